@@ -1,0 +1,30 @@
+# The two commands of README.md. Both work on a fresh Debian 12 machine.
+JOBS ?= $(shell nproc)
+
+.PHONY: setup build run test test-release test-asan format-check clean
+
+setup:
+	bash scripts/setup
+
+build: setup
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+
+run: build
+	./build/release/src/Wendril/wendril --version
+
+test: format-check test-release test-asan
+
+test-release: build
+	ctest --preset release -j $(JOBS)
+
+test-asan: setup
+	cmake --preset asan -DWENDRIL_BENCH=OFF
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+format-check:
+	bash scripts/format-check
+
+clean:
+	rm -rf build

@@ -1,0 +1,33 @@
+# Compiler flags, launcher and linker shared by every target.
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+  set(CMAKE_BUILD_TYPE Release CACHE STRING "" FORCE)
+endif()
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+
+find_program(WENDRIL_CCACHE ccache)
+if(WENDRIL_CCACHE)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${WENDRIL_CCACHE})
+endif()
+
+# mold, else lld, else the system linker: linking is a large part of an
+# incremental build once there are many test binaries.
+find_program(WENDRIL_MOLD mold)
+find_program(WENDRIL_LLD ld.lld)
+if(WENDRIL_MOLD)
+  add_link_options(-fuse-ld=mold)
+elseif(WENDRIL_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+if(WENDRIL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(WENDRIL_TIDY)
+  find_program(WENDRIL_CLANG_TIDY clang-tidy REQUIRED)
+  set(CMAKE_CXX_CLANG_TIDY ${WENDRIL_CLANG_TIDY})
+endif()

@@ -1,0 +1,25 @@
+// Character classes of the language, decided once per UTF-16 code unit (as
+// offsets are counted), with an ASCII fast path. The lexer, both parsers and
+// the checker all ask here, so they never disagree on what a name is.
+#pragma once
+
+namespace Wendril::Syntax::CharClass {
+
+// Unicode white space, line breaks included.
+bool IsWhiteSpace(char16_t c);
+// A Unicode letter: upper, lower, title-case, modifier or other letter.
+bool IsLetter(char16_t c);
+// A Unicode decimal digit.
+bool IsDigit(char16_t c);
+// A letter, a digit or "_".
+bool IsIdentifierChar(char16_t c);
+// A letter or "_": what a name may start with.
+bool IsIdentifierStart(char16_t c);
+
+inline bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+inline bool IsAsciiLetter(char16_t c) { return (c | 0x20) >= u'a' && (c | 0x20) <= u'z'; }
+inline bool IsHexDigit(char16_t c) {
+  return IsAsciiDigit(c) || ((c | 0x20) >= u'a' && (c | 0x20) <= u'f');
+}
+
+}  // namespace Wendril::Syntax::CharClass

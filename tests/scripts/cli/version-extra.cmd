@@ -1,0 +1,2 @@
+# Anything after --version is ignored.
+args: --version extra words

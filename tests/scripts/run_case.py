@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""Runs one end-to-end case through the real wendril binary.
+
+A case is a file in a group folder of tests/scripts/:
+  NAME.wendril, NAME.wd.xml  a script, run as `wendril NAME.wendril` in its folder
+  NAME.cmd                   a command line and its setting, one per line:
+      args: --help           the words after `wendril` (shell quoting); required
+      env: NAME=VALUE        set a variable (repeatable)
+      cwd: empty             run in a new empty folder
+      cwd: FOLDER            run in a fresh copy of FOLDER beside the case
+      stdin: TEXT            text given on standard input (\\n for line feeds)
+      tty: 80x24             run under a pseudo-terminal of that size; the
+                             terminal's output is compared with NAME.stdout
+Beside it: NAME.stdout and NAME.stderr (absent means empty) and NAME.exit
+(absent means 0). Every run starts from a small fixed environment, so the
+host's colours, width and settings never leak into a case.
+"""
+import difflib
+import os
+import pty
+import select
+import shlex
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+FIXED_ENV = {"PATH": "/usr/local/bin:/usr/bin:/bin", "LANG": "C.UTF-8"}
+
+
+def read(path, default=None):
+    if not os.path.exists(path):
+        return default
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def parse_cmd(path):
+    spec = {"args": None, "env": {}, "cwd": None, "stdin": None, "tty": None}
+    for line in read(path).decode("utf-8").splitlines():
+        line = line.strip()
+        if not line or line.startswith("#"):
+            continue
+        key, _, value = line.partition(":")
+        key, value = key.strip(), value.strip()
+        if key == "args":
+            spec["args"] = shlex.split(value)
+        elif key == "env":
+            name, _, v = value.partition("=")
+            spec["env"][name] = v
+        elif key in ("cwd", "tty"):
+            spec[key] = value
+        elif key == "stdin":
+            spec["stdin"] = value.encode("utf-8").decode("unicode_escape").encode("utf-8")
+        else:
+            sys.exit(f"{path}: unknown setting '{key}'")
+    if spec["args"] is None:
+        sys.exit(f"{path}: needs an 'args:' line")
+    return spec
+
+
+def run_tty(argv, cwd, env, size, stdin):
+    cols, rows = (int(x) for x in size.split("x"))
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(cwd)
+        os.execve(argv[0], argv, env)
+    import fcntl
+    import termios
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+    if stdin:
+        os.write(fd, stdin)
+    out = b""
+    while True:
+        ready, _, _ = select.select([fd], [], [], 30)
+        if not ready:
+            os.kill(pid, 9)
+            break
+        try:
+            chunk = os.read(fd, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        out += chunk
+    _, status = os.waitpid(pid, 0)
+    code = os.waitstatus_to_exitcode(status)
+    return code, out.replace(b"\r\n", b"\n"), b""
+
+
+def main():
+    binary, case = sys.argv[1], sys.argv[2]
+    folder = os.path.dirname(os.path.abspath(case))
+    stem = os.path.basename(case)
+    for ext in (".cmd", ".wd.xml", ".wendril"):
+        if stem.endswith(ext):
+            stem = stem[: -len(ext)]
+            break
+    base = os.path.join(folder, stem)
+
+    if case.endswith(".cmd"):
+        spec = parse_cmd(case)
+    else:
+        spec = {"args": [os.path.basename(case)], "env": {}, "cwd": None,
+                "stdin": None, "tty": None}
+
+    work = tempfile.mkdtemp(prefix="wendril-case-")
+    try:
+        env = dict(FIXED_ENV, HOME=os.path.join(work, "home"))
+        os.makedirs(env["HOME"])
+        env.update(spec["env"])
+        if spec["cwd"] == "empty":
+            cwd = os.path.join(work, "cwd")
+            os.makedirs(cwd)
+        elif spec["cwd"]:
+            cwd = os.path.join(work, "cwd")
+            shutil.copytree(os.path.join(folder, spec["cwd"]), cwd)
+        else:
+            cwd = folder
+        argv = [os.path.abspath(binary)] + spec["args"]
+        if spec["tty"]:
+            code, out, err = run_tty(argv, cwd, env, spec["tty"], spec["stdin"])
+        else:
+            p = subprocess.run(argv, cwd=cwd, env=env, input=spec["stdin"] or b"",
+                               capture_output=True, timeout=120)
+            code, out, err = p.returncode, p.stdout, p.stderr
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    failed = False
+    for label, got, want in (
+        ("stdout", out, read(base + ".stdout", b"")),
+        ("stderr", err, read(base + ".stderr", b"")),
+    ):
+        if got != want:
+            failed = True
+            diff = difflib.unified_diff(
+                want.decode("utf-8", "replace").splitlines(keepends=True),
+                got.decode("utf-8", "replace").splitlines(keepends=True),
+                f"expected {label}", f"actual {label}")
+            sys.stdout.write(f"{stem}: {label} differs\n" + "".join(diff) + "\n")
+    want_code = int(read(base + ".exit", b"0").decode().strip() or 0)
+    if code != want_code:
+        failed = True
+        print(f"{stem}: exit code {code}, expected {want_code}")
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()
