@@ -31,3 +31,9 @@ if(WENDRIL_TIDY)
   find_program(WENDRIL_CLANG_TIDY clang-tidy REQUIRED)
   set(CMAKE_CXX_CLANG_TIDY ${WENDRIL_CLANG_TIDY})
 endif()
+
+# Fuzzing instruments every library; the fuzz targets add the libFuzzer main.
+if(WENDRIL_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -g)
+  add_link_options(-fsanitize=address,undefined)
+endif()
