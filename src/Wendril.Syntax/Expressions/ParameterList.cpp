@@ -1,0 +1,494 @@
+#include "Wendril.Syntax/Expressions/ParameterList.h"
+
+#include <set>
+
+#include "Wendril.Syntax/Text/CharClass.h"
+
+namespace Wendril::Syntax {
+
+namespace {
+
+using Range = ParameterList::Range;
+
+constexpr std::u16string_view kNothingBefore =
+    u"Nothing comes before this comma. Remove it: each comma follows an item.";
+constexpr std::u16string_view kNothingAfter =
+    u"Nothing follows this comma. Remove it: a trailing comma only goes after the last item of a "
+    u"list written one per line.";
+
+bool IsOpen(char16_t c, bool angle) {
+  return c == u'(' || c == u'[' || c == u'{' || (angle && c == u'<');
+}
+bool IsClose(char16_t c, bool angle) {
+  return c == u')' || c == u']' || c == u'}' || (angle && c == u'>');
+}
+
+// The offset just after the quoted text opening at `at`, or the range end.
+int32_t SkipQuoted(std::u16string_view text, int32_t at, int32_t end) {
+  char16_t quote = text[at];
+  int32_t i = at + 1;
+  while (i < end) {
+    char16_t c = text[i];
+    if (quote == u'"' && c == u'\\' && i + 1 < end &&
+        (text[i + 1] == u'"' || text[i + 1] == u'\\')) {
+      i += 2;
+      continue;
+    }
+    if (c == quote) return i + 1;
+    ++i;
+  }
+  return end;
+}
+
+// Walks a range at bracket depth, calling `at(offset, depth)` for every
+// character outside quotes; stops when it answers true.
+template <typename F>
+void Walk(std::u16string_view text, Range range, bool angle, F&& at) {
+  int depth = 0;
+  int32_t i = range.Start;
+  while (i < range.End) {
+    char16_t c = text[i];
+    if (c == u'"' || c == u'\'') {
+      i = SkipQuoted(text, i, range.End);
+      continue;
+    }
+    if (IsOpen(c, angle)) {
+      if (at(i, depth)) return;
+      ++depth;
+    } else if (IsClose(c, angle)) {
+      --depth;
+      if (at(i, depth)) return;
+    } else if (at(i, depth)) {
+      return;
+    }
+    ++i;
+  }
+}
+
+std::u16string Slice(std::u16string_view text, Range range) {
+  return std::u16string(text.substr(range.Start, range.End - range.Start));
+}
+
+bool IsIdentifier(std::u16string_view name) {
+  if (name.empty() || !CharClass::IsIdentifierStart(name[0])) return false;
+  for (char16_t c : name) {
+    if (!CharClass::IsIdentifierChar(c)) return false;
+  }
+  return true;
+}
+
+struct Reader {
+  std::u16string_view text;
+  std::vector<ParameterProblem>* problems;
+  std::vector<ParameterEntry> entries;
+  int32_t groups = 0;
+
+  void Problem(int32_t start, int32_t length, std::u16string message) {
+    if (problems) problems->push_back({start, length, std::move(message)});
+  }
+
+  ParameterEntry ReadOne(Range range) {
+    ParameterEntry entry;
+    int32_t equals = ParameterList::IndexOf(text, range, u'=');
+    Range rest = range;
+    if (equals >= 0) {
+      Range value = ParameterList::Trim(text, {equals + 1, range.End});
+      entry.Default = Slice(text, value);
+      entry.DefaultStart = value.Start;
+      rest.End = equals;
+    }
+    int32_t colon = ParameterList::IndexOf(text, rest, u':');
+    if (colon >= 0) {
+      Range type = ParameterList::Trim(text, {colon + 1, rest.End});
+      entry.Type = Slice(text, type);
+      entry.TypeStart = type.Start;
+      rest.End = colon;
+    }
+    Range name = ParameterList::Trim(text, rest);
+    if (name.End > name.Start && text[name.End - 1] == u'?') {
+      entry.IsOptional = true;
+      name = ParameterList::Trim(text, {name.Start, name.End - 1});
+    }
+    entry.Name = Slice(text, name);
+    entry.NameStart = name.Start;
+    return entry;
+  }
+
+  void ReadGroup(Range range, Range span, bool optional, bool bracketed, bool alone) {
+    int32_t number = groups++;
+    int32_t equals = ParameterList::IndexOf(text, range, u'=');
+    if (equals >= 0) {
+      Problem(equals, range.End - equals,
+              u"A member of a one-of group can't have a default: a caller passes one of them, and "
+              u"the others are null.");
+      range.End = equals;
+    }
+    int32_t colon = ParameterList::IndexOf(text, range, u':');
+    std::vector<int32_t> bars = ParameterList::Bars(text, range.Start, range.End);
+    std::vector<int32_t> boundaries;
+    bool boundary_after_colon = false;
+    // A bar bounds a member only when a name and a colon follow it, so the
+    // bar of a union type ("as: draft|live | template: Template") does not.
+    for (int32_t bar : bars) {
+      if (!ParameterList::HasMemberAfter(text, bar, range.End)) continue;
+      boundaries.push_back(bar);
+      if (colon >= 0 && bar > colon) boundary_after_colon = true;
+    }
+    bool shared = colon < 0 || (!bars.empty() && bars[0] < colon && !boundary_after_colon);
+    std::vector<ParameterEntry> members;
+    Range group_span = span;
+    if (shared) {
+      std::optional<std::u16string> type;
+      int32_t type_start = -1;
+      Range names = range;
+      if (colon >= 0) {
+        Range type_range = ParameterList::Trim(text, {colon + 1, range.End});
+        type = Slice(text, type_range);
+        type_start = type_range.Start;
+        names.End = colon;
+      }
+      std::vector<Range> pieces;
+      int32_t from = names.Start;
+      for (int32_t bar : ParameterList::Bars(text, names.Start, names.End)) {
+        pieces.push_back({from, bar});
+        from = bar + 1;
+      }
+      pieces.push_back({from, names.End});
+      for (size_t k = 0; k < pieces.size(); ++k) {
+        Range name = ParameterList::Trim(text, pieces[k]);
+        if (name.End > name.Start && text[name.End - 1] == u'?') {
+          int32_t mark = name.End - 1;
+          if (bracketed) {
+            Problem(mark, 1, u"Put the ? after the brackets: (add|remove: file)?.");
+          } else if (k + 1 == pieces.size()) {
+            optional = true;
+          } else {
+            Problem(mark, 1, u"Put the ? once, after the last name: at|after?: date.");
+          }
+          name = ParameterList::Trim(text, {name.Start, mark});
+        }
+        ParameterEntry entry;
+        entry.Name = Slice(text, name);
+        entry.NameStart = name.Start;
+        entry.Type = type;
+        entry.TypeStart = type_start;
+        members.push_back(std::move(entry));
+      }
+    } else {
+      int32_t from = range.Start;
+      std::vector<Range> pieces;
+      for (int32_t bar : boundaries) {
+        pieces.push_back({from, bar});
+        from = bar + 1;
+      }
+      pieces.push_back({from, range.End});
+      int marked = 0;
+      for (const Range& piece : pieces) {
+        ParameterEntry entry = ReadOne(piece);
+        if (entry.IsOptional) {
+          ++marked;
+          if (bracketed) {
+            Problem(entry.NameStart + static_cast<int32_t>(entry.Name.size()), 1,
+                    u"Put the ? after the brackets: (text: string | template: Template)?.");
+          }
+        }
+        members.push_back(std::move(entry));
+      }
+      if (!bracketed && marked > 0) {
+        if (marked == static_cast<int>(members.size())) {
+          optional = true;
+        } else {
+          Problem(group_span.Start, group_span.End - group_span.Start,
+                  u"Mark every member of the group with ?, or none of them.");
+        }
+      }
+      if (!bracketed && !alone) {
+        std::vector<std::u16string> names;
+        std::vector<std::optional<std::u16string>> types;
+        for (const auto& member : members) {
+          names.push_back(member.Name);
+          types.push_back(member.Type);
+        }
+        Problem(group_span.Start, group_span.End - group_span.Start,
+                u"Put brackets around a group whose members have different types when other "
+                u"parameters sit beside it: " +
+                    ParameterList::GroupLabel(names, types, optional) + u".");
+      }
+    }
+    if (members.size() < 2) {
+      Problem(group_span.Start, group_span.End - group_span.Start,
+              u"A one-of group needs two or more names: add|remove: file.");
+    }
+    for (auto& member : members) {
+      member.IsOptional = false;
+      member.Group = number;
+      member.IsGroupOptional = optional;
+      member.HasSharedType = shared;
+      member.Start = group_span.Start;
+      member.Length = group_span.End - group_span.Start;
+      entries.push_back(std::move(member));
+    }
+  }
+};
+
+}  // namespace
+
+int32_t ParameterList::IndexOf(std::u16string_view text, Range range, char16_t target,
+                               char16_t stop) {
+  int32_t found = -1;
+  Walk(text, range, true, [&](int32_t i, int depth) {
+    if (depth != 0) return false;
+    if (text[i] == target) {
+      found = i;
+      return true;
+    }
+    if (stop != 0 && text[i] == stop) return true;
+    return false;
+  });
+  return found;
+}
+
+std::vector<Range> ParameterList::Split(std::u16string_view text, Range range, char16_t separator) {
+  std::vector<Range> out;
+  int32_t from = range.Start;
+  Walk(text, range, false, [&](int32_t i, int depth) {
+    if (depth == 0 && text[i] == separator) {
+      out.push_back({from, i});
+      from = i + 1;
+    }
+    return false;
+  });
+  out.push_back({from, range.End});
+  return out;
+}
+
+int32_t ParameterList::Matching(std::u16string_view text, Range range) {
+  int32_t found = -1;
+  Walk(text, range, false, [&](int32_t i, int depth) {
+    if (i > range.Start && depth == 0 && IsClose(text[i], false)) {
+      found = i;
+      return true;
+    }
+    return false;
+  });
+  return found;
+}
+
+Range ParameterList::Trim(std::u16string_view text, Range range) {
+  while (range.Start < range.End && CharClass::IsWhiteSpace(text[range.Start])) ++range.Start;
+  while (range.End > range.Start && CharClass::IsWhiteSpace(text[range.End - 1])) --range.End;
+  return range;
+}
+
+std::vector<int32_t> ParameterList::Bars(std::u16string_view text, int32_t start, int32_t end) {
+  std::vector<int32_t> out;
+  int32_t from = start;
+  while (true) {
+    int32_t bar = IndexOf(text, {from, end}, u'|');
+    if (bar < 0) break;
+    out.push_back(bar);
+    from = bar + 1;
+  }
+  if (start < end && text[start] == u'(') {
+    int32_t close = Matching(text, {start, end});
+    if (close > start) {
+      for (int32_t bar : Bars(text, start + 1, close)) out.push_back(bar);
+    }
+  }
+  return out;
+}
+
+bool ParameterList::HasMemberAfter(std::u16string_view text, int32_t bar, int32_t end) {
+  int32_t colon = IndexOf(text, {bar + 1, end}, u':');
+  if (colon < 0) return false;
+  Range name = Trim(text, {bar + 1, colon});
+  if (name.End > name.Start && text[name.End - 1] == u'?')
+    name = Trim(text, {name.Start, name.End - 1});
+  return IsIdentifier(text.substr(name.Start, name.End - name.Start));
+}
+
+std::vector<ParameterEntry> ParameterList::Read(std::u16string_view text,
+                                                std::vector<ParameterProblem>* problems) {
+  Reader reader{text, problems, {}, 0};
+  const int32_t length = static_cast<int32_t>(text.size());
+  if (Trim(text, {0, length}).Start == length) return {};
+  std::vector<Range> items = Split(text, {0, length}, u',');
+  int non_empty = 0;
+  for (const Range& item : items) {
+    Range trimmed = Trim(text, item);
+    if (trimmed.End > trimmed.Start) ++non_empty;
+  }
+  bool has_line_feed = text.find(u'\n') != std::u16string_view::npos;
+  for (size_t k = 0; k < items.size(); ++k) {
+    Range item = Trim(text, items[k]);
+    bool last = k + 1 == items.size();
+    if (item.End == item.Start) {
+      if (!last) {
+        reader.Problem(items[k].End, 1, std::u16string(kNothingBefore));
+      } else if (k > 0 && !has_line_feed) {
+        int32_t comma = items[k].Start - 1;
+        reader.Problem(comma, items[k].End - comma, std::u16string(kNothingAfter));
+      }
+      continue;
+    }
+    if (text[item.Start] == u'(') {
+      int32_t close = Matching(text, item);
+      if (close < 0) {
+        reader.Problem(item.Start, item.End - item.Start,
+                       u"This group has no closing bracket: write (text: string | template: "
+                       u"Template).");
+        continue;
+      }
+      bool optional = false;
+      int32_t bad = -1;
+      for (int32_t i = close + 1; i < item.End; ++i) {
+        char16_t c = text[i];
+        if (CharClass::IsWhiteSpace(c)) continue;
+        if (c == u'?' && !optional) {
+          optional = true;
+          continue;
+        }
+        bad = i;
+        break;
+      }
+      if (bad >= 0) {
+        reader.Problem(bad, item.End - bad,
+                       u"Nothing can follow a group's brackets except ? (at most one of them). A "
+                       u"group's members have no defaults.");
+        continue;
+      }
+      reader.ReadGroup({item.Start + 1, close}, item, optional, true, true);
+      continue;
+    }
+    int32_t bar = IndexOf(text, item, u'|', u'=');
+    int32_t colon = IndexOf(text, item, u':');
+    if (bar < 0 || (colon >= 0 && bar > colon && !HasMemberAfter(text, bar, item.End))) {
+      ParameterEntry entry = reader.ReadOne(item);
+      entry.Start = item.Start;
+      entry.Length = item.End - item.Start;
+      reader.entries.push_back(std::move(entry));
+    } else {
+      reader.ReadGroup(item, item, false, false, non_empty == 1);
+    }
+  }
+  return std::move(reader.entries);
+}
+
+std::u16string ParameterList::Label(const std::vector<ParameterEntry>& entries) {
+  return Label<ParameterEntry>(
+      entries, [](const ParameterEntry& e) { return e.Group; },
+      [](const ParameterEntry& e) { return e.IsGroupOptional; },
+      [](const ParameterEntry& e) { return e.Name; },
+      [](const ParameterEntry& e) { return e.Type; },
+      [](const ParameterEntry& e) {
+        std::u16string label = e.Name;
+        if (e.IsOptional) label += u'?';
+        if (e.Type) label += u": " + *e.Type;
+        if (e.Default) label += u" = " + *e.Default;
+        return label;
+      });
+}
+
+std::u16string ParameterList::GroupLabel(const std::vector<std::u16string>& names,
+                                         const std::vector<std::optional<std::u16string>>& types,
+                                         bool optional) {
+  std::set<std::optional<std::u16string>> distinct(types.begin(), types.end());
+  std::u16string out;
+  if (distinct.size() <= 1) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (i > 0) out += u'|';
+      out += names[i];
+    }
+    if (optional) out += u'?';
+    if (!types.empty() && types[0]) out += u": " + *types[0];
+    return out;
+  }
+  out += u'(';
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += u" | ";
+    out += names[i];
+    if (i < types.size() && types[i]) out += u": " + *types[i];
+  }
+  out += u')';
+  if (optional) out += u'?';
+  return out;
+}
+
+std::u16string ParameterList::Choices(const std::vector<std::u16string>& names) {
+  if (names.empty()) return u"";
+  if (names.size() == 1) return names[0] + u":";
+  std::u16string out;
+  for (size_t i = 0; i + 1 < names.size(); ++i) {
+    if (i > 0) out += u", ";
+    out += names[i] + u":";
+  }
+  out += u" or " + names.back() + u":";
+  return out;
+}
+
+std::optional<std::u16string> ParameterList::GroupProblem(std::u16string_view label,
+                                                          const std::vector<std::u16string>& names,
+                                                          bool optional, int given) {
+  std::u16string head(label);
+  if (given > 1) {
+    if (names.size() == 2) return head + u" takes " + Choices(names) + u", not both.";
+    return head + u" takes one of " + Choices(names) + u", not more than one.";
+  }
+  if (given == 0 && !optional) {
+    if (names.size() == 2) return head + u" needs " + Choices(names) + u".";
+    return head + u" needs one of " + Choices(names) + u".";
+  }
+  return std::nullopt;
+}
+
+std::u16string ParameterList::CallbackByName(std::u16string_view label,
+                                             const SignatureView* callback) {
+  std::u16string_view bare = label;
+  while (!bare.empty() && (bare.back() == u'(' || bare.back() == u')')) bare.remove_suffix(1);
+  std::u16string names;
+  if (!callback) {
+    names = u"x";
+  } else {
+    for (const auto& parameter : callback->Parameters) {
+      if (parameter.IsOptional) continue;
+      if (!names.empty()) names += u", ";
+      names += parameter.Name;
+    }
+  }
+  return std::u16string(label) + u" takes its function in its place, not by name: write " +
+         std::u16string(bare) + u"(fn(" + names + u") => ...).";
+}
+
+namespace {
+std::u16string Decimal(int64_t n) {
+  std::string digits = std::to_string(n);
+  return std::u16string(digits.begin(), digits.end());
+}
+}  // namespace
+
+std::u16string ParameterList::CallbackDoesNotFit(
+    std::u16string_view callee_label, const std::optional<std::u16string>& parameter_name,
+    const SignatureView& expected, const SignatureView& given) {
+  std::u16string name = parameter_name.value_or(u"");
+  if (!expected.IsCallback) {
+    return u"The '" + name + u"' argument must accept " + expected.FunctionLabel + u".";
+  }
+  std::u16string subject = parameter_name ? u"The '" + name + u"' function"
+                                          : std::u16string(callee_label) + u"'s function";
+  size_t count = given.Parameters.size();
+  std::u16string counted = Decimal(static_cast<int64_t>(count)) + u" parameter";
+  if (count != 1) counted += u's';
+  if (given.MinArgs > expected.MaxArgs) {
+    return subject + u" is called as " + expected.FunctionLabel + u", so it gets at most " +
+           Decimal(expected.MaxArgs) + u", but this one takes " + counted + u".";
+  }
+  return subject + u" is called as " + expected.FunctionLabel + u", so it needs at least " +
+         Decimal(expected.MinArgs) + u", but this one takes " + counted + u".";
+}
+
+std::u16string ParameterProblem::ToString() const {
+  return u"ParameterProblem { Start = " + Decimal(Start) + u", Length = " + Decimal(Length) +
+         u", Message = " + Message + u" }";
+}
+
+}  // namespace Wendril::Syntax
