@@ -1,0 +1,108 @@
+// The base of every heap-held script value: an intrusive, atomic reference
+// count and the object's kind. `Ref<T>` is the owning handle. Objects shared
+// process-wide (the empty set, the texts "true" and "false") are immortal, so
+// threads that share them never contend on their count.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "Wendril.Core/Runtime/Values/ValueKind.h"
+
+namespace Wendril::Core {
+
+class IWObject;
+class ICallable;
+class ISemanticText;
+class IConvertibleText;
+
+class HeapObject {
+ public:
+  explicit HeapObject(ValueKind kind) noexcept : kind_(kind) {}
+  HeapObject(const HeapObject&) = delete;
+  HeapObject& operator=(const HeapObject&) = delete;
+  virtual ~HeapObject() = default;
+
+  ValueKind Kind() const noexcept { return kind_; }
+
+  void AddRef() const noexcept {
+    if (!immortal_) refs_.fetch_add(1, std::memory_order_relaxed);
+  }
+  void Release() const noexcept {
+    if (!immortal_ && refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+  }
+  // Kept alive for the whole process; counting stops.
+  void MakeImmortal() noexcept { immortal_ = true; }
+  std::uint32_t RefCount() const noexcept { return refs_.load(std::memory_order_relaxed); }
+
+  // The interfaces an object offers; overridden by the objects that have them,
+  // so callers never need a dynamic_cast.
+  virtual IWObject* AsWObject() noexcept { return nullptr; }
+  virtual ICallable* AsCallable() noexcept { return nullptr; }
+  virtual ISemanticText* AsSemanticText() noexcept { return nullptr; }
+  virtual IConvertibleText* AsConvertibleText() noexcept { return nullptr; }
+
+  // The object's own text form, equality and hash, used where no rule of the
+  // value operations applies. Identity by default.
+  virtual std::u16string OwnText() const { return std::u16string(ClassName()); }
+  virtual bool OwnEquals(const HeapObject& other) const { return this == &other; }
+  virtual std::size_t OwnHash() const { return std::hash<const void*>()(this); }
+  // The short class name that `TypeOf` gives for a host object of no known kind.
+  virtual std::u16string_view ClassName() const { return u"object"; }
+
+ private:
+  mutable std::atomic<std::uint32_t> refs_{0};
+  ValueKind kind_;
+  bool immortal_ = false;
+};
+
+// Owning handle to a heap object (or null).
+template <class T>
+class Ref {
+ public:
+  Ref() noexcept = default;
+  Ref(std::nullptr_t) noexcept {}
+  explicit Ref(T* p) noexcept : p_(p) {
+    if (p_) p_->AddRef();
+  }
+  Ref(const Ref& o) noexcept : Ref(o.p_) {}
+  Ref(Ref&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  template <class U>
+  Ref(const Ref<U>& o) noexcept : Ref(static_cast<T*>(o.Get())) {}
+  template <class U>
+  Ref(Ref<U>&& o) noexcept : p_(static_cast<T*>(o.Detach())) {}
+  ~Ref() {
+    if (p_) p_->Release();
+  }
+  Ref& operator=(Ref o) noexcept {
+    std::swap(p_, o.p_);
+    return *this;
+  }
+
+  T* Get() const noexcept { return p_; }
+  T* operator->() const noexcept { return p_; }
+  T& operator*() const noexcept { return *p_; }
+  explicit operator bool() const noexcept { return p_ != nullptr; }
+  // Gives up ownership without releasing.
+  T* Detach() noexcept { return std::exchange(p_, nullptr); }
+  // Takes over a pointer whose count was already raised.
+  static Ref Adopt(T* p) noexcept {
+    Ref r;
+    r.p_ = p;
+    return r;
+  }
+
+ private:
+  T* p_ = nullptr;
+};
+
+template <class T, class... Args>
+Ref<T> MakeRef(Args&&... args) {
+  return Ref<T>(new T(std::forward<Args>(args)...));
+}
+
+}  // namespace Wendril::Core

@@ -1,0 +1,181 @@
+#include "Wendril.Core/Runtime/Values/MapObject.h"
+
+#include <mutex>
+
+#include "Wendril.Core/Runtime/Values/TextHash.h"
+
+namespace Wendril::Core {
+
+namespace {
+
+std::uint64_t KeyHash(std::u16string_view key) { return TextHash(key); }
+
+}  // namespace
+
+std::size_t MapObject::Count() const noexcept {
+  std::lock_guard guard(lock_);
+  return live_;
+}
+
+std::ptrdiff_t MapObject::FindLocked(std::u16string_view key, std::uint64_t hash) const {
+  if (index_.empty()) {
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      const Slot& s = slots_[i];
+      if (s.Hash == hash && !s.Key.IsNull() && s.Key.TextView() == key) {
+        return static_cast<std::ptrdiff_t>(i);
+      }
+    }
+    return -1;
+  }
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const std::uint32_t slot = index_[at];
+    if (slot == 0) return -1;
+    const Slot& s = slots_[slot - 1];
+    if (s.Hash == hash && !s.Key.IsNull() && s.Key.TextView() == key) return slot - 1;
+  }
+}
+
+bool MapObject::TryGet(std::u16string_view key, Value& item) const {
+  const std::uint64_t hash = KeyHash(key);
+  std::lock_guard guard(lock_);
+  const std::ptrdiff_t at = FindLocked(key, hash);
+  if (at < 0) return false;
+  item = slots_[static_cast<std::size_t>(at)].Item;
+  return true;
+}
+
+Value MapObject::Get(std::u16string_view key) const {
+  Value item;
+  TryGet(key, item);
+  return item;
+}
+
+bool MapObject::Contains(std::u16string_view key) const {
+  const std::uint64_t hash = KeyHash(key);
+  std::lock_guard guard(lock_);
+  return FindLocked(key, hash) >= 0;
+}
+
+void MapObject::Set(std::u16string_view key, Value item) {
+  const std::uint64_t hash = KeyHash(key);
+  Value old;
+  std::lock_guard guard(lock_);
+  const std::ptrdiff_t at = FindLocked(key, hash);
+  if (at >= 0) {
+    old = std::exchange(slots_[static_cast<std::size_t>(at)].Item, std::move(item));
+    return;
+  }
+  InsertLocked(Value::Text(key), hash, std::move(item));
+}
+
+void MapObject::Set(const Value& key, Value item) {
+  if (!key.IsText()) {
+    Set(std::u16string_view(), std::move(item));
+    return;
+  }
+  const std::uint64_t hash = key.As<TextObject>()->Hash();
+  Value old;
+  std::lock_guard guard(lock_);
+  const std::ptrdiff_t at = FindLocked(key.TextView(), hash);
+  if (at >= 0) {
+    old = std::exchange(slots_[static_cast<std::size_t>(at)].Item, std::move(item));
+    return;
+  }
+  InsertLocked(key, hash, std::move(item));
+}
+
+void MapObject::InsertLocked(Value key, std::uint64_t hash, Value item) {
+  slots_.push_back(Slot{std::move(key), std::move(item), hash});
+  ++live_;
+  if (slots_.size() > kScanLimit) {
+    // Keep the index at most half full.
+    if (index_.size() < slots_.size() * 2) {
+      RebuildIndexLocked();
+      return;
+    }
+    const std::size_t mask = index_.size() - 1;
+    std::size_t at = hash & mask;
+    while (index_[at] != 0) at = (at + 1) & mask;
+    index_[at] = static_cast<std::uint32_t>(slots_.size());
+  }
+}
+
+void MapObject::RebuildIndexLocked() {
+  if (slots_.size() <= kScanLimit) {
+    index_.clear();
+    return;
+  }
+  std::size_t size = 16;
+  while (size < slots_.size() * 4) size *= 2;
+  index_.assign(size, 0);
+  const std::size_t mask = size - 1;
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    if (slots_[i].Key.IsNull()) continue;
+    std::size_t at = slots_[i].Hash & mask;
+    while (index_[at] != 0) at = (at + 1) & mask;
+    index_[at] = static_cast<std::uint32_t>(i + 1);
+  }
+}
+
+void MapObject::CompactLocked() {
+  std::vector<Slot> kept;
+  kept.reserve(live_);
+  for (Slot& s : slots_) {
+    if (!s.Key.IsNull()) kept.push_back(std::move(s));
+  }
+  slots_.swap(kept);
+  RebuildIndexLocked();
+}
+
+bool MapObject::Remove(std::u16string_view key) {
+  const std::uint64_t hash = KeyHash(key);
+  Slot old;
+  std::lock_guard guard(lock_);
+  const std::ptrdiff_t at = FindLocked(key, hash);
+  if (at < 0) return false;
+  Slot& s = slots_[static_cast<std::size_t>(at)];
+  old = std::move(s);
+  s.Key = Value();
+  s.Item = Value();
+  --live_;
+  // Removed slots stay as holes so the index stays valid; squeeze them out
+  // once they are the majority.
+  if (slots_.size() > kScanLimit && live_ * 2 < slots_.size()) CompactLocked();
+  return true;
+}
+
+void MapObject::Clear() {
+  std::vector<Slot> old;
+  std::lock_guard guard(lock_);
+  old.swap(slots_);
+  index_.clear();
+  live_ = 0;
+}
+
+std::vector<MapObject::Entry> MapObject::Snapshot() const {
+  std::lock_guard guard(lock_);
+  std::vector<Entry> entries;
+  entries.reserve(live_);
+  for (const Slot& s : slots_) {
+    if (!s.Key.IsNull()) entries.push_back(Entry{s.Key, s.Item});
+  }
+  return entries;
+}
+
+std::vector<Value> MapObject::Keys() const {
+  std::lock_guard guard(lock_);
+  std::vector<Value> keys;
+  keys.reserve(live_);
+  for (const Slot& s : slots_) {
+    if (!s.Key.IsNull()) keys.push_back(s.Key);
+  }
+  return keys;
+}
+
+void MapObject::SetAll(const MapObject& other) {
+  if (&other == this) return;
+  for (Entry& e : other.Snapshot()) Set(e.Key, std::move(e.Item));
+}
+
+}  // namespace Wendril::Core

@@ -1,0 +1,74 @@
+// A map value: text keys compared ordinally, kept in insertion order, with a
+// seeded hash index for lookups. Scripts may change it, so every operation
+// holds the map's own lock. Records and error values are maps too (subclasses
+// with their own kinds).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Values/SpinLock.h"
+#include "Wendril.Core/Runtime/Values/Value.h"
+
+namespace Wendril::Core {
+
+class MapObject : public HeapObject {
+ public:
+  struct Entry {
+    Value Key;  // always text
+    Value Item;
+  };
+
+  MapObject() noexcept : HeapObject(ValueKind::Map) {}
+  static Ref<MapObject> Make() { return MakeRef<MapObject>(); }
+
+  std::size_t Count() const noexcept;
+  bool TryGet(std::u16string_view key, Value& item) const;
+  // The item under `key`, or null when absent.
+  Value Get(std::u16string_view key) const;
+  bool Contains(std::u16string_view key) const;
+  // Inserts at the end, or replaces in place when the key is present.
+  void Set(std::u16string_view key, Value item);
+  // As `Set`, sharing the key text when `key` is a text value.
+  void Set(const Value& key, Value item);
+  // False when the key was absent.
+  bool Remove(std::u16string_view key);
+  void Clear();
+  // Copies of the entries or keys in order, for walking while others may
+  // change the map.
+  std::vector<Entry> Snapshot() const;
+  std::vector<Value> Keys() const;
+  // Every entry of `other`, in its order, set here.
+  void SetAll(const MapObject& other);
+
+  std::u16string_view ClassName() const override { return u"map"; }
+
+ protected:
+  explicit MapObject(ValueKind kind) noexcept : HeapObject(kind) {}
+
+ private:
+  struct Slot {
+    Value Key;  // null once removed
+    Value Item;
+    std::uint64_t Hash = 0;
+  };
+  // Small maps are scanned; past this many live entries an index is kept.
+  static constexpr std::size_t kScanLimit = 8;
+
+  std::ptrdiff_t FindLocked(std::u16string_view key, std::uint64_t hash) const;
+  void InsertLocked(Value key, std::uint64_t hash, Value item);
+  void RebuildIndexLocked();
+  void CompactLocked();
+
+  mutable SpinLock lock_;
+  std::vector<Slot> slots_;
+  // Open addressing over slot positions + 1 (0 empty); empty while small.
+  std::vector<std::uint32_t> index_;
+  std::size_t live_ = 0;
+};
+
+}  // namespace Wendril::Core

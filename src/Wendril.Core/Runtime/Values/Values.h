@@ -1,0 +1,98 @@
+// The language's rules on values: type names, text forms, truthiness,
+// reading numbers, descriptions for messages, strict and loose equality,
+// ordering and conversion to named types. The interpreter, the type system
+// and every package call these instead of testing kinds themselves.
+// JSON in and out (ParseJson, FromJson, ToJson, WriteJson) is in ValuesJson.h.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Values/Value.h"
+
+namespace Wendril::Core::Values {
+
+// One step from a refined value to its base value; anything else unchanged.
+const Value& Unwrap(const Value& value) noexcept;
+
+// The script type name: null, bool, number, string, date, list, map, fn, an
+// object's own type name, else the host class's short name.
+std::u16string TypeOf(const Value& value);
+
+// The text form used by interpolation, printing and `as string`.
+std::u16string ToStr(const Value& value);
+// Appends the text form to `out` (no temporary for numbers, texts, lists).
+void AppendStr(const Value& value, std::u16string& out);
+
+// Number text: no exponent, no group separator; 15 significant digits below
+// 10^15, the shortest round-trip digits above.
+std::u16string FormatNumber(double number);
+void AppendNumber(double number, std::u16string& out);
+// A number text with an exponent rewritten in plain digits.
+std::u16string Plain(std::u16string_view text);
+
+bool Truthy(const Value& value);
+
+// A float as is, a big whole number to the nearest float, numeric text.
+bool TryNumber(const Value& value, double& number);
+// As TryNumber, or a Type error: `what` + " needs a number, but got " ...
+double ToNumber(const Value& value, std::u16string_view what);
+// ToNumber truncated toward zero, NaN as 0, clamped to 32 bits.
+std::int32_t ToInt(const Value& value, std::u16string_view what);
+
+// A value for messages: null, "the string '...'", "a function", "a T (...)".
+std::u16string Describe(const Value& value);
+// At most 40 characters, else the first 40 and "…".
+std::u16string Shorten(std::u16string_view text);
+
+// ===
+bool StrictEquals(const Value& left, const Value& right);
+// ==
+bool LooseEquals(const Value& left, const Value& right);
+// <, <=, >, >= and sorting: negative, zero, positive, or none (reads as
+// false). Raises a Type error for null and, when strict, a bool against a number.
+std::optional<std::int32_t> Compare(const Value& left, const Value& right, std::u16string_view op,
+                                    bool strict);
+
+// A comparer for sorting: Compare without the strict flag.
+class ValueComparer {
+ public:
+  explicit ValueComparer(std::u16string op) : op_(std::move(op)) {}
+  // Negative, zero or positive.
+  std::int32_t operator()(const Value& left, const Value& right) const;
+  // A strict weak order for std::sort and friends.
+  bool Less(const Value& left, const Value& right) const { return (*this)(left, right) < 0; }
+
+ private:
+  std::u16string op_;
+};
+ValueComparer Comparer(std::u16string_view op);
+
+// `as`, typed parameters and typed variables.
+Value ConvertTo(const Value& value, std::u16string_view type_name, std::u16string_view what);
+// The basic type names a declaration may use, the native types, then any.
+std::vector<std::u16string> DeclarableTypes();
+
+// "an" before a vowel letter, else "a".
+std::u16string Article(std::u16string_view word);
+// "a, b or c".
+std::u16string OrList(const std::vector<std::u16string>& words);
+std::u16string HtmlEscape(std::u16string_view text);
+std::u16string DateMovesOnlyByDuration(std::u16string_view kind_of_value);
+// Runs a date calculation giving ticks (none when it overflowed); raises the
+// Argument error when the result is outside the years 1 to 9999.
+Value ShiftDate(const std::function<std::optional<std::int64_t>()>& calculation, DateKind kind);
+
+// Date-time ticks of the years 1 to 9999.
+inline constexpr std::int64_t kMaxDateTicks = 3155378975999999999LL;
+
+// A value's list items as a list-like view: count and item, for plain and
+// typed lists and number ranges. Both are safe while others change the list.
+std::size_t ListCount(const Value& list);
+Value ListAt(const Value& list, std::size_t index);
+
+}  // namespace Wendril::Core::Values
