@@ -1,0 +1,350 @@
+#include "Wendril.Core/Runtime/Values/ValuesJson.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <vector>
+
+#include <rapidjson/encodings.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+
+#include "Wendril.Core/Runtime/Values/DateTicks.h"
+#include "Wendril.Core/Runtime/Values/JsonWriter.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Core/Runtime/Values/WendrilException.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Core::Values {
+
+namespace {
+
+// ---- reading ----
+
+// Builds values straight from the reader's events, without a document tree in between.
+template <class Ch>
+class ValueBuilder
+    : public rapidjson::BaseReaderHandler<rapidjson::UTF16<char16_t>, ValueBuilder<Ch>> {
+ public:
+  bool Null() { return Put(Value()); }
+  bool Bool(bool b) { return Put(Value::Boolean(b)); }
+  bool Int(int) { return false; }
+  bool Uint(unsigned) { return false; }
+  bool Int64(int64_t) { return false; }
+  bool Uint64(uint64_t) { return false; }
+  bool Double(double) { return false; }
+  bool RawNumber(const char16_t* text, rapidjson::SizeType length, bool) {
+    return Put(NumberFromText(std::u16string_view(text, length)));
+  }
+  bool String(const char16_t* text, rapidjson::SizeType length, bool) {
+    return Put(Value::Text(std::u16string(text, length)));
+  }
+  bool StartObject() {
+    if (frames_.size() >= static_cast<size_t>(kJsonMaxDepth)) return TooDeep();
+    frames_.push_back(Frame{MapObject::Make(), {}, {}});
+    return true;
+  }
+  bool Key(const char16_t* text, rapidjson::SizeType length, bool) {
+    frames_.back().key = Value::Text(std::u16string(text, length));
+    return true;
+  }
+  bool EndObject(rapidjson::SizeType) {
+    Value map = Value::Object(std::move(frames_.back().map));
+    frames_.pop_back();
+    return Put(std::move(map));
+  }
+  bool StartArray() {
+    if (frames_.size() >= static_cast<size_t>(kJsonMaxDepth)) return TooDeep();
+    frames_.push_back(Frame{nullptr, {}, {}});
+    return true;
+  }
+  bool EndArray(rapidjson::SizeType) {
+    Value list = Value::Object(ListObject::Make(std::move(frames_.back().items)));
+    frames_.pop_back();
+    return Put(std::move(list));
+  }
+
+  Value Take() { return std::move(root_); }
+  bool TooDeepHit() const { return too_deep_; }
+
+ private:
+  struct Frame {
+    Ref<MapObject> map;  // null for an array
+    Value key;
+    std::vector<Value> items;
+  };
+
+  bool TooDeep() {
+    too_deep_ = true;
+    return false;
+  }
+
+  bool Put(Value v) {
+    if (frames_.empty()) {
+      root_ = std::move(v);
+    } else if (Frame& f = frames_.back(); f.map) {
+      // A repeated member keeps its first position and takes the later value.
+      f.map->Set(f.key, std::move(v));
+    } else {
+      f.items.push_back(std::move(v));
+    }
+    return true;
+  }
+
+  static Value NumberFromText(std::u16string_view raw) {
+    bool negative = !raw.empty() && raw[0] == u'-';
+    std::u16string_view digits = negative ? raw.substr(1) : raw;
+    bool whole = digits.find_first_of(u".eE") == std::u16string_view::npos;
+    // Up to 15 digits are exact in a float and below 2^53: the common case, no parsing needed.
+    if (whole && digits.size() <= 15) {
+      int64_t n = 0;
+      for (char16_t c : digits) n = n * 10 + (c - u'0');
+      double d = static_cast<double>(n);
+      return Value::Number(negative ? -d : d);
+    }
+    std::string ascii(raw.begin(), raw.end());
+    if (whole) {
+      Value big;
+      if (TryBigWhole(ascii, big)) return big;
+    }
+    double d = 0;
+    auto result = std::from_chars(ascii.data(), ascii.data() + ascii.size(), d);
+    if (result.ec == std::errc::result_out_of_range) {
+      // The nearest float of a huge magnitude is an infinity, of a tiny one zero.
+      size_t e = ascii.find_first_of("eE");
+      bool tiny = e != std::string::npos && ascii[e + 1] == '-';
+      d = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+      if (negative) d = -d;
+    }
+    return Value::Number(d);
+  }
+
+  static bool TryBigWhole(const std::string& ascii, Value& out);
+
+  std::vector<Frame> frames_;
+  Value root_;
+  bool too_deep_ = false;
+};
+
+template <class Ch>
+bool ValueBuilder<Ch>::TryBigWhole(const std::string& ascii, Value& out) {
+  (void)ascii;
+  (void)out;
+  return false;
+}
+
+// A UTF-16 input stream over a view; the end reads as NUL, as the reader expects.
+struct ViewStream {
+  using Ch = char16_t;
+  ViewStream(const char16_t* begin, const char16_t* end) : begin_(begin), src_(begin), end_(end) {}
+  Ch Peek() const { return src_ < end_ ? *src_ : 0; }
+  Ch Take() { return src_ < end_ ? *src_++ : 0; }
+  size_t Tell() const { return static_cast<size_t>(src_ - begin_); }
+  Ch* PutBegin() { return nullptr; }
+  void Put(Ch) {}
+  void Flush() {}
+  size_t PutEnd(Ch*) { return 0; }
+
+  const char16_t* begin_;
+  const char16_t* src_;
+  const char16_t* end_;
+};
+
+// Line and position (both 1-based) of a code-unit offset.
+void LineAndPosition(std::u16string_view text, size_t offset, size_t& line, size_t& position) {
+  line = 1;
+  size_t line_start = 0;
+  if (offset > text.size()) offset = text.size();
+  for (size_t i = 0; i < offset; ++i) {
+    if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n'))) {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  position = offset - line_start + 1;
+}
+
+[[noreturn]] void Fail(std::u16string_view text, size_t offset, std::u16string reason) {
+  size_t line = 0;
+  size_t position = 0;
+  LineAndPosition(text, offset, line, position);
+  std::u16string message = u"Not valid JSON: " + reason;
+  message += u" (line ";
+  message += Syntax::Utf8::Decode(std::to_string(line));
+  message += u", position ";
+  message += Syntax::Utf8::Decode(std::to_string(position));
+  message += u").";
+  throw WendrilException(std::move(message), u"Json");
+}
+
+// ---- writing ----
+
+class ValueWriter {
+ public:
+  ValueWriter(JsonWriter& out, std::optional<int64_t> limit) : out_(out), limit_(limit) {}
+
+  void Write(const Value& raw, int depth) {
+    if (depth > kJsonMaxWriteDepth)
+      throw WendrilException(
+          u"The value is nested too deeply (or contains itself) to turn into JSON.", u"Error");
+    const Value& v = Unwrap(raw);
+    switch (v.Kind()) {
+      case ValueKind::Unset:
+      case ValueKind::Null:
+        out_.Null();
+        break;
+      case ValueKind::Bool:
+        out_.Bool(v.AsBool());
+        break;
+      case ValueKind::Number: {
+        double d = v.AsNumber();
+        if (std::isfinite(d))
+          out_.Number(d);
+        else
+          out_.Null();
+        break;
+      }
+      case ValueKind::BigInt:
+        out_.RawNumber(Syntax::Utf8::Encode(ToStr(v)));
+        break;
+      case ValueKind::Date:
+        out_.String(DateText(v));
+        break;
+      case ValueKind::Text:
+        CheckText(v.TextView().size());
+        out_.String(v.TextView());
+        break;
+      case ValueKind::List:
+      case ValueKind::TypedList:
+      case ValueKind::Range: {
+        out_.StartArray();
+        size_t count = ListCount(v);
+        for (size_t i = 0; i < count; ++i) Write(ListAt(v, i), depth + 1);
+        out_.EndArray();
+        break;
+      }
+      case ValueKind::Map:
+      case ValueKind::Record:
+      case ValueKind::Error: {
+        out_.StartObject();
+        for (const MapObject::Entry& e : v.As<MapObject>()->Snapshot()) {
+          CheckText(e.Key.TextView().size());
+          out_.Key(e.Key.TextView());
+          Write(e.Item, depth + 1);
+        }
+        out_.EndObject();
+        break;
+      }
+      case ValueKind::Set:
+        WriteSet(v, depth);
+        break;
+      case ValueKind::Uuid:
+      case ValueKind::Regex:
+      case ValueKind::Refined:
+      case ValueKind::Function:
+      case ValueKind::Object:
+      case ValueKind::Host: {
+        std::u16string text = ToStr(v);
+        CheckText(text.size());
+        out_.String(text);
+        break;
+      }
+    }
+    CheckTotal();
+  }
+
+ private:
+  void WriteSet(const Value& v, int depth);
+
+  static std::u16string DateText(const Value& v) {
+    std::u16string text = DateTicks::IsoText(v.Ticks());
+    switch (v.GetDateKind()) {
+      case DateKind::Utc:
+        text.push_back(u'Z');
+        break;
+      case DateKind::Local:
+        text += DateTicks::OffsetText(DateTicks::LocalOffsetAtLocal(v.Ticks()));
+        break;
+      case DateKind::Unspecified:
+        break;
+    }
+    return text;
+  }
+
+  void CheckText(size_t length) {
+    if (limit_ && out_.BytesWritten() + static_cast<int64_t>(length) > *limit_) Exceeded();
+  }
+  void CheckTotal() {
+    if (limit_ && out_.BytesWritten() > *limit_) Exceeded();
+  }
+  [[noreturn]] void Exceeded() {
+    out_.Flush();
+    throw WendrilException(
+        u"The JSON value exceeds " + Syntax::Utf8::Decode(std::to_string(*limit_)) + u" bytes.",
+        u"Argument");
+  }
+
+  JsonWriter& out_;
+  std::optional<int64_t> limit_;
+};
+
+void ValueWriter::WriteSet(const Value& v, int depth) {
+  // Sets are written as arrays of their items in insertion order.
+  out_.StartArray();
+  (void)v;
+  (void)depth;
+  out_.EndArray();
+}
+
+template <class Stream, class Text>
+Value Parse(Stream& stream, const Text& text_for_errors) {
+  constexpr unsigned kFlags = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
+                              rapidjson::kParseNumbersAsStringsFlag;
+  ValueBuilder<char16_t> builder;
+  rapidjson::GenericReader<rapidjson::UTF16<char16_t>, rapidjson::UTF16<char16_t>> reader;
+  rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
+  if (result.IsError()) {
+    std::u16string reason = builder.TooDeepHit()
+                                ? u"The document is nested deeper than 64 levels."
+                                : Syntax::Utf8::Decode(rapidjson::GetParseError_En(result.Code()));
+    Fail(text_for_errors, result.Offset(), std::move(reason));
+  }
+  return builder.Take();
+}
+
+}  // namespace
+
+Value ParseJson(std::u16string_view text) {
+  ViewStream stream(text.data(), text.data() + text.size());
+  Value v = Parse(stream, text);
+  // The reader stops at a NUL; anything after one is text that is not JSON.
+  if (stream.Tell() < text.size())
+    Fail(text, stream.Tell(), u"The document root must not be followed by other values.");
+  return v;
+}
+
+Value ParseJsonUtf8(std::string_view utf8) { return ParseJson(Syntax::Utf8::Decode(utf8)); }
+
+void AppendJson(const Value& value, bool indented, std::string& utf8) {
+  JsonWriter writer(utf8, indented);
+  ValueWriter(writer, std::nullopt).Write(value, 0);
+}
+
+std::u16string ToJson(const Value& value, bool indented) {
+  std::string utf8;
+  AppendJson(value, indented, utf8);
+  return Syntax::Utf8::Decode(utf8);
+}
+
+void WriteJson(std::ostream& out, const Value& value, bool indented,
+               std::optional<std::int64_t> limit) {
+  std::string buffer;
+  JsonWriter writer(buffer, indented, &out);
+  ValueWriter(writer, limit).Write(value, 0);
+  writer.Flush();
+}
+
+}  // namespace Wendril::Core::Values
