@@ -14,8 +14,10 @@
 #include "Wendril.Core/Runtime/Values/JsonWriter.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/SetValue.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
+#include "Wendril.Core/Runtime/Values/WholeNumbers.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Core::Values {
@@ -131,9 +133,7 @@ class ValueBuilder
 
 template <class Ch>
 bool ValueBuilder<Ch>::TryBigWhole(const std::string& ascii, Value& out) {
-  (void)ascii;
-  (void)out;
-  return false;
+  return WholeNumbers::TryParseBig(std::u16string(ascii.begin(), ascii.end()), out);
 }
 
 // A UTF-16 input stream over a view; the end reads as NUL, as the reader expects.
@@ -294,8 +294,7 @@ class ValueWriter {
 void ValueWriter::WriteSet(const Value& v, int depth) {
   // Sets are written as arrays of their items in insertion order.
   out_.StartArray();
-  (void)v;
-  (void)depth;
+  for (const Value& item : v.As<SetValue>()->Items()) Write(item, depth + 1);
   out_.EndArray();
 }
 
