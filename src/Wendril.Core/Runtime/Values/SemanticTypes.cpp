@@ -1,0 +1,72 @@
+#include "Wendril.Core/Runtime/Values/SemanticTypes.h"
+
+#include "Wendril.Core/Runtime/Values/IWObject.h"
+#include "Wendril.Core/Runtime/Values/NativeHooks.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+
+namespace Wendril::Core::SemanticTypes {
+
+namespace {
+
+const INativeType* Find(std::u16string_view type) {
+  const NativeHooks& hooks = NativeHooks::Get();
+  return hooks.FindType ? hooks.FindType(type) : nullptr;
+}
+
+}  // namespace
+
+bool TryConvert(std::u16string_view type, const Value& value, Value& converted,
+                std::optional<std::u16string>& problem) {
+  converted = Value();
+  problem.reset();
+  const Value& v = Values::Unwrap(value);
+  const INativeType* native = Find(type);
+  if (native == nullptr) return false;
+  HeapObject* object = v.Object();
+  IWObject* wobject = object ? object->AsWObject() : nullptr;
+  if (wobject != nullptr && wobject->TypeName() == type) {
+    converted = v;
+    return true;
+  }
+  std::u16string text;
+  if (v.IsNumeric() && native->TakesNumbers()) {
+    text = Values::ToStr(v);
+  } else if (v.IsText()) {
+    text = v.TextRef();
+  } else if (ISemanticText* semantic = object ? object->AsSemanticText() : nullptr) {
+    text = semantic->Text();
+  } else {
+    return false;
+  }
+  Value parsed;
+  std::optional<std::u16string> reason;
+  bool ok = native->Parse(text, parsed, reason);
+  problem = std::move(reason);
+  if (!ok) return false;
+  converted = std::move(parsed);
+  return true;
+}
+
+std::u16string Article(std::u16string_view type) {
+  if (Find(type) == nullptr || type.empty()) return u"a";
+  // "an" before a vowel letter, except the names read letter by letter.
+  if (type == u"uuid" || type == u"url") return u"a";
+  char16_t c = type[0];
+  if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  return std::u16string_view(u"aeiou").find(c) != std::u16string_view::npos ? u"an" : u"a";
+}
+
+std::u16string Mismatch(std::u16string_view type, const Value& value,
+                        const std::optional<std::u16string>& reason) {
+  const Value& v = Values::Unwrap(value);
+  if (type == u"password") {
+    if (v.IsText()) return u"needs a password, but got text that " + reason.value_or(u"");
+    return u"needs a password (text), but got a " + Values::TypeOf(v);
+  }
+  std::u16string text = u"needs " + Article(type) + u" " + std::u16string(type) + u", but got " +
+                        Values::Describe(value);
+  if (reason) text += u": " + *reason;
+  return text;
+}
+
+}  // namespace Wendril::Core::SemanticTypes
