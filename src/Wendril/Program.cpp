@@ -1,16 +1,62 @@
 #include "Wendril/Program.h"
 
-#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "Wendril.Core/ExitCodes.h"
+#include "Wendril.Core/Output/Console.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+#include "Wendril/CommandLine.h"
+#include "Wendril/CtrlCWatcher.h"
 
 namespace Wendril {
+namespace {
 
-int Program::Main(const std::vector<std::string>& args) {
-  if (!args.empty() && args[0] == "--version") {
-    std::fputs(WENDRIL_VERSION "\n", stdout);
-    return 0;
+// The error-report service, for failures that escape the command line (other
+// threads end in std::terminate). Set once in Main before any thread starts.
+const CommandServices* unhandled_services = nullptr;
+
+[[noreturn]] void OnTerminate() {
+  if (std::exception_ptr failure = std::current_exception()) Program::ReportUnhandled(failure);
+  std::_Exit(Core::ExitCodes::Internal);
+}
+
+}  // namespace
+
+std::u16string Program::RememberStartFolder() {
+  std::error_code error;
+  auto folder = std::filesystem::current_path(error);
+  if (!error) return Syntax::Utf8::Decode(folder.string());
+  auto pwd = Output::Console::GetEnv("PWD");
+  return pwd ? Syntax::Utf8::Decode(*pwd) : std::u16string();
+}
+
+void Program::ReportUnhandled(std::exception_ptr failure) {
+  // The console's own standard error, not a command line's writer.
+  CommandLine reporter;
+  if (unhandled_services != nullptr) reporter.Services = *unhandled_services;
+  reporter.WriteFailure(Output::Console::Error(), failure);
+}
+
+int Program::Main(const std::vector<std::u16string>& arguments) {
+  CtrlCWatcher ctrl_c;
+  CommandLine line;
+  line.StartFolder = RememberStartFolder();
+  line.CtrlC = &ctrl_c;
+  unhandled_services = &line.Services;
+  std::set_terminate(OnTerminate);
+
+  if (line.Services.SwitchVersion) {
+    if (auto code = line.Services.SwitchVersion(arguments)) return *code;
   }
-  std::fputs("ERROR This build of wendril only answers --version.\n", stderr);
-  return 70;
+  if (line.Services.InstallStrictChecker) line.Services.InstallStrictChecker();
+  try {
+    return line.Run(arguments);
+  } catch (...) {
+    ReportUnhandled(std::current_exception());
+    return Core::ExitCodes::Internal;
+  }
 }
 
 }  // namespace Wendril

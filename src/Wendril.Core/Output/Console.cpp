@@ -1,0 +1,101 @@
+#include "Wendril.Core/Output/Console.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <sys/ioctl.h>
+
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Output {
+namespace {
+
+class ConsoleWriter final : public TextWriter {
+ public:
+  ConsoleWriter(std::FILE* file, ConsoleStream stream) : file_(file), stream_(stream) {}
+
+  void Write(std::u16string_view text) override {
+    std::string bytes = Syntax::Utf8::Encode(text);
+    std::fwrite(bytes.data(), 1, bytes.size(), file_);
+    // Standard error is unbuffered by the C library; a line-at-a-time flush
+    // keeps standard output and error in order for a person at a terminal.
+    if (stream_ == ConsoleStream::Error) std::fflush(file_);
+  }
+  void Flush() override { std::fflush(file_); }
+  ConsoleStream Console() const override { return stream_; }
+
+ private:
+  std::FILE* file_;
+  ConsoleStream stream_;
+};
+
+class ConsoleReader final : public TextReader {
+ public:
+  bool ReadLine(std::u16string& line) override {
+    std::string bytes;
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(stdin)) != EOF) {
+      any = true;
+      if (c == '\n') break;
+      bytes.push_back(static_cast<char>(c));
+    }
+    if (!any) return false;
+    if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+    line = Syntax::Utf8::Decode(bytes);
+    return true;
+  }
+};
+
+}  // namespace
+
+TextWriter& Console::Out() {
+  static ConsoleWriter writer(stdout, ConsoleStream::Out);
+  return writer;
+}
+
+TextWriter& Console::Error() {
+  static ConsoleWriter writer(stderr, ConsoleStream::Error);
+  return writer;
+}
+
+TextReader& Console::In() {
+  static ConsoleReader reader;
+  return reader;
+}
+
+bool Console::IsTerminal(ConsoleStream stream) {
+  switch (stream) {
+    case ConsoleStream::None:
+      return false;
+    case ConsoleStream::Out:
+      return isatty(STDOUT_FILENO) == 1;
+    case ConsoleStream::Error:
+      return isatty(STDERR_FILENO) == 1;
+  }
+  return false;
+}
+
+int Console::WindowWidth() {
+  // Any of the three streams may be the terminal when the others are redirected.
+  for (int fd : {STDOUT_FILENO, STDERR_FILENO, STDIN_FILENO}) {
+    winsize size{};
+    if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  }
+  return 0;
+}
+
+std::optional<std::string> Console::GetEnv(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+const EnvLookup& Console::Environment() {
+  static const EnvLookup lookup = [](const char* name) { return GetEnv(name); };
+  return lookup;
+}
+
+}  // namespace Wendril::Output

@@ -1,0 +1,39 @@
+// Ctrl+C for the whole process: SIGINT is blocked in every thread and one
+// thread waits for it with sigwait, so no logic ever runs inside a signal
+// handler. Each press goes to the newest installed handler; when there is
+// none, or it answers false (a second press), the process ends with 130.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "Wendril/CommandLine.h"
+
+namespace Wendril {
+
+class CtrlCWatcher final : public CtrlCHandlers {
+ public:
+  // Blocks SIGINT in the calling thread, so every thread started later
+  // inherits the block: make the watcher before any other thread.
+  CtrlCWatcher();
+  CtrlCWatcher(const CtrlCWatcher&) = delete;
+  CtrlCWatcher& operator=(const CtrlCWatcher&) = delete;
+
+  int Install(std::function<bool()> handler) override;
+  void Remove(int id) override;
+
+  // What one press does; the waiting thread calls it.
+  void Pressed();
+
+ private:
+  struct Entry {
+    int Id;
+    std::function<bool()> Handler;
+  };
+  std::mutex mutex_;
+  std::vector<Entry> handlers_;
+  int next_id_ = 1;
+};
+
+}  // namespace Wendril

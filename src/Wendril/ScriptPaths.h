@@ -1,0 +1,34 @@
+// What the command line decides about a typed path: whether it is a folder, a
+// script, a test, a file in an old script form, and which entry script a
+// folder holds when there is no project file to name one.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace Wendril {
+
+struct ScriptPaths {
+  static bool IsFolder(const std::u16string& full_path);
+  static bool IsFile(const std::u16string& full_path);
+  // Ends with .wendril or .wd.xml, ignoring case.
+  static bool IsScript(const std::u16string& path);
+  // Ends with .test.wendril or .test.wd.xml, ignoring case.
+  static bool IsTest(const std::u16string& path);
+  // The current name of a file in an old form (.wd, .xml), else nullopt.
+  static std::optional<std::u16string> RenamedFrom(const std::u16string& path);
+  static std::u16string FileName(const std::u16string& path);
+
+  // The default entry names in order of preference.
+  static const char16_t* const kEntryNames[4];
+  // The entry script directly in `folder` by the default names (an exact
+  // spelling first, then one that differs only in case), or nullopt.
+  static std::optional<std::u16string> DefaultEntry(const std::u16string& folder);
+  // The message for a folder without an entry script.
+  static std::u16string MissingEntry(const std::u16string& folder, const std::u16string& verb);
+
+  // Ordinal comparison ignoring case, code unit by code unit.
+  static bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b);
+};
+
+}  // namespace Wendril
