@@ -1,0 +1,52 @@
+// What the value rules use of the native semantic type registry (a later
+// subsystem), reached through one table of functions that the registry
+// installs at start-up. Until then the table is empty: no value has a native
+// type, no value is a password and no native type name is known.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Values/Value.h"
+
+namespace Wendril::Core {
+
+// A registered native type as conversions see it.
+class INativeType {
+ public:
+  virtual ~INativeType() = default;
+  virtual std::u16string Name() const = 0;
+  // Parses a text: true with the native value, or false with a problem text
+  // (which may be none).
+  virtual bool Parse(std::u16string_view text, Value& result,
+                     std::optional<std::u16string>& problem) const = 0;
+  // A number given for the type is read from its text form.
+  virtual bool TakesNumbers() const = 0;
+};
+
+struct NativeHooks {
+  // The native type registered under exactly `name`, or null.
+  const INativeType* (*FindType)(std::u16string_view name) = nullptr;
+  // The names of all registered native types.
+  std::vector<std::u16string> (*TypeNames)() = nullptr;
+  // Equality by the native type of either value: true when handled, with the
+  // answer; raises the type's own error when its values can't be compared.
+  bool (*TryEquals)(const Value& left, const Value& right, bool& equal) = nullptr;
+  // Order by the native type of either value: true when handled.
+  bool (*TryCompare)(const Value& left, const Value& right, std::u16string_view op,
+                     int& result) = nullptr;
+  // The native type's own falsiness test: true when it has one.
+  bool (*TryFalsy)(const Value& value, bool& falsy) = nullptr;
+  // A password value, which refuses every comparison.
+  bool (*IsPassword)(const Value& value) = nullptr;
+
+  // The installed table; an empty one before installation.
+  static const NativeHooks& Get() noexcept;
+  // Installed once at start-up (tests install their own); `hooks` must outlive
+  // every use. Null puts the empty table back.
+  static void Install(const NativeHooks* hooks) noexcept;
+};
+
+}  // namespace Wendril::Core

@@ -1,0 +1,343 @@
+// Truthiness, reading numbers, strict and loose equality and ordering.
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "Wendril.Core/Runtime/Values/BigInt.h"
+#include "Wendril.Core/Runtime/Values/IWObject.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/NativeHooks.h"
+#include "Wendril.Core/Runtime/Values/NumberCast.h"
+#include "Wendril.Core/Runtime/Values/SemanticTypes.h"
+#include "Wendril.Core/Runtime/Values/SetValue.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Core/Runtime/Values/WendrilException.h"
+#include "Wendril.Core/Runtime/Values/WholeNumbers.h"
+#include "Wendril.Syntax/Text/CharClass.h"
+
+namespace Wendril::Core::Values {
+
+namespace {
+
+// Containers nested deeper than this are refused rather than overflowing the
+// stack (two lists that hold themselves would otherwise never finish).
+constexpr int kMaxCompareDepth = 200;
+
+[[noreturn]] void RaisePassword() {
+  throw WendrilException(
+      u"Passwords can't be compared with operators. Use $password->verify($hash) to check one "
+      u"against a stored hash.",
+      u"Type");
+}
+
+void CheckPassword(const Value& left, const Value& right) {
+  const NativeHooks& hooks = NativeHooks::Get();
+  if (hooks.IsPassword && (hooks.IsPassword(left) || hooks.IsPassword(right))) RaisePassword();
+}
+
+// Trimmed decimal text with an optional sign, point and exponent; finite only.
+bool ReadNumberText(std::u16string_view text, double& number) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && Syntax::CharClass::IsWhiteSpace(text[begin])) ++begin;
+  while (end > begin && Syntax::CharClass::IsWhiteSpace(text[end - 1])) --end;
+  if (begin == end || end - begin > 400) return false;
+  char buf[401];
+  std::size_t n = 0;
+  bool negative = false;
+  if (text[begin] == u'+' || text[begin] == u'-') {
+    negative = text[begin] == u'-';
+    ++begin;
+  }
+  bool digit = false;
+  for (std::size_t i = begin; i < end; ++i) {
+    const char16_t c = text[i];
+    if (c >= u'0' && c <= u'9') {
+      digit = true;
+    } else if (c != u'.' && c != u'e' && c != u'E' && c != u'+' && c != u'-') {
+      // Also keeps out "inf" and "nan", which the float reader would take.
+      return false;
+    }
+    buf[n++] = static_cast<char>(c);
+  }
+  if (!digit) return false;
+  double value = 0;
+  const auto [ptr, ec] = std::from_chars(buf, buf + n, value, std::chars_format::general);
+  if (ptr != buf + n) return false;
+  if (ec == std::errc::result_out_of_range) {
+    // Underflow reads as zero; overflow is not a finite number.
+    bool big_exponent = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (buf[i] == 'e' || buf[i] == 'E') big_exponent = i + 1 < n && buf[i + 1] != '-';
+    }
+    if (big_exponent) return false;
+    value = 0;
+  } else if (ec != std::errc()) {
+    return false;
+  }
+  if (!std::isfinite(value)) return false;
+  number = negative ? -value : value;
+  return true;
+}
+
+bool StrictAt(const Value& left, const Value& right, int depth);
+
+bool ListsEqual(const Value& l, const Value& r, int depth) {
+  const std::size_t count = ListCount(l);
+  if (count != ListCount(r)) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!StrictAt(ListAt(l, i), ListAt(r, i), depth + 1)) return false;
+  }
+  return true;
+}
+
+bool MapsEqual(const Value& l, const Value& r, int depth) {
+  const auto* left = l.As<MapObject>();
+  const auto* right = r.As<MapObject>();
+  const std::vector<MapObject::Entry> entries = left->Snapshot();
+  if (entries.size() != right->Count()) return false;
+  Value other;
+  for (const MapObject::Entry& e : entries) {
+    if (!right->TryGet(e.Key.TextView(), other)) return false;
+    if (!StrictAt(e.Item, other, depth + 1)) return false;
+  }
+  return true;
+}
+
+bool StrictAt(const Value& left, const Value& right, int depth) {
+  const Value& l = Unwrap(left);
+  const Value& r = Unwrap(right);
+  if (l.IsNull() || r.IsNull()) return l.IsNull() && r.IsNull();
+  CheckPassword(l, r);
+  const ValueKind lk = l.Kind();
+  const ValueKind rk = r.Kind();
+  if (depth > kMaxCompareDepth) {
+    throw WendrilException(u"The values are nested too deeply to compare.", u"Limit");
+  }
+  if (IsListKind(lk) && IsListKind(rk)) return l.SameAs(r) || ListsEqual(l, r, depth);
+  if (IsMapKind(lk) && IsMapKind(rk)) return l.SameAs(r) || MapsEqual(l, r, depth);
+  if (lk != rk) return false;
+  switch (lk) {
+    case ValueKind::Unset:
+    case ValueKind::Null:
+      return true;
+    case ValueKind::Bool:
+      return l.AsBool() == r.AsBool();
+    case ValueKind::Number: {
+      const double a = l.AsNumber(), b = r.AsNumber();
+      return a == b || (std::isnan(a) && std::isnan(b));
+    }
+    case ValueKind::BigInt:
+      return l.As<BigIntObject>()->Get() == r.As<BigIntObject>()->Get();
+    case ValueKind::Text:
+      return l.SameAs(r) || l.TextView() == r.TextView();
+    case ValueKind::Date:
+      return l.Ticks() == r.Ticks();
+    case ValueKind::Function:
+      return l.Object() == r.Object();
+    case ValueKind::List:
+    case ValueKind::TypedList:
+    case ValueKind::Range:
+    case ValueKind::Map:
+    case ValueKind::Record:
+    case ValueKind::Error:
+      return false;  // handled above
+    case ValueKind::Set:
+    case ValueKind::Uuid:
+    case ValueKind::Regex:
+    case ValueKind::Refined:
+    case ValueKind::Object:
+    case ValueKind::Host:
+      return l.Object() == r.Object() || l.Object()->OwnEquals(*r.Object());
+  }
+  return false;
+}
+
+// An ISemanticText value against a text: the text read as the value's type.
+bool SemanticAgainstText(const Value& semantic, const Value& text) {
+  IWObject* w = semantic.Object()->AsWObject();
+  Value converted;
+  std::optional<std::u16string> problem;
+  if (!SemanticTypes::TryConvert(w->TypeName(), text, converted, problem)) return false;
+  const Value& c = Unwrap(converted);
+  return c.IsHeap() &&
+         (c.Object() == semantic.Object() || semantic.Object()->OwnEquals(*c.Object()));
+}
+
+bool IsSemantic(const Value& v) { return v.IsHeap() && v.Object()->AsSemanticText() != nullptr; }
+
+int Sign(double d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); }
+
+// NaN below every other number and equal to NaN.
+std::int32_t CompareFloats(double a, double b) {
+  if (a < b) return -1;
+  if (a > b) return 1;
+  if (a == b) return 0;
+  if (std::isnan(a)) return std::isnan(b) ? 0 : -1;
+  return 1;
+}
+
+std::int32_t CompareOrdinal(std::u16string_view a, std::u16string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return static_cast<std::int32_t>(a[i]) - static_cast<std::int32_t>(b[i]);
+  }
+  return static_cast<std::int32_t>(a.size()) - static_cast<std::int32_t>(b.size());
+}
+
+[[noreturn]] void RaiseCantCompare(const Value& l, const Value& r, std::u16string_view op) {
+  throw WendrilException(u"Can't compare " + Describe(l) + u" with " + Describe(r) + u" using '" +
+                             std::u16string(op) + u"'.",
+                         u"Type");
+}
+
+}  // namespace
+
+bool Truthy(const Value& value) {
+  const Value& v = Unwrap(value);
+  switch (v.Kind()) {
+    case ValueKind::Unset:
+    case ValueKind::Null:
+      return false;
+    case ValueKind::Bool:
+      return v.AsBool();
+    case ValueKind::Number: {
+      const double d = v.AsNumber();
+      return d != 0 && !std::isnan(d);
+    }
+    case ValueKind::BigInt:
+      return !v.As<BigIntObject>()->Get().IsZero();
+    case ValueKind::Text:
+      return !v.TextRef().empty();
+    case ValueKind::Date:
+      return true;
+    case ValueKind::List:
+    case ValueKind::TypedList:
+    case ValueKind::Range:
+      return ListCount(v) > 0;
+    case ValueKind::Map:
+    case ValueKind::Record:
+    case ValueKind::Error:
+      return v.As<MapObject>()->Count() > 0;
+    case ValueKind::Set:
+    case ValueKind::Uuid:
+    case ValueKind::Regex:
+    case ValueKind::Refined:
+    case ValueKind::Function:
+    case ValueKind::Object:
+    case ValueKind::Host:
+      if (v.Object()->AsWObject()) {
+        const NativeHooks& hooks = NativeHooks::Get();
+        bool falsy = false;
+        if (hooks.TryFalsy && hooks.TryFalsy(v, falsy)) return !falsy;
+        if (v.IsSet()) return v.As<SetValue>()->Count() > 0;
+      }
+      return true;
+  }
+  return true;
+}
+
+bool TryNumber(const Value& value, double& number) {
+  const Value& v = Unwrap(value);
+  if (v.IsNumber()) {
+    number = v.AsNumber();
+    return true;
+  }
+  if (v.IsBigInt()) {
+    number = v.As<BigIntObject>()->Get().ToDouble();
+    return true;
+  }
+  if (v.IsText()) return ReadNumberText(v.TextView(), number);
+  return false;
+}
+
+double ToNumber(const Value& value, std::u16string_view what) {
+  double number;
+  if (value.IsNumber()) return value.AsNumber();
+  if (TryNumber(value, number)) return number;
+  throw WendrilException(
+      std::u16string(what) + u" needs a number, but got " + Describe(value) + u".", u"Type");
+}
+
+std::int32_t ToInt(const Value& value, std::u16string_view what) {
+  return ClampTruncate<std::int32_t>(ToNumber(value, what));
+}
+
+bool StrictEquals(const Value& left, const Value& right) { return StrictAt(left, right, 0); }
+
+bool LooseEquals(const Value& left, const Value& right) {
+  const Value& l = Unwrap(left);
+  const Value& r = Unwrap(right);
+  // The common cases first: two numbers, two texts.
+  if (l.IsNumber() && r.IsNumber()) return l.AsNumber() == r.AsNumber();
+  if (l.IsNull() || r.IsNull()) return l.IsNull() && r.IsNull();
+  CheckPassword(l, r);
+  const NativeHooks& hooks = NativeHooks::Get();
+  if (hooks.TryEquals) {
+    bool equal = false;
+    if (hooks.TryEquals(l, r, equal)) return equal;
+  }
+  if (IsSemantic(l) && r.IsText()) return SemanticAgainstText(l, r);
+  if (l.IsText() && IsSemantic(r)) return SemanticAgainstText(r, l);
+  if (l.IsList() || r.IsList() || l.IsMap() || r.IsMap() || l.IsFunction() || r.IsFunction() ||
+      (l.IsHeap() && l.Object()->AsCallable()) || (r.IsHeap() && r.Object()->AsCallable())) {
+    return StrictEquals(l, r);
+  }
+  if (l.IsSet()) return r.IsSet() && l.As<SetValue>()->SameItems(*r.As<SetValue>());
+  if (r.IsSet()) return false;
+  if (l.IsBigInt() || r.IsBigInt()) {
+    BigInt a, b;
+    if (WholeNumbers::TryWhole(l, a) && WholeNumbers::TryWhole(r, b)) return a == b;
+  }
+  if (l.IsNumber() || r.IsNumber()) {
+    double a, b;
+    if (TryNumber(l, a) && TryNumber(r, b)) return a == b;
+  }
+  if (l.IsDate() && r.IsDate()) return l.Ticks() == r.Ticks();
+  if (l.IsText() && r.IsText()) {
+    if (l.TextView() == r.TextView()) return true;
+    double a, b;
+    if (TryNumber(l, a) && TryNumber(r, b)) return a == b;
+    return false;
+  }
+  return ToStr(l) == ToStr(r);
+}
+
+std::optional<std::int32_t> Compare(const Value& left, const Value& right, std::u16string_view op,
+                                    bool strict) {
+  const Value& l = Unwrap(left);
+  const Value& r = Unwrap(right);
+  if (l.IsNumber() && r.IsNumber()) return CompareFloats(l.AsNumber(), r.AsNumber());
+  CheckPassword(l, r);
+  const NativeHooks& hooks = NativeHooks::Get();
+  if (hooks.TryCompare) {
+    int result = 0;
+    if (hooks.TryCompare(l, r, op, result)) return result;
+  }
+  if (l.IsBigInt() || r.IsBigInt()) {
+    BigInt a, b;
+    if (WholeNumbers::TryWhole(l, a) && WholeNumbers::TryWhole(r, b)) return Sign(a.Compare(b));
+  }
+  {
+    double a, b;
+    if (TryNumber(l, a) && TryNumber(r, b)) return CompareFloats(a, b);
+  }
+  if (strict) {
+    if ((l.IsBool() && r.IsNumeric()) || (l.IsNumeric() && r.IsBool())) RaiseCantCompare(l, r, op);
+    if ((l.IsNumber() && r.IsText()) || (l.IsText() && r.IsNumber())) return std::nullopt;
+  }
+  if (l.IsDate() && r.IsDate()) {
+    return l.Ticks() < r.Ticks() ? -1 : (l.Ticks() > r.Ticks() ? 1 : 0);
+  }
+  if (l.IsNull() || l.IsUnset() || r.IsNull() || r.IsUnset()) RaiseCantCompare(l, r, op);
+  if (l.IsText() && r.IsText()) return CompareOrdinal(l.TextView(), r.TextView());
+  return CompareOrdinal(ToStr(l), ToStr(r));
+}
+
+std::int32_t ValueComparer::operator()(const Value& left, const Value& right) const {
+  return Compare(left, right, op_, false).value_or(0);
+}
+
+ValueComparer Comparer(std::u16string_view op) { return ValueComparer(std::u16string(op)); }
+
+}  // namespace Wendril::Core::Values
