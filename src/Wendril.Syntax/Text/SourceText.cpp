@@ -1,0 +1,47 @@
+#include "Wendril.Syntax/Text/SourceText.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace Wendril::Syntax {
+
+SourceText::SourceText(std::u16string text) : text_(std::move(text)) {
+  line_starts_.push_back(0);
+  const std::int32_t n = Length();
+  for (std::int32_t i = 0; i < n; ++i) {
+    char16_t c = text_[i];
+    if (c == u'\r') {
+      if (i + 1 < n && text_[i + 1] == u'\n') ++i;
+      line_starts_.push_back(i + 1);
+    } else if (c == u'\n') {
+      line_starts_.push_back(i + 1);
+    }
+  }
+}
+
+std::u16string_view SourceText::operator[](TextSpan span) const {
+  if (span.Start < 0 || span.Start > Length()) {
+    throw std::out_of_range("span starts outside the text");
+  }
+  std::int32_t length = std::min(span.Length, Length() - span.Start);
+  if (length < 0) length = 0;
+  return std::u16string_view(text_).substr(span.Start, length);
+}
+
+LinePosition SourceText::GetPosition(std::int32_t offset) const {
+  offset = std::clamp(offset, 0, Length());
+  // The last line start at or below the offset.
+  auto it = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
+  std::int32_t line = static_cast<std::int32_t>(it - line_starts_.begin()) - 1;
+  return LinePosition{line, offset - line_starts_[line]};
+}
+
+std::int32_t SourceText::GetOffset(std::int32_t line, std::int32_t column) const {
+  if (line < 0) return 0;
+  if (line >= LineCount()) return Length();
+  std::int32_t start = line_starts_[line];
+  std::int32_t next = line + 1 < LineCount() ? line_starts_[line + 1] : Length();
+  return std::min(next, start + std::max(column, 0));
+}
+
+}  // namespace Wendril::Syntax
