@@ -67,7 +67,8 @@ std::optional<double> IsoSeconds(std::u16string_view text) {
 
 }  // namespace
 
-// Without the native `duration` type: a plain number of seconds, unit text
+// Without the native `duration` type (whose installer overrides this with
+// `Duration::TrySeconds`): a plain number of seconds, unit text
 // ("90s", "15m", "2h", "30d", "1w", "1h30m", "500ms") or an ISO 8601 length;
 // months and years have no fixed length and are refused.
 std::optional<double> ProjectServices::TrySeconds(std::u16string_view raw) const {
