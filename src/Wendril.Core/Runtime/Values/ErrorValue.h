@@ -1,0 +1,22 @@
+// The error a script's catch sees: a map (type, message, line, column, file,
+// status, cause and the error's own fields) that also holds the exception it
+// was made from, so rethrowing it or using it as a cause gives back that
+// very error.
+#pragma once
+
+#include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/WendrilException.h"
+
+namespace Wendril::Core {
+
+class ErrorValue final : public MapObject {
+ public:
+  explicit ErrorValue(WendrilException error) noexcept
+      : MapObject(ValueKind::Error), error_(std::move(error)) {}
+  const WendrilException& Error() const noexcept { return error_; }
+
+ private:
+  const WendrilException error_;
+};
+
+}  // namespace Wendril::Core

@@ -1,0 +1,152 @@
+#include "Wendril.Core/Runtime/Values/WendrilException.h"
+
+#include "Wendril.Core/Runtime/Values/ErrorType.h"
+#include "Wendril.Core/Runtime/Values/ErrorTypes.h"
+#include "Wendril.Core/Runtime/Values/ErrorValue.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Core {
+
+struct WendrilException::State {
+  WordingPtr Words;
+  std::u16string Type;
+  // The markup-form message and its UTF-8 form for what().
+  std::u16string Base;
+  std::string Base8;
+  std::optional<std::u16string> File;
+  std::optional<std::int32_t> Offset;
+  const Module* OffsetModule = nullptr;
+  std::optional<ArgumentPlace> Argument;
+  Ref<ErrorType> Declared;
+  Ref<MapObject> Fields = MapObject::Make();
+  std::int32_t Line = 0;
+  std::int32_t Column = 0;
+  bool FormRecorded = false;
+  bool IsCode = false;
+  std::exception_ptr Cause;
+  std::optional<WendrilException> CauseError;
+};
+
+WendrilException::WendrilException(WordingPtr words, std::u16string_view type,
+                                   std::exception_ptr cause)
+    : state_(std::make_shared<State>()) {
+  State& s = *state_;
+  s.Words = std::move(words);
+  s.Type = type.empty() ? std::u16string(u"Error") : std::u16string(type);
+  if (s.Words) s.Base = s.Words->Xml();
+  s.Base8 = Syntax::Utf8::Encode(s.Base);
+  s.Cause = cause;
+  if (cause) {
+    try {
+      std::rethrow_exception(cause);
+    } catch (const WendrilException& e) {
+      s.CauseError = e;
+    } catch (...) {
+      // A host exception: kept as the cause, not shown to scripts.
+    }
+  }
+}
+
+WendrilException::WendrilException(std::u16string message, std::u16string_view type,
+                                   std::exception_ptr cause)
+    : WendrilException(PlainWording::Of(std::move(message)), type, cause) {}
+
+const char* WendrilException::what() const noexcept { return state_->Base8.c_str(); }
+
+std::u16string WendrilException::Message() const {
+  if (state_->FormRecorded && state_->IsCode && state_->Words) return state_->Words->Code();
+  return state_->Base;
+}
+
+WordingPtr WendrilException::Words() const {
+  return state_->Words ? state_->Words : PlainWording::Of(state_->Base);
+}
+
+const std::u16string& WendrilException::Type() const noexcept { return state_->Type; }
+
+const std::optional<std::u16string>& WendrilException::File() const noexcept {
+  return state_->File;
+}
+void WendrilException::SetFile(std::optional<std::u16string> file) {
+  state_->File = std::move(file);
+}
+const std::optional<std::int32_t>& WendrilException::Offset() const noexcept {
+  return state_->Offset;
+}
+void WendrilException::SetOffset(std::optional<std::int32_t> offset) { state_->Offset = offset; }
+const Module* WendrilException::OffsetModule() const noexcept { return state_->OffsetModule; }
+void WendrilException::SetOffsetModule(const Module* module) { state_->OffsetModule = module; }
+const std::optional<ArgumentPlace>& WendrilException::Argument() const noexcept {
+  return state_->Argument;
+}
+void WendrilException::SetArgument(std::optional<ArgumentPlace> place) {
+  state_->Argument = std::move(place);
+}
+
+WendrilException& WendrilException::AtArgument(std::u16string name, std::int32_t position,
+                                               bool at_name) {
+  if (!state_->Argument) state_->Argument = ArgumentPlace{std::move(name), position, at_name};
+  return *this;
+}
+
+std::int32_t WendrilException::Line() const noexcept { return state_->Line; }
+void WendrilException::SetLine(std::int32_t line) { state_->Line = line; }
+std::int32_t WendrilException::Column() const noexcept { return state_->Column; }
+void WendrilException::SetColumn(std::int32_t column) { state_->Column = column; }
+
+void WendrilException::InFile(std::optional<bool> is_code) {
+  if (!is_code || state_->FormRecorded) return;
+  state_->FormRecorded = true;
+  state_->IsCode = *is_code;
+}
+bool WendrilException::FormRecorded() const noexcept { return state_->FormRecorded; }
+bool WendrilException::IsCodeForm() const noexcept { return state_->IsCode; }
+
+ErrorType* WendrilException::Declared() const noexcept { return state_->Declared.Get(); }
+void WendrilException::SetDeclared(Ref<ErrorType> type) { state_->Declared = std::move(type); }
+MapObject& WendrilException::Fields() const noexcept { return *state_->Fields; }
+
+std::exception_ptr WendrilException::Cause() const noexcept { return state_->Cause; }
+const WendrilException* WendrilException::CauseError() const noexcept {
+  return state_->CauseError ? &*state_->CauseError : nullptr;
+}
+
+std::optional<std::u16string> WendrilException::Location() const {
+  std::u16string text;
+  if (state_->File) {
+    const std::u16string& path = *state_->File;
+    const std::size_t slash = path.find_last_of(u"/\\");
+    text = slash == std::u16string::npos ? path : path.substr(slash + 1);
+  } else if (state_->Line != 0) {
+    text = u"script";
+  } else {
+    return std::nullopt;
+  }
+  if (state_->Line > 0) text += u":" + std::u16string(Values::FormatNumber(state_->Line));
+  if (state_->Column > 0) text += u":" + std::u16string(Values::FormatNumber(state_->Column));
+  return text;
+}
+
+std::u16string WendrilException::ToString() const {
+  const std::optional<std::u16string> location = Location();
+  std::u16string text = location ? *location + u": " : std::u16string();
+  return text + state_->Type + u": " + Message();
+}
+
+Value WendrilException::ToValue() const {
+  auto map = MakeRef<ErrorValue>(*this);
+  map->Set(u"type", Value::Text(state_->Type));
+  map->Set(u"message", Value::Text(Message()));
+  map->Set(u"line", state_->Line > 0 ? Value::Number(state_->Line) : Value());
+  map->Set(u"column", state_->Column > 0 ? Value::Number(state_->Column) : Value());
+  map->Set(u"file", state_->File ? Value::Text(*state_->File) : Value());
+  const std::optional<std::int32_t> status = ErrorTypes::StatusOf(*this);
+  map->Set(u"status", status ? Value::Number(*status) : Value());
+  map->Set(u"cause", state_->CauseError ? state_->CauseError->ToValue() : Value());
+  map->SetAll(*state_->Fields);
+  return Value::Object(std::move(map));
+}
+
+}  // namespace Wendril::Core
