@@ -38,6 +38,7 @@ struct LinePosition {
 
   // "3:7" for line 2, column 6.
   std::string ToString() const;
+  std::u16string ToU16String() const;
 
   friend constexpr bool operator==(const LinePosition&, const LinePosition&) = default;
 };
