@@ -104,7 +104,7 @@ std::u16string JsonToText(const JsonValue& v) {
                     rapidjson::UTF16<char16_t>, rapidjson::UTF16<char16_t>>
       writer(buffer);
   v.Accept(writer);
-  return std::u16string(buffer.GetString(), buffer.GetSize());
+  return std::u16string(buffer.GetString(), buffer.GetSize() / sizeof(char16_t));
 }
 
 std::u16string ProjectConfig::FullPath(std::u16string_view path) {

@@ -19,10 +19,12 @@ using ProjectText::ToUtf8;
 
 namespace {
 
+// Regular-expression metacharacters and white space get a backslash; every
+// other character already stands for itself.
 void AppendLiteral(char16_t c, std::u16string& out) {
-  bool plain =
-      Syntax::CharClass::IsAsciiLetter(c) || Syntax::CharClass::IsAsciiDigit(c) || c >= 0x80;
-  if (!plain) out += u'\\';
+  if (std::u16string_view(u"\\*+?|{}[]()^$.# \t\n\r\f").find(c) != std::u16string_view::npos) {
+    out += u'\\';
+  }
   out += c;
 }
 
