@@ -1,0 +1,86 @@
+// Turns expression text (attribute values, { } parts, code-form expression
+// parts) into Tokens, one at a time. Besides numbers, strings, names and
+// operators it reads the literals written without quotes: e-mails, uuids,
+// urls, durations, slash and file paths, regexes. Whether "/", "." or "~"
+// starts such a literal depends on the token read before (Previous), the
+// lexer's one piece of context. It never fails: what it cannot read becomes
+// an error token with advice for the parser to report.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "Wendril.Syntax/Grammar/Token.h"
+#include "Wendril.Syntax/Grammar/WordSet.h"
+
+namespace Wendril::Syntax {
+
+class Lexer {
+ public:
+  // Reads `text` from `start` up to `end`; a negative end means the text's
+  // length. The text must outlive the lexer and its tokens.
+  Lexer(std::u16string_view text, int32_t start = 0, int32_t end = -1);
+
+  std::u16string_view Text;
+  // The offset of the next character to read.
+  int32_t Position = 0;
+  // Where reading stops.
+  int32_t End = 0;
+  // The token taken before the current one; the default token means nothing
+  // was read yet. NextToken does not set it: whoever takes tokens stores each
+  // one here before asking for the next.
+  Token Previous;
+
+  Token NextToken();
+  // Whether a value may start here, from Previous.
+  bool ValueCanStart() const;
+  // End of a uuid or an e-mail address at `start`, or -1.
+  int32_t UuidEnd(int32_t start) const;
+  int32_t EmailEnd(int32_t start) const;
+
+  // Every token of the range, the end-of-input token excluded.
+  static std::vector<Token> Tokenize(std::u16string_view text, int32_t start = 0, int32_t end = -1);
+
+  // The scanners answer the end offset of what they found at `start`, or -1.
+  static int32_t FilePathEnd(std::u16string_view text, int32_t start, int32_t end);
+  static int32_t SlashPathEnd(std::u16string_view text, int32_t start, int32_t end);
+  // A slash path, or -1 when there is none or a regex literal stands there.
+  static int32_t SlashPathLiteralEnd(std::u16string_view text, int32_t start, int32_t end);
+  static int32_t RegexEnd(std::u16string_view text, int32_t start, int32_t end);
+  static int32_t UrlEnd(std::u16string_view text, int32_t start, int32_t end);
+  static int32_t DurationEnd(std::u16string_view text, int32_t start, int32_t end);
+
+  // For callers that look at a line without a token history: whether a value
+  // may start at the "/" at `slash`, looking back no further than
+  // `line_start`.
+  static bool RegexCanStart(std::u16string_view text, int32_t slash, int32_t line_start);
+  // A path with "$name" or a { } group that is not a route parameter.
+  static bool SlashPathFillsIn(std::u16string_view path);
+  // "{id}", "{rest*}", "{page?}".
+  static bool IsRouteParameter(std::u16string_view text);
+  // Whether the "/" at `slash` is the first of the two after a url scheme's
+  // ":" (so "//" starts no comment).
+  static bool AfterUrlScheme(std::u16string_view text, int32_t slash);
+  static bool IsIdentifierChar(char16_t c);
+
+  // Words the parsers never take as names.
+  static const WordSet& ReservedWords();
+  static bool IsReservedWord(std::u16string_view word) { return ReservedWords().Contains(word); }
+  // The operator spellings that are not words, longest first.
+  static const WordSet& OperatorSpellings();
+  // Tried in this order.
+  static const WordSet& UrlSchemes();
+  static const WordSet& DurationUnits();
+
+ private:
+  Token Make(TokenKind kind, int32_t start, int32_t end);
+  Token Make(TokenKind kind, int32_t start, int32_t end, TokenText text);
+  bool SkipTrivia(Token& unclosed_comment);
+  Token ReadString(int32_t start);
+  bool ReadTextBlock(int32_t start, Token& token);
+  bool ReadSigilName(int32_t start, Token& token);
+  Token ReadOperatorOrError(int32_t start);
+};
+
+}  // namespace Wendril::Syntax

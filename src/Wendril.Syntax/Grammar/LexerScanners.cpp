@@ -1,0 +1,369 @@
+// The literal scanners of the lexer: file and slash paths, regexes, uuids,
+// urls, e-mail addresses and durations. Each answers the end of what it found
+// or -1; the code parser and the formatter call them on their own too.
+#include <string>
+
+#include "Wendril.Syntax/Grammar/Lexer.h"
+#include "Wendril.Syntax/Grammar/Lexicon.h"
+#include "Wendril.Syntax/Text/CharClass.h"
+
+namespace Wendril::Syntax {
+
+namespace {
+
+using CharClass::IsDigit;
+using CharClass::IsIdentifierChar;
+using CharClass::IsIdentifierStart;
+using CharClass::IsLetter;
+
+int32_t Clamp(std::u16string_view text, int32_t end) {
+  const auto length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
+  return end < 0 || end > length ? length : end;
+}
+
+bool IsLineBreak(char16_t c) { return c == u'\n' || c == u'\r'; }
+
+bool IsPathChar(char16_t c) {
+  return IsLetter(c) || IsDigit(c) || c == u'%' || c == u'-' || c == u'.' || c == u'_' || c == u'~';
+}
+
+bool IsVariableAt(std::u16string_view text, int32_t i, int32_t end) {
+  return text[i] == u'$' && i + 1 < end && IsIdentifierStart(text[i + 1]);
+}
+
+bool IsArrowAt(std::u16string_view text, int32_t i, int32_t end) {
+  return text[i] == u'-' && i + 1 < end && text[i + 1] == u'>';
+}
+
+// The "}" that closes the "{" at `open`, counting nested braces and skipping
+// quoted parts; -1 at a line break or when it never closes.
+int32_t MatchingBrace(std::u16string_view text, int32_t open, int32_t end) {
+  int depth = 0;
+  for (int32_t i = open; i < end; ++i) {
+    const char16_t c = text[i];
+    if (IsLineBreak(c)) return -1;
+    if (c == u'"' || c == u'\'') {
+      for (++i; i < end && text[i] != c; ++i) {
+        if (IsLineBreak(text[i])) return -1;
+        if (c == u'"' && text[i] == u'\\' && i + 1 < end &&
+            (text[i + 1] == u'"' || text[i + 1] == u'\\')) {
+          ++i;
+        }
+      }
+      if (i >= end) return -1;
+    } else if (c == u'{') {
+      ++depth;
+    } else if (c == u'}' && --depth == 0) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+struct RegexScan {
+  // The closing "/" and the end after the flags; -1 when there is none.
+  int32_t Close = -1;
+  int32_t End = -1;
+};
+
+RegexScan ScanRegex(std::u16string_view text, int32_t start, int32_t end) {
+  bool in_class = false;
+  for (int32_t i = start + 1; i < end; ++i) {
+    const char16_t c = text[i];
+    if (IsLineBreak(c)) return {};
+    if (c == u'\\') {
+      ++i;
+    } else if (c == u'[') {
+      in_class = true;
+    } else if (c == u']') {
+      in_class = false;
+    } else if (c == u'/' && !in_class) {
+      if (i == start + 1) return {};
+      int32_t flags_end = i + 1;
+      while (flags_end < end && text[flags_end] >= u'a' && text[flags_end] <= u'z') ++flags_end;
+      return {i, flags_end};
+    }
+  }
+  return {};
+}
+
+// Whether the regex reading of a "/" would close inside a string that starts
+// after `path_end` on the same line, as in "(/a, '/i')".
+bool RegexClosesInLaterString(std::u16string_view text, int32_t path_end, int32_t regex_close,
+                              int32_t end) {
+  for (int32_t i = path_end; i < end && i < regex_close && !IsLineBreak(text[i]); ++i) {
+    const char16_t c = text[i];
+    if (c != u'"' && c != u'\'') continue;
+    int32_t before = i - 1;
+    while (before >= path_end && CharClass::IsWhiteSpace(text[before])) --before;
+    if (before < path_end) return false;
+    const std::u16string_view openers = u"(,:=[{";
+    if (openers.find(text[before]) == std::u16string_view::npos) return false;
+    int32_t close = i + 1;
+    while (close < end && text[close] != c) close += text[close] == u'\\' ? 2 : 1;
+    if (close >= end) return false;
+    if (close > regex_close) return true;
+    i = close;
+  }
+  return false;
+}
+
+bool StartsWithIgnoringCase(std::u16string_view text, int32_t at, std::u16string_view ascii) {
+  if (at < 0 || static_cast<size_t>(at) + ascii.size() > text.size()) return false;
+  for (size_t k = 0; k < ascii.size(); ++k) {
+    char16_t c = text[at + k];
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    if (c != ascii[k]) return false;
+  }
+  return true;
+}
+
+bool IsUrlChar(char16_t c) {
+  if (CharClass::IsWhiteSpace(c)) return false;
+  switch (c) {
+    case u'"':
+    case u'\'':
+    case u'`':
+    case u'(':
+    case u')':
+    case u',':
+    case u';':
+    case u'<':
+    case u'>':
+    case u'[':
+    case u']':
+    case u'{':
+    case u'}':
+      return false;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+int32_t Lexer::FilePathEnd(std::u16string_view text, int32_t start, int32_t end) {
+  end = Clamp(text, end);
+  if (start < 0 || start >= end) return -1;
+  int32_t slash = start + 1;
+  if (text[start] == u'.') {
+    if (slash < end && text[slash] == u'.') ++slash;
+  } else if (text[start] != u'~') {
+    return -1;
+  }
+  if (slash >= end || text[slash] != u'/') return -1;
+  if (slash + 1 < end && text[slash + 1] == u'/') return -1;
+  const int32_t path_end = SlashPathEnd(text, slash, end);
+  return path_end < 0 ? slash + 1 : path_end;
+}
+
+int32_t Lexer::SlashPathEnd(std::u16string_view text, int32_t start, int32_t end) {
+  end = Clamp(text, end);
+  if (start < 0 || start >= end || text[start] != u'/') return -1;
+  const int32_t first = start + 1;
+  if (first >= end) return first;
+  const char16_t c = text[first];
+  if (CharClass::IsWhiteSpace(c) || c == u')' || c == u',' || c == u';' || c == u']' || c == u'}') {
+    return first;
+  }
+  if (!IsPathChar(c) && c != u'{' && !IsVariableAt(text, first, end)) return -1;
+
+  for (int32_t slash = start;;) {
+    int32_t i = slash + 1;
+    while (i < end) {
+      if (IsArrowAt(text, i, end)) break;
+      if (IsPathChar(text[i])) {
+        ++i;
+      } else if (IsVariableAt(text, i, end)) {
+        i += 2;
+      } else if (text[i] == u'{') {
+        const int32_t close = MatchingBrace(text, i, end);
+        if (close < 0) break;
+        i = close + 1;
+      } else {
+        break;
+      }
+    }
+    if (i == slash + 1) {
+      if (slash == start) return -1;
+      if (i >= end) return i;
+      // "//" or "/*" after a path starts a comment.
+      if (text[i] == u'*' || text[i] == u'/') return slash;
+      return i;
+    }
+    if (i < end && text[i] == u'/') {
+      slash = i;
+      continue;
+    }
+    return i;
+  }
+}
+
+int32_t Lexer::SlashPathLiteralEnd(std::u16string_view text, int32_t start, int32_t end) {
+  end = Clamp(text, end);
+  const int32_t path_end = SlashPathEnd(text, start, end);
+  if (path_end < 0) return -1;
+  const RegexScan regex = ScanRegex(text, start, end);
+  if (regex.End < 0 || regex.End < path_end) return path_end;
+  for (int32_t i = regex.Close + 1; i < regex.End; ++i) {
+    const char16_t flag = text[i];
+    if (flag != u'i' && flag != u'm' && flag != u's' && flag != u'x') return path_end;
+  }
+  if (path_end < end) {
+    const char16_t c = text[path_end];
+    if ((c == u')' || c == u',' || c == u']' || c == u'}') &&
+        RegexClosesInLaterString(text, path_end, regex.Close, end)) {
+      return path_end;
+    }
+  }
+  return -1;
+}
+
+int32_t Lexer::RegexEnd(std::u16string_view text, int32_t start, int32_t end) {
+  end = Clamp(text, end);
+  if (start < 0 || start >= end) return -1;
+  return ScanRegex(text, start, end).End;
+}
+
+int32_t Lexer::UuidEnd(int32_t start) const {
+  static constexpr int kGroups[] = {8, 4, 4, 4, 12};
+  int32_t i = start;
+  for (int group = 0; group < 5; ++group) {
+    if (group > 0) {
+      if (i >= End || Text[i] != u'-') return -1;
+      ++i;
+    }
+    for (int k = 0; k < kGroups[group]; ++k, ++i) {
+      if (i >= End || !CharClass::IsHexDigit(Text[i])) return -1;
+    }
+  }
+  if (i >= End) return i;
+  if (IsIdentifierChar(Text[i])) return -1;
+  if (Text[i] == u'-' && !IsArrowAt(Text, i, End)) return -1;
+  return i;
+}
+
+int32_t Lexer::UrlEnd(std::u16string_view text, int32_t start, int32_t end) {
+  end = Clamp(text, end);
+  if (start < 0 || start >= end) return -1;
+  if (start > 0) {
+    const char16_t before = text[start - 1];
+    if (IsIdentifierChar(before) || before == u'$' || before == u'.' || before == u'@') return -1;
+  }
+  for (auto scheme : UrlSchemes()) {
+    const auto scheme_end = start + static_cast<int32_t>(scheme.size());
+    // The scheme, "://" and one character that is not "/".
+    if (scheme_end + 4 > end || !StartsWithIgnoringCase(text, start, scheme) ||
+        text.substr(scheme_end, 3) != u"://") {
+      continue;
+    }
+    int32_t i = scheme_end + 3;
+    if (!IsUrlChar(text[i]) || text[i] == u'/') continue;
+    while (i < end && IsUrlChar(text[i]) && !IsArrowAt(text, i, end)) ++i;
+    while (i > scheme_end + 3) {
+      const char16_t last = text[i - 1];
+      if (last != u'!' && last != u'.' && last != u':' && last != u'?') break;
+      --i;
+    }
+    return i;
+  }
+  return -1;
+}
+
+bool Lexer::AfterUrlScheme(std::u16string_view text, int32_t slash) {
+  if (slash < 1 || static_cast<size_t>(slash) >= text.size() || text[slash - 1] != u':') {
+    return false;
+  }
+  for (auto scheme : UrlSchemes()) {
+    const int32_t at = slash - 1 - static_cast<int32_t>(scheme.size());
+    if (at >= 0 && UrlEnd(text, at, -1) > 0) return true;
+  }
+  return false;
+}
+
+int32_t Lexer::EmailEnd(int32_t start) const {
+  auto is_local = [](char16_t c) {
+    return IsLetter(c) || IsDigit(c) || c == u'%' || c == u'+' || c == u'-' || c == u'.' ||
+           c == u'_';
+  };
+  auto is_label = [](char16_t c) { return IsLetter(c) || IsDigit(c) || c == u'-'; };
+  int32_t i = start;
+  while (i < End && is_local(Text[i])) ++i;
+  if (i == start || Text[i - 1] == u'.' || i >= End || Text[i] != u'@') return -1;
+  ++i;
+  int labels = 0;
+  for (;;) {
+    const int32_t label_start = i;
+    while (i < End && is_label(Text[i]) && !IsArrowAt(Text, i, End)) ++i;
+    if (i == label_start || Text[i - 1] == u'-') return -1;
+    ++labels;
+    if (i + 1 < End && Text[i] == u'.' && (IsLetter(Text[i + 1]) || IsDigit(Text[i + 1]))) {
+      ++i;
+      continue;
+    }
+    break;
+  }
+  if (labels < 2) return -1;
+  if (i < End && Text[i] == u'(') return -1;
+  return i;
+}
+
+int32_t Lexer::DurationEnd(std::u16string_view text, int32_t start, int32_t end) {
+  end = Clamp(text, end);
+  if (start < 0) return -1;
+  int32_t i = start;
+  int groups = 0;
+  while (i < end && IsDigit(text[i])) {
+    int32_t j = i;
+    while (j < end && IsDigit(text[j])) ++j;
+    if (j + 1 < end && text[j] == u'.' && IsDigit(text[j + 1])) {
+      j += 2;
+      while (j < end && IsDigit(text[j])) ++j;
+    }
+    int32_t unit_end = j;
+    while (unit_end < end && text[unit_end] >= u'a' && text[unit_end] <= u'z') ++unit_end;
+    if (unit_end == j || !DurationUnits().Contains(text.substr(j, unit_end - j))) break;
+    i = unit_end;
+    ++groups;
+  }
+  if (groups == 0) return -1;
+  if (i < end && IsIdentifierChar(text[i])) return -1;
+  return i;
+}
+
+bool Lexer::RegexCanStart(std::u16string_view text, int32_t slash, int32_t line_start) {
+  int32_t i = std::min<int32_t>(slash, static_cast<int32_t>(text.size())) - 1;
+  line_start = std::max(line_start, 0);
+  while (i >= line_start && (text[i] == u' ' || text[i] == u'\t')) --i;
+  if (i < line_start) return true;
+  if (!IsIdentifierChar(text[i])) return Lexicon::RegexCanFollow(text[i]);
+  int32_t word_start = i;
+  while (word_start > line_start && IsIdentifierChar(text[word_start - 1])) --word_start;
+  return Lexicon::ValueStartWords().Contains(text.substr(word_start, i + 1 - word_start));
+}
+
+bool Lexer::SlashPathFillsIn(std::u16string_view path) {
+  const auto end = static_cast<int32_t>(path.size());
+  for (int32_t i = 0; i < end; ++i) {
+    if (IsVariableAt(path, i, end)) return true;
+    if (path[i] != u'{') continue;
+    const int32_t close = MatchingBrace(path, i, end);
+    if (close < 0) continue;
+    if (!IsRouteParameter(path.substr(i, close + 1 - i))) return true;
+    i = close;
+  }
+  return false;
+}
+
+bool Lexer::IsRouteParameter(std::u16string_view text) {
+  const size_t n = text.size();
+  if (n < 3 || text[0] != u'{' || text[n - 1] != u'}' || !IsIdentifierStart(text[1])) {
+    return false;
+  }
+  size_t i = 2;
+  while (i < n - 1 && IsIdentifierChar(text[i])) ++i;
+  if (i < n - 1 && (text[i] == u'*' || text[i] == u'?')) ++i;
+  return i == n - 1;
+}
+
+}  // namespace Wendril::Syntax

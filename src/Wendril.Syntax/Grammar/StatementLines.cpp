@@ -1,0 +1,85 @@
+#include "Wendril.Syntax/Grammar/StatementLines.h"
+
+#include <atomic>
+
+#include "Wendril.Syntax/Grammar/Lexer.h"
+#include "Wendril.Syntax/Grammar/Lexicon.h"
+#include "Wendril.Syntax/Text/CharClass.h"
+
+namespace Wendril::Syntax {
+
+namespace {
+
+// Written once at start-up, read from any thread.
+std::atomic<decltype(StatementLineHooks::CastContinuesAfter)> cast_continues_after{nullptr};
+std::atomic<decltype(StatementLineHooks::CastStartsLine)> cast_starts_line{nullptr};
+std::atomic<decltype(StatementLineHooks::StartsArrowCatch)> starts_arrow_catch{nullptr};
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+}  // namespace
+
+void StatementLines::InstallHooks(const StatementLineHooks& hooks) {
+  cast_continues_after.store(hooks.CastContinuesAfter);
+  cast_starts_line.store(hooks.CastStartsLine);
+  starts_arrow_catch.store(hooks.StartsArrowCatch);
+}
+
+bool StatementLines::EndsWithContinuation(std::u16string_view line) {
+  while (!line.empty() && CharClass::IsWhiteSpace(line.back())) line.remove_suffix(1);
+  if (line.empty()) return false;
+  if (auto cast = cast_continues_after.load()) {
+    if (std::optional<bool> decided = cast(line)) return *decided;
+  }
+  if (EndsWithRegex(line)) return false;
+  for (auto op : Lexicon::LineEndOperators()) {
+    if (line.ends_with(op)) return true;
+  }
+  for (auto word : Lexicon::LineJoinWords()) {
+    if (line.size() > word.size() && line.ends_with(word) &&
+        IsBlank(line[line.size() - word.size() - 1])) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool StatementLines::StartsWithContinuation(std::u16string_view text, int32_t offset) {
+  const auto end = static_cast<int32_t>(text.size());
+  if (offset < 0) offset = 0;
+  int32_t i = offset;
+  auto skip_blanks = [&] {
+    while (i < end && IsBlank(text[i])) ++i;
+  };
+  skip_blanks();
+  while (i + 1 < end && text[i] == u'/' && text[i + 1] == u'/') {
+    const size_t line_feed = text.find(u'\n', i + 2);
+    if (line_feed == std::u16string_view::npos) return false;
+    i = static_cast<int32_t>(line_feed) + 1;
+    skip_blanks();
+  }
+  if (i >= end) return false;
+  if (auto cast = cast_starts_line.load(); cast && cast(text, i)) return true;
+  if (auto arrow = starts_arrow_catch.load(); arrow && arrow(text, i)) return true;
+
+  const std::u16string_view rest = text.substr(i);
+  // ".name" begins a new statement (a shorthand), not a member access.
+  if (rest.size() > 1 && rest[0] == u'.' && CharClass::IsIdentifierStart(rest[1])) return false;
+  for (auto op : Lexicon::LineStartOperators()) {
+    if (rest.starts_with(op)) return true;
+  }
+  for (auto word : Lexicon::LineJoinWords()) {
+    if (rest.size() > word.size() && rest.starts_with(word) && rest[word.size()] == u' ') {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool StatementLines::EndsWithRegex(std::u16string_view line) {
+  if (!line.ends_with(u'/') || line.ends_with(u"//")) return false;
+  auto tokens = Lexer::Tokenize(line, 0, -1);
+  return !tokens.empty() && tokens.back().Kind == TokenKind::Regex;
+}
+
+}  // namespace Wendril::Syntax

@@ -1,0 +1,36 @@
+#include "Wendril.Syntax/Grammar/Token.h"
+
+#include <string>
+
+namespace Wendril::Syntax {
+
+std::u16string_view TokenKindName(TokenKind kind) {
+  switch (kind) {
+#define WENDRIL_TOKEN_KIND_NAME(k) \
+  case TokenKind::k:               \
+    return u## #k;
+    WENDRIL_TOKEN_KINDS(WENDRIL_TOKEN_KIND_NAME)
+#undef WENDRIL_TOKEN_KIND_NAME
+  }
+  return u"";
+}
+
+std::u16string Token::ToString() const {
+  std::u16string out(TokenKindName(Kind));
+  out += u" '";
+  out += Text.View();
+  out += u"' ";
+  // The span as TextSpan prints it: [start..end).
+  auto append = [&out](int32_t n) {
+    const std::string digits = std::to_string(n);
+    out.append(digits.begin(), digits.end());
+  };
+  out += u'[';
+  append(Span.Start);
+  out += u"..";
+  append(Span.End());
+  out += u')';
+  return out;
+}
+
+}  // namespace Wendril::Syntax
