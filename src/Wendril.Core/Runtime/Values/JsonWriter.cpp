@@ -122,7 +122,7 @@ void JsonWriter::AppendNumber(double value, std::string& out) {
     return;
   }
   // Shortest digits in scientific form, then laid out the way the round-trip format does:
-  // plain notation for decimal exponents from -5 to 14, else d.dddE+XX.
+  // plain notation for decimal exponents from -4 to 14, else d.dddE+XX.
   auto end =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
   std::string_view text(buffer, static_cast<size_t>(end - buffer));
@@ -134,7 +134,7 @@ void JsonWriter::AppendNumber(double value, std::string& out) {
     if (c != '.') digits.push_back(c);
   int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
   if (negative) out.push_back('-');
-  if (exponent >= 15 || exponent < -5) {
+  if (exponent >= 15 || exponent < -4) {
     out.push_back(digits[0]);
     if (digits.size() > 1) {
       out.push_back('.');

@@ -27,20 +27,41 @@ namespace {
 // ---- reading ----
 
 // Builds values straight from the reader's events, without a document tree in between.
+// A UTF-16 input stream over a view; the end reads as NUL, as the reader expects.
+struct ViewStream {
+  using Ch = char16_t;
+  ViewStream(const char16_t* begin, const char16_t* end) : begin_(begin), src_(begin), end_(end) {}
+  Ch Peek() const { return src_ < end_ ? *src_ : 0; }
+  Ch Take() { return src_ < end_ ? *src_++ : 0; }
+  size_t Tell() const { return static_cast<size_t>(src_ - begin_); }
+  Ch* PutBegin() { return nullptr; }
+  void Put(Ch) {}
+  void Flush() {}
+  size_t PutEnd(Ch*) { return 0; }
+
+  const char16_t* begin_;
+  const char16_t* src_;
+  const char16_t* end_;
+};
+
+constexpr int64_t kExact = int64_t{1} << 53;
+
 template <class Ch>
 class ValueBuilder
     : public rapidjson::BaseReaderHandler<rapidjson::UTF16<char16_t>, ValueBuilder<Ch>> {
  public:
   bool Null() { return Put(Value()); }
   bool Bool(bool b) { return Put(Value::Boolean(b)); }
-  bool Int(int) { return false; }
-  bool Uint(unsigned) { return false; }
-  bool Int64(int64_t) { return false; }
-  bool Uint64(uint64_t) { return false; }
-  bool Double(double) { return false; }
-  bool RawNumber(const char16_t* text, rapidjson::SizeType length, bool) {
-    return Put(NumberFromText(std::u16string_view(text, length)));
+  // Whole numbers up to 2^53 are exact floats: the common case, taken as they are.
+  bool Int(int n) { return Put(Value::Number(n)); }
+  bool Uint(unsigned n) { return Put(Value::Number(n)); }
+  bool Int64(int64_t n) {
+    return n >= -kExact && n <= kExact ? Put(Value::Number(static_cast<double>(n))) : Raw();
   }
+  bool Uint64(uint64_t n) {
+    return n <= static_cast<uint64_t>(kExact) ? Put(Value::Number(static_cast<double>(n))) : Raw();
+  }
+  bool Double(double) { return Raw(); }
   bool String(const char16_t* text, rapidjson::SizeType length, bool) {
     return Put(Value::Text(std::u16string(text, length)));
   }
@@ -68,6 +89,8 @@ class ValueBuilder
     frames_.pop_back();
     return Put(std::move(list));
   }
+
+  explicit ValueBuilder(const ViewStream& stream) : stream_(stream) {}
 
   Value Take() { return std::move(root_); }
   bool TooDeepHit() const { return too_deep_; }
@@ -126,6 +149,23 @@ class ValueBuilder
 
   static bool TryBigWhole(const std::string& ascii, Value& out);
 
+  // The reader has just read a number that is no small whole one: its text is what lies
+  // before the stream's position (a number is only digits, signs, points and exponents, and
+  // whatever precedes it is none of those), read again exactly.
+  bool Raw() {
+    const char16_t* end = stream_.src_;
+    const char16_t* begin = end;
+    while (begin > stream_.begin_) {
+      char16_t c = begin[-1];
+      if (!((c >= u'0' && c <= u'9') || c == u'-' || c == u'+' || c == u'.' || c == u'e' ||
+            c == u'E'))
+        break;
+      --begin;
+    }
+    return Put(NumberFromText(std::u16string_view(begin, static_cast<size_t>(end - begin))));
+  }
+
+  const ViewStream& stream_;
   std::vector<Frame> frames_;
   Value root_;
   bool too_deep_ = false;
@@ -135,23 +175,6 @@ template <class Ch>
 bool ValueBuilder<Ch>::TryBigWhole(const std::string& ascii, Value& out) {
   return WholeNumbers::TryParseBig(std::u16string(ascii.begin(), ascii.end()), out);
 }
-
-// A UTF-16 input stream over a view; the end reads as NUL, as the reader expects.
-struct ViewStream {
-  using Ch = char16_t;
-  ViewStream(const char16_t* begin, const char16_t* end) : begin_(begin), src_(begin), end_(end) {}
-  Ch Peek() const { return src_ < end_ ? *src_ : 0; }
-  Ch Take() { return src_ < end_ ? *src_++ : 0; }
-  size_t Tell() const { return static_cast<size_t>(src_ - begin_); }
-  Ch* PutBegin() { return nullptr; }
-  void Put(Ch) {}
-  void Flush() {}
-  size_t PutEnd(Ch*) { return 0; }
-
-  const char16_t* begin_;
-  const char16_t* src_;
-  const char16_t* end_;
-};
 
 // Line and position (both 1-based) of a code-unit offset.
 void LineAndPosition(std::u16string_view text, size_t offset, size_t& line, size_t& position) {
@@ -171,6 +194,8 @@ void LineAndPosition(std::u16string_view text, size_t offset, size_t& line, size
   size_t line = 0;
   size_t position = 0;
   LineAndPosition(text, offset, line, position);
+  // The reader's reasons are sentences; the position goes before the full stop.
+  while (!reason.empty() && reason.back() == u'.') reason.pop_back();
   std::u16string message = u"Not valid JSON: " + reason;
   message += u" (line ";
   message += Syntax::Utf8::Decode(std::to_string(line));
@@ -298,11 +323,10 @@ void ValueWriter::WriteSet(const Value& v, int depth) {
   out_.EndArray();
 }
 
-template <class Stream, class Text>
-Value Parse(Stream& stream, const Text& text_for_errors) {
-  constexpr unsigned kFlags = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
-                              rapidjson::kParseNumbersAsStringsFlag;
-  ValueBuilder<char16_t> builder;
+template <class Text>
+Value Parse(ViewStream& stream, const Text& text_for_errors) {
+  constexpr unsigned kFlags = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag;
+  ValueBuilder<char16_t> builder(stream);
   rapidjson::GenericReader<rapidjson::UTF16<char16_t>, rapidjson::UTF16<char16_t>> reader;
   rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
   if (result.IsError()) {

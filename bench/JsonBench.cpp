@@ -1,0 +1,85 @@
+// JSON throughput: reading documents into values (from UTF-16 and from UTF-8 bytes) and writing
+// values compact and indented, in bytes of JSON per second.
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "Wendril.Core/Runtime/Values/ValuesJson.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+using namespace Wendril::Core;
+
+namespace {
+
+// A mix like API answers: records with texts, whole numbers, fractions, flags, nulls, small
+// nested lists; about 1 MB.
+std::string Document() {
+  std::string json = "[";
+  for (int i = 0; i < 5000; ++i) {
+    if (i) json += ",";
+    json += "{\"id\":" + std::to_string(i * 7919) + ",\"name\":\"Customer number " +
+            std::to_string(i) + "\",\"email\":\"user" + std::to_string(i) +
+            "@example.com\",\"balance\":" + std::to_string(i * 13.25) +
+            ",\"active\":" + (i % 3 ? "true" : "false") +
+            ",\"tags\":[\"alpha\",\"beta\",\"gamma\"],\"manager\":null,"
+            "\"address\":{\"street\":\"" +
+            std::to_string(i) +
+            " Long Road\",\"city\":\"Springfield\",\"zip\":\"12345\"},"
+            "\"scores\":[1,2,3,4,5,6,7,8,9,10],\"note\":\"caf\xc3\xa9 \\\"quoted\\\" \\n\"}";
+  }
+  json += "]";
+  return json;
+}
+
+const std::string& Utf8() {
+  static const std::string doc = Document();
+  return doc;
+}
+
+void BM_ReadUtf16(benchmark::State& state) {
+  std::u16string text = Wendril::Syntax::Utf8::Decode(Utf8());
+  for (auto _ : state) benchmark::DoNotOptimize(Values::ParseJson(text));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Utf8().size()));
+}
+BENCHMARK(BM_ReadUtf16)->Unit(benchmark::kMillisecond);
+
+void BM_ReadUtf8(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(Values::ParseJsonUtf8(Utf8()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Utf8().size()));
+}
+BENCHMARK(BM_ReadUtf8)->Unit(benchmark::kMillisecond);
+
+void BM_WriteCompact(benchmark::State& state) {
+  Value value = Values::ParseJsonUtf8(Utf8());
+  size_t bytes = 0;
+  for (auto _ : state) {
+    std::string out;
+    Values::AppendJson(value, false, out);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_WriteCompact)->Unit(benchmark::kMillisecond);
+
+void BM_WriteIndented(benchmark::State& state) {
+  Value value = Values::ParseJsonUtf8(Utf8());
+  size_t bytes = 0;
+  for (auto _ : state) {
+    std::string out;
+    Values::AppendJson(value, true, out);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_WriteIndented)->Unit(benchmark::kMillisecond);
+
+void BM_ToJsonText(benchmark::State& state) {
+  Value value = Values::ParseJsonUtf8(Utf8());
+  for (auto _ : state) benchmark::DoNotOptimize(Values::ToJson(value, false));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Utf8().size()));
+}
+BENCHMARK(BM_ToJsonText)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,287 @@
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Wendril.Core/Runtime/Values/BigInt.h"
+#include "Wendril.Core/Runtime/Values/DateTicks.h"
+#include "Wendril.Core/Runtime/Values/JsonText.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/ValuesJson.h"
+#include "Wendril.Core/Runtime/Values/WendrilException.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Core {
+namespace {
+
+using Syntax::Utf8::Decode;
+using Syntax::Utf8::Encode;
+
+std::string Compact(const Value& v) { return Encode(Values::ToJson(v, false)); }
+std::string Indented(const Value& v) { return Encode(Values::ToJson(v, true)); }
+Value Parse(const std::string& json) { return Values::ParseJson(Decode(json)); }
+
+Value List(std::vector<Value> items) { return Value::Object(ListObject::Make(std::move(items))); }
+Value Map(std::vector<std::pair<std::u16string, Value>> entries) {
+  auto map = MapObject::Make();
+  for (auto& [k, v] : entries) map->Set(k, std::move(v));
+  return Value::Object(std::move(map));
+}
+
+std::string ErrorOf(const std::function<void()>& f, std::string* type = nullptr) {
+  try {
+    f();
+  } catch (const WendrilException& e) {
+    if (type) *type = Encode(e.Type());
+    return Encode(e.Message());
+  }
+  return "(no error)";
+}
+
+// Reading: the document, then the compact JSON of what it reads as.
+TEST(JsonRead, DocumentsReadAsValues) {
+  struct Case {
+    const char* json;
+    const char* written;
+  } cases[] = {
+      {R"({"a":1,"a":2})", R"({"a":2})"},
+      {R"({"a":1,"b":2,"a":3})", R"({"a":3,"b":2})"},
+      {"[1,2,]", "[1,2]"},
+      {R"({"a":[1,],})", R"({"a":[1]})"},
+      {"// a note\n{}", "{}"},
+      {"/* block */ [true, /* inside */ false, null]", "[true,false,null]"},
+      {"1.5e3", "1500"},
+      {"123", "123"},
+      {"-0.25", "-0.25"},
+      {R"("tab\tquote\" \u00e9 \ud83d\ude00")", "\"tab\\tquote\\\" \xc3\xa9 \xf0\x9f\x98\x80\""},
+      {"  [ ]  ", "[]"},
+      {"12345678901234567890", "12345678901234567890"},
+      {"-98765432109876543210", "-98765432109876543210"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Compact(Parse(c.json)), c.written) << c.json;
+}
+
+TEST(JsonRead, NumbersKeepTheirNormalForm) {
+  struct Case {
+    const char* json;
+    ValueKind kind;
+  } cases[] = {
+      {"12345678901234567890", ValueKind::BigInt},
+      {"9007199254740993", ValueKind::BigInt},  // 2^53 + 1 has no exact float
+      {"9007199254740992", ValueKind::Number},  // 2^53 itself is a float
+      {"123", ValueKind::Number},
+      {"1.5e3", ValueKind::Number},
+      {"123456789012345678901234.5", ValueKind::Number},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Parse(c.json).Kind(), c.kind) << c.json;
+  EXPECT_EQ(Parse("9007199254740993").As<BigIntObject>()->Get().ToDecimal8(), "9007199254740993");
+  EXPECT_EQ(Parse("1.5e3").AsNumber(), 1500.0);
+  EXPECT_EQ(Parse("0.1").AsNumber(), 0.1);
+  EXPECT_EQ(Parse("2.2250738585072014e-308").AsNumber(), 2.2250738585072014e-308);
+}
+
+TEST(JsonRead, MalformedTextNamesLineAndPosition) {
+  struct Case {
+    const char* json;
+    const char* where;
+  } cases[] = {
+      {"[1,2", "(line 1, position 5)"},
+      {"{\"a\": 1,\n  \"b\": }", "(line 2, position 8)"},
+      {"", "(line 1, position 1)"},
+      {"{\"a\" 1}", "(line 1, position 6)"},
+      {"[1] [2]", "(line 1, position 5)"},
+      {"tru", "(line 1, position 4)"},
+      {"\"unterminated", "(line 1, position 14)"},
+      {"[\n\n  01]", "(line 3, position 4)"},
+  };
+  for (const Case& c : cases) {
+    std::string type;
+    std::string message = ErrorOf([&] { Parse(c.json); }, &type);
+    EXPECT_EQ(type, "Json") << c.json;
+    EXPECT_EQ(message.rfind("Not valid JSON: ", 0), 0u) << message;
+    EXPECT_NE(message.find(c.where), std::string::npos) << c.json << " -> " << message;
+  }
+}
+
+TEST(JsonRead, TextAfterANulIsRefused) {
+  std::u16string text = u"[1]";
+  text.push_back(u'\0');
+  text += u"x";
+  EXPECT_NE(ErrorOf([&] { Values::ParseJson(text); }).find("Not valid JSON: "), std::string::npos);
+}
+
+TEST(JsonRead, NestingIsLimited) {
+  auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_EQ(Compact(Parse(nested(64))), nested(64));
+  std::string deep = ErrorOf([&] { Parse(nested(65)); });
+  EXPECT_NE(deep.find("nested deeper than 64 levels"), std::string::npos) << deep;
+  // Far deeper input must be refused without exhausting the stack.
+  EXPECT_NE(ErrorOf([&] { Parse(std::string(1'000'000, '[')); }), "(no error)");
+  EXPECT_NE(ErrorOf([&] { Parse(std::string(200'000, '{').insert(1, "\"a\":")); }), "(no error)");
+}
+
+TEST(JsonRead, ManyKeysReadInOrder) {
+  std::string json = "{";
+  for (int i = 0; i < 1000; ++i)
+    json += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+  json += "}";
+  Value v = Parse(json);
+  auto entries = v.As<MapObject>()->Snapshot();
+  ASSERT_EQ(entries.size(), 1000u);
+  EXPECT_EQ(Encode(entries[999].Key.TextView()), "k999");
+  Value item;
+  ASSERT_TRUE(v.As<MapObject>()->TryGet(u"k500", item));
+  EXPECT_EQ(item.AsNumber(), 500);
+}
+
+TEST(JsonWrite, NumbersText) {
+  struct Case {
+    double number;
+    const char* json;
+  } cases[] = {
+      {3.0, "3"},
+      {0.1, "0.1"},
+      {1e300, "1E+300"},
+      {-2.5, "-2.5"},
+      {123456.789, "123456.789"},
+      {0.0001, "0.0001"},
+      {0.00001, "1E-05"},
+      {-1.5e-7, "-1.5E-07"},
+      {1e21, "1E+21"},
+      {9007199254740991.0, "9007199254740991"},
+      {9007199254740992.0, "9.007199254740992E+15"},
+      {123456789012345.6, "123456789012345.6"},
+      {-0.0, "0"},
+      {std::nan(""), "null"},
+      {std::numeric_limits<double>::infinity(), "null"},
+      {-std::numeric_limits<double>::infinity(), "null"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Compact(Value::Number(c.number)), c.json) << c.number;
+}
+
+TEST(JsonWrite, StringsAreEscapedOnlyWhereJsonNeedsIt) {
+  struct Case {
+    std::u16string text;
+    const char* json;
+  } cases[] = {
+      {u"<b>", "\"<b>\""},
+      {u"&'", "\"&'\""},
+      {u"line\nbreak", "\"line\\nbreak\""},
+      {u"q\"b\\", "\"q\\\"b\\\\\""},
+      {std::u16string(1, u'\x01') + u"\x1f", "\"\\u0001\\u001f\""},
+      {u"\u00e9\u4e2d", "\"\xc3\xa9\xe4\xb8\xad\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Compact(Value::Text(c.text)), c.json) << c.json;
+}
+
+TEST(JsonWrite, CompactAndIndentedLayouts) {
+  Value v = Map({{u"a", Value::Number(1)},
+                 {u"b", List({Value::Boolean(true), Value()})},
+                 {u"c", Map({})},
+                 {u"d", List({})}});
+  EXPECT_EQ(Compact(v), R"({"a":1,"b":[true,null],"c":{},"d":[]})");
+  EXPECT_EQ(Indented(v),
+            "{\n  \"a\": 1,\n  \"b\": [\n    true,\n    null\n  ],\n  \"c\": {},\n  \"d\": []\n}");
+}
+
+TEST(JsonWrite, DatesAndBigNumbers) {
+  auto ticks = DateTicks::FromParts({2026, 11, 22, 16, 30, 5, 1234567});
+  ASSERT_TRUE(ticks);
+  EXPECT_EQ(Compact(Value::Date(*ticks, DateKind::Utc)), "\"2026-11-22T16:30:05.1234567Z\"");
+  EXPECT_EQ(Compact(Value::Date(*ticks, DateKind::Unspecified)), "\"2026-11-22T16:30:05.1234567\"");
+  EXPECT_EQ(Compact(Parse("[123456789012345678901234567890]")), "[123456789012345678901234567890]");
+}
+
+TEST(JsonWrite, AListThatContainsItselfFails) {
+  auto list = ListObject::Make();
+  Value v = Value::Object(list);
+  list->Append(v);
+  const std::string expected =
+      "The value is nested too deeply (or contains itself) to turn into JSON.";
+  std::string type;
+  EXPECT_EQ(ErrorOf([&] { Values::ToJson(v, false); }, &type), expected);
+  EXPECT_EQ(type, "Error");
+  EXPECT_EQ(ErrorOf([&] { JsonText::Pretty(v); }), expected);
+  list->Clear();  // cut the cycle so the list is freed
+}
+
+TEST(JsonWrite, SizeLimit) {
+  std::ostringstream out;
+  Value v = List({Value::Text(u"abcdefghijklmnopqrst")});
+  std::string type;
+  EXPECT_EQ(ErrorOf([&] { Values::WriteJson(out, v, false, 10); }, &type),
+            "The JSON value exceeds 10 bytes.");
+  EXPECT_EQ(type, "Argument");
+  // The text was refused before it was written.
+  EXPECT_EQ(out.str(), "[");
+  std::ostringstream fits;
+  Values::WriteJson(fits, v, false, 24);
+  EXPECT_EQ(fits.str(), "[\"abcdefghijklmnopqrst\"]");
+  std::ostringstream over;
+  EXPECT_NE(ErrorOf([&] { Values::WriteJson(over, v, false, 23); }), "(no error)");
+}
+
+TEST(JsonWrite, LargeDocumentsStream) {
+  std::vector<Value> items;
+  for (int i = 0; i < 50'000; ++i) items.push_back(Value::Text(u"item"));
+  std::ostringstream out;
+  Values::WriteJson(out, List(std::move(items)), false);
+  EXPECT_EQ(out.str().size(), 1 + 50'000 * 7 - 1 + 1);
+}
+
+TEST(JsonTextLayout, Pretty) {
+  std::vector<Value> long_texts;
+  for (int i = 0; i < 30; ++i) long_texts.push_back(Value::Text(u"a fairly long text"));
+  struct Case {
+    Value value;
+    const char* pretty;
+  } cases[] = {
+      {List({Value::Number(1), Value::Number(2), Value::Number(3)}), "[1, 2, 3]"},
+      {List({}), "[]"},
+      {Map({}), "{}"},
+      {Map({{u"item", Value::Text(u"tea")},
+            {u"tags", List({Value::Text(u"a"), Value::Text(u"b")})}}),
+       "{\n  \"item\": \"tea\",\n  \"tags\": [\"a\", \"b\"]\n}"},
+      {List({List({Value::Number(1)}), List({Value::Number(2)})}), "[\n  [1],\n  [2]\n]"},
+      {Value::Text(u"x"), "\"x\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Encode(JsonText::Pretty(c.value)), c.pretty);
+  std::string broken = Encode(JsonText::Pretty(List(long_texts)));
+  EXPECT_EQ(broken.rfind("[\n  \"a fairly long text\",\n", 0), 0u);
+  EXPECT_EQ(std::count(broken.begin(), broken.end(), '\n'), 31);
+}
+
+TEST(JsonTextLayout, IsValidAndIsStructured) {
+  struct Case {
+    const char* text;
+    bool valid;
+  } cases[] = {
+      {"  [1, 2]  ", true}, {"{\"a\": {}}", true},  {"\"text\"", false},
+      {"12", false},        {"{\"a\": 1,}", false}, {"// c\n{}", false},
+      {"", false},          {"[1", false},          {"{} x", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(JsonText::IsValid(Decode(c.text)), c.valid) << c.text;
+  EXPECT_FALSE(JsonText::IsValid(Decode(std::string(100, '[') + std::string(100, ']'))));
+  EXPECT_TRUE(JsonText::IsStructured(Map({})));
+  EXPECT_TRUE(JsonText::IsStructured(List({Value::Number(1), List({})})));
+  EXPECT_FALSE(JsonText::IsStructured(List({Value::Number(1)})));
+  EXPECT_FALSE(JsonText::IsStructured(Value::Text(u"a")));
+}
+
+TEST(JsonTextLayout, Colourize) {
+  std::string c =
+      Encode(JsonText::Colourize(u"{\"a\": \"b\", \"n\": -1.5e3, \"t\": true, \"x\": null}"));
+  EXPECT_EQ(c,
+            "{\x1b[1;34m\"a\"\x1b[0m: \x1b[32m\"b\"\x1b[0m, \x1b[1;34m\"n\"\x1b[0m: "
+            "\x1b[36m-1.5e3\x1b[0m, \x1b[1;34m\"t\"\x1b[0m: \x1b[33mtrue\x1b[0m, "
+            "\x1b[1;34m\"x\"\x1b[0m: \x1b[90mnull\x1b[0m}");
+  EXPECT_EQ(Encode(JsonText::Colourize(u"truest")), "truest");
+  EXPECT_EQ(Encode(JsonText::Colourize(u"\"a\\\"b\"")), "\x1b[32m\"a\\\"b\"\x1b[0m");
+  EXPECT_EQ(JsonText::Colourize(u""), u"");
+}
+
+}  // namespace
+}  // namespace Wendril::Core
