@@ -1,0 +1,67 @@
+// An element of the markup tree: name, attributes and children with the spans
+// of its start tag, content and end tag. Both parsers build it; the
+// interpreter, analyzer, formatter and editor features read it.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Wendril.Syntax/Markup/MarkupAttribute.h"
+#include "Wendril.Syntax/Markup/MarkupNode.h"
+
+namespace Wendril::Syntax {
+
+using MarkupNodeList = std::vector<std::unique_ptr<MarkupNode>>;
+
+class MarkupElement final : public MarkupNode {
+ public:
+  MarkupElement() : MarkupNode(MarkupNodeKind::Element) {}
+
+  std::u16string Name;
+  std::vector<MarkupAttribute> Attributes;
+  MarkupNodeList Children;
+  // Statement-bodied function blocks of the code form; not in Children.
+  std::vector<std::unique_ptr<MarkupElement>> FunctionBlocks;
+  bool IsFunctionBlock = false;
+  bool IsArmBody = false;
+  bool IsOneLine = false;
+  bool IsStartTagClosed = false;
+  bool IsSelfClosing = false;
+  bool IsDirectiveWrapper = false;
+  TextSpan NameSpan{};
+  TextSpan StartTagSpan{};
+  std::optional<TextSpan> EndNameSpan;
+  TextSpan ContentSpan{};
+
+  // First attribute of that name, ignoring case in both forms; null when none.
+  const MarkupAttribute* GetAttribute(std::u16string_view name) const;
+  MarkupAttribute* GetAttribute(std::u16string_view name);
+  const std::u16string* GetAttributeValue(std::u16string_view name) const;
+  std::vector<MarkupElement*> ChildElements() const;
+  bool HasOnlyText() const;
+  const MarkupText* SingleText() const;
+  // The description attribute, else the doc comment just before the element.
+  std::optional<std::u16string> Documentation() const;
+  // Parents, nearest first.
+  std::vector<MarkupElement*> Ancestors() const;
+  std::u16string ToString() const { return u"<" + Name + u">"; }
+};
+
+// Checked downcasts over the node kinds.
+inline MarkupElement* AsElement(MarkupNode* n) {
+  return n && n->IsElement() ? static_cast<MarkupElement*>(n) : nullptr;
+}
+inline const MarkupElement* AsElement(const MarkupNode* n) {
+  return n && n->IsElement() ? static_cast<const MarkupElement*>(n) : nullptr;
+}
+inline const MarkupText* AsText(const MarkupNode* n) {
+  return n && n->IsText() ? static_cast<const MarkupText*>(n) : nullptr;
+}
+inline const MarkupComment* AsComment(const MarkupNode* n) {
+  return n && n->IsComment() ? static_cast<const MarkupComment*>(n) : nullptr;
+}
+
+}  // namespace Wendril::Syntax

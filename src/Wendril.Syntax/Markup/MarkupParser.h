@@ -1,0 +1,36 @@
+// Reads XML-form scripts, HTML pages and Markdown pages into the markup tree.
+// Forgiving and single-pass: it never stops at an error, reports each problem
+// as an error Diagnostic, and always returns a document with exact spans.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "Wendril.Syntax/Markup/MarkupDocument.h"
+
+namespace Wendril::Syntax {
+
+struct MarkupParser {
+  // `expand_directives` turns a page's "@if" / "@each" into "if" / "for" elements.
+  static MarkupDocument Parse(std::shared_ptr<const SourceText> source, DocumentKind kind,
+                              bool expand_directives = true);
+  // ".md" / ".markdown" are Markdown pages, ".html" / ".htm" HTML pages, anything else a script.
+  static DocumentKind KindFromPath(std::u16string_view path);
+  // The window of a block's decoded text parsed as an HTML page, every span
+  // mapped back into `file` (the HTML template of a code-form component).
+  static MarkupDocument ParsePageFragment(std::shared_ptr<const SourceText> file,
+                                          const DecodedText& block, TextSpan window);
+
+  // The fixed tables (names compared ignoring case; entities case-sensitively).
+  static bool IsVoidElement(std::u16string_view name);
+  static bool IsImpliedEndTag(std::u16string_view name);
+  static bool IsRawTextElement(std::u16string_view name);
+  // The characters an entity name (between "&" and ";") stands for, or false.
+  static bool DecodeEntity(std::u16string_view name, std::u16string& out);
+
+  static bool IsNameStart(char16_t c);
+  static bool IsNameChar(char16_t c);
+  static bool IsValidXmlName(std::u16string_view name);
+};
+
+}  // namespace Wendril::Syntax

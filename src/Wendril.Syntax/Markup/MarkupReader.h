@@ -1,0 +1,61 @@
+// The markup parser's state for one parse and the readers of each construct
+// (text, tags, attributes, comments). Private to this folder: callers use
+// MarkupParser. The main loop and text are in MarkupReader.cpp, tags and
+// attributes in MarkupTags.cpp.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Wendril.Syntax/Markup/MarkupDocument.h"
+
+namespace Wendril::Syntax {
+
+class MarkupReader {
+ public:
+  // Reads text[start, end) of the source; `end` cuts a page fragment's window.
+  MarkupReader(MarkupDocument& document, std::u16string_view text, int32_t start, DocumentKind kind,
+               bool expand_directives);
+  void Run();
+
+ private:
+  bool IsPage() const { return kind_ != DocumentKind::Script; }
+  bool IsScript() const { return kind_ == DocumentKind::Script; }
+  char16_t At(int32_t i) const { return i < end_ ? text_[i] : u'\0'; }
+  bool StartsWith(int32_t i, std::u16string_view s) const {
+    return i + static_cast<int32_t>(s.size()) <= end_ && text_.substr(i, s.size()) == s;
+  }
+  bool SameName(std::u16string_view a, std::u16string_view b) const;
+
+  void Report(TextSpan span, std::u16string_view code, std::u16string message);
+  void Add(std::unique_ptr<MarkupNode> node);
+  MarkupElement* Innermost() const { return open_.empty() ? nullptr : open_.back(); }
+
+  void ReadFrontMatter();
+  bool TryMarkup(int32_t pending);
+  void Flush(int32_t from, int32_t to);
+  void AddVerbatim(int32_t from, int32_t to, TextSpan span);
+  DecodedText Decode(int32_t from, int32_t to, bool reports);
+  void ReadComment();
+  void ReadCData();
+  void ReadStartTag();
+  void ReadAttributes(MarkupElement& element);
+  void ReadAttributeValue(MarkupAttribute& attribute);
+  void AddAttribute(MarkupElement& element, MarkupAttribute attribute);
+  void ReadEndTag();
+  void ReadRawText(MarkupElement& element);
+  void CloseImplicitly(MarkupElement& element, int32_t at);
+  int32_t NameEnd(int32_t from) const;
+
+  MarkupDocument& document_;
+  std::u16string_view text_;
+  int32_t end_;
+  int32_t cursor_;
+  DocumentKind kind_;
+  bool expand_directives_;
+  std::vector<MarkupElement*> open_;
+};
+
+}  // namespace Wendril::Syntax

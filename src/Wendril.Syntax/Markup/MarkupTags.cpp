@@ -1,0 +1,336 @@
+// Start tags, attributes, end tags and raw-text content of the markup parser.
+#include "Wendril.Syntax/Markup/MarkupParser.h"
+#include "Wendril.Syntax/Markup/MarkupReader.h"
+#include "Wendril.Syntax/Markup/TextBits.h"
+#include "Wendril.Syntax/Metadata/LiveAttributeDirective.h"
+#include "Wendril.Syntax/Metadata/ShorthandCondition.h"
+#include "Wendril.Syntax/Text/DiagnosticCodes.h"
+
+namespace Wendril::Syntax {
+
+namespace {
+
+TextSpan Span(int32_t from, int32_t to) { return TextSpan{from, to - from}; }
+
+bool IsWendrilBlock(const MarkupElement& e) {
+  if (!TextBits::EqualsIgnoringCase(e.Name, u"script")) return false;
+  const std::u16string* type = e.GetAttributeValue(u"type");
+  return type && TextBits::EqualsIgnoringCase(TextBits::Trim(*type), u"text/wendril");
+}
+
+std::u16string ValueExample(const std::u16string& name) { return name + u"=\"...\"."; }
+
+// Where an embedded "{ expression }" ends: the offset of its closing brace, or
+// -1. Quoted texts are skipped whole and braces counted.
+int32_t EmbeddedEnd(std::u16string_view text, int32_t from) {
+  int depth = 0;
+  for (size_t i = static_cast<size_t>(from); i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (c == u'"' || c == u'\'') {
+      size_t close = text.find(c, i + 1);
+      if (close == std::u16string_view::npos) return -1;
+      i = close;
+    } else if (c == u'{') {
+      ++depth;
+    } else if (c == u'}') {
+      if (depth == 0) return static_cast<int32_t>(i);
+      --depth;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+int32_t MarkupReader::NameEnd(int32_t from) const {
+  int32_t i = from;
+  while (i < end_ && MarkupParser::IsNameChar(text_[i])) ++i;
+  return i;
+}
+
+void MarkupReader::ReadStartTag() {
+  int32_t start = cursor_;
+  int32_t name_end = NameEnd(start + 1);
+  auto owned = std::make_unique<MarkupElement>();
+  MarkupElement& e = *owned;
+  e.Name = std::u16string(text_.substr(start + 1, name_end - start - 1));
+  e.NameSpan = Span(start + 1, name_end);
+  e.Parent = Innermost();
+  cursor_ = name_end;
+
+  std::optional<std::u16string_view> shorthand = ShorthandCondition::AttributeFor(
+      IsPage() ? std::u16string_view(TextBits::Lower(e.Name)) : std::u16string_view(e.Name));
+  ShorthandCondition::Head head;
+  if (shorthand && ShorthandCondition::Scan(text_, name_end, head)) {
+    MarkupAttribute a;
+    a.Name = std::u16string(*shorthand);
+    a.NameSpan = TextSpan{head.Start, 0};
+    a.Value = Decode(head.Start, head.End, false);
+    a.Span = Span(head.Start, head.End);
+    a.Owner = &e;
+    a.IsShorthand = true;
+    e.Attributes.push_back(std::move(a));
+    cursor_ = head.Closed ? (head.SelfClosing ? head.Next - 2 : head.Next - 1) : head.Next;
+  } else {
+    ReadAttributes(e);
+  }
+
+  if (StartsWith(cursor_, u"/>")) {
+    e.IsSelfClosing = true;
+    e.IsStartTagClosed = true;
+    cursor_ += 2;
+  } else if (At(cursor_) == u'>' && cursor_ < end_) {
+    e.IsStartTagClosed = true;
+    cursor_ += 1;
+  } else {
+    Report(e.NameSpan, DiagnosticCodes::MarkupSyntax,
+           u"The start tag <" + e.Name + u"> is missing its closing '>'.");
+  }
+  e.StartTagSpan = Span(start, cursor_);
+  e.Span = e.StartTagSpan;
+  e.ContentSpan = TextSpan{cursor_, 0};
+  Add(std::move(owned));
+
+  if (e.IsSelfClosing || !e.IsStartTagClosed || (IsPage() && MarkupParser::IsVoidElement(e.Name))) {
+    return;
+  }
+  if (IsPage() && MarkupParser::IsRawTextElement(e.Name) && !IsWendrilBlock(e)) {
+    ReadRawText(e);
+    return;
+  }
+  open_.push_back(&e);
+}
+
+void MarkupReader::ReadAttributes(MarkupElement& e) {
+  while (true) {
+    while (cursor_ < end_ && TextBits::IsSpace(text_[cursor_])) ++cursor_;
+    if (cursor_ >= end_) return;
+    char16_t c = text_[cursor_];
+    if (c == u'>' || c == u'<' || StartsWith(cursor_, u"/>")) return;
+
+    if (IsPage() && c == u'@') {
+      LiveAttributeDirective::Reading r;
+      if (LiveAttributeDirective::TryRead(text_, cursor_, r)) {
+        MarkupAttribute a;
+        a.Name = std::move(r.Name);
+        a.NameSpan = r.NameSpan;
+        a.Span = Span(cursor_, r.End);
+        a.Quote = r.Quote;
+        if (r.HasValue) {
+          a.Value = DecodedText::Plain(text_.substr(r.ValueSpan.Start, r.ValueSpan.Length),
+                                       r.ValueSpan.Start);
+        }
+        a.Owner = &e;
+        a.IsLive = true;
+        TextSpan span = a.Span;
+        cursor_ = r.End;
+        AddAttribute(e, std::move(a));
+        if (r.Problem) Report(span, DiagnosticCodes::InvalidAttribute, std::move(*r.Problem));
+        continue;
+      }
+    }
+
+    int32_t name_start = cursor_;
+    while (cursor_ < end_) {
+      char16_t d = text_[cursor_];
+      if (TextBits::IsSpace(d) || d == u'=' || d == u'>' || d == u'<' || d == u'"' || d == u'\'' ||
+          StartsWith(cursor_, u"/>")) {
+        break;
+      }
+      ++cursor_;
+    }
+    if (cursor_ == name_start) {
+      Report(TextSpan{cursor_, 1}, DiagnosticCodes::InvalidAttribute,
+             u"Unexpected '" + std::u16string(1, c) + u"' in the start tag.");
+      ++cursor_;
+      continue;
+    }
+    MarkupAttribute a;
+    a.Name = std::u16string(text_.substr(name_start, cursor_ - name_start));
+    a.NameSpan = Span(name_start, cursor_);
+    a.Owner = &e;
+    if (IsScript() && !MarkupParser::IsValidXmlName(a.Name)) {
+      Report(a.NameSpan, DiagnosticCodes::InvalidAttribute,
+             u"'" + a.Name + u"' is not a valid attribute name.");
+    }
+    int32_t after_name = cursor_;
+    while (cursor_ < end_ && TextBits::IsSpace(text_[cursor_])) ++cursor_;
+    if (At(cursor_) == u'=' && cursor_ < end_) {
+      ++cursor_;
+      while (cursor_ < end_ && TextBits::IsSpace(text_[cursor_])) ++cursor_;
+      ReadAttributeValue(a);
+    } else {
+      cursor_ = after_name;
+      if (IsScript()) {
+        Report(
+            a.NameSpan, DiagnosticCodes::InvalidAttribute,
+            u"The attribute '" + a.Name + u"' needs a value, for example " + ValueExample(a.Name));
+      }
+    }
+    a.Span = Span(name_start, cursor_);
+    AddAttribute(e, std::move(a));
+  }
+}
+
+void MarkupReader::ReadAttributeValue(MarkupAttribute& a) {
+  if (cursor_ >= end_) {
+    Report(a.NameSpan, DiagnosticCodes::InvalidAttribute,
+           u"The attribute '" + a.Name + u"' has no value.");
+    a.Value = DecodedText::Plain(u"", cursor_);
+    return;
+  }
+  char16_t c = text_[cursor_];
+  if (c == u'"' || c == u'\'') {
+    a.Quote = c;
+    int32_t value_start = cursor_ + 1;
+    size_t close = text_.find(c, value_start);
+    int32_t value_end;
+    bool closed = close != std::u16string_view::npos;
+    if (closed) {
+      value_end = static_cast<int32_t>(close);
+    } else {
+      value_end = value_start;
+      while (value_end < end_ && text_[value_end] != u'\r' && text_[value_end] != u'\n') {
+        ++value_end;
+      }
+      Report(
+          a.NameSpan, DiagnosticCodes::InvalidAttribute,
+          u"The value of '" + a.Name + u"' is missing its closing " + std::u16string(1, c) + u".");
+    }
+    if (IsScript()) {
+      size_t lt = text_.substr(value_start, value_end - value_start).find(u'<');
+      if (lt != std::u16string_view::npos) {
+        Report(TextSpan{value_start + static_cast<int32_t>(lt), 1},
+               DiagnosticCodes::InvalidAttribute,
+               u"'<' is not allowed in an XML attribute. Use the 'lt' or 'le' operator, or write "
+               u"&lt;.");
+      }
+    }
+    a.Value = Decode(value_start, value_end, IsScript());
+    cursor_ = closed ? value_end + 1 : value_end;
+    return;
+  }
+  if (IsPage() && c == u'{' && At(cursor_ + 1) != u'{') {
+    int32_t expr = cursor_ + 1;
+    if (At(expr) == u'!') ++expr;
+    int32_t close = EmbeddedEnd(text_, expr);
+    if (close >= 0) {
+      a.Value = DecodedText::Plain(text_.substr(cursor_, close + 1 - cursor_), cursor_);
+      cursor_ = close + 1;
+      return;
+    }
+    Report(a.NameSpan, DiagnosticCodes::InvalidAttribute,
+           u"The value of '" + a.Name + u"' is missing its closing brace.");
+  }
+  int32_t value_start = cursor_;
+  while (cursor_ < end_) {
+    char16_t d = text_[cursor_];
+    if (TextBits::IsSpace(d) || d == u'>' || StartsWith(cursor_, u"/>")) break;
+    ++cursor_;
+  }
+  if (IsScript()) {
+    Report(TextSpan{value_start, std::max(1, cursor_ - value_start)},
+           DiagnosticCodes::InvalidAttribute,
+           u"Attribute values must be quoted in XML: " + ValueExample(a.Name));
+  }
+  a.Value = Decode(value_start, cursor_, false);
+}
+
+void MarkupReader::AddAttribute(MarkupElement& e, MarkupAttribute a) {
+  for (const MarkupAttribute& other : e.Attributes) {
+    if (SameName(other.Name, a.Name)) {
+      Report(a.NameSpan, DiagnosticCodes::DuplicateAttribute,
+             u"The attribute '" + a.Name + u"' is set more than once.");
+      break;
+    }
+  }
+  e.Attributes.push_back(std::move(a));
+}
+
+void MarkupReader::ReadEndTag() {
+  int32_t lt = cursor_;
+  int32_t name_end = NameEnd(lt + 2);
+  TextSpan name_span = Span(lt + 2, name_end);
+  std::u16string_view name = text_.substr(lt + 2, name_end - lt - 2);
+  cursor_ = name_end;
+  while (cursor_ < end_ && TextBits::IsSpace(text_[cursor_])) ++cursor_;
+  if (At(cursor_) == u'>' && cursor_ < end_) {
+    ++cursor_;
+  } else {
+    Report(name_span, DiagnosticCodes::MarkupSyntax,
+           u"The end tag </" + std::u16string(name) + u"> is missing its closing '>'.");
+  }
+  size_t match = open_.size();
+  for (size_t i = open_.size(); i-- > 0;) {
+    if (SameName(open_[i]->Name, name)) {
+      match = i;
+      break;
+    }
+  }
+  if (match == open_.size()) {
+    if (IsPage() && MarkupParser::IsVoidElement(name)) return;
+    Report(name_span, DiagnosticCodes::MismatchedEndTag,
+           u"Unexpected end tag </" + std::u16string(name) + u">: no <" + std::u16string(name) +
+               u"> is open here.");
+    return;
+  }
+  while (open_.size() > match + 1) {
+    MarkupElement* inner = open_.back();
+    open_.pop_back();
+    CloseImplicitly(*inner, lt);
+    if (IsScript()) {
+      Report(name_span, DiagnosticCodes::MismatchedEndTag,
+             u"Expected </" + inner->Name + u"> before </" + std::u16string(name) + u">.");
+    }
+  }
+  MarkupElement* e = open_.back();
+  open_.pop_back();
+  e->EndNameSpan = name_span;
+  e->ContentSpan = Span(e->ContentSpan.Start, lt);
+  e->Span = Span(e->Span.Start, cursor_);
+}
+
+void MarkupReader::CloseImplicitly(MarkupElement& e, int32_t at) {
+  e.ContentSpan = Span(e.ContentSpan.Start, std::max(at, e.ContentSpan.Start));
+  e.Span = Span(e.Span.Start, std::max(at, e.Span.Start));
+  if (IsPage() && MarkupParser::IsImpliedEndTag(e.Name)) return;
+  Report(
+      e.NameSpan, DiagnosticCodes::UnclosedElement,
+      u"<" + e.Name + u"> is never closed. Add </" + e.Name + u"> or write <" + e.Name + u" />.");
+}
+
+void MarkupReader::ReadRawText(MarkupElement& e) {
+  int32_t content_start = cursor_;
+  int32_t found = -1;
+  const int32_t name_length = static_cast<int32_t>(e.Name.size());
+  for (int32_t i = content_start; i + 1 < end_; ++i) {
+    if (text_[i] != u'<' || text_[i + 1] != u'/') continue;
+    if (i + 2 + name_length > end_) break;
+    if (TextBits::EqualsIgnoringCase(text_.substr(i + 2, name_length), e.Name)) {
+      found = i;
+      break;
+    }
+  }
+  int32_t content_end = found < 0 ? end_ : found;
+  if (content_end > content_start) {
+    auto node = std::make_unique<MarkupText>();
+    node->Text =
+        DecodedText::Plain(text_.substr(content_start, content_end - content_start), content_start);
+    node->IsVerbatim = true;
+    node->Span = Span(content_start, content_end);
+    node->Parent = &e;
+    e.Children.push_back(std::move(node));
+  }
+  e.ContentSpan = Span(content_start, content_end);
+  if (found < 0) {
+    cursor_ = end_;
+  } else {
+    e.EndNameSpan = TextSpan{found + 2, name_length};
+    cursor_ = found + 2 + name_length;
+    while (cursor_ < end_ && TextBits::IsSpace(text_[cursor_])) ++cursor_;
+    if (At(cursor_) == u'>' && cursor_ < end_) ++cursor_;
+  }
+  e.Span = Span(e.Span.Start, cursor_);
+}
+
+}  // namespace Wendril::Syntax

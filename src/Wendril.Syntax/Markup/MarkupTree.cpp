@@ -1,0 +1,184 @@
+// Operations of the markup tree's node types.
+#include <algorithm>
+#include <climits>
+
+#include "Wendril.Syntax/Markup/MarkupDocument.h"
+#include "Wendril.Syntax/Markup/TextBits.h"
+
+namespace Wendril::Syntax {
+
+using namespace TextBits;
+
+bool MarkupText::IsWhitespace() const { return Trim(Text.Value()).empty(); }
+
+bool MarkupComment::IsDoc() const {
+  return !IsCodeComment && !Text.empty() && Text[0] == u'-' && (Text.size() < 2 || Text[1] != u'-');
+}
+
+std::optional<std::u16string> MarkupComment::DocText() const {
+  if (!IsDoc()) return std::nullopt;
+  std::vector<std::u16string> lines =
+      SplitLines(Replace(std::u16string_view(Text).substr(1), u"\r\n", u"\n"));
+  std::u16string out(Trim(lines[0]));
+  size_t indent = SIZE_MAX;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    lines[i] = std::u16string(TrimEnd(lines[i]));
+    if (!lines[i].empty()) indent = std::min(indent, LeadingSpace(lines[i]));
+  }
+  if (indent == SIZE_MAX) indent = 0;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::u16string& line = lines[i];
+    out += u'\n';
+    if (line.size() < indent) {
+      out.append(std::u16string_view(line).substr(LeadingSpace(line)));
+    } else {
+      out.append(std::u16string_view(line).substr(indent));
+    }
+  }
+  return std::u16string(Trim(out));
+}
+
+const MarkupAttribute* MarkupElement::GetAttribute(std::u16string_view name) const {
+  for (const MarkupAttribute& a : Attributes) {
+    if (EqualsIgnoringCase(a.Name, name)) return &a;
+  }
+  return nullptr;
+}
+
+MarkupAttribute* MarkupElement::GetAttribute(std::u16string_view name) {
+  for (MarkupAttribute& a : Attributes) {
+    if (EqualsIgnoringCase(a.Name, name)) return &a;
+  }
+  return nullptr;
+}
+
+const std::u16string* MarkupElement::GetAttributeValue(std::u16string_view name) const {
+  const MarkupAttribute* a = GetAttribute(name);
+  return a ? a->ValueText() : nullptr;
+}
+
+std::vector<MarkupElement*> MarkupElement::ChildElements() const {
+  std::vector<MarkupElement*> out;
+  for (const auto& child : Children) {
+    if (child->IsElement()) out.push_back(static_cast<MarkupElement*>(child.get()));
+  }
+  return out;
+}
+
+bool MarkupElement::HasOnlyText() const {
+  return std::none_of(Children.begin(), Children.end(),
+                      [](const auto& c) { return c->IsElement(); });
+}
+
+const MarkupText* MarkupElement::SingleText() const {
+  const MarkupText* found = nullptr;
+  for (const auto& child : Children) {
+    if (child->IsElement()) return nullptr;
+    if (child->IsText()) {
+      if (found) return nullptr;
+      found = static_cast<const MarkupText*>(child.get());
+    }
+  }
+  return found;
+}
+
+std::optional<std::u16string> MarkupElement::Documentation() const {
+  if (const std::u16string* description = GetAttributeValue(u"description")) return *description;
+  if (!Parent) return std::nullopt;
+  const MarkupNodeList& siblings = Parent->Children;
+  size_t i = 0;
+  while (i < siblings.size() && siblings[i].get() != this) ++i;
+  while (i-- > 0) {
+    const MarkupNode* node = siblings[i].get();
+    if (const MarkupText* text = AsText(node); text && text->IsWhitespace()) continue;
+    if (const MarkupComment* comment = AsComment(node); comment && comment->IsDoc()) {
+      return comment->DocText();
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::vector<MarkupElement*> MarkupElement::Ancestors() const {
+  std::vector<MarkupElement*> out;
+  for (MarkupElement* p = Parent; p; p = p->Parent) out.push_back(p);
+  return out;
+}
+
+std::vector<MarkupNode*> MarkupDocument::DescendantNodes() const {
+  std::vector<MarkupNode*> out;
+  // Explicit stack of (list, position): deep documents must not overflow the call stack.
+  struct Frame {
+    const MarkupNodeList* nodes;
+    const std::vector<std::unique_ptr<MarkupElement>>* blocks;
+    size_t index;
+  };
+  std::vector<Frame> stack;
+  stack.push_back({&Nodes, nullptr, 0});
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    MarkupNode* node = nullptr;
+    if (top.nodes) {
+      if (top.index < top.nodes->size()) node = (*top.nodes)[top.index++].get();
+    } else if (top.index < top.blocks->size()) {
+      node = (*top.blocks)[top.index++].get();
+    }
+    if (!node) {
+      stack.pop_back();
+      continue;
+    }
+    out.push_back(node);
+    if (MarkupElement* e = AsElement(node)) {
+      // Pushed in reverse, so children come out before function blocks.
+      if (!e->FunctionBlocks.empty()) stack.push_back({nullptr, &e->FunctionBlocks, 0});
+      stack.push_back({&e->Children, nullptr, 0});
+    }
+  }
+  return out;
+}
+
+std::vector<MarkupElement*> MarkupDocument::DescendantElements() const {
+  std::vector<MarkupElement*> out;
+  for (MarkupNode* n : DescendantNodes()) {
+    if (MarkupElement* e = AsElement(n)) out.push_back(e);
+  }
+  return out;
+}
+
+MarkupElement* MarkupDocument::FindElementAt(int32_t offset) const {
+  int32_t text_length = Source ? static_cast<int32_t>(Source->Text().size()) : 0;
+  auto holds = [&](const MarkupElement* e) {
+    int32_t end = e->Span.Start + e->Span.Length;
+    return e->Span.Start < offset &&
+           (offset < end || (end == text_length && offset == text_length));
+  };
+  MarkupElement* found = nullptr;
+  const MarkupNodeList* list = &Nodes;
+  const std::vector<std::unique_ptr<MarkupElement>>* blocks = nullptr;
+  while (true) {
+    MarkupElement* next = nullptr;
+    if (blocks) {
+      for (const auto& b : *blocks) {
+        if (holds(b.get())) {
+          next = b.get();
+          break;
+        }
+      }
+    }
+    if (!next && list) {
+      for (const auto& n : *list) {
+        MarkupElement* e = AsElement(n.get());
+        if (e && holds(e)) {
+          next = e;
+          break;
+        }
+      }
+    }
+    if (!next) return found;
+    found = next;
+    list = &next->Children;
+    blocks = &next->FunctionBlocks;
+  }
+}
+
+}  // namespace Wendril::Syntax

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "TreePrinter.h"
+#include "Wendril.Syntax/Markup/MarkupParser.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Syntax {
+namespace {
+
+MarkupDocument ParseScript(const std::string& text) {
+  return MarkupParser::Parse(std::make_shared<SourceText>(Utf8::Decode(text)),
+                             DocumentKind::Script);
+}
+
+TEST(DecodedText, OffsetsThroughAnEntity) {
+  // "a&amp;b" at offset 10.
+  DecodedText d(u"a&b", {10, 11, 16, 17});
+  EXPECT_EQ(d.FromSource(13), 2);
+  EXPECT_EQ(d.FromSource(18), -1);
+  EXPECT_EQ(d.FromSource(9), -1);
+  EXPECT_EQ(d.FromSource(11), 1);
+  EXPECT_EQ(d.FromSource(17), 3);
+  EXPECT_EQ(d.ToSource(99), 17);
+  EXPECT_EQ(d.ToSource(-3), 10);
+  EXPECT_EQ(d.ToSource(TextSpan{1, 1}), (TextSpan{11, 5}));
+  EXPECT_EQ(d.SourceSpan(), (TextSpan{10, 7}));
+}
+
+TEST(DecodedText, Plain) {
+  DecodedText empty = DecodedText::Plain(u"", 5);
+  EXPECT_EQ(empty.Offsets(), std::vector<int32_t>{5});
+  EXPECT_EQ(empty.SourceSpan(), (TextSpan{5, 0}));
+  DecodedText abc = DecodedText::Plain(u"abc", 7);
+  EXPECT_EQ(abc.Offsets(), (std::vector<int32_t>{7, 8, 9, 10}));
+  EXPECT_EQ(abc.FromSource(9), 2);
+  EXPECT_EQ(abc.FromSource(10), 3);
+  EXPECT_EQ(abc.FromSource(11), -1);
+  EXPECT_EQ(abc, DecodedText(u"abc", {7, 8, 9, 10}));
+}
+
+TEST(MarkupComment, DocCommentsByHyphenCount) {
+  struct Case {
+    std::string source;
+    bool doc;
+    std::optional<std::u16string> text;
+  };
+  const Case cases[] = {
+      {"<!---->", false, std::nullopt},
+      {"<!----->", true, u""},
+      {"<!------>", false, std::nullopt},
+      {"<!--- First line\n      second\n        third\n-->", true, u"First line\nsecond\n  third"},
+      {"<!--- a\r\n   b   \r\n\r\n   c -->", true, u"a\nb\n\nc"},
+  };
+  for (const Case& c : cases) {
+    MarkupDocument doc = ParseScript(c.source);
+    const MarkupComment* comment = AsComment(doc.Nodes.at(0).get());
+    ASSERT_TRUE(comment) << c.source;
+    EXPECT_EQ(comment->IsDoc(), c.doc) << c.source;
+    EXPECT_EQ(comment->DocText(), c.text) << c.source;
+  }
+}
+
+TEST(MarkupElement, DocumentationFromCommentOrAttribute) {
+  MarkupDocument doc = ParseScript(
+      "<w><!--- Adds.-->\n\n  <fn/><!--- Not mine.-->x<fn/>"
+      "<fn description=\"Own.\"/><!-- plain --><fn/></w>");
+  const MarkupElement* w = AsElement(doc.Nodes[0].get());
+  std::vector<MarkupElement*> fns = w->ChildElements();
+  ASSERT_EQ(fns.size(), 4u);
+  EXPECT_EQ(fns[0]->Documentation(), u"Adds.");
+  EXPECT_EQ(fns[1]->Documentation(), std::nullopt);
+  EXPECT_EQ(fns[2]->Documentation(), u"Own.");
+  EXPECT_EQ(fns[3]->Documentation(), std::nullopt);
+  // A top-level element has only its attribute.
+  MarkupDocument top = ParseScript("<!--- Doc. --><w/>");
+  EXPECT_EQ(AsElement(top.Nodes[1].get())->Documentation(), std::nullopt);
+}
+
+TEST(MarkupElement, AttributesAndText) {
+  MarkupDocument doc = ParseScript("<w name=\"x\" flag=\"\"><!--c--> hi <!--d--></w>");
+  const MarkupElement* w = AsElement(doc.Nodes[0].get());
+  ASSERT_TRUE(w->GetAttribute(u"NAME"));
+  EXPECT_EQ(*w->GetAttributeValue(u"Name"), u"x");
+  EXPECT_EQ(*w->GetAttributeValue(u"flag"), u"");
+  EXPECT_EQ(w->GetAttributeValue(u"other"), nullptr);
+  EXPECT_TRUE(w->HasOnlyText());
+  ASSERT_TRUE(w->SingleText());
+  EXPECT_EQ(w->SingleText()->Text.Value(), u" hi ");
+  EXPECT_FALSE(w->SingleText()->IsWhitespace());
+  EXPECT_EQ(w->ToString(), u"<w>");
+  EXPECT_EQ(w->GetAttribute(u"name")->Owner, w);
+}
+
+TEST(MarkupDocument, WalksDepthFirstAndFindsElements) {
+  std::string text = "<a><b>x</b><c/></a><d>";
+  MarkupDocument doc = ParseScript(text);
+  std::string order;
+  for (MarkupNode* n : doc.DescendantNodes()) {
+    if (const MarkupElement* e = AsElement(n)) {
+      order += Testing::Narrow(e->Name);
+    } else {
+      order += "#";
+    }
+  }
+  EXPECT_EQ(order, "ab#cd");
+  EXPECT_EQ(doc.DescendantElements().size(), 4u);
+  // On the "<" of b its parent is found; inside b, b; past the end, nothing
+  // except the unclosed d that runs to the end of the text.
+  EXPECT_EQ(doc.FindElementAt(3)->Name, u"a");
+  EXPECT_EQ(doc.FindElementAt(4)->Name, u"b");
+  EXPECT_EQ(doc.FindElementAt(0), nullptr);
+  EXPECT_EQ(doc.FindElementAt(static_cast<int32_t>(text.size()))->Name, u"d");
+  const MarkupElement* b = doc.FindElementAt(4);
+  ASSERT_EQ(b->Ancestors().size(), 1u);
+  EXPECT_EQ(b->Ancestors()[0]->Name, u"a");
+}
+
+TEST(MarkupDocument, DescendantsIncludeFunctionBlocksAfterChildren) {
+  MarkupDocument doc;
+  auto root = std::make_unique<MarkupElement>();
+  root->Name = u"r";
+  auto child = std::make_unique<MarkupElement>();
+  child->Name = u"c";
+  child->Parent = root.get();
+  auto block = std::make_unique<MarkupElement>();
+  block->Name = u"fn";
+  block->IsFunctionBlock = true;
+  block->Parent = root.get();
+  root->Children.push_back(std::move(child));
+  root->FunctionBlocks.push_back(std::move(block));
+  doc.Nodes.push_back(std::move(root));
+  std::string order;
+  for (MarkupElement* e : doc.DescendantElements()) order += Testing::Narrow(e->Name) + " ";
+  EXPECT_EQ(order, "r c fn ");
+}
+
+}  // namespace
+}  // namespace Wendril::Syntax
