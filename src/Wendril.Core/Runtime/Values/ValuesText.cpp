@@ -248,7 +248,9 @@ void AppendNumber(double number, std::u16string& out) {
     if (std::fabs(number) < 1e15) {
       end = std::to_chars(buf, buf + sizeof buf, number, std::chars_format::general, 15).ptr;
     } else {
-      end = std::to_chars(buf, buf + sizeof buf, number).ptr;
+      // Shortest round-trip digits, always with an exponent so that the
+      // digits are the shortest ones (fixed notation would print every digit).
+      end = std::to_chars(buf, buf + sizeof buf, number, std::chars_format::scientific).ptr;
     }
     const std::string_view written(buf, static_cast<std::size_t>(end - buf));
     if (written.find('e') != std::string_view::npos) {

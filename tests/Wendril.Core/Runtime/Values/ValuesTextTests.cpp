@@ -1,0 +1,195 @@
+// Text forms, number text, truthiness and descriptions of values.
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/NumberRange.h"
+#include "Wendril.Core/Runtime/Values/SetValue.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Core/Runtime/Values/WholeNumbers.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Core {
+namespace {
+
+using Syntax::Utf8::Encode;
+
+Value Num(double d) { return Value::Number(d); }
+Value List(std::vector<Value> items) { return Value::Object(ListObject::Make(std::move(items))); }
+
+TEST(ValuesText, NumberText) {
+  struct Case {
+    double number;
+    const char* text;
+  } cases[] = {
+      {0.1 + 0.2, "0.3"},
+      {1.0 / 3.0, "0.333333333333333"},
+      {1e-7, "0.0000001"},
+      {1e20, "100000000000000000000"},
+      {-1.5e-5, "-0.000015"},
+      {9007199254740992.0, "9007199254740992"},
+      {9007199254740991.0, "9007199254740991"},
+      {-0.0, "0"},
+      {-42, "-42"},
+      {2.5, "2.5"},
+      // Fifteen digits before the point and one after: rounded into the last digit.
+      {123456789012345.6, "123456789012346"},
+      {std::nan(""), "NaN"},
+      {std::numeric_limits<double>::infinity(), "Infinity"},
+      {-std::numeric_limits<double>::infinity(), "-Infinity"},
+      {1e15 + 0.5, "1000000000000000.5"},
+      {123456789.125, "123456789.125"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Encode(Values::FormatNumber(c.number)), c.text) << c.text;
+  }
+}
+
+TEST(ValuesText, PlainRemovesExponents) {
+  struct Case {
+    const char16_t* in;
+    const char* out;
+  } cases[] = {
+      {u"1E-07", "0.0000001"}, {u"-1.5E-05", "-0.000015"}, {u"1E+20", "100000000000000000000"},
+      {u"1.25E+2", "125"},     {u"1.25E+1", "12.5"},       {u"123.5", "123.5"},
+      {u"9.5E-1", "0.95"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Encode(Values::Plain(c.in)), c.out) << c.out;
+}
+
+TEST(ValuesText, TextForms) {
+  auto map = MapObject::Make();
+  map->Set(u"a", Num(1));
+  const Value nested = List({Num(1), List({Num(2), Value::Object(map)})});
+  // 2025-03-05 at midnight and at 09:00:30 (ticks of 100 ns since year 1).
+  const std::int64_t day = 739314LL * 864'000'000'000LL;
+  struct Case {
+    Value value;
+    const char* text;
+  } cases[] = {
+      {Value(), ""},
+      {Value::Boolean(true), "true"},
+      {Value::Text(u"hi"), "hi"},
+      {nested, "1, 2, {\"a\":1}"},
+      {Value::Date(day, DateKind::Unspecified), "2025-03-05"},
+      {Value::Date(day + 9 * 36'000'000'000LL + 30 * 10'000'000LL, DateKind::Utc),
+       "2025-03-05 09:00"},
+      {Value::Date(738944LL * 864'000'000'000LL, DateKind::Local), "2024-02-29"},
+      {Value::Date(0, DateKind::Utc), "0001-01-01"},
+      {Value::Date(3652058LL * 864'000'000'000LL + 863'999'999'999LL, DateKind::Utc),
+       "9999-12-31 23:59"},
+      {Value::Object(NumberRange::Make(1, 2, 3)), "1, 3, 5"},
+      {Value::Object(SetValue::Of({Num(1), Value::Text(u"a"), Value()})), "1, a, "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Encode(Values::ToStr(c.value)), c.text) << c.text;
+}
+
+TEST(ValuesText, TypeNames) {
+  Value big;
+  ASSERT_TRUE(WholeNumbers::TryParseBig(u"123456789012345678901", big));
+  struct Case {
+    Value value;
+    const char* type;
+  } cases[] = {
+      {Value(), "null"},
+      {Value::Boolean(false), "bool"},
+      {Num(1), "number"},
+      {big, "number"},
+      {Value::Text(u""), "string"},
+      {Value::Date(0, DateKind::Utc), "date"},
+      {List({}), "list"},
+      {Value::Object(MakeRef<TypedList>(u"string")), "list"},
+      {Value::Object(NumberRange::Make(0, 1, 2)), "list"},
+      {Value::Object(MapObject::Make()), "map"},
+      {Value::Object(SetValue::Empty()), "set"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Encode(Values::TypeOf(c.value)), c.type) << c.type;
+}
+
+TEST(ValuesText, Truthiness) {
+  auto one = MapObject::Make();
+  one->Set(u"k", Value());
+  struct Case {
+    Value value;
+    bool truthy;
+    const char* what;
+  } cases[] = {
+      {Value(), false, "null"},
+      {Value::Text(u"0"), true, "text 0"},
+      {Value::Text(u" "), true, "text of a space"},
+      {Value::Text(u""), false, "empty text"},
+      {Num(0), false, "0"},
+      {Num(-0.0), false, "-0"},
+      {Num(std::nan("")), false, "NaN"},
+      {Num(0.5), true, "0.5"},
+      {Value::Object(SetValue::Empty()), false, "empty set"},
+      {Value::Object(SetValue::Of({Num(1)})), true, "set of one"},
+      {Value::Date(0, DateKind::Utc), true, "a date"},
+      {List({}), false, "empty list"},
+      {List({Value()}), true, "list of null"},
+      {Value::Object(MapObject::Make()), false, "empty map"},
+      {Value::Object(one), true, "map of one"},
+      {Value::Object(NumberRange::Make(0, 1, 0)), false, "empty range"},
+      {Value::Boolean(false), false, "false"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Values::Truthy(c.value), c.truthy) << c.what;
+}
+
+TEST(ValuesText, Descriptions) {
+  const std::u16string fifty(50, u'x');
+  EXPECT_EQ(Values::Describe(Value()), u"null");
+  EXPECT_EQ(Values::Describe(Value::Text(u"hi")), u"the string 'hi'");
+  EXPECT_EQ(Values::Describe(Value::Text(fifty)),
+            u"the string '" + std::u16string(40, u'x') + u"\u2026'");
+  EXPECT_EQ(Values::Describe(Value::Boolean(true)), u"a bool (true)");
+  EXPECT_EQ(Values::Describe(List({Num(1), Num(2)})), u"a list (1, 2)");
+  EXPECT_EQ(Values::Shorten(std::u16string(40, u'y')), std::u16string(40, u'y'));
+}
+
+TEST(ValuesText, SmallHelpers) {
+  EXPECT_EQ(Values::Article(u"int"), u"an");
+  EXPECT_EQ(Values::Article(u"Email"), u"an");
+  EXPECT_EQ(Values::Article(u"uuid"), u"an");
+  EXPECT_EQ(Values::Article(u"string"), u"a");
+  EXPECT_EQ(Values::OrList({}), u"");
+  EXPECT_EQ(Values::OrList({u"a"}), u"a");
+  EXPECT_EQ(Values::OrList({u"a", u"b", u"c"}), u"a, b or c");
+  EXPECT_EQ(Values::HtmlEscape(u"<a href=\"x\">'&'</a>"),
+            u"&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");
+}
+
+TEST(ValuesText, ReadingNumbers) {
+  struct Case {
+    Value value;
+    bool ok;
+    double number;
+  } cases[] = {
+      {Value::Text(u" 3 "), true, 3},
+      {Value::Text(u"-1.5e2"), true, -150},
+      {Value::Text(u"+.5"), true, 0.5},
+      {Value::Text(u"1e400"), false, 0},
+      {Value::Text(u"NaN"), false, 0},
+      {Value::Text(u"inf"), false, 0},
+      {Value::Text(u"12abc"), false, 0},
+      {Value::Text(u""), false, 0},
+      {Value::Boolean(true), false, 0},
+      {Value(), false, 0},
+      {Value::Date(0, DateKind::Utc), false, 0},
+  };
+  for (const Case& c : cases) {
+    double n = -1;
+    EXPECT_EQ(Values::TryNumber(c.value, n), c.ok) << Encode(Values::ToStr(c.value));
+    if (c.ok) EXPECT_EQ(n, c.number);
+  }
+  EXPECT_EQ(Values::ToInt(Num(3.9), u"x"), 3);
+  EXPECT_EQ(Values::ToInt(Num(-3.9), u"x"), -3);
+  EXPECT_EQ(Values::ToInt(Num(std::nan("")), u"x"), 0);
+  EXPECT_EQ(Values::ToInt(Num(1e12), u"x"), 2147483647);
+  EXPECT_EQ(Values::ToInt(Num(-1e12), u"x"), -2147483647 - 1);
+}
+
+}  // namespace
+}  // namespace Wendril::Core
