@@ -1,0 +1,3 @@
+# wendril alone in a folder without an entry script prints the help.
+args:
+cwd: empty

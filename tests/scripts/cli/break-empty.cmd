@@ -1,0 +1,1 @@
+args: --break= t.wd.xml

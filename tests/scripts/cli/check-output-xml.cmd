@@ -1,0 +1,1 @@
+args: check --output xml

@@ -1,0 +1,1 @@
+args: --env= t.wd.xml

@@ -1,0 +1,2 @@
+# help followed by an option prints the top-level help.
+args: help --x

@@ -1,0 +1,2 @@
+# A command whose subsystem is not in this build says so and exits 70.
+args: update

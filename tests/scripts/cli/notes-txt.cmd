@@ -1,0 +1,2 @@
+args: notes.txt
+cwd: files

@@ -1,0 +1,2 @@
+args: page.xml
+cwd: files

@@ -1,0 +1,1 @@
+args: serve --port eighty

@@ -1,0 +1,1 @@
+args: --timings=report.txt check
