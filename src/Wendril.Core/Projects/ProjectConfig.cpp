@@ -212,6 +212,11 @@ ProjectConfig ProjectConfig::Parse(std::u16string_view text, std::u16string_view
   return config;
 }
 
+ProjectConfig ProjectConfig::Load(std::u16string_view path) {
+  std::u16string full = FullPath(path);
+  return Parse(DiskReadText(full), full);
+}
+
 ProjectConfig ProjectConfig::Default(std::optional<std::u16string_view> folder) {
   ProjectConfig config;
   config.Root = FullPath(folder ? *folder : std::u16string_view());

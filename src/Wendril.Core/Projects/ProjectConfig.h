@@ -98,6 +98,10 @@ class ProjectConfig {
   // files, standards and library manifests. Throws ProjectConfigException.
   static std::shared_ptr<const JsonDocument> ParseJson(std::u16string_view text,
                                                        std::u16string_view path);
+  // Reads the file at the path from disk as UTF-8 and parses it; an I/O
+  // failure throws std::runtime_error, a file that can't be used
+  // ProjectConfigException.
+  static ProjectConfig Load(std::u16string_view path);
   static ProjectConfig Default(std::optional<std::u16string_view> folder = std::nullopt);
   static const ProjectConfig& Recommended();
   // The disk's file functions.

@@ -6,11 +6,17 @@
 #include <stdexcept>
 #include <string>
 
+#include "Wendril.Core/Runtime/Values/WendrilException.h"
+
 namespace Wendril::Core {
 
-class ProjectConfigException : public std::runtime_error {
+class ProjectConfigException : public std::runtime_error, public IWendrilError {
  public:
   explicit ProjectConfigException(std::u16string message);
+
+  // A "Config" error whose message reads the same in both script forms and
+  // whose cause is this exception.
+  WendrilException ToWendrilError() const override;
 
   const std::u16string& Message() const { return message_; }
   // The error type scripts see.

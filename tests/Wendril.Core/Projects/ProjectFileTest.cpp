@@ -250,3 +250,17 @@ TEST(ProjectFile, FirstSentence) {
 
 }  // namespace
 }  // namespace Wendril::Core::Testing
+
+namespace Wendril::Core::Testing {
+namespace {
+
+TEST(ProjectFile, RefusalBecomesAConfigError) {
+  ProjectConfigException refusal(u"/proj/wendril.json: should hold an object.");
+  WendrilException error = refusal.ToWendrilError();
+  EXPECT_EQ(error.Type(), u"Config");
+  EXPECT_EQ(error.Message(), u"/proj/wendril.json: should hold an object.");
+  EXPECT_NE(error.Cause(), nullptr);
+}
+
+}  // namespace
+}  // namespace Wendril::Core::Testing
