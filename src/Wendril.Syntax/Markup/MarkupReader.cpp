@@ -35,7 +35,10 @@ void MarkupReader::Report(TextSpan span, std::u16string_view code, std::u16strin
 void MarkupReader::Add(std::unique_ptr<MarkupNode> node) {
   MarkupElement* parent = Innermost();
   node->Parent = parent;
-  (parent ? parent->Children : document_.Nodes).push_back(std::move(node));
+  MarkupNodeList& list = parent ? parent->Children : document_.Nodes;
+  // Most elements hold a few nodes: one block instead of three regrowths.
+  if (list.empty()) list.reserve(4);
+  list.push_back(std::move(node));
 }
 
 void MarkupReader::Run() {

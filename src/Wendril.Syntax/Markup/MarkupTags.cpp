@@ -244,6 +244,7 @@ void MarkupReader::AddAttribute(MarkupElement& e, MarkupAttribute a) {
       break;
     }
   }
+  if (e.Attributes.empty()) e.Attributes.reserve(4);
   e.Attributes.push_back(std::move(a));
 }
 

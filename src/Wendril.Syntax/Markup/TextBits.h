@@ -12,7 +12,11 @@
 
 namespace Wendril::Syntax::TextBits {
 
-inline bool IsSpace(char16_t c) { return CharClass::IsWhiteSpace(c); }
+// ASCII inline: the parsers ask this for nearly every character of a tag.
+inline bool IsSpace(char16_t c) {
+  if (c < 0x80) return c == u' ' || (c >= 0x09 && c <= 0x0D);
+  return CharClass::IsWhiteSpace(c);
+}
 inline bool IsAsciiNameStart(char16_t c) { return c == u'_' || CharClass::IsAsciiLetter(c); }
 // A regular-expression word character: letter, non-spacing mark, digit or connector.
 bool IsWordChar(char16_t c);
