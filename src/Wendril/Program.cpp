@@ -7,6 +7,7 @@
 #include "Wendril.Core/ExitCodes.h"
 #include "Wendril.Core/Output/Console.h"
 #include "Wendril.Syntax/Text/Utf8.h"
+#include "Wendril/BuiltServices.h"
 #include "Wendril/CommandLine.h"
 #include "Wendril/CtrlCWatcher.h"
 
@@ -44,6 +45,7 @@ int Program::Main(const std::vector<std::u16string>& arguments) {
   CommandLine line;
   line.StartFolder = RememberStartFolder();
   line.CtrlC = &ctrl_c;
+  BuiltServices::Install(line.Services);
   unhandled_services = &line.Services;
   std::set_terminate(OnTerminate);
 

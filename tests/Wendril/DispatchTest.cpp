@@ -419,6 +419,90 @@ TEST_F(DispatchTest, ServeSettlesItsOptionsAndWarns) {
   EXPECT_EQ(Run({u"serve", u"--port", u"9000"}), 0);
 }
 
+TEST_F(DispatchTest, ProjectFilesDecideSitesEntriesAndRefusals) {
+  Folder("public");
+  auto project = std::make_shared<ProjectFile>();
+  project->Path = Full("wendril.json");
+  project->Root = line_.StartFolder;
+  project->SiteRoot = Full("public");
+  project->Warnings = {u"unknown setting 'x'"};
+  std::vector<std::u16string> loaded;
+  line_.Services.LoadProject = [&](const std::u16string& folder, bool exact) {
+    loaded.push_back(folder + (exact ? u" exact" : u""));
+    return project;
+  };
+  std::vector<RoutesRequest> routes;
+  line_.Services.ListRoutes = [&](CommandLine&, const RoutesRequest& request) {
+    routes.push_back(request);
+    return 0;
+  };
+  std::vector<ServeRequest> serves;
+  line_.Services.ServeSite = [&](CommandLine&, const ServeRequest& request) {
+    serves.push_back(request);
+    return 0;
+  };
+
+  // The project root, given or not, means the served folder inside it.
+  EXPECT_EQ(Run({u"routes"}), 0);
+  EXPECT_EQ(Run({u"routes", line_.StartFolder + u"/"}), 0);
+  EXPECT_EQ(Run({u"routes", u"public"}), 0);
+  ASSERT_EQ(routes.size(), 3u);
+  EXPECT_EQ(routes[0].SiteFolder, Full("public"));
+  EXPECT_EQ(routes[1].SiteFolder, Full("public"));
+  EXPECT_EQ(routes[2].SiteFolder, u"public");
+  EXPECT_EQ(loaded[0], line_.StartFolder);
+
+  // serve prints the project's warnings, then takes its settings.
+  project->ServePort = 9000;
+  project->ServeHost = u"localhost";
+  err_->Clear();
+  EXPECT_EQ(Run({u"serve"}), 0);
+  EXPECT_EQ(Err(), Full("wendril.json") + u": unknown setting 'x'\n");
+  ASSERT_EQ(serves.size(), 1u);
+  EXPECT_EQ(serves[0].Port, 9000);
+  EXPECT_EQ(serves[0].SiteFolder, Full("public"));
+  EXPECT_EQ(serves[0].ProjectRoot, line_.StartFolder);
+
+  // With errors serve refuses to start; a sub-folder with --docker is refused.
+  project->Errors = {u"timezone: no such zone"};
+  err_->Clear();
+  EXPECT_EQ(Run({u"serve"}), 2);
+  EXPECT_EQ(Err(), Full("wendril.json") + u": unknown setting 'x'\n" + Full("wendril.json") +
+                       u": timezone: no such zone\n");
+  project->Errors.clear();
+  err_->Clear();
+  EXPECT_EQ(Run({u"serve", u"public", u"--docker"}), 2);
+  EXPECT_EQ(Err(), Full("wendril.json") +
+                       u": unknown setting 'x'\nUse the project folder with --docker. Set "
+                       u"serve.root for the site served inside Docker.\n");
+
+  // app.main names the entry script, which must exist.
+  project->AppMain = u"app.wendril";
+  err_->Clear();
+  EXPECT_EQ(Run({u"run"}), 2);
+  EXPECT_EQ(Err(),
+            u"   ERROR  app.main in wendril.json names app.wendril, but there is no "
+            u"script at '" +
+                Full("app.wendril") + u"'.\n");
+  std::vector<std::u16string> scripts;
+  line_.Services.RunScript = [&](CommandLine&, const std::u16string& path, const Args&) {
+    scripts.push_back(path);
+    return 0;
+  };
+  File("app.wendril");
+  EXPECT_EQ(Run({}), 0);
+  EXPECT_EQ(scripts, std::vector<std::u16string>{Full("app.wendril")});
+
+  // A project file that can't be used stops the command with 2.
+  line_.Services.LoadProject = [](const std::u16string&,
+                                  bool) -> std::shared_ptr<const ProjectFile> {
+    throw std::runtime_error("wendril.json (line 1): not valid JSON.");
+  };
+  err_->Clear();
+  EXPECT_EQ(Run({u"routes"}), 2);
+  EXPECT_EQ(Err(), u"   ERROR  wendril.json (line 1): not valid JSON.\n");
+}
+
 TEST_F(DispatchTest, EnvironmentIsSetForCommandsButNotForTheEditorServers) {
   std::optional<std::string> seen;
   auto record = [&](CommandLine&, const Args&, const Core::CancellationToken&) {

@@ -1,0 +1,42 @@
+#include "Wendril/BuiltServices.h"
+
+#include "Wendril.Core/Projects/ProjectConfig.h"
+#include "Wendril/CommandServices.h"
+
+namespace Wendril {
+namespace {
+
+using Core::ProjectConfig;
+
+// The project file around a folder, read for the parts the command line uses.
+std::shared_ptr<const ProjectFile> LoadProject(const std::u16string& folder, bool exact) {
+  std::optional<std::u16string> path;
+  if (exact) {
+    std::u16string candidate = ProjectConfig::FullPath(folder + u"/wendril.json");
+    if (ProjectConfig::DiskFileExists(candidate)) path = candidate;
+  } else {
+    path = ProjectConfig::Find(folder);
+  }
+  if (!path) return nullptr;
+  ProjectConfig config = ProjectConfig::Parse(ProjectConfig::DiskReadText(*path), *path);
+  auto file = std::make_shared<ProjectFile>();
+  file->Path = config.Path.value_or(*path);
+  file->Root = config.Root;
+  file->SiteRoot = config.SiteRoot();
+  file->Warnings = config.Warnings;
+  file->Errors = config.Errors;
+  file->AppMain = config.App.Main;
+  file->ServePort = config.Serve.Port;
+  file->ServeHost = config.Serve.Host;
+  file->ServeDocs = config.Serve.Docs;
+  file->ServeDocsPort = config.Serve.DocsPort;
+  file->DockerEnabled = config.Serve.Docker.Enabled;
+  file->DockerComposeFile = config.Serve.Docker.ComposeFile;
+  return file;
+}
+
+}  // namespace
+
+void BuiltServices::Install(CommandServices& services) { services.LoadProject = LoadProject; }
+
+}  // namespace Wendril
