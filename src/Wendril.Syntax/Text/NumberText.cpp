@@ -1,0 +1,68 @@
+#include "Wendril.Syntax/Text/NumberText.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <system_error>
+
+#include "Wendril.Syntax/Text/Trimming.h"
+
+namespace Wendril::Syntax::NumberText {
+
+namespace {
+
+bool IsNumberChar(char16_t c) {
+  return (c >= u'0' && c <= u'9') || c == u'.' || c == u'e' || c == u'E' || c == u'+' || c == u'-';
+}
+
+// A number too small for a double reads as zero, as it does in every other
+// reader; only one too large fails.
+bool Underflows(const std::string& digits) {
+  const size_t e = digits.find_first_of("eE");
+  if (e != std::string::npos) return e + 1 < digits.size() && digits[e + 1] == '-';
+  return digits.find_first_of("123456789") > digits.find('.');
+}
+
+}  // namespace
+
+bool TryRead(std::optional<std::u16string_view> text, double& number) {
+  if (!text) return false;
+  const std::u16string_view t = Trimming::Trim(*text);
+  if (t.empty()) return false;
+  std::string ascii;
+  ascii.reserve(t.size());
+  for (char16_t c : t) {
+    if (!IsNumberChar(c)) return false;
+    ascii += static_cast<char>(c);
+  }
+  size_t at = 0;
+  bool negative = false;
+  if (ascii[0] == '+' || ascii[0] == '-') {
+    negative = ascii[0] == '-';
+    at = 1;
+  }
+  // from_chars takes no sign of its own for "+", and none twice.
+  if (at >= ascii.size() || ascii[at] == '+' || ascii[at] == '-') return false;
+  double value = 0;
+  const char* first = ascii.data() + at;
+  const char* last = ascii.data() + ascii.size();
+  const auto result = std::from_chars(first, last, value, std::chars_format::general);
+  if (result.ptr != last) return false;
+  if (result.ec == std::errc::result_out_of_range) {
+    if (!Underflows(std::string(first, last))) return false;
+    value = 0;
+  } else if (result.ec != std::errc()) {
+    return false;
+  }
+  if (!std::isfinite(value)) return false;
+  number = negative ? -value : value;
+  return true;
+}
+
+std::optional<double> TryRead(std::optional<std::u16string_view> text) {
+  double number = 0;
+  if (!TryRead(text, number)) return std::nullopt;
+  return number;
+}
+
+}  // namespace Wendril::Syntax::NumberText

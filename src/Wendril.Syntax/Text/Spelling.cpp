@@ -1,0 +1,69 @@
+#include "Wendril.Syntax/Text/Spelling.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include <unicode/uchar.h>
+
+namespace Wendril::Syntax::Spelling {
+
+namespace {
+
+std::u16string Lower(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out) c = static_cast<char16_t>(u_tolower(c));
+  return out;
+}
+
+}  // namespace
+
+int Distance(std::u16string_view a, std::u16string_view b) {
+  const size_t n = a.size();
+  const size_t m = b.size();
+  // Three rows: the swap looks two rows back.
+  std::vector<int> before(m + 1);
+  std::vector<int> previous(m + 1);
+  std::vector<int> current(m + 1);
+  for (size_t j = 0; j <= m; ++j) previous[j] = static_cast<int>(j);
+  for (size_t i = 1; i <= n; ++i) {
+    current[0] = static_cast<int>(i);
+    for (size_t j = 1; j <= m; ++j) {
+      const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      int best = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        best = std::min(best, before[j - 2] + 1);
+      }
+      current[j] = best;
+    }
+    std::swap(before, previous);
+    std::swap(previous, current);
+  }
+  return previous[m];
+}
+
+std::optional<std::u16string> Closest(std::u16string_view name,
+                                      const std::vector<std::u16string_view>& candidates) {
+  if (name.empty() || candidates.empty()) return std::nullopt;
+  const int allowed = std::clamp(static_cast<int>(name.size() / 3), 1, 3);
+  const std::u16string lower = Lower(name);
+  std::unordered_set<std::u16string_view> seen;
+  std::optional<std::u16string_view> best;
+  int best_distance = allowed + 1;
+  for (auto candidate : candidates) {
+    if (!seen.insert(candidate).second || candidate == name) continue;
+    const int distance = Distance(lower, Lower(candidate));
+    if (distance <= allowed && distance < best_distance) {
+      best = candidate;
+      best_distance = distance;
+    }
+  }
+  if (!best) return std::nullopt;
+  return std::u16string(*best);
+}
+
+std::optional<std::u16string> Closest(std::u16string_view name,
+                                      const std::vector<std::u16string>& candidates) {
+  return Closest(name, std::vector<std::u16string_view>(candidates.begin(), candidates.end()));
+}
+
+}  // namespace Wendril::Syntax::Spelling

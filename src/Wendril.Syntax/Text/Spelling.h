@@ -1,0 +1,23 @@
+// The near-miss search behind every "Did you mean" message: the candidate
+// within a few edits of a misspelt name, letter case ignored.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Wendril::Syntax::Spelling {
+
+// The nearest candidate as written, or nothing. Up to 5 characters allow 1
+// edit, 6 to 8 allow 2, longer names 3; on a tie the earlier candidate wins.
+std::optional<std::u16string> Closest(std::u16string_view name,
+                                      const std::vector<std::u16string_view>& candidates);
+std::optional<std::u16string> Closest(std::u16string_view name,
+                                      const std::vector<std::u16string>& candidates);
+
+// Optimal string alignment: insertions, deletions, substitutions and swaps
+// of two neighbours, each costing 1, no character edited twice.
+int Distance(std::u16string_view a, std::u16string_view b);
+
+}  // namespace Wendril::Syntax::Spelling
