@@ -7,13 +7,10 @@
 
 #include "Wendril.Syntax/Grammar/Lexicon.h"
 #include "Wendril.Syntax/Grammar/OperatorTable.h"
+#include "Wendril.Syntax/Grammar/ScanChars.h"
 #include "Wendril.Syntax/Text/CharClass.h"
-#if __has_include("Wendril.Syntax/Text/Quotes.h")
 #include "Wendril.Syntax/Text/Quotes.h"
 #include "Wendril.Syntax/Text/StringBlock.h"
-#else
-#define WENDRIL_TEMP_NO_QUOTES 1
-#endif
 
 namespace Wendril::Syntax {
 
@@ -25,12 +22,21 @@ struct LexerTables {
   WordSet url_schemes{u"https", u"http", u"wss", u"ws", u"ftp"};
   WordSet duration_units{u"y", u"mo", u"w", u"d", u"h", u"min", u"m", u"s", u"ms"};
   // The operator spellings by their first (ASCII) character, longest first,
-  // so step 13 of a scan tries only the few that can match.
-  std::array<std::vector<std::u16string_view>, 128> by_first;
+  // so a scan tries only the few that can match. No character starts more
+  // than four spellings.
+  struct Candidates {
+    std::array<std::u16string_view, 4> Spellings;
+    size_t Count = 0;
+  };
+  std::array<Candidates, 128> by_first;
 
   LexerTables() {
     for (auto spelling : OperatorTable::Symbols()) {
-      if (!spelling.empty() && spelling[0] < 128) by_first[spelling[0]].push_back(spelling);
+      if (spelling.empty() || spelling[0] >= 128) continue;
+      auto& candidates = by_first[spelling[0]];
+      if (candidates.Count < candidates.Spellings.size()) {
+        candidates.Spellings[candidates.Count++] = spelling;
+      }
     }
   }
 };
@@ -40,40 +46,7 @@ const LexerTables& Tables() {
   return tables;
 }
 
-#ifdef WENDRIL_TEMP_NO_QUOTES
-struct Quotes {
-  static int32_t Close(std::u16string_view t, int32_t open, int32_t end) {
-    char16_t q = t[open];
-    for (int32_t i = open + 1; i < end; ++i) {
-      if (q == u'"' && t[i] == u'\\' && i + 1 < end && (t[i + 1] == u'"' || t[i + 1] == u'\\')) {
-        ++i;
-        continue;
-      }
-      if (t[i] == q) return i;
-    }
-    return -1;
-  }
-  static std::u16string Decode(std::u16string_view t, int32_t s, int32_t e, char16_t q) {
-    std::u16string out;
-    for (int32_t i = s; i < e; ++i) {
-      if (q == u'"' && t[i] == u'\\' && i + 1 < e && (t[i + 1] == u'"' || t[i + 1] == u'\\')) ++i;
-      out += t[i];
-    }
-    return out;
-  }
-};
-struct StringBlockTemp {
-  int32_t End;
-  std::u16string Text, Tag;
-  TextSpan TagSpan, ProblemSpan;
-  std::optional<std::u16string> Problem;
-};
-struct StringBlock {
-  static std::optional<StringBlockTemp> Read(std::u16string_view, int32_t, int32_t) { return {}; }
-};
-#endif
-
-bool IsLetterOrUnderscore(char16_t c) { return CharClass::IsIdentifierStart(c); }
+bool IsLetterOrUnderscore(char16_t c) { return ScanChars::IsIdentifierStart(c); }
 
 }  // namespace
 
@@ -83,7 +56,7 @@ Lexer::Lexer(std::u16string_view text, int32_t start, int32_t end) : Text(text) 
   Position = std::clamp(start, 0, End);
 }
 
-bool Lexer::IsIdentifierChar(char16_t c) { return CharClass::IsIdentifierChar(c); }
+bool Lexer::IsIdentifierChar(char16_t c) { return ScanChars::IsIdentifierChar(c); }
 
 const WordSet& Lexer::ReservedWords() { return Tables().reserved; }
 const WordSet& Lexer::OperatorSpellings() { return OperatorTable::Symbols(); }
@@ -95,13 +68,8 @@ Token Lexer::Make(TokenKind kind, int32_t start, int32_t end) {
 }
 
 Token Lexer::Make(TokenKind kind, int32_t start, int32_t end, TokenText text) {
-  Token token;
-  token.Kind = kind;
-  token.Text = std::move(text);
-  token.Span = TextSpan{start, end - start};
-  token.AdviceSpan = token.Span;
   Position = end;
-  return token;
+  return Token(kind, std::move(text), TextSpan{start, end - start});
 }
 
 bool Lexer::ValueCanStart() const {
@@ -129,25 +97,20 @@ bool Lexer::ValueCanStart() const {
   return false;
 }
 
-// Skips white space and comments. Answers false, with `unclosed_comment` set
-// to the end-of-input token, when a block comment runs to the end.
-bool Lexer::SkipTrivia(Token& unclosed_comment) {
+// Skips white space and comments. Answers the start of a block comment that
+// runs to the end, or -1.
+int32_t Lexer::SkipTrivia() {
   while (Position < End) {
     const char16_t c = Text[Position];
-    if (CharClass::IsWhiteSpace(c)) {
+    if (ScanChars::IsWhiteSpace(c)) {
       ++Position;
       continue;
     }
-    if (c != u'/' || Position + 1 >= End) return true;
+    if (c != u'/' || Position + 1 >= End) return -1;
     const char16_t next = Text[Position + 1];
     if (next == u'*') {
       const size_t close = Text.substr(0, End).find(u"*/", Position + 2);
-      if (close == std::u16string_view::npos) {
-        const int32_t start = Position;
-        unclosed_comment = Make(TokenKind::EndOfInput, start, End, TokenText());
-        unclosed_comment.Advice = TokenText(u"This comment is missing its closing */.");
-        return false;
-      }
+      if (close == std::u16string_view::npos) return Position;
       Position = static_cast<int32_t>(close) + 2;
       continue;
     }
@@ -156,20 +119,19 @@ bool Lexer::SkipTrivia(Token& unclosed_comment) {
       Position = line_end == std::u16string_view::npos ? End : static_cast<int32_t>(line_end);
       continue;
     }
-    return true;
+    return -1;
   }
-  return true;
+  return -1;
 }
 
 Token Lexer::NextToken() {
-  Token unclosed;
-  if (!SkipTrivia(unclosed)) return unclosed;
-  if (Position >= End) {
-    Token token;
-    token.Span = TextSpan{End, 0};
-    token.AdviceSpan = token.Span;
+  const int32_t unclosed_comment = SkipTrivia();
+  if (unclosed_comment >= 0) {
+    Token token = Make(TokenKind::EndOfInput, unclosed_comment, End, TokenText());
+    token.Advice = TokenText(u"This comment is missing its closing */.");
     return token;
   }
+  if (Position >= End) return Make(TokenKind::EndOfInput, End, End, TokenText());
 
   const int32_t start = Position;
   const char16_t c = Text[start];
@@ -188,50 +150,68 @@ Token Lexer::NextToken() {
     }
   }
 
-  const bool letter = CharClass::IsLetter(c);
-  const bool digit = !letter && CharClass::IsDigit(c);
+  const bool letter = ScanChars::IsLetter(c);
+  const bool digit = !letter && ScanChars::IsDigit(c);
+  int32_t word_end = start;
   if (letter || digit) {
+    while (word_end < End && ScanChars::IsIdentifierChar(Text[word_end])) ++word_end;
     // A member name after ".", "?." or "->" is never a literal.
     const bool member = Previous.Kind == TokenKind::Punctuation &&
                         (Previous.Text == u"." || Previous.Text == u"?." || Previous.Text == u"->");
     if (!member) {
       int32_t end = UuidEnd(start);
       if (end > 0) return Make(TokenKind::Uuid, start, end);
-      end = UrlEnd(Text, start, End);
-      if (end > 0) return Make(TokenKind::Url, start, end);
-      end = EmailEnd(start);
-      if (end > 0) return Make(TokenKind::Email, start, end);
+      // A url's scheme and an address's local part start with the word read
+      // so far, so the character after it rules most words out.
+      const char16_t after = word_end < End ? Text[word_end] : u' ';
+      if (after == u':') {
+        end = UrlEnd(Text, start, End);
+        if (end > 0) return Make(TokenKind::Url, start, end);
+      }
+      if (after == u'@' || after == u'.' || after == u'-' || after == u'+' || after == u'%') {
+        end = EmailEnd(start);
+        if (end > 0) return Make(TokenKind::Email, start, end);
+      }
     }
   }
   if (digit) {
     const int32_t duration_end = DurationEnd(Text, start, End);
     if (duration_end > 0) return Make(TokenKind::Duration, start, duration_end);
     int32_t end = start;
-    while (end < End && CharClass::IsDigit(Text[end])) ++end;
-    if (end + 1 < End && Text[end] == u'.' && CharClass::IsDigit(Text[end + 1])) {
+    while (end < End && ScanChars::IsDigit(Text[end])) ++end;
+    if (end + 1 < End && Text[end] == u'.' && ScanChars::IsDigit(Text[end + 1])) {
       end += 2;
-      while (end < End && CharClass::IsDigit(Text[end])) ++end;
+      while (end < End && ScanChars::IsDigit(Text[end])) ++end;
     }
     return Make(TokenKind::Number, start, end);
   }
+  if (letter) return Make(TokenKind::Identifier, start, word_end);
   if (c == u'"' || c == u'\'') return ReadString(start);
 
-  Token token;
-  if (c == u'`' && ReadTextBlock(start, token)) return token;
-  if ((c == u'$' || c == u'@') && ReadSigilName(start, token)) return token;
+  if (c == u'`' && StringBlock::StartsAt(Text, start)) {
+    if (auto block = ReadTextBlock(start)) return std::move(*block);
+  }
+  if (c == u'$' || c == u'@') {
+    int32_t name_start = start + 1;
+    const int32_t end = SigilNameEnd(start, name_start);
+    if (end > 0) {
+      return Make(c == u'$' ? TokenKind::Variable : TokenKind::Command, start, end,
+                  Text.substr(name_start, end - name_start));
+    }
+  }
   if (c == u'~' && start + 1 < End && IsLetterOrUnderscore(Text[start + 1])) {
     int32_t end = start + 1;
-    while (end < End && CharClass::IsIdentifierChar(Text[end])) ++end;
-    token = Make(TokenKind::Error, start, end);
+    while (end < End && ScanChars::IsIdentifierChar(Text[end])) ++end;
+    Token token = Make(TokenKind::Error, start, end);
     std::u16string advice = u"'~' is no longer used for arrays. Write $";
     advice += Text.substr(start + 1, end - start - 1);
     advice += u".";
     token.Advice = TokenText(std::move(advice));
     return token;
   }
-  if (letter || c == u'_') {
+  if (c == u'_') {
     int32_t end = start + 1;
-    while (end < End && CharClass::IsIdentifierChar(Text[end])) ++end;
+    while (end < End && ScanChars::IsIdentifierChar(Text[end])) ++end;
     return Make(TokenKind::Identifier, start, end);
   }
   return ReadOperatorOrError(start);
@@ -239,7 +219,16 @@ Token Lexer::NextToken() {
 
 Token Lexer::ReadString(int32_t start) {
   const char16_t quote = Text[start];
-  const int32_t close = Quotes::Close(Text, start, End);
+  // Up to the first backslash no escape can stand, so the closing quote is
+  // the first quote; past one, Quotes decides.
+  const std::u16string_view rest = Text.substr(start + 1, End - start - 1);
+  const size_t stop = quote == u'"' ? rest.find_first_of(u"\"\\") : rest.find(u'\'');
+  int32_t close = -1;
+  if (stop != std::u16string_view::npos && rest[stop] == quote) {
+    close = start + 1 + static_cast<int32_t>(stop);
+  } else if (stop != std::u16string_view::npos) {
+    close = Quotes::Close(Text, start, End);
+  }
   const int32_t body_end = close < 0 ? End : close;
   const std::u16string_view body = Text.substr(start + 1, body_end - start - 1);
   // Most strings hold no backslash and decode to themselves: view the source.
@@ -253,10 +242,10 @@ Token Lexer::ReadString(int32_t start) {
   return token;
 }
 
-bool Lexer::ReadTextBlock(int32_t start, Token& token) {
+std::optional<Token> Lexer::ReadTextBlock(int32_t start) {
   auto block = StringBlock::Read(Text, start, End);
-  if (!block) return false;
-  token = Make(TokenKind::String, start, block->End, TokenText(std::move(block->Text)));
+  if (!block) return std::nullopt;
+  Token token = Make(TokenKind::String, start, block->End, TokenText(std::move(block->Text)));
   // The tag is the trimmed rest of the fence's line, so it can view the source.
   const std::u16string_view written =
       Text.substr(std::clamp(block->TagSpan.Start, 0, End), std::max(block->TagSpan.Length, 0));
@@ -267,35 +256,39 @@ bool Lexer::ReadTextBlock(int32_t start, Token& token) {
     token.Advice = TokenText(std::move(*block->Problem));
     token.AdviceSpan = block->ProblemSpan;
   }
-  return true;
+  return token;
 }
 
-bool Lexer::ReadSigilName(int32_t start, Token& token) {
+// The end of the name after a "$" or "@" at `start` (setting where the name
+// starts), or -1 when no name follows.
+int32_t Lexer::SigilNameEnd(int32_t start, int32_t& name_start) const {
   const char16_t sigil = Text[start];
-  int32_t name_start = start + 1;
+  name_start = start + 1;
   if (sigil == u'$' && name_start < End && Text[name_start] == u'.') ++name_start;
-  if (name_start >= End || !IsLetterOrUnderscore(Text[name_start])) return false;
+  if (name_start >= End || !IsLetterOrUnderscore(Text[name_start])) return -1;
   int32_t end = name_start + 1;
-  while (end < End && CharClass::IsIdentifierChar(Text[end])) ++end;
+  while (end < End && ScanChars::IsIdentifierChar(Text[end])) ++end;
   if (sigil == u'@') {
     while (end + 1 < End && Text[end] == u'.' && IsLetterOrUnderscore(Text[end + 1])) {
       end += 2;
-      while (end < End && CharClass::IsIdentifierChar(Text[end])) ++end;
+      while (end < End && ScanChars::IsIdentifierChar(Text[end])) ++end;
     }
   }
-  token = Make(sigil == u'$' ? TokenKind::Variable : TokenKind::Command, start, end,
-               Text.substr(name_start, end - name_start));
-  return true;
+  return end;
 }
 
 Token Lexer::ReadOperatorOrError(int32_t start) {
   const char16_t c = Text[start];
   if (c < 128) {
-    const std::u16string_view rest = Text.substr(start, End - start);
-    for (auto spelling : Tables().by_first[c]) {
-      if (rest.starts_with(spelling)) {
-        return Make(TokenKind::Punctuation, start, start + static_cast<int32_t>(spelling.size()));
-      }
+    const auto& candidates = Tables().by_first[c];
+    const int32_t left = End - start;
+    for (size_t k = 0; k < candidates.Count; ++k) {
+      const std::u16string_view spelling = candidates.Spellings[k];
+      const auto n = static_cast<int32_t>(spelling.size());
+      if (n > left) continue;
+      int32_t i = 1;
+      while (i < n && Text[start + i] == spelling[i]) ++i;
+      if (i == n) return Make(TokenKind::Punctuation, start, start + n);
     }
   }
   int32_t end = start + 1;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -76,10 +77,10 @@ class Lexer {
  private:
   Token Make(TokenKind kind, int32_t start, int32_t end);
   Token Make(TokenKind kind, int32_t start, int32_t end, TokenText text);
-  bool SkipTrivia(Token& unclosed_comment);
+  int32_t SkipTrivia();
   Token ReadString(int32_t start);
-  bool ReadTextBlock(int32_t start, Token& token);
-  bool ReadSigilName(int32_t start, Token& token);
+  std::optional<Token> ReadTextBlock(int32_t start);
+  int32_t SigilNameEnd(int32_t start, int32_t& name_start) const;
   Token ReadOperatorOrError(int32_t start);
 };
 

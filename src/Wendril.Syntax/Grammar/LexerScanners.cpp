@@ -5,16 +5,17 @@
 
 #include "Wendril.Syntax/Grammar/Lexer.h"
 #include "Wendril.Syntax/Grammar/Lexicon.h"
+#include "Wendril.Syntax/Grammar/ScanChars.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 
 namespace Wendril::Syntax {
 
 namespace {
 
-using CharClass::IsDigit;
-using CharClass::IsIdentifierChar;
-using CharClass::IsIdentifierStart;
-using CharClass::IsLetter;
+using ScanChars::IsDigit;
+using ScanChars::IsIdentifierChar;
+using ScanChars::IsIdentifierStart;
+using ScanChars::IsLetter;
 
 int32_t Clamp(std::u16string_view text, int32_t end) {
   const auto length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
@@ -95,7 +96,7 @@ bool RegexClosesInLaterString(std::u16string_view text, int32_t path_end, int32_
     const char16_t c = text[i];
     if (c != u'"' && c != u'\'') continue;
     int32_t before = i - 1;
-    while (before >= path_end && CharClass::IsWhiteSpace(text[before])) --before;
+    while (before >= path_end && ScanChars::IsWhiteSpace(text[before])) --before;
     if (before < path_end) return false;
     const std::u16string_view openers = u"(,:=[{";
     if (openers.find(text[before]) == std::u16string_view::npos) return false;
@@ -119,7 +120,7 @@ bool StartsWithIgnoringCase(std::u16string_view text, int32_t at, std::u16string
 }
 
 bool IsUrlChar(char16_t c) {
-  if (CharClass::IsWhiteSpace(c)) return false;
+  if (ScanChars::IsWhiteSpace(c)) return false;
   switch (c) {
     case u'"':
     case u'\'':
@@ -163,7 +164,7 @@ int32_t Lexer::SlashPathEnd(std::u16string_view text, int32_t start, int32_t end
   const int32_t first = start + 1;
   if (first >= end) return first;
   const char16_t c = text[first];
-  if (CharClass::IsWhiteSpace(c) || c == u')' || c == u',' || c == u';' || c == u']' || c == u'}') {
+  if (ScanChars::IsWhiteSpace(c) || c == u')' || c == u',' || c == u';' || c == u']' || c == u'}') {
     return first;
   }
   if (!IsPathChar(c) && c != u'{' && !IsVariableAt(text, first, end)) return -1;
@@ -227,6 +228,8 @@ int32_t Lexer::RegexEnd(std::u16string_view text, int32_t start, int32_t end) {
 
 int32_t Lexer::UuidEnd(int32_t start) const {
   static constexpr int kGroups[] = {8, 4, 4, 4, 12};
+  // Most words and numbers fail here, before any digit is looked at.
+  if (start + 36 > End || Text[start + 8] != u'-') return -1;
   int32_t i = start;
   for (int group = 0; group < 5; ++group) {
     if (group > 0) {
@@ -246,6 +249,9 @@ int32_t Lexer::UuidEnd(int32_t start) const {
 int32_t Lexer::UrlEnd(std::u16string_view text, int32_t start, int32_t end) {
   end = Clamp(text, end);
   if (start < 0 || start >= end) return -1;
+  // Every scheme starts with one of these letters.
+  const char16_t first = text[start] | 0x20;
+  if (first != u'h' && first != u'w' && first != u'f') return -1;
   if (start > 0) {
     const char16_t before = text[start - 1];
     if (IsIdentifierChar(before) || before == u'$' || before == u'.' || before == u'@') return -1;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "Wendril.Syntax/Grammar/TokenKind.h"
 #include "Wendril.Syntax/Grammar/TokenText.h"
@@ -15,6 +16,10 @@
 namespace Wendril::Syntax {
 
 struct Token {
+  Token() = default;
+  Token(TokenKind kind, TokenText text, TextSpan span)
+      : Text(std::move(text)), Kind(kind), Span(span), AdviceSpan(span) {}
+
   // See TokenKind: for strings the decoded content, for variables and
   // commands the name without its sigil; never null.
   TokenText Text;
