@@ -84,6 +84,25 @@ void BM_MapLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_MapLookup)->Arg(4)->Arg(64)->Arg(4096);
 
+// Keys held as text values, as the interpreter holds names: hashed once.
+void BM_MapLookupByKeyValue(benchmark::State& state) {
+  auto map = MapObject::Make();
+  const int size = static_cast<int>(state.range(0));
+  std::vector<Value> keys;
+  for (int i = 0; i < size; ++i) {
+    keys.push_back(Value::Text(u"field_" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
+                               std::u16string(1, static_cast<char16_t>(u'a' + i / 26))));
+    map->Set(keys.back(), Value::Number(i));
+  }
+  std::size_t i = 0;
+  Value found;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(map->TryGet(keys[i], found));
+    if (++i == keys.size()) i = 0;
+  }
+}
+BENCHMARK(BM_MapLookupByKeyValue)->Arg(4)->Arg(64)->Arg(4096);
+
 void BM_ListAppend(benchmark::State& state) {
   for (auto _ : state) {
     auto list = ListObject::Make();

@@ -45,6 +45,16 @@ bool MapObject::TryGet(std::u16string_view key, Value& item) const {
   return true;
 }
 
+bool MapObject::TryGet(const Value& key, Value& item) const {
+  if (!key.IsText()) return TryGet(std::u16string_view(), item);
+  const std::uint64_t hash = key.As<TextObject>()->Hash();
+  std::lock_guard guard(lock_);
+  const std::ptrdiff_t at = FindLocked(key.TextView(), hash);
+  if (at < 0) return false;
+  item = slots_[static_cast<std::size_t>(at)].Item;
+  return true;
+}
+
 Value MapObject::Get(std::u16string_view key) const {
   Value item;
   TryGet(key, item);

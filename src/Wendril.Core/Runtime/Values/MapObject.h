@@ -28,6 +28,9 @@ class MapObject : public HeapObject {
 
   std::size_t Count() const noexcept;
   bool TryGet(std::u16string_view key, Value& item) const;
+  // As above for a text value as key, whose hash is computed once per text
+  // (names the interpreter keeps hash only once).
+  bool TryGet(const Value& key, Value& item) const;
   // The item under `key`, or null when absent.
   Value Get(std::u16string_view key) const;
   bool Contains(std::u16string_view key) const;

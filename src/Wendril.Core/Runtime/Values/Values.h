@@ -32,6 +32,8 @@ void AppendStr(const Value& value, std::u16string& out);
 // 10^15, the shortest round-trip digits above.
 std::u16string FormatNumber(double number);
 void AppendNumber(double number, std::u16string& out);
+// The same text in ASCII into `out` (at least 340 bytes); returns its length.
+std::size_t FormatNumberAscii(double number, char* out);
 // A number text with an exponent rewritten in plain digits.
 std::u16string Plain(std::u16string_view text);
 
@@ -49,14 +51,44 @@ std::u16string Describe(const Value& value);
 // At most 40 characters, else the first 40 and "…".
 std::u16string Shorten(std::u16string_view text);
 
+namespace Detail {
+// The general cases behind the inline number fast paths below.
+bool StrictEqualsAny(const Value& left, const Value& right);
+bool LooseEqualsAny(const Value& left, const Value& right);
+std::optional<std::int32_t> CompareAny(const Value& left, const Value& right,
+                                       std::u16string_view op, bool strict);
+// NaN below every other number and equal to NaN.
+inline std::int32_t CompareFloats(double a, double b) noexcept {
+  if (a < b) return -1;
+  if (a > b) return 1;
+  if (a == b) return 0;
+  if (a != a) return b != b ? 0 : -1;
+  return 1;
+}
+}  // namespace Detail
+
 // ===
-bool StrictEquals(const Value& left, const Value& right);
+inline bool StrictEquals(const Value& left, const Value& right) {
+  if (left.IsNumber() && right.IsNumber()) {
+    const double a = left.AsNumber(), b = right.AsNumber();
+    return a == b || (a != a && b != b);
+  }
+  return Detail::StrictEqualsAny(left, right);
+}
 // ==
-bool LooseEquals(const Value& left, const Value& right);
+inline bool LooseEquals(const Value& left, const Value& right) {
+  if (left.IsNumber() && right.IsNumber()) return left.AsNumber() == right.AsNumber();
+  return Detail::LooseEqualsAny(left, right);
+}
 // <, <=, >, >= and sorting: negative, zero, positive, or none (reads as
 // false). Raises a Type error for null and, when strict, a bool against a number.
-std::optional<std::int32_t> Compare(const Value& left, const Value& right, std::u16string_view op,
-                                    bool strict);
+inline std::optional<std::int32_t> Compare(const Value& left, const Value& right,
+                                           std::u16string_view op, bool strict) {
+  if (left.IsNumber() && right.IsNumber()) {
+    return Detail::CompareFloats(left.AsNumber(), right.AsNumber());
+  }
+  return Detail::CompareAny(left, right, op, strict);
+}
 
 // A comparer for sorting: Compare without the strict flag.
 class ValueComparer {

@@ -168,14 +168,7 @@ bool IsSemantic(const Value& v) { return v.IsHeap() && v.Object()->AsSemanticTex
 
 int Sign(double d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); }
 
-// NaN below every other number and equal to NaN.
-std::int32_t CompareFloats(double a, double b) {
-  if (a < b) return -1;
-  if (a > b) return 1;
-  if (a == b) return 0;
-  if (std::isnan(a)) return std::isnan(b) ? 0 : -1;
-  return 1;
-}
+using Detail::CompareFloats;
 
 std::int32_t CompareOrdinal(std::u16string_view a, std::u16string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
@@ -263,9 +256,11 @@ std::int32_t ToInt(const Value& value, std::u16string_view what) {
   return ClampTruncate<std::int32_t>(ToNumber(value, what));
 }
 
-bool StrictEquals(const Value& left, const Value& right) { return StrictAt(left, right, 0); }
+bool Detail::StrictEqualsAny(const Value& left, const Value& right) {
+  return StrictAt(left, right, 0);
+}
 
-bool LooseEquals(const Value& left, const Value& right) {
+bool Detail::LooseEqualsAny(const Value& left, const Value& right) {
   const Value& l = Unwrap(left);
   const Value& r = Unwrap(right);
   // The common cases first: two numbers, two texts.
@@ -303,8 +298,8 @@ bool LooseEquals(const Value& left, const Value& right) {
   return ToStr(l) == ToStr(r);
 }
 
-std::optional<std::int32_t> Compare(const Value& left, const Value& right, std::u16string_view op,
-                                    bool strict) {
+std::optional<std::int32_t> Detail::CompareAny(const Value& left, const Value& right,
+                                               std::u16string_view op, bool strict) {
   const Value& l = Unwrap(left);
   const Value& r = Unwrap(right);
   if (l.IsNumber() && r.IsNumber()) return CompareFloats(l.AsNumber(), r.AsNumber());

@@ -60,57 +60,6 @@ void AppendDate(std::int64_t ticks, std::u16string& out) {
   AppendDigits(out, minutes % 60, 2);
 }
 
-// Plain over narrow or wide text.
-template <class Char>
-std::basic_string<Char> PlainOf(std::basic_string_view<Char> text) {
-  std::size_t e = text.find(Char('E'));
-  if (e == std::basic_string_view<Char>::npos) e = text.find(Char('e'));
-  if (e == std::basic_string_view<Char>::npos) return std::basic_string<Char>(text);
-  long exponent = 0;
-  {
-    std::size_t at = e + 1;
-    bool negative = false;
-    if (at < text.size() && (text[at] == Char('+') || text[at] == Char('-'))) {
-      negative = text[at] == Char('-');
-      ++at;
-    }
-    for (; at < text.size() && text[at] >= Char('0') && text[at] <= Char('9'); ++at) {
-      if (exponent < 100000) exponent = exponent * 10 + (text[at] - Char('0'));
-    }
-    if (negative) exponent = -exponent;
-  }
-  std::size_t start = 0;
-  const bool negative = !text.empty() && text[0] == Char('-');
-  if (negative) start = 1;
-  const std::basic_string_view<Char> mantissa = text.substr(start, e - start);
-  std::basic_string<Char> digits;
-  long point = static_cast<long>(mantissa.size());
-  for (std::size_t i = 0; i < mantissa.size(); ++i) {
-    if (mantissa[i] == Char('.')) {
-      point = static_cast<long>(i);
-    } else {
-      digits.push_back(mantissa[i]);
-    }
-  }
-  const long position = point + exponent;
-  std::basic_string<Char> out;
-  if (negative) out.push_back(Char('-'));
-  if (position < 1) {
-    out.push_back(Char('0'));
-    out.push_back(Char('.'));
-    out.append(static_cast<std::size_t>(-position), Char('0'));
-    out += digits;
-  } else if (position < static_cast<long>(digits.size())) {
-    out.append(digits, 0, static_cast<std::size_t>(position));
-    out.push_back(Char('.'));
-    out.append(digits, static_cast<std::size_t>(position));
-  } else {
-    out += digits;
-    out.append(static_cast<std::size_t>(position) - digits.size(), Char('0'));
-  }
-  return out;
-}
-
 void AppendStrAt(const Value& value, std::u16string& out, int depth);
 
 void AppendListItems(const Value& list, std::u16string& out, int depth) {
@@ -228,47 +177,6 @@ std::u16string ToStr(const Value& value) {
 }
 
 void AppendStr(const Value& value, std::u16string& out) { AppendStrAt(value, out, 0); }
-
-void AppendNumber(double number, std::u16string& out) {
-  if (std::isnan(number)) {
-    out += u"NaN";
-    return;
-  }
-  if (std::isinf(number)) {
-    out += number > 0 ? u"Infinity" : u"-Infinity";
-    return;
-  }
-  // 309 digits of the largest float in plain form, a sign and a point.
-  char buf[340];
-  char* end;
-  if (number == std::floor(number) && std::fabs(number) < 9007199254740992.0) {
-    // Whole and below 2^53: plain integer digits (-0 prints as 0).
-    end = std::to_chars(buf, buf + sizeof buf, ClampTruncate<std::int64_t>(number)).ptr;
-  } else {
-    if (std::fabs(number) < 1e15) {
-      end = std::to_chars(buf, buf + sizeof buf, number, std::chars_format::general, 15).ptr;
-    } else {
-      // Shortest round-trip digits, always with an exponent so that the
-      // digits are the shortest ones (fixed notation would print every digit).
-      end = std::to_chars(buf, buf + sizeof buf, number, std::chars_format::scientific).ptr;
-    }
-    const std::string_view written(buf, static_cast<std::size_t>(end - buf));
-    if (written.find('e') != std::string_view::npos) {
-      const std::string plain = PlainOf(written);
-      for (char c : plain) out.push_back(static_cast<char16_t>(c));
-      return;
-    }
-  }
-  for (char* p = buf; p != end; ++p) out.push_back(static_cast<char16_t>(*p));
-}
-
-std::u16string FormatNumber(double number) {
-  std::u16string out;
-  AppendNumber(number, out);
-  return out;
-}
-
-std::u16string Plain(std::u16string_view text) { return PlainOf(text); }
 
 std::u16string Shorten(std::u16string_view text) {
   if (text.size() <= 40) return std::u16string(text);

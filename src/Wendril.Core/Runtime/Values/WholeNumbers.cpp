@@ -167,8 +167,7 @@ bool TryExact(std::u16string_view op, const Value& left, const Value& right, Val
   return known && TryExact(*known, left, right, result);
 }
 
-Value Apply(ArithOp op, const Value& left, const Value& right, std::u16string_view what) {
-  // Two floats whose result stays below 2^53 are the common case: no big integer is touched.
+Value ApplyAny(ArithOp op, const Value& left, const Value& right, std::u16string_view what) {
   if (left.IsNumber() && right.IsNumber()) {
     const double r = FloatApply(op, left.AsNumber(), right.AsNumber());
     if (IsFloatOnlyOperator(op) || !Inexact(r)) return Value::Number(r);

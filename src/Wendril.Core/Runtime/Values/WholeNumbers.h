@@ -49,7 +49,28 @@ bool TryExact(ArithOp op, const Value& left, const Value& right, Value& result);
 bool TryExact(std::u16string_view op, const Value& left, const Value& right, Value& result);
 // The operators on numbers: TryExact, else float arithmetic. A non-number
 // operand raises the Type error of Values::ToNumber.
-Value Apply(ArithOp op, const Value& left, const Value& right, std::u16string_view what);
+Value ApplyAny(ArithOp op, const Value& left, const Value& right, std::u16string_view what);
+inline Value Apply(ArithOp op, const Value& left, const Value& right, std::u16string_view what) {
+  // Two floats whose sum, difference or product stays below 2^53, and every
+  // quotient of two floats, never touch a big integer.
+  if (left.IsNumber() && right.IsNumber()) {
+    const double a = left.AsNumber(), b = right.AsNumber();
+    double r;
+    if (op == ArithOp::Add) {
+      r = a + b;
+    } else if (op == ArithOp::Subtract) {
+      r = a - b;
+    } else if (op == ArithOp::Multiply) {
+      r = a * b;
+    } else if (op == ArithOp::Divide) {
+      return Value::Number(a / b);
+    } else {
+      return ApplyAny(op, left, right, what);
+    }
+    if (!Inexact(r)) return Value::Number(r);
+  }
+  return ApplyAny(op, left, right, what);
+}
 Value Apply(std::u16string_view op, const Value& left, const Value& right,
             std::u16string_view what);
 // The float rule of an operator alone.

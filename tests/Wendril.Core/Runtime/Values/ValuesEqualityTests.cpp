@@ -119,7 +119,9 @@ TEST(ValuesOrdering, Compare) {
   for (const Case& c : cases) {
     const std::optional<std::int32_t> r = Values::Compare(c.left, c.right, u"<", c.strict);
     ASSERT_EQ(r.has_value(), c.sign.has_value()) << c.what;
-    if (r) EXPECT_EQ((*r > 0) - (*r < 0), *c.sign) << c.what;
+    if (r) {
+      EXPECT_EQ((*r > 0) - (*r < 0), *c.sign) << c.what;
+    }
   }
   // The ordinal difference, not only its sign.
   EXPECT_EQ(Values::Compare(Txt(u"a"), Txt(u"c"), u"<", false), -2);

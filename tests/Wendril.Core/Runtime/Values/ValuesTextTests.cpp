@@ -1,6 +1,9 @@
 // Text forms, number text, truthiness and descriptions of values.
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +48,25 @@ TEST(ValuesText, NumberText) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Encode(Values::FormatNumber(c.number)), c.text) << c.text;
+  }
+}
+
+TEST(ValuesText, NumberTextMatchesFifteenDigitRounding) {
+  // The fast path rounds shortest digits; it must agree with rounding the
+  // exact value to 15 significant digits for every magnitude below 10^15.
+  std::mt19937_64 random(12345);
+  for (int i = 0; i < 200000; ++i) {
+    double d;
+    const std::uint64_t bits = random();
+    std::memcpy(&d, &bits, sizeof d);
+    if (!std::isfinite(d) || std::fabs(d) >= 1e15) {
+      d = std::ldexp(static_cast<double>(bits >> 11), -static_cast<int>(random() % 110));
+    }
+    if (d == std::floor(d) || std::fabs(d) >= 1e15) continue;
+    char buf[64];
+    char* end = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15).ptr;
+    const std::u16string expected = Values::Plain(std::u16string(buf, end));
+    ASSERT_EQ(Encode(Values::FormatNumber(d)), Encode(expected)) << buf;
   }
 }
 
@@ -182,7 +204,9 @@ TEST(ValuesText, ReadingNumbers) {
   for (const Case& c : cases) {
     double n = -1;
     EXPECT_EQ(Values::TryNumber(c.value, n), c.ok) << Encode(Values::ToStr(c.value));
-    if (c.ok) EXPECT_EQ(n, c.number);
+    if (c.ok) {
+      EXPECT_EQ(n, c.number);
+    }
   }
   EXPECT_EQ(Values::ToInt(Num(3.9), u"x"), 3);
   EXPECT_EQ(Values::ToInt(Num(-3.9), u"x"), -3);

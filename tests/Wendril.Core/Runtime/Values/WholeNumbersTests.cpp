@@ -115,7 +115,9 @@ TEST(WholeNumbers, TryParseBig) {
   for (const Case& c : cases) {
     Value v;
     EXPECT_EQ(WholeNumbers::TryParseBig(c.text, v), c.ok) << Encode(c.text);
-    if (c.ok) EXPECT_EQ(Encode(Values::ToStr(v)), c.digits);
+    if (c.ok) {
+      EXPECT_EQ(Encode(Values::ToStr(v)), c.digits);
+    }
   }
 }
 
