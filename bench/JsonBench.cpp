@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Wendril.Core/Runtime/Values/JsonText.h"
 #include "Wendril.Core/Runtime/Values/ValuesJson.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
@@ -48,6 +49,14 @@ void BM_ReadUtf8(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Utf8().size()));
 }
 BENCHMARK(BM_ReadUtf8)->Unit(benchmark::kMillisecond);
+
+// The reader alone, building nothing: the ceiling for reading into values.
+void BM_ValidateOnly(benchmark::State& state) {
+  std::u16string text = Wendril::Syntax::Utf8::Decode(Utf8());
+  for (auto _ : state) benchmark::DoNotOptimize(JsonText::IsValid(text));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Utf8().size()));
+}
+BENCHMARK(BM_ValidateOnly)->Unit(benchmark::kMillisecond);
 
 void BM_WriteCompact(benchmark::State& state) {
   Value value = Values::ParseJsonUtf8(Utf8());

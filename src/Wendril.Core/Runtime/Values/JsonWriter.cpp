@@ -166,41 +166,49 @@ void JsonWriter::AppendNumber(double value, std::string& out) {
 void JsonWriter::AppendString(std::u16string_view text, std::string& out) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
-  size_t run = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char16_t c = text[i];
-    if (c >= 0x20 && c != u'"' && c != u'\\') continue;
-    Syntax::Utf8::AppendEncoded(text.substr(run, i - run), out);
-    run = i + 1;
-    switch (c) {
-      case u'"':
-        out.append("\\\"");
-        break;
-      case u'\\':
-        out.append("\\\\");
-        break;
-      case u'\n':
-        out.append("\\n");
-        break;
-      case u'\r':
-        out.append("\\r");
-        break;
-      case u'\t':
-        out.append("\\t");
-        break;
-      case u'\b':
-        out.append("\\b");
-        break;
-      case u'\f':
-        out.append("\\f");
-        break;
-      default:
-        out.append("\\u00");
-        out.push_back(kHex[c >> 4]);
-        out.push_back(kHex[c & 0xF]);
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n) {
+    // ASCII is its own UTF-8: copied byte by byte, the common case of keys and texts.
+    while (i < n && text[i] < 0x80) {
+      char16_t c = text[i];
+      if (c >= 0x20 && c != u'"' && c != u'\\') {
+        out.push_back(static_cast<char>(c));
+      } else {
+        switch (c) {
+          case u'"':
+            out.append("\\\"");
+            break;
+          case u'\\':
+            out.append("\\\\");
+            break;
+          case u'\n':
+            out.append("\\n");
+            break;
+          case u'\r':
+            out.append("\\r");
+            break;
+          case u'\t':
+            out.append("\\t");
+            break;
+          case u'\b':
+            out.append("\\b");
+            break;
+          case u'\f':
+            out.append("\\f");
+            break;
+          default:
+            out.append("\\u00");
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0xF]);
+        }
+      }
+      ++i;
     }
+    size_t run = i;
+    while (i < n && text[i] >= 0x80) ++i;
+    if (i > run) Syntax::Utf8::AppendEncoded(text.substr(run, i - run), out);
   }
-  Syntax::Utf8::AppendEncoded(text.substr(run), out);
   out.push_back('"');
 }
 

@@ -63,31 +63,42 @@ class ValueBuilder
   }
   bool Double(double) { return Raw(); }
   bool String(const char16_t* text, rapidjson::SizeType length, bool) {
+    // Only short texts are worth sharing: they are the ones that repeat (tags, states, codes).
+    if (length <= kShareValueLength) return Put(Intern(std::u16string_view(text, length)));
     return Put(Value::Text(std::u16string(text, length)));
   }
   bool StartObject() {
     if (frames_.size() >= static_cast<size_t>(kJsonMaxDepth)) return TooDeep();
-    frames_.push_back(Frame{MapObject::Make(), {}, {}});
+    frames_.push_back(Frame{stack_.size(), true});
     return true;
   }
   bool Key(const char16_t* text, rapidjson::SizeType length, bool) {
-    frames_.back().key = Value::Text(std::u16string(text, length));
+    stack_.push_back(Intern(std::u16string_view(text, length)));
     return true;
   }
   bool EndObject(rapidjson::SizeType) {
-    Value map = Value::Object(std::move(frames_.back().map));
+    size_t start = frames_.back().start;
     frames_.pop_back();
-    return Put(std::move(map));
+    auto map = MapObject::Make();
+    // A repeated member keeps its first position and takes the later value.
+    for (size_t i = start; i + 1 < stack_.size(); i += 2)
+      map->Set(stack_[i], std::move(stack_[i + 1]));
+    stack_.resize(start);
+    return Put(Value::Object(std::move(map)));
   }
   bool StartArray() {
     if (frames_.size() >= static_cast<size_t>(kJsonMaxDepth)) return TooDeep();
-    frames_.push_back(Frame{nullptr, {}, {}});
+    frames_.push_back(Frame{stack_.size(), false});
     return true;
   }
   bool EndArray(rapidjson::SizeType) {
-    Value list = Value::Object(ListObject::Make(std::move(frames_.back().items)));
+    size_t start = frames_.back().start;
     frames_.pop_back();
-    return Put(std::move(list));
+    std::vector<Value> items(
+        std::make_move_iterator(stack_.begin() + static_cast<ptrdiff_t>(start)),
+        std::make_move_iterator(stack_.end()));
+    stack_.resize(start);
+    return Put(Value::Object(ListObject::Make(std::move(items))));
   }
 
   explicit ValueBuilder(const ViewStream& stream) : stream_(stream) {}
@@ -96,10 +107,10 @@ class ValueBuilder
   bool TooDeepHit() const { return too_deep_; }
 
  private:
+  // An open container: where its items (for objects, key and value pairs) start on the stack.
   struct Frame {
-    Ref<MapObject> map;  // null for an array
-    Value key;
-    std::vector<Value> items;
+    size_t start;
+    bool object;
   };
 
   bool TooDeep() {
@@ -108,14 +119,10 @@ class ValueBuilder
   }
 
   bool Put(Value v) {
-    if (frames_.empty()) {
+    if (frames_.empty())
       root_ = std::move(v);
-    } else if (Frame& f = frames_.back(); f.map) {
-      // A repeated member keeps its first position and takes the later value.
-      f.map->Set(f.key, std::move(v));
-    } else {
-      f.items.push_back(std::move(v));
-    }
+    else
+      stack_.push_back(std::move(v));
     return true;
   }
 
@@ -165,8 +172,43 @@ class ValueBuilder
     return Put(NumberFromText(std::u16string_view(begin, static_cast<size_t>(end - begin))));
   }
 
+  // Documents repeat their member names and many short texts: one shared text object each
+  // saves most allocations. The table is bounded in size and in probes, so input chosen to
+  // collide only stops texts from being shared; a cheap hash is enough.
+  Value Intern(std::u16string_view text) {
+    if (text.size() > kInternLength) return Value::Text(std::u16string(text));
+    if (table_.empty()) {
+      table_.resize(kInternSlots);
+      hashes_.assign(kInternSlots, 0);
+    }
+    uint64_t hash = 0xcbf29ce484222325ULL ^ text.size();
+    for (char16_t c : text) hash = (hash ^ c) * 0x100000001b3ULL;
+    hash ^= hash >> 29;
+    hash |= 1;  // 0 marks a free slot
+    size_t mask = kInternSlots - 1;
+    for (size_t i = hash & mask, probes = 0; probes < 8; i = (i + 1) & mask, ++probes) {
+      if (hashes_[i] == 0) {
+        if (interned_ >= kInternSlots / 2) break;
+        hashes_[i] = hash;
+        table_[i] = Value::Text(std::u16string(text));
+        ++interned_;
+        return table_[i];
+      }
+      if (hashes_[i] == hash && table_[i].TextView() == text) return table_[i];
+    }
+    return Value::Text(std::u16string(text));
+  }
+
+  static constexpr size_t kInternLength = 32;
+  static constexpr size_t kShareValueLength = 12;
+  static constexpr size_t kInternSlots = 4096;
+
   const ViewStream& stream_;
+  std::vector<Value> table_;
+  std::vector<uint64_t> hashes_;
+  size_t interned_ = 0;
   std::vector<Frame> frames_;
+  std::vector<Value> stack_;
   Value root_;
   bool too_deep_ = false;
 };
@@ -246,8 +288,12 @@ class ValueWriter {
       case ValueKind::TypedList:
       case ValueKind::Range: {
         out_.StartArray();
-        size_t count = ListCount(v);
-        for (size_t i = 0; i < count; ++i) Write(ListAt(v, i), depth + 1);
+        if (v.IsRange()) {
+          size_t count = ListCount(v);
+          for (size_t i = 0; i < count; ++i) Write(ListAt(v, i), depth + 1);
+        } else {
+          for (const Value& item : v.As<ListObject>()->Snapshot()) Write(item, depth + 1);
+        }
         out_.EndArray();
         break;
       }
