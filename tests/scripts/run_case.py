@@ -8,6 +8,7 @@ A case is a file in a group folder of tests/scripts/:
       env: NAME=VALUE        set a variable (repeatable)
       cwd: empty             run in a new empty folder
       cwd: FOLDER            run in a fresh copy of FOLDER beside the case
+                             (its path shows as {cwd} in the expected output)
       stdin: TEXT            text given on standard input (\\n for line feeds)
       tty: 80x24             run under a pseudo-terminal of that size; the
                              terminal's output is compared with NAME.stdout
@@ -125,6 +126,11 @@ def main():
             p = subprocess.run(argv, cwd=cwd, env=env, input=spec["stdin"] or b"",
                                capture_output=True, timeout=120)
             code, out, err = p.returncode, p.stdout, p.stderr
+        if spec["cwd"]:
+            # The fresh folder's path differs on every run.
+            for path in {os.path.realpath(cwd), cwd}:
+                out = out.replace(path.encode(), b"{cwd}")
+                err = err.replace(path.encode(), b"{cwd}")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
