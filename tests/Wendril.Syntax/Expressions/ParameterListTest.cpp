@@ -11,15 +11,18 @@ std::string U8(std::u16string_view text) { return Utf8::Encode(text); }
 // One entry printed as name[?]:type=default#group, with the offsets.
 std::string Show(const ParameterEntry& e) {
   std::string out = U8(e.Name);
-  if (e.IsOptional) out += "?";
-  if (e.Type) out += ":" + U8(*e.Type) + "@" + std::to_string(e.TypeStart);
-  if (e.Default) out += "=" + U8(*e.Default) + "@" + std::to_string(e.DefaultStart);
-  out += " name@" + std::to_string(e.NameStart);
-  out += " item[" + std::to_string(e.Start) + "+" + std::to_string(e.Length) + "]";
+  auto add = [&out](std::initializer_list<std::string> parts) {
+    for (const auto& part : parts) out += part;
+  };
+  if (e.IsOptional) add({"?"});
+  if (e.Type) add({":", U8(*e.Type), "@", std::to_string(e.TypeStart)});
+  if (e.Default) add({"=", U8(*e.Default), "@", std::to_string(e.DefaultStart)});
+  add({" name@", std::to_string(e.NameStart), " item[", std::to_string(e.Start), "+",
+       std::to_string(e.Length), "]"});
   if (e.Group >= 0) {
-    out += " group" + std::to_string(e.Group);
-    if (e.IsGroupOptional) out += " optional";
-    if (e.HasSharedType) out += " shared";
+    add({" group", std::to_string(e.Group)});
+    if (e.IsGroupOptional) add({" optional"});
+    if (e.HasSharedType) add({" shared"});
   }
   return out;
 }
@@ -41,7 +44,12 @@ TEST_P(ParameterListReadTest, ReadsEntriesAndProblems) {
   EXPECT_EQ(shown, c.entries);
   std::vector<std::string> said;
   for (const auto& p : problems) {
-    said.push_back(std::to_string(p.Start) + "+" + std::to_string(p.Length) + " " + U8(p.Message));
+    std::string line = std::to_string(p.Start);
+    line += "+";
+    line += std::to_string(p.Length);
+    line += " ";
+    line += U8(p.Message);
+    said.push_back(line);
   }
   EXPECT_EQ(said, c.problems);
 }

@@ -1,0 +1,326 @@
+// The entry points, statements, named arguments, embedded expressions and
+// bare references.
+#include "Wendril.Syntax/Expressions/ExpressionParser.h"
+
+#include "Wendril.Syntax/Expressions/ParserCore.h"
+#include "Wendril.Syntax/Grammar/OperatorTable.h"
+
+namespace Wendril::Syntax {
+
+namespace {
+
+using SharedText = ExpressionParser::SharedText;
+
+SharedText Share(std::u16string_view text) { return std::make_shared<const std::u16string>(text); }
+
+int32_t EndOf(const ExprNode& node) { return node.Span.Start + node.Span.Length; }
+
+bool IsAssignment(const Token& token) {
+  if (token.Kind != TokenKind::Punctuation) return false;
+  const OperatorInfo* info = OperatorTable::Find(token.Text);
+  return info && info->Kind == OperatorKind::Assignment;
+}
+
+ParseResult Done(ParserCore& parser, SharedText text, std::vector<ExprPtr> nodes) {
+  ParseResult result = parser.Finish(std::move(nodes));
+  result.Text = std::move(text);
+  return result;
+}
+
+// A leading-dot target ".total" rebuilt on the identifier "this".
+ExprPtr OnThis(const ExprPtr& node, const ExprPtr& self) {
+  if (const auto* variable = node->As<VariableNode>()) {
+    if (variable->Name == ReservedItemName) return self;
+    return node;
+  }
+  if (const auto* member = node->As<MemberNode>()) {
+    auto copy = std::make_shared<MemberNode>(*member);
+    copy->Target = OnThis(member->Target, self);
+    return copy;
+  }
+  if (const auto* index = node->As<IndexNode>()) {
+    auto copy = std::make_shared<IndexNode>(*index);
+    copy->Target = OnThis(index->Target, self);
+    return copy;
+  }
+  return node;
+}
+
+}  // namespace
+
+NodePtr ParserCore::ParseRootExpression() {
+  NodePtr node = ParseExpression();
+  const Token& token = Peek();
+  if (!IsAssignment(token)) return node;
+  std::u16string op(token.Text);
+  Wording wording = op == u"="
+                        ? Wording(
+                              u"Assignment isn't allowed here. Use == (or ===) to compare; "
+                              u"assign with <let>, <set> or <do>.",
+                              u"Assignment isn't allowed here. Use == (or ===) to compare; "
+                              u"assign on a line of its own: $x = 1.")
+                        : Wording(u"'" + op +
+                                      u"' assigns, which isn't allowed here. Assign with <set> or "
+                                      u"<do>.",
+                                  u"'" + op +
+                                      u"' assigns, which isn't allowed here. Assign on a line of "
+                                      u"its own: $x += 1.");
+  Error(token.Span, wording, u"WD2002");
+  Advance();
+  ParseExpression();
+  return node;
+}
+
+void ParserCore::ExpectEnd() {
+  const Token& token = Peek();
+  if (token.Kind == TokenKind::EndOfInput) return;
+  if (token.Kind == TokenKind::Error && token.Advice) {
+    Error(token.Span, Wording(*token.Advice));
+    return;
+  }
+  Error(token.Span, Wording(u"Unexpected '" + std::u16string(Raw(token)) +
+                            u"' after the end of the expression."));
+}
+
+NodePtr ParserCore::ParseStatement() {
+  NodePtr left = ParseExpression();
+  const Token& token = Peek();
+  if (!IsAssignment(token)) return left;
+  const Token& op = Advance();
+  ExprPtr target = left;
+  if (const auto* lambda = left->As<LambdaNode>()) {
+    if (lambda->IsItemFunction && lambda->ItemMember && lambda->Body &&
+        (lambda->Body->Is<MemberNode>() || lambda->Body->Is<IndexNode>())) {
+      auto self = Make<IdentifierNode>(TextSpan{lambda->Span.Start, 0});
+      self->Name = u"this";
+      target = OnThis(lambda->Body, self);
+    }
+  }
+  auto node = Make<AssignmentNode>(TextSpan{});
+  node->Operator = Keep(op);
+  const ExprNode* root = target.get();
+  while (true) {
+    if (const auto* member = root->As<MemberNode>()) {
+      root = member->Target.get();
+    } else if (const auto* index = root->As<IndexNode>()) {
+      root = index->Target.get();
+    } else {
+      break;
+    }
+  }
+  if (const auto* variable = root->As<VariableNode>()) {
+    node->Name = variable->Name;
+    node->NameSpan = variable->Span;
+  } else if (const auto* identifier = root->As<IdentifierNode>()) {
+    node->Name = identifier->Name;
+    node->NameSpan = identifier->Span;
+  } else {
+    Error(target->Span,
+          Wording(u"Only a variable can be assigned to, as in $x = 3 or $x.total += 1."),
+          u"WD2003");
+  }
+  node->Value = ParseExpression();
+  node->Span = Between(target->Span.Start, EndOf(*node->Value));
+  node->Target = std::move(target);
+  return node;
+}
+
+void ParserCore::ParseStatements(std::vector<ExprPtr>& out) {
+  while (!AtEnd()) {
+    const size_t position = pos_;
+    out.push_back(ParseStatement());
+    const Token& token = Peek();
+    if (IsPunct(token, u";")) {
+      Advance();
+      continue;
+    }
+    if (token.Kind == TokenKind::EndOfInput) return;
+    if (auto unit = UnitDiagnosis(token.Span.Start)) {
+      if (!HasErrors()) AppendError(std::move(*unit));
+    } else {
+      Error(
+          token.Span,
+          Wording(u"Expected ';' between statements, found '" + std::u16string(Raw(token)) + u"'."),
+          u"WD2003");
+    }
+    if (pos_ == position) Advance();
+    while (!AtEnd() && !IsPunct(Peek(), u";")) PassOver();
+    if (IsPunct(Peek(), u";")) {
+      out.push_back(MakeError(TextSpan{Peek().Span.Start, 0}));
+      Advance();
+    }
+  }
+}
+
+bool ParserCore::FlagAhead(size_t& count) {
+  size_t n = 0;
+  if (IsWord(Peek(0), u"not")) n = 1;
+  const Token& name = Peek(n);
+  if (name.Kind != TokenKind::Identifier || Lexer::IsReservedWord(name.Text)) return false;
+  const Token& after = Peek(n + 1);
+  if (!IsPunct(after, u",") && after.Kind != TokenKind::EndOfInput) return false;
+  count = n + 1;
+  return true;
+}
+
+void ParserCore::ParseNamedArguments(std::vector<ExprPtr>& out) {
+  while (!AtEnd()) {
+    size_t count = 0;
+    const Token& first = Peek();
+    const int32_t start = first.Span.Start;
+    if (FlagAhead(count)) {
+      const bool negated = count == 2;
+      if (negated) Advance();
+      const Token& name = Advance();
+      auto flag = Make<ArgumentNode>(Between(start, name.Span.Start + name.Span.Length));
+      flag->IsFlag = true;
+      flag->Name = Keep(name);
+      flag->NameSpan = name.Span;
+      auto value = Make<LiteralNode>(flag->Span);
+      value->Kind = LiteralKind::Bool;
+      value->Text = negated ? u"false" : u"true";
+      flag->Value = std::move(value);
+      out.push_back(std::move(flag));
+    } else {
+      OptionalText name;
+      TextSpan name_span{};
+      if (first.Kind == TokenKind::Identifier && IsPunct(Peek(1), u":")) {
+        const Token& word = Advance();
+        name = Keep(word);
+        name_span = word.Span;
+        Advance();
+      } else {
+        Error(first.Span,
+              Wording(u"Expected a shorthand such as toggle: $open. Shorthands and statements "
+                      u"can't be mixed in one handler."),
+              u"WD2003");
+      }
+      NodePtr value = ParseRootExpression();
+      auto argument = Make<ArgumentNode>(Between(start, EndOf(*value)));
+      argument->Name = name;
+      argument->NameSpan = name_span;
+      argument->Value = std::move(value);
+      out.push_back(std::move(argument));
+    }
+    if (!IsPunct(Peek(), u",")) break;
+    Advance();
+  }
+  ExpectEnd();
+}
+
+NodePtr ParserCore::ParseBareReference() { return ParseOperand(false); }
+
+ParseResult ExpressionParser::ParseExpression(SharedText text) {
+  ParserCore parser(text, 0);
+  NodePtr root = parser.ParseRootExpression();
+  parser.ExpectEnd();
+  return Done(parser, std::move(text), {std::move(root)});
+}
+
+ParseResult ExpressionParser::ParseExpressionList(SharedText text) {
+  ParserCore parser(text, 0);
+  std::vector<ExprPtr> nodes;
+  while (!parser.AtEnd()) {
+    nodes.push_back(parser.ParseRootExpression());
+    if (!ParserCore::IsPunct(parser.Peek(), u",")) break;
+    parser.Advance();
+  }
+  parser.ExpectEnd();
+  return Done(parser, std::move(text), std::move(nodes));
+}
+
+ParseResult ExpressionParser::ParseStatements(SharedText text) {
+  ParserCore parser(text, 0);
+  std::vector<ExprPtr> nodes;
+  parser.ParseStatements(nodes);
+  return Done(parser, std::move(text), std::move(nodes));
+}
+
+ParseResult ExpressionParser::ParseNamedArguments(SharedText text) {
+  ParserCore parser(text, 0);
+  std::vector<ExprPtr> nodes;
+  parser.ParseNamedArguments(nodes);
+  return Done(parser, std::move(text), std::move(nodes));
+}
+
+ParseResult ExpressionParser::ParseEmbedded(SharedText text, int32_t start, int32_t& end) {
+  ParserCore parser(text, start);
+  NodePtr root = parser.ParseRootExpression();
+  const Token& token = parser.Peek();
+  if (ParserCore::IsPunct(token, u"}")) {
+    end = token.Span.Start;
+  } else {
+    end = -1;
+    if (token.Kind != TokenKind::EndOfInput) {
+      parser.Error(token.Span, Wording(u"Expected '}' to end the expression, found '" +
+                                       std::u16string(parser.Raw(token)) + u"'."));
+    } else {
+      parser.Error(TextSpan{std::max(start - 1, 0), 1},
+                   Wording(u"This '{' is never closed with '}'."));
+    }
+  }
+  return Done(parser, std::move(text), {std::move(root)});
+}
+
+ParseResult ExpressionParser::ParseBareReference(SharedText text, int32_t start, int32_t& end) {
+  ParserCore parser(text, start, true);
+  NodePtr root = parser.ParseBareReference();
+  end = parser.LastEnd();
+  return Done(parser, std::move(text), {std::move(root)});
+}
+
+ParseResult ExpressionParser::ParseExpression(std::u16string_view text) {
+  return ParseExpression(Share(text));
+}
+ParseResult ExpressionParser::ParseExpressionList(std::u16string_view text) {
+  return ParseExpressionList(Share(text));
+}
+ParseResult ExpressionParser::ParseStatements(std::u16string_view text) {
+  return ParseStatements(Share(text));
+}
+ParseResult ExpressionParser::ParseNamedArguments(std::u16string_view text) {
+  return ParseNamedArguments(Share(text));
+}
+ParseResult ExpressionParser::ParseEmbedded(std::u16string_view text, int32_t start, int32_t& end) {
+  return ParseEmbedded(Share(text), start, end);
+}
+ParseResult ExpressionParser::ParseBareReference(std::u16string_view text, int32_t start,
+                                                 int32_t& end) {
+  return ParseBareReference(Share(text), start, end);
+}
+
+bool ExpressionParser::StartsWithNamedArgument(std::u16string_view text) {
+  ParserCore parser(Share(text), 0);
+  if (parser.Peek(0).Kind == TokenKind::Identifier && ParserCore::IsPunct(parser.Peek(1), u":")) {
+    return true;
+  }
+  size_t count = 0;
+  return parser.FlagAhead(count) && ParserCore::IsPunct(parser.Peek(count), u",");
+}
+
+bool ExpressionParser::StartsArrowCatch(std::u16string_view text, int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) + 5 > text.size() ||
+      text.substr(index, 5) != u"catch") {
+    return false;
+  }
+  Lexer lexer(text, index, -1);
+  auto next = [&]() {
+    Token token = lexer.NextToken();
+    lexer.Previous = token;
+    return token;
+  };
+  Token token = next();
+  if (!ParserCore::IsWord(token, u"catch")) return false;
+  token = next();
+  if (token.Kind == TokenKind::Identifier && token.Text != u"as") token = next();
+  if (ParserCore::IsWord(token, u"as")) {
+    token = next();
+    if (token.Kind != TokenKind::Identifier) return false;
+    token = next();
+  }
+  if (!ParserCore::IsPunct(token, u"=>")) return false;
+  std::u16string_view run = text.substr(index, token.Span.Start - index);
+  return run.find_first_of(u"\r\n") == std::u16string_view::npos;
+}
+
+}  // namespace Wendril::Syntax

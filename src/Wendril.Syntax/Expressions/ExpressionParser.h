@@ -1,0 +1,47 @@
+// Turns one piece of expression text into an expression tree. Every entry
+// point runs a fresh parse and returns a ParseResult; nothing is thrown and
+// only the parser's first error is kept. Called by the markup and code
+// parsers, templates, the interpreter, the analyzer and the formatter.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "Wendril.Syntax/Expressions/ExprNodes.h"
+#include "Wendril.Syntax/Expressions/ParseResult.h"
+
+namespace Wendril::Syntax {
+
+struct ExpressionParser {
+  // Shared texts are parsed without a copy, and the result's Text is the
+  // same pointer; a null text parses as empty and stays null in the result.
+  using SharedText = std::shared_ptr<const std::u16string>;
+
+  static ParseResult ParseExpression(SharedText text);
+  static ParseResult ParseExpression(std::u16string_view text);
+  static ParseResult ParseExpressionList(SharedText text);
+  static ParseResult ParseExpressionList(std::u16string_view text);
+  static ParseResult ParseStatements(SharedText text);
+  static ParseResult ParseStatements(std::u16string_view text);
+  static ParseResult ParseNamedArguments(SharedText text);
+  static ParseResult ParseNamedArguments(std::u16string_view text);
+  // One expression from `start` that must be followed by "}"; `end` is the
+  // offset of that "}", or -1.
+  static ParseResult ParseEmbedded(SharedText text, int32_t start, int32_t& end);
+  static ParseResult ParseEmbedded(std::u16string_view text, int32_t start, int32_t& end);
+  // A $name or @command(...) reference written in text; `end` is the end of
+  // what was read.
+  static ParseResult ParseBareReference(SharedText text, int32_t start, int32_t& end);
+  static ParseResult ParseBareReference(std::u16string_view text, int32_t start, int32_t& end);
+
+  static bool StartsWithNamedArgument(std::u16string_view text);
+  // A one-line catch tail (catch [Type] [as name] =>) starts at `index`.
+  static bool StartsArrowCatch(std::u16string_view text, int32_t index);
+
+  // A dot shorthand's bracketed member rewritten into a method call on the
+  // implicit item; the node itself when there is nothing to rewrite.
+  static ExprPtr DotMethodCalls(const ExprPtr& node);
+};
+
+}  // namespace Wendril::Syntax

@@ -1,0 +1,349 @@
+// The precedence ladder: catch, conditional, ??, or, and, not, equality,
+// relational chains, pipe, range, additive, multiplicative, sign and power.
+#include "Wendril.Syntax/Expressions/ParserCore.h"
+#include "Wendril.Syntax/Grammar/OperatorTable.h"
+
+namespace Wendril::Syntax {
+
+namespace {
+
+int32_t EndOf(const ExprNode& node) { return node.Span.Start + node.Span.Length; }
+
+std::optional<std::u16string_view> EqualityOperator(const Token& token) {
+  if (token.Kind == TokenKind::Punctuation) {
+    if (token.Text == u"==") return u"==";
+    if (token.Text == u"!=") return u"!=";
+    if (token.Text == u"===") return u"===";
+    if (token.Text == u"!==") return u"!==";
+  } else if (token.Kind == TokenKind::Identifier) {
+    if (token.Text == u"eq") return u"==";
+    if (token.Text == u"ne") return u"!=";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::u16string_view> RelationalOperator(const Token& token) {
+  if (token.Kind == TokenKind::Punctuation) {
+    if (token.Text == u"<") return u"<";
+    if (token.Text == u"<=") return u"<=";
+    if (token.Text == u">") return u">";
+    if (token.Text == u">=") return u">=";
+  } else if (token.Kind == TokenKind::Identifier) {
+    if (token.Text == u"lt") return u"<";
+    if (token.Text == u"le") return u"<=";
+    if (token.Text == u"gt") return u">";
+    if (token.Text == u"ge") return u">=";
+    if (token.Text == u"in") return u"in";
+  }
+  return std::nullopt;
+}
+
+bool IsOrdering(std::u16string_view op) {
+  return op == u"<" || op == u"<=" || op == u">" || op == u">=";
+}
+
+// Up for < and <=, down for every other relational operator.
+bool GoesUp(std::u16string_view op) { return op == u"<" || op == u"<="; }
+
+std::optional<std::u16string_view> ArithmeticAt(const Token& token, int level) {
+  if (token.Kind != TokenKind::Punctuation) return std::nullopt;
+  const OperatorInfo* info = OperatorTable::Find(token.Text);
+  if (!info || info->Kind != OperatorKind::Arithmetic || info->Word || info->Level != level) {
+    return std::nullopt;
+  }
+  return info->Text;
+}
+
+}  // namespace
+
+NodePtr ParserCore::ParseExpression() {
+  NodePtr node = ParseConditional();
+  if (IsWord(Peek(), u"catch")) return ParseCatch(std::move(node));
+  return node;
+}
+
+NodePtr ParserCore::ParseCatch(NodePtr expression) {
+  Advance();
+  auto node = Make<CatchExpressionNode>(expression->Span);
+  node->Expression = expression;
+  if (Peek().Kind == TokenKind::Identifier && Peek().Text != u"as") {
+    const Token& type = Advance();
+    node->ErrorType = Keep(type);
+    node->ErrorTypeSpan = type.Span;
+  }
+  if (IsWord(Peek(), u"as")) {
+    Advance();
+    if (Peek().Kind == TokenKind::Identifier) {
+      const Token& binding = Advance();
+      node->Binding = Keep(binding);
+      node->BindingSpan = binding.Span;
+    } else {
+      Error(Peek().Span, Wording(u"Write a name after as."));
+    }
+  }
+  Expect(u"=>", u"before the catch expression");
+  node->Fallback = ParseExpression();
+  node->Span = Between(expression->Span.Start, EndOf(*node->Fallback));
+  return node;
+}
+
+NodePtr ParserCore::ParseConditional() {
+  NodePtr condition = ParseNullFallback();
+  if (!IsPunct(Peek(), u"?")) return condition;
+  Advance();
+  open_conditionals_.push_back(depth_);
+  NodePtr when_true = ParseExpression();
+  open_conditionals_.pop_back();
+  Expect(u":", u"in a ? b : c conditional");
+  NodePtr when_false = ParseConditional();
+  auto node = Make<ConditionalNode>(Between(condition->Span.Start, EndOf(*when_false)));
+  node->Condition = std::move(condition);
+  node->WhenTrue = std::move(when_true);
+  node->WhenFalse = std::move(when_false);
+  return node;
+}
+
+NodePtr ParserCore::LeftToRight(NodePtr (ParserCore::*next)(), Selector selector) {
+  NodePtr left = (this->*next)();
+  while (true) {
+    auto op = (this->*selector)(Peek());
+    if (!op) return left;
+    const Token& token = Advance();
+    NodePtr right = (this->*next)();
+    auto node = Make<BinaryNode>(Between(left->Span.Start, EndOf(*right)));
+    node->Operator = *op;
+    node->Written = Keep(token);
+    node->OperatorSpan = token.Span;
+    node->Left = std::move(left);
+    node->Right = std::move(right);
+    left = std::move(node);
+  }
+}
+
+std::optional<std::u16string_view> ParserCore::NullFallbackOperator(const Token& token) {
+  if (IsPunct(token, u"??")) return u"??";
+  return std::nullopt;
+}
+
+std::optional<std::u16string_view> ParserCore::OrOperator(const Token& token) {
+  if (IsWord(token, u"or")) return u"or";
+  if (IsPunct(token, u"||")) {
+    Error(token.Span, Wording(u"Use 'or' instead of '||'."));
+    return u"or";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::u16string_view> ParserCore::AndOperator(const Token& token) {
+  if (IsWord(token, u"and")) return u"and";
+  if (IsPunct(token, u"&&")) {
+    Error(token.Span, Wording(u"Use 'and' instead of '&&'."));
+    return u"and";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::u16string_view> ParserCore::AdditiveOperator(const Token& token) {
+  return ArithmeticAt(token, 5);
+}
+
+std::optional<std::u16string_view> ParserCore::MultiplicativeOperator(const Token& token) {
+  return ArithmeticAt(token, 4);
+}
+
+NodePtr ParserCore::ParseNullFallback() {
+  return LeftToRight(&ParserCore::ParseOr, &ParserCore::NullFallbackOperator);
+}
+
+NodePtr ParserCore::ParseOr() {
+  return LeftToRight(&ParserCore::ParseAnd, &ParserCore::OrOperator);
+}
+
+NodePtr ParserCore::ParseAnd() {
+  return LeftToRight(&ParserCore::ParseNot, &ParserCore::AndOperator);
+}
+
+NodePtr ParserCore::ParseNot() {
+  const Token& token = Peek();
+  if (!IsWord(token, u"not") && !IsPunct(token, u"!")) return ParseEquality();
+  const int32_t start = Advance().Span.Start;
+  NodePtr operand = ParseNot();
+  auto node = Make<UnaryNode>(Between(start, EndOf(*operand)));
+  node->Operator = u"not";
+  node->Operand = std::move(operand);
+  return node;
+}
+
+NodePtr ParserCore::ParseEquality() {
+  NodePtr left = ParseRelational();
+  std::optional<Token> first;
+  while (auto op = EqualityOperator(Peek())) {
+    const Token& token = Advance();
+    if (first) {
+      std::u16string current(Raw(token));
+      Error(token.Span,
+            Wording(u"'" + current + u"' can't follow another comparison: '" +
+                    std::u16string(Raw(*first)) + u"' gives true or false, and '" + current +
+                    u"' would compare that with the next value. Join two comparisons with and."));
+    } else {
+      first = token;
+    }
+    NodePtr right = ParseRelational();
+    auto node = Make<BinaryNode>(Between(left->Span.Start, EndOf(*right)));
+    node->Operator = *op;
+    node->Written = Keep(token);
+    node->OperatorSpan = token.Span;
+    node->Left = std::move(left);
+    node->Right = std::move(right);
+    left = std::move(node);
+  }
+  return left;
+}
+
+NodePtr ParserCore::ParseRelational() {
+  NodePtr left = ParsePipe();
+  std::shared_ptr<ChainNode> chain;
+  while (auto op = RelationalOperator(Peek())) {
+    const Token& token = Advance();
+    NodePtr right = ParsePipe();
+    auto link = Make<BinaryNode>(TextSpan{});
+    link->Operator = *op;
+    link->Written = Keep(token);
+    link->OperatorSpan = token.Span;
+    bool chaining = false;
+    const BinaryNode* left_binary = left->As<BinaryNode>();
+    if (*op != u"in") {
+      chaining = chain != nullptr || (left_binary && IsOrdering(left_binary->Operator) &&
+                                      !parenthesized_.count(left.get()));
+    }
+    if (!chaining) {
+      link->Span = Between(left->Span.Start, EndOf(*right));
+      link->Left = std::move(left);
+      link->Right = std::move(right);
+      left = std::move(link);
+      chain = nullptr;
+      continue;
+    }
+    const BinaryNode* previous = chain ? chain->Links.back().get() : left_binary;
+    if (GoesUp(previous->Operator) != GoesUp(*op)) {
+      Error(token.Span, Wording(u"A chain of comparisons goes one way, as in 1 <= $n < 10. '" +
+                                std::u16string(Raw(token)) +
+                                u"' turns it round, so join two comparisons with and."));
+    }
+    if (!chain) {
+      chain = Make<ChainNode>(left->Span);
+      chain->Operands.push_back(left_binary->Left);
+      chain->Operands.push_back(left_binary->Right);
+      chain->Links.push_back(std::static_pointer_cast<const BinaryNode>(left));
+    }
+    const ExprPtr& operand = chain->Operands.back();
+    link->Span = Between(operand->Span.Start, EndOf(*right));
+    link->Left = operand;
+    link->Right = right;
+    chain->Links.push_back(link);
+    chain->Operands.push_back(right);
+    chain->Span = Between(chain->Operands.front()->Span.Start, EndOf(*right));
+    left = chain;
+  }
+  return left;
+}
+
+NodePtr ParserCore::ParsePipe() {
+  NodePtr left = ParseRange();
+  while (IsPunct(Peek(), u"|>")) {
+    Advance();
+    NodePtr right = ParseOperand(false);
+    auto pipe = Make<PipeNode>(Between(left->Span.Start, EndOf(*right)));
+    pipe->Left = std::move(left);
+    pipe->Right = std::move(right);
+    left = std::move(pipe);
+    if (IsWord(Peek(), u"as")) left = ParsePostfix(std::move(left), true);
+  }
+  return left;
+}
+
+NodePtr ParserCore::ParseRange() {
+  NodePtr start = ParseAdditive();
+  const Token& token = Peek();
+  if (!IsPunct(token, u"..") && !IsPunct(token, u"..=")) return start;
+  const Token& op = Advance();
+  auto node = Make<RangeNode>(TextSpan{});
+  node->Inclusive = op.Text == u"..=";
+  node->OperatorSpan = op.Span;
+  NodePtr end = ParseAdditive();
+  NodePtr step;
+  if (IsWord(Peek(), u"step")) {
+    Advance();
+    step = ParseAdditive();
+  }
+  node->Span = Between(start->Span.Start, EndOf(step ? *step : *end));
+  node->Start = std::move(start);
+  node->End = std::move(end);
+  node->Step = std::move(step);
+  return node;
+}
+
+NodePtr ParserCore::ParseAdditive() {
+  return LeftToRight(&ParserCore::ParseMultiplicative, &ParserCore::AdditiveOperator);
+}
+
+NodePtr ParserCore::ParseMultiplicative() {
+  return LeftToRight(&ParserCore::ParseSign, &ParserCore::MultiplicativeOperator);
+}
+
+NodePtr ParserCore::ParseSign() {
+  const Token& token = Peek();
+  if (IsPunct(token, u"-")) {
+    const Token& number = Peek(1);
+    const Token& after = Peek(2);
+    if (number.Kind == TokenKind::Number &&
+        number.Span.Start == token.Span.Start + token.Span.Length &&
+        (IsPunct(after, u"->") || IsPunct(after, u".") || IsPunct(after, u"?."))) {
+      const Token& minus = Advance();
+      const Token& digits = Advance();
+      auto literal = Make<LiteralNode>(digits.Span);
+      literal->Kind = LiteralKind::Number;
+      literal->Text = Keep(digits);
+      auto negative =
+          Make<UnaryNode>(Between(minus.Span.Start, digits.Span.Start + digits.Span.Length));
+      negative->Operator = u"-";
+      negative->Operand = std::move(literal);
+      NodePtr base = ParsePostfix(std::move(negative), true);
+      if (!IsPunct(Peek(), u"**")) return base;
+      const Token& power = Advance();
+      NodePtr exponent = ParseSign();
+      auto node = Make<BinaryNode>(Between(base->Span.Start, EndOf(*exponent)));
+      node->Operator = u"**";
+      node->Written = u"**";
+      node->OperatorSpan = power.Span;
+      node->Left = std::move(base);
+      node->Right = std::move(exponent);
+      return node;
+    }
+  }
+  if (IsPunct(token, u"-") || IsPunct(token, u"+")) {
+    const Token& sign = Advance();
+    NodePtr operand = ParseSign();
+    auto node = Make<UnaryNode>(Between(sign.Span.Start, EndOf(*operand)));
+    node->Operator = sign.Text == u"-" ? u"-" : u"+";
+    node->Operand = std::move(operand);
+    return node;
+  }
+  return ParsePower();
+}
+
+NodePtr ParserCore::ParsePower() {
+  NodePtr base = ParseOperand(true);
+  if (!IsPunct(Peek(), u"**")) return base;
+  const Token& token = Advance();
+  NodePtr exponent = ParseSign();
+  auto node = Make<BinaryNode>(Between(base->Span.Start, EndOf(*exponent)));
+  node->Operator = u"**";
+  node->Written = u"**";
+  node->OperatorSpan = token.Span;
+  node->Left = std::move(base);
+  node->Right = std::move(exponent);
+  return node;
+}
+
+}  // namespace Wendril::Syntax

@@ -1,0 +1,25 @@
+// The result of one expression parse: the text, the parsed roots and the
+// errors (the parser's own first error and any errors of templates inside
+// string literals). Built once and never changed; callers may cache it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Wendril.Syntax/Expressions/ExprNode.h"
+#include "Wendril.Syntax/Expressions/SyntaxError.h"
+
+namespace Wendril::Syntax {
+
+struct ParseResult {
+  // The text that was given; null stays null.
+  std::shared_ptr<const std::u16string> Text;
+  std::vector<ExprPtr> Nodes;
+  std::vector<SyntaxError> Errors;
+
+  // The first root, or null.
+  ExprPtr Root() const { return Nodes.empty() ? nullptr : Nodes.front(); }
+};
+
+}  // namespace Wendril::Syntax

@@ -1,0 +1,360 @@
+#include "Wendril.Syntax/Expressions/ParserCore.h"
+
+#include "Wendril.Syntax/Grammar/Lexicon.h"
+#include "Wendril.Syntax/Grammar/OperatorTable.h"
+#include "Wendril.Syntax/Text/CharClass.h"
+
+namespace Wendril::Syntax {
+
+namespace {
+
+const std::shared_ptr<const std::u16string>& EmptyText() {
+  static const auto empty = std::make_shared<const std::u16string>();
+  return empty;
+}
+
+int BracketDelta(const Token& token) {
+  if (token.Kind != TokenKind::Punctuation || token.Text.size() != 1) return 0;
+  switch (token.Text[0]) {
+    case u'(':
+    case u'[':
+    case u'{':
+      return 1;
+    case u')':
+    case u']':
+    case u'}':
+      return -1;
+    default:
+      return 0;
+  }
+}
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+}  // namespace
+
+ParserCore::ParserCore(std::shared_ptr<const std::u16string> text, int32_t start, bool bare)
+    : storage_(std::make_shared<TreeStorage>()),
+      text_(text ? *text : *EmptyText()),
+      lexer_(text_, start, -1),
+      last_end_(start),
+      bare_(bare) {
+  storage_->Text = text ? std::move(text) : EmptyText();
+}
+
+ParseResult ParserCore::Finish(std::vector<ExprPtr> nodes) {
+  ParseResult result;
+  result.Nodes = std::move(nodes);
+  result.Errors = std::move(errors_);
+  return result;
+}
+
+NodeText ParserCore::Keep(const Token& token) {
+  const auto length = static_cast<int32_t>(token.Text.size());
+  const int32_t end = token.Span.Start + token.Span.Length;
+  if (length <= token.Span.Length && end <= static_cast<int32_t>(text_.size()) && end >= length) {
+    std::u16string_view tail = text_.substr(end - length, length);
+    if (tail == token.Text) return tail;
+  }
+  return Keep(token.Text);
+}
+
+NodeText ParserCore::Keep(std::u16string text) {
+  storage_->Owned.push_back(std::move(text));
+  return storage_->Owned.back();
+}
+
+NodeText ParserCore::Source(TextSpan span) const {
+  const auto size = static_cast<int32_t>(text_.size());
+  int32_t start = std::clamp(span.Start, 0, size);
+  int32_t end = std::clamp(span.Start + span.Length, start, size);
+  return text_.substr(start, end - start);
+}
+
+const Token& ParserCore::Peek(size_t n) {
+  const size_t want = pos_ + n;
+  while (buffer_.size() <= want) {
+    if (!buffer_.empty() && buffer_.back().Kind == TokenKind::EndOfInput) return buffer_.back();
+    Token token = lexer_.NextToken();
+    lexer_.Previous = token;
+    buffer_.push_back(std::move(token));
+  }
+  return buffer_[want];
+}
+
+const Token& ParserCore::Advance() {
+  const Token& token = Peek();
+  if (token.Kind != TokenKind::EndOfInput) {
+    ++pos_;
+    last_end_ = token.Span.Start + token.Span.Length;
+    depth_ += BracketDelta(token);
+  }
+  if (token.Advice) {
+    bool tilde = token.Kind == TokenKind::Error && !token.Text.empty() && token.Text[0] == u'~';
+    Error(token.AdviceSpan, Wording(*token.Advice), tilde ? u"WD4006" : u"WD2001");
+  }
+  return token;
+}
+
+void ParserCore::PassOver() {
+  const Token& token = Peek();
+  if (token.Kind == TokenKind::EndOfInput) return;
+  ++pos_;
+}
+
+Token ParserCore::Expect(std::u16string_view expected, std::u16string_view context) {
+  const Token& token = Peek();
+  if (IsPunct(token, expected)) return Advance();
+  std::u16string message = u"Expected '";
+  message += expected;
+  message += u"' ";
+  message += context;
+  if (token.Kind != TokenKind::EndOfInput) {
+    message += u", found '";
+    message += Raw(token);
+    message += u"'.";
+    Error(token.Span, Wording(message));
+  } else {
+    message += u".";
+    Error(TextSpan{last_end_, 0}, Wording(message));
+  }
+  Token made;
+  made.Kind = TokenKind::Punctuation;
+  made.Text = std::u16string(expected);
+  made.Span = TextSpan{last_end_, 0};
+  made.AdviceSpan = made.Span;
+  return made;
+}
+
+std::u16string_view ParserCore::Raw(const Token& token) const {
+  const int32_t end = token.Span.Start + token.Span.Length;
+  if (token.Span.Start >= 0 && token.Span.Length >= 0 &&
+      end <= static_cast<int32_t>(text_.size())) {
+    return text_.substr(token.Span.Start, token.Span.Length);
+  }
+  return token.Text;
+}
+
+bool ParserCore::StartsLineAfter(const Token& previous, const Token& token) const {
+  const int32_t from = previous.Span.Start + previous.Span.Length;
+  const int32_t to = token.Span.Start;
+  if (to < from || to > static_cast<int32_t>(text_.size())) return false;
+  return text_.substr(from, to - from).find(u'\n') != std::u16string_view::npos;
+}
+
+bool ParserCore::StartsLine(const Token& token) const {
+  const int32_t to = token.Span.Start;
+  if (to < last_end_ || to > static_cast<int32_t>(text_.size())) return false;
+  return text_.substr(last_end_, to - last_end_).find(u'\n') != std::u16string_view::npos;
+}
+
+void ParserCore::Error(TextSpan span, const Wording& wording, std::u16string_view code) {
+  if (!errors_.empty()) return;
+  if (auto better = Diagnose(span)) {
+    errors_.push_back(std::move(*better));
+    return;
+  }
+  SyntaxError error;
+  error.Wording = wording;
+  error.Code = code;
+  error.Span = span;
+  errors_.push_back(std::move(error));
+}
+
+void ParserCore::CommaError(TextSpan span, std::u16string_view message) {
+  if (!errors_.empty()) return;
+  SyntaxError error;
+  error.Wording = Wording(std::u16string(message));
+  error.IsComma = true;
+  error.Span = span;
+  errors_.push_back(std::move(error));
+}
+
+void ParserCore::TrailingComma(const Token& comma, std::u16string_view closer) {
+  const Token& next = Peek();
+  if (!IsPunct(next, closer) || StartsLineAfter(comma, next)) return;
+  CommaError(Between(comma.Span.Start, next.Span.Start),
+             u"Nothing follows this comma. Remove it: a trailing comma only goes after the last "
+             u"item of a list written one per line.");
+}
+
+std::optional<SyntaxError> ParserCore::Diagnose(TextSpan span) {
+  if (auto answer = SplitOperator(span.Start)) return answer;
+  if (auto answer = ForeignOperator(span.Start)) return answer;
+  if (auto answer = Increment(span.Start)) return answer;
+  return UnitDiagnosis(span.Start);
+}
+
+std::optional<SyntaxError> ParserCore::SplitOperator(int32_t offset) {
+  size_t index = buffer_.size();
+  for (size_t i = 0; i < buffer_.size(); ++i) {
+    if (buffer_[i].Kind == TokenKind::Punctuation && buffer_[i].Span.Start == offset) {
+      index = i;
+      break;
+    }
+  }
+  if (index == buffer_.size()) return std::nullopt;
+  auto pair = [&](const Token& first, const Token& second) -> std::optional<SyntaxError> {
+    if (first.Kind != TokenKind::Punctuation || second.Kind != TokenKind::Punctuation) {
+      return std::nullopt;
+    }
+    const int32_t from = first.Span.Start + first.Span.Length;
+    const int32_t to = second.Span.Start;
+    if (to <= from || to > static_cast<int32_t>(text_.size())) return std::nullopt;
+    for (int32_t i = from; i < to; ++i) {
+      if (!IsBlank(text_[i])) return std::nullopt;
+    }
+    auto joined = OperatorTable::Joined(first.Text, second.Text);
+    if (!joined) return std::nullopt;
+    std::u16string op(*joined);
+    SyntaxError error;
+    error.Wording =
+        Wording(u"Write '") + Wording::Snippet(op) + Wording(u"' without the space inside it.");
+    error.Span = Between(first.Span.Start, to + second.Span.Length);
+    error.Fix = SyntaxFix{u"Remove the space", op};
+    return error;
+  };
+  if (index > 0) {
+    if (auto answer = pair(buffer_[index - 1], buffer_[index])) return answer;
+  }
+  if (index + 1 >= buffer_.size() && buffer_.back().Kind == TokenKind::EndOfInput) {
+    return std::nullopt;
+  }
+  // Read on so the token after it is buffered; Peek never discards tokens.
+  while (buffer_.size() <= index + 1 && buffer_.back().Kind != TokenKind::EndOfInput) {
+    Peek(buffer_.size() - pos_);
+  }
+  if (index + 1 >= buffer_.size()) return std::nullopt;
+  return pair(buffer_[index], buffer_[index + 1]);
+}
+
+std::optional<SyntaxError> ParserCore::ForeignOperator(int32_t offset) const {
+  const auto size = static_cast<int32_t>(text_.size());
+  if (offset < 0 || offset >= size) return std::nullopt;
+  const char16_t c = text_[offset];
+  const char16_t before = offset > 0 ? text_[offset - 1] : 0;
+  const char16_t after = offset + 1 < size ? text_[offset + 1] : 0;
+  auto padded = [&](std::u16string_view word, int32_t start, int32_t length) {
+    std::u16string out;
+    if (!(start > 0 && IsBlank(text_[start - 1]))) out += u' ';
+    out += word;
+    if (!(start + length < size && IsBlank(text_[start + length]))) out += u' ';
+    return out;
+  };
+  auto answer = [&](std::u16string_view op, std::u16string_view rest, TextSpan span,
+                    std::optional<SyntaxFix> fix) {
+    SyntaxError error;
+    error.Wording =
+        Wording(u"'") + Wording::Snippet(std::u16string(op)) + Wording(std::u16string(rest));
+    error.Span = span;
+    error.Fix = std::move(fix);
+    return error;
+  };
+  if (c == u'&') {
+    if (before == u'&' || after == u'&') return std::nullopt;
+    return answer(u"&",
+                  u"' isn't an operator in Wendril. Join two conditions with and, or keep the bits "
+                  u"both numbers have with $a->bits(and: $b).",
+                  TextSpan{offset, 1}, SyntaxFix{u"Change to and", padded(u"and", offset, 1)});
+  }
+  if (c == u'|') {
+    if (after == u'>' || after == u'|' || before == u'|') return std::nullopt;
+    return answer(u"|",
+                  u"' isn't an operator between two values. Join two conditions with or, or keep "
+                  u"the bits either number has with $a->bits(or: $b).",
+                  TextSpan{offset, 1}, SyntaxFix{u"Change to or", padded(u"or", offset, 1)});
+  }
+  if (c == u'^') {
+    return answer(u"^",
+                  u"' isn't power in Wendril. Use **, as in 2 ** 10 (1024). For the bits only one "
+                  u"side has, use $a->bits(xor: $b).",
+                  TextSpan{offset, 1}, SyntaxFix{u"Change to **", u"**"});
+  }
+  if (c == u'+' || c == u'-' || c == u'<' || c == u'>') {
+    int32_t start;
+    if (before == c) {
+      start = offset - 1;
+    } else if (after == c) {
+      start = offset;
+    } else {
+      return std::nullopt;
+    }
+    std::u16string pair(2, c);
+    if (c == u'<' || c == u'>') {
+      bool left = c == u'<';
+      SyntaxError error;
+      error.Wording = Wording(u"'") + Wording::Snippet(pair) +
+                      Wording(std::u16string(u"' isn't an operator in Wendril. Move the bits ") +
+                              (left ? u"left" : u"right") + u" with $a->bits(shift: " +
+                              (left ? u"2" : u"-2") + u").");
+      error.Span = TextSpan{start, 2};
+      return error;
+    }
+    int32_t name_start = start;
+    while (name_start > 0 &&
+           (CharClass::IsLetter(text_[name_start - 1]) ||
+            CharClass::IsDigit(text_[name_start - 1]) || text_[name_start - 1] == u'_')) {
+      --name_start;
+    }
+    if (name_start == start || name_start == 0 || text_[name_start - 1] != u'$') {
+      return std::nullopt;
+    }
+    for (int32_t i = start + 2; i < size; ++i) {
+      char16_t d = text_[i];
+      if (IsBlank(d)) continue;
+      if (d == u'\n' || d == u'\r' || d == u';' || d == u'}') break;
+      return std::nullopt;
+    }
+    std::u16string target(text_.substr(name_start - 1, start - name_start + 1));
+    std::u16string compound = c == u'+' ? u"+=" : u"-=";
+    SyntaxError error;
+    error.Wording = Wording(u"Wendril has no ") + Wording::Snippet(pair) +
+                    Wording(u". Write " + target + u" " + compound + u" 1.");
+    error.Span = TextSpan{start, 2};
+    error.Fix =
+        SyntaxFix{u"Change to " + target + u" " + compound + u" 1", u" " + compound + u" 1"};
+    return error;
+  }
+  return std::nullopt;
+}
+
+std::optional<SyntaxError> ParserCore::Increment(int32_t offset) const {
+  int32_t i = std::min<int32_t>(offset, static_cast<int32_t>(text_.size()));
+  while (i > 0 && IsBlank(text_[i - 1])) --i;
+  if (i <= 0) return std::nullopt;
+  const int32_t last = i - 1;
+  const char16_t c = text_[last];
+  if ((c != u'+' && c != u'-') || last == 0 || text_[last - 1] != c) return std::nullopt;
+  return ForeignOperator(last);
+}
+
+std::optional<SyntaxError> ParserCore::UnitDiagnosis(int32_t offset) const {
+  const auto size = static_cast<int32_t>(text_.size());
+  if (offset <= 0 || offset >= size) return std::nullopt;
+  if (!CharClass::IsLetter(text_[offset]) || !CharClass::IsDigit(text_[offset - 1])) {
+    return std::nullopt;
+  }
+  int32_t start = offset;
+  while (start > 0 && (CharClass::IsDigit(text_[start - 1]) || text_[start - 1] == u'.' ||
+                       CharClass::IsLetter(text_[start - 1]))) {
+    --start;
+  }
+  if (!CharClass::IsDigit(text_[start])) return std::nullopt;
+  int32_t end = offset;
+  while (end < size && CharClass::IsIdentifierChar(text_[end])) ++end;
+  std::u16string message(text_.substr(start, end - start));
+  message += u" isn't a number or a length of time: a length of time ends in its unit, one of ";
+  bool first = true;
+  for (const auto& unit : Lexicon::UnitNames()) {
+    if (!first) message += u", ";
+    first = false;
+    message += unit;
+  }
+  message += u" (30s, 1h30m, 5y10mo).";
+  SyntaxError error;
+  error.Wording = Wording(message);
+  error.Span = Between(start, end);
+  return error;
+}
+
+}  // namespace Wendril::Syntax

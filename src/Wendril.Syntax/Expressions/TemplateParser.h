@@ -1,0 +1,36 @@
+// Splits text that fills in values into literal parts and { }, {! } and
+// bare-reference parts, parsing each expression part. Used for element text
+// and attribute values, double-quoted strings and path literals.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "Wendril.Syntax/Expressions/Template.h"
+
+namespace Wendril::Syntax {
+
+enum class TextLiterals : int {
+  Interpolate = 0,
+  // As Interpolate, but maths between \( \) or \[ \] stays literal.
+  KeepMath = 1,
+  // No parts at all.
+  Verbatim = 2,
+};
+
+struct TemplateParser {
+  using SharedText = std::shared_ptr<const std::u16string>;
+
+  // Offsets of the spans are offsets into the text; never fails.
+  static Template Parse(SharedText text, bool bare_references, TextLiterals literals);
+  static Template Parse(std::u16string_view text, bool bare_references, TextLiterals literals);
+  // The body of a double-quoted string, [start, end) of the whole text; null
+  // when the body fills in nothing and has no doubled brace.
+  static std::shared_ptr<Template> ParseQuoted(SharedText text, int32_t start, int32_t end);
+  static std::shared_ptr<Template> ParseQuoted(std::u16string_view text, int32_t start,
+                                               int32_t end);
+  static bool IsBareReferenceStart(std::u16string_view text, int32_t offset);
+};
+
+}  // namespace Wendril::Syntax
