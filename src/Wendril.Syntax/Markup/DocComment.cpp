@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 
 #include "Wendril.Syntax/Markup/TextBits.h"
+#include "Wendril.Syntax/Text/MarkdownFence.h"
 
 namespace Wendril::Syntax {
 
@@ -524,7 +525,7 @@ std::u16string DocComment::ToMarkdown(const DocComment& c, bool include_paramete
   std::u16string throws = ThrowsMarkdown(&c.Throws, further_errors, linker);
   if (!throws.empty()) blocks.push_back(std::move(throws));
   for (const std::u16string& example : c.Examples) {
-    blocks.push_back(u"**Example**\n" + Fence(u"wendril-code", example));
+    blocks.push_back(u"**Example**\n" + MarkdownFence::Wrap(u"wendril-code", example));
   }
   auto lines = [&](const std::vector<std::u16string>& items, std::u16string_view label) {
     if (items.empty()) return;

@@ -1,4 +1,5 @@
 // Start tags, attributes, end tags and raw-text content of the markup parser.
+#include "Wendril.Syntax/Expressions/ExpressionParser.h"
 #include "Wendril.Syntax/Markup/MarkupParser.h"
 #include "Wendril.Syntax/Markup/MarkupReader.h"
 #include "Wendril.Syntax/Markup/TextBits.h"
@@ -19,26 +20,6 @@ bool IsWendrilBlock(const MarkupElement& e) {
 }
 
 std::u16string ValueExample(const std::u16string& name) { return name + u"=\"...\"."; }
-
-// Where an embedded "{ expression }" ends: the offset of its closing brace, or
-// -1. Quoted texts are skipped whole and braces counted.
-int32_t EmbeddedEnd(std::u16string_view text, int32_t from) {
-  int depth = 0;
-  for (size_t i = static_cast<size_t>(from); i < text.size(); ++i) {
-    char16_t c = text[i];
-    if (c == u'"' || c == u'\'') {
-      size_t close = text.find(c, i + 1);
-      if (close == std::u16string_view::npos) return -1;
-      i = close;
-    } else if (c == u'{') {
-      ++depth;
-    } else if (c == u'}') {
-      if (depth == 0) return static_cast<int32_t>(i);
-      --depth;
-    }
-  }
-  return -1;
-}
 
 }  // namespace
 
@@ -213,7 +194,8 @@ void MarkupReader::ReadAttributeValue(MarkupAttribute& a) {
   if (IsPage() && c == u'{' && At(cursor_ + 1) != u'{') {
     int32_t expr = cursor_ + 1;
     if (At(expr) == u'!') ++expr;
-    int32_t close = EmbeddedEnd(text_, expr);
+    int32_t close = -1;
+    ExpressionParser::ParseEmbedded(text_, expr, close);
     if (close >= 0) {
       a.Value = DecodedText::Plain(text_.substr(cursor_, close + 1 - cursor_), cursor_);
       cursor_ = close + 1;

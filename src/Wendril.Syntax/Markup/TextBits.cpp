@@ -96,20 +96,4 @@ std::u16string Number(int64_t n) {
   return std::u16string(digits.begin(), digits.end());
 }
 
-std::u16string Fence(std::u16string_view language, std::u16string_view code) {
-  size_t longest = 0, run = 0;
-  for (char16_t c : code) {
-    run = c == u'`' ? run + 1 : 0;
-    longest = std::max(longest, run);
-  }
-  std::u16string fence(std::max<size_t>(3, longest + 1), u'`');
-  std::u16string out = fence;
-  out.append(language);
-  out += u'\n';
-  out.append(code);
-  out += u'\n';
-  out += fence;
-  return out;
-}
-
 }  // namespace Wendril::Syntax::TextBits

@@ -47,7 +47,5 @@ bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b);
 char16_t ToLower(char16_t c);
 std::u16string Lower(std::u16string_view s);
 std::u16string Number(int64_t n);
-// A Markdown code fence around `code`: max(3, longest backtick run + 1) backticks.
-std::u16string Fence(std::u16string_view language, std::u16string_view code);
 
 }  // namespace Wendril::Syntax::TextBits

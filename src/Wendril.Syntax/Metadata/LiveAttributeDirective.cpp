@@ -1,9 +1,11 @@
 #include "Wendril.Syntax/Metadata/LiveAttributeDirective.h"
 
+#include <algorithm>
+
 #include <unicode/uchar.h>
 
+#include "Wendril.Syntax/Grammar/Lexer.h"
 #include "Wendril.Syntax/Metadata/LiveAttributes.h"
-#include "Wendril.Syntax/Metadata/QuoteScan.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 
 namespace Wendril::Syntax {
@@ -30,47 +32,40 @@ TextSpan Between(size_t start, size_t end) {
   return TextSpan{static_cast<int32_t>(start), static_cast<int32_t>(end - start)};
 }
 
-// Code arguments: walks the tokens that matter (quoted texts are skipped whole)
-// with a bracket depth of 1, up to the ")" that closes the directive.
+// Code arguments: the expression lexer's tokens from `start` with a bracket
+// depth of 1, up to the ")" that closes the directive. Quoted texts are single
+// tokens, so their brackets do not count.
 void ReadCode(std::u16string_view text, size_t start, size_t first, bool code_or_words,
               LiveAttributeDirective::Reading& r) {
   size_t limit = text.size();
   bool limit_set = false;
   int depth = 1;
-  size_t i = start;
-  while (i < text.size()) {
-    char16_t c = text[i];
-    if (c == u'"' || c == u'\'' || c == u'`') {
-      int32_t close = QuoteScan::Close(text, i);
-      i = close < 0 ? text.size() : static_cast<size_t>(close) + 1;
-      continue;
-    }
-    if (c == u'<' && i + 1 < text.size() && text[i + 1] == u'/') {
-      if (i < limit) limit = i;
+  Lexer lexer(text, static_cast<int32_t>(start));
+  while (true) {
+    Token token = lexer.NextToken();
+    if (token.Kind == TokenKind::EndOfInput) break;
+    lexer.Previous = token;
+    if (token.Kind != TokenKind::Punctuation) continue;
+    size_t at = static_cast<size_t>(token.Span.Start);
+    if (token.Is(u"<") && at + 1 < text.size() && text[at + 1] == u'/') {
+      limit = std::min(limit, at);
       break;
     }
-    if (c == u'>') {
-      // "->", "=>", ">=" and ">>" are operators, not a ">" token.
-      char16_t prev = i > start ? text[i - 1] : 0;
-      char16_t next = i + 1 < text.size() ? text[i + 1] : 0;
-      bool op = prev == u'-' || prev == u'=' || prev == u'>' || next == u'=' || next == u'>';
-      if (!op && !limit_set) {
-        limit = i;
+    if (token.Is(u">")) {
+      if (!limit_set) {
+        limit = at;
         limit_set = true;
       }
-    } else if (c == u'(') {
+    } else if (token.Is(u"(")) {
       ++depth;
-    } else if (c == u')') {
-      if (--depth == 0) {
-        r.End = static_cast<int32_t>(i + 1);
-        if (i == first && code_or_words) return;
-        r.HasValue = true;
-        r.ValueSpan = Between(start, i);
-        if (i == first) r.Problem = LiveAttributeDirective::EmptyMessage(r.Name);
-        return;
-      }
+    } else if (token.Is(u")") && --depth == 0) {
+      r.End = static_cast<int32_t>(at + 1);
+      if (at == first && code_or_words) return;
+      r.HasValue = true;
+      r.ValueSpan = Between(start, at);
+      if (at == first) r.Problem = LiveAttributeDirective::EmptyMessage(r.Name);
+      return;
     }
-    ++i;
   }
   r.Problem = u"@" + Shown(r.Name) + u" is missing its closing ')'.";
   r.End = static_cast<int32_t>(limit);

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "Wendril.Syntax/Metadata/QuoteScan.h"
 #include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/Quotes.h"
 
 namespace Wendril::Syntax {
 
@@ -76,7 +76,7 @@ bool ShorthandCondition::Scan(std::u16string_view text, int32_t position, Head& 
   while (p < text.size()) {
     char16_t c = text[p];
     if (c == u'"' || c == u'\'') {
-      int32_t close = QuoteScan::Close(text, p);
+      int32_t close = Quotes::Close(text, static_cast<int32_t>(p));
       p = close < 0 ? text.size() : static_cast<size_t>(close) + 1;
       continue;
     }
