@@ -1,6 +1,7 @@
 #include "Wendril.Core/Runtime/Values/ErrorType.h"
 
 #include <atomic>
+#include <mutex>
 
 #include "Wendril.Core/Runtime/Values/ErrorTypes.h"
 #include "Wendril.Core/Runtime/Values/ErrorValue.h"
@@ -67,11 +68,21 @@ std::vector<std::u16string> ErrorType::KnownNames() const {
   return ErrorTypes::Names(scope_.get());
 }
 
+namespace {
+std::recursive_mutex& LinkLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+}  // namespace
+
 void ErrorType::Link() {
-  if (linked_ || linking_) return;
+  if (linked_.load(std::memory_order_acquire)) return;
+  std::lock_guard guard(LinkLock());
+  if (linked_.load(std::memory_order_relaxed) || linking_) return;
   linking_ = true;
   if (!extends_) {
-    linked_ = true;
+    linking_ = false;
+    linked_.store(true, std::memory_order_release);
     return;
   }
   ErrorType* found = FindType(*extends_);
@@ -105,12 +116,13 @@ void ErrorType::Link() {
   }
   parent_ = found;
   parent_ref_ = Ref<ErrorType>(found);
-  linked_ = true;
+  linking_ = false;
+  linked_.store(true, std::memory_order_release);
 }
 
 ErrorType* ErrorType::Parent() {
-  if (!linked_) Link();
-  return parent_;
+  if (!linked_.load(std::memory_order_acquire)) Link();
+  return linked_.load(std::memory_order_acquire) ? parent_ : nullptr;
 }
 
 std::optional<std::int32_t> ErrorType::Status() {

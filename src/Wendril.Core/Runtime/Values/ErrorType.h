@@ -4,6 +4,7 @@
 // message template; scripts call it to make an error of that type.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -97,7 +98,7 @@ class ErrorType final : public HeapObject, public IWObject {
   // Sets the parent of a built-in type while the registry is built.
   void LinkBuiltIn(ErrorType* parent) noexcept {
     parent_ = parent;
-    linked_ = true;
+    linked_.store(true, std::memory_order_release);
   }
   // The resolved parent (after Link), or null.
   ErrorType* Parent();
@@ -149,10 +150,11 @@ class ErrorType final : public HeapObject, public IWObject {
   std::int32_t declared_at_ = 0;
   bool built_in_ = false;
   bool declared_ = false;
-  // A declared type is used by the interpreter that declared it; built-in
-  // types link while the registry is built, before any thread sees them.
+  // Built-in types link while the registry is built, before any thread sees
+  // them; a declared type links under one process-wide lock (linking is rare
+  // and may walk several types), and `linked_` publishes the parent.
   bool linking_ = false;
-  bool linked_ = false;
+  std::atomic<bool> linked_{false};
   ErrorType* parent_ = nullptr;
   // Keeps a declared parent alive as long as this type.
   Ref<ErrorType> parent_ref_;

@@ -376,6 +376,10 @@ std::uint64_t SetValue::ItemHash(const Value& item, int depth) {
   return 0;
 }
 
+bool SetValue::ItemComparer::operator()(const Value& a, const Value& b) const {
+  return Values::StrictEquals(a, b);
+}
+
 std::u16string SetValue::OperatorNeedsItems(std::u16string_view op) {
   if (op == u"+") {
     return u"A set adds a set or a list with '+': $tags + ['new']. To add one item, use "

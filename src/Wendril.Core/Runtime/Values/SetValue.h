@@ -50,6 +50,11 @@ class SetValue final : public HeapObject, public IWObject {
   // The item count XOR each item's hash: equal sets hash alike.
   std::size_t Hash() const;
 
+  // Hash and equality of items for hash containers: strict equality.
+  struct ItemComparer {
+    std::size_t operator()(const Value& item) const { return ItemHash(item); }
+    bool operator()(const Value& a, const Value& b) const;
+  };
   // The hash of an item, consistent with strict equality.
   static std::uint64_t ItemHash(const Value& item, int depth = 0);
   // The message for "+" or "-" with a single item where a set or list is needed.

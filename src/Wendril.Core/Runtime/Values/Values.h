@@ -25,6 +25,9 @@ std::u16string TypeOf(const Value& value);
 
 // The text form used by interpolation, printing and `as string`.
 std::u16string ToStr(const Value& value);
+// The text form as a text value: a text is shared as it is, and null and the
+// booleans come from shared texts, so none of them allocates.
+Value ToStrValue(const Value& value);
 // Appends the text form to `out` (no temporary for numbers, texts, lists).
 void AppendStr(const Value& value, std::u16string& out);
 

@@ -178,6 +178,30 @@ std::u16string ToStr(const Value& value) {
 
 void AppendStr(const Value& value, std::u16string& out) { AppendStrAt(value, out, 0); }
 
+Value ToStrValue(const Value& value) {
+  // Shared by every thread; immortal, so sharing costs no counting.
+  static const Value kEmpty = [] {
+    Value v = Value::Text(u"");
+    v.Object()->MakeImmortal();
+    return v;
+  }();
+  static const Value kTrue = [] {
+    Value v = Value::Text(u"true");
+    v.Object()->MakeImmortal();
+    return v;
+  }();
+  static const Value kFalse = [] {
+    Value v = Value::Text(u"false");
+    v.Object()->MakeImmortal();
+    return v;
+  }();
+  const Value& v = Unwrap(value);
+  if (v.IsText()) return v;
+  if (v.IsNull() || v.IsUnset()) return kEmpty;
+  if (v.IsBool()) return v.AsBool() ? kTrue : kFalse;
+  return Value::Text(ToStr(v));
+}
+
 std::u16string Shorten(std::u16string_view text) {
   if (text.size() <= 40) return std::u16string(text);
   std::u16string out(text.substr(0, 40));

@@ -109,6 +109,14 @@ TEST(ValuesText, TextForms) {
   for (const Case& c : cases) EXPECT_EQ(Encode(Values::ToStr(c.value)), c.text) << c.text;
 }
 
+TEST(ValuesText, TextValuesAreShared) {
+  const Value text = Value::Text(u"shared text that is long enough to allocate");
+  EXPECT_TRUE(Values::ToStrValue(text).SameAs(text));
+  EXPECT_TRUE(Values::ToStrValue(Value()).SameAs(Values::ToStrValue(Value())));
+  EXPECT_EQ(Values::ToStrValue(Value::Boolean(false)).TextView(), u"false");
+  EXPECT_EQ(Values::ToStrValue(Num(2.5)).TextView(), u"2.5");
+}
+
 TEST(ValuesText, TypeNames) {
   Value big;
   ASSERT_TRUE(WholeNumbers::TryParseBig(u"123456789012345678901", big));
