@@ -24,6 +24,7 @@
 #include "Wendril.Core/Projects/QueueSettings.h"
 #include "Wendril.Core/Projects/ServeSettings.h"
 #include "Wendril.Core/Projects/TestSettings.h"
+#include "Wendril.Core/Runtime/Values/Value.h"
 
 namespace Wendril::Core {
 
@@ -70,8 +71,8 @@ class ProjectConfig {
   MakeSettings Make;
   CaseMap<std::u16string> Paths;
   std::vector<std::u16string> AgentsMerge;
-  // Built-in type name to its rule object, as compact JSON text.
-  std::vector<std::pair<std::u16string, std::u16string>> Types;
+  // Built-in type name to the script map of its default rules.
+  std::vector<std::pair<std::u16string, Value>> Types;
   std::optional<LibraryManifest> Library;
   std::optional<std::u16string> LibraryFolder;
   CaseMap<LibraryDependency> Libraries;

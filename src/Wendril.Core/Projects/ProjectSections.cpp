@@ -7,6 +7,8 @@
 #include "Wendril.Core/Projects/ProjectServices.h"
 #include "Wendril.Core/Projects/ProjectTimeZoneIcu.h"
 #include "Wendril.Core/Projects/SettingsSections.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Core/Runtime/Values/ValuesJson.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 
 namespace Wendril::Core {
@@ -211,19 +213,19 @@ void ProjectConfig::ReadTypes(const JsonElement& element, ProjectConfig& config)
     return;
   }
   const ProjectServices& services = ProjectServices::Current();
+  std::vector<std::u16string> declarable;
+  for (const std::u16string& type : Values::DeclarableTypes()) {
+    if (type != u"any" && type != u"fn") declarable.push_back(type);
+  }
   for (auto it = element.V.MemberBegin(); it != element.V.MemberEnd(); ++it) {
     std::u16string key(JsonText(it->name));
     std::u16string name = ProjectText::Lower(Trim(key));
-    bool built_in = name != u"any" && name != u"fn" &&
-                    (!services.KnowsTypes() || services.IsBuiltInTypeName(name));
+    bool built_in = false;
+    for (const std::u16string& type : declarable) built_in = built_in || type == name;
     if (!built_in) {
-      std::vector<std::u16string> types;
-      for (const std::u16string& type : services.DeclarableTypes()) {
-        if (type != u"any" && type != u"fn") types.push_back(type);
-      }
       config.Warnings.push_back(u"types: '" + key +
                                 u"' isn't a built-in type. Defaults can be set for: " +
-                                ProjectText::Join(types, u", ") + u".");
+                                ProjectText::Join(declarable, u", ") + u".");
       continue;
     }
     if (!it->value.IsObject()) {
@@ -231,12 +233,10 @@ void ProjectConfig::ReadTypes(const JsonElement& element, ProjectConfig& config)
                                 u" should be an object of rules, such as { \"min\": 12 }.");
       continue;
     }
-    std::u16string rules = JsonToText(it->value);
-    if (services.KnowsTypes()) {
-      if (auto problem = services.TypeRulesProblem(name, rules, u"types." + name)) {
-        config.Warnings.push_back(u"types." + key + u": " + *problem);
-        continue;
-      }
+    Value rules = Values::ParseJson(JsonToText(it->value));
+    if (auto problem = services.TypeRulesProblem(name, rules, u"types." + name)) {
+      config.Warnings.push_back(u"types." + key + u": " + *problem);
+      continue;
     }
     bool replaced = false;
     for (auto& entry : config.Types) {

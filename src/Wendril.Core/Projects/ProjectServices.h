@@ -1,5 +1,5 @@
 // What the project file reader needs of later subsystems: the package
-// registry, the type system's rule checks, the per-user app folders and the
+// registry, the type rules' checks, the per-user app folders and the
 // duration reading of the native `duration` type. Higher layers install an
 // implementation at start-up (tests install their own); the base class is the
 // behaviour without them: packages and type rules go unchecked, there is no
@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Wendril.Core/Runtime/Values/Value.h"
+
 namespace Wendril::Core {
 
 class ProjectServices {
@@ -21,14 +23,11 @@ class ProjectServices {
   // The registry's package names in its order, or null without a registry.
   virtual const std::vector<std::u16string>* PackageNames() const { return nullptr; }
 
-  // Whether a type system is installed; without one `types` is not checked.
-  virtual bool KnowsTypes() const { return false; }
-  virtual bool IsBuiltInTypeName(std::u16string_view name) const { return true; }
-  virtual std::vector<std::u16string> DeclarableTypes() const { return {}; }
-  // The problem of a rule object (JSON text) for a built-in type, worded with
-  // the label ("types.password"), or none when the rules fit.
+  // `TypeRules::FromOptions` then `TypeRules::ProblemFor`: the problem of a
+  // rule map for a built-in type, worded with the label ("types.password"),
+  // or none when the rules fit (always none without the type rules).
   virtual std::optional<std::u16string> TypeRulesProblem(std::u16string_view type_name,
-                                                         std::u16string_view rules_json,
+                                                         const Value& rules,
                                                          std::u16string_view label) const {
     return std::nullopt;
   }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "ProjectTestSupport.h"
+#include "Wendril.Core/Runtime/Values/NativeHooks.h"
+#include "Wendril.Core/Runtime/Values/ValuesJson.h"
 
 namespace Wendril::Core::Testing {
 namespace {
@@ -84,7 +86,18 @@ TEST(Sections, Paths) {
   });
 }
 
+// A native type registry that knows two types, as the type system would.
+struct TwoNativeTypes {
+  NativeHooks hooks;
+  TwoNativeTypes() {
+    hooks.TypeNames = [] { return std::vector<std::u16string>{u"password", u"uuid"}; };
+    NativeHooks::Install(&hooks);
+  }
+  ~TwoNativeTypes() { NativeHooks::Install(nullptr); }
+};
+
 TEST(Sections, AppAndTypes) {
+  TwoNativeTypes registry;
   RunCases({
       {"app members",
        "{\"app\": {\"main\": \"main.wendril\", \"main_function\": \"start\", \"name\": \"Shop\","
@@ -112,13 +125,17 @@ TEST(Sections, AppAndTypes) {
        }},
       {"app not an object", "{\"app\": 1}", {"app should be an object { \u2026 }."}, nullptr},
       {"types",
-       "{\"types\": {\" Password \": {\"min\": 12}, \"any\": {}, \"uuid\": 4}}",
-       {"types: 'any' isn't a built-in type. Defaults can be set for: .",
-        "types.uuid should be an object of rules, such as { \"min\": 12 }."},
+       "{\"types\": {\" Password \": {\"min\": 12}, \"any\": {}, \"uuid\": 4, \"color\": {}}}",
+       {"types: 'any' isn't a built-in type. Defaults can be set for: string, int, float, number, "
+        "bool, list, set, map, date, markdown, latex, formatted_file, document, password, uuid.",
+        "types.uuid should be an object of rules, such as { \"min\": 12 }.",
+        "types: 'color' isn't a built-in type. Defaults can be set for: string, int, float, "
+        "number, "
+        "bool, list, set, map, date, markdown, latex, formatted_file, document, password, uuid."},
        [](const ProjectConfig& c) {
          ASSERT_EQ(c.Types.size(), 1u);
          EXPECT_EQ(c.Types[0].first, u"password");
-         EXPECT_EQ(c.Types[0].second, u"{\"min\":12}");
+         EXPECT_EQ(Values::ToJson(c.Types[0].second, false), u"{\"min\":12}");
        }},
       {"types not an object",
        "{\"types\": []}",
