@@ -130,6 +130,10 @@ struct CommandServices {
   // Turns on the platform details in error reports (--stack-trace).
   std::function<void()> EnableStackTrace;
 
+  // A compiled program runs its manifest's main script instead of the command
+  // line; gives its exit code when the process is one.
+  std::function<std::optional<int>(CommandLine&, const std::vector<std::u16string>& args)>
+      RunCompiled;
   // May run the whole command in another installed version or the companion
   // runtime; gives its exit code when it did.
   std::function<std::optional<int>(const std::vector<std::u16string>& args)> SwitchVersion;

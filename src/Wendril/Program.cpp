@@ -1,5 +1,6 @@
 #include "Wendril/Program.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -16,11 +17,24 @@ namespace {
 
 // The error-report service, for failures that escape the command line (other
 // threads end in std::terminate). Set once in Main before any thread starts.
-const CommandServices* unhandled_services = nullptr;
+std::atomic<const CommandServices*> unhandled_services{nullptr};
 
 [[noreturn]] void OnTerminate() {
   if (std::exception_ptr failure = std::current_exception()) Program::ReportUnhandled(failure);
   std::_Exit(Core::ExitCodes::Internal);
+}
+
+// After the set-up: a compiled program, a switch to another version, or the
+// command line.
+int Start(CommandLine& line, const std::vector<std::u16string>& arguments) {
+  if (line.Services.RunCompiled) {
+    if (auto code = line.Services.RunCompiled(line, arguments)) return *code;
+  }
+  if (line.Services.SwitchVersion) {
+    if (auto code = line.Services.SwitchVersion(arguments)) return *code;
+  }
+  if (line.Services.InstallStrictChecker) line.Services.InstallStrictChecker();
+  return line.Run(arguments);
 }
 
 }  // namespace
@@ -36,7 +50,7 @@ std::u16string Program::RememberStartFolder() {
 void Program::ReportUnhandled(std::exception_ptr failure) {
   // The console's own standard error, not a command line's writer.
   CommandLine reporter;
-  if (unhandled_services != nullptr) reporter.Services = *unhandled_services;
+  if (const CommandServices* services = unhandled_services.load()) reporter.Services = *services;
   reporter.WriteFailure(Output::Console::Error(), failure);
 }
 
@@ -49,16 +63,16 @@ int Program::Main(const std::vector<std::u16string>& arguments) {
   unhandled_services = &line.Services;
   std::set_terminate(OnTerminate);
 
-  if (line.Services.SwitchVersion) {
-    if (auto code = line.Services.SwitchVersion(arguments)) return *code;
-  }
-  if (line.Services.InstallStrictChecker) line.Services.InstallStrictChecker();
+  int result;
   try {
-    return line.Run(arguments);
+    result = Start(line, arguments);
   } catch (...) {
     ReportUnhandled(std::current_exception());
-    return Core::ExitCodes::Internal;
+    result = Core::ExitCodes::Internal;
   }
+  // The services die with `line`; a failure after this is reported plainly.
+  unhandled_services = nullptr;
+  return result;
 }
 
 }  // namespace Wendril
