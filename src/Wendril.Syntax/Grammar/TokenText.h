@@ -1,10 +1,11 @@
 // The text of a token: a view, usually into the scanned source (names,
 // numbers, operators, literals as written) or a static message, and owning
 // its characters only when they are not in the source (decoded strings, text
-// block bodies, messages that quote a name). Copies share what they own.
+// block bodies, messages that quote a name). Copies share what they own, so a
+// token stays one pointer wider than a view and copies cost no allocation.
 #pragma once
 
-#include <memory>
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,17 +20,39 @@ class TokenText : public std::u16string_view {
   TokenText(std::u16string_view view) : std::u16string_view(view) {}
   TokenText(const char16_t* literal) : std::u16string_view(literal) {}
   // Owned characters.
-  TokenText(std::u16string&& text)
-      : owned_(std::make_shared<const std::u16string>(std::move(text))) {
-    static_cast<std::u16string_view&>(*this) = *owned_;
+  TokenText(std::u16string&& text) : owned_(new Owned{1, std::move(text)}) {
+    Base() = owned_->Text;
   }
   TokenText(const std::u16string& text) : TokenText(std::u16string(text)) {}
+
+  TokenText(const TokenText& other) noexcept : std::u16string_view(other), owned_(other.owned_) {
+    if (owned_) owned_->Refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  TokenText(TokenText&& other) noexcept
+      : std::u16string_view(other), owned_(std::exchange(other.owned_, nullptr)) {
+    other.Base() = {};
+  }
+  TokenText& operator=(TokenText other) noexcept {
+    std::swap(Base(), other.Base());
+    std::swap(owned_, other.owned_);
+    return *this;
+  }
+  ~TokenText() {
+    if (owned_ && owned_->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete owned_;
+  }
 
   std::u16string_view View() const { return *this; }
   operator std::u16string() const { return std::u16string(View()); }
 
  private:
-  std::shared_ptr<const std::u16string> owned_;
+  struct Owned {
+    std::atomic<int> Refs;
+    std::u16string Text;
+  };
+
+  std::u16string_view& Base() { return *this; }
+
+  Owned* owned_ = nullptr;
 };
 
 }  // namespace Wendril::Syntax

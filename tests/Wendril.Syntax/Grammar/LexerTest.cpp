@@ -267,3 +267,49 @@ TEST(LexerTest, TokenIsMatchesPunctuationOnly) {
 
 }  // namespace
 }  // namespace Wendril::Syntax
+
+namespace Wendril::Syntax {
+namespace {
+
+TEST(LexerTextBlockTest, BlocksBecomeStringsWithTheirTag) {
+  const std::u16string_view text = u"f(```sql\n  select 1\n  ```)";
+  auto tokens = Lexer::Tokenize(text);
+  ASSERT_EQ(tokens.size(), 4u);
+  const Token& block = tokens[2];
+  EXPECT_EQ(Utf8::Encode(block.ToString()), "String 'select 1' [2..25)");
+  ASSERT_TRUE(block.BlockTag.has_value());
+  EXPECT_EQ(block.BlockTag->View(), u"sql");
+  EXPECT_FALSE(block.Advice.has_value());
+  EXPECT_TRUE(tokens[3].Is(u")"));
+
+  auto untagged = Lexer::Tokenize(u"```\nx\n```");
+  ASSERT_EQ(untagged.size(), 1u);
+  ASSERT_TRUE(untagged[0].BlockTag.has_value());
+  EXPECT_TRUE(untagged[0].BlockTag->empty());
+
+  // A quoted string is no block.
+  EXPECT_FALSE(Lexer::Tokenize(u"'x'")[0].BlockTag.has_value());
+}
+
+TEST(LexerTextBlockTest, ABlockProblemIsAdviceOverItsOwnSpan) {
+  auto tokens = Lexer::Tokenize(u"```bad tag\nx\n```");
+  ASSERT_EQ(tokens.size(), 1u);
+  ASSERT_TRUE(tokens[0].Advice.has_value());
+  EXPECT_EQ(Utf8::Encode(*tokens[0].Advice),
+            "'bad tag' isn't a language, file extension or <Type>. Write ```sql, ```<Repo> or "
+            "nothing after the fence.");
+  EXPECT_EQ(tokens[0].AdviceSpan, (TextSpan{3, 7}));
+  EXPECT_EQ(tokens[0].Span, (TextSpan{0, 16}));
+
+  auto unclosed = Lexer::Tokenize(u"```\nabc");
+  ASSERT_EQ(unclosed.size(), 1u);
+  EXPECT_EQ(Utf8::Encode(*unclosed[0].Advice), "This ``` block is missing its closing ```.");
+  EXPECT_EQ(unclosed[0].AdviceSpan, (TextSpan{0, 3}));
+}
+
+TEST(LexerTextBlockTest, TwoBackticksAreNoBlock) {
+  EXPECT_EQ(Stream(u"``"), "Error '`' [0..1) | Error '`' [1..2)");
+}
+
+}  // namespace
+}  // namespace Wendril::Syntax

@@ -1,0 +1,123 @@
+#include <optional>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "Wendril.Syntax/Grammar/StatementLines.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Syntax {
+namespace {
+
+struct LineCase {
+  std::u16string_view line;
+  bool expected;
+};
+
+TEST(StatementLinesTest, EndsWithContinuation) {
+  const LineCase cases[] = {
+      {u"$r = /x /", false},         // the slash closes a regex literal
+      {u"$share = $total /", true},  // a division sign
+      {u"$ok = $a and", true},
+      {u"$ok = $band", false},  // a longer word that ends in "and"
+      {u"and", false},
+      {u"$ok = $a\tor", true},
+      {u"$x = 1", false},
+      {u"$x = 1 +   \t", true},
+      {u"   ", false},
+      {u"", false},
+      {u"$f = $a |>", true},
+      {u"0..", true},
+      {u"$x = [1,", true},
+      {u"fn(a) =>", true},
+      {u"echo $a ??", true},
+      {u"$x = 3 // done", false},
+      {u"$p = /users/", false},  // after "=" this reads as the regex /users/
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StatementLines::EndsWithContinuation(c.line), c.expected) << Utf8::Encode(c.line);
+  }
+}
+
+TEST(StatementLinesTest, StartsWithContinuation) {
+  struct Case {
+    std::u16string_view text;
+    int32_t offset;
+    bool expected;
+  };
+  const Case cases[] = {
+      {u".5", 0, true},  // "." the operator, then a number
+      {u".name = 1", 0, false},
+      {u"  ._x", 0, false},
+      {u"  |> f()", 0, true},
+      {u"-> upper()", 0, true},
+      {u"?? 'guest'", 0, true},
+      {u"?.name", 0, true},
+      {u": 2", 0, true},
+      {u"// note\n  -> trim()", 0, true},
+      {u"// note\n// more\n\t?? 0", 0, true},
+      {u"// only a comment", 0, false},
+      {u"and $b", 0, true},
+      {u"and\t$b", 0, false},  // only a space after a joining word
+      {u"andy", 0, false},
+      {u"in $list", 0, true},
+      {u"$x = 1", 0, false},
+      {u"$a = 1\n  + 2", 7, false},
+      {u"$a = 1\n  |> f", 7, true},
+      {u"", 0, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StatementLines::StartsWithContinuation(c.text, c.offset), c.expected)
+        << Utf8::Encode(c.text);
+  }
+}
+
+TEST(StatementLinesTest, EndsWithRegex) {
+  const LineCase cases[] = {
+      {u"$x = /a+/", true}, {u"$x = 4 / 2 /", false}, {u"x //", false},
+      {u"//", false},       {u"$x = /a/i", false},    {u"match /[/]/", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StatementLines::EndsWithRegex(c.line), c.expected) << Utf8::Encode(c.line);
+  }
+}
+
+// The expression parser installs the cast and catch-tail questions; a test
+// installs its own and removes them again.
+class StatementLineHooksTest : public ::testing::Test {
+ protected:
+  void TearDown() override { StatementLines::InstallHooks({}); }
+};
+
+TEST_F(StatementLineHooksTest, ACastThatDecidesHasTheLastWord) {
+  StatementLineHooks hooks;
+  hooks.CastContinuesAfter = [](std::u16string_view line) -> std::optional<bool> {
+    if (line.ends_with(u" as")) return true;
+    if (line.ends_with(u"int?")) return false;
+    return std::nullopt;
+  };
+  StatementLines::InstallHooks(hooks);
+  EXPECT_TRUE(StatementLines::EndsWithContinuation(u"$x as  "));
+  // Without the hook's decision a final "?" would continue the line.
+  EXPECT_FALSE(StatementLines::EndsWithContinuation(u"$x as int?"));
+  EXPECT_TRUE(StatementLines::EndsWithContinuation(u"$x ?"));
+}
+
+TEST_F(StatementLineHooksTest, CastsAndCatchTailsStartContinuations) {
+  EXPECT_FALSE(StatementLines::StartsWithContinuation(u"as int", 0));
+  EXPECT_FALSE(StatementLines::StartsWithContinuation(u"catch => 0", 0));
+  StatementLineHooks hooks;
+  hooks.CastStartsLine = [](std::u16string_view text, int32_t index) {
+    return text.substr(index).starts_with(u"as ");
+  };
+  hooks.StartsArrowCatch = [](std::u16string_view text, int32_t index) {
+    return text.substr(index).starts_with(u"catch =>");
+  };
+  StatementLines::InstallHooks(hooks);
+  EXPECT_TRUE(StatementLines::StartsWithContinuation(u"  as int", 0));
+  EXPECT_TRUE(StatementLines::StartsWithContinuation(u"// c\ncatch => 0", 0));
+  EXPECT_FALSE(StatementLines::StartsWithContinuation(u"catch err {", 0));
+}
+
+}  // namespace
+}  // namespace Wendril::Syntax
