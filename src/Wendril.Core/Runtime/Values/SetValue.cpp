@@ -102,75 +102,89 @@ IndexPtr Pair(IndexNode::Slot a, IndexNode::Slot b, int shift) {
   return node;
 }
 
-// A new trie with the entry added (the key is known to be absent).
-IndexPtr Insert(const IndexNode* node, IndexNode::Slot entry, int shift) {
+// The node made uniquely owned, for changing in place: a node that another
+// set (or an older version) still shares is copied first; a node only this
+// change holds is changed where it is. A shared node's count cannot drop to
+// one behind our back while we hold our reference, so the test is safe.
+template <class Node>
+Node* Own(std::shared_ptr<const Node>& node) {
   if (!node) {
-    auto fresh = std::make_shared<IndexNode>();
-    fresh->Bitmap = 1u << ((entry.Hash >> shift) & kMask);
-    fresh->Slots.push_back(std::move(entry));
-    return fresh;
+    auto fresh = std::make_shared<Node>();
+    node = fresh;
+    return fresh.get();
   }
-  auto copy = std::make_shared<IndexNode>(*node);
+  if (node.use_count() != 1) {
+    auto copy = std::make_shared<Node>(*node);
+    node = copy;
+    return copy.get();
+  }
+  // Every node was made non-const by make_shared, so this cast is sound.
+  return const_cast<Node*>(node.get());
+}
+
+// Adds the entry (its key is known to be absent).
+void Insert(IndexPtr& root, IndexNode::Slot entry, int shift) {
+  const bool fresh = !root;
+  IndexNode* node = Own(root);
   if (node->Collision) {
-    copy->Slots.push_back(std::move(entry));
-    return copy;
+    node->Slots.push_back(std::move(entry));
+    return;
   }
   const std::uint32_t bit = 1u << ((entry.Hash >> shift) & kMask);
   const std::size_t at = std::popcount(node->Bitmap & (bit - 1));
-  if ((node->Bitmap & bit) == 0) {
-    copy->Bitmap |= bit;
-    copy->Slots.insert(copy->Slots.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
-    return copy;
+  if (fresh || (node->Bitmap & bit) == 0) {
+    node->Bitmap |= bit;
+    node->Slots.insert(node->Slots.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
+    return;
   }
-  IndexNode::Slot& slot = copy->Slots[at];
+  IndexNode::Slot& slot = node->Slots[at];
   if (slot.Child) {
-    slot.Child = Insert(slot.Child.get(), std::move(entry), shift + kBits);
+    Insert(slot.Child, std::move(entry), shift + kBits);
   } else {
     IndexNode::Slot existing = std::move(slot);
     slot = IndexNode::Slot{Pair(std::move(existing), std::move(entry), shift + kBits), {}, 0, 0};
   }
-  return copy;
 }
 
-// A new trie without the key (known to be present); null when it empties.
-IndexPtr Erase(const IndexNode* node, const Value& key, std::uint64_t hash, int shift) {
-  auto copy = std::make_shared<IndexNode>(*node);
+// Removes the key (known to be present); the root becomes null when it empties.
+void Erase(IndexPtr& root, const Value& key, std::uint64_t hash, int shift) {
+  IndexNode* node = Own(root);
   if (node->Collision) {
-    for (std::size_t i = 0; i < copy->Slots.size(); ++i) {
-      if (copy->Slots[i].Hash == hash && KeysEqual(copy->Slots[i].Key, key)) {
-        copy->Slots.erase(copy->Slots.begin() + static_cast<std::ptrdiff_t>(i));
+    for (std::size_t i = 0; i < node->Slots.size(); ++i) {
+      if (node->Slots[i].Hash == hash && KeysEqual(node->Slots[i].Key, key)) {
+        node->Slots.erase(node->Slots.begin() + static_cast<std::ptrdiff_t>(i));
         break;
       }
     }
-    return copy->Slots.empty() ? nullptr : copy;
+    if (node->Slots.empty()) root = nullptr;
+    return;
   }
   const std::uint32_t bit = 1u << ((hash >> shift) & kMask);
   const std::size_t at = std::popcount(node->Bitmap & (bit - 1));
-  IndexNode::Slot& slot = copy->Slots[at];
+  IndexNode::Slot& slot = node->Slots[at];
   if (slot.Child) {
-    slot.Child = Erase(slot.Child.get(), key, hash, shift + kBits);
-    if (slot.Child) return copy;
+    Erase(slot.Child, key, hash, shift + kBits);
+    if (slot.Child) return;
   }
-  copy->Bitmap &= ~bit;
-  copy->Slots.erase(copy->Slots.begin() + static_cast<std::ptrdiff_t>(at));
-  return copy->Slots.empty() ? nullptr : copy;
+  node->Bitmap &= ~bit;
+  node->Slots.erase(node->Slots.begin() + static_cast<std::ptrdiff_t>(at));
+  if (node->Slots.empty()) root = nullptr;
 }
 
 // Capacity of an order trie whose root has the given shift.
 std::int64_t Capacity(int shift) { return std::int64_t{kWidth} << shift; }
 
-// A new order trie with `item` at `seq` (which fits the root's shift).
-OrderPtr Put(const OrderNode* node, int shift, std::int64_t seq, Value item) {
-  auto copy = node ? std::make_shared<OrderNode>(*node) : std::make_shared<OrderNode>();
+// Puts `item` at `seq` (which fits the root's shift).
+void Put(OrderPtr& root, int shift, std::int64_t seq, Value item) {
+  OrderNode* node = Own(root);
   const std::size_t at = static_cast<std::size_t>((seq >> shift) & kMask);
   if (shift == 0) {
-    if (copy->Items.size() <= at) copy->Items.resize(at + 1, Value::Unset());
-    copy->Items[at] = std::move(item);
-    return copy;
+    if (node->Items.size() <= at) node->Items.resize(at + 1, Value::Unset());
+    node->Items[at] = std::move(item);
+    return;
   }
-  if (copy->Kids.size() <= at) copy->Kids.resize(at + 1);
-  copy->Kids[at] = Put(copy->Kids[at].get(), shift - kBits, seq, std::move(item));
-  return copy;
+  if (node->Kids.size() <= at) node->Kids.resize(at + 1);
+  Put(node->Kids[at], shift - kBits, seq, std::move(item));
 }
 
 template <class Visit>
@@ -227,56 +241,93 @@ bool SetValue::Contains(const Value& item) const {
   return Find(index_.get(), key, ItemHash(key)) != nullptr;
 }
 
-Ref<SetValue> SetValue::Add(const Value& item) const {
-  const Value& stored = Values::Unwrap(item);
-  const Value key = KeyOf(stored);
-  const std::uint64_t hash = ItemHash(key);
-  if (Find(index_.get(), key, hash)) return Self();
-  IndexPtr index = Insert(index_.get(), IndexNode::Slot{nullptr, key, hash, next_}, 0);
-  // Grow the order trie by a level when the next number does not fit.
-  OrderPtr order = order_;
-  int shift = order_shift_;
-  if (next_ >= Capacity(shift)) {
-    auto root = std::make_shared<OrderNode>();
-    root->Kids.push_back(order);
-    order = root;
-    shift += kBits;
+// A set being changed: the trie roots and counters, copied from a set and
+// made into a new one when done.
+struct SetValue::Draft {
+  IndexPtr Index;
+  OrderPtr Order;
+  int Shift;
+  std::int64_t Next;
+  std::size_t Count;
+  bool Changed = false;
+
+  explicit Draft(const SetValue& set)
+      : Index(set.index_),
+        Order(set.order_),
+        Shift(set.order_shift_),
+        Next(set.next_),
+        Count(set.count_) {}
+
+  void Add(const Value& item) {
+    const Value& stored = Values::Unwrap(item);
+    const Value key = KeyOf(stored);
+    const std::uint64_t hash = ItemHash(key);
+    if (Find(Index.get(), key, hash)) return;
+    Insert(Index, IndexNode::Slot{nullptr, key, hash, Next}, 0);
+    // Grow the order trie by a level when the next number does not fit.
+    if (Next >= Capacity(Shift)) {
+      auto root = std::make_shared<OrderNode>();
+      root->Kids.push_back(std::move(Order));
+      Order = std::move(root);
+      Shift += kBits;
+    }
+    Put(Order, Shift, Next, stored);
+    ++Next;
+    ++Count;
+    Changed = true;
   }
-  order = Put(order.get(), shift, next_, stored);
-  return Ref<SetValue>(
-      new SetValue(std::move(index), std::move(order), shift, next_ + 1, count_ + 1, item_type_));
+
+  void Remove(const Value& item) {
+    const Value key = KeyOf(Values::Unwrap(item));
+    const std::uint64_t hash = ItemHash(key);
+    const IndexNode::Slot* found = Find(Index.get(), key, hash);
+    if (!found) return;
+    const std::int64_t seq = found->Seq;
+    Erase(Index, key, hash, 0);
+    Put(Order, Shift, seq, Value::Unset());
+    --Count;
+    Changed = true;
+  }
+
+  Ref<SetValue> Finish(const SetValue& from) {
+    if (!Changed) return from.Self();
+    return Ref<SetValue>(
+        new SetValue(std::move(Index), std::move(Order), Shift, Next, Count, from.item_type_));
+  }
+};
+
+Ref<SetValue> SetValue::Add(const Value& item) const {
+  Draft draft(*this);
+  draft.Add(item);
+  return draft.Finish(*this);
 }
 
 Ref<SetValue> SetValue::AddAll(const std::vector<Value>& items) const {
-  Ref<SetValue> set = Self();
-  for (const Value& item : items) set = set->Add(item);
-  return set;
+  // After the first change the draft's new nodes belong to it alone, so the
+  // rest of the batch changes them in place.
+  Draft draft(*this);
+  for (const Value& item : items) draft.Add(item);
+  return draft.Finish(*this);
 }
 
 Ref<SetValue> SetValue::Remove(const Value& item) const {
-  const Value key = KeyOf(Values::Unwrap(item));
-  const std::uint64_t hash = ItemHash(key);
-  const IndexNode::Slot* found = Find(index_.get(), key, hash);
-  if (!found) return Self();
-  const std::int64_t seq = found->Seq;
-  IndexPtr index = Erase(index_.get(), key, hash, 0);
-  OrderPtr order = Put(order_.get(), order_shift_, seq, Value::Unset());
-  return Ref<SetValue>(new SetValue(std::move(index), std::move(order), order_shift_, next_,
-                                    count_ - 1, item_type_));
+  Draft draft(*this);
+  draft.Remove(item);
+  return draft.Finish(*this);
 }
 
 Ref<SetValue> SetValue::RemoveAll(const std::vector<Value>& items) const {
-  Ref<SetValue> set = Self();
-  for (const Value& item : items) set = set->Remove(item);
-  return set;
+  Draft draft(*this);
+  for (const Value& item : items) draft.Remove(item);
+  return draft.Finish(*this);
 }
 
 Ref<SetValue> SetValue::Keep(const std::function<bool(const Value&)>& keep) const {
-  Ref<SetValue> set = Self();
+  Draft draft(*this);
   for (const Value& item : Items()) {
-    if (!keep(item)) set = set->Remove(item);
+    if (!keep(item)) draft.Remove(item);
   }
-  return set;
+  return draft.Finish(*this);
 }
 
 std::vector<Value> SetValue::Items() const {

@@ -80,6 +80,7 @@ class SetValue final : public HeapObject, public IWObject {
   SetValue(std::shared_ptr<const IndexNode> index, std::shared_ptr<const OrderNode> order,
            int order_shift, std::int64_t next, std::size_t count,
            std::optional<std::u16string> item_type) noexcept;
+  struct Draft;
   Ref<SetValue> Self() const { return Ref<SetValue>(const_cast<SetValue*>(this)); }
 
   // Membership: item (or the unset marker for null) to sequence number.

@@ -52,6 +52,32 @@ TEST(SetValue, ChangesMakeNewSetsOrTheSameOne) {
   EXPECT_EQ(set->RemoveAll({Txt(u"a"), Txt(u"c")})->Count(), 1u);
 }
 
+TEST(SetValue, BatchesNeverChangeEarlierSets) {
+  // Batches change their own new nodes in place; no earlier set may see it.
+  Ref<SetValue> base = SetValue::Empty();
+  for (int i = 0; i < 100; ++i) base = base->Add(Num(i));
+  std::vector<Value> more, other;
+  for (int i = 100; i < 200; ++i) more.push_back(Num(i));
+  for (int i = 0; i < 300; i += 2) other.push_back(Num(-i - 1));
+  Ref<SetValue> a = base->AddAll(more);
+  Ref<SetValue> b = base->AddAll(other);
+  Ref<SetValue> c = a->RemoveAll({Num(5), Num(150)});
+  Ref<SetValue> d = a->Add(Num(1000));
+  EXPECT_EQ(base->Count(), 100u);
+  EXPECT_EQ(a->Count(), 200u);
+  EXPECT_EQ(b->Count(), 250u);
+  EXPECT_EQ(c->Count(), 198u);
+  EXPECT_EQ(d->Count(), 201u);
+  EXPECT_FALSE(base->Contains(Num(150)));
+  EXPECT_FALSE(base->Contains(Num(-1)));
+  EXPECT_TRUE(a->Contains(Num(150)));
+  EXPECT_TRUE(a->Contains(Num(5)));
+  EXPECT_FALSE(a->Contains(Num(-1)));
+  EXPECT_FALSE(a->Contains(Num(1000)));
+  EXPECT_EQ(a->Items().back().AsNumber(), 199);
+  EXPECT_EQ(b->Items()[100].AsNumber(), -1);
+}
+
 TEST(SetValue, ListsAsItemsCompareByContent) {
   Ref<SetValue> set = SetValue::Of({List({Num(1), Num(2)})});
   EXPECT_TRUE(set->Contains(List({Num(1), Num(2)})));
