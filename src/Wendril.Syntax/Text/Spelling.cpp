@@ -1,6 +1,7 @@
 #include "Wendril.Syntax/Text/Spelling.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_set>
 
 #include <unicode/uchar.h>
@@ -51,6 +52,10 @@ std::optional<std::u16string> Closest(std::u16string_view name,
   int best_distance = allowed + 1;
   for (auto candidate : candidates) {
     if (!seen.insert(candidate).second || candidate == name) continue;
+    // Every edit changes the length by at most one, so a length this far off
+    // can never be near enough.
+    const auto gap = static_cast<int>(candidate.size()) - static_cast<int>(name.size());
+    if (std::abs(gap) > allowed) continue;
     const int distance = Distance(lower, Lower(candidate));
     if (distance <= allowed && distance < best_distance) {
       best = candidate;
