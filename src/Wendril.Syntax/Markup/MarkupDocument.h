@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Wendril.Syntax/Markup/FrontMatter.h"
+#include "Wendril.Syntax/Markup/MarkupArena.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Text/Diagnostic.h"
 #include "Wendril.Syntax/Text/SourceText.h"
@@ -22,6 +23,9 @@ enum class SourceSyntax : uint8_t { Xml = 0, Code = 1 };
 class MarkupDocument {
  public:
   std::shared_ptr<const SourceText> Source;
+  // Holds the nodes the parser made; declared before the node lists so that
+  // it is freed after them.
+  std::unique_ptr<MarkupArena> Arena = std::make_unique<MarkupArena>();
   MarkupNodeList Nodes;
   std::optional<Wendril::Syntax::FrontMatter> FrontMatter;
   std::vector<Diagnostic> Diagnostics;

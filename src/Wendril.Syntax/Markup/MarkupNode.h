@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,7 @@
 
 namespace Wendril::Syntax {
 
+class MarkupArena;
 class MarkupElement;
 
 enum class MarkupNodeKind : uint8_t { Element, Text, Comment };
@@ -28,6 +30,14 @@ class MarkupNode {
   bool IsText() const { return kind_ == MarkupNodeKind::Text; }
   bool IsComment() const { return kind_ == MarkupNodeKind::Comment; }
 
+  // A node is freed through its unique_ptr: the destructor runs, and the
+  // memory goes back to the heap unless the node lives in a MarkupArena.
+  // Out of line: g++ 12 cannot pair an inline ::operator new with a
+  // destroying delete and warns of a mismatch that is not there.
+  static void* operator new(size_t size);
+  static void* operator new(size_t, void* place) noexcept { return place; }
+  static void operator delete(MarkupNode* node, std::destroying_delete_t);
+
   // The element whose list holds the node; null at a document's top level.
   MarkupElement* Parent = nullptr;
   TextSpan Span{};
@@ -36,7 +46,9 @@ class MarkupNode {
   explicit MarkupNode(MarkupNodeKind kind) : kind_(kind) {}
 
  private:
+  friend class MarkupArena;
   MarkupNodeKind kind_;
+  bool in_arena_ = false;
 };
 
 class MarkupText final : public MarkupNode {

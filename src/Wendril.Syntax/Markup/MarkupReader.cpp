@@ -128,14 +128,14 @@ bool MarkupReader::TryMarkup(int32_t pending) {
 
 void MarkupReader::Flush(int32_t from, int32_t to) {
   if (to <= from) return;
-  auto node = std::make_unique<MarkupText>();
+  auto node = document_.Arena->Make<MarkupText>();
   node->Text = Decode(from, to, IsScript());
   node->Span = Span(from, to);
   Add(std::move(node));
 }
 
 void MarkupReader::AddVerbatim(int32_t from, int32_t to, TextSpan span) {
-  auto node = std::make_unique<MarkupText>();
+  auto node = document_.Arena->Make<MarkupText>();
   node->Text = DecodedText::Plain(text_.substr(from, to - from), from);
   node->IsVerbatim = true;
   node->Span = span;
@@ -198,7 +198,7 @@ void MarkupReader::ReadComment() {
     text_end = static_cast<int32_t>(found);
     cursor_ = text_end + 3;
   }
-  auto node = std::make_unique<MarkupComment>();
+  auto node = document_.Arena->Make<MarkupComment>();
   node->Text = std::u16string(text_.substr(start + 4, text_end - start - 4));
   node->Span = Span(start, cursor_);
   Add(std::move(node));

@@ -32,7 +32,7 @@ int32_t MarkupReader::NameEnd(int32_t from) const {
 void MarkupReader::ReadStartTag() {
   int32_t start = cursor_;
   int32_t name_end = NameEnd(start + 1);
-  auto owned = std::make_unique<MarkupElement>();
+  auto owned = document_.Arena->Make<MarkupElement>();
   MarkupElement& e = *owned;
   e.Name = std::u16string(text_.substr(start + 1, name_end - start - 1));
   e.NameSpan = Span(start + 1, name_end);
@@ -296,7 +296,7 @@ void MarkupReader::ReadRawText(MarkupElement& e) {
   }
   int32_t content_end = found < 0 ? end_ : found;
   if (content_end > content_start) {
-    auto node = std::make_unique<MarkupText>();
+    auto node = document_.Arena->Make<MarkupText>();
     node->Text =
         DecodedText::Plain(text_.substr(content_start, content_end - content_start), content_start);
     node->IsVerbatim = true;

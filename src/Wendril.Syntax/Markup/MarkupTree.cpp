@@ -9,6 +9,14 @@ namespace Wendril::Syntax {
 
 using namespace TextBits;
 
+void* MarkupNode::operator new(size_t size) { return ::operator new(size); }
+
+void MarkupNode::operator delete(MarkupNode* node, std::destroying_delete_t) {
+  bool in_arena = node->in_arena_;
+  node->~MarkupNode();
+  if (!in_arena) ::operator delete(node);
+}
+
 bool MarkupText::IsWhitespace() const { return Trim(Text.Value()).empty(); }
 
 bool MarkupComment::IsDoc() const {

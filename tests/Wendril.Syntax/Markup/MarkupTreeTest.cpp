@@ -115,22 +115,28 @@ TEST(MarkupDocument, WalksDepthFirstAndFindsElements) {
   EXPECT_EQ(b->Ancestors()[0]->Name, u"a");
 }
 
+std::unique_ptr<MarkupElement> Named(std::u16string name) {
+  auto e = std::make_unique<MarkupElement>();
+  e->Name = std::move(name);
+  return e;
+}
+
 TEST(MarkupDocument, DescendantsIncludeFunctionBlocksAfterChildren) {
   MarkupDocument doc;
-  auto root = std::make_unique<MarkupElement>();
-  root->Name = u"r";
-  auto child = std::make_unique<MarkupElement>();
-  child->Name = u"c";
+  auto root = Named(u"r");
+  auto child = Named(u"c");
   child->Parent = root.get();
-  auto block = std::make_unique<MarkupElement>();
-  block->Name = u"fn";
+  auto block = Named(u"fn");
   block->IsFunctionBlock = true;
   block->Parent = root.get();
   root->Children.push_back(std::move(child));
   root->FunctionBlocks.push_back(std::move(block));
   doc.Nodes.push_back(std::move(root));
   std::string order;
-  for (MarkupElement* e : doc.DescendantElements()) order += Testing::Narrow(e->Name) + " ";
+  for (MarkupElement* e : doc.DescendantElements()) {
+    order += Testing::Narrow(e->Name);
+    order += ' ';
+  }
   EXPECT_EQ(order, "r c fn ");
 }
 

@@ -7,7 +7,16 @@ namespace Wendril::Syntax::Testing {
 namespace {
 
 std::string Span(TextSpan s) {
-  return std::to_string(s.Start) + ".." + std::to_string(s.Start + s.Length);
+  std::string out = std::to_string(s.Start);
+  out += "..";
+  out += std::to_string(s.Start + s.Length);
+  return out;
+}
+
+// Appends each piece; long chains of "+" trip a false -Wrestrict in g++ 12.
+template <class... Pieces>
+void Append(std::string& out, const Pieces&... pieces) {
+  (out.append(pieces), ...);
 }
 
 std::string Escaped(std::u16string_view text) {
@@ -32,24 +41,25 @@ void Print(const MarkupNode& node, int depth, std::string& out) {
     return;
   }
   if (const MarkupComment* c = AsComment(&node)) {
-    out += indent + "comment \"" + Escaped(c->Text) + "\" " + Span(c->Span) + "\n";
+    Append(out, indent, std::string("comment \""), Escaped(c->Text), std::string("\" "),
+           Span(c->Span), std::string("\n"));
     return;
   }
   const MarkupElement& e = static_cast<const MarkupElement&>(node);
-  out += indent + "<" + Narrow(e.Name) + "> " + Span(e.Span) + " tag " + Span(e.StartTagSpan) +
-         " content " + Span(e.ContentSpan);
-  if (e.EndNameSpan) out += " end " + Span(*e.EndNameSpan);
+  Append(out, indent, std::string("<"), Narrow(e.Name), std::string("> "), Span(e.Span),
+         std::string(" tag "), Span(e.StartTagSpan), std::string(" content "), Span(e.ContentSpan));
+  if (e.EndNameSpan) Append(out, std::string(" end "), Span(*e.EndNameSpan));
   if (e.IsSelfClosing) out += " />";
   if (!e.IsStartTagClosed) out += " open";
   if (e.IsDirectiveWrapper) out += " wrap";
   out += "\n";
   for (const MarkupAttribute& a : e.Attributes) {
-    out += indent + "  @" + Narrow(a.Name);
+    Append(out, indent, std::string("  @"), Narrow(a.Name));
     if (a.Value) {
       std::string q = a.Quote ? std::string(1, static_cast<char>(a.Quote)) : "";
-      out += "=" + q + Escaped(a.Value->Value()) + q;
+      Append(out, std::string("="), q, Escaped(a.Value->Value()), q);
     }
-    out += " " + Span(a.Span) + " name " + Span(a.NameSpan);
+    Append(out, std::string(" "), Span(a.Span), std::string(" name "), Span(a.NameSpan));
     if (a.IsShorthand) out += " short";
     if (a.IsLive) out += " live";
     out += "\n";
@@ -70,7 +80,8 @@ std::string PrintTree(const MarkupDocument& document) {
 std::string PrintDiagnostics(const MarkupDocument& document) {
   std::string out;
   for (const Diagnostic& d : document.Diagnostics) {
-    out += Narrow(d.Code) + " " + Span(d.Span) + " " + Narrow(d.Message) + "\n";
+    Append(out, Narrow(d.Code), std::string(" "), Span(d.Span), std::string(" "), Narrow(d.Message),
+           std::string("\n"));
   }
   return out;
 }
