@@ -56,7 +56,7 @@ void BM_LexScript(benchmark::State& state) {
     for (;;) {
       Token token = lexer.NextToken();
       if (token.Kind == TokenKind::EndOfInput) break;
-      benchmark::DoNotOptimize(token.Span);
+      benchmark::DoNotOptimize(token.Kind);
       lexer.Previous = std::move(token);
       ++tokens;
     }

@@ -100,28 +100,37 @@ bool Lexer::ValueCanStart() const {
 // Skips white space and comments. Answers the start of a block comment that
 // runs to the end, or -1.
 int32_t Lexer::SkipTrivia() {
-  while (Position < End) {
-    const char16_t c = Text[Position];
+  // Locals, so the loop keeps them in registers.
+  const std::u16string_view text = Text.substr(0, End);
+  const int32_t end = End;
+  int32_t i = Position;
+  int32_t unclosed = -1;
+  while (i < end) {
+    const char16_t c = text[i];
     if (ScanChars::IsWhiteSpace(c)) {
-      ++Position;
+      ++i;
       continue;
     }
-    if (c != u'/' || Position + 1 >= End) return -1;
-    const char16_t next = Text[Position + 1];
+    if (c != u'/' || i + 1 >= end) break;
+    const char16_t next = text[i + 1];
     if (next == u'*') {
-      const size_t close = Text.substr(0, End).find(u"*/", Position + 2);
-      if (close == std::u16string_view::npos) return Position;
-      Position = static_cast<int32_t>(close) + 2;
+      const size_t close = text.find(u"*/", i + 2);
+      if (close == std::u16string_view::npos) {
+        unclosed = i;
+        break;
+      }
+      i = static_cast<int32_t>(close) + 2;
       continue;
     }
-    if (next == u'/' && !AfterUrlScheme(Text, Position)) {
-      const size_t line_end = Text.substr(0, End).find(u'\n', Position + 2);
-      Position = line_end == std::u16string_view::npos ? End : static_cast<int32_t>(line_end);
+    if (next == u'/' && !AfterUrlScheme(Text, i)) {
+      const size_t line_end = text.find(u'\n', i + 2);
+      i = line_end == std::u16string_view::npos ? end : static_cast<int32_t>(line_end);
       continue;
     }
-    return -1;
+    break;
   }
-  return -1;
+  Position = i;
+  return unclosed;
 }
 
 Token Lexer::NextToken() {

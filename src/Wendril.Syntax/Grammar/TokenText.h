@@ -32,14 +32,20 @@ class TokenText : public std::u16string_view {
       : std::u16string_view(other), owned_(std::exchange(other.owned_, nullptr)) {
     other.Base() = {};
   }
-  TokenText& operator=(TokenText other) noexcept {
-    std::swap(Base(), other.Base());
-    std::swap(owned_, other.owned_);
+  TokenText& operator=(const TokenText& other) noexcept {
+    if (this != &other) *this = TokenText(other);
     return *this;
   }
-  ~TokenText() {
-    if (owned_ && owned_->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete owned_;
+  TokenText& operator=(TokenText&& other) noexcept {
+    if (this != &other) {
+      Release();
+      Base() = other;
+      owned_ = std::exchange(other.owned_, nullptr);
+      other.Base() = {};
+    }
+    return *this;
   }
+  ~TokenText() { Release(); }
 
   std::u16string_view View() const { return *this; }
   operator std::u16string() const { return std::u16string(View()); }
@@ -51,6 +57,10 @@ class TokenText : public std::u16string_view {
   };
 
   std::u16string_view& Base() { return *this; }
+  void Release() {
+    if (owned_ && owned_->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete owned_;
+    owned_ = nullptr;
+  }
 
   Owned* owned_ = nullptr;
 };
