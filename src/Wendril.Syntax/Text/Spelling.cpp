@@ -66,9 +66,4 @@ std::optional<std::u16string> Closest(std::u16string_view name,
   return std::u16string(*best);
 }
 
-std::optional<std::u16string> Closest(std::u16string_view name,
-                                      const std::vector<std::u16string>& candidates) {
-  return Closest(name, std::vector<std::u16string_view>(candidates.begin(), candidates.end()));
-}
-
 }  // namespace Wendril::Syntax::Spelling

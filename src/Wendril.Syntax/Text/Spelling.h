@@ -2,7 +2,9 @@
 // within a few edits of a misspelt name, letter case ignored.
 #pragma once
 
+#include <concepts>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +15,14 @@ namespace Wendril::Syntax::Spelling {
 // edit, 6 to 8 allow 2, longer names 3; on a tie the earlier candidate wins.
 std::optional<std::u16string> Closest(std::u16string_view name,
                                       const std::vector<std::u16string_view>& candidates);
-std::optional<std::u16string> Closest(std::u16string_view name,
-                                      const std::vector<std::u16string>& candidates);
+// Any other list of names (texts, views, a word set).
+template <std::ranges::input_range Names>
+requires std::convertible_to<std::ranges::range_reference_t<const Names&>, std::u16string_view>
+    std::optional<std::u16string> Closest(std::u16string_view name, const Names& candidates) {
+  std::vector<std::u16string_view> views;
+  for (auto&& candidate : candidates) views.emplace_back(candidate);
+  return Closest(name, views);
+}
 
 // Optimal string alignment: insertions, deletions, substitutions and swaps
 // of two neighbours, each costing 1, no character edited twice.

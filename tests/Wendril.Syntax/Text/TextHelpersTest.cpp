@@ -1,4 +1,5 @@
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,13 @@ TEST(Spelling, ClosestWithinTheAllowedDistance) {
     SCOPED_TRACE(U8(c.name));
     EXPECT_EQ(Spelling::Closest(c.name, c.candidates), c.closest);
   }
+}
+
+TEST(Spelling, ClosestTakesAnyListOfNames) {
+  const std::vector<std::u16string> owned = {u"name", u"name", u"age"};
+  EXPECT_EQ(Spelling::Closest(u"nam", owned), u"name");
+  const std::set<std::u16string> sorted = {u"colour", u"color"};
+  EXPECT_EQ(Spelling::Closest(u"colr", sorted), u"color");
 }
 
 TEST(Spelling, DistanceIsOptimalStringAlignment) {
