@@ -19,6 +19,9 @@ using MarkupNodeList = std::vector<std::unique_ptr<MarkupNode>>;
 class MarkupElement final : public MarkupNode {
  public:
   MarkupElement() : MarkupNode(MarkupNodeKind::Element) {}
+  // Frees the subtree without recursion, so that deeply nested input cannot
+  // exhaust the stack.
+  ~MarkupElement() override;
 
   std::u16string Name;
   std::vector<MarkupAttribute> Attributes;

@@ -17,6 +17,23 @@ void MarkupNode::operator delete(MarkupNode* node, std::destroying_delete_t) {
   if (!in_arena) ::operator delete(node);
 }
 
+MarkupElement::~MarkupElement() {
+  if (Children.empty() && FunctionBlocks.empty()) return;
+  MarkupNodeList pending;
+  auto take = [&pending](MarkupElement& e) {
+    for (auto& child : e.Children) pending.push_back(std::move(child));
+    for (auto& block : e.FunctionBlocks) pending.push_back(std::move(block));
+    e.Children.clear();
+    e.FunctionBlocks.clear();
+  };
+  take(*this);
+  while (!pending.empty()) {
+    std::unique_ptr<MarkupNode> node = std::move(pending.back());
+    pending.pop_back();
+    if (MarkupElement* e = AsElement(node.get())) take(*e);
+  }
+}
+
 bool MarkupText::IsWhitespace() const { return Trim(Text.Value()).empty(); }
 
 bool MarkupComment::IsDoc() const {

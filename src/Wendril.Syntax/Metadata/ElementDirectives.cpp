@@ -165,41 +165,82 @@ ElementDirectives::EachReading ElementDirectives::ReadEach(std::u16string_view t
   return reading;
 }
 
-void ElementDirectives::Wrap(MarkupNodeList& nodes, MarkupElement* parent, const Report& report) {
-  for (auto& slot : nodes) {
-    MarkupElement* element = AsElement(slot.get());
-    if (!element) continue;
-    Wrap(element->Children, element, report);
-    std::optional<MarkupAttribute> if_directive = TakeDirective(*element, u"if");
-    std::optional<MarkupAttribute> each_directive = TakeDirective(*element, u"each");
-    if (!if_directive && !each_directive) continue;
+namespace {
 
-    std::unique_ptr<MarkupNode> outer = std::move(slot);
-    if (if_directive) {
-      auto wrapper = Wrapper(u"if", *if_directive, *element);
-      AddAttribute(*wrapper, u"test", *if_directive->Value, *if_directive);
-      outer->Parent = wrapper.get();
-      wrapper->Children.push_back(std::move(outer));
-      outer = std::move(wrapper);
+// Rewrites one element whose children are done: its "@if" / "@each" become
+// wrappers that take its place in `slot`.
+void WrapOne(std::unique_ptr<MarkupNode>& slot, MarkupElement& element, MarkupElement* parent,
+             const ElementDirectives::Report& report) {
+  std::optional<MarkupAttribute> if_directive = TakeDirective(element, u"if");
+  std::optional<MarkupAttribute> each_directive = TakeDirective(element, u"each");
+  if (!if_directive && !each_directive) return;
+
+  std::unique_ptr<MarkupNode> outer = std::move(slot);
+  if (if_directive) {
+    auto wrapper = Wrapper(u"if", *if_directive, element);
+    AddAttribute(*wrapper, u"test", *if_directive->Value, *if_directive);
+    outer->Parent = wrapper.get();
+    wrapper->Children.push_back(std::move(outer));
+    outer = std::move(wrapper);
+  }
+  if (each_directive) {
+    const DecodedText& value = *each_directive->Value;
+    ElementDirectives::EachReading reading = ElementDirectives::ReadEach(value.Value());
+    for (const DirectiveProblem& problem : reading.Problems) {
+      report(value.ToSource(problem.Span), problem.Message);
     }
-    if (each_directive) {
-      const DecodedText& value = *each_directive->Value;
-      EachReading reading = ReadEach(value.Value());
-      for (const DirectiveProblem& problem : reading.Problems) {
-        report(value.ToSource(problem.Span), problem.Message);
-      }
-      auto wrapper = Wrapper(u"for", *each_directive, *element);
-      if (reading.AsSpan)
-        AddAttribute(*wrapper, u"each", Slice(value, *reading.AsSpan), *each_directive);
-      AddAttribute(*wrapper, u"in", Slice(value, reading.ListSpan), *each_directive);
-      if (reading.AtSpan)
-        AddAttribute(*wrapper, u"at", Slice(value, *reading.AtSpan), *each_directive);
-      outer->Parent = wrapper.get();
-      wrapper->Children.push_back(std::move(outer));
-      outer = std::move(wrapper);
+    auto wrapper = Wrapper(u"for", *each_directive, element);
+    if (reading.AsSpan) {
+      AddAttribute(*wrapper, u"each", ElementDirectives::Slice(value, *reading.AsSpan),
+                   *each_directive);
     }
-    outer->Parent = parent;
-    slot = std::move(outer);
+    AddAttribute(*wrapper, u"in", ElementDirectives::Slice(value, reading.ListSpan),
+                 *each_directive);
+    if (reading.AtSpan) {
+      AddAttribute(*wrapper, u"at", ElementDirectives::Slice(value, *reading.AtSpan),
+                   *each_directive);
+    }
+    outer->Parent = wrapper.get();
+    wrapper->Children.push_back(std::move(outer));
+    outer = std::move(wrapper);
+  }
+  outer->Parent = parent;
+  slot = std::move(outer);
+}
+
+}  // namespace
+
+void ElementDirectives::Wrap(MarkupNodeList& nodes, MarkupElement* parent, const Report& report) {
+  // An explicit stack instead of recursion: inner tags are rewritten before
+  // outer ones, at any depth of nesting.
+  struct Frame {
+    MarkupNodeList* nodes;
+    MarkupElement* parent;
+    size_t index;
+    bool children_done;
+  };
+  std::vector<Frame> stack;
+  stack.push_back({&nodes, parent, 0, false});
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.index >= frame.nodes->size()) {
+      stack.pop_back();
+      continue;
+    }
+    std::unique_ptr<MarkupNode>& slot = (*frame.nodes)[frame.index];
+    MarkupElement* element = AsElement(slot.get());
+    if (!element) {
+      ++frame.index;
+      continue;
+    }
+    if (!frame.children_done) {
+      frame.children_done = true;
+      stack.push_back({&element->Children, element, 0, false});
+      continue;
+    }
+    frame.children_done = false;
+    ++frame.index;
+    WrapOne(slot, *element, frame.parent, report);
   }
 }
 

@@ -385,3 +385,26 @@ TEST(MarkupParser, PageFragmentDiagnosticsAreMapped) {
 
 }  // namespace
 }  // namespace Wendril::Syntax
+
+namespace Wendril::Syntax {
+namespace {
+
+TEST(MarkupParser, DeepNestingNeedsNoDeepStack) {
+  // Far deeper than any call stack could follow by recursion.
+  constexpr int kDepth = 300000;
+  std::string text;
+  for (int i = 0; i < kDepth; ++i) text += "<b>";
+  text += "<i @if($x)/>";
+  MarkupDocument doc = ParseText(text, H);
+  EXPECT_EQ(doc.Diagnostics.size(), static_cast<size_t>(kDepth));
+  const MarkupElement* e = AsElement(doc.Nodes[0].get());
+  for (int i = 1; i < kDepth; ++i) e = AsElement(e->Children[0].get());
+  const MarkupElement* wrapper = AsElement(e->Children[0].get());
+  ASSERT_TRUE(wrapper);
+  EXPECT_TRUE(wrapper->IsDirectiveWrapper);
+  EXPECT_EQ(wrapper->Parent, e);
+  EXPECT_EQ(doc.DescendantNodes().size(), static_cast<size_t>(kDepth + 2));
+}
+
+}  // namespace
+}  // namespace Wendril::Syntax
