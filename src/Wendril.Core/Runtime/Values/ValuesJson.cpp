@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <ostream>
 #include <vector>
@@ -27,10 +28,29 @@ namespace {
 // ---- reading ----
 
 // Builds values straight from the reader's events, without a document tree in between.
-// A UTF-16 input stream over a view; the end reads as NUL, as the reader expects.
+// A UTF-16 stream over a buffer that the reader decodes strings into in place, so a text is
+// copied once, into its value. The end reads as NUL, as the reader expects.
 struct ViewStream {
   using Ch = char16_t;
-  ViewStream(const char16_t* begin, const char16_t* end) : begin_(begin), src_(begin), end_(end) {}
+  ViewStream(char16_t* begin, char16_t* end) : begin_(begin), src_(begin), end_(end) {}
+  Ch Peek() const { return src_ < end_ ? *src_ : 0; }
+  Ch Take() { return src_ < end_ ? *src_++ : 0; }
+  size_t Tell() const { return static_cast<size_t>(src_ - begin_); }
+  Ch* PutBegin() { return dst_ = src_; }
+  void Put(Ch c) { *dst_++ = c; }
+  void Flush() {}
+  size_t PutEnd(Ch* begin) { return static_cast<size_t>(dst_ - begin); }
+
+  char16_t* begin_;
+  char16_t* src_;
+  char16_t* end_;
+  char16_t* dst_ = nullptr;
+};
+
+// UTF-8 bytes read as they are; the reader turns strings into UTF-16 itself.
+struct Utf8Stream {
+  using Ch = char;
+  Utf8Stream(const char* begin, const char* end) : begin_(begin), src_(begin), end_(end) {}
   Ch Peek() const { return src_ < end_ ? *src_ : 0; }
   Ch Take() { return src_ < end_ ? *src_++ : 0; }
   size_t Tell() const { return static_cast<size_t>(src_ - begin_); }
@@ -39,16 +59,16 @@ struct ViewStream {
   void Flush() {}
   size_t PutEnd(Ch*) { return 0; }
 
-  const char16_t* begin_;
-  const char16_t* src_;
-  const char16_t* end_;
+  const char* begin_;
+  const char* src_;
+  const char* end_;
 };
 
 constexpr int64_t kExact = int64_t{1} << 53;
 
-template <class Ch>
+template <class Stream>
 class ValueBuilder
-    : public rapidjson::BaseReaderHandler<rapidjson::UTF16<char16_t>, ValueBuilder<Ch>> {
+    : public rapidjson::BaseReaderHandler<rapidjson::UTF16<char16_t>, ValueBuilder<Stream>> {
  public:
   bool Null() { return Put(Value()); }
   bool Bool(bool b) { return Put(Value::Boolean(b)); }
@@ -101,7 +121,7 @@ class ValueBuilder
     return Put(Value::Object(ListObject::Make(std::move(items))));
   }
 
-  explicit ValueBuilder(const ViewStream& stream) : stream_(stream) {}
+  explicit ValueBuilder(const Stream& stream) : stream_(stream) {}
 
   Value Take() { return std::move(root_); }
   bool TooDeepHit() const { return too_deep_; }
@@ -126,18 +146,18 @@ class ValueBuilder
     return true;
   }
 
-  static Value NumberFromText(std::u16string_view raw) {
-    bool negative = !raw.empty() && raw[0] == u'-';
-    std::u16string_view digits = negative ? raw.substr(1) : raw;
-    bool whole = digits.find_first_of(u".eE") == std::u16string_view::npos;
+  // `ascii` is the number's text as written (JSON numbers are ASCII).
+  static Value NumberFromText(const std::string& ascii) {
+    bool negative = !ascii.empty() && ascii[0] == '-';
+    std::string_view digits = std::string_view(ascii).substr(negative ? 1 : 0);
+    bool whole = digits.find_first_of(".eE") == std::string_view::npos;
     // Up to 15 digits are exact in a float and below 2^53: the common case, no parsing needed.
     if (whole && digits.size() <= 15) {
       int64_t n = 0;
-      for (char16_t c : digits) n = n * 10 + (c - u'0');
+      for (char c : digits) n = n * 10 + (c - '0');
       double d = static_cast<double>(n);
       return Value::Number(negative ? -d : d);
     }
-    std::string ascii(raw.begin(), raw.end());
     if (whole) {
       Value big;
       if (TryBigWhole(ascii, big)) return big;
@@ -160,16 +180,15 @@ class ValueBuilder
   // before the stream's position (a number is only digits, signs, points and exponents, and
   // whatever precedes it is none of those), read again exactly.
   bool Raw() {
-    const char16_t* end = stream_.src_;
-    const char16_t* begin = end;
+    const auto* end = stream_.src_;
+    const auto* begin = end;
     while (begin > stream_.begin_) {
-      char16_t c = begin[-1];
-      if (!((c >= u'0' && c <= u'9') || c == u'-' || c == u'+' || c == u'.' || c == u'e' ||
-            c == u'E'))
+      auto c = begin[-1];
+      if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'))
         break;
       --begin;
     }
-    return Put(NumberFromText(std::u16string_view(begin, static_cast<size_t>(end - begin))));
+    return Put(NumberFromText(std::string(begin, end)));
   }
 
   // Documents repeat their member names and many short texts: one shared text object each
@@ -177,18 +196,16 @@ class ValueBuilder
   // collide only stops texts from being shared; a cheap hash is enough.
   Value Intern(std::u16string_view text) {
     if (text.size() > kInternLength) return Value::Text(std::u16string(text));
-    if (table_.empty()) {
-      table_.resize(kInternSlots);
-      hashes_.assign(kInternSlots, 0);
-    }
     uint64_t hash = 0xcbf29ce484222325ULL ^ text.size();
     for (char16_t c : text) hash = (hash ^ c) * 0x100000001b3ULL;
     hash ^= hash >> 29;
     hash |= 1;  // 0 marks a free slot
-    size_t mask = kInternSlots - 1;
+    // Small documents get a small table; it doubles while half full, up to its bound.
+    if (interned_ * 2 >= hashes_.size() && hashes_.size() < kMaxInternSlots) Grow();
+    size_t mask = hashes_.size() - 1;
     for (size_t i = hash & mask, probes = 0; probes < 8; i = (i + 1) & mask, ++probes) {
       if (hashes_[i] == 0) {
-        if (interned_ >= kInternSlots / 2) break;
+        if (interned_ * 2 >= hashes_.size()) break;
         hashes_[i] = hash;
         table_[i] = Value::Text(std::u16string(text));
         ++interned_;
@@ -199,11 +216,26 @@ class ValueBuilder
     return Value::Text(std::u16string(text));
   }
 
+  void Grow() {
+    size_t size = hashes_.empty() ? 64 : hashes_.size() * 2;
+    std::vector<uint64_t> hashes(size, 0);
+    std::vector<Value> table(size);
+    for (size_t j = 0; j < hashes_.size(); ++j) {
+      if (hashes_[j] == 0) continue;
+      size_t i = hashes_[j] & (size - 1);
+      while (hashes[i] != 0) i = (i + 1) & (size - 1);
+      hashes[i] = hashes_[j];
+      table[i] = std::move(table_[j]);
+    }
+    hashes_.swap(hashes);
+    table_.swap(table);
+  }
+
   static constexpr size_t kInternLength = 32;
   static constexpr size_t kShareValueLength = 12;
-  static constexpr size_t kInternSlots = 4096;
+  static constexpr size_t kMaxInternSlots = 4096;
 
-  const ViewStream& stream_;
+  const Stream& stream_;
   std::vector<Value> table_;
   std::vector<uint64_t> hashes_;
   size_t interned_ = 0;
@@ -213,8 +245,8 @@ class ValueBuilder
   bool too_deep_ = false;
 };
 
-template <class Ch>
-bool ValueBuilder<Ch>::TryBigWhole(const std::string& ascii, Value& out) {
+template <class Stream>
+bool ValueBuilder<Stream>::TryBigWhole(const std::string& ascii, Value& out) {
   return WholeNumbers::TryParseBig(std::u16string(ascii.begin(), ascii.end()), out);
 }
 
@@ -369,33 +401,57 @@ void ValueWriter::WriteSet(const Value& v, int depth) {
   out_.EndArray();
 }
 
-template <class Text>
-Value Parse(ViewStream& stream, const Text& text_for_errors) {
-  constexpr unsigned kFlags = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag;
-  ValueBuilder<char16_t> builder(stream);
+// Parses `buffer` in place; `original` (the text before parsing) gives error positions.
+Value Parse(std::u16string& buffer, const std::function<std::u16string()>& original) {
+  constexpr unsigned kFlags = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
+                              rapidjson::kParseInsituFlag;
+  ViewStream stream(buffer.data(), buffer.data() + buffer.size());
+  ValueBuilder<ViewStream> builder(stream);
   rapidjson::GenericReader<rapidjson::UTF16<char16_t>, rapidjson::UTF16<char16_t>> reader;
   rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
   if (result.IsError()) {
     std::u16string reason = builder.TooDeepHit()
                                 ? u"The document is nested deeper than 64 levels."
                                 : Syntax::Utf8::Decode(rapidjson::GetParseError_En(result.Code()));
-    Fail(text_for_errors, result.Offset(), std::move(reason));
+    Fail(original(), result.Offset(), std::move(reason));
   }
+  // The reader stops at a NUL; anything after one is text that is not JSON.
+  if (stream.Tell() < buffer.size())
+    Fail(original(), stream.Tell(), u"The document root must not be followed by other values.");
   return builder.Take();
 }
 
 }  // namespace
 
 Value ParseJson(std::u16string_view text) {
-  ViewStream stream(text.data(), text.data() + text.size());
-  Value v = Parse(stream, text);
-  // The reader stops at a NUL; anything after one is text that is not JSON.
-  if (stream.Tell() < text.size())
-    Fail(text, stream.Tell(), u"The document root must not be followed by other values.");
-  return v;
+  std::u16string buffer(text);
+  return Parse(buffer, [text] { return std::u16string(text); });
 }
 
-Value ParseJsonUtf8(std::string_view utf8) { return ParseJson(Syntax::Utf8::Decode(utf8)); }
+Value ParseJsonUtf8(std::string_view utf8) {
+  constexpr unsigned kFlags = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag;
+  Utf8Stream stream(utf8.data(), utf8.data() + utf8.size());
+  ValueBuilder<Utf8Stream> builder(stream);
+  rapidjson::GenericReader<rapidjson::UTF8<char>, rapidjson::UTF16<char16_t>> reader;
+  rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
+  // Positions count UTF-16 units of the text, as everywhere else.
+  auto at = [utf8](size_t byte) { return Syntax::Utf8::Decode(utf8.substr(0, byte)).size(); };
+  if (result.Code() == rapidjson::kParseErrorStringInvalidEncoding) {
+    // Bytes that are no UTF-8 read as U+FFFD, as they do everywhere else.
+    std::u16string buffer = Syntax::Utf8::Decode(utf8);
+    return Parse(buffer, [utf8] { return Syntax::Utf8::Decode(utf8); });
+  }
+  if (result.IsError()) {
+    std::u16string reason = builder.TooDeepHit()
+                                ? u"The document is nested deeper than 64 levels."
+                                : Syntax::Utf8::Decode(rapidjson::GetParseError_En(result.Code()));
+    Fail(Syntax::Utf8::Decode(utf8), at(result.Offset()), std::move(reason));
+  }
+  if (stream.Tell() < utf8.size())
+    Fail(Syntax::Utf8::Decode(utf8), at(stream.Tell()),
+         u"The document root must not be followed by other values.");
+  return builder.Take();
+}
 
 void AppendJson(const Value& value, bool indented, std::string& utf8) {
   JsonWriter writer(utf8, indented);

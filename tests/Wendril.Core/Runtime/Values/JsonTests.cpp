@@ -106,6 +106,29 @@ TEST(JsonRead, MalformedTextNamesLineAndPosition) {
   }
 }
 
+TEST(JsonRead, Utf8BytesReadLikeText) {
+  struct Case {
+    std::string bytes;
+    const char* written;  // null: refused
+  } cases[] = {
+      {"{\"caf\xc3\xa9\": \"\xe4\xb8\xad\"}", "{\"caf\xc3\xa9\":\"\xe4\xb8\xad\"}"},
+      {"[\"a\xff\"]", "[\"a\xef\xbf\xbd\"]"},  // not UTF-8: U+FFFD
+      {"[1, // note\n 2]", "[1,2]"},
+      {"[12345678901234567890, 0.5]", "[12345678901234567890,0.5]"},
+      {"[\"\xc3\xa9\", x]", nullptr},
+  };
+  for (const Case& c : cases) {
+    if (c.written == nullptr) {
+      std::string message = ErrorOf([&] { Values::ParseJsonUtf8(c.bytes); });
+      // Positions count UTF-16 units: the letter before is one unit though two bytes.
+      EXPECT_NE(message.find("(line 1, position 7)"), std::string::npos) << message;
+    } else {
+      EXPECT_EQ(Compact(Values::ParseJsonUtf8(c.bytes)), c.written) << c.bytes;
+      EXPECT_EQ(Compact(Parse(c.bytes)), c.written) << c.bytes;
+    }
+  }
+}
+
 TEST(JsonRead, TextAfterANulIsRefused) {
   std::u16string text = u"[1]";
   text.push_back(u'\0');
