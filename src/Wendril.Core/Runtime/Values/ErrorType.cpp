@@ -8,6 +8,7 @@
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Syntax/Text/Spelling.h"
 
 namespace Wendril::Core {
 
@@ -90,10 +91,7 @@ void ErrorType::Link() {
     linking_ = false;
     std::u16string message =
         u"The error " + name_ + u" extends '" + *extends_ + u"', which isn't an error type.";
-    const ErrorTypeServices& services = ErrorTypeServices::Get();
-    std::optional<std::u16string> close;
-    if (services.Closest) close = services.Closest(*extends_, KnownNames());
-    if (close) {
+    if (std::optional<std::u16string> close = Syntax::Spelling::Closest(*extends_, KnownNames())) {
       message += u" Did you mean " + *close + u"?";
     } else {
       message += u" Declare it with <error name=\"" + *extends_ + u"\">.";

@@ -44,7 +44,7 @@ struct ErrorField {
 
 // What making errors of declared types needs of later subsystems, installed
 // at start-up. Without it: fields are taken as given, templates are not run
-// (the description or the name is the message) and no name is suggested.
+// (the description or the name is the message).
 struct ErrorTypeServices {
   // Converts the given fields to a record of the type's joined fields (the
   // shape mapping); raises a Shape error whose "problems" list says what did
@@ -54,9 +54,6 @@ struct ErrorTypeServices {
   // scope and module of `owner` (the type that has the template).
   std::u16string (*Interpolate)(const ErrorType& owner, std::u16string_view template_text,
                                 const MapObject& fields) = nullptr;
-  // The close name among `names` for a "Did you mean" suggestion, or none.
-  std::optional<std::u16string> (*Closest)(std::u16string_view name,
-                                           const std::vector<std::u16string>& names) = nullptr;
 
   static const ErrorTypeServices& Get() noexcept;
   // `services` must outlive every use; null puts the empty table back.

@@ -14,7 +14,7 @@
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Core/Runtime/Values/WholeNumbers.h"
-#include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/NumberText.h"
 
 namespace Wendril::Core::Values {
 
@@ -34,50 +34,6 @@ constexpr int kMaxCompareDepth = 200;
 void CheckPassword(const Value& left, const Value& right) {
   const NativeHooks& hooks = NativeHooks::Get();
   if (hooks.IsPassword && (hooks.IsPassword(left) || hooks.IsPassword(right))) RaisePassword();
-}
-
-// Trimmed decimal text with an optional sign, point and exponent; finite only.
-bool ReadNumberText(std::u16string_view text, double& number) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && Syntax::CharClass::IsWhiteSpace(text[begin])) ++begin;
-  while (end > begin && Syntax::CharClass::IsWhiteSpace(text[end - 1])) --end;
-  if (begin == end || end - begin > 400) return false;
-  char buf[401];
-  std::size_t n = 0;
-  bool negative = false;
-  if (text[begin] == u'+' || text[begin] == u'-') {
-    negative = text[begin] == u'-';
-    ++begin;
-  }
-  bool digit = false;
-  for (std::size_t i = begin; i < end; ++i) {
-    const char16_t c = text[i];
-    if (c >= u'0' && c <= u'9') {
-      digit = true;
-    } else if (c != u'.' && c != u'e' && c != u'E' && c != u'+' && c != u'-') {
-      // Also keeps out "inf" and "nan", which the float reader would take.
-      return false;
-    }
-    buf[n++] = static_cast<char>(c);
-  }
-  if (!digit) return false;
-  double value = 0;
-  const auto [ptr, ec] = std::from_chars(buf, buf + n, value, std::chars_format::general);
-  if (ptr != buf + n) return false;
-  if (ec == std::errc::result_out_of_range) {
-    // Underflow reads as zero; overflow is not a finite number.
-    bool big_exponent = false;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (buf[i] == 'e' || buf[i] == 'E') big_exponent = i + 1 < n && buf[i + 1] != '-';
-    }
-    if (big_exponent) return false;
-    value = 0;
-  } else if (ec != std::errc()) {
-    return false;
-  }
-  if (!std::isfinite(value)) return false;
-  number = negative ? -value : value;
-  return true;
 }
 
 bool StrictAt(const Value& left, const Value& right, int depth);
@@ -240,7 +196,7 @@ bool TryNumber(const Value& value, double& number) {
     number = v.As<BigIntObject>()->Get().ToDouble();
     return true;
   }
-  if (v.IsText()) return ReadNumberText(v.TextView(), number);
+  if (v.IsText()) return Syntax::NumberText::TryRead(v.TextView(), number);
   return false;
 }
 

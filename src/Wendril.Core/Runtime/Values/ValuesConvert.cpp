@@ -12,6 +12,7 @@
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Core/Runtime/Values/WholeNumbers.h"
 #include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/FlagText.h"
 
 namespace Wendril::Core::Values {
 
@@ -36,19 +37,6 @@ std::u16string LowerInvariant(std::u16string_view text) {
     if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
   }
   return out;
-}
-
-// Yes and no words: true, false, or none.
-std::optional<bool> ReadFlag(std::u16string_view text) {
-  const std::u16string word = LowerInvariant(Trim(text));
-  if (word == u"true" || word == u"yes" || word == u"y" || word == u"on" || word == u"1") {
-    return true;
-  }
-  if (word.empty() || word == u"false" || word == u"no" || word == u"n" || word == u"off" ||
-      word == u"0") {
-    return false;
-  }
-  return std::nullopt;
 }
 
 [[noreturn]] void RaiseNotAccepted(const Value& value, std::u16string_view type_name,
@@ -106,7 +94,8 @@ Value ConvertTo(const Value& value, std::u16string_view type_name, std::u16strin
   } else if (name == u"bool") {
     if (v.IsBool()) return v;
     if (v.IsText()) {
-      if (std::optional<bool> flag = ReadFlag(v.TextView())) return Value::Boolean(*flag);
+      if (std::optional<bool> flag = Syntax::FlagText::Read(v.TextView()))
+        return Value::Boolean(*flag);
     }
     if (v.IsNumber()) return Value::Boolean(v.AsNumber() != 0);
   } else if (name == u"date") {

@@ -10,7 +10,7 @@
 namespace Wendril::Core {
 
 struct WendrilException::State {
-  WordingPtr Words;
+  Syntax::Wording Words;
   std::u16string Type;
   // The markup-form message and its UTF-8 form for what().
   std::u16string Base;
@@ -29,13 +29,13 @@ struct WendrilException::State {
   std::optional<WendrilException> CauseError;
 };
 
-WendrilException::WendrilException(WordingPtr words, std::u16string_view type,
+WendrilException::WendrilException(Syntax::Wording words, std::u16string_view type,
                                    std::exception_ptr cause)
     : state_(std::make_shared<State>()) {
   State& s = *state_;
   s.Words = std::move(words);
   s.Type = type.empty() ? std::u16string(u"Error") : std::u16string(type);
-  if (s.Words) s.Base = s.Words->Xml();
+  if (s.Words) s.Base = s.Words.Xml();
   s.Base8 = Syntax::Utf8::Encode(s.Base);
   s.Cause = cause;
   if (cause) {
@@ -51,17 +51,17 @@ WendrilException::WendrilException(WordingPtr words, std::u16string_view type,
 
 WendrilException::WendrilException(std::u16string message, std::u16string_view type,
                                    std::exception_ptr cause)
-    : WendrilException(PlainWording::Of(std::move(message)), type, cause) {}
+    : WendrilException(Syntax::Wording(std::move(message)), type, cause) {}
 
 const char* WendrilException::what() const noexcept { return state_->Base8.c_str(); }
 
 std::u16string WendrilException::Message() const {
-  if (state_->FormRecorded && state_->IsCode && state_->Words) return state_->Words->Code();
+  if (state_->FormRecorded && state_->IsCode && state_->Words) return state_->Words.Code();
   return state_->Base;
 }
 
-WordingPtr WendrilException::Words() const {
-  return state_->Words ? state_->Words : PlainWording::Of(state_->Base);
+Syntax::Wording WendrilException::Words() const {
+  return state_->Words ? state_->Words : Syntax::Wording(state_->Base);
 }
 
 const std::u16string& WendrilException::Type() const noexcept { return state_->Type; }

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "Wendril.Core/Runtime/Values/IWording.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
+#include "Wendril.Syntax/Text/Wording.h"
 
 namespace Wendril::Core {
 
@@ -23,6 +23,10 @@ class ErrorType;
 class Module;
 
 // The call argument an error points at; compared by value.
+// An error's message in both script forms. (The earlier name of the type;
+// new code writes Syntax::Wording.)
+using WordingPtr = Syntax::Wording;
+
 struct ArgumentPlace {
   std::u16string Name;
   std::int32_t Position = 0;
@@ -34,10 +38,14 @@ class WendrilException : public std::exception {
  public:
   // A null wording or empty type name are allowed: the type becomes "Error".
   // `cause` may hold a WendrilException or any host exception.
-  WendrilException(WordingPtr words, std::u16string_view type, std::exception_ptr cause = nullptr);
+  WendrilException(Syntax::Wording words, std::u16string_view type,
+                   std::exception_ptr cause = nullptr);
   // A message that reads the same in both forms.
   WendrilException(std::u16string message, std::u16string_view type,
                    std::exception_ptr cause = nullptr);
+  WendrilException(const char16_t* message, std::u16string_view type,
+                   std::exception_ptr cause = nullptr)
+      : WendrilException(std::u16string(message), type, cause) {}
 
   // The markup-form message, UTF-8.
   const char* what() const noexcept override;
@@ -46,7 +54,7 @@ class WendrilException : public std::exception {
   // else the markup-form wording.
   std::u16string Message() const;
   // The wording; a plain one of the base message when none was given.
-  WordingPtr Words() const;
+  Syntax::Wording Words() const;
   const std::u16string& Type() const noexcept;
 
   const std::optional<std::u16string>& File() const noexcept;

@@ -49,8 +49,8 @@ TEST(WendrilException, TypeAndLocation) {
 }
 
 TEST(WendrilException, MessageFollowsTheFormOfTheFile) {
-  auto words = std::make_shared<TwoFormWording>(u"The <set> element needs a name attribute.",
-                                                u"The set statement needs a name argument.");
+  const Syntax::Wording words(u"The <set> element needs a name attribute.",
+                              u"The set statement needs a name argument.");
   WendrilException code(words, u"Syntax");
   EXPECT_EQ(Encode(code.Message()), "The <set> element needs a name attribute.");
   code.InFile(std::nullopt);
@@ -285,6 +285,15 @@ TEST(ErrorTypes, LinkingDeclaredTypes) {
     EXPECT_EQ(Encode(e.Message()),
               "The error Lost extends 'Nowhere', which isn't an error type. Declare it with "
               "<error name=\"Nowhere\">.");
+  }
+  Ref<ErrorType> typo = Declare(scope, u"Late", u"NotFund");
+  try {
+    typo->Link();
+    ADD_FAILURE();
+  } catch (const WendrilException& e) {
+    EXPECT_EQ(Encode(e.Message()),
+              "The error Late extends 'NotFund', which isn't an error type. Did you mean "
+              "NotFound?");
   }
   // Still unlinked: the next use tries again, and finds the type once declared.
   Declare(scope, u"Nowhere", u"Error");
