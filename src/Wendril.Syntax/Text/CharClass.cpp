@@ -21,6 +21,16 @@ bool IsDigit(char16_t c) {
   return u_isdigit(c);
 }
 
+bool IsUpper(char16_t c) {
+  if (c < 0x80) return c >= u'A' && c <= u'Z';
+  return u_isupper(c);
+}
+
+bool IsLower(char16_t c) {
+  if (c < 0x80) return c >= u'a' && c <= u'z';
+  return u_islower(c);
+}
+
 bool IsIdentifierChar(char16_t c) { return c == u'_' || IsLetter(c) || IsDigit(c); }
 
 bool IsIdentifierStart(char16_t c) { return c == u'_' || IsLetter(c); }

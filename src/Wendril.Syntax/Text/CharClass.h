@@ -11,6 +11,10 @@ bool IsWhiteSpace(char16_t c);
 bool IsLetter(char16_t c);
 // A Unicode decimal digit.
 bool IsDigit(char16_t c);
+// An upper-case letter (category Lu) and a lower-case letter (Ll): where
+// name case splits words and capitals are tested.
+bool IsUpper(char16_t c);
+bool IsLower(char16_t c);
 // A letter, a digit or "_".
 bool IsIdentifierChar(char16_t c);
 // A letter or "_": what a name may start with.

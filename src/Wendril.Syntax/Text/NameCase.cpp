@@ -8,8 +8,8 @@ namespace Wendril::Syntax::NameCase {
 
 namespace {
 
-bool IsUpper(char16_t c) { return u_isupper(c); }
-bool IsLower(char16_t c) { return u_islower(c); }
+using CharClass::IsLower;
+using CharClass::IsUpper;
 
 std::u16string Lower(std::u16string_view word) {
   std::u16string out(word);

@@ -344,7 +344,7 @@ std::u16string WordAsCode(std::u16string_view match, bool has_article, std::u16s
   if (has_article) out = argument ? u"an " : u"a ";
   out += argument ? u"argument" : u"statement";
   out += plural;
-  if (!match.empty() && u_isupper(match.front())) {
+  if (!match.empty() && CharClass::IsUpper(match.front())) {
     out[0] = static_cast<char16_t>(u_toupper(out[0]));
   }
   return out;

@@ -33,5 +33,25 @@ TEST(CharClass, DecidesPerCodeUnit) {
   }
 }
 
+TEST(CharClass, CaseOfLetters) {
+  struct Case {
+    char16_t c;
+    bool upper, lower;
+  };
+  const Case cases[] = {
+      {u'A', true, false},    {u'z', false, true},
+      {u'5', false, false},   {0x00C9, true, false},  // E with acute
+      {0x00DF, false, true},                          // sharp s
+      {0x01C5, false, false},                         // title case is neither
+      {0x4E2D, false, false},                         // no case at all
+      {u'_', false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.c));
+    EXPECT_EQ(CharClass::IsUpper(c.c), c.upper);
+    EXPECT_EQ(CharClass::IsLower(c.c), c.lower);
+  }
+}
+
 }  // namespace
 }  // namespace Wendril::Syntax
