@@ -67,14 +67,22 @@ void BM_LexScript(benchmark::State& state) {
 }
 BENCHMARK(BM_LexScript)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 
-void BM_TokenizeScript(benchmark::State& state) {
+// Tokenize one line at a time, as the line-continuation rules and the
+// formatter do.
+void BM_TokenizeLines(benchmark::State& state) {
   const std::u16string text = MakeScript(static_cast<size_t>(state.range(0)));
   for (auto _ : state) {
-    auto tokens = Lexer::Tokenize(text);
-    benchmark::DoNotOptimize(tokens.data());
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find(u'\n', start);
+      if (end == std::u16string::npos) end = text.size();
+      auto tokens = Lexer::Tokenize(text, static_cast<int32_t>(start), static_cast<int32_t>(end));
+      benchmark::DoNotOptimize(tokens.data());
+      start = end + 1;
+    }
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_TokenizeScript)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TokenizeLines)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -322,6 +322,9 @@ Token Lexer::ReadOperatorOrError(int32_t start) {
 std::vector<Token> Lexer::Tokenize(std::u16string_view text, int32_t start, int32_t end) {
   std::vector<Token> tokens;
   Lexer lexer(text, start, end);
+  // Script text averages a token every four to six characters; callers
+  // mostly tokenize one line, so the cap only matters for whole files.
+  tokens.reserve(std::min<size_t>(static_cast<size_t>(lexer.End - lexer.Position) / 4 + 1, 1024));
   for (;;) {
     Token token = lexer.NextToken();
     if (token.Kind == TokenKind::EndOfInput) break;
