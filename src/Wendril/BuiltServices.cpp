@@ -1,6 +1,7 @@
 #include "Wendril/BuiltServices.h"
 
 #include "Wendril.Core/Projects/ProjectConfig.h"
+#include "Wendril.Core/Runtime/Values/ErrorReport.h"
 #include "Wendril/CommandServices.h"
 
 namespace Wendril {
@@ -37,6 +38,16 @@ std::shared_ptr<const ProjectFile> LoadProject(const std::u16string& folder, boo
 
 }  // namespace
 
-void BuiltServices::Install(CommandServices& services) { services.LoadProject = LoadProject; }
+void BuiltServices::Install(CommandServices& services) {
+  services.LoadProject = LoadProject;
+  services.WriteError = [](Output::TextWriter& writer, std::exception_ptr failure,
+                           std::optional<bool> colour) {
+    Core::ErrorReport::Write(writer, failure, colour);
+  };
+  services.IsInternal = [](std::exception_ptr failure) {
+    return Core::ErrorReport::ToWendril(failure).Type() == u"Internal";
+  };
+  services.EnableStackTrace = [] { Core::ErrorReport::EnableStackTrace(); };
+}
 
 }  // namespace Wendril

@@ -50,9 +50,6 @@ void CheckTimingsFile(const std::u16string& file) {
 
 }  // namespace
 
-UsageError::UsageError(std::u16string message)
-    : message_(std::move(message)), utf8_(Syntax::Utf8::Encode(message_)) {}
-
 CommandLine::CommandLine()
     : OpenInput([] { return STDIN_FILENO; }),
       OpenOutput([] { return STDOUT_FILENO; }),

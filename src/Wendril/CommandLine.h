@@ -13,6 +13,7 @@
 
 #include "Wendril.Core/Cancellation.h"
 #include "Wendril/CommandServices.h"
+#include "Wendril/UsageError.h"
 
 namespace Wendril {
 
@@ -28,18 +29,6 @@ class CtrlCHandlers {
   virtual ~CtrlCHandlers() = default;
   virtual int Install(std::function<bool()> handler) = 0;
   virtual void Remove(int id) = 0;
-};
-
-// A command-line mistake found while reading the global options (exit 2).
-class UsageError : public std::exception {
- public:
-  explicit UsageError(std::u16string message);
-  const std::u16string& Message() const { return message_; }
-  const char* what() const noexcept override { return utf8_.c_str(); }
-
- private:
-  std::u16string message_;
-  std::string utf8_;
 };
 
 class CommandLine {

@@ -6,6 +6,7 @@
 
 #include <unicode/uchar.h>
 
+#include "Wendril.Syntax/Markup/ScriptFiles.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril {
@@ -14,11 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path ToPath(const std::u16string& text) { return fs::path(Syntax::Utf8::Encode(text)); }
-
-bool EndsWithIgnoringCase(std::u16string_view text, std::u16string_view suffix) {
-  return text.size() >= suffix.size() &&
-         ScriptPaths::EqualsIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
-}
 
 }  // namespace
 
@@ -45,19 +41,13 @@ bool ScriptPaths::IsFile(const std::u16string& full_path) {
 }
 
 bool ScriptPaths::IsScript(const std::u16string& path) {
-  return EndsWithIgnoringCase(path, u".wendril") || EndsWithIgnoringCase(path, u".wd.xml");
+  return Syntax::ScriptFiles::IsScript(path);
 }
 
-bool ScriptPaths::IsTest(const std::u16string& path) {
-  return EndsWithIgnoringCase(path, u".test.wendril") ||
-         EndsWithIgnoringCase(path, u".test.wd.xml");
-}
+bool ScriptPaths::IsTest(const std::u16string& path) { return Syntax::ScriptFiles::IsTest(path); }
 
 std::optional<std::u16string> ScriptPaths::RenamedFrom(const std::u16string& path) {
-  if (IsScript(path)) return std::nullopt;
-  if (EndsWithIgnoringCase(path, u".wd")) return path + u".xml";
-  if (EndsWithIgnoringCase(path, u".xml")) return path.substr(0, path.size() - 4) + u".wd.xml";
-  return std::nullopt;
+  return Syntax::ScriptFiles::RenamedFrom(path);
 }
 
 std::u16string ScriptPaths::FileName(const std::u16string& path) {

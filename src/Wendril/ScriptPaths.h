@@ -11,11 +11,10 @@ namespace Wendril {
 struct ScriptPaths {
   static bool IsFolder(const std::u16string& full_path);
   static bool IsFile(const std::u16string& full_path);
-  // Ends with .wendril or .wd.xml, ignoring case.
+  // The script-file rules of the syntax layer: .wendril or .wd.xml, tests
+  // with .test before it, and the current name of an old .wd or .xml file.
   static bool IsScript(const std::u16string& path);
-  // Ends with .test.wendril or .test.wd.xml, ignoring case.
   static bool IsTest(const std::u16string& path);
-  // The current name of a file in an old form (.wd, .xml), else nullopt.
   static std::optional<std::u16string> RenamedFrom(const std::u16string& path);
   static std::u16string FileName(const std::u16string& path);
 

@@ -2,25 +2,13 @@
 
 #include <algorithm>
 
-#include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/FlagText.h"
 
 namespace Wendril::Output {
 namespace {
 
 bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
-}
-
-// The option-value words that mean no; trimmed, any letter case.
-bool IsNo(std::u16string_view text) {
-  size_t start = 0, end = text.size();
-  while (start < end && Syntax::CharClass::IsWhiteSpace(text[start])) ++start;
-  while (end > start && Syntax::CharClass::IsWhiteSpace(text[end - 1])) --end;
-  std::u16string lower;
-  for (char16_t c : text.substr(start, end - start)) {
-    lower.push_back(c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c);
-  }
-  return lower == u"0" || lower == u"n" || lower == u"no" || lower == u"off" || lower == u"false";
 }
 
 }  // namespace
@@ -80,7 +68,7 @@ std::optional<std::u16string> CliArgs::Value(const std::u16string& name) const {
 std::optional<bool> CliArgs::Flag(const std::u16string& name) const {
   auto it = Options.find(name);
   if (it == Options.end()) return std::nullopt;
-  return !IsNo(it->second);
+  return !Syntax::FlagText::IsNo(it->second);
 }
 
 std::vector<std::u16string> CliArgs::Unknown(const std::set<std::u16string>& known) const {

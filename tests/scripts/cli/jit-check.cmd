@@ -1,1 +1,2 @@
+# Misused global options are reported as argument errors.
 args: --jit check
