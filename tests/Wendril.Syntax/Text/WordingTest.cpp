@@ -1,5 +1,7 @@
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +183,19 @@ TEST_F(WordingTest, JoiningKeepsEachForm) {
   EXPECT_TRUE((Wording() + b).SameAs(b));
   EXPECT_TRUE((a + Wording()).SameAs(a));
   EXPECT_TRUE(Wording::Of(a).SameAs(a));
+}
+
+TEST_F(WordingTest, ReadersOnSeveralThreadsSeeOneText) {
+  UseConverter();
+  const Wording w = Wording::Format(u"Use <set name=\"total\" value=\"0\"> in the ",
+                                    Wording::Prose(u"<each> element"), u".");
+  std::vector<std::u16string> seen(8);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    threads.emplace_back([&w, &seen, i] { seen[i] = w.Code(); });
+  }
+  for (auto& t : threads) t.join();
+  for (const auto& code : seen) EXPECT_EQ(U8(code), "Use $total = 0 in the each statement.");
 }
 
 TEST(WordingRewrite, ValueAsCode) {
