@@ -303,6 +303,86 @@ TEST(ErrorTypes, LinkingDeclaredTypes) {
   scope->Types.clear();
 }
 
+// Field mapping as the type system would install it: `id` must be a number.
+Value MapIdField(const ErrorType& type, const Ref<MapObject>& fields) {
+  auto problems = ListObject::Make();
+  for (const MapObject::Entry& e : fields->Snapshot()) {
+    auto problem = MapObject::Make();
+    if (e.Key.TextView() != u"id") {
+      problem->Set(u"path", Value::Text(u"$." + e.Key.TextRef()));
+      problem->Set(u"message", Value::Text(u"is not a field of " + type.Name()));
+    } else if (!e.Item.IsNumber()) {
+      problem->Set(u"path", Value::Text(u"$.id"));
+      problem->Set(u"message", Value::Text(u"must be an int"));
+    } else {
+      continue;
+    }
+    problems->Append(Value::Object(problem));
+  }
+  if (problems->Count() == 0) return Value::Object(fields);
+  WendrilException shape(u"Shape problems.", u"Shape");
+  shape.Fields().Set(u"problems", Value::Object(problems));
+  throw shape;
+}
+
+std::u16string FillTemplate(const ErrorType&, std::u16string_view text, const MapObject& fields) {
+  // Stands in for the interpreter: "{id}" reads the field.
+  std::u16string out(text);
+  const std::size_t at = out.find(u"{id}");
+  if (at != std::u16string::npos) out.replace(at, 4, Values::ToStr(fields.Get(u"id")));
+  return out;
+}
+
+TEST(ErrorTypes, DeclaredTypesWithFields) {
+  ErrorTypeServices services;
+  services.MapFields = &MapIdField;
+  services.Interpolate = &FillTemplate;
+  ErrorTypeServices::Install(&services);
+  auto scope = std::make_shared<FakeScope>();
+  ErrorType::Declaration d;
+  d.Name = u"PersonNotFound";
+  d.Extends = u"NotFound";
+  d.Template = u"No person with id {id}";
+  d.Fields = {ErrorField{u"id", u"int", false, std::nullopt}};
+  d.Scope = scope;
+  auto person = MakeRef<ErrorType>(std::move(d));
+  scope->Types.push_back(person);
+
+  auto good = MapObject::Make();
+  good->Set(u"id", Value::Number(7));
+  WendrilException made = person->Create(nullptr, good);
+  EXPECT_EQ(Encode(made.Message()), "No person with id 7");
+  EXPECT_EQ(ErrorTypes::StatusOf(made), 404);
+  EXPECT_EQ(Encode(person->Example()), "id: ...");
+
+  auto bad = MapObject::Make();
+  bad->Set(u"id", Value::Text(u"x"));
+  bad->Set(u"name", Value::Text(u"Ann"));
+  WendrilException refused = CreateFails(person.Get(), {}, bad);
+  EXPECT_EQ(Encode(refused.Type()), "Argument");
+  EXPECT_EQ(Encode(refused.Message()),
+            "PersonNotFound() was given fields that don't fit it:\n"
+            "  id: must be an int\n"
+            "  name: is not a field of PersonNotFound\n"
+            "Its fields are: id: int.");
+
+  ErrorType::Declaration plain;
+  plain.Name = u"Outage";
+  plain.Extends = u"Error";
+  plain.Description = u"The lights went out.";
+  plain.Scope = scope;
+  auto outage = MakeRef<ErrorType>(std::move(plain));
+  EXPECT_EQ(Encode(outage->Create(nullptr, nullptr).Message()), "The lights went out.");
+  auto extra = MapObject::Make();
+  extra->Set(u"room", Value::Text(u"B"));
+  EXPECT_EQ(Encode(CreateFails(outage.Get(), {}, extra).Message()),
+            "Outage() was given fields that don't fit it:\n"
+            "  room: is not a field of Outage\n"
+            "Outage has no fields.");
+  ErrorTypeServices::Install(nullptr);
+  scope->Types.clear();
+}
+
 TEST(ErrorTypes, FromMap) {
   auto map = MapObject::Make();
   map->Set(u"type", Value::Text(u"Network"));

@@ -1,0 +1,99 @@
+// Lists and maps: insertion order, ordinal keys, and no corruption when
+// several threads change one container at once.
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
+
+namespace Wendril::Core {
+namespace {
+
+std::u16string Key(int i) {
+  std::u16string key(u"k");
+  key.push_back(static_cast<char16_t>(u'A' + i % 50));
+  key.push_back(static_cast<char16_t>(u'0' + i / 50));
+  return key;
+}
+
+// A key that only thread `t` touches.
+std::u16string ThreadKey(int t, int i) {
+  std::u16string key(u"t");
+  key.push_back(static_cast<char16_t>(u'0' + t));
+  key.append(Key(i));
+  return key;
+}
+
+TEST(MapObject, KeepsInsertionOrderThroughRemovals) {
+  auto map = MapObject::Make();
+  for (int i = 0; i < 100; ++i) map->Set(Key(i), Value::Number(i));
+  for (int i = 0; i < 100; i += 2) EXPECT_TRUE(map->Remove(Key(i)));
+  EXPECT_FALSE(map->Remove(Key(0)));
+  map->Set(Key(0), Value::Number(-1));  // a removed key comes back last
+  map->Set(Key(1), Value::Number(-2));  // a present key keeps its place
+  const std::vector<MapObject::Entry> entries = map->Snapshot();
+  ASSERT_EQ(entries.size(), 51u);
+  EXPECT_EQ(entries.front().Key.TextView(), Key(1));
+  EXPECT_EQ(entries.front().Item.AsNumber(), -2);
+  EXPECT_EQ(entries.back().Key.TextView(), Key(0));
+  for (int i = 1; i < 100; i += 2) EXPECT_TRUE(map->Contains(Key(i))) << i;
+  for (int i = 2; i < 100; i += 2) EXPECT_FALSE(map->Contains(Key(i))) << i;
+}
+
+TEST(MapObject, KeysAreOrdinal) {
+  auto map = MapObject::Make();
+  map->Set(u"Name", Value::Number(1));
+  map->Set(u"name", Value::Number(2));
+  EXPECT_EQ(map->Count(), 2u);
+  EXPECT_EQ(map->Get(u"Name").AsNumber(), 1);
+  EXPECT_TRUE(map->Get(u"NAME").IsNull());
+  const Value key = Value::Text(u"name");
+  Value found;
+  ASSERT_TRUE(map->TryGet(key, found));
+  EXPECT_EQ(found.AsNumber(), 2);
+}
+
+TEST(Containers, ThreadsChangingOneContainer) {
+  auto map = MapObject::Make();
+  auto list = ListObject::Make();
+  // Each thread sets and removes its own keys, so the end state is known.
+  auto run = [](int t, auto&& set, auto&& remove) {
+    for (int i = 0; i < 2000; ++i) {
+      set(ThreadKey(t, i % 500), i);
+      if (i % 3 == 0) remove(ThreadKey(t, (i / 3) % 500));
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      run(
+          t,
+          [&](const std::u16string& key, int i) {
+            list->Append(Value::Number(i));
+            map->Set(key, Value::Number(i));
+            Value ignored;
+            list->TryAt(static_cast<std::size_t>(i), ignored);
+          },
+          [&](const std::u16string& key) { map->Remove(key); });
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(list->Count(), 8000u);
+
+  auto expected = MapObject::Make();
+  for (int t = 0; t < 4; ++t) {
+    run(
+        t, [&](const std::u16string& key, int i) { expected->Set(key, Value::Number(i)); },
+        [&](const std::u16string& key) { expected->Remove(key); });
+  }
+  ASSERT_EQ(map->Count(), expected->Count());
+  for (const MapObject::Entry& e : expected->Snapshot()) {
+    EXPECT_EQ(map->Get(e.Key.TextView()).AsNumber(), e.Item.AsNumber());
+  }
+}
+
+}  // namespace
+}  // namespace Wendril::Core
