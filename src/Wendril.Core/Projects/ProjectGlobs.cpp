@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include <unicode/regex.h>
+#include <unicode/uchar.h>
 
 #include "Wendril.Core/Projects/ProjectConfig.h"
 #include "Wendril.Core/Projects/ProjectText.h"
@@ -38,36 +38,89 @@ std::u16string NormaliseGlob(std::u16string_view glob) {
   return text.substr(start, end - start + 1);
 }
 
-// "^" + body + tail, built by appending (g++ 12 warns falsely on literal + string).
-std::u16string Anchored(std::u16string_view body, std::u16string_view tail) {
-  std::u16string out;
-  out.reserve(body.size() + tail.size() + 1);
-  out.push_back(u'^');
-  out.append(body);
-  out.append(tail);
-  return out;
-}
-
+// The glob language matched directly, without compiling a regular
+// expression per test: the same pieces PathRegex and SegmentRegex write
+// ("(.*/)?", ".*", "[^/]*", "[^/]", literals), matched ignoring case by a
+// table over (piece, position), so no glob can make matching exponential.
 class GlobPattern {
  public:
-  explicit GlobPattern(const std::u16string& regex) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString pattern(regex.data(), static_cast<int32_t>(regex.size()));
-    pattern_.reset(icu::RegexPattern::compile(pattern, UREGEX_CASE_INSENSITIVE, status));
-    if (U_FAILURE(status)) pattern_.reset();
+  enum class Tail { Exact, OrBelow };
+
+  GlobPattern(std::u16string_view glob, bool path_pattern, Tail tail) : tail_(tail) {
+    for (size_t i = 0; i < glob.size(); ++i) {
+      char16_t c = glob[i];
+      if (c == u'*' && path_pattern && i + 1 < glob.size() && glob[i + 1] == u'*') {
+        if (i + 2 < glob.size() && glob[i + 2] == u'/') {
+          pieces_.push_back({Kind::Folders, 0});
+          i += 2;
+        } else {
+          pieces_.push_back({Kind::All, 0});
+          i += 1;
+        }
+      } else if (c == u'*') {
+        pieces_.push_back({Kind::Run, 0});
+      } else if (c == u'?') {
+        pieces_.push_back({Kind::One, 0});
+      } else {
+        pieces_.push_back({Kind::Literal, Fold(c)});
+      }
+    }
   }
-  bool Matches(std::u16string_view text) const {
-    if (!pattern_) return false;
-    UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString input(text.data(), static_cast<int32_t>(text.size()));
-    std::unique_ptr<icu::RegexMatcher> matcher(pattern_->matcher(input, status));
-    if (U_FAILURE(status)) return false;
-    bool found = matcher->matches(status);
-    return U_SUCCESS(status) && found;
+
+  bool Matches(std::u16string_view raw) const {
+    std::u16string text(raw);
+    for (char16_t& c : text) c = static_cast<char16_t>(Fold(c));
+    const size_t n = text.size();
+    const size_t width = n + 1;
+    // next[j]: the pieces after the current one match text[j..].
+    std::vector<char> next(width);
+    std::vector<char> here(width);
+    for (size_t j = 0; j <= n; ++j) {
+      next[j] = j == n || (tail_ == Tail::OrBelow && text[j] == u'/');
+    }
+    for (size_t i = pieces_.size(); i-- > 0;) {
+      const Piece& piece = pieces_[i];
+      bool folder_found = false;
+      for (size_t j = n + 1; j-- > 0;) {
+        bool ok = false;
+        switch (piece.kind) {
+          case Kind::Literal:
+            ok = j < n && text[j] == piece.folded && next[j + 1];
+            break;
+          case Kind::One:
+            ok = j < n && text[j] != u'/' && next[j + 1];
+            break;
+          case Kind::Run:
+            ok = next[j] || (j < n && text[j] != u'/' && here[j + 1]);
+            break;
+          case Kind::All:
+            ok = next[j] || (j < n && here[j + 1]);
+            break;
+          case Kind::Folders:
+            folder_found = folder_found || (j < n && text[j] == u'/' && next[j + 1]);
+            ok = next[j] || folder_found;
+            break;
+        }
+        here[j] = ok;
+      }
+      std::swap(next, here);
+    }
+    return next[0];
   }
 
  private:
-  std::unique_ptr<icu::RegexPattern> pattern_;
+  enum class Kind { Literal, One, Run, All, Folders };
+  struct Piece {
+    Kind kind;
+    UChar32 folded;
+  };
+  static UChar32 Fold(char16_t c) {
+    if (c < 0x80) return c >= u'A' && c <= u'Z' ? c + 32 : c;
+    return u_foldCase(c, U_FOLD_CASE_DEFAULT);
+  }
+
+  std::vector<Piece> pieces_;
+  Tail tail_;
 };
 
 const std::vector<std::u16string>& NeverEntered() {
@@ -194,23 +247,48 @@ bool ProjectConfig::GlobMatches(std::u16string_view raw_glob, std::u16string_vie
   std::u16string glob = NormaliseGlob(raw_glob);
   if (glob.empty()) return false;
   if (glob.find(u'/') == std::u16string::npos) {
-    GlobPattern pattern(Anchored(SegmentRegex(glob), u"$"));
+    GlobPattern pattern(glob, false, GlobPattern::Tail::Exact);
     for (const std::u16string& part : ProjectText::Split(path, u'/')) {
       if (pattern.Matches(part)) return true;
     }
     return false;
   }
-  return GlobPattern(Anchored(PathRegex(glob), u"(/.*)?$")).Matches(path);
+  return GlobPattern(glob, true, GlobPattern::Tail::OrBelow).Matches(path);
 }
+
+namespace {
+
+// An absolute path already in full form: no empty, "." or ".." part and no
+// trailing "/", so making it full would change nothing.
+bool IsFullForm(std::u16string_view path) {
+  if (path.empty() || path[0] != u'/') return false;
+  if (path.size() == 1) return true;
+  if (path.back() == u'/') return false;
+  size_t start = 1;
+  while (start <= path.size()) {
+    size_t end = path.find(u'/', start);
+    if (end == std::u16string_view::npos) end = path.size();
+    std::u16string_view part = path.substr(start, end - start);
+    if (part.empty() || part == u"." || part == u"..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
 
 std::optional<std::u16string> ProjectConfig::Relative(std::u16string_view path) const {
   if (path.empty() || path.find(u'\0') != std::u16string_view::npos) return std::nullopt;
-  fs::path full(ToUtf8(FullPath(path)));
-  fs::path relative = full.lexically_relative(fs::path(ToUtf8(FullPath(Root))));
-  if (relative.empty() || relative.is_absolute()) return std::nullopt;
-  std::u16string text = ProjectText::Replace(FromUtf8(relative.generic_string()), u'\\', u'/');
-  if (text == u".." || text.starts_with(u"../")) return std::nullopt;
-  return text;
+  // The checker asks for every file of a project, so full-form paths skip the
+  // file-system path functions.
+  std::u16string full = IsFullForm(path) ? std::u16string(path) : FullPath(path);
+  std::u16string root = IsFullForm(Root) ? Root : FullPath(Root);
+  if (full == root) return u".";
+  if (root == u"/") return full.substr(1);
+  if (full.size() > root.size() && full.starts_with(root) && full[root.size()] == u'/') {
+    return full.substr(root.size() + 1);
+  }
+  return std::nullopt;
 }
 
 bool ProjectConfig::IsAgentFile(std::u16string_view text) {
@@ -276,7 +354,7 @@ std::vector<std::u16string> ProjectConfig::FilesIn(const std::vector<std::u16str
     } else if (entry.find_first_of(u"*?") == std::u16string::npos) {
       if (access.file_exists(full)) add(full);
     } else {
-      GlobPattern pattern(Anchored(PathRegex(entry), u"$"));
+      GlobPattern pattern(entry, true, GlobPattern::Tail::Exact);
       for (const std::u16string& script : ScriptsUnder(root, access)) {
         auto relative = Relative(script);
         if (relative && pattern.Matches(*relative)) add(script);

@@ -47,6 +47,15 @@ void ReadTables(const JsonValue& value, const std::u16string& full, QueueSetting
   for (auto it = value.MemberBegin(); it != value.MemberEnd(); ++it) {
     std::u16string key(JsonText(it->name));
     std::u16string name = full + u".tables." + key;
+    auto text = ProjectConfig::String(JsonElement{it->value}, name, config);
+    if (!text) continue;
+    std::u16string table = ProjectText::Trim(*text);
+    if (!IsTableName(table)) {
+      config.Warnings.push_back(name +
+                                u" should be a table name: letters, digits and _, such as "
+                                u"\"jobs\".");
+      continue;
+    }
     std::u16string* field = key == u"jobs"      ? &c.JobsTable
                             : key == u"failed"  ? &c.FailedTable
                             : key == u"locks"   ? &c.LocksTable
@@ -55,15 +64,6 @@ void ReadTables(const JsonValue& value, const std::u16string& full, QueueSetting
     if (!field) {
       config.Warnings.push_back(
           SettingsSections::Get(u"queue.connections.*.tables").Unknown(key, full + u".tables"));
-      continue;
-    }
-    auto text = ProjectConfig::String(JsonElement{it->value}, name, config);
-    if (!text) continue;
-    std::u16string table = ProjectText::Trim(*text);
-    if (!IsTableName(table)) {
-      config.Warnings.push_back(name +
-                                u" should be a table name: letters, digits and _, such as "
-                                u"\"jobs\".");
       continue;
     }
     *field = table;

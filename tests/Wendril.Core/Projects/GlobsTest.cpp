@@ -36,6 +36,15 @@ TEST(Globs, GlobMatches) {
       {u"/", u"a", false},
       {u"*.md", u"", false},
       {u"a.b", u"axb", false},
+      {u"**/x.md", u"x.md", true},
+      {u"**/x.md", u"a/b/x.md", true},
+      {u"a/**/b", u"a/b", true},
+      {u"a/**/b", u"a/x/y/b/c.md", true},
+      {u"a/**/b", u"a/xb", false},
+      {u"drafts/**", u"drafts", false},
+      {u"Docs/*.MD", u"docs/Intro.md", true},
+      {u"*.wendril", u"pages/a.wendril.bak", false},
+      {u"docs/a*", u"docs/abc/d.md", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ProjectConfig::GlobMatches(c.glob, c.path), c.matches)
