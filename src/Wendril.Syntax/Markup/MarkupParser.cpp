@@ -11,18 +11,6 @@ namespace Wendril::Syntax {
 
 namespace {
 
-constexpr std::array<std::u16string_view, 13> kVoidElements = {
-    u"area",  u"base", u"br",   u"col",    u"embed", u"hr", u"img",
-    u"input", u"link", u"meta", u"source", u"track", u"wbr"};
-
-constexpr std::array<std::u16string_view, 19> kImpliedEndTags = {
-    u"html",   u"head",     u"body", u"p",  u"li",     u"dt",    u"dd",
-    u"option", u"optgroup", u"tr",   u"td", u"th",     u"thead", u"tbody",
-    u"tfoot",  u"colgroup", u"rp",   u"rt", u"caption"};
-
-constexpr std::array<std::u16string_view, 4> kRawTextElements = {u"script", u"style", u"textarea",
-                                                                 u"title"};
-
 struct Entity {
   std::u16string_view Name;
   char16_t Char;
@@ -79,12 +67,12 @@ bool ReadNumber(std::u16string_view digits, int base, int64_t& value) {
 
 }  // namespace
 
-bool MarkupParser::IsVoidElement(std::u16string_view name) { return InTable(kVoidElements, name); }
+bool MarkupParser::IsVoidElement(std::u16string_view name) { return InTable(VoidElements, name); }
 bool MarkupParser::IsImpliedEndTag(std::u16string_view name) {
-  return InTable(kImpliedEndTags, name);
+  return InTable(ImpliedEndTags, name);
 }
 bool MarkupParser::IsRawTextElement(std::u16string_view name) {
-  return InTable(kRawTextElements, name);
+  return InTable(RawTextElements, name);
 }
 
 bool MarkupParser::DecodeEntity(std::u16string_view name, std::u16string& out) {

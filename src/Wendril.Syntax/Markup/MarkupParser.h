@@ -3,6 +3,7 @@
 // as an error Diagnostic, and always returns a document with exact spans.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string_view>
 
@@ -21,7 +22,19 @@ struct MarkupParser {
   static MarkupDocument ParsePageFragment(std::shared_ptr<const SourceText> file,
                                           const DecodedText& block, TextSpan window);
 
-  // The fixed tables (names compared ignoring case; entities case-sensitively).
+  // The fixed tables of pages (names compared ignoring case).
+  static constexpr std::array<std::u16string_view, 13> VoidElements = {
+      u"area",  u"base", u"br",   u"col",    u"embed", u"hr", u"img",
+      u"input", u"link", u"meta", u"source", u"track", u"wbr"};
+  // Elements whose end tag a page may leave out without a report.
+  static constexpr std::array<std::u16string_view, 19> ImpliedEndTags = {
+      u"html",   u"head",     u"body", u"p",  u"li",     u"dt",    u"dd",
+      u"option", u"optgroup", u"tr",   u"td", u"th",     u"thead", u"tbody",
+      u"tfoot",  u"colgroup", u"rp",   u"rt", u"caption"};
+  // Elements of a page whose content is not markup.
+  static constexpr std::array<std::u16string_view, 4> RawTextElements = {u"script", u"style",
+                                                                         u"textarea", u"title"};
+
   static bool IsVoidElement(std::u16string_view name);
   static bool IsImpliedEndTag(std::u16string_view name);
   static bool IsRawTextElement(std::u16string_view name);

@@ -100,6 +100,19 @@ const Case kCases[] = {
      "  @c=\"y\" 9..14 name 9..10\n",
      "WD1004 3..4 The value of 'b' is missing its closing '.\n"
      "WD1003 1..2 <a> is never closed. Add </a> or write <a />.\n"},
+    {"unclosed quote then a tag ends the start tag", S, "<a b='x\n<c/>",
+     "<a> 0..8 tag 0..8 content 8..8 open\n"
+     "  @b='x' 3..7 name 3..4\n"
+     "<c> 8..12 tag 8..12 content 12..12 />\n",
+     "WD1004 3..4 The value of 'b' is missing its closing '.\n"
+     "WD1001 1..2 The start tag <a> is missing its closing '>'.\n"},
+    {"empty @each brackets", H, "<i @each()/>",
+     "<for> 0..12 tag 3..10 content 0..12 wrap\n"
+     "  @in=\"\" 3..10 name 3..8\n"
+     "  <i> 0..12 tag 0..12 content 12..12 />\n",
+     "WD1004 3..10 @each needs a handler.\n"
+     "WD3006 9..9 @each needs a list and a name for each item, such as @each($tasks, as: "
+     "task).\n"},
     {"unexpected characters and an invalid name", S, R"(<a ="x" 1b="y"/>)",
      "<a> 0..16 tag 0..16 content 16..16 />\n"
      "  @x 5..6 name 5..6\n"
