@@ -37,6 +37,39 @@ const std::string& Utf8() {
   return doc;
 }
 
+// Other shapes: rows of coordinates (numbers only), and records of long texts.
+std::string Numbers() {
+  std::string json = "[";
+  for (int i = 0; i < 20000; ++i) {
+    if (i) json += ",";
+    json += "[" + std::to_string(i * 0.001 - 73.5) + "," + std::to_string(45.25 + i * 0.0001) +
+            "," + std::to_string(i) + "]";
+  }
+  return json + "]";
+}
+
+std::string Texts() {
+  std::string json = "[";
+  for (int i = 0; i < 2000; ++i) {
+    if (i) json += ",";
+    json += "{\"title\":\"Post " + std::to_string(i) + "\",\"body\":\"" + std::string(400, 'x') +
+            " \\n " + std::string(100, 'y') + "\"}";
+  }
+  return json + "]";
+}
+
+void ReadShape(benchmark::State& state, const std::string& doc) {
+  std::u16string text = Wendril::Syntax::Utf8::Decode(doc);
+  for (auto _ : state) benchmark::DoNotOptimize(Values::ParseJson(text));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
+}
+
+void BM_ReadNumberRows(benchmark::State& state) { ReadShape(state, Numbers()); }
+BENCHMARK(BM_ReadNumberRows)->Unit(benchmark::kMillisecond);
+
+void BM_ReadLongTexts(benchmark::State& state) { ReadShape(state, Texts()); }
+BENCHMARK(BM_ReadLongTexts)->Unit(benchmark::kMillisecond);
+
 void BM_ReadUtf16(benchmark::State& state) {
   std::u16string text = Wendril::Syntax::Utf8::Decode(Utf8());
   for (auto _ : state) benchmark::DoNotOptimize(Values::ParseJson(text));

@@ -81,7 +81,13 @@ class ValueBuilder
   bool Uint64(uint64_t n) {
     return n <= static_cast<uint64_t>(kExact) ? Put(Value::Number(static_cast<double>(n))) : Raw();
   }
-  bool Double(double) { return Raw(); }
+  // The reader parses fractions at full precision; only magnitudes from 2^53 up may be whole
+  // numbers that need their exact digits.
+  bool Double(double d) {
+    return d > -static_cast<double>(kExact) && d < static_cast<double>(kExact)
+               ? Put(Value::Number(d))
+               : Raw();
+  }
   bool String(const char16_t* text, rapidjson::SizeType length, bool) {
     // Only short texts are worth sharing: they are the ones that repeat (tags, states, codes).
     if (length <= kShareValueLength) return Put(Intern(std::u16string_view(text, length)));
@@ -147,9 +153,9 @@ class ValueBuilder
   }
 
   // `ascii` is the number's text as written (JSON numbers are ASCII).
-  static Value NumberFromText(const std::string& ascii) {
+  static Value NumberFromText(std::string_view ascii) {
     bool negative = !ascii.empty() && ascii[0] == '-';
-    std::string_view digits = std::string_view(ascii).substr(negative ? 1 : 0);
+    std::string_view digits = ascii.substr(negative ? 1 : 0);
     bool whole = digits.find_first_of(".eE") == std::string_view::npos;
     // Up to 15 digits are exact in a float and below 2^53: the common case, no parsing needed.
     if (whole && digits.size() <= 15) {
@@ -167,14 +173,14 @@ class ValueBuilder
     if (result.ec == std::errc::result_out_of_range) {
       // The nearest float of a huge magnitude is an infinity, of a tiny one zero.
       size_t e = ascii.find_first_of("eE");
-      bool tiny = e != std::string::npos && ascii[e + 1] == '-';
+      bool tiny = e != std::string_view::npos && ascii[e + 1] == '-';
       d = tiny ? 0.0 : std::numeric_limits<double>::infinity();
       if (negative) d = -d;
     }
     return Value::Number(d);
   }
 
-  static bool TryBigWhole(const std::string& ascii, Value& out);
+  static bool TryBigWhole(std::string_view ascii, Value& out);
 
   // The reader has just read a number that is no small whole one: its text is what lies
   // before the stream's position (a number is only digits, signs, points and exponents, and
@@ -188,7 +194,8 @@ class ValueBuilder
         break;
       --begin;
     }
-    return Put(NumberFromText(std::string(begin, end)));
+    std::string ascii(begin, end);
+    return Put(NumberFromText(ascii));
   }
 
   // Documents repeat their member names and many short texts: one shared text object each
@@ -246,7 +253,7 @@ class ValueBuilder
 };
 
 template <class Stream>
-bool ValueBuilder<Stream>::TryBigWhole(const std::string& ascii, Value& out) {
+bool ValueBuilder<Stream>::TryBigWhole(std::string_view ascii, Value& out) {
   return WholeNumbers::TryParseBig(std::u16string(ascii.begin(), ascii.end()), out);
 }
 
@@ -404,7 +411,7 @@ void ValueWriter::WriteSet(const Value& v, int depth) {
 // Parses `buffer` in place; `original` (the text before parsing) gives error positions.
 Value Parse(std::u16string& buffer, const std::function<std::u16string()>& original) {
   constexpr unsigned kFlags = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
-                              rapidjson::kParseInsituFlag;
+                              rapidjson::kParseFullPrecisionFlag | rapidjson::kParseInsituFlag;
   ViewStream stream(buffer.data(), buffer.data() + buffer.size());
   ValueBuilder<ViewStream> builder(stream);
   rapidjson::GenericReader<rapidjson::UTF16<char16_t>, rapidjson::UTF16<char16_t>> reader;
@@ -429,7 +436,8 @@ Value ParseJson(std::u16string_view text) {
 }
 
 Value ParseJsonUtf8(std::string_view utf8) {
-  constexpr unsigned kFlags = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag;
+  constexpr unsigned kFlags = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
+                              rapidjson::kParseFullPrecisionFlag;
   Utf8Stream stream(utf8.data(), utf8.data() + utf8.size());
   ValueBuilder<Utf8Stream> builder(stream);
   rapidjson::GenericReader<rapidjson::UTF8<char>, rapidjson::UTF16<char16_t>> reader;

@@ -1,5 +1,8 @@
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -8,6 +11,7 @@
 #include "Wendril.Core/Runtime/Values/BigInt.h"
 #include "Wendril.Core/Runtime/Values/DateTicks.h"
 #include "Wendril.Core/Runtime/Values/JsonText.h"
+#include "Wendril.Core/Runtime/Values/JsonWriter.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/ValuesJson.h"
@@ -81,6 +85,28 @@ TEST(JsonRead, NumbersKeepTheirNormalForm) {
   EXPECT_EQ(Parse("1.5e3").AsNumber(), 1500.0);
   EXPECT_EQ(Parse("0.1").AsNumber(), 0.1);
   EXPECT_EQ(Parse("2.2250738585072014e-308").AsNumber(), 2.2250738585072014e-308);
+}
+
+TEST(JsonRead, FloatsRoundTripExactly) {
+  std::mt19937_64 random(20261122);
+  for (int i = 0; i < 20000; ++i) {
+    uint64_t bits = random();
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    if (!std::isfinite(d)) continue;
+    std::string text;
+    JsonWriter::AppendNumber(d, text);
+    Value back = Parse("[" + text + "]");
+    Value item = back.As<ListObject>()->At(0);
+    if (item.IsBigInt()) continue;  // a whole number beyond 2^53 stays exact as a big number
+    ASSERT_TRUE(item.IsNumber()) << text;
+    EXPECT_EQ(item.AsNumber(), d) << text;
+  }
+  for (const char* text : {"1.7976931348623157e308", "5e-324", "0.30000000000000004",
+                           "123456.789e-3", "9007199254740993.5", "-1.5E-07"}) {
+    double expected = std::strtod(text, nullptr);
+    EXPECT_EQ(Parse(text).AsNumber(), expected) << text;
+  }
 }
 
 TEST(JsonRead, MalformedTextNamesLineAndPosition) {
