@@ -14,6 +14,7 @@
 #include "Wendril.Core/Output/TextWriter.h"
 #include "Wendril.Core/Runtime/Values/ControlSignal.h"
 #include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/FlagText.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Core {
@@ -119,15 +120,10 @@ WendrilException ErrorReport::At(std::optional<std::u16string> message, std::u16
 
 bool ErrorReport::IsOn(std::optional<std::u16string_view> text) {
   if (!text) return false;
-  std::u16string word;
-  for (char16_t c : *text)
-    if (!Syntax::CharClass::IsWhiteSpace(c))
-      word.push_back(c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c);
-  if (word.empty()) return false;
-  // The words a flag reads as no; every other text turns the switch on.
-  for (std::u16string_view no : {u"0", u"no", u"off", u"false", u"n"})
-    if (word == no) return false;
-  return true;
+  bool blank = true;
+  for (char16_t c : *text) blank = blank && Syntax::CharClass::IsWhiteSpace(c);
+  // Off for the words that read as no; any other text, yes word or not, turns it on.
+  return !blank && !Syntax::FlagText::IsNo(text);
 }
 
 WendrilException ErrorReport::ToWendril(std::exception_ptr error) {
