@@ -133,7 +133,7 @@ int CommandLine::RunCommandWord(const GlobalOptions& options) {
       return RunPlainCommand(word, rest, command.Cancellable);
     }
   }
-  if (!word.empty() && word[0] == u'-' && word != u"run") {
+  if (!word.empty() && word[0] == u'-') {
     Output::CliOutput(&Error()).Error(u"Unknown option '" + word +
                                       u"'.\nRun wendril --help for usage.");
     return ExitCodes::Usage;
