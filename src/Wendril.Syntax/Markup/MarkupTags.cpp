@@ -39,8 +39,13 @@ void MarkupReader::ReadStartTag() {
   e.Parent = Innermost();
   cursor_ = name_end;
 
-  std::optional<std::u16string_view> shorthand = ShorthandCondition::AttributeFor(
-      IsPage() ? std::u16string_view(TextBits::Lower(e.Name)) : std::u16string_view(e.Name));
+  // Pages compare the lowered name; only names as short as "while" can match.
+  std::optional<std::u16string_view> shorthand;
+  if (!IsPage()) {
+    shorthand = ShorthandCondition::AttributeFor(e.Name);
+  } else if (e.Name.size() <= 5) {
+    shorthand = ShorthandCondition::AttributeFor(TextBits::Lower(e.Name));
+  }
   ShorthandCondition::Head head;
   if (shorthand && ShorthandCondition::Scan(text_, name_end, head)) {
     MarkupAttribute a;
