@@ -4,6 +4,10 @@
 
 namespace Wendril::Syntax {
 
+// The kinds' values are fixed: other tools and stored data name them so.
+static_assert(static_cast<int>(TokenKind::Punctuation) == 7);
+static_assert(static_cast<int>(TokenKind::FilePath) == 14);
+
 std::u16string_view TokenKindName(TokenKind kind) {
   switch (kind) {
 #define WENDRIL_TOKEN_KIND_NAME(k) \
