@@ -20,7 +20,8 @@ class WordSet {
 
   bool Contains(std::u16string_view word) const {
     // Most lookups miss on length alone, which is cheaper than a search.
-    if (word.size() >= 64 || !(lengths_ & (uint64_t{1} << word.size()))) return false;
+    const uint64_t bit = word.size() < 63 ? uint64_t{1} << word.size() : uint64_t{1} << 63;
+    if (!(lengths_ & bit)) return false;
     return std::binary_search(sorted_.begin(), sorted_.end(), word);
   }
 
@@ -35,14 +36,14 @@ class WordSet {
     sorted_ = words_;
     std::sort(sorted_.begin(), sorted_.end());
     for (auto word : words_) {
-      if (word.size() < 64) lengths_ |= uint64_t{1} << word.size();
+      lengths_ |= word.size() < 63 ? uint64_t{1} << word.size() : uint64_t{1} << 63;
     }
   }
 
   std::vector<std::u16string_view> words_;
   std::vector<std::u16string_view> sorted_;
-  // Bit n is set when some word has n code units (words of 64 or more are
-  // not in any table).
+  // Bit n is set when some word has n code units; bit 63 stands for every
+  // length from 63 up.
   uint64_t lengths_ = 0;
 };
 
