@@ -83,7 +83,7 @@ void MarkupReader::Run() {
     open_.pop_back();
     CloseImplicitly(*e, end_);
   }
-  if (IsPage() && expand_directives_) {
+  if (IsPage() && expand_directives_ && has_wrap_directive_) {
     ElementDirectives::Wrap(document_.Nodes, nullptr,
                             [this](TextSpan span, const std::u16string& message) {
                               Report(span, DiagnosticCodes::InvalidAttributeValue, message);

@@ -56,6 +56,8 @@ class MarkupReader {
   DocumentKind kind_;
   bool expand_directives_;
   std::vector<MarkupElement*> open_;
+  // An "@if" or "@each" with a value was read: only then is there anything to wrap.
+  bool has_wrap_directive_ = false;
 };
 
 }  // namespace Wendril::Syntax

@@ -108,6 +108,7 @@ void MarkupReader::ReadAttributes(MarkupElement& e) {
         }
         a.Owner = &e;
         a.IsLive = true;
+        if (a.Value && (a.Name == u"if" || a.Name == u"each")) has_wrap_directive_ = true;
         TextSpan span = a.Span;
         cursor_ = r.End;
         AddAttribute(e, std::move(a));
