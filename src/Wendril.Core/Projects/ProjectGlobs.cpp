@@ -9,6 +9,7 @@
 
 #include "Wendril.Core/Projects/ProjectConfig.h"
 #include "Wendril.Core/Projects/ProjectText.h"
+#include "Wendril.Syntax/Markup/ScriptFiles.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 
 namespace Wendril::Core {
@@ -129,15 +130,9 @@ const std::vector<std::u16string>& NeverEntered() {
   return names;
 }
 
-bool IsScriptName(std::u16string_view name) {
-  return ProjectText::EndsWithIgnoreCase(name, u".wendril") ||
-         ProjectText::EndsWithIgnoreCase(name, u".wd.xml");
-}
+bool IsScriptName(std::u16string_view name) { return Syntax::ScriptFiles::IsScript(name); }
 
-bool IsTestScript(std::u16string_view name) {
-  return ProjectText::EndsWithIgnoreCase(name, u".test.wendril") ||
-         ProjectText::EndsWithIgnoreCase(name, u".test.wd.xml");
-}
+bool IsTestScript(std::u16string_view name) { return Syntax::ScriptFiles::IsTest(name); }
 
 std::u16string FileName(std::u16string_view path) {
   size_t slash = path.find_last_of(u"/\\");
