@@ -9,6 +9,7 @@
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Core/Runtime/Values/NumberRange.h"
 #include "Wendril.Core/Runtime/Values/SetValue.h"
+#include "Wendril.Core/Runtime/Values/UuidValue.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Core/Runtime/Values/WholeNumbers.h"
@@ -89,6 +90,51 @@ TEST(ValuesEquality, Loose) {
       {Txt(u"a"), Txt(u"A"), false, "texts by case"},
   };
   for (const Pair& c : cases) EXPECT_EQ(Values::LooseEquals(c.left, c.right), c.equal) << c.what;
+}
+
+// The uuid type as the native registry registers it.
+class UuidType final : public INativeType {
+ public:
+  std::u16string Name() const override { return u"uuid"; }
+  bool Parse(std::u16string_view text, Value& result,
+             std::optional<std::u16string>& problem) const override {
+    Ref<UuidValue> uuid;
+    std::u16string why;
+    if (!UuidValue::TryParse(text, uuid, why)) {
+      problem = why;
+      return false;
+    }
+    result = Value::Object(uuid);
+    return true;
+  }
+  bool TakesNumbers() const override { return false; }
+};
+
+const INativeType* FindUuid(std::u16string_view name) {
+  static const UuidType uuid;
+  return name == u"uuid" ? &uuid : nullptr;
+}
+
+TEST(ValuesEquality, SemanticValueAgainstText) {
+  NativeHooks hooks;
+  hooks.FindType = &FindUuid;
+  NativeHooks::Install(&hooks);
+  Ref<UuidValue> uuid;
+  std::u16string problem;
+  ASSERT_TRUE(UuidValue::TryParse(u"123e4567-e89b-12d3-a456-426614174000", uuid, problem));
+  const Value v = Value::Object(uuid);
+  // The text is read as a uuid, so another spelling of the same uuid is equal.
+  EXPECT_TRUE(Values::LooseEquals(v, Txt(u"123E4567-E89B-12D3-A456-426614174000")));
+  EXPECT_TRUE(Values::LooseEquals(Txt(u"123e4567-e89b-12d3-a456-426614174000"), v));
+  EXPECT_FALSE(Values::LooseEquals(v, Txt(u"not a uuid")));
+  EXPECT_FALSE(Values::StrictEquals(v, Txt(u"123e4567-e89b-12d3-a456-426614174000")));
+  const Value converted =
+      Values::ConvertTo(Txt(u"123e4567-e89b-12d3-a456-426614174000"), u"uuid", u"The id");
+  EXPECT_TRUE(Values::StrictEquals(converted, v));
+  EXPECT_THROW(Values::ConvertTo(Txt(u"nope"), u"uuid", u"The id"), WendrilException);
+  NativeHooks::Install(nullptr);
+  // Without the registry no text reads as a uuid.
+  EXPECT_FALSE(Values::LooseEquals(v, Txt(u"123e4567-e89b-12d3-a456-426614174000")));
 }
 
 TEST(ValuesEquality, SetAgainstList) {
