@@ -61,5 +61,13 @@ TEST_F(FindTest, ReadsStandardFilesFromDisk) {
   EXPECT_EQ(config.AppliedStandards.back().Label, u"std/wendril-standard.json");
 }
 
+TEST_F(FindTest, LoadReadsTheFileFromDisk) {
+  std::ofstream(root_ / "proj" / "wendril.json") << "\xEF\xBB\xBF{\"name\": \"caf\xC3\xA9\"}";
+  ProjectConfig config = ProjectConfig::Load(Path("proj/wendril.json"));
+  EXPECT_EQ(config.Name, u"caf\u00E9");
+  EXPECT_EQ(config.Root, Path("proj"));
+  EXPECT_THROW(ProjectConfig::Load(Path("loose/wendril.json")), std::runtime_error);
+}
+
 }  // namespace
 }  // namespace Wendril::Core::Testing
