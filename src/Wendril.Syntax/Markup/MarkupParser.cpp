@@ -101,18 +101,6 @@ bool MarkupParser::DecodeEntity(std::u16string_view name, std::u16string& out) {
   return false;
 }
 
-bool MarkupParser::IsNameStart(char16_t c) {
-  return c == u'_' || c == u':' || CharClass::IsLetter(c);
-}
-
-bool MarkupParser::IsNameChar(char16_t c) {
-  if (c < 0x80) {
-    return CharClass::IsAsciiLetter(c) || CharClass::IsAsciiDigit(c) || c == u'-' || c == u':' ||
-           c == u'_' || c == u'.';
-  }
-  return CharClass::IsLetter(c) || CharClass::IsDigit(c);
-}
-
 bool MarkupParser::IsValidXmlName(std::u16string_view name) {
   if (name.empty() || !IsNameStart(name[0])) return false;
   for (char16_t c : name) {

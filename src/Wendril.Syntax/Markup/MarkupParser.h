@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "Wendril.Syntax/Markup/MarkupDocument.h"
+#include "Wendril.Syntax/Text/CharClass.h"
 
 namespace Wendril::Syntax {
 
@@ -41,8 +42,17 @@ struct MarkupParser {
   // The characters an entity name (between "&" and ";") stands for, or false.
   static bool DecodeEntity(std::u16string_view name, std::u16string& out);
 
-  static bool IsNameStart(char16_t c);
-  static bool IsNameChar(char16_t c);
+  static bool IsNameStart(char16_t c) {
+    if (c < 0x80) return c == u'_' || c == u':' || CharClass::IsAsciiLetter(c);
+    return CharClass::IsLetter(c);
+  }
+  static bool IsNameChar(char16_t c) {
+    if (c < 0x80) {
+      return CharClass::IsAsciiLetter(c) || CharClass::IsAsciiDigit(c) || c == u'-' || c == u':' ||
+             c == u'_' || c == u'.';
+    }
+    return CharClass::IsLetter(c) || CharClass::IsDigit(c);
+  }
   static bool IsValidXmlName(std::u16string_view name);
 };
 

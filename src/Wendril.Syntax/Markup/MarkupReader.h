@@ -44,6 +44,8 @@ class MarkupReader {
   void ReadAttributes(MarkupElement& element);
   void ReadAttributeValue(MarkupAttribute& attribute);
   void AddAttribute(MarkupElement& element, MarkupAttribute attribute);
+  // Reports the element's last attribute when an earlier one has its name.
+  void CheckDuplicate(MarkupElement& element);
   void ReadEndTag();
   void ReadRawText(MarkupElement& element);
   void CloseImplicitly(MarkupElement& element, int32_t at);

@@ -121,7 +121,7 @@ void MarkupReader::ReadAttributes(MarkupElement& e) {
     while (cursor_ < end_) {
       char16_t d = text_[cursor_];
       if (TextBits::IsSpace(d) || d == u'=' || d == u'>' || d == u'<' || d == u'"' || d == u'\'' ||
-          StartsWith(cursor_, u"/>")) {
+          (d == u'/' && At(cursor_ + 1) == u'>')) {
         break;
       }
       ++cursor_;
@@ -132,7 +132,9 @@ void MarkupReader::ReadAttributes(MarkupElement& e) {
       ++cursor_;
       continue;
     }
-    MarkupAttribute a;
+    // Built in place: an attribute is large, and most tags have a few.
+    if (e.Attributes.empty()) e.Attributes.reserve(4);
+    MarkupAttribute& a = e.Attributes.emplace_back();
     a.Name = std::u16string(text_.substr(name_start, cursor_ - name_start));
     a.NameSpan = Span(name_start, cursor_);
     a.Owner = &e;
@@ -155,7 +157,7 @@ void MarkupReader::ReadAttributes(MarkupElement& e) {
       }
     }
     a.Span = Span(name_start, cursor_);
-    AddAttribute(e, std::move(a));
+    CheckDuplicate(e);
   }
 }
 
@@ -225,15 +227,20 @@ void MarkupReader::ReadAttributeValue(MarkupAttribute& a) {
 }
 
 void MarkupReader::AddAttribute(MarkupElement& e, MarkupAttribute a) {
-  for (const MarkupAttribute& other : e.Attributes) {
-    if (SameName(other.Name, a.Name)) {
-      Report(a.NameSpan, DiagnosticCodes::DuplicateAttribute,
-             u"The attribute '" + a.Name + u"' is set more than once.");
-      break;
-    }
-  }
   if (e.Attributes.empty()) e.Attributes.reserve(4);
   e.Attributes.push_back(std::move(a));
+  CheckDuplicate(e);
+}
+
+void MarkupReader::CheckDuplicate(MarkupElement& e) {
+  const MarkupAttribute& added = e.Attributes.back();
+  for (size_t i = 0; i + 1 < e.Attributes.size(); ++i) {
+    if (SameName(e.Attributes[i].Name, added.Name)) {
+      Report(added.NameSpan, DiagnosticCodes::DuplicateAttribute,
+             u"The attribute '" + added.Name + u"' is set more than once.");
+      return;
+    }
+  }
 }
 
 void MarkupReader::ReadEndTag() {
