@@ -81,13 +81,9 @@ class ValueBuilder
   bool Uint64(uint64_t n) {
     return n <= static_cast<uint64_t>(kExact) ? Put(Value::Number(static_cast<double>(n))) : Raw();
   }
-  // The reader parses fractions at full precision; only magnitudes from 2^53 up may be whole
-  // numbers that need their exact digits.
-  bool Double(double d) {
-    return d > -static_cast<double>(kExact) && d < static_cast<double>(kExact)
-               ? Put(Value::Number(d))
-               : Raw();
-  }
+  // Fractions and exponents are read again from their text: the reader's own conversion is
+  // not always the nearest float.
+  bool Double(double) { return Raw(); }
   bool String(const char16_t* text, rapidjson::SizeType length, bool) {
     // Only short texts are worth sharing: they are the ones that repeat (tags, states, codes).
     if (length <= kShareValueLength) return Put(Intern(std::u16string_view(text, length)));
@@ -194,8 +190,12 @@ class ValueBuilder
         break;
       --begin;
     }
-    std::string ascii(begin, end);
-    return Put(NumberFromText(ascii));
+    // A number's text is short; a long one (hundreds of digits) goes to the heap.
+    char buffer[64];
+    auto length = static_cast<size_t>(end - begin);
+    if (length > sizeof buffer) return Put(NumberFromText(std::string(begin, end)));
+    for (size_t i = 0; i < length; ++i) buffer[i] = static_cast<char>(begin[i]);
+    return Put(NumberFromText(std::string_view(buffer, length)));
   }
 
   // Documents repeat their member names and many short texts: one shared text object each
@@ -411,7 +411,7 @@ void ValueWriter::WriteSet(const Value& v, int depth) {
 // Parses `buffer` in place; `original` (the text before parsing) gives error positions.
 Value Parse(std::u16string& buffer, const std::function<std::u16string()>& original) {
   constexpr unsigned kFlags = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
-                              rapidjson::kParseFullPrecisionFlag | rapidjson::kParseInsituFlag;
+                              rapidjson::kParseInsituFlag;
   ViewStream stream(buffer.data(), buffer.data() + buffer.size());
   ValueBuilder<ViewStream> builder(stream);
   rapidjson::GenericReader<rapidjson::UTF16<char16_t>, rapidjson::UTF16<char16_t>> reader;
@@ -436,8 +436,7 @@ Value ParseJson(std::u16string_view text) {
 }
 
 Value ParseJsonUtf8(std::string_view utf8) {
-  constexpr unsigned kFlags = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
-                              rapidjson::kParseFullPrecisionFlag;
+  constexpr unsigned kFlags = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag;
   Utf8Stream stream(utf8.data(), utf8.data() + utf8.size());
   ValueBuilder<Utf8Stream> builder(stream);
   rapidjson::GenericReader<rapidjson::UTF8<char>, rapidjson::UTF16<char16_t>> reader;

@@ -102,8 +102,9 @@ TEST(JsonRead, FloatsRoundTripExactly) {
     ASSERT_TRUE(item.IsNumber()) << text;
     EXPECT_EQ(item.AsNumber(), d) << text;
   }
-  for (const char* text : {"1.7976931348623157e308", "5e-324", "0.30000000000000004",
-                           "123456.789e-3", "9007199254740993.5", "-1.5E-07"}) {
+  for (const char* text :
+       {"1.7976931348623157e308", "5e-324", "0.30000000000000004", "123456.789e-3",
+        "9007199254740993.5", "-1.5E-07", "0e300", "0.0e-400", "-0e5"}) {
     double expected = std::strtod(text, nullptr);
     EXPECT_EQ(Parse(text).AsNumber(), expected) << text;
   }
