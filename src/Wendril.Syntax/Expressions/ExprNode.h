@@ -54,9 +54,10 @@ class ExprNode;
 using ExprPtr = std::shared_ptr<const ExprNode>;
 
 // Text fields of nodes are views: into the parsed text, into decoded literal
-// text kept by the tree's storage, or into static literals. `Storage` keeps
-// whatever they view alive for as long as the node lives, so any subtree can
-// be held on its own without copying names.
+// text kept with the parse's nodes, or into static literals. A parsed node's
+// own allocation keeps what it views alive; a node made outside a parse (a
+// rewrite) keeps it through `Storage`. So any subtree can be held on its own
+// without copying names.
 using NodeText = std::u16string_view;
 // A text that may be absent (null in the tree's contract), distinct from empty.
 using OptionalText = std::optional<std::u16string_view>;

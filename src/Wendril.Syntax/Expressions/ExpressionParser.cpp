@@ -16,9 +16,8 @@ SharedText Share(std::u16string_view text) { return std::make_shared<const std::
 int32_t EndOf(const ExprNode& node) { return node.Span.Start + node.Span.Length; }
 
 bool IsAssignment(const Token& token) {
-  if (token.Kind != TokenKind::Punctuation) return false;
-  const OperatorInfo* info = OperatorTable::Find(token.Text);
-  return info && info->Kind == OperatorKind::Assignment;
+  return token.Kind == TokenKind::Punctuation &&
+         OperatorTable::AssignmentTexts().Contains(token.Text);
 }
 
 ParseResult Done(ParserCore& parser, SharedText text, std::vector<ExprPtr> nodes) {
@@ -35,11 +34,13 @@ ExprPtr OnThis(const ExprPtr& node, const ExprPtr& self) {
   }
   if (const auto* member = node->As<MemberNode>()) {
     auto copy = std::make_shared<MemberNode>(*member);
+    copy->Storage = node;
     copy->Target = OnThis(member->Target, self);
     return copy;
   }
   if (const auto* index = node->As<IndexNode>()) {
     auto copy = std::make_shared<IndexNode>(*index);
+    copy->Storage = node;
     copy->Target = OnThis(index->Target, self);
     return copy;
   }

@@ -1,7 +1,10 @@
 // The precedence ladder: catch, conditional, ??, or, and, not, equality,
 // relational chains, pipe, range, additive, multiplicative, sign and power.
+#include <algorithm>
+
 #include "Wendril.Syntax/Expressions/ParserCore.h"
 #include "Wendril.Syntax/Grammar/OperatorTable.h"
+#include "Wendril.Syntax/Grammar/WordSet.h"
 
 namespace Wendril::Syntax {
 
@@ -45,19 +48,57 @@ bool IsOrdering(std::u16string_view op) {
 // Up for < and <=, down for every other relational operator.
 bool GoesUp(std::u16string_view op) { return op == u"<" || op == u"<="; }
 
+// The arithmetic symbol operators of one binding group (5 additive, 4
+// multiplicative), read once from the operator table.
+struct ArithmeticGroup {
+  std::vector<std::u16string_view> texts;
+  explicit ArithmeticGroup(int level) {
+    for (const auto& info : OperatorTable::Operators()) {
+      if (info.Kind == OperatorKind::Arithmetic && !info.Word && info.Level == level) {
+        texts.push_back(info.Text);
+      }
+    }
+  }
+};
+
 std::optional<std::u16string_view> ArithmeticAt(const Token& token, int level) {
   if (token.Kind != TokenKind::Punctuation) return std::nullopt;
-  const OperatorInfo* info = OperatorTable::Find(token.Text);
-  if (!info || info->Kind != OperatorKind::Arithmetic || info->Word || info->Level != level) {
-    return std::nullopt;
+  static const ArithmeticGroup additive(5);
+  static const ArithmeticGroup multiplicative(4);
+  for (auto text : (level == 5 ? additive : multiplicative).texts) {
+    if (token.Text == text) return text;
   }
-  return info->Text;
+  return std::nullopt;
+}
+
+// Whether a token after a complete operand can be taken by a level above
+// the sign level; when not, the ladder would hand the operand up unchanged.
+bool MayContinue(const Token& token) {
+  if (token.Kind == TokenKind::Identifier) {
+    static const WordSet words{u"catch", u"or", u"and", u"eq", u"ne",
+                               u"lt",    u"le", u"gt",  u"ge", u"in"};
+    return words.Contains(token.Text);
+  }
+  if (token.Kind != TokenKind::Punctuation) return false;
+  static const WordSet symbols{u"?", u"??", u"||", u"&&", u"==", u"!=", u"===", u"!==",
+                               u"<", u"<=", u">",  u">=", u"|>", u"..", u"..="};
+  return symbols.Contains(token.Text) || OperatorTable::ArithmeticTexts().Contains(token.Text);
 }
 
 }  // namespace
 
+// Every level reaches the sign level before it consumes anything, except
+// that the not level takes a leading not or "!" itself.
+NodePtr ParserCore::Descend(NodePtr (ParserCore::*next)(NodePtr)) {
+  const Token& first = Peek();
+  if (IsWord(first, u"not") || IsPunct(first, u"!")) return (this->*next)(nullptr);
+  NodePtr operand = ParseSign();
+  if (!MayContinue(Peek())) return operand;
+  return (this->*next)(std::move(operand));
+}
+
 NodePtr ParserCore::ParseExpression() {
-  NodePtr node = ParseConditional();
+  NodePtr node = Descend(&ParserCore::ParseConditional);
   if (IsWord(Peek(), u"catch")) return ParseCatch(std::move(node));
   return node;
 }
@@ -87,15 +128,15 @@ NodePtr ParserCore::ParseCatch(NodePtr expression) {
   return node;
 }
 
-NodePtr ParserCore::ParseConditional() {
-  NodePtr condition = ParseNullFallback();
+NodePtr ParserCore::ParseConditional(NodePtr seed) {
+  NodePtr condition = ParseNullFallback(std::move(seed));
   if (!IsPunct(Peek(), u"?")) return condition;
   Advance();
   open_conditionals_.push_back(depth_);
   NodePtr when_true = ParseExpression();
   open_conditionals_.pop_back();
   Expect(u":", u"in a ? b : c conditional");
-  NodePtr when_false = ParseConditional();
+  NodePtr when_false = Descend(&ParserCore::ParseConditional);
   auto node = Make<ConditionalNode>(Between(condition->Span.Start, EndOf(*when_false)));
   node->Condition = std::move(condition);
   node->WhenTrue = std::move(when_true);
@@ -103,13 +144,14 @@ NodePtr ParserCore::ParseConditional() {
   return node;
 }
 
-NodePtr ParserCore::LeftToRight(NodePtr (ParserCore::*next)(), Selector selector) {
-  NodePtr left = (this->*next)();
+NodePtr ParserCore::LeftToRight(NodePtr (ParserCore::*next)(NodePtr), Selector selector,
+                                NodePtr seed) {
+  NodePtr left = (this->*next)(std::move(seed));
   while (true) {
     auto op = (this->*selector)(Peek());
     if (!op) return left;
     const Token& token = Advance();
-    NodePtr right = (this->*next)();
+    NodePtr right = Descend(next);
     auto node = Make<BinaryNode>(Between(left->Span.Start, EndOf(*right)));
     node->Operator = *op;
     node->Written = Keep(token);
@@ -151,19 +193,20 @@ std::optional<std::u16string_view> ParserCore::MultiplicativeOperator(const Toke
   return ArithmeticAt(token, 4);
 }
 
-NodePtr ParserCore::ParseNullFallback() {
-  return LeftToRight(&ParserCore::ParseOr, &ParserCore::NullFallbackOperator);
+NodePtr ParserCore::ParseNullFallback(NodePtr seed) {
+  return LeftToRight(&ParserCore::ParseOr, &ParserCore::NullFallbackOperator, std::move(seed));
 }
 
-NodePtr ParserCore::ParseOr() {
-  return LeftToRight(&ParserCore::ParseAnd, &ParserCore::OrOperator);
+NodePtr ParserCore::ParseOr(NodePtr seed) {
+  return LeftToRight(&ParserCore::ParseAnd, &ParserCore::OrOperator, std::move(seed));
 }
 
-NodePtr ParserCore::ParseAnd() {
-  return LeftToRight(&ParserCore::ParseNot, &ParserCore::AndOperator);
+NodePtr ParserCore::ParseAnd(NodePtr seed) {
+  return LeftToRight(&ParserCore::ParseNot, &ParserCore::AndOperator, std::move(seed));
 }
 
-NodePtr ParserCore::ParseNot() {
+NodePtr ParserCore::ParseNot(NodePtr seed) {
+  if (seed) return ParseEquality(std::move(seed));
   const Token& token = Peek();
   if (!IsWord(token, u"not") && !IsPunct(token, u"!")) return ParseEquality();
   const int32_t start = Advance().Span.Start;
@@ -174,8 +217,8 @@ NodePtr ParserCore::ParseNot() {
   return node;
 }
 
-NodePtr ParserCore::ParseEquality() {
-  NodePtr left = ParseRelational();
+NodePtr ParserCore::ParseEquality(NodePtr seed) {
+  NodePtr left = ParseRelational(std::move(seed));
   std::optional<Token> first;
   while (auto op = EqualityOperator(Peek())) {
     const Token& token = Advance();
@@ -188,7 +231,7 @@ NodePtr ParserCore::ParseEquality() {
     } else {
       first = token;
     }
-    NodePtr right = ParseRelational();
+    NodePtr right = Descend(&ParserCore::ParseRelational);
     auto node = Make<BinaryNode>(Between(left->Span.Start, EndOf(*right)));
     node->Operator = *op;
     node->Written = Keep(token);
@@ -200,12 +243,12 @@ NodePtr ParserCore::ParseEquality() {
   return left;
 }
 
-NodePtr ParserCore::ParseRelational() {
-  NodePtr left = ParsePipe();
+NodePtr ParserCore::ParseRelational(NodePtr seed) {
+  NodePtr left = ParsePipe(std::move(seed));
   std::shared_ptr<ChainNode> chain;
   while (auto op = RelationalOperator(Peek())) {
     const Token& token = Advance();
-    NodePtr right = ParsePipe();
+    NodePtr right = Descend(&ParserCore::ParsePipe);
     auto link = Make<BinaryNode>(TextSpan{});
     link->Operator = *op;
     link->Written = Keep(token);
@@ -214,7 +257,8 @@ NodePtr ParserCore::ParseRelational() {
     const BinaryNode* left_binary = left->As<BinaryNode>();
     if (*op != u"in") {
       chaining = chain != nullptr || (left_binary && IsOrdering(left_binary->Operator) &&
-                                      !parenthesized_.count(left.get()));
+                                      std::find(parenthesized_.begin(), parenthesized_.end(),
+                                                left.get()) == parenthesized_.end());
     }
     if (!chaining) {
       link->Span = Between(left->Span.Start, EndOf(*right));
@@ -248,8 +292,8 @@ NodePtr ParserCore::ParseRelational() {
   return left;
 }
 
-NodePtr ParserCore::ParsePipe() {
-  NodePtr left = ParseRange();
+NodePtr ParserCore::ParsePipe(NodePtr seed) {
+  NodePtr left = ParseRange(std::move(seed));
   while (IsPunct(Peek(), u"|>")) {
     Advance();
     NodePtr right = ParseOperand(false);
@@ -262,8 +306,8 @@ NodePtr ParserCore::ParsePipe() {
   return left;
 }
 
-NodePtr ParserCore::ParseRange() {
-  NodePtr start = ParseAdditive();
+NodePtr ParserCore::ParseRange(NodePtr seed) {
+  NodePtr start = ParseAdditive(std::move(seed));
   const Token& token = Peek();
   if (!IsPunct(token, u"..") && !IsPunct(token, u"..=")) return start;
   const Token& op = Advance();
@@ -283,15 +327,17 @@ NodePtr ParserCore::ParseRange() {
   return node;
 }
 
-NodePtr ParserCore::ParseAdditive() {
-  return LeftToRight(&ParserCore::ParseMultiplicative, &ParserCore::AdditiveOperator);
+NodePtr ParserCore::ParseAdditive(NodePtr seed) {
+  return LeftToRight(&ParserCore::ParseMultiplicative, &ParserCore::AdditiveOperator,
+                     std::move(seed));
 }
 
-NodePtr ParserCore::ParseMultiplicative() {
-  return LeftToRight(&ParserCore::ParseSign, &ParserCore::MultiplicativeOperator);
+NodePtr ParserCore::ParseMultiplicative(NodePtr seed) {
+  return LeftToRight(&ParserCore::ParseSign, &ParserCore::MultiplicativeOperator, std::move(seed));
 }
 
-NodePtr ParserCore::ParseSign() {
+NodePtr ParserCore::ParseSign(NodePtr seed) {
+  if (seed) return seed;
   const Token& token = Peek();
   if (IsPunct(token, u"-")) {
     const Token& number = Peek(1);

@@ -54,7 +54,8 @@ ExprPtr Rebuild(const ExprPtr& node, const ExprNode* first) {
         const auto& member = static_cast<const MemberNode&>(*first);
         auto method = std::make_shared<MethodCallNode>();
         method->Span = call.Span;
-        method->Storage = call.Storage;
+        // The views of the new node point where the old one's do.
+        method->Storage = node;
         method->Target = member.Target;
         method->Name = member.Name;
         method->NameSpan = member.NameSpan;
@@ -62,21 +63,25 @@ ExprPtr Rebuild(const ExprPtr& node, const ExprNode* first) {
         return method;
       }
       auto copy = std::make_shared<CallNode>(call);
+      copy->Storage = node;
       copy->Callee = Rebuild(call.Callee, first);
       return copy;
     }
     case ExprKind::Member: {
       auto copy = std::make_shared<MemberNode>(static_cast<const MemberNode&>(*node));
+      copy->Storage = node;
       copy->Target = Rebuild(copy->Target, first);
       return copy;
     }
     case ExprKind::Index: {
       auto copy = std::make_shared<IndexNode>(static_cast<const IndexNode&>(*node));
+      copy->Storage = node;
       copy->Target = Rebuild(copy->Target, first);
       return copy;
     }
     case ExprKind::MethodCall: {
       auto copy = std::make_shared<MethodCallNode>(static_cast<const MethodCallNode&>(*node));
+      copy->Storage = node;
       copy->Target = Rebuild(copy->Target, first);
       return copy;
     }
@@ -261,7 +266,7 @@ NodePtr ParserCore::ParsePostfix(NodePtr p, bool casts) {
 ArgumentListPtr ParserCore::ParseArguments() {
   const Token& open = Advance();
   const TextSpan open_span = open.Span;
-  auto list = std::make_shared<ArgumentList>();
+  auto list = MakeArguments();
   FlagSaver plain(bare_, false);
   while (!IsPunct(Peek(), u")") && !AtEnd()) {
     const Token& first = Peek();

@@ -105,7 +105,7 @@ NodePtr ParserCore::ParseString(const Token& token) {
                              text_[start] == u'"' && text_[end - 1] == u'"';
   if (double_quoted && !token.BlockTag &&
       token.Text.find_first_of(u"${@}") != std::u16string::npos) {
-    auto parsed = TemplateParser::ParseQuoted(storage_->Text, start + 1, end - 1);
+    auto parsed = TemplateParser::ParseQuoted(SharedText(), start + 1, end - 1);
     if (parsed) {
       for (auto& error : parsed->Errors()) errors_.push_back(std::move(error));
       node->Template = std::move(parsed);
@@ -113,7 +113,7 @@ NodePtr ParserCore::ParseString(const Token& token) {
     return node;
   }
   if (!token.BlockTag) return node;
-  const std::u16string& tag = *token.BlockTag;
+  const std::u16string_view tag = *token.BlockTag;
   if (tag.size() > 2 && tag.front() == u'<' && tag.back() == u'>') {
     std::u16string_view inside = std::u16string_view(tag).substr(1, tag.size() - 2);
     while (!inside.empty() && (inside.front() == u' ' || inside.front() == u'\t')) {
@@ -125,7 +125,7 @@ NodePtr ParserCore::ParseString(const Token& token) {
     if (inside == u"text" || inside == u"string") return node;
     // A typed block reads as ->convert(from: json, as: Type) on the text.
     const TextSpan here{start, 0};
-    auto list = std::make_shared<ArgumentList>();
+    auto list = MakeArguments();
     list->Closed = true;
     list->Span = here;
     auto from = Make<ArgumentNode>(here);
@@ -140,7 +140,7 @@ NodePtr ParserCore::ParseString(const Token& token) {
       as->Name = u"as";
       as->NameSpan = here;
       auto type = Make<VariableNode>(here);
-      type->Name = Keep(std::u16string(inside));
+      type->Name = Keep(inside);
       as->Value = type;
       list->Items.push_back(as);
     }
@@ -151,7 +151,7 @@ NodePtr ParserCore::ParseString(const Token& token) {
     call->ArgumentList = list;
     return call;
   }
-  if (StringBlock::ValueType(std::u16string_view(tag)) != u"string") node->BlockTag = Keep(tag);
+  if (StringBlock::ValueType(tag) != u"string") node->BlockTag = Keep(tag);
   return node;
 }
 
@@ -165,7 +165,7 @@ NodePtr ParserCore::ParsePathLiteral(const Token& token, LiteralKind kind) {
   const int32_t end = std::min<int32_t>(EndOf(token), static_cast<int32_t>(text_.size()));
   auto stretch = [&](int32_t from, int32_t to) {
     if (to <= from) return;
-    auto inner = TemplateParser::ParseQuoted(storage_->Text, from, to);
+    auto inner = TemplateParser::ParseQuoted(SharedText(), from, to);
     if (inner) {
       for (auto& error : inner->Errors()) errors_.push_back(std::move(error));
       for (auto& segment : inner->Segments) path->Segments.push_back(std::move(segment));
@@ -263,7 +263,7 @@ NodePtr ParserCore::ParsePunctuation() {
     const Token& open = Advance();
     NodePtr inner = ParseExpression();
     Token close = Expect(u")", u"to close the bracket");
-    parenthesized_.insert(inner.get());
+    parenthesized_.push_back(inner.get());
     const int32_t start = std::min(inner->Span.Start, open.Span.Start);
     const int32_t end = std::max(EndOf(*inner), EndOf(close));
     inner->Span = Between(start, end);

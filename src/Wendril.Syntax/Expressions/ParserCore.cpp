@@ -34,13 +34,11 @@ bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 }  // namespace
 
 ParserCore::ParserCore(std::shared_ptr<const std::u16string> text, int32_t start, bool bare)
-    : storage_(std::make_shared<TreeStorage>()),
-      text_(text ? *text : *EmptyText()),
+    : arena_(std::make_shared<NodeArena>(text ? std::move(text) : EmptyText())),
+      text_(*arena_->Text()),
       lexer_(text_, start, -1),
       last_end_(start),
-      bare_(bare) {
-  storage_->Text = text ? std::move(text) : EmptyText();
-}
+      bare_(bare) {}
 
 ParseResult ParserCore::Finish(std::vector<ExprPtr> nodes) {
   ParseResult result;
@@ -50,18 +48,18 @@ ParseResult ParserCore::Finish(std::vector<ExprPtr> nodes) {
 }
 
 NodeText ParserCore::Keep(const Token& token) {
+  // Names, numbers and operators already view the parsed text.
+  const char16_t* data = token.Text.data();
+  if (data >= text_.data() && data + token.Text.size() <= text_.data() + text_.size()) {
+    return token.Text.View();
+  }
   const auto length = static_cast<int32_t>(token.Text.size());
   const int32_t end = token.Span.Start + token.Span.Length;
   if (length <= token.Span.Length && end <= static_cast<int32_t>(text_.size()) && end >= length) {
     std::u16string_view tail = text_.substr(end - length, length);
     if (tail == token.Text) return tail;
   }
-  return Keep(token.Text);
-}
-
-NodeText ParserCore::Keep(std::u16string text) {
-  storage_->Owned.push_back(std::move(text));
-  return storage_->Owned.back();
+  return Keep(token.Text.View());
 }
 
 NodeText ParserCore::Source(TextSpan span) const {
@@ -71,21 +69,31 @@ NodeText ParserCore::Source(TextSpan span) const {
   return text_.substr(start, end - start);
 }
 
-const Token& ParserCore::Peek(size_t n) {
+const Token& ParserCore::PeekAhead(size_t n) {
   const size_t want = pos_ + n;
   while (buffer_.size() <= want) {
-    if (!buffer_.empty() && buffer_.back().Kind == TokenKind::EndOfInput) return buffer_.back();
-    Token token = lexer_.NextToken();
-    lexer_.Previous = token;
-    buffer_.push_back(std::move(token));
+    if (!buffer_.empty() && buffer_.back().Kind == TokenKind::EndOfInput) {
+      if (n == 0) current_ = &buffer_.back();
+      return buffer_.back();
+    }
+    buffer_.push_back(lexer_.NextToken());
+    // The lexer reads only the kind and the text of the token before; a view
+    // of the stored token's text spares copying the whole token.
+    const Token& stored = buffer_.back();
+    lexer_.Previous.Kind = stored.Kind;
+    lexer_.Previous.Text = TokenText(stored.Text.View());
+    lexer_.Previous.Span = stored.Span;
   }
-  return buffer_[want];
+  const Token& token = buffer_[want];
+  if (n == 0) current_ = &token;
+  return token;
 }
 
 const Token& ParserCore::Advance() {
   const Token& token = Peek();
   if (token.Kind != TokenKind::EndOfInput) {
     ++pos_;
+    current_ = nullptr;
     last_end_ = token.Span.Start + token.Span.Length;
     depth_ += BracketDelta(token);
   }
@@ -100,6 +108,7 @@ void ParserCore::PassOver() {
   const Token& token = Peek();
   if (token.Kind == TokenKind::EndOfInput) return;
   ++pos_;
+  current_ = nullptr;
 }
 
 Token ParserCore::Expect(std::u16string_view expected, std::u16string_view context) {

@@ -3,26 +3,19 @@
 // and return its ParseResult; nothing is shared between parses.
 #pragma once
 
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
+#include "Wendril.Syntax/Expressions/NodeArena.h"
 #include "Wendril.Syntax/Expressions/ParseResult.h"
+#include "Wendril.Syntax/Expressions/TokenBuffer.h"
 #include "Wendril.Syntax/Grammar/Lexer.h"
 #include "Wendril.Syntax/Grammar/Token.h"
 
 namespace Wendril::Syntax {
-
-// What the string fields of a parse's nodes view: the parsed text and the
-// decoded texts (string literals, block tags) that are not in it.
-struct TreeStorage {
-  std::shared_ptr<const std::u16string> Text;
-  std::deque<std::u16string> Owned;
-};
 
 using NodePtr = std::shared_ptr<ExprNode>;
 
@@ -42,7 +35,12 @@ class ParserCore {
   bool FlagAhead(size_t& count);
 
   // The token cursor.
-  const Token& Peek(size_t n = 0);
+  // Every precedence level peeks at the current token, so it is cached.
+  const Token& Peek(size_t n = 0) {
+    if (n == 0 && current_) return *current_;
+    return PeekAhead(n);
+  }
+  const Token& PeekAhead(size_t n);
   const Token& Advance();
   Token Expect(std::u16string_view expected, std::u16string_view context);
   std::u16string_view Raw(const Token& token) const;
@@ -61,20 +59,22 @@ class ParserCore {
   std::optional<SyntaxError> UnitDiagnosis(int32_t offset) const;
   std::optional<SyntaxError> Diagnose(TextSpan span);
 
-  // The precedence ladder, loosest first.
+  // The precedence ladder, loosest first. A level given a `seed` takes it as
+  // its first operand, already parsed at the sign level, instead of
+  // parsing one (the single-operand fast path of ParseExpression).
   NodePtr ParseExpression();
-  NodePtr ParseConditional();
-  NodePtr ParseNullFallback();
-  NodePtr ParseOr();
-  NodePtr ParseAnd();
-  NodePtr ParseNot();
-  NodePtr ParseEquality();
-  NodePtr ParseRelational();
-  NodePtr ParsePipe();
-  NodePtr ParseRange();
-  NodePtr ParseAdditive();
-  NodePtr ParseMultiplicative();
-  NodePtr ParseSign();
+  NodePtr ParseConditional(NodePtr seed = nullptr);
+  NodePtr ParseNullFallback(NodePtr seed = nullptr);
+  NodePtr ParseOr(NodePtr seed = nullptr);
+  NodePtr ParseAnd(NodePtr seed = nullptr);
+  NodePtr ParseNot(NodePtr seed = nullptr);
+  NodePtr ParseEquality(NodePtr seed = nullptr);
+  NodePtr ParseRelational(NodePtr seed = nullptr);
+  NodePtr ParsePipe(NodePtr seed = nullptr);
+  NodePtr ParseRange(NodePtr seed = nullptr);
+  NodePtr ParseAdditive(NodePtr seed = nullptr);
+  NodePtr ParseMultiplicative(NodePtr seed = nullptr);
+  NodePtr ParseSign(NodePtr seed = nullptr);
   NodePtr ParsePower();
 
   // Primaries and postfix links.
@@ -83,17 +83,21 @@ class ParserCore {
   NodePtr ParseOperand(bool casts) { return ParsePostfix(ParsePrimary(), casts); }
 
   // Node making.
+  // Nodes live in the parse's arena, which their allocator keeps alive.
   template <typename T>
   std::shared_ptr<T> Make(TextSpan span) {
-    auto node = std::make_shared<T>();
+    auto node = std::allocate_shared<T>(ArenaAllocator<T>(arena_));
     node->Span = span;
-    node->Storage = storage_;
     return node;
   }
+  std::shared_ptr<ArgumentList> MakeArguments() {
+    return std::allocate_shared<ArgumentList>(ArenaAllocator<ArgumentList>(arena_));
+  }
+  const std::shared_ptr<const std::u16string>& SharedText() const { return arena_->Text(); }
   NodePtr MakeError(TextSpan span) { return Make<ErrorNode>(span); }
   // A view of a token's text that lives as long as the tree.
   NodeText Keep(const Token& token);
-  NodeText Keep(std::u16string text);
+  NodeText Keep(std::u16string_view text) { return arena_->Copy(text); }
   NodeText Source(TextSpan span) const;
   std::u16string_view Text() const { return text_; }
 
@@ -102,6 +106,24 @@ class ParserCore {
   }
   static bool IsWord(const Token& token, std::u16string_view text) {
     return token.Kind == TokenKind::Identifier && token.Text == text;
+  }
+  // The literal forms compare lengths first and then a few code units; they
+  // run for every token at every precedence level.
+  template <size_t N>
+  static bool IsPunct(const Token& token, const char16_t (&text)[N]) {
+    return token.Kind == TokenKind::Punctuation && Same(token.Text, text);
+  }
+  template <size_t N>
+  static bool IsWord(const Token& token, const char16_t (&text)[N]) {
+    return token.Kind == TokenKind::Identifier && Same(token.Text, text);
+  }
+  template <size_t N>
+  static bool Same(std::u16string_view have, const char16_t (&text)[N]) {
+    if (have.size() != N - 1) return false;
+    for (size_t i = 0; i + 1 < N; ++i) {
+      if (have[i] != text[i]) return false;
+    }
+    return true;
   }
   static TextSpan Between(int32_t start, int32_t end) {
     return TextSpan{start, end - start < 1 ? 0 : end - start};
@@ -113,7 +135,10 @@ class ParserCore {
   std::optional<SyntaxError> Increment(int32_t offset) const;
 
   using Selector = std::optional<std::u16string_view> (ParserCore::*)(const Token&);
-  NodePtr LeftToRight(NodePtr (ParserCore::*next)(), Selector selector);
+  NodePtr LeftToRight(NodePtr (ParserCore::*next)(NodePtr), Selector selector, NodePtr seed);
+  // An operand of the level `next`: the sign level's parse handed up
+  // directly when no operator follows it, else `next` seeded with it.
+  NodePtr Descend(NodePtr (ParserCore::*next)(NodePtr));
   std::optional<std::u16string_view> NullFallbackOperator(const Token& token);
   std::optional<std::u16string_view> OrOperator(const Token& token);
   std::optional<std::u16string_view> AndOperator(const Token& token);
@@ -142,13 +167,16 @@ class ParserCore {
   // Skips a token without counting brackets or reporting advice.
   void PassOver();
 
-  std::shared_ptr<TreeStorage> storage_;
+  std::shared_ptr<NodeArena> arena_;
   std::u16string_view text_;
   Lexer lexer_;
-  std::deque<Token> buffer_;
+  // Never shrinks, so references to its tokens stay valid for the parse.
+  TokenBuffer buffer_;
   size_t pos_ = 0;
+  const Token* current_ = nullptr;
   std::vector<SyntaxError> errors_;
-  std::unordered_set<const ExprNode*> parenthesized_;
+  // The nodes written inside ( ); few per parse, so a list.
+  std::vector<const ExprNode*> parenthesized_;
   int depth_ = 0;
   int32_t last_end_ = 0;
   std::vector<int> open_conditionals_;

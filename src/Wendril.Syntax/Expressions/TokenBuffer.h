@@ -1,0 +1,62 @@
+// The tokens one parse has read, in order. Tokens never move once stored, so
+// the parser may hold references to earlier tokens while it reads on; the
+// first few live inside the buffer itself, so a short parse allocates none.
+#pragma once
+
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "Wendril.Syntax/Grammar/Token.h"
+
+namespace Wendril::Syntax {
+
+class TokenBuffer {
+ public:
+  TokenBuffer() = default;
+  TokenBuffer(const TokenBuffer&) = delete;
+  TokenBuffer& operator=(const TokenBuffer&) = delete;
+  ~TokenBuffer() {
+    for (size_t i = 0; i < size_; ++i) (*this)[i].~Token();
+  }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+  Token& operator[](size_t i) {
+    if (i < kInline) return reinterpret_cast<Token*>(inline_)[i];
+    i -= kInline;
+    return chunks_[i / kChunk][i % kChunk];
+  }
+  const Token& operator[](size_t i) const { return const_cast<TokenBuffer&>(*this)[i]; }
+  const Token& back() const { return (*this)[size_ - 1]; }
+
+  void push_back(Token&& token) {
+    void* slot;
+    if (size_ < kInline) {
+      slot = reinterpret_cast<Token*>(inline_) + size_;
+    } else {
+      const size_t i = size_ - kInline;
+      if (i % kChunk == 0)
+        chunks_.push_back(Chunk(static_cast<Token*>(::operator new(kChunk * sizeof(Token)))));
+      slot = chunks_[i / kChunk].get() + i % kChunk;
+    }
+    new (slot) Token(std::move(token));
+    ++size_;
+  }
+
+ private:
+  // A typical expression has fewer tokens than this.
+  static constexpr size_t kInline = 24;
+  static constexpr size_t kChunk = 64;
+  struct RawDelete {
+    void operator()(Token* p) const { ::operator delete(p); }
+  };
+  using Chunk = std::unique_ptr<Token[], RawDelete>;
+
+  alignas(Token) unsigned char inline_[kInline * sizeof(Token)];
+  size_t size_ = 0;
+  std::vector<Chunk> chunks_;
+};
+
+}  // namespace Wendril::Syntax
