@@ -10,12 +10,25 @@
 #include "Wendril.Core/ExitCodes.h"
 
 namespace Wendril {
+namespace {
+
+// A child process (docker, git, the companion runtime) must get Ctrl+C the
+// ordinary way, so the block is lifted in the child of every fork.
+void UnblockInChild() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+}  // namespace
 
 CtrlCWatcher::CtrlCWatcher() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  pthread_atfork(nullptr, nullptr, UnblockInChild);
   // The thread lives as long as the process; it holds no resources that need
   // releasing, so it is detached rather than joined at exit.
   std::thread([this, set] {

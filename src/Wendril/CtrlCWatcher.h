@@ -2,6 +2,8 @@
 // thread waits for it with sigwait, so no logic ever runs inside a signal
 // handler. Each press goes to the newest installed handler; when there is
 // none, or it answers false (a second press), the process ends with 130.
+// Children made with fork get SIGINT unblocked again; a spawner that does not
+// fork (posix_spawn) must set the child's signal mask itself.
 #pragma once
 
 #include <functional>

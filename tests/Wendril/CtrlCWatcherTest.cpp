@@ -1,4 +1,8 @@
+#include <signal.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include "Wendril/CtrlCWatcher.h"
 
@@ -30,6 +34,23 @@ TEST(CtrlCWatcherDeathTest, TheNewestHandlerDecidesAndRemovedOnesAreSkipped) {
         std::_Exit(2);
       },
       ::testing::ExitedWithCode(130), "");
+}
+
+TEST(CtrlCWatcherDeathTest, AForkedChildGetsCtrlCAgain) {
+  EXPECT_EXIT(
+      {
+        CtrlCWatcher watcher;
+        pid_t child = fork();
+        if (child == 0) {
+          sigset_t mask;
+          pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+          std::_Exit(sigismember(&mask, SIGINT) ? 1 : 0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) + 10 : 99);
+      },
+      ::testing::ExitedWithCode(10), "");
 }
 
 }  // namespace
