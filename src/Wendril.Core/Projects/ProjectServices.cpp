@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "Wendril.Core/Projects/ProjectText.h"
+#include "Wendril.Core/Runtime/Values/Duration.h"
+#include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 
 namespace Wendril::Core {
@@ -67,11 +69,18 @@ std::optional<double> IsoSeconds(std::u16string_view text) {
 
 }  // namespace
 
-// Without the native `duration` type (whose installer overrides this with
-// `Duration::TrySeconds`): a plain number of seconds, unit text
+// Until the native `duration` type is registered, the reader's own rule: a
+// plain number of seconds, unit text
 // ("90s", "15m", "2h", "30d", "1w", "1h30m", "500ms") or an ISO 8601 length;
 // months and years have no fixed length and are refused.
 std::optional<double> ProjectServices::TrySeconds(std::u16string_view raw) const {
+  // Once the native `duration` type is registered, its reading is the rule.
+  const NativeHooks& hooks = NativeHooks::Get();
+  if (hooks.FindType && hooks.FindType(u"duration")) {
+    double seconds = 0;
+    if (Duration::TrySeconds(Value::Text(raw), seconds)) return seconds;
+    return std::nullopt;
+  }
   std::u16string text = ProjectText::Trim(raw);
   if (text.empty()) return std::nullopt;
   if (text[0] == u'P' || text[0] == u'p') return IsoSeconds(text);

@@ -3,8 +3,8 @@
 // duration reading of the native `duration` type. Higher layers install an
 // implementation at start-up (tests install their own); the base class is the
 // behaviour without them: packages and type rules go unchecked, there is no
-// per-user configuration folder, and durations are read by the reader's own
-// duration text rules.
+// per-user configuration folder, and durations are read by the native
+// `duration` type once it is registered, by the reader's own rules before.
 #pragma once
 
 #include <optional>

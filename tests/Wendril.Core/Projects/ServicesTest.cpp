@@ -3,6 +3,7 @@
 
 #include "ProjectTestSupport.h"
 #include "Wendril.Core/Projects/ProjectServices.h"
+#include "Wendril.Core/Runtime/Values/NativeHooks.h"
 
 namespace Wendril::Core::Testing {
 namespace {
@@ -72,6 +73,37 @@ TEST(ProjectServicesBase, DurationTextWithoutTheNativeType) {
   EXPECT_EQ(base.TrySeconds(u"m"), std::nullopt);
   EXPECT_EQ(ProjectServices::NormalisePackage(u" wendril.io "), u"Wendril.io");
   EXPECT_TRUE(base.IsKnownPackage(u"Anything"));
+}
+
+}  // namespace
+}  // namespace Wendril::Core::Testing
+
+namespace Wendril::Core::Testing {
+namespace {
+
+// A native `duration` type that reads only "1 fortnight", so the test shows
+// whose reading is used.
+class Fortnight : public INativeType {
+ public:
+  std::u16string Name() const override { return u"duration"; }
+  bool Parse(std::u16string_view text, Value& result,
+             std::optional<std::u16string>& problem) const override {
+    return false;
+  }
+  bool TakesNumbers() const override { return false; }
+};
+
+TEST(ProjectServicesBase, ARegisteredDurationTypeDecides) {
+  static const Fortnight type;
+  NativeHooks hooks;
+  hooks.FindType = [](std::u16string_view name) -> const INativeType* {
+    return name == u"duration" ? &type : nullptr;
+  };
+  NativeHooks::Install(&hooks);
+  EXPECT_EQ(ProjectServices::Current().TrySeconds(u"15m"), std::nullopt);
+  EXPECT_EQ(ProjectServices::Current().TrySeconds(u"90"), std::nullopt);
+  NativeHooks::Install(nullptr);
+  EXPECT_EQ(ProjectServices::Current().TrySeconds(u"15m"), 900.0);
 }
 
 }  // namespace
