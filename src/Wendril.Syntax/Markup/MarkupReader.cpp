@@ -27,6 +27,43 @@ bool MarkupReader::SameName(std::u16string_view a, std::u16string_view b) const 
   return IsScript() ? a == b : TextBits::EqualsIgnoringCase(a, b);
 }
 
+std::u16string MarkupReader::NameKey(std::u16string_view name) const {
+  return IsScript() ? std::u16string(name) : TextBits::Upper(name);
+}
+
+void MarkupReader::Push(MarkupElement* element) {
+  open_.push_back(element);
+  if (names_indexed_) ++open_names_[NameKey(element->Name)];
+}
+
+MarkupElement* MarkupReader::Pop() {
+  MarkupElement* element = open_.back();
+  open_.pop_back();
+  if (names_indexed_) --open_names_[NameKey(element->Name)];
+  return element;
+}
+
+size_t MarkupReader::FindOpen(std::u16string_view name) {
+  // The usual end tag closes one of the innermost few elements.
+  constexpr size_t kScanned = 32;
+  size_t i = open_.size();
+  size_t stop = i > kScanned ? i - kScanned : 0;
+  while (i-- > stop) {
+    if (SameName(open_[i]->Name, name)) return i;
+  }
+  if (stop == 0) return open_.size();
+  if (!names_indexed_) {
+    for (MarkupElement* e : open_) ++open_names_[NameKey(e->Name)];
+    names_indexed_ = true;
+  }
+  auto it = open_names_.find(NameKey(name));
+  if (it == open_names_.end() || it->second == 0) return open_.size();
+  for (i = stop; i-- > 0;) {
+    if (SameName(open_[i]->Name, name)) return i;
+  }
+  return open_.size();
+}
+
 void MarkupReader::Report(TextSpan span, std::u16string_view code, std::u16string message) {
   document_.Diagnostics.emplace_back(span, DiagnosticSeverity::Error, std::u16string(code),
                                      std::move(message));
@@ -78,11 +115,7 @@ void MarkupReader::Run() {
     ++cursor_;
   }
   Flush(pending, end_);
-  while (!open_.empty()) {
-    MarkupElement* e = open_.back();
-    open_.pop_back();
-    CloseImplicitly(*e, end_);
-  }
+  while (!open_.empty()) CloseImplicitly(*Pop(), end_);
   if (IsPage() && expand_directives_ && has_wrap_directive_) {
     ElementDirectives::Wrap(document_.Nodes, nullptr,
                             [this](TextSpan span, const std::u16string& message) {

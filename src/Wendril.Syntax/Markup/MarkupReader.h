@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Wendril.Syntax/Markup/MarkupDocument.h"
@@ -50,6 +51,13 @@ class MarkupReader {
   void ReadRawText(MarkupElement& element);
   void CloseImplicitly(MarkupElement& element, int32_t at);
   int32_t NameEnd(int32_t from) const;
+  // The open element stack. A deep stack gets an index of its names, so that
+  // end tags that match nothing cost no scan of the whole stack.
+  void Push(MarkupElement* element);
+  MarkupElement* Pop();
+  // The position in open_ of the innermost element of that name, or open_.size().
+  size_t FindOpen(std::u16string_view name);
+  std::u16string NameKey(std::u16string_view name) const;
 
   MarkupDocument& document_;
   std::u16string_view text_;
@@ -58,6 +66,8 @@ class MarkupReader {
   DocumentKind kind_;
   bool expand_directives_;
   std::vector<MarkupElement*> open_;
+  bool names_indexed_ = false;
+  std::unordered_map<std::u16string, int32_t> open_names_;
   // An "@if" or "@each" with a value was read: only then is there anything to wrap.
   bool has_wrap_directive_ = false;
 };

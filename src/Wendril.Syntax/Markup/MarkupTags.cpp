@@ -84,7 +84,7 @@ void MarkupReader::ReadStartTag() {
     ReadRawText(e);
     return;
   }
-  open_.push_back(&e);
+  Push(&e);
 }
 
 void MarkupReader::ReadAttributes(MarkupElement& e) {
@@ -256,13 +256,7 @@ void MarkupReader::ReadEndTag() {
     Report(name_span, DiagnosticCodes::MarkupSyntax,
            u"The end tag </" + std::u16string(name) + u"> is missing its closing '>'.");
   }
-  size_t match = open_.size();
-  for (size_t i = open_.size(); i-- > 0;) {
-    if (SameName(open_[i]->Name, name)) {
-      match = i;
-      break;
-    }
-  }
+  size_t match = FindOpen(name);
   if (match == open_.size()) {
     if (IsPage() && MarkupParser::IsVoidElement(name)) return;
     Report(name_span, DiagnosticCodes::MismatchedEndTag,
@@ -271,16 +265,14 @@ void MarkupReader::ReadEndTag() {
     return;
   }
   while (open_.size() > match + 1) {
-    MarkupElement* inner = open_.back();
-    open_.pop_back();
+    MarkupElement* inner = Pop();
     CloseImplicitly(*inner, lt);
     if (IsScript()) {
       Report(name_span, DiagnosticCodes::MismatchedEndTag,
              u"Expected </" + inner->Name + u"> before </" + std::u16string(name) + u">.");
     }
   }
-  MarkupElement* e = open_.back();
-  open_.pop_back();
+  MarkupElement* e = Pop();
   e->EndNameSpan = name_span;
   e->ContentSpan = Span(e->ContentSpan.Start, lt);
   e->Span = Span(e->Span.Start, cursor_);

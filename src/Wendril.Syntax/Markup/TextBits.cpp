@@ -8,7 +8,7 @@ namespace Wendril::Syntax::TextBits {
 
 namespace {
 
-char16_t Upper(char16_t c) {
+char16_t UpperOf(char16_t c) {
   if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
   UChar32 mapped = u_toupper(c);
   return mapped <= 0xFFFF ? static_cast<char16_t>(mapped) : c;
@@ -63,7 +63,7 @@ std::u16string Replace(std::u16string_view s, std::u16string_view what, std::u16
 bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i] && Upper(a[i]) != Upper(b[i])) return false;
+    if (a[i] != b[i] && UpperOf(a[i]) != UpperOf(b[i])) return false;
   }
   return true;
 }
@@ -88,6 +88,12 @@ char16_t ToLower(char16_t c) {
 std::u16string Lower(std::u16string_view s) {
   std::u16string out(s);
   for (char16_t& c : out) c = ToLower(c);
+  return out;
+}
+
+std::u16string Upper(std::u16string_view s) {
+  std::u16string out(s);
+  for (char16_t& c : out) c = UpperOf(c);
   return out;
 }
 

@@ -46,6 +46,8 @@ bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b);
 bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b);
 char16_t ToLower(char16_t c);
 std::u16string Lower(std::u16string_view s);
+// Per-unit simple upper case: two texts are equal ignoring case exactly when these are equal.
+std::u16string Upper(std::u16string_view s);
 std::u16string Number(int64_t n);
 
 }  // namespace Wendril::Syntax::TextBits

@@ -421,3 +421,29 @@ TEST(MarkupParser, DeepNestingNeedsNoDeepStack) {
 
 }  // namespace
 }  // namespace Wendril::Syntax
+
+namespace Wendril::Syntax {
+namespace {
+
+TEST(MarkupParser, EndTagsFoundDeepInTheOpenStack) {
+  // Deeper than the few innermost elements an end tag usually closes.
+  std::string text = "<r>";
+  for (int i = 0; i < 40; ++i) text += "<B>";
+  text += "</x></R>";
+  MarkupDocument page = ParseText(text, H);
+  std::string diagnostics = PrintDiagnostics(page);
+  EXPECT_NE(diagnostics.find("WD1002 125..126 Unexpected end tag </x>: no <x> is open here.\n"),
+            std::string::npos);
+  const MarkupElement* r = AsElement(page.Nodes.at(0).get());
+  ASSERT_TRUE(r && r->EndNameSpan);
+  EXPECT_EQ(r->EndNameSpan->Start, 129);
+  // 40 never-closed B elements, and nothing is reported after the end tag.
+  EXPECT_EQ(page.Diagnostics.size(), 41u);
+
+  MarkupDocument script = ParseText(text, S);
+  // In a script R is not r: it closes nothing, and everything stays open to the end.
+  EXPECT_FALSE(AsElement(script.Nodes.at(0).get())->EndNameSpan);
+}
+
+}  // namespace
+}  // namespace Wendril::Syntax
