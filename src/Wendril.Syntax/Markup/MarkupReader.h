@@ -4,6 +4,7 @@
 // attributes in MarkupTags.cpp.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -66,6 +67,8 @@ class MarkupReader {
   DocumentKind kind_;
   bool expand_directives_;
   std::vector<MarkupElement*> open_;
+  int32_t no_double_quote_from_ = INT32_MAX;
+  int32_t no_single_quote_from_ = INT32_MAX;
   bool names_indexed_ = false;
   std::unordered_map<std::u16string, int32_t> open_names_;
   // An "@if" or "@each" with a value was read: only then is there anything to wrap.

@@ -1,4 +1,6 @@
 // Start tags, attributes, end tags and raw-text content of the markup parser.
+#include <algorithm>
+
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
 #include "Wendril.Syntax/Markup/MarkupParser.h"
 #include "Wendril.Syntax/Markup/MarkupReader.h"
@@ -172,7 +174,12 @@ void MarkupReader::ReadAttributeValue(MarkupAttribute& a) {
   if (c == u'"' || c == u'\'') {
     a.Quote = c;
     int32_t value_start = cursor_ + 1;
-    size_t close = text_.find(c, value_start);
+    // Once a quote character is missing from some offset on, later searches
+    // for it need not scan again: many unclosed values stay linear.
+    int32_t& missing_from = c == u'"' ? no_double_quote_from_ : no_single_quote_from_;
+    size_t close =
+        value_start >= missing_from ? std::u16string_view::npos : text_.find(c, value_start);
+    if (close == std::u16string_view::npos) missing_from = std::min(missing_from, value_start);
     int32_t value_end;
     bool closed = close != std::u16string_view::npos;
     if (closed) {
