@@ -134,7 +134,12 @@ int32_t Lexer::SkipTrivia() {
 }
 
 Token Lexer::NextToken() {
-  const int32_t unclosed_comment = SkipTrivia();
+  // Most tokens follow a space or two and no comment: skip those here.
+  while (Position < End && Text[Position] == u' ') ++Position;
+  const int32_t unclosed_comment =
+      Position < End && (Text[Position] == u'/' || ScanChars::IsWhiteSpace(Text[Position]))
+          ? SkipTrivia()
+          : -1;
   if (unclosed_comment >= 0) {
     Token token = Make(TokenKind::EndOfInput, unclosed_comment, End, TokenText());
     token.Advice = TokenText(u"This comment is missing its closing */.");
@@ -229,21 +234,22 @@ Token Lexer::NextToken() {
 Token Lexer::ReadString(int32_t start) {
   const char16_t quote = Text[start];
   // Up to the first backslash no escape can stand, so the closing quote is
-  // the first quote; past one, Quotes decides.
-  const std::u16string_view rest = Text.substr(start + 1, End - start - 1);
-  const size_t stop = quote == u'"' ? rest.find_first_of(u"\"\\") : rest.find(u'\'');
-  int32_t close = -1;
-  if (stop != std::u16string_view::npos && rest[stop] == quote) {
-    close = start + 1 + static_cast<int32_t>(stop);
-  } else if (stop != std::u16string_view::npos) {
-    close = Quotes::Close(Text, start, End);
+  // the first quote; past one (inside double quotes), Quotes decides.
+  const bool escapes = quote == u'"';
+  bool backslash = false;
+  int32_t stop = start + 1;
+  for (; stop < End && Text[stop] != quote; ++stop) {
+    if (Text[stop] == u'\\') {
+      backslash = true;
+      if (escapes) break;
+    }
   }
+  int32_t close = stop < End && Text[stop] == quote ? stop : -1;
+  if (stop < End && close < 0) close = Quotes::Close(Text, start, End);
   const int32_t body_end = close < 0 ? End : close;
-  const std::u16string_view body = Text.substr(start + 1, body_end - start - 1);
   // Most strings hold no backslash and decode to themselves: view the source.
-  TokenText text = body.find(u'\\') == std::u16string_view::npos
-                       ? TokenText(body)
-                       : TokenText(Quotes::Decode(Text, start + 1, body_end, quote));
+  TokenText text = !backslash ? TokenText(Text.substr(start + 1, body_end - start - 1))
+                              : TokenText(Quotes::Decode(Text, start + 1, body_end, quote));
   if (close >= 0) return Make(TokenKind::String, start, close + 1, std::move(text));
   Token token = Make(TokenKind::String, start, End, std::move(text));
   token.Advice = TokenText(quote == u'"' ? u"This string is missing its closing \"."
