@@ -16,6 +16,7 @@
 #include "Wendril.Syntax/Text/CharClass.h"
 #include "Wendril.Syntax/Text/FlagText.h"
 #include "Wendril.Syntax/Text/Utf8.h"
+#include "Wendril.Syntax/Text/Wording.h"
 
 namespace Wendril::Core {
 
@@ -103,7 +104,7 @@ WendrilException ErrorReport::At(std::optional<std::u16string> message, std::u16
                                  std::optional<std::u16string_view> location,
                                  std::exception_ptr cause) {
   WendrilException error = message ? WendrilException(std::move(*message), type, cause)
-                                   : WendrilException(WordingPtr(), type, cause);
+                                   : WendrilException(Syntax::Wording(), type, cause);
   if (!location || location->empty()) return error;
   std::u16string file;
   int32_t line = 0;
