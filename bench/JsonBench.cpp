@@ -1,10 +1,13 @@
 // JSON throughput: reading documents into values (from UTF-16 and from UTF-8 bytes) and writing
 // values compact and indented, in bytes of JSON per second.
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "Wendril.Core/Runtime/Values/JsonText.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/ValuesJson.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
@@ -90,6 +93,38 @@ void BM_ValidateOnly(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Utf8().size()));
 }
 BENCHMARK(BM_ValidateOnly)->Unit(benchmark::kMillisecond);
+
+// The floor: the same values as Document() built straight through the value API, no text at
+// all. Reading can be no faster than this.
+void BM_BuildSameValues(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<Value> rows;
+    for (int i = 0; i < 5000; ++i) {
+      auto m = MapObject::Make();
+      m->Set(u"id", Value::Number(i * 7919));
+      m->Set(u"name", Value::Text(u"Customer number " + std::u16string(3, u'1')));
+      m->Set(u"email", Value::Text(u"user1234@example.com"));
+      m->Set(u"balance", Value::Number(i * 13.25));
+      m->Set(u"active", Value::Boolean(i % 3));
+      m->Set(u"tags", Value::Object(ListObject::Make(
+                          {Value::Text(u"alpha"), Value::Text(u"beta"), Value::Text(u"gamma")})));
+      m->Set(u"manager", Value());
+      auto a = MapObject::Make();
+      a->Set(u"street", Value::Text(u"1234 Long Road"));
+      a->Set(u"city", Value::Text(u"Springfield"));
+      a->Set(u"zip", Value::Text(u"12345"));
+      m->Set(u"address", Value::Object(a));
+      std::vector<Value> scores;
+      for (int k = 1; k <= 10; ++k) scores.push_back(Value::Number(k));
+      m->Set(u"scores", Value::Object(ListObject::Make(std::move(scores))));
+      m->Set(u"note", Value::Text(u"caf\u00e9 \"quoted\" \n"));
+      rows.push_back(Value::Object(m));
+    }
+    benchmark::DoNotOptimize(Value::Object(ListObject::Make(std::move(rows))));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Utf8().size()));
+}
+BENCHMARK(BM_BuildSameValues)->Unit(benchmark::kMillisecond);
 
 void BM_WriteCompact(benchmark::State& state) {
   Value value = Values::ParseJsonUtf8(Utf8());
