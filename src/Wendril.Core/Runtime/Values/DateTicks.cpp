@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 
+#include <unicode/basictz.h>
 #include <unicode/timezone.h>
 
 namespace Wendril::Core::DateTicks {
@@ -92,8 +93,17 @@ int64_t LocalOffsetAtUtc(int64_t utc_ticks) {
 }
 
 int64_t LocalOffsetAtLocal(int64_t local_ticks) {
-  // Guess with the offset at the wall time read as UTC, then correct once: this lands on the
-  // offset in force before a change for times in a gap or an overlap.
+  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+  if (auto* basic = dynamic_cast<icu::BasicTimeZone*>(zone.get())) {
+    int32_t raw = 0;
+    int32_t dst = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    basic->getOffsetFromLocal(TicksToUnixMillis(local_ticks), UCAL_TZ_LOCAL_FORMER,
+                              UCAL_TZ_LOCAL_FORMER, raw, dst, status);
+    if (U_SUCCESS(status)) return (static_cast<int64_t>(raw) + dst) * 10'000;
+  }
+  // A zone without transition rules: guess with the offset at the wall time read as UTC, then
+  // correct once.
   int64_t first = LocalOffsetAtUtc(local_ticks);
   int64_t second = LocalOffsetAtUtc(local_ticks - first);
   if (first == second) return first;

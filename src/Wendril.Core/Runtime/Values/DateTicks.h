@@ -40,7 +40,7 @@ DateParts ToParts(int64_t ticks);
 int DayOfWeek(int64_t ticks);
 
 // The local zone's offset from UTC, in ticks, at a UTC instant and for a local wall time.
-// A wall time in a daylight-saving gap or overlap takes the offset before the change.
+// A wall time in a daylight-saving gap or overlap takes the offset in force before the change.
 int64_t LocalOffsetAtUtc(int64_t utc_ticks);
 int64_t LocalOffsetAtLocal(int64_t local_ticks);
 

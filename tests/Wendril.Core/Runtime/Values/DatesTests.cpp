@@ -85,8 +85,12 @@ TEST_F(DatesTest, UtcAndStoredTimes) {
   EXPECT_EQ(utc.Ticks(), Ticks(2026, 7, 1, 10));
   ASSERT_TRUE(Dates::TryReadUtc(Value::Date(Ticks(2026, 7, 1, 12), DateKind::Utc), utc));
   EXPECT_EQ(utc.Ticks(), Ticks(2026, 7, 1, 12));
-  // 02:30 on the last Sunday of March does not exist in Berlin; it still converts.
-  EXPECT_TRUE(Dates::TryReadUtc(Value::Date(Ticks(2026, 3, 29, 2, 30), DateKind::Local), utc));
+  // 02:30 on the last Sunday of March does not exist in Berlin and happens twice on the last
+  // Sunday of October; both convert with the offset in force before the change.
+  ASSERT_TRUE(Dates::TryReadUtc(Value::Date(Ticks(2026, 3, 29, 2, 30), DateKind::Local), utc));
+  EXPECT_EQ(utc.Ticks(), Ticks(2026, 3, 29, 1, 30));
+  ASSERT_TRUE(Dates::TryReadUtc(Value::Date(Ticks(2026, 10, 25, 2, 30), DateKind::Local), utc));
+  EXPECT_EQ(utc.Ticks(), Ticks(2026, 10, 25, 0, 30));
   EXPECT_FALSE(Dates::TryReadUtc(Value::Number(5), utc));
 
   auto stored = Dates::ReadStored(u"2026-11-22 10:00");
