@@ -1,0 +1,59 @@
+// What type rules read of the native semantic types (a later subsystem):
+// the options each type declares, their checks, and the parts of a few value
+// kinds. The registry installs one table at start-up; until then the table is
+// empty: no type declares options, no value is an email, handle or password,
+// and no type reads bare words but `string`.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Values/Value.h"
+
+namespace Wendril::Core {
+
+class MapObject;
+
+// The password rules asked of one password value.
+struct PasswordRules {
+  bool Upper = false;
+  bool Lower = false;
+  bool Digit = false;
+  bool Symbol = false;
+  bool Common = false;
+  int Score = 0;
+};
+
+struct NativeRules {
+  // The option words a native type declares, by name or alias; empty for others.
+  std::vector<std::u16string> (*OptionsOf)(std::u16string_view type) = nullptr;
+  // The native type of a native value ("money"), or none.
+  std::optional<std::u16string> (*NativeTypeOf)(const Value& value) = nullptr;
+  // The problems of a native value under a type reference's options.
+  std::vector<std::u16string> (*OptionProblems)(std::u16string_view type, const Value& value,
+                                                const MapObject& options) = nullptr;
+  // An email address's domain part, or none for other values.
+  std::optional<std::u16string> (*EmailDomain)(const Value& value) = nullptr;
+  // A handle's name, or none for other values.
+  std::optional<std::u16string> (*HandleName)(const Value& value) = nullptr;
+  // A password's plain text, or none for other values.
+  std::optional<std::u16string> (*PasswordText)(const Value& value) = nullptr;
+  // The messages of the password rules a password breaks (no length bounds).
+  std::vector<std::u16string> (*PasswordProblems)(const Value& value,
+                                                  const PasswordRules& rules) = nullptr;
+  // What is wrong with a `rates` option, or none.
+  std::optional<std::u16string> (*RatesProblem)(const Value& rates) = nullptr;
+  // The native type found by name or alias reads a bare word as written
+  // (raw-text kind "word") and has no literal form of its own.
+  bool (*ReadsWords)(std::u16string_view type) = nullptr;
+
+  // The installed table; an empty one before installation.
+  static const NativeRules& Get() noexcept;
+  // Installed once at start-up (tests install their own); null puts the empty
+  // table back. `rules` must outlive every use.
+  static void Install(const NativeRules* rules) noexcept;
+};
+
+}  // namespace Wendril::Core

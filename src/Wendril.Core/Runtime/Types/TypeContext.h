@@ -1,0 +1,72 @@
+// What the type system needs of the interpreter, as three small interfaces:
+// a scope of names, a loaded script and the running interpreter. The
+// interpreter's own Scope, Module and Interpreter implement them; tests use
+// small fakes. Nothing here is owned by the type system.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Wendril.Core/Runtime/Values/Value.h"
+
+namespace Wendril::Syntax {
+class MarkupDocument;
+}
+
+namespace Wendril::Core {
+
+class RegexValue;
+class TypeDefaultsEntry;
+class PatternLiteralScope;
+
+// A scope of variables with a parent chain.
+class ITypeScope {
+ public:
+  virtual ~ITypeScope() = default;
+  // The value under `name` through the parent chain, or false.
+  virtual bool TryGet(std::u16string_view name, Value& value) const = 0;
+  // The pattern literal types visible here (the interpreter keeps one per scope).
+  virtual std::shared_ptr<const PatternLiteralScope> PatternTypes() const = 0;
+};
+
+// A loaded script, as far as strict mode and type defaults read it.
+class ITypeModule {
+ public:
+  virtual ~ITypeModule() = default;
+  // The script's file, or none for a module made from text.
+  virtual std::optional<std::u16string> Path() const = 0;
+  // The script's folder, else the host's working folder.
+  virtual std::u16string Directory() const = 0;
+  // The script's text, or none when it has no source text.
+  virtual std::optional<std::u16string> Text() const = 0;
+  // The parsed document, or null.
+  virtual const Syntax::MarkupDocument* Document() const = 0;
+
+  // The slot that type defaults fill with the entry last used for the
+  // module; a plain atomic pointer so a stale read costs one more check.
+  std::shared_ptr<TypeDefaultsEntry> DefaultsSlot() const { return slot_.load(); }
+  void SetDefaultsSlot(std::shared_ptr<TypeDefaultsEntry> entry) const {
+    slot_.store(std::move(entry));
+  }
+
+ private:
+  mutable std::atomic<std::shared_ptr<TypeDefaultsEntry>> slot_;
+};
+
+// The running interpreter: the few services the rule checks call.
+class ITypeInterpreter {
+ public:
+  virtual ~ITypeInterpreter() = default;
+  // Whether the text matches; may remember the last matching short text.
+  virtual bool MatchesRefinement(const RegexValue& regex, std::u16string_view text) = 0;
+  // Evaluates `test` (parsed through the module's cache) in a child scope of
+  // `scope` that holds `value` and, when given, `this`; errors go on.
+  virtual Value EvaluateTest(std::u16string_view test, const ITypeScope* scope,
+                             const ITypeModule* module, const Value& value,
+                             const Value* receiver) = 0;
+};
+
+}  // namespace Wendril::Core
