@@ -14,10 +14,21 @@ struct BasicRow {
 
 // The basic types that declarations may name (null and error may not).
 constexpr BasicRow kRows[] = {
-    {u"string", true},   {u"int", true},   {u"float", true},           {u"number", true},
-    {u"bool", true},     {u"list", true},  {u"set", false},            {u"map", true},
-    {u"fn", true},       {u"date", true},  {u"markdown", false},       {u"latex", false},
-    {u"formatted_file", false},            {u"document", false},       {u"any", true},
+    {u"string", true},
+    {u"int", true},
+    {u"float", true},
+    {u"number", true},
+    {u"bool", true},
+    {u"list", true},
+    {u"set", false},
+    {u"map", true},
+    {u"fn", true},
+    {u"date", true},
+    {u"markdown", false},
+    {u"latex", false},
+    {u"formatted_file", false},
+    {u"document", false},
+    {u"any", true},
 };
 
 bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {

@@ -1,6 +1,7 @@
 #include "Wendril.Core/Runtime/Types/DerivedTypes.h"
 
 #include <atomic>
+
 #include <unicode/uchar.h>
 
 #include "Wendril.Core/Runtime/Types/BuiltInTypes.h"
@@ -56,9 +57,10 @@ Value Fields(const TypeRef& reference, const ITypeScope* scope, const ITypeModul
   const TypeRef* named = reference.Base ? reference.Base.get() : &reference;
   const std::u16string head(Segments(named->Name).front());
   if (head == u"Self") {
-    throw WendrilException(u"Self is only inside a model or type. Name the type instead: "
-                           u"Post.fields.",
-                           u"Type");
+    throw WendrilException(
+        u"Self is only inside a model or type. Name the type instead: "
+        u"Post.fields.",
+        u"Type");
   }
   throw WendrilException(
       head + u" has no fields: .fields and .name work on a model or a type with fields.", u"Type");

@@ -1,6 +1,7 @@
 #include "Wendril.Core/Runtime/Types/EnumType.h"
 
 #include <atomic>
+
 #include <unicode/uchar.h>
 
 #include "Wendril.Core/Runtime/Values/Values.h"

@@ -36,14 +36,14 @@ std::u16string Describe(const RegexValue& pattern, std::u16string_view type_name
       std::u16string(type_name) + u"'s pattern " + pattern.Canonical() + u" has ";
   const std::size_t n = order.size();
   if (n == 0) {
-    return head + u"no groups, so only .group(0), the whole match, can be read. Add ( ) around "
-                  u"the part to read.";
+    return head +
+           u"no groups, so only .group(0), the whole match, can be read. Add ( ) around "
+           u"the part to read.";
   }
   const std::u16string count = Values::FormatNumber(static_cast<double>(n));
-  std::u16string text = head + (n == 1 ? u"1 group" : count + u" groups") +
-                        u": .group(0) is the whole match, " +
-                        (n == 1 ? u".group(1) the group" : u".group(1) to .group(" + count +
-                                                               u") the groups");
+  std::u16string text =
+      head + (n == 1 ? u"1 group" : count + u" groups") + u": .group(0) is the whole match, " +
+      (n == 1 ? u".group(1) the group" : u".group(1) to .group(" + count + u") the groups");
   const std::vector<std::u16string> named = NamedGroups(order);
   if (named.empty()) return text + u".";
   text += u", and ";
@@ -117,8 +117,7 @@ std::optional<std::u16string> PatternGroups::Closest(const RegexValue& pattern,
   return Syntax::Spelling::Closest(name, NamedGroups(RegexValue::GroupOrder(pattern.Matcher())));
 }
 
-Value PatternGroups::Read(const RegexValue& pattern, std::u16string_view text,
-                          const Value& given) {
+Value PatternGroups::Read(const RegexValue& pattern, std::u16string_view text, const Value& given) {
   const Value& which = Values::Unwrap(given);
   RegexMatch match;
   bool found = false;

@@ -29,15 +29,13 @@ struct PatternGroups {
   static Value Call(const RefinedTypeValue& value, const RegexValue& pattern, const Value& which,
                     bool raw);
   // The same, reading `which` and `raw` from the call's positional arguments.
-  static Value Call(const RefinedTypeValue& value, const RegexValue& pattern,
-                    CallContext& context);
+  static Value Call(const RefinedTypeValue& value, const RegexValue& pattern, CallContext& context);
   // What is wrong with `which` for the pattern, or none.
   static std::optional<std::u16string> Problem(const RegexValue& pattern,
                                                std::u16string_view type_name, const Value& which);
   // The group's text, or null when there is no match or the group took no part.
   static Value Read(const RegexValue& pattern, std::u16string_view text, const Value& which);
-  static std::optional<std::u16string> Closest(const RegexValue& pattern,
-                                               std::u16string_view name);
+  static std::optional<std::u16string> Closest(const RegexValue& pattern, std::u16string_view name);
 };
 
 }  // namespace Wendril::Core

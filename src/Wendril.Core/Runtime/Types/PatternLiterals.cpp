@@ -62,8 +62,8 @@ std::optional<std::u16string> PatternLiterals::WordOf(
       static_cast<std::size_t>(span.Start) + static_cast<std::size_t>(span.Length) > text.size()) {
     return std::nullopt;
   }
-  std::u16string_view word = text.substr(static_cast<std::size_t>(span.Start),
-                                         static_cast<std::size_t>(span.Length));
+  std::u16string_view word =
+      text.substr(static_cast<std::size_t>(span.Start), static_cast<std::size_t>(span.Length));
   for (char16_t c : word) {
     if (CharClass::IsWhiteSpace(c)) return std::nullopt;
   }
@@ -99,8 +99,7 @@ Value PatternLiteral::Convert(const Converter& convert) const {
   if (reuse) {
     if (auto kept = converted_.load()) return *kept;
   }
-  Value result = convert(TypeRef::To(Value::Borrowed(Type.Get()), Type->Name()),
-                         Value::Text(Word));
+  Value result = convert(TypeRef::To(Value::Borrowed(Type.Get()), Type->Name()), Value::Text(Word));
   if (reuse && result.IsText()) converted_.store(std::make_shared<const Value>(result));
   return result;
 }

@@ -46,8 +46,8 @@ RefinedType::RefinedType(std::u16string name, TypeRefPtr base, TypeRulesPtr rule
   has_methods_ = (Methods && Methods->Count() > 0) || (Parent && Parent->HasMethods());
   value_owner_ = Rules->ValueRule ? this : (Parent ? Parent->ValueOwner() : nullptr);
   const bool plain = !has_methods_ && !value_owner_ && !Rules->Normalize &&
-                     Rules->Validators.empty() && Base && !Base->Options &&
-                     Base->ListDepth == 0 && !Base->Optional;
+                     Rules->Validators.empty() && Base && !Base->Options && Base->ListDepth == 0 &&
+                     !Base->Optional;
   if (plain) {
     if (Base->IsBuiltIn() && Base->Name == u"string") {
       static_text_root_ = this;

@@ -2,6 +2,7 @@
 // options, bounds that are no number, listed values that don't fit the base
 // and patterns that no number's text can match.
 #include <cmath>
+
 #include <unicode/uchar.h>
 
 #include "Wendril.Core/Runtime/Types/BuiltInTypes.h"
@@ -101,8 +102,8 @@ std::u16string TypeRules::ValueWords(std::u16string_view base, std::int64_t coun
   std::u16string name(base == u"float" ? u"number" : base);
   if (count != 1) return name + u"s";
   const char16_t first = name.empty() ? u'\0' : name.front();
-  const bool vowel = first == u'a' || first == u'e' || first == u'i' || first == u'o' ||
-                     first == u'u';
+  const bool vowel =
+      first == u'a' || first == u'e' || first == u'i' || first == u'o' || first == u'u';
   return (vowel ? u"an " : u"a ") + name;
 }
 
@@ -141,7 +142,8 @@ bool TypeRules::Problems(std::u16string_view base, std::u16string_view type_name
   }
 
   // 2. Bounds.
-  for (const std::u16string_view word : {std::u16string_view(u"min"), std::u16string_view(u"max")}) {
+  for (const std::u16string_view word :
+       {std::u16string_view(u"min"), std::u16string_view(u"max")}) {
     auto text = Text(word);
     if (!text) continue;
     const std::u16string w(word);
@@ -210,8 +212,8 @@ bool TypeRules::Problems(std::u16string_view base, std::u16string_view type_name
   // 6 to 9. Native options, whatever the base.
   if (auto v = Text(u"v"); v && *v != u"any") {
     double number = 0;
-    const bool fits = ReadsAsFloat(*v, number) && std::floor(number) == number && number >= 1 &&
-                      number <= 8;
+    const bool fits =
+        ReadsAsFloat(*v, number) && std::floor(number) == number && number >= 1 && number <= 8;
     if (!fits && !sink({u"v", u"v on " + T + u" must be a UUID version from 1 to 8, or any."})) {
       return false;
     }

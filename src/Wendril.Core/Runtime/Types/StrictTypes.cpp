@@ -73,8 +73,8 @@ std::u16string StrictProblem::ToString() const {
 
 std::u16string StrictTypes::ProjectEntry::ToString() const {
   return u"ProjectEntry { File = " + File.value_or(u"") + u", Modified = " +
-         (Modified ? Values::FormatNumber(static_cast<double>(*Modified)) : u"") +
-         u", Strict = " + (Strict ? u"True" : u"False") + u" }";
+         (Modified ? Values::FormatNumber(static_cast<double>(*Modified)) : u"") + u", Strict = " +
+         (Strict ? u"True" : u"False") + u" }";
 }
 
 bool StrictTypes::Declares(const Syntax::MarkupDocument* document) {

@@ -67,9 +67,8 @@ std::u16string TypeDefaultsEntry::ToString() const {
   }
   types += first ? u"}" : u" }";
   return u"Entry { File = " + File.value_or(u"") + u", Modified = " +
-         (Modified ? Values::FormatNumber(static_cast<double>(*Modified)) : u"") +
-         u", Types = " + types + u", Seen = " +
-         Values::FormatNumber(static_cast<double>(Seen.load())) + u" }";
+         (Modified ? Values::FormatNumber(static_cast<double>(*Modified)) : u"") + u", Types = " +
+         types + u", Seen = " + Values::FormatNumber(static_cast<double>(Seen.load())) + u" }";
 }
 
 bool TypeDefaults::Fresh(const Entry& entry) {

@@ -205,8 +205,7 @@ TypeRefPtr TypeRef::ParseText(std::optional<std::u16string_view> given) {
     }
     if (suffix.size() < 2 || suffix.front() != u'(' || suffix.back() != u')') return nullptr;
     const std::u16string_view inside = std::u16string_view(suffix).substr(1, suffix.size() - 2);
-    if (result->Name == u"set" && result->ListDepth == 0 && !result->SetItem &&
-        !result->Options) {
+    if (result->Name == u"set" && result->ListDepth == 0 && !result->SetItem && !result->Options) {
       auto item_text = Syntax::TypeText::SetItemInside(inside);
       if (!item_text) return nullptr;
       TypeRefPtr item = Parse(*item_text);

@@ -242,8 +242,9 @@ std::u16string TypeRules::ListProblem(std::u16string_view word, std::u16string_v
   const std::u16string w(word);
   Syntax::ParseResult parse = Syntax::ExpressionParser::ParseExpression(Trim(text));
   if (parse.Errors.empty()) {
-    return w + u" must list plain values (numbers, text and words), not variables or calls, "
-               u"such as " +
+    return w +
+           u" must list plain values (numbers, text and words), not variables or calls, "
+           u"such as " +
            w + u": [a, b].";
   }
   return w + u" must list plain values, separated by commas: " + w + u": [a, b]. " +

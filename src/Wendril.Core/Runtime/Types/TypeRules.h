@@ -114,11 +114,10 @@ class TypeRules {
                                     const ITypeScope* scope, const ITypeModule* module,
                                     const ItemConverter& converter, const Value* receiver) const;
   // Returns false when the sink stopped the sequence.
-  bool CheckPlain(const Value& value, const ItemConverter* converter,
-                  ITypeInterpreter* interpreter, bool include_choices, const Sink& sink) const;
+  bool CheckPlain(const Value& value, const ItemConverter* converter, ITypeInterpreter* interpreter,
+                  bool include_choices, const Sink& sink) const;
   std::vector<std::u16string> CheckPlain(const Value& value, const ItemConverter* converter,
-                                         ITypeInterpreter* interpreter,
-                                         bool include_choices) const;
+                                         ITypeInterpreter* interpreter, bool include_choices) const;
   bool OptionProblems(const Value& value, const Sink& sink) const;
   bool AcceptsKnownChoice(const Value& value) const;
 
@@ -130,8 +129,8 @@ class TypeRules {
   };
   static Measure Size(const Value& value);
   // Whether the value is out of range, with the message when it is.
-  static std::pair<bool, std::u16string> OutOfRange(const Value& value,
-                                                    std::u16string_view bound, bool is_min);
+  static std::pair<bool, std::u16string> OutOfRange(const Value& value, std::u16string_view bound,
+                                                    bool is_min);
 
   // -- Declaration problems (RuleProblems.cpp) -----------------------------------
 

@@ -89,8 +89,8 @@ std::pair<bool, std::u16string> TypeRules::OutOfRange(const Value& given, std::u
     auto order = Values::Compare(value, limit, is_min ? u"<" : u">", false);
     const bool out = order && (is_min ? *order < 0 : *order > 0);
     if (!out) return {false, {}};
-    return {true, u"must be on or " + std::u16string(is_min ? u"after" : u"before") + u" " +
-                      bound_text};
+    return {true,
+            u"must be on or " + std::u16string(is_min ? u"after" : u"before") + u" " + bound_text};
   }
   const Measure measure = Size(value);
   if (!measure.Has) return {false, {}};
@@ -267,8 +267,9 @@ void TypeRules::Check(ITypeInterpreter* interpreter, const Value& value, const I
         interpreter->EvaluateTest(validator.Test.Value(), scope, module, value, receiver);
     if (!Values::Truthy(result)) {
       const std::u16string message =
-          validator.Message ? *validator.Message
-                            : u"doesn't pass the rule " + std::u16string(Trim(validator.Test.Value()));
+          validator.Message
+              ? *validator.Message
+              : u"doesn't pass the rule " + std::u16string(Trim(validator.Test.Value()));
       if (!sink(message)) return;
     }
   }

@@ -1,0 +1,224 @@
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "Wendril.Core/Runtime/Types/RefinedType.h"
+#include "Wendril.Core/Runtime/Types/TypeContext.h"
+#include "Wendril.Core/Runtime/Types/TypeRef.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Core/Runtime/Values/WendrilException.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Core {
+namespace {
+
+std::string U8(const std::u16string& text) { return Syntax::Utf8::Encode(text); }
+
+class FakeScope : public ITypeScope {
+ public:
+  bool TryGet(std::u16string_view name, Value& value) const override {
+    auto found = names.find(std::u16string(name));
+    if (found == names.end()) return false;
+    value = found->second;
+    return true;
+  }
+  std::shared_ptr<const PatternLiteralScope> PatternTypes() const override { return nullptr; }
+  std::map<std::u16string, Value> names;
+};
+
+TEST(TypeRefTest, TextsReadAndPrintBackUnchanged) {
+  const char16_t* texts[] = {
+      u"(draft|live)[]",
+      u"number[][]",
+      u"int[]?",
+      u"string(min: 1)",
+      u"string(min: 1)?",
+      u"set(of: email)",
+      u"string(min: 1)[]",
+      u"Post.title",
+      u"int|uuid",
+      u"Post.fields",
+      u"map",
+  };
+  for (const char16_t* text : texts) {
+    TypeRefPtr reference = TypeRef::Parse(text);
+    ASSERT_TRUE(reference) << U8(text);
+    EXPECT_EQ(U8(reference->ToString()), U8(text));
+  }
+}
+
+// A "?" stands only at the end: an optional marks the whole reference.
+TEST(TypeRefTest, OptionalBeforeListSuffixDoesNotRead) {
+  EXPECT_FALSE(TypeRef::Parse(u"int?[]"));
+  EXPECT_EQ(U8(TypeRef::Parse(u"(int[])?")->ToString()), "int[]?");
+}
+
+TEST(TypeRefTest, ShapeOfParsedReferences) {
+  struct Case {
+    const char16_t* Text;
+    const char* Name;
+    int Depth;
+    bool Optional;
+  };
+  const Case cases[] = {
+      {u"int[]?", "int", 1, true},
+      {u"(draft|live)[]", "draft|live", 1, false},
+      {u"(int)[]", "int", 1, false},
+      {u"(int[])?", "int", 1, true},
+      {u"INT", "int", 0, false},
+      {u"  string  ", "string", 0, false},
+      {u"draft | live", "draft|live", 0, false},
+      {u"'a' | \"b\"", "'a'|'b'", 0, false},
+  };
+  for (const Case& c : cases) {
+    TypeRefPtr r = TypeRef::Parse(c.Text);
+    ASSERT_TRUE(r) << U8(c.Text);
+    EXPECT_EQ(U8(r->Name), c.Name) << U8(c.Text);
+    EXPECT_EQ(r->ListDepth, c.Depth) << U8(c.Text);
+    EXPECT_EQ(r->Optional, c.Optional) << U8(c.Text);
+  }
+}
+
+TEST(TypeRefTest, TextsThatDoNotRead) {
+  const char16_t* texts[] = {u"",
+                             u"   ",
+                             u"int[",
+                             u"set(of int)",
+                             u"string(min: $n)",
+                             u"(int[])[]",
+                             u"money(rates: {EUR: 1, EUR: 2})",
+                             u"1x",
+                             u"Post..fields",
+                             u"Post."};
+  for (const char16_t* text : texts) EXPECT_FALSE(TypeRef::Parse(text)) << U8(text);
+  EXPECT_FALSE(TypeRef::Parse(std::nullopt));
+}
+
+TEST(TypeRefTest, OptionsAndBase) {
+  TypeRefPtr r = TypeRef::Parse(u"string(min: 1)");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(U8(r->Name), "string");
+  ASSERT_TRUE(r->Base);
+  EXPECT_EQ(U8(r->Base->Name), "string");
+  EXPECT_FALSE(r->IsBuiltIn());
+  EXPECT_TRUE(r->Base->IsBuiltIn());
+  EXPECT_EQ(r->Options->Get(u"min").AsNumber(), 1);
+  EXPECT_EQ(U8(r->Root(nullptr)), "string");
+
+  TypeRefPtr twice = TypeRef::Parse(u"x(min: 1, min: 2)");
+  ASSERT_TRUE(twice);
+  EXPECT_EQ(twice->Options->Count(), 1u);
+  EXPECT_EQ(twice->Options->Get(u"min").AsNumber(), 2);
+
+  TypeRefPtr set = TypeRef::Parse(u"set(of: email)");
+  ASSERT_TRUE(set && set->SetItem);
+  EXPECT_EQ(U8(set->Name), "set");
+  EXPECT_EQ(U8(set->SetItem->Name), "email");
+
+  TypeRefPtr rates = TypeRef::Parse(u"money(rates: {EUR: 1, USD: 1.1})");
+  ASSERT_TRUE(rates);
+  EXPECT_TRUE(rates->Options->Get(u"rates").IsMap());
+}
+
+TEST(TypeRefTest, PlainOptionValues) {
+  TypeRefPtr r = TypeRef::Parse(
+      u"x(a: -2, b: 'q', c: word, d: @admin, e: true, f: null, "
+      u"g: [1, two], h: a.b.c, i: /x+/i)");
+  ASSERT_TRUE(r);
+  const MapObject& o = *r->Options;
+  EXPECT_EQ(o.Get(u"a").AsNumber(), -2);
+  EXPECT_EQ(U8(Values::ToStr(o.Get(u"b"))), "q");
+  EXPECT_EQ(U8(Values::ToStr(o.Get(u"c"))), "word");
+  EXPECT_EQ(U8(Values::ToStr(o.Get(u"d"))), "@admin");
+  EXPECT_TRUE(o.Get(u"e").IsBool() && o.Get(u"e").AsBool());
+  EXPECT_TRUE(o.Contains(u"f") && o.Get(u"f").IsNull());
+  EXPECT_EQ(Values::ListCount(o.Get(u"g")), 2u);
+  EXPECT_EQ(U8(Values::ToStr(o.Get(u"h"))), "a.b.c");
+  EXPECT_EQ(o.Get(u"i").Kind(), ValueKind::Regex);
+}
+
+TEST(TypeRefTest, RootAndRuntimeNames) {
+  struct Case {
+    const char16_t* Text;
+    const char* Root;
+    const char* Runtime;
+  };
+  const Case cases[] = {
+      {u"int[]", "list", "number[]"},
+      {u"int[][]", "list", "number[][]"},
+      {u"list", "list", "any[]"},
+      {u"float", "float", "number"},
+      {u"string", "string", "string"},
+      {u"Repo[]", "list", "Repo[]"},
+      {u"string(min: 1)", "string", "string"},
+      {u"int?", "int", "number"},
+  };
+  for (const Case& c : cases) {
+    TypeRefPtr r = TypeRef::Parse(c.Text);
+    ASSERT_TRUE(r) << U8(c.Text);
+    EXPECT_EQ(U8(r->Root(nullptr)), c.Root) << U8(c.Text);
+    EXPECT_EQ(U8(r->RuntimeName(nullptr)), c.Runtime) << U8(c.Text);
+  }
+}
+
+TEST(TypeRefTest, DeclaredRefinedTypeRootFollowsTheScope) {
+  FakeScope scope;
+  auto slug = MakeRef<RefinedType>(u"Slug", TypeRef::Parse(u"string"), nullptr, std::nullopt,
+                                   &scope, nullptr, nullptr);
+  scope.names[u"Slug"] = Value::Object(slug);
+  TypeRefPtr r = TypeRef::Parse(u"Slug");
+  EXPECT_EQ(U8(r->Root(&scope)), "string");
+  EXPECT_EQ(U8(r->Root(nullptr)), "Slug");
+  EXPECT_EQ(U8(r->RuntimeName(&scope)), "string");
+}
+
+TEST(TypeRefTest, RefinedFromOptions) {
+  TypeRefPtr r = TypeRef::Parse(u"string(min: 3)");
+  Ref<RefinedType> type = r->Refined(nullptr, nullptr);
+  ASSERT_TRUE(type);
+  EXPECT_EQ(U8(type->Name()), "string(min: 3)");
+  EXPECT_EQ(U8(type->Root()), "string");
+  EXPECT_TRUE(type->Base->SkipsDefaults);
+  EXPECT_EQ(type.Get(), r->Refined(nullptr, nullptr).Get()) << "cached for the same scope";
+  auto messages = type->Rules->CheckPlain(Value::Text(u"ab"), nullptr, nullptr, true);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(U8(messages[0]), "must be at least 3 characters");
+}
+
+TEST(TypeRefTest, RefinedRaisesRuleProblems) {
+  struct Case {
+    const char16_t* Text;
+    const char* Message;
+  };
+  const Case cases[] = {
+      {u"string(maxx: 3)",
+       "string(maxx: 3) has no rule or option 'maxx'. Use min, max, pattern, one_of, not."},
+      {u"string(pattern: '[')", "string(pattern: '['): pattern [ isn't a regular expression: "},
+  };
+  for (const Case& c : cases) {
+    try {
+      TypeRef::Parse(c.Text)->Refined(nullptr, nullptr);
+      ADD_FAILURE() << U8(c.Text);
+    } catch (const WendrilException& error) {
+      EXPECT_EQ(U8(error.Type()), "Type");
+      EXPECT_EQ(U8(error.Message()).rfind(c.Message, 0), 0u) << U8(error.Message());
+    }
+  }
+}
+
+TEST(TypeRefTest, CopiesKeepFieldsAndStartClean) {
+  TypeRefPtr r = TypeRef::Parse(u"string(min: 1)");
+  TypeRefPtr same = r->WithOptional(false);
+  EXPECT_EQ(same.get(), r.get());
+  TypeRefPtr maybe = r->WithOptional(true);
+  EXPECT_EQ(U8(maybe->ToString()), "string(min: 1)?");
+  EXPECT_EQ(U8(r->ListOf()->ToString()), "string(min: 1)[]");
+  EXPECT_EQ(U8(TypeRef::Parse(u"int[][]?")->Item()->ToString()), "int[]");
+  TypeRefPtr without = r->WithoutDefaults();
+  EXPECT_TRUE(without->SkipsDefaults);
+  EXPECT_FALSE(without->ListOf()->SkipsDefaults);
+  EXPECT_EQ(U8(TypeRef::Any(true)->ToString()), "any?");
+}
+
+}  // namespace
+}  // namespace Wendril::Core
