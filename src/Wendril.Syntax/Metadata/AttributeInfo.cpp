@@ -1,0 +1,40 @@
+#include "Wendril.Syntax/Metadata/AttributeInfo.h"
+
+#include <stdexcept>
+
+#include "Wendril.Syntax/Metadata/Signature.h"
+#include "Wendril.Syntax/Metadata/WordUnion.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Syntax {
+
+AttributeInfo::AttributeInfo(std::u16string name, AttributeKind kind, std::u16string description,
+                             bool required, std::vector<std::u16string> options)
+    : Name(std::move(name)),
+      Description(std::move(description)),
+      Kind(kind),
+      Required(required),
+      options_(std::move(options)) {
+  if (Kind == AttributeKind::Enum && !options_.empty())
+    throw std::invalid_argument(
+        "options: " + Utf8::Encode(Name) +
+        ": an Enum attribute takes its words from its type, written as a word union (Type = \"" +
+        Utf8::Encode(WordUnion::Write(options_)) + "\"), not from a list of options.");
+}
+
+std::vector<std::u16string> AttributeInfo::Options() const {
+  if (Kind == AttributeKind::Enum) {
+    if (Type)
+      if (auto words = WordUnion::Words(*Type)) return *words;
+    return {};
+  }
+  if (auto words = ListWords()) return *words;
+  return options_;
+}
+
+std::optional<std::vector<std::u16string>> AttributeInfo::ListWords() const {
+  if (!NameList || !Type) return std::nullopt;
+  return WordUnion::ListWords(*Type);
+}
+
+}  // namespace Wendril::Syntax

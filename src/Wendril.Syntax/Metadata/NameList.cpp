@@ -1,0 +1,146 @@
+#include "Wendril.Syntax/Metadata/NameList.h"
+
+#include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/Quotes.h"
+#include "Wendril.Syntax/Text/Trimming.h"
+
+namespace Wendril::Syntax {
+
+namespace {
+
+bool IsQuote(char16_t c) { return c == u'\'' || c == u'"'; }
+
+// The index past the quote that opens at `open`, or the end of the text when
+// it never closes.
+int32_t SkipQuote(std::u16string_view text, int32_t open) {
+  char16_t quote = text[open];
+  int32_t end = static_cast<int32_t>(text.size());
+  int32_t i = open + 1;
+  while (i < end) {
+    if (Quotes::IsEscape(text, i, end, quote)) {
+      i += 2;
+      continue;
+    }
+    if (text[i] == quote) return i + 1;
+    ++i;
+  }
+  return end;
+}
+
+}  // namespace
+
+bool NameList::IsSeparator(char16_t c) {
+  return CharClass::IsWhiteSpace(c) || c == u',' || c == u'[' || c == u']';
+}
+
+std::vector<NameEntry> NameList::Split(std::u16string_view text, bool word_union) {
+  std::vector<NameEntry> out;
+  int32_t n = static_cast<int32_t>(text.size());
+  int32_t i = 0;
+  while (i < n) {
+    while (i < n && (IsSeparator(text[i]) || (word_union && text[i] == u'|'))) ++i;
+    if (i >= n) break;
+    int32_t start = i;
+    while (i < n) {
+      char16_t c = text[i];
+      if (IsQuote(c)) {
+        i = SkipQuote(text, i);
+        continue;
+      }
+      if (c == u',' || c == u'[' || c == u']' || (word_union && c == u'|')) break;
+      ++i;
+    }
+    // Trim the scanned piece.
+    int32_t a = start, b = i;
+    while (a < b && CharClass::IsWhiteSpace(text[a])) ++a;
+    while (b > a && CharClass::IsWhiteSpace(text[b - 1])) --b;
+    std::u16string_view piece = text.substr(a, b - a);
+    int32_t offset = a;
+    std::u16string name;
+    if (!piece.empty() && IsQuote(piece[0]) &&
+        Quotes::Close(piece, 0) == static_cast<int32_t>(piece.size()) - 1 && piece.size() >= 2) {
+      name = Quotes::Decode(piece, 1, static_cast<int32_t>(piece.size()) - 1, piece[0]);
+      offset = a + 1;
+    } else {
+      name = std::u16string(piece);
+    }
+    if (!name.empty()) out.push_back({std::move(name), offset});
+  }
+  return out;
+}
+
+std::vector<std::u16string> NameList::Names(std::u16string_view text, bool word_union) {
+  std::vector<std::u16string> names;
+  for (NameEntry& entry : Split(text, word_union)) names.push_back(std::move(entry.Name));
+  return names;
+}
+
+bool NameList::IsArray(std::u16string_view text) {
+  std::u16string_view t = Trimming::Trim(text);
+  return !t.empty() && t.front() == u'[' && t.back() == u']';
+}
+
+std::vector<std::vector<NameEntry>> NameList::Groups(std::u16string_view text) {
+  std::vector<std::vector<NameEntry>> groups;
+  if (text.empty()) return groups;
+  int32_t begin = 0, end = static_cast<int32_t>(text.size());
+  if (IsArray(text)) {
+    begin = static_cast<int32_t>(text.find(u'[')) + 1;
+    end = static_cast<int32_t>(text.rfind(u']'));
+  }
+  int32_t boundary = begin, depth = 0;
+  int32_t i = begin;
+  auto close_group = [&](int32_t at) {
+    std::vector<NameEntry> entries = Split(text.substr(boundary, at - boundary));
+    for (NameEntry& entry : entries) entry.Offset += boundary;
+    if (!entries.empty()) groups.push_back(std::move(entries));
+    boundary = at + 1;
+    depth = 0;
+  };
+  while (i < end) {
+    char16_t c = text[i];
+    if (IsQuote(c)) {
+      i = std::min(SkipQuote(text, i), end);
+      continue;
+    }
+    if (c == u'[') {
+      ++depth;
+    } else if (c == u']') {
+      --depth;
+    } else if (c == u',' && depth <= 0) {
+      close_group(i);
+    }
+    ++i;
+  }
+  close_group(end);
+  return groups;
+}
+
+std::vector<int32_t> NameList::EmptySlots(std::u16string_view text) {
+  std::vector<int32_t> out;
+  bool empty = true;
+  int32_t n = static_cast<int32_t>(text.size());
+  int32_t i = 0;
+  while (i < n) {
+    char16_t c = text[i];
+    if (IsQuote(c)) {
+      empty = false;
+      i = SkipQuote(text, i);
+      continue;
+    }
+    if (c == u',') {
+      if (empty) out.push_back(i);
+      empty = true;
+    } else if (c == u'[') {
+      empty = true;
+    } else if (c == u']') {
+      empty = false;
+    } else if (!CharClass::IsWhiteSpace(c)) {
+      empty = false;
+    }
+    ++i;
+  }
+  return out;
+}
+
+}  // namespace Wendril::Syntax

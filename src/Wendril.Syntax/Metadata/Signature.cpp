@@ -1,0 +1,334 @@
+#include "Wendril.Syntax/Metadata/Signature.h"
+
+#include <limits>
+
+#include "Wendril.Syntax/Expressions/ParameterList.h"
+#include "Wendril.Syntax/Metadata/BindingPlan.h"
+#include "Wendril.Syntax/Metadata/NativeTypes.h"
+#include "Wendril.Syntax/Metadata/WordUnion.h"
+#include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/TopLevel.h"
+#include "Wendril.Syntax/Text/Trimming.h"
+
+namespace Wendril::Syntax {
+
+namespace {
+
+constexpr int32_t kUnbounded = std::numeric_limits<int32_t>::max();
+
+}  // namespace
+
+// Both caches are filled by whichever thread asks first; the raw-text kind
+// follows the native type table's version.
+struct ParameterInfo::Cache {
+  std::mutex lock;
+  std::atomic<int32_t> raw_version{-1};
+  std::optional<std::u16string> raw_text;
+  std::atomic<int8_t> non_empty{-1};
+};
+
+ParameterInfo::ParameterInfo() : cache_(std::make_unique<Cache>()) {}
+ParameterInfo::ParameterInfo(std::u16string name)
+    : Name(std::move(name)), cache_(std::make_unique<Cache>()) {}
+
+ParameterInfo::ParameterInfo(const ParameterInfo& other)
+    : Name(other.Name),
+      Description(other.Description),
+      Type(other.Type),
+      Words(other.Words),
+      Fields(other.Fields),
+      Callback(other.Callback),
+      TypeTarget(other.TypeTarget),
+      Default(other.Default),
+      Example(other.Example),
+      TypeConstraint(other.TypeConstraint),
+      Group(other.Group),
+      Optional(other.Optional),
+      Rest(other.Rest),
+      PositionalOnly(other.PositionalOnly),
+      GroupOptional(other.GroupOptional),
+      cache_(std::make_unique<Cache>()) {}
+
+ParameterInfo& ParameterInfo::operator=(const ParameterInfo& other) {
+  if (this != &other) *this = ParameterInfo(other);
+  return *this;
+}
+
+std::u16string ParameterInfo::Label() const {
+  if (PositionalOnly && Callback) return Callback->FunctionLabel() + (Optional ? u"?" : u"");
+  std::u16string out = Name;
+  if (Rest)
+    out += u"...";
+  else if (Optional)
+    out += u"?";
+  if (!Words.empty())
+    out += u": " + WordUnion::Write(Words);
+  else if (Type)
+    out += u": " + (Callback ? Callback->FunctionLabel() : *Type);
+  return out;
+}
+
+bool ParameterInfo::IsNonEmptyText() const {
+  int8_t known = cache_->non_empty.load(std::memory_order_relaxed);
+  if (known >= 0) return known == 1;
+  bool answer = false;
+  if (Type) {
+    std::u16string packed;
+    for (char16_t c : *Type)
+      if (c != u' ') packed += c;
+    answer = packed == u"string(min:1)";
+  }
+  cache_->non_empty.store(answer ? 1 : 0, std::memory_order_relaxed);
+  return answer;
+}
+
+std::optional<std::u16string> ParameterInfo::RawText() const {
+  int32_t version = NativeTypes::Version();
+  std::lock_guard<std::mutex> guard(cache_->lock);
+  if (cache_->raw_version.load(std::memory_order_relaxed) == version) return cache_->raw_text;
+  std::optional<std::u16string> answer;
+  if (Type) {
+    if (*Type == u"word" || *Type == u"type") {
+      answer = u"word";
+    } else if (NativeTypePtr native = NativeTypes::Get(*Type); native && native->TakesBareWords) {
+      answer = native->RawText;
+    }
+  }
+  cache_->raw_text = answer;
+  cache_->raw_version.store(version, std::memory_order_relaxed);
+  return answer;
+}
+
+bool ParameterInfo::FitsCallback(const Signature& a, const Signature& b) {
+  return a.MaxArgs() >= b.MinArgs() && b.MaxArgs() >= a.MinArgs();
+}
+
+// Filled on first use; each built slot list is kept until the signature goes,
+// so a reference handed out stays valid when the native table changes.
+struct Signature::Cache {
+  std::once_flag counts_once;
+  int32_t min_args = -1;
+  int32_t max_args = -1;
+  std::once_flag names_once;
+  std::vector<std::u16string> names;
+  std::once_flag groups_once;
+  std::vector<std::vector<const ParameterInfo*>> groups;
+
+  struct SlotSet {
+    int32_t version;
+    std::vector<BindingSlot> slots;
+  };
+  std::mutex slots_lock;
+  std::atomic<const SlotSet*> slots{nullptr};
+  std::vector<std::unique_ptr<SlotSet>> built;
+};
+
+Signature::Signature() : cache_(std::make_unique<Cache>()) {}
+Signature::Signature(std::vector<ParameterInfo> parameters)
+    : Parameters(std::move(parameters)), cache_(std::make_unique<Cache>()) {}
+Signature::Signature(const Signature& other)
+    : Parameters(other.Parameters), cache_(std::make_unique<Cache>()) {}
+Signature& Signature::operator=(const Signature& other) {
+  if (this != &other) {
+    Parameters = other.Parameters;
+    cache_ = std::make_unique<Cache>();
+  }
+  return *this;
+}
+Signature::Signature(Signature&&) noexcept = default;
+Signature& Signature::operator=(Signature&&) noexcept = default;
+Signature::~Signature() = default;
+
+int32_t Signature::MinArgs() const {
+  std::call_once(cache_->counts_once, [this] {
+    int32_t min = 0;
+    bool rest = false;
+    for (const ParameterInfo& p : Parameters) {
+      if (!p.Optional && !p.Rest) ++min;
+      rest = rest || p.Rest;
+    }
+    cache_->min_args = min;
+    cache_->max_args = rest ? kUnbounded : static_cast<int32_t>(Parameters.size());
+  });
+  return cache_->min_args;
+}
+
+int32_t Signature::MaxArgs() const {
+  MinArgs();
+  return cache_->max_args;
+}
+
+const std::vector<std::u16string>& Signature::ParameterNames() const {
+  std::call_once(cache_->names_once, [this] {
+    for (const ParameterInfo& p : Parameters) cache_->names.push_back(p.Name);
+  });
+  return cache_->names;
+}
+
+bool Signature::HasWordsOrGroups() const {
+  for (const ParameterInfo& p : Parameters)
+    if (!p.Words.empty() || p.Group >= 0) return true;
+  return false;
+}
+
+bool Signature::IsCallback() const {
+  for (const ParameterInfo& p : Parameters)
+    if (p.Type || p.Group >= 0) return false;
+  return true;
+}
+
+const std::vector<std::vector<const ParameterInfo*>>& Signature::Groups() const {
+  std::call_once(cache_->groups_once, [this] {
+    std::vector<int32_t> numbers;
+    for (const ParameterInfo& p : Parameters) {
+      if (p.Group < 0) continue;
+      size_t at = 0;
+      while (at < numbers.size() && numbers[at] != p.Group) ++at;
+      if (at == numbers.size()) {
+        numbers.push_back(p.Group);
+        cache_->groups.emplace_back();
+      }
+      cache_->groups[at].push_back(&p);
+    }
+  });
+  return cache_->groups;
+}
+
+const std::vector<BindingSlot>& Signature::BindingSlots() const {
+  int32_t version = NativeTypes::Version();
+  const Cache::SlotSet* set = cache_->slots.load(std::memory_order_acquire);
+  if (set && set->version == version) return set->slots;
+  std::lock_guard<std::mutex> guard(cache_->slots_lock);
+  set = cache_->slots.load(std::memory_order_relaxed);
+  if (set && set->version == version) return set->slots;
+  auto built = std::make_unique<Cache::SlotSet>();
+  built->version = version;
+  built->slots.reserve(Parameters.size());
+  for (const ParameterInfo& p : Parameters) built->slots.push_back(BindingSlot::From(p));
+  set = built.get();
+  cache_->built.push_back(std::move(built));
+  cache_->slots.store(set, std::memory_order_release);
+  return set->slots;
+}
+
+std::u16string Signature::Label() const {
+  using P = ParameterInfo;
+  return ParameterList::Label<P>(
+      Parameters, [](const P& p) { return p.Group; }, [](const P& p) { return p.GroupOptional; },
+      [](const P& p) { return p.Name; },
+      [](const P& p) -> std::optional<std::u16string> {
+        if (!p.Words.empty()) return WordUnion::Write(p.Words);
+        return p.Type;
+      },
+      [](const P& p) { return p.Label(); });
+}
+
+bool Signature::AcceptsPositionalCall(const Signature& other) const {
+  int32_t n = static_cast<int32_t>(other.Parameters.size());
+  if (MaxArgs() < n) return false;
+  for (size_t i = static_cast<size_t>(n); i < Parameters.size(); ++i)
+    if (!Parameters[i].Optional && !Parameters[i].Rest) return false;
+  for (int32_t i = 0; i < n; ++i) {
+    if (Parameters.empty()) return false;
+    const ParameterInfo& mine =
+        static_cast<size_t>(i) < Parameters.size() ? Parameters[i] : Parameters.back();
+    if (!mine.Words.empty()) return false;
+    if (!mine.Type) continue;
+    std::u16string_view type = *mine.Type;
+    if (type.ends_with(u'?')) type.remove_suffix(1);
+    if (type == u"any") continue;
+    const std::optional<std::u16string>& theirs = other.Parameters[i].Type;
+    if (!theirs || type != *theirs) return false;
+  }
+  return true;
+}
+
+namespace {
+
+ParameterInfo ParseItem(std::u16string_view item);
+
+std::shared_ptr<const Signature> ParseInner(std::u16string_view item, size_t open) {
+  size_t close = item.rfind(u')');
+  if (close == std::u16string_view::npos || close < open) close = item.size();
+  return std::make_shared<const Signature>(Signature::Parse(item.substr(open, close - open)));
+}
+
+ParameterInfo ParseItem(std::u16string_view raw) {
+  std::u16string_view item = Trimming::Trim(raw);
+  ParameterInfo p;
+  if (item.starts_with(u"fn(")) {
+    p.Name = u"fn";
+    p.Type = u"fn";
+    p.PositionalOnly = true;
+    p.Optional = item.ends_with(u")?");
+    p.Callback = ParseInner(item, 3);
+    return p;
+  }
+  std::u16string_view name = item;
+  std::optional<std::u16string_view> type;
+  size_t colon = item.find(u':');
+  if (colon != std::u16string_view::npos) {
+    name = Trimming::Trim(item.substr(0, colon));
+    type = Trimming::Trim(item.substr(colon + 1));
+  }
+  if (type) {
+    if (std::optional<std::vector<std::u16string>> words = WordUnion::Words(*type)) {
+      p.Words = std::move(*words);
+      p.Type = u"string";
+    } else if (type->size() > 2 && type->starts_with(u"fn(") && type->ends_with(u')')) {
+      p.Type = u"fn";
+      p.Callback = ParseInner(*type, 3);
+      if (name.ends_with(u'?')) {
+        p.Optional = true;
+        name.remove_suffix(1);
+      }
+      p.Name = std::u16string(name);
+      return p;
+    } else {
+      p.Type = std::u16string(*type);
+    }
+  }
+  if (name.ends_with(u"...")) {
+    p.Rest = true;
+    name.remove_suffix(3);
+  } else if (name.ends_with(u'?')) {
+    p.Optional = true;
+    name.remove_suffix(1);
+  }
+  p.Name = std::u16string(name);
+  return p;
+}
+
+}  // namespace
+
+Signature Signature::Parse(std::u16string_view text) {
+  std::vector<ParameterInfo> parameters;
+  if (Trimming::IsWhiteSpaceOnly(text)) return Signature(std::move(parameters));
+  if (text.find(u'|') != std::u16string_view::npos) {
+    std::vector<ParameterEntry> entries = ParameterList::Read(text);
+    bool grouped = false;
+    for (const ParameterEntry& e : entries) grouped = grouped || e.Group >= 0;
+    if (grouped) {
+      for (const ParameterEntry& e : entries) {
+        if (e.Group < 0) {
+          parameters.push_back(ParseItem(text.substr(e.Start, e.Length)));
+          continue;
+        }
+        ParameterInfo p(e.Name);
+        p.Type = e.Type;
+        p.Optional = true;
+        p.Group = e.Group;
+        p.GroupOptional = e.IsGroupOptional;
+        parameters.push_back(std::move(p));
+      }
+      return Signature(std::move(parameters));
+    }
+  }
+  for (const TopLevel::Part& part : TopLevel::Parts(text, u',')) {
+    if (Trimming::IsWhiteSpaceOnly(part.Text)) continue;
+    parameters.push_back(ParseItem(part.Text));
+  }
+  return Signature(std::move(parameters));
+}
+
+}  // namespace Wendril::Syntax

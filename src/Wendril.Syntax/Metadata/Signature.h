@@ -1,0 +1,108 @@
+// A parameter list of a built-in command or method, written by its package as
+// short text ("by: fn(value, key?), order?: asc|desc") and parsed once at
+// registration. The binder, the checker, the editor and the docs read the
+// parsed form; labels write it back as it was written.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Wendril::Syntax {
+
+class Signature;
+struct BindingSlot;
+
+// What kind of type a type-naming parameter must name.
+enum class TypeArgumentConstraint : uint8_t {
+  None = 0,
+  DeclaredRecord = 1,
+  Array = 2,
+  Iterable = 3,
+  Mappable = 4
+};
+
+class ParameterInfo {
+ public:
+  ParameterInfo();
+  explicit ParameterInfo(std::u16string name);
+  ParameterInfo(const ParameterInfo& other);
+  ParameterInfo& operator=(const ParameterInfo& other);
+  ParameterInfo(ParameterInfo&&) noexcept = default;
+  ParameterInfo& operator=(ParameterInfo&&) noexcept = default;
+
+  std::u16string Name;
+  std::optional<std::u16string> Description;
+  std::optional<std::u16string> Type;
+  std::vector<std::u16string> Words;
+  std::vector<ParameterInfo> Fields;
+  std::shared_ptr<const Signature> Callback;
+  std::optional<std::u16string> TypeTarget;
+  std::optional<std::u16string> Default;
+  std::optional<std::u16string> Example;
+  TypeArgumentConstraint TypeConstraint = TypeArgumentConstraint::None;
+  int32_t Group = -1;
+  bool Optional = false;
+  bool Rest = false;
+  bool PositionalOnly = false;
+  bool GroupOptional = false;
+
+  std::u16string Label() const;
+  bool IsFlag() const { return Type && *Type == u"bool"; }
+  bool IsNonEmptyText() const;
+  bool AcceptsModel() const { return Type && (*Type == u"model" || *Type == u"model|string"); }
+  // How a bare word written for this parameter is taken as text: "word",
+  // "handle", "slash", or nothing. Follows the native type table's version.
+  std::optional<std::u16string> RawText() const;
+
+  static bool FitsCallback(const Signature& a, const Signature& b);
+
+ private:
+  struct Cache;
+  std::unique_ptr<Cache> cache_;
+};
+
+class Signature {
+ public:
+  Signature();
+  explicit Signature(std::vector<ParameterInfo> parameters);
+  Signature(const Signature& other);
+  Signature& operator=(const Signature& other);
+  Signature(Signature&&) noexcept;
+  Signature& operator=(Signature&&) noexcept;
+  ~Signature();
+
+  static Signature Parse(std::u16string_view text);
+
+  std::vector<ParameterInfo> Parameters;
+
+  int32_t MinArgs() const;
+  int32_t MaxArgs() const;
+  const std::vector<std::u16string>& ParameterNames() const;
+  bool HasWordsOrGroups() const;
+  bool IsCallback() const;
+  const std::vector<std::vector<const ParameterInfo*>>& Groups() const;
+  // One slot per parameter; rebuilt when the native type table has changed.
+  const std::vector<BindingSlot>& BindingSlots() const;
+  std::u16string Label() const;
+  std::u16string FunctionLabel() const { return u"fn(" + Label() + u")"; }
+  bool AcceptsPositionalCall(const Signature& other) const;
+
+ private:
+  struct Cache;
+  std::unique_ptr<Cache> cache_;
+};
+
+// The checker's help text for the value a declared type's value: rule works out.
+struct ComputedValues {
+  static std::u16string ReadValue(std::u16string_view shape) {
+    return u"The value as it reads: the " + std::u16string(shape) + u" that value: gave.";
+  }
+};
+
+}  // namespace Wendril::Syntax
