@@ -74,7 +74,12 @@ NodePtr ParserCore::ParseRootExpression() {
 
 void ParserCore::ExpectEnd() {
   const Token& token = Peek();
-  if (token.Kind == TokenKind::EndOfInput) return;
+  if (token.Kind == TokenKind::EndOfInput) {
+    // The end token of an unclosed block comment carries advice that no
+    // consumed token reports.
+    if (token.Advice) Error(token.AdviceSpan, Wording(std::u16string(*token.Advice)));
+    return;
+  }
   if (token.Kind == TokenKind::Error && token.Advice) {
     Error(token.Span, Wording(*token.Advice));
     return;
@@ -135,7 +140,10 @@ void ParserCore::ParseStatements(std::vector<ExprPtr>& out) {
       Advance();
       continue;
     }
-    if (token.Kind == TokenKind::EndOfInput) return;
+    if (token.Kind == TokenKind::EndOfInput) {
+      ExpectEnd();
+      return;
+    }
     if (auto unit = UnitDiagnosis(token.Span.Start)) {
       if (!HasErrors()) AppendError(std::move(*unit));
     } else {

@@ -1,24 +1,16 @@
 #include "Wendril.Syntax/Expressions/NodeArena.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Wendril::Syntax {
 
-void* NodeArena::Allocate(size_t size, size_t align) {
-  auto address = reinterpret_cast<uintptr_t>(cursor_);
-  size_t pad = (align - address % align) % align;
-  if (pad + size > left_) {
-    size_t block = std::max<size_t>(1000, size + align);
-    more_.push_back(std::make_unique<unsigned char[]>(block));
-    cursor_ = more_.back().get();
-    left_ = block;
-    address = reinterpret_cast<uintptr_t>(cursor_);
-    pad = (align - address % align) % align;
-  }
-  unsigned char* out = cursor_ + pad;
-  cursor_ = out + size;
-  left_ -= pad + size;
-  return out;
+void* NodeArena::AllocateBlock(size_t size, size_t align) {
+  const size_t block = std::max<size_t>(1000, size + align);
+  more_.push_back(std::make_unique<unsigned char[]>(block));
+  cursor_ = more_.back().get();
+  left_ = block;
+  return Allocate(size, align);
 }
 
 std::u16string_view NodeArena::Copy(std::u16string_view text) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,12 +19,24 @@ class NodeArena {
   NodeArena(const NodeArena&) = delete;
   NodeArena& operator=(const NodeArena&) = delete;
 
-  void* Allocate(size_t size, size_t align);
+  void* Allocate(size_t size, size_t align) {
+    // Nodes need at most pointer alignment; the fast path bumps the cursor.
+    const size_t pad = (align - reinterpret_cast<uintptr_t>(cursor_) % align) % align;
+    if (pad + size <= left_) {
+      unsigned char* out = cursor_ + pad;
+      cursor_ = out + size;
+      left_ -= pad + size;
+      return out;
+    }
+    return AllocateBlock(size, align);
+  }
   // A copy of the text that lives as long as the arena.
   std::u16string_view Copy(std::u16string_view text);
   const std::shared_ptr<const std::u16string>& Text() const { return text_; }
 
  private:
+  void* AllocateBlock(size_t size, size_t align);
+
   std::shared_ptr<const std::u16string> text_;
   // A short expression's nodes fit here. The arena and later blocks stay
   // under the allocator's small-size cache limit (about 1 KB), which makes

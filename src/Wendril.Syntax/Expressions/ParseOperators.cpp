@@ -71,20 +71,6 @@ std::optional<std::u16string_view> ArithmeticAt(const Token& token, int level) {
   return std::nullopt;
 }
 
-// Whether a token after a complete operand can be taken by a level above
-// the sign level; when not, the ladder would hand the operand up unchanged.
-bool MayContinue(const Token& token) {
-  if (token.Kind == TokenKind::Identifier) {
-    static const WordSet words{u"catch", u"or", u"and", u"eq", u"ne",
-                               u"lt",    u"le", u"gt",  u"ge", u"in"};
-    return words.Contains(token.Text);
-  }
-  if (token.Kind != TokenKind::Punctuation) return false;
-  static const WordSet symbols{u"?", u"??", u"||", u"&&", u"==", u"!=", u"===", u"!==",
-                               u"<", u"<=", u">",  u">=", u"|>", u"..", u"..="};
-  return symbols.Contains(token.Text) || OperatorTable::ArithmeticTexts().Contains(token.Text);
-}
-
 }  // namespace
 
 // Every level reaches the sign level before it consumes anything, except
@@ -93,13 +79,13 @@ NodePtr ParserCore::Descend(NodePtr (ParserCore::*next)(NodePtr)) {
   const Token& first = Peek();
   if (IsWord(first, u"not") || IsPunct(first, u"!")) return (this->*next)(nullptr);
   NodePtr operand = ParseSign();
-  if (!MayContinue(Peek())) return operand;
+  if (CurrentLevel() == 0) return operand;
   return (this->*next)(std::move(operand));
 }
 
 NodePtr ParserCore::ParseExpression() {
   NodePtr node = Descend(&ParserCore::ParseConditional);
-  if (IsWord(Peek(), u"catch")) return ParseCatch(std::move(node));
+  if (CurrentLevel() == 1) return ParseCatch(std::move(node));
   return node;
 }
 
@@ -130,7 +116,7 @@ NodePtr ParserCore::ParseCatch(NodePtr expression) {
 
 NodePtr ParserCore::ParseConditional(NodePtr seed) {
   NodePtr condition = ParseNullFallback(std::move(seed));
-  if (!IsPunct(Peek(), u"?")) return condition;
+  if (CurrentLevel() != 2) return condition;
   Advance();
   open_conditionals_.push_back(depth_);
   NodePtr when_true = ParseExpression();
@@ -144,10 +130,11 @@ NodePtr ParserCore::ParseConditional(NodePtr seed) {
   return node;
 }
 
-NodePtr ParserCore::LeftToRight(NodePtr (ParserCore::*next)(NodePtr), Selector selector,
+NodePtr ParserCore::LeftToRight(NodePtr (ParserCore::*next)(NodePtr), Selector selector, int level,
                                 NodePtr seed) {
   NodePtr left = (this->*next)(std::move(seed));
   while (true) {
+    if (CurrentLevel() != level) return left;
     auto op = (this->*selector)(Peek());
     if (!op) return left;
     const Token& token = Advance();
@@ -194,15 +181,15 @@ std::optional<std::u16string_view> ParserCore::MultiplicativeOperator(const Toke
 }
 
 NodePtr ParserCore::ParseNullFallback(NodePtr seed) {
-  return LeftToRight(&ParserCore::ParseOr, &ParserCore::NullFallbackOperator, std::move(seed));
+  return LeftToRight(&ParserCore::ParseOr, &ParserCore::NullFallbackOperator, 3, std::move(seed));
 }
 
 NodePtr ParserCore::ParseOr(NodePtr seed) {
-  return LeftToRight(&ParserCore::ParseAnd, &ParserCore::OrOperator, std::move(seed));
+  return LeftToRight(&ParserCore::ParseAnd, &ParserCore::OrOperator, 4, std::move(seed));
 }
 
 NodePtr ParserCore::ParseAnd(NodePtr seed) {
-  return LeftToRight(&ParserCore::ParseNot, &ParserCore::AndOperator, std::move(seed));
+  return LeftToRight(&ParserCore::ParseNot, &ParserCore::AndOperator, 5, std::move(seed));
 }
 
 NodePtr ParserCore::ParseNot(NodePtr seed) {
@@ -219,8 +206,9 @@ NodePtr ParserCore::ParseNot(NodePtr seed) {
 
 NodePtr ParserCore::ParseEquality(NodePtr seed) {
   NodePtr left = ParseRelational(std::move(seed));
-  std::optional<Token> first;
-  while (auto op = EqualityOperator(Peek())) {
+  const Token* first = nullptr;
+  while (CurrentLevel() == 7) {
+    auto op = EqualityOperator(Peek());
     const Token& token = Advance();
     if (first) {
       std::u16string current(Raw(token));
@@ -229,7 +217,7 @@ NodePtr ParserCore::ParseEquality(NodePtr seed) {
                     std::u16string(Raw(*first)) + u"' gives true or false, and '" + current +
                     u"' would compare that with the next value. Join two comparisons with and."));
     } else {
-      first = token;
+      first = &token;
     }
     NodePtr right = Descend(&ParserCore::ParseRelational);
     auto node = Make<BinaryNode>(Between(left->Span.Start, EndOf(*right)));
@@ -246,7 +234,8 @@ NodePtr ParserCore::ParseEquality(NodePtr seed) {
 NodePtr ParserCore::ParseRelational(NodePtr seed) {
   NodePtr left = ParsePipe(std::move(seed));
   std::shared_ptr<ChainNode> chain;
-  while (auto op = RelationalOperator(Peek())) {
+  while (CurrentLevel() == 8) {
+    auto op = RelationalOperator(Peek());
     const Token& token = Advance();
     NodePtr right = Descend(&ParserCore::ParsePipe);
     auto link = Make<BinaryNode>(TextSpan{});
@@ -294,7 +283,7 @@ NodePtr ParserCore::ParseRelational(NodePtr seed) {
 
 NodePtr ParserCore::ParsePipe(NodePtr seed) {
   NodePtr left = ParseRange(std::move(seed));
-  while (IsPunct(Peek(), u"|>")) {
+  while (CurrentLevel() == 9) {
     Advance();
     NodePtr right = ParseOperand(false);
     auto pipe = Make<PipeNode>(Between(left->Span.Start, EndOf(*right)));
@@ -308,8 +297,7 @@ NodePtr ParserCore::ParsePipe(NodePtr seed) {
 
 NodePtr ParserCore::ParseRange(NodePtr seed) {
   NodePtr start = ParseAdditive(std::move(seed));
-  const Token& token = Peek();
-  if (!IsPunct(token, u"..") && !IsPunct(token, u"..=")) return start;
+  if (CurrentLevel() != 10) return start;
   const Token& op = Advance();
   auto node = Make<RangeNode>(TextSpan{});
   node->Inclusive = op.Text == u"..=";
@@ -328,12 +316,13 @@ NodePtr ParserCore::ParseRange(NodePtr seed) {
 }
 
 NodePtr ParserCore::ParseAdditive(NodePtr seed) {
-  return LeftToRight(&ParserCore::ParseMultiplicative, &ParserCore::AdditiveOperator,
+  return LeftToRight(&ParserCore::ParseMultiplicative, &ParserCore::AdditiveOperator, 11,
                      std::move(seed));
 }
 
 NodePtr ParserCore::ParseMultiplicative(NodePtr seed) {
-  return LeftToRight(&ParserCore::ParseSign, &ParserCore::MultiplicativeOperator, std::move(seed));
+  return LeftToRight(&ParserCore::ParseSign, &ParserCore::MultiplicativeOperator, 12,
+                     std::move(seed));
 }
 
 NodePtr ParserCore::ParseSign(NodePtr seed) {
@@ -380,7 +369,7 @@ NodePtr ParserCore::ParseSign(NodePtr seed) {
 
 NodePtr ParserCore::ParsePower() {
   NodePtr base = ParseOperand(true);
-  if (!IsPunct(Peek(), u"**")) return base;
+  if (CurrentLevel() != 14) return base;
   const Token& token = Advance();
   NodePtr exponent = ParseSign();
   auto node = Make<BinaryNode>(Between(base->Span.Start, EndOf(*exponent)));

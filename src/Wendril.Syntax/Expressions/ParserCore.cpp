@@ -69,23 +69,110 @@ NodeText ParserCore::Source(TextSpan span) const {
   return text_.substr(start, end - start);
 }
 
+namespace {
+
+// The arithmetic symbols by binding group, read once from the operator table.
+struct ArithmeticLevels {
+  struct Entry {
+    std::u16string_view text;
+    int level;
+  };
+  std::vector<Entry> entries;
+  ArithmeticLevels() {
+    for (const auto& info : OperatorTable::Operators()) {
+      if (info.Kind != OperatorKind::Arithmetic || info.Word) continue;
+      // The table's binding groups: 5 additive, 4 multiplicative, 2 power.
+      int level = info.Level == 5 ? 11 : info.Level == 4 ? 12 : info.Level == 2 ? 14 : 0;
+      if (level) entries.push_back({info.Text, level});
+    }
+  }
+};
+
+// The ladder level whose operator a token is (see ParserCore::CurrentLevel);
+// decided by the first character, since it runs once for every token.
+int BinaryLevel(const Token& token) {
+  const std::u16string_view t = token.Text;
+  if (t.empty() || t.size() > 5) return 0;
+  if (token.Kind == TokenKind::Identifier) {
+    switch (t[0]) {
+      case u'c':
+        return t == u"catch" ? 1 : 0;
+      case u'o':
+        return t == u"or" ? 4 : 0;
+      case u'a':
+        return t == u"and" ? 5 : 0;
+      case u'e':
+        return t == u"eq" ? 7 : 0;
+      case u'n':
+        return t == u"ne" ? 7 : 0;
+      case u'l':
+      case u'g':
+        return t.size() == 2 && (t[1] == u't' || t[1] == u'e') ? 8 : 0;
+      case u'i':
+        return t == u"in" ? 8 : 0;
+      default:
+        return 0;
+    }
+  }
+  if (token.Kind != TokenKind::Punctuation) return 0;
+  switch (t[0]) {
+    case u'?':
+      return t.size() == 1 ? 2 : t == u"??" ? 3 : 0;
+    case u'|':
+      return t == u"||" ? 4 : t == u"|>" ? 9 : 0;
+    case u'&':
+      return t == u"&&" ? 5 : 0;
+    case u'=':
+      return t == u"==" || t == u"===" ? 7 : 0;
+    case u'!':
+      return t == u"!=" || t == u"!==" ? 7 : 0;
+    case u'<':
+    case u'>':
+      return t.size() == 1 || t == u"<=" || t == u">=" ? 8 : 0;
+    case u'.':
+      return t == u".." || t == u"..=" ? 10 : 0;
+    case u'+':
+    case u'-':
+    case u'*':
+    case u'/':
+    case u'%':
+    case u'~': {
+      static const ArithmeticLevels arithmetic;
+      for (const auto& entry : arithmetic.entries) {
+        if (entry.text == t) return entry.level;
+      }
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+int ParserCore::LevelOf(const Token& token) { return BinaryLevel(token); }
+
+void ParserCore::ReadToken() {
+  buffer_.push_back(lexer_.NextToken());
+  // The lexer reads only the kind and the text of the token before; a view
+  // of the stored token's text spares copying the whole token.
+  const Token& stored = buffer_.back();
+  lexer_.Previous.Kind = stored.Kind;
+  lexer_.Previous.Text = TokenText(stored.Text.View());
+  lexer_.Previous.Span = stored.Span;
+}
+
 const Token& ParserCore::PeekAhead(size_t n) {
   const size_t want = pos_ + n;
   while (buffer_.size() <= want) {
-    if (!buffer_.empty() && buffer_.back().Kind == TokenKind::EndOfInput) {
-      if (n == 0) current_ = &buffer_.back();
-      return buffer_.back();
-    }
-    buffer_.push_back(lexer_.NextToken());
-    // The lexer reads only the kind and the text of the token before; a view
-    // of the stored token's text spares copying the whole token.
-    const Token& stored = buffer_.back();
-    lexer_.Previous.Kind = stored.Kind;
-    lexer_.Previous.Text = TokenText(stored.Text.View());
-    lexer_.Previous.Span = stored.Span;
+    if (!buffer_.empty() && buffer_.back().Kind == TokenKind::EndOfInput) break;
+    ReadToken();
   }
-  const Token& token = buffer_[want];
-  if (n == 0) current_ = &token;
+  const Token& token = want < buffer_.size() ? buffer_[want] : buffer_.back();
+  if (n == 0) {
+    current_ = &token;
+    current_level_ = -1;
+  }
   return token;
 }
 

@@ -35,12 +35,21 @@ class ParserCore {
   bool FlagAhead(size_t& count);
 
   // The token cursor.
-  // Every precedence level peeks at the current token, so it is cached.
+  // Every precedence level peeks at the current token, so it is cached,
+  // with the ladder level that could take it as a binary operator.
   const Token& Peek(size_t n = 0) {
     if (n == 0 && current_) return *current_;
     return PeekAhead(n);
   }
   const Token& PeekAhead(size_t n);
+  // The level (1 catch ... 14 power) that takes the current token as its
+  // operator, or 0: one byte compare per level instead of text compares.
+  int CurrentLevel() {
+    if (!current_) Peek();
+    if (current_level_ < 0) current_level_ = LevelOf(*current_);
+    return current_level_;
+  }
+  static int LevelOf(const Token& token);
   const Token& Advance();
   Token Expect(std::u16string_view expected, std::u16string_view context);
   std::u16string_view Raw(const Token& token) const;
@@ -135,7 +144,9 @@ class ParserCore {
   std::optional<SyntaxError> Increment(int32_t offset) const;
 
   using Selector = std::optional<std::u16string_view> (ParserCore::*)(const Token&);
-  NodePtr LeftToRight(NodePtr (ParserCore::*next)(NodePtr), Selector selector, NodePtr seed);
+  NodePtr LeftToRight(NodePtr (ParserCore::*next)(NodePtr), Selector selector, int level,
+                      NodePtr seed);
+  void ReadToken();
   // An operand of the level `next`: the sign level's parse handed up
   // directly when no operator follows it, else `next` seeded with it.
   NodePtr Descend(NodePtr (ParserCore::*next)(NodePtr));
@@ -174,6 +185,8 @@ class ParserCore {
   TokenBuffer buffer_;
   size_t pos_ = 0;
   const Token* current_ = nullptr;
+  // -1 until asked for.
+  int current_level_ = -1;
   std::vector<SyntaxError> errors_;
   // The nodes written inside ( ); few per parse, so a list.
   std::vector<const ExprNode*> parenthesized_;

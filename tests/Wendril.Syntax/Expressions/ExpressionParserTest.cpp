@@ -270,6 +270,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{u"@a() catch as => 0", u"WD2001", 14, 2, "Write a name after as."},
         ErrorCase{u"$a ? 1", u"WD2001", 6, 0, "Expected ':' in a ? b : c conditional."},
         ErrorCase{u"~list", u"WD4006", 0, 5, "'~' is no longer used for arrays. Write $list."},
+        ErrorCase{u"1 /* note", u"WD2001", 2, 7, "This comment is missing its closing */."},
+        ErrorCase{u"'abc", u"WD2001", 0, 4, "This string is missing its closing '."},
         ErrorCase{u"\"x {1 2} y\"", u"WD2001", 6, 1,
                   "Expected '}' to end the expression, found '2'. In double quotes, { } holds an "
                   "expression: write {{ and }} for braces, or use 'single quotes', which keep "
