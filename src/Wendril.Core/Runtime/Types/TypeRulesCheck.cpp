@@ -130,9 +130,8 @@ bool TypeRules::OptionProblems(const Value& given, const Sink& sink) const {
       if (!TryGetOption(u"domains", domains) || !domains.IsList()) return true;
       std::vector<std::u16string> items;
       for (const Value& item : Items(domains)) {
-        std::u16string_view text = Trim(Values::ToStr(item));
-        std::u16string owned(text);
-        std::u16string_view bare = owned;
+        const std::u16string owned = Values::ToStr(item);
+        std::u16string_view bare = Trim(owned);
         while (!bare.empty() && bare.front() == u'@') bare.remove_prefix(1);
         items.push_back(LowerInvariant(bare));
       }
