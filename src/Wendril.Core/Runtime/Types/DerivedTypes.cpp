@@ -4,13 +4,15 @@
 
 #include <unicode/uchar.h>
 
-#include "Wendril.Core/Runtime/Types/BuiltInTypes.h"
 #include "Wendril.Core/Runtime/Types/DeclaredType.h"
 #include "Wendril.Core/Runtime/Types/EnumType.h"
 #include "Wendril.Core/Runtime/Types/TypeContext.h"
 #include "Wendril.Core/Runtime/Types/TypeRef.h"
 #include "Wendril.Core/Runtime/Types/UnionType.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
+#include "Wendril.Syntax/Metadata/NativeTypes.h"
+#include "Wendril.Syntax/Metadata/WType.h"
+#include "Wendril.Syntax/Metadata/WordUnion.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 #include "Wendril.Syntax/Text/TopLevel.h"
 #include "Wendril.Syntax/Text/Trimming.h"
@@ -23,19 +25,6 @@ namespace {
 
 std::atomic<DerivedTypes::FieldResolver> field_resolver{nullptr};
 std::atomic<DerivedTypes::TypeResolver> type_resolver{nullptr};
-
-// The word inside matching quotes, when it is made only of word characters.
-std::optional<std::u16string> QuotedWord(std::u16string_view member) {
-  std::u16string_view text = Trim(member);
-  if (text.size() <= 2) return std::nullopt;
-  const char16_t quote = text.front();
-  if ((quote != u'\'' && quote != u'"') || text.back() != quote) return std::nullopt;
-  std::u16string_view inside = text.substr(1, text.size() - 2);
-  for (char16_t c : inside) {
-    if (!Syntax::CharClass::IsIdentifierChar(c)) return std::nullopt;
-  }
-  return std::u16string(inside);
-}
 
 std::vector<std::u16string_view> Segments(std::u16string_view name) {
   std::vector<std::u16string_view> segments;
@@ -85,7 +74,7 @@ std::optional<std::u16string> DerivedTypes::Canonical(std::optional<std::u16stri
     bool first = true;
     for (const auto& part : Syntax::TopLevel::Parts(text, u'|')) {
       std::u16string member;
-      if (auto word = QuotedWord(part.Text)) {
+      if (auto word = Syntax::WordUnion::QuotedWord(part.Text)) {
         member = u"'" + *word + u"'";
       } else {
         TypeRefPtr reference = TypeRef::Parse(Trim(part.Text));
@@ -108,8 +97,8 @@ std::optional<std::u16string> DerivedTypes::Canonical(std::optional<std::u16stri
       if (!Syntax::CharClass::IsIdentifierChar(c)) return std::nullopt;
     }
   }
-  if (segments.size() == 1 && BuiltInTypes::IsBuiltInName(text)) {
-    if (BuiltInTypes::IsNativeName(text)) return std::u16string(text);
+  if (segments.size() == 1 && Syntax::WType::IsBuiltInName(text)) {
+    if (Syntax::NativeTypes::Get(text)) return std::u16string(text);
     std::u16string lower(text);
     for (char16_t& c : lower) c = static_cast<char16_t>(u_tolower(c));
     return lower;

@@ -1,8 +1,8 @@
-// What type rules read of the native semantic types (a later subsystem):
-// the options each type declares, their checks, and the parts of a few value
-// kinds. The registry installs one table at start-up; until then the table is
-// empty: no type declares options, no value is an email, handle or password,
-// and no type reads bare words but `string`.
+// What type rules read of the native semantic values (a later subsystem):
+// the option checks of native types and the parts of a few value kinds. The
+// registry installs one table at start-up; until then the table is empty: no
+// value is an email, handle or password and no native option is checked.
+// (The options a native type declares come from Syntax::NativeTypes.)
 #pragma once
 
 #include <optional>
@@ -27,8 +27,6 @@ struct PasswordRules {
 };
 
 struct NativeRules {
-  // The option words a native type declares, by name or alias; empty for others.
-  std::vector<std::u16string> (*OptionsOf)(std::u16string_view type) = nullptr;
   // The native type of a native value ("money"), or none.
   std::optional<std::u16string> (*NativeTypeOf)(const Value& value) = nullptr;
   // The problems of a native value under a type reference's options.
@@ -45,9 +43,6 @@ struct NativeRules {
                                                   const PasswordRules& rules) = nullptr;
   // What is wrong with a `rates` option, or none.
   std::optional<std::u16string> (*RatesProblem)(const Value& rates) = nullptr;
-  // The native type found by name or alias reads a bare word as written
-  // (raw-text kind "word") and has no literal form of its own.
-  bool (*ReadsWords)(std::u16string_view type) = nullptr;
 
   // The installed table; an empty one before installation.
   static const NativeRules& Get() noexcept;

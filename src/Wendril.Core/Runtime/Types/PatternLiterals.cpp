@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "Wendril.Core/Runtime/Types/NativeRules.h"
 #include "Wendril.Core/Runtime/Types/PatternGroups.h"
 #include "Wendril.Core/Runtime/Types/TypeDefaults.h"
 #include "Wendril.Core/Runtime/Values/RegexValue.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
+#include "Wendril.Syntax/Metadata/NativeTypes.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 
 namespace Wendril::Core {
@@ -28,8 +28,8 @@ RefinedType* AsRefined(const Value& value) {
 
 bool PatternLiterals::ReadsWords(std::u16string_view type_name) {
   if (type_name == u"string") return true;
-  const NativeRules& native = NativeRules::Get();
-  return native.ReadsWords && native.ReadsWords(type_name);
+  Syntax::NativeTypePtr type = Syntax::NativeTypes::Find(type_name);
+  return type && type->RawText == u"word" && !type->HasLiteralForm;
 }
 
 std::optional<std::u16string> PatternLiterals::WordOf(

@@ -5,13 +5,13 @@
 
 #include <unicode/uchar.h>
 
-#include "Wendril.Core/Runtime/Types/BuiltInTypes.h"
 #include "Wendril.Core/Runtime/Types/NativeRules.h"
 #include "Wendril.Core/Runtime/Types/TypeRules.h"
 #include "Wendril.Core/Runtime/Values/Dates.h"
 #include "Wendril.Core/Runtime/Values/SemanticTypes.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Syntax/Grammar/Lexicon.h"
+#include "Wendril.Syntax/Metadata/NativeTypes.h"
 #include "Wendril.Syntax/Text/NumberText.h"
 #include "Wendril.Syntax/Text/Trimming.h"
 
@@ -38,8 +38,8 @@ std::vector<Value> Items(const Value& list) {
 }
 
 std::vector<std::u16string> NativeOptions(std::u16string_view base) {
-  const NativeRules& native = NativeRules::Get();
-  return native.OptionsOf ? native.OptionsOf(base) : std::vector<std::u16string>{};
+  Syntax::NativeTypePtr type = Syntax::NativeTypes::Find(base);
+  return type ? type->Options : std::vector<std::u16string>{};
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ bool TypeRules::ItemFits(std::u16string_view base, const Value& given) {
     Value date;
     return item.IsText() && Dates::TryRead(item.TextView(), date);
   }
-  if (base != u"password" && BuiltInTypes::IsNativeName(base)) {
+  if (base != u"password" && Syntax::NativeTypes::Find(base)) {
     Value converted;
     std::optional<std::u16string> problem;
     return SemanticTypes::TryConvert(base, item, converted, problem);

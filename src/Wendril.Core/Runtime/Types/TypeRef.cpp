@@ -4,13 +4,14 @@
 #include <shared_mutex>
 #include <unordered_map>
 
-#include "Wendril.Core/Runtime/Types/BuiltInTypes.h"
 #include "Wendril.Core/Runtime/Types/DerivedTypes.h"
 #include "Wendril.Core/Runtime/Types/RefinedType.h"
 #include "Wendril.Core/Runtime/Types/TypeContext.h"
 #include "Wendril.Core/Runtime/Types/TypeDefaults.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
+#include "Wendril.Syntax/Metadata/NativeTypes.h"
+#include "Wendril.Syntax/Metadata/WType.h"
 #include "Wendril.Syntax/Text/TopLevel.h"
 #include "Wendril.Syntax/Text/Trimming.h"
 #include "Wendril.Syntax/Text/TypeText.h"
@@ -31,17 +32,16 @@ struct TypeRef::DerivedCache {
 
 namespace {
 
-// Raised each time a native type registers; a cached parse from an older
-// version is parsed again.
-std::atomic<std::uint64_t> native_version{0};
-
 // Type texts are parsed wherever typed values are made or checked, so one
 // process-wide map answers repeats; 4,096 entries bound it.
 constexpr std::size_t kParseCacheLimit = 4096;
 
+// A parse counts only while the native type registry's version is the one
+// it was made under: a text read before a package registers a type is read
+// again after.
 struct CachedParse {
   TypeRefPtr Result;
-  std::uint64_t Version;
+  std::int32_t Version;
 };
 
 struct ParseCache {
@@ -89,7 +89,7 @@ TypeRefPtr TypeRef::To(Value declared, std::u16string name) {
 }
 
 bool TypeRef::IsBuiltIn() const {
-  return Declared.IsNull() && !Options && BuiltInTypes::IsBuiltInName(Name);
+  return Declared.IsNull() && !Options && Syntax::WType::IsBuiltInName(Name);
 }
 
 bool TypeRef::IsDerived() const {
@@ -226,7 +226,7 @@ TypeRefPtr TypeRef::ParseText(std::optional<std::u16string_view> given) {
 
 TypeRefPtr TypeRef::Parse(std::optional<std::u16string_view> given) {
   const std::u16string key(given.value_or(std::u16string_view()));
-  const std::uint64_t version = native_version.load(std::memory_order_acquire);
+  const std::int32_t version = Syntax::NativeTypes::Version();
   ParseCache& cache = Cache();
   {
     std::shared_lock lock(cache.Lock);
@@ -240,10 +240,6 @@ TypeRefPtr TypeRef::Parse(std::optional<std::u16string_view> given) {
   if (cache.Entries.size() > kParseCacheLimit) cache.Entries.clear();
   cache.Entries[key] = CachedParse{result, version};
   return result;
-}
-
-void TypeRef::NativeTypesChanged() noexcept {
-  native_version.fetch_add(1, std::memory_order_acq_rel);
 }
 
 std::size_t TypeRef::CacheSize() {

@@ -77,9 +77,6 @@ class TypeRef : public std::enable_shared_from_this<TypeRef> {
   std::u16string ToItemString() const;
   std::u16string ToString() const;
 
-  // The native type registry calls this each time it registers a type, so
-  // that cached parses made before are read again.
-  static void NativeTypesChanged() noexcept;
   // Entries of the parse cache (for tests).
   static std::size_t CacheSize();
 
