@@ -1,0 +1,479 @@
+// The frame of the code parser: the body loop, statement ends, comments and
+// doc comments, blank lines, the element primitives, function blocks and the
+// root.
+#include <algorithm>
+
+#include "Wendril.Syntax/Code/CodeParser.h"
+#include "Wendril.Syntax/Code/CodeReader.h"
+#include "Wendril.Syntax/Grammar/Lexer.h"
+#include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/DiagnosticCodes.h"
+
+namespace Wendril::Syntax {
+
+namespace {
+
+bool IsWs(char16_t c) { return CharClass::IsWhiteSpace(c); }
+
+}  // namespace
+
+MarkupDocument CodeParser::Parse(std::shared_ptr<const SourceText> source) {
+  if (!source) source = std::make_shared<const SourceText>(std::u16string());
+  CodeReader reader(std::move(source));
+  return reader.Run();
+}
+
+bool CodeParser::IsArmFix(const Diagnostic& diagnostic) {
+  return !diagnostic.Fixes.empty() && diagnostic.Fixes.front().Title == u"Write it as an arm";
+}
+
+CodeReader::CodeReader(std::shared_ptr<const SourceText> source) : source_(std::move(source)) {
+  t_ = source_->Text();
+  n_ = static_cast<int32_t>(t_.size());
+  document_.Source = source_;
+  document_.Kind = DocumentKind::Script;
+  document_.Syntax = SourceSyntax::Code;
+}
+
+bool CodeReader::IsNameStart(char16_t c) {
+  if (c < 0x80) return CharClass::IsAsciiLetter(c) || c == u'_';
+  return CharClass::IsIdentifierStart(c);
+}
+
+bool CodeReader::IsNameChar(char16_t c) {
+  if (c < 0x80) return CharClass::IsAsciiLetter(c) || CharClass::IsAsciiDigit(c) || c == u'_';
+  return CharClass::IsIdentifierChar(c);
+}
+
+int32_t CodeReader::AfterWhiteSpace(int32_t i) const {
+  while (i < n_ && IsWs(t_[i])) ++i;
+  return i;
+}
+
+MarkupDocument CodeReader::Run() {
+  root_ = NewElement(u"wendril", 0, TextSpan(0, 0));
+  root_->StartTagSpan = TextSpan(0, 0);
+  root_->ContentSpan = TextSpan(0, n_);
+  ParseBody(root_.get(), false, false);
+  root_->Span = TextSpan(0, n_);
+  AttachFunctionBlocks();
+  PlaceRoot();
+  return std::move(document_);
+}
+
+bool CodeReader::Doc::Empty() const {
+  for (char16_t c : Text) {
+    if (!IsWs(c)) return false;
+  }
+  return true;
+}
+
+void CodeReader::ParseBody(MarkupElement* element, bool closes_with_brace, bool declaration_block) {
+  for (;;) {
+    trivia_ = element;
+    SkipTrivia(true);
+    if (pos_ >= n_) break;
+    const char16_t c = t_[pos_];
+    if (c == u'}') {
+      if (closes_with_brace) {
+        ++pos_;
+        return;
+      }
+      Error(TextSpan(pos_, 1), DiagnosticCodes::MarkupSyntax, u"This } doesn't close anything.");
+      ++pos_;
+      continue;
+    }
+    if (c == u';') {
+      ++pos_;
+      continue;
+    }
+    const int32_t before = pos_;
+    bool skip_end = false;
+    if (declaration_block) {
+      skip_end = ParseMemberLine(element);
+    } else {
+      ParseStatement(element);
+    }
+    trivia_ = element;
+    if (!skip_end) EndStatement();
+    // Every statement reader moves on; this keeps the loop finite even so.
+    if (pos_ == before) ++pos_;
+  }
+  if (closes_with_brace) {
+    std::u16string m = u"This ";
+    m.append(element->Name).append(u" block is missing its closing }.");
+    Error(TextSpan(n_, 0), DiagnosticCodes::UnclosedElement, std::move(m));
+  }
+}
+
+void CodeReader::EndStatement() {
+  SkipTrivia(false);
+  if (pos_ >= n_) return;
+  const char16_t c = t_[pos_];
+  if (c == u'\n' || c == u'\r' || c == u';' || c == u'}') return;
+  const int32_t start = pos_;
+  while (pos_ < n_ && t_[pos_] != u'\n') ++pos_;
+  Error(TextSpan::FromBounds(start, pos_), DiagnosticCodes::MarkupSyntax,
+        u"Put the next statement on a new line (or after ';').");
+}
+
+void CodeReader::SkipTrivia(bool statement_position) {
+  while (pos_ < n_) {
+    const char16_t c = t_[pos_];
+    if (c == u'\n' && statement_position && trivia_) {
+      // A blank line: the line feed, blanks, then another line feed.
+      int32_t i = pos_ + 1;
+      while (i < n_ && (t_[i] == u' ' || t_[i] == u'\t' || t_[i] == u'\r')) ++i;
+      if (i < n_ && t_[i] == u'\n') {
+        const int32_t run_end = AfterWhiteSpace(pos_);
+        auto node = document_.Arena->Make<MarkupText>();
+        node->Text = DecodedText::Plain(Text(pos_, run_end), pos_);
+        node->Span = TextSpan::FromBounds(pos_, run_end);
+        node->Parent = trivia_;
+        trivia_->Children.push_back(std::move(node));
+        pending_doc_ = Doc();
+        pos_ = run_end;
+        continue;
+      }
+    }
+    if (c == u' ' || c == u'\t' || (statement_position && (c == u'\n' || c == u'\r'))) {
+      ++pos_;
+      continue;
+    }
+    if (c == u'/' && At(pos_ + 1) == u'/') {
+      const int32_t start = pos_;
+      int32_t end = start + 2;
+      while (end < n_ && t_[end] != u'\n') ++end;
+      if (statement_position && At(start + 2) == u'/') {
+        int32_t text_start = start + 3;
+        int32_t text_end = end;
+        while (text_end > text_start && IsWs(t_[text_end - 1])) --text_end;
+        if (text_start < text_end && t_[text_start] == u' ') ++text_start;
+        if (pending_doc_.Start < 0) {
+          pending_doc_.Start = start + 3;
+        } else {
+          pending_doc_.Text += u'\n';
+        }
+        pending_doc_.Text.append(Text(text_start, text_end));
+        pos_ = end;
+        continue;
+      }
+      if (statement_position) pending_doc_ = Doc();
+      int32_t text_start = start + 2;
+      int32_t text_end = end;
+      while (text_end > text_start && t_[text_end - 1] == u'\r') --text_end;
+      if (text_start < text_end && t_[text_start] == u' ') ++text_start;
+      pos_ = end;
+      if (trivia_) {
+        auto node = document_.Arena->Make<MarkupComment>();
+        node->Text = std::u16string(Text(text_start, text_end));
+        node->IsCodeComment = true;
+        node->Span = TextSpan::FromBounds(start, end);
+        node->Parent = trivia_;
+        trivia_->Children.push_back(std::move(node));
+      }
+      continue;
+    }
+    if (c == u'/' && At(pos_ + 1) == u'*') {
+      const int32_t start = pos_;
+      const size_t close = t_.find(u"*/", start + 2);
+      int32_t inside_end;
+      if (close == std::u16string_view::npos) {
+        Error(TextSpan(start, 2), DiagnosticCodes::MarkupSyntax,
+              u"This comment is missing its closing */.");
+        inside_end = n_;
+        pos_ = n_;
+      } else {
+        inside_end = static_cast<int32_t>(close);
+        pos_ = inside_end + 2;
+      }
+      if (trivia_) {
+        auto node = document_.Arena->Make<MarkupComment>();
+        node->Text = BlockCommentText(Text(start + 2, inside_end));
+        node->IsCodeComment = true;
+        node->IsBlock = true;
+        node->Span = TextSpan::FromBounds(start, pos_);
+        node->Parent = trivia_;
+        trivia_->Children.push_back(std::move(node));
+      }
+      continue;
+    }
+    break;
+  }
+}
+
+std::u16string CodeReader::BlockCommentText(std::u16string_view inside) {
+  if (!inside.empty() && inside.front() == u'*') inside.remove_prefix(1);
+  std::vector<std::u16string> lines(1);
+  for (char16_t c : inside) {
+    if (c == u'\r') continue;
+    if (c == u'\n') {
+      lines.emplace_back();
+    } else {
+      lines.back() += c;
+    }
+  }
+  auto trim_end = [](std::u16string& s) {
+    while (!s.empty() && IsWs(s.back())) s.pop_back();
+  };
+  auto blank = [](const std::u16string& s) {
+    return std::all_of(s.begin(), s.end(), [](char16_t c) { return IsWs(c); });
+  };
+  for (auto& l : lines) trim_end(l);
+  std::u16string first = lines.front();
+  size_t a = 0;
+  while (a < first.size() && IsWs(first[a])) ++a;
+  first = first.substr(a);
+  std::vector<std::u16string> rest(lines.begin() + 1, lines.end());
+  while (!rest.empty() && blank(rest.back())) rest.pop_back();
+  if (first.empty()) {
+    while (!rest.empty() && blank(rest.front())) rest.erase(rest.begin());
+  }
+  auto lead = [](const std::u16string& s) {
+    size_t i = 0;
+    while (i < s.size() && IsWs(s[i])) ++i;
+    return i;
+  };
+  bool all_stars = !rest.empty();
+  for (const auto& l : rest) {
+    const size_t i = lead(l);
+    if (i >= l.size() || l[i] != u'*') all_stars = false;
+  }
+  if (all_stars) {
+    for (auto& l : rest) l = l.substr(lead(l) + 1);
+  }
+  size_t indent = SIZE_MAX;
+  for (const auto& l : rest) {
+    if (!blank(l)) indent = std::min(indent, lead(l));
+  }
+  if (indent == SIZE_MAX) indent = 0;
+  std::u16string out = first;
+  bool any = !first.empty();
+  for (auto& l : rest) {
+    if (blank(l)) {
+      l.clear();
+    } else {
+      l = l.substr(indent);
+    }
+    if (any) out += u'\n';
+    out += l;
+    any = true;
+  }
+  return out;
+}
+
+void CodeReader::SkipTriviaLookingAhead() {
+  MarkupElement* saved_target = trivia_;
+  Doc saved_doc = pending_doc_;
+  trivia_ = nullptr;
+  SkipTrivia(true);
+  trivia_ = saved_target;
+  pending_doc_ = std::move(saved_doc);
+}
+
+CodeReader::Doc CodeReader::TakeDoc() {
+  Doc doc = std::move(pending_doc_);
+  pending_doc_ = Doc();
+  if (doc.Empty()) return Doc();
+  return doc;
+}
+
+void CodeReader::AddDescription(MarkupElement* element, const Doc& doc, int32_t at) {
+  if (doc.Start < 0 || doc.Empty()) return;
+  // Offsets count from where the first doc line's text starts.
+  std::vector<int32_t> offsets(doc.Text.size() + 1);
+  for (size_t i = 0; i <= doc.Text.size(); ++i) offsets[i] = doc.Start + static_cast<int32_t>(i);
+  AddAttribute(element, u"description", DecodedText(doc.Text, std::move(offsets)), TextSpan(at, 0),
+               TextSpan(at, 0));
+}
+
+std::unique_ptr<MarkupElement> CodeReader::NewElement(std::u16string_view name, int32_t start,
+                                                      std::optional<TextSpan> name_span) {
+  auto element = document_.Arena->Make<MarkupElement>();
+  element->Name = std::u16string(name);
+  element->NameSpan = name_span ? *name_span : TextSpan(start, static_cast<int32_t>(name.size()));
+  element->Span = TextSpan(start, 0);
+  element->IsStartTagClosed = true;
+  return element;
+}
+
+MarkupElement* CodeReader::Begin(MarkupElement* parent, std::u16string_view name, int32_t start,
+                                 std::optional<TextSpan> name_span, bool advance) {
+  auto element = NewElement(name, start, name_span);
+  MarkupElement* raw = element.get();
+  raw->Parent = parent;
+  parent->Children.push_back(std::move(element));
+  if (advance) pos_ = std::max(pos_, raw->NameSpan.End());
+  return raw;
+}
+
+void CodeReader::Finish(MarkupElement* element, int32_t start, int32_t end) {
+  if (end < 0) end = pos_;
+  element->Span = TextSpan(start, std::max(0, end - start));
+  if (element->StartTagSpan.Length == 0) element->StartTagSpan = element->Span;
+  if (element->Children.empty() && element->ContentSpan.Length == 0) {
+    element->IsSelfClosing = true;
+    element->ContentSpan = TextSpan(element->Span.End(), 0);
+  }
+}
+
+void CodeReader::ParseBlock(MarkupElement* element, bool declaration_block) {
+  SkipBlanks();
+  element->StartTagSpan = TextSpan::FromBounds(element->Span.Start, pos_);
+  if (At(pos_) != u'{') {
+    std::u16string m = u"Write { to start the body of this ";
+    m.append(element->Name).append(u".");
+    Error(TextSpan(pos_, 0), DiagnosticCodes::MarkupSyntax, std::move(m));
+    return;
+  }
+  const int32_t open = pos_;
+  ++pos_;
+  if (depth_ >= kMaxNesting) {
+    Error(TextSpan(open, 1), DiagnosticCodes::MarkupSyntax,
+          u"This block is nested too deeply to be read.");
+    int32_t depth = 1;
+    while (pos_ < n_ && depth > 0) {
+      if (t_[pos_] == u'{') ++depth;
+      if (t_[pos_] == u'}') --depth;
+      ++pos_;
+    }
+    element->ContentSpan = TextSpan::FromBounds(open + 1, depth == 0 ? pos_ - 1 : pos_);
+    return;
+  }
+  const bool saved_commas = commas_end_statements_;
+  commas_end_statements_ = false;
+  ++depth_;
+  ParseBody(element, true, declaration_block);
+  --depth_;
+  commas_end_statements_ = saved_commas;
+  const bool closed = pos_ > open + 1 && At(pos_ - 1) == u'}' && pos_ <= n_;
+  const int32_t content_end = closed ? pos_ - 1 : n_;
+  element->ContentSpan = TextSpan::FromBounds(open + 1, std::max(open + 1, content_end));
+}
+
+void CodeReader::AddText(MarkupElement* element, DecodedText text, TextSpan span) {
+  auto node = document_.Arena->Make<MarkupText>();
+  node->Text = std::move(text);
+  node->Span = span;
+  node->Parent = element;
+  element->Children.push_back(std::move(node));
+}
+
+MarkupAttribute& CodeReader::AddAttribute(MarkupElement* element, std::u16string_view name,
+                                          DecodedText value, TextSpan span,
+                                          std::optional<TextSpan> name_span, char16_t quote) {
+  MarkupAttribute& a = element->Attributes.emplace_back();
+  a.Name = std::u16string(name);
+  a.Value = std::move(value);
+  a.Owner = element;
+  a.Quote = quote;
+  a.Span = span;
+  a.NameSpan = name_span ? *name_span : TextSpan(span.Start, 0);
+  return a;
+}
+
+MarkupAttribute& CodeReader::AddRawAttribute(MarkupElement* element, std::u16string_view name,
+                                             TextSpan span, std::optional<TextSpan> name_span) {
+  return AddAttribute(element, name, DecodedText::Plain(Text(span.Start, span.End()), span.Start),
+                      span, name_span);
+}
+
+bool CodeReader::AddExpressionAttribute(MarkupElement* element, std::u16string_view name,
+                                        ExtentMode mode, std::u16string_view stop_word,
+                                        bool arrow_stops) {
+  const Extent e = ReadExpression(mode, false, false, stop_word, arrow_stops);
+  if (e.Empty()) {
+    std::u16string m;
+    const std::u16string& el = element->Name;
+    if ((el == u"if" || el == u"elif" || el == u"while") && name == u"test") {
+      m = u"Write the condition after " + el + u": " + el + u" $count > 0 { }.";
+    } else if (el == u"for" && name == u"in") {
+      m = u"Write what to loop over after in: for item in $list { }.";
+    } else {
+      m = u"Write the ";
+      m.append(name).append(u" for this ").append(el).append(u".");
+    }
+    Error(TextSpan(pos_, 0), DiagnosticCodes::MissingAttribute, std::move(m));
+    return false;
+  }
+  AddRawAttribute(element, name, e.Span());
+  return true;
+}
+
+void CodeReader::AttachFunctionBlocks() {
+  std::stable_sort(blocks_.begin(), blocks_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < blocks_.size(); ++i) {
+    // A later block at the same offset replaces the earlier.
+    if (i + 1 < blocks_.size() && blocks_[i + 1].first == blocks_[i].first) continue;
+    const int32_t offset = blocks_[i].first;
+    std::unique_ptr<MarkupElement> block = std::move(blocks_[i].second);
+    MarkupElement* current = root_.get();
+    for (;;) {
+      MarkupElement* next = nullptr;
+      auto holds = [&](const MarkupElement* e) {
+        return e->Span.Start < offset && offset < e->Span.End();
+      };
+      for (const auto& fb : current->FunctionBlocks) {
+        if (holds(fb.get())) {
+          next = fb.get();
+          break;
+        }
+      }
+      if (!next) {
+        for (const auto& child : current->Children) {
+          const MarkupElement* e = AsElement(child.get());
+          if (e && holds(e)) {
+            next = const_cast<MarkupElement*>(e);
+            break;
+          }
+        }
+      }
+      if (!next) break;
+      current = next;
+    }
+    block->Parent = current;
+    document_.FunctionBlocks[offset] = block.get();
+    current->FunctionBlocks.push_back(std::move(block));
+  }
+  blocks_.clear();
+}
+
+void CodeReader::PlaceRoot() {
+  MarkupElement* only = nullptr;
+  int32_t elements = 0;
+  bool plain = true;
+  for (const auto& child : root_->Children) {
+    if (child->IsElement()) {
+      ++elements;
+      only = static_cast<MarkupElement*>(child.get());
+    } else if (child->IsText()) {
+      if (!static_cast<MarkupText*>(child.get())->IsWhitespace()) plain = false;
+    }
+  }
+  if (elements == 1 && plain && only->Name == u"wendril") {
+    for (auto& child : root_->Children) {
+      if (child->IsText()) continue;
+      child->Parent = nullptr;
+      document_.Nodes.push_back(std::move(child));
+    }
+    root_.reset();
+    return;
+  }
+  document_.Nodes.push_back(std::move(root_));
+}
+
+void CodeReader::Error(TextSpan span, std::u16string_view code, std::u16string message,
+                       std::vector<QuickFix> fixes) {
+  document_.Diagnostics.emplace_back(span, DiagnosticSeverity::Error, std::u16string(code),
+                                     std::move(message), std::move(fixes));
+}
+
+void CodeReader::Spelling(TextSpan span, std::u16string message, std::u16string title,
+                          std::u16string replacement) {
+  std::vector<QuickFix> fixes;
+  fixes.push_back(QuickFix::Replace(std::move(title), span, std::move(replacement)));
+  Error(span, DiagnosticCodes::OneSpelling, std::move(message), std::move(fixes));
+}
+
+}  // namespace Wendril::Syntax

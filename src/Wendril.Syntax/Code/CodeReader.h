@@ -1,0 +1,227 @@
+// The state of one code-form parse and the operations that read each
+// construct. Internal to the code parser: CodeParser::Parse makes one, runs
+// it and keeps only the document. The frame, the extent scanner, statements,
+// branches, elements and declarations live in their own .cpp files.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Wendril.Syntax/Code/DeclarationBlocks.h"
+#include "Wendril.Syntax/Grammar/WordSet.h"
+#include "Wendril.Syntax/Markup/MarkupDocument.h"
+
+namespace Wendril::Syntax {
+
+// Where an expression's extent ends (see CodeReader::ReadExpression).
+enum class ExtentMode : uint8_t {
+  StatementValue,
+  RuleValue,
+  BlockHead,
+  Group,
+  Argument,
+  ParameterList,
+  ArmPattern,
+};
+
+struct Extent {
+  int32_t Start = 0;
+  int32_t End = 0;
+  bool Empty() const { return End <= Start; }
+  TextSpan Span() const { return TextSpan::FromBounds(Start, End); }
+};
+
+// The words CodeReader::ParseStatement reads, and those of statements that
+// carry a block or declare something. Built once, read-only.
+const WordSet& CodeStatementWords();
+const WordSet& CodeCompoundWords();
+
+class CodeReader {
+ public:
+  explicit CodeReader(std::shared_ptr<const SourceText> source);
+  MarkupDocument Run();
+
+  // ---- frame (CodeFrame.cpp)
+  void ParseBody(MarkupElement* element, bool closes_with_brace, bool declaration_block);
+  void EndStatement();
+  void SkipTrivia(bool statement_position);
+  void SkipTriviaLookingAhead();
+  static std::u16string BlockCommentText(std::u16string_view inside);
+  struct Doc {
+    std::u16string Text;
+    int32_t Start = -1;
+    bool Empty() const;
+  };
+  Doc TakeDoc();
+  void AddDescription(MarkupElement* element, const Doc& doc, int32_t at);
+
+  MarkupElement* Begin(MarkupElement* parent, std::u16string_view name, int32_t start,
+                       std::optional<TextSpan> name_span, bool advance);
+  std::unique_ptr<MarkupElement> NewElement(std::u16string_view name, int32_t start,
+                                            std::optional<TextSpan> name_span);
+  void Finish(MarkupElement* element, int32_t start, int32_t end = -1);
+  void ParseBlock(MarkupElement* element, bool declaration_block);
+  void AddText(MarkupElement* element, DecodedText text, TextSpan span);
+  MarkupAttribute& AddAttribute(MarkupElement* element, std::u16string_view name, DecodedText value,
+                                TextSpan span, std::optional<TextSpan> name_span,
+                                char16_t quote = 0);
+  MarkupAttribute& AddRawAttribute(MarkupElement* element, std::u16string_view name, TextSpan span,
+                                   std::optional<TextSpan> name_span = std::nullopt);
+  bool AddExpressionAttribute(MarkupElement* element, std::u16string_view name, ExtentMode mode,
+                              std::u16string_view stop_word = {}, bool arrow_stops = false);
+  void AttachFunctionBlocks();
+  void PlaceRoot();
+  void Error(TextSpan span, std::u16string_view code, std::u16string message,
+             std::vector<QuickFix> fixes = {});
+  void Spelling(TextSpan span, std::u16string message, std::u16string title,
+                std::u16string replacement);
+
+  // ---- extents and literals (CodeExtents.cpp, CodeLiterals.cpp)
+  Extent ReadExpression(ExtentMode mode, bool rule_commas = false, bool list_mode = false,
+                        std::u16string_view stop_word = {}, bool arrow_stops = false);
+  bool LooksLikeAssignment() const;
+  bool LooksLikeAssignmentAt(int32_t at) const;
+  bool StatementStartsAfter(int32_t offset) const;
+  bool ContinuesAfter(int32_t start, int32_t end) const;
+  bool ContinuesBefore(int32_t offset) const;
+  bool ArrowBelongsToExpression(int32_t start, int32_t arrow) const;
+  bool FunctionBlockAhead(int32_t at, int32_t& params_start, int32_t& params_end,
+                          int32_t& brace) const;
+  void ParseFunctionBlock(int32_t fn_at, int32_t params_start, int32_t params_end, int32_t brace,
+                          bool arm_body);
+  int32_t SkipQuoted(int32_t open);
+  bool ClosesAnotherString(int32_t open, int32_t close) const;
+  bool ReadString(DecodedText& text, TextSpan& span);
+  bool ReadText(DecodedText& text, TextSpan& span);
+  bool AtText() const;
+  std::u16string_view ReadName(bool dotted);
+  TextSpan ReadNameSpan(bool dotted);
+  std::vector<TextSpan> ReadNameList(bool dotted);
+  TextSpan ReadTypeSpan();
+  TextSpan ReadRegexSpan();
+  bool TryWord(std::u16string_view word);
+  bool WordAt(int32_t at, std::u16string_view word) const;
+  bool Lookahead(std::u16string_view text) const;
+  bool PeekAfterSpaces(char16_t c) const;
+  bool AtStatementEnd() const;
+  bool TrailingCommentAt(int32_t offset) const;
+  int32_t FindWord(int32_t start, int32_t end, std::u16string_view word) const;
+  Extent Trimmed(int32_t start, int32_t end) const;
+  int32_t NameEnd(int32_t at, bool dotted) const;
+
+  // ---- statements (CodeStatements.cpp)
+  void ParseStatement(MarkupElement* parent);
+  void ParseStatementAt(MarkupElement* parent);
+  void ParseAssignment(MarkupElement* parent, int32_t start, Doc& doc);
+  void ParseDo(MarkupElement* parent, int32_t start);
+  void ParseLet(MarkupElement* parent, int32_t start, std::u16string_view name,
+                int32_t keyword_length, Doc& doc);
+  void ParseEcho(MarkupElement* parent, int32_t start);
+  void ParseOptionalValue(MarkupElement* parent, int32_t start, std::u16string_view word,
+                          std::u16string_view attribute);
+  void ParsePositionalValue(MarkupElement* parent, int32_t start);
+  bool StartsPositionalValue() const;
+  void ParseBare(MarkupElement* parent, int32_t start, std::u16string_view word);
+  void ParseImport(MarkupElement* parent, int32_t start);
+  void ParseKeywordBlock(MarkupElement* parent, int32_t start, std::u16string_view word);
+  void ParseThrow(MarkupElement* parent, int32_t start);
+  bool CallThenArrow(int32_t after_word) const;
+  bool ArrowAfterName(int32_t after_word) const;
+  bool StartsForeignFunction(int32_t after_word) const;
+  bool StartsDeclaration(int32_t after_word) const;
+  bool StartsPolicy(int32_t after_word) const;
+  bool StartsOverride(int32_t after_word) const;
+  bool LooksLikeCall(int32_t at) const;
+
+  // ---- branches, loops, match and try (CodeBranches.cpp)
+  void ParseIf(MarkupElement* parent, int32_t start);
+  void ParseIfBody(MarkupElement* element);
+  void ParseElseChain(MarkupElement* parent, bool elif_allowed);
+  void ParseGuard(MarkupElement* parent, int32_t start);
+  void ParseWhile(MarkupElement* parent, int32_t start);
+  void ParseFor(MarkupElement* parent, int32_t start);
+  void ParseMatch(MarkupElement* parent, int32_t start);
+  void ParseArm(MarkupElement* match);
+  void ParseRetiredArm(MarkupElement* match, int32_t start, std::u16string_view word);
+  void ParseTry(MarkupElement* parent, int32_t start);
+  void ParseHandlers(MarkupElement* owner, bool finally_allowed);
+  void ParseCatchHead(MarkupElement* element);
+  bool LineEndsHere(int32_t at) const;
+  int32_t BranchWordOnLine(int32_t from, std::u16string_view& word) const;
+
+  // ---- elements and argument lists (CodeElements.cpp)
+  void ParseGenericElement(MarkupElement* parent, int32_t start);
+  void ParseAttributeList(MarkupElement* element);
+  bool StartsNamedArgument(int32_t at) const;
+  void ParseDeclarationOptions(MarkupElement* element);
+
+  // ---- declarations (CodeDeclarations.cpp)
+  bool StartsDeclarationLine(int32_t at) const;
+  MarkupElement* ParseFn(MarkupElement* parent, int32_t start, Doc& doc, bool is_override,
+                         int32_t keyword_length);
+  MarkupElement* ParseType(MarkupElement* parent, int32_t start, std::u16string_view word,
+                           Doc& doc);
+  MarkupElement* ParseEnum(MarkupElement* parent, int32_t start, Doc& doc);
+  MarkupElement* ParseError(MarkupElement* parent, int32_t start, Doc& doc);
+  MarkupElement* ParseJob(MarkupElement* parent, int32_t start, Doc& doc);
+  void ParsePolicy(MarkupElement* parent, int32_t start, std::u16string_view word, Doc& doc);
+  void ParseExtend(MarkupElement* parent, int32_t start, Doc& doc);
+  void ReadDeclarationName(MarkupElement* element, bool add_empty);
+
+  // ---- declaration blocks (CodeDeclarationBlocks.cpp)
+  // True when the member line ended with a comma (no statement-end check).
+  bool ParseMemberLine(MarkupElement* element);
+  const DeclarationBlocks::Block& BlockOf(const MarkupElement* element) const;
+  bool RuleLineAhead(std::u16string_view& word) const;
+  void ParseRule(MarkupElement* element, std::u16string_view word);
+  void ParseField(MarkupElement* element, ExtentMode mode);
+  void ParseConstruct(MarkupElement* element, Doc& doc);
+  void ParseFactoryFunction(MarkupElement* element);
+  void ParseRetiredVariants();
+  bool RuleValueFollowsComma(int32_t comma) const;
+  bool TryMisplacedPatternAnchor(int32_t& literal_end) const;
+
+  // ---- character helpers
+  char16_t At(int32_t i) const { return i >= 0 && i < n_ ? t_[i] : u'\0'; }
+  bool Blank(int32_t i) const { return At(i) == u' ' || At(i) == u'\t'; }
+  void SkipBlanks() {
+    while (pos_ < n_ && (t_[pos_] == u' ' || t_[pos_] == u'\t')) ++pos_;
+  }
+  int32_t AfterBlanks(int32_t i) const {
+    while (i < n_ && (t_[i] == u' ' || t_[i] == u'\t')) ++i;
+    return i;
+  }
+  int32_t AfterWhiteSpace(int32_t i) const;
+  static bool IsNameStart(char16_t c);
+  static bool IsNameChar(char16_t c);
+  bool NameStartAt(int32_t i) const { return i < n_ && IsNameStart(t_[i]); }
+  bool NameCharAt(int32_t i) const { return i >= 0 && i < n_ && IsNameChar(t_[i]); }
+  std::u16string_view Text(int32_t start, int32_t end) const {
+    return t_.substr(start, end > start ? end - start : 0);
+  }
+
+  std::shared_ptr<const SourceText> source_;
+  std::u16string_view t_;
+  int32_t n_ = 0;
+  MarkupDocument document_;
+  int32_t pos_ = 0;
+  Doc pending_doc_;
+  MarkupElement* trivia_ = nullptr;
+  bool commas_end_statements_ = false;
+  bool in_model_body_ = false;
+  std::unique_ptr<MarkupElement> root_;
+  // Function blocks waiting to be attached, by the offset of their brace.
+  std::vector<std::pair<int32_t, std::unique_ptr<MarkupElement>>> blocks_;
+  // The bracket stack of the extent scanner; nested scans use its top part.
+  std::vector<uint8_t> brackets_;
+  // Nesting depth of blocks and statements; input nested deeper than
+  // kMaxNesting is skipped so that it cannot run the parser off its stack.
+  static constexpr int32_t kMaxNesting = 400;
+  int32_t depth_ = 0;
+};
+
+}  // namespace Wendril::Syntax
