@@ -1,9 +1,10 @@
 #include "Wendril.Core/Runtime/Values/ValuesJson.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <functional>
 #include <limits>
+#include <map>
 #include <ostream>
 #include <vector>
 
@@ -66,6 +67,17 @@ struct Utf8Stream {
 
 constexpr int64_t kExact = int64_t{1} << 53;
 
+// The reader refuses numbers it cannot hold in a float (more than 308 digits, exponents past
+// 308), though they are valid JSON. Each is stood in for by a "0" padded to the same width, and
+// the builder reads it from its own text: offset of the number -> its text.
+using StandIns = std::map<size_t, std::string>;
+// Each refused number costs one more pass over the document, so only a few are taken.
+constexpr size_t kMaxStandIns = 16;
+
+bool IsNumberChar(char16_t c) {
+  return (c >= u'0' && c <= u'9') || c == u'-' || c == u'+' || c == u'.' || c == u'e' || c == u'E';
+}
+
 template <class Stream>
 class ValueBuilder
     : public rapidjson::BaseReaderHandler<rapidjson::UTF16<char16_t>, ValueBuilder<Stream>> {
@@ -73,13 +85,16 @@ class ValueBuilder
   bool Null() { return Put(Value()); }
   bool Bool(bool b) { return Put(Value::Boolean(b)); }
   // Whole numbers up to 2^53 are exact floats: the common case, taken as they are.
-  bool Int(int n) { return Put(Value::Number(n)); }
-  bool Uint(unsigned n) { return Put(Value::Number(n)); }
+  bool Int(int n) { return stand_ins_ ? Raw() : Put(Value::Number(n)); }
+  bool Uint(unsigned n) { return stand_ins_ ? Raw() : Put(Value::Number(n)); }
   bool Int64(int64_t n) {
-    return n >= -kExact && n <= kExact ? Put(Value::Number(static_cast<double>(n))) : Raw();
+    return n >= -kExact && n <= kExact && !stand_ins_ ? Put(Value::Number(static_cast<double>(n)))
+                                                      : Raw();
   }
   bool Uint64(uint64_t n) {
-    return n <= static_cast<uint64_t>(kExact) ? Put(Value::Number(static_cast<double>(n))) : Raw();
+    return n <= static_cast<uint64_t>(kExact) && !stand_ins_
+               ? Put(Value::Number(static_cast<double>(n)))
+               : Raw();
   }
   // Fractions and exponents are read again from their text: the reader's own conversion is
   // not always the nearest float.
@@ -123,7 +138,8 @@ class ValueBuilder
     return Put(Value::Object(ListObject::Make(std::move(items))));
   }
 
-  explicit ValueBuilder(const Stream& stream) : stream_(stream) {}
+  ValueBuilder(const Stream& stream, const StandIns* stand_ins)
+      : stream_(stream), stand_ins_(stand_ins) {}
 
   Value Take() { return std::move(root_); }
   bool TooDeepHit() const { return too_deep_; }
@@ -164,6 +180,8 @@ class ValueBuilder
       Value big;
       if (TryBigWhole(ascii, big)) return big;
     }
+    double fast = 0;
+    if (TryFastFraction(digits, fast)) return Value::Number(negative ? -fast : fast);
     double d = 0;
     auto result = std::from_chars(ascii.data(), ascii.data() + ascii.size(), d);
     if (result.ec == std::errc::result_out_of_range) {
@@ -178,6 +196,49 @@ class ValueBuilder
 
   static bool TryBigWhole(std::string_view ascii, Value& out);
 
+  // Up to 15 digits and a power of ten up to 22 either way: both are exact floats, so one
+  // multiplication or division gives the nearest float (the classic fast path of exact
+  // reading). Anything else goes to the full conversion.
+  static bool TryFastFraction(std::string_view text, double& result) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    int64_t m = 0;
+    int digits = 0;
+    int scale = 0;
+    size_t i = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+      char c = text[i];
+      if (c >= '0' && c <= '9') {
+        if (++digits > 15) return false;
+        m = m * 10 + (c - '0');
+        if (point) --scale;
+      } else if (c == '.' && !point) {
+        point = true;
+      } else {
+        break;
+      }
+    }
+    if (i < text.size()) {
+      if (text[i] != 'e' && text[i] != 'E') return false;
+      ++i;
+      bool minus = i < text.size() && text[i] == '-';
+      if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+      int exponent = 0;
+      if (i >= text.size()) return false;
+      for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9' || exponent > 1000) return false;
+        exponent = exponent * 10 + (text[i] - '0');
+      }
+      scale += minus ? -exponent : exponent;
+    }
+    if (digits == 0 || scale < -22 || scale > 22) return false;
+    double d = static_cast<double>(m);
+    result = scale < 0 ? d / kPowers[-scale] : d * kPowers[scale];
+    return true;
+  }
+
   // The reader has just read a number that is no small whole one: its text is what lies
   // before the stream's position (a number is only digits, signs, points and exponents, and
   // whatever precedes it is none of those), read again exactly.
@@ -189,6 +250,10 @@ class ValueBuilder
       if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'))
         break;
       --begin;
+    }
+    if (stand_ins_) {
+      auto found = stand_ins_->find(static_cast<size_t>(begin - stream_.begin_));
+      if (found != stand_ins_->end()) return Put(NumberFromText(found->second));
     }
     // A number's text is short; a long one (hundreds of digits) goes to the heap.
     char buffer[64];
@@ -243,6 +308,7 @@ class ValueBuilder
   static constexpr size_t kMaxInternSlots = 4096;
 
   const Stream& stream_;
+  const StandIns* stand_ins_;
   std::vector<Value> table_;
   std::vector<uint64_t> hashes_;
   size_t interned_ = 0;
@@ -408,55 +474,56 @@ void ValueWriter::WriteSet(const Value& v, int depth) {
   out_.EndArray();
 }
 
-// Parses `buffer` in place; `original` (the text before parsing) gives error positions.
-Value Parse(std::u16string& buffer, const std::function<std::u16string()>& original) {
+// Parses a copy of `text`, decoding strings in place.
+Value Parse(std::u16string_view text) {
   constexpr unsigned kFlags = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
                               rapidjson::kParseInsituFlag;
-  ViewStream stream(buffer.data(), buffer.data() + buffer.size());
-  ValueBuilder<ViewStream> builder(stream);
-  rapidjson::GenericReader<rapidjson::UTF16<char16_t>, rapidjson::UTF16<char16_t>> reader;
-  rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
-  if (result.IsError()) {
-    std::u16string reason = builder.TooDeepHit()
-                                ? u"The document is nested deeper than 64 levels."
-                                : Syntax::Utf8::Decode(rapidjson::GetParseError_En(result.Code()));
-    Fail(original(), result.Offset(), std::move(reason));
+  StandIns stand_ins;
+  while (true) {
+    std::u16string buffer(text);
+    for (const auto& [at, number] : stand_ins) {
+      buffer[at] = u'0';
+      std::fill(buffer.begin() + static_cast<ptrdiff_t>(at + 1),
+                buffer.begin() + static_cast<ptrdiff_t>(at + number.size()), u' ');
+    }
+    ViewStream stream(buffer.data(), buffer.data() + buffer.size());
+    ValueBuilder<ViewStream> builder(stream, stand_ins.empty() ? nullptr : &stand_ins);
+    rapidjson::GenericReader<rapidjson::UTF16<char16_t>, rapidjson::UTF16<char16_t>> reader;
+    rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
+    if (result.Code() == rapidjson::kParseErrorNumberTooBig && stand_ins.size() < kMaxStandIns) {
+      size_t end = result.Offset();
+      while (end < text.size() && IsNumberChar(text[end])) ++end;
+      stand_ins[result.Offset()] =
+          std::string(text.begin() + static_cast<ptrdiff_t>(result.Offset()),
+                      text.begin() + static_cast<ptrdiff_t>(end));
+      continue;
+    }
+    if (result.IsError()) {
+      std::u16string reason =
+          builder.TooDeepHit() ? u"The document is nested deeper than 64 levels."
+                               : Syntax::Utf8::Decode(rapidjson::GetParseError_En(result.Code()));
+      Fail(text, result.Offset(), std::move(reason));
+    }
+    // The reader stops at a NUL; anything after one is text that is not JSON.
+    if (stream.Tell() < buffer.size())
+      Fail(text, stream.Tell(), u"The document root must not be followed by other values.");
+    return builder.Take();
   }
-  // The reader stops at a NUL; anything after one is text that is not JSON.
-  if (stream.Tell() < buffer.size())
-    Fail(original(), stream.Tell(), u"The document root must not be followed by other values.");
-  return builder.Take();
 }
 
 }  // namespace
 
-Value ParseJson(std::u16string_view text) {
-  std::u16string buffer(text);
-  return Parse(buffer, [text] { return std::u16string(text); });
-}
+Value ParseJson(std::u16string_view text) { return Parse(text); }
 
 Value ParseJsonUtf8(std::string_view utf8) {
   constexpr unsigned kFlags = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag;
   Utf8Stream stream(utf8.data(), utf8.data() + utf8.size());
-  ValueBuilder<Utf8Stream> builder(stream);
+  ValueBuilder<Utf8Stream> builder(stream, nullptr);
   rapidjson::GenericReader<rapidjson::UTF8<char>, rapidjson::UTF16<char16_t>> reader;
   rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
-  // Positions count UTF-16 units of the text, as everywhere else.
-  auto at = [utf8](size_t byte) { return Syntax::Utf8::Decode(utf8.substr(0, byte)).size(); };
-  if (result.Code() == rapidjson::kParseErrorStringInvalidEncoding) {
-    // Bytes that are no UTF-8 read as U+FFFD, as they do everywhere else.
-    std::u16string buffer = Syntax::Utf8::Decode(utf8);
-    return Parse(buffer, [utf8] { return Syntax::Utf8::Decode(utf8); });
-  }
-  if (result.IsError()) {
-    std::u16string reason = builder.TooDeepHit()
-                                ? u"The document is nested deeper than 64 levels."
-                                : Syntax::Utf8::Decode(rapidjson::GetParseError_En(result.Code()));
-    Fail(Syntax::Utf8::Decode(utf8), at(result.Offset()), std::move(reason));
-  }
-  if (stream.Tell() < utf8.size())
-    Fail(Syntax::Utf8::Decode(utf8), at(stream.Tell()),
-         u"The document root must not be followed by other values.");
+  // Bytes that are no UTF-8 read as U+FFFD, as they do everywhere else; numbers too big for the
+  // reader take the text path too. Positions then count UTF-16 units, as everywhere else.
+  if (result.IsError() || stream.Tell() < utf8.size()) return Parse(Syntax::Utf8::Decode(utf8));
   return builder.Take();
 }
 

@@ -62,6 +62,7 @@ TEST(JsonRead, DocumentsReadAsValues) {
       {"-0.25", "-0.25"},
       {R"("tab\tquote\" \u00e9 \ud83d\ude00")", "\"tab\\tquote\\\" \xc3\xa9 \xf0\x9f\x98\x80\""},
       {"  [ ]  ", "[]"},
+      {"[1e400, -1e400, 1e-400, 2]", "[null,null,0,2]"},
       {"12345678901234567890", "12345678901234567890"},
       {"-98765432109876543210", "-98765432109876543210"},
   };
@@ -82,6 +83,14 @@ TEST(JsonRead, NumbersKeepTheirNormalForm) {
   };
   for (const Case& c : cases) EXPECT_EQ(Parse(c.json).Kind(), c.kind) << c.json;
   EXPECT_EQ(Parse("9007199254740993").As<BigIntObject>()->Get().ToDecimal8(), "9007199254740993");
+  // Past what a float holds: still exact, as a big whole number.
+  std::string huge(401, '0');
+  huge[0] = '1';
+  Value big = Parse("{\"n\": " + huge + ", \"m\": -" + huge + "}");
+  EXPECT_EQ(Compact(big), "{\"n\":" + huge + ",\"m\":-" + huge + "}");
+  EXPECT_TRUE(std::isinf(Parse("1e400").AsNumber()));
+  EXPECT_EQ(Compact(Values::ParseJsonUtf8("[\"\xc3\xa9\", " + huge + "]")),
+            "[\"\xc3\xa9\"," + huge + "]");
   EXPECT_EQ(Parse("1.5e3").AsNumber(), 1500.0);
   EXPECT_EQ(Parse("0.1").AsNumber(), 0.1);
   EXPECT_EQ(Parse("2.2250738585072014e-308").AsNumber(), 2.2250738585072014e-308);
@@ -101,6 +110,23 @@ TEST(JsonRead, FloatsRoundTripExactly) {
     if (item.IsBigInt()) continue;  // a whole number beyond 2^53 stays exact as a big number
     ASSERT_TRUE(item.IsNumber()) << text;
     EXPECT_EQ(item.AsNumber(), d) << text;
+  }
+  // Short fractions and exponents take a fast path; it must give the same nearest float.
+  for (int i = 0; i < 20000; ++i) {
+    int64_t m = static_cast<int64_t>(random() % 1'000'000'000'000'000ULL);
+    int scale = static_cast<int>(random() % 45) - 22;
+    std::string text = std::to_string(m);
+    if (i % 2 == 0) {
+      text += 'e';
+      text += std::to_string(scale);
+    } else if (scale < 0 && static_cast<size_t>(-scale) < text.size()) {
+      size_t cut = text.size() - static_cast<size_t>(-scale);
+      std::string pointed = text.substr(0, cut);
+      pointed.push_back('.');
+      pointed.append(text, cut, std::string::npos);
+      text = pointed;
+    }
+    EXPECT_EQ(Parse(text).AsNumber(), std::strtod(text.c_str(), nullptr)) << text;
   }
   for (const char* text :
        {"1.7976931348623157e308", "5e-324", "0.30000000000000004", "123456.789e-3",
