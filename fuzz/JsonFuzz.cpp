@@ -25,6 +25,8 @@ std::optional<std::u16string> Outcome(Read read) {
   try {
     return Values::ToJson(read(), false);
   } catch (const WendrilException& e) {
+    // A whole number past the value layer's size limit is refused as such.
+    if (e.Type() == u"Limit") return std::nullopt;
     std::u16string message = e.Message();
     if (e.Type() != u"Json" || message.rfind(u"Not valid JSON: ", 0) != 0 ||
         message.find(u"(line ") == std::u16string::npos)
