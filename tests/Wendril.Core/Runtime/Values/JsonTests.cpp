@@ -89,6 +89,10 @@ TEST(JsonRead, NumbersKeepTheirNormalForm) {
   Value big = Parse("{\"n\": " + huge + ", \"m\": -" + huge + "}");
   EXPECT_EQ(Compact(big), "{\"n\":" + huge + ",\"m\":-" + huge + "}");
   EXPECT_TRUE(std::isinf(Parse("1e400").AsNumber()));
+  // Past the value layer's size of whole numbers the document is refused, not rounded.
+  std::string type;
+  ErrorOf([&] { Parse("[" + std::string(40'000, '7') + "]"); }, &type);
+  EXPECT_EQ(type, "Limit");
   EXPECT_EQ(Compact(Values::ParseJsonUtf8("[\"\xc3\xa9\", " + huge + "]")),
             "[\"\xc3\xa9\"," + huge + "]");
   EXPECT_EQ(Parse("1.5e3").AsNumber(), 1500.0);
