@@ -1,0 +1,105 @@
+#include "Wendril.Syntax/Metadata/EnumValues.h"
+
+#include "Wendril.Syntax/Metadata/NameList.h"
+#include "Wendril.Syntax/Text/CharClass.h"
+
+namespace Wendril::Syntax {
+
+namespace {
+
+bool IsEnumWord(std::u16string_view name) {
+  if (name.empty()) return false;
+  if (!CharClass::IsLetter(name[0]) && name[0] != u'_') return false;
+  for (char16_t c : name)
+    if (!CharClass::IsLetter(c) && !CharClass::IsAsciiDigit(c) && c != u'_') return false;
+  return true;
+}
+
+char16_t Fold(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+
+bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Fold(a[i]) != Fold(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+std::u16string EnumValues::OnePerLine(std::u16string_view text) {
+  if (text.find(u'\n') == std::u16string_view::npos) return std::u16string(text);
+  std::u16string out;
+  out.reserve(text.size());
+  char16_t last = 0;
+  for (char16_t c : text) {
+    if (c == u'\r') {
+      out += u' ';
+      continue;
+    }
+    if (c == u'\n') {
+      bool keep = last == 0 || last == u',' || last == u'[';
+      out += keep ? u'\n' : u',';
+      if (!keep) last = u',';
+      continue;
+    }
+    out += c;
+    if (!CharClass::IsWhiteSpace(c)) last = c;
+  }
+  return out;
+}
+
+std::vector<EnumValues::Written> EnumValues::Check(std::u16string_view text) {
+  std::vector<Written> out;
+  for (NameEntry& entry : NameList::Split(OnePerLine(text))) {
+    Written w{entry.Name, entry.Offset, nullptr};
+    if (!IsEnumWord(entry.Name)) {
+      w.Problem = BadWord(entry.Name);
+    } else {
+      for (const Written& before : out)
+        if (EqualsIgnoreCase(before.Name, entry.Name)) {
+          w.Problem = Twice(entry.Name);
+          break;
+        }
+    }
+    out.push_back(std::move(w));
+  }
+  return out;
+}
+
+std::vector<std::u16string> EnumValues::Read(std::u16string_view text) {
+  std::vector<std::u16string> names;
+  for (Written& w : Check(text))
+    if (w.Problem.IsNull()) names.push_back(std::move(w.Name));
+  return names;
+}
+
+Wording EnumValues::Problem(std::u16string_view enum_name, std::u16string_view text) {
+  std::vector<Written> values = Check(text);
+  if (values.empty()) return Missing(enum_name);
+  for (Written& w : values)
+    if (!w.Problem.IsNull()) return w.Problem;
+  return nullptr;
+}
+
+Wording EnumValues::Missing(std::u16string_view enum_name) {
+  std::u16string name(enum_name);
+  return Wording(
+      u"<enum name=\"" + name + u"\"> needs its values: values=\"a, b, c\".",
+      u"enum " + name + u" needs at least one value: enum " + name + u" { small, large }.");
+}
+
+Wording EnumValues::BadWord(std::u16string_view word) {
+  std::u16string text(u"'");
+  text += word;
+  text += u"' can't be an enum value: use letters, digits and _, starting with a letter.";
+  return Wording(std::move(text));
+}
+
+Wording EnumValues::Twice(std::u16string_view word) {
+  std::u16string text(u"'");
+  text += word;
+  text += u"' is listed twice.";
+  return Wording(std::move(text));
+}
+
+}  // namespace Wendril::Syntax
