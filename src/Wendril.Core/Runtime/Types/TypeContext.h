@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,11 +15,14 @@
 
 namespace Wendril::Syntax {
 class MarkupDocument;
-}
+class MarkupElement;
+class Wording;
+}  // namespace Wendril::Syntax
 
 namespace Wendril::Core {
 
 class RegexValue;
+class WendrilException;
 class TypeDefaultsEntry;
 class PatternLiteralScope;
 
@@ -67,6 +71,22 @@ class ITypeInterpreter {
   virtual Value EvaluateTest(std::u16string_view test, const ITypeScope* scope,
                              const ITypeModule* module, const Value& value,
                              const Value* receiver) = 0;
+};
+
+// The run of one type element, as the rule readers raise their errors.
+class ITypeElementRun {
+ public:
+  virtual ~ITypeElementRun() = default;
+  virtual const Syntax::MarkupElement& Element() const = 0;
+  virtual const ITypeModule* Module() const = 0;
+  // The script error located at the element's attribute when it has it,
+  // else at the element; returned, not raised.
+  virtual WendrilException Error(const Syntax::MarkupElement& element,
+                                 const Syntax::Wording& message,
+                                 std::optional<std::u16string_view> attribute,
+                                 std::u16string_view type) const = 0;
+  // The error with file, line and column of a source offset filled in.
+  virtual WendrilException Located(const WendrilException& error, std::int32_t offset) const = 0;
 };
 
 }  // namespace Wendril::Core

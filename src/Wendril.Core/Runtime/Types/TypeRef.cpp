@@ -340,7 +340,11 @@ Value TypeRef::TryDerived(const ITypeScope* scope) const {
 std::u16string TypeRef::ToItemString() const {
   if (SetItem) return u"set(of: " + SetItem->ToString() + u")";
   if (!Options) return Name;
-  return (Base ? Base->ToString() : Name) + u"(" + OptionsText.value_or(u"") + u")";
+  std::u16string base = Base ? Base->ToString() : Name;
+  // A union written bare before the bracket would read back as a union
+  // whose last member has the options, so it keeps its own brackets.
+  if (DerivedTypes::IsUnion(base) && base.front() != u'(') base = u"(" + base + u")";
+  return base + u"(" + OptionsText.value_or(u"") + u")";
 }
 
 std::u16string TypeRef::ToString() const {

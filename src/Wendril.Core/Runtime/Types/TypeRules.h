@@ -24,13 +24,15 @@
 
 namespace Wendril::Syntax {
 class ExprNode;
-}
+class MarkupElement;
+}  // namespace Wendril::Syntax
 
 namespace Wendril::Core {
 
 class ITypeInterpreter;
 class ITypeScope;
 class ITypeModule;
+class ITypeElementRun;
 
 struct Validator {
   Syntax::DecodedText Test;
@@ -92,6 +94,17 @@ class TypeRules {
   static TypeRulesPtr FromOptions(const OptionList& options, std::u16string& problem);
   // The rules laid over the defaults: the rules win on each word.
   static TypeRulesPtr Over(const TypeRulesPtr& rules, const TypeRulesPtr& defaults);
+  // The plain rules of a type element's attributes; raises Syntax errors.
+  static TypeRulesPtr Read(const ITypeElementRun& run);
+  // Adds a validate, normalize or value child; false for any other child.
+  // Only a type made from exactly one other type may hold code rules.
+  static bool TryAddChild(TypeRules& rules, const Syntax::MarkupElement& child,
+                          const ITypeElementRun& run, bool may_have_code_rules);
+  // The problem of a project file's rule map for a built-in type (the
+  // project reader's type check), worded as the rules' first problem.
+  static std::optional<std::u16string> ProjectProblem(std::u16string_view type_name,
+                                                      const Value& rules);
+
   // The plain value an option's expression stands for; none when it is not plain.
   static std::optional<Value> PlainValue(const Syntax::ExprNode* node);
   // A one_of or not text as a list value, or null.
