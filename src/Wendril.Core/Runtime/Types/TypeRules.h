@@ -100,10 +100,12 @@ class TypeRules {
   // Only a type made from exactly one other type may hold code rules.
   static bool TryAddChild(TypeRules& rules, const Syntax::MarkupElement& child,
                           const ITypeElementRun& run, bool may_have_code_rules);
-  // The problem of a project file's rule map for a built-in type (the
-  // project reader's type check), worded as the rules' first problem.
+  // The problem of a project file's rule map for a built-in type, with the
+  // label ("types.password") naming the type in the message; what the
+  // project reader's ProjectServices::TypeRulesProblem answers.
   static std::optional<std::u16string> ProjectProblem(std::u16string_view type_name,
-                                                      const Value& rules);
+                                                      const Value& rules,
+                                                      std::u16string_view label);
 
   // The plain value an option's expression stands for; none when it is not plain.
   static std::optional<Value> PlainValue(const Syntax::ExprNode* node);

@@ -40,8 +40,10 @@ std::vector<Value> Items(const Value& list) {
 // The pattern's match of a text; running out of time counts as no match.
 bool PatternMatches(const RegexValue& pattern, const Value& value, ITypeInterpreter* interpreter) {
   try {
-    if (interpreter && Values::Unwrap(value).IsText()) {
-      return interpreter->MatchesRefinement(pattern, Values::Unwrap(value).TextView());
+    const Value& bare = Values::Unwrap(value);
+    if (bare.IsText()) {
+      return interpreter ? interpreter->MatchesRefinement(pattern, bare.TextView())
+                         : pattern.Matcher().IsMatch(bare.TextView());
     }
     return pattern.Matcher().IsMatch(TypeRules::TextOf(value));
   } catch (const RegexLimitExceeded&) {

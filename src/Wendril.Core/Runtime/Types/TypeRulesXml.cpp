@@ -100,7 +100,8 @@ bool TypeRules::TryAddChild(TypeRules& rules, const Syntax::MarkupElement& child
 }
 
 std::optional<std::u16string> TypeRules::ProjectProblem(std::u16string_view type_name,
-                                                        const Value& rules) {
+                                                        const Value& rules,
+                                                        std::u16string_view label) {
   OptionList pairs;
   if (rules.IsMap()) {
     for (const MapObject::Entry& entry : rules.As<MapObject>()->Snapshot()) {
@@ -110,7 +111,7 @@ std::optional<std::u16string> TypeRules::ProjectProblem(std::u16string_view type
   std::u16string problem;
   TypeRulesPtr built = FromOptions(pairs, problem);
   if (!built) return problem;
-  return built->ProblemFor(type_name, type_name);
+  return built->ProblemFor(type_name, label);
 }
 
 }  // namespace Wendril::Core

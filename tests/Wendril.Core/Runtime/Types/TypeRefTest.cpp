@@ -1,4 +1,6 @@
 #include <map>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -7,6 +9,7 @@
 #include "Wendril.Core/Runtime/Types/TypeRef.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
+#include "Wendril.Syntax/Metadata/NativeTypes.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Core {
@@ -218,6 +221,43 @@ TEST(TypeRefTest, CopiesKeepFieldsAndStartClean) {
   EXPECT_TRUE(without->SkipsDefaults);
   EXPECT_FALSE(without->ListOf()->SkipsDefaults);
   EXPECT_EQ(U8(TypeRef::Any(true)->ToString()), "any?");
+}
+
+}  // namespace
+}  // namespace Wendril::Core
+
+namespace Wendril::Core {
+namespace {
+
+TEST(TypeRefCacheTest, ParsedAgainAfterANativeTypeRegisters) {
+  TypeRefPtr before = TypeRef::Parse(u"zipcode");
+  ASSERT_TRUE(before);
+  EXPECT_FALSE(before->IsBuiltIn());
+  EXPECT_EQ(TypeRef::Parse(u"zipcode").get(), before.get())
+      << "a repeat is answered from the cache";
+  Syntax::NativeTypeInfo info;
+  info.Name = u"zipcode";
+  Syntax::NativeTypes::Register(info);
+  TypeRefPtr after = TypeRef::Parse(u"zipcode");
+  EXPECT_NE(after.get(), before.get());
+  EXPECT_TRUE(after->IsBuiltIn());
+  Syntax::NativeTypes::ResetForTests();
+}
+
+TEST(TypeRefCacheTest, BoundedAndSafeFromManyThreads) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < 3000; ++i) {
+        std::u16string text = u"string(max: " + Values::FormatNumber(t * 3000 + i) + u")";
+        TypeRefPtr r = TypeRef::Parse(text);
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->ToString(), text);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_LE(TypeRef::CacheSize(), 4097u);
 }
 
 }  // namespace
