@@ -8,6 +8,7 @@
 #include "Wendril.Core/Runtime/Values/RegexValue.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
+#include "Wendril.Syntax/Metadata/CallableInfo.h"
 #include "Wendril.Syntax/Text/Spelling.h"
 
 namespace Wendril::Core {
@@ -73,6 +74,17 @@ const std::u16string& PatternGroups::Doc() {
       u"as it was given, before normalize changed it. Null when the group took no part in the "
       u"match.";
   return doc;
+}
+
+const Syntax::CallableInfo& PatternGroups::Callable() {
+  static const Syntax::CallableInfo callable = [] {
+    Syntax::CallableInfo info(Syntax::CallableKind::Method, u"group", Doc(),
+                              {Syntax::Signature::Parse(Signature)});
+    info.ReceiverType = u"any";
+    info.Returns = std::u16string(ResultType);
+    return info;
+  }();
+  return callable;
 }
 
 const RegexValue* PatternGroups::PatternOf(const RefinedType& type) {

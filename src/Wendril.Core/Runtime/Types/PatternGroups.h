@@ -10,6 +10,10 @@
 
 #include "Wendril.Core/Runtime/Values/Value.h"
 
+namespace Wendril::Syntax {
+class CallableInfo;
+}
+
 namespace Wendril::Core {
 
 class CallContext;
@@ -22,6 +26,8 @@ struct PatternGroups {
   static constexpr std::u16string_view Signature = u"which: int|string, raw?: bool";
   static constexpr std::u16string_view ResultType = u"string";
   static const std::u16string& Doc();
+  // The `group` method as the editor and argument binding see it, made once.
+  static const Syntax::CallableInfo& Callable();
 
   // The pattern the type reads groups from: its own, else the nearest below.
   static const RegexValue* PatternOf(const RefinedType& type);

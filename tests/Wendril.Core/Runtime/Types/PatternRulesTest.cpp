@@ -10,6 +10,7 @@
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
+#include "Wendril.Syntax/Metadata/CallableInfo.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Core {
@@ -128,6 +129,14 @@ TEST(PatternGroupsTest, CallReadsCheckedOrRawText) {
   auto child = MakeRef<RefinedType>(u"Short", TypeRef::To(Value::Object(type), u"Measure"), nullptr,
                                     std::nullopt, nullptr, nullptr, nullptr);
   EXPECT_EQ(PatternGroups::PatternOf(*child), type->Rules->Pattern.Get());
+}
+
+TEST(PatternGroupsTest, TheGroupMethodsDescription) {
+  const Syntax::CallableInfo& group = PatternGroups::Callable();
+  EXPECT_EQ(U8(group.Name), "group");
+  EXPECT_EQ(U8(group.Returns), "string");
+  EXPECT_EQ(group.MinArgs(), 1);
+  EXPECT_EQ(group.MaxArgs(), 2);
 }
 
 TEST(PatternLiteralsTest, AmbiguousWordsNameEveryType) {
