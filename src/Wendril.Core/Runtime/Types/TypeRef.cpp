@@ -349,7 +349,9 @@ std::u16string TypeRef::ToItemString() const {
 
 std::u16string TypeRef::ToString() const {
   std::u16string text = ToItemString();
-  if (ListDepth > 0 && !Options && !SetItem && DerivedTypes::IsUnion(Name)) {
+  // An optional union is bracketed too: draft|live? would read back as a
+  // union whose last member is optional.
+  if ((ListDepth > 0 || Optional) && !Options && !SetItem && DerivedTypes::IsUnion(Name)) {
     text = u"(" + Name + u")";
   }
   for (std::int32_t i = 0; i < ListDepth; ++i) text += u"[]";

@@ -88,8 +88,10 @@ std::pair<bool, std::u16string> TypeRules::OutOfRange(const Value& given, std::u
   if (value.IsDate()) {
     Value limit;
     if (!Dates::TryRead(bound, limit)) return {false, {}};
-    auto order = Values::Compare(value, limit, is_min ? u"<" : u">", false);
-    const bool out = order && (is_min ? *order < 0 : *order > 0);
+    // Instants are compared, so a UTC value meets a local bound fairly.
+    Value at, limit_at;
+    if (!Dates::TryReadUtc(value, at) || !Dates::TryReadUtc(limit, limit_at)) return {false, {}};
+    const bool out = is_min ? at.Ticks() < limit_at.Ticks() : at.Ticks() > limit_at.Ticks();
     if (!out) return {false, {}};
     return {true,
             u"must be on or " + std::u16string(is_min ? u"after" : u"before") + u" " + bound_text};
