@@ -1,0 +1,43 @@
+// A record: a map with ordinal keys that knows its record type. Reading a
+// field it does not hold names the field and suggests a near one; setting a
+// field converts the value to the field's type and runs the validators again.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "Wendril.Core/Runtime/Shapes/RecordType.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/WendrilException.h"
+
+namespace Wendril::Core {
+
+class Record final : public MapObject {
+ public:
+  explicit Record(Ref<RecordType> type) noexcept
+      : MapObject(ValueKind::Record), type_(std::move(type)) {}
+  static Ref<Record> Make(Ref<RecordType> type) { return MakeRef<Record>(std::move(type)); }
+
+  RecordType& Type() const noexcept { return *type_; }
+  const Ref<RecordType>& TypeRef() const noexcept { return type_; }
+
+  // The value under `name`, or a Name error with a suggestion.
+  Value GetField(std::u16string_view name) const;
+  // Converts and stores the value, then runs the validators.
+  void SetField(IShapeEvaluator* evaluator, std::u16string_view name, const Value& value);
+  // The "has no field" error for a name this record lacks.
+  WendrilException NoField(std::u16string_view name) const;
+
+  // A deep copy that keeps sharing and cycles.
+  static Value Copy(const Value& value);
+
+  std::u16string_view ClassName() const override { return u"record"; }
+
+ private:
+  Ref<RecordType> type_;
+};
+
+// The record a value is, or null.
+Record* AsRecord(const Value& value);
+
+}  // namespace Wendril::Core

@@ -1,0 +1,149 @@
+// The run-time form of a declared type with fields (a type declaration, the
+// fields of an error, a data model, a sample file's nested types): its fields
+// in order, bases, validators, methods and how it reads text. Built once by
+// the declaration, then only read. Scripts see it as a type value.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Shapes/FieldDefinition.h"
+#include "Wendril.Core/Runtime/Shapes/TypeScope.h"
+#include "Wendril.Core/Runtime/Types/DeclaredType.h"
+#include "Wendril.Core/Runtime/Values/HeapObject.h"
+#include "Wendril.Core/Runtime/Values/IWObject.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/RegexValue.h"
+
+namespace Wendril::Syntax {
+class MarkupElement;
+}
+
+namespace Wendril::Core {
+
+class Record;
+
+// What a record type knows of a data model; the models subsystem implements it.
+class IRecordKind {
+ public:
+  virtual ~IRecordKind() = default;
+  virtual void Ready(const class RecordType& type) = 0;
+};
+
+// What happens to keys of the data that the type has no field for.
+enum class ExtraPolicy : std::uint8_t { Drop = 0, Keep = 1, Error = 2 };
+
+// One validate rule: a test over the record's fields and its message.
+struct RecordValidator {
+  std::u16string Test;
+  std::optional<std::u16string> Message;
+};
+using ValidatorPtr = std::shared_ptr<const RecordValidator>;
+
+// One construct block: the element that holds it and the type that declared it.
+struct ConstructBlock {
+  const Syntax::MarkupElement* Element = nullptr;
+  const class RecordType* Owner = nullptr;
+  bool operator==(const ConstructBlock&) const = default;
+};
+
+class RecordType final : public HeapObject,
+                         public IWObject,
+                         public IDeclaredType,
+                         public IDeclaredSource {
+ public:
+  // `scope` is the scope the declaration runs in: the type makes its own
+  // child scope of it, which answers Self with the type.
+  RecordType(std::u16string name, std::optional<std::u16string> description, ExtraPolicy extra,
+             const ITypeScope* scope, const ITypeModule* module);
+
+  static Ref<RecordType> Make(std::u16string name, std::optional<std::u16string> description,
+                              ExtraPolicy extra, const ITypeScope* scope,
+                              const ITypeModule* module) {
+    return MakeRef<RecordType>(std::move(name), std::move(description), extra, scope, module);
+  }
+
+  const std::u16string TypeNameText;
+  const std::optional<std::u16string> Description;
+  const ExtraPolicy Extra;
+
+  // The type's own scope (a child of the declaring scope).
+  const ITypeScope* Scope() const { return scope_.get(); }
+  TypeScope& OwnScope() { return *scope_; }
+  const ITypeModule* Module() const { return module_; }
+
+  const std::vector<FieldPtr>& Fields() const { return fields_; }
+  std::vector<Ref<RecordType>> Bases;
+  std::vector<ValidatorPtr> Validators;
+  std::vector<ConstructBlock> ConstructBlocks;
+  // Method name to its declaring element (ordinal keys, declared order).
+  std::vector<std::pair<std::u16string, const Syntax::MarkupElement*>> Methods;
+  // Method name to the text of its signature, for methods without a body.
+  std::vector<std::pair<std::u16string, std::u16string>> Signatures;
+  std::vector<Value> Catches;
+  Ref<RegexValue> Pattern;
+  std::optional<std::u16string> Parse;
+  std::optional<std::u16string> KindName;
+  IRecordKind* RecordKind = nullptr;
+  bool IsMask = false;
+  bool IsComponent = false;
+  std::optional<std::set<std::u16string>> UnlistedNames;
+
+  bool ReadsText() const { return Pattern || Parse; }
+  void SetDeclared(const ITypeModule* module, std::int32_t offset) {
+    declared_in_ = module;
+    declared_at_ = offset;
+    located_ = true;
+  }
+  bool IsLocated() const { return located_; }
+
+  const FieldDefinition* Field(std::u16string_view name) const;
+  void SetField(FieldPtr field);
+  void InsertField(std::size_t position, FieldPtr field);
+  const Syntax::MarkupElement* Method(std::u16string_view name) const;
+
+  bool IsA(const RecordType& other) const;
+  bool SameDeclaration(const RecordType& other) const;
+  // Field names left out of JSON and the schema: the unlisted and private ones.
+  std::optional<std::set<std::u16string>> Unlisted() const;
+  // "name: ..., stars: ..." for messages.
+  std::u16string Example() const;
+  // One map per field: name, type, optional, from, computed, description.
+  Value FieldList() const;
+  // The default of a field, or the empty value of its type; false when the
+  // field is missing or computed.
+  bool TryDefault(IShapeEvaluator* evaluator, std::u16string_view name, Value& value) const;
+  const RecordType* ValidatorOwner(const RecordValidator* validator) const;
+  const RecordType* MethodOwner(std::u16string_view name,
+                                const Syntax::MarkupElement* element) const;
+
+  std::u16string Name() const override { return TypeNameText; }
+  const ITypeModule* DeclaredIn() const override { return located_ ? declared_in_ : nullptr; }
+  std::int32_t DeclaredAt() const override { return declared_at_; }
+
+  std::u16string TypeName() const override { return KindName ? *KindName : u"type"; }
+  bool TryGetMember(std::u16string_view name, Value& result) override;
+  bool TryCallMethod(CallContext& context, std::u16string_view name, Value& result) override;
+  std::u16string ToText() const override { return TypeNameText; }
+  IWObject* AsWObject() noexcept override { return this; }
+  std::u16string OwnText() const override { return TypeNameText; }
+  std::u16string_view ClassName() const override { return u"type"; }
+
+ private:
+  std::unique_ptr<TypeScope> scope_;
+  const ITypeModule* module_;
+  std::vector<FieldPtr> fields_;
+  const ITypeModule* declared_in_ = nullptr;
+  std::int32_t declared_at_ = 0;
+  bool located_ = false;
+};
+
+// The record type a value is, or null.
+RecordType* AsRecordType(const Value& value);
+
+}  // namespace Wendril::Core

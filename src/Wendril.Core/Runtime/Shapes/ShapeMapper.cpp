@@ -1,0 +1,590 @@
+#include "Wendril.Core/Runtime/Shapes/ShapeMapper.h"
+
+#include <set>
+
+#include "Wendril.Core/Runtime/Shapes/Record.h"
+#include "Wendril.Core/Runtime/Shapes/RecordType.h"
+#include "Wendril.Core/Runtime/Shapes/ShapeEvaluator.h"
+#include "Wendril.Core/Runtime/Shapes/Shapes.h"
+#include "Wendril.Core/Runtime/Types/DerivedTypes.h"
+#include "Wendril.Core/Runtime/Types/EnumType.h"
+#include "Wendril.Core/Runtime/Types/RefinedType.h"
+#include "Wendril.Core/Runtime/Types/RefinedTypeValue.h"
+#include "Wendril.Core/Runtime/Types/UnionType.h"
+#include "Wendril.Core/Runtime/Values/CompiledRegex.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/NativeHooks.h"
+#include "Wendril.Core/Runtime/Values/SemanticTypes.h"
+#include "Wendril.Core/Runtime/Values/SetValue.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/Spelling.h"
+#include "Wendril.Syntax/Text/Trimming.h"
+
+namespace Wendril::Core {
+
+namespace {
+
+std::u16string LowerAscii(std::u16string_view text) {
+  std::u16string lower(text);
+  for (char16_t& c : lower)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return lower;
+}
+
+bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && LowerAscii(a) == LowerAscii(b);
+}
+
+bool IsNativeName(std::u16string_view name) {
+  const NativeHooks& hooks = NativeHooks::Get();
+  return hooks.FindType && hooks.FindType(name);
+}
+
+}  // namespace
+
+Value ShapeProblem::ToValue() const {
+  auto map = MapObject::Make();
+  map->Set(u"path", Value::Text(Path));
+  map->Set(u"field", Field ? Value::Text(*Field) : Value());
+  map->Set(u"message", Value::Text(Message));
+  return Value::Object(map);
+}
+
+ShapeMapper::ShapeMapper(IShapeEvaluator* evaluator, const ITypeScope* scope,
+                         const ITypeModule* module, bool normalizes, bool list_from_text)
+    : Normalizes(normalizes),
+      ListFromText(list_from_text),
+      evaluator_(evaluator),
+      scope_(scope),
+      module_(module) {}
+
+void ShapeMapper::Problem(std::u16string path, std::optional<std::u16string> field,
+                          std::u16string message) {
+  Problems.push_back(ShapeProblem{std::move(path), std::move(field), std::move(message)});
+}
+
+std::u16string ShapeMapper::Key(std::u16string_view key) {
+  bool plain = !key.empty() && (Syntax::CharClass::IsLetter(key[0]) || key[0] == u'_');
+  for (std::size_t i = 1; plain && i < key.size(); ++i) {
+    char16_t c = key[i];
+    plain = Syntax::CharClass::IsLetter(c) || (c >= u'0' && c <= u'9') || c == u'_';
+  }
+  if (plain) return u"." + std::u16string(key);
+  std::u16string quoted = u"['";
+  for (char16_t c : key) {
+    if (c == u'\'') quoted += u'\\';
+    quoted += c;
+  }
+  return quoted + u"']";
+}
+
+std::u16string ShapeMapper::Article(const TypeRef& type) {
+  if (type.ListDepth > 0) return u"a list of " + type.Item()->WithOptional(false)->ToString();
+  std::u16string text = type.WithOptional(false)->ToString();
+  if (text == u"any") return u"a value";
+  char16_t first = text.empty() ? u' ' : text[0];
+  if (first >= u'A' && first <= u'Z') first = static_cast<char16_t>(first - u'A' + u'a');
+  bool vowel = first == u'a' || first == u'e' || first == u'i' || first == u'o' || first == u'u';
+  return (vowel ? u"an " : u"a ") + text;
+}
+
+std::optional<ShapeMapper::EmptyValue> ShapeMapper::Initializer(const TypeRef& type) {
+  if (type.Optional) return EmptyValue([] { return Value(); });
+  if (type.ListDepth > 0) return EmptyValue([] { return Value::Object(ListObject::Make()); });
+  if (type.Declared.IsHeap()) return std::nullopt;
+  const std::u16string& name = type.Name;
+  if (name == u"int" || name == u"float" || name == u"number")
+    return EmptyValue([] { return Value::Number(0); });
+  if (name == u"string" || name == u"text") return EmptyValue([] { return Value::Text(u""); });
+  if (name == u"bool") return EmptyValue([] { return Value::Boolean(false); });
+  if (name == u"list") return EmptyValue([] { return Value::Object(ListObject::Make()); });
+  if (name == u"map") return EmptyValue([] { return Value::Object(MapObject::Make()); });
+  return std::nullopt;
+}
+
+bool ShapeMapper::HasProblemUnder(const std::u16string& path) const {
+  for (const ShapeProblem& problem : Problems)
+    if (problem.Path.compare(0, path.size(), path) == 0) return true;
+  return false;
+}
+
+Value ShapeMapper::Convert(const Value& value, bool present, const TypeRefPtr& type,
+                           const std::u16string& path, const std::optional<std::u16string>& field,
+                           std::int32_t depth) {
+  if (value.IsNull() || value.IsUnset()) {
+    if (type->Optional) return Value();
+    Problem(path, field,
+            u"needs " + Article(*type) + u", but it is " + (present ? u"null" : u"missing") + u".");
+    return Value();
+  }
+  if (depth > kMaxDepth) {
+    Problem(path, field, u"is nested too deeply.");
+    return Value();
+  }
+  if (type->ListDepth > 0) {
+    Value list = value;
+    if (ListFromText && Values::Unwrap(value).IsText()) {
+      list = Value::Object(ListObject::Make({Values::Unwrap(value)}));
+    }
+    if (!Values::Unwrap(list).IsList()) {
+      Problem(path, field,
+              u"needs a list of " + type->Item()->ToString() + u", but got " +
+                  Values::Describe(value) + u".");
+      return Value();
+    }
+    const Value& items = Values::Unwrap(list);
+    TypeRefPtr item_type = type->Item();
+    std::size_t count = Values::ListCount(items);
+    std::vector<Value> converted;
+    converted.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      converted.push_back(Convert(Values::ListAt(items, i), true, item_type,
+                                  path + u"[" + Values::FormatNumber(double(i)) + u"]", field,
+                                  depth + 1));
+    }
+    if (converted.empty()) {
+      return Value::Object(MakeRef<TypedList>(item_type->RuntimeName(scope_)));
+    }
+    return Value::Object(ListObject::Make(std::move(converted)));
+  }
+  if (type->Name == u"set" && !type->Declared.IsHeap()) {
+    Value given = Values::Unwrap(value);
+    if (ListFromText && given.IsText()) given = Value::Object(ListObject::Make({given}));
+    if (!given.IsSet() && !given.IsList()) {
+      Problem(path, field, u"needs a set or a list, but got " + Values::Describe(value) + u".");
+      return Value();
+    }
+    if (!type->SetItem) {
+      if (given.IsSet()) return given;
+      std::vector<Value> items;
+      for (std::size_t i = 0; i < Values::ListCount(given); ++i)
+        items.push_back(Values::ListAt(given, i));
+      return Value::Object(SetValue::Of(items));
+    }
+    std::vector<Value> items =
+        given.IsSet() ? given.As<SetValue>()->Items() : given.As<ListObject>()->Snapshot();
+    std::vector<Value> converted;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      converted.push_back(Convert(items[i], true, type->SetItem,
+                                  path + u"[" + Values::FormatNumber(double(i)) + u"]", field,
+                                  depth + 1));
+    }
+    return Value::Object(SetValue::Of(converted)->WithType(type->SetItem->ToString()));
+  }
+  if (type->Options && !type->IsDerived() && !type->Declared.IsHeap()) {
+    Ref<RefinedType> refined = type->Refined(scope_, module_);
+    return MapRefined(value, *refined, path, field, depth, type->Options->Contains(u"rates"));
+  }
+  if (type->IsBuiltIn() && !type->Declared.IsHeap())
+    return ConvertBuiltIn(value, type, path, field);
+  if (type->Name == u"Mask" && !type->Declared.IsHeap()) {
+    Value held;
+    if (!scope_ || !scope_->TryGet(u"Mask", held)) {
+      RecordType* as_type = AsRecordType(value);
+      Record* record = AsRecord(value);
+      if ((as_type && as_type->IsMask) || (record && record->Type().IsMask)) return value;
+      Problem(path, field,
+              u"needs a Mask, a type that extends Mask, but got " + Values::Describe(value) + u".");
+      return Value();
+    }
+  }
+  Value declared =
+      type->Declared.IsHeap() ? type->Declared : Shapes::Resolve(*type, scope_, module_);
+  HeapObject* object = declared.Object();
+  if (auto* refined = dynamic_cast<RefinedType*>(object))
+    return MapRefined(value, *refined, path, field, depth, true);
+  if (auto* union_type = dynamic_cast<UnionType*>(object))
+    return MapUnion(value, *union_type, path, field, depth);
+  if (auto* enum_type = dynamic_cast<EnumType*>(object))
+    return MapEnum(value, *enum_type, path, field);
+  if (auto* record = dynamic_cast<RecordType*>(object))
+    return MapRecord(Values::Unwrap(value), *record, path, depth);
+  return value;
+}
+
+Value ShapeMapper::ConvertBuiltIn(const Value& value, const TypeRefPtr& type,
+                                  const std::u16string& path,
+                                  const std::optional<std::u16string>& field) {
+  const std::u16string& name = type->Name;
+  Value given = name == u"any" ? value : Values::Unwrap(value);
+  if (name == u"string" && (given.IsMap() || given.IsList())) {
+    Problem(path, field, u"needs a string, but got " + Values::Describe(given) + u".");
+    return Value();
+  }
+  if (IsNativeName(name)) {
+    Value converted;
+    std::optional<std::u16string> reason;
+    if (SemanticTypes::TryConvert(name, given, converted, reason)) return converted;
+    Problem(path, field, SemanticTypes::Mismatch(name, given, reason) + u".");
+    return Value();
+  }
+  if (ListFromText) {
+    if (auto problem = Shapes::RequestNumberProblem(name, given)) {
+      Problem(path, field, *problem);
+      return Value();
+    }
+  }
+  double number = 0;
+  if (EqualsIgnoringCase(name, u"int") && Values::TryNumber(given, number) && given.IsNumber() &&
+      number != static_cast<double>(static_cast<long long>(number))) {
+    Problem(path, field, u"needs a whole number, but got " + Values::Describe(given) + u".");
+    return Value();
+  }
+  if (EqualsIgnoringCase(name, u"int") && given.IsText() && Values::TryNumber(given, number) &&
+      number != static_cast<double>(static_cast<long long>(number))) {
+    Problem(path, field, u"needs a whole number, but got " + Values::Describe(given) + u".");
+    return Value();
+  }
+  try {
+    return Values::ConvertTo(given, name, u"The value");
+  } catch (const WendrilException&) {
+    Problem(path, field,
+            u"needs " + Article(*type) + u", but got " + Values::Describe(given) + u".");
+    return Value();
+  }
+}
+
+Value ShapeMapper::MapEnum(const Value& value, const EnumType& type, const std::u16string& path,
+                           const std::optional<std::u16string>& field) {
+  const Value& given = Values::Unwrap(value);
+  if (given.IsText()) {
+    std::u16string_view text = Syntax::Trimming::Trim(given.TextView());
+    for (const std::u16string& key : type.Members())
+      if (EqualsIgnoringCase(key, text)) return Value::Text(key);
+  }
+  std::u16string keys;
+  for (const std::u16string& key : type.Members()) keys += (keys.empty() ? u"" : u", ") + key;
+  std::u16string message =
+      u"must be " + type.Noun() + u" (" + keys + u"), but got " + Values::Describe(given) + u".";
+  if (given.IsText()) {
+    if (auto near = Syntax::Spelling::Closest(given.TextView(), type.Members()))
+      message += u" Did you mean " + *near + u"?";
+  }
+  Problem(path, field, std::move(message));
+  return Value();
+}
+
+Value ShapeMapper::MapUnion(const Value& value, const UnionType& type, const std::u16string& path,
+                            const std::optional<std::u16string>& field, std::int32_t depth) {
+  const Value& given = Values::Unwrap(value);
+  if (given.IsText()) {
+    std::u16string_view text = Syntax::Trimming::Trim(given.TextView());
+    for (const std::u16string& word : type.Words)
+      if (EqualsIgnoringCase(word, text)) return Value::Text(word);
+  }
+  for (const TypeRefPtr& member : type.Types) {
+    ShapeMapper trial(evaluator_, type.Scope, type.Module, Normalizes, ListFromText);
+    Value result = trial.Convert(value, true, member, path, field, depth + 1);
+    if (trial.Problems.empty()) return result;
+  }
+  std::vector<std::u16string> alternatives(type.Words.begin(), type.Words.end());
+  for (const TypeRefPtr& member : type.Types) alternatives.push_back(member->ToString());
+  std::u16string message =
+      u"needs " + DerivedTypes::Or(alternatives) + u", but got " + Values::Describe(given) + u".";
+  if (given.IsText() && !type.Words.empty()) {
+    if (auto near = Syntax::Spelling::Closest(given.TextView(), type.Words))
+      message += u" Did you mean " + *near + u"?";
+  }
+  Problem(path, field, std::move(message));
+  return Value();
+}
+
+Value ShapeMapper::MapRefined(const Value& value, const RefinedType& type,
+                              const std::u16string& path,
+                              const std::optional<std::u16string>& field, std::int32_t depth,
+                              bool rates) {
+  std::optional<std::u16string> raw_text;
+  Value current = value;
+  const RefinedType* going = &type;
+  bool normalizes = Normalizes;
+  if (auto* held = dynamic_cast<RefinedTypeValue*>(value.Object())) {
+    raw_text = held->RawText;
+    if (held->Type->IsA(type)) {
+      going = held->Type.Get();
+      current = held->Checked;
+      normalizes = false;
+    } else if (!type.IsA(*held->Type)) {
+      current = held->Read();
+    }
+  }
+  ShapeMapper child(evaluator_, going->Scope, going->Module, normalizes, ListFromText);
+  child.NoFactoryFor = going->Parent.Get();
+  Value converted = child.Convert(current, true, going->Base, path, field, depth + 1);
+  const Value& checked =
+      converted.IsRefined() && dynamic_cast<RefinedTypeValue*>(converted.Object())
+          ? static_cast<RefinedTypeValue*>(converted.Object())->Checked
+          : converted;
+  if (!child.Problems.empty()) {
+    for (ShapeProblem& problem : child.Problems) Problems.push_back(std::move(problem));
+    return Value();
+  }
+  ITypeInterpreter* rules = evaluator_ ? evaluator_->Rules() : nullptr;
+  TypeRules::ItemConverter items = [this, going, depth](const Value& item) {
+    ShapeMapper base(evaluator_, going->Scope, going->Module, true, false);
+    base.NoFactoryFor = going->Parent.Get();
+    Value result = base.Convert(item, true, going->Base, u"$", std::nullopt, depth + 1);
+    return base.Problems.empty() ? result : item;
+  };
+  Value receiver = Value::Object(MakeRef<RefinedTypeValue>(
+      Ref<RefinedType>(const_cast<RefinedType*>(going)), checked, std::nullopt, raw_text));
+  bool broke = false;
+  if (going->Rules) {
+    for (const std::u16string& message :
+         going->Rules->Check(rules, checked, going->Scope, going->Module, items, &receiver)) {
+      Problem(path, field, message + u".");
+      broke = true;
+    }
+  }
+  if (broke) return Value();
+  if (going->KeepsType() || converted.IsRefined()) return receiver;
+  return checked;
+}
+
+ShapeMapper::ReadResult ShapeMapper::TryRead(const Value& data,
+                                             const std::vector<PathSegment>& path) {
+  ReadResult result;
+  Value current = data;
+  bool failed = false;
+  for (const PathSegment& segment : path) {
+    if (segment.IsIndex) {
+      result.PathText += u"[" + Values::FormatNumber(segment.Index) + u"]";
+      if (failed) continue;
+      const Value& list = Values::Unwrap(current);
+      if (list.IsList() && static_cast<std::size_t>(segment.Index) < Values::ListCount(list)) {
+        current = Values::ListAt(list, static_cast<std::size_t>(segment.Index));
+      } else {
+        failed = true;
+      }
+      continue;
+    }
+    std::u16string key = segment.Key;
+    const Value& map_value = Values::Unwrap(current);
+    MapObject* map = !failed && map_value.IsMap() ? map_value.As<MapObject>() : nullptr;
+    if (map && !map->Contains(key)) {
+      for (const Value& candidate : map->Keys()) {
+        if (EqualsIgnoringCase(candidate.TextView(), key)) {
+          key = std::u16string(candidate.TextView());
+          break;
+        }
+      }
+    }
+    result.PathText += Key(key);
+    if (failed) continue;
+    Value item;
+    if (map && map->TryGet(key, item)) {
+      if (!result.FirstKey) result.FirstKey = key;
+      current = item;
+    } else {
+      failed = true;
+    }
+  }
+  result.Found = !failed;
+  result.Item = failed ? Value() : current;
+  return result;
+}
+
+Value ShapeMapper::ReadText(std::u16string_view text, const RecordType& type,
+                            const std::u16string& path) {
+  Value match_map;
+  if (type.Pattern) {
+    RegexMatch match;
+    bool matched = false;
+    try {
+      matched = type.Pattern->Matcher().Match(text, 0, match);
+    } catch (const std::exception&) {
+      // A match that runs out of time counts as no match.
+      matched = false;
+    }
+    if (!matched) {
+      Problem(path, std::nullopt,
+              u"needs text matching " + type.Pattern->ToText() + u" to make a " +
+                  type.TypeNameText + u", but got " + Values::Describe(Value::Text(text)) + u".");
+      return Value();
+    }
+    match_map = RegexValue::MatchMap(type.Pattern->Matcher(), match, text);
+    if (!type.Parse) {
+      auto fields = MapObject::Make();
+      Value groups = match_map.As<MapObject>()->Get(u"groups");
+      if (groups.IsMap()) {
+        for (const MapObject::Entry& entry : groups.As<MapObject>()->Snapshot())
+          if (!entry.Item.IsNull()) fields->Set(entry.Key, entry.Item);
+      }
+      return Value::Object(fields);
+    }
+  }
+  TypeScope scope(type.Scope());
+  scope.Declare(u"value", Value::Text(text));
+  if (!match_map.IsNull()) scope.Declare(u"match", match_map);
+  if (!evaluator_) return Value();
+  Value made = evaluator_->Evaluate(*type.Parse, &scope, type.Module());
+  if (!Values::Unwrap(made).IsMap()) {
+    Problem(path, std::nullopt,
+            u"parse on " + type.TypeNameText + u" must make a map of its fields, but made " +
+                Values::Describe(made) + u".");
+    return Value();
+  }
+  return Values::Unwrap(made);
+}
+
+namespace {
+
+void DeclareEntries(TypeScope& scope, const void* data) {
+  for (const MapObject::Entry& entry : static_cast<const MapObject*>(data)->Snapshot())
+    scope.Declare(entry.Key.TextView(), entry.Item);
+}
+
+}  // namespace
+
+Value ShapeMapper::MapRecord(const Value& value, const RecordType& type, const std::u16string& path,
+                             std::int32_t depth) {
+  if (Record* record = AsRecord(value)) {
+    if (record->Type().IsA(type)) return value;
+  }
+  if (type.RecordKind) type.RecordKind->Ready(type);
+  Value data = value;
+  if (type.ReadsText()) {
+    std::optional<std::u16string> text;
+    if (value.IsText()) {
+      text = std::u16string(value.TextView());
+    } else if (value.IsHeap() && value.Object()->AsSemanticText()) {
+      text = value.Object()->AsSemanticText()->Text();
+    }
+    if (text) {
+      data = ReadText(*text, type, path);
+      if (data.IsNull()) return Value();
+    }
+  }
+  if (!data.IsMap()) {
+    Problem(
+        path, std::nullopt,
+        u"needs a " + type.TypeNameText + u" (a map), but got " + Values::Describe(value) + u".");
+    return Value();
+  }
+  auto* source = data.As<MapObject>();
+  auto record = Record::Make(Ref<RecordType>(const_cast<RecordType*>(&type)));
+  ShapeMapper child(evaluator_, type.Scope(), type.Module(), Normalizes, ListFromText);
+  std::set<std::u16string> consumed;
+  std::vector<std::u16string> inputs;
+  for (const FieldPtr& field : type.Fields())
+    if (field->ConstructInput) inputs.push_back(field->Name);
+
+  auto convert_field = [&](const FieldDefinition& field, const Value& item, bool found,
+                           const std::u16string& field_path) {
+    TypeRefPtr target = field.Type ? field.Type : TypeRef::Any(false);
+    if (field.Optional) target = target->WithOptional(true);
+    if (!field.Owner || field.Owner == &type) {
+      return child.Convert(item, found, target, field_path, field.Name, depth + 1);
+    }
+    ShapeMapper other(evaluator_, field.Owner->Scope(), field.Owner->Module(), Normalizes,
+                      ListFromText);
+    Value result = other.Convert(item, found, target, field_path, field.Name, depth + 1);
+    for (ShapeProblem& problem : other.Problems) child.Problems.push_back(std::move(problem));
+    return result;
+  };
+
+  for (const FieldPtr& field : type.Fields()) {
+    if (field->IsComputed()) continue;
+    FromPath from = field->Path ? *field->Path : FromPath{PathSegment{field->Name, 0, false}};
+    ReadResult read = TryRead(data, from);
+    if (read.FirstKey) consumed.insert(*read.FirstKey);
+    std::u16string field_path = path + read.PathText;
+    if (read.Found && field->Private) {
+      child.Problem(field_path, field->Name,
+                    u"is private to " + type.TypeNameText + u" and can't be passed in.");
+      continue;
+    }
+    bool own_state = field->Private || (!type.ConstructBlocks.empty() && !field->ConstructInput);
+    if (read.Found && own_state) {
+      std::u16string names;
+      for (const std::u16string& name : inputs) names += (names.empty() ? u"" : u", ") + name;
+      child.Problem(field_path, field->Name,
+                    u"is " + type.TypeNameText +
+                        u"'s own state and can't be passed in. construct takes: " + names + u".");
+      continue;
+    }
+    if (!own_state || read.Found || field->HasDefault()) {
+      Value item = read.Item;
+      if (item.IsNull() && field->HasDefault()) {
+        item = field->EvaluateDefault(evaluator_, type);
+      }
+      record->Set(field->Name, convert_field(*field, item, read.Found, field_path));
+    } else if (field->Optional) {
+      record->Set(field->Name, Value());
+    } else {
+      auto empty = field->Type ? Initializer(*field->Type) : std::nullopt;
+      record->Set(field->Name, empty ? (*empty)() : Value());
+    }
+  }
+  for (ShapeProblem& problem : child.Problems) Problems.push_back(std::move(problem));
+  child.Problems.clear();
+
+  for (const Value& key : source->Keys()) {
+    std::u16string_view name = key.TextView();
+    if (consumed.count(std::u16string(name))) continue;
+    switch (type.Extra) {
+      case ExtraPolicy::Keep:
+        if (!record->Contains(name)) record->Set(key, source->Get(name));
+        break;
+      case ExtraPolicy::Error:
+        Problem(path + Key(name), std::nullopt,
+                type.TypeNameText + u" has no field '" + std::u16string(name) + u"'.");
+        break;
+      case ExtraPolicy::Drop:
+        break;
+    }
+  }
+
+  for (const FieldPtr& field : type.Fields()) {
+    if (!field->IsComputed()) continue;
+    const RecordType& owner = field->Owner ? *field->Owner : type;
+    TypeScope scope(owner.Scope());
+    DeclareEntries(scope, record.Get());
+    Value computed =
+        evaluator_ ? evaluator_->Evaluate(*field->Computed, &scope, owner.Module()) : Value();
+    TypeRefPtr target = (field->Type ? field->Type : TypeRef::Any(false))->WithOptional(true);
+    record->Set(field->Name, child.Convert(computed, true, target, path + Key(field->Name),
+                                           field->Name, depth + 1));
+  }
+  if (child.Problems.empty() && !HasProblemUnder(path) && !type.Validators.empty()) {
+    for (const std::u16string& failure : Shapes::Failures(evaluator_, *record))
+      Problem(path, std::nullopt, failure + u".");
+  }
+  for (ShapeProblem& problem : child.Problems) Problems.push_back(std::move(problem));
+  return Value::Object(record);
+}
+
+void ShapeMapper::ThrowIfAny(std::u16string_view what, const TypeRef& type) {
+  if (Problems.empty()) return;
+  std::vector<ShapeProblem> merged;
+  for (const ShapeProblem& problem : Problems) {
+    bool seen = false;
+    for (const ShapeProblem& kept : merged)
+      seen = seen || (kept.Path == problem.Path && kept.Message == problem.Message);
+    if (!seen) merged.push_back(problem);
+  }
+  std::u16string message = std::u16string(what) + u" doesn't fit " + type.ToString();
+  if (merged.size() == 1 && merged.front().Path == u"$") {
+    message += u": " + merged.front().Message;
+  } else {
+    message += u" (" + Values::FormatNumber(double(merged.size())) + u" problem" +
+               (merged.size() == 1 ? u"" : u"s") + u"):";
+    for (std::size_t i = 0; i < merged.size() && i < kListedProblems; ++i)
+      message += u"\n  " + merged[i].Path + u": " + merged[i].Message;
+    if (merged.size() > kListedProblems) {
+      message += u"\n  ...and " + Values::FormatNumber(double(merged.size() - kListedProblems)) +
+                 u" more.";
+    }
+  }
+  WendrilException error(std::move(message), u"Shape");
+  auto problems = ListObject::Make();
+  for (const ShapeProblem& problem : merged) problems->Append(problem.ToValue());
+  error.Fields().Set(u"problems", Value::Object(problems));
+  const ShapeProblem& first = merged.front();
+  if (merged.size() > 1 || first.Path != u"$") {
+    if (first.Field && first.Path == u"$." + *first.Field) error.AtArgument(*first.Field, 0, false);
+  }
+  throw error;
+}
+
+}  // namespace Wendril::Core

@@ -1,0 +1,728 @@
+// The declarations of Shapes: reading a `type` element (from either script
+// form) into a record type or a refined type, and resolving type names to
+// the declared types that scopes hold.
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "Wendril.Core/Runtime/Shapes/RecordType.h"
+#include "Wendril.Core/Runtime/Shapes/SampleTypes.h"
+#include "Wendril.Core/Runtime/Shapes/ShapeMapper.h"
+#include "Wendril.Core/Runtime/Shapes/Shapes.h"
+#include "Wendril.Core/Runtime/Types/DerivedTypes.h"
+#include "Wendril.Core/Runtime/Types/EnumType.h"
+#include "Wendril.Core/Runtime/Types/RefinedType.h"
+#include "Wendril.Core/Runtime/Types/UnionType.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Core/Runtime/Values/ValuesJson.h"
+#include "Wendril.Syntax/Convert/OldSpellings.h"
+#include "Wendril.Syntax/Expressions/ExpressionParser.h"
+#include "Wendril.Syntax/Markup/MarkupElement.h"
+#include "Wendril.Syntax/Metadata/MaskContract.h"
+#include "Wendril.Syntax/Metadata/NativeTypes.h"
+#include "Wendril.Syntax/Metadata/TypeOptions.h"
+#include "Wendril.Syntax/Metadata/WType.h"
+#include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/FlagText.h"
+#include "Wendril.Syntax/Text/Spelling.h"
+#include "Wendril.Syntax/Text/TopLevel.h"
+#include "Wendril.Syntax/Text/Trimming.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Core {
+
+using Syntax::Trimming::Trim;
+
+namespace {
+
+constexpr std::u16string_view kQuote = u"\"";
+
+bool IsHeld(const ITypeScope* scope, std::u16string_view name, Value& value) {
+  return scope && scope->TryGet(name, value);
+}
+
+template <class T>
+T* Held(const ITypeScope* scope, std::u16string_view name) {
+  Value value;
+  if (!IsHeld(scope, name, value)) return nullptr;
+  return dynamic_cast<T*>(value.Object());
+}
+
+bool IsDeclaredType(const Value& value) {
+  HeapObject* object = value.Object();
+  return dynamic_cast<RecordType*>(object) || dynamic_cast<EnumType*>(object) ||
+         dynamic_cast<RefinedType*>(object);
+}
+
+std::vector<std::u16string> NearCandidates(const ITypeScope* scope) {
+  std::vector<std::u16string> names = Values::DeclarableTypes();
+  for (std::u16string& name : Shapes::KnownTypes(scope)) names.push_back(std::move(name));
+  return names;
+}
+
+void CheckFieldName(const DeclarationRun& run, const std::u16string& name,
+                    std::optional<std::u16string_view> at) {
+  if (name.empty()) {
+    throw run.Error(u"A field needs a name, such as login or avatar_url?.", at, u"Syntax");
+  }
+  bool good = Syntax::CharClass::IsLetter(name[0]) || name[0] == u'_';
+  for (char16_t c : name)
+    good = good && (Syntax::CharClass::IsLetter(c) || (c >= u'0' && c <= u'9') || c == u'_');
+  if (!good) {
+    throw run.Error(u"'" + name +
+                        u"' can't be a field name: use letters, digits and _, starting with a "
+                        u"letter. To read a key like '" +
+                        name + u"', use <field name=" + std::u16string(kQuote) + u"..." +
+                        std::u16string(kQuote) + u" from=" + std::u16string(kQuote) + name +
+                        std::u16string(kQuote) + u" />.",
+                    at, u"Syntax");
+  }
+}
+
+TypeRefPtr ParseFieldType(const DeclarationRun& run, std::u16string_view text,
+                          const std::u16string& name, std::optional<std::u16string_view> at) {
+  if (Trim(text).empty()) return TypeRef::Any(false);
+  TypeRefPtr type = TypeRef::Parse(Trim(text));
+  if (!type) {
+    throw run.Error(u"'" + std::u16string(Trim(text)) + u"' isn't a type for the field '" + name +
+                        u"'. Write a name such as string, int or User, with [] for a list and ? "
+                        u"to allow null.",
+                    at, u"Syntax");
+  }
+  return type;
+}
+
+// A name with "?" on its end makes the field optional.
+bool TakeOptional(std::u16string& name) {
+  if (name.empty() || name.back() != u'?') return false;
+  name.pop_back();
+  name = std::u16string(Trim(name));
+  return true;
+}
+
+FieldPtr ParseInlineField(const DeclarationRun& run, std::u16string_view piece) {
+  std::u16string rest(piece);
+  std::optional<std::u16string> default_text;
+  std::size_t equals = rest.find(u'=');
+  if (equals != std::u16string::npos) {
+    std::u16string before(Trim(std::u16string_view(rest).substr(0, equals)));
+    std::u16string after = rest.substr(equals + 1);
+    auto parse = Syntax::ExpressionParser::ParseExpression(std::u16string_view(after));
+    if (!parse.Errors.empty()) {
+      throw run.Error(u"The default of '" + before + u"' isn't a valid expression: " +
+                          parse.Errors.front().Message(),
+                      u"fields", u"Syntax");
+    }
+    default_text = std::u16string(Trim(after));
+    rest = before;
+  }
+  std::u16string name = rest;
+  std::u16string type_text;
+  std::size_t colon = rest.find(u':');
+  if (colon != std::u16string::npos) {
+    type_text = std::u16string(Trim(std::u16string_view(rest).substr(colon + 1)));
+    name = std::u16string(Trim(std::u16string_view(rest).substr(0, colon)));
+  }
+  if (run.IsCode) {
+    if (auto message = Syntax::OldSpellings::OptionalIsOnName(name, type_text, true))
+      throw run.Error(*message, u"fields", u"Syntax");
+  }
+  bool optional = TakeOptional(name);
+  CheckFieldName(run, name, u"fields");
+  TypeRefPtr type = ParseFieldType(run, type_text, name, u"fields");
+  return std::make_shared<FieldDefinition>(name, type, std::nullopt,
+                                           FromPath{PathSegment{name, 0, false}}, default_text,
+                                           std::nullopt, std::nullopt, optional);
+}
+
+FieldPtr ParseFieldElement(const DeclarationRun& run, const Syntax::MarkupElement& element) {
+  DeclarationRun at = run.For(&element);
+  std::u16string name(Trim(at.Raw(u"name").value_or(u"")));
+  std::u16string type_text(Trim(at.Raw(u"type").value_or(u"")));
+  if (run.IsCode) {
+    if (auto message = Syntax::OldSpellings::OptionalIsOnName(name, type_text, true))
+      throw at.Error(*message, std::nullopt, u"Syntax");
+  }
+  bool optional = TakeOptional(name);
+  CheckFieldName(at, name, std::nullopt);
+  TypeRefPtr type = ParseFieldType(at, type_text, name, std::nullopt);
+  std::optional<std::u16string> from;
+  std::optional<FromPath> path;
+  if (auto written = at.Raw(u"from")) {
+    from = std::u16string(Trim(*written));
+    path = FieldDefinition::ParsePath(*from);
+    if (!path) {
+      throw at.Error(u"from=" + std::u16string(kQuote) + *from + std::u16string(kQuote) +
+                         u" on the field '" + name +
+                         u"' isn't a path. Write keys joined by dots, with [0] for a list item: "
+                         u"owner.login, items[0].name.",
+                     std::nullopt, u"Syntax");
+    }
+  } else {
+    path = FromPath{PathSegment{name, 0, false}};
+  }
+  if (Syntax::FlagText::Read(at.Raw(u"optional")).value_or(false)) optional = true;
+  std::optional<std::u16string> computed = at.Raw(u"value");
+  std::optional<std::u16string> default_text = at.Raw(u"default");
+  if (computed && (from || default_text)) {
+    throw at.Error(u"The field '" + name +
+                       u"' has a value, so it is worked out rather than read: it can't also have "
+                       u"from or default.",
+                   std::nullopt, u"Syntax");
+  }
+  auto field = std::make_shared<FieldDefinition>(name, type, from, path, default_text, computed,
+                                                 at.Raw(u"description"), optional);
+  field->Private = Syntax::FlagText::Read(at.Raw(u"private")).value_or(false);
+  return field;
+}
+
+bool Narrows(const TypeRef& given, const TypeRef& old, const ITypeScope* scope) {
+  if (given.ListDepth != old.ListDepth) return false;
+  std::u16string target = old.Item() && old.ListDepth ? old.Name : old.Name;
+  if (given.Name == target || given.WithOptional(false)->ToString() == target) return true;
+  Value found = given.Declared;
+  if (!found.IsHeap() && !given.IsBuiltIn()) IsHeld(scope, given.Name, found);
+  if (!found.IsHeap()) return !given.IsBuiltIn();
+  if (auto* refined = dynamic_cast<RefinedType*>(found.Object()))
+    return refined->Base && Narrows(*refined->Base, old, scope);
+  if (RecordType* record = AsRecordType(found)) {
+    RecordType* wanted = Held<RecordType>(scope, target);
+    return wanted ? record->IsA(*wanted) : true;
+  }
+  return false;
+}
+
+}  // namespace
+
+namespace {
+
+WendrilException Placed(WendrilException error, const Syntax::MarkupElement* element,
+                        std::optional<std::u16string_view> attribute) {
+  if (!element) return error;
+  const Syntax::MarkupAttribute* at = attribute ? element->GetAttribute(*attribute) : nullptr;
+  error.SetOffset(at && at->Value ? at->Value->OffsetAt(0) : element->NameSpan.Start);
+  return error;
+}
+
+}  // namespace
+
+WendrilException DeclarationRun::Error(std::u16string message,
+                                       std::optional<std::u16string_view> attribute,
+                                       std::u16string_view type) const {
+  return Placed(WendrilException(std::move(message), type), Node, attribute);
+}
+
+WendrilException DeclarationRun::Error(const Syntax::MarkupElement& element,
+                                       const Syntax::Wording& message,
+                                       std::optional<std::u16string_view> attribute,
+                                       std::u16string_view type) const {
+  return Placed(WendrilException(message, type), &element, attribute);
+}
+
+WendrilException DeclarationRun::Located(const WendrilException& error, std::int32_t offset) const {
+  WendrilException located = error;
+  located.SetOffset(offset);
+  return located;
+}
+
+std::optional<std::u16string> DeclarationRun::Raw(std::u16string_view attribute) const {
+  if (!Node) return std::nullopt;
+  const std::u16string* value = Node->GetAttributeValue(attribute);
+  return value ? std::optional<std::u16string>(*value) : std::nullopt;
+}
+
+std::vector<std::u16string> Shapes::TypeNames(std::optional<std::u16string_view> given) {
+  std::u16string_view text = Trim(given.value_or(u""));
+  if (text.size() >= 2 && text.front() == u'[' && text.back() == u']')
+    text = text.substr(1, text.size() - 2);
+  std::vector<std::u16string> names;
+  for (const std::u16string& piece : Syntax::TopLevel::Split(text, u',')) {
+    std::u16string_view name = Trim(piece);
+    while (!name.empty() && (name.front() == u'\'' || name.front() == u'"')) name.remove_prefix(1);
+    while (!name.empty() && (name.back() == u'\'' || name.back() == u'"')) name.remove_suffix(1);
+    if (!name.empty()) names.emplace_back(name);
+  }
+  return names;
+}
+
+bool Shapes::IsRefinable(std::u16string_view base, const ITypeScope* scope) {
+  TypeRefPtr type = TypeRef::Parse(base);
+  if (!type) return false;
+  if (type->Options && type->Base) type = type->Base;
+  if (type->IsBuiltIn() || type->ListDepth > 0) return true;
+  return Held<RefinedType>(scope, type->Name) || Held<EnumType>(scope, type->Name);
+}
+
+std::vector<std::u16string> Shapes::KnownTypes(const ITypeScope* scope) {
+  std::vector<std::u16string> names;
+  for (const ITypeScope* at = scope; at;) {
+    const auto* own = dynamic_cast<const TypeScope*>(at);
+    if (!own) break;
+    for (const auto& [name, value] : own->OwnVariables())
+      if (IsDeclaredType(value)) names.push_back(name);
+    at = own->Parent();
+  }
+  return names;
+}
+
+Value Shapes::Resolve(const TypeRef& type, const ITypeScope* scope, const ITypeModule* module) {
+  if (type.Declared.IsHeap()) return type.Declared;
+  if (type.IsDerived()) return type.Derived(scope, module);
+  Value held;
+  if (IsHeld(scope, type.Name, held) && IsDeclaredType(held)) return held;
+  std::u16string message = u"Unknown type '" + type.Name + u"'.";
+  if (auto near = Syntax::Spelling::Closest(type.Name, NearCandidates(scope)))
+    message += u" Did you mean " + *near + u"?";
+  std::u16string q(kQuote);
+  message += u" Declare it with <type name=" + q + type.Name + q + u" fields=" + q + u"..." + q +
+             u" /> or <enum name=" + q + type.Name + q + u" values=" + q + u"..." + q +
+             u" />, or use one of: ";
+  std::vector<std::u16string> declarable = Values::DeclarableTypes();
+  for (std::size_t i = 0; i < declarable.size(); ++i) message += (i ? u", " : u"") + declarable[i];
+  throw WendrilException(message + u".", u"Type");
+}
+
+Value Shapes::TryResolve(const TypeRef& type, const ITypeScope* scope, const ITypeModule* module) {
+  if (!scope) return type.Declared;
+  try {
+    return Resolve(type, scope, module);
+  } catch (const WendrilException&) {
+    return Value();
+  }
+}
+
+Value Shapes::ResolveNamed(std::u16string_view text, const ITypeScope* scope,
+                           const ITypeModule* module) {
+  TypeRefPtr type = TypeRef::Parse(text);
+  if (!type || type->IsBuiltIn()) return Value();
+  return TryResolve(*type, scope, module);
+}
+
+std::optional<std::u16string> Shapes::RawTextKind(const TypeRefPtr& type, const ITypeScope* scope,
+                                                  const ITypeModule* module) {
+  static const std::vector<std::u16string_view> kRawWordTypes = {u"string", u"email", u"handle",
+                                                                 u"uuid",   u"regex", u"password"};
+  auto is_raw_word = [](std::u16string_view name) {
+    for (std::u16string_view word : kRawWordTypes)
+      if (word.size() == name.size() &&
+          std::equal(word.begin(), word.end(), name.begin(), [](char16_t a, char16_t b) {
+            return a == (b >= u'A' && b <= u'Z' ? static_cast<char16_t>(b - u'A' + u'a') : b);
+          }))
+        return true;
+    return false;
+  };
+  if (!type || type->ListDepth > 0) return std::nullopt;
+  if (type->Options && type->Base) {
+    if (auto kind = RawTextKind(type->Base, scope, module)) return kind;
+    if (is_raw_word(type->Base->Name) || (Syntax::NativeTypes::Get(type->Base->Name) != nullptr))
+      return u"word";
+    return std::nullopt;
+  }
+  if (type->IsBuiltIn() && !type->Declared.IsHeap()) {
+    if (auto native = Syntax::NativeTypes::Get(type->Name)) return native->RawText;
+    std::u16string lower = type->Name;
+    for (char16_t& c : lower)
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    if (auto native = Syntax::NativeTypes::Get(lower)) return native->RawText;
+    return std::nullopt;
+  }
+  Value declared = TryResolve(*type, scope, module);
+  HeapObject* object = declared.Object();
+  if (dynamic_cast<EnumType*>(object)) return u"word";
+  if (auto* union_type = dynamic_cast<UnionType*>(object)) {
+    if (!union_type->Words.empty()) return u"word";
+    for (const TypeRefPtr& member : union_type->Types)
+      if (RawTextKind(member, union_type->Scope, union_type->Module) == u"word") return u"word";
+    return std::nullopt;
+  }
+  if (RecordType* record = AsRecordType(declared))
+    return record->ReadsText() ? std::optional<std::u16string>(u"word") : std::nullopt;
+  if (auto* refined = dynamic_cast<RefinedType*>(object)) {
+    std::u16string root = refined->Root();
+    if (auto native = Syntax::NativeTypes::Get(root)) return native->RawText;
+    if (is_raw_word(root)) return u"word";
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+Value DeclareRefined(const DeclarationRun& run, const std::u16string& name,
+                     const std::u16string& base_text) {
+  std::u16string q(kQuote);
+  TypeRefPtr base = TypeRef::Parse(base_text);
+  if (base->Optional) {
+    throw run.Error(u"with=" + q + base_text + q + u": a type's base can't allow null. Write " +
+                        name + u"? where the type is used instead.",
+                    u"with", u"Syntax");
+  }
+  for (const std::u16string& word : Syntax::TypeOptions::RecordOnly()) {
+    if (run.Raw(word)) {
+      throw run.Error(Syntax::TypeOptions::NotOnRefinement(word, name, base_text), word, u"Syntax");
+    }
+  }
+  if (!base->IsBuiltIn() && !base->Options && base->ListDepth == 0) {
+    Value held;
+    if (IsHeld(run.Scope, base->Name, held) && dynamic_cast<RefinedType*>(held.Object()))
+      base = TypeRef::To(held, base->Name);
+  }
+  TypeRulesPtr read = TypeRules::Read(run);
+  auto rules = std::make_shared<TypeRules>(read ? *read : TypeRules());
+  Ref<MapObject> methods;
+  for (Syntax::MarkupElement* child : run.Node->ChildElements()) {
+    if (child->Name == u"catch") continue;
+    if (child->Name != u"fn" && TypeRules::TryAddChild(*rules, *child, run, true)) continue;
+    if (child->Name != u"fn") {
+      throw run.Error(u"<type name=" + q + name + q + u"> is made from " + base_text +
+                          u", so it can only hold <validate>, <normalize> and <value> rules or "
+                          u"<fn> methods, not <" +
+                          child->Name + u">.",
+                      std::nullopt, u"Syntax");
+    }
+    std::u16string method(
+        Trim(child->GetAttributeValue(u"name") ? *child->GetAttributeValue(u"name") : u""));
+    if (!method.empty() && method.front() == u'@') method.erase(0, 1);
+    if (method.empty()) throw run.Error(u"A method needs a name.", std::nullopt, u"Syntax");
+    if (!methods) methods = MapObject::Make();
+    methods->Set(method, Value::Text(method));
+  }
+  if (auto variants = run.Raw(u"variants")) {
+    throw run.Error(Syntax::TypeFactory::VariantsRetired(*variants), u"variants", u"Syntax");
+  }
+  auto type = MakeRef<RefinedType>(name, base, rules, run.Raw(u"description"), run.Scope,
+                                   run.ModuleRef, methods);
+  type->SetDeclared(run.ModuleRef, run.Node->NameSpan.Start);
+  if (const auto* factory = run.Node->GetAttribute(u"factory"); factory && factory->Value)
+    type->Factory = *factory->Value;
+  auto problems = TypeRules::DeclarationProblems(
+      [&run](std::u16string_view word) { return run.Raw(word); }, type->Root(), name);
+  if (!problems.empty()) {
+    throw run.Error(problems.front().Message, problems.front().Rule, u"Syntax");
+  }
+  return Value::Object(type);
+}
+
+// Joins the bases into the new type; returns the conflicts between them.
+std::vector<std::pair<std::u16string, std::u16string>> JoinBases(
+    RecordType& type, const std::vector<std::u16string>& bases, const DeclarationRun& run,
+    Shapes::FieldFilter filter) {
+  std::u16string q(kQuote);
+  std::vector<std::pair<std::u16string, std::u16string>> conflicts;
+  auto conflict = [&conflicts](std::u16string key, std::u16string message) {
+    for (auto& entry : conflicts) {
+      if (entry.first == key) {
+        entry.second = std::move(message);
+        return;
+      }
+    }
+    conflicts.emplace_back(std::move(key), std::move(message));
+  };
+  std::vector<std::pair<std::u16string, const RecordType*>> method_sources;
+  const RecordType* pattern_source = nullptr;
+  for (const std::u16string& name : bases) {
+    RecordType* base = Held<RecordType>(run.Scope, name);
+    if (!base) {
+      std::u16string reason =
+          Held<RefinedType>(run.Scope, name) || Shapes::IsRefinable(name, run.Scope)
+              ? name + u" isn't a type with fields, and a type made from one (" + name +
+                    u") can't join others. Use with=" + q + name + q +
+                    u" on its own for rules on a " + name + u"."
+              : name + u" isn't a type declared before this one.";
+      throw run.Error(
+          u"<type name=" + q + type.TypeNameText + q + u" with=" + q + u"..." + q + u">: " + reason,
+          u"with", u"Type");
+    }
+    bool twice = base->IsA(type);
+    for (const Ref<RecordType>& joined : type.Bases) twice = twice || joined.Get() == base;
+    if (twice) {
+      throw run.Error(u"<type name=" + q + type.TypeNameText + q + u"> joins " + name + u" twice.",
+                      u"with", u"Syntax");
+    }
+    type.Bases.emplace_back(base);
+    for (const ConstructBlock& block : base->ConstructBlocks)
+      if (std::find(type.ConstructBlocks.begin(), type.ConstructBlocks.end(), block) ==
+          type.ConstructBlocks.end())
+        type.ConstructBlocks.push_back(block);
+    for (const ValidatorPtr& validator : base->Validators)
+      if (std::find(type.Validators.begin(), type.Validators.end(), validator) ==
+          type.Validators.end())
+        type.Validators.push_back(validator);
+    for (const auto& [method, element] : base->Methods) {
+      const Syntax::MarkupElement* existing = type.Method(method);
+      if (!existing) {
+        type.Methods.emplace_back(method, element);
+        method_sources.emplace_back(method, base);
+      } else if (existing != element) {
+        const RecordType* source = base;
+        for (const auto& [key, from] : method_sources)
+          if (key == method) source = from;
+        conflict(u"fn " + method, type.TypeNameText + u" gets the method '" + method + u"' from " +
+                                      source->TypeNameText + u" and " + name + u". Declare fn " +
+                                      method + u" in " + type.TypeNameText + u" to choose.");
+      }
+    }
+    if (base->Pattern) {
+      if (type.Pattern && type.Pattern.Get() != base->Pattern.Get()) {
+        throw run.Error(type.TypeNameText + u" joins two types read from text (" +
+                            pattern_source->TypeNameText + u" and " + name +
+                            u"), so it can't tell which pattern to use.",
+                        u"with", u"Syntax");
+      }
+      if (!type.Pattern) {
+        type.Pattern = base->Pattern;
+        pattern_source = base;
+      }
+    }
+    if (base->Parse && !type.Parse) type.Parse = base->Parse;
+    for (const FieldPtr& field : base->Fields()) {
+      if (filter && !filter(*field)) continue;
+      const FieldDefinition* existing = type.Field(field->Name);
+      if (!existing) {
+        type.SetField(field);
+        continue;
+      }
+      std::u16string mine = existing->Type->WithOptional(false)->ToString();
+      std::u16string theirs = field->Type->WithOptional(false)->ToString();
+      TypeRefPtr plain_mine = TypeRef::Parse(mine), plain_theirs = TypeRef::Parse(theirs);
+      bool same_root = plain_mine && plain_theirs &&
+                       plain_mine->ListDepth == plain_theirs->ListDepth &&
+                       (plain_mine->Options ? plain_mine->Base->Name : plain_mine->Name) ==
+                           (plain_theirs->Options ? plain_theirs->Base->Name : plain_theirs->Name);
+      if (!same_root) {
+        conflict(field->Name, type.TypeNameText + u" joins two types that disagree about '" +
+                                  field->Name + u"': " + mine + u" and " + theirs + u". Declare " +
+                                  field->Name + u" in " + type.TypeNameText + u" to choose.");
+        continue;
+      }
+      // The one with rules wins; a field stays optional only when both are.
+      TypeRefPtr chosen = plain_theirs->Options ? field->Type : existing->Type;
+      bool optional = existing->Optional && field->Optional;
+      type.SetField(existing->WithType(chosen->WithOptional(false), optional));
+    }
+  }
+  return conflicts;
+}
+
+}  // namespace
+
+std::vector<std::u16string> Shapes::AddFields(const DeclarationRun& run, RecordType& type,
+                                              bool full_body) {
+  std::u16string q(kQuote);
+  std::vector<std::u16string> own;
+  auto is_own = [&own](const std::u16string& key) {
+    return std::find(own.begin(), own.end(), key) != own.end();
+  };
+  auto set_own_field = [&](FieldPtr field) {
+    if (const FieldDefinition* old = type.Field(field->Name); old && !type.Bases.empty()) {
+      if (!Narrows(*field->Type, *old->Type, run.Scope)) {
+        std::u16string written = field->Type->ToString(), before = old->Type->ToString();
+        throw run.Error(type.TypeNameText + u" declares '" + field->Name + u"' as " + written +
+                            u", but it joins a type where it is " + before + u". Use " + before +
+                            u", or a type made from it.",
+                        std::nullopt, u"Type");
+      }
+    }
+    type.SetField(std::move(field));
+  };
+  if (auto fields = run.Raw(u"fields")) {
+    for (const std::u16string& piece : Syntax::TopLevel::Split(*fields, u',')) {
+      if (Trim(piece).empty()) continue;
+      FieldPtr field = ParseInlineField(run, Trim(piece));
+      if (is_own(field->Name)) {
+        throw run.Error(u"<" + run.Node->Name + u" name=" + q + type.TypeNameText + q +
+                            u"> lists the field '" + field->Name + u"' twice.",
+                        u"fields", u"Syntax");
+      }
+      own.push_back(field->Name);
+      set_own_field(std::move(field));
+    }
+  }
+  std::vector<ValidatorPtr> validators;
+  for (Syntax::MarkupElement* child : run.Node->ChildElements()) {
+    const std::u16string& name = child->Name;
+    if (!full_body && name != u"field") {
+      throw run.Error(
+          u"<" + run.Node->Name + u"> can only hold <field> elements, not <" + name + u">.",
+          std::nullopt, u"Syntax");
+    }
+    if (name == u"field") {
+      FieldPtr field = ParseFieldElement(run, *child);
+      if (is_own(field->Name)) {
+        DeclarationRun at = run.For(child);
+        throw at.Error(u"<" + run.Node->Name + u" name=" + q + type.TypeNameText + q +
+                           u"> lists the field '" + field->Name + u"' twice.",
+                       std::nullopt, u"Syntax");
+      }
+      own.push_back(field->Name);
+      set_own_field(std::move(field));
+    } else if (name == u"validate") {
+      const std::u16string* test = child->GetAttributeValue(u"test");
+      const std::u16string* message = child->GetAttributeValue(u"message");
+      validators.push_back(std::make_shared<RecordValidator>(
+          RecordValidator{test ? *test : u"true",
+                          message ? std::optional<std::u16string>(*message) : std::nullopt}));
+    } else if (name == u"construct") {
+      type.ConstructBlocks.push_back(ConstructBlock{child, &type});
+      for (Syntax::MarkupElement* input : child->ChildElements()) {
+        if (input->Name != u"field") continue;
+        const std::u16string* field_name = input->GetAttributeValue(u"name");
+        if (!field_name) continue;
+        std::u16string plain(Trim(*field_name));
+        TakeOptional(plain);
+        if (const FieldDefinition* field = type.Field(plain))
+          const_cast<FieldDefinition*>(field)->ConstructInput = true;
+      }
+    } else if (name == u"fn") {
+      std::u16string method(
+          Trim(child->GetAttributeValue(u"name") ? *child->GetAttributeValue(u"name") : u""));
+      if (!method.empty() && method.front() == u'@') method.erase(0, 1);
+      if (method.empty()) throw run.Error(u"A method needs a name.", std::nullopt, u"Syntax");
+      if (is_own(method)) {
+        throw run.Error(
+            type.TypeNameText + u" has a field and a method both called '" + method + u"'.",
+            std::nullopt, u"Syntax");
+      }
+      if (is_own(u"fn " + method)) {
+        throw run.Error(type.TypeNameText + u" declares the method '" + method + u"' twice.",
+                        std::nullopt, u"Syntax");
+      }
+      own.push_back(u"fn " + method);
+      if (const std::u16string* signature = child->GetAttributeValue(u"signature")) {
+        type.Signatures.emplace_back(method, *signature);
+      } else if (child->GetAttribute(u"optional")) {
+        throw run.Error(u"Only a method signature can be optional (" + method + u").", std::nullopt,
+                        u"Syntax");
+      } else {
+        bool replaced = false;
+        for (auto& entry : type.Methods) {
+          if (entry.first == method) {
+            entry.second = child;
+            replaced = true;
+          }
+        }
+        if (!replaced) type.Methods.emplace_back(method, child);
+      }
+    } else if (name == u"normalize" || name == u"value" || name == u"catch") {
+      // Code rules of refinements and typed catch clauses are read elsewhere.
+    } else {
+      throw run.Error(
+          u"<type> can only hold <field>, <construct>, <validate>, <normalize>, "
+          u"<value> and <fn> elements, not <" +
+              name + u">.",
+          std::nullopt, u"Syntax");
+    }
+  }
+  for (ValidatorPtr& validator : validators) type.Validators.push_back(std::move(validator));
+  return own;
+}
+
+Value Shapes::Declare(const DeclarationRun& run,
+                      const std::optional<std::vector<std::u16string>>& given_bases,
+                      FieldFilter filter, bool allow_no_fields) {
+  std::u16string q(kQuote);
+  std::u16string name(Trim(run.Raw(u"name").value_or(u"")));
+  if (!name.empty() && name.front() == u'$') name.erase(0, 1);
+  bool good_name = !name.empty() && (Syntax::CharClass::IsLetter(name[0]) || name[0] == u'_');
+  for (char16_t c : name)
+    good_name =
+        good_name && (Syntax::CharClass::IsLetter(c) || (c >= u'0' && c <= u'9') || c == u'_');
+  if (!good_name) {
+    throw run.Error(
+        name.empty() ? u"<type> needs a name." : u"'" + name + u"' isn't a name for a <type>.",
+        u"name", u"Syntax");
+  }
+  if (Syntax::WType::IsBuiltInName(name)) {
+    throw run.Error(u"'" + name + u"' is a built-in type, so a <type> can't use it as its name.",
+                    u"name", u"Syntax");
+  }
+  std::vector<std::u16string> bases = given_bases ? *given_bases : TypeNames(run.Raw(u"with"));
+  if (bases.size() == 1 && IsRefinable(bases.front(), run.Scope)) {
+    bool has_signature = false;
+    for (Syntax::MarkupElement* child : run.Node->ChildElements())
+      has_signature = has_signature || child->GetAttribute(u"signature");
+    if (!run.Raw(u"extends") && !has_signature) return DeclareRefined(run, name, bases.front());
+    throw run.Error(u"Method signatures and extends require a record type.", u"extends", u"Type");
+  }
+  for (const std::u16string& base : bases) {
+    TypeRefPtr reference = TypeRef::Parse(base);
+    std::u16string base_name = reference ? reference->Name : base;
+    Value held;
+    if (Syntax::WType::IsBuiltInName(base_name) || IsHeld(run.Scope, base_name, held)) continue;
+    std::u16string message = u"Unknown type '" + base_name + u"' in with.";
+    if (auto near = Syntax::Spelling::Closest(base_name, NearCandidates(run.Scope)))
+      message += u" Did you mean " + *near + u"?";
+    message +=
+        u" Build on a <type> declared before this one, or on a built-in type such as "
+        u"string, int or email.";
+    throw run.Error(message, u"with", u"Type");
+  }
+  for (const std::u16string& word : Syntax::TypeOptions::RefinementOnly()) {
+    if (run.Raw(word))
+      throw run.Error(Syntax::TypeOptions::NotOnRecord(word, name), word, u"Syntax");
+  }
+  std::u16string extra_text(Trim(run.Raw(u"extra").value_or(u"")));
+  for (char16_t& c : extra_text)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  ExtraPolicy extra = extra_text == u"keep"    ? ExtraPolicy::Keep
+                      : extra_text == u"error" ? ExtraPolicy::Error
+                                               : ExtraPolicy::Drop;
+  auto type = RecordType::Make(name, run.Raw(u"description"), extra, run.Scope, run.ModuleRef);
+  type->SetDeclared(run.ModuleRef, run.Node->NameSpan.Start);
+  auto conflicts = JoinBases(*type, bases, run, filter);
+  if (auto pattern = run.Raw(u"pattern")) {
+    Ref<RegexValue> regex;
+    std::u16string problem;
+    if (!RegexValue::TryParse(*pattern, regex, problem)) {
+      throw run.Error(u"pattern on <type name=" + q + name + q + u"> isn't a regular expression: " +
+                          problem + u".",
+                      u"pattern", u"Syntax");
+    }
+    type->Pattern = regex;
+  }
+  if (auto parse = run.Raw(u"parse"); parse && !parse->empty()) type->Parse = *parse;
+  if (auto path = run.Raw(u"path")) SampleTypes::Load(run, *type, *path);
+  std::vector<std::u16string> own = AddFields(run, *type, true);
+  for (const auto& [key, message] : conflicts) {
+    if (std::find(own.begin(), own.end(), key) == own.end())
+      throw run.Error(message, u"with", u"Syntax");
+  }
+  std::u16string extends(Trim(run.Raw(u"extends").value_or(u"")));
+  if (extends == u"Mask") {
+    type->IsMask = true;
+    if (!type->Field(u"layout"))
+      throw run.Error(Syntax::MaskContract::Needs(name), u"extends", u"Type");
+    if (!type->Field(u"symbols")) {
+      type->SetField(std::make_shared<FieldDefinition>(
+          u"symbols", TypeRef::Parse(u"map?"), std::nullopt,
+          FromPath{PathSegment{u"symbols", 0, false}}, std::nullopt, std::nullopt,
+          u"What each symbol of the layout stands for.", true));
+    }
+  } else if (extends == u"Component") {
+    type->IsComponent = true;
+  } else if (!extends.empty()) {
+    RecordType* contract = Held<RecordType>(run.Scope, extends);
+    if (!contract || contract->Signatures.empty()) {
+      Value held;
+      std::u16string message = IsHeld(run.Scope, extends, held)
+                                   ? u"'" + extends + u"' does not declare method signatures."
+                                   : u"Unknown type '" + extends + u"'. Declare it before " + name +
+                                         u" or import its file.";
+      throw run.Error(message, u"extends", u"Type");
+    }
+    for (const auto& [method, signature] : contract->Signatures) {
+      if (!type->Method(method)) {
+        throw run.Error(name + u" must declare fn " + method + u" to extend " + extends + u".",
+                        u"extends", u"Type");
+      }
+    }
+  }
+  if (!allow_no_fields && type->Fields().empty() && type->Methods.empty() &&
+      type->Signatures.empty() && extends.empty()) {
+    throw run.Error(u"A <type> needs fields: write <type name=" + q + name + q + u" fields=" + q +
+                        u"name: string" + q + u" />, or build it on another type with with.",
+                    std::nullopt, u"Syntax");
+  }
+  return Value::Object(type);
+}
+
+}  // namespace Wendril::Core

@@ -1,0 +1,38 @@
+// A scope of variables that the declared types make for themselves: a type's
+// own scope (which answers Self with the type), and the short-lived scopes in
+// which defaults, computed fields and validators are evaluated.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Types/TypeContext.h"
+#include "Wendril.Core/Runtime/Values/Value.h"
+
+namespace Wendril::Core {
+
+class TypeScope final : public ITypeScope {
+ public:
+  explicit TypeScope(const ITypeScope* parent) : parent_(parent) {}
+
+  const ITypeScope* Parent() const { return parent_; }
+  // Declares or replaces a variable of this scope.
+  void Declare(std::u16string_view name, Value value);
+  const std::vector<std::pair<std::u16string, Value>>& OwnVariables() const { return own_; }
+  // The type that Self names here; held without a count, since the type owns
+  // this scope.
+  void SetSelf(HeapObject* self) { self_ = self; }
+
+  bool TryGet(std::u16string_view name, Value& value) const override;
+  std::shared_ptr<const PatternLiteralScope> PatternTypes() const override;
+
+ private:
+  const ITypeScope* parent_;
+  std::vector<std::pair<std::u16string, Value>> own_;
+  HeapObject* self_ = nullptr;
+};
+
+}  // namespace Wendril::Core
