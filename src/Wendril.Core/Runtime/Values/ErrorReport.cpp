@@ -87,9 +87,11 @@ void TrimEnd(std::u16string& text) {
   while (!text.empty() && Syntax::CharClass::IsWhiteSpace(text.back())) text.pop_back();
 }
 
+// std::filesystem::current_path() reports a removed working folder as "cannot get current
+// path" with ENOENT.
 bool IsWorkingFolderFailure(const std::filesystem::filesystem_error& e) {
   return e.code() == std::errc::no_such_file_or_directory &&
-         std::string_view(e.what()).find("current_path") != std::string_view::npos;
+         std::string_view(e.what()).find("get current path") != std::string_view::npos;
 }
 
 }  // namespace

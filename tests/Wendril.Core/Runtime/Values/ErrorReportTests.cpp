@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -102,6 +103,22 @@ TEST(ErrorReportToWendril, OwnConversionsAndHooks) {
             u"Argument");
   EXPECT_EQ(ErrorReport::ToWendril(std::make_exception_ptr(std::runtime_error("x"))).Type(),
             u"Internal");
+  ErrorReport::Install(nullptr);
+}
+
+TEST(ErrorReportToWendril, MissingWorkingFolder) {
+  static const ErrorReport::Hooks hooks{
+      nullptr, [](std::exception_ptr error) -> std::optional<WendrilException> {
+        return WendrilException(u"The folder you started in is gone.", u"FileNotFound", error);
+      }};
+  auto gone = std::make_exception_ptr(std::filesystem::filesystem_error(
+      "cannot get current path", std::make_error_code(std::errc::no_such_file_or_directory)));
+  auto other = std::make_exception_ptr(std::filesystem::filesystem_error(
+      "remove", std::make_error_code(std::errc::no_such_file_or_directory)));
+  EXPECT_EQ(ErrorReport::ToWendril(gone).Type(), u"Internal");
+  ErrorReport::Install(&hooks);
+  EXPECT_EQ(ErrorReport::ToWendril(gone).Type(), u"FileNotFound");
+  EXPECT_EQ(ErrorReport::ToWendril(other).Type(), u"Internal");
   ErrorReport::Install(nullptr);
 }
 
