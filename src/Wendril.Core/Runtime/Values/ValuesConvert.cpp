@@ -12,17 +12,12 @@
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Core/Runtime/Values/WholeNumbers.h"
 #include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Metadata/BasicTypes.h"
 #include "Wendril.Syntax/Text/FlagText.h"
 
 namespace Wendril::Core::Values {
 
 namespace {
-
-// The basic types a declaration may name, in the order of the basic type
-// table (null and error are not declarable; any comes last).
-constexpr const char16_t* kDeclarableBasic[] = {
-    u"string", u"int", u"float", u"number",   u"bool",  u"list",           u"set",
-    u"map",    u"fn",  u"date",  u"markdown", u"latex", u"formatted_file", u"document"};
 
 std::u16string_view Trim(std::u16string_view text) {
   std::size_t begin = 0, end = text.size();
@@ -134,8 +129,8 @@ Value ConvertTo(const Value& value, std::u16string_view type_name, std::u16strin
 }
 
 std::vector<std::u16string> DeclarableTypes() {
-  std::vector<std::u16string> names;
-  for (const char16_t* n : kDeclarableBasic) names.emplace_back(n);
+  // The basic types a declaration may name come from the basic type table.
+  std::vector<std::u16string> names = Syntax::BasicTypes::DeclarableNames();
   const NativeHooks& hooks = NativeHooks::Get();
   if (hooks.TypeNames) {
     for (std::u16string& n : hooks.TypeNames()) {
