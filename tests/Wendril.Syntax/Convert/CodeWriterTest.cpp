@@ -1,0 +1,267 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Wendril.Syntax/Convert/ScriptConverter.h"
+#include "Wendril.Syntax/Markup/MarkupDocument.h"
+#include "Wendril.Syntax/Markup/MarkupParser.h"
+#include "Wendril.Syntax/Text/SourceText.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Syntax {
+namespace {
+
+struct Case {
+  const char* Name;
+  const char16_t* Xml;
+  const char16_t* Code;
+  std::vector<std::u16string> Warnings;
+};
+
+ConversionResult Convert(std::u16string_view xml) {
+  auto source = std::make_shared<const SourceText>(std::u16string(xml));
+  const MarkupDocument document = MarkupParser::Parse(source, DocumentKind::Script, true);
+  EXPECT_TRUE(document.Diagnostics.empty()) << Utf8::Encode(xml);
+  return ScriptConverter::ToCode(document);
+}
+
+void Check(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    const ConversionResult result = Convert(c.Xml);
+    EXPECT_EQ(Utf8::Encode(result.Text), Utf8::Encode(c.Code)) << c.Name;
+    std::vector<std::string> got, want;
+    for (const auto& w : result.Warnings) got.push_back(Utf8::Encode(w));
+    for (const auto& w : c.Warnings) want.push_back(Utf8::Encode(w));
+    EXPECT_EQ(got, want) << c.Name;
+  }
+}
+
+TEST(CodeWriterTest, Frame) {
+  Check({
+      {"empty document", u"<wendril></wendril>", u"\n", {}},
+      {"window gets its package imported",
+       u"<wendril><Wendril.Window title=\"Hi\" /></wendril>",
+       u"import Wendril.UI\n\nWindow(title: Hi)\n",
+       {}},
+      {"an import of the package anywhere counts",
+       u"<wendril><Wendril.Window /><if test=\"$a\"><import package=\"UI\" /></if></wendril>",
+       u"Window\nif $a {\n  import UI\n}\n",
+       {}},
+      {"the import may name the package with its prefix",
+       u"<wendril><import package=\"Wendril.UI\" /><Wendril.Window /></wendril>",
+       u"import Wendril.UI\nWindow\n",
+       {}},
+      {"two windows, one import",
+       u"<wendril><Wendril.Window /><Wendril.Window /></wendril>",
+       u"import Wendril.UI\n\nWindow\nWindow\n",
+       {}},
+      {"unknown package warns",
+       u"<wendril>\n<Wendril.Gadget />\n</wendril>",
+       u"Gadget\n",
+       {u"<Wendril.Gadget> on line 2 was written as Gadget: add the import of its package at the "
+        u"top."}},
+      {"blank lines collapse and never follow a brace",
+       u"<wendril>\n<if test=\"$a\">\n\n<break />\n\n</if>\n\n\n\n<continue />\n</wendril>",
+       u"if $a {\n  break\n}\n\ncontinue\n",
+       {}},
+      {"else joins the closing brace",
+       u"<wendril><if test=\"$a\"><break /></if>\n<elif test=\"$b\"><continue /></elif>"
+       u"<else><exit /></else></wendril>",
+       u"if $a {\n  break\n} elif $b {\n  continue\n} else {\n  exit\n}\n",
+       {}},
+      {"a comment between if and else keeps else on its own line",
+       u"<wendril><if test=\"$a\"><break /></if>\n<!-- no -->\n<else><exit /></else></wendril>",
+       u"if $a {\n  break\n}\n// no\nelse {\n  exit\n}\n",
+       {}},
+      {"for followed by else joins",
+       u"<wendril><for each=\"x\" in=\"$xs\"><echo value=\"$x\" /></for><else><exit /></else>"
+       u"</wendril>",
+       u"for x in $xs {\n  echo $x\n} else {\n  exit\n}\n",
+       {}},
+      {"a trailing comment stays on its line",
+       u"<wendril><break /> <!-- out --></wendril>",
+       u"break // out\n",
+       {}},
+      {"a comment holding a tag shows its code form",
+       u"<wendril><!-- <echo value=\"$x\" /> --></wendril>",
+       u"// echo $x\n",
+       {}},
+      {"a tag that does not parse stays",
+       u"<wendril><!-- <echo value=\"$x\" -->\n</wendril>",
+       u"// <echo value=\"$x\"\n",
+       {}},
+      {"text in a body becomes a comment",
+       u"<wendril>hello there<break /></wendril>",
+       u"// hello there\nbreak\n",
+       {u"Text outside an element was kept as a comment: \"hello there\"."}},
+      {"a do with two statements",
+       u"<wendril><do>$a = 1; total = 2; this.x = 3</do></wendril>",
+       u"$a = 1\n$total = 2\nthis.x = 3\n",
+       {}},
+  });
+}
+
+TEST(CodeWriterTest, Statements) {
+  Check({
+      {"let", u"<wendril><let name=\"n\" value=\"3\" /></wendril>", u"$n = 3\n", {}},
+      {"typed let",
+       u"<wendril><let name=\"n\" type=\"int\" value=\"3\" /></wendril>",
+       u"$n: int = 3\n",
+       {}},
+      {"const", u"<wendril><const name=\"n\" value=\"3\" /></wendril>", u"const $n = 3\n", {}},
+      {"let with const yes",
+       u"<wendril><let name=\"n\" const=\"yes\" value=\"3\" /></wendril>",
+       u"const $n = 3\n",
+       {}},
+      {"let without value", u"<wendril><let name=\"n\" /></wendril>", u"$n = null\n", {}},
+      {"let from text",
+       u"<wendril><let name=\"n\">\n  1 + 2\n</let></wendril>",
+       u"$n = 1 + 2\n",
+       {}},
+      {"let hiding an outer one",
+       u"<wendril><let name=\"n\" value=\"1\" />\n<if test=\"$a\"><let name=\"n\" value=\"2\" />"
+       u"</if></wendril>",
+       u"$n = 1\nif $a {\n  $n = 2\n}\n",
+       {u"<let name=\"n\"> declared a new $n inside a block, hiding the outer one. In .wendril, "
+        u"$n = ... changes the outer $n instead."}},
+      {"let twice in one block",
+       u"<wendril><let name=\"n\" value=\"1\" /><let name=\"n\" value=\"2\" /></wendril>",
+       u"$n = 1\n$n = 2\n",
+       {}},
+      {"set with op",
+       u"<wendril><set name=\"total\" op=\"+=\" value=\"1\" /></wendril>",
+       u"$total += 1\n",
+       {}},
+      {"set without op",
+       u"<wendril><set name=\"$total\" value=\"1\" /></wendril>",
+       u"$total = 1\n",
+       {}},
+      {"echo greeting",
+       u"<wendril><echo>Hello {$name}!</echo></wendril>",
+       u"echo \"Hello {$name}!\"\n",
+       {}},
+      {"echo one expression", u"<wendril><echo>{ $a + 1 }</echo></wendril>", u"echo $a + 1\n", {}},
+      {"echo value", u"<wendril><echo value=\"$x\" /></wendril>", u"echo $x\n", {}},
+      {"echo plain words", u"<wendril><echo>Hi there</echo></wendril>", u"echo 'Hi there'\n", {}},
+      {"echo format",
+       u"<wendril><echo format=\"json\" value=\"$x\" /></wendril>",
+       u"echo(format: json) $x\n",
+       {}},
+      {"bare echo", u"<wendril><echo /></wendril>", u"echo\n", {}},
+      {"empty if", u"<wendril><if test=\"$a\"></if></wendril>", u"if $a { }\n", {}},
+      {"while",
+       u"<wendril><while test=\"$a\"><break /></while></wendril>",
+       u"while $a {\n  break\n}\n",
+       {}},
+      {"guard",
+       u"<wendril><guard test=\"$a\"><return /></guard></wendril>",
+       u"guard $a else {\n  return\n}\n",
+       {}},
+      {"for two names and at",
+       u"<wendril><for each=\"$k, v\" at=\"i\" in=\"$map\"><break /></for></wendril>",
+       u"for k, v at i in $map {\n  break\n}\n",
+       {}},
+      {"match arms",
+       u"<wendril><match value=\"$n\"><case is=\"1\"><echo>one</echo></case>"
+       u"<case is=\"2\" when=\"$x\"><echo value=\"$a, $b\" /></case><default><break /><break />"
+       u"</default></match></wendril>",
+       u"match $n {\n  1 => echo 'one'\n  2 when $x => {\n    echo $a, $b\n  }\n  _ => {\n"
+       u"    break\n    break\n  }\n}\n",
+       {}},
+      {"try with catches",
+       u"<wendril><try><break /><catch type=\"NotFound\" as=\"err\"><exit /></catch>"
+       u"<finally></finally></try></wendril>",
+       u"try {\n  break\n} catch NotFound as err {\n  exit\n} finally { }\n",
+       {}},
+      {"catch as only",
+       u"<wendril><try><catch as=\"err\" /></try></wendril>",
+       u"try {\n} catch err { }\n",
+       {}},
+      {"catch as capital",
+       u"<wendril><try><catch as=\"Err\" /></try></wendril>",
+       u"try {\n} catch Error as Err { }\n",
+       {}},
+      {"catch lower-case type",
+       u"<wendril><try><catch type=\"io\" as=\"e\" /></try></wendril>",
+       u"try {\n} catch(type: io) e { }\n",
+       {}},
+      {"catch union",
+       u"<wendril><try><catch type=\"A|B\" when=\"$x\" /></try></wendril>",
+       u"try {\n} catch A | B when $x { }\n",
+       {}},
+      {"return exit wait",
+       u"<wendril><return value=\"$x\" /><exit code=\"2\" /><wait duration=\"1s\" /></wendril>",
+       u"return $x\nexit 2\nwait(duration: 1s)\n",
+       {}},
+      {"call into",
+       u"<wendril><call fn=\"@greet\" args=\"1, 2\" into=\"r\" /></wendril>",
+       u"$r = @greet(1, 2)\n",
+       {}},
+      {"throw forms",
+       u"<wendril><throw value=\"$e\" /><throw /><throw type=\"Validation\">Age {$a} bad</throw>"
+       u"</wendril>",
+       u"throw $e\nthrow\nthrow Validation \"Age {$a} bad\"\n",
+       {}},
+      {"throw if",
+       u"<wendril><if test=\"$n lt 0\"><throw /></if></wendril>",
+       u"throw if $n < 0\n",
+       {}},
+      {"throw if with a map",
+       u"<wendril><if test=\"$bad\"><throw value=\"{ code: 1 }\" /></if></wendril>",
+       u"throw if $bad { code: 1 }\n",
+       {}},
+      {"if with throw and else is no shorthand",
+       u"<wendril><if test=\"$a\"><throw /></if><else><break /></else></wendril>",
+       u"if $a {\n  throw\n} else {\n  break\n}\n",
+       {}},
+      {"imports",
+       u"<wendril><import path=\"lib/a.wd.xml\" names=\"f, g\" /><import path=\"b.wd.xml\" "
+       u"as=\"b\" />"
+       u"<import package=\"Wendril.IO\" /></wendril>",
+       u"import f, g from \"lib/a.wd.xml\"\nimport \"b.wd.xml\" as b\nimport Wendril.IO\n",
+       {}},
+      {"break with a child is generic",
+       u"<wendril>\n<break>x</break></wendril>",
+       u"break \"x\"\n",
+       {u"<break> on line 2 has a shape the short form can't hold, so it was written as "
+        u"break(...)."}},
+      {"call without fn is generic",
+       u"<wendril><call args=\"1\" /></wendril>",
+       u"call(args: 1)\n",
+       {u"<call> on line 1 has a shape the short form can't hold, so it was written as "
+        u"call(...)."}},
+  });
+}
+
+TEST(CodeWriterTest, GenericElements) {
+  Check({
+      {"button with text",
+       u"<wendril><Button variant=\"primary\">Save {$name}</Button></wendril>",
+       u"Button(variant: primary) \"Save {$name}\"\n",
+       {}},
+      {"bare name for yes",
+       u"<wendril><Field required=\"yes\" shown=\"Yes\" /></wendril>",
+       u"Field(required, shown: Yes)\n",
+       {}},
+      {"values that need quotes",
+       u"<wendril><Field a=\"x, y\" b=\"a // b\" c=\"it's\" d=\"$x\" e=\"(1, 2)\" /></wendril>",
+       u"Field(a: 'x, y', b: 'a // b', c: \"it's\", d: $x, e: (1, 2))\n",
+       {}},
+      {"element with children and text",
+       u"<wendril>\n<Panel>note<Field /></Panel></wendril>",
+       u"Panel {\n  // note\n  Field\n}\n",
+       {u"<Panel> on line 2 mixes text and elements; the text was kept as comments.",
+        u"Text outside an element was kept as a comment: \"note\"."}},
+      {"echo with a child element",
+       u"<wendril><echo><Field /></echo></wendril>",
+       u"echo {\n  Field\n}\n",
+       {u"<echo> on line 1 has a shape the short form can't hold, so it was written as "
+        u"echo(...)."}},
+      {"bare element", u"<wendril><Spacer /></wendril>", u"Spacer\n", {}},
+  });
+}
+
+}  // namespace
+}  // namespace Wendril::Syntax
