@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include "ShapesTestSupport.h"
+#include "Wendril.Core/Runtime/Shapes/Record.h"
+#include "Wendril.Core/Runtime/Shapes/ShapeMapper.h"
+#include "Wendril.Core/Runtime/Shapes/Shapes.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Core/Runtime/Values/ValuesJson.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Core {
+namespace {
+
+using Testing::Declarations;
+
+std::string U8(std::u16string_view text) { return Syntax::Utf8::Encode(text); }
+
+// The Shape error's message, or "" when the conversion fit.
+std::string ShapeMessage(Declarations& d, std::u16string_view json, std::u16string_view type) {
+  try {
+    Shapes::Convert(&d.Evaluator, Values::ParseJson(json), type, u"The data", &d.Scope, &d.Module);
+  } catch (const WendrilException& error) {
+    EXPECT_EQ(U8(error.Type()), "Shape");
+    return U8(error.Message());
+  }
+  return "";
+}
+
+TEST(ShapeMapper, ProblemsCarryTheirPaths) {
+  Declarations d;
+  d.Run(
+      uR"(<type name="Contact" fields="name: string, email: email" />
+<type name="Item" fields="name: string" />
+<type name="Order" fields="items: Item[]" />)");
+  struct Case {
+    const char16_t* Json;
+    const char16_t* Type;
+    const char* Message;
+  } cases[] = {
+      {u"{\"name\": \"Pemra\"}", u"Contact",
+       "The data doesn't fit Contact (1 problem):\n  $.email: needs an email, but it is missing."},
+      {u"{\"name\": \"Pemra\", \"email\": null}", u"Contact",
+       "The data doesn't fit Contact (1 problem):\n  $.email: needs an email, but it is null."},
+      {u"[1, \"x\", 3]", u"int[]",
+       "The data doesn't fit int[] (1 problem):\n  $[1]: needs an int, but got the string 'x'."},
+      {u"{\"items\": [{\"name\": \"a\"}, {}]}", u"Order",
+       "The data doesn't fit Order (1 problem):\n  $.items[1].name: needs a string, but it is "
+       "missing."},
+      {u"2.5", u"int?", "The data doesn't fit int?: needs a whole number, but got a number (2.5)."},
+      {u"{\"name\": \"a\"}", u"Item", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShapeMessage(d, c.Json, c.Type), c.Message) << U8(c.Json);
+  }
+}
+
+TEST(ShapeMapper, KeysThatAreNoPlainNameAreQuoted) {
+  EXPECT_EQ(U8(ShapeMapper::Key(u"first-name")), "['first-name']");
+  EXPECT_EQ(U8(ShapeMapper::Key(u"it's")), "['it\\'s']");
+  EXPECT_EQ(U8(ShapeMapper::Key(u"name_2")), ".name_2");
+}
+
+TEST(ShapeMapper, TwentyProblemsAreListedAndTheRestCounted) {
+  Declarations d;
+  std::u16string fields;
+  for (int i = 0; i < 25; ++i) {
+    fields += (i ? u", f" : u"f") + Values::FormatNumber(i) + u": int";
+  }
+  d.Run(u"<type name=\"Wide\" fields=\"" + fields + u"\" />");
+  std::string message = ShapeMessage(d, u"{}", u"Wide");
+  EXPECT_EQ(message.rfind("The data doesn't fit Wide (25 problems):\n  $.f0: needs an int", 0), 0u);
+  std::size_t lines = std::count(message.begin(), message.end(), '\n');
+  EXPECT_EQ(lines, 21u);
+  EXPECT_NE(message.find("\n  $.f19: needs an int, but it is missing.\n  ...and 5 more."),
+            std::string::npos);
+  EXPECT_EQ(message.find("$.f20"), std::string::npos);
+}
+
+TEST(ShapeMapper, ErrorHoldsEveryProblemAsData) {
+  Declarations d;
+  d.Run(uR"(<type name="Pair" fields="a: int, b: int" />)");
+  try {
+    Shapes::Convert(&d.Evaluator, Values::ParseJson(u"{\"a\": \"x\"}"), u"Pair", u"The data",
+                    &d.Scope, &d.Module);
+    FAIL();
+  } catch (const WendrilException& error) {
+    Value problems = error.Fields().Get(u"problems");
+    ASSERT_TRUE(problems.IsList());
+    EXPECT_EQ(U8(Values::ToJson(problems, false)),
+              R"([{"path":"$.a","field":"a","message":"needs an int, but got the string 'x'."},)"
+              R"({"path":"$.b","field":"b","message":"needs an int, but it is missing."}])");
+  }
+}
+
+TEST(ShapeMapper, ExtraKeysFollowThePolicy) {
+  Declarations d;
+  d.Run(
+      uR"(<type name="Strict" fields="name: string" extra="error" />
+<type name="Loose" fields="name: string" extra="keep" />
+<type name="Plain" fields="name: string" />)");
+  EXPECT_EQ(ShapeMessage(d, u"{\"name\": \"a\", \"foo\": 1}", u"Strict"),
+            "The data doesn't fit Strict (1 problem):\n  $.foo: Strict has no field 'foo'.");
+  Value kept = Shapes::Convert(&d.Evaluator, Values::ParseJson(u"{\"name\": \"a\", \"foo\": 1}"),
+                               u"Loose", u"The data", &d.Scope, &d.Module);
+  EXPECT_EQ(U8(Values::ToJson(kept, false)), R"({"name":"a","foo":1})");
+  Value dropped = Shapes::Convert(&d.Evaluator, Values::ParseJson(u"{\"name\": \"a\", \"foo\": 1}"),
+                                  u"Plain", u"The data", &d.Scope, &d.Module);
+  EXPECT_EQ(U8(Values::ToJson(dropped, false)), R"({"name":"a"})");
+}
+
+TEST(ShapeMapper, KeysReadExactlyThenIgnoringCaseAndDefaultsFillNulls) {
+  Declarations d;
+  d.Run(
+      uR"(<type name="Repo">
+  <field name="name" type="string" />
+  <field name="stars" type="int" from="stargazers_count" default="0" />
+  <field name="owner" type="string" from="owner.login" />
+  <field name="note" type="string?" />
+</type>)");
+  Value repo = Shapes::Convert(
+      &d.Evaluator,
+      Values::ParseJson(u"{\"Name\": \"b\", \"name\": \"a\", \"stargazers_count\": null, "
+                        u"\"owner\": {\"login\": \"pemra\"}, \"note\": null}"),
+      u"Repo", u"The data", &d.Scope, &d.Module);
+  EXPECT_EQ(U8(Values::ToJson(repo, false)),
+            R"({"name":"a","stars":0,"owner":"pemra","note":null})");
+  Value other = Shapes::Convert(
+      &d.Evaluator, Values::ParseJson(u"{\"NAME\": \"c\", \"owner\": {\"login\": \"x\"}}"), u"Repo",
+      u"The data", &d.Scope, &d.Module);
+  EXPECT_EQ(U8(Values::ToJson(other, false)), R"({"name":"c","stars":0,"owner":"x","note":null})");
+}
+
+TEST(ShapeMapper, DeepValuesStopAtTheLimit) {
+  Declarations d;
+  std::u16string json;
+  for (int i = 0; i < 70; ++i) json += u"[";
+  for (int i = 0; i < 70; ++i) json += u"]";
+  std::u16string type = u"any";
+  for (int i = 0; i < 70; ++i) type += u"[]";
+  try {
+    Shapes::Convert(&d.Evaluator, Values::ParseJson(u"[[[[1]]]]"), u"any", u"x", &d.Scope,
+                    &d.Module);
+  } catch (...) {
+    FAIL();
+  }
+  ShapeMapper mapper(&d.Evaluator, &d.Scope, &d.Module);
+  Value deep = Value::Object(ListObject::Make());
+  for (int i = 0; i < 66; ++i) deep = Value::Object(ListObject::Make({deep}));
+  mapper.Convert(deep, true, TypeRef::Parse(type), u"$", std::nullopt, 0);
+  ASSERT_EQ(mapper.Problems.size(), 1u);
+  EXPECT_EQ(U8(mapper.Problems[0].Message), "is nested too deeply.");
+}
+
+TEST(ShapeMapper, ValidatorsRunOnceTheFieldsFit) {
+  Declarations d;
+  d.Run(
+      uR"(<type name="Flag" fields="on: bool">
+  <validate test="on" message="must be on" />
+  <validate test="false" />
+</type>)");
+  EXPECT_EQ(ShapeMessage(d, u"{\"on\": false}", u"Flag"),
+            "The data doesn't fit Flag (2 problems):\n  $: must be on.\n  $: doesn't pass the "
+            "rule false.");
+  EXPECT_EQ(ShapeMessage(d, u"{}", u"Flag"),
+            "The data doesn't fit Flag (1 problem):\n  $.on: needs a bool, but it is missing.");
+}
+
+}  // namespace
+}  // namespace Wendril::Core

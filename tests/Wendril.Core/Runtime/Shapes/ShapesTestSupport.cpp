@@ -1,0 +1,43 @@
+#include "ShapesTestSupport.h"
+
+#include "Wendril.Core/Runtime/Shapes/Shapes.h"
+#include "Wendril.Core/Runtime/Values/ValuesJson.h"
+#include "Wendril.Syntax/Markup/MarkupParser.h"
+#include "Wendril.Syntax/Text/Trimming.h"
+
+namespace Wendril::Core::Testing {
+
+Value LiteralEvaluator::Evaluate(std::u16string_view given, const ITypeScope* scope,
+                                 const ITypeModule*) {
+  std::u16string_view text = Syntax::Trimming::Trim(given);
+  Value held;
+  if (scope && scope->TryGet(text, held)) return held;
+  std::u16string json(text);
+  for (char16_t& c : json)
+    if (c == u'\'') c = u'"';
+  return Values::ParseJson(json);
+}
+
+Declarations::Declarations(std::u16string directory) : Module(std::move(directory)) {}
+
+void Declarations::Run(std::u16string_view text, bool code) {
+  auto source = std::make_shared<Syntax::SourceText>(std::u16string(text));
+  auto document = std::make_shared<Syntax::MarkupDocument>(
+      Syntax::MarkupParser::Parse(source, Syntax::DocumentKind::Script));
+  documents_.push_back(document);
+  for (const auto& node : document->Nodes) {
+    const Syntax::MarkupElement* element = Syntax::AsElement(node.get());
+    if (!element || element->Name != u"type") continue;
+    DeclarationRun run(element, &Scope, &Module, &Evaluator, code);
+    Value type = Shapes::Declare(run);
+    Scope.Declare(*element->GetAttributeValue(u"name"), type);
+  }
+}
+
+Value Declarations::Get(std::u16string_view name) const {
+  Value value;
+  Scope.TryGet(name, value);
+  return value;
+}
+
+}  // namespace Wendril::Core::Testing

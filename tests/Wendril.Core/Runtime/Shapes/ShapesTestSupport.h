@@ -1,0 +1,51 @@
+// What the declared-type tests share: a module, an evaluator of literals and
+// names, and declaring types from script text of either form.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Wendril.Core/Runtime/Shapes/ShapeEvaluator.h"
+#include "Wendril.Core/Runtime/Shapes/TypeScope.h"
+#include "Wendril.Core/Runtime/Types/TypeContext.h"
+#include "Wendril.Syntax/Markup/MarkupDocument.h"
+
+namespace Wendril::Core::Testing {
+
+class TestModule final : public ITypeModule {
+ public:
+  explicit TestModule(std::u16string directory = u".") : directory_(std::move(directory)) {}
+  std::optional<std::u16string> Path() const override { return std::nullopt; }
+  std::u16string Directory() const override { return directory_; }
+  std::optional<std::u16string> Text() const override { return std::nullopt; }
+  const Syntax::MarkupDocument* Document() const override { return nullptr; }
+
+ private:
+  std::u16string directory_;
+};
+
+// Literals (numbers, quoted texts, true, false, null, JSON lists and maps)
+// and bare names looked up in the scope; enough for defaults and validators.
+class LiteralEvaluator final : public IShapeEvaluator {
+ public:
+  Value Evaluate(std::u16string_view text, const ITypeScope* scope,
+                 const ITypeModule* module) override;
+};
+
+// A scope and module in which script text declares its types.
+class Declarations {
+ public:
+  explicit Declarations(std::u16string directory = u".");
+  // Parses the text (code form when `code`) and declares every top-level type.
+  void Run(std::u16string_view text, bool code = false);
+  Value Get(std::u16string_view name) const;
+
+  TypeScope Scope{nullptr};
+  TestModule Module;
+  LiteralEvaluator Evaluator;
+
+ private:
+  std::vector<std::shared_ptr<Syntax::MarkupDocument>> documents_;
+};
+
+}  // namespace Wendril::Core::Testing
