@@ -252,8 +252,9 @@ ParseResult ExpressionParser::ParseNamedArguments(SharedText text) {
   return Done(parser, std::move(text), std::move(nodes));
 }
 
-ParseResult ExpressionParser::ParseEmbedded(SharedText text, int32_t start, int32_t& end) {
-  ParserCore parser(text, start);
+ParseResult ExpressionParser::ParseEmbedded(SharedText text, int32_t start, int32_t& end,
+                                            int nesting) {
+  ParserCore parser(text, start, false, nesting);
   NodePtr root = parser.ParseRootExpression();
   const Token& token = parser.Peek();
   if (ParserCore::IsPunct(token, u"}")) {

@@ -28,7 +28,9 @@ struct ExpressionParser {
   static ParseResult ParseNamedArguments(std::u16string_view text);
   // One expression from `start` that must be followed by "}"; `end` is the
   // offset of that "}", or -1.
-  static ParseResult ParseEmbedded(SharedText text, int32_t start, int32_t& end);
+  // `nesting` is how deep the text sits inside other parses (a string's
+  // { } parts); callers leave it 0.
+  static ParseResult ParseEmbedded(SharedText text, int32_t start, int32_t& end, int nesting = 0);
   static ParseResult ParseEmbedded(std::u16string_view text, int32_t start, int32_t& end);
   // A $name or @command(...) reference written in text; `end` is the end of
   // what was read.

@@ -122,7 +122,9 @@ NodePtr ParserCore::ParseConditional(NodePtr seed) {
   NodePtr when_true = ParseExpression();
   open_conditionals_.pop_back();
   Expect(u":", u"in a ? b : c conditional");
+  if (!Enter()) return condition;
   NodePtr when_false = Descend(&ParserCore::ParseConditional);
+  Leave();
   auto node = Make<ConditionalNode>(Between(condition->Span.Start, EndOf(*when_false)));
   node->Condition = std::move(condition);
   node->WhenTrue = std::move(when_true);
@@ -133,8 +135,8 @@ NodePtr ParserCore::ParseConditional(NodePtr seed) {
 NodePtr ParserCore::LeftToRight(NodePtr (ParserCore::*next)(NodePtr), Selector selector, int level,
                                 NodePtr seed) {
   NodePtr left = (this->*next)(std::move(seed));
-  while (true) {
-    if (CurrentLevel() != level) return left;
+  for (int links = 0;; ++links) {
+    if (CurrentLevel() != level || ChainTooLong(links)) return left;
     auto op = (this->*selector)(Peek());
     if (!op) return left;
     const Token& token = Advance();
@@ -197,7 +199,9 @@ NodePtr ParserCore::ParseNot(NodePtr seed) {
   const Token& token = Peek();
   if (!IsWord(token, u"not") && !IsPunct(token, u"!")) return ParseEquality();
   const int32_t start = Advance().Span.Start;
+  if (!Enter()) return MakeError(TextSpan{Peek().Span.Start, 0});
   NodePtr operand = ParseNot();
+  Leave();
   auto node = Make<UnaryNode>(Between(start, EndOf(*operand)));
   node->Operator = u"not";
   node->Operand = std::move(operand);
@@ -207,7 +211,7 @@ NodePtr ParserCore::ParseNot(NodePtr seed) {
 NodePtr ParserCore::ParseEquality(NodePtr seed) {
   NodePtr left = ParseRelational(std::move(seed));
   const Token* first = nullptr;
-  while (CurrentLevel() == 7) {
+  for (int links = 0; CurrentLevel() == 7 && !ChainTooLong(links); ++links) {
     auto op = EqualityOperator(Peek());
     const Token& token = Advance();
     if (first) {
@@ -234,7 +238,7 @@ NodePtr ParserCore::ParseEquality(NodePtr seed) {
 NodePtr ParserCore::ParseRelational(NodePtr seed) {
   NodePtr left = ParsePipe(std::move(seed));
   std::shared_ptr<ChainNode> chain;
-  while (CurrentLevel() == 8) {
+  for (int links = 0; CurrentLevel() == 8 && !ChainTooLong(links); ++links) {
     auto op = RelationalOperator(Peek());
     const Token& token = Advance();
     NodePtr right = Descend(&ParserCore::ParsePipe);
@@ -283,7 +287,7 @@ NodePtr ParserCore::ParseRelational(NodePtr seed) {
 
 NodePtr ParserCore::ParsePipe(NodePtr seed) {
   NodePtr left = ParseRange(std::move(seed));
-  while (CurrentLevel() == 9) {
+  for (int links = 0; CurrentLevel() == 9 && !ChainTooLong(links); ++links) {
     Advance();
     NodePtr right = ParseOperand(false);
     auto pipe = Make<PipeNode>(Between(left->Span.Start, EndOf(*right)));
@@ -346,7 +350,9 @@ NodePtr ParserCore::ParseSign(NodePtr seed) {
       NodePtr base = ParsePostfix(std::move(negative), true);
       if (!IsPunct(Peek(), u"**")) return base;
       const Token& power = Advance();
+      if (!Enter()) return base;
       NodePtr exponent = ParseSign();
+      Leave();
       auto node = Make<BinaryNode>(Between(base->Span.Start, EndOf(*exponent)));
       node->Operator = u"**";
       node->Written = u"**";
@@ -358,7 +364,9 @@ NodePtr ParserCore::ParseSign(NodePtr seed) {
   }
   if (IsPunct(token, u"-") || IsPunct(token, u"+")) {
     const Token& sign = Advance();
+    if (!Enter()) return MakeError(TextSpan{Peek().Span.Start, 0});
     NodePtr operand = ParseSign();
+    Leave();
     auto node = Make<UnaryNode>(Between(sign.Span.Start, EndOf(*operand)));
     node->Operator = sign.Text == u"-" ? u"-" : u"+";
     node->Operand = std::move(operand);
@@ -371,7 +379,9 @@ NodePtr ParserCore::ParsePower() {
   NodePtr base = ParseOperand(true);
   if (CurrentLevel() != 14) return base;
   const Token& token = Advance();
+  if (!Enter()) return base;
   NodePtr exponent = ParseSign();
+  Leave();
   auto node = Make<BinaryNode>(Between(base->Span.Start, EndOf(*exponent)));
   node->Operator = u"**";
   node->Written = u"**";

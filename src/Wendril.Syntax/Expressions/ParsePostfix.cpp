@@ -126,13 +126,18 @@ NodePtr ParserCore::ParseLeadingDot() {
 }
 
 NodePtr ParserCore::ParsePostfix(NodePtr p, bool casts) {
-  while (true) {
+  for (int links = 0;; ++links) {
+    if (ChainTooLong(links)) return p;
     const Token& token = Peek();
     if (bare_ && token.Span.Start != last_end_) return p;
     if (casts && !bare_ && IsWord(token, u"as")) {
       p = ParseCast(std::move(p));
       continue;
     }
+    // Only ->, ., ?., [ and ( continue a chain; most operands end here.
+    if (token.Kind != TokenKind::Punctuation || token.Text.empty()) return p;
+    const char16_t first = token.Text[0];
+    if (first != u'-' && first != u'.' && first != u'?' && first != u'[' && first != u'(') return p;
     if (IsPunct(token, u"->")) {
       const Token& bang = Peek(1);
       const bool negated = IsPunct(bang, u"!") && bang.Span.Start == EndOf(token);

@@ -27,7 +27,16 @@ bool EndsThrowPunct(const Token& token) {
 
 }  // namespace
 
+// Every recursion of the parser but signs, nots and conditionals passes
+// through here, so this is where nesting is counted.
 NodePtr ParserCore::ParsePrimary() {
+  if (!Enter()) return MakeError(TextSpan{Peek().Span.Start, 0});
+  NodePtr node = ParsePrimaryBody();
+  Leave();
+  return node;
+}
+
+NodePtr ParserCore::ParsePrimaryBody() {
   const Token& token = Peek();
   switch (token.Kind) {
     case TokenKind::EndOfInput: {
@@ -105,7 +114,7 @@ NodePtr ParserCore::ParseString(const Token& token) {
                              text_[start] == u'"' && text_[end - 1] == u'"';
   if (double_quoted && !token.BlockTag &&
       token.Text.find_first_of(u"${@}") != std::u16string::npos) {
-    auto parsed = TemplateParser::ParseQuoted(SharedText(), start + 1, end - 1);
+    auto parsed = TemplateParser::ParseQuoted(SharedText(), start + 1, end - 1, Nesting() + 1);
     if (parsed) {
       for (auto& error : parsed->Errors()) errors_.push_back(std::move(error));
       node->Template = std::move(parsed);
@@ -165,7 +174,7 @@ NodePtr ParserCore::ParsePathLiteral(const Token& token, LiteralKind kind) {
   const int32_t end = std::min<int32_t>(EndOf(token), static_cast<int32_t>(text_.size()));
   auto stretch = [&](int32_t from, int32_t to) {
     if (to <= from) return;
-    auto inner = TemplateParser::ParseQuoted(SharedText(), from, to);
+    auto inner = TemplateParser::ParseQuoted(SharedText(), from, to, Nesting() + 1);
     if (inner) {
       for (auto& error : inner->Errors()) errors_.push_back(std::move(error));
       for (auto& segment : inner->Segments) path->Segments.push_back(std::move(segment));

@@ -33,12 +33,31 @@ bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
 }  // namespace
 
-ParserCore::ParserCore(std::shared_ptr<const std::u16string> text, int32_t start, bool bare)
+ParserCore::ParserCore(std::shared_ptr<const std::u16string> text, int32_t start, bool bare,
+                       int nesting)
     : arena_(std::make_shared<NodeArena>(text ? std::move(text) : EmptyText())),
       text_(*arena_->Text()),
       lexer_(text_, start, -1),
       last_end_(start),
-      bare_(bare) {}
+      bare_(bare),
+      nesting_(nesting) {}
+
+bool ParserCore::Enter() {
+  if (nesting_ >= kMaxNesting) {
+    Error(Peek().Span, Wording(u"This expression nests too deeply to read: brackets, signs and "
+                               u"conditionals go at most 256 levels deep."));
+    return false;
+  }
+  ++nesting_;
+  return true;
+}
+
+bool ParserCore::ChainTooLong(int links) {
+  if (links < kMaxChain) return false;
+  Error(Peek().Span, Wording(u"This expression is too long to read: at most 10000 operators or "
+                             u"links follow each other. Split it into steps."));
+  return true;
+}
 
 ParseResult ParserCore::Finish(std::vector<ExprPtr> nodes) {
   ParseResult result;

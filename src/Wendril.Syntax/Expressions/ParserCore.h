@@ -21,7 +21,23 @@ using NodePtr = std::shared_ptr<ExprNode>;
 
 class ParserCore {
  public:
-  ParserCore(std::shared_ptr<const std::u16string> text, int32_t start, bool bare = false);
+  ParserCore(std::shared_ptr<const std::u16string> text, int32_t start, bool bare = false,
+             int nesting = 0);
+
+  // Brackets, signs, nots, conditionals and strings inside { } parts nest
+  // by recursion; past this depth the parse stops with an error instead of
+  // running out of stack (about 1 KB of stack per level).
+  static constexpr int kMaxNesting = 256;
+  // A run of operators or postfix links makes a tree as deep as the run;
+  // past this length the run stops, so walking or freeing the tree cannot
+  // run out of stack either.
+  static constexpr int kMaxChain = 10000;
+  // Enters one level of nesting; false (with the error recorded) when that
+  // is one too many. Every true is paired with a Leave.
+  bool Enter();
+  void Leave() { --nesting_; }
+  bool ChainTooLong(int links);
+  int Nesting() const { return nesting_; }
 
   ParseResult Finish(std::vector<ExprPtr> nodes);
 
@@ -157,6 +173,7 @@ class ParserCore {
   std::optional<std::u16string_view> MultiplicativeOperator(const Token& token);
   NodePtr ParseCatch(NodePtr expression);
 
+  NodePtr ParsePrimaryBody();
   NodePtr ParseLiteral(const Token& token, LiteralKind kind);
   NodePtr ParseString(const Token& token);
   NodePtr ParsePathLiteral(const Token& token, LiteralKind kind);
@@ -195,6 +212,7 @@ class ParserCore {
   std::vector<int> open_conditionals_;
   bool bare_ = false;
   bool match_arm_ = false;
+  int nesting_ = 0;
   bool read_end_ = false;
 
   friend class FlagSaver;

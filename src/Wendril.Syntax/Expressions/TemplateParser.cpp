@@ -134,8 +134,8 @@ Template TemplateParser::Parse(std::u16string_view text, bool bare_references,
   return Parse(std::make_shared<const std::u16string>(text), bare_references, literals);
 }
 
-std::shared_ptr<Template> TemplateParser::ParseQuoted(SharedText shared, int32_t start,
-                                                      int32_t end) {
+std::shared_ptr<Template> TemplateParser::ParseQuoted(SharedText shared, int32_t start, int32_t end,
+                                                      int nesting) {
   if (!shared) shared = EmptyText();
   std::u16string_view text = *shared;
   end = std::min<int32_t>(end, static_cast<int32_t>(text.size()));
@@ -160,12 +160,12 @@ std::shared_ptr<Template> TemplateParser::ParseQuoted(SharedText shared, int32_t
     if (c == u'{') {
       needed = true;
       int32_t close = -1;
-      ParseResult parsed = ExpressionParser::ParseEmbedded(shared, i + 1, close);
+      ParseResult parsed = ExpressionParser::ParseEmbedded(shared, i + 1, close, nesting);
       if (close < 0 || close >= end) {
         // The brace closes outside the quotes, or never: read the part again
         // as if the text stopped where the quotes do.
         auto cut = std::make_shared<const std::u16string>(text.substr(0, end));
-        parsed = ExpressionParser::ParseEmbedded(cut, i + 1, close);
+        parsed = ExpressionParser::ParseEmbedded(cut, i + 1, close, nesting);
         if (close < 0) close = end - 1;
       }
       if (!parsed.Errors.empty()) {

@@ -288,6 +288,52 @@ TEST(ExpressionParserTest, AssignmentWordingsDifferByForm) {
             "'+=' assigns, which isn't allowed here. Assign on a line of its own: $x += 1.");
 }
 
+TEST(ExpressionParserTest, DeepNestingAndLongChainsStopWithAnError) {
+  struct Case {
+    std::u16string text;
+    const char* message;
+  } cases[] = {
+      {std::u16string(20000, u'(') + u"1",
+       "This expression nests too deeply to read: brackets, signs and conditionals go at most "
+       "256 levels deep."},
+      {std::u16string(20000, u'-') + u"1",
+       "This expression nests too deeply to read: brackets, signs and conditionals go at most "
+       "256 levels deep."},
+      {[] {
+         std::u16string text;
+         for (int i = 0; i < 20000; ++i) text += u"$a ? 1 : ";
+         return text + u"2";
+       }(),
+       "This expression nests too deeply to read: brackets, signs and conditionals go at most "
+       "256 levels deep."},
+      {std::u16string(5000, u'[') + std::u16string(5000, u'{'),
+       "This expression nests too deeply to read: brackets, signs and conditionals go at most "
+       "256 levels deep."},
+      {[] {
+         std::u16string text = u"$a";
+         for (int i = 0; i < 20000; ++i) text += u" + $a";
+         return text;
+       }(),
+       "This expression is too long to read: at most 10000 operators or links follow each "
+       "other. Split it into steps."},
+      {[] {
+         std::u16string text = u"$a";
+         for (int i = 0; i < 20000; ++i) text += u".b";
+         return text;
+       }(),
+       "This expression is too long to read: at most 10000 operators or links follow each "
+       "other. Split it into steps."},
+  };
+  for (const auto& c : cases) {
+    auto result = ExpressionParser::ParseExpression(c.text);
+    ASSERT_FALSE(result.Errors.empty());
+    bool found = false;
+    for (const auto& error : result.Errors) found = found || U8(error.Message()) == c.message;
+    EXPECT_TRUE(found) << U8(result.Errors[0].Message());
+    EXPECT_NE(result.Root(), nullptr);
+  }
+}
+
 TEST(ExpressionParserTest, NullTextParsesAsEmptyAndStaysNull) {
   auto result = ExpressionParser::ParseExpression(ExpressionParser::SharedText());
   EXPECT_EQ(result.Text, nullptr);
