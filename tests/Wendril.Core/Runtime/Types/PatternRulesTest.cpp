@@ -1,4 +1,6 @@
 #include <map>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +223,34 @@ TEST(PatternLiteralsTest, StaticConversionsAreDoneOnce) {
   EXPECT_EQ(U8(Values::ToStr(literal.Convert(convert))), "my-post");
   EXPECT_EQ(U8(Values::ToStr(literal.Convert(convert))), "my-post");
   EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace Wendril::Core
+
+namespace Wendril::Core {
+namespace {
+
+TEST(PatternLiteralScopeTest, ManyThreadsShareOneBoundedCache) {
+  Ref<RefinedType> code = PatternType(u"Code", u"/^c[0-9]+$/");
+  auto scope = PatternLiteralScope::Empty()->With({{u"Code", Value::Object(code)}});
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 2000; ++i) {
+        std::u16string word(1, u'c');
+        word += Values::FormatNumber(t * 2000 + i);
+        auto literal = scope->Resolve(word);
+        ASSERT_TRUE(literal);
+        ASSERT_EQ(literal->Word, word);
+        word.front() = u'x';
+        ASSERT_FALSE(scope->Resolve(word));
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  // A word past 256 characters is resolved without being remembered.
+  EXPECT_TRUE(scope->Resolve(u"c" + std::u16string(300, u'1')));
 }
 
 }  // namespace

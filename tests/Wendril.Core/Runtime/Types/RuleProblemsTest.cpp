@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Wendril.Core/Runtime/Types/TypeRef.h"
 #include "Wendril.Core/Runtime/Types/TypeRules.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/RegexValue.h"
+#include "Wendril.Syntax/Metadata/NativeTypes.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Core {
@@ -221,6 +223,64 @@ TEST(RuleProblemsTest, WordsAndJoins) {
   EXPECT_TRUE(TypeRules::ItemFits(u"int", Value::Text(u" 12 ")));
   EXPECT_FALSE(TypeRules::ItemFits(u"int", Value::Number(1.5)));
   EXPECT_FALSE(TypeRules::ItemFits(u"date", Value::Text(u"2026")));
+}
+
+}  // namespace
+}  // namespace Wendril::Core
+
+namespace Wendril::Core {
+namespace {
+
+// With the native types registered, their declared options are known words.
+class RegisteredNatives : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Syntax::NativeTypeInfo uuid;
+    uuid.Name = u"uuid";
+    uuid.Options = {u"v"};
+    Syntax::NativeTypes::Register(uuid);
+    Syntax::NativeTypeInfo password;
+    password.Name = u"password";
+    password.Options = {u"upper", u"lower", u"digit", u"symbol", u"common", u"score", u"algorithm"};
+    Syntax::NativeTypes::Register(password);
+  }
+  void TearDown() override { Syntax::NativeTypes::ResetForTests(); }
+};
+
+TEST_F(RegisteredNatives, NativeOptionsAreKnown) {
+  struct Case {
+    const char16_t* Text;
+    const char* Problem;  // null for none
+  };
+  const Case cases[] = {
+      {u"uuid(v: 9)", "v on uuid(v: 9) must be a UUID version from 1 to 8, or any."},
+      {u"uuid(v: any)", nullptr},
+      {u"uuid(v: 7)", nullptr},
+      {u"password(algorithm: 'Argon2ID')", nullptr},
+      {u"password(algorithm: md5)",
+       "algorithm on password(algorithm: md5) must be argon2id or "
+       "bcrypt."},
+      {u"uuid(vv: 4)",
+       "uuid(vv: 4) has no rule or option 'vv'. Use min, max, pattern, one_of, "
+       "not, v."},
+  };
+  for (const Case& c : cases) {
+    TypeRefPtr reference = TypeRef::Parse(c.Text);
+    ASSERT_TRUE(reference && reference->Base) << Syntax::Utf8::Encode(c.Text);
+    std::u16string problem;
+    TypeRules::OptionList options;
+    for (const MapObject::Entry& entry : reference->Options->Snapshot()) {
+      options.emplace_back(std::u16string(entry.Key.TextView()), entry.Item);
+    }
+    auto found = TypeRules::FromOptions(options, problem)
+                     ->ProblemFor(reference->Base->Name, reference->ToItemString());
+    if (c.Problem) {
+      ASSERT_TRUE(found) << Syntax::Utf8::Encode(c.Text);
+      EXPECT_EQ(U8(*found), c.Problem);
+    } else {
+      EXPECT_FALSE(found) << U8(*found);
+    }
+  }
 }
 
 }  // namespace
