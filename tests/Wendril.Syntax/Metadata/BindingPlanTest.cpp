@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Wendril.Syntax/Expressions/ParameterList.h"
 #include "Wendril.Syntax/Metadata/BindingPlan.h"
 #include "Wendril.Syntax/Metadata/Signature.h"
+#include "Wendril.Syntax/Text/Spelling.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Syntax {
@@ -220,6 +222,51 @@ TEST(BindingPlan, OrderAndChoose) {
   auto [none, none_index] = BindingPlan::Choose({}, named);
   EXPECT_FALSE(none.has_value());
   EXPECT_EQ(none_index, -1);
+}
+
+}  // namespace
+}  // namespace Wendril::Syntax
+
+namespace Wendril::Syntax {
+namespace {
+
+// What a caller words from a plan: the slot list of an unknown name, the
+// near miss of a word union, and the one-of group a call filled twice.
+TEST(BindingPlan, ProblemsCarryWhatMessagesNeed) {
+  Signature sort = Signature::Parse(u"by?: fn(item), order?: asc|desc, limit?: int");
+  BindingPlan unknown = BindingPlan::Make(sort.BindingSlots(), Shapes({"n:limt"}));
+  ASSERT_EQ(unknown.Problems().size(), 1u);
+  const BindingProblem& name = unknown.Problems()[0];
+  EXPECT_EQ(name.Kind, BindingProblemKind::UnknownName);
+  EXPECT_EQ(Utf8::Encode(*name.Name), "limt");
+  EXPECT_EQ(sort.ParameterNames(), (std::vector<std::u16string>{u"by", u"order", u"limit"}));
+  EXPECT_EQ(Spelling::Closest(*name.Name, sort.ParameterNames()), u"limit");
+
+  BindingPlan word = BindingPlan::Make(sort.BindingSlots(), Shapes({"v", "w:decs"}));
+  ASSERT_EQ(word.Problems().size(), 1u);
+  const BindingProblem& not_a_value = word.Problems()[0];
+  EXPECT_EQ(not_a_value.Kind, BindingProblemKind::NotAValue);
+  ASSERT_EQ(not_a_value.Slot, 1);
+  const BindingSlot& order = sort.BindingSlots()[not_a_value.Slot];
+  ASSERT_TRUE(order.IsEnum());
+  EXPECT_EQ(Spelling::Closest(*not_a_value.Name, *order.Values), u"desc");
+
+  Signature shift = Signature::Parse(u"and|or|xor|shift?: number, invert?: bool");
+  BindingPlan both = BindingPlan::Make(shift.BindingSlots(), Shapes({"n:and", "n:or"}));
+  EXPECT_TRUE(both.Binds());
+  ASSERT_EQ(shift.Groups().size(), 1u);
+  std::vector<std::u16string> members;
+  int given = 0;
+  for (const ParameterInfo* p : shift.Groups()[0]) {
+    members.push_back(p->Name);
+    for (const ArgumentBinding& b : both.Bindings())
+      if (b.Slot >= 0 && shift.Parameters[b.Slot].Name == p->Name) ++given;
+  }
+  EXPECT_EQ(given, 2);
+  EXPECT_TRUE(ParameterList::GroupProblem(u"->bits()", members, true, given).has_value());
+  EXPECT_FALSE(ParameterList::GroupProblem(u"->bits()", members, true, 1).has_value());
+  EXPECT_FALSE(ParameterList::GroupProblem(u"->bits()", members, true, 0).has_value());
+  EXPECT_TRUE(ParameterList::GroupProblem(u"->bits()", members, false, 0).has_value());
 }
 
 }  // namespace
