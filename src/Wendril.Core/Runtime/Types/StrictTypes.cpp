@@ -11,6 +11,7 @@
 #include "Wendril.Core/Runtime/Types/ProjectFile.h"
 #include "Wendril.Core/Runtime/Types/TypeContext.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Syntax/Markup/MarkupDocument.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 
@@ -144,6 +145,12 @@ std::u16string StrictTypes::Describe(const std::vector<StrictProblem>& problems)
                u" more type errors; wendril check lists them all.";
   }
   return message;
+}
+
+WendrilException StrictTypes::Error(const std::vector<StrictProblem>& problems) {
+  WendrilException error(Describe(problems), u"Type");
+  error.SetOffset(problems.front().Offset);
+  return error;
 }
 
 void StrictTypes::InstallChecker(Checker check) {

@@ -18,6 +18,7 @@ class MarkupDocument;
 namespace Wendril::Core {
 
 class ITypeModule;
+class WendrilException;
 
 struct StrictProblem {
   std::int32_t Offset = 0;
@@ -50,6 +51,10 @@ struct StrictTypes {
   static std::vector<StrictProblem> Problems(const ITypeModule& module);
   // The message that stops a strict script; `problems` is not empty.
   static std::u16string Describe(const std::vector<StrictProblem>& problems);
+
+  // The Type error that stops a strict script: Describe's message at the
+  // first problem's offset (the interpreter adds the module's location).
+  static WendrilException Error(const std::vector<StrictProblem>& problems);
 
   // Run once at program start (tests install their own); an empty function
   // removes the check.

@@ -23,6 +23,8 @@ class RefinedType;
 class TypeRef;
 using TypeRefPtr = std::shared_ptr<const TypeRef>;
 
+// Always held by a shared pointer (the factories below make one), since
+// copies may hand back the same object.
 class TypeRef : public std::enable_shared_from_this<TypeRef> {
  public:
   TypeRef() = default;

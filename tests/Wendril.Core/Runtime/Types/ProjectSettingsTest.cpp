@@ -10,6 +10,7 @@
 #include "Wendril.Core/Runtime/Types/TypeContext.h"
 #include "Wendril.Core/Runtime/Types/TypeDefaults.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Syntax/Markup/MarkupParser.h"
 #include "Wendril.Syntax/Text/SourceText.h"
 #include "Wendril.Syntax/Text/Utf8.h"
@@ -166,6 +167,9 @@ TEST(StrictTypesTest, DescribeCountsTheRest) {
             head + " There is 1 more type error; wendril check lists them all.");
   EXPECT_EQ(U8(StrictTypes::Describe({p, p, p, p, p})),
             head + " There are 4 more type errors; wendril check lists them all.");
+  WendrilException error = StrictTypes::Error({p, p});
+  EXPECT_EQ(U8(error.Type()), "Type");
+  EXPECT_EQ(error.Offset(), std::optional<std::int32_t>(3));
   EXPECT_EQ(U8(p.ToString()),
             "StrictProblem { Offset = 3, Code = WD2010, Message = Can't add text to a number. }");
 }
