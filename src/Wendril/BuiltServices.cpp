@@ -1,5 +1,6 @@
 #include "Wendril/BuiltServices.h"
 
+#include "Wendril.Core/Output/Console.h"
 #include "Wendril.Core/Projects/ProjectConfig.h"
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
 #include "Wendril/CommandServices.h"
@@ -16,7 +17,11 @@ std::shared_ptr<const ProjectFile> LoadProject(const std::u16string& folder, boo
     std::u16string candidate = ProjectConfig::FullPath(folder + u"/wendril.json");
     if (ProjectConfig::DiskFileExists(candidate)) path = candidate;
   } else {
-    path = ProjectConfig::Find(folder);
+    std::u16string skipped;
+    path = ProjectConfig::Find(folder, &skipped);
+    // A project file of another user is never read; say so, or the user
+    // would wonder why their settings are ignored.
+    if (!skipped.empty()) Output::Console::Error().WriteLine(skipped);
   }
   if (!path) return nullptr;
   ProjectConfig config = ProjectConfig::Parse(ProjectConfig::DiskReadText(*path), *path);
