@@ -342,7 +342,10 @@ void ScriptConverter::CodeWriter::WriteComment(const MarkupComment& comment, int
   const std::u16string_view mark = comment.IsDoc() ? u"///" : u"//";
   for (const auto& line : lines) {
     std::u16string text(mark);
-    if (!line.empty()) text += u" " + XmlExamples(line);
+    if (!line.empty()) {
+      text += u' ';
+      text += XmlExamples(line);
+    }
     Line(depth, text);
   }
 }
