@@ -1,5 +1,7 @@
 #include "Wendril.Syntax/Metadata/BindingPlan.h"
 
+#include <array>
+
 #include "Wendril.Syntax/Metadata/Signature.h"
 #include "Wendril.Syntax/Text/Trimming.h"
 
@@ -28,12 +30,38 @@ int32_t RestOf(const BindingPlan::Slots& slots) {
   return -1;
 }
 
+// A list that lives on the stack for the few arguments a call has, so that a
+// plan allocates only what it hands back.
+template <typename T, size_t N>
+class Small {
+ public:
+  void push_back(T value) {
+    if (size_ < N)
+      inline_[size_] = std::move(value);
+    else
+      spill_.push_back(std::move(value));
+    ++size_;
+  }
+  size_t size() const { return size_; }
+  T& operator[](size_t i) { return i < N ? inline_[i] : spill_[i - N]; }
+  const T& operator[](size_t i) const { return i < N ? inline_[i] : spill_[i - N]; }
+
+ private:
+  std::array<T, N> inline_{};
+  std::vector<T> spill_;
+  size_t size_ = 0;
+};
+
+// Arguments in one call rarely pass this; more spill to the heap.
+constexpr size_t kInline = 16;
+
+// A flag or a name waiting for its slot; a named word's matched text waits in
+// the argument's binding.
 struct Claim {
   std::u16string_view Name;
   int32_t Argument;
   bool Flag;
   BindingRole Role;
-  std::optional<std::u16string> Text;
 };
 
 }  // namespace
@@ -95,9 +123,8 @@ BindingPlan BindingPlan::Make(const Slots& slots, const std::vector<ArgumentShap
     return &plan.problems_.back();
   };
 
-  std::vector<int32_t> positional;
-  std::vector<int32_t> late;
-  std::vector<Claim> flags, names;
+  Small<int32_t, kInline> positional, late;
+  Small<Claim, kInline> flags, names;
   static const std::u16string kEmpty;
 
   // Positional values and bare words, in written order.
@@ -123,7 +150,7 @@ BindingPlan BindingPlan::Make(const Slots& slots, const std::vector<ArgumentShap
     } else if (o.KeepWords && !s.Negated && slot >= 0 && !slots[slot].IsEnum()) {
       bind(i, slot, u, BindingRole::Kept, std::nullopt);
     } else if (SlotOf(slots, word) >= 0) {
-      flags.push_back({word, i, true, BindingRole::Flag, std::nullopt});
+      flags.push_back({word, i, true, BindingRole::Flag});
       continue;
     } else if (infers(i, slot)) {
       bind(i, slot, u, BindingRole::Inferred, std::nullopt);
@@ -138,14 +165,14 @@ BindingPlan BindingPlan::Make(const Slots& slots, const std::vector<ArgumentShap
   for (int32_t i = 0; i < n; ++i) {
     const ArgumentShape& s = shapes[i];
     if (s.Form != ArgumentForm::Named) continue;
-    Claim claim{s.Name, i, false, BindingRole::Value, std::nullopt};
+    Claim claim{s.Name, i, false, BindingRole::Value};
     if (s.Word) {
       const int32_t named = SlotOf(slots, s.Name);
       std::optional<std::u16string> match;
       if (!s.Negated && named >= 0) match = slots[named].Match(*s.Word);
       if (match) {
         claim.Role = BindingRole::Word;
-        claim.Text = std::move(match);
+        plan.bindings_[i].Text = std::move(match);
       } else if (o.KeepWords &&
                  ((named < 0 && rest >= 0) || (named >= 0 && !slots[named].IsEnum()))) {
         claim.Role = BindingRole::Kept;
@@ -156,7 +183,7 @@ BindingPlan BindingPlan::Make(const Slots& slots, const std::vector<ArgumentShap
         problem(BindingProblemKind::NotAValue, i, named, *s.Word);
       }
     }
-    names.push_back(std::move(claim));
+    names.push_back(claim);
   }
 
   const int32_t taken = static_cast<int32_t>(positional.size());
@@ -164,29 +191,39 @@ BindingPlan BindingPlan::Make(const Slots& slots, const std::vector<ArgumentShap
     problem(BindingProblemKind::TooMany, -1, -1, std::nullopt)->Count = taken;
   for (int32_t k = 0; k < count; ++k) {
     if (!slots[k].NamedOnly) continue;
-    if (k < taken) problem(BindingProblemKind::NamedOnly, positional[k], k, slots[k].Name);
+    if (k < taken)
+      problem(BindingProblemKind::NamedOnly, positional[static_cast<size_t>(k)], k, slots[k].Name);
     break;
   }
 
   // Which argument filled each position or slot index.
-  std::vector<int32_t> filled(static_cast<size_t>(count + n + 1), -1);
+  const size_t indexes = static_cast<size_t>(count + n + 1);
+  std::array<int32_t, 4 * kInline> filled_inline;
+  std::vector<int32_t> filled_heap;
+  int32_t* filled = filled_inline.data();
+  if (indexes > filled_inline.size()) {
+    filled_heap.resize(indexes);
+    filled = filled_heap.data();
+  }
+  std::fill(filled, filled + indexes, -1);
   for (int32_t p = 0; p < taken; ++p) filled[p] = positional[p];
 
-  auto settle = [&](Claim& claim) {
+  auto settle = [&](const Claim& claim) {
+    std::optional<std::u16string> text = std::move(plan.bindings_[claim.Argument].Text);
     const int32_t named = SlotOf(slots, claim.Name);
     if (named < 0) {
       if (rest < 0) {
         problem(BindingProblemKind::UnknownName, claim.Argument, -1, claim.Name);
-        bind(claim.Argument, -1, -1, claim.Role, std::move(claim.Text));
+        bind(claim.Argument, -1, -1, claim.Role, std::move(text));
       } else {
         BindingRole role = claim.Flag                         ? BindingRole::Flag
                            : claim.Role == BindingRole::Value ? BindingRole::Rest
                                                               : claim.Role;
-        bind(claim.Argument, -1, -1, role, std::move(claim.Text));
+        bind(claim.Argument, -1, -1, role, std::move(text));
       }
       return;
     }
-    bind(claim.Argument, named, named, claim.Role, std::move(claim.Text));
+    bind(claim.Argument, named, named, claim.Role, std::move(text));
     if (slots[named].PositionalOnly && !claim.Flag)
       problem(BindingProblemKind::PositionalOnly, claim.Argument, named, claim.Name);
     if (filled[named] >= 0) {
@@ -199,11 +236,12 @@ BindingPlan BindingPlan::Make(const Slots& slots, const std::vector<ArgumentShap
       filled[named] = claim.Argument;
     }
   };
-  for (Claim& claim : flags) settle(claim);
-  for (Claim& claim : names) settle(claim);
+  for (size_t k = 0; k < flags.size(); ++k) settle(flags[k]);
+  for (size_t k = 0; k < names.size(); ++k) settle(names[k]);
 
   // Values written after named arguments fill the first index still empty.
-  for (int32_t i : late) {
+  for (size_t k = 0; k < late.size(); ++k) {
+    const int32_t i = late[k];
     const ArgumentShape& s = shapes[i];
     const int32_t named = s.Word ? SlotOf(slots, *s.Word) : -1;
     if (named >= 0) {
