@@ -172,10 +172,9 @@ int BinaryLevel(const Token& token) {
 int ParserCore::LevelOf(const Token& token) { return BinaryLevel(token); }
 
 void ParserCore::ReadToken() {
-  buffer_.push_back(lexer_.NextToken());
+  const Token& stored = buffer_.emplace_back([this] { return lexer_.NextToken(); });
   // The lexer reads only the kind and the text of the token before; a view
   // of the stored token's text spares copying the whole token.
-  const Token& stored = buffer_.back();
   lexer_.Previous.Kind = stored.Kind;
   lexer_.Previous.Text = TokenText(stored.Text.View());
   lexer_.Previous.Span = stored.Span;

@@ -31,18 +31,22 @@ class TokenBuffer {
   const Token& operator[](size_t i) const { return const_cast<TokenBuffer&>(*this)[i]; }
   const Token& back() const { return (*this)[size_ - 1]; }
 
-  void push_back(Token&& token) {
+  // Stores what `make` returns, built in place (no move of the token).
+  template <typename Make>
+  const Token& emplace_back(Make&& make) {
     void* slot;
     if (size_ < kInline) {
       slot = reinterpret_cast<Token*>(inline_) + size_;
     } else {
       const size_t i = size_ - kInline;
-      if (i % kChunk == 0)
+      if (i % kChunk == 0) {
         chunks_.push_back(Chunk(static_cast<Token*>(::operator new(kChunk * sizeof(Token)))));
+      }
       slot = chunks_[i / kChunk].get() + i % kChunk;
     }
-    new (slot) Token(std::move(token));
+    Token* token = new (slot) Token(make());
     ++size_;
+    return *token;
   }
 
  private:
