@@ -190,16 +190,11 @@ std::optional<std::u16string> CodeSpellings::Normalize(std::optional<std::u16str
   Collect(*text, 0, static_cast<int32_t>(text->size()), list, 0);
   std::u16string out(*text);
   if (list.empty()) return out;
-  // From the end, so earlier offsets stay valid. Two inserts at one offset
-  // (the " }" after one reference and the "{ " before the next) go in last
-  // first, so they come out in the order they were collected.
-  std::vector<size_t> order(list.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&list](size_t a, size_t b) {
-    return list[a].Start != list[b].Start ? list[a].Start > list[b].Start : a > b;
-  });
-  for (size_t i : order) {
-    const Replacement& r = list[i];
+  // From the end, so earlier offsets stay valid; equal starts keep the
+  // order they were collected in.
+  std::stable_sort(list.begin(), list.end(),
+                   [](const Replacement& a, const Replacement& b) { return a.Start > b.Start; });
+  for (const Replacement& r : list) {
     out.replace(static_cast<size_t>(r.Start), static_cast<size_t>(r.Length), r.Text);
   }
   return out;

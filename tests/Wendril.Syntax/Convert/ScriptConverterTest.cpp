@@ -145,6 +145,8 @@ TEST(CodeSpellingsTest, Normalize) {
       {u"echo \"Hello $name!\"", u"echo \"Hello { $name }!\""},
       {u"@sql(\"select $1\")", u"@sql(\"select $1\")"},
       {u"@sql(\"select * where id = $id\")", u"@sql(\"select * where id = $id\")"},
+      {u"@sql(query: \"where id = $id\")", u"@sql(query: \"where id = $id\")"},
+      {u"echo \"$a, $b\"", u"echo \"{ $a }, { $b }\""},
       {u"$x = 'plain'", u"$x = 'plain'"},
   };
   for (const Case& c : cases) {

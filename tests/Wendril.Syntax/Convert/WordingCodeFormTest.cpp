@@ -25,6 +25,9 @@ TEST_F(WordingCodeFormTest, MessagesReadInTheFormOfTheFile) {
       {u"Write <echo value=\"$x\" /> instead.", u"Write echo $x instead."},
       {u"Use <if test=\"$a ge 3\" /> here.", u"Use if $a >= 3 here."},
       {u"Add <let name=\"n\" value=\"$a eq 1\" /> first.", u"Add $n = $a == 1 first."},
+      {u"Use <let> with a map literal: <let name=\"m\" value=\"{ a: 1 }\" />.",
+       u"Use let with a map literal: $m = { a: 1 }."},
+      {u"Use <for each=\"item\" in=\"$items\">.", u"Use for item in $items."},
       {u"Plain text stays.", u"Plain text stays."},
   };
   for (const Case& c : cases) {
