@@ -14,7 +14,7 @@
 
 namespace Wendril::Syntax {
 
-struct ElementInfo;
+class ElementInfo;
 class MarkupElement;
 
 struct ContentRules {

@@ -46,7 +46,8 @@ enum class ElementRole : uint8_t {
   RouteGroup = 17
 };
 
-struct ElementInfo {
+class ElementInfo {
+ public:
   std::u16string Name;
   std::u16string Description;
   std::vector<AttributeInfo> Attributes;

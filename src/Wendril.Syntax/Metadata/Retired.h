@@ -14,7 +14,7 @@
 
 namespace Wendril::Syntax {
 
-struct ElementInfo;
+class ElementInfo;
 
 struct Retired {
   using Map = std::unordered_map<std::u16string, RetiredInfo>;
