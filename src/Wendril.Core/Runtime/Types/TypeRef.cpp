@@ -44,9 +44,17 @@ struct CachedParse {
   std::int32_t Version;
 };
 
+// Looks a text up without copying it into a key first.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::u16string_view text) const noexcept {
+    return std::hash<std::u16string_view>()(text);
+  }
+};
+
 struct ParseCache {
   std::shared_mutex Lock;
-  std::unordered_map<std::u16string, CachedParse> Entries;
+  std::unordered_map<std::u16string, CachedParse, TextHash, std::equal_to<>> Entries;
 };
 
 ParseCache& Cache() {
@@ -225,7 +233,7 @@ TypeRefPtr TypeRef::ParseText(std::optional<std::u16string_view> given) {
 }
 
 TypeRefPtr TypeRef::Parse(std::optional<std::u16string_view> given) {
-  const std::u16string key(given.value_or(std::u16string_view()));
+  const std::u16string_view key = given.value_or(std::u16string_view());
   const std::int32_t version = Syntax::NativeTypes::Version();
   ParseCache& cache = Cache();
   {
@@ -238,7 +246,7 @@ TypeRefPtr TypeRef::Parse(std::optional<std::u16string_view> given) {
   TypeRefPtr result = ParseText(key);
   std::unique_lock lock(cache.Lock);
   if (cache.Entries.size() > kParseCacheLimit) cache.Entries.clear();
-  cache.Entries[key] = CachedParse{result, version};
+  cache.Entries.insert_or_assign(std::u16string(key), CachedParse{result, version});
   return result;
 }
 
