@@ -13,22 +13,6 @@ const std::shared_ptr<const std::u16string>& EmptyText() {
   return empty;
 }
 
-int BracketDelta(const Token& token) {
-  if (token.Kind != TokenKind::Punctuation || token.Text.size() != 1) return 0;
-  switch (token.Text[0]) {
-    case u'(':
-    case u'[':
-    case u'{':
-      return 1;
-    case u')':
-    case u']':
-    case u'}':
-      return -1;
-    default:
-      return 0;
-  }
-}
-
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
 }  // namespace
@@ -194,19 +178,9 @@ const Token& ParserCore::PeekAhead(size_t n) {
   return token;
 }
 
-const Token& ParserCore::Advance() {
-  const Token& token = Peek();
-  if (token.Kind != TokenKind::EndOfInput) {
-    ++pos_;
-    current_ = nullptr;
-    last_end_ = token.Span.Start + token.Span.Length;
-    depth_ += BracketDelta(token);
-  }
-  if (token.Advice) {
-    bool tilde = token.Kind == TokenKind::Error && !token.Text.empty() && token.Text[0] == u'~';
-    Error(token.AdviceSpan, Wording(*token.Advice), tilde ? u"WD4006" : u"WD2001");
-  }
-  return token;
+void ParserCore::ReportAdvice(const Token& token) {
+  bool tilde = token.Kind == TokenKind::Error && !token.Text.empty() && token.Text[0] == u'~';
+  Error(token.AdviceSpan, Wording(std::u16string(*token.Advice)), tilde ? u"WD4006" : u"WD2001");
 }
 
 void ParserCore::PassOver() {

@@ -66,7 +66,23 @@ class ParserCore {
     return current_level_;
   }
   static int LevelOf(const Token& token);
-  const Token& Advance();
+  // Consumes the current token (never the end) and reports its advice.
+  const Token& Advance() {
+    const Token& token = Peek();
+    if (token.Kind != TokenKind::EndOfInput) {
+      ++pos_;
+      current_ = nullptr;
+      last_end_ = token.Span.Start + token.Span.Length;
+      if (token.Kind == TokenKind::Punctuation && token.Text.size() == 1) {
+        const char16_t c = token.Text[0];
+        if (c == u'(' || c == u'[' || c == u'{') ++depth_;
+        if (c == u')' || c == u']' || c == u'}') --depth_;
+      }
+    }
+    if (token.Advice) ReportAdvice(token);
+    return token;
+  }
+  void ReportAdvice(const Token& token);
   Token Expect(std::u16string_view expected, std::u16string_view context);
   std::u16string_view Raw(const Token& token) const;
   bool StartsLine(const Token& token) const;
