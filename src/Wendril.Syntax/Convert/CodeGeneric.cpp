@@ -4,6 +4,7 @@
 // element catalogue knows it, by their own shape otherwise.
 #include <algorithm>
 
+#include "Wendril.Syntax/Code/CodeArguments.h"
 #include "Wendril.Syntax/Convert/CodeWriter.h"
 #include "Wendril.Syntax/Convert/ElementShape.h"
 #include "Wendril.Syntax/Grammar/Lexicon.h"
@@ -60,10 +61,18 @@ void ScriptConverter::CodeWriter::WriteGeneric(const MarkupElement& element, int
   out_ += Indent(depth, joined);
   out_ += ElementInfo::BareName(name);
   if (!element.Attributes.empty()) {
-    // Which attribute an unnamed first argument fills comes from the element
-    // catalogue's argument rules; until those exist every argument is named.
+    // The attribute an unnamed first argument fills comes first, without its name.
+    const auto positional = CodeArguments::Positional(std::u16string_view(name));
     std::vector<std::u16string> arguments;
     for (const auto& attribute : element.Attributes) {
+      if (!positional || attribute.Name != *positional || !attribute.Value) continue;
+      std::u16string text = FormatAttribute(element, attribute);
+      const std::u16string prefix = attribute.Name + u": ";
+      arguments.push_back(text.starts_with(prefix) ? text.substr(prefix.size())
+                                                   : attribute.Value->Value());
+    }
+    for (const auto& attribute : element.Attributes) {
+      if (positional && attribute.Name == *positional && attribute.Value) continue;
       arguments.push_back(FormatAttribute(element, attribute));
     }
     out_ += u"(";

@@ -260,6 +260,14 @@ TEST(CodeWriterTest, GenericElements) {
        {u"<echo> on line 1 has a shape the short form can't hold, so it was written as "
         u"echo(...)."}},
       {"bare element", u"<wendril><Spacer /></wendril>", u"Spacer\n", {}},
+      {"the positional attribute comes first, unnamed",
+       u"<wendril><expect to_be=\"3\" value=\"$n\" /></wendril>",
+       u"expect($n, to_be: 3)\n",
+       {}},
+      {"without a catalogue a plain value stays bare",
+       u"<wendril><Button on_click=\"$n += 1\">Add</Button></wendril>",
+       u"Button(on_click: $n += 1) \"Add\"\n",
+       {}},
   });
 }
 
