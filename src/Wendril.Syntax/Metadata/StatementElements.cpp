@@ -1,0 +1,82 @@
+#include "Wendril.Syntax/Metadata/StatementElements.h"
+
+#include <atomic>
+
+#include "Wendril.Syntax/Expressions/ExprNodes.h"
+#include "Wendril.Syntax/Markup/DecodedText.h"
+#include "Wendril.Syntax/Markup/MarkupElement.h"
+#include "Wendril.Syntax/Metadata/CodeArguments.h"
+#include "Wendril.Syntax/Metadata/ElementInfo.h"
+#include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/SourceText.h"
+
+namespace Wendril::Syntax {
+
+namespace {
+
+std::atomic<StatementElements::CodeParse> g_parse{nullptr};
+
+bool IsLowerStart(std::u16string_view name) { return !name.empty() && CharClass::IsLower(name[0]); }
+
+}  // namespace
+
+void StatementElements::SetCodeParser(CodeParse parse) {
+  g_parse.store(parse, std::memory_order_release);
+}
+
+std::unique_ptr<MarkupElement> StatementElements::Read(const DecodedText& text,
+                                                       const ExprNode* call, const Lookup& lookup) {
+  CodeParse parse = g_parse.load(std::memory_order_acquire);
+  const CallNode* node = call ? call->As<CallNode>() : nullptr;
+  if (!parse || !node || !node->Callee || !lookup) return nullptr;
+  const IdentifierNode* callee = node->Callee->As<IdentifierNode>();
+  if (!callee || !IsLowerStart(callee->Name)) return nullptr;
+  const ElementInfo* info = lookup(callee->Name);
+  if (!info) return nullptr;
+
+  // The call must stand in the text with one source offset per character,
+  // so that positions in the new parse are positions in the file.
+  const int64_t start = node->Span.Start, length = node->Span.Length;
+  const int64_t size = static_cast<int64_t>(text.Value().size());
+  if (start < 0 || length <= 0 || start + length > size) return nullptr;
+  const int32_t origin = text.OffsetAt(static_cast<size_t>(start));
+  for (int64_t i = 1; i < length; ++i)
+    if (text.OffsetAt(static_cast<size_t>(start + i)) != origin + i) return nullptr;
+
+  std::u16string source(static_cast<size_t>(origin > 0 ? origin : 0), u' ');
+  source.append(text.Value(), static_cast<size_t>(start), static_cast<size_t>(length));
+  MarkupDocument document = parse(std::make_shared<SourceText>(std::move(source)));
+  for (const Diagnostic& d : document.Diagnostics)
+    if (d.Severity == DiagnosticSeverity::Error) return nullptr;
+
+  MarkupElement* root = nullptr;
+  for (auto& top : document.Nodes) {
+    if (!top->IsElement()) continue;
+    if (root) return nullptr;
+    root = static_cast<MarkupElement*>(top.get());
+  }
+  if (!root) return nullptr;
+  size_t found = root->Children.size();
+  for (size_t i = 0; i < root->Children.size(); ++i) {
+    if (!root->Children[i]->IsElement()) continue;
+    if (found != root->Children.size()) return nullptr;
+    found = i;
+  }
+  if (found == root->Children.size()) return nullptr;
+  if (static_cast<MarkupElement*>(root->Children[found].get())->Name != callee->Name)
+    return nullptr;
+  std::unique_ptr<MarkupElement> element(
+      static_cast<MarkupElement*>(root->Children[found].release()));
+  root->Children.erase(root->Children.begin() + static_cast<std::ptrdiff_t>(found));
+  element->Parent = nullptr;
+  for (MarkupAttribute& attribute : element->Attributes) {
+    if (!attribute.IsArgument || !attribute.Value) continue;
+    CodeArgumentValue value =
+        CodeArguments::Rewrite(attribute.Name, *attribute.Value, attribute.Quote == u'"',
+                               info->GetAttribute(attribute.Name));
+    attribute.Value = std::move(value.Value);
+  }
+  return element;
+}
+
+}  // namespace Wendril::Syntax

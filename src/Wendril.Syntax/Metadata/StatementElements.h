@@ -1,0 +1,35 @@
+// Reads a code-form call written where a statement stands (send(to: "a"))
+// back into the element it spells, so that a statement inside an expression
+// block runs as that element. The code parser is reached through a hook it
+// installs, so this library has no build dependency on it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "Wendril.Syntax/Markup/MarkupDocument.h"
+
+namespace Wendril::Syntax {
+
+class DecodedText;
+class ElementInfo;
+class ExprNode;
+class MarkupElement;
+class SourceText;
+
+struct StatementElements {
+  using Lookup = std::function<const ElementInfo*(std::u16string_view name)>;
+  // Parses code-form source into a document; never throws for syntax errors.
+  using CodeParse = MarkupDocument (*)(std::shared_ptr<const SourceText> source);
+
+  static void SetCodeParser(CodeParse parse);
+
+  // The detached element, its attribute values normalised with its
+  // description; null when the call spells no element (or no parser is
+  // installed).
+  static std::unique_ptr<MarkupElement> Read(const DecodedText& text, const ExprNode* call,
+                                             const Lookup& lookup);
+};
+
+}  // namespace Wendril::Syntax

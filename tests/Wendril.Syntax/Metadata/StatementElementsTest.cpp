@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "Wendril.Syntax/Expressions/ExpressionParser.h"
+#include "Wendril.Syntax/Markup/DecodedText.h"
+#include "Wendril.Syntax/Markup/MarkupElement.h"
+#include "Wendril.Syntax/Markup/MarkupParser.h"
+#include "Wendril.Syntax/Metadata/ElementInfo.h"
+#include "Wendril.Syntax/Metadata/StatementElements.h"
+#include "Wendril.Syntax/Text/SourceText.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Syntax {
+namespace {
+
+// The code parser stands in as a fake: it records the source it was given
+// and answers with the XML-form document the test chose.
+std::u16string g_seen;
+std::u16string g_answer;
+
+MarkupDocument FakeParse(std::shared_ptr<const SourceText> source) {
+  g_seen = std::u16string(source->Text());
+  return MarkupParser::Parse(std::make_shared<SourceText>(g_answer), DocumentKind::Script);
+}
+
+class StatementElementsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StatementElements::SetCodeParser(&FakeParse);
+    send_.Name = u"send";
+    send_.Attributes.emplace_back(u"when", AttributeKind::Bool, u"");
+  }
+  void TearDown() override { StatementElements::SetCodeParser(nullptr); }
+
+  std::unique_ptr<MarkupElement> Read(const DecodedText& text) {
+    parsed_ = ExpressionParser::ParseExpression(text.Value());
+    return StatementElements::Read(text, parsed_.Root().get(), [this](std::u16string_view name) {
+      return name == u"send" ? &send_ : nullptr;
+    });
+  }
+
+  ElementInfo send_;
+  ParseResult parsed_;
+};
+
+TEST_F(StatementElementsTest, ReadsTheElementACallSpells) {
+  g_answer = u"<wendril><send when=\"yes\" /></wendril>";
+  std::unique_ptr<MarkupElement> element = Read(DecodedText::Plain(u"send(when: yes)", 4));
+  ASSERT_NE(element, nullptr);
+  EXPECT_EQ(Utf8::Encode(element->Name), "send");
+  EXPECT_EQ(element->Parent, nullptr);
+  // Positions in the new parse are positions in the file.
+  EXPECT_EQ(Utf8::Encode(g_seen), "    send(when: yes)");
+}
+
+TEST_F(StatementElementsTest, RefusesWhatSpellsNoElement) {
+  g_answer = u"<wendril><send /></wendril>";
+  EXPECT_EQ(Read(DecodedText::Plain(u"mail(to: 1)", 0)), nullptr);
+  EXPECT_EQ(Read(DecodedText::Plain(u"$send(1)", 0)), nullptr);
+
+  // A decoded entity inside the call: the offsets are not consecutive.
+  DecodedText entity(u"send(1 < 2)", {0, 1, 2, 3, 4, 5, 6, 7, 11, 12, 13, 14, 15});
+  EXPECT_EQ(Read(entity), nullptr);
+
+  g_answer = u"<wendril><send /><send /></wendril>";
+  EXPECT_EQ(Read(DecodedText::Plain(u"send(1)", 0)), nullptr);
+  g_answer = u"<wendril><other /></wendril>";
+  EXPECT_EQ(Read(DecodedText::Plain(u"send(1)", 0)), nullptr);
+  g_answer = u"<wendril><send></wendril>";
+  EXPECT_EQ(Read(DecodedText::Plain(u"send(1)", 0)), nullptr);
+
+  StatementElements::SetCodeParser(nullptr);
+  g_answer = u"<wendril><send /></wendril>";
+  EXPECT_EQ(Read(DecodedText::Plain(u"send(1)", 0)), nullptr);
+}
+
+}  // namespace
+}  // namespace Wendril::Syntax
