@@ -276,11 +276,14 @@ void CodeReader::ParseMatch(MarkupElement* parent, int32_t start) {
 void CodeReader::ParseArm(MarkupElement* match) {
   const int32_t start = pos_;
   const size_t reported = document_.Diagnostics.size();
+  const size_t blocks = blocks_.size();
   const Extent pattern = ReadExpression(ExtentMode::ArmPattern);
   if (!(At(pos_) == u'=' && At(pos_ + 1) == u'>')) {
     for (std::u16string_view word : {u"case", u"when", u"default"}) {
       if (WordAt(start, word)) {
+        // Read again as a retired arm: what the scan found is found again.
         document_.Diagnostics.resize(reported);
+        blocks_.resize(blocks);
         pos_ = start;
         ParseRetiredArm(match, start, word);
         return;

@@ -314,6 +314,10 @@ void CodeReader::Finish(MarkupElement* element, int32_t start, int32_t end) {
   if (element->Children.empty() && element->ContentSpan.Length == 0) {
     element->IsSelfClosing = true;
     element->ContentSpan = TextSpan(element->Span.End(), 0);
+  } else if (element->ContentSpan.Length == 0 &&
+             (element->ContentSpan.Start < start || element->ContentSpan.Start > end)) {
+    // Handlers after a value (fn f() => $a catch e { }) give children but no content.
+    element->ContentSpan = TextSpan(element->Span.End(), 0);
   }
 }
 
