@@ -30,6 +30,9 @@ class CatalogueArgumentsTest : public ::testing::Test {
     chart_.Attributes.back().WrittenBare = true;
     chart_.Attributes.emplace_back(u"labels", AttributeKind::TemplateText, u"");
     chart_.Attributes.back().NameList = true;
+    chart_.Attributes.emplace_back(u"format", AttributeKind::Function, u"");
+    chart_.Attributes.emplace_back(u"hooks", AttributeKind::Functions, u"");
+    chart_.Attributes.emplace_back(u"keep", AttributeKind::Parameters, u"");
   }
 
   std::string Convert(std::u16string_view xml, bool knows_chart = true) {
@@ -67,6 +70,11 @@ TEST_F(CatalogueArgumentsTest, ValuesByKind) {
        "Chart(labels: ['north', 'south'])\n"},
       {u"<wendril><Chart labels=\"north\" /></wendril>", "Chart(labels: 'north')\n"},
       {u"<wendril><Wendril.Chart /></wendril>", "import Wendril.Charts\n\nChart\n"},
+      {u"<wendril><Chart format=\"money\" /></wendril>", "Chart(format: @money)\n"},
+      {u"<wendril><Chart hooks=\"a, @b\" /></wendril>", "Chart(hooks: [@a, @b])\n"},
+      {u"<wendril><Chart hooks=\"a b-c\" /></wendril>", "Chart(hooks: a b-c)\n"},
+      {u"<wendril><Chart keep=\"a, b\" /></wendril>", "Chart(keep: [a, b])\n"},
+      {u"<wendril><Chart keep=\"a\" /></wendril>", "Chart(keep: a)\n"},
   };
   for (const auto& [xml, code] : cases) EXPECT_EQ(Convert(xml), code) << Utf8::Encode(xml);
 }
