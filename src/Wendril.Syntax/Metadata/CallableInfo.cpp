@@ -29,6 +29,28 @@ CallableInfo::CallableInfo(const CallableInfo& o)
       KeepsArgumentsAsGiven(o.KeepsArgumentsAsGiven),
       CallbackMayGiveNothing(o.CallbackMayGiveNothing) {}
 
+CallableInfo& CallableInfo::operator=(const CallableInfo& o) {
+  if (this == &o) return *this;
+  Kind = o.Kind;
+  Name = o.Name;
+  Description = o.Description;
+  Signatures = o.Signatures;
+  Example = o.Example;
+  Deprecated = o.Deprecated;
+  Notes = o.Notes;
+  ReceiverType = o.ReceiverType;
+  Returns = o.Returns;
+  ReturnShape = o.ReturnShape;
+  Package = o.Package;
+  Role = o.Role;
+  KeepsWords = o.KeepsWords;
+  KeepsArgumentsAsGiven = o.KeepsArgumentsAsGiven;
+  CallbackMayGiveNothing = o.CallbackMayGiveNothing;
+  min_args_.store(-1, std::memory_order_relaxed);
+  max_args_.store(-1, std::memory_order_relaxed);
+  return *this;
+}
+
 std::vector<std::u16string> CallableInfo::Labels() const {
   std::vector<std::u16string> labels;
   labels.reserve(Signatures.size());

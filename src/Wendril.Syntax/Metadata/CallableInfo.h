@@ -34,7 +34,7 @@ class CallableInfo {
   CallableInfo(CallableKind kind, std::u16string name, std::u16string description,
                std::vector<Signature> signatures);
   CallableInfo(const CallableInfo& other);
-  CallableInfo& operator=(const CallableInfo&) = delete;
+  CallableInfo& operator=(const CallableInfo& other);
 
   CallableKind Kind;
   std::u16string Name;
