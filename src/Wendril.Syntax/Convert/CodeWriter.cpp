@@ -450,7 +450,7 @@ bool ScriptConverter::CodeWriter::IsName(std::u16string_view text) {
   if (text.empty()) return false;
   if (!CharClass::IsLetter(text[0]) && text[0] != u'_') return false;
   return std::all_of(text.begin(), text.end(), [](char16_t c) {
-    return CharClass::IsLetter(c) || CharClass::IsAsciiDigit(c) || c == u'_' || c == u'.';
+    return CharClass::IsLetter(c) || CharClass::IsDigit(c) || c == u'_' || c == u'.';
   });
 }
 
