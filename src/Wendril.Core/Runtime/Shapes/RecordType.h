@@ -15,6 +15,7 @@
 #include "Wendril.Core/Runtime/Shapes/FieldDefinition.h"
 #include "Wendril.Core/Runtime/Shapes/TypeScope.h"
 #include "Wendril.Core/Runtime/Types/DeclaredType.h"
+#include "Wendril.Core/Runtime/Types/TypeRules.h"
 #include "Wendril.Core/Runtime/Values/HeapObject.h"
 #include "Wendril.Core/Runtime/Values/IWObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
@@ -38,12 +39,10 @@ class IRecordKind {
 // What happens to keys of the data that the type has no field for.
 enum class ExtraPolicy : std::uint8_t { Drop = 0, Keep = 1, Error = 2 };
 
-// One validate rule: a test over the record's fields and its message.
-struct RecordValidator {
-  std::u16string Test;
-  std::optional<std::u16string> Message;
-};
-using ValidatorPtr = std::shared_ptr<const RecordValidator>;
+// One validate rule (a test over the record's fields and its message), shared
+// by identity with the types that join it.
+using RecordValidator = Validator;
+using ValidatorPtr = std::shared_ptr<const Validator>;
 
 // One construct block: the element that holds it and the type that declared it.
 struct ConstructBlock {

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "Wendril.Core/Runtime/Shapes/Neighbours.h"
 #include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Shapes/RecordType.h"
 #include "Wendril.Core/Runtime/Shapes/ShapeEvaluator.h"
@@ -146,7 +147,9 @@ Value ShapeMapper::Convert(const Value& value, bool present, const TypeRefPtr& t
     if (converted.empty()) {
       return Value::Object(MakeRef<TypedList>(item_type->RuntimeName(scope_)));
     }
-    return Value::Object(ListObject::Make(std::move(converted)));
+    auto result = ListObject::Make(std::move(converted));
+    Neighbours::Link(*result);
+    return Value::Object(result);
   }
   if (type->Name == u"set" && !type->Declared.IsHeap()) {
     Value given = Values::Unwrap(value);

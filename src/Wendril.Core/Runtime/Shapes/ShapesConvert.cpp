@@ -166,12 +166,12 @@ std::vector<std::u16string> Shapes::Failures(IShapeEvaluator* evaluator, const R
     for (const MapObject::Entry& entry : record.Snapshot())
       scope.Declare(entry.Key.TextView(), entry.Item);
     if (!evaluator) continue;
-    Value result = evaluator->Evaluate(validator->Test, &scope, owner->Module());
+    Value result = evaluator->Evaluate(validator->Test.Value(), &scope, owner->Module());
     if (!Values::Truthy(result)) {
       failures.push_back(validator->Message
                              ? *validator->Message
                              : u"doesn't pass the rule " +
-                                   std::u16string(Syntax::Trimming::Trim(validator->Test)));
+                                   std::u16string(Syntax::Trimming::Trim(validator->Test.Value())));
     }
   }
   return failures;

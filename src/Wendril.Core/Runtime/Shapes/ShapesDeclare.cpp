@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Wendril.Core/Runtime/Shapes/Neighbours.h"
 #include "Wendril.Core/Runtime/Shapes/RecordType.h"
 #include "Wendril.Core/Runtime/Shapes/SampleTypes.h"
 #include "Wendril.Core/Runtime/Shapes/ShapeMapper.h"
@@ -176,10 +177,25 @@ FieldPtr ParseFieldElement(const DeclarationRun& run, const Syntax::MarkupElemen
   return field;
 }
 
+// What a reference is made from at heart: options stand for their base, and a
+// refined type named as its own base steps down to it; the text without "?".
+std::u16string BaseName(const TypeRef& given) {
+  TypeRefPtr type = given.Options && given.Base ? given.Base->WithOptional(given.Optional)
+                                                : given.WithOptional(given.Optional);
+  for (int guard = 0; guard < 64; ++guard) {
+    auto* refined = dynamic_cast<RefinedType*>(type->Declared.Object());
+    if (!refined || !refined->Base ||
+        refined->TypeNameText != refined->Base->WithOptional(false)->ToString())
+      break;
+    type = refined->Base->WithOptional(type->Optional);
+  }
+  return type->WithOptional(false)->ToString();
+}
+
 bool Narrows(const TypeRef& given, const TypeRef& old, const ITypeScope* scope) {
   if (given.ListDepth != old.ListDepth) return false;
-  std::u16string target = old.Item() && old.ListDepth ? old.Name : old.Name;
-  if (given.Name == target || given.WithOptional(false)->ToString() == target) return true;
+  std::u16string target = BaseName(old);
+  if (BaseName(given) == target || given.WithOptional(false)->ToString() == target) return true;
   Value found = given.Declared;
   if (!found.IsHeap() && !given.IsBuiltIn()) IsHeld(scope, given.Name, found);
   if (!found.IsHeap()) return !given.IsBuiltIn();
@@ -384,7 +400,7 @@ Value DeclareRefined(const DeclarationRun& run, const std::u16string& name,
     if (!method.empty() && method.front() == u'@') method.erase(0, 1);
     if (method.empty()) throw run.Error(u"A method needs a name.", std::nullopt, u"Syntax");
     if (!methods) methods = MapObject::Make();
-    methods->Set(method, Value::Text(method));
+    methods->Set(method, Value::Object(MakeRef<MethodElement>(child)));
   }
   if (auto variants = run.Raw(u"variants")) {
     throw run.Error(Syntax::TypeFactory::VariantsRetired(*variants), u"variants", u"Syntax");
@@ -418,6 +434,7 @@ std::vector<std::pair<std::u16string, std::u16string>> JoinBases(
     conflicts.emplace_back(std::move(key), std::move(message));
   };
   std::vector<std::pair<std::u16string, const RecordType*>> method_sources;
+  std::vector<std::pair<std::u16string, const RecordType*>> origins;
   const RecordType* pattern_source = nullptr;
   for (const std::u16string& name : bases) {
     RecordType* base = Held<RecordType>(run.Scope, name);
@@ -479,25 +496,35 @@ std::vector<std::pair<std::u16string, std::u16string>> JoinBases(
       const FieldDefinition* existing = type.Field(field->Name);
       if (!existing) {
         type.SetField(field);
+        origins.emplace_back(field->Name, base);
         continue;
       }
-      std::u16string mine = existing->Type->WithOptional(false)->ToString();
-      std::u16string theirs = field->Type->WithOptional(false)->ToString();
-      TypeRefPtr plain_mine = TypeRef::Parse(mine), plain_theirs = TypeRef::Parse(theirs);
-      bool same_root = plain_mine && plain_theirs &&
-                       plain_mine->ListDepth == plain_theirs->ListDepth &&
-                       (plain_mine->Options ? plain_mine->Base->Name : plain_mine->Name) ==
-                           (plain_theirs->Options ? plain_theirs->Base->Name : plain_theirs->Name);
-      if (!same_root) {
-        conflict(field->Name, type.TypeNameText + u" joins two types that disagree about '" +
-                                  field->Name + u"': " + mine + u" and " + theirs + u". Declare " +
-                                  field->Name + u" in " + type.TypeNameText + u" to choose.");
+      const TypeRef& earlier = *existing->Type;
+      const TypeRef& later = *field->Type;
+      if (BaseName(earlier) == BaseName(later) && earlier.ListDepth == later.ListDepth) {
+        Ref<RefinedType> rules;
+        if (auto* refined = dynamic_cast<RefinedType*>(later.Declared.Object())) {
+          rules = Ref<RefinedType>(refined);
+        } else if (later.Options && later.ListDepth == 0) {
+          rules = later.Refined(base->Scope(), base->Module());
+        }
+        if (rules) {
+          TypeRefPtr plain = earlier.WithOptional(false);
+          auto layered = MakeRef<RefinedType>(rules->TypeNameText, plain, rules->Rules,
+                                              std::nullopt, rules->Scope, rules->Module, nullptr);
+          TypeRefPtr reference = TypeRef::To(Value::Object(layered), rules->TypeNameText)
+                                     ->WithOptional(earlier.Optional && later.Optional);
+          type.SetField(existing->WithType(reference, existing->Optional && field->Optional));
+        }
         continue;
       }
-      // The one with rules wins; a field stays optional only when both are.
-      TypeRefPtr chosen = plain_theirs->Options ? field->Type : existing->Type;
-      bool optional = existing->Optional && field->Optional;
-      type.SetField(existing->WithType(chosen->WithOptional(false), optional));
+      const RecordType* origin = base;
+      for (const auto& [key, from] : origins)
+        if (key == field->Name) origin = from;
+      conflict(field->Name, type.TypeNameText + u" gets '" + field->Name + u"' from " +
+                                origin->TypeNameText + u" (" + earlier.ToString() + u") and " +
+                                name + u" (" + later.ToString() + u"). Declare " + field->Name +
+                                u" in " + type.TypeNameText + u" to choose.");
     }
   }
   return conflicts;
@@ -537,7 +564,7 @@ std::vector<std::u16string> Shapes::AddFields(const DeclarationRun& run, RecordT
       set_own_field(std::move(field));
     }
   }
-  std::vector<ValidatorPtr> validators;
+  TypeRules code_rules;
   for (Syntax::MarkupElement* child : run.Node->ChildElements()) {
     const std::u16string& name = child->Name;
     if (!full_body && name != u"field") {
@@ -555,29 +582,64 @@ std::vector<std::u16string> Shapes::AddFields(const DeclarationRun& run, RecordT
       }
       own.push_back(field->Name);
       set_own_field(std::move(field));
-    } else if (name == u"validate") {
-      const std::u16string* test = child->GetAttributeValue(u"test");
-      const std::u16string* message = child->GetAttributeValue(u"message");
-      validators.push_back(std::make_shared<RecordValidator>(
-          RecordValidator{test ? *test : u"true",
-                          message ? std::optional<std::u16string>(*message) : std::nullopt}));
+    } else if (name == u"catch") {
+      // Typed catch clauses are the interpreter's.
+    } else if (name == u"validate" || name == u"normalize" || name == u"value") {
+      if (!TypeRules::TryAddChild(code_rules, *child, run, false)) {
+        throw run.Error(
+            u"<type> can only hold <field>, <construct>, <validate>, <normalize>, "
+            u"<value> and <fn> elements, not <" +
+                name + u">.",
+            std::nullopt, u"Syntax");
+      }
+    } else if (name == u"type" || name == u"model" || name == u"enum" || name == u"error") {
+      // Nested declarations: the interpreter runs them inside a component type.
+      if (run.Raw(u"extends").value_or(u"") != u"Component") {
+        throw run.For(child).Error(u"<" + name +
+                                       u"> can only be declared inside a component type "
+                                       u"(extends=" +
+                                       q + u"Component" + q + u").",
+                                   std::nullopt, u"Syntax");
+      }
     } else if (name == u"construct") {
-      type.ConstructBlocks.push_back(ConstructBlock{child, &type});
+      for (const ConstructBlock& block : type.ConstructBlocks) {
+        if (block.Owner == &type) {
+          throw run.Error(type.TypeNameText + u" has two construct blocks. Keep one.", std::nullopt,
+                          u"Syntax");
+        }
+      }
       for (Syntax::MarkupElement* input : child->ChildElements()) {
         if (input->Name != u"field") continue;
-        const std::u16string* field_name = input->GetAttributeValue(u"name");
-        if (!field_name) continue;
-        std::u16string plain(Trim(*field_name));
-        TakeOptional(plain);
-        if (const FieldDefinition* field = type.Field(plain))
-          const_cast<FieldDefinition*>(field)->ConstructInput = true;
+        FieldPtr field = ParseFieldElement(run, *input);
+        if (field->IsComputed()) {
+          throw run.For(input).Error(u"construct lists what a caller may pass, so '" + field->Name +
+                                         u"' can't be worked out with =>. Declare it below "
+                                         u"construct.",
+                                     std::nullopt, u"Syntax");
+        }
+        if (is_own(field->Name)) {
+          throw run.For(input).Error(u"<" + run.Node->Name + u" name=" + q + type.TypeNameText + q +
+                                         u"> lists the field '" + field->Name + u"' twice.",
+                                     std::nullopt, u"Syntax");
+        }
+        field->ConstructInput = true;
+        own.push_back(field->Name);
+        set_own_field(std::move(field));
       }
+      type.ConstructBlocks.push_back(ConstructBlock{child, &type});
     } else if (name == u"fn") {
       std::u16string method(
           Trim(child->GetAttributeValue(u"name") ? *child->GetAttributeValue(u"name") : u""));
       if (!method.empty() && method.front() == u'@') method.erase(0, 1);
-      if (method.empty()) throw run.Error(u"A method needs a name.", std::nullopt, u"Syntax");
-      if (is_own(method)) {
+      if (method.empty()) {
+        throw run.Error(u"A method needs a name: <fn name=" + q + u"area" + q + u" value=" + q +
+                            u"$width * $height" + q + u" />.",
+                        std::nullopt, u"Syntax");
+      }
+      bool base_has_field = false;
+      for (const Ref<RecordType>& base : type.Bases)
+        base_has_field = base_has_field || base->Field(method);
+      if (type.Field(method) && !base_has_field) {
         throw run.Error(
             type.TypeNameText + u" has a field and a method both called '" + method + u"'.",
             std::nullopt, u"Syntax");
@@ -602,8 +664,6 @@ std::vector<std::u16string> Shapes::AddFields(const DeclarationRun& run, RecordT
         }
         if (!replaced) type.Methods.emplace_back(method, child);
       }
-    } else if (name == u"normalize" || name == u"value" || name == u"catch") {
-      // Code rules of refinements and typed catch clauses are read elsewhere.
     } else {
       throw run.Error(
           u"<type> can only hold <field>, <construct>, <validate>, <normalize>, "
@@ -612,7 +672,8 @@ std::vector<std::u16string> Shapes::AddFields(const DeclarationRun& run, RecordT
           std::nullopt, u"Syntax");
     }
   }
-  for (ValidatorPtr& validator : validators) type.Validators.push_back(std::move(validator));
+  for (const Validator& validator : code_rules.Validators)
+    type.Validators.push_back(std::make_shared<Validator>(validator));
   return own;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
 #include "Wendril.Core/Runtime/Values/ValuesJson.h"
+#include "Wendril.Syntax/Code/CodeParser.h"
 #include "Wendril.Syntax/Markup/MarkupParser.h"
 #include "Wendril.Syntax/Text/Trimming.h"
 
@@ -23,11 +24,22 @@ Declarations::Declarations(std::u16string directory) : Module(std::move(director
 void Declarations::Run(std::u16string_view text, bool code) {
   auto source = std::make_shared<Syntax::SourceText>(std::u16string(text));
   auto document = std::make_shared<Syntax::MarkupDocument>(
-      Syntax::MarkupParser::Parse(source, Syntax::DocumentKind::Script));
+      code ? Syntax::CodeParser::Parse(source)
+           : Syntax::MarkupParser::Parse(source, Syntax::DocumentKind::Script));
   documents_.push_back(document);
+  std::vector<const Syntax::MarkupElement*> elements;
   for (const auto& node : document->Nodes) {
     const Syntax::MarkupElement* element = Syntax::AsElement(node.get());
-    if (!element || element->Name != u"type") continue;
+    if (!element) continue;
+    // The code form holds its declarations under one root element.
+    if (element->Name == u"wendril") {
+      for (const Syntax::MarkupElement* child : element->ChildElements()) elements.push_back(child);
+    } else {
+      elements.push_back(element);
+    }
+  }
+  for (const Syntax::MarkupElement* element : elements) {
+    if (element->Name != u"type") continue;
     DeclarationRun run(element, &Scope, &Module, &Evaluator, code);
     Value type = Shapes::Declare(run);
     Scope.Declare(*element->GetAttributeValue(u"name"), type);

@@ -27,7 +27,8 @@ class WriterModule final : public ITypeModule {
   const Syntax::MarkupDocument* Document() const override { return nullptr; }
 };
 
-constexpr const char16_t* kTypes = uR"xml(
+constexpr const char16_t* kTypes =
+    uR"xml(
 <type name="Tag" fields="label: string(min: 1, max: 20)" />
 <type name="Repo" description="A repository" extra="error">
   <field name="name" type="string(min: 3, max: 40)" description="Its name" />
@@ -75,7 +76,8 @@ int main(int argc, char** argv) {
   std::filesystem::path folder(argv[1]);
   std::filesystem::create_directories(folder);
   auto source = std::make_shared<Syntax::SourceText>(std::u16string(kTypes));
-  Syntax::MarkupDocument document = Syntax::MarkupParser::Parse(source, Syntax::DocumentKind::Script);
+  Syntax::MarkupDocument document =
+      Syntax::MarkupParser::Parse(source, Syntax::DocumentKind::Script);
   TypeScope scope(nullptr);
   WriterModule module;
   try {

@@ -1,0 +1,55 @@
+// The places of refined values read into a typed list, so that the type's
+// own methods can read .ahead (the value after this one) and .behind (the
+// value before), and the texts of the errors and editor messages about them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Wendril.Core/Runtime/Values/HeapObject.h"
+#include "Wendril.Core/Runtime/Values/Value.h"
+
+namespace Wendril::Syntax {
+class MarkupElement;
+}
+
+namespace Wendril::Core {
+
+class RefinedType;
+class ListObject;
+class ITypeScope;
+
+// A method of a declared type as its declaring element, until the
+// interpreter makes a function of it.
+class MethodElement final : public HeapObject {
+ public:
+  explicit MethodElement(const Syntax::MarkupElement* element) noexcept
+      : HeapObject(ValueKind::Host), Element(element) {}
+  const Syntax::MarkupElement* const Element;
+  std::u16string_view ClassName() const override { return u"method"; }
+};
+
+struct Neighbours {
+  static bool IsName(std::u16string_view name);
+  static std::u16string Description(std::u16string_view name);
+  // A leading-dot .ahead or .behind in the text, not a member of a named value.
+  static bool Mentions(std::u16string_view text);
+  static bool Mentions(const Syntax::MarkupElement& element);
+  // Gives the list's refined values their places in it.
+  static void Link(ListObject& list);
+  // The neighbour, or null at either end; a Value error for a value made alone.
+  static Value Read(const Value& value, std::u16string_view name);
+  static const RefinedType& RootOf(const RefinedType& type);
+  // The root type when the scope may read neighbours; a Name error otherwise.
+  static const RefinedType& Guard(const Value& value, std::u16string_view name,
+                                  const ITypeScope* scope);
+  // "ahead" or "behind", whichever the element's texts mention first.
+  static std::u16string FirstRead(const Syntax::MarkupElement& element);
+  static std::u16string MadeAlone(std::u16string_view method, std::u16string_view type_name,
+                                  std::u16string_view root, std::u16string_view name);
+  // Whether a method value mentions a neighbour (the refined types' hook).
+  static bool MethodMentions(const Value& function);
+};
+
+}  // namespace Wendril::Core

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include "ShapesTestSupport.h"
+#include "Wendril.Core/Runtime/Shapes/DerivedFields.h"
+#include "Wendril.Core/Runtime/Shapes/Record.h"
+#include "Wendril.Core/Runtime/Shapes/RecordType.h"
+#include "Wendril.Core/Runtime/Shapes/Shapes.h"
+#include "Wendril.Core/Runtime/Types/EnumType.h"
+#include "Wendril.Core/Runtime/Types/RefinedType.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Core/Runtime/Values/ValuesJson.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Core {
+namespace {
+
+using Testing::Declarations;
+
+std::string U8(std::u16string_view text) { return Syntax::Utf8::Encode(text); }
+
+std::string Fields(const Value& type) {
+  std::string out;
+  for (const FieldPtr& field : AsRecordType(type)->Fields())
+    out += (out.empty() ? "" : ", ") + U8(field->Name) + (field->Optional ? "?" : "") + ": " +
+           U8(field->Type->ToString());
+  return out;
+}
+
+// The message of the error that declaring the text raises, or "".
+std::string DeclareError(std::u16string_view text, bool code = false) {
+  Declarations d;
+  try {
+    d.Run(text, code);
+  } catch (const WendrilException& error) {
+    return U8(error.Type()) + ": " + U8(error.Message());
+  }
+  return "";
+}
+
+TEST(Declare, BothFormsDeclareTheSameType) {
+  Declarations xml, code;
+  xml.Run(
+      uR"(<type name="Repo" fields="name: string, stars?: int = 0">
+  <fn name="total" value="1" />
+</type>
+<type name="Age" with="int" min="0" />
+<type name="Admin" with="Repo" fields="level: int" />)");
+  code.Run(
+      u"type Repo {\n  name: string\n  stars?: int = 0\n  fn total() => 1\n}\n"
+      u"type Age with [int] { min: 0 }\n"
+      u"type Admin with [Repo] {\n  level: int\n}\n",
+      true);
+  for (Declarations* d : {&xml, &code}) {
+    EXPECT_EQ(Fields(d->Get(u"Repo")), "name: string, stars?: int");
+    EXPECT_EQ(Fields(d->Get(u"Admin")), "name: string, stars?: int, level: int");
+    EXPECT_NE(AsRecordType(d->Get(u"Repo"))->Method(u"total"), nullptr);
+    auto* age = dynamic_cast<RefinedType*>(d->Get(u"Age").Object());
+    ASSERT_NE(age, nullptr);
+    EXPECT_EQ(U8(age->Root()), "int");
+    Value repo = Shapes::Convert(&d->Evaluator, Values::ParseJson(u"{\"name\": \"a\"}"), u"Repo",
+                                 u"The data", &d->Scope, &d->Module);
+    EXPECT_EQ(U8(Values::ToJson(repo, false)), R"({"name":"a","stars":0})");
+  }
+}
+
+TEST(Declare, RefusesWhatCannotStand) {
+  struct Case {
+    const char16_t* Text;
+    const char* Error;
+  } cases[] = {
+      {uR"(<type name="string" fields="a: int" />)",
+       "Syntax: 'string' is a built-in type, so a <type> can't use it as its name."},
+      {uR"(<type name="User" fields="id: int" /><type name="Admin" with="string, User" />)",
+       "Type: <type name=\"Admin\" with=\"...\">: string isn't a type with fields, and a type "
+       "made from one (string) can't join others. Use with=\"string\" on its own for rules on a "
+       "string."},
+      {uR"(<type name="User" fields="id: int" /><type name="Admin" with="User, User" />)",
+       "Syntax: <type name=\"Admin\"> joins User twice."},
+      {uR"(<type name="User" fields="id: int" /><type name="Admin" with="Usr" />)",
+       "Type: Unknown type 'Usr' in with. Did you mean User? Build on a <type> declared before "
+       "this one, or on a built-in type such as string, int or email."},
+      {uR"(<type name="A" fields="id: int" /><type name="B" fields="id: string" />
+<type name="C" with="A, B" />)",
+       "Syntax: C gets 'id' from A (int) and B (string). Declare id in C to choose."},
+      {uR"(<type name="T" fields="name: string, name: int" />)",
+       "Syntax: <type name=\"T\"> lists the field 'name' twice."},
+      {uR"(<type name="T" fields="2fa: bool" />)",
+       "Syntax: '2fa' can't be a field name: use letters, digits and _, starting with a letter. "
+       "To read a key like '2fa', use <field name=\"...\" from=\"2fa\" />."},
+      {uR"(<type name="N" fields="age: number" /><type name="M" with="N" fields="age: int" />)",
+       "Type: M declares 'age' as int, but it joins a type where it is number. Use number, or a "
+       "type made from it."},
+      {uR"(<type name="T"><bogus /></type>)",
+       "Syntax: <type> can only hold <field>, <construct>, <validate>, <normalize>, <value> and "
+       "<fn> elements, not <bogus>."},
+      {uR"(<type name="T" fields="a: int" min="1" />)", nullptr},
+      {uR"(<type name="T" fields="a: int"><field name="b" type="int" from="x." /></type>)",
+       "Syntax: from=\"x.\" on the field 'b' isn't a path. Write keys joined by dots, with [0] "
+       "for a list item: owner.login, items[0].name."},
+  };
+  for (const Case& c : cases) {
+    std::string error = DeclareError(c.Text);
+    if (c.Error) {
+      EXPECT_EQ(error, c.Error) << U8(c.Text);
+    } else {
+      EXPECT_EQ(error.rfind("Syntax: ", 0), 0u) << U8(c.Text) << " -> " << error;
+    }
+  }
+}
+
+TEST(Declare, JoinedFieldsLayerRulesAndOptionality) {
+  Declarations d;
+  d.Run(
+      uR"(<type name="A" fields="id: int, note?: string, code: string" />
+<type name="B" fields="id: int(min: 1), note?: string, code?: string" />
+<type name="C" with="A, B" />
+<type name="D" with="A" fields="id: int" />)");
+  EXPECT_EQ(Fields(d.Get(u"C")), "id: int(min: 1), note?: string, code: string");
+  try {
+    Shapes::Convert(&d.Evaluator, Values::ParseJson(u"{\"id\": 0, \"code\": \"x\"}"), u"C",
+                    u"The data", &d.Scope, &d.Module);
+    FAIL();
+  } catch (const WendrilException& error) {
+    EXPECT_NE(U8(error.Message()).find("$.id: "), std::string::npos) << U8(error.Message());
+  }
+}
+
+TEST(Resolve, UnknownNamesSuggestANearOne) {
+  Declarations d;
+  d.Run(uR"(<type name="User" fields="id: int" />)");
+  try {
+    Shapes::Resolve(*TypeRef::Named(u"Usr"), &d.Scope, &d.Module);
+    FAIL();
+  } catch (const WendrilException& error) {
+    std::string message = U8(error.Message());
+    EXPECT_EQ(message.rfind("Unknown type 'Usr'. Did you mean User? Declare it with <type "
+                            "name=\"Usr\" fields=\"...\" /> or <enum name=\"Usr\" values=\"...\" "
+                            "/>, or use one of: string, int,",
+                            0),
+              0u)
+        << message;
+  }
+}
+
+TEST(DerivedFields, FieldNamesAndFieldTypes) {
+  DerivedFields::Install();
+  Declarations d;
+  d.Run(uR"(<type name="Post" fields="title: string(min: 3), body: string, tags: string[]" />)");
+  Value fields = Shapes::Resolve(*TypeRef::Parse(u"Post.fields"), &d.Scope, &d.Module);
+  auto* names = dynamic_cast<EnumType*>(fields.Object());
+  ASSERT_NE(names, nullptr);
+  EXPECT_EQ(names->Members(), (std::vector<std::u16string>{u"title", u"body", u"tags"}));
+  EXPECT_EQ(U8(names->Noun()), "one of Post's fields");
+  Value only =
+      Shapes::Resolve(*TypeRef::Parse(u"Post.fields(except: [body])"), &d.Scope, &d.Module);
+  EXPECT_EQ(dynamic_cast<EnumType*>(only.Object())->Members(),
+            (std::vector<std::u16string>{u"title", u"tags"}));
+  struct Case {
+    const char16_t* Type;
+    const char* Error;
+  } cases[] = {
+      {u"Post.fields(only: [titel])", "Post has no field 'titel'. Did you mean title?"},
+      {u"Post.fields(include: [title])",
+       "Post.fields(include: [title]): .fields takes only:, except: or relations:, not include:."},
+      {u"Post.title.item",
+       "Post.title.item: .item is one item of a list field, and Post.title isn't a list."},
+      {u"Post.title.length",
+       "Post.title.length: Post.title is string(min: 3), which has no fields."},
+  };
+  for (const Case& c : cases) {
+    try {
+      Shapes::Resolve(*TypeRef::Parse(c.Type), &d.Scope, &d.Module);
+      ADD_FAILURE() << U8(c.Type);
+    } catch (const WendrilException& error) {
+      EXPECT_EQ(U8(error.Message()), c.Error);
+    }
+  }
+  EXPECT_EQ(Shapes::Problems(&d.Evaluator, Value::Text(u"ab"), TypeRef::Parse(u"Post.title"),
+                             &d.Scope, &d.Module)
+                .size(),
+            1u);
+}
+
+}  // namespace
+}  // namespace Wendril::Core
