@@ -2,6 +2,8 @@
 
 #include "Wendril.Core/Output/Console.h"
 #include "Wendril.Core/Projects/ProjectConfig.h"
+#include "Wendril.Core/Projects/ProjectServices.h"
+#include "Wendril.Core/Runtime/Types/TypeRules.h"
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
 #include "Wendril/CommandServices.h"
 
@@ -41,9 +43,21 @@ std::shared_ptr<const ProjectFile> LoadProject(const std::u16string& folder, boo
   return file;
 }
 
+// What the project file reader asks of the libraries above it.
+class ProjectReaderServices final : public Core::ProjectServices {
+ public:
+  std::optional<std::u16string> TypeRulesProblem(std::u16string_view type_name,
+                                                 const Core::Value& rules,
+                                                 std::u16string_view label) const override {
+    return Core::TypeRules::ProjectProblem(type_name, rules, label);
+  }
+};
+
 }  // namespace
 
 void BuiltServices::Install(CommandServices& services) {
+  static const ProjectReaderServices project_services;
+  Core::ProjectServices::Install(&project_services);
   services.LoadProject = LoadProject;
   services.WriteError = [](Output::TextWriter& writer, std::exception_ptr failure,
                            std::optional<bool> colour) {

@@ -1,0 +1,3 @@
+# Rule maps under "types" are checked by the type rules; each problem warns.
+args: serve
+cwd: type-rules
