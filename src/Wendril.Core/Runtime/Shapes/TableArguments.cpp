@@ -64,7 +64,7 @@ TableArguments TableArguments::Read(const Value& rows_value, const std::optional
       keys->emplace_back(std::u16string(key.TextView()), std::u16string(key.TextView()));
   }
   std::size_t first_data = 0;
-  if (header && columns && !columns->IsNull()) {
+  if (header && keys) {
     table.Headings.emplace();
     for (const auto& [heading, key] : *keys) table.Headings->push_back(heading);
   } else if (header && !items.empty() && Values::Unwrap(items.front()).IsList()) {
