@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "Wendril.Syntax/Markup/MarkupDocument.h"
@@ -18,6 +19,13 @@ class ExprNode;
 class MarkupElement;
 class SourceText;
 
+// A detached element with the arena its nodes live in, which it keeps alive.
+struct StatementElement {
+  std::unique_ptr<MarkupArena> Arena;
+  // Declared after the arena, so it is destroyed first.
+  std::unique_ptr<MarkupElement> Element;
+};
+
 struct StatementElements {
   using Lookup = std::function<const ElementInfo*(std::u16string_view name)>;
   // Parses code-form source into a document; never throws for syntax errors.
@@ -28,8 +36,8 @@ struct StatementElements {
   // The detached element, its attribute values normalised with its
   // description; null when the call spells no element (or no parser is
   // installed).
-  static std::unique_ptr<MarkupElement> Read(const DecodedText& text, const ExprNode* call,
-                                             const Lookup& lookup);
+  static std::optional<StatementElement> Read(const DecodedText& text, const ExprNode* call,
+                                              const Lookup& lookup);
 };
 
 }  // namespace Wendril::Syntax

@@ -158,10 +158,12 @@ TEST(ElementInfo, AttributesAndNames) {
   ElementInfo info;
   info.Name = u"let";
   info.Attributes.emplace_back(u"name", AttributeKind::DeclareVariable, u"");
-  AttributeInfo& mode = info.Attributes.emplace_back(u"mode", AttributeKind::Enum, u"");
+  info.Attributes.emplace_back(u"mode", AttributeKind::Enum, u"");
+  info.Attributes.emplace_back(u"methods", AttributeKind::String, u"", false,
+                               std::vector<std::u16string>{u"x", u"y"});
+  AttributeInfo& mode = info.Attributes[1];
   mode.Type = u"a";
-  AttributeInfo& methods = info.Attributes.emplace_back(
-      u"methods", AttributeKind::String, u"", false, std::vector<std::u16string>{u"x", u"y"});
+  AttributeInfo& methods = info.Attributes[2];
   methods.NameList = true;
 
   EXPECT_EQ(info.GetAttribute(u"NAME"), &info.Attributes[0]);

@@ -31,7 +31,7 @@ class StatementElementsTest : public ::testing::Test {
   }
   void TearDown() override { StatementElements::SetCodeParser(nullptr); }
 
-  std::unique_ptr<MarkupElement> Read(const DecodedText& text) {
+  std::optional<StatementElement> Read(const DecodedText& text) {
     parsed_ = ExpressionParser::ParseExpression(text.Value());
     return StatementElements::Read(text, parsed_.Root().get(), [this](std::u16string_view name) {
       return name == u"send" ? &send_ : nullptr;
@@ -44,8 +44,9 @@ class StatementElementsTest : public ::testing::Test {
 
 TEST_F(StatementElementsTest, ReadsTheElementACallSpells) {
   g_answer = u"<wendril><send when=\"yes\" /></wendril>";
-  std::unique_ptr<MarkupElement> element = Read(DecodedText::Plain(u"send(when: yes)", 4));
-  ASSERT_NE(element, nullptr);
+  std::optional<StatementElement> read = Read(DecodedText::Plain(u"send(when: yes)", 4));
+  ASSERT_TRUE(read.has_value());
+  const MarkupElement* element = read->Element.get();
   EXPECT_EQ(Utf8::Encode(element->Name), "send");
   EXPECT_EQ(element->Parent, nullptr);
   // Positions in the new parse are positions in the file.
@@ -54,23 +55,23 @@ TEST_F(StatementElementsTest, ReadsTheElementACallSpells) {
 
 TEST_F(StatementElementsTest, RefusesWhatSpellsNoElement) {
   g_answer = u"<wendril><send /></wendril>";
-  EXPECT_EQ(Read(DecodedText::Plain(u"mail(to: 1)", 0)), nullptr);
-  EXPECT_EQ(Read(DecodedText::Plain(u"$send(1)", 0)), nullptr);
+  EXPECT_FALSE(Read(DecodedText::Plain(u"mail(to: 1)", 0)).has_value());
+  EXPECT_FALSE(Read(DecodedText::Plain(u"$send(1)", 0)).has_value());
 
   // A decoded entity inside the call: the offsets are not consecutive.
   DecodedText entity(u"send(1 < 2)", {0, 1, 2, 3, 4, 5, 6, 7, 11, 12, 13, 14, 15});
-  EXPECT_EQ(Read(entity), nullptr);
+  EXPECT_FALSE(Read(entity).has_value());
 
   g_answer = u"<wendril><send /><send /></wendril>";
-  EXPECT_EQ(Read(DecodedText::Plain(u"send(1)", 0)), nullptr);
+  EXPECT_FALSE(Read(DecodedText::Plain(u"send(1)", 0)).has_value());
   g_answer = u"<wendril><other /></wendril>";
-  EXPECT_EQ(Read(DecodedText::Plain(u"send(1)", 0)), nullptr);
+  EXPECT_FALSE(Read(DecodedText::Plain(u"send(1)", 0)).has_value());
   g_answer = u"<wendril><send></wendril>";
-  EXPECT_EQ(Read(DecodedText::Plain(u"send(1)", 0)), nullptr);
+  EXPECT_FALSE(Read(DecodedText::Plain(u"send(1)", 0)).has_value());
 
   StatementElements::SetCodeParser(nullptr);
   g_answer = u"<wendril><send /></wendril>";
-  EXPECT_EQ(Read(DecodedText::Plain(u"send(1)", 0)), nullptr);
+  EXPECT_FALSE(Read(DecodedText::Plain(u"send(1)", 0)).has_value());
 }
 
 }  // namespace
