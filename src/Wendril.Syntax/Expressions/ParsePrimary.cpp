@@ -213,7 +213,7 @@ NodePtr ParserCore::ParsePathLiteral(const Token& token, LiteralKind kind) {
 
 NodePtr ParserCore::ParseWord() {
   const Token& word = Peek();
-  const std::u16string& text = word.Text;
+  const std::u16string_view text = word.Text;
   if (text == u"true" || text == u"false") {
     Advance();
     auto node = Make<LiteralNode>(word.Span);
@@ -315,7 +315,12 @@ NodePtr ParserCore::ParseMap(std::u16string_view closer) {
     if (key.Kind == TokenKind::Number || key.Kind == TokenKind::String ||
         key.Kind == TokenKind::Identifier) {
       Advance();
-      Expect(u":", u"after the key '" + std::u16string(key.Text) + u"'");
+      // The context names the key, so it is built only when the colon is missing.
+      if (IsPunct(Peek(), u":")) {
+        Advance();
+      } else {
+        Expect(u":", u"after the key '" + std::u16string(key.Text) + u"'");
+      }
       NodePtr value = ParseExpression();
       auto entry = Make<MapEntryNode>(Between(key.Span.Start, EndOf(*value)));
       entry->Key = Keep(key);

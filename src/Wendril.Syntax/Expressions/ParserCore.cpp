@@ -208,7 +208,8 @@ Token ParserCore::Expect(std::u16string_view expected, std::u16string_view conte
   }
   Token made;
   made.Kind = TokenKind::Punctuation;
-  made.Text = std::u16string(expected);
+  // Callers pass literals, which outlive the parse.
+  made.Text = TokenText(expected);
   made.Span = TextSpan{last_end_, 0};
   made.AdviceSpan = made.Span;
   return made;
