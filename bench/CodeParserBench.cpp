@@ -58,16 +58,15 @@ const char16_t* const kLines[] = {
     u"}\n",
 };
 
-std::shared_ptr<const SourceText> Generate() {
+std::shared_ptr<const SourceText> Generate(size_t size) {
   std::u16string text;
-  while (text.size() < 4 * 1024 * 1024) {
+  while (text.size() < size) {
     for (const char16_t* line : kLines) text += line;
   }
   return std::make_shared<const SourceText>(std::move(text));
 }
 
-void BM_CodeParser(benchmark::State& state) {
-  static const auto source = Generate();
+void Run(benchmark::State& state, const std::shared_ptr<const SourceText>& source) {
   size_t nodes = 0;
   for (auto _ : state) {
     auto doc = std::make_unique<MarkupDocument>(CodeParser::Parse(source));
@@ -81,6 +80,19 @@ void BM_CodeParser(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(source->Text().size()));
 }
-BENCHMARK(BM_CodeParser)->Unit(benchmark::kMillisecond);
+
+// One large file of a few megabytes.
+void BM_CodeParserLargeFile(benchmark::State& state) {
+  static const auto source = Generate(4 * 1024 * 1024);
+  Run(state, source);
+}
+BENCHMARK(BM_CodeParserLargeFile)->Unit(benchmark::kMillisecond);
+
+// A script of a typical size, 32 KiB, parsed again and again.
+void BM_CodeParserScript(benchmark::State& state) {
+  static const auto source = Generate(32 * 1024);
+  Run(state, source);
+}
+BENCHMARK(BM_CodeParserScript)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

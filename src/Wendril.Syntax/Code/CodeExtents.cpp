@@ -1,10 +1,13 @@
 // Where an expression of the code form ends: the extent scanner with its
 // modes, line continuation, the assignment lookahead and statement-bodied
 // lambdas met inside expressions.
+#include <array>
+
 #include "Wendril.Syntax/Code/CodeReader.h"
 #include "Wendril.Syntax/Expressions/BlockFunctions.h"
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
 #include "Wendril.Syntax/Grammar/Lexer.h"
+#include "Wendril.Syntax/Grammar/Lexicon.h"
 #include "Wendril.Syntax/Grammar/OperatorTable.h"
 #include "Wendril.Syntax/Grammar/StatementLines.h"
 #include "Wendril.Syntax/Text/CharClass.h"
@@ -78,7 +81,9 @@ Extent CodeReader::ReadExpression(ExtentMode mode, bool rule_commas, bool list_m
       }
       continue;
     }
-    if ((c == u'.' || c == u'~') && Lexer::RegexCanStart(t_, i, start)) {
+    // A path literal needs "./", "../" or "~/"; member dots skip the test.
+    if ((c == u'.' || c == u'~') && (At(i + 1) == u'/' || (c == u'.' && At(i + 1) == u'.')) &&
+        Lexer::RegexCanStart(t_, i, start)) {
       const int32_t e = Lexer::FilePathEnd(t_, i, n_);
       if (e > i) {
         i = e;
@@ -204,12 +209,35 @@ bool CodeReader::ContinuesAfter(int32_t start, int32_t end) const {
     text = text.substr(0, open);
     if (text.empty()) return true;
   }
+  // Most lines end with a bracket, a quote or a digit: only a letter (a
+  // joining word or a cast) or the last character of a line-end operator
+  // needs the full test.
+  static const std::array<bool, 128> kLast = [] {
+    std::array<bool, 128> last{};
+    for (auto op : Lexicon::LineEndOperators()) {
+      if (!op.empty() && op.back() < 128) last[op.back()] = true;
+    }
+    return last;
+  }();
+  const char16_t c = text.back();
+  if (c < 128 && !CharClass::IsAsciiLetter(c) && c != u'_' && !kLast[c]) return false;
   return StatementLines::EndsWithContinuation(text);
 }
 
 bool CodeReader::ContinuesBefore(int32_t offset) const {
   const int32_t i = AfterWhiteSpace(offset);
   if (i >= n_) return false;
+  // Likewise a line continues only with a word, a comment or an operator.
+  static const std::array<bool, 128> kFirst = [] {
+    std::array<bool, 128> first{};
+    first[u'/'] = true;
+    for (auto op : Lexicon::LineStartOperators()) {
+      if (!op.empty() && op[0] < 128) first[op[0]] = true;
+    }
+    return first;
+  }();
+  const char16_t c = t_[i];
+  if (c < 128 && !CharClass::IsAsciiLetter(c) && c != u'_' && !kFirst[c]) return false;
   return StatementLines::StartsWithContinuation(t_, i);
 }
 
@@ -289,6 +317,16 @@ bool CodeReader::LooksLikeAssignmentAt(int32_t at) const {
   }
   i = AfterBlanks(i);
   if (i >= n_) return false;
+  // Only "=", ":" and the first characters of compound operators can follow.
+  static const std::array<bool, 128> kFirst = [] {
+    std::array<bool, 128> first{};
+    first[u'='] = first[u':'] = true;
+    for (auto op : OperatorTable::CompoundAssignments()) {
+      if (!op.empty() && op[0] < 128) first[op[0]] = true;
+    }
+    return first;
+  }();
+  if (t_[i] >= 128 || !kFirst[t_[i]]) return false;
   if (t_[i] == u':' && At(i + 1) != u':') {
     const int32_t type_start = AfterBlanks(i + 1);
     const int32_t type_end = TypeText::End(t_, type_start, n_);

@@ -15,6 +15,13 @@ namespace {
 
 bool IsWs(char16_t c) { return CharClass::IsWhiteSpace(c); }
 
+// Lists start with room for a few nodes, so that the common short list is
+// one allocation rather than a chain of small ones freed on the way.
+void Append(MarkupElement* parent, std::unique_ptr<MarkupNode> node) {
+  if (parent->Children.capacity() == 0) parent->Children.reserve(4);
+  parent->Children.push_back(std::move(node));
+}
+
 }  // namespace
 
 MarkupDocument CodeParser::Parse(std::shared_ptr<const SourceText> source) {
@@ -35,16 +42,6 @@ CodeReader::CodeReader(std::shared_ptr<const SourceText> source) : source_(std::
   document_.Syntax = SourceSyntax::Code;
 }
 
-bool CodeReader::IsNameStart(char16_t c) {
-  if (c < 0x80) return CharClass::IsAsciiLetter(c) || c == u'_';
-  return CharClass::IsIdentifierStart(c);
-}
-
-bool CodeReader::IsNameChar(char16_t c) {
-  if (c < 0x80) return CharClass::IsAsciiLetter(c) || CharClass::IsAsciiDigit(c) || c == u'_';
-  return CharClass::IsIdentifierChar(c);
-}
-
 int32_t CodeReader::AfterWhiteSpace(int32_t i) const {
   while (i < n_ && IsWs(t_[i])) ++i;
   return i;
@@ -54,6 +51,9 @@ MarkupDocument CodeReader::Run() {
   root_ = NewElement(u"wendril", 0, TextSpan(0, 0));
   root_->StartTagSpan = TextSpan(0, 0);
   root_->ContentSpan = TextSpan(0, n_);
+  // A statement is a line of a few dozen characters: room for most files'
+  // top level without growing the list again and again.
+  root_->Children.reserve(static_cast<size_t>(n_ / 48));
   ParseBody(root_.get(), false, false);
   root_->Span = TextSpan(0, n_);
   AttachFunctionBlocks();
@@ -130,7 +130,7 @@ void CodeReader::SkipTrivia(bool statement_position) {
         node->Text = DecodedText::Plain(Text(pos_, run_end), pos_);
         node->Span = TextSpan::FromBounds(pos_, run_end);
         node->Parent = trivia_;
-        trivia_->Children.push_back(std::move(node));
+        Append(trivia_, std::move(node));
         pending_doc_ = Doc();
         pos_ = run_end;
         continue;
@@ -170,7 +170,7 @@ void CodeReader::SkipTrivia(bool statement_position) {
         node->IsCodeComment = true;
         node->Span = TextSpan::FromBounds(start, end);
         node->Parent = trivia_;
-        trivia_->Children.push_back(std::move(node));
+        Append(trivia_, std::move(node));
       }
       continue;
     }
@@ -194,7 +194,7 @@ void CodeReader::SkipTrivia(bool statement_position) {
         node->IsBlock = true;
         node->Span = TextSpan::FromBounds(start, pos_);
         node->Parent = trivia_;
-        trivia_->Children.push_back(std::move(node));
+        Append(trivia_, std::move(node));
       }
       continue;
     }
@@ -302,7 +302,7 @@ MarkupElement* CodeReader::Begin(MarkupElement* parent, std::u16string_view name
   auto element = NewElement(name, start, name_span);
   MarkupElement* raw = element.get();
   raw->Parent = parent;
-  parent->Children.push_back(std::move(element));
+  Append(parent, std::move(element));
   if (advance) pos_ = std::max(pos_, raw->NameSpan.End());
   return raw;
 }
@@ -360,15 +360,17 @@ void CodeReader::AddText(MarkupElement* element, DecodedText text, TextSpan span
   node->Text = std::move(text);
   node->Span = span;
   node->Parent = element;
-  element->Children.push_back(std::move(node));
+  Append(element, std::move(node));
 }
 
 MarkupAttribute& CodeReader::AddAttribute(MarkupElement* element, std::u16string_view name,
                                           DecodedText value, TextSpan span,
                                           std::optional<TextSpan> name_span, char16_t quote) {
+  // Most elements get a few attributes: one allocation instead of three.
+  if (element->Attributes.capacity() == 0) element->Attributes.reserve(4);
   MarkupAttribute& a = element->Attributes.emplace_back();
-  a.Name = std::u16string(name);
-  a.Value = std::move(value);
+  a.Name.assign(name);
+  a.Value.emplace(std::move(value));
   a.Owner = element;
   a.Quote = quote;
   a.Span = span;
@@ -425,12 +427,17 @@ void CodeReader::AttachFunctionBlocks() {
         }
       }
       if (!next) {
-        for (const auto& child : current->Children) {
-          const MarkupElement* e = AsElement(child.get());
-          if (e && holds(e)) {
-            next = const_cast<MarkupElement*>(e);
-            break;
-          }
+        // Children are in source order and do not overlap: the last one that
+        // starts before the offset is the only one that can hold it.
+        const auto& children = current->Children;
+        auto after = std::partition_point(children.begin(), children.end(),
+                                          [&](const auto& c) { return c->Span.Start < offset; });
+        for (auto it = after; it != children.begin();) {
+          --it;
+          const MarkupElement* e = AsElement(it->get());
+          if (!e) continue;
+          if (holds(e)) next = const_cast<MarkupElement*>(e);
+          break;
         }
       }
       if (!next) break;

@@ -14,6 +14,7 @@
 #include "Wendril.Syntax/Code/DeclarationBlocks.h"
 #include "Wendril.Syntax/Grammar/WordSet.h"
 #include "Wendril.Syntax/Markup/MarkupDocument.h"
+#include "Wendril.Syntax/Text/CharClass.h"
 
 namespace Wendril::Syntax {
 
@@ -196,8 +197,14 @@ class CodeReader {
     return i;
   }
   int32_t AfterWhiteSpace(int32_t i) const;
-  static bool IsNameStart(char16_t c);
-  static bool IsNameChar(char16_t c);
+  static bool IsNameStart(char16_t c) {
+    if (c < 0x80) return CharClass::IsAsciiLetter(c) || c == u'_';
+    return CharClass::IsIdentifierStart(c);
+  }
+  static bool IsNameChar(char16_t c) {
+    if (c < 0x80) return CharClass::IsAsciiLetter(c) || CharClass::IsAsciiDigit(c) || c == u'_';
+    return CharClass::IsIdentifierChar(c);
+  }
   bool NameStartAt(int32_t i) const { return i < n_ && IsNameStart(t_[i]); }
   bool NameCharAt(int32_t i) const { return i >= 0 && i < n_ && IsNameChar(t_[i]); }
   std::u16string_view Text(int32_t start, int32_t end) const {

@@ -94,6 +94,11 @@ void CodeReader::ParseStatementAt(MarkupElement* parent) {
     ParseDo(parent, start);
     return;
   }
+  // Every rule below is for a statement word; any other name is an element.
+  if (!CodeStatementWords().Contains(word)) {
+    ParseGenericElement(parent, start);
+    return;
+  }
   if (word == u"fn") {
     ParseFn(parent, start, doc, false, 2);
     return;
