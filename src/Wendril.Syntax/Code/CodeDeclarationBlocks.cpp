@@ -15,12 +15,6 @@
 
 namespace Wendril::Syntax {
 
-namespace {
-
-bool IsWs(char16_t c) { return CharClass::IsWhiteSpace(c); }
-
-}  // namespace
-
 const DeclarationBlocks::Block& CodeReader::BlockOf(const MarkupElement* element) const {
   bool refined = false;
   for (const auto& a : element->Attributes) {

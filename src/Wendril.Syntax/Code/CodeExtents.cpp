@@ -21,8 +21,6 @@ namespace Wendril::Syntax {
 
 namespace {
 
-bool IsWs(char16_t c) { return CharClass::IsWhiteSpace(c); }
-
 // Bracket stack entries: the opener and whether a "{" opens match arms.
 constexpr uint8_t kParen = 1, kSquare = 2, kBrace = 3, kArms = 4;
 

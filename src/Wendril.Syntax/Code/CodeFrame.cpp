@@ -13,8 +13,6 @@ namespace Wendril::Syntax {
 
 namespace {
 
-bool IsWs(char16_t c) { return CharClass::IsWhiteSpace(c); }
-
 // Lists start with room for a few nodes, so that the common short list is
 // one allocation rather than a chain of small ones freed on the way.
 void Append(MarkupElement* parent, std::unique_ptr<MarkupNode> node) {

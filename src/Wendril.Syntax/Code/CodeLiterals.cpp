@@ -10,12 +10,6 @@
 
 namespace Wendril::Syntax {
 
-namespace {
-
-bool IsWs(char16_t c) { return CharClass::IsWhiteSpace(c); }
-
-}  // namespace
-
 int32_t CodeReader::NameEnd(int32_t at, bool dotted) const {
   if (!NameStartAt(at)) return at;
   int32_t i = at + 1;

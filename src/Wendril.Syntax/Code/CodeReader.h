@@ -197,6 +197,11 @@ class CodeReader {
     return i;
   }
   int32_t AfterWhiteSpace(int32_t i) const;
+  // Unicode white space, line breaks included, with the ASCII case inline.
+  static bool IsWs(char16_t c) {
+    if (c < 0x80) return c == u' ' || (c >= u'\t' && c <= u'\r');
+    return CharClass::IsWhiteSpace(c);
+  }
   static bool IsNameStart(char16_t c) {
     if (c < 0x80) return CharClass::IsAsciiLetter(c) || c == u'_';
     return CharClass::IsIdentifierStart(c);
