@@ -1,5 +1,7 @@
 #include "Wendril.Core/Runtime/Shapes/RecordType.h"
 
+#include <atomic>
+
 #include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Shapes/ShapeMapper.h"
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
@@ -18,6 +20,14 @@ RecordType::RecordType(std::u16string name, std::optional<std::u16string> descri
       scope_(std::make_unique<TypeScope>(scope)),
       module_(module) {
   scope_->SetSelf(this);
+}
+
+namespace {
+std::atomic<RecordType::EvaluatorReader> evaluator_reader{nullptr};
+}  // namespace
+
+void RecordType::SetEvaluatorReader(EvaluatorReader reader) noexcept {
+  evaluator_reader.store(reader, std::memory_order_release);
 }
 
 RecordType* AsRecordType(const Value& value) {
@@ -169,7 +179,9 @@ bool RecordType::TryCallMethod(CallContext& context, std::u16string_view name, V
     std::vector<Value> given = arguments();
     Value data = given.empty() ? Value() : given.front();
     if (!ReadsText()) data = Shapes::ParseIfText(data);
-    result = Value::Object(ListObject::Make(Shapes::Problems(nullptr, data, *this)));
+    EvaluatorReader reader = evaluator_reader.load(std::memory_order_acquire);
+    IShapeEvaluator* evaluator = reader ? reader(context) : nullptr;
+    result = Value::Object(ListObject::Make(Shapes::Problems(evaluator, data, *this)));
     return true;
   }
   if (name == u"is") {

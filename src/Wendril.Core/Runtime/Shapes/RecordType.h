@@ -121,6 +121,11 @@ class RecordType final : public HeapObject,
   const RecordType* MethodOwner(std::u16string_view name,
                                 const Syntax::MarkupElement* element) const;
 
+  // The interpreter behind a call, for the type's check method; installed by
+  // the interpreter, which defines the call context.
+  using EvaluatorReader = IShapeEvaluator* (*)(CallContext& context);
+  static void SetEvaluatorReader(EvaluatorReader reader) noexcept;
+
   std::u16string Name() const override { return TypeNameText; }
   const ITypeModule* DeclaredIn() const override { return located_ ? declared_in_ : nullptr; }
   std::int32_t DeclaredAt() const override { return declared_at_; }

@@ -1,17 +1,25 @@
 // What the declared types need of the interpreter: evaluating an expression
-// text in a scope (defaults, computed fields, validators, parse expressions).
-// The interpreter implements it; tests use a small evaluator of literals.
+// text in a scope (defaults, computed fields, validators, parse expressions,
+// normalize and value rules), calling a function value, running factories and
+// construct blocks. The interpreter implements it; tests use a small one.
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "Wendril.Core/Runtime/Values/Value.h"
+
+namespace Wendril::Syntax {
+class MarkupElement;
+}
 
 namespace Wendril::Core {
 
 class ITypeScope;
 class ITypeModule;
 class ITypeInterpreter;
+class RefinedType;
+class TypeScope;
 
 class IShapeEvaluator {
  public:
@@ -19,6 +27,18 @@ class IShapeEvaluator {
   // Parses (through the module's cache) and evaluates; script errors go on.
   virtual Value Evaluate(std::u16string_view text, const ITypeScope* scope,
                          const ITypeModule* module) = 0;
+  // Calls a function value with the arguments.
+  virtual Value Call(const Value& function, const std::vector<Value>& arguments,
+                     const ITypeScope* scope, const ITypeModule* module) = 0;
+  // Runs the type's factory for the value (raising when it calls itself).
+  virtual Value RunFactory(const RefinedType& type, const Value& value) = 0;
+  // The innermost running factory is for `type` and its value is this one.
+  virtual bool FactoryChecked(const RefinedType& type, const Value& value) = 0;
+  // Runs a construct block's statements (all children but its field
+  // elements) in a new scope under `scope`; a return, break or error that
+  // ends them is raised.
+  virtual void RunConstruct(const Syntax::MarkupElement& block, const ITypeScope* scope,
+                            const ITypeModule* module) = 0;
   // The rule checks' services of the same interpreter, or null.
   virtual ITypeInterpreter* Rules() { return nullptr; }
 };

@@ -11,13 +11,16 @@
 #include "Wendril.Core/Runtime/Types/EnumType.h"
 #include "Wendril.Core/Runtime/Types/RefinedType.h"
 #include "Wendril.Core/Runtime/Types/RefinedTypeValue.h"
+#include "Wendril.Core/Runtime/Types/TypeDefaults.h"
 #include "Wendril.Core/Runtime/Types/UnionType.h"
 #include "Wendril.Core/Runtime/Values/CompiledRegex.h"
+#include "Wendril.Core/Runtime/Values/ErrorTypes.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Core/Runtime/Values/SemanticTypes.h"
 #include "Wendril.Core/Runtime/Values/SetValue.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Syntax/Metadata/TypeOptions.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 #include "Wendril.Syntax/Text/Spelling.h"
 #include "Wendril.Syntax/Text/Trimming.h"
@@ -293,6 +296,25 @@ Value ShapeMapper::MapUnion(const Value& value, const UnionType& type, const std
   return Value();
 }
 
+namespace {
+
+// A refined value's checked value, any other value itself.
+const Value& CheckedOf(const Value& value) {
+  auto* refined = dynamic_cast<RefinedTypeValue*>(value.Object());
+  return refined ? refined->Checked : value;
+}
+
+Ref<RefinedType> Held(const RefinedType* type) {
+  return Ref<RefinedType>(const_cast<RefinedType*>(type));
+}
+
+WendrilException NeedsInterpreter(std::u16string_view what) {
+  return WendrilException(std::u16string(what) + u" needs the interpreter, which isn't running.",
+                          u"Runtime");
+}
+
+}  // namespace
+
 Value ShapeMapper::MapRefined(const Value& value, const RefinedType& type,
                               const std::u16string& path,
                               const std::optional<std::u16string>& field, std::int32_t depth,
@@ -301,11 +323,15 @@ Value ShapeMapper::MapRefined(const Value& value, const RefinedType& type,
   Value current = value;
   const RefinedType* going = &type;
   bool normalizes = Normalizes;
+  Value original;
+  Value placed;
   if (auto* held = dynamic_cast<RefinedTypeValue*>(value.Object())) {
+    if (held->Neighbours && held->Type->IsA(type)) placed = value;
     raw_text = held->RawText;
     if (held->Type->IsA(type)) {
       going = held->Type.Get();
       current = held->Checked;
+      original = value;
       normalizes = false;
     } else if (!type.IsA(*held->Type)) {
       current = held->Read();
@@ -313,11 +339,28 @@ Value ShapeMapper::MapRefined(const Value& value, const RefinedType& type,
   }
   ShapeMapper child(evaluator_, going->Scope, going->Module, normalizes, ListFromText);
   child.NoFactoryFor = going->Parent.Get();
-  Value converted = child.Convert(current, true, going->Base, path, field, depth + 1);
-  const Value& checked =
-      converted.IsRefined() && dynamic_cast<RefinedTypeValue*>(converted.Object())
-          ? static_cast<RefinedTypeValue*>(converted.Object())->Checked
-          : converted;
+  Value converted = current;
+  bool skip = going->Parent && evaluator_ && evaluator_->FactoryChecked(*going->Parent, current);
+  if (!skip) converted = child.Convert(current, true, going->Base, path, field, depth + 1);
+  Value checked = CheckedOf(converted);
+  if (!raw_text) {
+    auto* held = dynamic_cast<RefinedTypeValue*>(converted.Object());
+    raw_text = held ? held->RawText : TypeRules::TextOf(checked);
+  }
+  if (normalizes && child.Problems.empty() && going->Rules && going->Rules->Normalize) {
+    if (!evaluator_) throw NeedsInterpreter(u"normalize");
+    TypeScope scope(going->Scope);
+    scope.Declare(u"value", checked);
+    if (going->HasMethods()) {
+      scope.Declare(u"this", Value::Object(MakeRef<RefinedTypeValue>(Held(going), checked,
+                                                                     std::nullopt, raw_text)));
+    }
+    Value result = evaluator_->Evaluate(going->Rules->Normalize->Value(), &scope, going->Module);
+    if (!result.SameAs(checked) && Values::Unwrap(result).IsFunction())
+      result = evaluator_->Call(Values::Unwrap(result), {checked}, &scope, going->Module);
+    converted = child.Convert(result, true, going->Base, path, field, depth + 1);
+    checked = CheckedOf(converted);
+  }
   if (!child.Problems.empty()) {
     for (ShapeProblem& problem : child.Problems) Problems.push_back(std::move(problem));
     return Value();
@@ -329,8 +372,8 @@ Value ShapeMapper::MapRefined(const Value& value, const RefinedType& type,
     Value result = base.Convert(item, true, going->Base, u"$", std::nullopt, depth + 1);
     return base.Problems.empty() ? result : item;
   };
-  Value receiver = Value::Object(MakeRef<RefinedTypeValue>(
-      Ref<RefinedType>(const_cast<RefinedType*>(going)), checked, std::nullopt, raw_text));
+  Value receiver =
+      Value::Object(MakeRef<RefinedTypeValue>(Held(going), checked, std::nullopt, raw_text));
   bool broke = false;
   if (going->Rules) {
     for (const std::u16string& message :
@@ -340,8 +383,65 @@ Value ShapeMapper::MapRefined(const Value& value, const RefinedType& type,
     }
   }
   if (broke) return Value();
-  if (going->KeepsType() || converted.IsRefined()) return receiver;
+  (void)rates;
+  auto placed_as = [&placed](Value made) {
+    auto* from = dynamic_cast<RefinedTypeValue*>(placed.Object());
+    auto* to = dynamic_cast<RefinedTypeValue*>(made.Object());
+    if (from && to && from->Type.Get() == to->Type.Get())
+      return Value::Object(MakeRef<RefinedTypeValue>(*to, from->Neighbours, from->Place));
+    return made;
+  };
+  if (going->Factory && going != NoFactoryFor) {
+    if (!evaluator_) throw NeedsInterpreter(u"A factory");
+    return MapFactory(checked, *going, path, field);
+  }
+  if (const RefinedType* owner = going->ValueOwner(); owner && going != NoFactoryFor) {
+    auto* kept = dynamic_cast<RefinedTypeValue*>(original.Object());
+    if (kept && kept->Type.Get() == going) return placed_as(original);
+    return placed_as(Value::Object(MakeRef<RefinedTypeValue>(
+        Held(going), checked, Compute(*going, checked, raw_text), raw_text)));
+  }
+  if (going->KeepsType()) return placed_as(receiver);
+  if (auto* made = dynamic_cast<RefinedTypeValue*>(converted.Object())) {
+    return placed_as(
+        Value::Object(MakeRef<RefinedTypeValue>(made->Type, checked, std::nullopt, raw_text)));
+  }
   return checked;
+}
+
+Value ShapeMapper::MapFactory(const Value& value, const RefinedType& type,
+                              const std::u16string& path,
+                              const std::optional<std::u16string>& field) {
+  Value made;
+  try {
+    made = evaluator_->RunFactory(type, value);
+  } catch (const WendrilException& error) {
+    if (!ErrorTypes::Matches(error, u"Shape") && !ErrorTypes::Matches(error, u"Validation")) throw;
+    std::u16string message = error.Message();
+    while (!message.empty() && message.back() == u'.') message.pop_back();
+    Problem(path, field, message + u".");
+    return Value();
+  }
+  auto* refined = dynamic_cast<RefinedTypeValue*>(made.Object());
+  if (refined && refined->Type->IsA(type)) return made;
+  throw WendrilException(Syntax::TypeFactory::NotItsType(type.TypeNameText, Values::Describe(made)),
+                         u"Type");
+}
+
+Value ShapeMapper::Compute(const RefinedType& type, const Value& checked,
+                           const std::optional<std::u16string>& raw_text) {
+  const RefinedType* owner = type.ValueOwner();
+  if (!evaluator_) throw NeedsInterpreter(u"A value rule");
+  TypeScope scope(owner->Scope);
+  Value self =
+      Value::Object(MakeRef<RefinedTypeValue>(Held(&type), checked, std::nullopt, raw_text));
+  scope.Declare(u"value", Values::Unwrap(self));
+  scope.Declare(u"this", self);
+  Value result = evaluator_->Evaluate(owner->Rules->ValueRule->Value(), &scope, owner->Module);
+  if (!result.SameAs(checked) && Values::Unwrap(result).IsFunction())
+    result = evaluator_->Call(Values::Unwrap(result), {checked}, &scope, owner->Module);
+  if (result.SameAs(self)) return checked;
+  return result;
 }
 
 ShapeMapper::ReadResult ShapeMapper::TryRead(const Value& data,
@@ -521,6 +621,7 @@ Value ShapeMapper::MapRecord(const Value& value, const RecordType& type, const s
   }
   for (ShapeProblem& problem : child.Problems) Problems.push_back(std::move(problem));
   child.Problems.clear();
+  if (!type.ConstructBlocks.empty() && !HasProblemUnder(path)) Construct(*record);
 
   for (const Value& key : source->Keys()) {
     std::u16string_view name = key.TextView();
@@ -555,6 +656,17 @@ Value ShapeMapper::MapRecord(const Value& value, const RecordType& type, const s
   }
   for (ShapeProblem& problem : child.Problems) Problems.push_back(std::move(problem));
   return Value::Object(record);
+}
+
+void ShapeMapper::Construct(Record& record) {
+  for (const ConstructBlock& block : record.Type().ConstructBlocks) {
+    if (!evaluator_) throw NeedsInterpreter(u"construct");
+    TypeScope scope(block.Owner->Scope());
+    for (const MapObject::Entry& entry : record.Snapshot())
+      scope.Declare(entry.Key.TextView(), entry.Item);
+    scope.Declare(u"this", Value::Borrowed(&record));
+    evaluator_->RunConstruct(*block.Element, &scope, block.Owner->Module());
+  }
 }
 
 void ShapeMapper::ThrowIfAny(std::u16string_view what, const TypeRef& type) {

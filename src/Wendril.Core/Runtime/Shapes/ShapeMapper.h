@@ -21,6 +21,7 @@ class IShapeEvaluator;
 class ITypeScope;
 class ITypeModule;
 class RecordType;
+class Record;
 class RefinedType;
 class UnionType;
 class EnumType;
@@ -66,6 +67,8 @@ class ShapeMapper {
   using EmptyValue = std::function<Value()>;
   // A maker of a fresh empty value of the type (0, "", false, [], {}), or none.
   static std::optional<EmptyValue> Initializer(const TypeRef& type);
+  // Runs the record type's construct blocks, bases' first.
+  void Construct(Record& record);
   // Raises the collected problems as one Shape error naming `what` and the type.
   void ThrowIfAny(std::u16string_view what, const TypeRef& type);
   // "a list of int", "a value", "an email", "a Repo".
@@ -79,6 +82,10 @@ class ShapeMapper {
   Value MapEnum(const Value& value, const EnumType& type, const std::u16string& path,
                 const std::optional<std::u16string>& field);
   bool HasProblemUnder(const std::u16string& path) const;
+  Value MapFactory(const Value& value, const RefinedType& type, const std::u16string& path,
+                   const std::optional<std::u16string>& field);
+  Value Compute(const RefinedType& type, const Value& checked,
+                const std::optional<std::u16string>& raw_text);
 
   IShapeEvaluator* evaluator_;
   const ITypeScope* scope_;

@@ -43,7 +43,7 @@ Value Shapes::Convert(IShapeEvaluator* evaluator, const Value& value, const Type
                       std::u16string_view what, const ITypeScope* scope, const ITypeModule* module,
                       bool normalize) {
   if (type->IsSimple() && type->IsBuiltIn() && !type->SetItem && !type->Options &&
-      !type->Declared.IsHeap()) {
+      !type->Declared.IsHeap() && !TypeDefaults::For(module, type->Name)) {
     return Values::ConvertTo(value, type->Name, what);
   }
   ShapeMapper mapper(evaluator, scope, module, normalize, false);
@@ -74,7 +74,7 @@ Value Shapes::ConvertRequest(IShapeEvaluator* evaluator, const Value& value,
                              const ITypeScope* scope, const ITypeModule* module) {
   TypeRefPtr type = ParseType(type_text);
   if (!type->IsSimple() || !type->IsBuiltIn() || type->SetItem || type->Options ||
-      type->Declared.IsHeap()) {
+      type->Declared.IsHeap() || TypeDefaults::For(module, type->Name)) {
     ShapeMapper mapper(evaluator, scope, module, true, true);
     Value result = mapper.Convert(value, true, type, u"$", std::nullopt, 0);
     mapper.ThrowIfAny(what, *type);

@@ -1,6 +1,7 @@
 #include "ShapesTestSupport.h"
 
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
+#include "Wendril.Core/Runtime/Types/RefinedType.h"
 #include "Wendril.Core/Runtime/Values/ValuesJson.h"
 #include "Wendril.Syntax/Code/CodeParser.h"
 #include "Wendril.Syntax/Markup/MarkupParser.h"
@@ -17,6 +18,26 @@ Value LiteralEvaluator::Evaluate(std::u16string_view given, const ITypeScope* sc
   for (char16_t& c : json)
     if (c == u'\'') c = u'"';
   return Values::ParseJson(json);
+}
+
+Value LiteralEvaluator::Call(const Value&, const std::vector<Value>&, const ITypeScope*,
+                             const ITypeModule*) {
+  throw WendrilException(u"The test evaluator calls no functions.", u"Type");
+}
+
+// The factory the tests use: evaluates the type's factory text with `value`.
+Value LiteralEvaluator::RunFactory(const RefinedType& type, const Value& value) {
+  TypeScope scope(type.Scope);
+  scope.Declare(u"value", value);
+  return Evaluate(type.Factory->Value(), &scope, type.Module);
+}
+
+void LiteralEvaluator::RunConstruct(const Syntax::MarkupElement&, const ITypeScope* scope,
+                                    const ITypeModule*) {
+  std::vector<std::u16string> names;
+  for (const auto& [name, value] : static_cast<const TypeScope*>(scope)->OwnVariables())
+    names.push_back(name);
+  Constructed.push_back(std::move(names));
 }
 
 Declarations::Declarations(std::u16string directory) : Module(std::move(directory)) {}

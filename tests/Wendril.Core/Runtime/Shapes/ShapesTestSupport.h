@@ -30,6 +30,16 @@ class LiteralEvaluator final : public IShapeEvaluator {
  public:
   Value Evaluate(std::u16string_view text, const ITypeScope* scope,
                  const ITypeModule* module) override;
+  // Functions are not literals: calls, factories and construct blocks are
+  // refused, as they would be by mistake.
+  Value Call(const Value&, const std::vector<Value>&, const ITypeScope*,
+             const ITypeModule*) override;
+  Value RunFactory(const RefinedType& type, const Value& value) override;
+  bool FactoryChecked(const RefinedType&, const Value&) override { return false; }
+  void RunConstruct(const Syntax::MarkupElement& block, const ITypeScope* scope,
+                    const ITypeModule* module) override;
+  // The construct blocks run, with the names their scope held.
+  std::vector<std::vector<std::u16string>> Constructed;
 };
 
 // A scope and module in which script text declares its types.
