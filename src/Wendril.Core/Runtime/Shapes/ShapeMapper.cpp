@@ -451,7 +451,9 @@ ShapeMapper::ReadResult ShapeMapper::TryRead(const Value& data,
   bool failed = false;
   for (const PathSegment& segment : path) {
     if (segment.IsIndex) {
-      result.PathText += u"[" + Values::FormatNumber(segment.Index) + u"]";
+      result.PathText += u'[';
+      result.PathText += Values::FormatNumber(segment.Index);
+      result.PathText += u']';
       if (failed) continue;
       const Value& list = Values::Unwrap(current);
       if (list.IsList() && static_cast<std::size_t>(segment.Index) < Values::ListCount(list)) {
