@@ -35,8 +35,12 @@ Extent CodeReader::ReadExpression(ExtentMode mode, bool rule_commas, bool list_m
   auto top = [&]() -> uint8_t { return depth() ? brackets_.back() : 0; };
   int32_t i = start;
   bool unclosed_list = false;
+  // Only a brace after the word match can open arms; asking for every brace
+  // would scan the expression again each time.
+  bool saw_match = false;
   while (i < n_) {
     const char16_t c = t_[i];
+    if (c == u'm' && !saw_match && WordAt(i, u"match") && !NameCharAt(i - 1)) saw_match = true;
     // Plain characters are the common case: pass them without the tests below.
     if (IsNameChar(c) && c != u'f' && !(stop_word.size() && c == stop_word[0])) {
       ++i;
@@ -121,7 +125,8 @@ Extent CodeReader::ReadExpression(ExtentMode mode, bool rule_commas, bool list_m
         i = std::max(pos_, i + 1);
         continue;
       }
-      brackets_.push_back(BlockFunctions::OpensMatchArms(t_, start, i) ? kArms : kBrace);
+      brackets_.push_back(saw_match && BlockFunctions::OpensMatchArms(t_, start, i) ? kArms
+                                                                                    : kBrace);
       ++i;
       continue;
     }
