@@ -244,9 +244,14 @@ NodePtr ParserCore::ParsePostfix(NodePtr p, bool casts) {
     if (IsPunct(token, u"[")) {
       Advance();
       NodePtr index;
-      {
+      // An index or an argument list nests like a bracket; the "[" is
+      // consumed first, so a run of them past the limit still moves on.
+      if (Enter()) {
         FlagSaver plain(bare_, false);
         index = ParseExpression();
+        Leave();
+      } else {
+        index = MakeError(TextSpan{Peek().Span.Start, 0});
       }
       Token close = Expect(u"]", u"to close the index");
       auto node = Make<IndexNode>(Between(p->Span.Start, std::max(EndOf(close), EndOf(*index))));
@@ -273,7 +278,8 @@ ArgumentListPtr ParserCore::ParseArguments() {
   const TextSpan open_span = open.Span;
   auto list = MakeArguments();
   FlagSaver plain(bare_, false);
-  while (!IsPunct(Peek(), u")") && !AtEnd()) {
+  const bool entered = Enter();
+  while (entered && !IsPunct(Peek(), u")") && !AtEnd()) {
     const Token& first = Peek();
     OptionalText name;
     TextSpan name_span{};
@@ -308,6 +314,7 @@ ArgumentListPtr ParserCore::ParseArguments() {
     if (!IsPunct(Peek(), u",")) break;
     TrailingComma(Advance(), u")");
   }
+  if (entered) Leave();
   if (IsPunct(Peek(), u")")) {
     const Token& close = Advance();
     list->Closed = true;

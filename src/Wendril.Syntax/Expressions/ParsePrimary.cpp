@@ -310,7 +310,9 @@ NodePtr ParserCore::ParseList() {
 NodePtr ParserCore::ParseMap(std::u16string_view closer) {
   const Token& open = Advance();
   auto node = Make<MapNode>(open.Span);
-  while (!IsPunct(Peek(), closer) && !AtEnd()) {
+  // Type arguments of a cast nest like any bracket.
+  const bool entered = Enter();
+  while (entered && !IsPunct(Peek(), closer) && !AtEnd()) {
     const Token& key = Peek();
     if (key.Kind == TokenKind::Number || key.Kind == TokenKind::String ||
         key.Kind == TokenKind::Identifier) {
@@ -340,6 +342,7 @@ NodePtr ParserCore::ParseMap(std::u16string_view closer) {
                             std::u16string(Raw(key)) + u"'."));
     break;
   }
+  if (entered) Leave();
   Token close =
       Expect(closer, closer == u"}" ? u"to close the map" : u"to close the type arguments");
   node->Span = Between(open.Span.Start, std::max(EndOf(close), last_end_));

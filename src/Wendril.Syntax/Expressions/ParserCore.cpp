@@ -29,7 +29,7 @@ ParserCore::ParserCore(std::shared_ptr<const std::u16string> text, int32_t start
 bool ParserCore::Enter() {
   if (nesting_ >= kMaxNesting) {
     Error(Peek().Span, Wording(u"This expression nests too deeply to read: brackets, signs and "
-                               u"conditionals go at most 256 levels deep."));
+                               u"conditionals go at most 128 levels deep."));
     return false;
   }
   ++nesting_;

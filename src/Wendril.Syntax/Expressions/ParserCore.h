@@ -27,7 +27,7 @@ class ParserCore {
   // Brackets, signs, nots, conditionals and strings inside { } parts nest
   // by recursion; past this depth the parse stops with an error instead of
   // running out of stack (about 1 KB of stack per level).
-  static constexpr int kMaxNesting = 256;
+  static constexpr int kMaxNesting = 128;
   // A run of operators or postfix links makes a tree as deep as the run;
   // past this length the run stops, so walking or freeing the tree cannot
   // run out of stack either.

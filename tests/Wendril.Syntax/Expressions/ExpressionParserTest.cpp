@@ -295,20 +295,27 @@ TEST(ExpressionParserTest, DeepNestingAndLongChainsStopWithAnError) {
   } cases[] = {
       {std::u16string(20000, u'(') + u"1",
        "This expression nests too deeply to read: brackets, signs and conditionals go at most "
-       "256 levels deep."},
+       "128 levels deep."},
       {std::u16string(20000, u'-') + u"1",
        "This expression nests too deeply to read: brackets, signs and conditionals go at most "
-       "256 levels deep."},
+       "128 levels deep."},
       {[] {
          std::u16string text;
          for (int i = 0; i < 20000; ++i) text += u"$a ? 1 : ";
          return text + u"2";
        }(),
        "This expression nests too deeply to read: brackets, signs and conditionals go at most "
-       "256 levels deep."},
+       "128 levels deep."},
       {std::u16string(5000, u'[') + std::u16string(5000, u'{'),
        "This expression nests too deeply to read: brackets, signs and conditionals go at most "
-       "256 levels deep."},
+       "128 levels deep."},
+      {[] {
+         std::u16string text;
+         for (int i = 0; i < 5000; ++i) text += u"f($x as T(a: $a[";
+         return text;
+       }(),
+       "This expression nests too deeply to read: brackets, signs and conditionals go at most "
+       "128 levels deep."},
       {[] {
          std::u16string text = u"$a";
          for (int i = 0; i < 20000; ++i) text += u" + $a";
