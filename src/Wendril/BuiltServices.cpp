@@ -5,6 +5,8 @@
 #include "Wendril.Core/Projects/ProjectServices.h"
 #include "Wendril.Core/Runtime/Types/TypeRules.h"
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
+#include "Wendril.Syntax/Convert/ScriptConverter.h"
+#include "Wendril.Syntax/Expressions/CastSyntax.h"
 #include "Wendril/CommandServices.h"
 
 namespace Wendril {
@@ -56,6 +58,10 @@ class ProjectReaderServices final : public Core::ProjectServices {
 }  // namespace
 
 void BuiltServices::Install(CommandServices& services) {
+  // The syntax layer's hooks into the libraries above it: code-form lines that
+  // continue after a cast, and the code form of every message.
+  Syntax::CastSyntax::InstallLineHooks();
+  Syntax::ScriptConverter::Install();
   static const ProjectReaderServices project_services;
   Core::ProjectServices::Install(&project_services);
   services.LoadProject = LoadProject;
