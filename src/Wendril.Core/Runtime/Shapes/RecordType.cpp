@@ -7,7 +7,10 @@
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
 #include "Wendril.Core/Runtime/Types/RefinedType.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
+#include "Wendril.Syntax/Markup/MarkupElement.h"
+#include "Wendril.Syntax/Text/FlagText.h"
 
 namespace Wendril::Core {
 
@@ -127,6 +130,92 @@ bool RecordType::TryDefault(IShapeEvaluator* evaluator, std::u16string_view name
     value = Value();
   }
   return true;
+}
+
+bool RecordType::TryStoredDefault(IShapeEvaluator* evaluator, std::u16string_view name,
+                                  Value& value) const {
+  value = Value();
+  const FieldDefinition* field = Field(name);
+  if (!field || field->IsComputed() || !field->HasDefault() || !field->DefaultIsWrittenOut())
+    return false;
+  const RecordType& owner = field->Owner ? *field->Owner : *this;
+  try {
+    Value given = field->EvaluateDefault(evaluator, *this);
+    ShapeMapper mapper(evaluator, owner.Scope(), owner.Module(), true, false);
+    TypeRefPtr target = field->Type ? field->Type : TypeRef::Any(false);
+    if (field->Optional) target = target->WithOptional(true);
+    Value converted = mapper.Convert(given, true, target, field->Name, field->Name, 0);
+    if (!mapper.Problems.empty()) return false;
+    value = converted;
+    return true;
+  } catch (const WendrilException&) {
+    value = Value();
+    return false;
+  }
+}
+
+const RecordType* RecordType::PrivateOwner(std::u16string_view name, bool is_method) const {
+  if (is_method) {
+    const Syntax::MarkupElement* element = Method(name);
+    if (!element) return nullptr;
+    const std::u16string* flag = element->GetAttributeValue(u"private");
+    if (!flag || !Syntax::FlagText::Read(*flag).value_or(false)) return nullptr;
+    return MethodOwner(name, element);
+  }
+  const FieldDefinition* field = Field(name);
+  if (!field || !field->Private) return nullptr;
+  return field->Owner ? field->Owner : this;
+}
+
+Ref<MapObject> RecordType::NamedFields(const MapObject& named) const {
+  auto data = MapObject::Make();
+  data->SetAll(named);
+  for (const FieldPtr& field : fields_) {
+    if (!field->Path || field->Path->empty()) continue;
+    Value passed;
+    if (!named.TryGet(field->Name, passed)) continue;
+    const FromPath& path = *field->Path;
+    bool only_text = true;
+    for (const PathSegment& segment : path) only_text = only_text && !segment.IsIndex;
+    if (!only_text) continue;
+    if (path.size() == 1 && path[0].Key == field->Name) continue;
+    bool is_data = false;
+    for (const FieldPtr& other : fields_) {
+      is_data = is_data || (other != field && other->Path && other->Path->size() == 1 &&
+                            (*other->Path)[0].Key == field->Name);
+    }
+    if (!is_data) data->Remove(field->Name);
+    MapObject* at = data.Get();
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+      Value inner;
+      if (!at->TryGet(path[i].Key, inner) || !inner.IsMap()) {
+        inner = Value::Object(MapObject::Make());
+        at->Set(path[i].Key, inner);
+      }
+      at = inner.As<MapObject>();
+    }
+    at->Set(path.back().Key, passed);
+  }
+  return data;
+}
+
+Value RecordType::Construct(IShapeEvaluator* evaluator, const std::vector<Value>& positional,
+                            const MapObject& named) const {
+  if (positional.size() > 1 || (positional.size() == 1 && named.Count() > 0)) {
+    throw WendrilException(TypeNameText + u"() takes the data to check (" + TypeNameText +
+                               u"($data)) or its fields by name (" + TypeNameText + u"(" +
+                               Example() + u")).",
+                           u"Argument");
+  }
+  Value data;
+  if (positional.size() == 1) {
+    data = ReadsText() ? positional.front() : Shapes::ParseIfText(positional.front());
+  } else {
+    data = Value::Object(NamedFields(named));
+  }
+  TypeRefPtr reference = TypeRef::To(Value::Borrowed(const_cast<RecordType*>(this)), TypeNameText);
+  if (Values::Unwrap(data).IsList()) reference = reference->ListOf();
+  return Shapes::Convert(evaluator, data, reference, u"The data", Scope(), Module(), true);
 }
 
 const RecordType* RecordType::ValidatorOwner(const RecordValidator* validator) const {

@@ -117,6 +117,17 @@ class RecordType final : public HeapObject,
   // The default of a field, or the empty value of its type; false when the
   // field is missing or computed.
   bool TryDefault(IShapeEvaluator* evaluator, std::u16string_view name, Value& value) const;
+  // The default in its stored form (for data models): false unless it is
+  // written out and converts without a problem.
+  bool TryStoredDefault(IShapeEvaluator* evaluator, std::u16string_view name, Value& value) const;
+  // The type that owns a private member, or null when it is not private.
+  const RecordType* PrivateOwner(std::u16string_view name, bool is_method) const;
+  // A record (or a list of them) from a call of the type: one positional
+  // argument with the data, or the fields by name.
+  Value Construct(IShapeEvaluator* evaluator, const std::vector<Value>& positional,
+                  const MapObject& named) const;
+  // The data map made from fields passed by name, following from paths.
+  Ref<MapObject> NamedFields(const MapObject& named) const;
   const RecordType* ValidatorOwner(const RecordValidator* validator) const;
   const RecordType* MethodOwner(std::u16string_view name,
                                 const Syntax::MarkupElement* element) const;

@@ -4,6 +4,8 @@
 // construct blocks. The interpreter implements it; tests use a small one.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +41,13 @@ class IShapeEvaluator {
   // ends them is raised.
   virtual void RunConstruct(const Syntax::MarkupElement& block, const ITypeScope* scope,
                             const ITypeModule* module) = 0;
+  // The content text with each { } expression evaluated, turned into text by
+  // `to_text` and, unless the template marks it raw, passed through `escape`
+  // (when given); the literal parts copied.
+  virtual std::u16string Interpolate(
+      std::u16string_view text, const ITypeScope* scope, const ITypeModule* module,
+      const std::function<std::u16string(std::u16string_view)>* escape,
+      const std::function<std::u16string(const Value&)>& to_text, bool flag) = 0;
   // The rule checks' services of the same interpreter, or null.
   virtual ITypeInterpreter* Rules() { return nullptr; }
 };

@@ -40,6 +40,27 @@ void LiteralEvaluator::RunConstruct(const Syntax::MarkupElement&, const ITypeSco
   Constructed.push_back(std::move(names));
 }
 
+std::u16string LiteralEvaluator::Interpolate(
+    std::u16string_view text, const ITypeScope* scope, const ITypeModule* module,
+    const std::function<std::u16string(std::u16string_view)>* escape,
+    const std::function<std::u16string(const Value&)>& to_text, bool) {
+  std::u16string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t close = text[i] == u'{' ? text.find(u'}', i) : std::u16string_view::npos;
+    if (close == std::u16string_view::npos) {
+      out += text[i];
+      continue;
+    }
+    std::u16string_view inside = text.substr(i + 1, close - i - 1);
+    bool raw = !inside.empty() && inside.front() == u'!';
+    if (raw) inside.remove_prefix(1);
+    std::u16string written = to_text(Evaluate(inside, scope, module));
+    out += raw || !escape ? written : (*escape)(written);
+    i = close;
+  }
+  return out;
+}
+
 Declarations::Declarations(std::u16string directory) : Module(std::move(directory)) {}
 
 void Declarations::Run(std::u16string_view text, bool code) {

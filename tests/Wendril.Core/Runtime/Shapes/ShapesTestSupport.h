@@ -15,7 +15,8 @@ namespace Wendril::Core::Testing {
 class TestModule final : public ITypeModule {
  public:
   explicit TestModule(std::u16string directory = u".") : directory_(std::move(directory)) {}
-  std::optional<std::u16string> Path() const override { return std::nullopt; }
+  std::optional<std::u16string> Path() const override { return PathText; }
+  std::optional<std::u16string> PathText;
   std::u16string Directory() const override { return directory_; }
   std::optional<std::u16string> Text() const override { return std::nullopt; }
   const Syntax::MarkupDocument* Document() const override { return nullptr; }
@@ -38,6 +39,12 @@ class LiteralEvaluator final : public IShapeEvaluator {
   bool FactoryChecked(const RefinedType&, const Value&) override { return false; }
   void RunConstruct(const Syntax::MarkupElement& block, const ITypeScope* scope,
                     const ITypeModule* module) override;
+  // { name } and {! name } parts evaluated; enough for element text.
+  std::u16string Interpolate(std::u16string_view text, const ITypeScope* scope,
+                             const ITypeModule* module,
+                             const std::function<std::u16string(std::u16string_view)>* escape,
+                             const std::function<std::u16string(const Value&)>& to_text,
+                             bool flag) override;
   // The construct blocks run, with the names their scope held.
   std::vector<std::vector<std::u16string>> Constructed;
 };
