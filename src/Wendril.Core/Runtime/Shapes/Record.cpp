@@ -50,6 +50,7 @@ void Record::SetField(IShapeEvaluator* evaluator, std::u16string_view name, cons
   Value old;
   bool had = TryGet(name, old);
   Set(name, converted);
+  if (type_->RecordKind) type_->RecordKind->FieldSet(*this, name, converted);
   if (type_->Validators.empty()) return;
   std::vector<std::u16string> failures = Shapes::Failures(evaluator, *this);
   if (failures.empty()) return;

@@ -289,6 +289,7 @@ bool RecordType::TryCallMethod(CallContext& context, std::u16string_view name, V
     result = Value::Object(Shapes::Schema(*this));
     return true;
   }
+  if (RecordKind) return RecordKind->TryCallTypeMethod(context, *this, name, result);
   return false;
 }
 

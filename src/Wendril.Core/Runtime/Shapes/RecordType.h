@@ -29,11 +29,26 @@ namespace Wendril::Core {
 
 class Record;
 
-// What a record type knows of a data model; the models subsystem implements it.
+class RecordType;
+
+// What a record type knows of a data model; the models subsystem implements
+// it (its model description). The members the value layer calls:
 class IRecordKind {
  public:
   virtual ~IRecordKind() = default;
-  virtual void Ready(const class RecordType& type) = 0;
+  // Finishes the model's tables on first use; before its fields are walked.
+  virtual void Ready(const RecordType& type) = 0;
+  // After a record's field was set: may remove it again and raise, or drop a
+  // loaded related record whose key no longer matches.
+  virtual void FieldSet(Record& record, std::u16string_view name, const Value& value) = 0;
+  // A type method of the model (its query scopes): true with the result.
+  virtual bool TryCallTypeMethod(CallContext& context, const RecordType& type,
+                                 std::u16string_view name, Value& result) = 0;
+  // The fields the model's schema lists, each with the record type it refers to or null.
+  virtual std::vector<std::pair<const FieldDefinition*, const RecordType*>> SchemaFields(
+      const RecordType& type) = 0;
+  // Adjusts the finished object schema of the model's type in place.
+  virtual void DescribeSchema(const RecordType& type, MapObject& schema) = 0;
 };
 
 // What happens to keys of the data that the type has no field for.

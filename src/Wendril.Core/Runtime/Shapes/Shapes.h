@@ -13,6 +13,7 @@
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
+#include "Wendril.Syntax/Metadata/Signature.h"
 
 namespace Wendril::Syntax {
 class MarkupElement;
@@ -111,6 +112,10 @@ struct Shapes {
   // A type given as a value; the scope and module may change to the type's own.
   static TypeRefPtr TypeArgument(const Value& type, const ITypeScope*& scope,
                                  const ITypeModule*& module);
+  // Enforces a type-naming parameter's constraint; raises Type on refusal.
+  static void CheckTypeArgument(Syntax::TypeArgumentConstraint constraint,
+                                std::u16string_view parameter, const Value& type,
+                                const ITypeScope* scope, const ITypeModule* module);
   static std::u16string TypeName(const Value& value);
   static std::u16string RuntimeTypeName(const Value& value);
   static std::u16string ListElementType(const Value& list);

@@ -14,6 +14,7 @@
 #include "Wendril.Core/Runtime/Values/SetValue.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/ValuesJson.h"
+#include "Wendril.Syntax/Metadata/NativeTypes.h"
 #include "Wendril.Syntax/Text/Trimming.h"
 
 namespace Wendril::Core {
@@ -175,6 +176,51 @@ std::vector<std::u16string> Shapes::Failures(IShapeEvaluator* evaluator, const R
     }
   }
   return failures;
+}
+
+void Shapes::CheckTypeArgument(Syntax::TypeArgumentConstraint constraint,
+                               std::u16string_view parameter, const Value& type_value,
+                               const ITypeScope* scope, const ITypeModule* module) {
+  using Syntax::TypeArgumentConstraint;
+  // The constraint's name as the message gives it.
+  static constexpr std::u16string_view kNames[] = {u"None", u"DeclaredRecord", u"Array",
+                                                   u"Iterable", u"Mappable"};
+  bool accepted = true;
+  switch (constraint) {
+    case TypeArgumentConstraint::None:
+      return;
+    case TypeArgumentConstraint::DeclaredRecord: {
+      RecordType* record = AsRecordType(type_value);
+      accepted = record && !record->KindName;
+      break;
+    }
+    case TypeArgumentConstraint::Array:
+    case TypeArgumentConstraint::Iterable:
+    case TypeArgumentConstraint::Mappable: {
+      TypeRefPtr type = TypeArgument(type_value, scope, module);
+      Value declared = type_value;
+      if (!type->IsBuiltIn() && type->ListDepth == 0) declared = Resolve(*type, scope, module);
+      std::u16string name = type->ListDepth > 0 ? u"list" : type->Name;
+      bool record = AsRecordType(declared) != nullptr;
+      if (constraint == TypeArgumentConstraint::Array) {
+        accepted = name == u"list";
+      } else if (constraint == TypeArgumentConstraint::Mappable) {
+        accepted = name == u"list" || name == u"map" || record;
+      } else {
+        auto native = Syntax::NativeTypes::Get(name);
+        accepted = name == u"list" || name == u"map" || name == u"number" || name == u"string" ||
+                   name == u"int" || name == u"float" || record ||
+                   (native && !native->Iteration.empty());
+      }
+      break;
+    }
+  }
+  if (!accepted) {
+    throw WendrilException(u"'" + std::u16string(parameter) + u"' requires a type with the " +
+                               std::u16string(kNames[static_cast<int>(constraint)]) +
+                               u" constraint.",
+                           u"Type");
+  }
 }
 
 std::u16string Shapes::TypeName(const Value& value) {

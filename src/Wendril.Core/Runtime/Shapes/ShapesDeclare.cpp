@@ -764,10 +764,22 @@ Value Shapes::Declare(const DeclarationRun& run,
     RecordType* contract = Held<RecordType>(run.Scope, extends);
     if (!contract || contract->Signatures.empty()) {
       Value held;
-      std::u16string message = IsHeld(run.Scope, extends, held)
-                                   ? u"'" + extends + u"' does not declare method signatures."
-                                   : u"Unknown type '" + extends + u"'. Declare it before " + name +
-                                         u" or import its file.";
+      std::u16string message;
+      if (IsHeld(run.Scope, extends, held)) {
+        message = u"'" + extends + u"' does not declare method signatures.";
+      } else {
+        message = u"Unknown type '" + extends + u"'.";
+        std::vector<std::u16string> contracts;
+        for (const std::u16string& known : KnownTypes(run.Scope)) {
+          RecordType* candidate = Held<RecordType>(run.Scope, known);
+          if (candidate && !candidate->Signatures.empty()) contracts.push_back(known);
+        }
+        if (auto near = Syntax::Spelling::Closest(extends, contracts)) {
+          message += u" Did you mean " + *near + u"?";
+        } else {
+          message += u" Declare it before " + name + u" or import its file.";
+        }
+      }
       throw run.Error(message, u"extends", u"Type");
     }
     for (const auto& [method, signature] : contract->Signatures) {

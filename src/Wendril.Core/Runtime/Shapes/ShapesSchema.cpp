@@ -90,12 +90,21 @@ Ref<MapObject> Shapes::ObjectSchema(const RecordType& type, const RecordType* ro
   auto properties = Map();
   auto required = ListObject::Make();
   auto unlisted = type.Unlisted();
-  for (const FieldPtr& field : type.Fields()) {
+  std::vector<std::pair<const FieldDefinition*, const RecordType*>> pairs;
+  if (type.RecordKind) {
+    pairs = type.RecordKind->SchemaFields(type);
+  } else {
+    for (const FieldPtr& field : type.Fields()) pairs.emplace_back(field.get(), nullptr);
+  }
+  for (const auto& [field, refers_to] : pairs) {
     if (unlisted && unlisted->count(field->Name)) continue;
     const RecordType& owner = field->Owner ? *field->Owner : type;
     TypeRefPtr reference = field->Type ? field->Type : TypeRef::Any(false);
     Ref<MapObject> schema =
-        SchemaOf(reference, owner.Scope(), owner.Module(), root, definitions, prefix, false);
+        refers_to
+            ? WithListDepth(RecordSchema(*refers_to, root, definitions, prefix),
+                            reference->ListDepth)
+            : SchemaOf(reference, owner.Scope(), owner.Module(), root, definitions, prefix, false);
     if (!schema) schema = Map();
     if (field->Description) schema->Set(u"description", Value::Text(*field->Description));
     if (field->IsComputed()) schema->Set(u"readOnly", Value::Boolean(true));
@@ -111,6 +120,7 @@ Ref<MapObject> Shapes::ObjectSchema(const RecordType& type, const RecordType* ro
   if (prefix == kDefsPrefix || type.Extra != ExtraPolicy::Drop) {
     result->Set(u"additionalProperties", Value::Boolean(type.Extra == ExtraPolicy::Keep));
   }
+  if (type.RecordKind) type.RecordKind->DescribeSchema(type, *result);
   return result;
 }
 

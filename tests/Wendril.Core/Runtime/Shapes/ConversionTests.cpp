@@ -148,3 +148,32 @@ TEST(TableArguments, RowsColumnsAndAlignments) {
 
 }  // namespace
 }  // namespace Wendril::Core
+
+namespace Wendril::Core {
+namespace {
+
+TEST(Conversion, TypeArgumentConstraints) {
+  Testing::Declarations d;
+  d.Run(uR"(<type name="Repo" fields="name: string" />)");
+  using Syntax::TypeArgumentConstraint;
+  EXPECT_NO_THROW(Shapes::CheckTypeArgument(TypeArgumentConstraint::Array, u"type",
+                                            Value::Text(u"Repo[]"), &d.Scope, &d.Module));
+  try {
+    Shapes::CheckTypeArgument(TypeArgumentConstraint::Array, u"type", Value::Text(u"Repo"),
+                              &d.Scope, &d.Module);
+    FAIL();
+  } catch (const WendrilException& error) {
+    EXPECT_EQ(Syntax::Utf8::Encode(error.Message()),
+              "'type' requires a type with the Array constraint.");
+  }
+  EXPECT_NO_THROW(Shapes::CheckTypeArgument(TypeArgumentConstraint::Mappable, u"type",
+                                            d.Get(u"Repo"), &d.Scope, &d.Module));
+  EXPECT_NO_THROW(Shapes::CheckTypeArgument(TypeArgumentConstraint::DeclaredRecord, u"type",
+                                            d.Get(u"Repo"), &d.Scope, &d.Module));
+  EXPECT_THROW(Shapes::CheckTypeArgument(TypeArgumentConstraint::DeclaredRecord, u"type",
+                                         Value::Text(u"int"), &d.Scope, &d.Module),
+               WendrilException);
+}
+
+}  // namespace
+}  // namespace Wendril::Core

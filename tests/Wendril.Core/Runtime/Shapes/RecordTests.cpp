@@ -88,8 +88,16 @@ TEST(FieldDefinition, FromPathsReadKeysAndIndexes) {
   auto text = [](std::optional<FromPath> path) {
     if (!path) return std::string("none");
     std::string out;
-    for (const PathSegment& s : *path)
-      out += s.IsIndex ? "[" + std::to_string(s.Index) + "]" : "/" + U8(s.Key);
+    for (const PathSegment& s : *path) {
+      if (s.IsIndex) {
+        out += '[';
+        out += std::to_string(s.Index);
+        out += ']';
+      } else {
+        out += '/';
+        out += U8(s.Key);
+      }
+    }
     return out;
   };
   EXPECT_EQ(text(FieldDefinition::ParsePath(u"items[0].name")), "/items[0]/name");
