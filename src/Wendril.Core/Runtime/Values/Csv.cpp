@@ -314,7 +314,8 @@ std::u16string Write(const CallContext* context, const Value& rows_value,
     const Value& row = Values::Unwrap(first);
     if (row.IsMap()) {
       headers.emplace();
-      for (const Value& key : row.As<MapObject>()->Keys()) headers->push_back(key.TextRef());
+      for (const Value& key : row.As<MapObject>()->Keys())
+        headers->push_back(std::u16string(key.TextView()));
     }
   }
   if (headers && (headers->empty() || !Unique(*headers)))

@@ -68,7 +68,8 @@ double Seconds(const Value& value, std::u16string_view subject) {
                                Values::ToStr(v) +
                                u" counts calendar months, which vary in length. Use days or weeks.",
                            u"Argument");
-  std::u16string shown = v.IsText() ? u"'" + v.TextRef() + u"'" : Values::Describe(v);
+  std::u16string shown =
+      v.IsText() ? u"'" + std::u16string(v.TextView()) + u"'" : Values::Describe(v);
   throw WendrilException(std::u16string(subject) +
                              u" should be a length of time such as 30s, 5m or 1h30m (a plain "
                              u"number is seconds), not " +

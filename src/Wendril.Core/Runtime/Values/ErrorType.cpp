@@ -239,7 +239,7 @@ WendrilException ErrorType::Create(const Ref<ListObject>& positional, const Ref<
   } else if (c.IsMap()) {
     cause_error = std::make_exception_ptr(ErrorTypes::FromMap(*c.As<MapObject>()));
   } else if (c.IsText()) {
-    cause_error = std::make_exception_ptr(WendrilException(c.TextRef(), u"Error"));
+    cause_error = std::make_exception_ptr(WendrilException(std::u16string(c.TextView()), u"Error"));
   } else if (!c.IsNull()) {
     throw ArgumentError(u"The cause of a " + name_ +
                         u" is an error, such as $err in a catch, not " + Values::Describe(c) +

@@ -1,8 +1,25 @@
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 
 #include <mutex>
+#include <new>
 
 namespace Wendril::Core {
+
+Ref<ListObject> ListObject::Make(Value* items, std::size_t count) {
+  if (count == 0 || count > kMaxTailItems) {
+    auto list = MakeRef<ListObject>();
+    list->items_.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) list->items_.push_back(std::move(items[i]));
+    return list;
+  }
+  void* memory = ::operator new(sizeof(ListObject) + count * sizeof(Value));
+  auto* tail = reinterpret_cast<Value*>(static_cast<char*>(memory) + sizeof(ListObject));
+  auto* list = new (memory) ListObject(tail, count);
+  // Takes the tail block: it is exactly big enough, so nothing here allocates or throws.
+  list->items_.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) list->items_.push_back(std::move(items[i]));
+  return Ref<ListObject>(list);
+}
 
 std::size_t ListObject::Count() const noexcept {
   std::lock_guard guard(lock_);
@@ -58,7 +75,7 @@ Value ListObject::RemoveAt(std::size_t index) {
 }
 
 void ListObject::Clear() {
-  std::vector<Value> old;
+  Items old;
   {
     std::lock_guard guard(lock_);
     old.swap(items_);
@@ -72,7 +89,7 @@ void ListObject::Reserve(std::size_t count) {
 
 std::vector<Value> ListObject::Snapshot() const {
   std::lock_guard guard(lock_);
-  return items_;
+  return std::vector<Value>(items_.begin(), items_.end());
 }
 
 }  // namespace Wendril::Core

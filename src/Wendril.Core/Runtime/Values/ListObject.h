@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Wendril.Core/Runtime/Values/SpinLock.h"
+#include "Wendril.Core/Runtime/Values/TailAllocator.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
 
 namespace Wendril::Core {
@@ -16,12 +17,20 @@ namespace Wendril::Core {
 class ListObject : public HeapObject {
  public:
   ListObject() noexcept : HeapObject(ValueKind::List) {}
-  explicit ListObject(std::vector<Value> items) noexcept
-      : HeapObject(ValueKind::List), items_(std::move(items)) {}
+  explicit ListObject(std::vector<Value> items)
+      : HeapObject(ValueKind::List),
+        items_(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end())) {}
 
+  // A list of `items`, held in the same allocation as the list.
   static Ref<ListObject> Make(std::vector<Value> items = {}) {
-    return MakeRef<ListObject>(std::move(items));
+    return Make(items.data(), items.size());
   }
+  // As above, moving the `count` values at `items` in.
+  static Ref<ListObject> Make(Value* items, std::size_t count);
+
+  // Lists made at a known size hold their items after the object, in raw memory sized for
+  // them; the deleting destructor must free them as such (unsized).
+  static void operator delete(void* p) noexcept { ::operator delete(p); }
 
   std::size_t Count() const noexcept;
   // The item at `index`, or false when out of range.
@@ -44,19 +53,28 @@ class ListObject : public HeapObject {
   std::u16string_view ClassName() const override { return u"list"; }
 
  protected:
-  ListObject(ValueKind kind, std::vector<Value> items) noexcept
-      : HeapObject(kind), items_(std::move(items)) {}
+  ListObject(ValueKind kind, std::vector<Value> items)
+      : HeapObject(kind),
+        items_(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end())) {}
 
  private:
+  using Items = std::vector<Value, TailAllocator<Value>>;
+  // Only small lists share their block: for a big one a second allocation costs nothing to
+  // speak of, and the whole stays under 1 KiB, where the C allocator keeps its cheap size
+  // classes (a bigger request makes it sweep its lists of freed small blocks).
+  static constexpr std::size_t kMaxTailItems = 48;
+  ListObject(Value* tail, std::size_t capacity) noexcept
+      : HeapObject(ValueKind::List), items_(TailAllocator<Value>(tail, capacity)) {}
+
   mutable SpinLock lock_;
-  std::vector<Value> items_;
+  Items items_;
 };
 
 // A list declared with an item type, such as list(of: string): the type text
 // is kept so that conversions and empty copies know it.
 class TypedList final : public ListObject {
  public:
-  TypedList(std::u16string item_type, std::vector<Value> items = {}) noexcept
+  TypedList(std::u16string item_type, std::vector<Value> items = {})
       : ListObject(ValueKind::TypedList, std::move(items)), item_type_(std::move(item_type)) {}
 
   const std::u16string& ItemType() const noexcept { return item_type_; }

@@ -1,6 +1,7 @@
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 
 #include <mutex>
+#include <new>
 
 #include "Wendril.Core/Runtime/Values/TextHash.h"
 
@@ -11,6 +12,20 @@ namespace {
 std::uint64_t KeyHash(std::u16string_view key) { return TextHash(key); }
 
 }  // namespace
+
+Ref<MapObject> MapObject::Make(std::size_t capacity) {
+  if (capacity == 0 || capacity > kMaxTailSlots) {
+    auto map = Make();
+    map->slots_.reserve(capacity);
+    return map;
+  }
+  void* memory = ::operator new(sizeof(MapObject) + capacity * sizeof(Slot));
+  auto* tail = reinterpret_cast<Slot*>(static_cast<char*>(memory) + sizeof(MapObject));
+  auto* map = new (memory) MapObject(tail, capacity);
+  // Takes the tail block: it is exactly big enough, so this neither allocates nor throws.
+  map->slots_.reserve(capacity);
+  return Ref<MapObject>(map);
+}
 
 std::size_t MapObject::Count() const noexcept {
   std::lock_guard guard(lock_);
@@ -98,26 +113,27 @@ void MapObject::Set(const Value& key, Value item) {
 void MapObject::InsertLocked(Value key, std::uint64_t hash, Value item) {
   slots_.push_back(Slot{std::move(key), std::move(item), hash});
   ++live_;
-  if (slots_.size() > kScanLimit) {
-    // Keep the index at most half full.
-    if (index_.size() < slots_.size() * 2) {
-      RebuildIndexLocked();
-      return;
-    }
-    const std::size_t mask = index_.size() - 1;
-    std::size_t at = hash & mask;
-    while (index_[at] != 0) at = (at + 1) & mask;
-    index_[at] = static_cast<std::uint32_t>(slots_.size());
+  // An index may already be there for entries still to come (`Reserve`).
+  if (index_.empty() && slots_.size() <= kScanLimit) return;
+  // Keep the index at most half full.
+  if (index_.size() < slots_.size() * 2) {
+    RebuildIndexLocked(slots_.size());
+    return;
   }
+  const std::size_t mask = index_.size() - 1;
+  std::size_t at = hash & mask;
+  while (index_[at] != 0) at = (at + 1) & mask;
+  index_[at] = static_cast<std::uint32_t>(slots_.size());
 }
 
-void MapObject::RebuildIndexLocked() {
-  if (slots_.size() <= kScanLimit) {
+void MapObject::RebuildIndexLocked(std::size_t expected) {
+  if (expected < slots_.size()) expected = slots_.size();
+  if (expected <= kScanLimit) {
     index_.clear();
     return;
   }
   std::size_t size = 16;
-  while (size < slots_.size() * 4) size *= 2;
+  while (size < expected * 4) size *= 2;
   index_.assign(size, 0);
   const std::size_t mask = size - 1;
   for (std::size_t i = 0; i < slots_.size(); ++i) {
@@ -129,13 +145,13 @@ void MapObject::RebuildIndexLocked() {
 }
 
 void MapObject::CompactLocked() {
-  std::vector<Slot> kept;
+  Slots kept;
   kept.reserve(live_);
   for (Slot& s : slots_) {
     if (!s.Key.IsNull()) kept.push_back(std::move(s));
   }
   slots_.swap(kept);
-  RebuildIndexLocked();
+  RebuildIndexLocked(slots_.size());
 }
 
 bool MapObject::Remove(std::u16string_view key) {
@@ -156,7 +172,7 @@ bool MapObject::Remove(std::u16string_view key) {
 }
 
 void MapObject::Clear() {
-  std::vector<Slot> old;
+  Slots old;
   std::lock_guard guard(lock_);
   old.swap(slots_);
   index_.clear();
@@ -181,6 +197,34 @@ std::vector<Value> MapObject::Keys() const {
     if (!s.Key.IsNull()) keys.push_back(s.Key);
   }
   return keys;
+}
+
+void MapObject::ReserveLocked(std::size_t count) {
+  slots_.reserve(count);
+  if (count > kScanLimit && index_.size() < count * 2) RebuildIndexLocked(count);
+}
+
+void MapObject::Reserve(std::size_t count) {
+  std::lock_guard guard(lock_);
+  ReserveLocked(count);
+}
+
+void MapObject::AppendMembers(Value* pairs, std::size_t count) {
+  std::lock_guard guard(lock_);
+  ReserveLocked(slots_.size() + count);
+  for (std::size_t i = 0; i < count; ++i) {
+    Value& key = pairs[2 * i];
+    Value& item = pairs[2 * i + 1];
+    // As in `Set`: a key that is no text is the empty text.
+    if (!key.IsText()) key = Value::Text(std::u16string_view());
+    const std::uint64_t hash = key.As<TextObject>()->Hash();
+    const std::ptrdiff_t at = FindLocked(key.TextView(), hash);
+    if (at >= 0) {
+      std::swap(slots_[static_cast<std::size_t>(at)].Item, item);
+      continue;
+    }
+    InsertLocked(std::move(key), hash, std::move(item));
+  }
 }
 
 void MapObject::SetAll(const MapObject& other) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Wendril.Core/Runtime/Values/SpinLock.h"
+#include "Wendril.Core/Runtime/Values/TailAllocator.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
 
 namespace Wendril::Core {
@@ -25,6 +26,9 @@ class MapObject : public HeapObject {
 
   MapObject() noexcept : HeapObject(ValueKind::Map) {}
   static Ref<MapObject> Make() { return MakeRef<MapObject>(); }
+  // A map with room for `capacity` entries in the same allocation as the map (a reader that
+  // knows how many members come).
+  static Ref<MapObject> Make(std::size_t capacity);
 
   std::size_t Count() const noexcept;
   bool TryGet(std::u16string_view key, Value& item) const;
@@ -47,8 +51,19 @@ class MapObject : public HeapObject {
   std::vector<Value> Keys() const;
   // Every entry of `other`, in its order, set here.
   void SetAll(const MapObject& other);
+  // Room for `count` entries without regrowing.
+  void Reserve(std::size_t count);
+  // `count` key and item pairs (`pairs[2 * i]` a text key, `pairs[2 * i + 1]` its item), each
+  // set in order as `Set` would, under one lock and one reservation: how a reader fills a new
+  // map. Keys and items are moved out; an item replaced by a repeated key is left in its pair,
+  // so it is released by the caller, outside the lock.
+  void AppendMembers(Value* pairs, std::size_t count);
 
   std::u16string_view ClassName() const override { return u"map"; }
+
+  // Maps made at a known size hold their entries after the object, in raw memory sized for
+  // them; the deleting destructor must free them as such (unsized).
+  static void operator delete(void* p) noexcept { ::operator delete(p); }
 
  protected:
   explicit MapObject(ValueKind kind) noexcept : HeapObject(kind) {}
@@ -59,16 +74,24 @@ class MapObject : public HeapObject {
     Value Item;
     std::uint64_t Hash = 0;
   };
+  using Slots = std::vector<Slot, TailAllocator<Slot>>;
+  // Only small maps share their block; see `ListObject` for the 1 KiB bound.
+  static constexpr std::size_t kMaxTailSlots = 16;
+  MapObject(Slot* tail, std::size_t capacity) noexcept
+      : HeapObject(ValueKind::Map), slots_(TailAllocator<Slot>(tail, capacity)) {}
+
   // Small maps are scanned; past this many live entries an index is kept.
-  static constexpr std::size_t kScanLimit = 8;
+  static constexpr std::size_t kScanLimit = 16;
 
   std::ptrdiff_t FindLocked(std::u16string_view key, std::uint64_t hash) const;
   void InsertLocked(Value key, std::uint64_t hash, Value item);
-  void RebuildIndexLocked();
+  // Sizes the index for `expected` entries, or drops it when that few are scanned.
+  void RebuildIndexLocked(std::size_t expected);
+  void ReserveLocked(std::size_t count);
   void CompactLocked();
 
   mutable SpinLock lock_;
-  std::vector<Slot> slots_;
+  Slots slots_;
   // Open addressing over slot positions + 1 (0 empty); empty while small.
   std::vector<std::uint32_t> index_;
   std::size_t live_ = 0;

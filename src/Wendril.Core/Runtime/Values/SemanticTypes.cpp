@@ -32,7 +32,7 @@ bool TryConvert(std::u16string_view type, const Value& value, Value& converted,
   if (v.IsNumeric() && native->TakesNumbers()) {
     text = Values::ToStr(v);
   } else if (v.IsText()) {
-    text = v.TextRef();
+    text = v.TextView();
   } else if (ISemanticText* semantic = object ? object->AsSemanticText() : nullptr) {
     text = semantic->Text();
   } else {

@@ -1,6 +1,7 @@
 // An immutable UTF-16 text held on the heap, with its seeded ordinal hash
 // computed once on first use. Map keys and set items hash through it, so a
-// key text used again costs no rehash.
+// key text used again costs no rehash. The characters live in the same
+// allocation as the object: a text costs one allocation, not two.
 #pragma once
 
 #include <atomic>
@@ -14,23 +15,34 @@ namespace Wendril::Core {
 
 class TextObject final : public HeapObject {
  public:
-  explicit TextObject(std::u16string text) noexcept
-      : HeapObject(ValueKind::Text), text_(std::move(text)) {}
+  // A new text holding a copy of `text`.
+  static Ref<TextObject> Make(std::u16string_view text);
+  // As `Make`, with its hash already known (a reader that hashed the text).
+  static Ref<TextObject> Make(std::u16string_view text, std::uint64_t hash);
 
-  const std::u16string& Text() const noexcept { return text_; }
-  std::u16string_view View() const noexcept { return text_; }
-  std::size_t Size() const noexcept { return text_.size(); }
+  std::u16string_view Text() const noexcept { return {Chars(), size_}; }
+  std::u16string_view View() const noexcept { return Text(); }
+  std::size_t Size() const noexcept { return size_; }
 
   // The ordinal hash of the text under the process seed (`TextHash`).
   std::uint64_t Hash() const noexcept;
 
-  std::u16string OwnText() const override { return text_; }
+  std::u16string OwnText() const override { return std::u16string(Text()); }
   std::u16string_view ClassName() const override { return u"string"; }
 
+  // The object was placed in raw memory sized for its characters; the
+  // deleting destructor must free it as such (unsized).
+  static void operator delete(void* p) noexcept { ::operator delete(p); }
+
  private:
-  const std::u16string text_;
+  TextObject(std::size_t size, std::uint64_t hash) noexcept
+      : HeapObject(ValueKind::Text), size_(size), hash_(hash) {}
+
+  const char16_t* Chars() const noexcept { return reinterpret_cast<const char16_t*>(this + 1); }
+
+  const std::size_t size_;
   // 0 until computed; a race only computes the same number twice.
-  mutable std::atomic<std::uint64_t> hash_{0};
+  mutable std::atomic<std::uint64_t> hash_;
 };
 
 }  // namespace Wendril::Core

@@ -1,15 +1,30 @@
 #include "Wendril.Core/Runtime/Values/Value.h"
 
+#include <cstring>
+#include <new>
+
 #include "Wendril.Core/Runtime/Values/TextHash.h"
 
 namespace Wendril::Core {
 
-Value Value::Text(std::u16string text) { return Object(MakeRef<TextObject>(std::move(text))); }
+Value Value::Text(std::u16string_view text) { return Object(TextObject::Make(text)); }
+
+Ref<TextObject> TextObject::Make(std::u16string_view text) { return Make(text, 0); }
+
+Ref<TextObject> TextObject::Make(std::u16string_view text, std::uint64_t hash) {
+  void* memory = ::operator new(sizeof(TextObject) + text.size() * sizeof(char16_t));
+  auto* object = new (memory) TextObject(text.size(), hash);
+  if (!text.empty()) {
+    std::memcpy(const_cast<char16_t*>(object->Chars()), text.data(),
+                text.size() * sizeof(char16_t));
+  }
+  return Ref<TextObject>(object);
+}
 
 std::uint64_t TextObject::Hash() const noexcept {
   std::uint64_t h = hash_.load(std::memory_order_relaxed);
   if (h == 0) {
-    h = TextHash(text_);
+    h = TextHash(Text());
     hash_.store(h, std::memory_order_relaxed);
   }
   return h;

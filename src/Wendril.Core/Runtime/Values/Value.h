@@ -39,9 +39,9 @@ class Value {
     v.date_kind_ = kind;
     return v;
   }
-  static Value Text(std::u16string text);
-  static Value Text(std::u16string_view text) { return Text(std::u16string(text)); }
-  static Value Text(const char16_t* text) { return Text(std::u16string(text)); }
+  static Value Text(std::u16string_view text);
+  static Value Text(const std::u16string& text) { return Text(std::u16string_view(text)); }
+  static Value Text(const char16_t* text) { return Text(std::u16string_view(text)); }
   // A heap object as a value, tagged with the object's kind; a null ref is null.
   template <class T>
   static Value Object(Ref<T> object) noexcept {
@@ -117,10 +117,9 @@ class Value {
     return static_cast<T*>(Object());
   }
   // The text of a text value (must be `IsText`).
-  const std::u16string& TextRef() const noexcept {
+  std::u16string_view TextView() const noexcept {
     return static_cast<TextObject*>(object_)->Text();
   }
-  std::u16string_view TextView() const noexcept { return TextRef(); }
   // A text value's text, else empty.
   std::u16string_view TextOrEmpty() const noexcept {
     return IsText() ? TextView() : std::u16string_view();

@@ -157,7 +157,7 @@ bool Truthy(const Value& value) {
     case ValueKind::BigInt:
       return !v.As<BigIntObject>()->Get().IsZero();
     case ValueKind::Text:
-      return !v.TextRef().empty();
+      return !v.TextView().empty();
     case ValueKind::Date:
       return true;
     case ValueKind::List:

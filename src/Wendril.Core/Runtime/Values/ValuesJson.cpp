@@ -17,6 +17,7 @@
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/SetValue.h"
+#include "Wendril.Core/Runtime/Values/TextHash.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Core/Runtime/Values/WholeNumbers.h"
@@ -102,7 +103,7 @@ class ValueBuilder
   bool String(const char16_t* text, rapidjson::SizeType length, bool) {
     // Only short texts are worth sharing: they are the ones that repeat (tags, states, codes).
     if (length <= kShareValueLength) return Put(Intern(std::u16string_view(text, length)));
-    return Put(Value::Text(std::u16string(text, length)));
+    return Put(Value::Text(std::u16string_view(text, length)));
   }
   bool StartObject() {
     if (frames_.size() >= static_cast<size_t>(kJsonMaxDepth)) return TooDeep();
@@ -116,10 +117,10 @@ class ValueBuilder
   bool EndObject(rapidjson::SizeType) {
     size_t start = frames_.back().start;
     frames_.pop_back();
-    auto map = MapObject::Make();
+    const size_t count = (stack_.size() - start) / 2;
+    auto map = MapObject::Make(count);
     // A repeated member keeps its first position and takes the later value.
-    for (size_t i = start; i + 1 < stack_.size(); i += 2)
-      map->Set(stack_[i], std::move(stack_[i + 1]));
+    map->AppendMembers(stack_.data() + start, count);
     stack_.resize(start);
     return Put(Value::Object(std::move(map)));
   }
@@ -131,11 +132,9 @@ class ValueBuilder
   bool EndArray(rapidjson::SizeType) {
     size_t start = frames_.back().start;
     frames_.pop_back();
-    std::vector<Value> items(
-        std::make_move_iterator(stack_.begin() + static_cast<ptrdiff_t>(start)),
-        std::make_move_iterator(stack_.end()));
+    auto list = ListObject::Make(stack_.data() + start, stack_.size() - start);
     stack_.resize(start);
-    return Put(Value::Object(ListObject::Make(std::move(items))));
+    return Put(Value::Object(std::move(list)));
   }
 
   ValueBuilder(const Stream& stream, const StandIns* stand_ins)
@@ -265,13 +264,11 @@ class ValueBuilder
 
   // Documents repeat their member names and many short texts: one shared text object each
   // saves most allocations. The table is bounded in size and in probes, so input chosen to
-  // collide only stops texts from being shared; a cheap hash is enough.
+  // collide only stops texts from being shared. The hash is the maps' own seeded one and is
+  // kept in the text, so a member name is hashed once per document, not once per map.
   Value Intern(std::u16string_view text) {
-    if (text.size() > kInternLength) return Value::Text(std::u16string(text));
-    uint64_t hash = 0xcbf29ce484222325ULL ^ text.size();
-    for (char16_t c : text) hash = (hash ^ c) * 0x100000001b3ULL;
-    hash ^= hash >> 29;
-    hash |= 1;  // 0 marks a free slot
+    if (text.size() > kInternLength) return Value::Text(text);
+    const uint64_t hash = TextHash(text);  // never 0, which marks a free slot
     // Small documents get a small table; it doubles while half full, up to its bound.
     if (interned_ * 2 >= hashes_.size() && hashes_.size() < kMaxInternSlots) Grow();
     size_t mask = hashes_.size() - 1;
@@ -279,13 +276,13 @@ class ValueBuilder
       if (hashes_[i] == 0) {
         if (interned_ * 2 >= hashes_.size()) break;
         hashes_[i] = hash;
-        table_[i] = Value::Text(std::u16string(text));
+        table_[i] = Value::Object(TextObject::Make(text, hash));
         ++interned_;
         return table_[i];
       }
       if (hashes_[i] == hash && table_[i].TextView() == text) return table_[i];
     }
-    return Value::Text(std::u16string(text));
+    return Value::Object(TextObject::Make(text, hash));
   }
 
   void Grow() {

@@ -170,7 +170,7 @@ std::u16string TypeOf(const Value& value) {
 
 std::u16string ToStr(const Value& value) {
   const Value& v = Unwrap(value);
-  if (v.IsText()) return v.TextRef();
+  if (v.IsText()) return std::u16string(v.TextView());
   std::u16string out;
   AppendStrAt(v, out, 0);
   return out;

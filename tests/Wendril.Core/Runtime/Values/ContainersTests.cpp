@@ -56,6 +56,50 @@ TEST(MapObject, KeysAreOrdinal) {
   EXPECT_EQ(found.AsNumber(), 2);
 }
 
+// Members appended in bulk (as the JSON reader fills a map) mean what setting them one by one
+// means: a repeated key keeps its first place and takes the last item, whether the map is still
+// scanned or already indexed, whether it starts empty or not.
+TEST(MapObject, AppendedMembersActAsSetOneByOne) {
+  struct Case {
+    int present;   // entries set before the append
+    int appended;  // distinct keys appended, after the present ones
+  };
+  const Case cases[] = {{0, 3}, {0, 16}, {0, 17}, {5, 12}, {20, 40}, {0, 300}};
+  for (const Case& c : cases) {
+    auto map = MapObject::Make();
+    auto expected = MapObject::Make();
+    for (int i = 0; i < c.present; ++i) {
+      map->Set(Key(i), Value::Number(i));
+      expected->Set(Key(i), Value::Number(i));
+    }
+    // The appended keys run on from the present ones, then each is given again, as are the
+    // first present one and the first appended one once more.
+    std::vector<Value> pairs;
+    auto add = [&](int key, double item) {
+      pairs.push_back(Value::Text(Key(key)));
+      pairs.push_back(Value::Number(item));
+      expected->Set(Key(key), Value::Number(item));
+    };
+    for (int i = 0; i < c.appended; ++i) add(c.present + i, 1000 + i);
+    for (int i = 0; i < c.appended; ++i) add(c.present + i, 2000 + i);
+    if (c.present > 0) add(0, 3000);
+    add(c.present, 4000);
+    map->AppendMembers(pairs.data(), pairs.size() / 2);
+
+    const std::vector<MapObject::Entry> got = map->Snapshot();
+    const std::vector<MapObject::Entry> want = expected->Snapshot();
+    ASSERT_EQ(got.size(), want.size()) << c.present << "+" << c.appended;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].Key.TextView(), want[i].Key.TextView()) << i;
+      EXPECT_EQ(got[i].Item.AsNumber(), want[i].Item.AsNumber()) << i;
+      EXPECT_EQ(map->Get(want[i].Key.TextView()).AsNumber(), want[i].Item.AsNumber()) << i;
+    }
+    EXPECT_FALSE(map->Contains(Key(c.present + c.appended)));
+    // A replaced item is handed back in the pair that replaced it, for the caller to release.
+    EXPECT_EQ(pairs[2 * c.appended + 1].AsNumber(), 1000);
+  }
+}
+
 TEST(Containers, ThreadsChangingOneContainer) {
   auto map = MapObject::Make();
   auto list = ListObject::Make();

@@ -309,7 +309,7 @@ Value MapIdField(const ErrorType& type, const Ref<MapObject>& fields) {
   for (const MapObject::Entry& e : fields->Snapshot()) {
     auto problem = MapObject::Make();
     if (e.Key.TextView() != u"id") {
-      problem->Set(u"path", Value::Text(u"$." + e.Key.TextRef()));
+      problem->Set(u"path", Value::Text(u"$." + std::u16string(e.Key.TextView())));
       problem->Set(u"message", Value::Text(u"is not a field of " + type.Name()));
     } else if (!e.Item.IsNumber()) {
       problem->Set(u"path", Value::Text(u"$.id"));
