@@ -542,7 +542,7 @@ void DeclareEntries(TypeScope& scope, const void* data) {
 }  // namespace
 
 Value ShapeMapper::MapRecord(const Value& value, const RecordType& type, const std::u16string& path,
-                             std::int32_t depth) {
+                             std::int32_t depth, const FieldFiller* filler) {
   if (Record* record = AsRecord(value)) {
     if (record->Type().IsA(type)) return value;
   }
@@ -612,6 +612,8 @@ Value ShapeMapper::MapRecord(const Value& value, const RecordType& type, const s
       Value item = read.Item;
       if (item.IsNull() && field->HasDefault()) {
         item = field->EvaluateDefault(evaluator_, type);
+      } else if (!read.Found && !field->Optional && !field->HasDefault() && filler) {
+        item = (*filler)(*field, own_state, field->Private);
       }
       record->Set(field->Name, convert_field(*field, item, read.Found, field_path));
     } else if (field->Optional) {

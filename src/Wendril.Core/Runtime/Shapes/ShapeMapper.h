@@ -51,8 +51,12 @@ class ShapeMapper {
                  const std::optional<std::u16string>& field, std::int32_t depth);
   Value MapRefined(const Value& value, const RefinedType& type, const std::u16string& path,
                    const std::optional<std::u16string>& field, std::int32_t depth, bool rates);
+  // Gives the value of a field the data lacks (components fill their state
+  // from attributes): the field, whether it is own state, whether private.
+  using FieldFiller =
+      std::function<Value(const FieldDefinition& field, bool own_state, bool is_private)>;
   Value MapRecord(const Value& value, const RecordType& type, const std::u16string& path,
-                  std::int32_t depth);
+                  std::int32_t depth, const FieldFiller* filler = nullptr);
   // A record read from text by the type's pattern or parse expression, or null.
   Value ReadText(std::u16string_view text, const RecordType& type, const std::u16string& path);
 

@@ -171,6 +171,16 @@ FieldPtr ParseFieldElement(const DeclarationRun& run, const Syntax::MarkupElemen
                        u"from or default.",
                    std::nullopt, u"Syntax");
   }
+  TypeRulesPtr rules = TypeRules::Read(at);
+  if (rules && rules->Options->Count() > 0) {
+    TypeRefPtr plain = type->WithOptional(false);
+    std::u16string refined_name = plain->ToString();
+    auto refined = MakeRef<RefinedType>(refined_name, plain, rules, std::nullopt, run.Scope,
+                                        run.ModuleRef, nullptr);
+    if (auto problem = rules->ProblemFor(refined->Root(), u"the field '" + name + u"'"))
+      throw at.Error(*problem, std::nullopt, u"Syntax");
+    type = TypeRef::To(Value::Object(refined), refined_name)->WithOptional(type->Optional);
+  }
   auto field = std::make_shared<FieldDefinition>(name, type, from, path, default_text, computed,
                                                  at.Raw(u"description"), optional);
   field->Private = Syntax::FlagText::Read(at.Raw(u"private")).value_or(false);

@@ -183,3 +183,24 @@ TEST(DerivedFields, FieldNamesAndFieldTypes) {
 
 }  // namespace
 }  // namespace Wendril::Core
+
+namespace Wendril::Core {
+namespace {
+
+TEST(Declare, RuleAttributesOnFieldsMakeARefinedType) {
+  Testing::Declarations d;
+  d.Run(uR"(<type name="User"><field name="nick" type="string?" min="3" /></type>)");
+  const FieldDefinition* nick = AsRecordType(d.Get(u"User"))->Field(u"nick");
+  ASSERT_NE(nick, nullptr);
+  EXPECT_TRUE(nick->Type->Optional);
+  EXPECT_EQ(Shapes::Problems(&d.Evaluator, Values::ParseJson(u"{\"nick\": \"ab\"}"),
+                             *AsRecordType(d.Get(u"User")))
+                .size(),
+            1u);
+  EXPECT_TRUE(Shapes::Problems(&d.Evaluator, Values::ParseJson(u"{\"nick\": null}"),
+                               *AsRecordType(d.Get(u"User")))
+                  .empty());
+}
+
+}  // namespace
+}  // namespace Wendril::Core
