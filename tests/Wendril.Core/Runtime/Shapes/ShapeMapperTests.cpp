@@ -168,3 +168,50 @@ TEST(ShapeMapper, ValidatorsRunOnceTheFieldsFit) {
 
 }  // namespace
 }  // namespace Wendril::Core
+
+namespace Wendril::Core {
+namespace {
+
+TEST(ShapeMapper, SameProblemTwiceCountsOnceAndOneAtTheRootIsOneLine) {
+  Testing::Declarations d;
+  ShapeMapper mapper(&d.Evaluator, &d.Scope, &d.Module);
+  mapper.Problem(u"$.a", u"a", u"is wrong.");
+  mapper.Problem(u"$.a", u"a", u"is wrong.");
+  try {
+    mapper.ThrowIfAny(u"The data", *TypeRef::Parse(u"Thing"));
+    FAIL();
+  } catch (const WendrilException& error) {
+    EXPECT_EQ(Syntax::Utf8::Encode(error.Message()),
+              "The data doesn't fit Thing (1 problem):\n  $.a: is wrong.");
+    ASSERT_TRUE(error.Argument().has_value());
+    EXPECT_EQ(Syntax::Utf8::Encode(error.Argument()->Name), "a");
+  }
+  ShapeMapper root(&d.Evaluator, &d.Scope, &d.Module);
+  root.Problem(u"$", std::nullopt, u"needs a map.");
+  try {
+    root.ThrowIfAny(u"The data", *TypeRef::Parse(u"Thing"));
+    FAIL();
+  } catch (const WendrilException& error) {
+    EXPECT_EQ(Syntax::Utf8::Encode(error.Message()), "The data doesn't fit Thing: needs a map.");
+  }
+}
+
+TEST(ShapeMapper, SetsConvertTheirItems) {
+  Testing::Declarations d;
+  Value set = Shapes::Convert(&d.Evaluator, Values::ParseJson(u"[\"1\", \"2\", \"2\"]"),
+                              u"set(of: int)", u"x", &d.Scope, &d.Module);
+  ASSERT_TRUE(set.IsSet());
+  EXPECT_EQ(Syntax::Utf8::Encode(Shapes::RuntimeTypeName(set)), "set(of: int)");
+  try {
+    Shapes::Convert(&d.Evaluator, Values::ParseJson(u"[1, \"x\"]"), u"set(of: int)", u"x", &d.Scope,
+                    &d.Module);
+    FAIL();
+  } catch (const WendrilException& error) {
+    EXPECT_EQ(Syntax::Utf8::Encode(error.Message()),
+              "x doesn't fit set(of: int) (1 problem):\n  $[1]: needs an int, but got the string "
+              "'x'.");
+  }
+}
+
+}  // namespace
+}  // namespace Wendril::Core
