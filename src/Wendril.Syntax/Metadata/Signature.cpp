@@ -1,6 +1,8 @@
 #include "Wendril.Syntax/Metadata/Signature.h"
 
+#include <atomic>
 #include <limits>
+#include <mutex>
 
 #include "Wendril.Syntax/Expressions/ParameterList.h"
 #include "Wendril.Syntax/Metadata/BindingPlan.h"

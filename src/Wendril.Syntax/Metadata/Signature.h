@@ -4,10 +4,8 @@
 // parsed form; labels write it back as it was written.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
