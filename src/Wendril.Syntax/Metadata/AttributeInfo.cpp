@@ -4,6 +4,8 @@
 
 #include "Wendril.Syntax/Metadata/Signature.h"
 #include "Wendril.Syntax/Metadata/WordUnion.h"
+#include "Wendril.Syntax/Text/FlagText.h"
+#include "Wendril.Syntax/Text/Trimming.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Syntax {
@@ -30,6 +32,25 @@ std::vector<std::u16string> AttributeInfo::Options() const {
   }
   if (auto words = ListWords()) return *words;
   return options_;
+}
+
+bool AttributeInfo::Admits(std::u16string_view value) const {
+  if (value.find(u'{') != std::u16string_view::npos) return true;
+  if (Kind == AttributeKind::Enum) {
+    std::vector<std::u16string> words = Options();
+    if (words.empty()) return true;
+    std::u16string_view trimmed = Trimming::Trim(value);
+    for (const std::u16string& word : words)
+      if (word == trimmed) return true;
+    return false;
+  }
+  if (Kind == AttributeKind::Bool) return FlagText::Read(value).has_value();
+  return true;
+}
+
+bool AttributeInfo::ReadsAsTemplate(std::u16string_view value) const {
+  if (Kind == AttributeKind::TemplateText) return true;
+  return Kind == AttributeKind::String && !Literal && value.find(u'{') != std::u16string_view::npos;
 }
 
 std::optional<std::vector<std::u16string>> AttributeInfo::ListWords() const {

@@ -46,6 +46,14 @@ class AttributeInfo {
   std::optional<std::vector<std::u16string>> ListWords() const;
   bool IsNameList() const { return NameList || Kind == AttributeKind::Functions; }
 
+  // The kind rules the metadata owns: an Enum value is one of its words
+  // (any value when it has none), a Bool value reads as a flag; a value with
+  // "{" is a template worked out at run time and passes both.
+  bool Admits(std::u16string_view value) const;
+  // Whether a value is read as a template: always for TemplateText, and for a
+  // String that holds "{" unless the attribute is Literal.
+  bool ReadsAsTemplate(std::u16string_view value) const;
+
  private:
   std::vector<std::u16string> options_;
 };

@@ -182,6 +182,22 @@ TEST(ElementInfo, AttributesAndNames) {
   EXPECT_EQ(U8(ElementInfo::BareName(u"Wendril")), "Wendril");
   EXPECT_EQ(U8(ElementInfo::BareName(u"Window")), "Window");
 
+  // Kind rules: words of the union, flags, and templates pass.
+  EXPECT_TRUE(mode.Admits(u" fast "));
+  EXPECT_FALSE(mode.Admits(u"Fast"));
+  EXPECT_TRUE(mode.Admits(u"{$speed}"));
+  AttributeInfo open_enum(u"any", AttributeKind::Enum, u"");
+  EXPECT_TRUE(open_enum.Admits(u"whatever"));
+  AttributeInfo flag(u"quiet", AttributeKind::Bool, u"");
+  EXPECT_TRUE(flag.Admits(u"Yes"));
+  EXPECT_FALSE(flag.Admits(u"maybe"));
+  EXPECT_TRUE(flag.Admits(u"{$q}"));
+  AttributeInfo text(u"title", AttributeKind::String, u"");
+  EXPECT_TRUE(text.ReadsAsTemplate(u"Hi {$name}"));
+  EXPECT_FALSE(text.ReadsAsTemplate(u"Hi"));
+  text.Literal = true;
+  EXPECT_FALSE(text.ReadsAsTemplate(u"Hi {$name}"));
+
   try {
     AttributeInfo bad(u"order", AttributeKind::Enum, u"", false, {u"asc", u"desc"});
     FAIL();
