@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <ostream>
@@ -264,11 +265,11 @@ class ValueBuilder
 
   // Documents repeat their member names and many short texts: one shared text object each
   // saves most allocations. The table is bounded in size and in probes, so input chosen to
-  // collide only stops texts from being shared. The hash is the maps' own seeded one and is
-  // kept in the text, so a member name is hashed once per document, not once per map.
+  // collide only stops texts from being shared, and a quick hash of the length and both ends
+  // is enough (the maps hash a member name with their own seeded hash, once per shared text).
   Value Intern(std::u16string_view text) {
     if (text.size() > kInternLength) return Value::Text(text);
-    const uint64_t hash = TextHash(text);  // never 0, which marks a free slot
+    const uint64_t hash = ShareHash(text);
     // Small documents get a small table; it doubles while half full, up to its bound.
     if (interned_ * 2 >= hashes_.size() && hashes_.size() < kMaxInternSlots) Grow();
     size_t mask = hashes_.size() - 1;
@@ -276,13 +277,38 @@ class ValueBuilder
       if (hashes_[i] == 0) {
         if (interned_ * 2 >= hashes_.size()) break;
         hashes_[i] = hash;
-        table_[i] = Value::Object(TextObject::Make(text, hash));
+        table_[i] = Value::Text(text);
         ++interned_;
         return table_[i];
       }
       if (hashes_[i] == hash && table_[i].TextView() == text) return table_[i];
     }
-    return Value::Object(TextObject::Make(text, hash));
+    return Value::Text(text);
+  }
+
+  // Never 0, which marks a free slot.
+  static uint64_t ShareHash(std::u16string_view text) {
+    const char* p = reinterpret_cast<const char*>(text.data());
+    const size_t n = text.size() * sizeof(char16_t);
+    uint64_t a = 0, b = 0, c = 0, d = 0;
+    if (n >= 16) {
+      std::memcpy(&a, p, 8);
+      std::memcpy(&b, p + 8, 8);
+      std::memcpy(&c, p + n - 16, 8);
+      std::memcpy(&d, p + n - 8, 8);
+    } else if (n >= 8) {
+      std::memcpy(&a, p, 8);
+      std::memcpy(&b, p + n - 8, 8);
+    } else if (n > 0) {
+      std::memcpy(&a, p, n);
+    }
+    const uint64_t h = Mix(a ^ n ^ HashSeed(), b ^ 0x9e3779b97f4a7c15ULL) ^
+                       Mix(c ^ 0xa0761d6478bd642fULL, d ^ 0xe7037ed1a0b428dbULL);
+    return h | 1;
+  }
+  static uint64_t Mix(uint64_t x, uint64_t y) {
+    unsigned __int128 r = static_cast<unsigned __int128>(x) * y;
+    return static_cast<uint64_t>(r) ^ static_cast<uint64_t>(r >> 64);
   }
 
   void Grow() {
