@@ -189,7 +189,7 @@ Token Lexer::NextToken() {
     }
   }
   if (digit) {
-    const int32_t duration_end = DurationEnd(Text, start, End);
+    const int32_t duration_end = TryDuration(start);
     if (duration_end > 0) return Make(TokenKind::Duration, start, duration_end);
     int32_t end = start;
     while (end < End && ScanChars::IsDigit(Text[end])) ++end;

@@ -40,6 +40,11 @@ class Lexer {
   int32_t UuidEnd(int32_t start) const;
   int32_t EmailEnd(int32_t start) const;
 
+  // Characters the e-mail and duration tries of this lexer have examined:
+  // tests hold it to a small multiple of the text's length, so a scan that
+  // goes back over the same run for every token shows up without a clock.
+  int64_t ScanSteps() const { return scan_steps_; }
+
   // Every token of the range, the end-of-input token excluded.
   static std::vector<Token> Tokenize(std::u16string_view text, int32_t start = 0, int32_t end = -1);
 
@@ -82,6 +87,19 @@ class Lexer {
   std::optional<Token> ReadTextBlock(int32_t start);
   int32_t SigilNameEnd(int32_t start, int32_t& name_start) const;
   Token ReadOperatorOrError(int32_t start);
+  int32_t TryDuration(int32_t start);
+
+  // A local part that ran from email_miss_start_ to email_miss_end_ without
+  // making an address: every start inside that run fails the same way (the
+  // rest of the scan does not depend on where the run began), so "1+1+...+1"
+  // is not scanned again for each of its numbers. Likewise a failed duration
+  // from duration_miss_start_ reaches the same failing group from any digit
+  // up to duration_miss_end_. Mutable: a cache of answers, not state.
+  mutable int32_t email_miss_start_ = -1;
+  mutable int32_t email_miss_end_ = -1;
+  int32_t duration_miss_start_ = -1;
+  int32_t duration_miss_end_ = -1;
+  mutable int64_t scan_steps_ = 0;
 };
 
 }  // namespace Wendril::Syntax

@@ -246,8 +246,12 @@ int32_t Lexer::UuidEnd(int32_t start) const {
   return i;
 }
 
-int32_t Lexer::UrlEnd(std::u16string_view text, int32_t start, int32_t end) {
-  end = Clamp(text, end);
+namespace {
+
+// Where a url's body starts when one starts at `start` (the scheme, "://" and
+// a url character that is not "/"), or -1. Once it starts the url always has
+// an end, so this alone decides whether UrlEnd answers.
+int32_t UrlBodyStart(std::u16string_view text, int32_t start, int32_t end) {
   if (start < 0 || start >= end) return -1;
   // Every scheme starts with one of these letters.
   const char16_t first = text[start] | 0x20;
@@ -256,24 +260,34 @@ int32_t Lexer::UrlEnd(std::u16string_view text, int32_t start, int32_t end) {
     const char16_t before = text[start - 1];
     if (IsIdentifierChar(before) || before == u'$' || before == u'.' || before == u'@') return -1;
   }
-  for (auto scheme : UrlSchemes()) {
+  for (auto scheme : Lexer::UrlSchemes()) {
     const auto scheme_end = start + static_cast<int32_t>(scheme.size());
     // The scheme, "://" and one character that is not "/".
     if (scheme_end + 4 > end || !StartsWithIgnoringCase(text, start, scheme) ||
         text.substr(scheme_end, 3) != u"://") {
       continue;
     }
-    int32_t i = scheme_end + 3;
-    if (!IsUrlChar(text[i]) || text[i] == u'/') continue;
-    while (i < end && IsUrlChar(text[i]) && !IsArrowAt(text, i, end)) ++i;
-    while (i > scheme_end + 3) {
-      const char16_t last = text[i - 1];
-      if (last != u'!' && last != u'.' && last != u':' && last != u'?') break;
-      --i;
-    }
-    return i;
+    const int32_t body = scheme_end + 3;
+    if (!IsUrlChar(text[body]) || text[body] == u'/') continue;
+    return body;
   }
   return -1;
+}
+
+}  // namespace
+
+int32_t Lexer::UrlEnd(std::u16string_view text, int32_t start, int32_t end) {
+  end = Clamp(text, end);
+  const int32_t body = UrlBodyStart(text, start, end);
+  if (body < 0) return -1;
+  int32_t i = body;
+  while (i < end && IsUrlChar(text[i]) && !IsArrowAt(text, i, end)) ++i;
+  while (i > body) {
+    const char16_t last = text[i - 1];
+    if (last != u'!' && last != u'.' && last != u':' && last != u'?') break;
+    --i;
+  }
+  return i;
 }
 
 bool Lexer::AfterUrlScheme(std::u16string_view text, int32_t slash) {
@@ -282,7 +296,7 @@ bool Lexer::AfterUrlScheme(std::u16string_view text, int32_t slash) {
   }
   for (auto scheme : UrlSchemes()) {
     const int32_t at = slash - 1 - static_cast<int32_t>(scheme.size());
-    if (at >= 0 && UrlEnd(text, at, -1) > 0) return true;
+    if (at >= 0 && UrlBodyStart(text, at, Clamp(text, -1)) > 0) return true;
   }
   return false;
 }
@@ -293,15 +307,27 @@ int32_t Lexer::EmailEnd(int32_t start) const {
            c == u'_';
   };
   auto is_label = [](char16_t c) { return IsLetter(c) || IsDigit(c) || c == u'-'; };
+  if (start >= email_miss_start_ && start < email_miss_end_ && email_miss_end_ <= End) return -1;
   int32_t i = start;
   while (i < End && is_local(Text[i])) ++i;
-  if (i == start || Text[i - 1] == u'.' || i >= End || Text[i] != u'@') return -1;
+  scan_steps_ += i - start;
+  // Past the first local character nothing below depends on `start`.
+  auto miss = [&](int32_t run_end) {
+    if (run_end > start) {
+      email_miss_start_ = start;
+      email_miss_end_ = run_end;
+    }
+    return -1;
+  };
+  const int32_t run_end = i;
+  if (i == start || Text[i - 1] == u'.' || i >= End || Text[i] != u'@') return miss(run_end);
   ++i;
   int labels = 0;
   for (;;) {
     const int32_t label_start = i;
     while (i < End && is_label(Text[i]) && !IsArrowAt(Text, i, End)) ++i;
-    if (i == label_start || Text[i - 1] == u'-') return -1;
+    scan_steps_ += i - label_start;
+    if (i == label_start || Text[i - 1] == u'-') return miss(run_end);
     ++labels;
     if (i + 1 < End && Text[i] == u'.' && (IsLetter(Text[i + 1]) || IsDigit(Text[i + 1]))) {
       ++i;
@@ -309,13 +335,17 @@ int32_t Lexer::EmailEnd(int32_t start) const {
     }
     break;
   }
-  if (labels < 2) return -1;
-  if (i < End && Text[i] == u'(') return -1;
+  if (labels < 2) return miss(run_end);
+  if (i < End && Text[i] == u'(') return miss(run_end);
   return i;
 }
 
-int32_t Lexer::DurationEnd(std::u16string_view text, int32_t start, int32_t end) {
-  end = Clamp(text, end);
+namespace {
+
+// DurationEnd, also giving where the scan stopped: the start of the group
+// that failed, or the end of the last group.
+int32_t ScanDuration(std::u16string_view text, int32_t start, int32_t end, int32_t& stop) {
+  stop = start;
   if (start < 0) return -1;
   int32_t i = start;
   int groups = 0;
@@ -328,13 +358,35 @@ int32_t Lexer::DurationEnd(std::u16string_view text, int32_t start, int32_t end)
     }
     int32_t unit_end = j;
     while (unit_end < end && text[unit_end] >= u'a' && text[unit_end] <= u'z') ++unit_end;
-    if (unit_end == j || !DurationUnits().Contains(text.substr(j, unit_end - j))) break;
+    if (unit_end == j || !Lexer::DurationUnits().Contains(text.substr(j, unit_end - j))) break;
     i = unit_end;
     ++groups;
   }
+  stop = i;
   if (groups == 0) return -1;
   if (i < end && IsIdentifierChar(text[i])) return -1;
   return i;
+}
+
+}  // namespace
+
+int32_t Lexer::TryDuration(int32_t start) {
+  // A digit inside a failed run of groups starts a scan that falls in step
+  // with the first one at the next unit and fails on the same group.
+  if (start >= duration_miss_start_ && start <= duration_miss_end_) return -1;
+  int32_t stop = start;
+  const int32_t found = ScanDuration(Text, start, End, stop);
+  scan_steps_ += stop - start + 1;
+  if (found < 0) {
+    duration_miss_start_ = start;
+    duration_miss_end_ = stop;
+  }
+  return found;
+}
+
+int32_t Lexer::DurationEnd(std::u16string_view text, int32_t start, int32_t end) {
+  int32_t stop = start;
+  return ScanDuration(text, start, Clamp(text, end), stop);
 }
 
 bool Lexer::RegexCanStart(std::u16string_view text, int32_t slash, int32_t line_start) {

@@ -151,6 +151,52 @@ TEST(LexerTest, UuidsUrlsAndEmails) {
   });
 }
 
+// Each of these texts once made the e-mail or duration tries go back
+// over the whole run for every token in it ("1+1+...+1" took
+// seconds at 50,000 terms). The lexer must examine each
+// character a bounded number of times, and still give the same tokens.
+TEST(LexerTest, LiteralTriesStayLinear) {
+  struct Case {
+    const char16_t* unit;
+    const char16_t* tail;
+    size_t tokens_per_unit;
+  };
+  const Case cases[] = {
+      {u"1+", u"1", 2},        // numbers joined by an e-mail local character
+      {u"a.", u"a", 2},        // names joined by "."
+      {u"x-", u"x", 2},        // names joined by "-"
+      {u"7%", u"7", 2},        // numbers joined by "%"
+      {u"1.5h", u"1.5hx", 3},  // duration groups that fail at the very end
+  };
+  constexpr int kUnits = 20000;
+  for (const auto& c : cases) {
+    std::u16string text;
+    for (int k = 0; k < kUnits; ++k) text += c.unit;
+    text += c.tail;
+    Lexer lexer(text);
+    size_t tokens = 0;
+    for (;;) {
+      Token token = lexer.NextToken();
+      if (token.Kind == TokenKind::EndOfInput) break;
+      ++tokens;
+      lexer.Previous = std::move(token);
+    }
+    EXPECT_LE(lexer.ScanSteps(), static_cast<int64_t>(4 * text.size())) << Utf8::Encode(c.unit);
+    EXPECT_GE(tokens, c.tokens_per_unit * kUnits) << Utf8::Encode(c.unit);
+  }
+}
+
+TEST(LexerTest, AFailedLocalPartLeavesLaterAddressesAlone) {
+  ExpectStreams({
+      {u"1+1 a@b.co",
+       "Number '1' [0..1) | Punctuation '+' [1..2) | Number '1' [2..3) | Email 'a@b.co' [4..10)"},
+      {u"a.b x.y@mail.example.com",
+       "Identifier 'a' [0..1) | Punctuation '.' [1..2) | Identifier 'b' [2..3) | "
+       "Email 'x.y@mail.example.com' [4..24)"},
+      {u"1h1 1.5h", "Number '1' [0..1) | Identifier 'h1' [1..3) | Duration '1.5h' [4..8)"},
+  });
+}
+
 TEST(LexerTest, StringsAndQuotes) {
   ExpectStreams({
       {u"'a''b'", "String 'a' [0..3) | String 'b' [3..6)"},
