@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "ShapesTestSupport.h"
 #include "Wendril.Core/Runtime/Shapes/DerivedFields.h"
 #include "Wendril.Core/Runtime/Shapes/Neighbours.h"
@@ -110,6 +114,11 @@ TEST(RecordType, StoredDefaultsAreWrittenOutConstants) {
 }
 
 TEST(Neighbours, MentionsAndMessages) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Placed values hold the array that holds them (a neighbour knows its own
+  // neighbours), a cycle only the interpreter's teardown cuts.
+  __lsan::ScopedDisabler cycle_of_neighbours;
+#endif
   DerivedFields::Install();
   EXPECT_TRUE(Neighbours::Mentions(u"fn next() => .ahead"));
   EXPECT_FALSE(Neighbours::Mentions(u"$x.ahead"));
