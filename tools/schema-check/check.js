@@ -3,9 +3,10 @@
 // JSON Schema draft 2020-12 dialect. Exits 1 on any surprise.
 const fs = require('fs');
 const path = require('path');
-let Ajv2020;
+let Ajv2020, addFormats;
 try {
   Ajv2020 = require('ajv/dist/2020');
+  addFormats = require('ajv-formats');
 } catch (e) {
   console.error('ajv is not installed: run scripts/setup-node');
   process.exit(1);
@@ -21,6 +22,8 @@ for (const file of files) {
   const name = file.slice(0, -'.schema.json'.length);
   const schema = JSON.parse(fs.readFileSync(path.join(folder, file), 'utf8'));
   const ajv = new Ajv2020({strict: false, allErrors: true});
+  // Formats (email, uri, date-time, uuid) are checked too.
+  addFormats(ajv);
   let validate;
   try {
     validate = ajv.compile(schema);
