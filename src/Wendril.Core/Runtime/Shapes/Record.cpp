@@ -26,6 +26,11 @@ WendrilException Record::NoField(std::u16string_view name) const {
   return WendrilException(std::move(message), u"Name");
 }
 
+bool Record::IsUnlisted(std::u16string_view key) const {
+  auto unlisted = type_->Unlisted();
+  return unlisted && unlisted->count(std::u16string(key)) > 0;
+}
+
 Value Record::GetField(std::u16string_view name) const {
   Value item;
   if (TryGet(name, item)) return item;

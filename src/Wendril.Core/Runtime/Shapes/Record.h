@@ -28,6 +28,10 @@ class Record final : public MapObject {
   // The "has no field" error for a name this record lacks.
   WendrilException NoField(std::u16string_view name) const;
 
+  // Whether the key is one the JSON writer and text form leave out (a
+  // private field, a model's hidden field).
+  bool IsUnlisted(std::u16string_view key) const;
+
   // A deep copy that keeps sharing and cycles.
   static Value Copy(const Value& value);
 
