@@ -19,6 +19,7 @@
 #include "Wendril.Syntax/Convert/OldSpellings.h"
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
+#include "Wendril.Syntax/Metadata/CodeArguments.h"
 #include "Wendril.Syntax/Metadata/MaskContract.h"
 #include "Wendril.Syntax/Metadata/NativeTypes.h"
 #include "Wendril.Syntax/Metadata/TypeOptions.h"
@@ -801,9 +802,8 @@ Value Shapes::Declare(const DeclarationRun& run,
   }
   if (!allow_no_fields && type->Fields().empty() && type->Methods.empty() &&
       type->Signatures.empty() && extends.empty()) {
-    throw run.Error(u"A <type> needs fields: write <type name=" + q + name + q + u" fields=" + q +
-                        u"name: string" + q + u" />, or build it on another type with with.",
-                    std::nullopt, u"Syntax");
+    throw run.Error(*run.Node, Syntax::CodeArguments::TypeNeedsFields(name), std::nullopt,
+                    u"Syntax");
   }
   return Value::Object(type);
 }

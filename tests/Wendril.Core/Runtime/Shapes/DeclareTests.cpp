@@ -108,6 +108,12 @@ TEST(Declare, RefusesWhatCannotStand) {
   }
 }
 
+TEST(Declare, ATypeWithNothingInItIsRefused) {
+  std::string error = DeclareError(uR"(<type name="Blank" />)");
+  EXPECT_EQ(error.rfind("Syntax: ", 0), 0u) << error;
+  EXPECT_NE(error.find("needs fields or methods"), std::string::npos) << error;
+}
+
 TEST(Declare, JoinedFieldsLayerRulesAndOptionality) {
   Declarations d;
   d.Run(
