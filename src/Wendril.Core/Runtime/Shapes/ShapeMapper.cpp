@@ -1,5 +1,6 @@
 #include "Wendril.Core/Runtime/Shapes/ShapeMapper.h"
 
+#include <cmath>
 #include <set>
 
 #include "Wendril.Core/Runtime/Shapes/Neighbours.h"
@@ -232,13 +233,10 @@ Value ShapeMapper::ConvertBuiltIn(const Value& value, const TypeRefPtr& type,
     }
   }
   double number = 0;
-  if (EqualsIgnoringCase(name, u"int") && Values::TryNumber(given, number) && given.IsNumber() &&
-      number != static_cast<double>(static_cast<long long>(number))) {
-    Problem(path, field, u"needs a whole number, but got " + Values::Describe(given) + u".");
-    return Value();
-  }
-  if (EqualsIgnoringCase(name, u"int") && given.IsText() && Values::TryNumber(given, number) &&
-      number != static_cast<double>(static_cast<long long>(number))) {
+  // A reading with a fraction is no whole number; infinities are left to the
+  // conversion, which names them.
+  if (EqualsIgnoringCase(name, u"int") && (given.IsNumber() || given.IsText()) &&
+      Values::TryNumber(given, number) && !std::isinf(number) && std::floor(number) != number) {
     Problem(path, field, u"needs a whole number, but got " + Values::Describe(given) + u".");
     return Value();
   }
