@@ -41,7 +41,9 @@ struct LexerTables {
   }
 };
 
-const LexerTables& Tables() {
+// Inlined so that a punctuation token pays only the guard's load, not a
+// call.
+[[gnu::always_inline]] inline const LexerTables& Tables() {
   static const LexerTables tables;
   return tables;
 }
@@ -173,7 +175,8 @@ Token Lexer::NextToken() {
     const bool member = Previous.Kind == TokenKind::Punctuation &&
                         (Previous.Text == u"." || Previous.Text == u"?." || Previous.Text == u"->");
     if (!member) {
-      int32_t end = UuidEnd(start);
+      // UuidEnd's own first test, here to spare the call for every word.
+      int32_t end = start + 36 <= End && Text[start + 8] == u'-' ? UuidEnd(start) : -1;
       if (end > 0) return Make(TokenKind::Uuid, start, end);
       // A url's scheme and an address's local part start with the word read
       // so far, so the character after it rules most words out.
@@ -189,13 +192,17 @@ Token Lexer::NextToken() {
     }
   }
   if (digit) {
-    const int32_t duration_end = TryDuration(start);
-    if (duration_end > 0) return Make(TokenKind::Duration, start, duration_end);
     int32_t end = start;
     while (end < End && ScanChars::IsDigit(Text[end])) ++end;
     if (end + 1 < End && Text[end] == u'.' && ScanChars::IsDigit(Text[end + 1])) {
       end += 2;
       while (end < End && ScanChars::IsDigit(Text[end])) ++end;
+    }
+    // A duration's first group is this number followed by its unit, so a
+    // number not followed by a lower-case letter is no duration.
+    if (end < End && Text[end] >= u'a' && Text[end] <= u'z') {
+      const int32_t duration_end = TryDuration(start);
+      if (duration_end > 0) return Make(TokenKind::Duration, start, duration_end);
     }
     return Make(TokenKind::Number, start, end);
   }

@@ -7,6 +7,19 @@
 
 namespace Wendril::Syntax::ScanChars {
 
+// ASCII identifier characters as one table lookup: the lexer's name loops
+// run over every character of every name.
+struct AsciiNameTable {
+  bool Name[128] = {};
+  constexpr AsciiNameTable() {
+    for (int c = 0; c < 128; ++c) {
+      Name[c] =
+          (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    }
+  }
+};
+inline constexpr AsciiNameTable kAsciiNames{};
+
 inline bool IsWhiteSpace(char16_t c) {
   if (c < 0x80) return c == u' ' || (c >= 0x09 && c <= 0x0D);
   return CharClass::IsWhiteSpace(c);
@@ -18,7 +31,7 @@ inline bool IsDigit(char16_t c) {
   return c < 0x80 ? CharClass::IsAsciiDigit(c) : CharClass::IsDigit(c);
 }
 inline bool IsIdentifierChar(char16_t c) {
-  if (c < 0x80) return CharClass::IsAsciiLetter(c) || CharClass::IsAsciiDigit(c) || c == u'_';
+  if (c < 0x80) return kAsciiNames.Name[c];
   return CharClass::IsIdentifierChar(c);
 }
 inline bool IsIdentifierStart(char16_t c) {
