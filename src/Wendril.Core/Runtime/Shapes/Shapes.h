@@ -76,6 +76,8 @@ struct Shapes {
                                                bool full_body);
   static std::vector<std::u16string> TypeNames(std::optional<std::u16string_view> text);
   static bool IsRefinable(std::u16string_view base, const ITypeScope* scope);
+  // The declarable built-in names, then KnownTypes: what "Did you mean" searches.
+  static std::vector<std::u16string> NearTypeNames(const ITypeScope* scope);
   // Names of declared types visible from the scope, innermost first.
   static std::vector<std::u16string> KnownTypes(const ITypeScope* scope);
   static Value Resolve(const TypeRef& type, const ITypeScope* scope, const ITypeModule* module);
