@@ -224,7 +224,8 @@ WendrilException Placed(WendrilException error, const Syntax::MarkupElement* ele
 WendrilException DeclarationRun::Error(std::u16string message,
                                        std::optional<std::u16string_view> attribute,
                                        std::u16string_view type) const {
-  return Placed(WendrilException(std::move(message), type), Node, attribute);
+  // Messages are written in the XML form; their code-form wording is derived.
+  return Placed(WendrilException(Syntax::Wording::Prose(message), type), Node, attribute);
 }
 
 WendrilException DeclarationRun::Error(const Syntax::MarkupElement& element,
