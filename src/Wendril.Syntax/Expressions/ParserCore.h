@@ -127,12 +127,12 @@ class ParserCore {
   // Nodes live in the parse's arena, which their allocator keeps alive.
   template <typename T>
   std::shared_ptr<T> Make(TextSpan span) {
-    auto node = std::allocate_shared<T>(ArenaAllocator<T>(arena_));
+    auto node = std::allocate_shared<T>(ArenaAllocator<T>(arena_.get()));
     node->Span = span;
     return node;
   }
   std::shared_ptr<ArgumentList> MakeArguments() {
-    return std::allocate_shared<ArgumentList>(ArenaAllocator<ArgumentList>(arena_));
+    return std::allocate_shared<ArgumentList>(ArenaAllocator<ArgumentList>(arena_.get()));
   }
   const std::shared_ptr<const std::u16string>& SharedText() const { return arena_->Text(); }
   NodePtr MakeError(TextSpan span) { return Make<ErrorNode>(span); }
@@ -211,7 +211,7 @@ class ParserCore {
   // Skips a token without counting brackets or reporting advice.
   void PassOver();
 
-  std::shared_ptr<NodeArena> arena_;
+  std::unique_ptr<NodeArena, NodeArena::Releaser> arena_;
   std::u16string_view text_;
   Lexer lexer_;
   // Never shrinks, so references to its tokens stay valid for the parse.
