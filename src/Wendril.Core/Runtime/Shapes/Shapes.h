@@ -28,6 +28,7 @@ class RecordType;
 class RefinedType;
 class FieldDefinition;
 class Record;
+class CallContext;
 
 // The run of one declaring element: the element, where it runs and who
 // evaluates its expressions. Errors it makes are placed at an attribute's
@@ -98,6 +99,21 @@ struct Shapes {
   static Value ConvertRequest(IShapeEvaluator* evaluator, const Value& value,
                               std::u16string_view type, std::u16string_view what,
                               const ITypeScope* scope, const ITypeModule* module);
+  // What a built-in call passes, as the interpreter reads it from its call context.
+  struct CallParts {
+    std::vector<Value> Positional;
+    Ref<MapObject> Named;
+    IShapeEvaluator* Evaluator = nullptr;
+    const ITypeScope* Scope = nullptr;
+    const ITypeModule* Module = nullptr;
+  };
+  using CallReader = CallParts (*)(CallContext& context);
+  // Installed by the interpreter, which defines the call context.
+  static void SetCallReader(CallReader reader) noexcept;
+  // The `as:` argument of a built-in call (positional at `position`, else
+  // named `as`); an error without a place is put on the `as` argument.
+  static Value MapAsArgument(CallContext& context, const Value& value, std::size_t position,
+                             std::u16string_view what);
   static Value MapAs(IShapeEvaluator* evaluator, const Value& value, const Value& type,
                      std::u16string_view what, const ITypeScope* scope, const ITypeModule* module);
   // The problems of a value against a record type, as maps; never raises for data.

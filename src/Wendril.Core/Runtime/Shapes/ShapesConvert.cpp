@@ -1,5 +1,6 @@
 // The conversion entry points of Shapes: every conversion of a value to a
 // type, and the type names of values that messages print.
+#include <atomic>
 #include <cmath>
 #include <unordered_map>
 
@@ -119,6 +120,35 @@ Value Shapes::MapAs(IShapeEvaluator* evaluator, const Value& value, const Value&
     if (AsRecordType(resolved)) type = type->ListOf();
   }
   return Convert(evaluator, value, type, what, scope, module, true);
+}
+
+namespace {
+std::atomic<Shapes::CallReader> call_reader{nullptr};
+}  // namespace
+
+void Shapes::SetCallReader(CallReader reader) noexcept {
+  call_reader.store(reader, std::memory_order_release);
+}
+
+Value Shapes::MapAsArgument(CallContext& context, const Value& value, std::size_t position,
+                            std::u16string_view what) {
+  CallReader reader = call_reader.load(std::memory_order_acquire);
+  if (!reader) {
+    throw WendrilException(u"as: needs the interpreter, which isn't running.", u"Runtime");
+  }
+  CallParts call = reader(context);
+  Value type;
+  if (position < call.Positional.size()) {
+    type = call.Positional[position];
+  } else if (call.Named) {
+    type = call.Named->Get(u"as");
+  }
+  try {
+    return MapAs(call.Evaluator, value, type, what, call.Scope, call.Module);
+  } catch (WendrilException& error) {
+    if (!error.HasLocation()) error.AtArgument(u"as", static_cast<std::int32_t>(position), false);
+    throw;
+  }
 }
 
 std::vector<Value> Shapes::Problems(IShapeEvaluator* evaluator, const Value& value,
