@@ -1,8 +1,8 @@
 // Elements written with arguments, name(attribute: value, ...) "text" { },
 // and the argument-list reader that echo, catch and declaration options share.
-#include "Wendril.Syntax/Code/CodeArguments.h"
 #include "Wendril.Syntax/Code/CodeReader.h"
 #include "Wendril.Syntax/Grammar/Lexicon.h"
+#include "Wendril.Syntax/Metadata/CodeArguments.h"
 #include "Wendril.Syntax/Text/DiagnosticCodes.h"
 
 namespace Wendril::Syntax {
@@ -66,7 +66,7 @@ void CodeReader::ParseAttributeList(MarkupElement* element) {
   trivia_ = nullptr;
   bool first = true;
   bool nothing = true;
-  const std::optional<std::u16string_view> positional = CodeArguments::Positional(element->Name);
+  const std::optional<std::u16string> positional = CodeArguments::Positional(element->Name);
   for (;;) {
     SkipTrivia(true);
     if (pos_ >= n_) {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Wendril.Syntax/Code/DeclarationBlocks.h"
+#include "Wendril.Syntax/Metadata/DeclarationBlocks.h"
 #include "Wendril.Syntax/Grammar/WordSet.h"
 #include "Wendril.Syntax/Markup/MarkupDocument.h"
 #include "Wendril.Syntax/Text/CharClass.h"

@@ -4,7 +4,7 @@
 // element catalogue knows it, by their own shape otherwise.
 #include <algorithm>
 
-#include "Wendril.Syntax/Code/CodeArguments.h"
+#include "Wendril.Syntax/Metadata/CodeArguments.h"
 #include "Wendril.Syntax/Convert/CodeWriter.h"
 #include "Wendril.Syntax/Convert/ElementShape.h"
 #include "Wendril.Syntax/Grammar/Lexicon.h"
