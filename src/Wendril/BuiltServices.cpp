@@ -3,6 +3,7 @@
 #include "Wendril.Core/Output/Console.h"
 #include "Wendril.Core/Projects/ProjectConfig.h"
 #include "Wendril.Core/Projects/ProjectServices.h"
+#include "Wendril.Core/Runtime/Shapes/DerivedFields.h"
 #include "Wendril.Core/Runtime/Types/TypeRules.h"
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
 #include "Wendril.Syntax/Convert/ScriptConverter.h"
@@ -62,6 +63,8 @@ void BuiltServices::Install(CommandServices& services) {
   // continue after a cast, and the code form of every message.
   Syntax::CastSyntax::InstallLineHooks();
   Syntax::ScriptConverter::Install();
+  // Derived type names (Post.fields, Post.title) resolve through the records.
+  Core::DerivedFields::Install();
   static const ProjectReaderServices project_services;
   Core::ProjectServices::Install(&project_services);
   services.LoadProject = LoadProject;
