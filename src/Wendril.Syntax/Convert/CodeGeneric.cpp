@@ -4,12 +4,12 @@
 // element catalogue knows it, by their own shape otherwise.
 #include <algorithm>
 
-#include "Wendril.Syntax/Metadata/CodeArguments.h"
 #include "Wendril.Syntax/Convert/CodeWriter.h"
 #include "Wendril.Syntax/Convert/ElementShape.h"
 #include "Wendril.Syntax/Grammar/Lexicon.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Metadata/AttributeInfo.h"
+#include "Wendril.Syntax/Metadata/CodeArguments.h"
 #include "Wendril.Syntax/Metadata/ElementInfo.h"
 #include "Wendril.Syntax/Metadata/NameList.h"
 #include "Wendril.Syntax/Text/FlagText.h"
@@ -47,44 +47,13 @@ bool IsStatementWord(std::u16string_view name) {
 
 int KindNumber(AttributeKind kind) { return static_cast<int>(kind); }
 
-bool IsTextKind(int kind) { return kind == 2 || kind == 10 || kind == 11 || kind == 14; }
-
-// The argument rules of the element catalogue that the code parser's
-// CodeArguments does not offer yet; they move there with the catalogue.
-bool IsListKind(const AttributeInfo& info) {
-  const int kind = KindNumber(info.Kind);
-  return kind == 1 || kind == 4 || kind == 6 || kind == 9 || kind == 17 || kind == 18 ||
-         info.IsNameList();
-}
-
-bool TakesFunctions(std::u16string_view element, const AttributeInfo* info) {
-  if (!info) return false;
-  if (info->Kind == AttributeKind::Function) return true;
-  return info->Kind == AttributeKind::Functions && info->ListedOptions().empty() &&
-         element != u"import";
-}
-
-// "@name", several in brackets; the value as written when it names nothing or
-// something other than plain names.
-std::u16string FunctionNames(std::u16string_view value) {
-  const std::vector<std::u16string> names = NameList::Names(value);
-  if (names.empty()) return std::u16string(value);
-  std::vector<std::u16string> spelled;
-  for (const auto& name : names) {
-    std::u16string_view bare = name;
-    if (bare.starts_with(u'@')) bare.remove_prefix(1);
-    if (!ScriptConverter::CodeWriter::IsName(bare)) return std::u16string(value);
-    std::u16string at(1, u'@');
-    at += bare;
-    spelled.push_back(std::move(at));
-  }
-  if (spelled.size() == 1) return spelled[0];
-  std::u16string out = u"[";
-  for (size_t i = 0; i < spelled.size(); ++i) {
-    if (i) out += u", ";
-    out += spelled[i];
-  }
-  return out + u"]";
+// Flag words are ASCII, and no other letter lower-cases to one of theirs, so
+// lower-casing ASCII alone is enough to ask whether a word is one.
+std::u16string AsciiLower(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return out;
 }
 
 }  // namespace
@@ -159,7 +128,8 @@ std::u16string ScriptConverter::CodeWriter::FormatAttribute(
     if (element_info) info = element_info->GetAttribute(attribute.Name);
   }
   const bool text_like = info && (KindNumber(info->Kind) == 2 || KindNumber(info->Kind) == 10);
-  if (TakesFunctions(bare, info)) return attribute.Name + u": " + FunctionNames(value);
+  if (CodeArguments::TakesFunctions(bare, info))
+    return attribute.Name + u": " + CodeArguments::FunctionNames(value, true);
   if (name_lists_ && name_lists_(element.Name, attribute.Name)) {
     const std::vector<std::u16string> names = NameList::Names(value);
     if (names.size() >= 2 && std::all_of(names.begin(), names.end(),
@@ -193,7 +163,7 @@ std::u16string ScriptConverter::CodeWriter::FormatByKind(const MarkupAttribute& 
   }
   if (kind == 0) return IsSafeBare(t) || IsWholeString(t) ? t : u"(" + t + u")";
   if (kind == 1) return IsSafeBare(t) || IsWholeString(t) ? t : u"[" + t + u"]";
-  if (IsTextKind(kind)) {
+  if (CodeArguments::IsText(static_cast<AttributeKind>(kind))) {
     if (!info) {
       if (t.size() > 2 && t.front() == u'{' && t.find(u'}') == t.size() - 1) {
         const std::u16string inner(Trim(std::u16string_view(t).substr(1, t.size() - 2)));
@@ -208,10 +178,9 @@ std::u16string ScriptConverter::CodeWriter::FormatByKind(const MarkupAttribute& 
     return Quote(v);
   }
   if (kind == 13) {
-    // A yes/no word (lower-cased first); the empty text is no word here.
-    if (!t.empty()) {
-      if (auto flag = FlagText::Read(t)) return *flag ? u"true" : u"false";
-    }
+    // A yes/no word once lower-cased.
+    if (const std::u16string lower = AsciiLower(t); CodeArguments::IsBoolWord(lower))
+      return *FlagText::Read(lower) ? u"true" : u"false";
     if (t.size() > 2 && t.front() == u'{' && t.back() == u'}') {
       const std::u16string inner(Trim(std::u16string_view(t).substr(1, t.size() - 2)));
       if (IsSafeBare(inner)) return inner;
@@ -219,7 +188,7 @@ std::u16string ScriptConverter::CodeWriter::FormatByKind(const MarkupAttribute& 
     return Quote(v);
   }
   if (kind == 15) return u"{ " + t + u" }";
-  if (info && IsListKind(*info) && !IsSafeBare(t)) return u"[" + t + u"]";
+  if (info && CodeArguments::IsList(info->Kind, info) && !IsSafeBare(t)) return u"[" + t + u"]";
   return IsSafeBare(v) ? v : Quote(v);
 }
 

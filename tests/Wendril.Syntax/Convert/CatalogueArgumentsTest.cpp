@@ -73,6 +73,10 @@ TEST_F(CatalogueArgumentsTest, ValuesByKind) {
       {u"<wendril><Chart format=\"money\" /></wendril>", "Chart(format: @money)\n"},
       {u"<wendril><Chart hooks=\"a, @b\" /></wendril>", "Chart(hooks: [@a, @b])\n"},
       {u"<wendril><Chart hooks=\"a b-c\" /></wendril>", "Chart(hooks: a b-c)\n"},
+      // A single name written as a list stays a list; dotted names are names.
+      {u"<wendril><Chart hooks=\"[a]\" /></wendril>", "Chart(hooks: [@a])\n"},
+      {u"<wendril><Chart format=\"@@fmt.money\" /></wendril>", "Chart(format: @fmt.money)\n"},
+      {u"<wendril><Chart legend=\"NO\" /></wendril>", "Chart(legend: false)\n"},
       {u"<wendril><Chart keep=\"a, b\" /></wendril>", "Chart(keep: [a, b])\n"},
       {u"<wendril><Chart keep=\"a\" /></wendril>", "Chart(keep: a)\n"},
   };
