@@ -310,7 +310,7 @@ ArgumentListPtr ParserCore::ParseArguments() {
     argument->Name = name;
     argument->NameSpan = name_span;
     argument->Value = std::move(value);
-    list->Items.push_back(std::move(argument));
+    Append(list->Items, std::move(argument));
     if (!IsPunct(Peek(), u",")) break;
     TrailingComma(Advance(), u")");
   }

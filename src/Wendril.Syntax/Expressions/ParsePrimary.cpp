@@ -298,7 +298,7 @@ NodePtr ParserCore::ParseList() {
   const Token& open = Advance();
   auto node = Make<ListNode>(open.Span);
   while (!IsPunct(Peek(), u"]") && !AtEnd()) {
-    node->Items.push_back(ParseExpression());
+    Append(node->Items, ParseExpression());
     if (!IsPunct(Peek(), u",")) break;
     TrailingComma(Advance(), u"]");
   }
@@ -328,7 +328,7 @@ NodePtr ParserCore::ParseMap(std::u16string_view closer) {
       entry->Key = Keep(key);
       entry->KeySpan = key.Span;
       entry->Value = std::move(value);
-      node->Entries.push_back(std::move(entry));
+      Append(node->Entries, std::move(entry));
       if (closer == u"}" && StartsLine(Peek()) && IsPunct(Peek(1), u":")) continue;
       if (!IsPunct(Peek(), u",")) break;
       TrailingComma(Advance(), closer);
@@ -472,7 +472,7 @@ NodePtr ParserCore::ParseMatch() {
       }
       arm->Span = Between(first_span.Start,
                           std::max(first_span.Start + first_span.Length, EndOf(*arm->Body)));
-      node->Arms.push_back(std::move(arm));
+      Append(node->Arms, std::move(arm));
       const Token& next = Peek();
       if (IsPunct(next, u",")) {
         Advance();
@@ -529,7 +529,7 @@ NodePtr ParserCore::ParseTryEach() {
     }
     NodePtr candidate = ParseRange();
     if (candidate->Is<ErrorNode>()) break;
-    node->Candidates.push_back(std::move(candidate));
+    Append(node->Candidates, std::move(candidate));
     if (!IsPunct(Peek(), u",")) break;
     Advance();
   }

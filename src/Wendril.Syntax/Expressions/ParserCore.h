@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
@@ -122,6 +123,14 @@ class ParserCore {
   NodePtr ParsePrimary();
   NodePtr ParsePostfix(NodePtr node, bool casts);
   NodePtr ParseOperand(bool casts) { return ParsePostfix(ParsePrimary(), casts); }
+
+  // Appends to a node's list of items: the first item makes room for four,
+  // so the usual short list costs one allocation instead of three.
+  template <typename List, typename Item>
+  static void Append(List& list, Item&& item) {
+    if (list.capacity() == 0) list.reserve(4);
+    list.push_back(std::forward<Item>(item));
+  }
 
   // Node making.
   // Nodes live in the parse's arena, which their allocator keeps alive.

@@ -313,6 +313,13 @@ Token Lexer::ReadOperatorOrError(int32_t start) {
       if (i == n) return Make(TokenKind::Punctuation, start, start + n);
     }
   }
+  return ReadError(start);
+}
+
+// Apart from ReadOperatorOrError, so that the message building does not
+// weigh on every operator's call.
+Token Lexer::ReadError(int32_t start) {
+  const char16_t c = Text[start];
   int32_t end = start + 1;
   if (c >= 0xD800 && c <= 0xDBFF && end < End && Text[end] >= 0xDC00 && Text[end] <= 0xDFFF) ++end;
   Token token = Make(TokenKind::Error, start, end);

@@ -87,6 +87,7 @@ class Lexer {
   std::optional<Token> ReadTextBlock(int32_t start);
   int32_t SigilNameEnd(int32_t start, int32_t& name_start) const;
   Token ReadOperatorOrError(int32_t start);
+  [[gnu::noinline]] Token ReadError(int32_t start);
   int32_t TryDuration(int32_t start);
 
   // A local part that ran from email_miss_start_ to email_miss_end_ without
