@@ -24,7 +24,10 @@ enum class ContentKind : uint8_t {
   Markup = 5
 };
 enum class ElementContext : uint8_t { Script = 1, Page = 2, Everywhere = 3 };
-enum class TextLiterals : uint8_t { WithValues = 0, KeepMaths = 1, Raw = 2 };
+// How the template parser reads Template content; the numbers match the
+// template parser's own TextLiterals (Interpolate, KeepMath, Verbatim), so a
+// cast hands it over.
+enum class ContentLiterals : uint8_t { WithValues = 0, KeepMaths = 1, Raw = 2 };
 enum class ElementRole : uint8_t {
   None = 0,
   Const = 1,
@@ -62,7 +65,7 @@ class ElementInfo {
   std::optional<std::u16string> Package;
   ContentKind Content = ContentKind::Empty;
   ElementContext Context = ElementContext::Everywhere;
-  TextLiterals Literals = TextLiterals::WithValues;
+  ContentLiterals Literals = ContentLiterals::WithValues;
   ElementRole Role = ElementRole::None;
   bool HoldsSteps = false;
   bool AnyDepth = false;
