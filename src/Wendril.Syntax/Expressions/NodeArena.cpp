@@ -2,15 +2,30 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace Wendril::Syntax {
 
 void* NodeArena::AllocateBlock(size_t size, size_t align) {
-  const size_t block = std::max<size_t>(1000, size + align);
-  more_.push_back(std::make_unique<unsigned char[]>(block));
-  cursor_ = more_.back().get();
-  left_ = block;
+  // The link to the block before comes first; max_align_t keeps what
+  // follows it aligned for any node.
+  constexpr size_t kLink = alignof(std::max_align_t);
+  const size_t block = std::max<size_t>(1000, kLink + size + align);
+  auto* memory = static_cast<unsigned char*>(::operator new(block));
+  std::memcpy(memory, &more_, sizeof(more_));
+  more_ = memory;
+  cursor_ = memory + kLink;
+  left_ = block - kLink;
   return Allocate(size, align);
+}
+
+NodeArena::~NodeArena() {
+  while (more_) {
+    unsigned char* before;
+    std::memcpy(&before, more_, sizeof(before));
+    ::operator delete(more_);
+    more_ = before;
+  }
 }
 
 std::u16string_view NodeArena::Copy(std::u16string_view text) {

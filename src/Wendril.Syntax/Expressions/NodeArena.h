@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace Wendril::Syntax {
 
@@ -50,7 +49,7 @@ class NodeArena {
 
  private:
   void* AllocateBlock(size_t size, size_t align);
-  ~NodeArena() = default;
+  ~NodeArena();
 
   std::atomic<int32_t> refs_{1};
   std::shared_ptr<const std::u16string> text_;
@@ -60,7 +59,9 @@ class NodeArena {
   alignas(std::max_align_t) unsigned char first_[832];
   unsigned char* cursor_ = first_;
   size_t left_ = sizeof(first_);
-  std::vector<std::unique_ptr<unsigned char[]>> more_;
+  // Later blocks, newest first, each starting with a pointer to the one
+  // before: a list in the blocks themselves costs no allocation of its own.
+  unsigned char* more_ = nullptr;
 };
 
 template <typename T>
