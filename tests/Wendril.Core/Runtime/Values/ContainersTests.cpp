@@ -100,6 +100,42 @@ TEST(MapObject, AppendedMembersActAsSetOneByOne) {
   }
 }
 
+// Lists and maps made at a known size keep their first block inside the object; growing past
+// it, clearing and squeezing out removed entries must move the items out intact.
+TEST(Containers, MadeAtSizeThenChanged) {
+  for (size_t count : {0, 1, 3, 16, 17, 48, 49}) {
+    std::vector<Value> items;
+    for (size_t i = 0; i < count; ++i) items.push_back(Value::Text(Key(static_cast<int>(i))));
+    auto list = ListObject::Make(items.data(), items.size());
+    ASSERT_EQ(list->Count(), count);
+    for (int i = 0; i < 60; ++i) list->Append(Value::Number(i));
+    list->Insert(0, Value::Number(-1));
+    EXPECT_EQ(list->RemoveAt(0).AsNumber(), -1);
+    for (size_t i = 0; i < count; ++i) EXPECT_EQ(list->At(i).TextView(), Key(static_cast<int>(i)));
+    EXPECT_EQ(list->At(count + 59).AsNumber(), 59);
+    list->Clear();
+    list->Append(Value::Number(7));
+    EXPECT_EQ(list->Snapshot().size(), 1u);
+
+    auto map = MapObject::Make(count);
+    std::vector<Value> pairs;
+    for (size_t i = 0; i < count; ++i) {
+      pairs.push_back(Value::Text(Key(static_cast<int>(i))));
+      pairs.push_back(Value::Number(static_cast<double>(i)));
+    }
+    map->AppendMembers(pairs.data(), count);
+    for (int i = 0; i < 60; ++i) map->Set(ThreadKey(1, i), Value::Number(i));
+    for (int i = 0; i < 60; ++i) EXPECT_TRUE(map->Remove(ThreadKey(1, i)));
+    ASSERT_EQ(map->Count(), count);
+    for (size_t i = 0; i < count; ++i) {
+      EXPECT_EQ(map->Get(Key(static_cast<int>(i))).AsNumber(), static_cast<double>(i));
+    }
+    map->Clear();
+    map->Set(u"a", Value::Number(1));
+    EXPECT_EQ(map->Keys().size(), 1u);
+  }
+}
+
 TEST(Containers, ThreadsChangingOneContainer) {
   auto map = MapObject::Make();
   auto list = ListObject::Make();
