@@ -309,6 +309,8 @@ void CodeReader::Finish(MarkupElement* element, int32_t start, int32_t end) {
   if (end < 0) end = pos_;
   element->Span = TextSpan(start, std::max(0, end - start));
   if (element->StartTagSpan.Length == 0) element->StartTagSpan = element->Span;
+  // A block's head ends at its "{" (the start tag stops there); else with the element.
+  if (element->HeadEnd < 0) element->HeadEnd = element->StartTagSpan.End();
   if (element->Children.empty() && element->ContentSpan.Length == 0) {
     element->IsSelfClosing = true;
     element->ContentSpan = TextSpan(element->Span.End(), 0);

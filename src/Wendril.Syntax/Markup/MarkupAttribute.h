@@ -23,7 +23,18 @@ class MarkupAttribute {
   char16_t Quote = 0;
   bool IsShorthand = false;
   bool IsLive = false;
+  // Made from a code-form argument (name: value); the code parser sets it.
   bool IsArgument = false;
+  // CodeArguments has rewritten the value into the XML form's shape; it is
+  // never rewritten twice.
+  bool IsNormalised = false;
+  // The value was a quoted text that now stands as it reads.
+  bool IsLiteral = false;
+  // The value was an expression that now stands wrapped in braces.
+  bool IsCode = false;
+  // What is wrong with the argument; the interpreter raises it as a Syntax
+  // error at the attribute.
+  std::optional<std::u16string> Problem;
   TextSpan NameSpan{};
   TextSpan Span{};
 

@@ -3,12 +3,16 @@
 // interpreter, analyzer, formatter and editor features read it.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Wendril.Syntax/Markup/ContentCache.h"
 #include "Wendril.Syntax/Markup/MarkupAttribute.h"
 #include "Wendril.Syntax/Markup/MarkupNode.h"
 
@@ -38,6 +42,9 @@ class MarkupElement final : public MarkupNode {
   TextSpan StartTagSpan{};
   std::optional<TextSpan> EndNameSpan;
   TextSpan ContentSpan{};
+  // Source offset where the head ends, where the code form's "{" of the
+  // element's block is sought (the code parser sets it); -1 when unknown.
+  int32_t HeadEnd = -1;
 
   // First attribute of that name, ignoring case in both forms; null when none.
   const MarkupAttribute* GetAttribute(std::u16string_view name) const;
@@ -51,6 +58,19 @@ class MarkupElement final : public MarkupNode {
   // Parents, nearest first.
   std::vector<MarkupElement*> Ancestors() const;
   std::u16string ToString() const { return u"<" + Name + u">"; }
+
+  // Held while the element of a parse shared between threads is changed in
+  // place (code-form arguments normalised once).
+  std::mutex& Lock() const { return lock_; }
+  // The interpreter's cached content, or null before one is set.
+  const ContentCache* CachedContent() const { return cache_.load(std::memory_order_acquire); }
+  // Publishes the cache unless another thread did first; the one that stands
+  // is returned (a losing cache is freed). Racing callers only repeat work.
+  const ContentCache* SetCachedContent(std::unique_ptr<ContentCache> cache) const;
+
+ private:
+  mutable std::mutex lock_;
+  mutable std::atomic<ContentCache*> cache_{nullptr};
 };
 
 // Checked downcasts over the node kinds.

@@ -18,6 +18,7 @@ void MarkupNode::operator delete(MarkupNode* node, std::destroying_delete_t) {
 }
 
 MarkupElement::~MarkupElement() {
+  delete cache_.load(std::memory_order_acquire);
   if (Children.empty() && FunctionBlocks.empty()) return;
   MarkupNodeList pending;
   auto take = [&pending](MarkupElement& e) {
@@ -32,6 +33,14 @@ MarkupElement::~MarkupElement() {
     pending.pop_back();
     if (MarkupElement* e = AsElement(node.get())) take(*e);
   }
+}
+
+const ContentCache* MarkupElement::SetCachedContent(std::unique_ptr<ContentCache> cache) const {
+  ContentCache* expected = nullptr;
+  if (cache_.compare_exchange_strong(expected, cache.get(), std::memory_order_acq_rel,
+                                     std::memory_order_acquire))
+    return cache.release();
+  return expected;
 }
 
 bool MarkupText::IsWhitespace() const { return Trim(Text.Value()).empty(); }

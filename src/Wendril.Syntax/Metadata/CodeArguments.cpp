@@ -1,8 +1,11 @@
 #include "Wendril.Syntax/Metadata/CodeArguments.h"
 
+#include <mutex>
 #include <vector>
 
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
+#include "Wendril.Syntax/Markup/MarkupDocument.h"
+#include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Metadata/AttributeInfo.h"
 #include "Wendril.Syntax/Metadata/ElementInfo.h"
 #include "Wendril.Syntax/Metadata/NameList.h"
@@ -111,6 +114,27 @@ bool IsFunctionName(std::u16string_view name) {
 }
 
 }  // namespace
+
+void CodeArguments::Normalise(MarkupDocument& document, const Lookup& lookup) {
+  if (document.Syntax != SourceSyntax::Code) return;
+  for (MarkupElement* element : document.DescendantElements())
+    Normalise(*element, lookup ? lookup(ElementInfo::BareName(element->Name)) : nullptr);
+}
+
+void CodeArguments::Normalise(MarkupElement& element, const ElementInfo* description) {
+  std::lock_guard<std::mutex> hold(element.Lock());
+  for (MarkupAttribute& attribute : element.Attributes) {
+    if (!attribute.IsArgument || attribute.IsNormalised || !attribute.Value) continue;
+    CodeArgumentValue value =
+        Rewrite(attribute.Name, *attribute.Value, attribute.Quote == u'"',
+                description ? description->GetAttribute(attribute.Name) : nullptr);
+    attribute.Value = std::move(value.Value);
+    attribute.IsLiteral = value.Literal;
+    attribute.IsCode = value.Code;
+    if (value.Problem) attribute.Problem = std::move(value.Problem);
+    attribute.IsNormalised = true;
+  }
+}
 
 CodeArgumentValue CodeArguments::Rewrite(std::u16string_view name, const DecodedText& value,
                                          bool double_quoted, const AttributeInfo* attribute) {

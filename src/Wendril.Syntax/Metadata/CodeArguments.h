@@ -5,6 +5,7 @@
 // naming conventions share.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,9 @@
 namespace Wendril::Syntax {
 
 class AttributeInfo;
+class ElementInfo;
+class MarkupDocument;
+class MarkupElement;
 
 // The rewritten value of one argument and what the rewrite found.
 struct CodeArgumentValue {
@@ -29,6 +33,15 @@ struct CodeArgumentValue {
 };
 
 struct CodeArguments {
+  using Lookup = std::function<const ElementInfo*(std::u16string_view name)>;
+
+  // Code form only: every element's arguments, with the description the
+  // lookup gives for its name ("Wendril." dropped). The XML form is left alone.
+  static void Normalise(MarkupDocument& document, const Lookup& lookup);
+  // Under the element's lock: each code-form argument with a value that is
+  // not normalised yet is rewritten (`description` may be null) and marked.
+  static void Normalise(MarkupElement& element, const ElementInfo* description);
+
   // `attribute` is the element description's attribute of that name, or
   // null (the value then counts as TemplateText).
   static CodeArgumentValue Rewrite(std::u16string_view name, const DecodedText& value,

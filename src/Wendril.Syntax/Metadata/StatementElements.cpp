@@ -72,13 +72,7 @@ std::optional<StatementElement> StatementElements::Read(const DecodedText& text,
   root->Children.erase(root->Children.begin() + static_cast<std::ptrdiff_t>(found));
   MarkupElement* element = out.Element.get();
   element->Parent = nullptr;
-  for (MarkupAttribute& attribute : element->Attributes) {
-    if (!attribute.IsArgument || !attribute.Value) continue;
-    CodeArgumentValue value =
-        CodeArguments::Rewrite(attribute.Name, *attribute.Value, attribute.Quote == u'"',
-                               info->GetAttribute(attribute.Name));
-    attribute.Value = std::move(value.Value);
-  }
+  CodeArguments::Normalise(*element, info);
   return out;
 }
 
