@@ -30,7 +30,7 @@ class Record final : public MapObject {
 
   // Whether the key is one the JSON writer and text form leave out (a
   // private field, a model's hidden field).
-  bool IsUnlisted(std::u16string_view key) const;
+  bool IsUnlisted(std::u16string_view key) const override;
 
   // A deep copy that keeps sharing and cycles.
   static Value Copy(const Value& value);

@@ -44,6 +44,9 @@ class MapObject : public HeapObject {
   void Set(const Value& key, Value item);
   // False when the key was absent.
   bool Remove(std::u16string_view key);
+  // True for an entry that is never shown or written as JSON: a record's
+  // private fields and a model's hidden ones (password hashes and the like).
+  virtual bool IsUnlisted(std::u16string_view key) const { return false; }
   void Clear();
   // Copies of the entries or keys in order, for walking while others may
   // change the map.

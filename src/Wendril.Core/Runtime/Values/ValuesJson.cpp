@@ -429,7 +429,10 @@ class ValueWriter {
       case ValueKind::Record:
       case ValueKind::Error: {
         out_.StartObject();
-        for (const MapObject::Entry& e : v.As<MapObject>()->Snapshot()) {
+        const auto* map = v.As<MapObject>();
+        const bool record = v.Kind() == ValueKind::Record;
+        for (const MapObject::Entry& e : map->Snapshot()) {
+          if (record && map->IsUnlisted(e.Key.TextView())) continue;
           CheckText(e.Key.TextView().size());
           out_.Key(e.Key.TextView());
           Write(e.Item, depth + 1);

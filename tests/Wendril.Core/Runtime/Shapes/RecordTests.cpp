@@ -61,6 +61,25 @@ TEST(Record, SetConvertsToTheFieldType) {
   EXPECT_EQ(record->GetField(u"stars").AsNumber(), 12);
 }
 
+TEST(Record, PrivateFieldsStayOutOfJsonAndTextForm) {
+  Declarations d;
+  d.Run(
+      uR"(<type name="Account" extra="keep">
+  <field name="name" type="string" />
+  <field name="secret" type="string" private="yes" default="'s3cret'" />
+</type>)");
+  Value account = Shapes::Convert(&d.Evaluator, Values::ParseJson(u"{\"name\": \"a\"}"), u"Account",
+                                  u"The data", &d.Scope, &d.Module);
+  ASSERT_NE(AsRecord(account), nullptr);
+  ASSERT_EQ(U8(Values::ToStr(AsRecord(account)->Get(u"secret"))), "s3cret");
+  EXPECT_EQ(U8(Values::ToJson(account, false)), R"({"name":"a"})");
+  EXPECT_EQ(U8(Values::ToJson(account, true)), "{\n  \"name\": \"a\"\n}");
+  EXPECT_EQ(U8(Values::ToStr(account)), R"({"name":"a"})");
+  // A plain map with the same keys is written whole.
+  Value plain = Values::ParseJson(u"{\"name\": \"a\", \"secret\": \"s\"}");
+  EXPECT_EQ(U8(Values::ToJson(plain, false)), R"({"name":"a","secret":"s"})");
+}
+
 TEST(Record, CopyKeepsSharingAndCycles) {
   Declarations d;
   Value repo = MakeRepo(d);
