@@ -3,10 +3,10 @@
 // declarations, private members), and statements written there reported.
 #include "Wendril.Syntax/Code/CodeReader.h"
 #include "Wendril.Syntax/Code/ComponentScript.h"
-#include "Wendril.Syntax/Metadata/TypeBody.h"
-#include "Wendril.Syntax/Metadata/TypeOptions.h"
 #include "Wendril.Syntax/Grammar/Lexer.h"
 #include "Wendril.Syntax/Grammar/Lexicon.h"
+#include "Wendril.Syntax/Metadata/TypeBody.h"
+#include "Wendril.Syntax/Metadata/TypeOptions.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 #include "Wendril.Syntax/Text/DiagnosticCodes.h"
 #include "Wendril.Syntax/Text/LineJoins.h"

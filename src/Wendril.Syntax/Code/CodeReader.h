@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Wendril.Syntax/Metadata/DeclarationBlocks.h"
 #include "Wendril.Syntax/Grammar/WordSet.h"
 #include "Wendril.Syntax/Markup/MarkupDocument.h"
+#include "Wendril.Syntax/Metadata/DeclarationBlocks.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 
 namespace Wendril::Syntax {
