@@ -10,6 +10,7 @@
 #include "Wendril.Core/Runtime/Shapes/SampleTypes.h"
 #include "Wendril.Core/Runtime/Shapes/ShapeMapper.h"
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
+#include "Wendril.Core/Runtime/Shapes/TypeScope.h"
 #include "Wendril.Core/Runtime/Types/DerivedTypes.h"
 #include "Wendril.Core/Runtime/Types/EnumType.h"
 #include "Wendril.Core/Runtime/Types/RefinedType.h"
@@ -38,17 +39,6 @@ using Syntax::Trimming::Trim;
 namespace {
 
 constexpr std::u16string_view kQuote = u"\"";
-
-bool IsHeld(const ITypeScope* scope, std::u16string_view name, Value& value) {
-  return scope && scope->TryGet(name, value);
-}
-
-template <class T>
-T* Held(const ITypeScope* scope, std::u16string_view name) {
-  Value value;
-  if (!IsHeld(scope, name, value)) return nullptr;
-  return dynamic_cast<T*>(value.Object());
-}
 
 void CheckFieldName(const DeclarationRun& run, const std::u16string& name,
                     std::optional<std::u16string_view> at) {

@@ -5,6 +5,7 @@
 
 #include "Wendril.Core/Runtime/Shapes/RecordType.h"
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
+#include "Wendril.Core/Runtime/Shapes/TypeScope.h"
 #include "Wendril.Core/Runtime/Types/EnumType.h"
 #include "Wendril.Core/Runtime/Types/RefinedType.h"
 #include "Wendril.Core/Runtime/Types/UnionType.h"
@@ -21,17 +22,6 @@ using Syntax::Trimming::Trim;
 namespace {
 
 constexpr std::u16string_view kQuote = u"\"";
-
-bool IsHeld(const ITypeScope* scope, std::u16string_view name, Value& value) {
-  return scope && scope->TryGet(name, value);
-}
-
-template <class T>
-T* Held(const ITypeScope* scope, std::u16string_view name) {
-  Value value;
-  if (!IsHeld(scope, name, value)) return nullptr;
-  return dynamic_cast<T*>(value.Object());
-}
 
 bool IsDeclaredType(const Value& value) {
   HeapObject* object = value.Object();

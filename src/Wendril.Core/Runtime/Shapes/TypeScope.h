@@ -35,4 +35,17 @@ class TypeScope final : public ITypeScope {
   HeapObject* self_ = nullptr;
 };
 
+// The value a scope chain holds under a name; false without a scope.
+inline bool IsHeld(const ITypeScope* scope, std::u16string_view name, Value& value) {
+  return scope && scope->TryGet(name, value);
+}
+
+// The object of type T held under a name, or null.
+template <class T>
+T* Held(const ITypeScope* scope, std::u16string_view name) {
+  Value value;
+  if (!IsHeld(scope, name, value)) return nullptr;
+  return dynamic_cast<T*>(value.Object());
+}
+
 }  // namespace Wendril::Core
