@@ -35,7 +35,8 @@ class FuzzModule final : public ITypeModule {
 struct Types {
   Types() {
     DerivedFields::Install();
-    auto source = std::make_shared<Syntax::SourceText>(std::u16string(uR"x(
+    auto source =
+        std::make_shared<Syntax::SourceText>(std::u16string(uR"x(
 <type name="Tag" fields="label: string(min: 1, max: 20), weight?: number" />
 <type name="Repo" extra="error">
   <field name="name" type="string" />
