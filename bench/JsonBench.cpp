@@ -45,8 +45,13 @@ std::string Numbers() {
   std::string json = "[";
   for (int i = 0; i < 20000; ++i) {
     if (i) json += ",";
-    json += "[" + std::to_string(i * 0.001 - 73.5) + "," + std::to_string(45.25 + i * 0.0001) +
-            "," + std::to_string(i) + "]";
+    json += '[';
+    json += std::to_string(i * 0.001 - 73.5);
+    json += ',';
+    json += std::to_string(45.25 + i * 0.0001);
+    json += ',';
+    json += std::to_string(i);
+    json += ']';
   }
   return json + "]";
 }

@@ -68,8 +68,15 @@ double Seconds(const Value& value, std::u16string_view subject) {
                                Values::ToStr(v) +
                                u" counts calendar months, which vary in length. Use days or weeks.",
                            u"Argument");
-  std::u16string shown =
-      v.IsText() ? u"'" + std::u16string(v.TextView()) + u"'" : Values::Describe(v);
+  // Appended piece by piece: g++ 12 warns falsely on "'" + text.
+  std::u16string shown;
+  if (v.IsText()) {
+    shown += u'\'';
+    shown += v.TextView();
+    shown += u'\'';
+  } else {
+    shown = Values::Describe(v);
+  }
   throw WendrilException(std::u16string(subject) +
                              u" should be a length of time such as 30s, 5m or 1h30m (a plain "
                              u"number is seconds), not " +
