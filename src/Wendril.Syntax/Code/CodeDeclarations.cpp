@@ -162,22 +162,7 @@ MarkupElement* CodeReader::ParseType(MarkupElement* parent, int32_t start, std::
   }
   AddDescription(element, doc, start);
   if (word == u"type") {
-    saved = pos_;
-    SkipBlanks();
-    if (WordAt(pos_, u"extends")) {
-      const TextSpan written(pos_, 7);
-      pos_ += 7;
-      SkipBlanks();
-      const TextSpan name = ReadNameSpan(true);
-      if (name.Length == 0) {
-        Error(TextSpan(pos_, 0), DiagnosticCodes::MissingAttribute,
-              u"Write a type whose signature this type implements.");
-      } else {
-        AddRawAttribute(element, u"extends", name, written);
-      }
-    } else {
-      pos_ = saved;
-    }
+    ParseExtends(element, u"Write a type whose signature this type implements.");
   }
   saved = pos_;
   SkipBlanks();
@@ -193,6 +178,24 @@ MarkupElement* CodeReader::ParseType(MarkupElement* parent, int32_t start, std::
   ParseHandlers(element, false);
   Finish(element, start);
   return element;
+}
+
+void CodeReader::ParseExtends(MarkupElement* element, std::u16string_view missing) {
+  const int32_t saved = pos_;
+  SkipBlanks();
+  if (!WordAt(pos_, u"extends")) {
+    pos_ = saved;
+    return;
+  }
+  const TextSpan written(pos_, 7);
+  pos_ += 7;
+  SkipBlanks();
+  const TextSpan name = ReadNameSpan(true);
+  if (name.Length == 0) {
+    Error(TextSpan(pos_, 0), DiagnosticCodes::MissingAttribute, std::u16string(missing));
+  } else {
+    AddRawAttribute(element, u"extends", name, written);
+  }
 }
 
 MarkupElement* CodeReader::ParseEnum(MarkupElement* parent, int32_t start, Doc& doc) {
@@ -231,22 +234,7 @@ MarkupElement* CodeReader::ParseError(MarkupElement* parent, int32_t start, Doc&
   AddRawAttribute(element, u"name", ReadNameSpan(false));
   ParseDeclarationOptions(element);
   AddDescription(element, doc, start);
-  const int32_t saved = pos_;
-  SkipBlanks();
-  if (WordAt(pos_, u"extends")) {
-    const TextSpan written(pos_, 7);
-    pos_ += 7;
-    SkipBlanks();
-    const TextSpan name = ReadNameSpan(true);
-    if (name.Length == 0) {
-      Error(TextSpan(pos_, 0), DiagnosticCodes::MissingAttribute,
-            u"Write the error type it extends after 'extends', such as Validation.");
-    } else {
-      AddRawAttribute(element, u"extends", name, written);
-    }
-  } else {
-    pos_ = saved;
-  }
+  ParseExtends(element, u"Write the error type it extends after 'extends', such as Validation.");
   const int32_t head_end = pos_;
   SkipBlanks();
   if (At(pos_) == u'{') {

@@ -159,6 +159,9 @@ class CodeReader {
   void ParseAttributeList(MarkupElement* element);
   bool StartsNamedArgument(int32_t at) const;
   void ParseDeclarationOptions(MarkupElement* element);
+  // An optional "extends Name" after a declaration's head; `missing` is the
+  // message when the name is left out.
+  void ParseExtends(MarkupElement* element, std::u16string_view missing);
 
   // ---- declarations (CodeDeclarations.cpp)
   bool StartsDeclarationLine(int32_t at) const;
