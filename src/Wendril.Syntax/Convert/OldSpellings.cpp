@@ -32,6 +32,18 @@ std::u16string OldSpellings::AssignBare(std::u16string_view name, std::u16string
   return m;
 }
 
+std::u16string OldSpellings::ModelOptionsInBrackets(std::u16string_view model,
+                                                    const std::vector<std::u16string>& options) {
+  std::u16string m = u"Write a model's options in its brackets: model ";
+  m.append(model).append(u"(");
+  for (size_t i = 0; i < options.size(); ++i) {
+    if (i) m += u", ";
+    m += options[i];
+  }
+  m += u"). The block holds its fields, rules and fn.";
+  return m;
+}
+
 std::u16string OldSpellings::TypeIsBare(std::u16string_view name) {
   std::u16string m = u"Write ";
   m.append(name).append(u", without $: a type is named bare. $ reads a variable.");

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Wendril::Syntax {
 
@@ -19,6 +20,9 @@ struct OldSpellings {
   // type text ends with "?" and has at least two characters.
   static std::optional<std::u16string> OptionalIsOnName(std::u16string_view name,
                                                         std::u16string_view type, bool code_form);
+  // Model options written as lines of the block instead of in the brackets.
+  static std::u16string ModelOptionsInBrackets(std::u16string_view model,
+                                               const std::vector<std::u16string>& options);
 };
 
 }  // namespace Wendril::Syntax

@@ -41,6 +41,9 @@ struct Statement {
   std::optional<std::u16string_view> Doc;
   // A declaration that makes a named type-like block.
   bool TypeLike = false;
+
+  // Records compare by value over all their fields.
+  friend bool operator==(const Statement&, const Statement&) = default;
 };
 
 enum class ModelSettingForm : int {
@@ -54,6 +57,8 @@ struct ModelSetting {
   ModelSettingForm Form = ModelSettingForm::Text;
   // A model takes the setting over from the models and mixins it builds on.
   bool Merges = false;
+
+  friend bool operator==(const ModelSetting&, const ModelSetting&) = default;
 };
 
 // A word of a declaration or loop header, with its help text and the

@@ -61,6 +61,10 @@ TEST(HabitMessagesTest, RetiredSpellingMessages) {
             "Mark an optional field on its name: name=\"age?\" type=\"int\".");
   EXPECT_EQ(U8(OldSpellings::OptionalIsOnName(u"age", u"int", true)), "<none>");
   EXPECT_EQ(U8(OldSpellings::OptionalIsOnName(u"age", u"?", true)), "<none>");
+  EXPECT_EQ(Utf8::Encode(OldSpellings::ModelOptionsInBrackets(
+                u"Post", {u"table: \"posts\"", u"timestamps: false"})),
+            "Write a model's options in its brackets: model Post(table: \"posts\", timestamps: "
+            "false). The block holds its fields, rules and fn.");
   EXPECT_TRUE(OldSpellings::IsOldSpelling(u"WD6014"));
   EXPECT_FALSE(OldSpellings::IsOldSpelling(u"WD6013"));
 }
