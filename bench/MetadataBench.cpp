@@ -10,10 +10,10 @@
 #include <benchmark/benchmark.h>
 
 #include "Wendril.Syntax/Metadata/ArgumentKinds.h"
-#include "Wendril.Syntax/Metadata/BasicTypes.h"
 #include "Wendril.Syntax/Metadata/BindingPlan.h"
 #include "Wendril.Syntax/Metadata/NativeTypes.h"
 #include "Wendril.Syntax/Metadata/Signature.h"
+#include "Wendril.Syntax/Text/BasicTypes.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Wendril.Syntax/Grammar/StringBlock.h"
 #include "Wendril.Syntax/Text/SourceText.h"
 #include "Wendril.Syntax/Text/Spelling.h"
-#include "Wendril.Syntax/Text/StringBlock.h"
 #include "Wendril.Syntax/Text/Wording.h"
 
 namespace {

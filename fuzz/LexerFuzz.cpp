@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "Wendril.Syntax/Expressions/StatementLines.h"
 #include "Wendril.Syntax/Grammar/Lexer.h"
-#include "Wendril.Syntax/Grammar/StatementLines.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include "Wendril.Core/Runtime/Types/TypeRules.h"
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
 #include "Wendril.Syntax/Convert/ScriptConverter.h"
-#include "Wendril.Syntax/Expressions/CastSyntax.h"
 #include "Wendril/CommandServices.h"
 
 namespace Wendril {
@@ -59,9 +58,8 @@ class ProjectReaderServices final : public Core::ProjectServices {
 }  // namespace
 
 void BuiltServices::Install(CommandServices& services) {
-  // The syntax layer's hooks into the libraries above it: code-form lines that
-  // continue after a cast, and the code form of every message.
-  Syntax::CastSyntax::InstallLineHooks();
+  // The syntax layer's hook into the converter: the code form of every
+  // message.
   Syntax::ScriptConverter::Install();
   // Derived type names (Post.fields, Post.title) resolve through the records.
   Core::DerivedFields::Install();

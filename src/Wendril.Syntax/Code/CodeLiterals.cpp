@@ -1,11 +1,11 @@
 // The readers the statement readers share: names, name lists, types,
 // strings, text blocks, regular expressions and small word tests.
 #include "Wendril.Syntax/Code/CodeReader.h"
+#include "Wendril.Syntax/Grammar/StringBlock.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 #include "Wendril.Syntax/Text/DiagnosticCodes.h"
 #include "Wendril.Syntax/Text/LineJoins.h"
 #include "Wendril.Syntax/Text/Quotes.h"
-#include "Wendril.Syntax/Text/StringBlock.h"
 #include "Wendril.Syntax/Text/TypeText.h"
 
 namespace Wendril::Syntax {

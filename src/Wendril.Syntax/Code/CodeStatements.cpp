@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "Wendril.Syntax/Code/CodeReader.h"
-#include "Wendril.Syntax/Convert/ForeignHabits.h"
-#include "Wendril.Syntax/Convert/OldSpellings.h"
+#include "Wendril.Syntax/Grammar/ForeignHabits.h"
 #include "Wendril.Syntax/Grammar/Lexicon.h"
+#include "Wendril.Syntax/Grammar/OldSpellings.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 #include "Wendril.Syntax/Text/DiagnosticCodes.h"
 #include "Wendril.Syntax/Text/TopLevel.h"

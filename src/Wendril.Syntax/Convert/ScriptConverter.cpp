@@ -6,6 +6,7 @@
 #include "Wendril.Syntax/Convert/CodeWriter.h"
 #include "Wendril.Syntax/Expressions/ParameterList.h"
 #include "Wendril.Syntax/Expressions/TemplateParser.h"
+#include "Wendril.Syntax/Grammar/StringBlock.h"
 #include "Wendril.Syntax/Markup/MarkupDocument.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Markup/MarkupParser.h"
@@ -13,7 +14,6 @@
 #include "Wendril.Syntax/Text/FlagText.h"
 #include "Wendril.Syntax/Text/Quotes.h"
 #include "Wendril.Syntax/Text/SourceText.h"
-#include "Wendril.Syntax/Text/StringBlock.h"
 #include "Wendril.Syntax/Text/Trimming.h"
 #include "Wendril.Syntax/Text/Wording.h"
 

@@ -4,7 +4,6 @@
 
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
 #include "Wendril.Syntax/Grammar/Lexer.h"
-#include "Wendril.Syntax/Grammar/StatementLines.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 
 namespace Wendril::Syntax {
@@ -56,18 +55,6 @@ CastSyntax::Answer CastSyntax::ContinuesAfter(std::u16string_view line) {
     }
   }
   return {};
-}
-
-void CastSyntax::InstallLineHooks() {
-  StatementLineHooks hooks;
-  hooks.CastContinuesAfter = [](std::u16string_view line) -> std::optional<bool> {
-    Answer answer = ContinuesAfter(line);
-    if (!answer.Decided) return std::nullopt;
-    return answer.Continues;
-  };
-  hooks.CastStartsLine = &StartsLine;
-  hooks.StartsArrowCatch = &ExpressionParser::StartsArrowCatch;
-  StatementLines::InstallHooks(hooks);
 }
 
 }  // namespace Wendril::Syntax

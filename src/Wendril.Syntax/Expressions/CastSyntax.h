@@ -18,10 +18,6 @@ struct CastSyntax {
   static bool StartsLine(std::u16string_view text, int32_t index);
   // Given one trimmed line.
   static Answer ContinuesAfter(std::u16string_view line);
-
-  // Hands the cast and catch-tail questions to the grammar tables' line
-  // splitter, which sits below this library. Called once at start-up.
-  static void InstallLineHooks();
 };
 
 }  // namespace Wendril::Syntax

@@ -3,7 +3,7 @@
 #include "Wendril.Syntax/Expressions/BlockFunctions.h"
 #include "Wendril.Syntax/Expressions/ParserCore.h"
 #include "Wendril.Syntax/Expressions/TemplateParser.h"
-#include "Wendril.Syntax/Text/StringBlock.h"
+#include "Wendril.Syntax/Grammar/StringBlock.h"
 
 namespace Wendril::Syntax {
 

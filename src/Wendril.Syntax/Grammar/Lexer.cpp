@@ -8,9 +8,9 @@
 #include "Wendril.Syntax/Grammar/Lexicon.h"
 #include "Wendril.Syntax/Grammar/OperatorTable.h"
 #include "Wendril.Syntax/Grammar/ScanChars.h"
+#include "Wendril.Syntax/Grammar/StringBlock.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 #include "Wendril.Syntax/Text/Quotes.h"
-#include "Wendril.Syntax/Text/StringBlock.h"
 
 namespace Wendril::Syntax {
 

@@ -1,9 +1,9 @@
 #include "Wendril.Syntax/Markup/MarkupReader.h"
 
+#include "Wendril.Syntax/Markup/ElementDirectives.h"
 #include "Wendril.Syntax/Markup/MarkdownCode.h"
 #include "Wendril.Syntax/Markup/MarkupParser.h"
 #include "Wendril.Syntax/Markup/TextBits.h"
-#include "Wendril.Syntax/Metadata/ElementDirectives.h"
 #include "Wendril.Syntax/Text/DiagnosticCodes.h"
 
 namespace Wendril::Syntax {

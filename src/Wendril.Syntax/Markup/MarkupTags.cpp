@@ -2,11 +2,11 @@
 #include <algorithm>
 
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
+#include "Wendril.Syntax/Markup/LiveAttributeDirective.h"
 #include "Wendril.Syntax/Markup/MarkupParser.h"
 #include "Wendril.Syntax/Markup/MarkupReader.h"
+#include "Wendril.Syntax/Markup/ShorthandCondition.h"
 #include "Wendril.Syntax/Markup/TextBits.h"
-#include "Wendril.Syntax/Metadata/LiveAttributeDirective.h"
-#include "Wendril.Syntax/Metadata/ShorthandCondition.h"
 #include "Wendril.Syntax/Text/DiagnosticCodes.h"
 
 namespace Wendril::Syntax {

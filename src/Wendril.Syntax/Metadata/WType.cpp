@@ -1,7 +1,7 @@
 #include "Wendril.Syntax/Metadata/WType.h"
 
-#include "Wendril.Syntax/Metadata/BasicTypes.h"
 #include "Wendril.Syntax/Metadata/NativeTypes.h"
+#include "Wendril.Syntax/Text/BasicTypes.h"
 #include "Wendril.Syntax/Text/TypeText.h"
 
 namespace Wendril::Syntax {

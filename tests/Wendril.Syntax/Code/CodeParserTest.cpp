@@ -120,6 +120,12 @@ const Case kStatements[] = {
      "wendril\n  do\n    #text \"$x = 1 +\"\n  echo value=\"2\"\n", ""},
     {"pipe on the next line", u"$x = $a\n  |> f()",
      "wendril\n  do\n    #text \"$x = $a\\n  |> f()\"\n", ""},
+    // The expression parser decides casts, in every program that links the
+    // code parser (its tests, fuzzer and benchmark too).
+    {"cast on the next line", u"$x = $y\n  as int",
+     "wendril\n  do\n    #text \"$x = $y\\n  as int\"\n", ""},
+    {"one-line catch on the next line", u"$x = f()\n  catch => 0",
+     "wendril\n  do\n    #text \"$x = f()\\n  catch => 0\"\n", ""},
     {"comment inside a list", u"$x = [1, /* first */ 2]",
      "wendril\n  do\n    #text \"$x = [1, /* first */ 2]\"\n", ""},
     {"unclosed string", u"echo \"abc\n\"next\"",

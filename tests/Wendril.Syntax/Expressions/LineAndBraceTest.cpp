@@ -4,8 +4,8 @@
 #include "Wendril.Syntax/Expressions/CastSyntax.h"
 #include "Wendril.Syntax/Expressions/ExprDump.h"
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
+#include "Wendril.Syntax/Expressions/StatementLines.h"
 #include "Wendril.Syntax/Expressions/Template.h"
-#include "Wendril.Syntax/Grammar/StatementLines.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Syntax {
@@ -44,8 +44,7 @@ TEST(CastSyntaxTest, StartsLine) {
   EXPECT_FALSE(CastSyntax::StartsLine(u"as", 0));
 }
 
-TEST(CastSyntaxTest, LineHooksReachTheLineSplitter) {
-  CastSyntax::InstallLineHooks();
+TEST(CastSyntaxTest, CastsReachTheLineSplitter) {
   EXPECT_TRUE(StatementLines::EndsWithContinuation(u"$x = $value as"));
   EXPECT_FALSE(StatementLines::EndsWithContinuation(u"$x = $v as int?"));
   EXPECT_TRUE(StatementLines::StartsWithContinuation(u"  as int", 0));

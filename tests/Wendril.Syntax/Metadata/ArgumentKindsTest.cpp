@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Wendril.Syntax/Metadata/ArgumentKinds.h"
-#include "Wendril.Syntax/Metadata/BasicTypes.h"
 #include "Wendril.Syntax/Metadata/NativeTypes.h"
+#include "Wendril.Syntax/Text/BasicTypes.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Syntax {

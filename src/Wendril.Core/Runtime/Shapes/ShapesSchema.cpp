@@ -9,8 +9,8 @@
 #include "Wendril.Core/Runtime/Types/RefinedType.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
-#include "Wendril.Syntax/Metadata/BasicTypes.h"
 #include "Wendril.Syntax/Metadata/NativeTypes.h"
+#include "Wendril.Syntax/Text/BasicTypes.h"
 #include "Wendril.Syntax/Text/Trimming.h"
 
 namespace Wendril::Core {

@@ -11,7 +11,7 @@
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Core/Runtime/Values/WholeNumbers.h"
-#include "Wendril.Syntax/Metadata/BasicTypes.h"
+#include "Wendril.Syntax/Text/BasicTypes.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 #include "Wendril.Syntax/Text/FlagText.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Wendril.Syntax/Metadata/LiveAttributeDirective.h"
-#include "Wendril.Syntax/Metadata/LiveAttributes.h"
+#include "Wendril.Syntax/Markup/LiveAttributeDirective.h"
+#include "Wendril.Syntax/Markup/LiveAttributes.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Syntax {

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "Wendril.Syntax/Markup/DirectiveProblem.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
-#include "Wendril.Syntax/Metadata/DirectiveProblem.h"
 
 namespace Wendril::Syntax {
 

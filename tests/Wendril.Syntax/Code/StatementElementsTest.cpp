@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "Wendril.Syntax/Code/CodeParser.h"
+#include "Wendril.Syntax/Code/StatementElements.h"
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
 #include "Wendril.Syntax/Markup/DecodedText.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Markup/MarkupParser.h"
 #include "Wendril.Syntax/Metadata/ElementInfo.h"
-#include "Wendril.Syntax/Metadata/StatementElements.h"
 #include "Wendril.Syntax/Text/SourceText.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
@@ -25,17 +26,16 @@ MarkupDocument FakeParse(std::shared_ptr<const SourceText> source) {
 class StatementElementsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StatementElements::SetCodeParser(&FakeParse);
     send_.Name = u"send";
     send_.Attributes.emplace_back(u"when", AttributeKind::Bool, u"");
   }
-  void TearDown() override { StatementElements::SetCodeParser(nullptr); }
 
-  std::optional<StatementElement> Read(const DecodedText& text) {
+  std::optional<StatementElement> Read(const DecodedText& text,
+                                       StatementElements::CodeParse parse = &FakeParse) {
     parsed_ = ExpressionParser::ParseExpression(text.Value());
-    return StatementElements::Read(text, parsed_.Root().get(), [this](std::u16string_view name) {
-      return name == u"send" ? &send_ : nullptr;
-    });
+    return StatementElements::Read(
+        text, parsed_.Root().get(),
+        [this](std::u16string_view name) { return name == u"send" ? &send_ : nullptr; }, parse);
   }
 
   ElementInfo send_;
@@ -69,9 +69,19 @@ TEST_F(StatementElementsTest, RefusesWhatSpellsNoElement) {
   g_answer = u"<wendril><send></wendril>";
   EXPECT_FALSE(Read(DecodedText::Plain(u"send(1)", 0)).has_value());
 
-  StatementElements::SetCodeParser(nullptr);
   g_answer = u"<wendril><send /></wendril>";
-  EXPECT_FALSE(Read(DecodedText::Plain(u"send(1)", 0)).has_value());
+  EXPECT_FALSE(Read(DecodedText::Plain(u"send(1)", 0), nullptr).has_value());
+}
+
+// Without a parser handed in, the code parser itself reads the call.
+TEST_F(StatementElementsTest, TheCodeParserReadsTheCall) {
+  std::optional<StatementElement> read =
+      Read(DecodedText::Plain(u"send(when: true)", 2), &CodeParser::Parse);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(Utf8::Encode(read->Element->Name), "send");
+  const MarkupAttribute* when = read->Element->GetAttribute(u"when");
+  ASSERT_NE(when, nullptr);
+  EXPECT_EQ(read->Element->NameSpan.Start, 2);
 }
 
 }  // namespace

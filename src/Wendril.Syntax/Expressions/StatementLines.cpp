@@ -1,7 +1,7 @@
-#include "Wendril.Syntax/Grammar/StatementLines.h"
+#include "Wendril.Syntax/Expressions/StatementLines.h"
 
-#include <atomic>
-
+#include "Wendril.Syntax/Expressions/CastSyntax.h"
+#include "Wendril.Syntax/Expressions/ExpressionParser.h"
 #include "Wendril.Syntax/Grammar/Lexer.h"
 #include "Wendril.Syntax/Grammar/Lexicon.h"
 #include "Wendril.Syntax/Text/CharClass.h"
@@ -10,26 +10,15 @@ namespace Wendril::Syntax {
 
 namespace {
 
-// Written once at start-up, read from any thread.
-std::atomic<decltype(StatementLineHooks::CastContinuesAfter)> cast_continues_after{nullptr};
-std::atomic<decltype(StatementLineHooks::CastStartsLine)> cast_starts_line{nullptr};
-std::atomic<decltype(StatementLineHooks::StartsArrowCatch)> starts_arrow_catch{nullptr};
-
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
 }  // namespace
 
-void StatementLines::InstallHooks(const StatementLineHooks& hooks) {
-  cast_continues_after.store(hooks.CastContinuesAfter);
-  cast_starts_line.store(hooks.CastStartsLine);
-  starts_arrow_catch.store(hooks.StartsArrowCatch);
-}
-
 bool StatementLines::EndsWithContinuation(std::u16string_view line) {
   while (!line.empty() && CharClass::IsWhiteSpace(line.back())) line.remove_suffix(1);
   if (line.empty()) return false;
-  if (auto cast = cast_continues_after.load()) {
-    if (std::optional<bool> decided = cast(line)) return *decided;
+  if (CastSyntax::Answer cast = CastSyntax::ContinuesAfter(line); cast.Decided) {
+    return cast.Continues;
   }
   if (EndsWithRegex(line)) return false;
   for (auto op : Lexicon::LineEndOperators()) {
@@ -59,8 +48,8 @@ bool StatementLines::StartsWithContinuation(std::u16string_view text, int32_t of
     skip_blanks();
   }
   if (i >= end) return false;
-  if (auto cast = cast_starts_line.load(); cast && cast(text, i)) return true;
-  if (auto arrow = starts_arrow_catch.load(); arrow && arrow(text, i)) return true;
+  if (CastSyntax::StartsLine(text, i)) return true;
+  if (ExpressionParser::StartsArrowCatch(text, i)) return true;
 
   const std::u16string_view rest = text.substr(i);
   // ".name" begins a new statement (a shorthand), not a member access.

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Wendril.Syntax/Metadata/ElementDirectives.h"
-#include "Wendril.Syntax/Metadata/ShorthandCondition.h"
+#include "Wendril.Syntax/Markup/ElementDirectives.h"
+#include "Wendril.Syntax/Markup/ShorthandCondition.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Syntax {

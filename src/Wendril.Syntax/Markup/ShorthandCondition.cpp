@@ -1,4 +1,4 @@
-#include "Wendril.Syntax/Metadata/ShorthandCondition.h"
+#include "Wendril.Syntax/Markup/ShorthandCondition.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "Wendril.Syntax/Convert/ForeignHabits.h"
+#include "Wendril.Syntax/Grammar/ForeignHabits.h"
 
 #include <array>
 #include <utility>

@@ -1,6 +1,4 @@
-#include "Wendril.Syntax/Metadata/StatementElements.h"
-
-#include <atomic>
+#include "Wendril.Syntax/Code/StatementElements.h"
 
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
 #include "Wendril.Syntax/Markup/DecodedText.h"
@@ -14,20 +12,13 @@ namespace Wendril::Syntax {
 
 namespace {
 
-std::atomic<StatementElements::CodeParse> g_parse{nullptr};
-
 bool IsLowerStart(std::u16string_view name) { return !name.empty() && CharClass::IsLower(name[0]); }
 
 }  // namespace
 
-void StatementElements::SetCodeParser(CodeParse parse) {
-  g_parse.store(parse, std::memory_order_release);
-}
-
 std::optional<StatementElement> StatementElements::Read(const DecodedText& text,
-                                                        const ExprNode* call,
-                                                        const Lookup& lookup) {
-  CodeParse parse = g_parse.load(std::memory_order_acquire);
+                                                        const ExprNode* call, const Lookup& lookup,
+                                                        CodeParse parse) {
   const CallNode* node = call ? call->As<CallNode>() : nullptr;
   if (!parse || !node || !node->Callee || !lookup) return std::nullopt;
   const IdentifierNode* callee = node->Callee->As<IdentifierNode>();

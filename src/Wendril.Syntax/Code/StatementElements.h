@@ -1,7 +1,7 @@
 // Reads a code-form call written where a statement stands (send(to: "a"))
 // back into the element it spells, so that a statement inside an expression
-// block runs as that element. The code parser is reached through a hook it
-// installs, so this library has no build dependency on it.
+// block runs as that element. It sits above the code parser, which reads the
+// call; tests may hand in a parser of their own.
 #pragma once
 
 #include <functional>
@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "Wendril.Syntax/Code/CodeParser.h"
 #include "Wendril.Syntax/Markup/MarkupDocument.h"
 
 namespace Wendril::Syntax {
@@ -31,13 +32,11 @@ struct StatementElements {
   // Parses code-form source into a document; never throws for syntax errors.
   using CodeParse = MarkupDocument (*)(std::shared_ptr<const SourceText> source);
 
-  static void SetCodeParser(CodeParse parse);
-
   // The detached element, its attribute values normalised with its
-  // description; null when the call spells no element (or no parser is
-  // installed).
+  // description; null when the call spells no element (or `parse` is null).
   static std::optional<StatementElement> Read(const DecodedText& text, const ExprNode* call,
-                                              const Lookup& lookup);
+                                              const Lookup& lookup,
+                                              CodeParse parse = &CodeParser::Parse);
 };
 
 }  // namespace Wendril::Syntax

@@ -1,11 +1,11 @@
-#include "Wendril.Syntax/Metadata/LiveAttributeDirective.h"
+#include "Wendril.Syntax/Markup/LiveAttributeDirective.h"
 
 #include <algorithm>
 
 #include <unicode/uchar.h>
 
 #include "Wendril.Syntax/Grammar/Lexer.h"
-#include "Wendril.Syntax/Metadata/LiveAttributes.h"
+#include "Wendril.Syntax/Markup/LiveAttributes.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 
 namespace Wendril::Syntax {

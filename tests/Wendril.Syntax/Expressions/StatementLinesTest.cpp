@@ -1,9 +1,8 @@
-#include <optional>
 #include <string_view>
 
 #include <gtest/gtest.h>
 
-#include "Wendril.Syntax/Grammar/StatementLines.h"
+#include "Wendril.Syntax/Expressions/StatementLines.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Syntax {
@@ -82,41 +81,20 @@ TEST(StatementLinesTest, EndsWithRegex) {
   }
 }
 
-// The expression parser installs the cast and catch-tail questions; a test
-// installs its own and removes them again.
-class StatementLineHooksTest : public ::testing::Test {
- protected:
-  void TearDown() override { StatementLines::InstallHooks({}); }
-};
-
-TEST_F(StatementLineHooksTest, ACastThatDecidesHasTheLastWord) {
-  StatementLineHooks hooks;
-  hooks.CastContinuesAfter = [](std::u16string_view line) -> std::optional<bool> {
-    if (line.ends_with(u" as")) return true;
-    if (line.ends_with(u"int?")) return false;
-    return std::nullopt;
-  };
-  StatementLines::InstallHooks(hooks);
+// The cast and catch-tail questions are the expression parser's own, so the
+// line splitter gives the same lines in every program that links it.
+TEST(StatementLinesTest, ACastThatDecidesHasTheLastWord) {
   EXPECT_TRUE(StatementLines::EndsWithContinuation(u"$x as  "));
-  // Without the hook's decision a final "?" would continue the line.
+  // Without the cast's decision a final "?" would continue the line.
   EXPECT_FALSE(StatementLines::EndsWithContinuation(u"$x as int?"));
   EXPECT_TRUE(StatementLines::EndsWithContinuation(u"$x ?"));
 }
 
-TEST_F(StatementLineHooksTest, CastsAndCatchTailsStartContinuations) {
-  EXPECT_FALSE(StatementLines::StartsWithContinuation(u"as int", 0));
-  EXPECT_FALSE(StatementLines::StartsWithContinuation(u"catch => 0", 0));
-  StatementLineHooks hooks;
-  hooks.CastStartsLine = [](std::u16string_view text, int32_t index) {
-    return text.substr(index).starts_with(u"as ");
-  };
-  hooks.StartsArrowCatch = [](std::u16string_view text, int32_t index) {
-    return text.substr(index).starts_with(u"catch =>");
-  };
-  StatementLines::InstallHooks(hooks);
+TEST(StatementLinesTest, CastsAndCatchTailsStartContinuations) {
   EXPECT_TRUE(StatementLines::StartsWithContinuation(u"  as int", 0));
   EXPECT_TRUE(StatementLines::StartsWithContinuation(u"// c\ncatch => 0", 0));
   EXPECT_FALSE(StatementLines::StartsWithContinuation(u"catch err {", 0));
+  EXPECT_FALSE(StatementLines::StartsWithContinuation(u"as 1", 0));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "Wendril.Syntax/Metadata/ElementDirectives.h"
+#include "Wendril.Syntax/Markup/ElementDirectives.h"
 
 #include <string>
 

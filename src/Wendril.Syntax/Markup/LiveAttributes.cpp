@@ -1,4 +1,4 @@
-#include "Wendril.Syntax/Metadata/LiveAttributes.h"
+#include "Wendril.Syntax/Markup/LiveAttributes.h"
 
 #include <array>
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Wendril.Syntax/Grammar/StringBlock.h"
 #include "Wendril.Syntax/Text/MaskLayout.h"
-#include "Wendril.Syntax/Text/StringBlock.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Syntax {

@@ -1,4 +1,4 @@
-#include "Wendril.Syntax/Convert/OldSpellings.h"
+#include "Wendril.Syntax/Grammar/OldSpellings.h"
 
 #include <array>
 

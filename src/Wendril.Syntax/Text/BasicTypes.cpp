@@ -1,4 +1,4 @@
-#include "Wendril.Syntax/Metadata/BasicTypes.h"
+#include "Wendril.Syntax/Text/BasicTypes.h"
 
 #include <mutex>
 #include <unordered_map>

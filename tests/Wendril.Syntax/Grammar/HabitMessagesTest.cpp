@@ -4,9 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Wendril.Syntax/Convert/ForeignHabits.h"
-#include "Wendril.Syntax/Convert/ModelMixins.h"
-#include "Wendril.Syntax/Convert/OldSpellings.h"
+#include "Wendril.Syntax/Grammar/ForeignHabits.h"
+#include "Wendril.Syntax/Grammar/OldSpellings.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Syntax {
@@ -67,16 +66,6 @@ TEST(HabitMessagesTest, RetiredSpellingMessages) {
             "false). The block holds its fields, rules and fn.");
   EXPECT_TRUE(OldSpellings::IsOldSpelling(u"WD6014"));
   EXPECT_FALSE(OldSpellings::IsOldSpelling(u"WD6013"));
-}
-
-TEST(HabitMessagesTest, ModelMixins) {
-  EXPECT_EQ(Utf8::Encode(ModelMixins::Message(u"soft_deletes")),
-            "soft_deletes is now the SoftDeletes mixin from Wendril.Data: model Post extends "
-            "SoftDeletes { ... }.");
-  EXPECT_EQ(Utf8::Encode(ModelMixins::Message(u"timestamps", u"Order")),
-            "timestamps is now the Timestamps mixin from Wendril.Data: model Order extends "
-            "Timestamps { ... }.");
-  EXPECT_FALSE(ModelMixins::MixinOf(u"table").has_value());
 }
 
 }  // namespace

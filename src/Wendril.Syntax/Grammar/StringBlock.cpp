@@ -1,4 +1,4 @@
-#include "Wendril.Syntax/Text/StringBlock.h"
+#include "Wendril.Syntax/Grammar/StringBlock.h"
 
 #include <unicode/uchar.h>
 
