@@ -33,7 +33,7 @@ class HeapObject {
     if (!immortal_) refs_.fetch_add(1, std::memory_order_relaxed);
   }
   void Release() const noexcept {
-    if (!immortal_ && refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    if (!immortal_ && refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) Destroy(this);
   }
   // Kept alive for the whole process; counting stops.
   void MakeImmortal() noexcept { immortal_ = true; }
@@ -55,6 +55,10 @@ class HeapObject {
   virtual std::u16string_view ClassName() const { return u"object"; }
 
  private:
+  // Deletes an object whose count reached zero; deeply nested frees are
+  // queued rather than recursed (see Freeing.h).
+  static void Destroy(const HeapObject* object) noexcept;
+
   mutable std::atomic<std::uint32_t> refs_{0};
   ValueKind kind_;
   bool immortal_ = false;

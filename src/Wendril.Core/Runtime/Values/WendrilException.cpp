@@ -1,8 +1,12 @@
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 
+#include <new>
+#include <vector>
+
 #include "Wendril.Core/Runtime/Values/ErrorType.h"
 #include "Wendril.Core/Runtime/Values/ErrorTypes.h"
 #include "Wendril.Core/Runtime/Values/ErrorValue.h"
+#include "Wendril.Core/Runtime/Values/Freeing.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Syntax/Text/Utf8.h"
@@ -27,6 +31,33 @@ struct WendrilException::State {
   bool IsCode = false;
   std::exception_ptr Cause;
   std::optional<WendrilException> CauseError;
+
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  // A cause holds its own state, which holds its cause: a long chain would
+  // recurse once per link, so the cause is freed through the work list.
+  ~State() {
+    if (!Cause && !CauseError) return;
+    if (Freeing::AtLimit()) {
+      auto* held = new (std::nothrow) CauseHeld{std::move(Cause), std::move(CauseError)};
+      if (held != nullptr) Freeing::Later(&FreeCause, held);
+      return;
+    }
+    Freeing::Level level;
+    CauseError.reset();
+    Cause = nullptr;
+  }
+
+ private:
+  struct CauseHeld {
+    std::exception_ptr Cause;
+    std::optional<WendrilException> CauseError;
+  };
+  static void FreeCause(void* held) noexcept {
+    Freeing::Level level;
+    delete static_cast<CauseHeld*>(held);
+  }
 };
 
 WendrilException::WendrilException(Syntax::Wording words, std::u16string_view type,
@@ -135,18 +166,32 @@ std::u16string WendrilException::ToString() const {
   return text + state_->Type + u": " + Message();
 }
 
-Value WendrilException::ToValue() const {
-  auto map = MakeRef<ErrorValue>(*this);
-  map->Set(u"type", Value::Text(state_->Type));
-  map->Set(u"message", Value::Text(Message()));
-  map->Set(u"line", state_->Line > 0 ? Value::Number(state_->Line) : Value());
-  map->Set(u"column", state_->Column > 0 ? Value::Number(state_->Column) : Value());
-  map->Set(u"file", state_->File ? Value::Text(*state_->File) : Value());
-  const std::optional<std::int32_t> status = ErrorTypes::StatusOf(*this);
+namespace {
+
+// One error's map, its cause's map already built.
+Value ErrorMap(const WendrilException& error, Value cause) {
+  auto map = MakeRef<ErrorValue>(error);
+  map->Set(u"type", Value::Text(error.Type()));
+  map->Set(u"message", Value::Text(error.Message()));
+  map->Set(u"line", error.Line() > 0 ? Value::Number(error.Line()) : Value());
+  map->Set(u"column", error.Column() > 0 ? Value::Number(error.Column()) : Value());
+  map->Set(u"file", error.File() ? Value::Text(*error.File()) : Value());
+  const std::optional<std::int32_t> status = ErrorTypes::StatusOf(error);
   map->Set(u"status", status ? Value::Number(*status) : Value());
-  map->Set(u"cause", state_->CauseError ? state_->CauseError->ToValue() : Value());
-  map->SetAll(*state_->Fields);
+  map->Set(u"cause", std::move(cause));
+  map->SetAll(error.Fields());
   return Value::Object(std::move(map));
+}
+
+}  // namespace
+
+Value WendrilException::ToValue() const {
+  // Causes can chain arbitrarily deep: build the innermost map first.
+  std::vector<const WendrilException*> chain;
+  for (const WendrilException* e = this; e != nullptr; e = e->CauseError()) chain.push_back(e);
+  Value cause;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) cause = ErrorMap(**it, std::move(cause));
+  return cause;
 }
 
 }  // namespace Wendril::Core
