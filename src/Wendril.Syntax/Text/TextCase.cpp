@@ -1,0 +1,166 @@
+#include "Wendril.Syntax/Text/TextCase.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
+namespace Wendril::Syntax::TextCase {
+
+namespace {
+
+// Reads the code point at `at` (a lone surrogate stands for itself) and
+// moves past it.
+char32_t Next(std::u16string_view text, size_t& at) {
+  char32_t c = text[at++];
+  if (U16_IS_LEAD(c) && at < text.size() && U16_IS_TRAIL(text[at])) {
+    c = U16_GET_SUPPLEMENTARY(c, text[at]);
+    ++at;
+  }
+  return c;
+}
+
+// The first and second UTF-16 unit of a code point (0 for a second one of a
+// BMP code point, which sorts first as the shorter text does).
+char16_t Lead(char32_t c) { return static_cast<char16_t>(c <= 0xFFFF ? c : U16_LEAD(c)); }
+char16_t Trail(char32_t c) { return static_cast<char16_t>(c <= 0xFFFF ? 0 : U16_TRAIL(c)); }
+
+void Append(std::u16string& out, char32_t c) {
+  if (c <= 0xFFFF) {
+    out.push_back(static_cast<char16_t>(c));
+  } else {
+    out.push_back(static_cast<char16_t>(U16_LEAD(c)));
+    out.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+  }
+}
+
+template <char32_t (*Map)(char32_t)>
+std::u16string Mapped(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    const char16_t unit = text[at];
+    if (unit < 0x80) {
+      out.push_back(static_cast<char16_t>(Map(unit)));
+      ++at;
+    } else {
+      Append(out, Map(Next(text, at)));
+    }
+  }
+  return out;
+}
+
+// Equality of two code points ignoring case, ASCII without a table.
+bool SameIgnoringCase(char32_t x, char32_t y) {
+  if (x == y) return true;
+  if (x < 0x80 && y < 0x80)
+    return UpperAscii(static_cast<char16_t>(x)) == y || UpperAscii(static_cast<char16_t>(y)) == x;
+  return UpperOf(x) == UpperOf(y);
+}
+
+}  // namespace
+
+bool EqualsAscii(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+bool StartsWithAscii(std::u16string_view text, std::u16string_view prefix) {
+  return text.size() >= prefix.size() && EqualsAscii(text.substr(0, prefix.size()), prefix);
+}
+
+bool EndsWithAscii(std::u16string_view text, std::u16string_view suffix) {
+  return text.size() >= suffix.size() &&
+         EqualsAscii(text.substr(text.size() - suffix.size()), suffix);
+}
+
+std::u16string ToLowerAscii(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out) c = LowerAscii(c);
+  return out;
+}
+
+std::u16string ToUpperAscii(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out) c = UpperAscii(c);
+  return out;
+}
+
+char32_t UpperOf(char32_t code_point) {
+  if (code_point < 0x80) return UpperAscii(static_cast<char16_t>(code_point));
+  return static_cast<char32_t>(u_toupper(static_cast<UChar32>(code_point)));
+}
+
+char32_t LowerOf(char32_t code_point) {
+  if (code_point < 0x80) return LowerAscii(static_cast<char16_t>(code_point));
+  return static_cast<char32_t>(u_tolower(static_cast<UChar32>(code_point)));
+}
+
+bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
+  // The mapping keeps UTF-16 lengths, so texts of different lengths differ.
+  if (a.size() != b.size()) return false;
+  size_t i = 0;
+  size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (a[i] == b[j] && a[i] < 0x80) {
+      ++i;
+      ++j;
+      continue;
+    }
+    if (!SameIgnoringCase(Next(a, i), Next(b, j))) return false;
+  }
+  return i == a.size() && j == b.size();
+}
+
+bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix) {
+  return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
+bool EndsWithIgnoringCase(std::u16string_view text, std::u16string_view suffix) {
+  return text.size() >= suffix.size() &&
+         EqualsIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+size_t FindIgnoringCase(std::u16string_view text, std::u16string_view what, size_t from) {
+  if (what.size() > text.size()) return std::u16string_view::npos;
+  const size_t last = text.size() - what.size();
+  for (size_t at = from; at <= last; ++at) {
+    if (EqualsIgnoringCase(text.substr(at, what.size()), what)) return at;
+  }
+  return std::u16string_view::npos;
+}
+
+int CompareIgnoringCase(std::u16string_view a, std::u16string_view b) {
+  size_t i = 0;
+  size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    const char32_t x = UpperOf(Next(a, i));
+    const char32_t y = UpperOf(Next(b, j));
+    if (x != y) {
+      // Ordinal order of the UTF-16 units, as texts compare everywhere.
+      const std::u16string_view::value_type left[2] = {Lead(x), Trail(x)};
+      const std::u16string_view::value_type right[2] = {Lead(y), Trail(y)};
+      return std::u16string_view(left, 2) < std::u16string_view(right, 2) ? -1 : 1;
+    }
+  }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  return 0;
+}
+
+std::u16string ToUpperInvariant(std::u16string_view text) { return Mapped<UpperOf>(text); }
+
+std::u16string ToLowerInvariant(std::u16string_view text) { return Mapped<LowerOf>(text); }
+
+uint64_t HashIgnoringCase(std::u16string_view text, uint64_t seed) {
+  // FNV-1a over the upper-case mappings' units, started from the seed.
+  uint64_t hash = 0xcbf29ce484222325ULL ^ seed;
+  for (size_t at = 0; at < text.size();) {
+    const char32_t c = UpperOf(Next(text, at));
+    hash = (hash ^ static_cast<uint64_t>(c)) * 0x100000001b3ULL;
+  }
+  return hash;
+}
+
+}  // namespace Wendril::Syntax::TextCase
