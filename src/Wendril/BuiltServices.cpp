@@ -4,6 +4,8 @@
 #include "Wendril.Core/Projects/ProjectConfig.h"
 #include "Wendril.Core/Projects/ProjectServices.h"
 #include "Wendril.Core/Runtime/Shapes/DerivedFields.h"
+#include "Wendril.Core/Runtime/Shapes/Neighbours.h"
+#include "Wendril.Core/Runtime/Shapes/Shapes.h"
 #include "Wendril.Core/Runtime/Types/TypeRules.h"
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
 #include "Wendril.Syntax/Convert/ScriptConverter.h"
@@ -57,14 +59,21 @@ class ProjectReaderServices final : public Core::ProjectServices {
 
 }  // namespace
 
-void BuiltServices::Install(CommandServices& services) {
-  // The syntax layer's hook into the converter: the code form of every
-  // message.
-  Syntax::ScriptConverter::Install();
-  // Derived type names (Post.fields, Post.title) resolve through the records.
-  Core::DerivedFields::Install();
+ProcessServices BuiltServices::Process() {
   static const ProjectReaderServices project_services;
-  Core::ProjectServices::Install(&project_services);
+  ProcessServices table;
+  table.CodeConverter = &Syntax::ScriptConverter::ForWording;
+  table.Project = &project_services;
+  // Derived type names (Post.fields, Post.title) resolve through the records.
+  table.DerivedFields = &Core::DerivedFields::Resolve;
+  table.DeclaredTypes = &Core::Shapes::Resolve;
+  table.RefinedCheck = &Core::DerivedFields::CheckRefined;
+  table.RefinedNeighbours = &Core::Neighbours::MethodMentions;
+  return table;
+}
+
+void BuiltServices::Install(CommandServices& services) {
+  Process().Install();
   services.LoadProject = LoadProject;
   services.WriteError = [](Output::TextWriter& writer, std::exception_ptr failure,
                            std::optional<bool> colour) {

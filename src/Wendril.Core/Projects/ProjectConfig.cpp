@@ -2,18 +2,16 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 #include <rapidjson/writer.h>
 #include <sys/stat.h>
 
+#include "Wendril.Core/Host/HostServices.h"
+#include "Wendril.Core/Host/IFileSystem.h"
 #include "Wendril.Core/Projects/ProjectJson.h"
 #include "Wendril.Core/Projects/ProjectServices.h"
 #include "Wendril.Core/Projects/SettingsSections.h"
@@ -232,45 +230,23 @@ const ProjectConfig& ProjectConfig::Recommended() {
 }
 
 bool ProjectConfig::DiskFileExists(const std::u16string& path) {
-  std::error_code ec;
-  return fs::is_regular_file(ToPath(path), ec);
+  return HostServices::Files().FileExists(path);
 }
 
 bool ProjectConfig::DiskFolderExists(const std::u16string& path) {
-  std::error_code ec;
-  return fs::is_directory(ToPath(path), ec);
+  return HostServices::Files().DirectoryExists(path);
 }
 
 std::u16string ProjectConfig::DiskReadText(const std::u16string& path) {
-  std::ifstream in(ToPath(path), std::ios::binary);
-  if (!in)
-    throw std::runtime_error(std::string("Could not open the file: ") + std::strerror(errno));
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) throw std::runtime_error("Could not read the file.");
-  return FromUtf8(bytes.str());
-}
-
-static std::vector<std::u16string> ListDisk(const std::u16string& folder, bool folders) {
-  std::vector<std::u16string> out;
-  std::error_code ec;
-  fs::directory_iterator it(ToPath(folder), ec);
-  if (ec) throw fs::filesystem_error("can't list the folder", ec);
-  for (const fs::directory_entry& entry : it) {
-    std::error_code type_ec;
-    bool is_folder = entry.is_directory(type_ec);
-    bool is_file = entry.is_regular_file(type_ec);
-    if (folders ? is_folder : is_file) out.push_back(FromPath(entry.path()));
-  }
-  return out;
+  return HostServices::Files().ReadText(path);
 }
 
 std::vector<std::u16string> ProjectConfig::DiskListFiles(const std::u16string& folder) {
-  return ListDisk(folder, false);
+  return HostServices::Files().ListFiles(folder);
 }
 
 std::vector<std::u16string> ProjectConfig::DiskListFolders(const std::u16string& folder) {
-  return ListDisk(folder, true);
+  return HostServices::Files().ListDirectories(folder);
 }
 
 // -- Generic readers ----------------------------------------------------------

@@ -105,7 +105,8 @@ class ProjectConfig {
   static ProjectConfig Load(std::u16string_view path);
   static ProjectConfig Default(std::optional<std::u16string_view> folder = std::nullopt);
   static const ProjectConfig& Recommended();
-  // The disk's file functions.
+  // The process's file functions (HostServices::Files(), the disk unless a
+  // test installs another).
   static bool DiskFileExists(const std::u16string& path);
   static bool DiskFolderExists(const std::u16string& path);
   static std::u16string DiskReadText(const std::u16string& path);

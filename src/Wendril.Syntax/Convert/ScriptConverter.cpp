@@ -111,14 +111,6 @@ bool IsFieldLine(std::u16string_view s) {
   return i == s.size();
 }
 
-std::optional<CodeConversion> ConvertForWording(std::u16string_view xml_script) {
-  auto source = std::make_shared<const SourceText>(std::u16string(xml_script));
-  const MarkupDocument document = MarkupParser::Parse(source, DocumentKind::Script, true);
-  if (!document.Diagnostics.empty()) return std::nullopt;
-  ConversionResult result = ScriptConverter::ToCode(document);
-  return CodeConversion{std::move(result.Text), !result.Warnings.empty()};
-}
-
 }  // namespace
 
 void ScriptConverter::Scopes::Pop() {
@@ -160,7 +152,15 @@ ConversionResult ScriptConverter::ToCode(const MarkupDocument& document, PathMap
   return std::move(writer.Result);
 }
 
-void ScriptConverter::Install() { Wording::SetCodeConverter(&ConvertForWording); }
+std::optional<CodeConversion> ScriptConverter::ForWording(std::u16string_view xml_script) {
+  auto source = std::make_shared<const SourceText>(std::u16string(xml_script));
+  const MarkupDocument document = MarkupParser::Parse(source, DocumentKind::Script, true);
+  if (!document.Diagnostics.empty()) return std::nullopt;
+  ConversionResult result = ScriptConverter::ToCode(document);
+  return CodeConversion{std::move(result.Text), !result.Warnings.empty()};
+}
+
+void ScriptConverter::Install() { Wording::SetCodeConverter(&ScriptConverter::ForWording); }
 
 std::u16string ScriptConverter::ConvertedPath(std::optional<std::u16string_view> path) {
   if (!path) return u".wendril";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Wendril.Syntax/Convert/ConversionResult.h"
+#include "Wendril.Syntax/Text/Wording.h"
 
 namespace Wendril::Syntax {
 
@@ -47,7 +48,11 @@ struct ScriptConverter {
                                  NameListTest name_lists = nullptr,
                                  std::optional<ElementLookup> elements = std::nullopt);
 
-  // Makes Wording's code form go through ToCode. Called once at start-up.
+  // Wording's code form of an XML-form snippet, through ToCode; none when the
+  // snippet doesn't parse.
+  static std::optional<CodeConversion> ForWording(std::u16string_view xml_script);
+  // Installs ForWording behind Wording, for tests (the program's services
+  // table holds it).
   static void Install();
 
   // ".wendril" and ".wd.xml" swapped; ".wendril" appended to anything else.

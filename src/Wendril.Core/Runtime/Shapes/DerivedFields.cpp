@@ -245,18 +245,14 @@ Value FieldType(const Segments& segments, const std::u16string& whole, const ITy
                                             nullptr));
 }
 
-Value ResolveType(const TypeRef& reference, const ITypeScope* scope, const ITypeModule* module) {
-  return Shapes::Resolve(reference, scope, module);
-}
+}  // namespace
 
-Value CheckRefined(const RefinedType& type, const Value& data) {
+Value DerivedFields::CheckRefined(const RefinedType& type, const Value& data) {
   return Value::Object(ListObject::Make(Shapes::Problems(
       nullptr, data,
       TypeRef::To(Value::Borrowed(const_cast<RefinedType*>(&type)), type.TypeNameText), type.Scope,
       type.Module)));
 }
-
-}  // namespace
 
 Value DerivedFields::Resolve(const TypeRef& reference, const ITypeScope* scope,
                              const ITypeModule* module) {
@@ -292,8 +288,8 @@ Value DerivedFields::Resolve(const TypeRef& reference, const ITypeScope* scope,
 
 void DerivedFields::Install() noexcept {
   DerivedTypes::SetFieldResolver(&DerivedFields::Resolve);
-  DerivedTypes::SetTypeResolver(&ResolveType);
-  RefinedType::SetCheckHook(&CheckRefined);
+  DerivedTypes::SetTypeResolver(&Shapes::Resolve);
+  RefinedType::SetCheckHook(&DerivedFields::CheckRefined);
   RefinedType::SetNeighboursHook(&Neighbours::MethodMentions);
 }
 

@@ -8,6 +8,7 @@
 
 namespace Wendril::Core {
 
+class RefinedType;
 class TypeRef;
 class ITypeScope;
 class ITypeModule;
@@ -16,8 +17,12 @@ struct DerivedFields {
   // The declared type a dotted derived reference stands for; raises Type errors.
   static Value Resolve(const TypeRef& reference, const ITypeScope* scope,
                        const ITypeModule* module);
+  // The problems mapping data onto a refined type would report (the refined
+  // types' check hook).
+  static Value CheckRefined(const RefinedType& type, const Value& data);
   // Puts Resolve and the declarations' type resolver into the type references,
-  // and the check hook into refined types. Called once at start-up.
+  // and the check and neighbours hooks into refined types, for tests and
+  // fuzzers; the program installs the same through its services table.
   static void Install() noexcept;
 };
 

@@ -1,11 +1,13 @@
 #include "Wendril.Core/Runtime/Values/DateTicks.h"
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 
 #include <unicode/basictz.h>
 #include <unicode/timezone.h>
+
+#include "Wendril.Core/Host/HostServices.h"
+#include "Wendril.Core/Host/IClock.h"
 
 namespace Wendril::Core::DateTicks {
 
@@ -111,10 +113,7 @@ int64_t LocalOffsetAtLocal(int64_t local_ticks) {
   return third == second ? second : std::max(first, second);
 }
 
-int64_t NowUtc() {
-  auto since = std::chrono::system_clock::now().time_since_epoch();
-  return kUnixEpoch + std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100;
-}
+int64_t NowUtc() { return kUnixEpoch + HostServices::Clock().UnixNanoseconds() / 100; }
 
 std::u16string IsoText(int64_t ticks) {
   DateParts p = ToParts(ticks);

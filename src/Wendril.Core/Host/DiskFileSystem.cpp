@@ -1,0 +1,73 @@
+#include "Wendril.Core/Host/DiskFileSystem.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Core {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path ToPath(const std::u16string& path) { return fs::path(Syntax::Utf8::Encode(path)); }
+
+std::u16string FromPath(const fs::path& path) { return Syntax::Utf8::Decode(path.string()); }
+
+std::vector<std::u16string> List(const std::u16string& folder, bool folders) {
+  std::vector<std::u16string> out;
+  std::error_code ec;
+  fs::directory_iterator it(ToPath(folder), ec);
+  if (ec) throw fs::filesystem_error("can't list the folder", ec);
+  for (const fs::directory_entry& entry : it) {
+    std::error_code type_ec;
+    bool is_folder = entry.is_directory(type_ec);
+    bool is_file = entry.is_regular_file(type_ec);
+    if (folders ? is_folder : is_file) out.push_back(FromPath(entry.path()));
+  }
+  return out;
+}
+
+}  // namespace
+
+bool DiskFileSystem::FileExists(const std::u16string& path) const {
+  std::error_code ec;
+  return fs::is_regular_file(ToPath(path), ec);
+}
+
+bool DiskFileSystem::DirectoryExists(const std::u16string& path) const {
+  std::error_code ec;
+  return fs::is_directory(ToPath(path), ec);
+}
+
+std::u16string DiskFileSystem::ReadText(const std::u16string& path) const {
+  std::ifstream in(ToPath(path), std::ios::binary);
+  if (!in)
+    throw std::runtime_error(std::string("Could not open the file: ") + std::strerror(errno));
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) throw std::runtime_error("Could not read the file.");
+  return Syntax::Utf8::Decode(bytes.str());
+}
+
+std::vector<std::u16string> DiskFileSystem::ListFiles(const std::u16string& folder) const {
+  return List(folder, false);
+}
+
+std::vector<std::u16string> DiskFileSystem::ListDirectories(const std::u16string& folder) const {
+  return List(folder, true);
+}
+
+std::optional<int64_t> DiskFileSystem::WriteTime(const std::u16string& path) const {
+  std::error_code error;
+  const auto time = fs::last_write_time(ToPath(path), error);
+  if (error) return std::nullopt;
+  return static_cast<int64_t>(time.time_since_epoch().count());
+}
+
+}  // namespace Wendril::Core

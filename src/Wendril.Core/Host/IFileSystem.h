@@ -1,0 +1,31 @@
+// The files the process reads, as one small interface: the disk in the
+// program (DiskFileSystem), an in-memory fake in tests. Reached through
+// HostServices::Files(), so no library opens a file by itself.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Wendril::Core {
+
+class IFileSystem {
+ public:
+  virtual ~IFileSystem() = default;
+
+  virtual bool FileExists(const std::u16string& path) const = 0;
+  virtual bool DirectoryExists(const std::u16string& path) const = 0;
+  // The file's bytes read as UTF-8. Throws std::runtime_error when the file
+  // can't be opened or read.
+  virtual std::u16string ReadText(const std::u16string& path) const = 0;
+  // Full paths of the regular files, or of the folders, in a folder. Throws
+  // std::runtime_error when the folder can't be listed.
+  virtual std::vector<std::u16string> ListFiles(const std::u16string& folder) const = 0;
+  virtual std::vector<std::u16string> ListDirectories(const std::u16string& folder) const = 0;
+  // The last-write time in the file system's own ticks, or none when the
+  // file is gone.
+  virtual std::optional<int64_t> WriteTime(const std::u16string& path) const = 0;
+};
+
+}  // namespace Wendril::Core
