@@ -113,7 +113,14 @@ void Write(std::u16string& out, const Value& value, std::u16string_view indent, 
   std::u16string inner(indent);
   inner += u"  ";
   if (value.IsMap()) {
-    std::vector<MapObject::Entry> entries = value.As<MapObject>()->Snapshot();
+    const auto* map = value.As<MapObject>();
+    std::vector<MapObject::Entry> entries = map->Snapshot();
+    // A record's unlisted fields (a password hash) stay off the console, as
+    // they stay out of its JSON.
+    if (value.Kind() == ValueKind::Record) {
+      std::erase_if(entries,
+                    [&](const MapObject::Entry& e) { return map->IsUnlisted(e.Key.TextView()); });
+    }
     if (entries.empty()) {
       out += u"{}";
       return;

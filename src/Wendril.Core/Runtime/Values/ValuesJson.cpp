@@ -73,11 +73,75 @@ constexpr int64_t kExact = int64_t{1} << 53;
 // 308), though they are valid JSON. Each is stood in for by a "0" padded to the same width, and
 // the builder reads it from its own text: offset of the number -> its text.
 using StandIns = std::map<size_t, std::string>;
-// Each refused number costs one more pass over the document, so only a few are taken.
-constexpr size_t kMaxStandIns = 16;
+// A refused number sends the document to one scan that stands in every number near the float
+// range's edge (see `FindStandIns`); a number that scan missed costs one more pass, and this
+// many such passes are allowed.
+constexpr size_t kMaxRetries = 16;
+// Decimal magnitude (digits before the point plus the exponent) past which a number is stood
+// in: the float range ends at 10^308, and standing in more than needed changes nothing, as a
+// stand-in is read from its own text exactly as any other number.
+constexpr long kStandInMagnitude = 300;
 
 bool IsNumberChar(char16_t c) {
   return (c >= u'0' && c <= u'9') || c == u'-' || c == u'+' || c == u'.' || c == u'e' || c == u'E';
+}
+
+// Whether a number's text lies near or past the float range, or is long enough that the
+// reader might refuse it.
+bool NearRangeEdge(std::u16string_view number) {
+  if (number.size() > static_cast<size_t>(kStandInMagnitude)) return true;
+  size_t i = number.starts_with(u'-') ? 1 : 0;
+  while (i < number.size() && number[i] == u'0') ++i;
+  long whole_digits = 0;
+  for (; i < number.size() && number[i] >= u'0' && number[i] <= u'9'; ++i) ++whole_digits;
+  const size_t e = number.find_first_of(u"eE");
+  long exponent = 0;
+  if (e != std::u16string_view::npos) {
+    size_t at = e + 1;
+    const bool minus = at < number.size() && number[at] == u'-';
+    if (at < number.size() && (number[at] == u'-' || number[at] == u'+')) ++at;
+    for (; at < number.size() && number[at] >= u'0' && number[at] <= u'9'; ++at) {
+      if (exponent < 100000) exponent = exponent * 10 + (number[at] - u'0');
+    }
+    if (minus) exponent = -exponent;
+  }
+  return whole_digits + exponent > kStandInMagnitude ||
+         (whole_digits == 0 && exponent < -kStandInMagnitude);
+}
+
+// Every number in the document near the float range's edge, found in one pass over it that
+// skips strings and comments.
+void FindStandIns(std::u16string_view text, std::map<size_t, std::string>& stand_ins) {
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n) {
+    const char16_t c = text[i];
+    if (c == u'"') {
+      for (++i; i < n && text[i] != u'"'; ++i) {
+        if (text[i] == u'\\') ++i;
+      }
+      ++i;
+    } else if (c == u'/' && i + 1 < n && text[i + 1] == u'/') {
+      while (i < n && text[i] != u'\n') ++i;
+    } else if (c == u'/' && i + 1 < n && text[i + 1] == u'*') {
+      const size_t close = text.find(u"*/", i + 2);
+      i = close == std::u16string_view::npos ? n : close + 2;
+    } else if (c == u'-' || (c >= u'0' && c <= u'9')) {
+      size_t end = i + 1;
+      while (end < n && IsNumberChar(text[end])) ++end;
+      const std::u16string_view number = text.substr(i, end - i);
+      if (NearRangeEdge(number)) stand_ins[i] = std::string(number.begin(), number.end());
+      i = end;
+    } else if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) {
+      // A word (true, false, null, or a mistake) holds no number.
+      while (i < n &&
+             ((text[i] >= u'a' && text[i] <= u'z') || (text[i] >= u'A' && text[i] <= u'Z') ||
+              (text[i] >= u'0' && text[i] <= u'9')))
+        ++i;
+    } else {
+      ++i;
+    }
+  }
 }
 
 template <class Stream>
@@ -505,6 +569,7 @@ Value Parse(std::u16string_view text) {
   constexpr unsigned kFlags = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
                               rapidjson::kParseInsituFlag;
   StandIns stand_ins;
+  size_t retries = 0;
   while (true) {
     std::u16string buffer(text);
     for (const auto& [at, number] : stand_ins) {
@@ -516,7 +581,9 @@ Value Parse(std::u16string_view text) {
     ValueBuilder<ViewStream> builder(stream, stand_ins.empty() ? nullptr : &stand_ins);
     rapidjson::GenericReader<rapidjson::UTF16<char16_t>, rapidjson::UTF16<char16_t>> reader;
     rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
-    if (result.Code() == rapidjson::kParseErrorNumberTooBig && stand_ins.size() < kMaxStandIns) {
+    if (result.Code() == rapidjson::kParseErrorNumberTooBig && retries++ < kMaxRetries) {
+      if (stand_ins.empty()) FindStandIns(text, stand_ins);
+      if (stand_ins.count(result.Offset()) != 0) continue;
       size_t end = result.Offset();
       while (end < text.size() && IsNumberChar(text[end])) ++end;
       stand_ins[result.Offset()] =

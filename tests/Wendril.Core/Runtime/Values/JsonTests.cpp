@@ -14,6 +14,7 @@
 #include "Wendril.Core/Runtime/Values/JsonWriter.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/ValuesJson.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Syntax/Text/Utf8.h"
@@ -67,6 +68,28 @@ TEST(JsonRead, DocumentsReadAsValues) {
       {"-98765432109876543210", "-98765432109876543210"},
   };
   for (const Case& c : cases) EXPECT_EQ(Compact(Parse(c.json)), c.written) << c.json;
+}
+
+TEST(JsonRead, AnyNumberOfNumbersPastTheFloatRange) {
+  std::string huge(401, '0');
+  huge[0] = '1';
+  // Strings and comments that look like numbers stay what they are.
+  std::string json = "/* 1e999 */ [\"1e999\", // 2e999\n";
+  std::string expected = "[\"1e999\",";
+  for (int i = 0; i < 1000; ++i) {
+    json += huge + ", -" + huge + ", 1e400, 0.5, ";
+    expected += huge + ",-" + huge + ",null,0.5,";
+  }
+  json += "7]";
+  expected += "7]";
+  const Value v = Parse(json);
+  EXPECT_EQ(Compact(v), expected);
+  EXPECT_EQ(Values::ListAt(v, 1).Kind(), ValueKind::BigInt);
+  EXPECT_TRUE(std::isinf(Values::ListAt(v, 3).AsNumber()));
+  EXPECT_EQ(Compact(Values::ParseJsonUtf8(json)), expected);
+  // A map of them, keys that are digits included.
+  EXPECT_EQ(Compact(Parse("{\"1e999\": 1e999, \"n\": " + huge + "}")),
+            "{\"1e999\":null,\"n\":" + huge + "}");
 }
 
 TEST(JsonRead, NumbersKeepTheirNormalForm) {
@@ -332,6 +355,39 @@ TEST(JsonTextLayout, Pretty) {
   std::string broken = Encode(JsonText::Pretty(List(long_texts)));
   EXPECT_EQ(broken.rfind("[\n  \"a fairly long text\",\n", 0), 0u);
   EXPECT_EQ(std::count(broken.begin(), broken.end(), '\n'), 31);
+}
+
+// A record whose type leaves `password_hash` out of JSON and the console.
+class UserRecord final : public MapObject {
+ public:
+  UserRecord() noexcept : MapObject(ValueKind::Record) {}
+  bool IsUnlisted(std::u16string_view key) const override { return key == u"password_hash"; }
+};
+
+Value User(std::vector<std::pair<std::u16string, Value>> fields) {
+  auto user = MakeRef<UserRecord>();
+  for (auto& [k, v] : fields) user->Set(k, std::move(v));
+  return Value::Object(std::move(user));
+}
+
+TEST(JsonTextLayout, PrettyLeavesOutUnlistedFields) {
+  const Value ada =
+      User({{u"name", Value::Text(u"Ada")}, {u"password_hash", Value::Text(u"$2b$x")}});
+  struct Case {
+    Value value;
+    const char* pretty;
+  } cases[] = {
+      {ada, "{\n  \"name\": \"Ada\"\n}"},
+      {User({{u"password_hash", Value::Text(u"$2b$x")}}), "{}"},
+      {List({ada, ada}), "[\n  {\n    \"name\": \"Ada\"\n  },\n  {\n    \"name\": \"Ada\"\n  }\n]"},
+      {Map({{u"owner", ada}}), "{\n  \"owner\": {\n    \"name\": \"Ada\"\n  }\n}"},
+      // A plain map keeps every key, whatever its name.
+      {Map({{u"password_hash", Value::Text(u"h")}}), "{\n  \"password_hash\": \"h\"\n}"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Encode(JsonText::Pretty(c.value)), c.pretty);
+    EXPECT_EQ(Encode(JsonText::Pretty(c.value)).find("$2b$"), std::string::npos);
+  }
 }
 
 TEST(JsonTextLayout, IsValidAndIsStructured) {
