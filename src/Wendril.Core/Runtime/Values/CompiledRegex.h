@@ -1,7 +1,8 @@
 // A compiled regular expression over UTF-16 text (PCRE2's 16-bit library, JIT-compiled where
-// the platform allows). Every match runs under the engine's match, depth and heap limits; a
-// match that reaches one throws `RegexLimitExceeded`, which `RegexValue::Run` reports as a
-// time-out. Immutable once built, so one instance serves every thread.
+// the platform allows). Every match runs under the engine's match, depth and heap limits and a
+// one-second deadline over all its start positions; a match that reaches one throws
+// `RegexLimitExceeded`, which `RegexValue::Run` reports as a time-out. Immutable once built, so one
+// instance serves every thread.
 #pragma once
 
 #include <cstddef>

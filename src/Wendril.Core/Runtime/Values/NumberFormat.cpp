@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "Wendril.Core/Runtime/Values/NumberCast.h"
@@ -118,6 +119,9 @@ std::size_t FormatNumberAscii(double number, char* out) {
     return static_cast<std::size_t>(
         std::to_chars(out, out + 24, ClampTruncate<std::int64_t>(number)).ptr - out);
   }
+  // Subnormal numbers carry fewer than 15 digits of precision, so their
+  // shortest digits ("5" for 5e-324) are not their 15-digit rounding.
+  if (std::fabs(number) < std::numeric_limits<double>::min()) return Precise15(number, out);
   // Shortest round-trip digits: d[.ddd]e[+-]xx.
   char sci[40];
   const char* end = std::to_chars(sci, sci + sizeof sci, number, std::chars_format::scientific).ptr;

@@ -144,6 +144,57 @@ TEST(RegexLimits, RunawayMatchIsATimeout) {
   EXPECT_THROW(RegexValue::MatchesWholeWord(*r, subject), WendrilException);
 }
 
+// The engine's step limit counts per start position: a pattern that fails at
+// every one of 2,000 positions after long work at each must still be stopped,
+// for the whole match is what the time-out bounds.
+TEST(RegexLimits, TimeOutBoundsEveryStartPositionTogether) {
+  Ref<RegexValue> r = Regex(u"/(?:a|b)*(?:a|b)*(?:x|y)/");
+  std::u16string subject;
+  for (int i = 0; i < 1000; ++i) subject += u"ab";
+  try {
+    Finds(*r, subject);
+    FAIL() << "the match should have been stopped";
+  } catch (const WendrilException& e) {
+    EXPECT_EQ(e.Type(), u"Timeout");
+    EXPECT_EQ(e.Message(),
+              u"The regular expression /(?:a|b)*(?:a|b)*(?:x|y)/ took longer than a second to "
+              u"match, so it was stopped. Simplify it, such as by removing nested repeats like "
+              u"(a+)+.");
+  }
+}
+
+// The watch put before every pattern changes neither what matches nor where.
+TEST(RegexLimits, WatchKeepsMatches) {
+  struct Case {
+    std::u16string text;
+    std::u16string subject;
+    std::size_t start;  // npos: no match
+  } cases[] = {
+      {u"/b|c/", u"abc", 1},
+      {u"/(*LIMIT_MATCH=1000)(*UCP)c/", u"abc", 2},
+      {u"/(*NOTEMPTY)x*/", u"ax", 1},
+      {u"/c # comment/x", u"abc", 2},
+      {u"/(?x)c # comment/", u"abc", 2},
+      {u"/^b/m", u"a\nb", 2},
+      {u"/\\Gb/", u"ab", std::u16string::npos},
+      {u"/(?<=a)b/", u"ab", 1},
+  };
+  for (const Case& c : cases) {
+    Ref<RegexValue> r = Regex(c.text);
+    ASSERT_TRUE(r) << Encode(c.text);
+    RegexMatch match;
+    const bool found = r->Run([&](const CompiledRegex& m) { return m.Match(c.subject, 0, match); });
+    ASSERT_EQ(found, c.start != std::u16string::npos) << Encode(c.text);
+    if (found) {
+      EXPECT_EQ(match.Groups[0]->Start, c.start) << Encode(c.text);
+    }
+  }
+  // A stray closing parenthesis is still the pattern's own error.
+  Ref<RegexValue> bad;
+  std::u16string problem;
+  EXPECT_FALSE(RegexValue::TryParse(u"/a)b/", bad, problem));
+}
+
 TEST(RegexValues, EqualityByText) {
   Ref<RegexValue> a = Regex(u"/a/i");
   Ref<RegexValue> b = Regex(u"/a/i");

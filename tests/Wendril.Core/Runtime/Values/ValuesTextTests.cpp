@@ -70,6 +70,22 @@ TEST(ValuesText, NumberTextMatchesFifteenDigitRounding) {
   }
 }
 
+TEST(ValuesText, SubnormalNumbersRoundToFifteenDigits) {
+  // Few bits of precision: the shortest digits are not the 15-digit rounding.
+  EXPECT_EQ(Encode(Values::FormatNumber(5e-324)), "0." + std::string(323, '0') + "494065645841247");
+  EXPECT_EQ(Encode(Values::FormatNumber(-5e-324)),
+            "-0." + std::string(323, '0') + "494065645841247");
+  for (int k = 1; k < 5000; k += 7) {
+    for (int shift : {1074, 1060, 1030}) {
+      const double d = std::ldexp(static_cast<double>(k), -shift);
+      char buf[64];
+      char* end = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15).ptr;
+      ASSERT_EQ(Encode(Values::FormatNumber(d)), Encode(Values::Plain(std::u16string(buf, end))))
+          << buf;
+    }
+  }
+}
+
 TEST(ValuesText, PlainRemovesExponents) {
   struct Case {
     const char16_t* in;
