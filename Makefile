@@ -1,7 +1,7 @@
 # The two commands of README.md. Both work on a fresh Debian 12 machine.
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test test-release test-asan format-check clean
+.PHONY: setup build run test test-release test-asan format-check clean bench-json
 
 setup:
 	bash scripts/setup
@@ -22,6 +22,13 @@ test-asan: setup
 	cmake --preset asan -DWENDRIL_BENCH=OFF
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# The peer benchmarks live beside the repository unless told otherwise.
+BENCH_PEERS ?= ../shared/bench-peers
+
+# JSON reading and writing beside other runtimes and the C++ libraries (bench/json-peers).
+bench-json: build
+	bash bench/json-peers $(BENCH_PEERS) build/release
 
 format-check:
 	bash scripts/format-check

@@ -14,6 +14,8 @@ class ErrorValue final : public MapObject {
   explicit ErrorValue(WendrilException error) noexcept
       : MapObject(ValueKind::Error), error_(std::move(error)) {}
   const WendrilException& Error() const noexcept { return error_; }
+  // The error's own fields and those of its causes are reachable through it.
+  void ListUnshared(std::vector<HeapObject*>& out) const override;
 
  private:
   const WendrilException error_;

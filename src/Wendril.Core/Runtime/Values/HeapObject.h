@@ -1,7 +1,9 @@
 // The base of every heap-held script value: an intrusive, atomic reference
 // count and the object's kind. `Ref<T>` is the owning handle. Objects shared
 // process-wide (the empty set, the texts "true" and "false") are immortal, so
-// threads that share them never contend on their count.
+// threads that share them never contend on their count. An object also knows
+// whether more than one thread may reach it (`IsShared`): containers take
+// their lock only from then on.
 #pragma once
 
 #include <atomic>
@@ -10,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "Wendril.Core/Runtime/Values/ValueKind.h"
 
@@ -35,9 +38,24 @@ class HeapObject {
   void Release() const noexcept {
     if (!immortal_ && refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) Destroy(this);
   }
-  // Kept alive for the whole process; counting stops.
-  void MakeImmortal() noexcept { immortal_ = true; }
+  // Kept alive for the whole process; counting stops. Any thread may reach it.
+  void MakeImmortal() noexcept {
+    immortal_ = true;
+    SetShared();
+  }
   std::uint32_t RefCount() const noexcept { return refs_.load(std::memory_order_relaxed); }
+
+  // Whether another thread may reach this object. Set once, before the object is handed to
+  // another thread, and never cleared; until then only the thread that made the object can
+  // reach it, so containers skip their lock. `Values::MarkShared` sets it with everything the
+  // object holds.
+  bool IsShared() const noexcept { return shared_.load(std::memory_order_relaxed); }
+  // Marks this object alone; what it holds is `Values::MarkShared`'s business.
+  void SetShared() noexcept { shared_.store(true, std::memory_order_relaxed); }
+  // Adds the heap objects of the values this object holds that are not shared yet, so marking
+  // reaches everything reachable without recursing. Called only while the object is unshared
+  // (so nothing else can change it); objects that hold values override it.
+  virtual void ListUnshared(std::vector<HeapObject*>& /*out*/) const {}
 
   // The interfaces an object offers; overridden by the objects that have them,
   // so callers never need a dynamic_cast.
@@ -62,6 +80,9 @@ class HeapObject {
   mutable std::atomic<std::uint32_t> refs_{0};
   ValueKind kind_;
   bool immortal_ = false;
+  // Relaxed is enough: the flag is set before the hand-off (a thread start, a lock release)
+  // that lets another thread reach the object, and that hand-off orders it.
+  std::atomic<bool> shared_{false};
 };
 
 // Owning handle to a heap object (or null).

@@ -3,7 +3,18 @@
 #include <mutex>
 #include <new>
 
+#include "Wendril.Core/Runtime/Values/Values.h"
+
 namespace Wendril::Core {
+
+namespace {
+
+// What goes into a shared list is shared from then on: another thread may read it there.
+void ShareIfIn(const HeapObject& list, const Value& item) {
+  if (list.IsShared()) Values::MarkShared(item);
+}
+
+}  // namespace
 
 Ref<ListObject> ListObject::Make(Value* items, std::size_t count) {
   if (count == 0 || count > kMaxTailItems) {
@@ -21,12 +32,12 @@ Ref<ListObject> ListObject::Make(Value* items, std::size_t count) {
   return Ref<ListObject>(list);
 }
 
-std::size_t ListObject::Count() const noexcept {
+std::size_t ListObject::CountLocked() const noexcept {
   std::lock_guard guard(lock_);
   return items_.size();
 }
 
-bool ListObject::TryAt(std::size_t index, Value& item) const {
+bool ListObject::TryAtLocked(std::size_t index, Value& item) const {
   std::lock_guard guard(lock_);
   if (index >= items_.size()) return false;
   item = items_[index];
@@ -40,9 +51,10 @@ Value ListObject::At(std::size_t index) const {
 }
 
 bool ListObject::Set(std::size_t index, Value item) {
+  ShareIfIn(*this, item);
   Value old;
   {
-    std::lock_guard guard(lock_);
+    GuardIf guard(lock_, IsShared());
     if (index >= items_.size()) return false;
     old = std::exchange(items_[index], std::move(item));
   }
@@ -50,24 +62,29 @@ bool ListObject::Set(std::size_t index, Value item) {
   return true;
 }
 
-void ListObject::Append(Value item) {
+void ListObject::AppendShared(Value item) {
+  Values::MarkShared(item);
   std::lock_guard guard(lock_);
   items_.push_back(std::move(item));
 }
 
 void ListObject::AppendAll(const std::vector<Value>& items) {
-  std::lock_guard guard(lock_);
+  if (IsShared()) {
+    for (const Value& item : items) Values::MarkShared(item);
+  }
+  GuardIf guard(lock_, IsShared());
   items_.insert(items_.end(), items.begin(), items.end());
 }
 
 void ListObject::Insert(std::size_t index, Value item) {
-  std::lock_guard guard(lock_);
+  ShareIfIn(*this, item);
+  GuardIf guard(lock_, IsShared());
   if (index > items_.size()) index = items_.size();
   items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), std::move(item));
 }
 
 Value ListObject::RemoveAt(std::size_t index) {
-  std::lock_guard guard(lock_);
+  GuardIf guard(lock_, IsShared());
   if (index >= items_.size()) return Value();
   Value item = std::move(items_[index]);
   items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
@@ -75,21 +92,28 @@ Value ListObject::RemoveAt(std::size_t index) {
 }
 
 void ListObject::Clear() {
-  Items old;
+  ItemVector old;
   {
-    std::lock_guard guard(lock_);
+    GuardIf guard(lock_, IsShared());
     old.swap(items_);
   }
 }
 
 void ListObject::Reserve(std::size_t count) {
-  std::lock_guard guard(lock_);
+  GuardIf guard(lock_, IsShared());
   items_.reserve(count);
 }
 
 std::vector<Value> ListObject::Snapshot() const {
-  std::lock_guard guard(lock_);
+  GuardIf guard(lock_, IsShared());
   return std::vector<Value>(items_.begin(), items_.end());
+}
+
+void ListObject::ListUnshared(std::vector<HeapObject*>& out) const {
+  for (const Value& item : items_) {
+    HeapObject* object = item.Object();
+    if (object && !object->IsShared()) out.push_back(object);
+  }
 }
 
 }  // namespace Wendril::Core

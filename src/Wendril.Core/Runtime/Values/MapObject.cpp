@@ -4,12 +4,18 @@
 #include <new>
 
 #include "Wendril.Core/Runtime/Values/TextHash.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
 
 namespace Wendril::Core {
 
 namespace {
 
 std::uint64_t KeyHash(std::u16string_view key) { return TextHash(key); }
+
+// What goes into a shared map is shared from then on: another thread may read it there.
+void ShareIfIn(const HeapObject& map, const Value& item) {
+  if (map.IsShared()) Values::MarkShared(item);
+}
 
 }  // namespace
 
@@ -28,7 +34,7 @@ Ref<MapObject> MapObject::Make(std::size_t capacity) {
 }
 
 std::size_t MapObject::Count() const noexcept {
-  std::lock_guard guard(lock_);
+  GuardIf guard(lock_, IsShared());
   return live_;
 }
 
@@ -53,7 +59,7 @@ std::ptrdiff_t MapObject::FindLocked(std::u16string_view key, std::uint64_t hash
 
 bool MapObject::TryGet(std::u16string_view key, Value& item) const {
   const std::uint64_t hash = KeyHash(key);
-  std::lock_guard guard(lock_);
+  GuardIf guard(lock_, IsShared());
   const std::ptrdiff_t at = FindLocked(key, hash);
   if (at < 0) return false;
   item = slots_[static_cast<std::size_t>(at)].Item;
@@ -63,11 +69,38 @@ bool MapObject::TryGet(std::u16string_view key, Value& item) const {
 bool MapObject::TryGet(const Value& key, Value& item) const {
   if (!key.IsText()) return TryGet(std::u16string_view(), item);
   const std::uint64_t hash = key.As<TextObject>()->Hash();
-  std::lock_guard guard(lock_);
+  GuardIf guard(lock_, IsShared());
   const std::ptrdiff_t at = FindLocked(key.TextView(), hash);
   if (at < 0) return false;
   item = slots_[static_cast<std::size_t>(at)].Item;
   return true;
+}
+
+const Value* MapObject::Borrow(std::u16string_view key, Value& scratch) const {
+  const std::uint64_t hash = KeyHash(key);
+  if (IsShared()) {
+    std::lock_guard guard(lock_);
+    const std::ptrdiff_t at = FindLocked(key, hash);
+    if (at < 0) return nullptr;
+    scratch = slots_[static_cast<std::size_t>(at)].Item;
+    return &scratch;
+  }
+  const std::ptrdiff_t at = FindLocked(key, hash);
+  return at < 0 ? nullptr : &slots_[static_cast<std::size_t>(at)].Item;
+}
+
+const Value* MapObject::Borrow(const Value& key, Value& scratch) const {
+  if (!key.IsText()) return Borrow(std::u16string_view(), scratch);
+  const std::uint64_t hash = key.As<TextObject>()->Hash();
+  if (IsShared()) {
+    std::lock_guard guard(lock_);
+    const std::ptrdiff_t at = FindLocked(key.TextView(), hash);
+    if (at < 0) return nullptr;
+    scratch = slots_[static_cast<std::size_t>(at)].Item;
+    return &scratch;
+  }
+  const std::ptrdiff_t at = FindLocked(key.TextView(), hash);
+  return at < 0 ? nullptr : &slots_[static_cast<std::size_t>(at)].Item;
 }
 
 Value MapObject::Get(std::u16string_view key) const {
@@ -78,14 +111,15 @@ Value MapObject::Get(std::u16string_view key) const {
 
 bool MapObject::Contains(std::u16string_view key) const {
   const std::uint64_t hash = KeyHash(key);
-  std::lock_guard guard(lock_);
+  GuardIf guard(lock_, IsShared());
   return FindLocked(key, hash) >= 0;
 }
 
 void MapObject::Set(std::u16string_view key, Value item) {
+  ShareIfIn(*this, item);
   const std::uint64_t hash = KeyHash(key);
   Value old;
-  std::lock_guard guard(lock_);
+  GuardIf guard(lock_, IsShared());
   const std::ptrdiff_t at = FindLocked(key, hash);
   if (at >= 0) {
     old = std::exchange(slots_[static_cast<std::size_t>(at)].Item, std::move(item));
@@ -99,9 +133,10 @@ void MapObject::Set(const Value& key, Value item) {
     Set(std::u16string_view(), std::move(item));
     return;
   }
+  ShareIfIn(*this, item);
   const std::uint64_t hash = key.As<TextObject>()->Hash();
   Value old;
-  std::lock_guard guard(lock_);
+  GuardIf guard(lock_, IsShared());
   const std::ptrdiff_t at = FindLocked(key.TextView(), hash);
   if (at >= 0) {
     old = std::exchange(slots_[static_cast<std::size_t>(at)].Item, std::move(item));
@@ -111,7 +146,7 @@ void MapObject::Set(const Value& key, Value item) {
 }
 
 void MapObject::InsertLocked(Value key, std::uint64_t hash, Value item) {
-  slots_.push_back(Slot{std::move(key), std::move(item), hash});
+  slots_.push_back(Slot{{std::move(key), std::move(item)}, hash});
   ++live_;
   // An index may already be there for entries still to come (`Reserve`).
   if (index_.empty() && slots_.size() <= kScanLimit) return;
@@ -157,7 +192,7 @@ void MapObject::CompactLocked() {
 bool MapObject::Remove(std::u16string_view key) {
   const std::uint64_t hash = KeyHash(key);
   Slot old;
-  std::lock_guard guard(lock_);
+  GuardIf guard(lock_, IsShared());
   const std::ptrdiff_t at = FindLocked(key, hash);
   if (at < 0) return false;
   Slot& s = slots_[static_cast<std::size_t>(at)];
@@ -173,14 +208,14 @@ bool MapObject::Remove(std::u16string_view key) {
 
 void MapObject::Clear() {
   Slots old;
-  std::lock_guard guard(lock_);
+  GuardIf guard(lock_, IsShared());
   old.swap(slots_);
   index_.clear();
   live_ = 0;
 }
 
 std::vector<MapObject::Entry> MapObject::Snapshot() const {
-  std::lock_guard guard(lock_);
+  GuardIf guard(lock_, IsShared());
   std::vector<Entry> entries;
   entries.reserve(live_);
   for (const Slot& s : slots_) {
@@ -190,7 +225,7 @@ std::vector<MapObject::Entry> MapObject::Snapshot() const {
 }
 
 std::vector<Value> MapObject::Keys() const {
-  std::lock_guard guard(lock_);
+  GuardIf guard(lock_, IsShared());
   std::vector<Value> keys;
   keys.reserve(live_);
   for (const Slot& s : slots_) {
@@ -205,12 +240,15 @@ void MapObject::ReserveLocked(std::size_t count) {
 }
 
 void MapObject::Reserve(std::size_t count) {
-  std::lock_guard guard(lock_);
+  GuardIf guard(lock_, IsShared());
   ReserveLocked(count);
 }
 
 void MapObject::AppendMembers(Value* pairs, std::size_t count) {
-  std::lock_guard guard(lock_);
+  if (IsShared()) {
+    for (std::size_t i = 0; i < count; ++i) Values::MarkShared(pairs[2 * i + 1]);
+  }
+  GuardIf guard(lock_, IsShared());
   ReserveLocked(slots_.size() + count);
   for (std::size_t i = 0; i < count; ++i) {
     Value& key = pairs[2 * i];
@@ -229,7 +267,25 @@ void MapObject::AppendMembers(Value* pairs, std::size_t count) {
 
 void MapObject::SetAll(const MapObject& other) {
   if (&other == this) return;
-  for (Entry& e : other.Snapshot()) Set(e.Key, std::move(e.Item));
+  for (const Entry& e : other.Walk()) Set(e.Key, e.Item);
+}
+
+MapObject::Entries MapObject::Walk() const {
+  if (!IsShared()) return Entries(slots_.data(), slots_.data() + slots_.size(), live_);
+  std::vector<Slot> copy;
+  std::lock_guard guard(lock_);
+  copy.reserve(live_);
+  for (const Slot& s : slots_) {
+    if (!s.Key.IsNull()) copy.push_back(s);
+  }
+  return Entries(std::move(copy));
+}
+
+void MapObject::ListUnshared(std::vector<HeapObject*>& out) const {
+  for (const Slot& s : slots_) {
+    HeapObject* object = s.Item.Object();
+    if (object && !object->IsShared()) out.push_back(object);
+  }
 }
 
 }  // namespace Wendril::Core

@@ -1,7 +1,8 @@
 // A map value: text keys compared ordinally, kept in insertion order, with a
-// seeded hash index for lookups. Scripts may change it, so every operation
-// holds the map's own lock. Records and error values are maps too (subclasses
-// with their own kinds).
+// seeded hash index for lookups. Scripts may change it, so once it is shared
+// between threads (`IsShared`) every operation holds the map's own lock; until
+// then none does, and reads may borrow items without copies. Records and
+// error values are maps too (subclasses with their own kinds).
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,8 @@ class MapObject : public HeapObject {
     Value Item;
   };
 
+  class Entries;
+
   MapObject() noexcept : HeapObject(ValueKind::Map) {}
   static Ref<MapObject> Make() { return MakeRef<MapObject>(); }
   // A map with room for `capacity` entries in the same allocation as the map (a reader that
@@ -35,6 +38,11 @@ class MapObject : public HeapObject {
   // As above for a text value as key, whose hash is computed once per text
   // (names the interpreter keeps hash only once).
   bool TryGet(const Value& key, Value& item) const;
+  // The item under `key` without a copy, or null when absent. While the map is unshared the
+  // pointer is into the map, valid until the map next changes; a shared map's item is copied
+  // into `scratch` under the lock and the pointer is to `scratch`.
+  const Value* Borrow(std::u16string_view key, Value& scratch) const;
+  const Value* Borrow(const Value& key, Value& scratch) const;
   // The item under `key`, or null when absent.
   Value Get(std::u16string_view key) const;
   bool Contains(std::u16string_view key) const;
@@ -52,6 +60,9 @@ class MapObject : public HeapObject {
   // change the map.
   std::vector<Entry> Snapshot() const;
   std::vector<Value> Keys() const;
+  // The entries in order for a walk that does not change the map: borrowed while it is unshared
+  // (nothing copied), a snapshot once it is shared. The map must not change during the walk.
+  Entries Walk() const;
   // Every entry of `other`, in its order, set here.
   void SetAll(const MapObject& other);
   // Room for `count` entries without regrowing.
@@ -63,6 +74,7 @@ class MapObject : public HeapObject {
   void AppendMembers(Value* pairs, std::size_t count);
 
   std::u16string_view ClassName() const override { return u"map"; }
+  void ListUnshared(std::vector<HeapObject*>& out) const override;
 
   // Maps made at a known size hold their entries after the object, in raw memory sized for
   // them; the deleting destructor must free them as such (unsized).
@@ -72,9 +84,8 @@ class MapObject : public HeapObject {
   explicit MapObject(ValueKind kind) noexcept : HeapObject(kind) {}
 
  private:
-  struct Slot {
-    Value Key;  // null once removed
-    Value Item;
+  // An entry and its key's hash; the key is null once removed.
+  struct Slot : Entry {
     std::uint64_t Hash = 0;
   };
   using Slots = std::vector<Slot, TailAllocator<Slot>>;
@@ -98,6 +109,56 @@ class MapObject : public HeapObject {
   // Open addressing over slot positions + 1 (0 empty); empty while small.
   std::vector<std::uint32_t> index_;
   std::size_t live_ = 0;
+};
+
+// The entries of a map for one walk (see `MapObject::Walk`): a range of `Entry`.
+class MapObject::Entries {
+ public:
+  class Iterator {
+   public:
+    const Entry& operator*() const noexcept { return *at_; }
+    const Entry* operator->() const noexcept { return at_; }
+    Iterator& operator++() noexcept {
+      ++at_;
+      Skip();
+      return *this;
+    }
+    bool operator==(const Iterator& o) const noexcept { return at_ == o.at_; }
+    bool operator!=(const Iterator& o) const noexcept { return at_ != o.at_; }
+
+   private:
+    friend class Entries;
+    Iterator(const Slot* at, const Slot* end) noexcept : at_(at), end_(end) { Skip(); }
+    // Past removed entries.
+    void Skip() noexcept {
+      while (at_ != end_ && at_->Key.IsNull()) ++at_;
+    }
+    const Slot* at_;
+    const Slot* end_;
+  };
+
+  Iterator begin() const noexcept { return Iterator(begin_, end_); }
+  Iterator end() const noexcept { return Iterator(end_, end_); }
+  // Entries in the walk.
+  std::size_t size() const noexcept { return count_; }
+  bool empty() const noexcept { return count_ == 0; }
+  // A moved vector keeps its block, so the range stays valid.
+  Entries(Entries&&) noexcept = default;
+
+ private:
+  friend class MapObject;
+  Entries(const Slot* begin, const Slot* end, std::size_t count) noexcept
+      : begin_(begin), end_(end), count_(count) {}
+  explicit Entries(std::vector<Slot> copy) noexcept
+      : copy_(std::move(copy)),
+        begin_(copy_.data()),
+        end_(copy_.data() + copy_.size()),
+        count_(copy_.size()) {}
+
+  std::vector<Slot> copy_;
+  const Slot* begin_;
+  const Slot* end_;
+  std::size_t count_;
 };
 
 }  // namespace Wendril::Core

@@ -13,6 +13,10 @@ class RefinedValue : public HeapObject {
       : HeapObject(ValueKind::Refined), base_(std::move(base)) {}
   const Value& Base() const noexcept { return base_; }
   std::u16string_view ClassName() const override { return u"refined"; }
+  void ListUnshared(std::vector<HeapObject*>& out) const override {
+    HeapObject* object = base_.Object();
+    if (object && !object->IsShared()) out.push_back(object);
+  }
 
  private:
   const Value base_;

@@ -343,6 +343,14 @@ void SetValue::ForEach(const std::function<void(const Value&)>& visit) const {
   Walk(order_.get(), order_shift_, call);
 }
 
+void SetValue::ListUnshared(std::vector<HeapObject*>& out) const {
+  auto visit = [&](const Value& item) {
+    HeapObject* object = item.Object();
+    if (object && !object->IsShared()) out.push_back(object);
+  };
+  Walk(order_.get(), order_shift_, visit);
+}
+
 bool SetValue::SameItems(const SetValue& other) const {
   if (this == &other) return true;
   if (count_ != other.count_) return false;

@@ -73,6 +73,7 @@ class SetValue final : public HeapObject, public IWObject {
   bool OwnEquals(const HeapObject& other) const override;
   std::size_t OwnHash() const override { return Hash(); }
   std::u16string_view ClassName() const override { return u"set"; }
+  void ListUnshared(std::vector<HeapObject*>& out) const override;
 
   SetValue() noexcept : HeapObject(ValueKind::Set) {}
 

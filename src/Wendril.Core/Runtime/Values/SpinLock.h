@@ -1,6 +1,7 @@
 // A one-word lock for containers that scripts can change: its critical
 // sections are a few loads and stores, so spinning beats parking, and a
-// container stays 8 bytes bigger instead of 40.
+// container stays 8 bytes bigger instead of 40. Containers lock only once
+// shared between threads (`GuardIf`).
 #pragma once
 
 #include <atomic>
@@ -22,6 +23,23 @@ class SpinLock {
 
  private:
   std::atomic<bool> locked_{false};
+};
+
+// Holds the lock for its scope when `needed` (a container that other threads may reach), else
+// nothing.
+class GuardIf {
+ public:
+  GuardIf(SpinLock& lock, bool needed) noexcept : lock_(needed ? &lock : nullptr) {
+    if (lock_) lock_->lock();
+  }
+  ~GuardIf() {
+    if (lock_) lock_->unlock();
+  }
+  GuardIf(const GuardIf&) = delete;
+  GuardIf& operator=(const GuardIf&) = delete;
+
+ private:
+  SpinLock* lock_;
 };
 
 }  // namespace Wendril::Core

@@ -130,4 +130,16 @@ inline constexpr std::int64_t kMaxDateTicks = 3155378975999999999LL;
 std::size_t ListCount(const Value& list);
 Value ListAt(const Value& list, std::size_t index);
 
+// Marks a value and everything reachable from it as shared between threads: call it before
+// another thread can reach the value (spawning a thread with it, handing it to a request or a
+// process-wide store). Lists and maps take their lock from then on; a value put into a shared
+// container is marked as it goes in, so everything a shared value reaches stays shared. Walks
+// each unshared object once, without recursion; stops at objects already shared.
+void MarkShared(const Value& value);
+// Whether the value's object is marked shared (inline kinds: false).
+inline bool IsShared(const Value& value) noexcept {
+  const HeapObject* object = value.Object();
+  return object != nullptr && object->IsShared();
+}
+
 }  // namespace Wendril::Core::Values

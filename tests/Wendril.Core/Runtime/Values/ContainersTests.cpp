@@ -1,13 +1,20 @@
-// Lists and maps: insertion order, ordinal keys, and no corruption when
-// several threads change one container at once.
+// Lists and maps: insertion order, ordinal keys, borrowing reads and walks,
+// the shared mark, and no corruption when several threads change one shared
+// container at once.
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Wendril.Core/Runtime/Values/ErrorValue.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/RefinedValue.h"
+#include "Wendril.Core/Runtime/Values/SetValue.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Core/Runtime/Values/WendrilException.h"
 
 namespace Wendril::Core {
 namespace {
@@ -139,6 +146,9 @@ TEST(Containers, MadeAtSizeThenChanged) {
 TEST(Containers, ThreadsChangingOneContainer) {
   auto map = MapObject::Make();
   auto list = ListObject::Make();
+  // As spawning a thread does with what it hands over.
+  Values::MarkShared(Value::Borrowed(map.Get()));
+  Values::MarkShared(Value::Borrowed(list.Get()));
   // Each thread sets and removes its own keys, so the end state is known.
   auto run = [](int t, auto&& set, auto&& remove) {
     for (int i = 0; i < 2000; ++i) {
@@ -172,6 +182,247 @@ TEST(Containers, ThreadsChangingOneContainer) {
   ASSERT_EQ(map->Count(), expected->Count());
   for (const MapObject::Entry& e : expected->Snapshot()) {
     EXPECT_EQ(map->Get(e.Key.TextView()).AsNumber(), e.Item.AsNumber());
+  }
+}
+
+Value ListOf(std::vector<Value> items) { return Value::Object(ListObject::Make(std::move(items))); }
+
+Value MapOf(std::u16string_view key, Value item) {
+  auto map = MapObject::Make();
+  map->Set(key, std::move(item));
+  return Value::Object(map);
+}
+
+// Reads of an unshared container lend its own slots; a shared one's are copied into the
+// caller's scratch value. Either way the item is the same, and out of range or absent is null.
+TEST(Containers, BorrowingReads) {
+  for (bool shared : {false, true}) {
+    auto list = ListObject::Make();
+    auto map = MapObject::Make();
+    for (int i = 0; i < 40; ++i) {
+      list->Append(Value::Text(Key(i)));
+      map->Set(Key(i), Value::Number(i));
+    }
+    if (shared)
+      Values::MarkShared(ListOf({Value::Borrowed(list.Get()), Value::Borrowed(map.Get())}));
+    Value scratch;
+    const Value* item = list->Borrow(7, scratch);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->TextView(), Key(7));
+    EXPECT_EQ(item == &scratch, shared);
+    EXPECT_EQ(list->Borrow(40, scratch), nullptr);
+
+    const Value key = Value::Text(Key(39));
+    for (const Value* found : {map->Borrow(Key(39), scratch), map->Borrow(key, scratch)}) {
+      ASSERT_NE(found, nullptr);
+      EXPECT_EQ(found->AsNumber(), 39);
+      EXPECT_EQ(found == &scratch, shared);
+    }
+    EXPECT_EQ(map->Borrow(u"absent", scratch), nullptr);
+    EXPECT_EQ(map->Borrow(Value::Text(u"absent"), scratch), nullptr);
+  }
+}
+
+// A walk gives the entries a snapshot gives, in order and past removed ones, whether it borrows
+// (unshared) or copies (shared).
+TEST(Containers, WalksMatchSnapshots) {
+  for (bool shared : {false, true}) {
+    auto list = ListObject::Make();
+    auto map = MapObject::Make();
+    for (int i = 0; i < 60; ++i) {
+      list->Append(Value::Number(i));
+      map->Set(Key(i), Value::Number(i));
+    }
+    for (int i = 0; i < 60; i += 3) map->Remove(Key(i));
+    map->Remove(Key(59));
+    if (shared) {
+      Values::MarkShared(Value::Borrowed(list.Get()));
+      Values::MarkShared(Value::Borrowed(map.Get()));
+    }
+    const std::vector<Value> items = list->Snapshot();
+    std::vector<double> walked;
+    for (const Value& item : list->Walk()) walked.push_back(item.AsNumber());
+    ASSERT_EQ(walked.size(), items.size());
+    for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(walked[i], items[i].AsNumber()) << i;
+
+    const std::vector<MapObject::Entry> entries = map->Snapshot();
+    const MapObject::Entries walk = map->Walk();
+    EXPECT_EQ(walk.size(), entries.size());
+    size_t at = 0;
+    for (const MapObject::Entry& e : walk) {
+      ASSERT_LT(at, entries.size());
+      EXPECT_EQ(e.Key.TextView(), entries[at].Key.TextView()) << at;
+      EXPECT_EQ(e.Item.AsNumber(), entries[at].Item.AsNumber()) << at;
+      ++at;
+    }
+    EXPECT_EQ(at, entries.size()) << shared;
+  }
+}
+
+// Marking a value reaches every container it holds, through lists, maps, records' maps, sets,
+// refined values and errors' fields, and nothing else.
+TEST(Containers, MarkSharedReachesEverythingHeld) {
+  struct Case {
+    const char* name;
+    std::function<Value(Value inner)> wrap;
+  };
+  const Case cases[] = {
+      {"list",
+       [](Value inner) {
+         return ListOf({Value::Number(1), inner});
+       }},
+      {"map", [](Value inner) { return MapOf(u"k", inner); }},
+      {"set",
+       [](Value inner) {
+         return Value::Object(SetValue::Of({Value::Number(1), inner}));
+       }},
+      {"refined", [](Value inner) { return Value::Object(MakeRef<RefinedValue>(inner)); }},
+      {"error field",
+       [](Value inner) {
+         WendrilException error(u"failed", u"Error");
+         error.Fields().Set(u"detail", inner);
+         return Value::Object(MakeRef<ErrorValue>(error));
+       }},
+      {"error cause",
+       [](Value inner) {
+         WendrilException cause(u"cause", u"Error");
+         cause.Fields().Set(u"detail", inner);
+         WendrilException error(u"failed", u"Error", std::make_exception_ptr(cause));
+         return Value::Object(MakeRef<ErrorValue>(error));
+       }},
+      {"held twice",
+       [](Value inner) {
+         return ListOf({inner, MapOf(u"again", inner)});
+       }},
+  };
+  for (const Case& c : cases) {
+    const Value innermost = ListOf({Value::Text(u"x")});
+    const Value inner = MapOf(u"list", innermost);
+    const Value outer = c.wrap(inner);
+    const Value unrelated = ListOf({});
+    EXPECT_FALSE(Values::IsShared(outer)) << c.name;
+    EXPECT_FALSE(Values::IsShared(inner)) << c.name;
+    Values::MarkShared(outer);
+    EXPECT_TRUE(Values::IsShared(outer)) << c.name;
+    EXPECT_TRUE(Values::IsShared(inner)) << c.name;
+    EXPECT_TRUE(Values::IsShared(innermost)) << c.name;
+    EXPECT_FALSE(Values::IsShared(unrelated)) << c.name;
+  }
+  // Inline values have nothing to mark.
+  Values::MarkShared(Value::Number(1));
+  EXPECT_FALSE(Values::IsShared(Value::Number(1)));
+}
+
+// A chain nested far deeper than any stack allows is marked (and later freed) without
+// recursing.
+TEST(Containers, MarkSharedWalksDeepNestingWithoutRecursion) {
+  Value top = ListOf({});
+  const Value bottom = top;
+  for (int i = 0; i < 200000; ++i) top = ListOf({top});
+  Values::MarkShared(top);
+  EXPECT_TRUE(Values::IsShared(bottom));
+  // Unwind it from the top so the test does not depend on how freeing nests.
+  while (top.IsList() && top.As<ListObject>()->Count() > 0) top = top.As<ListObject>()->At(0);
+}
+
+// Whatever is put into a shared container, by any way in, is shared from then on; the same
+// changes to an unshared container leave what goes in unshared.
+TEST(Containers, WhatGoesIntoASharedContainerIsShared) {
+  struct Case {
+    const char* name;
+    std::function<void(ListObject& list, MapObject& map, const Value& item)> put;
+  };
+  const Case cases[] = {
+      {"append", [](ListObject& l, MapObject&, const Value& v) { l.Append(v); }},
+      {"append all", [](ListObject& l, MapObject&, const Value& v) { l.AppendAll({v}); }},
+      {"insert", [](ListObject& l, MapObject&, const Value& v) { l.Insert(0, v); }},
+      {"set at",
+       [](ListObject& l, MapObject&, const Value& v) {
+         l.Append(Value());
+         l.Set(0, v);
+       }},
+      {"set by text", [](ListObject&, MapObject& m, const Value& v) { m.Set(u"k", v); }},
+      {"set by key value",
+       [](ListObject&, MapObject& m, const Value& v) { m.Set(Value::Text(u"k"), v); }},
+      {"append members",
+       [](ListObject&, MapObject& m, const Value& v) {
+         Value pairs[] = {Value::Text(u"k"), v};
+         m.AppendMembers(pairs, 1);
+       }},
+      {"set all",
+       [](ListObject&, MapObject& m, const Value& v) {
+         auto other = MapObject::Make();
+         other->Set(u"k", v);
+         m.SetAll(*other);
+       }},
+  };
+  for (const Case& c : cases) {
+    for (bool shared : {false, true}) {
+      auto list = ListObject::Make();
+      auto map = MapObject::Make();
+      if (shared) {
+        Values::MarkShared(Value::Borrowed(list.Get()));
+        Values::MarkShared(Value::Borrowed(map.Get()));
+      }
+      const Value child = ListOf({});
+      const Value item = MapOf(u"child", child);
+      c.put(*list, *map, item);
+      EXPECT_EQ(Values::IsShared(item), shared) << c.name;
+      EXPECT_EQ(Values::IsShared(child), shared) << c.name;
+    }
+  }
+}
+
+// A value handed to spawned threads is locked from then on: its own containers, those the
+// threads reach through it, and one the first thread adds after the hand-off. Each thread's
+// appends all arrive.
+TEST(Containers, ValueHandedToThreadsIsLockedFromThenOn) {
+  auto root = MapObject::Make();
+  auto items = ListObject::Make();
+  root->Set(u"items", Value::Borrowed(items.Get()));
+  root->Set(u"counts", Value::Object(MapObject::Make()));
+  const Value handed = Value::Borrowed(root.Get());
+  EXPECT_FALSE(Values::IsShared(handed));
+  Values::MarkShared(handed);
+
+  constexpr int kThreads = 4;
+  constexpr int kAppends = 5000;
+  std::vector<std::thread> threads;
+  std::vector<int> saw_unshared(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      auto* map = handed.As<MapObject>();
+      // The first thread adds a list after the hand-off; the others pick it up as it comes.
+      if (t == 0) map->Set(u"late", ListOf({}));
+      Value late;
+      for (int i = 0; i < kAppends; ++i) {
+        Value list = map->Get(u"items");
+        if (!Values::IsShared(list)) ++saw_unshared[t];
+        list.As<ListObject>()->Append(Value::Number(i));
+        if (late.IsNull()) late = map->Get(u"late");
+        if (!late.IsNull()) {
+          if (!Values::IsShared(late)) ++saw_unshared[t];
+          late.As<ListObject>()->Append(Value::Number(i));
+        }
+        Value counts = map->Get(u"counts");
+        counts.As<MapObject>()->Set(ThreadKey(t, i % 100), Value::Number(i));
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(saw_unshared[t], 0) << t;
+  EXPECT_EQ(items->Count(), static_cast<size_t>(kThreads * kAppends));
+  const Value late = root->Get(u"late");
+  ASSERT_TRUE(late.IsList());
+  EXPECT_TRUE(Values::IsShared(late));
+  // Thread 0 appended every time; the others from when they first saw the list.
+  EXPECT_GE(late.As<ListObject>()->Count(), static_cast<size_t>(kAppends));
+  const Value counts = root->Get(u"counts");
+  EXPECT_EQ(counts.As<MapObject>()->Count(), static_cast<size_t>(kThreads * 100));
+  for (int t = 0; t < kThreads; ++t) {
+    for (int k = 0; k < 100; ++k) {
+      EXPECT_EQ(counts.As<MapObject>()->Get(ThreadKey(t, k)).AsNumber(), kAppends - 100 + k);
+    }
   }
 }
 
