@@ -118,8 +118,11 @@ bool HasLineFeed(std::u16string_view text, int32_t from, int32_t to) {
   return text.substr(from, to - from).find(u'\n') != std::u16string_view::npos;
 }
 
-void Collect(std::u16string_view text, int32_t start, int32_t end, std::vector<Replacement>& list,
-             int depth) {
+// One shared copy of the whole text serves every string's template parse:
+// a copy per string would make a long file quadratic.
+void Collect(const TemplateParser::SharedText& shared, int32_t start, int32_t end,
+             std::vector<Replacement>& list, int depth) {
+  const std::u16string_view text = *shared;
   const std::vector<Token> tokens = Lexer::Tokenize(text, start, end);
   for (size_t i = 0; i < tokens.size(); ++i) {
     const Token& token = tokens[i];
@@ -158,11 +161,11 @@ void Collect(std::u16string_view text, int32_t start, int32_t end, std::vector<R
       const int32_t s = token.Span.Start;
       const int32_t e = s + token.Span.Length;
       if (text[s] != u'"' || text[e - 1] != u'"') continue;
-      const auto parsed = TemplateParser::ParseQuoted(text, s + 1, e - 1);
+      const auto parsed = TemplateParser::ParseQuoted(shared, s + 1, e - 1);
       if (!parsed) continue;
       for (const TemplateSegment& segment : parsed->Segments) {
         if (segment.Kind == TemplateSegmentKind::Interpolation) {
-          Collect(text, segment.Span.Start, segment.Span.Start + segment.Span.Length, list,
+          Collect(shared, segment.Span.Start, segment.Span.Start + segment.Span.Length, list,
                   depth + 1);
         } else if (segment.Kind == TemplateSegmentKind::BareReference &&
                    segment.Expression.Errors.empty() && !RawCommandArgument(tokens, i)) {
@@ -186,17 +189,30 @@ std::optional<std::u16string_view> CodeSpellings::Symbol(std::u16string_view wor
 std::optional<std::u16string> CodeSpellings::Normalize(std::optional<std::u16string_view> text) {
   if (!text) return std::nullopt;
   if (text->empty() || !MayNeedIt(*text)) return std::u16string(*text);
+  const auto shared = std::make_shared<const std::u16string>(*text);
+  const std::u16string_view source = *shared;
   std::vector<Replacement> list;
-  Collect(*text, 0, static_cast<int32_t>(text->size()), list, 0);
-  std::u16string out(*text);
-  if (list.empty()) return out;
-  // From the end, so earlier offsets stay valid; equal starts keep the
-  // order they were collected in.
-  std::stable_sort(list.begin(), list.end(),
-                   [](const Replacement& a, const Replacement& b) { return a.Start > b.Start; });
-  for (const Replacement& r : list) {
-    out.replace(static_cast<size_t>(r.Start), static_cast<size_t>(r.Length), r.Text);
+  Collect(shared, 0, static_cast<int32_t>(source.size()), list, 0);
+  if (list.empty()) return std::u16string(source);
+  // The result is built in one pass, front to back; replacing in place would
+  // move the rest of the text once per replacement. Of two at one offset the
+  // later collected goes first, as when each was inserted in collected order.
+  std::vector<size_t> order(list.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&list](size_t a, size_t b) {
+    return list[a].Start != list[b].Start ? list[a].Start < list[b].Start : a > b;
+  });
+  std::u16string out;
+  out.reserve(source.size() + list.size() * 2);
+  size_t copied = 0;
+  for (size_t index : order) {
+    const Replacement& r = list[index];
+    const size_t start = static_cast<size_t>(r.Start);
+    if (start > copied) out.append(source.substr(copied, start - copied));
+    out += r.Text;
+    copied = std::max(copied, start + static_cast<size_t>(r.Length));
   }
+  if (copied < source.size()) out.append(source.substr(copied));
   return out;
 }
 

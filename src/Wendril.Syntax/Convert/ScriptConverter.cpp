@@ -349,7 +349,12 @@ std::optional<std::vector<std::u16string>> ScriptConverter::FieldsAsLines(
   for (int32_t i = 0; i < length; ++i) {
     const char16_t c = s[i];
     if (quote) {
-      if (c == quote && !Quotes::IsEscape(s, i, length, quote)) quote = 0;
+      // An escape is asked about at its backslash, and skips the quote after it.
+      if (Quotes::IsEscape(s, i, length, quote)) {
+        ++i;
+      } else if (c == quote) {
+        quote = 0;
+      }
     } else if (c == u'"' || c == u'\'') {
       quote = c;
     } else if (c == u'(' || c == u'[' || c == u'{') {

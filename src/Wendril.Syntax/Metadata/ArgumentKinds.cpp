@@ -150,9 +150,19 @@ std::optional<std::u16string> Judge(std::u16string_view type_text, std::u16strin
   return out + u", but " + WhatItIs(kind, text);
 }
 
+// Answers name native types (a content kind against "email|ip"), so they
+// hold only while the native type table keeps the version they were made under.
 struct ProblemCache {
   std::mutex lock;
+  int32_t version = -1;
   std::unordered_map<std::u16string, std::optional<std::u16string>> answers;
+
+  // Drops every answer of an older table; the lock is held.
+  void Follow(int32_t current) {
+    if (version == current) return;
+    answers.clear();
+    version = current;
+  }
 };
 
 }  // namespace
@@ -168,14 +178,18 @@ std::optional<std::u16string> ArgumentKinds::Problem(std::optional<std::u16strin
   std::u16string key(*type_text);
   key += u'\0';
   key += *kind;
+  const int32_t version = NativeTypes::Version();
   {
     std::lock_guard<std::mutex> guard(cache.lock);
+    cache.Follow(version);
     auto found = cache.answers.find(key);
     if (found != cache.answers.end()) return found->second;
   }
   std::optional<std::u16string> answer = Judge(*type_text, *kind, std::nullopt);
   std::lock_guard<std::mutex> guard(cache.lock);
-  if (cache.answers.size() < kCacheLimit) cache.answers.emplace(std::move(key), answer);
+  // An answer made while the table changed under it is not kept.
+  if (cache.version == version && cache.answers.size() < kCacheLimit)
+    cache.answers.emplace(std::move(key), answer);
   return answer;
 }
 

@@ -1,5 +1,7 @@
 #include "Wendril.Syntax/Metadata/EnumValues.h"
 
+#include <unordered_set>
+
 #include "Wendril.Syntax/Metadata/NameList.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 
@@ -17,11 +19,11 @@ bool IsEnumWord(std::u16string_view name) {
 
 char16_t Fold(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
 
-bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Fold(a[i]) != Fold(b[i])) return false;
-  return true;
+// Two values are the same when their folded keys are equal.
+std::u16string FoldKey(std::u16string_view name) {
+  std::u16string key(name);
+  for (char16_t& c : key) c = Fold(c);
+  return key;
 }
 
 }  // namespace
@@ -50,16 +52,18 @@ std::u16string EnumValues::OnePerLine(std::u16string_view text) {
 
 std::vector<EnumValues::Written> EnumValues::Check(std::u16string_view text) {
   std::vector<Written> out;
+  // A set of the values seen so far: a generated list of many thousands
+  // stays linear.
+  std::unordered_set<std::u16string> seen;
   for (NameEntry& entry : NameList::Split(OnePerLine(text))) {
     Written w{entry.Name, entry.Offset, nullptr};
+    // Every value counts as seen, a bad one too, as when each was compared
+    // with all before it.
+    const bool first = seen.insert(FoldKey(entry.Name)).second;
     if (!IsEnumWord(entry.Name)) {
       w.Problem = BadWord(entry.Name);
-    } else {
-      for (const Written& before : out)
-        if (EqualsIgnoreCase(before.Name, entry.Name)) {
-          w.Problem = Twice(entry.Name);
-          break;
-        }
+    } else if (!first) {
+      w.Problem = Twice(entry.Name);
     }
     out.push_back(std::move(w));
   }

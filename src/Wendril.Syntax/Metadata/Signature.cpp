@@ -56,6 +56,10 @@ ParameterInfo& ParameterInfo::operator=(const ParameterInfo& other) {
   return *this;
 }
 
+ParameterInfo::ParameterInfo(ParameterInfo&&) noexcept = default;
+ParameterInfo& ParameterInfo::operator=(ParameterInfo&&) noexcept = default;
+ParameterInfo::~ParameterInfo() = default;
+
 std::u16string ParameterInfo::Label() const {
   if (PositionalOnly && Callback) return Callback->FunctionLabel() + (Optional ? u"?" : u"");
   std::u16string out = Name;
@@ -247,15 +251,21 @@ bool Signature::AcceptsPositionalCall(const Signature& other) const {
 
 namespace {
 
-ParameterInfo ParseItem(std::u16string_view item);
+// Package signatures nest a callback or two inside another; past this many
+// levels a callback's own parameters are left unread (any function fits), so
+// a generated text cannot exhaust the stack.
+constexpr int32_t kMaxCallbackDepth = 32;
 
-std::shared_ptr<const Signature> ParseInner(std::u16string_view item, size_t open) {
+std::vector<ParameterInfo> ParseList(std::u16string_view text, int32_t depth);
+
+std::shared_ptr<const Signature> ParseInner(std::u16string_view item, size_t open, int32_t depth) {
+  if (depth >= kMaxCallbackDepth) return nullptr;
   size_t close = item.rfind(u')');
   if (close == std::u16string_view::npos || close < open) close = item.size();
-  return std::make_shared<const Signature>(Signature::Parse(item.substr(open, close - open)));
+  return std::make_shared<const Signature>(ParseList(item.substr(open, close - open), depth + 1));
 }
 
-ParameterInfo ParseItem(std::u16string_view raw) {
+ParameterInfo ParseItem(std::u16string_view raw, int32_t depth) {
   std::u16string_view item = Trimming::Trim(raw);
   ParameterInfo p;
   if (item.starts_with(u"fn(")) {
@@ -263,7 +273,7 @@ ParameterInfo ParseItem(std::u16string_view raw) {
     p.Type = u"fn";
     p.PositionalOnly = true;
     p.Optional = item.ends_with(u")?");
-    p.Callback = ParseInner(item, 3);
+    p.Callback = ParseInner(item, 3, depth);
     return p;
   }
   std::u16string_view name = item;
@@ -279,7 +289,7 @@ ParameterInfo ParseItem(std::u16string_view raw) {
       p.Type = u"string";
     } else if (type->size() > 2 && type->starts_with(u"fn(") && type->ends_with(u')')) {
       p.Type = u"fn";
-      p.Callback = ParseInner(*type, 3);
+      p.Callback = ParseInner(*type, 3, depth);
       if (name.ends_with(u'?')) {
         p.Optional = true;
         name.remove_suffix(1);
@@ -301,11 +311,9 @@ ParameterInfo ParseItem(std::u16string_view raw) {
   return p;
 }
 
-}  // namespace
-
-Signature Signature::Parse(std::u16string_view text) {
+std::vector<ParameterInfo> ParseList(std::u16string_view text, int32_t depth) {
   std::vector<ParameterInfo> parameters;
-  if (Trimming::IsWhiteSpaceOnly(text)) return Signature(std::move(parameters));
+  if (Trimming::IsWhiteSpaceOnly(text)) return parameters;
   if (text.find(u'|') != std::u16string_view::npos) {
     std::vector<ParameterEntry> entries = ParameterList::Read(text);
     bool grouped = false;
@@ -313,7 +321,7 @@ Signature Signature::Parse(std::u16string_view text) {
     if (grouped) {
       for (const ParameterEntry& e : entries) {
         if (e.Group < 0) {
-          parameters.push_back(ParseItem(text.substr(e.Start, e.Length)));
+          parameters.push_back(ParseItem(text.substr(e.Start, e.Length), depth));
           continue;
         }
         ParameterInfo p(e.Name);
@@ -323,14 +331,18 @@ Signature Signature::Parse(std::u16string_view text) {
         p.GroupOptional = e.IsGroupOptional;
         parameters.push_back(std::move(p));
       }
-      return Signature(std::move(parameters));
+      return parameters;
     }
   }
   for (const TopLevel::Part& part : TopLevel::Parts(text, u',')) {
     if (Trimming::IsWhiteSpaceOnly(part.Text)) continue;
-    parameters.push_back(ParseItem(part.Text));
+    parameters.push_back(ParseItem(part.Text, depth));
   }
-  return Signature(std::move(parameters));
+  return parameters;
 }
+
+}  // namespace
+
+Signature Signature::Parse(std::u16string_view text) { return Signature(ParseList(text, 0)); }
 
 }  // namespace Wendril::Syntax

@@ -25,14 +25,18 @@ enum class TypeArgumentConstraint : uint8_t {
   Mappable = 4
 };
 
+// One parameter. Packages, the interpreter and the checker build them field
+// by field (a record parameter fills `Fields`), so every special member is
+// defined out of line, where the private cache type is complete.
 class ParameterInfo {
  public:
   ParameterInfo();
   explicit ParameterInfo(std::u16string name);
   ParameterInfo(const ParameterInfo& other);
   ParameterInfo& operator=(const ParameterInfo& other);
-  ParameterInfo(ParameterInfo&&) noexcept = default;
-  ParameterInfo& operator=(ParameterInfo&&) noexcept = default;
+  ParameterInfo(ParameterInfo&&) noexcept;
+  ParameterInfo& operator=(ParameterInfo&&) noexcept;
+  ~ParameterInfo();
 
   std::u16string Name;
   std::optional<std::u16string> Description;

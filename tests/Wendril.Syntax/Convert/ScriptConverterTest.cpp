@@ -89,6 +89,12 @@ TEST(ScriptConverterTest, FieldsAsLines) {
   ASSERT_EQ(lines->size(), 3u);
   EXPECT_EQ(Utf8::Encode((*lines)[1]), "age?: int = 3");
   EXPECT_TRUE(ScriptConverter::FieldsAsLines(u"a: string = f(1, 2), b").has_value());
+  // An escaped quote does not close its string, so the comma inside stays.
+  const auto escaped = ScriptConverter::FieldsAsLines(u"a = \"q\\\"r, s\", b = 'x, y'");
+  ASSERT_TRUE(escaped.has_value());
+  ASSERT_EQ(escaped->size(), 2u);
+  EXPECT_EQ(Utf8::Encode((*escaped)[0]), "a = \"q\\\"r, s\"");
+  EXPECT_EQ(Utf8::Encode((*escaped)[1]), "b = 'x, y'");
   for (std::u16string_view bad : {u"a: list(1, 2", u"1st: int", u"a: int,", u"", u"a: int ="}) {
     EXPECT_FALSE(ScriptConverter::FieldsAsLines(bad).has_value()) << Utf8::Encode(bad);
   }
@@ -155,6 +161,23 @@ TEST(CodeSpellingsTest, Normalize) {
   }
   EXPECT_FALSE(CodeSpellings::Normalize(std::nullopt).has_value());
   EXPECT_EQ(Utf8::Encode(std::u16string(CodeSpellings::Symbol(u"le").value())), "<=");
+}
+
+// A converted file of 100,000 lines, each with a word and a string to
+// rewrite: built in one pass it is quick; rewritten in place, or with the
+// text copied for each string, the whole would take minutes.
+TEST(CodeSpellingsTest, NormalizeIsOnePassOverALongText) {
+  constexpr size_t kLines = 100000;
+  std::u16string text;
+  std::u16string expected;
+  for (size_t i = 0; i < kLines; ++i) {
+    text += u"$a = $b lt $c and echo \"v $d\"\n";
+    expected += u"$a = $b < $c and echo \"v { $d }\"\n";
+  }
+  const std::optional<std::u16string> out = CodeSpellings::Normalize(text);
+  ASSERT_TRUE(out.has_value());
+  ASSERT_EQ(out->size(), expected.size());
+  EXPECT_TRUE(*out == expected);
 }
 
 }  // namespace

@@ -64,6 +64,19 @@ TEST_F(ArgumentKindsTest, Problems) {
   EXPECT_EQ(U8(*ArgumentKinds::Problem(u"string", u"list")), "text, but this is a list");
 }
 
+// An answer given before a package registers a native type is not kept
+// after: the cache follows the native type table's version.
+TEST_F(ArgumentKindsTest, CachedAnswersFollowTheNativeTable) {
+  EXPECT_FALSE(ArgumentKinds::Problem(u"geo", u"csv").has_value());
+  NativeTypeInfo geo;
+  geo.Name = u"geo";
+  NativeTypes::Register(geo);
+  EXPECT_EQ(U8(ArgumentKinds::Problem(u"geo", u"csv").value_or(u"-")),
+            "a geo, but this is csv text");
+  NativeTypes::ResetForTests();
+  EXPECT_FALSE(ArgumentKinds::Problem(u"geo", u"csv").has_value());
+}
+
 TEST_F(ArgumentKindsTest, LongTextsAreCut) {
   std::u16string text(60, u'x');
   auto problem = ArgumentKinds::Problem(u"int", u"string", text);

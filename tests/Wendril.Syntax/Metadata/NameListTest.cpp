@@ -121,6 +121,25 @@ TEST(EnumValues, CheckAndMessages) {
   EXPECT_EQ(U8(EnumValues::OnePerLine(u"a, b")), "a, b");
 }
 
+// A generated enum of 200,000 values: linear, it is checked at once; with
+// each value compared to every earlier one it would take minutes.
+TEST(EnumValues, ManyValuesAreCheckedInOnePass) {
+  std::u16string text;
+  constexpr int kValues = 200000;
+  for (int i = 0; i < kValues; ++i) {
+    text += u"v";
+    for (char c : std::to_string(i)) text += static_cast<char16_t>(c);
+    text += u", ";
+  }
+  text += u"V17";
+  const std::vector<EnumValues::Written> values = EnumValues::Check(text);
+  ASSERT_EQ(values.size(), static_cast<size_t>(kValues + 1));
+  size_t problems = 0;
+  for (const EnumValues::Written& w : values) problems += w.Problem.IsNull() ? 0 : 1;
+  EXPECT_EQ(problems, 1u);
+  EXPECT_EQ(U8(values.back().Problem.Xml()), "'V17' is listed twice.");
+}
+
 TEST(FieldNameType, Parse) {
   struct Case {
     std::u16string text;

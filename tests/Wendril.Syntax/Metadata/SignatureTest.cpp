@@ -132,6 +132,63 @@ TEST(CallableInfo, CountsAndLabels) {
   EXPECT_FALSE(other.Planned());
 }
 
+// A package builds its parameters field by field, a record parameter with
+// its own fields, and copies and moves them like any value.
+TEST(Signature, ParametersAreBuiltAndCopiedOutsideTheParser) {
+  ParameterInfo name(u"name");
+  name.Type = u"string";
+  ParameterInfo age(u"age");
+  age.Type = u"int";
+  age.Optional = true;
+  ParameterInfo person(u"person");
+  person.Type = u"map";
+  person.Fields = {name, age};
+
+  ParameterInfo copy = person;
+  ParameterInfo assigned;
+  assigned = copy;
+  ParameterInfo moved = std::move(copy);
+  ASSERT_EQ(assigned.Fields.size(), 2u);
+  EXPECT_EQ(U8(assigned.Fields[1].Label()), "age?: int");
+  EXPECT_EQ(U8(moved.Label()), "person: map");
+
+  std::vector<ParameterInfo> parameters{moved, ParameterInfo(u"rest")};
+  parameters[1].Rest = true;
+  const Signature signature(std::move(parameters));
+  const Signature again = signature;
+  EXPECT_EQ(U8(again.Label()), "person: map, rest...");
+  EXPECT_EQ(again.MinArgs(), 1);
+  EXPECT_EQ(U8(again.Parameters[0].Fields[0].Label()), "name: string");
+}
+
+// Callbacks nest a level or two in real signatures; a generated text nested
+// a hundred thousand deep is read to a fixed depth instead of exhausting the
+// stack.
+TEST(Signature, DeeplyNestedCallbacksStopAtAFixedDepth) {
+  struct Case {
+    std::u16string open, close;
+  };
+  const Case cases[] = {{u"fn(", u")"}, {u"by: fn(", u")"}, {u"fn(x, ", u")?"}};
+  for (const Case& c : cases) {
+    std::u16string text;
+    for (int i = 0; i < 100000; ++i) text += c.open;
+    for (int i = 0; i < 100000; ++i) text += c.close;
+    const Signature signature = Signature::Parse(text);
+    int32_t depth = 0;
+    const Signature* level = &signature;
+    while (!level->Parameters.empty() && level->Parameters.back().Callback) {
+      level = level->Parameters.back().Callback.get();
+      ++depth;
+    }
+    EXPECT_EQ(depth, 32) << U8(c.open);
+    EXPECT_FALSE(signature.Label().empty());
+    const Signature copy = signature;
+    EXPECT_EQ(copy.MinArgs(), signature.MinArgs());
+  }
+  // Two levels read in full, as packages write them.
+  EXPECT_EQ(U8(Signature::Parse(u"by: fn(item, fn(a, b?))").Label()), "by: fn(item, fn(a, b?))");
+}
+
 TEST(Signature, RawTextFollowsTheNativeTable) {
   NativeTypes::ResetForTests();
   Signature s = Signature::Parse(u"who: handlex, kind: word");
