@@ -246,25 +246,31 @@ void ScriptConverter::CodeWriter::WriteArm(const MarkupElement& arm, int depth) 
     only = child.get();
   }
   if (content == 1 && only->IsElement()) {
+    // Written once, as a block; a body that came out as one short line is
+    // then pulled up behind the arrow. Writing it twice to try both forms
+    // would double the work at every level of nested arms.
     const size_t mark = out_.size();
+    out_ += Pad(depth);
+    out_ += head;
+    out_ += u" {\n";
+    const size_t body = out_.size();
     scopes_.Push();
     Nodes children;
     for (const auto& child : arm.Children) children.push_back(child.get());
-    WriteBody(children, depth);
+    WriteBody(children, depth + 1);
     scopes_.Pop();
-    std::u16string_view written = std::u16string_view(out_).substr(mark);
-    if (written.starts_with(u'\n') || written.ends_with(u'\n')) {
-      while (!written.empty() && written.front() == u'\n') written.remove_prefix(1);
-      while (!written.empty() && written.back() == u'\n') written.remove_suffix(1);
-    }
-    const std::u16string text(Trim(written));
-    out_.resize(mark);
+    const std::u16string_view written = Trim(std::u16string_view(out_).substr(body));
     // A comma would be read as the end of the arm.
-    if (text.find(u'\n') == std::u16string::npos && text.find(u',') == std::u16string::npos &&
-        text.find(u"//") == std::u16string::npos) {
+    if (written.find(u'\n') == std::u16string_view::npos &&
+        written.find(u',') == std::u16string_view::npos &&
+        written.find(u"//") == std::u16string_view::npos) {
+      const std::u16string text(written);
+      out_.resize(mark);
       Line(depth, head + u" " + text);
       return;
     }
+    Line(depth, u"}");
+    return;
   }
   WriteBlock(head, arm, depth, false, true);
 }

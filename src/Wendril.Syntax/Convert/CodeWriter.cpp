@@ -35,6 +35,12 @@ std::u16string Lower(std::u16string_view text) {
   return out;
 }
 
+// Elements nest at most this deep in a converted script. Real scripts stay
+// within a few dozen levels; the writer recurses once per level, and the
+// written text grows with the square of the depth through its indentation,
+// so a generated document nested thousands deep stops here.
+constexpr int kMaxNesting = 256;
+
 // The packages of the elements the code form names by their bare name.
 std::optional<std::u16string_view> TablePackage(std::u16string_view bare) {
   if (bare == u"Window") return u"Wendril.UI";
@@ -275,8 +281,19 @@ const MarkupElement* ScriptConverter::CodeWriter::NextElement(const Nodes& nodes
 
 void ScriptConverter::CodeWriter::WriteElement(const MarkupElement& element, int depth,
                                                bool joined) {
-  if (WriteStatement(element, depth, joined)) return;
-  WriteGeneric(element, depth, joined);
+  if (nesting_ >= kMaxNesting) {
+    const std::u16string line = ElementShape::Decimal(LineOf(element));
+    Warn(u"<" + element.Name + u"> on line " + line + u" is nested more than " +
+         ElementShape::Decimal(kMaxNesting) +
+         u" elements deep, so it was left out with everything in it. Move part of it into a "
+         u"function.");
+    out_ += Indent(depth, joined);
+    out_ += u"// <" + element.Name + u"> on line " + line + u" was left out: nested too deep\n";
+    return;
+  }
+  ++nesting_;
+  if (!WriteStatement(element, depth, joined)) WriteGeneric(element, depth, joined);
+  --nesting_;
 }
 
 void ScriptConverter::CodeWriter::WriteBlock(std::u16string_view head, const MarkupElement& element,

@@ -89,6 +89,8 @@ class ScriptConverter::CodeWriter {
   Scopes scopes_;
   const SourceText* source_ = nullptr;
   std::unordered_set<const MarkupElement*> written_;
+  // Elements being written, outermost first; bounds the writer's recursion.
+  int nesting_ = 0;
 };
 
 }  // namespace Wendril::Syntax

@@ -306,5 +306,63 @@ TEST(CodeWriterTest, GenericElements) {
   });
 }
 
+// The markup parser takes nesting of any depth; the writer recurses once per
+// level, so past a fixed depth it leaves the rest out and says so, instead of
+// exhausting the stack (a hundred thousand levels would).
+TEST(CodeWriterTest, NestingDeeperThanTheLimitIsLeftOutWithAWarning) {
+  struct Deep {
+    const char* Name;
+    std::u16string Open, Close, Left;
+  };
+  const Deep cases[] = {
+      {"if", u"<if test=\"$a\">", u"</if>", u"if"},
+      {"generic", u"<Panel>", u"</Panel>", u"Panel"},
+      {"match", u"<match value=\"$a\"><case is=\"1\">", u"</case></match>", u"match"},
+  };
+  constexpr int kLevels = 100000;
+  for (const Deep& c : cases) {
+    std::u16string xml = u"<wendril>\n";
+    for (int i = 0; i < kLevels; ++i) xml += c.Open;
+    xml += u"<break />";
+    for (int i = 0; i < kLevels; ++i) xml += c.Close;
+    xml += u"\n<break /></wendril>";
+    const ConversionResult result = Convert(xml);
+    ASSERT_EQ(result.Warnings.size(), 1u) << c.Name;
+    EXPECT_EQ(Utf8::Encode(result.Warnings[0]),
+              "<" + Utf8::Encode(c.Left) +
+                  "> on line 2 is nested more than 256 elements deep, so it was left out with "
+                  "everything in it. Move part of it into a function.")
+        << c.Name;
+    EXPECT_NE(result.Text.find(u"// <" + c.Left + u"> on line 2 was left out: nested too deep\n"),
+              std::u16string::npos)
+        << c.Name;
+    EXPECT_TRUE(result.Text.ends_with(u"}\nbreak\n")) << c.Name;
+  }
+}
+
+// Arms that each hold one element are written once: nested forty deep, they
+// convert at once, where trying each arm's one-line form by writing it and
+// then writing it again as a block would take 2^40 steps.
+TEST(CodeWriterTest, NestedMatchArmsAreWrittenOnce) {
+  constexpr int kLevels = 40;
+  std::u16string xml = u"<wendril>";
+  std::u16string code;
+  for (int i = 0; i < kLevels; ++i) {
+    xml += u"<match value=\"$v\"><case is=\"1\">";
+    code += std::u16string(4 * i, u' ') + u"match $v {\n";
+    code += std::u16string(4 * i + 2, u' ') + (i + 1 < kLevels ? u"1 => {\n" : u"1 => break\n");
+  }
+  xml += u"<break />";
+  for (int i = kLevels; i-- > 0;) {
+    xml += u"</case></match>";
+    if (i + 1 < kLevels) code += std::u16string(4 * i + 2, u' ') + u"}\n";
+    code += std::u16string(4 * i, u' ') + u"}\n";
+  }
+  xml += u"</wendril>";
+  const ConversionResult result = Convert(xml);
+  EXPECT_EQ(Utf8::Encode(result.Text), Utf8::Encode(code));
+  EXPECT_TRUE(result.Warnings.empty());
+}
+
 }  // namespace
 }  // namespace Wendril::Syntax
