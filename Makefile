@@ -11,7 +11,7 @@ build: setup
 	cmake --build --preset release -j $(JOBS)
 
 run: build
-	./build/release/src/Wendril/wendril --version
+	./build/release/src/Wendril/wendril examples/hello.wendril
 
 test: format-check test-release test-asan
 

@@ -10,6 +10,7 @@
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
 #include "Wendril.Syntax/Convert/ScriptConverter.h"
 #include "Wendril/CommandServices.h"
+#include "Wendril/ScriptRunner.h"
 
 namespace Wendril {
 namespace {
@@ -75,6 +76,7 @@ ProcessServices BuiltServices::Process() {
 void BuiltServices::Install(CommandServices& services) {
   Process().Install();
   services.LoadProject = LoadProject;
+  services.RunScript = ScriptRunner::Run;
   services.WriteError = [](Output::TextWriter& writer, std::exception_ptr failure,
                            std::optional<bool> colour) {
     Core::ErrorReport::Write(writer, failure, colour);

@@ -1,19 +1,99 @@
 // Finding what to run: a folder's entry script and a typed script path; and
-// the hand-off of one script to the script runner.
+// running one script: the console host, the interpreter with Ctrl+C
+// cancellation, and the exit code of the way the script ended.
+#include "Wendril/ScriptRunner.h"
+
 #include <filesystem>
 #include <system_error>
 
 #include "Wendril.Core/ExitCodes.h"
 #include "Wendril.Core/Output/CliOutput.h"
+#include "Wendril.Core/Projects/ProjectConfig.h"
+#include "Wendril.Core/Projects/ProjectConfigException.h"
+#include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
+#include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Core/Runtime/Values/ControlSignal.h"
+#include "Wendril.Core/Runtime/Values/ErrorReport.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 #include "Wendril/CommandLine.h"
 #include "Wendril/ScriptPaths.h"
 
 namespace Wendril {
+namespace {
+
+bool IsCancellation(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const Core::WorkCancelled&) {
+    return true;
+  } catch (const Core::WendrilException& e) {
+    return e.Type() == u"Cancelled";
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
 
 int CommandLine::RunScript(const std::u16string& path, const std::vector<std::u16string>& args) {
   if (!Services.RunScript) return NotAvailable(u"Running scripts");
   return Services.RunScript(*this, path, args);
+}
+
+int ScriptRunner::Run(CommandLine& line, const std::u16string& path,
+                      const std::vector<std::u16string>& args) {
+  Core::InterpreterOptions options;
+  try {
+    std::u16string folder = path.substr(0, path.find_last_of(u'/'));
+    if (auto file = Core::ProjectConfig::Find(folder)) {
+      Core::ProjectConfig config =
+          Core::ProjectConfig::Parse(Core::ProjectConfig::DiskReadText(*file), *file);
+      for (const std::u16string& warning : config.Warnings) {
+        line.Error().WriteLine(*file + u": " + warning);
+      }
+    }
+  } catch (const Core::ProjectConfigException&) {
+    Core::ErrorReport::Write(line.Error(), std::current_exception());
+    return Core::ExitCodes::Usage;
+  }
+  auto host = Core::WendrilHost::Console();
+  host->SetScriptArguments(args);
+  Core::PackageRegistry::InstallFactories(&Core::CorePackage::Factories());
+  return line.RunCancellable([&](const Core::CancellationToken& token) {
+    options.Cancellation = token;
+    try {
+      Core::Interpreter interpreter(host, nullptr, options);
+      return interpreter.Run(interpreter.Load(path));
+    } catch (const Core::ControlSignal&) {
+      host->Flush();
+      std::exception_ptr failure = std::current_exception();
+      Core::ErrorReport::WriteMessage(line.Error(), Core::ErrorReport::Format(failure));
+      return Core::ExitCodes::ScriptError;
+    } catch (...) {
+      std::exception_ptr failure = std::current_exception();
+      host->Flush();
+      if (token.IsCancelled() && IsCancellation(failure)) return Core::ExitCodes::CtrlC;
+      std::u16string text = Core::ErrorReport::Format(failure);
+      try {
+        std::rethrow_exception(failure);
+      } catch (const Core::WendrilException& e) {
+        const char* paths = std::getenv("WENDRIL_ERROR_PATHS");
+        if (paths && std::string_view(paths) == "full" && e.File() && e.Line() > 0) {
+          std::u16string full = *e.File();
+          if (full.find(u'/') == std::u16string::npos) {
+            full = path.substr(0, path.find_last_of(u'/') + 1) + full;
+          }
+          text = full + text.substr(e.File()->size());
+        }
+      } catch (...) {
+      }
+      Core::ErrorReport::WriteMessage(line.Error(), text);
+      return Core::ErrorReport::ToWendril(failure).Type() == u"Internal"
+                 ? Core::ExitCodes::Internal
+                 : Core::ExitCodes::ScriptError;
+    }
+  });
 }
 
 bool CommandLine::TryFindEntry(const std::u16string& folder, bool exact,

@@ -1,0 +1,434 @@
+// The core statements that steer the run: branches, loops, match,
+// functions, calls, spawn and error handling. Break, continue and return
+// leave as completions.
+#include "Wendril.Core/Runtime/CorePackage/CoreHandlers.h"
+#include "Wendril.Core/Runtime/Interpreter/Functions.h"
+#include "Wendril.Core/Runtime/Interpreter/RunState.h"
+#include "Wendril.Core/Runtime/Values/ControlSignal.h"
+#include "Wendril.Core/Runtime/Values/ErrorType.h"
+#include "Wendril.Core/Runtime/Values/ErrorTypes.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/NumberRange.h"
+#include "Wendril.Core/Runtime/Values/SetValue.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Syntax/Markup/MarkupAttribute.h"
+
+namespace Wendril::Core::CoreHandlers {
+namespace {
+
+struct LoopNaming {
+  std::vector<NameId> Names;
+  std::optional<NameId> Position;
+};
+
+bool Test(ElementRun& run) {
+  const AttributePlan* test = run.Element.Attribute(u"test");
+  return test && Values::Truthy(run.Eval(*test));
+}
+
+// A loop body's completion: true when the loop ends.
+bool Ends(Completion flow, Completion& passed) {
+  if (flow == Completion::Break) return true;
+  if (flow == Completion::Return) {
+    passed = Completion::Return;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+ElementResult If(ElementRun& run) {
+  const bool taken = Test(run);
+  Completion flow = Completion::Normal;
+  if (taken) flow = run.RunChildren();
+  return {1, static_cast<std::uint8_t>(taken), flow};
+}
+
+ElementResult Elif(ElementRun& run) {
+  if (!run.Previous.Chain) {
+    throw run.Fail(u"<elif> must come right after an <if> or <elif>.", u"Syntax");
+  }
+  if (run.Previous.Taken) return {1, 1, Completion::Normal};
+  return If(run);
+}
+
+ElementResult Else(ElementRun& run) {
+  if (!run.Previous.Chain) {
+    throw run.Fail(u"<else> must come right after an <if>, <elif> or <for>.", u"Syntax");
+  }
+  if (run.Previous.Taken) return {};
+  return {0, 0, run.RunChildren()};
+}
+
+ElementResult Guard(ElementRun& run) {
+  if (Test(run)) return {};
+  const Completion flow = run.RunChildren();
+  if (flow != Completion::Normal) return {0, 0, flow};
+  throw run.Fail(
+      u"The guard's failure block must leave with return, throw, break, continue or "
+      u"exit.",
+      u"Syntax");
+}
+
+void PrepareFor(ElementPlan& plan, Lowering& lowering) {
+  (void)lowering;
+  auto naming = std::make_shared<LoopNaming>();
+  if (const AttributePlan* each = plan.Attribute(u"each")) {
+    std::u16string_view text = each->Text;
+    size_t start = 0;
+    while (start <= text.size()) {
+      size_t comma = text.find(u',', start);
+      if (comma == std::u16string_view::npos) comma = text.size();
+      std::u16string part(text.substr(start, comma - start));
+      while (!part.empty() && part.front() == u' ') part.erase(0, 1);
+      while (!part.empty() && part.back() == u' ') part.pop_back();
+      while (!part.empty() && part.front() == u'$') part.erase(0, 1);
+      if (!part.empty()) naming->Names.push_back(Names::Intern(part));
+      start = comma + 1;
+    }
+    if (naming->Names.empty() || naming->Names.size() > 2) {
+      WendrilException error(
+          u"each=\"...\" names the loop variable (each=\"item\"), or a key and value for a map "
+          u"(each=\"key, value\").",
+          u"Syntax");
+      Interpreter::Located(error, lowering.From(), each->Offset);
+      throw error;
+    }
+  }
+  if (const AttributePlan* at = plan.Attribute(u"at")) {
+    std::u16string name = at->Text;
+    while (!name.empty() && name.front() == u'$') name.erase(0, 1);
+    naming->Position = Names::Intern(name);
+  }
+  plan.Prepared = naming;
+}
+
+ElementResult For(ElementRun& run) {
+  const auto& naming = *static_cast<const LoopNaming*>(run.Element.Prepared.get());
+  const AttributePlan* in = run.Element.Attribute(u"in");
+  Value source = Values::Unwrap(run.Eval(*in));
+  Interpreter& interpreter = run.Owner;
+  Module& module = run.From;
+  const auto& body = run.Element.Children;
+  const bool two = naming.Names.size() == 2;
+  Completion passed = Completion::Normal;
+  // One turn in a fresh scope; true when the loop ends.
+  auto turn = [&](const Value& key, const Value& item, std::size_t i) {
+    ScopeRef scope = Scope::Child(&run.In);
+    if (two) {
+      scope->DeclareFresh(naming.Names[0], key);
+      scope->DeclareFresh(naming.Names[1], item);
+    } else {
+      scope->DeclareFresh(naming.Names[0], item);
+    }
+    if (naming.Position)
+      scope->DeclareFresh(*naming.Position, Value::Number(static_cast<double>(i)));
+    return Ends(interpreter.ExecuteNodes(body, *scope, module), passed);
+  };
+  std::size_t count = 0;
+  if (source.IsNull()) {
+    count = 0;
+  } else if (source.IsRange() || source.IsNumber()) {
+    double start = 0, step = 1;
+    std::int64_t total;
+    if (source.IsRange()) {
+      const auto* range = source.As<NumberRange>();
+      start = range->Start();
+      step = range->Step();
+      total = range->Count();
+    } else {
+      const double n = source.AsNumber();
+      total = !(n > 0) ? 0 : n > 2147483647.0 ? 2147483647 : static_cast<std::int64_t>(n);
+    }
+    count = static_cast<std::size_t>(total);
+    for (std::int64_t i = 0; i < total; ++i) {
+      Value item = Value::Number(start + static_cast<double>(i) * step);
+      if (turn(Value::Number(static_cast<double>(i)), item, static_cast<std::size_t>(i))) break;
+    }
+  } else if (source.IsList()) {
+    // The turns are the items as they were before the first turn.
+    std::vector<Value> items;
+    const std::size_t n = Values::ListCount(source);
+    items.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) items.push_back(Values::ListAt(source, i));
+    count = items.size();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (turn(Value::Number(static_cast<double>(i)), items[i], i)) break;
+    }
+  } else if (source.IsMap()) {
+    std::vector<MapObject::Entry> entries = source.As<MapObject>()->Snapshot();
+    count = entries.size();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      Value item;
+      if (two) {
+        item = entries[i].Item;
+      } else {
+        auto pair = MapObject::Make(2);
+        pair->Set(u"key", entries[i].Key);
+        pair->Set(u"value", entries[i].Item);
+        item = Value::Object(pair);
+      }
+      if (turn(entries[i].Key, item, i)) break;
+    }
+  } else if (source.IsSet()) {
+    std::vector<Value> items = source.As<SetValue>()->Items();
+    count = items.size();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (turn(Value::Number(static_cast<double>(i)), items[i], i)) break;
+    }
+  } else if (source.IsText()) {
+    const std::u16string text(source.TextView());
+    count = text.size();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (turn(Value::Number(static_cast<double>(i)), Value::Text(text.substr(i, 1)), i)) break;
+    }
+  } else {
+    throw run.FailAt(in, u"<for> can't loop over " + Values::Describe(source) + u".", u"Type");
+  }
+  return {1, static_cast<std::uint8_t>(count > 0), passed};
+}
+
+ElementResult While(ElementRun& run) {
+  Interpreter& interpreter = run.Owner;
+  Completion passed = Completion::Normal;
+  while (Test(run)) {
+    ScopeRef scope = Scope::Child(&run.In);
+    if (Ends(interpreter.ExecuteNodes(run.Element.Children, *scope, run.From), passed)) break;
+  }
+  return {0, 0, passed};
+}
+
+ElementResult Break(ElementRun& run) {
+  RunState& state = RunState::Current();
+  state.SignalAt = &run.Element;
+  state.SignalModule = &run.From;
+  return {0, 0, Completion::Break};
+}
+
+ElementResult Continue(ElementRun& run) {
+  RunState& state = RunState::Current();
+  state.SignalAt = &run.Element;
+  state.SignalModule = &run.From;
+  return {0, 0, Completion::Continue};
+}
+
+ElementResult Match(ElementRun& run) {
+  Value subject = run.Eval(u"value");
+  ScopeRef scope = Scope::Child(&run.In);
+  scope->Declare(Names::Intern(u"it"), subject);
+  const EvalContext context = run.Context();
+  const ElementPlan* chosen = nullptr;
+  for (const ElementPlan* child : run.Element.Children) {
+    if (child->Name == u"default") {
+      chosen = child;
+      break;
+    }
+    if (child->Name != u"case") {
+      WendrilException error(u"Only <case> and <default> can go inside <match>, not <" +
+                                 std::u16string(child->Name) + u">.",
+                             u"Syntax");
+      Interpreter::Located(error, run.From, child->Offset);
+      throw error;
+    }
+    const AttributePlan* is = child->Attribute(u"is");
+    const AttributePlan* when = child->Attribute(u"when");
+    if (!is && !when) {
+      WendrilException error(u"<case> needs is=\"...\" or when=\"...\".", u"Syntax");
+      Interpreter::Located(error, run.From, child->Offset);
+      throw error;
+    }
+    bool matched = true;
+    if (is && is->Expression) {
+      matched = false;
+      for (const ExprPlan* candidate_plan : is->Expression->Items) {
+        Value candidate = Values::Unwrap(run.Owner.Evaluate(*candidate_plan, *scope, context));
+        if (candidate.IsList()) {
+          const std::size_t n = Values::ListCount(candidate);
+          for (std::size_t i = 0; i < n && !matched; ++i) {
+            matched = Values::LooseEquals(Values::ListAt(candidate, i), subject);
+          }
+        } else {
+          matched = Values::LooseEquals(candidate, subject);
+        }
+        if (matched) break;
+      }
+    }
+    if (matched && when && when->Expression) {
+      matched = Values::Truthy(run.Owner.Evaluate(*when->Expression, *scope, context));
+    }
+    if (matched) {
+      chosen = child;
+      break;
+    }
+  }
+  if (!chosen) return {};
+  ScopeRef inner = Scope::Child(scope.Get());
+  return {0, 0, run.Owner.ExecuteNodes(chosen->Children, *inner, run.From)};
+}
+
+void PrepareFn(ElementPlan& plan, Lowering& lowering) {
+  auto shape = std::make_shared<FunctionShape>();
+  const Syntax::MarkupAttribute* params = nullptr;
+  if (const AttributePlan* p = plan.Attribute(u"params")) params = p->Attribute;
+  lowering.Parameters(params, *shape);
+  if (const AttributePlan* value = plan.Attribute(u"value"); value && value->Expression) {
+    shape->Expression = value->Expression;
+  }
+  shape->Body = &plan.Children;
+  plan.Prepared = shape;
+}
+
+ElementResult Fn(ElementRun& run) {
+  run.Owner.DeclareFunction(run.Element, run.In, run.From);
+  return {};
+}
+
+ElementResult Return(ElementRun& run) {
+  RunState& state = RunState::Current();
+  const AttributePlan* value = run.Element.Attribute(u"value");
+  state.Returned = value ? run.Eval(*value) : Value();
+  return {0, 0, Completion::Return};
+}
+
+static Value FunctionOf(ElementRun& run, const AttributePlan* fn) {
+  std::u16string name = fn->Text;
+  while (!name.empty() && (name.front() == u'@' || name.front() == u' ')) name.erase(0, 1);
+  const auto open = name.find(u'(');
+  if (open != std::u16string::npos) name.resize(open);
+  while (!name.empty() && name.back() == u' ') name.pop_back();
+  Value function;
+  if (run.In.TryGet(Names::Intern(name), function) && function.IsFunction()) return function;
+  if (const CommandDefinition* command = run.From.FindCommand(name)) {
+    return Value::Object(MakeRef<NativeFunction>(*command));
+  }
+  throw run.FailAt(fn, u"Unknown command @" + name + u"().", u"Name");
+}
+
+static std::vector<Value> ArgumentsOf(ElementRun& run) {
+  std::vector<Value> arguments;
+  if (const AttributePlan* args = run.Element.Attribute(u"args"); args && args->Expression) {
+    for (const ExprPlan* item : args->Expression->Items) {
+      arguments.push_back(run.Owner.Evaluate(*item, run.In, run.Context()));
+    }
+  }
+  return arguments;
+}
+
+ElementResult CallElement(ElementRun& run) {
+  Value function = FunctionOf(run, run.Element.Attribute(u"fn"));
+  std::vector<Value> arguments = ArgumentsOf(run);
+  Value result = run.Owner.Call(function, arguments, nullptr, &run.In, &run.From);
+  if (const AttributePlan* into = run.Element.Attribute(u"into")) {
+    std::u16string name = into->Text;
+    while (!name.empty() && name.front() == u'$') name.erase(0, 1);
+    run.In.Declare(Names::Intern(name), std::move(result));
+  }
+  return {};
+}
+
+ElementResult Spawn(ElementRun& run) {
+  Value function = FunctionOf(run, run.Element.Attribute(u"fn"));
+  run.Owner.Spawn(function, ArgumentsOf(run), run.From);
+  return {};
+}
+
+static bool Catches(const ElementPlan& handler, const WendrilException& error) {
+  const AttributePlan* type = handler.Attribute(u"type");
+  if (!type || type->Text.empty()) return true;
+  if (type->Text == error.Type()) return true;
+  ErrorType* got = ErrorTypes::FindExact(error.Type());
+  return got && got->IsA(type->Text);
+}
+
+ElementResult Try(ElementRun& run) {
+  std::vector<ElementPlan*> body;
+  std::vector<const ElementPlan*> handlers;
+  const ElementPlan* finally = nullptr;
+  for (ElementPlan* child : run.Element.Children) {
+    if (child->Name == u"catch") {
+      handlers.push_back(child);
+    } else if (child->Name == u"finally") {
+      finally = child;
+    } else {
+      body.push_back(child);
+    }
+  }
+  Completion flow = Completion::Normal;
+  std::exception_ptr pending;
+  try {
+    ScopeRef scope = Scope::Child(&run.In);
+    flow = run.Owner.ExecuteNodes(body, *scope, run.From);
+  } catch (WendrilException& error) {
+    const ElementPlan* chosen = nullptr;
+    ScopeRef scope = Scope::Child(&run.In);
+    for (const ElementPlan* handler : handlers) {
+      if (!Catches(*handler, error)) continue;
+      if (const AttributePlan* as = handler->Attribute(u"as")) {
+        std::u16string name = as->Text;
+        while (!name.empty() && name.front() == u'$') name.erase(0, 1);
+        scope->Declare(Names::Intern(name), error.ToValue());
+      }
+      if (const AttributePlan* when = handler->Attribute(u"when"); when && when->Expression) {
+        if (!Values::Truthy(run.Owner.Evaluate(*when->Expression, *scope, run.Context()))) continue;
+      }
+      chosen = handler;
+      break;
+    }
+    if (!chosen) {
+      pending = std::current_exception();
+    } else {
+      try {
+        flow = run.Owner.ExecuteNodes(chosen->Children, *scope, run.From);
+      } catch (...) {
+        pending = std::current_exception();
+      }
+    }
+  } catch (...) {
+    pending = std::current_exception();
+  }
+  if (finally) {
+    ScopeRef scope = Scope::Child(&run.In);
+    Value returned = RunState::Current().Returned;
+    const Completion after = run.Owner.ExecuteNodes(finally->Children, *scope, run.From);
+    if (after != Completion::Normal) return {0, 0, after};
+    RunState::Current().Returned = returned;
+  }
+  if (pending) std::rethrow_exception(pending);
+  return {0, 0, flow};
+}
+
+ElementResult Throw(ElementRun& run) {
+  const ElementPlan& element = run.Element;
+  if (const AttributePlan* value = element.Attribute(u"value")) {
+    Value thrown = run.Eval(*value);
+    if (thrown.Kind() == ValueKind::Error || thrown.IsMap()) {
+      Value message = Values::Unwrap(thrown);
+      Value text;
+      Value type;
+      if (thrown.IsMap()) {
+        thrown.As<MapObject>()->TryGet(u"message", text);
+        thrown.As<MapObject>()->TryGet(u"type", type);
+      }
+      throw run.Fail(Values::ToStr(text), type.IsText() ? type.TextView() : u"Error");
+    }
+    throw run.Fail(Values::ToStr(thrown), u"Error");
+  }
+  std::u16string message;
+  if (auto text = run.Text(u"message")) {
+    message = *text;
+  } else {
+    message = run.ContentText();
+  }
+  const AttributePlan* type = element.Attribute(u"type");
+  std::u16string type_name = type && !type->Text.empty() ? type->Text : u"Error";
+  WendrilException error(message, type_name);
+  if (ErrorType* declared = ErrorTypes::FindExact(type_name)) {
+    error.SetDeclared(Ref<ErrorType>(declared));
+  }
+  Interpreter::Located(error, run.From, element.Offset);
+  throw error;
+}
+
+}  // namespace Wendril::Core::CoreHandlers

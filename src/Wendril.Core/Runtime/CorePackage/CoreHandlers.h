@@ -1,0 +1,42 @@
+// The element handlers and load-time preparers of the core package, shared
+// between the registration table and the files that implement them.
+#pragma once
+
+#include "Wendril.Core/Runtime/Interpreter/ElementRun.h"
+#include "Wendril.Core/Runtime/Interpreter/Lowering.h"
+
+namespace Wendril::Core::CoreHandlers {
+
+ElementResult Root(ElementRun& run);
+ElementResult Let(ElementRun& run);
+ElementResult Set(ElementRun& run);
+ElementResult Const(ElementRun& run);
+ElementResult Do(ElementRun& run);
+ElementResult Echo(ElementRun& run);
+ElementResult If(ElementRun& run);
+ElementResult Elif(ElementRun& run);
+ElementResult Else(ElementRun& run);
+ElementResult Guard(ElementRun& run);
+ElementResult For(ElementRun& run);
+ElementResult While(ElementRun& run);
+ElementResult Break(ElementRun& run);
+ElementResult Continue(ElementRun& run);
+ElementResult Match(ElementRun& run);
+ElementResult Fn(ElementRun& run);
+ElementResult Return(ElementRun& run);
+ElementResult CallElement(ElementRun& run);
+ElementResult Spawn(ElementRun& run);
+ElementResult Try(ElementRun& run);
+ElementResult Nothing(ElementRun& run);
+ElementResult Throw(ElementRun& run);
+ElementResult Import(ElementRun& run);
+ElementResult Exit(ElementRun& run);
+ElementResult Wait(ElementRun& run);
+ElementResult Collection(ElementRun& run);
+ElementResult OnlyInParent(ElementRun& run);
+ElementResult NotBuilt(ElementRun& run);
+
+void PrepareFn(ElementPlan& plan, Lowering& lowering);
+void PrepareFor(ElementPlan& plan, Lowering& lowering);
+
+}  // namespace Wendril::Core::CoreHandlers

@@ -1,0 +1,30 @@
+// The package every script has without an import: the language's
+// statements (let, echo, if, for, fn, try, ...), its commands and its
+// variables. The registry makes it once per process.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
+
+namespace Wendril::Core {
+
+class CorePackage final : public WendrilPackage {
+ public:
+  CorePackage();
+  static std::unique_ptr<WendrilPackage> Make() { return std::make_unique<CorePackage>(); }
+  // The one list of packages this build holds.
+  static const std::vector<PackageRegistry::Entry>& Factories();
+
+ protected:
+  void Register(PackageBuilder& builder) override;
+
+ private:
+  static void RegisterElements(PackageBuilder& builder);
+  static void RegisterCommands(PackageBuilder& builder);
+  static void RegisterVariables(PackageBuilder& builder);
+  static void RegisterMethods(PackageBuilder& builder);
+};
+
+}  // namespace Wendril::Core

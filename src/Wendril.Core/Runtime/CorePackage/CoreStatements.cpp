@@ -1,0 +1,306 @@
+// The core statements that put values into scopes, print, import and end
+// the run: wendril, let, set, const, do, echo, import, exit, wait.
+#include <chrono>
+#include <thread>
+
+#include "Wendril.Core/Runtime/CorePackage/CoreHandlers.h"
+#include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Core/Runtime/Values/ControlSignal.h"
+#include "Wendril.Core/Runtime/Values/JsonText.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Core/Runtime/Values/ValuesJson.h"
+
+namespace Wendril::Core::CoreHandlers {
+namespace {
+
+bool IsBlank(std::u16string_view text) {
+  for (char16_t c : text) {
+    if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n') return false;
+  }
+  return true;
+}
+
+// Runs assignment statements; in the code form a plain "=" to a name that is
+// not visible yet declares it.
+void RunStatements(ElementRun& run, const std::vector<const ExprPlan*>& statements, bool declare) {
+  const EvalContext context = run.Context();
+  for (const ExprPlan* statement : statements) {
+    if (statement->Op == ExprOp::Assign && statement->Text == u"=" &&
+        (statement->A->Op == ExprOp::Variable || statement->A->Op == ExprOp::Identifier)) {
+      Value value = run.Owner.Evaluate(*statement->B, run.In, context);
+      Value existing;
+      const bool visible = run.In.TryGet(statement->A->Name, existing);
+      const bool declares = declare || (run.From.IsCode && !visible);
+      run.Owner.AssignValue(*statement->A, std::move(value), run.In, context, declares);
+      continue;
+    }
+    run.Owner.Evaluate(*statement, run.In, context);
+  }
+}
+
+}  // namespace
+
+ElementResult Root(ElementRun& run) { return {0, 0, run.RunChildren()}; }
+
+ElementResult Nothing(ElementRun&) { return {}; }
+
+ElementResult NotBuilt(ElementRun& run) {
+  throw run.Fail(u"<" + std::u16string(run.Element.Name) + u"> is not available in this build.",
+                 u"Platform");
+}
+
+ElementResult OnlyInParent(ElementRun& run) {
+  const std::u16string_view name = run.Element.Name;
+  std::u16string message;
+  if (name == u"field") {
+    message = u"<field> must be directly inside <type>, <error>, <model> or <job>.";
+  } else if (name == u"case" || name == u"default") {
+    message = u"<" + std::u16string(name) + u"> must be directly inside <match>.";
+  } else if (name == u"item") {
+    message = u"<item> must be inside <collection>.";
+  } else {
+    message = u"<" + std::u16string(name) + u"> must be directly inside <type>.";
+  }
+  throw run.Fail(message, u"Syntax");
+}
+
+static ElementResult Assign(ElementRun& run, bool declare) {
+  const ElementPlan& element = run.Element;
+  const EvalContext context = run.Context();
+  const AttributePlan* name = element.Attribute(u"name");
+  if (!name) {
+    if (!element.ContentStatements.empty()) {
+      RunStatements(run, element.ContentStatements, declare);
+      return {};
+    }
+    const std::u16string e(element.Name);
+    throw run.Fail(u"<" + e + u"> needs a name and value, e.g. <" + e +
+                       u" name=\"count\" value=\"0\" />, or a statement like <" + e +
+                       u">$count = 0</" + e + u">.",
+                   u"Syntax");
+  }
+  const AttributePlan* value_attribute = element.Attribute(u"value");
+  const AttributePlan* type = element.Attribute(u"type");
+  Value value;
+  if (value_attribute) {
+    value = run.Eval(*value_attribute);
+  } else if (element.ContentExpression) {
+    value = run.Owner.Evaluate(*element.ContentExpression, run.In, context);
+  }
+  if (type) {
+    try {
+      value = Values::ConvertTo(value, type->Text, u"$" + Names::Text(element.VariableName));
+    } catch (WendrilException& error) {
+      run.LocateAt(error, value_attribute);
+      throw;
+    }
+  }
+  const AttributePlan* op = element.Attribute(u"op");
+  std::u16string op_text = op ? op->Text : u"";
+  if (!op_text.empty() && op_text != u"=") {
+    Value current;
+    if (!run.In.TryGet(element.VariableName, current)) {
+      throw run.FailAt(name,
+                       u"$" + Names::Text(element.VariableName) + u" is not defined, so op=\"" +
+                           op_text + u"\" can't update it.",
+                       u"Name");
+    }
+    if (op_text == u"?\?=") {
+      value = current.IsNull() ? value : current;
+    } else {
+      static const std::pair<std::u16string_view, BinOp> kOps[] = {{u"+=", BinOp::Add},
+                                                                   {u"-=", BinOp::Subtract},
+                                                                   {u"*=", BinOp::Multiply},
+                                                                   {u"/=", BinOp::Divide}};
+      BinOp bin = BinOp::Unknown;
+      for (const auto& [t, b] : kOps) {
+        if (t == op_text) bin = b;
+      }
+      ExprPlan at;
+      at.Offset = name->Offset;
+      value = run.Owner.Binary(bin, current, value, at, context);
+    }
+  }
+  try {
+    if (declare) {
+      const bool constant = run.Flag(u"const", false);
+      run.In.Declare(element.VariableName, std::move(value), constant,
+                     type ? std::optional<std::u16string>(type->Text) : std::nullopt);
+    } else {
+      if (!type) {
+        if (auto declared = run.In.DeclaredType(element.VariableName)) {
+          try {
+            value = Values::ConvertTo(value, *declared, u"$" + Names::Text(element.VariableName));
+          } catch (WendrilException& error) {
+            run.LocateAt(error, value_attribute);
+            throw;
+          }
+        }
+      }
+      run.In.Assign(element.VariableName, std::move(value));
+    }
+  } catch (WendrilException& error) {
+    run.LocateAt(error, name);
+    throw;
+  }
+  return {};
+}
+
+ElementResult Let(ElementRun& run) { return Assign(run, true); }
+ElementResult Set(ElementRun& run) { return Assign(run, false); }
+
+ElementResult Const(ElementRun& run) {
+  const ElementPlan& element = run.Element;
+  Value value;
+  if (const AttributePlan* v = element.Attribute(u"value")) {
+    value = run.Eval(*v);
+  } else if (element.ContentExpression) {
+    value = run.Owner.Evaluate(*element.ContentExpression, run.In, run.Context());
+  }
+  if (const AttributePlan* type = element.Attribute(u"type")) {
+    value = Values::ConvertTo(value, type->Text, u"$" + Names::Text(element.VariableName));
+  }
+  try {
+    run.In.Declare(element.VariableName, std::move(value), true);
+  } catch (WendrilException& error) {
+    run.LocateAt(error, element.Attribute(u"name"));
+    throw;
+  }
+  return {};
+}
+
+ElementResult Do(ElementRun& run) {
+  RunStatements(run, run.Element.ContentStatements, false);
+  return {};
+}
+
+ElementResult Echo(ElementRun& run) {
+  const ElementPlan& element = run.Element;
+  const AttributePlan* format_attribute = element.Attribute(u"format");
+  std::u16string format = format_attribute ? format_attribute->Text : u"text";
+  while (!format.empty() && format.back() == u' ') format.pop_back();
+  while (!format.empty() && format.front() == u' ') format.erase(0, 1);
+  std::u16string text;
+  if (const AttributePlan* value_attribute = element.Attribute(u"value")) {
+    Value value = run.Eval(*value_attribute);
+    if (format == u"json" || (format == u"text" && JsonText::IsStructured(value))) {
+      text = JsonText::Pretty(value);
+    } else {
+      text = Values::ToStr(value);
+    }
+  } else if (format == u"json") {
+    std::u16string raw = element.Content.value_or(u"");
+    Value parsed = Values::ParseJson(raw);
+    text = JsonText::Pretty(parsed);
+  } else if (element.ContentExpression && element.ContentExpression->Op == ExprOp::Template &&
+             element.ContentExpression->Inclusive && format == u"text") {
+    Value value =
+        run.Owner.EvaluateTemplateValue(*element.ContentExpression, run.In, run.Context());
+    text = JsonText::IsStructured(value) ? JsonText::Pretty(value) : Values::ToStr(value);
+  } else {
+    text = run.ContentText();
+  }
+  if (format != u"text" && format != u"json") {
+    throw run.FailAt(format_attribute, u"Unknown echo format '" + format + u"'.", u"Import");
+  }
+  if (run.Flag(u"newline", true)) {
+    run.Owner.Host().WriteLine(text);
+  } else {
+    run.Owner.Host().Write(text);
+  }
+  return {};
+}
+
+ElementResult Import(ElementRun& run) {
+  const ElementPlan& element = run.Element;
+  const AttributePlan* path = element.Attribute(u"path");
+  if (!element.Attribute(u"package") && !path) {
+    throw run.Fail(
+        u"<import> needs package=\"...\" (such as Wendril.Terminal) or path=\"...\" (a "
+        u"script file).",
+        u"Syntax");
+  }
+  if (!path) return {};
+  auto found = run.From.ImportModules.find(element.Element);
+  if (found == run.From.ImportModules.end()) return {};
+  Module& imported = *found->second;
+  run.Owner.RunModule(imported);
+  if (element.Attribute(u"as")) return {};
+  for (const auto& [name, value] : imported.Exports) {
+    run.In.Declare(Names::Intern(name), value);
+  }
+  return {};
+}
+
+ElementResult Exit(ElementRun& run) {
+  double code = 0;
+  if (const AttributePlan* attribute = run.Element.Attribute(u"code")) {
+    code = Values::ToNumber(run.Eval(*attribute), u"exit's code");
+  }
+  run.Owner.Host().Flush();
+  throw ExitSignal(Values::ToInt(Value::Number(code), u"exit's code"));
+}
+
+ElementResult Wait(ElementRun& run) {
+  Value duration = run.Eval(u"duration");
+  double seconds = 0;
+  if (!Values::TryNumber(duration, seconds)) seconds = 0;
+  const double milliseconds = seconds * 1000;
+  if (!(milliseconds > 0)) return {};
+  const auto until = std::chrono::steady_clock::now() +
+                     std::chrono::microseconds(static_cast<std::int64_t>(milliseconds * 1000));
+  while (std::chrono::steady_clock::now() < until) {
+    if (run.Owner.Options().Cancellation.IsCancelled()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return {};
+}
+
+ElementResult Collection(ElementRun& run) {
+  auto list = ListObject::Make();
+  auto map = MapObject::Make();
+  bool keyed = false;
+  for (const ElementPlan* child : run.Element.Children) {
+    if (child->Name != u"item") {
+      throw run.Fail(u"Only <item> can go inside <" + std::u16string(run.Element.Name) +
+                         u">, not <" + std::u16string(child->Name) + u">.",
+                     u"Syntax");
+    }
+    if (child->Attribute(u"key")) keyed = true;
+  }
+  for (const ElementPlan* child : run.Element.Children) {
+    Value value;
+    if (const AttributePlan* v = child->Attribute(u"value"); v && v->Expression) {
+      value = run.Owner.Evaluate(*v->Expression, run.In, run.Context());
+    } else {
+      std::u16string text;
+      if (child->ContentExpression) {
+        run.Owner.AppendTemplate(*child->ContentExpression, run.In, run.Context(), text);
+      }
+      double number;
+      Value as_text = Value::Text(text);
+      value =
+          !IsBlank(text) && Values::TryNumber(as_text, number) ? Value::Number(number) : as_text;
+    }
+    if (keyed) {
+      const AttributePlan* key = child->Attribute(u"key");
+      if (!key) {
+        WendrilException error(
+            u"Every <item> in a map needs a key, or none of them should have one (for a list).",
+            u"Syntax");
+        Interpreter::Located(error, run.From, child->Offset);
+        throw error;
+      }
+      map->Set(key->Text, value);
+    } else {
+      list->Append(value);
+    }
+  }
+  Value result = keyed ? Value::Object(map) : Value::Object(list);
+  run.In.Declare(run.Element.VariableName, result, run.Flag(u"const", false));
+  return {};
+}
+
+}  // namespace Wendril::Core::CoreHandlers

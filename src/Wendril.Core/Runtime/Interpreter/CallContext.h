@@ -1,0 +1,43 @@
+// What a built-in command receives when a script calls it: the interpreter,
+// the command's name, the evaluated arguments, and the scope and module of
+// the call site. Made by the interpreter for each call.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Values/Value.h"
+
+namespace Wendril::Core {
+
+class Interpreter;
+class Module;
+class Scope;
+
+class CallContext {
+ public:
+  CallContext(Interpreter& interpreter, std::u16string_view name, std::span<const Value> positional,
+              const std::vector<std::pair<std::u16string, Value>>* named, Scope* scope,
+              Module* module)
+      : Owner(interpreter),
+        Name(name),
+        Positional(positional),
+        Named(named),
+        CallScope(scope),
+        CallModule(module) {}
+
+  Interpreter& Owner;
+  std::u16string_view Name;
+  std::span<const Value> Positional;
+  const std::vector<std::pair<std::u16string, Value>>* Named;
+  Scope* CallScope;
+  Module* CallModule;
+
+  // The positional argument at `index` (from 0), else the named one, else none.
+  const Value* Argument(std::size_t index, std::u16string_view name) const;
+};
+
+}  // namespace Wendril::Core

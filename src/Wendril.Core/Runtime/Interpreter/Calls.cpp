@@ -1,0 +1,373 @@
+// Calls: commands, function values and methods, the depth limit, and the
+// binding of arguments to a user function's parameters. A user function
+// called with positional arguments binds them straight into its new scope.
+#include "Wendril.Core/Runtime/Interpreter/CallContext.h"
+#include "Wendril.Core/Runtime/Interpreter/Functions.h"
+#include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Interpreter/RunState.h"
+#include "Wendril.Core/Runtime/Interpreter/StackThread.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Syntax/Text/Spelling.h"
+
+namespace Wendril::Core {
+namespace {
+
+// Room a call needs on the stack before it may start; below it the depth
+// message stops the run instead of a crash.
+constexpr std::size_t kStackReserve = 512 * 1024;
+
+std::u16string Count(std::size_t n) {
+  std::u16string text = Values::FormatNumber(static_cast<double>(n)) + u" argument";
+  if (n != 1) text += u"s";
+  return text;
+}
+
+std::u16string_view TypeKey(const Value& value) {
+  switch (value.Kind()) {
+    case ValueKind::Text:
+      return u"string";
+    case ValueKind::Number:
+    case ValueKind::BigInt:
+      return u"number";
+    case ValueKind::Bool:
+      return u"bool";
+    case ValueKind::List:
+    case ValueKind::TypedList:
+    case ValueKind::Range:
+      return u"list";
+    case ValueKind::Map:
+    case ValueKind::Record:
+    case ValueKind::Error:
+      return u"map";
+    case ValueKind::Set:
+      return u"set";
+    case ValueKind::Date:
+      return u"date";
+    case ValueKind::Function:
+      return u"fn";
+    default:
+      return u"any";
+  }
+}
+
+struct DepthSlot {
+  std::uint64_t Serial = 0;
+  std::int32_t Depth = 0;
+};
+
+}  // namespace
+
+const Value* CallContext::Argument(std::size_t index, std::u16string_view name) const {
+  if (index < Positional.size()) return &Positional[index];
+  if (Named) {
+    for (const auto& [n, v] : *Named) {
+      if (n == name) return &v;
+    }
+  }
+  return nullptr;
+}
+
+std::int32_t& Interpreter::Depth() {
+  thread_local std::vector<DepthSlot> slots;
+  thread_local DepthSlot* last = nullptr;
+  if (last && last->Serial == serial_) return last->Depth;
+  for (DepthSlot& slot : slots) {
+    if (slot.Serial == serial_) {
+      last = &slot;
+      return slot.Depth;
+    }
+  }
+  slots.reserve(16);
+  if (slots.size() == slots.capacity()) slots.clear();
+  slots.push_back({serial_, 0});
+  last = &slots.back();
+  return last->Depth;
+}
+
+void Interpreter::EvaluateArguments(const ExprPlan& node, Scope& scope, const EvalContext& context,
+                                    std::vector<Value>& positional,
+                                    std::vector<std::pair<std::u16string, Value>>& named) {
+  for (const ArgumentPlan& argument : node.Arguments) {
+    if (argument.Name) {
+      Value value =
+          argument.IsFlag ? Value::Boolean(true) : Evaluate(*argument.Value, scope, context);
+      named.emplace_back(*argument.Name, std::move(value));
+    } else {
+      positional.push_back(Evaluate(*argument.Value, scope, context));
+    }
+  }
+}
+
+Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  Value function;
+  const bool found = scope.TryGet(node.Name, function) && function.IsFunction();
+  const CommandDefinition* command = nullptr;
+  if (!found && context.From) command = context.From->FindCommand(node.Text);
+  if (!found && !command) {
+    if (node.NullSafe) {
+      throw Fail(node, context, u"Unknown function " + node.Text + u"().", u"Name");
+    }
+    throw Fail(node, context, u"Unknown command @" + node.Text + u"().", u"Name");
+  }
+  // The plain path: positional arguments into a user function's new scope.
+  if (found) {
+    if (UserFunction* user = static_cast<FunctionValue*>(function.Object())->AsUser();
+        user && user->Shape->Plain && node.Arguments.size() <= 4) {
+      bool plain = true;
+      for (const ArgumentPlan& a : node.Arguments) plain = plain && !a.Name;
+      if (plain) {
+        Value arguments[4];
+        const std::size_t count = node.Arguments.size();
+        for (std::size_t i = 0; i < count; ++i) {
+          arguments[i] = Evaluate(*node.Arguments[i].Value, scope, context);
+        }
+        return CallUser(*user, std::span<const Value>(arguments, count), nullptr, context.From);
+      }
+    }
+  }
+  std::vector<Value> positional;
+  std::vector<std::pair<std::u16string, Value>> named;
+  EvaluateArguments(node, scope, context, positional, named);
+  if (found)
+    return Call(function, positional, named.empty() ? nullptr : &named, &scope, context.From);
+  CallContext call(*this, command->Name, positional, named.empty() ? nullptr : &named, &scope,
+                   context.From);
+  return command->Handler(call);
+}
+
+Value Interpreter::EvaluateCall(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  const ExprPlan& callee = *node.A;
+  Value function = Evaluate(callee, scope, context);
+  std::vector<Value> positional;
+  std::vector<std::pair<std::u16string, Value>> named;
+  EvaluateArguments(node, scope, context, positional, named);
+  if (!function.IsFunction()) {
+    throw Fail(callee, context,
+               Values::Describe(function) + u" isn't a function, so it can't be called.", u"Type");
+  }
+  return Call(function, positional, named.empty() ? nullptr : &named, &scope, context.From);
+}
+
+Value Interpreter::EvaluatePipe(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  Value input = Evaluate(*node.A, scope, context);
+  const ExprPlan& right = *node.B;
+  if (right.Op == ExprOp::CommandCall || right.Op == ExprOp::Call) {
+    // The piped value goes in as the first argument.
+    std::vector<Value> positional{input};
+    std::vector<std::pair<std::u16string, Value>> named;
+    EvaluateArguments(right, scope, context, positional, named);
+    Value function;
+    if (right.Op == ExprOp::CommandCall) {
+      if (!(scope.TryGet(right.Name, function) && function.IsFunction())) {
+        const CommandDefinition* command =
+            context.From ? context.From->FindCommand(right.Text) : nullptr;
+        if (!command)
+          throw Fail(right, context, u"Unknown command @" + right.Text + u"().", u"Name");
+        CallContext call(*this, command->Name, positional, named.empty() ? nullptr : &named, &scope,
+                         context.From);
+        return command->Handler(call);
+      }
+    } else {
+      function = Evaluate(*right.A, scope, context);
+    }
+    return Call(function, positional, named.empty() ? nullptr : &named, &scope, context.From);
+  }
+  Value function = Evaluate(right, scope, context);
+  if (!function.IsFunction()) {
+    throw Fail(
+        right, context,
+        u"The right side of |> must be a function, but got " + Values::Describe(function) + u".",
+        u"Type");
+  }
+  Value args[1] = {input};
+  return Call(function, std::span<const Value>(args, 1), nullptr, &scope, context.From);
+}
+
+Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Scope& scope,
+                                const EvalContext& context) {
+  const Value& target = Values::Unwrap(target_in);
+  const std::u16string_view type = TypeKey(target);
+  const MethodDefinition* method = nullptr;
+  if (context.From) {
+    for (const WendrilPackage* package : context.From->Packages) {
+      if ((method = package->FindMethod(type, node.Text))) break;
+    }
+  }
+  // A map's entry that holds a function is called as a method of the map.
+  if (!method && target.IsMap()) {
+    Value member;
+    if (target.As<MapObject>()->TryGet(node.Text, member) && member.IsFunction()) {
+      std::vector<Value> positional;
+      std::vector<std::pair<std::u16string, Value>> named;
+      EvaluateArguments(node, scope, context, positional, named);
+      return Call(member, positional, named.empty() ? nullptr : &named, &scope, context.From);
+    }
+  }
+  if (!method) {
+    if (target.IsNull()) {
+      std::u16string_view source = node.A->Source;
+      throw Fail(node, context,
+                 u"Can't call ->" + node.Text + u"() on null" +
+                     (source.empty() ? u"" : u" in '" + std::u16string(source) + u"'") +
+                     u". Use ?-> if it may be missing.",
+                 u"Null");
+    }
+    throw Fail(node, context, Values::Describe(target) + u" has no method ->" + node.Text + u"().",
+               u"Name");
+  }
+  std::vector<Value> positional;
+  std::vector<std::pair<std::u16string, Value>> named;
+  EvaluateArguments(node, scope, context, positional, named);
+  CallContext call(*this, node.Text, positional, named.empty() ? nullptr : &named, &scope,
+                   context.From);
+  return method->Handler(target, call);
+}
+
+Value Interpreter::Call(const Value& function, std::span<const Value> positional,
+                        const std::vector<std::pair<std::u16string, Value>>* named, Scope* scope,
+                        Module* module) {
+  auto* callable = static_cast<FunctionValue*>(function.Object());
+  if (UserFunction* user = callable->AsUser()) return CallUser(*user, positional, named, module);
+  std::int32_t& depth = Depth();
+  if (depth + 1 > options_.MaxDepth) {
+    throw WendrilException(u"Too much recursion: more than " +
+                               Values::FormatNumber(options_.MaxDepth) +
+                               u" function calls inside each other.",
+                           u"Limit");
+  }
+  ++depth;
+  struct Leave {
+    std::int32_t& d;
+    ~Leave() { --d; }
+  } leave{depth};
+  CallContext call(*this, callable->Name(), positional, named, scope, module);
+  return callable->Call(call);
+}
+
+Value Interpreter::CallUser(UserFunction& function, std::span<const Value> positional,
+                            const std::vector<std::pair<std::u16string, Value>>* named,
+                            Module* module) {
+  std::int32_t& depth = Depth();
+  if (depth + 1 > options_.MaxDepth || StackThread::StackLeft() < kStackReserve) {
+    const std::int32_t n = std::min(options_.MaxDepth, depth);
+    throw WendrilException(u"Too much recursion: more than " + Values::FormatNumber(n) +
+                               u" function calls inside each other.",
+                           u"Limit");
+  }
+  ++depth;
+  struct Leave {
+    std::int32_t& d;
+    ~Leave() { --d; }
+  } leave{depth};
+  const FunctionShape& shape = *function.Shape;
+  const std::u16string display = function.IsLambda ? u"fn()" : u"@" + function.name_ + u"()";
+  ScopeRef scope = Scope::Child(function.Defining.Get());
+  const std::size_t slots = shape.Parameters.size();
+  if (shape.Plain && !named) {
+    if (positional.size() > slots) {
+      throw WendrilException(display + u" takes " + Count(slots) + u" but was given " +
+                                 Values::FormatNumber(static_cast<double>(positional.size())) +
+                                 u".",
+                             u"Argument");
+    }
+    for (std::size_t i = 0; i < slots; ++i) {
+      if (i >= positional.size()) {
+        if (!function.IsLambda) {
+          throw WendrilException(
+              display + u" needs a value for '" + shape.Parameters[i].Text + u"'.", u"Argument");
+        }
+        scope->DeclareFresh(shape.Parameters[i].Name, Value());
+        continue;
+      }
+      scope->DeclareFresh(shape.Parameters[i].Name, positional[i]);
+    }
+  } else {
+    std::vector<bool> filled(slots, false);
+    std::vector<Value> values(slots);
+    std::size_t next = 0;
+    for (const Value& value : positional) {
+      while (next < slots && shape.Parameters[next].Rest) break;
+      if (next < slots && shape.Parameters[next].Rest) {
+        if (values[next].IsNull()) values[next] = Value::Object(ListObject::Make());
+        values[next].As<ListObject>()->Append(value);
+        filled[next] = true;
+        continue;
+      }
+      if (next >= slots) {
+        throw WendrilException(display + u" takes " + Count(slots) + u" but was given " +
+                                   Values::FormatNumber(static_cast<double>(positional.size())) +
+                                   u".",
+                               u"Argument");
+      }
+      values[next] = value;
+      filled[next] = true;
+      ++next;
+    }
+    if (named) {
+      for (const auto& [name, value] : *named) {
+        std::size_t at = slots;
+        for (std::size_t i = 0; i < slots; ++i) {
+          if (shape.Parameters[i].Text == name) at = i;
+        }
+        if (at == slots) {
+          std::vector<std::u16string> names;
+          for (const ParameterPlan& p : shape.Parameters) names.push_back(p.Text);
+          std::u16string message = display + u" has no parameter named '" + name + u"'.";
+          if (auto close = Syntax::Spelling::Closest(name, names)) {
+            message += u" Did you mean " + *close + u"?";
+          }
+          message += u" Its parameters are: ";
+          for (size_t i = 0; i < names.size(); ++i) message += (i ? u", " : u"") + names[i];
+          message += u".";
+          throw WendrilException(message, u"Argument").AtArgument(name, 0, true);
+        }
+        if (filled[at]) {
+          throw WendrilException(display + u" was given '" + name + u"' twice.", u"Argument");
+        }
+        values[at] = value;
+        filled[at] = true;
+      }
+    }
+    for (std::size_t i = 0; i < slots; ++i) {
+      const ParameterPlan& p = shape.Parameters[i];
+      if (!filled[i]) {
+        if (p.Default) {
+          // Defaults are worked out at each call, in the new scope.
+          values[i] = Evaluate(*p.Default, *scope, EvalContext{function.Where});
+        } else if (p.Rest) {
+          values[i] = Value::Object(ListObject::Make());
+        } else if (!p.Optional && !function.IsLambda) {
+          throw WendrilException(display + u" needs a value for '" + p.Text + u"'.", u"Argument");
+        }
+      }
+      if (p.Type && !(values[i].IsNull() && (p.Optional || !filled[i]))) {
+        values[i] = Values::ConvertTo(values[i], *p.Type, u"'" + p.Text + u"' of " + display);
+      }
+      scope->Declare(p.Name, std::move(values[i]));
+    }
+  }
+  const EvalContext context{function.Where};
+  if (shape.Expression) return Evaluate(*shape.Expression, *scope, context);
+  const Completion flow = ExecuteNodes(*shape.Body, *scope, *function.Where);
+  if (flow == Completion::Return) {
+    Value result = std::move(RunState::Current().Returned);
+    RunState::Current().Returned = Value();
+    return result;
+  }
+  if (flow == Completion::Break || flow == Completion::Continue) {
+    RunState& state = RunState::Current();
+    throw OutsideLoop(flow, state.SignalAt,
+                      state.SignalModule ? *state.SignalModule : *function.Where);
+  }
+  return Value();
+}
+
+Value UserFunction::Call(CallContext& context) {
+  return context.Owner.CallUser(*this, context.Positional, context.Named, context.CallModule);
+}
+
+Value NativeFunction::Call(CallContext& context) { return Command.Handler(context); }
+
+}  // namespace Wendril::Core

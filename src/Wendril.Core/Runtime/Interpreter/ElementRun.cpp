@@ -1,0 +1,73 @@
+#include "Wendril.Core/Runtime/Interpreter/ElementRun.h"
+
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Syntax/Text/FlagText.h"
+
+namespace Wendril::Core {
+
+Value ElementRun::Eval(std::u16string_view name) const {
+  const AttributePlan* attribute = Attribute(name);
+  return attribute ? Eval(*attribute) : Value();
+}
+
+Value ElementRun::Eval(const AttributePlan& attribute) const {
+  if (attribute.Expression) return Owner.Evaluate(*attribute.Expression, In, Context());
+  if (!attribute.HasValue) return Value();
+  return Value::Text(attribute.Text);
+}
+
+std::optional<std::u16string> ElementRun::Text(std::u16string_view name) const {
+  const AttributePlan* attribute = Attribute(name);
+  if (!attribute) return std::nullopt;
+  if (attribute->Expression && attribute->Expression->Op == ExprOp::Template) {
+    std::u16string out;
+    Owner.AppendTemplate(*attribute->Expression, In, Context(), out);
+    return out;
+  }
+  return attribute->Text;
+}
+
+bool ElementRun::Flag(std::u16string_view name, bool fallback) const {
+  const AttributePlan* attribute = Attribute(name);
+  if (!attribute) return fallback;
+  if (!attribute->HasValue) return true;
+  if (auto flag = Syntax::FlagText::Read(attribute->Text)) return *flag;
+  return Values::Truthy(Eval(*attribute));
+}
+
+std::u16string ElementRun::ContentText() const {
+  if (Element.ContentExpression) {
+    std::u16string out;
+    if (Element.ContentExpression->Op == ExprOp::Template) {
+      Owner.AppendTemplate(*Element.ContentExpression, In, Context(), out);
+    } else {
+      Values::AppendStr(Owner.Evaluate(*Element.ContentExpression, In, Context()), out);
+    }
+    return out;
+  }
+  return Element.Content.value_or(u"");
+}
+
+Completion ElementRun::RunChildren() const {
+  ScopeRef scope = Scope::Child(&In);
+  return Owner.ExecuteNodes(Element.Children, *scope, From);
+}
+
+WendrilException ElementRun::Fail(Syntax::Wording message, std::u16string_view type) const {
+  WendrilException error(std::move(message), type);
+  Interpreter::Located(error, From, Element.Offset);
+  return error;
+}
+
+WendrilException ElementRun::FailAt(const AttributePlan* attribute, Syntax::Wording message,
+                                    std::u16string_view type) const {
+  WendrilException error(std::move(message), type);
+  LocateAt(error, attribute);
+  return error;
+}
+
+void ElementRun::LocateAt(WendrilException& error, const AttributePlan* attribute) const {
+  Interpreter::Located(error, From, attribute ? attribute->Offset : Element.Offset);
+}
+
+}  // namespace Wendril::Core

@@ -1,0 +1,415 @@
+// The evaluator: one step per node, a dispatch on the plan's operation, and
+// errors located at the innermost node they pass.
+#include <cmath>
+
+#include "Wendril.Core/Runtime/Interpreter/Functions.h"
+#include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Interpreter/RunState.h"
+#include "Wendril.Core/Runtime/Values/ControlSignal.h"
+#include "Wendril.Core/Runtime/Values/ErrorReport.h"
+#include "Wendril.Core/Runtime/Values/ErrorType.h"
+#include "Wendril.Core/Runtime/Values/ErrorTypes.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/NumberRange.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Core/Runtime/Values/WholeNumbers.h"
+#include "Wendril.Syntax/Text/Spelling.h"
+
+namespace Wendril::Core {
+namespace {
+
+constexpr double kExact = 9007199254740992.0;
+
+}  // namespace
+
+Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  Step();
+  try {
+    return EvaluateCore(node, scope, context);
+  } catch (WendrilException& error) {
+    if (!error.HasLocation() && context.From) Located(error, *context.From, node.Offset);
+    throw;
+  } catch (const ControlSignal&) {
+    throw;
+  } catch (const WorkCancelled&) {
+    throw;
+  } catch (const RecursionTooDeep&) {
+    throw;
+  } catch (const std::exception&) {
+    WendrilException error = ErrorReport::ToWendril(std::current_exception());
+    if (error.Type() == u"Internal") throw;
+    if (context.From) Located(error, *context.From, node.Offset);
+    throw error;
+  }
+}
+
+WendrilException Interpreter::Fail(const ExprPlan& node, const EvalContext& context,
+                                   std::u16string message, std::u16string_view type) {
+  WendrilException error(std::move(message), type);
+  if (context.From) Located(error, *context.From, node.Offset);
+  return error;
+}
+
+std::u16string Interpreter::Where(const ExprPlan& node) {
+  if (node.Source.empty()) return u"";
+  std::u16string_view source = node.Source;
+  while (!source.empty() && source.front() == u' ') source.remove_prefix(1);
+  while (!source.empty() && source.back() == u' ') source.remove_suffix(1);
+  if (source.empty()) return u"";
+  return u" in '" + std::u16string(source) + u"'";
+}
+
+Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  switch (node.Op) {
+    case ExprOp::Constant:
+      return node.Constant;
+    case ExprOp::Variable: {
+      Value value;
+      if (scope.TryGet(node.Name, value)) return value;
+      return EvaluateVariable(node, scope, context);
+    }
+    case ExprOp::Identifier: {
+      if (context.From) {
+        auto alias = context.From->ModuleAliases.find(node.Text);
+        if (alias != context.From->ModuleAliases.end()) {
+          auto map = MapObject::Make();
+          for (const auto& [name, value] : alias->second->Exports) map->Set(name, value);
+          return Value::Object(map);
+        }
+      }
+      if (ErrorType* type = ErrorTypes::FindExact(node.Text)) {
+        return Value::Borrowed(type);
+      }
+      throw Fail(node, context,
+                 u"Unknown name '" + node.Text + u"'. Variables start with $ ($" + node.Text +
+                     u") and commands with @ (@" + node.Text + u"(...)).",
+                 u"Name");
+    }
+    case ExprOp::List: {
+      auto list = ListObject::Make();
+      list->Reserve(node.Items.size());
+      for (const ExprPlan* item : node.Items) list->Append(Evaluate(*item, scope, context));
+      return Value::Object(list);
+    }
+    case ExprOp::Map: {
+      auto map = MapObject::Make(node.Items.size());
+      for (size_t i = 0; i < node.Items.size(); ++i) {
+        map->Set(node.Keys[i], Evaluate(*node.Items[i], scope, context));
+      }
+      return Value::Object(map);
+    }
+    case ExprOp::Member: {
+      Value target = Evaluate(*node.A, scope, context);
+      if (target.IsNull()) {
+        if (node.NullSafe) return Value();
+        std::u16string_view source = node.A->Source;
+        if (!source.empty()) {
+          throw Fail(node, context,
+                     u"Can't read ." + node.Text + u" of null in '" + std::u16string(source) +
+                         u"'. Use ?. if it may be missing: " + std::u16string(source) + u"?." +
+                         node.Text,
+                     u"Null");
+        }
+        throw Fail(node, context, u"Can't read ." + node.Text + u" of null.", u"Null");
+      }
+      return GetMember(target, node, context);
+    }
+    case ExprOp::Index: {
+      Value target = Evaluate(*node.A, scope, context);
+      Value index = Evaluate(*node.B, scope, context);
+      return GetIndex(target, index, node, context);
+    }
+    case ExprOp::MethodCall: {
+      Value target = Evaluate(*node.A, scope, context);
+      return InvokeMethod(target, node, scope, context);
+    }
+    case ExprOp::CommandCall:
+      return EvaluateCommand(node, scope, context);
+    case ExprOp::Call:
+      return EvaluateCall(node, scope, context);
+    case ExprOp::Pipe:
+      return EvaluatePipe(node, scope, context);
+    case ExprOp::Cast:
+      return EvaluateCast(node, scope, context);
+    case ExprOp::Negate:
+    case ExprOp::Plus:
+    case ExprOp::Not:
+      return EvaluateUnary(node, scope, context);
+    case ExprOp::Binary: {
+      Value left = Evaluate(*node.A, scope, context);
+      Value right = Evaluate(*node.B, scope, context);
+      if (left.IsNumber() && right.IsNumber()) {
+        const double a = left.AsNumber(), b = right.AsNumber();
+        switch (node.Binary) {
+          case BinOp::Add: {
+            const double r = a + b;
+            if (r > -kExact && r < kExact) return Value::Number(r);
+            break;
+          }
+          case BinOp::Subtract: {
+            const double r = a - b;
+            if (r > -kExact && r < kExact) return Value::Number(r);
+            break;
+          }
+          case BinOp::Multiply: {
+            const double r = a * b;
+            if (r > -kExact && r < kExact) return Value::Number(r);
+            break;
+          }
+          case BinOp::Less:
+            return Value::Boolean(Values::Detail::CompareFloats(a, b) < 0);
+          case BinOp::Greater:
+            return Value::Boolean(Values::Detail::CompareFloats(a, b) > 0);
+          case BinOp::LessEqual:
+            return Value::Boolean(Values::Detail::CompareFloats(a, b) <= 0);
+          case BinOp::GreaterEqual:
+            return Value::Boolean(Values::Detail::CompareFloats(a, b) >= 0);
+          case BinOp::Equal:
+            return Value::Boolean(a == b);
+          case BinOp::NotEqual:
+            return Value::Boolean(a != b);
+          default:
+            break;
+        }
+      }
+      return Binary(node.Binary, left, right, node, context);
+    }
+    case ExprOp::And: {
+      if (!Values::Truthy(Evaluate(*node.A, scope, context))) return Value::Boolean(false);
+      return Value::Boolean(Values::Truthy(Evaluate(*node.B, scope, context)));
+    }
+    case ExprOp::Or: {
+      if (Values::Truthy(Evaluate(*node.A, scope, context))) return Value::Boolean(true);
+      return Value::Boolean(Values::Truthy(Evaluate(*node.B, scope, context)));
+    }
+    case ExprOp::Coalesce: {
+      Value left;
+      const ExprOp left_op = node.A->Op;
+      if (left_op == ExprOp::Variable || left_op == ExprOp::Member) {
+        try {
+          left = Evaluate(*node.A, scope, context);
+        } catch (const WendrilException& error) {
+          if (error.Type() != u"Name" && error.Type() != u"Null") throw;
+        }
+      } else {
+        left = Evaluate(*node.A, scope, context);
+      }
+      if (!left.IsNull()) return left;
+      return Evaluate(*node.B, scope, context);
+    }
+    case ExprOp::Dotted: {
+      std::u16string text = node.Source.empty() ? u"It" : std::u16string(node.Source);
+      throw Fail(node, context,
+                 text +
+                     u" isn't a number. Without quotes it works only where the type reads "
+                     u"text, such as an ip or a semver; anywhere else, put it in quotes: '" +
+                     text + u"'.",
+                 u"Syntax");
+    }
+    case ExprOp::Chain: {
+      Value previous = Evaluate(*node.Items[0], scope, context);
+      for (size_t i = 0; i < node.Links.size(); ++i) {
+        Value next = Evaluate(*node.Items[i + 1], scope, context);
+        Value result = Binary(node.Links[i], previous, next, node, context);
+        if (!Values::Truthy(result)) return Value::Boolean(false);
+        previous = std::move(next);
+      }
+      return Value::Boolean(true);
+    }
+    case ExprOp::Conditional:
+      return Values::Truthy(Evaluate(*node.A, scope, context)) ? Evaluate(*node.B, scope, context)
+                                                               : Evaluate(*node.C, scope, context);
+    case ExprOp::Catch:
+      return EvaluateCatch(node, scope, context);
+    case ExprOp::Lambda:
+      return EvaluateLambda(node, scope, context);
+    case ExprOp::Range:
+      return EvaluateRange(node, scope, context);
+    case ExprOp::Match:
+      return EvaluateMatch(node, scope, context);
+    case ExprOp::Throw:
+      return EvaluateThrow(node, scope, context);
+    case ExprOp::Assign:
+      return EvaluateAssign(node, scope, context);
+    case ExprOp::Template: {
+      if (node.Inclusive) return EvaluateTemplateValue(node, scope, context);
+      std::u16string out;
+      AppendTemplate(node, scope, context, out);
+      return Value::Text(out);
+    }
+    case ExprOp::TryEach:
+      throw Fail(node, context, u"try each needs the native types, which this build lacks.",
+                 u"Platform");
+    case ExprOp::Invalid:
+      throw Fail(node, context, node.Text, u"Syntax");
+  }
+  return Value();
+}
+
+Value Interpreter::EvaluateVariable(const ExprPlan& node, Scope& scope,
+                                    const EvalContext& context) {
+  if (context.From) {
+    if (const VariableDefinition* variable = context.From->FindVariable(node.Text)) {
+      return variable->Factory(*this, *context.From);
+    }
+  }
+  std::u16string message = u"$" + node.Text + u" is not defined.";
+  if (auto close = Syntax::Spelling::Closest(node.Text, scope.VisibleNames())) {
+    message += u" Did you mean $" + *close + u"?";
+  } else {
+    message += u" Declare it with <let name=\"" + node.Text + u"\" value=\"...\" />.";
+  }
+  throw Fail(node, context, std::move(message), u"Name");
+}
+
+void Interpreter::AppendTemplate(const ExprPlan& node, Scope& scope, const EvalContext& context,
+                                 std::u16string& out) {
+  for (const ExprPlan* part : node.Items) {
+    if (part->Op == ExprOp::Constant && part->Constant.IsText()) {
+      out += part->Constant.TextView();
+      continue;
+    }
+    Values::AppendStr(Evaluate(*part, scope, context), out);
+  }
+}
+
+Value Interpreter::EvaluateTemplateValue(const ExprPlan& node, Scope& scope,
+                                         const EvalContext& context) {
+  for (const ExprPlan* part : node.Items) {
+    if (part->Op == ExprOp::Constant && part->Constant.IsText()) continue;
+    return Evaluate(*part, scope, context);
+  }
+  return Value::Text(u"");
+}
+
+Value Interpreter::EvaluateUnary(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  Value operand = Values::Unwrap(Evaluate(*node.A, scope, context));
+  if (node.Op == ExprOp::Not) return Value::Boolean(!Values::Truthy(operand));
+  if (node.Op == ExprOp::Negate) {
+    if (operand.IsNumber()) return Value::Number(-operand.AsNumber());
+    if (operand.IsBigInt()) {
+      return WholeNumbers::Apply(ArithOp::Subtract, Value::Number(0), operand, u"'-'");
+    }
+    return Value::Number(-Values::ToNumber(operand, u"'-'" + Where(node)));
+  }
+  return Value::Number(Values::ToNumber(operand, u"'+'" + Where(node)));
+}
+
+Value Interpreter::EvaluateRange(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  Value start = Evaluate(*node.A, scope, context);
+  Value end = Evaluate(*node.B, scope, context);
+  Value step = node.C ? Evaluate(*node.C, scope, context) : Value();
+  return LoopRange(start, end, node.C ? &step : nullptr, node.Inclusive, node, context);
+}
+
+Value Interpreter::LoopRange(const Value& start, const Value& end, const Value* step,
+                             bool inclusive, const ExprPlan& node, const EvalContext& context) {
+  const double from = Values::ToNumber(start, u"The start of a range");
+  const double to = Values::ToNumber(end, u"The end of a range");
+  double by = from <= to ? 1 : -1;
+  if (step) by = Values::ToNumber(*step, u"The step of a range");
+  if (by == 0) throw Fail(node, context, u"A range can't have a step of 0.", u"Argument");
+  const double count = NumberRange::CountOf(from, to, by, inclusive);
+  if (!(count <= 10000000)) {
+    throw Fail(node, context, u"The range is too large (more than 10 million numbers).", u"Limit");
+  }
+  return Value::Object(NumberRange::Make(from, by, static_cast<std::int32_t>(count)));
+}
+
+Value Interpreter::EvaluateCast(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  Value value = Evaluate(*node.A, scope, context);
+  return Values::ConvertTo(value, node.Text, u"The value");
+}
+
+Value Interpreter::EvaluateCatch(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  try {
+    return Evaluate(*node.A, scope, context);
+  } catch (const WendrilException& error) {
+    if (!node.Keys.empty()) {
+      ErrorType* wanted = ErrorTypes::FindExact(node.Keys.front());
+      ErrorType* got = ErrorTypes::FindExact(error.Type());
+      if (!wanted || !got || !got->IsA(wanted->Name())) throw;
+    }
+    ScopeRef inner = Scope::Child(&scope);
+    inner->Declare(node.Name, error.ToValue());
+    return Evaluate(*node.B, *inner, context);
+  }
+}
+
+Value Interpreter::EvaluateThrow(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  std::u16string message;
+  if (node.A) message = Values::ToStr(Evaluate(*node.A, scope, context));
+  const std::u16string type = node.Text.empty() ? u"Error" : node.Text;
+  throw Fail(node, context, std::move(message), type);
+}
+
+Value Interpreter::EvaluateMatch(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  Value subject = Evaluate(*node.A, scope, context);
+  ScopeRef inner = Scope::Child(&scope);
+  inner->Declare(Names::Intern(u"it"), subject);
+  for (const MatchArmPlan& arm : node.Arms) {
+    bool matched = arm.Patterns.empty();
+    for (const ExprPlan* pattern : arm.Patterns) {
+      Value candidate = Values::Unwrap(Evaluate(*pattern, *inner, context));
+      if (candidate.IsList()) {
+        const std::size_t count = Values::ListCount(candidate);
+        for (std::size_t i = 0; i < count && !matched; ++i) {
+          matched = Values::LooseEquals(Values::ListAt(candidate, i), subject);
+        }
+      } else {
+        matched = Values::LooseEquals(candidate, subject);
+      }
+      if (matched) break;
+    }
+    if (matched && arm.Guard) matched = Values::Truthy(Evaluate(*arm.Guard, *inner, context));
+    if (matched) return Evaluate(*arm.Body, *inner, context);
+  }
+  return Value();
+}
+
+Value Interpreter::EvaluateLambda(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  KeepCaptured(scope);
+  auto function = MakeRef<UserFunction>(u"fn", node.Function, scope, context.From, true);
+  return Value::Object(function);
+}
+
+Value Interpreter::EvaluateAssign(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  Value value = Evaluate(*node.B, scope, context);
+  if (node.Text == u"=") {
+    AssignValue(*node.A, value, scope, context, false);
+    return value;
+  }
+  // A compound operator reads the target first.
+  Value current;
+  const ExprPlan& target = *node.A;
+  if (target.Op == ExprOp::Variable || target.Op == ExprOp::Identifier) {
+    if (!scope.TryGet(target.Name, current)) {
+      throw Fail(target, context,
+                 u"$" + target.Text + u" is not defined, so '" + node.Text + u"' can't update it.",
+                 u"Name");
+    }
+  } else {
+    current = EvaluateCore(target, scope, context);
+  }
+  Value combined;
+  if (node.Text == u"?\?=") {
+    combined = current.IsNull() ? value : current;
+  } else if (node.Binary == BinOp::Add && current.IsList() && !value.IsList()) {
+    auto list = ListObject::Make();
+    const std::size_t count = Values::ListCount(current);
+    list->Reserve(count + 1);
+    for (std::size_t i = 0; i < count; ++i) list->Append(Values::ListAt(current, i));
+    list->Append(value);
+    combined = Value::Object(list);
+  } else if (current.IsNumber() && value.IsNumber() && node.Binary == BinOp::Add &&
+             std::fabs(current.AsNumber() + value.AsNumber()) < kExact) {
+    combined = Value::Number(current.AsNumber() + value.AsNumber());
+  } else {
+    combined = Binary(node.Binary, current, value, node, context);
+  }
+  AssignValue(target, combined, scope, context, false);
+  return combined;
+}
+
+}  // namespace Wendril::Core

@@ -1,0 +1,317 @@
+#include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Wendril.Core/Runtime/Interpreter/Lowering.h"
+#include "Wendril.Core/Runtime/Interpreter/StackThread.h"
+#include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Syntax/Code/CodeParser.h"
+#include "Wendril.Syntax/Markup/MarkupAttribute.h"
+#include "Wendril.Syntax/Markup/MarkupParser.h"
+#include "Wendril.Syntax/Metadata/CodeArguments.h"
+#include "Wendril.Syntax/Text/Spelling.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Core {
+namespace {
+
+using namespace Wendril::Syntax;
+
+std::atomic<std::uint64_t> g_serial{0};
+
+bool EndsWithIgnoringCase(std::u16string_view text, std::u16string_view end) {
+  if (text.size() < end.size()) return false;
+  for (size_t i = 0; i < end.size(); ++i) {
+    char16_t c = text[text.size() - end.size() + i];
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    if (c != end[i]) return false;
+  }
+  return true;
+}
+
+std::u16string FileName(std::u16string_view path) {
+  const size_t slash = path.find_last_of(u'/');
+  return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::u16string FolderOf(std::u16string_view path) {
+  const size_t slash = path.find_last_of(u'/');
+  if (slash == std::u16string_view::npos) return u".";
+  if (slash == 0) return u"/";
+  return std::u16string(path.substr(0, slash));
+}
+
+WendrilException At(Wording words, std::u16string_view type, const Module& module,
+                    std::int32_t offset) {
+  WendrilException error(std::move(words), type);
+  Interpreter::Located(error, module, offset);
+  return error;
+}
+
+std::int32_t ValueOffset(const MarkupAttribute& attribute) {
+  return attribute.Value ? attribute.Value->ToSource(0) : attribute.Span.Start;
+}
+
+bool IsAliasName(std::u16string_view alias) {
+  if (alias.empty()) return false;
+  auto letter = [](char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c > 0x7f;
+  };
+  if (!letter(alias[0])) return false;
+  for (char16_t c : alias) {
+    if (!letter(c) && !(c >= u'0' && c <= u'9')) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Interpreter::Interpreter(std::shared_ptr<WendrilHost> host, PackageRegistry* registry,
+                         InterpreterOptions options)
+    : host_(host ? std::move(host) : WendrilHost::Console()),
+      registry_(registry ? registry : &PackageRegistry::Shared()),
+      options_(std::move(options)),
+      serial_(++g_serial),
+      started_(std::chrono::steady_clock::now()) {}
+
+Interpreter::~Interpreter() {
+  WaitForSpawned();
+  // Closures hold the scopes that hold them: cut the cycles.
+  std::vector<ScopeRef> captured;
+  {
+    std::lock_guard<std::mutex> guard(captured_lock_);
+    captured.swap(captured_);
+  }
+  for (ScopeRef& scope : captured) scope->Clear();
+  for (auto& [path, module] : modules_) {
+    if (module->TopScope) module->TopScope->Clear();
+  }
+  for (auto& module : text_modules_) {
+    if (module->TopScope) module->TopScope->Clear();
+  }
+}
+
+void Interpreter::KeepCaptured(Scope& scope) {
+  std::lock_guard<std::mutex> guard(captured_lock_);
+  captured_.emplace_back(&scope);
+}
+
+void Interpreter::Located(WendrilException& error, const Module& module, std::int32_t offset) {
+  error.InFile(module.IsCode);
+  if (error.HasLocation()) return;
+  const auto [line, column] = module.PositionOf(offset);
+  error.SetLine(line);
+  error.SetColumn(column);
+  error.SetFile(module.Path ? FileName(*module.Path) : u"script");
+}
+
+Module& Interpreter::Load(std::u16string_view path) {
+  const std::u16string full = host_->FullPath(path);
+  std::ifstream file(Utf8::Encode(full), std::ios::binary);
+  std::error_code error_code;
+  if (!file || std::filesystem::is_directory(Utf8::Encode(full), error_code)) {
+    WendrilException error(u"There is no script at " + std::u16string(path) + u".",
+                           u"FileNotFound");
+    error.SetFile(full);
+    throw error;
+  }
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  std::string text = bytes.str();
+  if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  return LoadText(Utf8::Decode(text), full);
+}
+
+Module& Interpreter::LoadText(std::u16string text, std::optional<std::u16string> path) {
+  auto source = std::make_shared<const SourceText>(std::move(text));
+  const bool code = path ? EndsWithIgnoringCase(*path, u".wendril") : false;
+  auto document = std::make_unique<MarkupDocument>(
+      code ? CodeParser::Parse(source) : MarkupParser::Parse(source, DocumentKind::Script));
+  return LoadParsed(source, std::move(document), std::move(path));
+}
+
+Module& Interpreter::LoadParsed(std::shared_ptr<const SourceText> source,
+                                std::unique_ptr<MarkupDocument> document,
+                                std::optional<std::u16string> path) {
+  auto owned = std::make_unique<Module>();
+  Module& module = *owned;
+  module.Owner = this;
+  module.Path = path;
+  module.Directory = path ? FolderOf(*path) : host_->WorkingFolder();
+  module.DisplayName = path ? FileName(*path) : u"script";
+  module.Source = source;
+  module.IsCode = document->Syntax == SourceSyntax::Code;
+  module.Document = std::move(document);
+  // Paths compare exactly: two files that differ by case are two scripts.
+  if (path) loading_.insert(*path);
+  struct Unload {
+    Interpreter& self;
+    const std::optional<std::u16string>& path;
+    ~Unload() {
+      if (path) self.loading_.erase(*path);
+    }
+  } unload{*this, path};
+
+  const MarkupDocument& doc = *module.Document;
+  for (const Diagnostic& diagnostic : doc.Diagnostics) {
+    if (diagnostic.Severity != DiagnosticSeverity::Error) continue;
+    throw At(diagnostic.Message, u"Syntax", module, diagnostic.Span.Start);
+  }
+  std::vector<const MarkupElement*> tops;
+  for (const auto& node : doc.Nodes) {
+    if (const MarkupElement* e = AsElement(node.get())) tops.push_back(e);
+  }
+  if (tops.empty()) {
+    throw At(u"The script is empty. A script starts with <wendril> and ends with </wendril>.",
+             u"Syntax", module, 0);
+  }
+  if (tops.size() > 1) {
+    throw At(u"A script has one root element, but this one has <" + tops[0]->Name +
+                 u"> and then <" + tops[1]->Name + u">. Put everything inside <wendril>.",
+             u"Syntax", module, tops[1]->Span.Start);
+  }
+  module.Root = tops[0];
+  const std::u16string& root_name = module.Root->Name;
+  if (root_name.size() > 8 && root_name.compare(0, 8, u"Wendril.") == 0) {
+    module.PackageRooted = true;
+  } else {
+    int capitalised = 0;
+    for (const auto& child : module.Root->Children) {
+      const MarkupElement* e = AsElement(child.get());
+      if (e && !e->Name.empty() && e->Name[0] >= u'A' && e->Name[0] <= u'Z') ++capitalised;
+      if (capitalised == 2) break;
+    }
+    if (capitalised != 1 && root_name != u"wendril") {
+      throw At(u"A script starts with <wendril>, not <" + root_name + u">.", u"Syntax", module,
+               module.Root->Span.Start);
+    }
+  }
+  ResolveImports(module);
+  // Code-form arguments take their attribute shapes before anyone reads the
+  // tree, while it belongs to this load alone.
+  CodeArguments::Normalise(*module.Document, [&](std::u16string_view name) {
+    const ElementDefinition* definition = module.FindElement(ElementInfo::BareName(name));
+    return definition ? &definition->Info : nullptr;
+  });
+  CheckElement(module, *module.Root, true);
+  Lowering lowering(*this, module);
+  module.RootPlan = lowering.Element(*module.Root);
+  Module* result = &module;
+  if (path) {
+    modules_[*path] = std::move(owned);
+  } else {
+    text_modules_.push_back(std::move(owned));
+  }
+  return *result;
+}
+
+void Interpreter::ResolveImports(Module& module) {
+  auto add = [&](WendrilPackage* package, const std::u16string* alias) {
+    if (alias) module.PackageAliases[*alias] = package;
+    for (WendrilPackage* known : module.Packages) {
+      if (known == package) return;
+    }
+    module.Packages.push_back(package);
+  };
+  add(&registry_->Core(), nullptr);
+  for (const std::u16string& name : options_.DefaultImports) {
+    if (WendrilPackage* package = registry_->Get(name)) add(package, nullptr);
+  }
+  // Elements named with the package prefix import their package.
+  for (const MarkupElement* element : module.Document->DescendantElements()) {
+    const std::u16string& name = element->Name;
+    if (name.size() <= 8 || name.compare(0, 8, u"Wendril.") != 0) continue;
+    const std::u16string rest = name.substr(8);
+    WendrilPackage* found = registry_->FindElement(rest, {});
+    if (!found) {
+      throw At(u"No Wendril package has an element called <" + rest + u">, so <" + name +
+                   u"> can't be used.",
+               u"Import", module, element->Span.Start);
+    }
+    add(found, nullptr);
+  }
+  for (const MarkupElement* element : module.Document->DescendantElements()) {
+    if (element->Name != u"import") continue;
+    if (element->Parent != module.Root) {
+      throw At(Wording(u"<import> must be a direct child of <wendril>, before anything that uses "
+                       u"it.",
+                       u"import goes at the top level of the file, not inside a block, before "
+                       u"anything that uses it."),
+               u"Import", module, element->Span.Start);
+    }
+    const MarkupAttribute* package = element->GetAttribute(u"package");
+    const MarkupAttribute* path = element->GetAttribute(u"path");
+    const MarkupAttribute* as = element->GetAttribute(u"as");
+    std::optional<std::u16string> alias;
+    if (as) {
+      alias = as->Value ? as->Value->Value() : u"";
+      if (!IsAliasName(*alias)) {
+        throw At(u"as=\"" + *alias +
+                     u"\" isn't a name. Use letters, digits and _, such as "
+                     u"as=\"math\".",
+                 u"Import", module, ValueOffset(*as));
+      }
+    }
+    if (package && package->Value) {
+      const std::u16string name = package->Value->Value();
+      WendrilPackage* found = registry_->Get(name);
+      if (!found) {
+        std::u16string message = u"There is no package called " + name + u".";
+        std::vector<std::u16string> names;
+        for (const std::u16string& known : registry_->PackageNames()) {
+          if (known != u"Wendril.Core") names.push_back(known);
+        }
+        if (auto close = Spelling::Closest(PackageRegistry::Normalise(name), names)) {
+          message += u" Did you mean " + *close + u"?";
+        }
+        message += u" Packages: ";
+        for (size_t i = 0; i < names.size(); ++i) {
+          if (i) message += u", ";
+          message += names[i];
+        }
+        message += u".";
+        throw At(message, u"Import", module, ValueOffset(*package));
+      }
+      add(found, alias ? &*alias : nullptr);
+    } else if (path && path->Value) {
+      Module& imported = ImportScript(module, *element, path->Value->Value());
+      module.ImportModules[element] = &imported;
+      module.ImportsScripts = true;
+      if (alias) module.ModuleAliases[*alias] = &imported;
+    }
+  }
+}
+
+Module& Interpreter::ImportScript(Module& from, const MarkupElement& element,
+                                  std::u16string_view path) {
+  const MarkupAttribute* attribute = element.GetAttribute(u"path");
+  const std::int32_t at = attribute ? ValueOffset(*attribute) : element.Span.Start;
+  std::filesystem::path full_path(Utf8::Encode(path));
+  if (full_path.is_relative())
+    full_path = std::filesystem::path(Utf8::Encode(from.Directory)) / full_path;
+  const std::u16string full = Utf8::Decode(full_path.lexically_normal().string());
+  if (loading_.count(full)) {
+    throw At(std::u16string(path) +
+                 u" imports this script back (directly or through other "
+                 u"scripts). Imports can't go round in a circle.",
+             u"Import", from, at);
+  }
+  auto found = modules_.find(full);
+  if (found != modules_.end()) return *found->second;
+  std::error_code error_code;
+  if (!std::filesystem::is_regular_file(full_path, error_code)) {
+    throw At(u"There is no script at " + std::u16string(path) + u" (looked for " + full + u").",
+             u"FileNotFound", from, at);
+  }
+  if (!EndsWithIgnoringCase(full, u".wendril") && !EndsWithIgnoringCase(full, u".wd.xml")) {
+    throw At(std::u16string(path) +
+                 u" isn't a script, so it can't be imported. A script is a .wendril or .wd.xml "
+                 u"file.",
+             u"Import", from, at);
+  }
+  return Load(full);
+}
+
+}  // namespace Wendril::Core

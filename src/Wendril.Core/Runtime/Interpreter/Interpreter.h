@@ -1,0 +1,175 @@
+// One program run: loads scripts into modules (parse, imports, element
+// checks, plans), then runs a module on its own big-stack thread. Everything
+// that runs script code makes one. The operations below are separate
+// functions, so that packages and the body compiler reach the same rules.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Wendril.Core/Cancellation.h"
+#include "Wendril.Core/Runtime/Interpreter/Module.h"
+#include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
+#include "Wendril.Core/Runtime/Interpreter/Plans.h"
+#include "Wendril.Core/Runtime/Interpreter/Scope.h"
+#include "Wendril.Core/Runtime/Values/WendrilException.h"
+
+namespace Wendril::Core {
+
+class WendrilHost;
+class FunctionValue;
+class UserFunction;
+class StackThread;
+
+struct InterpreterOptions {
+  std::vector<std::u16string> DefaultImports;
+  std::int32_t MaxDepth = 1000;
+  std::optional<std::int64_t> MaxSteps;
+  std::optional<std::chrono::milliseconds> Timeout;
+  CancellationToken Cancellation;
+};
+
+// The module and where an expression came from, for error locations.
+struct EvalContext {
+  Module* From = nullptr;
+};
+
+class Interpreter {
+ public:
+  Interpreter(std::shared_ptr<WendrilHost> host = nullptr, PackageRegistry* registry = nullptr,
+              InterpreterOptions options = {});
+  ~Interpreter();
+  Interpreter(const Interpreter&) = delete;
+  Interpreter& operator=(const Interpreter&) = delete;
+
+  WendrilHost& Host() const { return *host_; }
+  const InterpreterOptions& Options() const { return options_; }
+  PackageRegistry& Registry() const { return *registry_; }
+
+  // Loading (Interpreter.cpp, ElementChecks.cpp, Lowering.cpp).
+  Module& Load(std::u16string_view path);
+  Module& LoadText(std::u16string text, std::optional<std::u16string> path);
+
+  // Running (RunLoop.cpp): the exit code.
+  int Run(Module& module);
+  int RunHere(Module& module);
+  void RunModule(Module& module);
+  Completion ExecuteNodes(const std::vector<ElementPlan*>& nodes, Scope& scope, Module& module);
+  ElementResult ExecuteElement(const ElementPlan& element, Scope& scope, Module& module,
+                               ElementResult previous);
+  UserFunction& DeclareFunction(const ElementPlan& element, Scope& scope, Module& module);
+  // The error of a break or continue that left every loop.
+  WendrilException OutsideLoop(Completion flow, const ElementPlan* at, Module& module);
+
+  // Limits (Limits.cpp).
+  void Step() {
+    if (++steps_ >= next_check_) StepCheck();
+  }
+  void StepCheck();
+  void Spawn(Value function, std::vector<Value> arguments, Module& module);
+  void WaitForSpawned();
+  // Set once a thread was spawned: scopes and containers lock from then on.
+  const std::atomic<bool>* ThreadedFlag() const { return &threaded_; }
+
+  // Evaluation (Evaluate.cpp, Operators.cpp, Members.cpp, Calls.cpp).
+  Value Evaluate(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  Value EvaluateCore(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  Value Binary(BinOp op, const Value& left, const Value& right, const ExprPlan& node,
+               const EvalContext& context);
+  Value GetMember(const Value& target, const ExprPlan& node, const EvalContext& context);
+  Value GetIndex(const Value& target, const Value& index, const ExprPlan& node,
+                 const EvalContext& context);
+  void SetKey(const Value& target, const Value& key, Value value, const ExprPlan& node,
+              const EvalContext& context);
+  // Assignment to a variable, member or item target.
+  void AssignValue(const ExprPlan& target, Value value, Scope& scope, const EvalContext& context,
+                   bool declare);
+  Value LoopRange(const Value& start, const Value& end, const Value* step, bool inclusive,
+                  const ExprPlan& node, const EvalContext& context);
+  // A located error at a node.
+  WendrilException Fail(const ExprPlan& node, const EvalContext& context, std::u16string message,
+                        std::u16string_view type);
+  // The source offset an error at a node points at.
+  std::int32_t PointAt(const ExprPlan& node) const { return node.Offset; }
+  // " in '...'" naming the node's source, or empty.
+  static std::u16string Where(const ExprPlan& node);
+  // Calls a function value: depth limit, then the callable.
+  Value Call(const Value& function, std::span<const Value> positional,
+             const std::vector<std::pair<std::u16string, Value>>* named, Scope* scope,
+             Module* module);
+  Value CallUser(UserFunction& function, std::span<const Value> positional,
+                 const std::vector<std::pair<std::u16string, Value>>* named, Module* module);
+  Value InvokeMethod(const Value& target, const ExprPlan& node, Scope& scope,
+                     const EvalContext& context);
+  // Fills in a template plan's parts into text.
+  void AppendTemplate(const ExprPlan& node, Scope& scope, const EvalContext& context,
+                      std::u16string& out);
+  Value EvaluateTemplateValue(const ExprPlan& node, Scope& scope, const EvalContext& context);
+
+  // Where an error without a location is located.
+  static void Located(WendrilException& error, const Module& module, std::int32_t offset);
+
+  // Scopes captured by functions, cleared when the interpreter goes.
+  void KeepCaptured(Scope& scope);
+  std::int32_t& Depth();
+
+ private:
+  friend class Lowering;
+  Module& LoadParsed(std::shared_ptr<const Syntax::SourceText> source,
+                     std::unique_ptr<Syntax::MarkupDocument> document,
+                     std::optional<std::u16string> path);
+  void ResolveImports(Module& module);
+  Module& ImportScript(Module& from, const Syntax::MarkupElement& element,
+                       std::u16string_view path);
+  void CheckElement(Module& module, const Syntax::MarkupElement& element, bool is_root);
+  void CheckStatements(Module& module, const Syntax::MarkupElement& element);
+  const ElementDefinition& ResolveElement(Module& module, const Syntax::MarkupElement& element);
+  Value EvaluateCommand(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  Value EvaluateCall(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  Value EvaluateVariable(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  Value EvaluateMatch(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  Value EvaluateCatch(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  Value EvaluateLambda(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  Value EvaluateAssign(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  Value EvaluateThrow(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  Value EvaluateCast(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  Value EvaluateRange(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  Value EvaluatePipe(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  Value EvaluateUnary(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  void EvaluateArguments(const ExprPlan& node, Scope& scope, const EvalContext& context,
+                         std::vector<Value>& positional,
+                         std::vector<std::pair<std::u16string, Value>>& named);
+
+  std::shared_ptr<WendrilHost> host_;
+  PackageRegistry* registry_;
+  InterpreterOptions options_;
+  std::map<std::u16string, std::unique_ptr<Module>> modules_;
+  std::set<std::u16string> loading_;
+  std::vector<std::unique_ptr<Module>> text_modules_;
+  const std::uint64_t serial_;
+
+  // Step counters (plain fields: a lost count from another thread only
+  // delays a check).
+  std::int64_t steps_ = 0;
+  std::int64_t next_check_ = 0;
+  std::int64_t next_checkpoint_ = 1024;
+  std::chrono::steady_clock::time_point started_;
+
+  std::atomic<bool> threaded_{false};
+  std::mutex spawned_lock_;
+  std::vector<std::unique_ptr<StackThread>> spawned_;
+  std::mutex captured_lock_;
+  std::vector<ScopeRef> captured_;
+};
+
+}  // namespace Wendril::Core

@@ -1,0 +1,100 @@
+// The step counter's checks (step limit, time limit, cancellation) and the
+// threads of spawned functions.
+#include <cstdio>
+
+#include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Interpreter/RunState.h"
+#include "Wendril.Core/Runtime/Interpreter/StackThread.h"
+#include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Core/Runtime/Values/ControlSignal.h"
+#include "Wendril.Core/Runtime/Values/ErrorReport.h"
+
+namespace Wendril::Core {
+namespace {
+
+std::u16string Grouped(std::int64_t number) {
+  std::u16string digits;
+  for (char c : std::to_string(number)) digits += static_cast<char16_t>(c);
+  std::u16string out;
+  const size_t n = digits.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i && (n - i) % 3 == 0) out += u',';
+    out += digits[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+void Interpreter::StepCheck() {
+  const std::int64_t at = steps_;
+  const std::int64_t limit = options_.MaxSteps.value_or(INT64_MAX);
+  if (options_.MaxSteps && *options_.MaxSteps < at) {
+    next_check_ = at + 1;
+    throw WendrilException(u"The script took more than " + Grouped(*options_.MaxSteps) +
+                               u" steps. Is there an endless loop?",
+                           u"Limit");
+  }
+  bool checkpoint = false;
+  if (at >= next_checkpoint_) {
+    next_checkpoint_ = (at | 1023) + 1;
+    checkpoint = true;
+  }
+  next_check_ = next_checkpoint_;
+  if (limit != INT64_MAX && limit + 1 < next_check_) next_check_ = limit + 1;
+  if (!checkpoint && at != 1) return;
+  if (options_.Cancellation.IsCancelled()) throw WorkCancelled();
+  if (options_.Timeout) {
+    const auto spent = std::chrono::steady_clock::now() - started_;
+    if (spent > *options_.Timeout) {
+      const double seconds = static_cast<double>(options_.Timeout->count()) / 1000.0;
+      char text[32];
+      std::snprintf(text, sizeof text, "%.1f", seconds);
+      std::string shown = text;
+      if (shown.size() > 2 && shown.compare(shown.size() - 2, 2, ".0") == 0) {
+        shown.resize(shown.size() - 2);
+      }
+      std::u16string wide(shown.begin(), shown.end());
+      throw WendrilException(u"The script ran for more than " + wide + u" seconds.", u"Limit");
+    }
+  }
+}
+
+void Interpreter::Spawn(Value function, std::vector<Value> arguments, Module& module) {
+  // From now on scopes and containers take their locks.
+  threaded_.store(true);
+  std::lock_guard<std::mutex> guard(spawned_lock_);
+  spawned_.push_back(std::make_unique<StackThread>(
+      StackThread::kSpawnStack, [this, function, arguments = std::move(arguments), &module] {
+        RunState::Current().RunThread = true;
+        try {
+          Call(function, arguments, nullptr, nullptr, &module);
+        } catch (const ControlSignal&) {
+          // A signal ends the spawned thread quietly.
+        } catch (...) {
+          host_->WriteError(ErrorReport::Format(std::current_exception()) + u"\n");
+        }
+      }));
+}
+
+void Interpreter::WaitForSpawned() {
+  for (;;) {
+    StackThread* alive = nullptr;
+    {
+      std::lock_guard<std::mutex> guard(spawned_lock_);
+      for (auto& thread : spawned_) {
+        if (!thread->Finished()) {
+          alive = thread.get();
+          break;
+        }
+      }
+      if (!alive) {
+        spawned_.clear();
+        return;
+      }
+    }
+    alive->Join();
+  }
+}
+
+}  // namespace Wendril::Core

@@ -1,0 +1,526 @@
+#include "Wendril.Core/Runtime/Interpreter/Lowering.h"
+
+#include <charconv>
+
+#include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Values/WholeNumbers.h"
+#include "Wendril.Syntax/Expressions/ExpressionParser.h"
+#include "Wendril.Syntax/Expressions/ParameterList.h"
+#include "Wendril.Syntax/Expressions/Template.h"
+#include "Wendril.Syntax/Expressions/TemplateParser.h"
+#include "Wendril.Syntax/Markup/MarkupAttribute.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Core {
+namespace {
+
+using namespace Wendril::Syntax;
+
+// The tree holds its children through owning or plain pointers; a plan only
+// reads them.
+template <class T>
+const T* Raw(const std::shared_ptr<T>& p) {
+  return p.get();
+}
+template <class T>
+const T* Raw(const T* p) {
+  return p;
+}
+
+BinOp OperatorOf(std::u16string_view op) {
+  static const std::pair<std::u16string_view, BinOp> kTable[] = {
+      {u"+", BinOp::Add},          {u"-", BinOp::Subtract},   {u"*", BinOp::Multiply},
+      {u"/", BinOp::Divide},       {u"%", BinOp::Modulo},     {u"%%", BinOp::FloorModulo},
+      {u"~/", BinOp::FloorDivide}, {u"**", BinOp::Power},     {u"<", BinOp::Less},
+      {u">", BinOp::Greater},      {u"<=", BinOp::LessEqual}, {u">=", BinOp::GreaterEqual},
+      {u"==", BinOp::Equal},       {u"!=", BinOp::NotEqual},  {u"===", BinOp::Same},
+      {u"!==", BinOp::NotSame},    {u"in", BinOp::In},
+  };
+  for (const auto& [text, value] : kTable) {
+    if (text == op) return value;
+  }
+  return BinOp::Unknown;
+}
+
+Value NumberOf(std::u16string_view text) {
+  Value big;
+  if (WholeNumbers::TryParseBig(text, big)) return big;
+  std::string ascii;
+  for (char16_t c : text) {
+    if (c != u'_' && c != u' ') ascii += static_cast<char>(c);
+  }
+  double number = 0;
+  const char* begin = ascii.data();
+  if (!ascii.empty() && ascii[0] == '+') ++begin;
+  std::from_chars(begin, ascii.data() + ascii.size(), number);
+  return Value::Number(number);
+}
+
+bool IsBlank(std::u16string_view text) {
+  for (char16_t c : text) {
+    if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ExprPlan& Lowering::Begin(ExprOp op, const ExprNode* node, const Origin& origin,
+                          std::int32_t point) {
+  ExprPlan& plan = module_.NewExpr();
+  plan.Op = op;
+  plan.Node = node;
+  plan.Offset = origin.Text ? origin.Text->ToSource(point) : point;
+  if (node && origin.Parsed) {
+    const std::u16string& text = *origin.Parsed;
+    const std::int32_t start = node->Span.Start, length = node->Span.Length;
+    if (start >= 0 && length >= 0 && static_cast<size_t>(start + length) <= text.size()) {
+      plan.Source = std::u16string_view(text).substr(start, length);
+    }
+  }
+  return plan;
+}
+
+const ParseResult& Lowering::Checked(ParseResult parse, const DecodedText& text) {
+  const ParseResult& kept = module_.Keep(std::move(parse));
+  if (!kept.Errors.empty()) {
+    const SyntaxError& first = kept.Errors.front();
+    WendrilException error(first.Wording, u"Syntax");
+    Interpreter::Located(error, module_, text.ToSource(first.Span.Start));
+    throw error;
+  }
+  return kept;
+}
+
+const ExprPlan* Lowering::Expression(const DecodedText& text) {
+  auto shared = std::make_shared<const std::u16string>(text.Value());
+  const ParseResult& parse = Checked(ExpressionParser::ParseExpression(shared), text);
+  Origin origin{&text, parse.Text};
+  return Lower(Raw(parse.Root()), origin);
+}
+
+std::vector<const ExprPlan*> Lowering::ExpressionList(const DecodedText& text) {
+  auto shared = std::make_shared<const std::u16string>(text.Value());
+  const ParseResult& parse = Checked(ExpressionParser::ParseExpressionList(shared), text);
+  Origin origin{&text, parse.Text};
+  std::vector<const ExprPlan*> out;
+  for (const auto& node : parse.Nodes) out.push_back(Lower(Raw(node), origin));
+  return out;
+}
+
+std::vector<const ExprPlan*> Lowering::StatementList(const DecodedText& text) {
+  auto shared = std::make_shared<const std::u16string>(text.Value());
+  const ParseResult& parse = Checked(ExpressionParser::ParseStatements(shared), text);
+  Origin origin{&text, parse.Text};
+  std::vector<const ExprPlan*> out;
+  for (const auto& node : parse.Nodes) out.push_back(Lower(Raw(node), origin));
+  return out;
+}
+
+const ExprPlan* Lowering::Template(const DecodedText& text, int literals) {
+  auto shared = std::make_shared<const std::u16string>(text.Value());
+  auto tpl = std::make_shared<Syntax::Template>(
+      TemplateParser::Parse(shared, false, static_cast<TextLiterals>(literals)));
+  for (const TemplateSegment& segment : tpl->Segments) {
+    if (segment.Kind == TemplateSegmentKind::Literal || segment.Expression.Errors.empty()) continue;
+    const SyntaxError& first = segment.Expression.Errors.front();
+    WendrilException error(first.Wording, u"Syntax");
+    Interpreter::Located(error, module_, text.ToSource(first.Span.Start));
+    throw error;
+  }
+  // The template's parses hold the nodes the plan points at.
+  module_.KeepAlive(tpl);
+  Origin origin{&text, shared};
+  return LowerTemplate(*tpl, origin);
+}
+
+const ExprPlan* Lowering::LowerTemplate(const Syntax::Template& tpl, const Origin& origin) {
+  ExprPlan& plan = Begin(ExprOp::Template, nullptr, origin, 0);
+  for (const TemplateSegment& segment : tpl.Segments) {
+    if (segment.Kind == TemplateSegmentKind::Literal) {
+      ExprPlan& literal = Begin(ExprOp::Constant, nullptr, origin, segment.Span.Start);
+      literal.Constant = Value::Text(segment.Text);
+      plan.Items.push_back(&literal);
+      continue;
+    }
+    Origin inner{origin.Text, segment.Expression.Text ? segment.Expression.Text : origin.Parsed};
+    const ExprPlan* part = Lower(Raw(segment.Expression.Root()), inner);
+    plan.Items.push_back(part);
+  }
+  // A template that is one { } part and blanks gives that part's value.
+  int parts = 0;
+  bool blanks = true;
+  for (const TemplateSegment& segment : tpl.Segments) {
+    if (segment.Kind == TemplateSegmentKind::Literal) {
+      blanks = blanks && IsBlank(segment.Text);
+    } else {
+      ++parts;
+    }
+  }
+  plan.Inclusive = parts == 1 && blanks;
+  return &plan;
+}
+
+void Lowering::LowerArguments(const std::vector<ArgumentPtr>& arguments, const Origin& origin,
+                              ExprPlan& plan) {
+  for (const auto& argument : arguments) {
+    ArgumentPlan out;
+    if (argument->Name) out.Name = std::u16string(*argument->Name);
+    out.IsFlag = argument->IsFlag;
+    out.Value = Lower(Raw(argument->Value), origin);
+    plan.Arguments.push_back(std::move(out));
+  }
+}
+
+std::shared_ptr<FunctionShape> Lowering::LambdaShape(const LambdaNode& node, const Origin& origin) {
+  auto shape = module_.NewShape();
+  for (const auto& parameter : node.Parameters) {
+    ParameterPlan p;
+    p.Text = std::u16string(parameter->Name);
+    p.Name = Names::Intern(p.Text);
+    if (parameter->TypeSource) {
+      p.Type = std::u16string(*parameter->TypeSource);
+      shape->Plain = false;
+    }
+    shape->Parameters.push_back(std::move(p));
+  }
+  const ExprNode* body = Raw(node.Body);
+  if (body && body->Is<FunctionBlockNode>()) {
+    const std::int32_t at =
+        origin.Text ? origin.Text->ToSource(body->Span.Start) : body->Span.Start;
+    auto found = module_.Document->FunctionBlocks.find(at);
+    if (found == module_.Document->FunctionBlocks.end()) {
+      WendrilException error(u"This block can't be read here.", u"Syntax");
+      Interpreter::Located(error, module_, at);
+      throw error;
+    }
+    auto* statements = new std::vector<ElementPlan*>(Statements(*found->second));
+    module_.KeepAlive(std::shared_ptr<const void>(statements, [](const void* p) {
+      delete static_cast<const std::vector<ElementPlan*>*>(p);
+    }));
+    shape->Body = statements;
+  } else {
+    shape->Expression = Lower(body, origin);
+  }
+  return shape;
+}
+
+void Lowering::Parameters(const MarkupAttribute* params, FunctionShape& shape) {
+  if (!params || !params->Value) return;
+  const DecodedText& text = *params->Value;
+  std::vector<ParameterProblem> problems;
+  std::vector<ParameterEntry> entries = ParameterList::Read(text.Value(), &problems);
+  if (!problems.empty()) {
+    WendrilException error(problems.front().Message, u"Syntax");
+    Interpreter::Located(error, module_, text.ToSource(problems.front().Start));
+    throw error;
+  }
+  for (ParameterEntry& entry : entries) {
+    ParameterPlan p;
+    std::u16string name = entry.Name;
+    while (!name.empty() && name.front() == u'$') name.erase(0, 1);
+    if (name.size() > 3 && name.compare(0, 3, u"...") == 0) {
+      name.erase(0, 3);
+      p.Rest = true;
+    }
+    p.Text = name;
+    p.Name = Names::Intern(name);
+    p.Type = entry.Type;
+    p.Optional = entry.IsOptional;
+    if (entry.Default) {
+      DecodedText value(*entry.Default, {});
+      const std::int32_t at = text.ToSource(entry.DefaultStart);
+      DecodedText placed = DecodedText::Plain(*entry.Default, at);
+      p.Default = Expression(placed);
+    }
+    if (p.Type || p.Default || p.Rest || p.Optional) shape.Plain = false;
+    shape.Parameters.push_back(std::move(p));
+  }
+}
+
+const ExprPlan* Lowering::Lower(const ExprNode* node, const Origin& origin) {
+  if (!node) {
+    ExprPlan& plan = Begin(ExprOp::Constant, nullptr, origin, 0);
+    return &plan;
+  }
+  const std::int32_t start = node->Span.Start;
+  switch (node->NodeKind) {
+    case ExprKind::Literal: {
+      const auto& n = static_cast<const LiteralNode&>(*node);
+      if (n.Kind == LiteralKind::String && n.Template) {
+        const ExprPlan* tpl = LowerTemplate(*n.Template, origin);
+        ExprPlan& plan = const_cast<ExprPlan&>(*tpl);
+        plan.Inclusive = false;
+        plan.Node = node;
+        plan.Offset = origin.Text ? origin.Text->ToSource(start) : start;
+        return &plan;
+      }
+      ExprPlan& plan = Begin(ExprOp::Constant, node, origin, start);
+      switch (n.Kind) {
+        case LiteralKind::Number:
+          plan.Constant = NumberOf(n.Text);
+          break;
+        case LiteralKind::String:
+          plan.Constant = Value::Text(n.Text);
+          break;
+        case LiteralKind::Bool:
+          plan.Constant = Value::Boolean(n.Text == u"true");
+          break;
+        case LiteralKind::Null:
+          break;
+        case LiteralKind::Regex:
+        case LiteralKind::Email:
+        case LiteralKind::Uuid:
+        case LiteralKind::Url:
+        case LiteralKind::Duration:
+        case LiteralKind::SlashPath:
+        case LiteralKind::FilePath:
+          // Typed literals stand as their text until the native types are built.
+          plan.Constant = Value::Text(n.Text);
+          break;
+      }
+      return &plan;
+    }
+    case ExprKind::Variable: {
+      const auto& n = static_cast<const VariableNode&>(*node);
+      ExprPlan& plan = Begin(ExprOp::Variable, node, origin, n.NameSpan().Start);
+      plan.Text = std::u16string(n.Name);
+      plan.Name = Names::Intern(n.Name);
+      return &plan;
+    }
+    case ExprKind::Identifier: {
+      const auto& n = static_cast<const IdentifierNode&>(*node);
+      ExprPlan& plan = Begin(ExprOp::Identifier, node, origin, start);
+      plan.Text = std::u16string(n.Name);
+      plan.Name = Names::Intern(n.Name);
+      return &plan;
+    }
+    case ExprKind::List: {
+      const auto& n = static_cast<const ListNode&>(*node);
+      ExprPlan& plan = Begin(ExprOp::List, node, origin, start);
+      for (const auto& item : n.Items) plan.Items.push_back(Lower(Raw(item), origin));
+      return &plan;
+    }
+    case ExprKind::Map: {
+      const auto& n = static_cast<const MapNode&>(*node);
+      ExprPlan& plan = Begin(ExprOp::Map, node, origin, start);
+      for (const auto& entry : n.Entries) {
+        plan.Keys.emplace_back(entry->Key);
+        plan.Items.push_back(Lower(Raw(entry->Value), origin));
+      }
+      return &plan;
+    }
+    case ExprKind::Member: {
+      const auto& n = static_cast<const MemberNode&>(*node);
+      ExprPlan& plan = Begin(ExprOp::Member, node, origin, n.NameSpan.Start);
+      plan.A = Lower(Raw(n.Target), origin);
+      plan.Text = std::u16string(n.Name);
+      plan.Name = Names::Intern(n.Name);
+      plan.NullSafe = n.NullSafe;
+      return &plan;
+    }
+    case ExprKind::Index: {
+      const auto& n = static_cast<const IndexNode&>(*node);
+      ExprPlan& plan = Begin(ExprOp::Index, node, origin, start);
+      plan.A = Lower(Raw(n.Target), origin);
+      plan.B = Lower(Raw(n.Index), origin);
+      return &plan;
+    }
+    case ExprKind::MethodCall: {
+      const auto& n = static_cast<const MethodCallNode&>(*node);
+      ExprPlan& plan = Begin(ExprOp::MethodCall, node, origin, n.NameSpan.Start);
+      plan.A = Lower(Raw(n.Target), origin);
+      plan.Text = std::u16string(n.Name);
+      LowerArguments(n.Arguments(), origin, plan);
+      return &plan;
+    }
+    case ExprKind::CommandCall: {
+      const auto& n = static_cast<const CommandCallNode&>(*node);
+      ExprPlan& plan = Begin(ExprOp::CommandCall, node, origin, start);
+      plan.Text = std::u16string(n.Name);
+      plan.Name = Names::Intern(n.Name);
+      plan.Inclusive = Raw(n.ArgumentList) != nullptr;
+      LowerArguments(n.Arguments(), origin, plan);
+      return &plan;
+    }
+    case ExprKind::Call: {
+      const auto& n = static_cast<const CallNode&>(*node);
+      if (const auto* name = Raw(n.Callee)->As<IdentifierNode>()) {
+        // A bare name calls the function or command of that name.
+        ExprPlan& plan = Begin(ExprOp::CommandCall, node, origin, start);
+        plan.Text = std::u16string(name->Name);
+        plan.Name = Names::Intern(name->Name);
+        plan.Inclusive = true;
+        plan.NullSafe = true;
+        LowerArguments(n.ArgumentList->Items, origin, plan);
+        return &plan;
+      }
+      ExprPlan& plan = Begin(ExprOp::Call, node, origin, start);
+      plan.A = Lower(Raw(n.Callee), origin);
+      LowerArguments(n.ArgumentList->Items, origin, plan);
+      return &plan;
+    }
+    case ExprKind::Pipe: {
+      const auto& n = static_cast<const PipeNode&>(*node);
+      ExprPlan& plan = Begin(ExprOp::Pipe, node, origin, start);
+      plan.A = Lower(Raw(n.Left), origin);
+      plan.B = Lower(Raw(n.Right), origin);
+      return &plan;
+    }
+    case ExprKind::Cast: {
+      const auto& n = static_cast<const CastNode&>(*node);
+      ExprPlan& plan = Begin(ExprOp::Cast, node, origin, start);
+      plan.A = Lower(Raw(n.Operand), origin);
+      plan.Text = std::u16string(n.TypeSource);
+      return &plan;
+    }
+    case ExprKind::Unary: {
+      const auto& n = static_cast<const UnaryNode&>(*node);
+      const ExprOp op = n.Operator == u"not" ? ExprOp::Not
+                        : n.Operator == u"-" ? ExprOp::Negate
+                                             : ExprOp::Plus;
+      ExprPlan& plan = Begin(op, node, origin, start);
+      plan.A = Lower(Raw(n.Operand), origin);
+      return &plan;
+    }
+    case ExprKind::Binary: {
+      const auto& n = static_cast<const BinaryNode&>(*node);
+      ExprOp op = ExprOp::Binary;
+      if (n.Operator == u"and") op = ExprOp::And;
+      if (n.Operator == u"or") op = ExprOp::Or;
+      if (n.Operator == u"??") op = ExprOp::Coalesce;
+      if (n.Operator == u".") op = ExprOp::Dotted;
+      ExprPlan& plan = Begin(op, node, origin, start);
+      plan.Binary = OperatorOf(n.Operator);
+      plan.Text = std::u16string(n.Operator);
+      plan.A = Lower(Raw(n.Left), origin);
+      plan.B = Lower(Raw(n.Right), origin);
+      return &plan;
+    }
+    case ExprKind::Chain: {
+      const auto& n = static_cast<const ChainNode&>(*node);
+      ExprPlan& plan = Begin(ExprOp::Chain, node, origin, start);
+      for (const auto& operand : n.Operands) plan.Items.push_back(Lower(Raw(operand), origin));
+      for (const auto& link : n.Links) {
+        plan.Links.push_back(OperatorOf(link->Operator));
+        plan.LinkOffsets.push_back(origin.Text ? origin.Text->ToSource(link->Span.Start)
+                                               : link->Span.Start);
+      }
+      return &plan;
+    }
+    case ExprKind::CatchExpression: {
+      const auto& n = static_cast<const CatchExpressionNode&>(*node);
+      ExprPlan& plan = Begin(ExprOp::Catch, node, origin, start);
+      plan.A = Lower(Raw(n.Expression), origin);
+      plan.B = Lower(Raw(n.Fallback), origin);
+      if (n.ErrorType) plan.Keys.emplace_back(*n.ErrorType);
+      plan.Name = Names::Intern(n.Binding);
+      return &plan;
+    }
+    case ExprKind::TryEach: {
+      const auto& n = static_cast<const TryEachNode&>(*node);
+      ExprPlan& plan = Begin(ExprOp::TryEach, node, origin, start);
+      plan.A = Lower(Raw(n.Subject), origin);
+      for (const auto& candidate : n.Candidates)
+        plan.Items.push_back(Lower(Raw(candidate), origin));
+      plan.B = Raw(n.Fallback) ? Lower(Raw(n.Fallback), origin) : nullptr;
+      return &plan;
+    }
+    case ExprKind::Throw: {
+      const auto& n = static_cast<const ThrowNode&>(*node);
+      ExprPlan& plan = Begin(ExprOp::Throw, node, origin, start);
+      if (n.ErrorType) plan.Text = std::u16string(*n.ErrorType);
+      plan.A = Raw(n.Message) ? Lower(Raw(n.Message), origin) : nullptr;
+      plan.B = Raw(n.Value) ? Lower(Raw(n.Value), origin) : nullptr;
+      return &plan;
+    }
+    case ExprKind::Conditional: {
+      const auto& n = static_cast<const ConditionalNode&>(*node);
+      ExprPlan& plan = Begin(ExprOp::Conditional, node, origin, start);
+      plan.A = Lower(Raw(n.Condition), origin);
+      plan.B = Lower(Raw(n.WhenTrue), origin);
+      plan.C = Lower(Raw(n.WhenFalse), origin);
+      return &plan;
+    }
+    case ExprKind::Lambda: {
+      const auto& n = static_cast<const LambdaNode&>(*node);
+      ExprPlan& plan = Begin(ExprOp::Lambda, node, origin, start);
+      if (n.IsItemFunction || n.ItemMember) {
+        // The dot shorthand: fn(item) => item.member.
+        auto shape = module_.NewShape();
+        ParameterPlan p;
+        p.Text = u" item";
+        p.Name = Names::Intern(p.Text);
+        shape->Parameters.push_back(p);
+        if (Raw(n.Body)) {
+          shape->Expression = Lower(Raw(n.Body), origin);
+        } else {
+          ExprPlan& item = Begin(ExprOp::Variable, node, origin, start);
+          item.Name = p.Name;
+          item.Text = p.Text;
+          ExprPlan& member = Begin(ExprOp::Member, node, origin, n.ItemMemberSpan.Start);
+          member.A = &item;
+          member.Text = std::u16string(n.ItemMember.value_or(u""));
+          member.Name = Names::Intern(member.Text);
+          shape->Expression = &member;
+        }
+        plan.Function = shape;
+        return &plan;
+      }
+      plan.Function = LambdaShape(n, origin);
+      return &plan;
+    }
+    case ExprKind::FunctionBlock: {
+      ExprPlan& plan = Begin(ExprOp::Invalid, node, origin, start);
+      plan.Text = u"A { } block can only be a function's body.";
+      return &plan;
+    }
+    case ExprKind::Range: {
+      const auto& n = static_cast<const RangeNode&>(*node);
+      ExprPlan& plan = Begin(ExprOp::Range, node, origin, start);
+      plan.A = Lower(Raw(n.Start), origin);
+      plan.B = Lower(Raw(n.End), origin);
+      plan.C = Raw(n.Step) ? Lower(Raw(n.Step), origin) : nullptr;
+      plan.Inclusive = n.Inclusive;
+      return &plan;
+    }
+    case ExprKind::Match: {
+      const auto& n = static_cast<const MatchNode&>(*node);
+      ExprPlan& plan = Begin(ExprOp::Match, node, origin, start);
+      plan.A = Lower(Raw(n.Subject), origin);
+      for (const auto& arm : n.Arms) {
+        MatchArmPlan out;
+        for (const auto& pattern : arm->Patterns)
+          out.Patterns.push_back(Lower(Raw(pattern), origin));
+        out.Guard = Raw(arm->Guard) ? Lower(Raw(arm->Guard), origin) : nullptr;
+        out.Body = Lower(Raw(arm->Body), origin);
+        plan.Arms.push_back(std::move(out));
+      }
+      return &plan;
+    }
+    case ExprKind::Assignment: {
+      const auto& n = static_cast<const AssignmentNode&>(*node);
+      ExprPlan& plan = Begin(ExprOp::Assign, node, origin, start);
+      plan.Text = std::u16string(n.Operator);
+      plan.A = Lower(Raw(n.Target), origin);
+      plan.B = Lower(Raw(n.Value), origin);
+      const std::u16string_view op = n.Operator;
+      plan.Binary = op.size() > 1 && op.back() == u'=' && op != u"?\?="
+                        ? OperatorOf(op.substr(0, op.size() - 1))
+                        : BinOp::Unknown;
+      return &plan;
+    }
+    case ExprKind::Argument:
+    case ExprKind::Parameter:
+    case ExprKind::MapEntry:
+    case ExprKind::MatchArm:
+    case ExprKind::Error: {
+      ExprPlan& plan = Begin(ExprOp::Invalid, node, origin, start);
+      plan.Text = u"This expression can't be read.";
+      return &plan;
+    }
+  }
+  return &Begin(ExprOp::Invalid, node, origin, start);
+}
+
+}  // namespace Wendril::Core

@@ -1,0 +1,59 @@
+// Turns parsed expressions and checked elements of one module into plans
+// (Plans.h), once, while the module loads. Parse errors become Syntax errors
+// at their source offsets. Used by Interpreter::Load only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Wendril.Core/Runtime/Interpreter/Module.h"
+#include "Wendril.Syntax/Expressions/ExprNodes.h"
+#include "Wendril.Syntax/Markup/DecodedText.h"
+#include "Wendril.Syntax/Markup/MarkupElement.h"
+
+namespace Wendril::Syntax {
+class Template;
+}
+
+namespace Wendril::Core {
+
+class Interpreter;
+
+class Lowering {
+ public:
+  Lowering(Interpreter& interpreter, Module& module) : interpreter_(interpreter), module_(module) {}
+
+  // A whole module: the root element and everything under it.
+  ElementPlan* Element(const Syntax::MarkupElement& element);
+  std::vector<ElementPlan*> Statements(const Syntax::MarkupElement& element);
+
+  // One expression, a comma-separated list, statements, or a template of a
+  // text with its source offsets.
+  const ExprPlan* Expression(const Syntax::DecodedText& text);
+  std::vector<const ExprPlan*> ExpressionList(const Syntax::DecodedText& text);
+  std::vector<const ExprPlan*> StatementList(const Syntax::DecodedText& text);
+  const ExprPlan* Template(const Syntax::DecodedText& text, int literals);
+  // A function's parameters from a params text.
+  void Parameters(const Syntax::MarkupAttribute* params, FunctionShape& shape);
+  Module& From() { return module_; }
+
+ private:
+  struct Origin {
+    const Syntax::DecodedText* Text;
+    std::shared_ptr<const std::u16string> Parsed;
+  };
+  const ExprPlan* Lower(const Syntax::ExprNode* node, const Origin& origin);
+  const ExprPlan* LowerTemplate(const Syntax::Template& tpl, const Origin& origin);
+  void LowerArguments(const std::vector<Syntax::ArgumentPtr>& arguments, const Origin& origin,
+                      ExprPlan& plan);
+  std::shared_ptr<FunctionShape> LambdaShape(const Syntax::LambdaNode& node, const Origin& origin);
+  const Syntax::ParseResult& Checked(Syntax::ParseResult parse, const Syntax::DecodedText& text);
+  ExprPlan& Begin(ExprOp op, const Syntax::ExprNode* node, const Origin& origin,
+                  std::int32_t point);
+  void PrepareAttributes(ElementPlan& plan, const Syntax::MarkupElement& element);
+
+  Interpreter& interpreter_;
+  Module& module_;
+};
+
+}  // namespace Wendril::Core

@@ -1,0 +1,178 @@
+// The element half of lowering: attributes, content and children of each
+// checked element become its plan.
+#include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Interpreter/Lowering.h"
+#include "Wendril.Syntax/Markup/MarkupAttribute.h"
+#include "Wendril.Syntax/Metadata/AttributeInfo.h"
+
+namespace Wendril::Core {
+namespace {
+
+using namespace Wendril::Syntax;
+
+bool IsBlank(std::u16string_view text) {
+  for (char16_t c : text) {
+    if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n') return false;
+  }
+  return true;
+}
+
+// The element's text children as one decoded text, or none.
+std::optional<DecodedText> ContentOf(const MarkupElement& element) {
+  std::vector<const MarkupText*> texts;
+  for (const auto& child : element.Children) {
+    if (const MarkupText* text = AsText(child.get())) texts.push_back(text);
+  }
+  if (texts.empty()) return std::nullopt;
+  if (texts.size() == 1) return texts.front()->Text;
+  std::u16string value;
+  std::vector<int32_t> offsets;
+  for (const MarkupText* text : texts) {
+    value += text->Text.Value();
+    std::vector<int32_t> part = text->Text.Offsets();
+    part.resize(text->Text.Value().size());
+    offsets.insert(offsets.end(), part.begin(), part.end());
+  }
+  offsets.push_back(texts.back()->Span.End());
+  return DecodedText(std::move(value), std::move(offsets));
+}
+
+}  // namespace
+
+const AttributePlan* ElementPlan::Attribute(std::u16string_view name) const {
+  for (const AttributePlan& attribute : Attributes) {
+    if (attribute.Name.size() != name.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < name.size() && same; ++i) {
+      char16_t a = attribute.Name[i], b = name[i];
+      if (a >= u'A' && a <= u'Z') a = static_cast<char16_t>(a + 32);
+      if (b >= u'A' && b <= u'Z') b = static_cast<char16_t>(b + 32);
+      same = a == b;
+    }
+    if (same) return &attribute;
+  }
+  return nullptr;
+}
+
+const ElementPlan* ElementPlan::ChildNamed(std::u16string_view name) const {
+  for (const ElementPlan* child : Children) {
+    if (child->Name == name) return child;
+  }
+  return nullptr;
+}
+
+void Lowering::PrepareAttributes(ElementPlan& plan, const MarkupElement& element) {
+  const ElementInfo& info = plan.Definition->Info;
+  const bool typed = element.GetAttribute(u"type") != nullptr;
+  for (const MarkupAttribute& attribute : element.Attributes) {
+    AttributePlan out;
+    out.Name = attribute.Name;
+    out.Attribute = &attribute;
+    out.HasValue = attribute.Value.has_value();
+    out.Offset = attribute.Value ? attribute.Value->ToSource(0) : attribute.Span.Start;
+    if (attribute.Value) out.Text = attribute.Value->Value();
+    const AttributeInfo* known = info.GetAttribute(attribute.Name);
+    if (known && attribute.Value) {
+      switch (known->Kind) {
+        case AttributeKind::Expression:
+          if (!(typed && (attribute.Name == u"value" || attribute.Name == u"default")) &&
+              !IsBlank(out.Text)) {
+            out.Expression = Expression(*attribute.Value);
+          }
+          break;
+        case AttributeKind::Expressions:
+          if (!IsBlank(out.Text)) {
+            ExprPlan& list = module_.NewExpr();
+            list.Op = ExprOp::List;
+            list.Offset = out.Offset;
+            for (const ExprPlan* item : ExpressionList(*attribute.Value))
+              list.Items.push_back(item);
+            out.Expression = &list;
+          }
+          break;
+        case AttributeKind::TemplateText:
+          out.Expression = Template(*attribute.Value, 0);
+          break;
+        default:
+          if (known->ReadsAsTemplate(out.Text)) out.Expression = Template(*attribute.Value, 0);
+          break;
+      }
+    }
+    plan.Attributes.push_back(std::move(out));
+  }
+}
+
+ElementPlan* Lowering::Element(const MarkupElement& element) {
+  ElementPlan& plan = module_.NewElement();
+  plan.Element = &element;
+  plan.Name = ElementInfo::BareName(element.Name);
+  plan.Offset = element.Span.Start;
+  const bool root = &element == module_.Root && !module_.PackageRooted;
+  plan.Definition = root ? module_.FindElement(u"wendril") : module_.FindElement(plan.Name);
+  if (!plan.Definition) return &plan;
+  plan.Handler = plan.Definition->Handler;
+  const ElementInfo& info = plan.Definition->Info;
+  plan.IsFunction = plan.Name == u"fn" && info.Package == u"Wendril.Core";
+  plan.IsTypeDeclaration =
+      plan.Definition->DeclaresType ||
+      (info.Package == u"Wendril.Core" &&
+       (plan.Name == u"type" || plan.Name == u"enum" || plan.Name == u"error"));
+  PrepareAttributes(plan, element);
+  if (const AttributePlan* name = plan.Attribute(u"name")) {
+    std::u16string text = name->Text;
+    while (!text.empty() && (text.front() == u'$' || text.front() == u'@')) text.erase(0, 1);
+    while (!text.empty() && text.back() == u' ') text.pop_back();
+    while (!text.empty() && text.front() == u' ') text.erase(0, 1);
+    plan.VariableName = Names::Intern(text);
+    plan.HasVariableName = true;
+  }
+  std::optional<DecodedText> content = ContentOf(element);
+  if (content) {
+    plan.Content = content->Value();
+    plan.ContentOffset = content->ToSource(0);
+  }
+  if (!plan.Definition->OpaqueContent) {
+    switch (info.Content) {
+      case ContentKind::Statements:
+      case ContentKind::Markup:
+        plan.Children = Statements(element);
+        break;
+      case ContentKind::Template: {
+        const AttributePlan* format = plan.Attribute(u"format");
+        const bool json = format && format->Text == u"json";
+        if (content && !json) {
+          plan.ContentExpression = Template(*content, static_cast<int>(info.Literals));
+        }
+        break;
+      }
+      case ContentKind::Expression:
+        if (content && !IsBlank(content->Value())) {
+          if (info.GetAttribute(u"name") && !element.GetAttribute(u"name")) {
+            plan.ContentStatements = StatementList(*content);
+          } else {
+            plan.ContentExpression = Expression(*content);
+          }
+        }
+        break;
+      case ContentKind::AssignmentStatements:
+        if (content && !IsBlank(content->Value())) plan.ContentStatements = StatementList(*content);
+        break;
+      case ContentKind::Empty:
+        break;
+    }
+  }
+  if (plan.Definition->Prepare) plan.Definition->Prepare(plan, *this);
+  return &plan;
+}
+
+std::vector<ElementPlan*> Lowering::Statements(const MarkupElement& element) {
+  std::vector<ElementPlan*> out;
+  for (const auto& child : element.Children) {
+    const MarkupElement* e = AsElement(child.get());
+    if (!e) continue;
+    out.push_back(Element(*e));
+  }
+  return out;
+}
+
+}  // namespace Wendril::Core

@@ -1,0 +1,159 @@
+// Reading .name members and [index] items, and storing into variables, map
+// keys and list items. Lists and maps are shared by reference: a store
+// changes the value for every holder.
+#include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+
+namespace Wendril::Core {
+
+Value Interpreter::GetMember(const Value& target_in, const ExprPlan& node,
+                             const EvalContext& context) {
+  const Value& target = Values::Unwrap(target_in);
+  if (target.IsMap()) {
+    Value item;
+    if (target.As<MapObject>()->TryGet(node.Text, item)) return item;
+    return Value();
+  }
+  if ((target.IsList() || target.IsText()) && (node.Text == u"count" || node.Text == u"length")) {
+    throw Fail(node, context,
+               u"." + node.Text + u" isn't a field of " + Values::Describe(target) +
+                   u". The number of " + (target.IsText() ? u"characters" : u"items") +
+                   u" is ->count().",
+               u"Name");
+  }
+  std::u16string hint;
+  if (target.IsText() || target.IsNumber())
+    hint = u" To call a method, write ->" + node.Text + u"().";
+  throw Fail(node, context,
+             Values::Describe(target) + u" has no field '" + node.Text + u"'." + hint, u"Name");
+}
+
+Value Interpreter::GetIndex(const Value& target_in, const Value& index_in, const ExprPlan& node,
+                            const EvalContext& context) {
+  const Value& target = Values::Unwrap(target_in);
+  const Value& index = Values::Unwrap(index_in);
+  if (target.IsList()) {
+    std::int64_t at;
+    if (index.IsNumber() && index.AsNumber() >= 0 && index.AsNumber() < 4294967296.0) {
+      at = static_cast<std::int64_t>(index.AsNumber());
+    } else {
+      at = Values::ToInt(index, u"A list index");
+    }
+    const auto count = static_cast<std::int64_t>(Values::ListCount(target));
+    if (at < 0) at += count;
+    if (at < 0 || at >= count) return Value();
+    return Values::ListAt(target, static_cast<std::size_t>(at));
+  }
+  if (target.IsMap()) {
+    Value item;
+    if (index.IsText()) {
+      if (target.As<MapObject>()->TryGet(index.TextView(), item)) return item;
+      return Value();
+    }
+    if (target.As<MapObject>()->TryGet(Values::ToStr(index), item)) return item;
+    return Value();
+  }
+  if (target.IsText()) {
+    std::int64_t at = Values::ToInt(index, u"A text index");
+    const std::u16string_view text = target.TextView();
+    const auto count = static_cast<std::int64_t>(text.size());
+    if (at < 0) at += count;
+    if (at < 0 || at >= count) return Value();
+    const char16_t c = text[static_cast<size_t>(at)];
+    if (c >= 0xDC00 && c <= 0xDFFF && at > 0) {
+      const char16_t before = text[static_cast<size_t>(at - 1)];
+      if (before >= 0xD800 && before <= 0xDBFF) return Value::Text(text.substr(at - 1, 2));
+    }
+    if (c >= 0xD800 && c <= 0xDBFF && at + 1 < count) {
+      const char16_t after = text[static_cast<size_t>(at + 1)];
+      if (after >= 0xDC00 && after <= 0xDFFF) return Value::Text(text.substr(at, 2));
+    }
+    return Value::Text(text.substr(static_cast<size_t>(at), 1));
+  }
+  const ExprPlan& blame = node.B ? *node.B : node;
+  if (target.IsNull()) {
+    throw Fail(blame, context, u"Can't index into null" + Where(node) + u".", u"Null");
+  }
+  throw Fail(blame, context, u"Can't index into " + Values::Describe(target) + u".", u"Type");
+}
+
+void Interpreter::SetKey(const Value& target, const Value& key, Value value, const ExprPlan& node,
+                         const EvalContext& context) {
+  (void)node;
+  (void)context;
+  target.As<MapObject>()->Set(Values::ToStr(key), std::move(value));
+}
+
+void Interpreter::AssignValue(const ExprPlan& target, Value value, Scope& scope,
+                              const EvalContext& context, bool declare) {
+  if (target.Op == ExprOp::Variable || target.Op == ExprOp::Identifier) {
+    try {
+      if (declare) {
+        scope.Declare(target.Name, std::move(value));
+      } else {
+        if (auto type = scope.DeclaredType(target.Name)) {
+          value = Values::ConvertTo(value, *type, u"$" + target.Text);
+        }
+        scope.Assign(target.Name, std::move(value));
+      }
+    } catch (WendrilException& error) {
+      if (context.From) Located(error, *context.From, target.Offset);
+      throw;
+    }
+    return;
+  }
+  // The innermost variable of the target's chain must not be a constant.
+  const ExprPlan* root = &target;
+  while (root->Op == ExprOp::Member || root->Op == ExprOp::Index) root = root->A;
+  if (root->Op == ExprOp::Variable && scope.IsConst(root->Name)) {
+    throw Fail(target, context, u"$" + root->Text + u" is const, so it can't be changed.",
+               u"Const");
+  }
+  if (target.Op == ExprOp::Member) {
+    Value object = Values::Unwrap(Evaluate(*target.A, scope, context));
+    if (!object.IsMap()) {
+      throw Fail(target, context,
+                 u"Only map fields can be set, but " + std::u16string(target.A->Source) + u" is " +
+                     Values::Describe(object) + u".",
+                 u"Type");
+    }
+    SetKey(object, Value::Text(target.Text), std::move(value), target, context);
+    return;
+  }
+  if (target.Op == ExprOp::Index) {
+    Value object = Values::Unwrap(Evaluate(*target.A, scope, context));
+    Value index = Evaluate(*target.B, scope, context);
+    if (object.IsMap()) {
+      SetKey(object, index, std::move(value), target, context);
+      return;
+    }
+    if (object.Kind() == ValueKind::List || object.Kind() == ValueKind::TypedList) {
+      auto* list = object.As<ListObject>();
+      std::int64_t at = Values::ToInt(index, u"A list index");
+      const auto count = static_cast<std::int64_t>(list->Count());
+      if (at < 0) at += count;
+      if (at == count) {
+        list->Append(std::move(value));
+        return;
+      }
+      if (at >= 0 && at < count) {
+        list->Set(static_cast<std::size_t>(at), std::move(value));
+        return;
+      }
+      throw Fail(target, context,
+                 u"Index " + Values::ToStr(index) + u" is outside the list (it has " +
+                     Values::FormatNumber(static_cast<double>(count)) + u" items).",
+                 u"Index");
+    }
+    throw Fail(target, context,
+               u"Only list items and map keys can be set, but " + std::u16string(target.A->Source) +
+                   u" is " + Values::Describe(object) + u".",
+               u"Type");
+  }
+  throw Fail(target, context, u"Only a variable, a map field or a list item can be assigned to.",
+             u"Syntax");
+}
+
+}  // namespace Wendril::Core

@@ -1,0 +1,81 @@
+// One loaded script: its source and parsed tree, the packages and scripts it
+// imports, the plans of its elements and expressions, and, once it ran, its
+// top scope and exports. Made by Interpreter::Load; read-only while it runs,
+// except for the run-state flags and the scope.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Interpreter/Plans.h"
+#include "Wendril.Core/Runtime/Interpreter/Scope.h"
+#include "Wendril.Syntax/Expressions/ParseResult.h"
+#include "Wendril.Syntax/Markup/MarkupDocument.h"
+
+namespace Wendril::Core {
+
+class Interpreter;
+class WendrilPackage;
+
+class Module {
+ public:
+  Interpreter* Owner = nullptr;
+  // Full path, or none for a script given as text.
+  std::optional<std::u16string> Path;
+  std::u16string Directory;
+  std::u16string DisplayName = u"script";
+  std::shared_ptr<const Syntax::SourceText> Source;
+  std::unique_ptr<Syntax::MarkupDocument> Document;
+  const Syntax::MarkupElement* Root = nullptr;
+  bool IsCode = false;
+  bool PackageRooted = false;
+  bool Ran = false;
+  bool Running = false;
+  ScopeRef TopScope;
+  std::map<std::u16string, Value> Exports;
+
+  // Imported packages in import order (the core package first).
+  std::vector<WendrilPackage*> Packages;
+  // Alias name (exact) to an imported package or module.
+  std::map<std::u16string, WendrilPackage*> PackageAliases;
+  std::map<std::u16string, Module*> ModuleAliases;
+  // Modules of <import path> elements, by element.
+  std::unordered_map<const Syntax::MarkupElement*, Module*> ImportModules;
+  bool ImportsScripts = false;
+
+  ElementPlan* RootPlan = nullptr;
+
+  // "import Wendril.X" in the code form, <import package="Wendril.X" /> else.
+  std::u16string ImportHint(std::u16string_view package) const;
+  // "name" in the code form, "<name>" else.
+  std::u16string ElementHint(std::u16string_view name) const;
+  const ElementDefinition* FindElement(std::u16string_view name) const;
+  const CommandDefinition* FindCommand(std::u16string_view name) const;
+  const VariableDefinition* FindVariable(std::u16string_view name) const;
+  // 1-based line and column of a source offset.
+  std::pair<std::int32_t, std::int32_t> PositionOf(std::int32_t offset) const;
+  std::u16string ToString() const { return DisplayName; }
+
+  // Plans live as long as the module; their addresses never move.
+  ExprPlan& NewExpr() { return exprs_.emplace_back(); }
+  ElementPlan& NewElement() { return elements_.emplace_back(); }
+  // Keeps a parse alive for the plans that view its text.
+  const Syntax::ParseResult& Keep(Syntax::ParseResult parse) {
+    return parses_.emplace_back(std::move(parse));
+  }
+  void KeepAlive(std::shared_ptr<const void> object) { kept_.push_back(std::move(object)); }
+  std::shared_ptr<FunctionShape> NewShape() { return std::make_shared<FunctionShape>(); }
+
+ private:
+  std::deque<ExprPlan> exprs_;
+  std::deque<ElementPlan> elements_;
+  std::deque<Syntax::ParseResult> parses_;
+  std::vector<std::shared_ptr<const void>> kept_;
+};
+
+}  // namespace Wendril::Core

@@ -1,0 +1,257 @@
+// The one Binary of every operator on every kind of value: the table of
+// special cases, then exact whole-number arithmetic for the rest.
+#include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/SetValue.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Core/Runtime/Values/WholeNumbers.h"
+
+namespace Wendril::Core {
+namespace {
+
+std::u16string_view OperatorText(BinOp op) {
+  switch (op) {
+    case BinOp::Add:
+      return u"+";
+    case BinOp::Subtract:
+      return u"-";
+    case BinOp::Multiply:
+      return u"*";
+    case BinOp::Divide:
+      return u"/";
+    case BinOp::Modulo:
+      return u"%";
+    case BinOp::FloorModulo:
+      return u"%%";
+    case BinOp::FloorDivide:
+      return u"~/";
+    case BinOp::Power:
+      return u"**";
+    case BinOp::Less:
+      return u"<";
+    case BinOp::Greater:
+      return u">";
+    case BinOp::LessEqual:
+      return u"<=";
+    case BinOp::GreaterEqual:
+      return u">=";
+    case BinOp::Equal:
+      return u"==";
+    case BinOp::NotEqual:
+      return u"!=";
+    case BinOp::Same:
+      return u"===";
+    case BinOp::NotSame:
+      return u"!==";
+    case BinOp::In:
+      return u"in";
+    case BinOp::Unknown:
+      return u"?";
+  }
+  return u"?";
+}
+
+ArithOp ArithOf(BinOp op) {
+  switch (op) {
+    case BinOp::Add:
+      return ArithOp::Add;
+    case BinOp::Subtract:
+      return ArithOp::Subtract;
+    case BinOp::Multiply:
+      return ArithOp::Multiply;
+    case BinOp::Divide:
+      return ArithOp::Divide;
+    case BinOp::Modulo:
+      return ArithOp::Remainder;
+    case BinOp::FloorModulo:
+      return ArithOp::Modulo;
+    case BinOp::FloorDivide:
+      return ArithOp::FloorDivide;
+    default:
+      return ArithOp::Power;
+  }
+}
+
+std::vector<Value> ItemsOfList(const Value& list) {
+  std::vector<Value> items;
+  const std::size_t count = Values::ListCount(list);
+  items.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) items.push_back(Values::ListAt(list, i));
+  return items;
+}
+
+std::vector<Value> ItemsOfAny(const Value& value) {
+  if (value.IsSet()) return value.As<SetValue>()->Items();
+  return ItemsOfList(value);
+}
+
+}  // namespace
+
+Value Interpreter::Binary(BinOp op, const Value& left_in, const Value& right_in,
+                          const ExprPlan& node, const EvalContext& context) {
+  const Value& left = Values::Unwrap(left_in);
+  const Value& right = Values::Unwrap(right_in);
+  const std::u16string_view text = OperatorText(op);
+  auto label = [&] { return u"'" + std::u16string(text) + u"'" + Where(node); };
+  switch (op) {
+    case BinOp::Add: {
+      Value exact;
+      if (WholeNumbers::TryExact(ArithOp::Add, left, right, exact)) return exact;
+      if (left.IsNumber() && right.IsNumber()) {
+        return Value::Number(left.AsNumber() + right.AsNumber());
+      }
+      if (left.IsList() && right.IsList()) {
+        const std::size_t total = Values::ListCount(left) + Values::ListCount(right);
+        if (total > 50000000) {
+          throw Fail(node, context,
+                     u"Joining these lists would make one of more than 50000000 items" +
+                         Where(node) + u".",
+                     u"Limit");
+        }
+        std::vector<Value> items = ItemsOfList(left);
+        for (Value& item : ItemsOfList(right)) items.push_back(std::move(item));
+        return Value::Object(ListObject::Make(std::move(items)));
+      }
+      if (left.IsSet()) {
+        Value items = SetValue::ItemsOf(right);
+        if (items.IsNull()) {
+          throw Fail(node, context,
+                     SetValue::OperatorNeedsItems(u"+") + u" Got " + Values::Describe(right) +
+                         Where(node) + u".",
+                     u"Type");
+        }
+        return Value::Object(left.As<SetValue>()->AddAll(ItemsOfAny(items)));
+      }
+      if (left.IsList() && right.IsSet()) {
+        throw Fail(node, context,
+                   u"A list can't add a set with '+'. Make the left side a set first: ($list as "
+                   u"set) + $set" +
+                       Where(node) + u".",
+                   u"Type");
+      }
+      if (left.IsMap() && right.IsMap()) {
+        auto map = MapObject::Make();
+        map->SetAll(*left.As<MapObject>());
+        map->SetAll(*right.As<MapObject>());
+        return Value::Object(map);
+      }
+      if (left.IsText() || right.IsText()) {
+        std::u16string joined = Values::ToStr(left);
+        Values::AppendStr(right, joined);
+        if (joined.size() > 100000000) {
+          throw Fail(node, context,
+                     u"Joining this text would make it longer than 100000000 characters" +
+                         Where(node) + u".",
+                     u"Limit");
+        }
+        return Value::Text(joined);
+      }
+      if (left.IsDate()) {
+        throw Fail(node, context,
+                   right.IsNumber()
+                       ? u"A date moves by a duration ($date + 1d, $date - 2h) or by calendar "
+                         u"units ($date->add(days: 1)), not by a plain number."
+                       : Values::DateMovesOnlyByDuration(Values::Describe(right)),
+                   u"Type");
+      }
+      return WholeNumbers::Apply(ArithOp::Add, left, right, label());
+    }
+    case BinOp::Subtract:
+      if (left.IsDate() && !right.IsDate()) {
+        throw Fail(node, context,
+                   right.IsNumber()
+                       ? u"A date moves by a duration ($date + 1d, $date - 2h) or by calendar "
+                         u"units ($date->add(days: 1)), not by a plain number."
+                       : Values::DateMovesOnlyByDuration(Values::Describe(right)),
+                   u"Type");
+      }
+      if (left.IsSet()) {
+        Value items = SetValue::ItemsOf(right);
+        if (items.IsNull()) {
+          throw Fail(node, context,
+                     SetValue::OperatorNeedsItems(u"-") + u" Got " + Values::Describe(right) +
+                         Where(node) + u".",
+                     u"Type");
+        }
+        return Value::Object(left.As<SetValue>()->RemoveAll(ItemsOfAny(items)));
+      }
+      return WholeNumbers::Apply(ArithOp::Subtract, left, right, label());
+    case BinOp::Multiply:
+      if (left.IsText() && right.IsNumber()) {
+        const double count = right.AsNumber();
+        const std::u16string_view piece = left.TextView();
+        if (static_cast<double>(piece.size()) * count > 100000000) {
+          throw Fail(node, context,
+                     u"Repeating the text " + Values::FormatNumber(count) +
+                         u" times would make it too long.",
+                     u"Limit");
+        }
+        if (!(count >= 1)) return Value::Text(u"");
+        std::u16string out;
+        const auto times = static_cast<std::size_t>(count);
+        out.reserve(piece.size() * times);
+        for (std::size_t i = 0; i < times; ++i) out += piece;
+        return Value::Text(out);
+      }
+      return WholeNumbers::Apply(ArithOp::Multiply, left, right, label());
+    case BinOp::Divide:
+    case BinOp::Modulo:
+    case BinOp::FloorModulo:
+    case BinOp::FloorDivide: {
+      const double divisor = Values::ToNumber(right, label());
+      if (divisor == 0) {
+        const ExprPlan* blame = node.B ? node.B : &node;
+        throw Fail(*blame, context, u"Division by zero" + Where(node) + u".", u"Math");
+      }
+      return WholeNumbers::Apply(ArithOf(op), left, right, label());
+    }
+    case BinOp::Power:
+      return WholeNumbers::Apply(ArithOp::Power, left, right, label());
+    case BinOp::Less:
+    case BinOp::Greater:
+    case BinOp::LessEqual:
+    case BinOp::GreaterEqual: {
+      std::optional<std::int32_t> order = Values::Compare(left, right, text, true);
+      if (!order) return Value::Boolean(false);
+      if (op == BinOp::Less) return Value::Boolean(*order < 0);
+      if (op == BinOp::Greater) return Value::Boolean(*order > 0);
+      if (op == BinOp::LessEqual) return Value::Boolean(*order <= 0);
+      return Value::Boolean(*order >= 0);
+    }
+    case BinOp::Equal:
+      return Value::Boolean(Values::LooseEquals(left, right));
+    case BinOp::NotEqual:
+      return Value::Boolean(!Values::LooseEquals(left, right));
+    case BinOp::Same:
+      return Value::Boolean(Values::StrictEquals(left, right));
+    case BinOp::NotSame:
+      return Value::Boolean(!Values::StrictEquals(left, right));
+    case BinOp::In: {
+      if (right.IsList()) {
+        const std::size_t count = Values::ListCount(right);
+        for (std::size_t i = 0; i < count; ++i) {
+          if (Values::LooseEquals(Values::ListAt(right, i), left)) return Value::Boolean(true);
+        }
+        return Value::Boolean(false);
+      }
+      if (right.IsSet()) return Value::Boolean(right.As<SetValue>()->Contains(left));
+      if (right.IsMap())
+        return Value::Boolean(right.As<MapObject>()->Contains(Values::ToStr(left)));
+      if (right.IsNull()) return Value::Boolean(false);
+      if (right.IsText()) {
+        return Value::Boolean(right.TextView().find(Values::ToStr(left)) !=
+                              std::u16string_view::npos);
+      }
+      throw Fail(node, context,
+                 u"'in' needs a list, set, map or text on the right, but got " +
+                     Values::Describe(right) + Where(node) + u".",
+                 u"Type");
+    }
+    case BinOp::Unknown:
+      break;
+  }
+  throw Fail(node, context, u"Unknown operator '" + node.Text + u"'.", u"Syntax");
+}
+
+}  // namespace Wendril::Core

@@ -1,0 +1,193 @@
+#include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
+
+#include <atomic>
+#include <stdexcept>
+
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Core {
+namespace {
+
+std::atomic<const std::vector<PackageRegistry::Entry>*> g_factories{nullptr};
+
+bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char16_t x = a[i], y = b[i];
+    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
+    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+[[noreturn]] void Refuse(const WendrilPackage& package, std::u16string_view what) {
+  throw std::logic_error(Syntax::Utf8::Encode(package.Name) + ": " + Syntax::Utf8::Encode(what));
+}
+
+}  // namespace
+
+void PackageBuilder::Element(Syntax::ElementInfo info, ElementHandler handler,
+                             ElementPreparer prepare, bool opaque_content, bool declares_type) {
+  if (package_.element_index_.count(info.Name)) {
+    Refuse(package_, u"the element <" + info.Name + u"> is registered twice.");
+  }
+  auto definition = std::make_unique<ElementDefinition>();
+  definition->Info = std::move(info);
+  definition->Info.Package = package_.Name;
+  definition->Handler = handler;
+  definition->Prepare = prepare;
+  definition->Package = &package_;
+  definition->OpaqueContent = opaque_content;
+  definition->DeclaresType = declares_type;
+  package_.element_index_.emplace(definition->Info.Name, definition.get());
+  package_.elements_.push_back(std::move(definition));
+}
+
+void PackageBuilder::Command(std::u16string name, CommandHandler handler,
+                             std::vector<std::u16string> parameters) {
+  if (package_.command_index_.count(name)) {
+    Refuse(package_, u"the command @" + name + u"() is registered twice.");
+  }
+  auto definition = std::make_unique<CommandDefinition>();
+  definition->Name = std::move(name);
+  definition->Handler = handler;
+  definition->Parameters = std::move(parameters);
+  definition->Package = &package_;
+  package_.command_index_.emplace(definition->Name, definition.get());
+  package_.commands_.push_back(std::move(definition));
+}
+
+void PackageBuilder::Variable(std::u16string name, VariableFactory factory) {
+  for (const VariableDefinition& v : package_.variables_) {
+    if (v.Name == name) Refuse(package_, u"the variable $" + name + u" is registered twice.");
+  }
+  package_.variables_.push_back({std::move(name), factory});
+}
+
+void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHandler handler) {
+  std::u16string key = type + u":" + name;
+  if (package_.method_index_.count(key)) {
+    Refuse(package_, u"the method " + type + u"->" + name + u"() is registered twice.");
+  }
+  auto definition = std::make_unique<MethodDefinition>();
+  definition->Type = std::move(type);
+  definition->Name = std::move(name);
+  definition->Handler = handler;
+  package_.method_index_.emplace(std::move(key), definition.get());
+  package_.methods_.push_back(std::move(definition));
+}
+
+const MethodDefinition* WendrilPackage::FindMethod(std::u16string_view type,
+                                                   std::u16string_view name) const {
+  std::u16string key(type);
+  key += u':';
+  key += name;
+  auto found = method_index_.find(key);
+  if (found != method_index_.end()) return found->second;
+  key = u"any:";
+  key += name;
+  found = method_index_.find(key);
+  return found == method_index_.end() ? nullptr : found->second;
+}
+
+void WendrilPackage::EnsureRegistered() {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (registered_) return;
+  PackageBuilder builder(*this);
+  try {
+    Register(builder);
+  } catch (...) {
+    elements_.clear();
+    commands_.clear();
+    variables_.clear();
+    methods_.clear();
+    method_index_.clear();
+    element_index_.clear();
+    command_index_.clear();
+    throw;
+  }
+  registered_ = true;
+}
+
+const ElementDefinition* WendrilPackage::FindElement(std::u16string_view name) const {
+  auto found = element_index_.find(name);
+  return found == element_index_.end() ? nullptr : found->second;
+}
+
+const CommandDefinition* WendrilPackage::FindCommand(std::u16string_view name) const {
+  auto found = command_index_.find(name);
+  return found == command_index_.end() ? nullptr : found->second;
+}
+
+PackageRegistry& PackageRegistry::Shared() {
+  static PackageRegistry* registry = new PackageRegistry();
+  return *registry;
+}
+
+void PackageRegistry::InstallFactories(const std::vector<Entry>* entries) {
+  g_factories.store(entries);
+}
+
+std::u16string PackageRegistry::Normalise(std::u16string_view name) {
+  std::u16string_view bare = name;
+  if (bare.size() > 8 && EqualsIgnoringAsciiCase(bare.substr(0, 8), u"wendril.")) {
+    bare = bare.substr(8);
+  }
+  if (const auto* entries = g_factories.load()) {
+    for (const Entry& entry : *entries) {
+      std::u16string_view known = entry.Name;
+      if (known.size() > 8) known = known.substr(8);
+      if (EqualsIgnoringAsciiCase(known, bare)) return entry.Name;
+    }
+  }
+  return u"Wendril." + std::u16string(bare);
+}
+
+WendrilPackage* PackageRegistry::Get(std::u16string_view name) {
+  const std::u16string normal = Normalise(name);
+  WendrilPackage* package = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = made_.find(normal);
+    if (found != made_.end()) {
+      package = found->second.get();
+    } else if (const auto* entries = g_factories.load()) {
+      for (const Entry& entry : *entries) {
+        if (entry.Name != normal) continue;
+        package = made_.emplace(normal, entry.Make()).first->second.get();
+        break;
+      }
+    }
+  }
+  if (package) package->EnsureRegistered();
+  return package;
+}
+
+WendrilPackage& PackageRegistry::Core() {
+  WendrilPackage* core = Get(u"Wendril.Core");
+  if (!core) throw std::logic_error("The core package is not installed.");
+  return *core;
+}
+
+WendrilPackage* PackageRegistry::FindElement(std::u16string_view name,
+                                             const std::vector<const WendrilPackage*>& skip) {
+  for (const std::u16string& package_name : PackageNames()) {
+    WendrilPackage* package = Get(package_name);
+    if (!package) continue;
+    bool skipped = false;
+    for (const WendrilPackage* s : skip) skipped = skipped || s == package;
+    if (!skipped && package->FindElement(name)) return package;
+  }
+  return nullptr;
+}
+
+std::vector<std::u16string> PackageRegistry::PackageNames() const {
+  std::vector<std::u16string> names;
+  if (const auto* entries = g_factories.load()) {
+    for (const Entry& entry : *entries) names.push_back(entry.Name);
+  }
+  return names;
+}
+
+}  // namespace Wendril::Core

@@ -1,0 +1,161 @@
+// Packages and the process-wide registry that creates them. A package
+// registers its elements, commands and variables once, under its own lock,
+// the first time a script needs it; its tables are read-only afterwards and
+// shared by every interpreter. The registry's table of factories is one list
+// installed at start-up (tests install the same list).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Values/Value.h"
+#include "Wendril.Syntax/Metadata/ElementInfo.h"
+
+namespace Wendril::Core {
+
+class Interpreter;
+class Module;
+class ElementRun;
+class CallContext;
+class WendrilPackage;
+
+// How a statement list goes on after an element: break, continue and return
+// travel as completions, never as exceptions.
+enum class Completion : std::uint8_t { Normal, Break, Continue, Return };
+
+// The element's chain state (an <elif> or <else> may follow; a branch of the
+// chain was taken) and how the statements around it go on.
+struct ElementResult {
+  std::uint8_t Chain = 0;
+  std::uint8_t Taken = 0;
+  Completion Flow = Completion::Normal;
+};
+
+using ElementHandler = ElementResult (*)(ElementRun& run);
+using CommandHandler = Value (*)(CallContext& context);
+using VariableFactory = Value (*)(Interpreter& interpreter, Module& module);
+using MethodHandler = Value (*)(const Value& receiver, CallContext& context);
+class Lowering;
+struct ElementPlan;
+// Computes, while the module loads, what the handler reads at every run.
+using ElementPreparer = void (*)(ElementPlan& plan, Lowering& lowering);
+
+struct ElementDefinition {
+  Syntax::ElementInfo Info;
+  ElementHandler Handler = nullptr;
+  ElementPreparer Prepare = nullptr;
+  const WendrilPackage* Package = nullptr;
+  bool OpaqueContent = false;
+  bool DeclaresType = false;
+};
+
+struct CommandDefinition {
+  std::u16string Name;
+  CommandHandler Handler = nullptr;
+  // Parameter names in order, for the binding of named arguments.
+  std::vector<std::u16string> Parameters;
+  const WendrilPackage* Package = nullptr;
+};
+
+// A method of the values of one type ("list", "map", "string", "number",
+// "bool", "set", "date", "fn", or "any" for every value).
+struct MethodDefinition {
+  std::u16string Type;
+  std::u16string Name;
+  MethodHandler Handler = nullptr;
+};
+
+struct VariableDefinition {
+  std::u16string Name;
+  VariableFactory Factory = nullptr;
+};
+
+class PackageBuilder {
+ public:
+  explicit PackageBuilder(WendrilPackage& package) : package_(package) {}
+  // Registration faults are the package's, not a script's: std::logic_error.
+  void Element(Syntax::ElementInfo info, ElementHandler handler, ElementPreparer prepare = nullptr,
+               bool opaque_content = false, bool declares_type = false);
+  void Command(std::u16string name, CommandHandler handler,
+               std::vector<std::u16string> parameters = {});
+  void Variable(std::u16string name, VariableFactory factory);
+  void Method(std::u16string type, std::u16string name, MethodHandler handler);
+
+ private:
+  WendrilPackage& package_;
+};
+
+class WendrilPackage {
+ public:
+  WendrilPackage(std::u16string name, std::u16string description)
+      : Name(std::move(name)), Description(std::move(description)) {}
+  virtual ~WendrilPackage() = default;
+
+  const std::u16string Name;
+  const std::u16string Description;
+
+  // Registers once per process; a failure leaves the tables empty and is
+  // raised again on the next use.
+  void EnsureRegistered();
+
+  // Read-only once registered.
+  const ElementDefinition* FindElement(std::u16string_view name) const;
+  const CommandDefinition* FindCommand(std::u16string_view name) const;
+  const std::vector<std::unique_ptr<ElementDefinition>>& Elements() const { return elements_; }
+  const std::vector<std::unique_ptr<CommandDefinition>>& Commands() const { return commands_; }
+  const std::vector<VariableDefinition>& Variables() const { return variables_; }
+  // The method of that name for a type, else the one for every value.
+  const MethodDefinition* FindMethod(std::u16string_view type, std::u16string_view name) const;
+  const std::vector<std::unique_ptr<MethodDefinition>>& Methods() const { return methods_; }
+
+ protected:
+  virtual void Register(PackageBuilder& builder) = 0;
+
+ private:
+  friend class PackageBuilder;
+  std::mutex lock_;
+  bool registered_ = false;
+  std::vector<std::unique_ptr<ElementDefinition>> elements_;
+  std::vector<std::unique_ptr<CommandDefinition>> commands_;
+  std::vector<VariableDefinition> variables_;
+  std::vector<std::unique_ptr<MethodDefinition>> methods_;
+  std::unordered_map<std::u16string, const MethodDefinition*> method_index_;
+  std::unordered_map<std::u16string_view, const ElementDefinition*> element_index_;
+  std::unordered_map<std::u16string_view, const CommandDefinition*> command_index_;
+};
+
+class PackageRegistry {
+ public:
+  using Factory = std::unique_ptr<WendrilPackage> (*)();
+  struct Entry {
+    std::u16string Name;
+    Factory Make;
+  };
+
+  // The process's registry over the installed factory list.
+  static PackageRegistry& Shared();
+  // The one list of the packages this build holds; installed at start-up.
+  static void InstallFactories(const std::vector<Entry>* entries);
+
+  // "Wendril.Core" for "core", "Core" and "wendril.core".
+  static std::u16string Normalise(std::u16string_view name);
+  // Created and registered on first use; null when no package has the name.
+  WendrilPackage* Get(std::u16string_view name);
+  WendrilPackage& Core();
+  // The first package outside `skip` with an element of that name.
+  WendrilPackage* FindElement(std::u16string_view name,
+                              const std::vector<const WendrilPackage*>& skip);
+  std::vector<std::u16string> PackageNames() const;
+
+ private:
+  std::mutex lock_;
+  std::map<std::u16string, std::unique_ptr<WendrilPackage>> made_;
+};
+
+}  // namespace Wendril::Core

@@ -1,0 +1,186 @@
+// What a run reads instead of the shared syntax trees: each expression and
+// each element, lowered once when its module loads into a plan with its
+// names interned, its literals made values and its error offsets mapped to
+// the source. Plans belong to their module and never change after loading,
+// so every thread of every interpreter that shares the module reads them
+// without locks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Interpreter/Names.h"
+#include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
+#include "Wendril.Core/Runtime/Values/Value.h"
+
+namespace Wendril::Syntax {
+class ExprNode;
+class MarkupElement;
+class MarkupAttribute;
+}  // namespace Wendril::Syntax
+
+namespace Wendril::Core {
+
+class Module;
+struct ElementPlan;
+
+enum class ExprOp : std::uint8_t {
+  Constant,
+  Variable,
+  Identifier,
+  List,
+  Map,
+  Member,
+  Index,
+  MethodCall,
+  CommandCall,
+  Call,
+  Pipe,
+  Cast,
+  Negate,
+  Plus,
+  Not,
+  Binary,
+  And,
+  Or,
+  Coalesce,
+  Dotted,
+  Chain,
+  Conditional,
+  Catch,
+  Lambda,
+  Range,
+  Match,
+  Throw,
+  Assign,
+  Template,
+  TryEach,
+  Invalid,
+};
+
+// The binary operators, decided once from the operator text.
+enum class BinOp : std::uint8_t {
+  Add,
+  Subtract,
+  Multiply,
+  Divide,
+  Modulo,
+  FloorModulo,
+  FloorDivide,
+  Power,
+  Less,
+  Greater,
+  LessEqual,
+  GreaterEqual,
+  Equal,
+  NotEqual,
+  Same,
+  NotSame,
+  In,
+  Unknown,
+};
+
+struct ExprPlan;
+
+struct ArgumentPlan {
+  // Named arguments carry their name; positional ones none.
+  std::optional<std::u16string> Name;
+  const ExprPlan* Value = nullptr;
+  bool IsFlag = false;
+};
+
+struct ParameterPlan {
+  NameId Name = 0;
+  std::u16string Text;
+  std::optional<std::u16string> Type;
+  const ExprPlan* Default = nullptr;
+  bool Rest = false;
+  bool Optional = false;
+};
+
+struct FunctionShape {
+  std::vector<ParameterPlan> Parameters;
+  // The statements of a block body, or null for an expression body.
+  const std::vector<ElementPlan*>* Body = nullptr;
+  const ExprPlan* Expression = nullptr;
+  // Every parameter is plain: positional, untyped, no default, no rest.
+  bool Plain = true;
+};
+
+struct MatchArmPlan {
+  std::vector<const ExprPlan*> Patterns;
+  const ExprPlan* Guard = nullptr;
+  const ExprPlan* Body = nullptr;
+};
+
+struct ExprPlan {
+  ExprOp Op = ExprOp::Invalid;
+  BinOp Binary = BinOp::Unknown;
+  bool NullSafe = false;
+  bool Inclusive = false;
+  NameId Name = 0;
+  const Syntax::ExprNode* Node = nullptr;
+  // The source offset an error here points at, and the node's own source
+  // text for messages (" in '...'").
+  std::int32_t Offset = 0;
+  std::u16string_view Source;
+  std::u16string Text;
+  Value Constant;
+  const ExprPlan* A = nullptr;
+  const ExprPlan* B = nullptr;
+  const ExprPlan* C = nullptr;
+  std::vector<const ExprPlan*> Items;
+  std::vector<ArgumentPlan> Arguments;
+  std::vector<std::u16string> Keys;
+  std::vector<MatchArmPlan> Arms;
+  std::shared_ptr<FunctionShape> Function;
+  // Chain links: the operator of each link after the first operand.
+  std::vector<BinOp> Links;
+  std::vector<std::int32_t> LinkOffsets;
+};
+
+// One attribute as a run reads it.
+struct AttributePlan {
+  std::u16string Name;
+  const Syntax::MarkupAttribute* Attribute = nullptr;
+  // The raw text; empty when the attribute has no value.
+  std::u16string Text;
+  bool HasValue = false;
+  // The parsed expression or template, when the attribute holds one.
+  const ExprPlan* Expression = nullptr;
+  std::int32_t Offset = 0;
+};
+
+struct ElementPlan {
+  const Syntax::MarkupElement* Element = nullptr;
+  const ElementDefinition* Definition = nullptr;
+  ElementHandler Handler = nullptr;
+  std::u16string_view Name;
+  std::int32_t Offset = 0;
+  std::vector<AttributePlan> Attributes;
+  std::vector<ElementPlan*> Children;
+  // The element's text content and its plan by content kind: one
+  // expression, a template, or statements.
+  std::optional<std::u16string> Content;
+  std::int32_t ContentOffset = 0;
+  const ExprPlan* ContentExpression = nullptr;
+  std::vector<const ExprPlan*> ContentStatements;
+  // Names the handler reads often, interned at load.
+  NameId VariableName = 0;
+  bool HasVariableName = false;
+  // What the handler prepared at load (a loop's names, a function's shape).
+  std::shared_ptr<void> Prepared;
+  // A function declaration or type declaration: hoisted.
+  bool IsFunction = false;
+  bool IsTypeDeclaration = false;
+  // The list holds a declaration to hoist (set on the parent).
+  bool ChildrenHoist = false;
+
+  const AttributePlan* Attribute(std::u16string_view name) const;
+  const ElementPlan* ChildNamed(std::u16string_view name) const;
+};
+
+}  // namespace Wendril::Core

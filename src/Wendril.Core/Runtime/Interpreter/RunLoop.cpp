@@ -1,0 +1,231 @@
+// Running a module: the run thread, the top level, the entry function, and
+// statement lists element by element with hoisted declarations and the
+// if/elif/else chain state.
+#include <filesystem>
+
+#include "Wendril.Core/Runtime/Interpreter/ElementRun.h"
+#include "Wendril.Core/Runtime/Interpreter/EntryScript.h"
+#include "Wendril.Core/Runtime/Interpreter/Functions.h"
+#include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Interpreter/RunState.h"
+#include "Wendril.Core/Runtime/Interpreter/StackThread.h"
+#include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Core/Runtime/Values/ControlSignal.h"
+#include "Wendril.Core/Runtime/Values/ErrorReport.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/WholeNumbers.h"
+#include "Wendril.Syntax/Metadata/ContentRules.h"
+
+namespace Wendril::Core {
+
+int Interpreter::Run(Module& module) {
+  if (RunState::Current().RunThread) return RunHere(module);
+  int code = 0;
+  StackThread::RunAndWait(StackThread::kRunStack, [&] {
+    RunState::Current().RunThread = true;
+    code = RunHere(module);
+  });
+  return code;
+}
+
+int Interpreter::RunHere(Module& module) {
+  try {
+    RunModule(module);
+    int code = 0;
+    const std::u16string name = EntryScript::FunctionName(module.Directory);
+    Value entry;
+    if (module.TopScope && module.TopScope->HasOwn(Names::Intern(name)) &&
+        module.TopScope->TryGet(Names::Intern(name), entry) && entry.IsFunction()) {
+      auto* function = static_cast<FunctionValue*>(entry.Object())->AsUser();
+      if (function && !function->IsLambda && function->Where == &module) {
+        int required = 0;
+        for (const ParameterPlan& p : function->Shape->Parameters) {
+          if (!p.Default && !p.Optional && !p.Rest) ++required;
+        }
+        if (required > 1) {
+          WendrilException error(EntryScript::TooManyParameters(name), u"Argument");
+          Located(error, module, function->Declared ? function->Declared->Offset : 0);
+          throw error;
+        }
+        std::vector<Value> arguments;
+        if (!function->Shape->Parameters.empty()) {
+          auto list = ListObject::Make();
+          for (const std::u16string& a : host_->ScriptArguments()) list->Append(Value::Text(a));
+          arguments.push_back(Value::Object(list));
+        }
+        Value result = Call(entry, arguments, nullptr, nullptr, &module);
+        double number = 0;
+        if (result.IsNumber()) {
+          number = result.AsNumber();
+          if (number == static_cast<double>(static_cast<std::int64_t>(number)) &&
+              number >= -2147483648.0 && number <= 2147483647.0) {
+            code = static_cast<int>(number);
+          }
+        }
+      }
+    }
+    WaitForSpawned();
+    host_->Flush();
+    return code;
+  } catch (const ExitSignal& exit) {
+    host_->Flush();
+    return exit.Code();
+  } catch (...) {
+    host_->Flush();
+    throw;
+  }
+}
+
+void Interpreter::RunModule(Module& module) {
+  if (module.Ran || module.Running) return;
+  module.Running = true;
+  struct Done {
+    Module& m;
+    ~Done() {
+      m.Running = false;
+      m.Ran = true;
+    }
+  } done{module};
+  module.TopScope = Scope::Root(&threaded_);
+  Scope& scope = *module.TopScope;
+  for (WendrilPackage* package : module.Packages) {
+    for (const VariableDefinition& variable : package->Variables()) {
+      scope.Declare(Names::Intern(variable.Name), variable.Factory(*this, module));
+    }
+  }
+  Completion flow;
+  if (module.PackageRooted) {
+    ElementResult result = ExecuteElement(*module.RootPlan, scope, module, {});
+    flow = result.Flow;
+  } else {
+    flow = ExecuteNodes(module.RootPlan->Children, scope, module);
+  }
+  if (flow == Completion::Break || flow == Completion::Continue) {
+    RunState& state = RunState::Current();
+    throw OutsideLoop(flow, state.SignalAt, state.SignalModule ? *state.SignalModule : module);
+  }
+  if (flow == Completion::Return) RunState::Current().Returned = Value();
+  // The top level's constants and functions are what importers receive.
+  for (const auto& [name, value] : scope.OwnVariables()) {
+    if (value.IsFunction() || scope.IsConst(name)) module.Exports[Names::Text(name)] = value;
+  }
+}
+
+WendrilException Interpreter::OutsideLoop(Completion flow, const ElementPlan* at, Module& module) {
+  WendrilException error(
+      Syntax::ContentRules::OutsideLoop(flow == Completion::Break ? u"break" : u"continue"),
+      u"Syntax");
+  Located(error, module, at ? at->Offset : 0);
+  return error;
+}
+
+Completion Interpreter::ExecuteNodes(const std::vector<ElementPlan*>& nodes, Scope& scope,
+                                     Module& module) {
+  size_t first = 0;
+  if (module.ImportsScripts) {
+    while (first < nodes.size() && nodes[first]->Name == u"import") {
+      ExecuteElement(*nodes[first], scope, module, {});
+      ++first;
+    }
+  }
+  bool hoisted = false;
+  for (size_t i = first; i < nodes.size(); ++i) {
+    const ElementPlan& node = *nodes[i];
+    if (!node.IsFunction) continue;
+    if (!hoisted) {
+      // A second function of one name in one list is refused.
+      for (size_t j = first; j < i; ++j) {
+        (void)j;
+      }
+    }
+    hoisted = true;
+    for (size_t j = first; j < i; ++j) {
+      if (nodes[j]->IsFunction && nodes[j]->VariableName == node.VariableName) {
+        const AttributePlan* name = node.Attribute(u"name");
+        WendrilException error(
+            u"A function named '" + Names::Text(node.VariableName) + u"' is already declared.",
+            u"Syntax");
+        Located(error, module, name ? name->Offset : node.Offset);
+        throw error;
+      }
+    }
+    try {
+      DeclareFunction(node, scope, module);
+    } catch (WendrilException& error) {
+      Located(error, module, node.Offset);
+      throw;
+    }
+  }
+  for (size_t i = first; i < nodes.size(); ++i) {
+    const ElementPlan& node = *nodes[i];
+    if (!node.IsTypeDeclaration) continue;
+    hoisted = true;
+    ExecuteElement(node, scope, module, {});
+  }
+  ElementResult chain;
+  for (size_t i = first; i < nodes.size(); ++i) {
+    const ElementPlan& node = *nodes[i];
+    if (hoisted && (node.IsFunction || node.IsTypeDeclaration)) {
+      chain = {};
+      continue;
+    }
+    chain = ExecuteElement(node, scope, module, chain);
+    if (chain.Flow != Completion::Normal) return chain.Flow;
+  }
+  return Completion::Normal;
+}
+
+ElementResult Interpreter::ExecuteElement(const ElementPlan& element, Scope& scope, Module& module,
+                                          ElementResult previous) {
+  Step();
+  if (!element.Handler) {
+    WendrilException error(
+        u"<" + std::u16string(element.Name) + u"> only works in web pages served by wendril serve.",
+        u"Syntax");
+    Located(error, module, element.Offset);
+    throw error;
+  }
+  try {
+    ElementRun run(*this, module, element, scope, previous);
+    return element.Handler(run);
+  } catch (WendrilException& error) {
+    Located(error, module, element.Offset);
+    throw;
+  } catch (const ControlSignal&) {
+    throw;
+  } catch (const WorkCancelled&) {
+    if (options_.Cancellation.IsCancelled()) {
+      WendrilException error(u"The script was stopped.", u"Cancelled");
+      Located(error, module, element.Offset);
+      throw error;
+    }
+    throw;
+  } catch (const RecursionTooDeep&) {
+    throw;
+  } catch (const std::exception&) {
+    WendrilException error = ErrorReport::ToWendril(std::current_exception());
+    if (error.Type() == u"Internal") throw;
+    Located(error, module, element.Offset);
+    throw error;
+  }
+}
+
+UserFunction& Interpreter::DeclareFunction(const ElementPlan& element, Scope& scope,
+                                           Module& module) {
+  auto shape = std::static_pointer_cast<const FunctionShape>(element.Prepared);
+  if (!element.HasVariableName || Names::Text(element.VariableName).empty()) {
+    WendrilException error(u"<fn> needs a name, such as <fn name=\"greet\" params=\"who\">.",
+                           u"Syntax");
+    Located(error, module, element.Offset);
+    throw error;
+  }
+  auto function =
+      MakeRef<UserFunction>(Names::Text(element.VariableName), shape, scope, &module, false);
+  function->Declared = &element;
+  UserFunction& result = *function;
+  KeepCaptured(scope);
+  scope.Declare(element.VariableName, Value::Object(function));
+  return result;
+}
+
+}  // namespace Wendril::Core

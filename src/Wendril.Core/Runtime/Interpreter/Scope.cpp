@@ -1,0 +1,200 @@
+#include "Wendril.Core/Runtime/Interpreter/Scope.h"
+
+#include <algorithm>
+
+#include "Wendril.Core/Runtime/Values/WendrilException.h"
+#include "Wendril.Syntax/Text/Spelling.h"
+
+namespace Wendril::Core {
+namespace {
+
+bool IsInternal(const std::u16string& name) { return name.find(u' ') != std::u16string::npos; }
+
+}  // namespace
+
+Scope::Scope(Scope* parent, const std::atomic<bool>* threaded) noexcept
+    : HeapObject(ValueKind::Host), parent_(parent), threaded_(threaded) {}
+
+Scope::~Scope() = default;
+
+ScopeRef Scope::Child(Scope* parent) { return MakeRef<Scope>(parent, parent->threaded_); }
+
+ScopeRef Scope::Root(const std::atomic<bool>* threaded) {
+  return MakeRef<Scope>(nullptr, threaded);
+}
+
+Scope::Slot* Scope::Find(NameId name) noexcept {
+  const std::uint32_t inline_count = std::min(count_, kInlineSlots);
+  for (std::uint32_t i = 0; i < inline_count; ++i) {
+    if (slots_[i].Name == name) return &slots_[i];
+  }
+  if (extra_) {
+    for (Slot& slot : extra_->Slots) {
+      if (slot.Name == name) return &slot;
+    }
+  }
+  return nullptr;
+}
+
+const Scope::Slot* Scope::Find(NameId name) const noexcept {
+  return const_cast<Scope*>(this)->Find(name);
+}
+
+Scope::Slot& Scope::Add(NameId name) {
+  Slot* slot;
+  if (count_ < kInlineSlots) {
+    slot = &slots_[count_];
+  } else {
+    if (!extra_) extra_ = std::make_unique<Extra>();
+    slot = &extra_->Slots.emplace_back();
+  }
+  ++count_;
+  slot->Name = name;
+  slot->Const = false;
+  return *slot;
+}
+
+bool Scope::TryGet(NameId name, Value& value) const {
+  for (const Scope* scope = this; scope; scope = scope->parent_.Get()) {
+    ScopeGuard guard(scope->lock_, scope->Threaded());
+    if (const Slot* slot = scope->Find(name)) {
+      value = slot->Item;
+      return true;
+    }
+  }
+  return false;
+}
+
+Value* Scope::FindSlot(NameId name) {
+  for (Scope* scope = this; scope; scope = scope->parent_.Get()) {
+    if (Slot* slot = scope->Find(name)) return &slot->Item;
+  }
+  return nullptr;
+}
+
+bool Scope::HasOwn(NameId name) const {
+  ScopeGuard guard(lock_, Threaded());
+  return Find(name) != nullptr;
+}
+
+const std::u16string* Scope::TypeOf(NameId name) const {
+  if (!extra_) return nullptr;
+  for (const auto& [id, type] : extra_->Types) {
+    if (id == name) return &type;
+  }
+  return nullptr;
+}
+
+void Scope::Declare(NameId name, Value value, bool constant,
+                    std::optional<std::u16string> declared_type) {
+  ScopeGuard guard(lock_, Threaded());
+  Slot* slot = Find(name);
+  if (slot && slot->Const) {
+    throw WendrilException(u"$" + Names::Text(name) + u" is const and can't be declared again.",
+                           u"Const");
+  }
+  if (!slot) slot = &Add(name);
+  slot->Item = std::move(value);
+  slot->Const = constant;
+  if (declared_type || TypeOf(name)) {
+    if (!extra_) extra_ = std::make_unique<Extra>();
+    auto& types = extra_->Types;
+    types.erase(std::remove_if(types.begin(), types.end(),
+                               [&](const auto& entry) { return entry.first == name; }),
+                types.end());
+    if (declared_type) types.emplace_back(name, std::move(*declared_type));
+  }
+}
+
+void Scope::DeclareFresh(NameId name, Value value) {
+  Slot& slot = Add(name);
+  slot.Item = std::move(value);
+}
+
+void Scope::Assign(NameId name, Value value) {
+  for (Scope* scope = this; scope; scope = scope->parent_.Get()) {
+    ScopeGuard guard(scope->lock_, scope->Threaded());
+    if (Slot* slot = scope->Find(name)) {
+      if (slot->Const) {
+        throw WendrilException(u"$" + Names::Text(name) + u" is const, so it can't be changed.",
+                               u"Const");
+      }
+      slot->Item = std::move(value);
+      return;
+    }
+  }
+  const std::u16string& text = Names::Text(name);
+  std::u16string message = u"$" + text +
+                           u" is not defined, so it can't be set. Declare it first "
+                           u"with <let name=\"" +
+                           text + u"\" value=\"...\" />.";
+  if (auto close = Syntax::Spelling::Closest(text, VisibleNames())) {
+    message += u" Did you mean $" + *close + u"?";
+  }
+  throw WendrilException(std::move(message), u"Name");
+}
+
+bool Scope::IsConst(NameId name) const {
+  for (const Scope* scope = this; scope; scope = scope->parent_.Get()) {
+    ScopeGuard guard(scope->lock_, scope->Threaded());
+    if (const Slot* slot = scope->Find(name)) return slot->Const;
+  }
+  return false;
+}
+
+std::optional<std::u16string> Scope::DeclaredType(NameId name) const {
+  for (const Scope* scope = this; scope; scope = scope->parent_.Get()) {
+    ScopeGuard guard(scope->lock_, scope->Threaded());
+    if (scope->Find(name)) {
+      if (const std::u16string* type = scope->TypeOf(name)) return *type;
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::pair<NameId, Value>> Scope::OwnVariables() const {
+  ScopeGuard guard(lock_, Threaded());
+  std::vector<std::pair<NameId, Value>> out;
+  const std::uint32_t inline_count = std::min(count_, kInlineSlots);
+  for (std::uint32_t i = 0; i < inline_count; ++i) {
+    if (!IsInternal(Names::Text(slots_[i].Name))) out.emplace_back(slots_[i].Name, slots_[i].Item);
+  }
+  if (extra_) {
+    for (const Slot& slot : extra_->Slots) {
+      if (!IsInternal(Names::Text(slot.Name))) out.emplace_back(slot.Name, slot.Item);
+    }
+  }
+  return out;
+}
+
+std::vector<std::u16string> Scope::VisibleNames() const {
+  std::vector<std::u16string> names;
+  std::vector<NameId> seen;
+  for (const Scope* scope = this; scope; scope = scope->parent_.Get()) {
+    for (const auto& [id, value] : scope->OwnVariables()) {
+      if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+      seen.push_back(id);
+      names.push_back(Names::Text(id));
+    }
+  }
+  return names;
+}
+
+void Scope::Clear() {
+  // Values are moved out first: freeing one may free closures that reach
+  // this scope again.
+  std::vector<Value> dropped;
+  {
+    ScopeGuard guard(lock_, Threaded());
+    const std::uint32_t inline_count = std::min(count_, kInlineSlots);
+    for (std::uint32_t i = 0; i < inline_count; ++i) dropped.push_back(std::move(slots_[i].Item));
+    if (extra_) {
+      for (Slot& slot : extra_->Slots) dropped.push_back(std::move(slot.Item));
+      extra_->Slots.clear();
+    }
+    count_ = 0;
+  }
+}
+
+}  // namespace Wendril::Core

@@ -1,0 +1,104 @@
+// The variables of one block of a running script, with a link to the
+// enclosing block. Names are interned (Names.h), so a lookup compares
+// integers; the first few slots live inline, so a function call's scope costs
+// one allocation. Until the interpreter spawns a thread no operation takes a
+// lock; from then on each takes the scope's own lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Interpreter/Names.h"
+#include "Wendril.Core/Runtime/Values/SpinLock.h"
+#include "Wendril.Core/Runtime/Values/Value.h"
+
+namespace Wendril::Core {
+
+class Scope;
+using ScopeRef = Ref<Scope>;
+
+class Scope final : public HeapObject {
+ public:
+  // Four slots inline cover a call's parameters and a loop's names.
+  static constexpr std::uint32_t kInlineSlots = 4;
+
+  // `threaded` is the interpreter's spawned-thread flag; it outlives scopes.
+  Scope(Scope* parent, const std::atomic<bool>* threaded) noexcept;
+  ~Scope() override;
+  static ScopeRef Child(Scope* parent);
+  static ScopeRef Root(const std::atomic<bool>* threaded);
+
+  Scope* Parent() const noexcept { return parent_.Get(); }
+
+  // Walks outward; the value of the nearest scope that holds the name.
+  bool TryGet(NameId name, Value& value) const;
+  // The slot of the value in the nearest scope that holds it, or null. The
+  // pointer is valid until that scope next declares a name; single-threaded
+  // callers only.
+  Value* FindSlot(NameId name);
+  bool HasOwn(NameId name) const;
+
+  // In this scope; "Const" error when the name is a constant here.
+  void Declare(NameId name, Value value, bool constant = false,
+               std::optional<std::u16string> declared_type = std::nullopt);
+  // A new call's parameters: straight into empty slots without checks.
+  void DeclareFresh(NameId name, Value value);
+  // In the nearest scope that holds the name; "Const" or "Name" errors.
+  void Assign(NameId name, Value value);
+  bool IsConst(NameId name) const;
+  // The declared type of the nearest scope holding the name.
+  std::optional<std::u16string> DeclaredType(NameId name) const;
+  // Visible names, nearest first, each once, without internal names.
+  std::vector<std::u16string> VisibleNames() const;
+  // This scope's own (name, value) pairs in declaration order.
+  std::vector<std::pair<NameId, Value>> OwnVariables() const;
+  // Drops every value, cutting reference cycles through closures.
+  void Clear();
+
+  std::u16string_view ClassName() const override { return u"scope"; }
+
+ private:
+  struct Slot {
+    NameId Name = 0;
+    bool Const = false;
+    Value Item;
+  };
+  struct Extra {
+    std::vector<Slot> Slots;
+    std::vector<std::pair<NameId, std::u16string>> Types;
+  };
+  Slot* Find(NameId name) noexcept;
+  const Slot* Find(NameId name) const noexcept;
+  Slot& Add(NameId name);
+  bool Threaded() const noexcept { return threaded_->load(std::memory_order_relaxed); }
+  const std::u16string* TypeOf(NameId name) const;
+
+  ScopeRef parent_;
+  const std::atomic<bool>* threaded_;
+  std::uint32_t count_ = 0;
+  Slot slots_[kInlineSlots];
+  std::unique_ptr<Extra> extra_;
+  mutable SpinLock lock_;
+};
+
+// Takes a scope's lock only once the interpreter has spawned a thread.
+class ScopeGuard {
+ public:
+  ScopeGuard(SpinLock& lock, bool threaded) noexcept : lock_(threaded ? &lock : nullptr) {
+    if (lock_) lock_->lock();
+  }
+  ~ScopeGuard() {
+    if (lock_) lock_->unlock();
+  }
+  ScopeGuard(const ScopeGuard&) = delete;
+  ScopeGuard& operator=(const ScopeGuard&) = delete;
+
+ private:
+  SpinLock* lock_;
+};
+
+}  // namespace Wendril::Core

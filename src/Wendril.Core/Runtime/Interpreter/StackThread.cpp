@@ -1,0 +1,92 @@
+#include "Wendril.Core/Runtime/Interpreter/StackThread.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
+#include <stdexcept>
+
+namespace Wendril::Core {
+namespace {
+
+// The lowest usable address of this thread's stack, found once per thread.
+thread_local std::uintptr_t t_stack_low = 0;
+
+void NoteStack() {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+  void* base = nullptr;
+  std::size_t size = 0;
+  if (pthread_attr_getstack(&attr, &base, &size) == 0) {
+    t_stack_low = reinterpret_cast<std::uintptr_t>(base);
+  }
+  pthread_attr_destroy(&attr);
+}
+
+}  // namespace
+
+struct StackThread::State {
+  std::function<void()> Work;
+  pthread_t Thread{};
+  bool Started = false;
+  bool Joined = false;
+  std::atomic<bool> Done{false};
+};
+
+StackThread::StackThread(std::size_t stack_size, std::function<void()> work) : state_(new State()) {
+  state_->Work = std::move(work);
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, stack_size);
+  auto entry = [](void* arg) -> void* {
+    auto* state = static_cast<State*>(arg);
+    NoteStack();
+    state->Work();
+    state->Done.store(true);
+    return nullptr;
+  };
+  const int failed = pthread_create(&state_->Thread, &attr, entry, state_);
+  pthread_attr_destroy(&attr);
+  if (failed) {
+    delete state_;
+    throw std::runtime_error("A thread could not be started.");
+  }
+  state_->Started = true;
+}
+
+StackThread::~StackThread() {
+  Join();
+  delete state_;
+}
+
+void StackThread::Join() {
+  if (state_->Started && !state_->Joined) {
+    pthread_join(state_->Thread, nullptr);
+    state_->Joined = true;
+  }
+}
+
+bool StackThread::Finished() const { return state_->Done.load(); }
+
+void StackThread::RunAndWait(std::size_t stack_size, const std::function<void()>& work) {
+  std::exception_ptr failure;
+  StackThread thread(stack_size, [&] {
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  thread.Join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+std::size_t StackThread::StackLeft() {
+  if (t_stack_low == 0) NoteStack();
+  if (t_stack_low == 0) return SIZE_MAX;
+  char here;
+  const auto at = reinterpret_cast<std::uintptr_t>(&here);
+  return at > t_stack_low ? at - t_stack_low : 0;
+}
+
+}  // namespace Wendril::Core

@@ -1,0 +1,71 @@
+// What a running script sees of the world around it: the standard streams,
+// the script arguments, the working folder and the environment. The console
+// host serves the command line; the text host keeps output in strings, so
+// tests read exactly what a script printed.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Wendril::Output {
+class TextWriter;
+class TextReader;
+class StringWriter;
+}  // namespace Wendril::Output
+
+namespace Wendril::Core {
+
+class WendrilHost {
+ public:
+  // Null writers and reader stand for the console's.
+  WendrilHost(Output::TextWriter* out, Output::TextWriter* error, Output::TextReader* in);
+  virtual ~WendrilHost();
+
+  // The console's streams and the process's working folder.
+  static std::shared_ptr<WendrilHost> Console();
+  // Output and errors kept in strings; no input.
+  static std::shared_ptr<WendrilHost> Text();
+
+  void Write(std::u16string_view text);
+  void WriteLine(std::u16string_view text);
+  void WriteError(std::u16string_view text);
+  void Flush();
+  // One line of input without its line end, or none at the end.
+  std::optional<std::u16string> ReadLine();
+  // Whether standard output is an interactive terminal (colour is allowed).
+  bool IsInteractive() const { return interactive_; }
+  void SetInteractive(bool interactive) { interactive_ = interactive; }
+
+  Output::TextWriter& Out() const { return *out_; }
+  Output::TextWriter& Error() const { return *error_; }
+
+  // Text host only: everything written so far.
+  std::u16string OutText() const;
+  std::u16string ErrorText() const;
+
+  const std::vector<std::u16string>& ScriptArguments() const { return arguments_; }
+  void SetScriptArguments(std::vector<std::u16string> arguments) {
+    arguments_ = std::move(arguments);
+  }
+  // The folder relative paths start from: the process's at construction.
+  const std::u16string& WorkingFolder() const { return working_folder_; }
+  void SetWorkingFolder(std::u16string folder) { working_folder_ = std::move(folder); }
+  // A full path for a path relative to the working folder.
+  std::u16string FullPath(std::u16string_view path) const;
+
+ private:
+  std::unique_ptr<Output::StringWriter> own_out_, own_error_;
+  Output::TextWriter* out_;
+  Output::TextWriter* error_;
+  Output::TextReader* in_;
+  // Spawned threads write through the same host.
+  std::mutex write_lock_;
+  std::vector<std::u16string> arguments_;
+  std::u16string working_folder_;
+  bool interactive_ = false;
+};
+
+}  // namespace Wendril::Core

@@ -1,0 +1,97 @@
+// Loading a script gives a module or the exact error of what is wrong with
+// it, in either script form; running one prints through the text host.
+#include <gtest/gtest.h>
+
+#include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
+#include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Core {
+namespace {
+
+struct LoadCase {
+  const char* Name;
+  const char16_t* Path;
+  const char16_t* Text;
+  const char16_t* Error;
+};
+
+std::u16string LoadError(const char16_t* path, const char16_t* text) {
+  PackageRegistry::InstallFactories(&CorePackage::Factories());
+  Interpreter interpreter(WendrilHost::Text());
+  try {
+    interpreter.LoadText(text, std::u16string(path));
+  } catch (const WendrilException& error) {
+    return error.ToString();
+  }
+  return u"(loaded)";
+}
+
+TEST(InterpreterLoad, RefusesBrokenScripts) {
+  const LoadCase cases[] = {
+      {"only a comment", u"/t/a.wd.xml", u"<!-- nothing -->",
+       u"a.wd.xml:1:1: Syntax: The script is empty. A script starts with <wendril> and ends with "
+       u"</wendril>."},
+      {"two roots", u"/t/a.wd.xml", u"<wendril></wendril>\n<wendril></wendril>",
+       u"a.wd.xml:2:1: Syntax: A script has one root element, but this one has <wendril> and then "
+       u"<wendril>. Put everything inside <wendril>."},
+      {"root attribute", u"/t/a.wd.xml", u"<wendril debug=\"yes\"></wendril>",
+       u"a.wd.xml:1:10: Syntax: <wendril> has no attributes, but this one has debug=\"...\"."},
+      {"unknown element", u"/t/a.wd.xml", u"<wendril><ech>Hi</ech></wendril>",
+       u"a.wd.xml:1:10: Syntax: Unknown element <ech>. Did you mean <echo>?"},
+      {"stray text", u"/t/a.wd.xml",
+       u"<wendril><if test=\"true\">0123456789012345678901234567890123456789XYZ</if></wendril>",
+       u"a.wd.xml:1:26: Syntax: Text can't go directly inside <if>: "
+       u"'0123456789012345678901234567890123456789…'. To print it, put it in <echo>."},
+      {"import inside a block, xml", u"/t/a.wd.xml",
+       u"<wendril><if test=\"true\"><import path=\"b.wendril\" /></if></wendril>",
+       u"a.wd.xml:1:26: Import: <import> must be a direct child of <wendril>, before anything "
+       u"that uses it."},
+      {"bad alias", u"/t/a.wd.xml",
+       u"<wendril><import package=\"Wendril.Core\" as=\"2x\" /></wendril>",
+       u"a.wd.xml:1:45: Import: as=\"2x\" isn't a name. Use letters, digits and _, such as "
+       u"as=\"math\"."},
+      {"unknown attribute", u"/t/a.wd.xml", u"<wendril><break when=\"x\" /></wendril>",
+       u"a.wd.xml:1:17: Syntax: <break> has no attributes."},
+      {"missing attribute", u"/t/a.wd.xml", u"<wendril><while><break /></while></wendril>",
+       u"a.wd.xml:1:10: Syntax: <while> needs a test attribute: The condition, for example `$n < "
+       u"10 and $name != ''` (in an XML attribute, `$n lt 10 and $name ne ''`)."},
+      {"enum attribute", u"/t/a.wd.xml", u"<wendril><echo format=\"yaml\">x</echo></wendril>",
+       u"a.wd.xml:1:24: Syntax: format=\"yaml\" isn't one of: text, json, markdown."},
+      {"a good script", u"/t/a.wendril", u"echo \"hi\"", u"(loaded)"},
+  };
+  for (const LoadCase& c : cases) {
+    EXPECT_EQ(Syntax::Utf8::Encode(LoadError(c.Path, c.Text)), Syntax::Utf8::Encode(c.Error))
+        << c.Name;
+  }
+}
+
+TEST(InterpreterRun, PrintsThroughTheTextHost) {
+  PackageRegistry::InstallFactories(&CorePackage::Factories());
+  auto host = WendrilHost::Text();
+  Interpreter interpreter(host);
+  Module& module = interpreter.LoadText(
+      u"$sum = 0\nfor i in 1..=4 { $sum += $i }\necho \"sum {$sum}\"\n", u"/t/sum.wendril");
+  EXPECT_EQ(interpreter.Run(module), 0);
+  EXPECT_EQ(Syntax::Utf8::Encode(host->OutText()), "sum 10\n");
+}
+
+TEST(InterpreterRun, StepLimitStopsAnEndlessLoop) {
+  PackageRegistry::InstallFactories(&CorePackage::Factories());
+  InterpreterOptions options;
+  options.MaxSteps = 5000;
+  Interpreter interpreter(WendrilHost::Text(), nullptr, options);
+  Module& module = interpreter.LoadText(u"while true { $x = 1 }\n", u"/t/loop.wendril");
+  try {
+    interpreter.Run(module);
+    FAIL() << "the loop ran to its end";
+  } catch (const WendrilException& error) {
+    EXPECT_EQ(Syntax::Utf8::Encode(error.ToString()),
+              "loop.wendril:1:1: Limit: The script took more than 5,000 steps. Is there an endless "
+              "loop?");
+  }
+}
+
+}  // namespace
+}  // namespace Wendril::Core
