@@ -8,6 +8,7 @@
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
 #include "Wendril.Core/Runtime/Values/ControlSignal.h"
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
 
 namespace Wendril::Core {
 namespace {
@@ -61,8 +62,11 @@ void Interpreter::StepCheck() {
 }
 
 void Interpreter::Spawn(Value function, std::vector<Value> arguments, Module& module) {
-  // From now on scopes and containers take their locks.
+  // From now on scopes take their locks, and what the thread is handed is
+  // locked as a shared container.
   threaded_.store(true);
+  Values::MarkShared(function);
+  for (const Value& argument : arguments) Values::MarkShared(argument);
   std::lock_guard<std::mutex> guard(spawned_lock_);
   spawned_.push_back(std::make_unique<StackThread>(
       StackThread::kSpawnStack, [this, function, arguments = std::move(arguments), &module] {
