@@ -1,7 +1,10 @@
 # The two commands of README.md. Both work on a fresh Debian 12 machine.
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test test-release test-asan format-check clean bench-json
+# The peer suite beside this repository: wendril's programs are bench/scripts.
+PEERS ?= ../shared/bench-peers
+
+.PHONY: bench-peers setup build run test test-release test-asan format-check clean bench-json
 
 setup:
 	bash scripts/setup
@@ -35,3 +38,6 @@ format-check:
 
 clean:
 	rm -rf build
+
+bench-peers: build
+	WENDRIL=$(CURDIR)/build/release/src/Wendril/wendril WENDRIL_SCRIPTS=$(CURDIR)/bench/scripts bash $(PEERS)/run.sh

@@ -157,6 +157,22 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
             if (r > -kExact && r < kExact) return Value::Number(r);
             break;
           }
+          case BinOp::Divide:
+            if (b != 0) return Value::Number(a / b);
+            break;
+          case BinOp::Modulo:
+            if (b != 0) return Value::Number(std::fmod(a, b));
+            break;
+          case BinOp::FloorModulo:
+            if (b != 0) {
+              double r = std::fmod(a, b);
+              if (r != 0 && ((r < 0) != (b < 0))) r += b;
+              return Value::Number(r);
+            }
+            break;
+          case BinOp::FloorDivide:
+            if (b != 0) return Value::Number(std::floor(a / b));
+            break;
           case BinOp::Less:
             return Value::Boolean(Values::Detail::CompareFloats(a, b) < 0);
           case BinOp::Greater:
@@ -405,6 +421,14 @@ Value Interpreter::EvaluateAssign(const ExprPlan& node, Scope& scope, const Eval
   } else if (current.IsNumber() && value.IsNumber() && node.Binary == BinOp::Add &&
              std::fabs(current.AsNumber() + value.AsNumber()) < kExact) {
     combined = Value::Number(current.AsNumber() + value.AsNumber());
+    // The common counter: store straight into the slot that holds it.
+    if (target.Op == ExprOp::Variable && !threaded_.load(std::memory_order_relaxed) &&
+        !scope.IsConst(target.Name) && !scope.DeclaredType(target.Name)) {
+      if (Value* slot = scope.FindSlot(target.Name)) {
+        *slot = combined;
+        return combined;
+      }
+    }
   } else {
     combined = Binary(node.Binary, current, value, node, context);
   }
