@@ -41,7 +41,10 @@ std::int32_t SourceText::GetOffset(std::int32_t line, std::int32_t column) const
   if (line >= LineCount()) return Length();
   std::int32_t start = line_starts_[line];
   std::int32_t next = line + 1 < LineCount() ? line_starts_[line + 1] : Length();
-  return std::min(next, start + std::max(column, 0));
+  // Editors send huge columns to mean the end of a line: added in 64 bits, so
+  // that no column wraps round to a negative offset.
+  const std::int64_t wanted = static_cast<std::int64_t>(start) + std::max(column, 0);
+  return static_cast<std::int32_t>(std::min<std::int64_t>(next, wanted));
 }
 
 }  // namespace Wendril::Syntax

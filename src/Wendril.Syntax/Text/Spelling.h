@@ -3,6 +3,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstdint>
 #include <optional>
 #include <ranges>
 #include <string>
@@ -27,5 +28,11 @@ requires std::convertible_to<std::ranges::range_reference_t<const Names&>, std::
 // Optimal string alignment: insertions, deletions, substitutions and swaps
 // of two neighbours, each costing 1, no character edited twice.
 int Distance(std::u16string_view a, std::u16string_view b);
+// The same distance when it is at most `limit`, else limit + 1. Only the band
+// of cells within `limit` of the diagonal is filled, so long names cost their
+// length times the band, not the product of the lengths; `cells`, when given,
+// counts the cells filled.
+int Distance(std::u16string_view a, std::u16string_view b, int limit,
+             std::int64_t* cells = nullptr);
 
 }  // namespace Wendril::Syntax::Spelling

@@ -8,7 +8,7 @@ std::string TextSpan::ToString() const {
   std::string out = "[";
   out += std::to_string(Start);
   out += "..";
-  out += std::to_string(static_cast<std::int64_t>(Start) + Length);
+  out += std::to_string(End());
   out += ')';
   return out;
 }

@@ -3,6 +3,7 @@
 // and columns are computed only when a person or an editor sees them.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -20,7 +21,13 @@ struct TextSpan {
     return TextSpan(start, end - start);
   }
 
-  constexpr std::int32_t End() const { return Start + Length; }
+  // Clamped to the 32-bit range, so that a span near the top never wraps.
+  constexpr std::int32_t End() const {
+    const std::int64_t end = static_cast<std::int64_t>(Start) + Length;
+    if (end > INT32_MAX) return INT32_MAX;
+    if (end < INT32_MIN) return INT32_MIN;
+    return static_cast<std::int32_t>(end);
+  }
   // The end is included: a caret just after the last character is inside.
   constexpr bool Contains(std::int32_t offset) const { return Start <= offset && offset <= End(); }
 

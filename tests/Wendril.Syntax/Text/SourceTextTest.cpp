@@ -1,3 +1,4 @@
+#include <climits>
 #include <stdexcept>
 #include <unordered_set>
 #include <vector>
@@ -63,12 +64,19 @@ TEST(SourceText, OffsetOfLineAndColumn) {
     int32_t line, column, offset;
   };
   const Case cases[] = {
-      {u"a\nb\nc", -1, 4, 0}, {u"a\nb\nc", 99, 0, 5},  // past the last line: the text's length
-      {u"a\nb\nc", 3, 0, 5},  {u"ab\ncd", 0, -3, 0},
+      {u"a\nb\nc", -1, 4, 0},
+      {u"a\nb\nc", 99, 0, 5},  // past the last line: the text's length
+      {u"a\nb\nc", 3, 0, 5},
+      {u"ab\ncd", 0, -3, 0},
       {u"ab\ncd", 0, 9, 3},  // past the line's end: the next line's start
       {u"ab\ncd", 0, 2, 2},  // the line break itself is inside the line
-      {u"ab\ncd", 1, 1, 4},   {u"ab\ncd", 1, 9, 5},
+      {u"ab\ncd", 1, 1, 4},
+      {u"ab\ncd", 1, 9, 5},
       {u"a\r\nb", 0, 2, 2},
+      // Editors send huge columns to mean the end of a line: no wrap-around.
+      {u"ab\ncd", 0, INT32_MAX, 3},
+      {u"ab\ncd", 1, INT32_MAX, 5},
+      {u"ab\ncd", 1, INT32_MAX - 2, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Utf8::Encode(c.text) + " " + std::to_string(c.line) + ":" +
@@ -111,6 +119,30 @@ TEST(TextSpan, PrintsHalfOpenRangeAndComparesByValue) {
   EXPECT_EQ(LinePosition({2, 6}).ToString(), "3:7");
   std::unordered_set<TextSpan> spans = {TextSpan(1, 2), TextSpan(2, 1), TextSpan(1, 2)};
   EXPECT_EQ(spans.size(), 2u);
+}
+
+TEST(TextSpan, EndStopsAtTheTopOfTheRange) {
+  struct Case {
+    TextSpan span;
+    int32_t end;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {{INT32_MAX - 1, 5}, INT32_MAX, "[2147483646..2147483647)"},
+      {{INT32_MAX, INT32_MAX}, INT32_MAX, "[2147483647..2147483647)"},
+      {{INT32_MAX - 5, 5}, INT32_MAX, "[2147483642..2147483647)"},
+      {{INT32_MIN, -1}, INT32_MIN, "[-2147483648..-2147483648)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.printed);
+    EXPECT_EQ(c.span.End(), c.end);
+    EXPECT_EQ(c.span.ToString(), c.printed);
+  }
+  // A span that reaches the top still contains its start and its end.
+  const TextSpan top(INT32_MAX - 1, 5);
+  EXPECT_TRUE(top.Contains(INT32_MAX - 1));
+  EXPECT_TRUE(top.Contains(INT32_MAX));
+  EXPECT_FALSE(top.Contains(0));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
@@ -126,6 +127,49 @@ TEST(Spelling, DistanceIsOptimalStringAlignment) {
       {u"same", u"same", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(Spelling::Distance(c.a, c.b), c.distance) << U8(c.a);
+}
+
+TEST(Spelling, BoundedDistanceAnswersWithinItsLimit) {
+  struct Case {
+    const char16_t* a;
+    const char16_t* b;
+    int limit;
+    int distance;
+  };
+  const Case cases[] = {
+      {u"wxyz", u"wyxz", 1, 1},
+      {u"kitten", u"sitting", 3, 3},
+      {u"kitten", u"sitting", 2, 3},  // beyond the limit: limit + 1
+      {u"ca", u"abc", 3, 3},
+      {u"ca", u"abc", 1, 2},
+      {u"", u"abc", 3, 3},
+      {u"abc", u"", 2, 3},
+      {u"same", u"same", 0, 0},
+      {u"same", u"sane", 0, 1},
+      {u"abcdef", u"badcfe", 3, 3},  // three swaps
+      {u"abcdef", u"abcdefghij", 3, 4},
+      {u"description", u"descriptoin", 3, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(U8(c.a) + " " + U8(c.b) + " " + std::to_string(c.limit));
+    EXPECT_EQ(Spelling::Distance(c.a, c.b, c.limit), c.distance);
+    EXPECT_EQ(std::min(Spelling::Distance(c.a, c.b), c.limit + 1), c.distance);
+  }
+}
+
+TEST(Spelling, BoundedDistanceFillsOnlyItsBand) {
+  // Two long names two edits apart: the band is 7 cells wide, the full table
+  // would be the square of the length.
+  constexpr size_t kLength = 100000;
+  std::u16string a(kLength, u'a');
+  for (size_t i = 0; i < kLength; i += 7) a[i] = u'b';
+  std::u16string b = a;
+  std::swap(b[7], b[8]);  // "ba" for "ab": one swap
+  b[kLength / 2] = u'z';
+  int64_t cells = 0;
+  EXPECT_EQ(Spelling::Distance(a, b, 3, &cells), 2);
+  EXPECT_LE(cells, static_cast<int64_t>(7 * kLength));
+  EXPECT_EQ(Spelling::Closest(a, std::vector<std::u16string_view>{b}), b);
 }
 
 TEST(Quotes, CloseSkipsEscapesInDoubleQuotesOnly) {
