@@ -228,13 +228,15 @@ bool ParserCore::StartsLineAfter(const Token& previous, const Token& token) cons
   const int32_t from = previous.Span.Start + previous.Span.Length;
   const int32_t to = token.Span.Start;
   if (to < from || to > static_cast<int32_t>(text_.size())) return false;
-  return text_.substr(from, to - from).find(u'\n') != std::u16string_view::npos;
+  // CR, LF and CR LF all end a line.
+  return text_.substr(from, to - from).find_first_of(u"\r\n") != std::u16string_view::npos;
 }
 
 bool ParserCore::StartsLine(const Token& token) const {
   const int32_t to = token.Span.Start;
   if (to < last_end_ || to > static_cast<int32_t>(text_.size())) return false;
-  return text_.substr(last_end_, to - last_end_).find(u'\n') != std::u16string_view::npos;
+  return text_.substr(last_end_, to - last_end_).find_first_of(u"\r\n") !=
+         std::u16string_view::npos;
 }
 
 void ParserCore::Error(TextSpan span, const Wording& wording, std::u16string_view code) {

@@ -125,6 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{u"30s + 1h30m", "(+ <duration 30s> <duration 1h30m>)"},
         TreeCase{u"{ fruit: 'apple', count: 3 }", "{fruit:'apple' count:3}"},
         TreeCase{u"{\n  a: 1\n  b: 2\n}", "{a:1 b:2}"}, TreeCase{u"[1, 2,\n]", "[1 2]"},
+        // A lone CR and CR LF end lines as LF does.
+        TreeCase{u"{\r  a: 1\r  b: 2\r}", "{a:1 b:2}"},
+        TreeCase{u"{\r\n  a: 1\r\n  b: 2\r\n}", "{a:1 b:2}"}, TreeCase{u"[1, 2,\r]", "[1 2]"},
+        TreeCase{u"f(1,\r)", "(call f (1))"},
         TreeCase{u"@tag(name: 'x', 3)", "(@tag (name:'x' 3))"}, TreeCase{u"@now", "(@now)"},
         TreeCase{u"@math.sqrt(2)", "(@math.sqrt (2))"},
         TreeCase{u"f(bits(invert))", "(call f ((call bits (invert))))"},
