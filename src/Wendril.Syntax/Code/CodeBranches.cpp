@@ -16,9 +16,7 @@ constexpr std::u16string_view kOneLineHint =
 
 bool CodeReader::LineEndsHere(int32_t at) const {
   int32_t i = AfterBlanks(at);
-  if (At(i) == u'/' && At(i + 1) == u'/') {
-    while (i < n_ && t_[i] != u'\n') ++i;
-  }
+  if (At(i) == u'/' && At(i + 1) == u'/') i = ToLineBreak(i);
   if (i >= n_) return true;
   if (t_[i] != u'\n' && t_[i] != u'\r') return false;
   const int32_t k = AfterWhiteSpace(i);

@@ -493,7 +493,7 @@ bool CodeReader::RuleValueFollowsComma(int32_t comma) const {
   for (;;) {
     i = AfterWhiteSpace(i);
     if (At(i) == u'/' && At(i + 1) == u'/') {
-      while (i < n_ && t_[i] != u'\n') ++i;
+      i = ToLineBreak(i);
       continue;
     }
     if (At(i) == u'/' && At(i + 1) == u'*') {

@@ -1,6 +1,8 @@
 // Declarations of the code form: functions (also after override and when
 // written with another language's keyword), type, model, event, enum, error,
 // job, policy, listener and extend.
+#include <algorithm>
+
 #include "Wendril.Syntax/Code/CodeReader.h"
 #include "Wendril.Syntax/Code/ComponentScript.h"
 #include "Wendril.Syntax/Text/DiagnosticCodes.h"
@@ -58,11 +60,16 @@ MarkupElement* CodeReader::ParseFn(MarkupElement* parent, int32_t start, Doc& do
   if (At(pos_) == u'(') {
     const int32_t open = pos_;
     pos_ = AfterWhiteSpace(open + 1);
-    const Extent params = ReadExpression(ExtentMode::ParameterList);
+    Extent params = ReadExpression(ExtentMode::ParameterList);
     if (At(pos_) == u')') {
       ++pos_;
     } else {
       Error(TextSpan(open, 1), DiagnosticCodes::MarkupSyntax, u"This ( is missing its closing ).");
+      // Never closed: the parameters end with their line, or at a "{" that
+      // opens the body on it, so that the rest of the file stays outside.
+      const int32_t stop = std::min(pos_, UnclosedParametersEnd(open + 1));
+      params = Trimmed(params.Start, std::max(params.Start, stop));
+      pos_ = stop;
     }
     if (!params.Empty()) {
       const std::u16string_view text = Text(params.Start, params.End);
@@ -102,6 +109,23 @@ MarkupElement* CodeReader::ParseFn(MarkupElement* parent, int32_t start, Doc& do
   ParseHandlers(element, false);
   Finish(element, start);
   return element;
+}
+
+int32_t CodeReader::UnclosedParametersEnd(int32_t from) const {
+  int32_t depth = 0;
+  int32_t i = from;
+  while (i < n_ && !LineBreakAt(i)) {
+    const char16_t c = t_[i];
+    if (c == u'"' || c == u'\'') {
+      i = QuotedOnLineEnd(i);
+      continue;
+    }
+    if (c == u'(' || c == u'[') ++depth;
+    if ((c == u')' || c == u']') && depth > 0) --depth;
+    if (c == u'{' && depth == 0) break;
+    ++i;
+  }
+  return i;
 }
 
 MarkupElement* CodeReader::ParseType(MarkupElement* parent, int32_t start, std::u16string_view word,

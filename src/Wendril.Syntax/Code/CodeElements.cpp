@@ -1,11 +1,42 @@
 // Elements written with arguments, name(attribute: value, ...) "text" { },
 // and the argument-list reader that echo, catch and declaration options share.
+#include <set>
+
 #include "Wendril.Syntax/Code/CodeReader.h"
 #include "Wendril.Syntax/Grammar/Lexicon.h"
 #include "Wendril.Syntax/Metadata/CodeArguments.h"
 #include "Wendril.Syntax/Text/DiagnosticCodes.h"
 
 namespace Wendril::Syntax {
+
+namespace {
+
+// The names of an element's attributes, for the duplicate check of a long
+// argument list: a few are compared one by one, more are kept in an ordered
+// set (no hash that chosen names could make collide) that catches up with the
+// attributes added since the last question.
+class AttributeNames {
+ public:
+  bool Has(const MarkupElement& element, const std::u16string& name) {
+    const auto& attributes = element.Attributes;
+    if (attributes.size() <= kScanned) {
+      for (const auto& a : attributes) {
+        if (a.Name == name) return true;
+      }
+      return false;
+    }
+    for (; indexed_ < attributes.size(); ++indexed_) names_.insert(attributes[indexed_].Name);
+    return names_.contains(name);
+  }
+
+ private:
+  // Short lists, the usual case, need no set.
+  static constexpr size_t kScanned = 8;
+  std::set<std::u16string, std::less<>> names_;
+  size_t indexed_ = 0;
+};
+
+}  // namespace
 
 void CodeReader::ParseGenericElement(MarkupElement* parent, int32_t start) {
   pos_ = start;
@@ -67,6 +98,7 @@ void CodeReader::ParseAttributeList(MarkupElement* element) {
   bool first = true;
   bool nothing = true;
   const std::optional<std::u16string> positional = CodeArguments::Positional(element->Name);
+  AttributeNames names;
   for (;;) {
     SkipTrivia(true);
     if (pos_ >= n_) {
@@ -118,11 +150,8 @@ void CodeReader::ParseAttributeList(MarkupElement* element) {
                            element->Name + u"($total, equals: 3).";
         Spelling(TextSpan::FromBounds(ns.Start, j), std::move(m), u"Remove " + name + u":", u"");
       }
-      for (const auto& a : element->Attributes) {
-        if (a.Name == name) {
-          Error(ns, DiagnosticCodes::DuplicateAttribute, name + u" is given twice.");
-          break;
-        }
+      if (names.Has(*element, name)) {
+        Error(ns, DiagnosticCodes::DuplicateAttribute, name + u" is given twice.");
       }
       const int32_t k = AfterBlanks(pos_);
       if (At(k) == u':' || At(k) == u'=') {

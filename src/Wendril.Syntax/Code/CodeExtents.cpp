@@ -71,8 +71,7 @@ Extent CodeReader::ReadExpression(ExtentMode mode, bool rule_commas, bool list_m
       }
     }
     if (c == u'/' && At(i + 1) == u'/' && !Lexer::AfterUrlScheme(t_, i)) {
-      int32_t lf = i + 2;
-      while (lf < n_ && t_[lf] != u'\n') ++lf;
+      const int32_t lf = ToLineBreak(i + 2);
       if (depth() == 0) {
         if (Trimmed(start, i).Empty() || lf >= n_ || !ContinuesBefore(lf + 1)) break;
       }

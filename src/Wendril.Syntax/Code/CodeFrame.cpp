@@ -2,6 +2,7 @@
 // doc comments, blank lines, the element primitives, function blocks and the
 // root.
 #include <algorithm>
+#include <unordered_map>
 
 #include "Wendril.Syntax/Code/CodeParser.h"
 #include "Wendril.Syntax/Code/CodeReader.h"
@@ -67,6 +68,13 @@ bool CodeReader::Doc::Empty() const {
 }
 
 void CodeReader::ParseBody(MarkupElement* element, bool closes_with_brace, bool declaration_block) {
+  if (closes_with_brace) ++brace_blocks_;
+  ParseBodyLoop(element, closes_with_brace, declaration_block);
+  if (closes_with_brace) --brace_blocks_;
+}
+
+void CodeReader::ParseBodyLoop(MarkupElement* element, bool closes_with_brace,
+                               bool declaration_block) {
   for (;;) {
     trivia_ = element;
     SkipTrivia(true);
@@ -110,19 +118,51 @@ void CodeReader::EndStatement() {
   const char16_t c = t_[pos_];
   if (c == u'\n' || c == u'\r' || c == u';' || c == u'}') return;
   const int32_t start = pos_;
-  while (pos_ < n_ && t_[pos_] != u'\n') ++pos_;
-  Error(TextSpan::FromBounds(start, pos_), DiagnosticCodes::MarkupSyntax,
+  pos_ = SkipRestOfLine(pos_);
+  int32_t end = pos_;
+  while (end > start && Blank(end - 1)) --end;
+  Error(TextSpan::FromBounds(start, end), DiagnosticCodes::MarkupSyntax,
         u"Put the next statement on a new line (or after ';').");
+}
+
+int32_t CodeReader::QuotedOnLineEnd(int32_t open) const {
+  const char16_t quote = t_[open];
+  int32_t k = open + 1;
+  while (k < n_ && !LineBreakAt(k) && t_[k] != quote) {
+    k += quote == u'"' && t_[k] == u'\\' && k + 1 < n_ && !LineBreakAt(k + 1) ? 2 : 1;
+  }
+  return k < n_ && t_[k] == quote ? k + 1 : k;
+}
+
+int32_t CodeReader::SkipRestOfLine(int32_t i) const {
+  // A "}" that closes the block being read ends the skip: one crowded line in
+  // a one-line block must not pull the rest of the file into that block.
+  int32_t depth = 0;
+  while (i < n_ && !LineBreakAt(i)) {
+    const char16_t c = t_[i];
+    if (c == u'"' || c == u'\'') {
+      i = QuotedOnLineEnd(i);
+      continue;
+    }
+    if (c == u'{') {
+      ++depth;
+    } else if (c == u'}') {
+      if (depth == 0 && brace_blocks_ > 0) break;
+      if (depth > 0) --depth;
+    }
+    ++i;
+  }
+  return i;
 }
 
 void CodeReader::SkipTrivia(bool statement_position) {
   while (pos_ < n_) {
     const char16_t c = t_[pos_];
-    if (c == u'\n' && statement_position && trivia_) {
-      // A blank line: the line feed, blanks, then another line feed.
+    if (statement_position && trivia_ && LineBreakAt(pos_)) {
+      // A blank line: a line break, blanks, then another line break.
       int32_t i = pos_ + 1;
-      while (i < n_ && (t_[i] == u' ' || t_[i] == u'\t' || t_[i] == u'\r')) ++i;
-      if (i < n_ && t_[i] == u'\n') {
+      while (i < n_ && (t_[i] == u' ' || t_[i] == u'\t')) ++i;
+      if (i < n_ && (t_[i] == u'\n' || t_[i] == u'\r')) {
         const int32_t run_end = AfterWhiteSpace(pos_);
         auto node = document_.Arena->Make<MarkupText>();
         node->Text = DecodedText::Plain(Text(pos_, run_end), pos_);
@@ -140,8 +180,7 @@ void CodeReader::SkipTrivia(bool statement_position) {
     }
     if (c == u'/' && At(pos_ + 1) == u'/') {
       const int32_t start = pos_;
-      int32_t end = start + 2;
-      while (end < n_ && t_[end] != u'\n') ++end;
+      const int32_t end = ToLineBreak(start + 2);
       if (statement_position && At(start + 2) == u'/') {
         int32_t text_start = start + 3;
         int32_t text_end = end;
@@ -409,6 +448,12 @@ bool CodeReader::AddExpressionAttribute(MarkupElement* element, std::u16string_v
 void CodeReader::AttachFunctionBlocks() {
   std::stable_sort(blocks_.begin(), blocks_.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Blocks come in ascending order of their brace, and each brace lies inside
+  // its block: an attached block holds a later offset exactly when it ends
+  // after it. Once a block ends at or before one offset it can hold no later
+  // one, so each element keeps how many of its leading blocks are behind;
+  // the first block that holds an offset is then the first one not behind.
+  std::unordered_map<const MarkupElement*, size_t> behind;
   for (size_t i = 0; i < blocks_.size(); ++i) {
     // A later block at the same offset replaces the earlier.
     if (i + 1 < blocks_.size() && blocks_[i + 1].first == blocks_[i].first) continue;
@@ -420,11 +465,11 @@ void CodeReader::AttachFunctionBlocks() {
       auto holds = [&](const MarkupElement* e) {
         return e->Span.Start < offset && offset < e->Span.End();
       };
-      for (const auto& fb : current->FunctionBlocks) {
-        if (holds(fb.get())) {
-          next = fb.get();
-          break;
-        }
+      const auto& blocks = current->FunctionBlocks;
+      if (!blocks.empty()) {
+        size_t& first = behind[current];
+        while (first < blocks.size() && blocks[first]->Span.End() <= offset) ++first;
+        if (first < blocks.size() && holds(blocks[first].get())) next = blocks[first].get();
       }
       if (!next) {
         // Children are in source order and do not overlap: the last one that

@@ -48,7 +48,14 @@ class CodeReader {
 
   // ---- frame (CodeFrame.cpp)
   void ParseBody(MarkupElement* element, bool closes_with_brace, bool declaration_block);
+  void ParseBodyLoop(MarkupElement* element, bool closes_with_brace, bool declaration_block);
   void EndStatement();
+  // Where the skip of a crowded line stops: its line break, or a "}" that
+  // closes an open block.
+  int32_t SkipRestOfLine(int32_t i) const;
+  // After the quoted text opened at `open`, or at its line's break when it is
+  // not closed on that line.
+  int32_t QuotedOnLineEnd(int32_t open) const;
   void SkipTrivia(bool statement_position);
   void SkipTriviaLookingAhead();
   static std::u16string BlockCommentText(std::u16string_view inside);
@@ -175,6 +182,7 @@ class CodeReader {
   void ParsePolicy(MarkupElement* parent, int32_t start, std::u16string_view word, Doc& doc);
   void ParseExtend(MarkupElement* parent, int32_t start, Doc& doc);
   void ReadDeclarationName(MarkupElement* element, bool add_empty);
+  int32_t UnclosedParametersEnd(int32_t from) const;
 
   // ---- declaration blocks (CodeDeclarationBlocks.cpp)
   // True when the member line ended with a comma (no statement-end check).
@@ -200,6 +208,16 @@ class CodeReader {
     return i;
   }
   int32_t AfterWhiteSpace(int32_t i) const;
+  // CR, LF and CR LF all end a line. A CR LF ends at its LF, so that a line
+  // comment or a skipped line keeps its CR as before.
+  bool LineBreakAt(int32_t i) const {
+    return i < n_ && (t_[i] == u'\n' || (t_[i] == u'\r' && At(i + 1) != u'\n'));
+  }
+  // The line break that ends the line holding `i`, or the end of the text.
+  int32_t ToLineBreak(int32_t i) const {
+    while (i < n_ && !LineBreakAt(i)) ++i;
+    return i;
+  }
   // Unicode white space, line breaks included, with the ASCII case inline.
   static bool IsWs(char16_t c) {
     if (c < 0x80) return c == u' ' || (c >= u'\t' && c <= u'\r');
@@ -237,6 +255,8 @@ class CodeReader {
   // kMaxNesting is skipped so that it cannot run the parser off its stack.
   static constexpr int32_t kMaxNesting = 400;
   int32_t depth_ = 0;
+  // Bodies being read that close with "}".
+  int32_t brace_blocks_ = 0;
 };
 
 }  // namespace Wendril::Syntax

@@ -52,7 +52,7 @@ void CodeReader::ParseStatement(MarkupElement* parent) {
   // depth limit as for blocks keeps them off the end of the stack.
   if (depth_ >= kMaxNesting) {
     const int32_t start = pos_;
-    while (pos_ < n_ && t_[pos_] != u'\n') ++pos_;
+    pos_ = ToLineBreak(pos_);
     Error(TextSpan::FromBounds(start, std::max(pos_, start + (start < n_ ? 1 : 0))),
           DiagnosticCodes::MarkupSyntax, u"This statement is nested too deeply to be read.");
     return;

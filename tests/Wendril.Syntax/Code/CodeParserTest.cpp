@@ -402,6 +402,64 @@ const Case kBlocks[] = {
      ""},
 };
 
+constexpr const char* kBlankAndComment =
+    "wendril\n  do\n    #text \"$a = 1\"\n  #blank\n  do\n    #text \"$b = 2\"\n  #comment "
+    "\"note\"\n  do\n    #text \"$c = 3\"\n";
+
+// Every line break ends a line comment and counts for blank lines: CR, LF
+// and CR LF give the same tree.
+// Every line break ends a line comment and counts for blank lines: CR, LF
+// and CR LF give the same tree.
+const Case kLineBreaks[] = {
+    {"comment then statement, LF", u"// note\n$a = 1",
+     "wendril\n  #comment \"note\"\n  do\n    #text \"$a = 1\"\n", ""},
+    {"comment then statement, CR", u"// note\r$a = 1",
+     "wendril\n  #comment \"note\"\n  do\n    #text \"$a = 1\"\n", ""},
+    {"comment then statement, CR LF", u"// note\r\n$a = 1",
+     "wendril\n  #comment \"note\"\n  do\n    #text \"$a = 1\"\n", ""},
+    {"blank line, CR", u"$a = 1\r\r$b = 2 // note\r$c = 3", kBlankAndComment, ""},
+    {"blank line, CR LF", u"$a = 1\r\n\r\n$b = 2 // note\r\n$c = 3", kBlankAndComment, ""},
+    {"blank line after LF, lone CR", u"$a = 1\n  \r$b = 2",
+     "wendril\n  do\n    #text \"$a = 1\"\n  #blank\n  do\n    #text \"$b = 2\"\n", ""},
+    {"comment in a value, CR", u"$a = [1, // one\r 2]\r$b = 2",
+     "wendril\n  do\n    #text \"$a = [1, // one\r 2]\"\n  do\n    #text \"$b = 2\"\n", ""},
+    {"crowded line, CR", u"break echo 1\recho 2", "wendril\n  break\n  echo value=\"2\"\n",
+     "WD1001 6+6 Put the next statement on a new line (or after ';').\n"},
+};
+
+// One typo does not re-nest the rest of the file: the skip of a crowded line
+// stops at the brace that closes its block, and a parameter list that is never
+// closed ends with its line.
+const Case kRecovery[] = {
+    {"crowded one-line block", u"if $x { break now }\necho 1",
+     "wendril\n  if test=\"$x\"\n    break\n  echo value=\"1\"\n",
+     "WD1001 14+3 Put the next statement on a new line (or after ';').\n"},
+    {"crowded one-line block, then more", u"for x in $list { continue x }\n$a = 1\n$b = 2",
+     "wendril\n  for each=\"x\" in=\"$list\"\n    continue\n  do\n    #text \"$a = 1\"\n  do\n"
+     "    #text \"$b = 2\"\n",
+     "WD1001 26+1 Put the next statement on a new line (or after ';').\n"},
+    {"crowded lambda body", u"$f = fn() { Spacer x }\necho 1",
+     "wendril\n  do\n    #text \"$f = fn() { Spacer x }\"\n    @fn\n      Spacer\n  echo "
+     "value=\"1\"\n",
+     "WD1001 19+1 Put the next statement on a new line (or after ';').\n"},
+    {"braces of the skipped text", u"if $x { break { a } b }\necho 1",
+     "wendril\n  if test=\"$x\"\n    break\n      a\n  echo value=\"1\"\n",
+     "WD1001 20+1 Put the next statement on a new line (or after ';').\n"},
+    {"quoted brace in the skipped text", u"if $x { break \"}\" }\necho 1",
+     "wendril\n  if test=\"$x\"\n    break\n  echo value=\"1\"\n",
+     "WD1001 14+3 Put the next statement on a new line (or after ';').\n"},
+    {"crowded line at the top keeps going", u"break x } y\necho 1",
+     "wendril\n  break\n  echo value=\"1\"\n",
+     "WD1001 6+5 Put the next statement on a new line (or after ';').\n"},
+    {"unclosed parameters before the body", u"fn f( {\n  echo 1\n}\necho 2",
+     "wendril\n  fn name=\"f\"\n    echo value=\"1\"\n  echo value=\"2\"\n",
+     "WD1001 4+1 This ( is missing its closing ).\n"},
+    {"unclosed parameters on their line", u"fn f(a, b\necho 2",
+     "wendril\n  fn name=\"f\" params=\"a, b\"\n  echo value=\"2\"\n",
+     "WD1001 4+1 This ( is missing its closing ).\nWD1001 9+0 Write { to start the body of this "
+     "fn.\n"},
+};
+
 class CodeParserCases : public ::testing::Test {};
 
 TEST_F(CodeParserCases, Frame) {
@@ -427,6 +485,12 @@ TEST_F(CodeParserCases, Declarations) {
 }
 TEST_F(CodeParserCases, DeclarationBlocks) {
   for (const auto& c : kBlocks) Check(c);
+}
+TEST_F(CodeParserCases, LineBreaks) {
+  for (const auto& c : kLineBreaks) Check(c);
+}
+TEST_F(CodeParserCases, Recovery) {
+  for (const auto& c : kRecovery) Check(c);
 }
 
 }  // namespace
