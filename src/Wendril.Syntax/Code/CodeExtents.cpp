@@ -38,6 +38,7 @@ Extent CodeReader::ReadExpression(ExtentMode mode, bool rule_commas, bool list_m
   // Only a brace after the word match can open arms; asking for every brace
   // would scan the expression again each time.
   bool saw_match = false;
+  MatchArmsScan arms(t_, start);
   while (i < n_) {
     const char16_t c = t_[i];
     if (c == u'm' && !saw_match && WordAt(i, u"match") && !NameCharAt(i - 1)) saw_match = true;
@@ -124,8 +125,7 @@ Extent CodeReader::ReadExpression(ExtentMode mode, bool rule_commas, bool list_m
         i = std::max(pos_, i + 1);
         continue;
       }
-      brackets_.push_back(saw_match && BlockFunctions::OpensMatchArms(t_, start, i) ? kArms
-                                                                                    : kBrace);
+      brackets_.push_back(saw_match && arms.OpensAt(i) ? kArms : kBrace);
       ++i;
       continue;
     }
@@ -190,6 +190,7 @@ Extent CodeReader::ReadExpression(ExtentMode mode, bool rule_commas, bool list_m
     }
   }
   brackets_.resize(base);
+  scan_steps_ += arms.Steps();
   pos_ = i;
   if (unclosed_list) {
     Error(TextSpan(start, 1), DiagnosticCodes::UnclosedElement,
@@ -361,18 +362,10 @@ bool CodeReader::FunctionBlockAhead(int32_t at, int32_t& params_start, int32_t& 
     if (IsNameChar(p) || p == u'$' || p == u'.' || p == u'@') return false;
     if (at >= 2 && t_[at - 2] == u'-' && p == u'>') return false;
   }
-  int32_t i = AfterBlanks(at + 2);
-  if (At(i) != u'(') return false;
-  const int32_t open = i;
-  int32_t depth = 0;
-  for (; i < n_; ++i) {
-    const char16_t c = t_[i];
-    if (c == u'\n' || c == u'"' || c == u'\'') return false;
-    if (c == u'(') ++depth;
-    if (c == u')' && --depth == 0) break;
-  }
-  if (i >= n_) return false;
-  const int32_t close = i;
+  const int32_t open = AfterBlanks(at + 2);
+  if (At(open) != u'(') return false;
+  const int32_t close = ParametersClose(open);
+  if (close < 0) return false;
   const int32_t b = AfterBlanks(close + 1);
   if (At(b) != u'{') return false;
   const Extent p = Trimmed(open + 1, close);
@@ -380,6 +373,32 @@ bool CodeReader::FunctionBlockAhead(int32_t at, int32_t& params_start, int32_t& 
   params_end = p.End;
   brace = b;
   return true;
+}
+
+int32_t CodeReader::ParametersClose(int32_t open) const {
+  if (auto known = parens_.find(open); known != parens_.end()) return known->second;
+  // One scan answers for every "(" it passes: nested fn(fn(... on one line is
+  // read once, not once per fn.
+  std::vector<int32_t> opened;
+  int32_t i = open;
+  int32_t close = -1;
+  for (; i < n_; ++i) {
+    const char16_t c = t_[i];
+    if (c == u'\n' || c == u'"' || c == u'\'') break;
+    if (c == u'(') opened.push_back(i);
+    if (c == u')' && !opened.empty()) {
+      parens_[opened.back()] = i;
+      opened.pop_back();
+      if (opened.empty()) {
+        close = i;
+        break;
+      }
+    }
+  }
+  scan_steps_ += i - open + 1;
+  // The line, a quote or the text ended first: none of these closes.
+  for (int32_t p : opened) parens_[p] = -1;
+  return close;
 }
 
 void CodeReader::ParseFunctionBlock(int32_t fn_at, int32_t params_start, int32_t params_end,

@@ -2,6 +2,7 @@
 // doc comments, blank lines, the element primitives, function blocks and the
 // root.
 #include <algorithm>
+#include <bit>
 #include <unordered_map>
 
 #include "Wendril.Syntax/Code/CodeParser.h"
@@ -468,7 +469,10 @@ void CodeReader::AttachFunctionBlocks() {
       const auto& blocks = current->FunctionBlocks;
       if (!blocks.empty()) {
         size_t& first = behind[current];
-        while (first < blocks.size() && blocks[first]->Span.End() <= offset) ++first;
+        for (; first < blocks.size() && blocks[first]->Span.End() <= offset; ++first) {
+          ++scan_steps_;
+        }
+        ++scan_steps_;
         if (first < blocks.size() && holds(blocks[first].get())) next = blocks[first].get();
       }
       if (!next) {
@@ -477,6 +481,7 @@ void CodeReader::AttachFunctionBlocks() {
         const auto& children = current->Children;
         auto after = std::partition_point(children.begin(), children.end(),
                                           [&](const auto& c) { return c->Span.Start < offset; });
+        scan_steps_ += 1 + static_cast<int64_t>(std::bit_width(children.size()));
         for (auto it = after; it != children.begin();) {
           --it;
           const MarkupElement* e = AsElement(it->get());

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Wendril.Syntax/Grammar/WordSet.h"
@@ -99,6 +100,9 @@ class CodeReader {
   bool ArrowBelongsToExpression(int32_t start, int32_t arrow) const;
   bool FunctionBlockAhead(int32_t at, int32_t& params_start, int32_t& params_end,
                           int32_t& brace) const;
+  // The ")" that closes the parameters opened at `open` on the same line,
+  // before any quote; -1 when none does.
+  int32_t ParametersClose(int32_t open) const;
   void ParseFunctionBlock(int32_t fn_at, int32_t params_start, int32_t params_end, int32_t brace,
                           bool arm_body);
   int32_t SkipQuoted(int32_t open);
@@ -257,6 +261,16 @@ class CodeReader {
   int32_t depth_ = 0;
   // Bodies being read that close with "}".
   int32_t brace_blocks_ = 0;
+  // What the lookaheads already learnt: the close of each "(" a parameter
+  // scan passed (-1: none).
+  mutable std::unordered_map<int32_t, int32_t> parens_;
+  // The characters the lookaheads examined and the blocks the attachment of
+  // function blocks passed: tests count them to show that nothing is read
+  // again per item.
+  mutable int64_t scan_steps_ = 0;
+
+ public:
+  int64_t ScanSteps() const { return scan_steps_; }
 };
 
 }  // namespace Wendril::Syntax

@@ -1,5 +1,7 @@
 #include "Wendril.Syntax/Expressions/BlockFunctions.h"
 
+#include <algorithm>
+
 #include "Wendril.Syntax/Text/CharClass.h"
 
 namespace Wendril::Syntax {
@@ -36,36 +38,53 @@ bool BlockFunctions::OpensBody(std::u16string_view text, int32_t offset) {
 }
 
 bool BlockFunctions::OpensMatchArms(std::u16string_view text, int32_t start, int32_t offset) {
-  if (start < 0) start = 0;
-  const int32_t end = std::min<int32_t>(offset, static_cast<int32_t>(text.size()));
-  int depth = 0;
-  bool seen = false;
-  int32_t i = start;
+  return MatchArmsScan(text, start).OpensAt(offset);
+}
+
+MatchArmsScan::MatchArmsScan(std::u16string_view text, int32_t start)
+    : text_(text), at_(start < 0 ? 0 : start) {}
+
+bool MatchArmsScan::OpensAt(int32_t offset) {
+  const auto size = static_cast<int32_t>(text_.size());
+  const int32_t end = std::min(offset, size);
+  const int32_t from = at_;
+  int32_t i = at_;
   while (i < end) {
-    char16_t c = text[i];
+    char16_t c = text_[i];
+    if (quote_) {
+      // Inside a string: a backslash skips the next character.
+      if (c == quote_) {
+        quote_ = 0;
+        ++i;
+      } else {
+        i += c == u'\\' ? 2 : 1;
+      }
+      continue;
+    }
     if (c == u'"' || c == u'\'') {
-      ++i;
-      while (i < end && text[i] != c) i += text[i] == u'\\' ? 2 : 1;
+      quote_ = c;
       ++i;
       continue;
     }
     if (c == u'(' || c == u'[' || c == u'{') {
-      ++depth;
-      seen = false;
+      ++depth_;
+      seen_ = false;
     } else if (c == u')' || c == u']' || c == u'}') {
-      --depth;
-      seen = false;
-    } else if (depth == 0) {
+      --depth_;
+      seen_ = false;
+    } else if (depth_ == 0) {
+      // The arrow's ">" is cut off by the end of a question; the scan of an
+      // expression asks only at braces, where no ">" stands.
       if (c == u'\n' || c == u',' || c == u';' ||
-          (c == u'=' && i + 1 < end && text[i + 1] == u'>')) {
-        seen = false;
-      } else if (c == u'm' && text.substr(i, 5) == u"match") {
-        char16_t before = i > 0 ? text[i - 1] : 0;
-        char16_t after = i + 5 < static_cast<int32_t>(text.size()) ? text[i + 5] : 0;
+          (c == u'=' && i + 1 < end && text_[i + 1] == u'>')) {
+        seen_ = false;
+      } else if (c == u'm' && text_.substr(i, 5) == u"match") {
+        char16_t before = i > 0 ? text_[i - 1] : 0;
+        char16_t after = i + 5 < size ? text_[i + 5] : 0;
         bool bad_before = i > 0 && (IsWordChar(before) || before == u'$' || before == u'.' ||
                                     before == u'>' || before == u'@');
         if (!bad_before && !IsWordChar(after)) {
-          seen = true;
+          seen_ = true;
           i += 5;
           continue;
         }
@@ -73,7 +92,9 @@ bool BlockFunctions::OpensMatchArms(std::u16string_view text, int32_t start, int
     }
     ++i;
   }
-  return seen && depth == 0;
+  if (i > from) steps_ += i - from;
+  at_ = std::max(i, at_);
+  return seen_ && depth_ == 0;
 }
 
 bool BlockFunctions::OpensArmBody(std::u16string_view text, int32_t offset) {

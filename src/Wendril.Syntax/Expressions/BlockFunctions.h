@@ -19,4 +19,26 @@ struct BlockFunctions {
   static bool OpensMap(std::u16string_view text, int32_t offset);
 };
 
+// OpensMatchArms asked at the braces of one expression, in order: the scan
+// from the expression's start goes on from where the last question left it,
+// so an expression with many braces after a match is read once, not once per
+// brace.
+class MatchArmsScan {
+ public:
+  MatchArmsScan(std::u16string_view text, int32_t start);
+  // The answer of OpensMatchArms(text, start, offset); offsets never go back.
+  bool OpensAt(int32_t offset);
+  // Characters examined so far.
+  int64_t Steps() const { return steps_; }
+
+ private:
+  std::u16string_view text_;
+  int32_t at_;
+  int depth_ = 0;
+  bool seen_ = false;
+  // The quote of a string the last question ended inside, else 0.
+  char16_t quote_ = 0;
+  int64_t steps_ = 0;
+};
+
 }  // namespace Wendril::Syntax

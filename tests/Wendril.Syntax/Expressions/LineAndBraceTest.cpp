@@ -72,6 +72,29 @@ TEST(BlockFunctionsTest, WhatABraceOpens) {
   EXPECT_FALSE(BlockFunctions::OpensMatchArms(u"'match' {", 0, 8));
 }
 
+TEST(BlockFunctionsTest, OneMatchArmsScanAnswersAtEveryBraceAsAFreshOne) {
+  const char16_t* const texts[] = {
+      u"$r = match $x { 1 => { a: 1 }, 2 => match $y { _ => { b } } }",
+      u"$r = match 'a{' { \"}\\\"{\" => { } }",  // braces inside strings, an escaped quote
+      u"match $x => { match $y\n{ } , match $z; { }",
+      u"$a.match { } match { } (match) { }",
+      u"$r = match $x { 'unclosed { } {",
+  };
+  for (const char16_t* text : texts) {
+    const std::u16string_view view(text);
+    SCOPED_TRACE(Utf8::Encode(view));
+    for (int32_t start : {0, 5}) {
+      MatchArmsScan scan(view, start);
+      for (size_t i = 0; i < view.size(); ++i) {
+        if (view[i] != u'{') continue;
+        const auto at = static_cast<int32_t>(i);
+        EXPECT_EQ(scan.OpensAt(at), BlockFunctions::OpensMatchArms(view, start, at)) << at;
+      }
+      EXPECT_LE(scan.Steps(), static_cast<int64_t>(view.size()) + 1);
+    }
+  }
+}
+
 TEST(DotMethodCallsTest, RewritesOnlyABracketedMemberOnTheItem) {
   // A tree the interpreter might build: the item's member called with ().
   auto result = ExpressionParser::ParseExpression(u".name(1).first");
