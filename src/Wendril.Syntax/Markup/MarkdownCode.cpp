@@ -1,5 +1,7 @@
 #include "Wendril.Syntax/Markup/MarkdownCode.h"
 
+#include <algorithm>
+
 #include "Wendril.Syntax/Text/CharClass.h"
 
 namespace Wendril::Syntax {
@@ -58,41 +60,77 @@ bool MarkdownCode::Escaped(std::u16string_view text, int32_t offset) {
 }
 
 int32_t MarkdownCode::EndAt(std::u16string_view text, int32_t offset) {
+  return MarkdownCodeScan(text).EndAt(offset);
+}
+
+int32_t MarkdownCodeScan::EndAt(int32_t offset) {
+  const std::u16string_view text = text_;
   if (offset < 0 || static_cast<size_t>(offset) >= text.size()) return offset;
   char16_t c = text[offset];
   if (c != u'`' && c != u'~') return offset;
   if (offset > 0 && text[offset - 1] == c) return offset;
   size_t at = static_cast<size_t>(offset);
   size_t n = RunAt(text, at, c);
-  if (n >= 3 && IsFencePosition(text, offset)) {
+  steps_ += static_cast<int64_t>(n);
+  if (n >= 3 && MarkdownCode::IsFencePosition(text, offset)) {
     size_t line_end = LineEnd(text, at + n);
+    steps_ += static_cast<int64_t>(line_end - at - n);
     bool info_has_backtick =
         c == u'`' && text.substr(at + n, line_end - at - n).find(u'`') != std::u16string_view::npos;
     if (!info_has_backtick) return FenceEnd(text, at, c, n);
   }
-  if (c != u'`' || Escaped(text, offset)) return offset;
+  if (c != u'`' || MarkdownCode::Escaped(text, offset)) return offset;
+  const int32_t end = InlineEnd(at + n, n);
+  return end < 0 ? offset : end;
+}
+
+int32_t MarkdownCodeScan::InlineEnd(size_t from, size_t n) {
+  const std::u16string_view text = text_;
+  // Read before without a closing run: the next run of length n in the
+  // stretch, if any, closes; else the search stops where that one stopped.
+  if (from >= read_from_ && from < read_to_) {
+    ++steps_;
+    auto it = runs_.find(n);
+    if (it == runs_.end()) return -1;
+    const std::vector<size_t>& starts = it->second;
+    auto next = std::lower_bound(starts.begin(), starts.end(), from);
+    if (next == starts.end()) return -1;
+    return static_cast<int32_t>(*next + n);
+  }
   // Inline: the next run of exactly n backticks, not past a blank line.
-  size_t i = at + n;
-  size_t line_start = i;
+  std::unordered_map<size_t, std::vector<size_t>> runs;
+  size_t i = from;
+  bool found = false;
   while (i < text.size()) {
     char16_t d = text[i];
+    ++steps_;
     if (d == u'\n') {
-      size_t next_end = LineEnd(text, i + 1);
-      if (BlankBetween(text, i + 1, next_end)) return offset;
+      // The next line is blank when only white space stands before its end.
+      size_t j = i + 1;
+      while (j < text.size() && text[j] != u'\n' && CharClass::IsWhiteSpace(text[j])) ++j;
+      steps_ += static_cast<int64_t>(j - i - 1);
+      if (j >= text.size() || text[j] == u'\n') break;
       ++i;
-      line_start = i;
       continue;
     }
     if (d == u'`') {
       size_t run = RunAt(text, i, u'`');
-      if (run == n) return static_cast<int32_t>(i + run);
+      steps_ += static_cast<int64_t>(run);
+      if (run == n) {
+        found = true;
+        break;
+      }
+      runs[run].push_back(i);
       i += run;
       continue;
     }
     ++i;
   }
-  (void)line_start;
-  return offset;
+  if (found) return static_cast<int32_t>(i + n);
+  read_from_ = from;
+  read_to_ = i;
+  runs_ = std::move(runs);
+  return -1;
 }
 
 }  // namespace Wendril::Syntax

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace Wendril::Syntax {
 
@@ -14,6 +16,31 @@ struct MarkdownCode {
   static bool IsFencePosition(std::u16string_view text, int32_t offset);
   // An odd number of backslashes stands just before the offset.
   static bool Escaped(std::u16string_view text, int32_t offset);
+};
+
+// MarkdownCode::EndAt asked at the offsets of one page in ascending order, as
+// the markup parser does. An inline search that finds no closing run has read
+// every backtick run up to where it stopped; later searches that start inside
+// that stretch are answered from those runs, so a page of many unmatched runs
+// is read once, not once per run.
+class MarkdownCodeScan {
+ public:
+  explicit MarkdownCodeScan(std::u16string_view text) : text_(text) {}
+  // The answer of MarkdownCode::EndAt(text, offset).
+  int32_t EndAt(int32_t offset);
+  // Characters the searches examined.
+  int64_t Steps() const { return steps_; }
+
+ private:
+  int32_t InlineEnd(size_t from, size_t n);
+
+  std::u16string_view text_;
+  // The stretch [from, to) that the last failed inline search read, and the
+  // starts of the backtick runs in it by their length.
+  size_t read_from_ = 0;
+  size_t read_to_ = 0;
+  std::unordered_map<size_t, std::vector<size_t>> runs_;
+  int64_t steps_ = 0;
 };
 
 }  // namespace Wendril::Syntax

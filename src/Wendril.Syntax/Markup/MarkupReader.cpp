@@ -21,7 +21,8 @@ MarkupReader::MarkupReader(MarkupDocument& document, std::u16string_view text, i
       end_(static_cast<int32_t>(text.size())),
       cursor_(start),
       kind_(kind),
-      expand_directives_(expand_directives) {}
+      expand_directives_(expand_directives),
+      markdown_(text) {}
 
 bool MarkupReader::SameName(std::u16string_view a, std::u16string_view b) const {
   return IsScript() ? a == b : TextBits::EqualsIgnoringCase(a, b);
@@ -92,7 +93,7 @@ void MarkupReader::Run() {
     if (cursor_ >= end_) break;
     char16_t c = text_[cursor_];
     if (c != u'<') {
-      int32_t code_end = MarkdownCode::EndAt(text_, cursor_);
+      int32_t code_end = markdown_.EndAt(cursor_);
       if (code_end > cursor_) {
         Flush(pending, cursor_);
         AddVerbatim(cursor_, code_end, Span(cursor_, code_end));

@@ -6,11 +6,14 @@
 
 #include <climits>
 #include <cstdint>
+#include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "Wendril.Syntax/Markup/MarkdownCode.h"
 #include "Wendril.Syntax/Markup/MarkupDocument.h"
 
 namespace Wendril::Syntax {
@@ -67,12 +70,28 @@ class MarkupReader {
   DocumentKind kind_;
   bool expand_directives_;
   std::vector<MarkupElement*> open_;
+  // The text as the expression parser takes it, made at the first braced value.
+  std::shared_ptr<const std::u16string> shared_text_;
   int32_t no_double_quote_from_ = INT32_MAX;
   int32_t no_single_quote_from_ = INT32_MAX;
   bool names_indexed_ = false;
   std::unordered_map<std::u16string, int32_t> open_names_;
   // An "@if" or "@each" with a value was read: only then is there anything to wrap.
   bool has_wrap_directive_ = false;
+  // Markdown code searches, which remember what a failed search read.
+  MarkdownCodeScan markdown_;
+  // Characters the braced values' lookaheads handed over or read.
+  int64_t braced_steps_ = 0;
+  // The duplicate check's names of the element whose attributes are read,
+  // kept once an element has more than a few attributes.
+  const MarkupElement* named_ = nullptr;
+  size_t names_indexed_count_ = 0;
+  std::set<std::u16string, std::less<>> attribute_names_;
+
+ public:
+  // Characters examined by the lookaheads (Markdown code searches, braced
+  // values): tests count them to show that nothing is read again per item.
+  int64_t ScanSteps() const { return markdown_.Steps() + braced_steps_; }
 };
 
 }  // namespace Wendril::Syntax

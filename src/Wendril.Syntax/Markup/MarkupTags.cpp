@@ -210,7 +210,17 @@ void MarkupReader::ReadAttributeValue(MarkupAttribute& a) {
     int32_t expr = cursor_ + 1;
     if (At(expr) == u'!') ++expr;
     int32_t close = -1;
-    ExpressionParser::ParseEmbedded(text_, expr, close);
+    // The parser holds its text shared: made once per parse, not copied for
+    // every braced value.
+    if (!shared_text_) {
+      shared_text_ = std::make_shared<const std::u16string>(text_);
+      braced_steps_ += end_;
+    }
+    const ParseResult parsed = ExpressionParser::ParseEmbedded(shared_text_, expr, close);
+    // How far the expression was read: to its "}", or to where it failed.
+    int32_t reached = close;
+    if (close < 0) reached = parsed.Errors.empty() ? end_ : parsed.Errors.front().Span.End();
+    braced_steps_ += std::max(0, reached - expr);
     if (close >= 0) {
       a.Value = DecodedText::Plain(text_.substr(cursor_, close + 1 - cursor_), cursor_);
       cursor_ = close + 1;
@@ -241,12 +251,34 @@ void MarkupReader::AddAttribute(MarkupElement& e, MarkupAttribute a) {
 
 void MarkupReader::CheckDuplicate(MarkupElement& e) {
   const MarkupAttribute& added = e.Attributes.back();
-  for (size_t i = 0; i + 1 < e.Attributes.size(); ++i) {
-    if (SameName(e.Attributes[i].Name, added.Name)) {
-      Report(added.NameSpan, DiagnosticCodes::DuplicateAttribute,
-             u"The attribute '" + added.Name + u"' is set more than once.");
-      return;
+  bool duplicate = false;
+  // A few attributes are compared one by one; a long list keeps its names
+  // (folded in pages) in an ordered set, so that no hash of chosen names can
+  // be made to collide.
+  constexpr size_t kScanned = 8;
+  if (e.Attributes.size() <= kScanned) {
+    for (size_t i = 0; i + 1 < e.Attributes.size(); ++i) {
+      if (SameName(e.Attributes[i].Name, added.Name)) {
+        duplicate = true;
+        break;
+      }
     }
+  } else {
+    if (named_ != &e) {
+      named_ = &e;
+      names_indexed_count_ = 0;
+      attribute_names_.clear();
+    }
+    // Catch up with every attribute added since, the shorthand's included.
+    for (; names_indexed_count_ + 1 < e.Attributes.size(); ++names_indexed_count_) {
+      attribute_names_.insert(NameKey(e.Attributes[names_indexed_count_].Name));
+    }
+    duplicate = !attribute_names_.insert(NameKey(added.Name)).second;
+    ++names_indexed_count_;
+  }
+  if (duplicate) {
+    Report(added.NameSpan, DiagnosticCodes::DuplicateAttribute,
+           u"The attribute '" + added.Name + u"' is set more than once.");
   }
 }
 
