@@ -183,8 +183,19 @@ Value ShapeMapper::Convert(const Value& value, bool present, const TypeRefPtr& t
     Ref<RefinedType> refined = type->Refined(scope_, module_);
     return MapRefined(value, *refined, path, field, depth, type->Options->Contains(u"rates"));
   }
-  if (type->IsBuiltIn() && !type->Declared.IsHeap())
+  if (type->IsBuiltIn() && !type->Declared.IsHeap()) {
+    // The project's options for the built-in type ("types" in the project
+    // file) hold at every use; the reference marked as having them applied
+    // is the base, so they are checked once.
+    if (!type->SkipsDefaults) {
+      if (TypeRulesPtr defaults = TypeDefaults::For(module_, type->Name)) {
+        auto refined = MakeRef<RefinedType>(type->Name, type->WithoutDefaults(), defaults,
+                                            std::nullopt, scope_, module_, nullptr);
+        return MapRefined(value, *refined, path, field, depth, false);
+      }
+    }
     return ConvertBuiltIn(value, type, path, field);
+  }
   if (type->Name == u"Mask" && !type->Declared.IsHeap()) {
     Value held;
     if (!scope_ || !scope_->TryGet(u"Mask", held)) {

@@ -155,8 +155,10 @@ Value DerivedTypes::Union(std::u16string_view text, const ITypeScope* scope,
       words.emplace_back(member);
       continue;
     }
-    if (reference->ListDepth > 0 || reference->Optional || reference->IsBuiltIn() ||
-        reference->IsDerived() || IsTypeName(reference->Name, scope)) {
+    // A member with rule arguments or an item type is a type whatever its name.
+    if (reference->ListDepth > 0 || reference->Optional || reference->Options ||
+        reference->SetItem || reference->IsBuiltIn() || reference->IsDerived() ||
+        IsTypeName(reference->Name, scope)) {
       types.push_back(reference);
     } else {
       words.push_back(reference->Name);

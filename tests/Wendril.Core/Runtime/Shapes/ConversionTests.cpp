@@ -1,3 +1,7 @@
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "ShapesTestSupport.h"
@@ -44,6 +48,18 @@ TEST(Conversion, UnionsAndEnums) {
       {u"\"lrge\"", u"small|large",
        "Shape: The value doesn't fit small|large: must be one of these words (small, large), but "
        "got the string 'lrge'. Did you mean large?"},
+      // A member with rule arguments stays a type, not a bare word.
+      {u"5", u"int(min: 1)|bool", "5"},
+      {u"\"int\"", u"int(min: 1)|bool",
+       "Shape: The value doesn't fit int(min: 1)|bool: needs int(min: 1) or bool, but got the "
+       "string 'int'."},
+      {u"\"x\"", u"int(min: 1)|'auto'",
+       "Shape: The value doesn't fit int(min: 1)|'auto': needs auto or int(min: 1), but got the "
+       "string 'x'."},
+      {u"0", u"int(min: 1)|'auto'",
+       "Shape: The value doesn't fit int(min: 1)|'auto': needs auto or int(min: 1), but got a "
+       "number (0)."},
+      {u"\"AUTO\"", u"int(min: 1)|'auto'", "\"auto\""},
       {u"[true]", u"(int|'auto')[]",
        "Shape: The value doesn't fit (int|'auto')[] (1 problem):\n  $[0]: needs auto or int, but "
        "got a bool (true)."},
@@ -61,6 +77,49 @@ TEST(Conversion, RequestInput) {
   EXPECT_EQ(Converted(d, u"5", u"Nope{"),
             "Type: 'Nope{' isn't a type. Write a name such as string, int or Repo, with [] for a "
             "list and ? to allow null.");
+}
+
+// A project whose file gives int a minimum for every use.
+class ProjectDefaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() /
+            ("wendril-defaults-" +
+             std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+    std::ofstream(root_ / "wendril.json", std::ios::binary)
+        << R"({ "types": { "int": { "min": 0 } } })";
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+  std::u16string Folder() const { return Syntax::Utf8::Decode(root_.string()); }
+  std::filesystem::path root_;
+};
+
+TEST_F(ProjectDefaults, HoldForPlainBuiltInTypes) {
+  Declarations d(Folder());
+  struct Case {
+    const char16_t* Json;
+    const char16_t* Type;
+    const char* Result;
+  } cases[] = {
+      {u"-1", u"int", "Shape: The value doesn't fit int: must be at least 0."},
+      {u"[2, -1]", u"int[]",
+       "Shape: The value doesn't fit int[] (1 problem):\n  $[1]: must be at least 0."},
+      {u"-1", u"int?", "Shape: The value doesn't fit int?: must be at least 0."},
+      {u"null", u"int?", "null"},
+      {u"-1", u"int(max: 100)", "Shape: The value doesn't fit int(max: 100): must be at least 0."},
+      {u"\"7\"", u"int", "7"},
+      {u"[3]", u"int[]", "[3]"},
+      {u"-1", u"float", "-1"},
+      {u"{\"n\": -1}", u"map", "{\"n\":-1}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Converted(d, c.Json, c.Type), c.Result) << U8(c.Type);
+  // A record's field of a plain built-in type takes them too.
+  d.Run(uR"x(<type name="Item"><field name="count" type="int" /></type>)x");
+  EXPECT_EQ(Converted(d, u"{\"count\": -2}", u"Item"),
+            "Shape: The value doesn't fit Item (1 problem):\n  $.count: must be at least 0.");
 }
 
 TEST(Conversion, TypeNamesOfValues) {
