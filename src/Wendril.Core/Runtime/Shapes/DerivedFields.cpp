@@ -247,9 +247,13 @@ Value FieldType(const Segments& segments, const std::u16string& whole, const ITy
 
 }  // namespace
 
-Value DerivedFields::CheckRefined(const RefinedType& type, const Value& data) {
+Value DerivedFields::CheckRefined(CallContext& context, const RefinedType& type,
+                                  const Value& data) {
+  // The interpreter of the call, read as record types read it for their own check.
+  RecordType::EvaluatorReader reader = RecordType::GetEvaluatorReader();
+  IShapeEvaluator* evaluator = reader ? reader(context) : nullptr;
   return Value::Object(ListObject::Make(Shapes::Problems(
-      nullptr, data,
+      evaluator, data,
       TypeRef::To(Value::Borrowed(const_cast<RefinedType*>(&type)), type.TypeNameText), type.Scope,
       type.Module)));
 }

@@ -8,6 +8,7 @@
 
 namespace Wendril::Core {
 
+class CallContext;
 class RefinedType;
 class TypeRef;
 class ITypeScope;
@@ -19,7 +20,7 @@ struct DerivedFields {
                        const ITypeModule* module);
   // The problems mapping data onto a refined type would report (the refined
   // types' check hook).
-  static Value CheckRefined(const RefinedType& type, const Value& data);
+  static Value CheckRefined(CallContext& context, const RefinedType& type, const Value& data);
   // Puts Resolve and the declarations' type resolver into the type references,
   // and the check and neighbours hooks into refined types, for tests and
   // fuzzers; the program installs the same through its services table.

@@ -33,6 +33,10 @@ void RecordType::SetEvaluatorReader(EvaluatorReader reader) noexcept {
   evaluator_reader.store(reader, std::memory_order_release);
 }
 
+RecordType::EvaluatorReader RecordType::GetEvaluatorReader() noexcept {
+  return evaluator_reader.load(std::memory_order_acquire);
+}
+
 RecordType* AsRecordType(const Value& value) {
   return value.Kind() == ValueKind::Object ? dynamic_cast<RecordType*>(value.Object()) : nullptr;
 }
@@ -268,7 +272,7 @@ bool RecordType::TryCallMethod(CallContext& context, std::u16string_view name, V
     std::vector<Value> given = arguments();
     Value data = given.empty() ? Value() : given.front();
     if (!ReadsText()) data = Shapes::ParseIfText(data);
-    EvaluatorReader reader = evaluator_reader.load(std::memory_order_acquire);
+    EvaluatorReader reader = GetEvaluatorReader();
     IShapeEvaluator* evaluator = reader ? reader(context) : nullptr;
     result = Value::Object(ListObject::Make(Shapes::Problems(evaluator, data, *this)));
     return true;

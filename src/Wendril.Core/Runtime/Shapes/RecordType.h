@@ -151,6 +151,7 @@ class RecordType final : public HeapObject,
   // the interpreter, which defines the call context.
   using EvaluatorReader = IShapeEvaluator* (*)(CallContext& context);
   static void SetEvaluatorReader(EvaluatorReader reader) noexcept;
+  static EvaluatorReader GetEvaluatorReader() noexcept;
 
   std::u16string Name() const override { return TypeNameText; }
   const ITypeModule* DeclaredIn() const override { return located_ ? declared_in_ : nullptr; }

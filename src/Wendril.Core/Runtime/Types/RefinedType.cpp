@@ -139,7 +139,7 @@ bool RefinedType::TryCallMethod(CallContext& context, std::u16string_view name, 
     ArgumentReader reader = GetArgumentReader();
     if (!hook || !reader) return false;
     std::vector<Value> arguments = reader(context);
-    result = hook(*this, arguments.empty() ? Value() : arguments.front());
+    result = hook(context, *this, arguments.empty() ? Value() : arguments.front());
     return true;
   }
   return false;

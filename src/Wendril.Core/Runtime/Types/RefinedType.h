@@ -29,8 +29,9 @@ class RefinedType final : public HeapObject,
  public:
   // The problems (maps of path, field and message) that mapping data onto
   // the type would report, without raising; installed by the conversion
-  // entry points.
-  using CheckHook = Value (*)(const RefinedType& type, const Value& data);
+  // entry points. The call's context gives the interpreter that runs the
+  // type's validators and normalize rule.
+  using CheckHook = Value (*)(CallContext& context, const RefinedType& type, const Value& data);
   // Whether a method's function mentions .ahead or .behind; installed by the
   // typed-list neighbours.
   using NeighboursHook = bool (*)(const Value& function);

@@ -7,6 +7,7 @@
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
 #include "Wendril.Core/Runtime/Types/EnumType.h"
 #include "Wendril.Core/Runtime/Types/RefinedType.h"
+#include "Wendril.Core/Runtime/Types/TypeContext.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/ValuesJson.h"
 #include "Wendril.Syntax/Text/Utf8.h"
@@ -61,6 +62,62 @@ TEST(Declare, BothFormsDeclareTheSameType) {
                                  u"The data", &d->Scope, &d->Module);
     EXPECT_EQ(U8(Values::ToJson(repo, false)), R"({"name":"a","stars":0})");
   }
+}
+
+// What a script's interpreter would be: the call context handed to `check`
+// carries the evaluator and the arguments.
+struct FakeCall {
+  IShapeEvaluator* Evaluator;
+  std::vector<Value> Arguments;
+};
+
+FakeCall& CallOf(CallContext& context) { return *reinterpret_cast<FakeCall*>(&context); }
+
+// Validator tests evaluated by the literal evaluator, `value` in scope.
+class LiteralRules final : public ITypeInterpreter {
+ public:
+  explicit LiteralRules(IShapeEvaluator& evaluator) : evaluator_(evaluator) {}
+  bool MatchesRefinement(const RegexValue&, std::u16string_view) override { return false; }
+  Value EvaluateTest(std::u16string_view test, const ITypeScope* scope, const ITypeModule* module,
+                     const Value& value, const Value*) override {
+    TypeScope inner(scope);
+    inner.Declare(u"value", value);
+    return evaluator_.Evaluate(test, &inner, module);
+  }
+
+ private:
+  IShapeEvaluator& evaluator_;
+};
+
+TEST(Declare, RefinedCheckRunsRulesWithTheCallersInterpreter) {
+  Declarations d;
+  LiteralRules rules(d.Evaluator);
+  d.Evaluator.RulesService = &rules;
+  d.Run(uR"(<type name="Nick" with="string" min="3">
+  <normalize value="value" />
+  <validate test="false" message="is taken" />
+</type>)");
+  auto* nick = dynamic_cast<RefinedType*>(d.Get(u"Nick").Object());
+  ASSERT_NE(nick, nullptr);
+  DerivedFields::Install();
+  RefinedType::SetArgumentReader([](CallContext& c) { return CallOf(c).Arguments; });
+  RecordType::SetEvaluatorReader([](CallContext& c) { return CallOf(c).Evaluator; });
+  struct Case {
+    const char16_t* Data;
+    const char* Problems;
+  } cases[] = {
+      {u"\"ada\"", R"([{"path":"$","field":null,"message":"is taken."}])"},
+      {u"\"ab\"", R"([{"path":"$","field":null,"message":"must be at least 3 characters."}])"},
+      {u"[1]", R"([{"path":"$","field":null,"message":"needs a string, but got a list (1)."}])"},
+  };
+  for (const Case& c : cases) {
+    FakeCall call{&d.Evaluator, {Values::ParseJson(c.Data)}};
+    Value result;
+    ASSERT_TRUE(nick->TryCallMethod(*reinterpret_cast<CallContext*>(&call), u"check", result));
+    EXPECT_EQ(U8(Values::ToJson(result, false)), c.Problems) << U8(c.Data);
+  }
+  RefinedType::SetArgumentReader(nullptr);
+  RecordType::SetEvaluatorReader(nullptr);
 }
 
 TEST(Declare, RefusesWhatCannotStand) {

@@ -45,6 +45,9 @@ class LiteralEvaluator final : public IShapeEvaluator {
                              const std::function<std::u16string(std::u16string_view)>* escape,
                              const std::function<std::u16string(const Value&)>& to_text,
                              bool flag) override;
+  // The rule checks' services, when a test gives some; none by default.
+  ITypeInterpreter* Rules() override { return RulesService; }
+  ITypeInterpreter* RulesService = nullptr;
   // The construct blocks run, with the names their scope held.
   std::vector<std::vector<std::u16string>> Constructed;
 };
