@@ -61,13 +61,11 @@ bool Shapes::IsRefinable(std::u16string_view base, const ITypeScope* scope) {
 
 std::vector<std::u16string> Shapes::KnownTypes(const ITypeScope* scope) {
   std::vector<std::u16string> names;
-  for (const ITypeScope* at = scope; at;) {
-    const auto* own = dynamic_cast<const TypeScope*>(at);
-    if (!own) break;
-    for (const auto& [name, value] : own->OwnVariables())
-      if (IsDeclaredType(value)) names.push_back(name);
-    at = own->Parent();
-  }
+  if (!scope) return names;
+  std::vector<std::pair<std::u16string, Value>> visible;
+  scope->ListNames(visible);
+  for (auto& [name, value] : visible)
+    if (IsDeclaredType(value)) names.push_back(std::move(name));
   return names;
 }
 

@@ -26,6 +26,11 @@ bool TypeScope::TryGet(std::u16string_view name, Value& value) const {
   return parent_ && parent_->TryGet(name, value);
 }
 
+void TypeScope::ListNames(std::vector<std::pair<std::u16string, Value>>& names) const {
+  names.insert(names.end(), own_.begin(), own_.end());
+  if (parent_) parent_->ListNames(names);
+}
+
 std::shared_ptr<const PatternLiteralScope> TypeScope::PatternTypes() const {
   return parent_ ? parent_->PatternTypes() : nullptr;
 }

@@ -27,6 +27,7 @@ class TypeScope final : public ITypeScope {
   void SetSelf(HeapObject* self) { self_ = self; }
 
   bool TryGet(std::u16string_view name, Value& value) const override;
+  void ListNames(std::vector<std::pair<std::u16string, Value>>& names) const override;
   std::shared_ptr<const PatternLiteralScope> PatternTypes() const override;
 
  private:

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "Wendril.Core/Runtime/Values/Value.h"
 
@@ -34,6 +36,10 @@ class ITypeScope {
   virtual bool TryGet(std::u16string_view name, Value& value) const = 0;
   // The pattern literal types visible here (the interpreter keeps one per scope).
   virtual std::shared_ptr<const PatternLiteralScope> PatternTypes() const = 0;
+  // Appends every name declared here with its value, this scope's own first,
+  // then its parents' (a shadowed name comes again); for the "Did you mean"
+  // of an unknown type name.
+  virtual void ListNames(std::vector<std::pair<std::u16string, Value>>& names) const = 0;
 };
 
 // A loaded script, as far as strict mode and type defaults read it.

@@ -93,7 +93,8 @@ TEST(Declare, RefinedCheckRunsRulesWithTheCallersInterpreter) {
   Declarations d;
   LiteralRules rules(d.Evaluator);
   d.Evaluator.RulesService = &rules;
-  d.Run(uR"(<type name="Nick" with="string" min="3">
+  d.Run(
+      uR"(<type name="Nick" with="string" min="3">
   <normalize value="value" />
   <validate test="false" message="is taken" />
 </type>)");
@@ -118,6 +119,57 @@ TEST(Declare, RefinedCheckRunsRulesWithTheCallersInterpreter) {
   }
   RefinedType::SetArgumentReader(nullptr);
   RecordType::SetEvaluatorReader(nullptr);
+}
+
+// A scope of another kind than the library's own (as the interpreter's is),
+// over the declarations' scope.
+class OtherScope final : public ITypeScope {
+ public:
+  explicit OtherScope(const ITypeScope& parent) : parent_(parent) {}
+  bool TryGet(std::u16string_view name, Value& value) const override {
+    for (const auto& [own, held] : own_) {
+      if (own == name) {
+        value = held;
+        return true;
+      }
+    }
+    return parent_.TryGet(name, value);
+  }
+  std::shared_ptr<const PatternLiteralScope> PatternTypes() const override { return nullptr; }
+  void ListNames(std::vector<std::pair<std::u16string, Value>>& names) const override {
+    names.insert(names.end(), own_.begin(), own_.end());
+    parent_.ListNames(names);
+  }
+  std::vector<std::pair<std::u16string, Value>> own_;
+
+ private:
+  const ITypeScope& parent_;
+};
+
+TEST(Declare, UnknownTypesSuggestNamesOfAnyKindOfScope) {
+  Declarations d;
+  d.Run(uR"(<type name="Repository" fields="name: string" />)");
+  Declarations inner;
+  inner.Run(uR"(<type name="Milestone" fields="due: string" />)");
+  OtherScope scope(d.Scope);
+  scope.own_.emplace_back(u"Milestone", inner.Get(u"Milestone"));
+  scope.own_.emplace_back(u"count", Value::Number(3));
+  struct Case {
+    const char16_t* Type;
+    const char* Start;
+  } cases[] = {
+      {u"Repositry", "Unknown type 'Repositry'. Did you mean Repository? Declare it with"},
+      {u"Milestne", "Unknown type 'Milestne'. Did you mean Milestone? Declare it with"},
+      {u"cont", "Unknown type 'cont'. Declare it with"},
+  };
+  for (const Case& c : cases) {
+    try {
+      Shapes::Resolve(*TypeRef::Parse(c.Type), &scope, &d.Module);
+      ADD_FAILURE() << U8(c.Type);
+    } catch (const WendrilException& error) {
+      EXPECT_EQ(U8(error.Message()).rfind(c.Start, 0), 0u) << U8(error.Message());
+    }
+  }
 }
 
 TEST(Declare, RefusesWhatCannotStand) {

@@ -26,6 +26,9 @@ class FakeScope : public ITypeScope {
     return true;
   }
   std::shared_ptr<const PatternLiteralScope> PatternTypes() const override { return nullptr; }
+  void ListNames(std::vector<std::pair<std::u16string, Value>>& out) const override {
+    out.insert(out.end(), names.begin(), names.end());
+  }
   std::map<std::u16string, Value> names;
 };
 
