@@ -324,7 +324,7 @@ void CodeReader::ParseField(MarkupElement* element, ExtentMode mode) {
     Error(TextSpan(pos_, 1), DiagnosticCodes::MarkupSyntax,
           DeclarationBlocks::NotAMember(BlockOf(element)));
     ++pos_;
-    while (pos_ < n_ && t_[pos_] != u'\n' && t_[pos_] != u';' && t_[pos_] != u'}') ++pos_;
+    while (pos_ < n_ && !LineBreakAt(pos_) && t_[pos_] != u';' && t_[pos_] != u'}') ++pos_;
     return;
   }
   MarkupElement* field = Begin(element, u"field", start, TextSpan(start, 0), false);

@@ -201,7 +201,7 @@ void CodeReader::ParseAttributeList(MarkupElement* element) {
       m += u"'.";
       Error(TextSpan(pos_, 1), DiagnosticCodes::InvalidAttribute, std::move(m));
       ++pos_;
-      while (pos_ < n_ && t_[pos_] != u'\n' && t_[pos_] != u')' && t_[pos_] != u',') ++pos_;
+      while (pos_ < n_ && !LineBreakAt(pos_) && t_[pos_] != u')' && t_[pos_] != u',') ++pos_;
     }
     first = false;
     nothing = false;

@@ -457,8 +457,7 @@ int32_t CodeReader::SkipQuoted(int32_t open) {
   m += quote;
   m += u'.';
   Error(TextSpan(open, 1), DiagnosticCodes::MarkupSyntax, std::move(m));
-  int32_t e = open + 1;
-  while (e < n_ && t_[e] != u'\n') ++e;
+  int32_t e = ToLineBreak(open + 1);
   if (e > open + 1 && At(e - 1) == u'\r' && e < n_) --e;
   return e;
 }

@@ -132,8 +132,7 @@ bool CodeReader::ReadString(DecodedText& text, TextSpan& span) {
   if (close < 0 || ClosesAnotherString(open, close)) {
     Error(TextSpan(open, 1), DiagnosticCodes::MarkupSyntax,
           u"This text is missing its closing \".");
-    int32_t line_end = open + 1;
-    while (line_end < n_ && t_[line_end] != u'\n') ++line_end;
+    int32_t line_end = ToLineBreak(open + 1);
     if (line_end > open + 1 && At(line_end - 1) == u'\r') --line_end;
     size_t keep = 0;
     while (keep < offsets.size() && offsets[keep] < line_end) ++keep;
