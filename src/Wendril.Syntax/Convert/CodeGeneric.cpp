@@ -15,6 +15,7 @@
 #include "Wendril.Syntax/Text/FlagText.h"
 #include "Wendril.Syntax/Text/NumberText.h"
 #include "Wendril.Syntax/Text/Quotes.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Syntax {
 
@@ -46,15 +47,6 @@ bool IsStatementWord(std::u16string_view name) {
 }
 
 int KindNumber(AttributeKind kind) { return static_cast<int>(kind); }
-
-// Flag words are ASCII, and no other letter lower-cases to one of theirs, so
-// lower-casing ASCII alone is enough to ask whether a word is one.
-std::u16string AsciiLower(std::u16string_view text) {
-  std::u16string out(text);
-  for (char16_t& c : out)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return out;
-}
 
 }  // namespace
 
@@ -178,8 +170,9 @@ std::u16string ScriptConverter::CodeWriter::FormatByKind(const MarkupAttribute& 
     return Quote(v);
   }
   if (kind == 13) {
-    // A yes/no word once lower-cased.
-    if (const std::u16string lower = AsciiLower(t); CodeArguments::IsBoolWord(lower))
+    // A yes/no word once lower-cased. Flag words are ASCII and no other
+    // letter lower-cases to one of theirs, so ASCII letters alone decide.
+    if (const std::u16string lower = TextCase::ToLowerAscii(t); CodeArguments::IsBoolWord(lower))
       return *FlagText::Read(lower) ? u"true" : u"false";
     if (t.size() > 2 && t.front() == u'{' && t.back() == u'}') {
       const std::u16string inner(Trim(std::u16string_view(t).substr(1, t.size() - 2)));

@@ -13,6 +13,7 @@
 #include "Wendril.Syntax/Metadata/ElementInfo.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 #include "Wendril.Syntax/Text/SourceText.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Syntax {
 
@@ -25,14 +26,6 @@ using Trimming::Trim;
 std::u16string_view StripWendril(std::u16string_view name) {
   if (name.starts_with(u"Wendril.")) name.remove_prefix(8);
   return name;
-}
-
-std::u16string Lower(std::u16string_view text) {
-  std::u16string out(text);
-  for (auto& c : out) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-  }
-  return out;
 }
 
 // Elements nest at most this deep in a converted script. Real scripts stay
@@ -145,7 +138,7 @@ bool ScriptConverter::CodeWriter::WritePackageImports(const MarkupDocument& docu
     if (element->Name != u"import") continue;
     const auto package = Attr(*element, u"package");
     if (!package || Trim(*package).empty()) continue;
-    imported.insert(Lower(StripWendril(Trim(*package))));
+    imported.insert(TextCase::ToUpperInvariant(StripWendril(Trim(*package))));
   }
   bool wrote = false;
   for (const MarkupElement* element : all) {
@@ -161,7 +154,7 @@ bool ScriptConverter::CodeWriter::WritePackageImports(const MarkupDocument& docu
       if (auto known = TablePackage(bare)) package = std::u16string(*known);
     }
     if (package) {
-      if (imported.insert(Lower(StripWendril(*package))).second) {
+      if (imported.insert(TextCase::ToUpperInvariant(StripWendril(*package))).second) {
         Line(0, u"import " + *package);
         wrote = true;
       }

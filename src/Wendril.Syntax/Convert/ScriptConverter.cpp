@@ -14,6 +14,7 @@
 #include "Wendril.Syntax/Text/FlagText.h"
 #include "Wendril.Syntax/Text/Quotes.h"
 #include "Wendril.Syntax/Text/SourceText.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Trimming.h"
 #include "Wendril.Syntax/Text/Wording.h"
 
@@ -27,17 +28,6 @@ std::u16string_view Normalised(std::u16string_view name) {
   name = Trim(name);
   while (!name.empty() && name.front() == u'$') name.remove_prefix(1);
   return name;
-}
-
-bool EndsWithIgnoringCase(std::u16string_view text, std::u16string_view ending) {
-  if (text.size() < ending.size()) return false;
-  const std::u16string_view tail = text.substr(text.size() - ending.size());
-  for (size_t i = 0; i < tail.size(); ++i) {
-    char16_t c = tail[i];
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-    if (c != ending[i]) return false;
-  }
-  return true;
 }
 
 std::u16string WithoutCarriageReturns(std::u16string_view text) {
@@ -165,9 +155,9 @@ void ScriptConverter::Install() { Wording::SetCodeConverter(&ScriptConverter::Fo
 std::u16string ScriptConverter::ConvertedPath(std::optional<std::u16string_view> path) {
   if (!path) return u".wendril";
   std::u16string out(*path);
-  if (EndsWithIgnoringCase(out, u".wendril")) {
+  if (TextCase::EndsWithIgnoringCase(out, u".wendril")) {
     out.replace(out.size() - 8, 8, u".wd.xml");
-  } else if (EndsWithIgnoringCase(out, u".wd.xml")) {
+  } else if (TextCase::EndsWithIgnoringCase(out, u".wd.xml")) {
     out.replace(out.size() - 7, 7, u".wendril");
   } else {
     out += u".wendril";
@@ -176,7 +166,7 @@ std::u16string ScriptConverter::ConvertedPath(std::optional<std::u16string_view>
 }
 
 bool ScriptConverter::IsCodeFile(std::u16string_view path) {
-  return EndsWithIgnoringCase(path, u".wendril");
+  return TextCase::EndsWithIgnoringCase(path, u".wendril");
 }
 
 bool ScriptConverter::CanSingleQuote(std::u16string_view text) {

@@ -3,20 +3,11 @@
 #include <array>
 #include <utility>
 
+#include "Wendril.Syntax/Text/TextCase.h"
+
 namespace Wendril::Syntax {
 
 namespace {
-
-bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
-    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 struct CommandHint {
   std::u16string_view Name;
@@ -103,7 +94,7 @@ std::optional<std::u16string> ForeignHabits::UnknownCommand(
     std::optional<std::u16string_view> name) {
   if (!name || name->empty()) return std::nullopt;
   for (const auto& hint : kCommandHints) {
-    if (!hint.Name.empty() && EqualsIgnoringAsciiCase(hint.Name, *name)) {
+    if (!hint.Name.empty() && TextCase::EqualsAscii(hint.Name, *name)) {
       std::u16string m = u"Wendril has no @";
       m.append(*name).append(u". ").append(hint.Hint);
       return m;

@@ -7,6 +7,7 @@
 #include "Wendril.Syntax/Grammar/Lexicon.h"
 #include "Wendril.Syntax/Grammar/ScanChars.h"
 #include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Syntax {
 
@@ -107,16 +108,6 @@ bool RegexClosesInLaterString(std::u16string_view text, int32_t path_end, int32_
     i = close;
   }
   return false;
-}
-
-bool StartsWithIgnoringCase(std::u16string_view text, int32_t at, std::u16string_view ascii) {
-  if (at < 0 || static_cast<size_t>(at) + ascii.size() > text.size()) return false;
-  for (size_t k = 0; k < ascii.size(); ++k) {
-    char16_t c = text[at + k];
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-    if (c != ascii[k]) return false;
-  }
-  return true;
 }
 
 bool IsUrlChar(char16_t c) {
@@ -253,8 +244,9 @@ namespace {
 // an end, so this alone decides whether UrlEnd answers.
 int32_t UrlBodyStart(std::u16string_view text, int32_t start, int32_t end) {
   if (start < 0 || start >= end) return -1;
-  // Every scheme starts with one of these letters.
-  const char16_t first = text[start] | 0x20;
+  // Every scheme starts with one of these letters, and only their ASCII
+  // capitals map to them.
+  const char16_t first = TextCase::LowerAscii(text[start]);
   if (first != u'h' && first != u'w' && first != u'f') return -1;
   if (start > 0) {
     const char16_t before = text[start - 1];
@@ -263,7 +255,7 @@ int32_t UrlBodyStart(std::u16string_view text, int32_t start, int32_t end) {
   for (auto scheme : Lexer::UrlSchemes()) {
     const auto scheme_end = start + static_cast<int32_t>(scheme.size());
     // The scheme, "://" and one character that is not "/".
-    if (scheme_end + 4 > end || !StartsWithIgnoringCase(text, start, scheme) ||
+    if (scheme_end + 4 > end || !TextCase::StartsWithIgnoringCase(text.substr(start), scheme) ||
         text.substr(scheme_end, 3) != u"://") {
       continue;
     }

@@ -1,9 +1,8 @@
 #include "Wendril.Syntax/Grammar/StringBlock.h"
 
-#include <unicode/uchar.h>
-
 #include "Wendril.Syntax/Grammar/Lexicon.h"
 #include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Trimming.h"
 
 namespace Wendril::Syntax {
@@ -12,12 +11,6 @@ namespace {
 
 // Longer tags are not a language or an extension anyone writes.
 constexpr size_t kMaxTagLength = 64;
-
-std::u16string Lower(std::u16string_view text) {
-  std::u16string out(text);
-  for (char16_t& c : out) c = static_cast<char16_t>(u_tolower(c));
-  return out;
-}
 
 bool IsTagPartChar(char16_t c) {
   return CharClass::IsAsciiLetter(c) || CharClass::IsAsciiDigit(c) || c == u'-' || c == u'_';
@@ -89,7 +82,7 @@ bool StringBlock::ValidTag(std::u16string_view tag) {
 
 std::u16string_view StringBlock::ValueType(std::optional<std::u16string_view> tag) {
   if (!tag) return u"string";
-  const std::u16string lower = Lower(*tag);
+  const std::u16string lower = TextCase::ToLowerInvariant(*tag);
   if (lower.empty() || lower == u"md" || lower == u"markdown") return u"markdown";
   if (lower == u"csv") return u"csv";
   if (lower == u"tex" || lower == u"latex") return u"latex";
@@ -99,7 +92,7 @@ std::u16string_view StringBlock::ValueType(std::optional<std::u16string_view> ta
 }
 
 std::u16string StringBlock::FileExtension(std::u16string_view tag) {
-  const std::u16string lower = Lower(tag);
+  const std::u16string lower = TextCase::ToLowerInvariant(tag);
   if (lower.empty() || lower == u"md" || lower == u"markdown") return u"md";
   if (lower == u"latex" || lower == u"tex") return u"tex";
   return lower;

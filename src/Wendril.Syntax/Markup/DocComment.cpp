@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include <unicode/uchar.h>
-
 #include "Wendril.Syntax/Markup/TextBits.h"
 #include "Wendril.Syntax/Text/MarkdownFence.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Syntax {
 
@@ -294,7 +293,7 @@ std::optional<DocComment> DocComment::Parse(std::u16string_view text) {
         buffer.append(Trim(first.substr(cut)));
         buffer += u'\n';
       } else if (section == Section::Agent) {
-        if (EqualsIgnoringAsciiCase(first, u"hide")) doc.HideFromAgents = true;
+        if (TextCase::EqualsAscii(first, u"hide")) doc.HideFromAgents = true;
       } else if (section == Section::Public) {
         doc.IsPublic = true;
       } else if (section == Section::Example) {
@@ -465,7 +464,7 @@ std::u16string DocComment::ThrowsMarkdown(const std::vector<Pair>* throws,
   std::vector<Pair> types;
   auto find = [&](std::u16string_view type) -> Pair* {
     for (Pair& p : types) {
-      if (EqualsIgnoringCase(p.first, type)) return &p;
+      if (TextCase::EqualsIgnoringCase(p.first, type)) return &p;
     }
     return nullptr;
   };

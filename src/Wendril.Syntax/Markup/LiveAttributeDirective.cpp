@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include <unicode/uchar.h>
-
 #include "Wendril.Syntax/Grammar/Lexer.h"
 #include "Wendril.Syntax/Markup/LiveAttributes.h"
 #include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Syntax {
 
@@ -16,12 +15,6 @@ bool IsWs(char16_t c) { return CharClass::IsWhiteSpace(c); }
 
 bool IsNameChar(char16_t c) {
   return CharClass::IsLetter(c) || CharClass::IsDigit(c) || c == u'_' || c == u'-';
-}
-
-char16_t Lower(char16_t c) {
-  if (c < 0x80) return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
-  UChar32 mapped = u_tolower(c);
-  return mapped <= 0xFFFF ? static_cast<char16_t>(mapped) : c;
 }
 
 std::u16string Shown(const std::u16string& name) {
@@ -174,9 +167,7 @@ bool LiveAttributeDirective::TryRead(std::u16string_view text, int32_t offset, R
   size_t i = static_cast<size_t>(offset) + 1;
   size_t name_start = i;
   while (i < text.size() && IsNameChar(text[i])) ++i;
-  std::u16string name;
-  name.reserve(i - name_start);
-  for (size_t k = name_start; k < i; ++k) name += Lower(text[k]);
+  std::u16string name = TextCase::ToLowerInvariant(text.substr(name_start, i - name_start));
   if (name == u"class") name = u"class-if";
   std::optional<LiveDirectiveArgument> form = LiveAttributes::ArgumentFor(name);
   if (!form) return false;

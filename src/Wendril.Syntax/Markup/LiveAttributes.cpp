@@ -3,6 +3,7 @@
 #include <array>
 
 #include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Syntax {
 
@@ -82,28 +83,15 @@ constexpr std::array<Entry, 60> kTable = {{
     {u"prevent-default", ArgKind::Text},
 }};
 
-char16_t AsciiLower(char16_t c) {
-  return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
-}
-
-bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    // Catalogue names are ASCII, so a non-ASCII unit never matches.
-    if (AsciiLower(a[i]) != b[i]) return false;
-  }
-  return true;
-}
-
 const Entry* Find(std::u16string_view name) {
   constexpr std::u16string_view use = u"live-use-";
-  if (name.size() >= use.size() && EqualsIgnoringCase(name.substr(0, use.size()), use)) {
+  if (TextCase::StartsWithAscii(name, use)) {
     for (const Entry& e : kTable) {
       if (e.Name == use) return &e;
     }
   }
   for (const Entry& e : kTable) {
-    if (EqualsIgnoringCase(name, e.Name)) return &e;
+    if (TextCase::EqualsIgnoringCase(name, e.Name)) return &e;
   }
   return nullptr;
 }

@@ -6,6 +6,7 @@
 #include "Wendril.Syntax/Markup/ScriptFiles.h"
 #include "Wendril.Syntax/Markup/TextBits.h"
 #include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Syntax {
 
@@ -40,7 +41,7 @@ constexpr std::array<Entity, 18> kEntities = {{
 template <size_t N>
 bool InTable(const std::array<std::u16string_view, N>& table, std::u16string_view name) {
   for (std::u16string_view entry : table) {
-    if (TextBits::EqualsIgnoringCase(name, entry)) return true;
+    if (TextCase::EqualsIgnoringCase(name, entry)) return true;
   }
   return false;
 }
@@ -110,12 +111,11 @@ bool MarkupParser::IsValidXmlName(std::u16string_view name) {
 }
 
 DocumentKind MarkupParser::KindFromPath(std::u16string_view path) {
-  if (ScriptFiles::EndsWithIgnoringCase(path, u".md") ||
-      ScriptFiles::EndsWithIgnoringCase(path, u".markdown")) {
+  const std::u16string lower = TextCase::ToLowerInvariant(path);
+  if (lower.ends_with(u".md") || lower.ends_with(u".markdown")) {
     return DocumentKind::MarkdownPage;
   }
-  if (ScriptFiles::EndsWithIgnoringCase(path, u".html") ||
-      ScriptFiles::EndsWithIgnoringCase(path, u".htm")) {
+  if (lower.ends_with(u".html") || lower.ends_with(u".htm")) {
     return DocumentKind::HtmlPage;
   }
   return DocumentKind::Script;

@@ -5,6 +5,7 @@
 #include "Wendril.Syntax/Markup/MarkupParser.h"
 #include "Wendril.Syntax/Markup/TextBits.h"
 #include "Wendril.Syntax/Text/DiagnosticCodes.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Syntax {
 
@@ -25,11 +26,11 @@ MarkupReader::MarkupReader(MarkupDocument& document, std::u16string_view text, i
       markdown_(text) {}
 
 bool MarkupReader::SameName(std::u16string_view a, std::u16string_view b) const {
-  return IsScript() ? a == b : TextBits::EqualsIgnoringCase(a, b);
+  return IsScript() ? a == b : TextCase::EqualsIgnoringCase(a, b);
 }
 
 std::u16string MarkupReader::NameKey(std::u16string_view name) const {
-  return IsScript() ? std::u16string(name) : TextBits::Upper(name);
+  return IsScript() ? std::u16string(name) : TextCase::ToUpperInvariant(name);
 }
 
 void MarkupReader::Push(MarkupElement* element) {

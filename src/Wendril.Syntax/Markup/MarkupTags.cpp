@@ -8,6 +8,7 @@
 #include "Wendril.Syntax/Markup/ShorthandCondition.h"
 #include "Wendril.Syntax/Markup/TextBits.h"
 #include "Wendril.Syntax/Text/DiagnosticCodes.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Syntax {
 
@@ -16,9 +17,9 @@ namespace {
 TextSpan Span(int32_t from, int32_t to) { return TextSpan{from, to - from}; }
 
 bool IsWendrilBlock(const MarkupElement& e) {
-  if (!TextBits::EqualsIgnoringCase(e.Name, u"script")) return false;
+  if (!TextCase::EqualsIgnoringCase(e.Name, u"script")) return false;
   const std::u16string* type = e.GetAttributeValue(u"type");
-  return type && TextBits::EqualsIgnoringCase(TextBits::Trim(*type), u"text/wendril");
+  return type && TextCase::EqualsIgnoringCase(TextBits::Trim(*type), u"text/wendril");
 }
 
 std::u16string ValueExample(const std::u16string& name) { return name + u"=\"...\"."; }
@@ -46,7 +47,7 @@ void MarkupReader::ReadStartTag() {
   if (!IsPage()) {
     shorthand = ShorthandCondition::AttributeFor(e.Name);
   } else if (e.Name.size() <= 5) {
-    shorthand = ShorthandCondition::AttributeFor(TextBits::Lower(e.Name));
+    shorthand = ShorthandCondition::AttributeFor(TextCase::ToLowerInvariant(e.Name));
   }
   ShorthandCondition::Head head;
   if (shorthand && ShorthandCondition::Scan(text_, name_end, head)) {
@@ -333,7 +334,7 @@ void MarkupReader::ReadRawText(MarkupElement& e) {
   for (int32_t i = content_start; i + 1 < end_; ++i) {
     if (text_[i] != u'<' || text_[i + 1] != u'/') continue;
     if (i + 2 + name_length > end_) break;
-    if (TextBits::EqualsIgnoringCase(text_.substr(i + 2, name_length), e.Name)) {
+    if (TextCase::EqualsIgnoringCase(text_.substr(i + 2, name_length), e.Name)) {
       found = i;
       break;
     }

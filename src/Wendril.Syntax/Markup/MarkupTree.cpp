@@ -4,6 +4,7 @@
 
 #include "Wendril.Syntax/Markup/MarkupDocument.h"
 #include "Wendril.Syntax/Markup/TextBits.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Syntax {
 
@@ -74,14 +75,14 @@ std::optional<std::u16string> MarkupComment::DocText() const {
 
 const MarkupAttribute* MarkupElement::GetAttribute(std::u16string_view name) const {
   for (const MarkupAttribute& a : Attributes) {
-    if (EqualsIgnoringCase(a.Name, name)) return &a;
+    if (TextCase::EqualsIgnoringCase(a.Name, name)) return &a;
   }
   return nullptr;
 }
 
 MarkupAttribute* MarkupElement::GetAttribute(std::u16string_view name) {
   for (MarkupAttribute& a : Attributes) {
-    if (EqualsIgnoringCase(a.Name, name)) return &a;
+    if (TextCase::EqualsIgnoringCase(a.Name, name)) return &a;
   }
   return nullptr;
 }

@@ -22,9 +22,6 @@ struct ScriptFiles {
   // The current name for a path in an old style (".wd", plain ".xml"), or
   // nothing when the path needs no new name. The kept part keeps its case.
   static std::optional<std::u16string> RenamedFrom(std::u16string_view path);
-
-  // Ordinal, case-ignoring suffix test shared with the markup parser's kinds.
-  static bool EndsWithIgnoringCase(std::u16string_view text, std::u16string_view suffix);
 };
 
 }  // namespace Wendril::Syntax

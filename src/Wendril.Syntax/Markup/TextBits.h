@@ -1,5 +1,5 @@
 // Small string helpers private to this folder (trimming by the Unicode
-// white-space property, splitting at LF, case-ignoring comparison). Kept here
+// white-space property, splitting at LF). Kept here
 // so that the hot parser paths stay inline and free of allocation.
 #pragma once
 
@@ -41,13 +41,6 @@ inline size_t LeadingSpace(std::u16string_view s) {
 std::vector<std::u16string> SplitLines(std::u16string_view s);
 std::u16string Join(const std::vector<std::u16string>& parts, std::u16string_view separator);
 std::u16string Replace(std::u16string_view s, std::u16string_view what, std::u16string_view with);
-// Ordinal, ignoring case per UTF-16 unit (simple upper-case mapping).
-bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b);
-bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b);
-char16_t ToLower(char16_t c);
-std::u16string Lower(std::u16string_view s);
-// Per-unit simple upper case: two texts are equal ignoring case exactly when these are equal.
-std::u16string Upper(std::u16string_view s);
 std::u16string Number(int64_t n);
 
 }  // namespace Wendril::Syntax::TextBits

@@ -3,20 +3,12 @@
 #include <array>
 
 #include "Wendril.Syntax/Metadata/Signature.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Trimming.h"
 
 namespace Wendril::Syntax {
 
 namespace {
-
-char16_t Fold(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
-
-bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Fold(a[i]) != Fold(b[i])) return false;
-  return true;
-}
 
 int32_t SlotOf(const BindingPlan::Slots& slots, std::u16string_view name) {
   for (size_t i = 0; i < slots.size(); ++i)
@@ -82,7 +74,7 @@ std::optional<std::u16string> BindingSlot::Match(std::u16string_view word) const
   if (IsEnum()) {
     std::u16string_view trimmed = Trimming::Trim(word);
     for (const std::u16string& value : *Values)
-      if (EqualsIgnoreCase(value, trimmed)) return value;
+      if (TextCase::EqualsIgnoringCase(value, trimmed)) return value;
     return std::nullopt;
   }
   if (!RawText) return std::nullopt;

@@ -2,19 +2,11 @@
 
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Metadata/ElementInfo.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Syntax {
 
 namespace {
-
-char16_t Fold(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
-
-bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Fold(a[i]) != Fold(b[i])) return false;
-  return true;
-}
 
 std::u16string Joined(const std::vector<std::u16string>& names, std::u16string_view before,
                       std::u16string_view after) {
@@ -89,7 +81,7 @@ bool ContentRules::IsStepOf(const ElementInfo& info, const ElementInfo& holder) 
   if (!info.Parents) return false;
   std::u16string_view bare = ElementInfo::BareName(holder.Name);
   for (const std::u16string& parent : *info.Parents)
-    if (EqualsIgnoreCase(parent, bare)) return true;
+    if (TextCase::EqualsIgnoringCase(parent, bare)) return true;
   return false;
 }
 

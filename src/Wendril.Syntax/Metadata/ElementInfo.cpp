@@ -1,17 +1,10 @@
 #include "Wendril.Syntax/Metadata/ElementInfo.h"
 
+#include "Wendril.Syntax/Text/TextCase.h"
+
 namespace Wendril::Syntax {
 
 namespace {
-
-char16_t Fold(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
-
-bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Fold(a[i]) != Fold(b[i])) return false;
-  return true;
-}
 
 constexpr std::u16string_view kPrefix = u"Wendril.";
 
@@ -19,7 +12,7 @@ constexpr std::u16string_view kPrefix = u"Wendril.";
 
 const AttributeInfo* ElementInfo::GetAttribute(std::u16string_view name) const {
   for (const AttributeInfo& attribute : Attributes)
-    if (EqualsIgnoreCase(attribute.Name, name)) return &attribute;
+    if (TextCase::EqualsIgnoringCase(attribute.Name, name)) return &attribute;
   return nullptr;
 }
 

@@ -4,6 +4,7 @@
 
 #include "Wendril.Syntax/Metadata/NameList.h"
 #include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Syntax {
 
@@ -15,15 +16,6 @@ bool IsEnumWord(std::u16string_view name) {
   for (char16_t c : name)
     if (!CharClass::IsLetter(c) && !CharClass::IsAsciiDigit(c) && c != u'_') return false;
   return true;
-}
-
-char16_t Fold(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
-
-// Two values are the same when their folded keys are equal.
-std::u16string FoldKey(std::u16string_view name) {
-  std::u16string key(name);
-  for (char16_t& c : key) c = Fold(c);
-  return key;
 }
 
 }  // namespace
@@ -52,14 +44,14 @@ std::u16string EnumValues::OnePerLine(std::u16string_view text) {
 
 std::vector<EnumValues::Written> EnumValues::Check(std::u16string_view text) {
   std::vector<Written> out;
-  // A set of the values seen so far: a generated list of many thousands
-  // stays linear.
+  // A set of the values seen so far, keyed ignoring case: a generated list
+  // of many thousands stays linear.
   std::unordered_set<std::u16string> seen;
   for (NameEntry& entry : NameList::Split(OnePerLine(text))) {
     Written w{entry.Name, entry.Offset, nullptr};
     // Every value counts as seen, a bad one too, as when each was compared
     // with all before it.
-    const bool first = seen.insert(FoldKey(entry.Name)).second;
+    const bool first = seen.insert(TextCase::ToUpperInvariant(entry.Name)).second;
     if (!IsEnumWord(entry.Name)) {
       w.Problem = BadWord(entry.Name);
     } else if (!first) {

@@ -6,20 +6,12 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Syntax {
 
 namespace {
-
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
-
-bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
 
 // Case-insensitive lookups are remembered up to this many names.
 constexpr size_t kCacheLimit = 4096;
@@ -91,7 +83,7 @@ std::vector<std::u16string> NativeTypeInfo::DefaultStringMethods() {
 
 bool NativeTypeInfo::HasStringMethod(std::u16string_view method) const {
   for (const std::u16string& m : StringMethods)
-    if (EqualsIgnoreCase(m, method)) return true;
+    if (TextCase::EqualsIgnoringCase(m, method)) return true;
   return false;
 }
 
@@ -155,7 +147,7 @@ NativeTypePtr NativeTypes::Find(std::optional<std::u16string_view> name) {
   if (cached != table.find_cache.end()) return cached->second;
   NativeTypePtr answer;
   for (const NativeTypePtr& type : table.ordered) {
-    if (type->IgnoresCase && EqualsIgnoreCase(type->Name, key)) {
+    if (type->IgnoresCase && TextCase::EqualsIgnoringCase(type->Name, key)) {
       answer = type;
       break;
     }

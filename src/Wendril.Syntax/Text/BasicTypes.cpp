@@ -3,7 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Syntax {
 
@@ -70,20 +70,6 @@ std::vector<BasicTypeInfo> BuildTable() {
   };
 }
 
-bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x == y) continue;
-    if (x < 128 && y < 128) {
-      if ((x | 0x20) != (y | 0x20) || !CharClass::IsAsciiLetter(x)) return false;
-      continue;
-    }
-    return false;
-  }
-  return true;
-}
-
 // Pure answers are memoised up to this many names (the shared bound for memo caches).
 constexpr size_t kCacheLimit = 4096;
 
@@ -96,7 +82,7 @@ struct GetCache {
 
 bool BasicTypeInfo::Is(std::optional<std::u16string_view> name) const {
   if (!name) return false;
-  return AnyCase ? EqualsIgnoreCase(Name, *name) : Name == *name;
+  return AnyCase ? TextCase::EqualsIgnoringCase(Name, *name) : Name == *name;
 }
 
 const std::vector<BasicTypeInfo>& BasicTypes::All() {

@@ -1,6 +1,6 @@
 #include "Wendril.Syntax/Text/DiagnosticCodes.h"
 
-#include <unicode/uchar.h>
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Syntax::DiagnosticCodes {
 
@@ -23,7 +23,7 @@ const std::set<std::u16string_view>& All() {
 std::u16string HelpUrl(std::optional<std::u16string_view> code) {
   std::u16string url(kGuideAddress);
   if (!code) return url;
-  for (char16_t c : *code) url += static_cast<char16_t>(u_tolower(c));
+  url += TextCase::ToLowerInvariant(*code);
   return url;
 }
 

@@ -2,15 +2,14 @@
 
 #include <string>
 
-#include <unicode/uchar.h>
-
+#include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Trimming.h"
 
 namespace Wendril::Syntax::FlagText {
 
 std::optional<bool> Read(std::optional<std::u16string_view> text) {
-  std::u16string word(Trimming::Trim(text.value_or(std::u16string_view())));
-  for (char16_t& c : word) c = static_cast<char16_t>(u_tolower(c));
+  const std::u16string word =
+      TextCase::ToLowerInvariant(Trimming::Trim(text.value_or(std::u16string_view())));
   if (word == u"true" || word == u"yes" || word == u"y" || word == u"on" || word == u"1") {
     return true;
   }

@@ -1,8 +1,9 @@
 #include "Wendril.Syntax/Text/NameCase.h"
 
-#include <unicode/uchar.h>
+#include <unicode/utf16.h>
 
 #include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Syntax::NameCase {
 
@@ -11,15 +12,12 @@ namespace {
 using CharClass::IsLower;
 using CharClass::IsUpper;
 
-std::u16string Lower(std::u16string_view word) {
-  std::u16string out(word);
-  for (char16_t& c : out) c = static_cast<char16_t>(u_tolower(c));
-  return out;
-}
-
 std::u16string Capitalised(std::u16string_view word) {
-  std::u16string out = Lower(word);
-  if (!out.empty()) out[0] = static_cast<char16_t>(u_toupper(word[0]));
+  std::u16string out = TextCase::ToLowerInvariant(word);
+  if (out.empty()) return out;
+  // The first character is one code point, so a surrogate pair maps whole.
+  const size_t first = U16_IS_LEAD(word[0]) && word.size() > 1 && U16_IS_TRAIL(word[1]) ? 2 : 1;
+  out.replace(0, first, TextCase::ToUpperInvariant(word.substr(0, first)));
   return out;
 }
 
@@ -64,13 +62,13 @@ std::u16string Snake(std::u16string_view name) {
   size_t underscores = 0;
   while (underscores < name.size() && name[underscores] == u'_') ++underscores;
   std::vector<std::u16string> words = Words(name);
-  for (auto& word : words) word = Lower(word);
+  for (auto& word : words) word = TextCase::ToLowerInvariant(word);
   return std::u16string(underscores, u'_') + Joined(words, u"_");
 }
 
 std::u16string Kebab(std::u16string_view name) {
   std::vector<std::u16string> words = Words(name);
-  for (auto& word : words) word = Lower(word);
+  for (auto& word : words) word = TextCase::ToLowerInvariant(word);
   return Joined(words, u"-");
 }
 
@@ -83,7 +81,7 @@ std::u16string Pascal(std::u16string_view name) {
 std::u16string Camel(std::u16string_view name) {
   std::vector<std::u16string> words = Words(name);
   for (size_t i = 0; i < words.size(); ++i) {
-    words[i] = i == 0 ? Lower(words[i]) : Capitalised(words[i]);
+    words[i] = i == 0 ? TextCase::ToLowerInvariant(words[i]) : Capitalised(words[i]);
   }
   return Joined(words, u"");
 }

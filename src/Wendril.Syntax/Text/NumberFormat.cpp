@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "Wendril.Syntax/Text/TextCase.h"
+
 namespace Wendril::Syntax::NumberFormat {
 
 namespace {
@@ -48,7 +50,7 @@ int Precision(std::u16string_view format, int fallback) {
 
 bool IsStandard(std::u16string_view format) {
   if (format.empty()) return false;
-  const char16_t letter = format.front() | 0x20;
+  const char16_t letter = TextCase::LowerAscii(format.front());
   return std::u16string_view(u"dfnpgx").find(letter) != std::u16string_view::npos &&
          Precision(format, 0) >= 0;
 }
@@ -109,13 +111,13 @@ std::u16string Shortest(double number) {
 }
 
 std::u16string Integer(int64_t number, std::u16string_view format) {
-  if (format.empty() || ((format.front() | 0x20) == u'g' && IsStandard(format))) {
+  if (format.empty() || (TextCase::LowerAscii(format.front()) == u'g' && IsStandard(format))) {
     char buffer[24];
     auto end = std::to_chars(buffer, buffer + sizeof buffer, number).ptr;
     return Widen(std::string_view(buffer, static_cast<size_t>(end - buffer)));
   }
   if (IsStandard(format)) {
-    const char16_t letter = format.front() | 0x20;
+    const char16_t letter = TextCase::LowerAscii(format.front());
     if (letter == u'd' || letter == u'x') {
       const int width = Precision(format, 0);
       char buffer[24];
@@ -141,7 +143,7 @@ std::u16string Real(double number, std::u16string_view format) {
   if (std::isnan(number) || std::isinf(number)) return Shortest(number);
   if (format.empty()) return Shortest(number);
   if (!IsStandard(format)) return Custom(number, format);
-  const char16_t letter = format.front() | 0x20;
+  const char16_t letter = TextCase::LowerAscii(format.front());
   switch (letter) {
     case u'f':
       return Widen(Fixed(number, Precision(format, 2)));

@@ -4,19 +4,9 @@
 #include <cstdlib>
 #include <unordered_set>
 
-#include <unicode/uchar.h>
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Syntax::Spelling {
-
-namespace {
-
-std::u16string Lower(std::u16string_view text) {
-  std::u16string out(text);
-  for (char16_t& c : out) c = static_cast<char16_t>(u_tolower(c));
-  return out;
-}
-
-}  // namespace
 
 int Distance(std::u16string_view a, std::u16string_view b) {
   const size_t n = a.size();
@@ -83,7 +73,7 @@ std::optional<std::u16string> Closest(std::u16string_view name,
                                       const std::vector<std::u16string_view>& candidates) {
   if (name.empty() || candidates.empty()) return std::nullopt;
   const int allowed = std::clamp(static_cast<int>(name.size() / 3), 1, 3);
-  const std::u16string lower = Lower(name);
+  const std::u16string lower = TextCase::ToLowerInvariant(name);
   std::unordered_set<std::u16string_view> seen;
   std::optional<std::u16string_view> best;
   int best_distance = allowed + 1;
@@ -93,7 +83,7 @@ std::optional<std::u16string> Closest(std::u16string_view name,
     // can never be near enough.
     const auto gap = static_cast<int>(candidate.size()) - static_cast<int>(name.size());
     if (std::abs(gap) > allowed) continue;
-    const int distance = Distance(lower, Lower(candidate), allowed);
+    const int distance = Distance(lower, TextCase::ToLowerInvariant(candidate), allowed);
     if (distance <= allowed && distance < best_distance) {
       best = candidate;
       best_distance = distance;

@@ -10,6 +10,7 @@
 
 #include "Wendril.Syntax/Text/CharClass.h"
 #include "Wendril.Syntax/Text/NumberFormat.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Syntax::WordingRewrite {
 
@@ -345,7 +346,7 @@ std::u16string WordAsCode(std::u16string_view match, bool has_article, std::u16s
   out += argument ? u"argument" : u"statement";
   out += plural;
   if (!match.empty() && CharClass::IsUpper(match.front())) {
-    out[0] = static_cast<char16_t>(u_toupper(out[0]));
+    out[0] = static_cast<char16_t>(TextCase::UpperOf(out[0]));
   }
   return out;
 }
