@@ -9,6 +9,7 @@
 #include "Wendril.Core/Output/CliOutput.h"
 #include "Wendril.Core/Output/Console.h"
 #include "Wendril.Core/Output/TextWriter.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril {
@@ -20,18 +21,6 @@ bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-bool EndsWithIgnoringCase(std::u16string_view text, std::u16string_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  auto tail = text.substr(text.size() - suffix.size());
-  for (size_t i = 0; i < suffix.size(); ++i) {
-    char16_t a = tail[i], b = suffix[i];
-    if (a >= u'A' && a <= u'Z') a = static_cast<char16_t>(a + 32);
-    if (b >= u'A' && b <= u'Z') b = static_cast<char16_t>(b + 32);
-    if (a != b) return false;
-  }
-  return true;
-}
-
 bool IsBlank(std::u16string_view text) {
   for (char16_t c : text) {
     if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n') return false;
@@ -41,7 +30,7 @@ bool IsBlank(std::u16string_view text) {
 
 // The timing report's check of a file name: every report it writes is JSON.
 void CheckTimingsFile(const std::u16string& file) {
-  if (EndsWithIgnoringCase(file, u".json")) return;
+  if (Syntax::TextCase::EndsWithIgnoringCase(file, u".json")) return;
   throw UsageError(
       u"--timings writes a .json file, such as timings.json (a summary), timings.trace.json (for "
       u"Perfetto or chrome://tracing) or timings.speedscope.json (for speedscope), not '" +
@@ -133,7 +122,7 @@ CommandLine::GlobalOptions CommandLine::TakeGlobalOptions(
       options.Debug = true;
     } else if (arg == u"--timings") {
       options.Timings = true;
-      if (has_next && EndsWithIgnoringCase(arguments[i + 1], u".json")) {
+      if (has_next && Syntax::TextCase::EndsWithIgnoringCase(arguments[i + 1], u".json")) {
         options.TimingsFile = arguments[++i];
         CheckTimingsFile(*options.TimingsFile);
       }

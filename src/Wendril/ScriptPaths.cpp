@@ -4,9 +4,8 @@
 #include <system_error>
 #include <vector>
 
-#include <unicode/uchar.h>
-
 #include "Wendril.Syntax/Markup/ScriptFiles.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril {
@@ -20,14 +19,6 @@ fs::path ToPath(const std::u16string& text) { return fs::path(Syntax::Utf8::Enco
 
 const char16_t* const ScriptPaths::kEntryNames[4] = {u"main.wendril", u"main.wd.xml",
                                                      u"index.wendril", u"index.wd.xml"};
-
-bool ScriptPaths::EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i] && u_toupper(a[i]) != u_toupper(b[i])) return false;
-  }
-  return true;
-}
 
 bool ScriptPaths::IsFolder(const std::u16string& full_path) {
   std::error_code error;
@@ -75,7 +66,7 @@ std::optional<std::u16string> ScriptPaths::DefaultEntry(const std::u16string& fo
     }
     if (found == nullptr) {
       for (const auto& candidate : names) {
-        if (EqualsIgnoringCase(candidate, name)) {
+        if (Syntax::TextCase::EqualsIgnoringCase(candidate, name)) {
           found = &candidate;
           break;
         }

@@ -25,9 +25,6 @@ struct ScriptPaths {
   static std::optional<std::u16string> DefaultEntry(const std::u16string& folder);
   // The message for a folder without an entry script.
   static std::u16string MissingEntry(const std::u16string& folder, const std::u16string& verb);
-
-  // Ordinal comparison ignoring case, code unit by code unit.
-  static bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b);
 };
 
 }  // namespace Wendril

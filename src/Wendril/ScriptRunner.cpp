@@ -15,6 +15,7 @@
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
 #include "Wendril.Core/Runtime/Values/ControlSignal.h"
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 #include "Wendril/CommandLine.h"
 #include "Wendril/ScriptPaths.h"
@@ -136,7 +137,7 @@ std::optional<std::u16string> CommandLine::ResolveScriptPath(const std::u16strin
     std::error_code type_error;
     if (it->is_directory(type_error)) continue;
     std::u16string name = Syntax::Utf8::Decode(it->path().filename().string());
-    if (ScriptPaths::EqualsIgnoringCase(name, typed)) {
+    if (Syntax::TextCase::EqualsIgnoringCase(name, typed)) {
       return Syntax::Utf8::Decode(it->path().string());
     }
   }

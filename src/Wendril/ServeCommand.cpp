@@ -139,7 +139,8 @@ int CommandLine::Serve(const std::vector<std::u16string>& arguments, bool extras
   bool in_docker = ReadEnv(u"WENDRIL_SERVE_IN_DOCKER") == u"1";
 
   auto is_root = [&](const std::u16string& folder) {
-    return project && ScriptPaths::EqualsIgnoringCase(FullPath(folder), project->Root);
+    // Paths compare as the file system does: exactly.
+    return project && FullPath(folder) == project->Root;
   };
   bool off_root = site_folder && project && !is_root(*site_folder);
   bool local_options = port || host || docs || docs_port || worker || scheduler;

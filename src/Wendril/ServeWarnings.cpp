@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril {
@@ -21,10 +22,7 @@ bool IsBlank(const std::optional<std::u16string>& text) {
 }  // namespace
 
 bool ServeWarnings::IsProduction(const std::optional<std::u16string>& environment) {
-  if (!environment || environment->size() != 10) return false;
-  std::u16string lower;
-  for (char16_t c : *environment) lower.push_back(c >= u'A' && c <= u'Z' ? c + 32 : c);
-  return lower == u"production";
+  return environment && Syntax::TextCase::EqualsAscii(*environment, u"production");
 }
 
 bool ServeWarnings::IsIpAddress(const std::u16string& text) {

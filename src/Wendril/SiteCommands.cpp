@@ -6,6 +6,7 @@
 #include "Wendril.Core/CliReference.h"
 #include "Wendril.Core/ExitCodes.h"
 #include "Wendril.Core/Output/TextWriter.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril/CommandLine.h"
 #include "Wendril/ScriptPaths.h"
 
@@ -13,11 +14,6 @@ namespace Wendril {
 namespace {
 
 using Core::ExitCodes;
-
-bool EndsWithIgnoringCase(std::u16string_view text, std::u16string_view suffix) {
-  return text.size() >= suffix.size() &&
-         ScriptPaths::EqualsIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
-}
 
 std::u16string ParentFolder(const std::u16string& full_path) {
   size_t slash = full_path.find_last_of(u'/');
@@ -37,7 +33,8 @@ bool CommandLine::TryFindSite(std::optional<std::u16string>& site_folder,
     return false;
   }
   if (project) {
-    if (!site_folder || ScriptPaths::EqualsIgnoringCase(FullPath(*site_folder), project->Root)) {
+    // Paths compare as the file system does: exactly.
+    if (!site_folder || FullPath(*site_folder) == project->Root) {
       site_folder = project->SiteRoot;
     }
   }
@@ -117,8 +114,8 @@ int CommandLine::OpenApi(const std::vector<std::u16string>& arguments) {
     }
   }
   if (!yaml) {
-    yaml = output_file && (EndsWithIgnoringCase(*output_file, u".yaml") ||
-                           EndsWithIgnoringCase(*output_file, u".yml"));
+    yaml = output_file && (Syntax::TextCase::EndsWithIgnoringCase(*output_file, u".yaml") ||
+                           Syntax::TextCase::EndsWithIgnoringCase(*output_file, u".yml"));
   }
   std::shared_ptr<const ProjectFile> project;
   if (!TryFindSite(site_folder, project)) return ExitCodes::Usage;

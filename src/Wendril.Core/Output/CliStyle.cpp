@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "Wendril.Core/Output/TextWriter.h"
+#include "Wendril.Syntax/Text/TextCase.h"
+#include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Output {
 namespace {
@@ -15,10 +17,7 @@ std::atomic<int8_t> override_state{-1};
 
 bool IsFalseWord(const std::string& value) {
   if (value == "0") return true;
-  if (value.size() != 5) return false;
-  std::string lower;
-  for (char c : value) lower.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
-  return lower == "false";
+  return Syntax::TextCase::EqualsAscii(Syntax::Utf8::Decode(value), u"false");
 }
 
 // Length of the SGR sequence (ESC "[" digits-and-semicolons "m") starting at

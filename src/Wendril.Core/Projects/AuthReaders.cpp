@@ -3,6 +3,7 @@
 #include "Wendril.Core/Projects/ProjectJson.h"
 #include "Wendril.Core/Projects/SettingsSections.h"
 #include "Wendril.Core/Projects/UriParts.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Core {
 
@@ -103,7 +104,7 @@ void ProjectConfig::ReadAuth(std::u16string_view key_view, const JsonElement& el
     if (auto text = String(element, name, config)) {
       bool found = false;
       for (const std::u16string& site : AuthSettings::SameSites()) {
-        if (!found && ProjectText::EqualsIgnoreCase(site, *text)) {
+        if (!found && Syntax::TextCase::EqualsIgnoringCase(site, *text)) {
           auth.SameSite = site;
           found = true;
         }
@@ -148,7 +149,7 @@ void ProjectConfig::CheckPasskeySettings(AuthSettings& auth, ProjectConfig& conf
   if (uri->Port && *uri->Port != uri->DefaultPort()) origin += u":" + PortText(*uri->Port);
   auth.PasskeyOrigin = origin;
   if (!auth.PasskeyRpId) return;
-  std::u16string rp = ProjectText::Lower(*auth.PasskeyRpId);
+  std::u16string rp = Syntax::TextCase::ToLowerInvariant(*auth.PasskeyRpId);
   std::optional<UriParts> rp_uri = UriParts::Parse(u"https://" + rp);
   bool dns = rp_uri && rp_uri->Kind == UriParts::HostKind::Dns && rp_uri->Host == rp &&
              !rp_uri->Port && rp_uri->Path == u"/" && !rp.empty();

@@ -1,5 +1,5 @@
-// An ordered map with text keys compared ignoring case (ordinal, per UTF-16
-// code unit): the project file's maps keep file order, and a later key of the
+// An ordered map with text keys compared ignoring case (ordinal): the project
+// file's maps keep file order, and a later key of the
 // same name in any case replaces the earlier entry in place.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Wendril.Core/Projects/ProjectText.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Core {
 
@@ -19,13 +20,13 @@ class CaseMap {
 
   const T* Find(std::u16string_view key) const {
     for (const Entry& e : entries_) {
-      if (ProjectText::EqualsIgnoreCase(e.first, key)) return &e.second;
+      if (Syntax::TextCase::EqualsIgnoringCase(e.first, key)) return &e.second;
     }
     return nullptr;
   }
   T* Find(std::u16string_view key) {
     for (Entry& e : entries_) {
-      if (ProjectText::EqualsIgnoreCase(e.first, key)) return &e.second;
+      if (Syntax::TextCase::EqualsIgnoringCase(e.first, key)) return &e.second;
     }
     return nullptr;
   }
@@ -34,7 +35,7 @@ class CaseMap {
   // Replaces an entry of the same key (in any case), key form included.
   void Set(std::u16string_view key, T value) {
     for (Entry& e : entries_) {
-      if (ProjectText::EqualsIgnoreCase(e.first, key)) {
+      if (Syntax::TextCase::EqualsIgnoringCase(e.first, key)) {
         e.first = std::u16string(key);
         e.second = std::move(value);
         return;
@@ -44,7 +45,7 @@ class CaseMap {
   }
   bool Remove(std::u16string_view key) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-      if (ProjectText::EqualsIgnoreCase(it->first, key)) {
+      if (Syntax::TextCase::EqualsIgnoringCase(it->first, key)) {
         entries_.erase(it);
         return true;
       }

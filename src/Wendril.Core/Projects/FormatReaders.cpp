@@ -3,6 +3,7 @@
 #include "Wendril.Core/Projects/ProjectJson.h"
 #include "Wendril.Core/Projects/ProjectServices.h"
 #include "Wendril.Core/Projects/SettingsSections.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Core {
 
@@ -67,12 +68,12 @@ void ReadRules(const JsonValue& value, ProjectConfig& config) {
       on = v.GetBool();
     } else if (v.IsString()) {
       std::u16string text = ProjectText::Trim(JsonText(v));
-      if (ProjectText::EqualsIgnoreCase(text, u"on")) on = true;
-      if (ProjectText::EqualsIgnoreCase(text, u"off")) on = false;
+      if (Syntax::TextCase::EqualsIgnoringCase(text, u"on")) on = true;
+      if (Syntax::TextCase::EqualsIgnoringCase(text, u"off")) on = false;
     }
     const std::u16string* rule = nullptr;
     for (const std::u16string& name : FormatSettings::RuleNames()) {
-      if (!rule && ProjectText::EqualsIgnoreCase(name, written)) rule = &name;
+      if (!rule && Syntax::TextCase::EqualsIgnoringCase(name, written)) rule = &name;
     }
     if (rule && on) {
       config.Format.Rules.Set(*rule, *on);
@@ -112,7 +113,7 @@ void ProjectConfig::ReadFormat(const JsonElement& element, ProjectConfig& config
         format.UseTabs = false;
         Set(config, full);
       } else if (value.IsString() &&
-                 ProjectText::EqualsIgnoreCase(ProjectText::Trim(JsonText(value)), u"tab")) {
+                 Syntax::TextCase::EqualsIgnoringCase(ProjectText::Trim(JsonText(value)), u"tab")) {
         format.UseTabs = true;
         Set(config, full);
       } else {
@@ -143,7 +144,8 @@ void ProjectConfig::ReadFormat(const JsonElement& element, ProjectConfig& config
       }
     } else if (key == u"end_of_line") {
       std::u16string eol =
-          value.IsString() ? ProjectText::Lower(ProjectText::Trim(JsonText(value))) : u"";
+          value.IsString() ? Syntax::TextCase::ToLowerInvariant(ProjectText::Trim(JsonText(value)))
+                           : u"";
       if (eol == u"auto" || eol == u"lf" || eol == u"crlf") {
         format.EndOfLine = eol;
         Set(config, full);

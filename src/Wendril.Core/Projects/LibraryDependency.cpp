@@ -3,6 +3,7 @@
 #include "Wendril.Core/Projects/ProjectJson.h"
 #include "Wendril.Core/Projects/ProjectServices.h"
 #include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Core {
 
@@ -14,7 +15,7 @@ namespace {
 // CON, PRN, AUX, NUL, COM1-9 and LPT1-9 (with the superscript digits the
 // platform also reserves), alone or before a dot.
 bool IsReservedDeviceName(std::u16string_view text) {
-  std::u16string upper = ProjectText::Upper(text);
+  std::u16string upper = Syntax::TextCase::ToUpperInvariant(text);
   size_t length = 0;
   for (std::u16string_view name : {u"CON", u"PRN", u"AUX", u"NUL"}) {
     if (std::u16string_view(upper).starts_with(name)) length = 3;
@@ -99,7 +100,7 @@ bool LibraryDependency::IsSafePathComponent(std::u16string_view text) {
     if (c <= 0x1F || (c >= 0x7F && c <= 0x9F)) return false;
     if (std::u16string_view(u"/\\<>:\"|?*").find(c) != std::u16string_view::npos) return false;
   }
-  if (ProjectText::EqualsIgnoreCase(text, u".git")) return false;
+  if (Syntax::TextCase::EqualsIgnoringCase(text, u".git")) return false;
   return !IsReservedDeviceName(text);
 }
 
@@ -220,8 +221,8 @@ std::optional<LibraryManifest> LibraryManifest::Read(const JsonElement& root) {
   JsonElement section{*library};
   if (HasMember(*library, u"entry")) {
     std::u16string entry = Required(section, u"entry", u"library.entry");
-    bool script = ProjectText::EndsWithIgnoreCase(entry, u".wendril") ||
-                  ProjectText::EndsWithIgnoreCase(entry, u".wd.xml");
+    bool script = Syntax::TextCase::EndsWithIgnoringCase(entry, u".wendril") ||
+                  Syntax::TextCase::EndsWithIgnoringCase(entry, u".wd.xml");
     if (!AllSafeParts(entry) || !script) {
       throw ProjectConfigException(
           u"library.entry must be a relative .wendril or .wd.xml path inside the library.");

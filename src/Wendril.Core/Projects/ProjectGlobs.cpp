@@ -11,6 +11,7 @@
 #include "Wendril.Core/Projects/ProjectText.h"
 #include "Wendril.Syntax/Markup/ScriptFiles.h"
 #include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Core {
 
@@ -115,10 +116,9 @@ class GlobPattern {
     Kind kind;
     UChar32 folded;
   };
-  static UChar32 Fold(char16_t c) {
-    if (c < 0x80) return c >= u'A' && c <= u'Z' ? c + 32 : c;
-    return u_foldCase(c, U_FOLD_CASE_DEFAULT);
-  }
+  // Per unit: folding keeps a code point in its plane, so a surrogate maps
+  // to itself and the text keeps its length.
+  static UChar32 Fold(char16_t c) { return static_cast<UChar32>(Syntax::TextCase::FoldOf(c)); }
 
   std::vector<Piece> pieces_;
   Tail tail_;
@@ -171,7 +171,7 @@ std::vector<std::u16string> ScriptsUnder(const std::u16string& start, const File
       name = FileName(name);
       bool skip = false;
       for (const std::u16string& never : NeverEntered()) {
-        skip = skip || ProjectText::EqualsIgnoreCase(name, never);
+        skip = skip || Syntax::TextCase::EqualsIgnoringCase(name, never);
       }
       if (!skip) stack.push_back(sub);
     }
@@ -386,7 +386,7 @@ std::u16string ProjectConfig::ScriptName(std::u16string_view path) {
   std::u16string name = FileName(path);
   for (std::u16string_view ending :
        {std::u16string_view(u".wendril"), std::u16string_view(u".wd.xml")}) {
-    if (ProjectText::EndsWithIgnoreCase(name, ending))
+    if (Syntax::TextCase::EndsWithIgnoringCase(name, ending))
       return name.substr(0, name.size() - ending.size());
   }
   return name;
@@ -404,7 +404,7 @@ std::optional<std::u16string> ProjectConfig::ModelFileFor(const std::vector<std:
     for (char16_t c : text) {
       if (Syntax::CharClass::IsLetter(c) || Syntax::CharClass::IsDigit(c)) out += c;
     }
-    return ProjectText::Lower(out);
+    return Syntax::TextCase::ToLowerInvariant(out);
   };
   std::u16string wanted = plain(model_name);
   for (const std::u16string& file : files) {

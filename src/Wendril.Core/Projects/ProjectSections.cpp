@@ -10,6 +10,7 @@
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/ValuesJson.h"
 #include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Core {
 
@@ -52,7 +53,7 @@ namespace {
 
 const std::u16string* RoleDefault(std::u16string_view role) {
   for (const auto& [name, folder] : ProjectConfig::FolderRoles()) {
-    if (ProjectText::EqualsIgnoreCase(name, role)) return &folder;
+    if (Syntax::TextCase::EqualsIgnoringCase(name, role)) return &folder;
   }
   return nullptr;
 }
@@ -108,7 +109,7 @@ void ProjectConfig::ReadPaths(const JsonElement& element, ProjectConfig& config)
 
 std::u16string ProjectConfig::PathFor(std::u16string_view role) const {
   if (const std::u16string* folder = Paths.Find(role)) return *folder;
-  if (ProjectText::EqualsIgnoreCase(role, u"views")) return Http.Views;
+  if (Syntax::TextCase::EqualsIgnoringCase(role, u"views")) return Http.Views;
   if (const std::u16string* folder = RoleDefault(role)) return *folder;
   return std::u16string(role);
 }
@@ -219,7 +220,7 @@ void ProjectConfig::ReadTypes(const JsonElement& element, ProjectConfig& config)
   }
   for (auto it = element.V.MemberBegin(); it != element.V.MemberEnd(); ++it) {
     std::u16string key(JsonText(it->name));
-    std::u16string name = ProjectText::Lower(Trim(key));
+    std::u16string name = Syntax::TextCase::ToLowerInvariant(Trim(key));
     bool built_in = false;
     for (const std::u16string& type : declarable) built_in = built_in || type == name;
     if (!built_in) {
@@ -301,7 +302,7 @@ std::optional<ProjectTimeZone> ProjectConfig::FindZone(std::u16string_view name)
   icu::UnicodeString id(trimmed.data(), static_cast<int32_t>(trimmed.size()));
   std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(id));
   if (zone && *zone != icu::TimeZone::getUnknown()) return MakeProjectTimeZone(std::move(zone));
-  if (ProjectText::EqualsIgnoreCase(trimmed, u"utc")) {
+  if (Syntax::TextCase::EqualsIgnoringCase(trimmed, u"utc")) {
     return MakeProjectTimeZone(
         std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(u"UTC")));
   }

@@ -8,6 +8,7 @@
 #include "Wendril.Core/Runtime/Values/Duration.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Core {
 
@@ -46,7 +47,7 @@ std::optional<double> IsoSeconds(std::u16string_view text) {
     }
     double number = 0;
     if (!ReadNumber(text, at, number) || at >= text.size()) return std::nullopt;
-    char16_t unit = static_cast<char16_t>(text[at] & ~0x20);
+    const char16_t unit = Syntax::TextCase::UpperAscii(text[at]);
     ++at;
     any = true;
     if (!in_time && unit == u'W') {
@@ -94,8 +95,8 @@ std::optional<double> ProjectServices::TrySeconds(std::u16string_view raw) const
     while (at < text.size() && text[at] == u' ') ++at;
     size_t unit_start = at;
     while (at < text.size() && Syntax::CharClass::IsAsciiLetter(text[at])) ++at;
-    std::u16string unit =
-        ProjectText::Lower(std::u16string_view(text).substr(unit_start, at - unit_start));
+    std::u16string unit = Syntax::TextCase::ToLowerInvariant(
+        std::u16string_view(text).substr(unit_start, at - unit_start));
     double scale = 0;
     if (unit == u"ms")
       scale = 0.001;
@@ -134,7 +135,7 @@ void ProjectServices::Install(const ProjectServices* services) {
 std::u16string ProjectServices::NormalisePackage(std::u16string_view name) {
   std::u16string trimmed = ProjectText::Trim(name);
   constexpr std::u16string_view prefix = u"Wendril.";
-  if (ProjectText::StartsWithIgnoreCase(trimmed, prefix)) {
+  if (Syntax::TextCase::StartsWithIgnoringCase(trimmed, prefix)) {
     return std::u16string(prefix) + trimmed.substr(prefix.size());
   }
   return std::u16string(prefix) + trimmed;
@@ -145,7 +146,7 @@ std::optional<std::u16string> ProjectServices::CanonicalPackage(std::u16string_v
   const std::vector<std::u16string>* names = PackageNames();
   if (!names) return normalised;
   for (const std::u16string& known : *names) {
-    if (ProjectText::EqualsIgnoreCase(known, normalised)) return known;
+    if (Syntax::TextCase::EqualsIgnoringCase(known, normalised)) return known;
   }
   return std::nullopt;
 }

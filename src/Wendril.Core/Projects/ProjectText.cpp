@@ -1,7 +1,5 @@
 #include "Wendril.Core/Projects/ProjectText.h"
 
-#include <unicode/uchar.h>
-
 #include "Wendril.Syntax/Text/CharClass.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
@@ -22,39 +20,6 @@ bool IsBlank(std::u16string_view text) {
     if (!IsWhiteSpace(c)) return false;
   }
   return true;
-}
-
-std::u16string Lower(std::u16string_view text) {
-  std::u16string out(text);
-  for (char16_t& c : out) c = static_cast<char16_t>(u_tolower(c));
-  return out;
-}
-
-std::u16string Upper(std::u16string_view text) {
-  std::u16string out(text);
-  for (char16_t& c : out) c = static_cast<char16_t>(u_toupper(c));
-  return out;
-}
-
-static bool SameIgnoringCase(char16_t a, char16_t b) {
-  return a == b || u_toupper(a) == u_toupper(b);
-}
-
-bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (!SameIgnoringCase(a[i], b[i])) return false;
-  }
-  return true;
-}
-
-bool StartsWithIgnoreCase(std::u16string_view text, std::u16string_view prefix) {
-  return text.size() >= prefix.size() && EqualsIgnoreCase(text.substr(0, prefix.size()), prefix);
-}
-
-bool EndsWithIgnoreCase(std::u16string_view text, std::u16string_view suffix) {
-  return text.size() >= suffix.size() &&
-         EqualsIgnoreCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 std::u16string Join(const std::vector<std::u16string>& parts, std::u16string_view separator) {

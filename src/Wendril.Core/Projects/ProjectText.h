@@ -1,6 +1,6 @@
-// Small text helpers of the project file reader: trimming, invariant case
-// mapping per UTF-16 code unit and ordinal comparison ignoring case, so every
-// section reader compares keys and names the same way.
+// Small text helpers of the project file reader: trimming, joining and
+// splitting. Letter case goes through Syntax::TextCase, so every section
+// reader compares keys and names the same way.
 #pragma once
 
 #include <string>
@@ -11,11 +11,6 @@ namespace Wendril::Core::ProjectText {
 
 std::u16string Trim(std::u16string_view text);
 bool IsBlank(std::u16string_view text);
-std::u16string Lower(std::u16string_view text);
-std::u16string Upper(std::u16string_view text);
-bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b);
-bool StartsWithIgnoreCase(std::u16string_view text, std::u16string_view prefix);
-bool EndsWithIgnoreCase(std::u16string_view text, std::u16string_view suffix);
 std::u16string Join(const std::vector<std::u16string>& parts, std::u16string_view separator);
 std::u16string Replace(std::u16string_view text, char16_t from, char16_t to);
 // Splits on one separator, keeping empty parts.

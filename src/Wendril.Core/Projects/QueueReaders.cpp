@@ -2,6 +2,7 @@
 #include "Wendril.Core/Projects/ProjectJson.h"
 #include "Wendril.Core/Projects/SettingsSections.h"
 #include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Core {
 
@@ -84,7 +85,7 @@ void ReadConnection(std::u16string_view member, const JsonValue& value, QueueSet
     const JsonValue& v = it->value;
     if (key == u"driver") {
       if (v.IsString()) {
-        connection.Driver = ProjectText::Lower(ProjectText::Trim(JsonText(v)));
+        connection.Driver = Syntax::TextCase::ToLowerInvariant(ProjectText::Trim(JsonText(v)));
       } else {
         config.Warnings.push_back(full + u".driver should be a string.");
         connection.Driver.reset();

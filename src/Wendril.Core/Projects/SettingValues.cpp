@@ -7,6 +7,7 @@
 #include "Wendril.Core/Projects/ProjectServices.h"
 #include "Wendril.Core/Projects/UriParts.h"
 #include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Core {
 
@@ -45,7 +46,7 @@ std::optional<int64_t> ProjectConfig::Bytes(const JsonElement& element) {
     if (!digits()) return std::nullopt;
   }
   while (at < text.size() && Syntax::CharClass::IsWhiteSpace(text[at])) ++at;
-  std::u16string unit = ProjectText::Upper(std::u16string_view(text).substr(at));
+  std::u16string unit = Syntax::TextCase::ToUpperInvariant(std::u16string_view(text).substr(at));
   double multiplier = 0;
   if (unit.empty() || unit == u"B")
     multiplier = 1;

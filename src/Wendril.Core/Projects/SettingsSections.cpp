@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "Wendril.Core/Projects/ProjectText.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Core {
 
@@ -30,7 +31,7 @@ std::u16string SnakeForm(std::u16string_view name) {
   for (char16_t c : name) {
     if (c >= u'A' && c <= u'Z') {
       if (!out.empty() && out.back() != u'_') out += u'_';
-      out += static_cast<char16_t>(c + 32);
+      out += Syntax::TextCase::LowerAscii(c);
     } else if (c == u'-' || c == u' ' || c == u'.') {
       if (!out.empty() && out.back() != u'_') out += u'_';
     } else {

@@ -5,6 +5,7 @@
 
 #include "Wendril.Core/Projects/ProjectJson.h"
 #include "Wendril.Core/Projects/SettingsSections.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Core {
 
@@ -58,7 +59,9 @@ constexpr std::u16string_view kStrict =
 
 bool IsRuleKey(std::u16string_view code) {
   // ^WD\d{0,4}\*?$ ignoring case
-  if (code.size() < 2 || (code[0] | 0x20) != u'w' || (code[1] | 0x20) != u'd') return false;
+  if (code.size() < 2 || Syntax::TextCase::LowerAscii(code[0]) != u'w' ||
+      Syntax::TextCase::LowerAscii(code[1]) != u'd')
+    return false;
   size_t at = 2;
   size_t digits = 0;
   while (at < code.size() && code[at] >= u'0' && code[at] <= u'9') {
@@ -80,8 +83,8 @@ const std::vector<std::u16string>& BuiltInNames() {
 }
 
 std::optional<std::u16string_view> BuiltInText(std::u16string_view name) {
-  if (ProjectText::EqualsIgnoreCase(name, u"wendril:recommended")) return kRecommended;
-  if (ProjectText::EqualsIgnoreCase(name, u"wendril:strict")) return kStrict;
+  if (Syntax::TextCase::EqualsIgnoringCase(name, u"wendril:recommended")) return kRecommended;
+  if (Syntax::TextCase::EqualsIgnoringCase(name, u"wendril:strict")) return kStrict;
   return std::nullopt;
 }
 
@@ -93,9 +96,9 @@ std::u16string Resolve(std::u16string_view raw, const std::optional<std::u16stri
                        const ProjectConfig::FileExists& file_exists) {
   std::u16string reference = ProjectText::Trim(raw);
   if (reference.empty()) throw ProjectConfigException(u"A standard can't be an empty string.");
-  if (reference.size() >= 8 && ProjectText::StartsWithIgnoreCase(reference, u"wendril:")) {
+  if (reference.size() >= 8 && Syntax::TextCase::StartsWithIgnoringCase(reference, u"wendril:")) {
     for (const std::u16string& name : BuiltInNames()) {
-      if (ProjectText::EqualsIgnoreCase(name, reference)) return name;
+      if (Syntax::TextCase::EqualsIgnoringCase(name, reference)) return name;
     }
     throw ProjectConfigException(u"there is no built-in standard '" + reference +
                                  u"'. Built-in standards: " +
@@ -175,7 +178,7 @@ void ProjectConfig::ApplyStandards(ProjectConfig& config,
   for (const std::u16string& reference : references) {
     std::u16string resolved = Standards::Resolve(reference, base_folder, file_exists);
     for (const std::u16string& held : chain) {
-      if (ProjectText::EqualsIgnoreCase(held, resolved)) {
+      if (Syntax::TextCase::EqualsIgnoringCase(held, resolved)) {
         std::vector<std::u16string> labels;
         for (const std::u16string& link : chain) labels.push_back(LabelFor(config, link));
         labels.push_back(LabelFor(config, resolved));
@@ -306,7 +309,7 @@ void ProjectConfig::ReadLint(const JsonElement& element, ProjectConfig& config) 
         std::u16string code(JsonText(rule->name));
         std::u16string severity;
         if (rule->value.IsString()) {
-          severity = ProjectText::Lower(ProjectText::Trim(JsonText(rule->value)));
+          severity = Syntax::TextCase::ToLowerInvariant(ProjectText::Trim(JsonText(rule->value)));
           if (severity == u"information") severity = u"info";
         }
         bool known = false;
@@ -338,8 +341,8 @@ void ProjectConfig::SetRule(ProjectConfig& config, std::u16string_view code,
     std::u16string_view prefix = code.substr(0, code.size() - 1);
     std::vector<std::u16string> doomed;
     for (const auto& [rule, ignored] : config.Lint.Rules) {
-      if (ProjectText::EqualsIgnoreCase(rule, code)) continue;
-      if (!ProjectText::StartsWithIgnoreCase(rule, prefix)) continue;
+      if (Syntax::TextCase::EqualsIgnoringCase(rule, code)) continue;
+      if (!Syntax::TextCase::StartsWithIgnoringCase(rule, prefix)) continue;
       const std::u16string* origin = config.SettingSources.Find(u"lint.rules." + rule);
       if (origin && *origin == config.SourceLabel) continue;
       doomed.push_back(rule);
@@ -360,8 +363,8 @@ std::optional<std::u16string> ProjectConfig::SeverityFor(std::u16string_view cod
   for (const auto& entry : Lint.Rules) {
     const std::u16string& key = entry.first;
     if (!key.ends_with(u'*')) continue;
-    if (!ProjectText::StartsWithIgnoreCase(code,
-                                           std::u16string_view(key).substr(0, key.size() - 1))) {
+    if (!Syntax::TextCase::StartsWithIgnoringCase(
+            code, std::u16string_view(key).substr(0, key.size() - 1))) {
       continue;
     }
     if (!best || key.size() > best->first.size()) best = &entry;

@@ -2,6 +2,7 @@
 
 #include "Wendril.Core/Projects/ProjectText.h"
 #include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Core {
 
@@ -60,7 +61,7 @@ std::optional<UriParts> UriParts::Parse(std::u16string_view text) {
       return std::nullopt;
   }
   UriParts parts;
-  parts.Scheme = ProjectText::Lower(text.substr(0, colon));
+  parts.Scheme = Syntax::TextCase::ToLowerInvariant(text.substr(0, colon));
   std::u16string_view rest = text.substr(colon + 1);
   bool web = parts.Scheme == u"http" || parts.Scheme == u"https";
   if (!rest.starts_with(u"//")) {
@@ -115,7 +116,7 @@ std::optional<UriParts> UriParts::Parse(std::u16string_view text) {
     if (value > 65535) return std::nullopt;
     parts.Port = value;
   }
-  parts.Host = ProjectText::Lower(host);
+  parts.Host = Syntax::TextCase::ToLowerInvariant(host);
   size_t query = rest.find(u'?');
   size_t fragment = rest.find(u'#');
   if (fragment != std::u16string_view::npos) {

@@ -97,6 +97,11 @@ char32_t LowerOf(char32_t code_point) {
   return static_cast<char32_t>(u_tolower(static_cast<UChar32>(code_point)));
 }
 
+char32_t FoldOf(char32_t code_point) {
+  if (code_point < 0x80) return LowerAscii(static_cast<char16_t>(code_point));
+  return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(code_point), U_FOLD_CASE_DEFAULT));
+}
+
 bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
   // The mapping keeps UTF-16 lengths, so texts of different lengths differ.
   if (a.size() != b.size()) return false;

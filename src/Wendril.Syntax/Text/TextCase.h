@@ -69,6 +69,13 @@ struct IgnoringCaseLess {
   }
 };
 
+// ---- Case folding, as patterns match ignoring case ----
+// The simple case folding of one code point: what a pattern matched ignoring
+// case compares (globs, like case-insensitive regular expressions), so the
+// Kelvin sign matches k there. Names and keys use the ordinal meaning above.
+
+char32_t FoldOf(char32_t code_point);
+
 // ---- Lower-casing by invariant rules ----
 // Each code point by its simple lower-case mapping, the same length as the
 // text: what "lower-cased (invariant)" means wherever a text is lower-cased.

@@ -102,6 +102,11 @@ TEST(TextCase, MappingsKeepLengths) {
     EXPECT_EQ(TextCase::ToUpperInvariant(c.text), c.upper) << U8(c.text);
   }
   EXPECT_EQ(TextCase::LowerAscii(u'\u00C4'), u'\u00C4');
+  // Folding, as patterns match: the Kelvin sign and long s fold to k and s.
+  EXPECT_EQ(TextCase::FoldOf(U'\u212A'), U'k');
+  EXPECT_EQ(TextCase::FoldOf(U'\u017F'), U's');
+  EXPECT_EQ(TextCase::FoldOf(U'\u00DC'), U'\u00FC');
+  EXPECT_EQ(TextCase::FoldOf(U'Q'), U'q');
   EXPECT_EQ(TextCase::UpperOf(U'\u00E4'), U'\u00C4');
   EXPECT_EQ(TextCase::LowerOf(U'\U00010400'), U'\U00010428');
 }

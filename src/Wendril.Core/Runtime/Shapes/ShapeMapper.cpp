@@ -24,22 +24,12 @@
 #include "Wendril.Syntax/Metadata/TypeOptions.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 #include "Wendril.Syntax/Text/Spelling.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Trimming.h"
 
 namespace Wendril::Core {
 
 namespace {
-
-std::u16string LowerAscii(std::u16string_view text) {
-  std::u16string lower(text);
-  for (char16_t& c : lower)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return lower;
-}
-
-bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && LowerAscii(a) == LowerAscii(b);
-}
 
 bool IsNativeName(std::u16string_view name) {
   const NativeHooks& hooks = NativeHooks::Get();
@@ -88,9 +78,8 @@ std::u16string ShapeMapper::Article(const TypeRef& type) {
   if (type.ListDepth > 0) return u"a list of " + type.Item()->WithOptional(false)->ToString();
   std::u16string text = type.WithOptional(false)->ToString();
   if (text == u"any") return u"a value";
-  char16_t first = text.empty() ? u' ' : text[0];
-  if (first >= u'A' && first <= u'Z') first = static_cast<char16_t>(first - u'A' + u'a');
-  bool vowel = first == u'a' || first == u'e' || first == u'i' || first == u'o' || first == u'u';
+  const char32_t first = text.empty() ? U' ' : Syntax::TextCase::LowerOf(text[0]);
+  bool vowel = first == U'a' || first == U'e' || first == U'i' || first == U'o' || first == U'u';
   return (vowel ? u"an " : u"a ") + text;
 }
 
@@ -246,7 +235,8 @@ Value ShapeMapper::ConvertBuiltIn(const Value& value, const TypeRefPtr& type,
   double number = 0;
   // A reading with a fraction is no whole number; infinities are left to the
   // conversion, which names them.
-  if (EqualsIgnoringCase(name, u"int") && (given.IsNumber() || given.IsText()) &&
+  // The name decides as the conversion reads it: lower-cased.
+  if (Syntax::TextCase::ToLowerInvariant(name) == u"int" && (given.IsNumber() || given.IsText()) &&
       Values::TryNumber(given, number) && !std::isinf(number) && std::floor(number) != number) {
     Problem(path, field, u"needs a whole number, but got " + Values::Describe(given) + u".");
     return Value();
@@ -266,7 +256,7 @@ Value ShapeMapper::MapEnum(const Value& value, const EnumType& type, const std::
   if (given.IsText()) {
     std::u16string_view text = Syntax::Trimming::Trim(given.TextView());
     for (const std::u16string& key : type.Members())
-      if (EqualsIgnoringCase(key, text)) return Value::Text(key);
+      if (Syntax::TextCase::EqualsIgnoringCase(key, text)) return Value::Text(key);
   }
   std::u16string keys;
   for (const std::u16string& key : type.Members()) keys += (keys.empty() ? u"" : u", ") + key;
@@ -286,7 +276,7 @@ Value ShapeMapper::MapUnion(const Value& value, const UnionType& type, const std
   if (given.IsText()) {
     std::u16string_view text = Syntax::Trimming::Trim(given.TextView());
     for (const std::u16string& word : type.Words)
-      if (EqualsIgnoringCase(word, text)) return Value::Text(word);
+      if (Syntax::TextCase::EqualsIgnoringCase(word, text)) return Value::Text(word);
   }
   for (const TypeRefPtr& member : type.Types) {
     ShapeMapper trial(evaluator_, type.Scope, type.Module, Normalizes, ListFromText);
@@ -477,7 +467,7 @@ ShapeMapper::ReadResult ShapeMapper::TryRead(const Value& data,
     MapObject* map = !failed && map_value.IsMap() ? map_value.As<MapObject>() : nullptr;
     if (map && !map->Contains(key)) {
       for (const Value& candidate : map->Keys()) {
-        if (EqualsIgnoringCase(candidate.TextView(), key)) {
+        if (Syntax::TextCase::EqualsIgnoringCase(candidate.TextView(), key)) {
           key = std::u16string(candidate.TextView());
           break;
         }

@@ -28,6 +28,7 @@
 #include "Wendril.Syntax/Text/CharClass.h"
 #include "Wendril.Syntax/Text/FlagText.h"
 #include "Wendril.Syntax/Text/Spelling.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/TopLevel.h"
 #include "Wendril.Syntax/Text/Trimming.h"
 #include "Wendril.Syntax/Text/Utf8.h"
@@ -597,9 +598,8 @@ Value Shapes::Declare(const DeclarationRun& run,
     if (run.Raw(word))
       throw run.Error(Syntax::TypeOptions::NotOnRecord(word, name), word, u"Syntax");
   }
-  std::u16string extra_text(Trim(run.Raw(u"extra").value_or(u"")));
-  for (char16_t& c : extra_text)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  const std::u16string extra_text =
+      Syntax::TextCase::ToLowerInvariant(Trim(run.Raw(u"extra").value_or(u"")));
   ExtraPolicy extra = extra_text == u"keep"    ? ExtraPolicy::Keep
                       : extra_text == u"error" ? ExtraPolicy::Error
                                                : ExtraPolicy::Drop;

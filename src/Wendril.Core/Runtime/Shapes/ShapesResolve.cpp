@@ -12,6 +12,7 @@
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Syntax/Metadata/NativeTypes.h"
 #include "Wendril.Syntax/Text/Spelling.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/TopLevel.h"
 #include "Wendril.Syntax/Text/Trimming.h"
 
@@ -108,11 +109,7 @@ std::optional<std::u16string> Shapes::RawTextKind(const TypeRefPtr& type, const 
                                                                  u"uuid",   u"regex", u"password"};
   auto is_raw_word = [](std::u16string_view name) {
     for (std::u16string_view word : kRawWordTypes)
-      if (word.size() == name.size() &&
-          std::equal(word.begin(), word.end(), name.begin(), [](char16_t a, char16_t b) {
-            return a == (b >= u'A' && b <= u'Z' ? static_cast<char16_t>(b - u'A' + u'a') : b);
-          }))
-        return true;
+      if (Syntax::TextCase::EqualsIgnoringCase(word, name)) return true;
     return false;
   };
   if (!type || type->ListDepth > 0) return std::nullopt;
@@ -124,10 +121,8 @@ std::optional<std::u16string> Shapes::RawTextKind(const TypeRefPtr& type, const 
   }
   if (type->IsBuiltIn() && !type->Declared.IsHeap()) {
     if (auto native = Syntax::NativeTypes::Get(type->Name)) return native->RawText;
-    std::u16string lower = type->Name;
-    for (char16_t& c : lower)
-      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    if (auto native = Syntax::NativeTypes::Get(lower)) return native->RawText;
+    if (auto native = Syntax::NativeTypes::Get(Syntax::TextCase::ToLowerInvariant(type->Name)))
+      return native->RawText;
     return std::nullopt;
   }
   Value declared = TryResolve(*type, scope, module);

@@ -11,6 +11,7 @@
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Syntax/Metadata/NativeTypes.h"
 #include "Wendril.Syntax/Text/BasicTypes.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Trimming.h"
 
 namespace Wendril::Core {
@@ -64,13 +65,6 @@ std::optional<double> ReadBound(const Value& option) {
   auto [end, ec] = std::from_chars(begin, ascii.data() + ascii.size(), number);
   if (ascii.empty() || ec != std::errc() || end != ascii.data() + ascii.size()) return std::nullopt;
   return number;
-}
-
-std::u16string Lower(std::u16string_view text) {
-  std::u16string lower(text);
-  for (char16_t& c : lower)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return lower;
 }
 
 }  // namespace
@@ -234,7 +228,7 @@ Ref<MapObject> Shapes::SchemaOf(const TypeRefPtr& type, const ITypeScope* scope,
   try {
     declared = Resolve(*type, scope, module);
   } catch (const WendrilException&) {
-    std::u16string lower = Lower(name);
+    const std::u16string lower = Syntax::TextCase::ToLowerInvariant(name);
     if (lower == u"url" || lower == u"uri") return StringSchema(u"uri");
     return unknown_is_null ? nullptr : Map();
   }

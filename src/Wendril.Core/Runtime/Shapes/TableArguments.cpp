@@ -5,6 +5,7 @@
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Trimming.h"
 
 namespace Wendril::Core {
@@ -102,9 +103,7 @@ TableArguments TableArguments::Read(const Value& rows_value, const std::optional
     }
     for (std::size_t i = 0; i < Values::ListCount(given); ++i) {
       std::u16string written = Values::ToStr(Values::ListAt(given, i));
-      std::u16string word(Syntax::Trimming::Trim(written));
-      for (char16_t& c : word)
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+      std::u16string word = Syntax::TextCase::ToLowerInvariant(Syntax::Trimming::Trim(written));
       if (word == u"centre") word = u"center";
       if (word != u"left" && word != u"center" && word != u"right") {
         throw error(u"align", u"align: '" + written +

@@ -2,8 +2,6 @@
 
 #include <atomic>
 
-#include <unicode/uchar.h>
-
 #include "Wendril.Core/Runtime/Types/DeclaredType.h"
 #include "Wendril.Core/Runtime/Types/EnumType.h"
 #include "Wendril.Core/Runtime/Types/TypeContext.h"
@@ -14,6 +12,7 @@
 #include "Wendril.Syntax/Metadata/WType.h"
 #include "Wendril.Syntax/Metadata/WordUnion.h"
 #include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/TopLevel.h"
 #include "Wendril.Syntax/Text/Trimming.h"
 
@@ -99,9 +98,7 @@ std::optional<std::u16string> DerivedTypes::Canonical(std::optional<std::u16stri
   }
   if (segments.size() == 1 && Syntax::WType::IsBuiltInName(text)) {
     if (Syntax::NativeTypes::Get(text)) return std::u16string(text);
-    std::u16string lower(text);
-    for (char16_t& c : lower) c = static_cast<char16_t>(u_tolower(c));
-    return lower;
+    return Syntax::TextCase::ToLowerInvariant(text);
   }
   return std::u16string(text);
 }

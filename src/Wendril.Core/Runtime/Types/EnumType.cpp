@@ -2,11 +2,10 @@
 
 #include <atomic>
 
-#include <unicode/uchar.h>
-
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Syntax/Text/Spelling.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Trimming.h"
 
 namespace Wendril::Core {
@@ -19,15 +18,6 @@ std::u16string JoinMembers(const std::vector<std::u16string>& members) {
   std::u16string out;
   for (const std::u16string& member : members) out += (out.empty() ? u"" : u", ") + member;
   return out;
-}
-
-// Ordinal comparison ignoring case, code unit by code unit.
-bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i] && u_toupper(a[i]) != u_toupper(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -62,7 +52,7 @@ std::u16string EnumType::Check(const Value& given, std::u16string_view subject) 
   if (value.IsText()) {
     const std::u16string_view text = Syntax::Trimming::Trim(value.TextView());
     for (const std::u16string& member : members_) {
-      if (EqualsIgnoringCase(member, text)) return member;
+      if (Syntax::TextCase::EqualsIgnoringCase(member, text)) return member;
     }
   }
   std::u16string message = std::u16string(subject) + u" must be " + Noun() + u": " +

@@ -3,8 +3,6 @@
 // and patterns that no number's text can match.
 #include <cmath>
 
-#include <unicode/uchar.h>
-
 #include "Wendril.Core/Runtime/Types/NativeRules.h"
 #include "Wendril.Core/Runtime/Types/TypeRules.h"
 #include "Wendril.Core/Runtime/Values/Dates.h"
@@ -13,6 +11,7 @@
 #include "Wendril.Syntax/Grammar/Lexicon.h"
 #include "Wendril.Syntax/Metadata/NativeTypes.h"
 #include "Wendril.Syntax/Text/NumberText.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Trimming.h"
 
 namespace Wendril::Core {
@@ -219,8 +218,7 @@ bool TypeRules::Problems(std::u16string_view base, std::u16string_view type_name
     }
   }
   if (auto algorithm = Text(u"algorithm")) {
-    std::u16string lower(*algorithm);
-    for (char16_t& c : lower) c = static_cast<char16_t>(u_tolower(c));
+    const std::u16string lower = Syntax::TextCase::ToLowerInvariant(*algorithm);
     if (lower != u"argon2id" && lower != u"bcrypt" &&
         !sink({u"algorithm", u"algorithm on " + T + u" must be argon2id or bcrypt."})) {
       return false;

@@ -1,6 +1,5 @@
 // Checking one value against type rules: the messages of every broken rule,
 // in a fixed order, handed to a sink that may stop the sequence early.
-#include <unicode/uchar.h>
 
 #include "Wendril.Core/Runtime/Types/NativeRules.h"
 #include "Wendril.Core/Runtime/Types/TypeContext.h"
@@ -11,6 +10,7 @@
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Syntax/Text/NumberText.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Trimming.h"
 
 namespace Wendril::Core {
@@ -18,12 +18,6 @@ namespace Wendril::Core {
 using Syntax::Trimming::Trim;
 
 namespace {
-
-std::u16string LowerInvariant(std::u16string_view text) {
-  std::u16string out(text);
-  for (char16_t& c : out) c = static_cast<char16_t>(u_tolower(c));
-  return out;
-}
 
 bool EndsWith(std::u16string_view text, std::u16string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
@@ -137,7 +131,7 @@ bool TypeRules::OptionProblems(const Value& given, const Sink& sink) const {
         const std::u16string owned = Values::ToStr(item);
         std::u16string_view bare = Trim(owned);
         while (!bare.empty() && bare.front() == u'@') bare.remove_prefix(1);
-        items.push_back(LowerInvariant(bare));
+        items.push_back(Syntax::TextCase::ToLowerInvariant(bare));
       }
       for (const std::u16string& item : items) {
         if (*domain == item || EndsWith(*domain, u"." + item)) return true;

@@ -6,6 +6,7 @@
 #include "Wendril.Core/Runtime/Values/DateTicks.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Core::Dates {
 
@@ -42,10 +43,7 @@ std::vector<Token> Tokenize(std::u16string_view t, bool& ok) {
     } else if (IsAsciiLetter(c)) {
       size_t j = i;
       while (j < t.size() && IsAsciiLetter(t[j])) ++j;
-      std::u16string word(t.substr(i, j - i));
-      for (char16_t& w : word)
-        if (w >= u'A' && w <= u'Z') w = static_cast<char16_t>(w + 32);
-      tokens.push_back({Token::Word, std::move(word), 0});
+      tokens.push_back({Token::Word, Syntax::TextCase::ToLowerAscii(t.substr(i, j - i)), 0});
       i = j;
     } else if (c == u'-' || c == u'/' || c == u':' || c == u'.' || c == u',' || c == u'+') {
       tokens.push_back({Token::Mark, std::u16string(1, c), 0});

@@ -9,6 +9,7 @@
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Syntax/Text/Spelling.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Core {
 
@@ -138,7 +139,7 @@ std::vector<ErrorField> ErrorType::Fields() {
 
 bool ErrorType::IsA(std::u16string_view name) {
   for (ErrorType* t = this; t; t = t->Parent()) {
-    if (ErrorTypes::SameName(t->name_, name)) return true;
+    if (Syntax::TextCase::EqualsIgnoringCase(t->name_, name)) return true;
   }
   return false;
 }

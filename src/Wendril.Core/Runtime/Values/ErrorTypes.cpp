@@ -4,11 +4,10 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include <unicode/uchar.h>
-
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Core {
@@ -104,12 +103,6 @@ struct Renamed {
 };
 constexpr Renamed kRenamed[] = {{u"QueryError", u"Query"}, {u"ConnectionError", u"Connection"}};
 
-std::u16string Folded(std::u16string_view name) {
-  std::u16string out(name);
-  for (char16_t& c : out) c = static_cast<char16_t>(u_toupper(c));
-  return out;
-}
-
 // Error types are PascalCase, and none but Error itself ends in "Error".
 std::optional<std::u16string> NameProblem(std::u16string_view name) {
   if (name.empty() || !(name[0] >= u'A' && name[0] <= u'Z')) {
@@ -141,7 +134,7 @@ struct Registry {
           b.Description, b.Status ? std::optional<std::int32_t>(b.Status) : std::nullopt);
       type->AddRef();
       type->MakeImmortal();
-      const std::u16string key = Folded(b.Name);
+      const std::u16string key = Syntax::TextCase::ToUpperInvariant(b.Name);
       auto found = ByName.find(key);
       if (found != ByName.end()) {
         for (ErrorType*& t : Types) {
@@ -163,7 +156,7 @@ const Registry& TheRegistry() {
     // shared built-in type later.
     for (ErrorType* t : r->Types) {
       if (!t->Extends()) continue;
-      auto parent = r->ByName.find(Folded(*t->Extends()));
+      auto parent = r->ByName.find(Syntax::TextCase::ToUpperInvariant(*t->Extends()));
       t->LinkBuiltIn(parent == r->ByName.end() ? nullptr : parent->second);
     }
     return r;
@@ -173,7 +166,7 @@ const Registry& TheRegistry() {
 
 ErrorType* RegistryFind(std::u16string_view name) {
   const Registry& r = TheRegistry();
-  auto found = r.ByName.find(Folded(name));
+  auto found = r.ByName.find(Syntax::TextCase::ToUpperInvariant(name));
   return found == r.ByName.end() ? nullptr : found->second;
 }
 
@@ -187,14 +180,6 @@ std::u16string_view Trim(std::u16string_view text) {
 }
 
 }  // namespace
-
-bool ErrorTypes::SameName(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i] && u_toupper(a[i]) != u_toupper(b[i])) return false;
-  }
-  return true;
-}
 
 std::optional<std::u16string> ErrorTypes::RenamedMessage(std::u16string_view name) {
   for (const Renamed& r : kRenamed) {
@@ -250,7 +235,7 @@ std::vector<std::u16string> ErrorTypes::Chain(const WendrilException& error) {
   ErrorType* type = TypeOf(error);
   if (!type) {
     chain.push_back(error.Type());
-    if (!SameName(error.Type(), u"Error")) chain.emplace_back(u"Error");
+    if (!Syntax::TextCase::EqualsIgnoringCase(error.Type(), u"Error")) chain.emplace_back(u"Error");
     return chain;
   }
   // A parent chain is finite once linked; the bound guards an unlinked cycle.
@@ -264,7 +249,7 @@ std::vector<std::u16string> ErrorTypes::Chain(const WendrilException& error) {
 bool ErrorTypes::Matches(const WendrilException& error, std::u16string_view name) {
   const std::u16string_view wanted = Trim(name);
   for (const std::u16string& n : Chain(error)) {
-    if (SameName(n, wanted)) return true;
+    if (Syntax::TextCase::EqualsIgnoringCase(n, wanted)) return true;
   }
   return false;
 }

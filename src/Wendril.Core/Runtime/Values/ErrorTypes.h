@@ -55,9 +55,6 @@ struct ErrorTypes {
     Handled() = default;
   };
   [[nodiscard]] static Handled Handle(const WendrilException& error);
-
-  // Case-insensitive ordinal equality of type names.
-  static bool SameName(std::u16string_view a, std::u16string_view b);
 };
 
 }  // namespace Wendril::Core

@@ -5,6 +5,7 @@
 #include "Wendril.Core/Runtime/Values/TextHash.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Core {
@@ -30,8 +31,7 @@ uint32_t OptionOf(char16_t flag) {
 
 std::u16string CompileProblem(const CompiledRegex::CompileError& error) {
   std::u16string reason = error.Message;
-  if (!reason.empty() && reason[0] >= u'a' && reason[0] <= u'z')
-    reason[0] = static_cast<char16_t>(reason[0] - 32);
+  if (!reason.empty()) reason[0] = Syntax::TextCase::UpperAscii(reason[0]);
   std::u16string problem = u"the pattern is invalid at character " + Number(error.Offset);
   if (!reason.empty()) problem += u". " + reason;
   while (!problem.empty() && problem.back() == u'.') problem.pop_back();

@@ -3,6 +3,7 @@
 #include "Wendril.Core/Runtime/Values/IWObject.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Core::SemanticTypes {
 
@@ -51,8 +52,7 @@ std::u16string Article(std::u16string_view type) {
   if (Find(type) == nullptr || type.empty()) return u"a";
   // "an" before a vowel letter, except the names read letter by letter.
   if (type == u"uuid" || type == u"url") return u"a";
-  char16_t c = type[0];
-  if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  const char16_t c = Syntax::TextCase::LowerAscii(type[0]);
   return std::u16string_view(u"aeiou").find(c) != std::u16string_view::npos ? u"an" : u"a";
 }
 

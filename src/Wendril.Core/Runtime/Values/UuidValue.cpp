@@ -11,6 +11,7 @@
 #include "Wendril.Core/Runtime/Values/TextHash.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Core {
@@ -82,10 +83,7 @@ bool UuidValue::TryParse(std::u16string_view text, Ref<UuidValue>& uuid, std::u1
   size_t end = text.size();
   while (begin < end && Syntax::CharClass::IsWhiteSpace(text[begin])) ++begin;
   while (end > begin && Syntax::CharClass::IsWhiteSpace(text[end - 1])) --end;
-  std::u16string t(text.substr(begin, end - begin));
-  // Invariant lower-casing: only the ASCII letters can matter for a uuid.
-  for (char16_t& c : t)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  std::u16string t = Syntax::TextCase::ToLowerInvariant(text.substr(begin, end - begin));
   if (t.size() > 8 && t.starts_with(u"urn:uuid:")) t.erase(0, 9);
   if (t.size() == 38 && t.front() == u'{' && t.back() == u'}') t = t.substr(1, 36);
   if (t.size() == 32) {

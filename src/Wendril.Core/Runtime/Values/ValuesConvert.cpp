@@ -14,6 +14,7 @@
 #include "Wendril.Syntax/Text/BasicTypes.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 #include "Wendril.Syntax/Text/FlagText.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Core::Values {
 
@@ -24,14 +25,6 @@ std::u16string_view Trim(std::u16string_view text) {
   while (begin < end && Syntax::CharClass::IsWhiteSpace(text[begin])) ++begin;
   while (end > begin && Syntax::CharClass::IsWhiteSpace(text[end - 1])) --end;
   return text.substr(begin, end - begin);
-}
-
-std::u16string LowerInvariant(std::u16string_view text) {
-  std::u16string out(text);
-  for (char16_t& c : out) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-  }
-  return out;
 }
 
 [[noreturn]] void RaiseNotAccepted(const Value& value, std::u16string_view type_name,
@@ -63,7 +56,7 @@ Value ConvertTo(const Value& value, std::u16string_view type_name, std::u16strin
     return value;
   }
   const std::u16string_view trimmed = Trim(type_name);
-  const std::u16string name = LowerInvariant(trimmed);
+  const std::u16string name = Syntax::TextCase::ToLowerInvariant(trimmed);
   if (name.empty() || name == u"any") return value;
   const Value& v = Unwrap(value);
 

@@ -14,6 +14,7 @@
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/ValuesJson.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Core::Values {
 
@@ -219,9 +220,8 @@ std::u16string Describe(const Value& value) {
 
 std::u16string Article(std::u16string_view word) {
   if (word.empty()) return u"a";
-  const char16_t c = word[0] | 0x20;
-  return (c == u'a' || c == u'e' || c == u'i' || c == u'o' || c == u'u') && word[0] < 0x80 ? u"an"
-                                                                                           : u"a";
+  const char32_t c = Syntax::TextCase::LowerOf(word[0]);
+  return c == U'a' || c == U'e' || c == U'i' || c == U'o' || c == U'u' ? u"an" : u"a";
 }
 
 std::u16string OrList(const std::vector<std::u16string>& words) {
