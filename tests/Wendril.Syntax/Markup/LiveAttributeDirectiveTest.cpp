@@ -86,5 +86,22 @@ TEST(LiveAttributes, ArgumentForms) {
   EXPECT_EQ(LiveAttributes::Get(u"LIVE-USE-FOO"), u"live-use-");
 }
 
+TEST(LiveAttributes, NamesIgnoreCaseTheUsePrefixOnlyAsciiCase) {
+  struct Case {
+    const char16_t* Name;
+    std::optional<std::u16string_view> Entry;
+  } cases[] = {
+      {u"LIVE-PORTAL", u"live-portal"},
+      // Dotless i maps to I as i does; dotted capital I maps to itself.
+      {u"l\u0131ve-portal", u"live-portal"},
+      {u"l\u0130ve-portal", std::nullopt},
+      {u"Live-Use-\u00DCbung", u"live-use-"},
+      // The prefix ignores ASCII case only: long s is not s there.
+      {u"live-u\u017Fe-x", std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LiveAttributes::Get(c.Name), c.Entry) << Utf8::Encode(c.Name);
+}
+
 }  // namespace
 }  // namespace Wendril::Syntax

@@ -94,6 +94,16 @@ const Case kCases[] = {
      "  @x=\"1\" 3..8 name 3..4\n"
      "  @X=\"2\" 9..14 name 9..10\n",
      "WD1005 9..10 The attribute 'X' is set more than once.\n"},
+    {"non-ASCII names differing in case are a duplicate in a page", H,
+     "<a \u00FC=\"1\" \u00DC=\"2\"/>",
+     "<a> 0..16 tag 0..16 content 16..16 />\n"
+     "  @\u00FC=\"1\" 3..8 name 3..4\n"
+     "  @\u00DC=\"2\" 9..14 name 9..10\n",
+     "WD1005 9..10 The attribute '\u00DC' is set more than once.\n"},
+    {"an end tag closes a non-ASCII name in another case in a page", H, "<\u00FCber>x</\u00DCBER>",
+     "<\u00FCber> 0..14 tag 0..6 content 6..7 end 9..13\n"
+     "  text \"x\" 6..7\n",
+     ""},
     {"unclosed quote ends at the line's end", S, "<a b='x\n c=\"y\">",
      "<a> 0..15 tag 0..15 content 15..15\n"
      "  @b='x' 3..7 name 3..4\n"

@@ -91,6 +91,31 @@ TEST(MarkupElement, AttributesAndText) {
   EXPECT_EQ(w->GetAttribute(u"name")->Owner, w);
 }
 
+TEST(MarkupElement, GetAttributeIgnoresCaseBeyondAscii) {
+  MarkupDocument doc = ParseScript("<w gr\u00F6\u00DFe=\"1\" \u0131d=\"2\" K=\"3\"/>");
+  const MarkupElement* w = AsElement(doc.Nodes[0].get());
+  struct Case {
+    const char16_t* Name;
+    const char16_t* Value;
+  } cases[] = {
+      {u"GR\u00D6\u00DFE", u"1"},
+      {u"Gr\u00F6\u00DFe", u"1"},
+      // Dotless i maps to I, so it matches ID; the Kelvin sign maps to itself.
+      {u"ID", u"2"},
+      {u"\u212A", nullptr},
+      {u"GROSSE", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::u16string* value = w->GetAttributeValue(c.Name);
+    if (c.Value == nullptr) {
+      EXPECT_EQ(value, nullptr) << Utf8::Encode(c.Name);
+    } else {
+      ASSERT_NE(value, nullptr) << Utf8::Encode(c.Name);
+      EXPECT_EQ(*value, c.Value);
+    }
+  }
+}
+
 TEST(MarkupDocument, WalksDepthFirstAndFindsElements) {
   std::string text = "<a><b>x</b><c/></a><d>";
   MarkupDocument doc = ParseScript(text);

@@ -114,6 +114,12 @@ TEST(BasicTypes, Table) {
   EXPECT_EQ(BasicTypes::Get(u"nothing_like_it"), nullptr);
   EXPECT_EQ(BasicTypes::Get(u"nothing_like_it"), nullptr);
   EXPECT_EQ(BasicTypes::Get(std::nullopt), nullptr);
+  // Names that ignore case compare by the simple upper-case mapping: dotless
+  // i and long s map to I and S; names matched only in lower case refuse them.
+  EXPECT_EQ(BasicTypes::Get(u"\u0131nt"), BasicTypes::Get(u"int"));
+  EXPECT_EQ(BasicTypes::Get(u"\u017Ftring"), BasicTypes::Get(u"string"));
+  EXPECT_EQ(BasicTypes::Get(u"\u017Fet"), nullptr);
+  EXPECT_EQ(BasicTypes::Get(u"\u0130nt"), nullptr);
   EXPECT_EQ(U8(*BasicTypes::Get(u"int")->Receiver), "number");
   EXPECT_EQ(U8(*BasicTypes::Get(u"date")->SchemaFormat), "date-time");
 

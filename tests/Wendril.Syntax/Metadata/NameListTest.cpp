@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Wendril.Syntax/Metadata/BindingPlan.h"
 #include "Wendril.Syntax/Metadata/ContentRules.h"
 #include "Wendril.Syntax/Metadata/ElementInfo.h"
 #include "Wendril.Syntax/Metadata/EnumValues.h"
@@ -138,6 +139,34 @@ TEST(EnumValues, ManyValuesAreCheckedInOnePass) {
   for (const EnumValues::Written& w : values) problems += w.Problem.IsNull() ? 0 : 1;
   EXPECT_EQ(problems, 1u);
   EXPECT_EQ(U8(values.back().Problem.Xml()), "'V17' is listed twice.");
+}
+
+// Enum values, element attributes, step parents and slot words all compare
+// names ignoring case by the simple upper-case mapping, beyond ASCII too.
+TEST(EnumValues, NamesIgnoreCaseBeyondAscii) {
+  auto values = EnumValues::Check(u"\u00DCber, \u00FCber, \u0131d, ID, stra\u00DFe, STRASSE");
+  ASSERT_EQ(values.size(), 6u);
+  std::string problems;
+  for (const auto& v : values) problems += (v.Problem.IsNull() ? "-" : U8(v.Problem.Xml())) + "|";
+  EXPECT_EQ(problems, "-|'\u00FCber' is listed twice.|-|'ID' is listed twice.|-|-|");
+
+  ElementInfo info;
+  info.Attributes.emplace_back(u"gr\u00F6\u00DFe", AttributeKind::String, u"");
+  EXPECT_EQ(info.GetAttribute(u"GR\u00D6\u00DFE"), &info.Attributes[0]);
+  EXPECT_EQ(info.GetAttribute(u"GROSSE"), nullptr);
+
+  ElementInfo holder, step;
+  holder.Name = u"Wendril.\u00DCbung";
+  step.Name = u"Satz";
+  step.Parents = std::vector<std::u16string>{u"\u00FCBUNG"};
+  EXPECT_TRUE(ContentRules::IsStepOf(step, holder));
+  step.Parents = std::vector<std::u16string>{u"Ubung"};
+  EXPECT_FALSE(ContentRules::IsStepOf(step, holder));
+
+  BindingSlot slot;
+  slot.Values = std::vector<std::u16string>{u"\u00C9t\u00E9", u"hiver"};
+  EXPECT_EQ(slot.Match(u" \u00E9T\u00C9 "), u"\u00C9t\u00E9");
+  EXPECT_EQ(slot.Match(u"ete"), std::nullopt);
 }
 
 TEST(FieldNameType, Parse) {

@@ -72,6 +72,37 @@ TEST_F(NativeTable, RegisterGetAndFind) {
   }
 }
 
+// Names that ignore case and text methods compare after the simple
+// upper-case mapping, so letters beyond ASCII that map to a name's letters
+// match it, and others do not.
+TEST_F(NativeTable, FindAndStringMethodsIgnoreCaseBeyondAscii) {
+  Add(u"semver", true);
+  Add(u"ip");
+  struct Case {
+    const char16_t* Name;
+    const char16_t* Found;
+  } cases[] = {
+      {u"SEMVER", u"semver"},
+      {u"\u017Femver", u"semver"},
+      {u"\u00DFemver", nullptr},
+      {u"\u0131p", nullptr},
+  };
+  for (const Case& c : cases) {
+    NativeTypePtr found = NativeTypes::Find(c.Name);
+    if (c.Found == nullptr) {
+      EXPECT_EQ(found, nullptr) << U8(c.Name);
+    } else {
+      ASSERT_NE(found, nullptr) << U8(c.Name);
+      EXPECT_EQ(found->Name, c.Found);
+    }
+  }
+  const NativeTypePtr semver = NativeTypes::Get(u"semver");
+  ASSERT_NE(semver, nullptr);
+  EXPECT_TRUE(semver->HasStringMethod(u"INDEX_OF"));
+  EXPECT_TRUE(semver->HasStringMethod(u"\u0131ndex_of"));
+  EXPECT_FALSE(semver->HasStringMethod(u"\u0130ndex_of"));
+}
+
 TEST_F(NativeTable, OperatorsAndArticles) {
   NativeTypeInfo ip;
   ip.Name = u"ip";

@@ -9,6 +9,7 @@
 #include "Wendril.Core/Runtime/Shapes/ShapeMapper.h"
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
 #include "Wendril.Core/Runtime/Shapes/TableArguments.h"
+#include "Wendril.Core/Runtime/Types/EnumType.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/ValuesJson.h"
@@ -65,6 +66,39 @@ TEST(Conversion, UnionsAndEnums) {
        "got a bool (true)."},
   };
   for (const Case& c : cases) EXPECT_EQ(Converted(d, c.Json, c.Type), c.Result) << U8(c.Type);
+}
+
+// Enum keys, union words and from-path keys ignore case beyond ASCII, as
+// EnumType::Check does: each compares after the simple upper-case mapping.
+TEST(Conversion, NonAsciiWordsAndKeysIgnoreCase) {
+  Declarations d;
+  d.Scope.Declare(u"Stufe", Value::Object(MakeRef<EnumType>(
+                                u"Stufe", std::vector<std::u16string>{u"Über", u"unter"})));
+  d.Run(
+      uR"(<type name="Maß">
+  <field name="hoehe" type="int" from="Maße.Höhe" />
+</type>)");
+  struct Case {
+    const char16_t* Json;
+    const char16_t* Type;
+    const char* Result;
+  } cases[] = {
+      {u"\"über\"", u"Stufe", "\"Über\""},
+      {u"\" ÜBER \"", u"Stufe", "\"Über\""},
+      {u"\"UNTER\"", u"Stufe", "\"unter\""},
+      {u"\"uber\"", u"Stufe",
+       "Shape: The value doesn't fit Stufe: must be a Stufe (Über, unter), but got the string "
+       "'uber'. Did you mean Über?"},
+      {u"\"über\"", u"'Über'|int", "\"Über\""},
+      {u"\"ÉTÉ\"", u"'été'|'hiver'", "\"été\""},
+      // Sharp s has no one-character capital, so MASSE is another key.
+      {u"{\"MASSE\": {\"höhe\": 1}}", u"Maß",
+       "Shape: The value doesn't fit Maß (1 problem):\n  $.Maße.Höhe: needs an int, but it is "
+       "missing."},
+      {u"{\"maße\": {\"HÖHE\": 3}}", u"Maß", "{\"hoehe\":3}"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Converted(d, c.Json, c.Type), c.Result) << U8(c.Json) << " as " << U8(c.Type);
 }
 
 TEST(Conversion, RequestInput) {

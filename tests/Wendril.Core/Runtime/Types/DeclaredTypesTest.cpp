@@ -52,6 +52,23 @@ TEST(EnumTypeTest, CheckMatchesIgnoringCaseAndSpaces) {
   EXPECT_EQ(U8(size.Check(Value::Text(u"  LARGE "), u"The value")), "large");
   EXPECT_EQ(U8(size.Noun()), "a Size");
 
+  // Beyond ASCII too, a surrogate pair included (U+10428, small long i).
+  EnumType stufe(u"Stufe", {u"\u00DCber", u"unter", u"\U00010428x"});
+  struct Case {
+    const char16_t* Text;
+    const char16_t* Member;
+  } cases[] = {
+      {u"\u00FCber", u"\u00DCber"},
+      {u" \u00DCBER ", u"\u00DCber"},
+      {u"UNTER", u"unter"},
+      {u"\U00010400X", u"\U00010428x"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(stufe.Check(Value::Text(c.Text), u"x"), c.Member) << U8(c.Text);
+  EXPECT_EQ(ErrorOf([&] { stufe.Check(Value::Text(u"uber"), u"x"); }),
+            "x must be a Stufe: \u00DCber, unter, \U00010428x. It was the string 'uber'. Did you "
+            "mean \u00DCber?");
+
   EnumType twins(u"Twins", {u"Ab", u"aB"});
   EXPECT_EQ(twins.Count(), 2u);
   EXPECT_EQ(U8(twins.Check(Value::Text(u"AB"), u"x")), "Ab") << "the first in declared order";

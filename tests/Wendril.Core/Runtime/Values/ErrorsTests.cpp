@@ -139,6 +139,9 @@ TEST(ErrorTypes, ChainsAndCatchMatching) {
   Ref<ErrorType> person = Declare(scope, u"PersonNotFound", u"NotFound");
   person->Link();
   WendrilException declared = person->Create(nullptr, nullptr);
+  Ref<ErrorType> too_big = Declare(scope, u"Gr\u00F6\u00DFeFalsch", u"Validation");
+  too_big->Link();
+  WendrilException umlaut = too_big->Create(nullptr, nullptr);
   EXPECT_EQ(ChainOf(declared), (std::vector<std::string>{"PersonNotFound", "NotFound", "Error"}));
 
   struct Case {
@@ -150,6 +153,10 @@ TEST(ErrorTypes, ChainsAndCatchMatching) {
       {declared, u"  NotFound ", true},
       {declared, u"Error", true},
       {declared, u"Conflict", false},
+      {umlaut, u"GR\u00D6\u00DFEFALSCH", true},
+      {umlaut, u"gr\u00F6\u00DFefalsch", true},
+      {umlaut, u"GROSSEFALSCH", false},
+      {umlaut, u"VALIDATION", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ErrorTypes::Matches(c.error, c.name), c.matches) << Encode(c.name);

@@ -32,6 +32,9 @@ TEST(ValuesConvert, Accepted) {
       {Txt(u""), u"bool", "bool", "false"},
       {Num(2), u"bool", "bool", "true"},
       {Num(0), u"BOOL ", "bool", "false"},
+      // The name is lower-cased by invariant rules: the dotted capital I
+      // lower-cases to i.
+      {Txt(u"8"), u"\u0130NT", "number", "8"},
       {Num(7), u"string", "string", "7"},
       {Txt(u"1.5"), u"number", "number", "1.5"},
       {Txt(u"x"), u"any", "string", "x"},
