@@ -30,16 +30,16 @@ void CheckTree(const ExprNode* node, int32_t length, int depth) {
   Check(depth < 100000);
   Check(node->Span.Length >= 0 && node->Span.Start >= 0 &&
         node->Span.Start + node->Span.Length <= length);
-  for (const ExprNode* child : node->Children()) {
+  node->ForEachChild([&](const ExprNode* child) {
     if (child) CheckTree(child, length, depth + 1);
-  }
+  });
 }
 
 void CheckResult(const ParseResult& result, int32_t length, bool one_root) {
   if (one_root) Check(result.Nodes.size() == 1 && result.Root() != nullptr);
   for (const auto& node : result.Nodes) {
     Check(node != nullptr);
-    CheckTree(node.get(), length, 0);
+    CheckTree(node, length, 0);
   }
   for (const auto& error : result.Errors) {
     Check(error.Span.Start >= 0 && error.Span.Length >= 0 &&

@@ -432,7 +432,7 @@ void ScriptConverter::CodeWriter::WriteStatements(std::u16string_view text, int 
     if (span.Start < 0 || span.Start + span.Length > static_cast<int32_t>(text.size())) continue;
     std::u16string line(Trim(text.substr(span.Start, span.Length)));
     if (const auto* assignment = statement->As<AssignmentNode>()) {
-      const ExprNode* root = AssignedRoot(assignment->Target.get());
+      const ExprNode* root = AssignedRoot(assignment->Target);
       const auto* identifier = root ? root->As<IdentifierNode>() : nullptr;
       if (identifier && identifier->Span.Length > 0 && identifier->Name != u"this" &&
           line.starts_with(identifier->Name)) {
@@ -446,9 +446,9 @@ void ScriptConverter::CodeWriter::WriteStatements(std::u16string_view text, int 
 const ExprNode* ScriptConverter::CodeWriter::AssignedRoot(const ExprNode* node) {
   while (node) {
     if (const auto* member = node->As<MemberNode>()) {
-      node = member->Target.get();
+      node = member->Target;
     } else if (const auto* index = node->As<IndexNode>()) {
-      node = index->Target.get();
+      node = index->Target;
     } else {
       break;
     }

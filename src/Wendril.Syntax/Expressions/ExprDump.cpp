@@ -59,7 +59,7 @@ class Printer {
     for (const auto& item : list->Items) {
       if (!first) out += u' ';
       first = false;
-      Node(item.get());
+      Node(item);
     }
     if (!list->Closed) out += first ? u"!unclosed" : u" !unclosed";
     out += u')';
@@ -95,11 +95,11 @@ class Printer {
         if (n.Template) {
           out += u"{";
           bool first = true;
-          for (const auto* child : n.Children()) {
+          n.ForEachChild([&](const ExprNode* child) {
             if (!first) out += u' ';
             first = false;
             Node(child);
-          }
+          });
           out += u"}";
         }
         return;
@@ -117,7 +117,7 @@ class Printer {
           out += u"(flag ";
           out += n.Name.value_or(u"");
           out += u' ';
-          Node(n.Value.get());
+          Node(n.Value);
           out += u')';
           return;
         }
@@ -125,39 +125,39 @@ class Printer {
           out += *n.Name;
           out += u':';
         }
-        Node(n.Value.get());
+        Node(n.Value);
         return;
       }
       case ExprKind::CommandCall: {
         const auto& n = static_cast<const CommandCallNode&>(node);
         out += u"(@";
         out += n.Name;
-        Arguments(n.ArgumentList.get());
+        Arguments(n.ArgumentList);
         out += u')';
         return;
       }
       case ExprKind::MethodCall: {
         const auto& n = static_cast<const MethodCallNode&>(node);
         Open(u"->");
-        Part(n.Target.get());
+        Part(n.Target);
         out += u' ';
         out += n.Name.empty() ? u"<none>" : n.Name;
-        Arguments(n.ArgumentList.get());
+        Arguments(n.ArgumentList);
         out += u')';
         return;
       }
       case ExprKind::Call: {
         const auto& n = static_cast<const CallNode&>(node);
         Open(u"call");
-        Part(n.Callee.get());
-        Arguments(n.ArgumentList.get());
+        Part(n.Callee);
+        Arguments(n.ArgumentList);
         out += u')';
         return;
       }
       case ExprKind::Member: {
         const auto& n = static_cast<const MemberNode&>(node);
         Open(n.NullSafe ? u"?." : u".");
-        Part(n.Target.get());
+        Part(n.Target);
         out += u' ';
         out += n.Name.empty() ? u"<none>" : n.Name;
         out += u')';
@@ -166,15 +166,15 @@ class Printer {
       case ExprKind::Index: {
         const auto& n = static_cast<const IndexNode&>(node);
         Open(u"[]");
-        Part(n.Target.get());
-        Part(n.Index.get());
+        Part(n.Target);
+        Part(n.Index);
         out += u')';
         return;
       }
       case ExprKind::Cast: {
         const auto& n = static_cast<const CastNode&>(node);
         Open(u"as");
-        Part(n.Operand.get());
+        Part(n.Operand);
         out += u' ';
         out += n.TypeSource.empty() ? u"<none>" : n.TypeSource;
         out += u')';
@@ -183,7 +183,7 @@ class Printer {
       case ExprKind::Unary: {
         const auto& n = static_cast<const UnaryNode&>(node);
         Open(n.Operator);
-        Part(n.Operand.get());
+        Part(n.Operand);
         out += u')';
         return;
       }
@@ -191,7 +191,7 @@ class Printer {
         const auto& n = static_cast<const ChainNode&>(node);
         Open(u"chain");
         for (size_t i = 0; i < n.Operands.size(); ++i) {
-          Part(n.Operands[i].get());
+          Part(n.Operands[i]);
           if (i < n.Links.size()) {
             out += u' ';
             out += n.Links[i]->Operator;
@@ -203,34 +203,34 @@ class Printer {
       case ExprKind::Binary: {
         const auto& n = static_cast<const BinaryNode&>(node);
         Open(n.Operator);
-        Part(n.Left.get());
-        Part(n.Right.get());
+        Part(n.Left);
+        Part(n.Right);
         out += u')';
         return;
       }
       case ExprKind::CatchExpression: {
         const auto& n = static_cast<const CatchExpressionNode&>(node);
         Open(u"catch");
-        Part(n.Expression.get());
+        Part(n.Expression);
         out += u' ';
         out += n.ErrorType.value_or(u"_");
         out += u' ';
         out += n.Binding;
-        Part(n.Fallback.get());
+        Part(n.Fallback);
         out += u')';
         return;
       }
       case ExprKind::TryEach: {
         const auto& n = static_cast<const TryEachNode&>(node);
         Open(u"try-each");
-        Part(n.Subject.get());
+        Part(n.Subject);
         out += u" [";
         for (size_t i = 0; i < n.Candidates.size(); ++i) {
           if (i > 0) out += u' ';
-          Node(n.Candidates[i].get());
+          Node(n.Candidates[i]);
         }
         out += u']';
-        Part(n.Fallback.get());
+        Part(n.Fallback);
         out += u')';
         return;
       }
@@ -239,25 +239,25 @@ class Printer {
         Open(u"throw");
         out += u' ';
         out += n.ErrorType.value_or(u"_");
-        Part(n.Message.get());
-        Part(n.Value.get());
+        Part(n.Message);
+        Part(n.Value);
         out += u')';
         return;
       }
       case ExprKind::Conditional: {
         const auto& n = static_cast<const ConditionalNode&>(node);
         Open(u"?");
-        Part(n.Condition.get());
-        Part(n.WhenTrue.get());
-        Part(n.WhenFalse.get());
+        Part(n.Condition);
+        Part(n.WhenTrue);
+        Part(n.WhenFalse);
         out += u')';
         return;
       }
       case ExprKind::Pipe: {
         const auto& n = static_cast<const PipeNode&>(node);
         Open(u"|>");
-        Part(n.Left.get());
-        Part(n.Right.get());
+        Part(n.Left);
+        Part(n.Right);
         out += u')';
         return;
       }
@@ -279,11 +279,11 @@ class Printer {
           Open(u"fn (");
           for (size_t i = 0; i < n.Parameters.size(); ++i) {
             if (i > 0) out += u' ';
-            Node(n.Parameters[i].get());
+            Node(n.Parameters[i]);
           }
           out += u')';
         }
-        Part(n.Body.get());
+        Part(n.Body);
         out += u')';
         return;
       }
@@ -295,7 +295,7 @@ class Printer {
         out += u'[';
         for (size_t i = 0; i < n.Items.size(); ++i) {
           if (i > 0) out += u' ';
-          Node(n.Items[i].get());
+          Node(n.Items[i]);
         }
         out += u']';
         return;
@@ -304,7 +304,7 @@ class Printer {
         const auto& n = static_cast<const MapEntryNode&>(node);
         out += n.Key;
         out += u':';
-        Node(n.Value.get());
+        Node(n.Value);
         return;
       }
       case ExprKind::Map: {
@@ -312,7 +312,7 @@ class Printer {
         out += u'{';
         for (size_t i = 0; i < n.Entries.size(); ++i) {
           if (i > 0) out += u' ';
-          Node(n.Entries[i].get());
+          Node(n.Entries[i]);
         }
         out += u'}';
         return;
@@ -320,9 +320,9 @@ class Printer {
       case ExprKind::Range: {
         const auto& n = static_cast<const RangeNode&>(node);
         Open(n.Inclusive ? u"..=" : u"..");
-        Part(n.Start.get());
-        Part(n.End.get());
-        if (n.Step) Part(n.Step.get());
+        Part(n.Start);
+        Part(n.End);
+        if (n.Step) Part(n.Step);
         out += u')';
         return;
       }
@@ -331,19 +331,19 @@ class Printer {
         out += u"(arm [";
         for (size_t i = 0; i < n.Patterns.size(); ++i) {
           if (i > 0) out += u' ';
-          Node(n.Patterns[i].get());
+          Node(n.Patterns[i]);
         }
         out += u']';
-        Part(n.Guard.get());
-        Part(n.Body.get());
+        Part(n.Guard);
+        Part(n.Body);
         out += u')';
         return;
       }
       case ExprKind::Match: {
         const auto& n = static_cast<const MatchNode&>(node);
         Open(u"match");
-        Part(n.Subject.get());
-        for (const auto& arm : n.Arms) Part(arm.get());
+        Part(n.Subject);
+        for (const auto& arm : n.Arms) Part(arm);
         out += u')';
         return;
       }
@@ -352,8 +352,8 @@ class Printer {
         Open(n.Operator);
         out += u' ';
         out += n.Name.value_or(u"<none>");
-        Part(n.Target.get());
-        Part(n.Value.get());
+        Part(n.Target);
+        Part(n.Value);
         out += u')';
         return;
       }

@@ -1,9 +1,9 @@
 // The base of every expression tree node, and the one table of node kinds.
-// Trees are built by ExpressionParser, never changed afterwards, and shared
-// (interpreter, analyzer, formatter) through std::shared_ptr<const ExprNode>.
+// Trees are built by ExpressionParser in one parse's NodeArena, never changed
+// afterwards, and shared (interpreter, analyzer, formatter) by holding the
+// arena: nodes point at each other with plain pointers that live as long as it.
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -51,32 +51,32 @@ enum class ExprKind : unsigned char {
 };
 
 class ExprNode;
-using ExprPtr = std::shared_ptr<const ExprNode>;
+// A node of a parsed tree: valid while its parse's arena is held (a
+// ParseResult, or a copy of its Arena).
+using ExprPtr = const ExprNode*;
 
-// Text fields of nodes are views: into the parsed text, into decoded literal
-// text kept with the parse's nodes, or into static literals. A parsed node's
-// own allocation keeps what it views alive; a node made outside a parse (a
-// rewrite) keeps it through `Storage`. So any subtree can be held on its own
-// without copying names.
+// Text fields of nodes are views: into the parsed text or into decoded
+// literal text, both kept by the parse's arena, or into static literals.
 using NodeText = std::u16string_view;
 // A text that may be absent (null in the tree's contract), distinct from empty.
 using OptionalText = std::optional<std::u16string_view>;
 
+// Nodes have no destructor to run: the arena frees them by blocks.
 class ExprNode {
  public:
   explicit ExprNode(ExprKind kind) : NodeKind(kind) {}
-  virtual ~ExprNode() = default;
   ExprNode(const ExprNode&) = default;
   ExprNode& operator=(const ExprNode&) = delete;
 
   const ExprKind NodeKind;
   // Set only by the parser, before the node is handed out.
   TextSpan Span{};
-  std::shared_ptr<const void> Storage;
 
-  // The direct sub-expressions in source order; an absent optional part is a
-  // null entry, which every consumer skips.
-  virtual std::vector<const ExprNode*> Children() const { return {}; }
+  // Calls visit(const ExprNode*) for each direct sub-expression in source
+  // order, without allocating; an absent optional part is a null, which
+  // every consumer skips. Defined in ExprNodes.h.
+  template <typename Visit>
+  void ForEachChild(Visit&& visit) const;
   // Pre-order: the node itself, then each non-null child's walk.
   std::vector<const ExprNode*> DescendantsAndSelf() const;
 

@@ -1,30 +1,10 @@
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
 
+#include <algorithm>
+
 #include "Wendril.Syntax/Expressions/Template.h"
 
 namespace Wendril::Syntax {
-
-namespace {
-
-const std::vector<ArgumentPtr>& NoArguments() {
-  static const std::vector<ArgumentPtr> none;
-  return none;
-}
-
-void AddArguments(std::vector<const ExprNode*>& out, const ArgumentListPtr& list) {
-  if (!list) return;
-  for (const auto& item : list->Items) out.push_back(item.get());
-}
-
-template <typename List>
-std::vector<const ExprNode*> All(const List& list) {
-  std::vector<const ExprNode*> out;
-  out.reserve(list.size());
-  for (const auto& item : list) out.push_back(item.get());
-  return out;
-}
-
-}  // namespace
 
 std::vector<const ExprNode*> ExprNode::DescendantsAndSelf() const {
   std::vector<const ExprNode*> out;
@@ -33,12 +13,23 @@ std::vector<const ExprNode*> ExprNode::DescendantsAndSelf() const {
     const ExprNode* node = stack.back();
     stack.pop_back();
     out.push_back(node);
-    auto children = node->Children();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-      if (*it) stack.push_back(*it);
-    }
+    // Children go on the stack in order and are then reversed in place, so
+    // the first child is visited first.
+    const size_t mark = stack.size();
+    node->ForEachChild([&](const ExprNode* child) {
+      if (child) stack.push_back(child);
+    });
+    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
   }
   return out;
+}
+
+void ExprChildren::OfTemplate(const Syntax::Template& path, void (*visit)(void*, const ExprNode*),
+                              void* state) {
+  for (const auto& segment : path.Segments) {
+    if (segment.Kind == TemplateSegmentKind::Literal) continue;
+    if (const ExprNode* root = segment.Expression.Root()) visit(state, root);
+  }
 }
 
 std::u16string_view ExprKindName(ExprKind kind) {
@@ -80,15 +71,6 @@ std::u16string_view LiteralKinds::TypeName(LiteralKind kind) {
   return u"null";
 }
 
-std::vector<const ExprNode*> LiteralNode::Children() const {
-  std::vector<const ExprNode*> out;
-  if (!Template) return out;
-  for (const auto* segment : Template->Expressions()) {
-    if (auto root = segment->Expression.Root()) out.push_back(root.get());
-  }
-  return out;
-}
-
 TextSpan VariableNode::NameSpan() const {
   int32_t length = static_cast<int32_t>(Name.size());
   if (length > Span.Length) length = Span.Length;
@@ -96,30 +78,12 @@ TextSpan VariableNode::NameSpan() const {
   return TextSpan{Span.Start + Span.Length - length, length};
 }
 
-const std::vector<ArgumentPtr>& CommandCallNode::Arguments() const {
-  return ArgumentList ? ArgumentList->Items : NoArguments();
+NodeList<ArgumentNode> CommandCallNode::Arguments() const {
+  return ArgumentList ? ArgumentList->Items : NodeList<ArgumentNode>();
 }
 
-std::vector<const ExprNode*> CommandCallNode::Children() const {
-  std::vector<const ExprNode*> out;
-  AddArguments(out, ArgumentList);
-  return out;
-}
-
-const std::vector<ArgumentPtr>& MethodCallNode::Arguments() const {
-  return ArgumentList ? ArgumentList->Items : NoArguments();
-}
-
-std::vector<const ExprNode*> MethodCallNode::Children() const {
-  std::vector<const ExprNode*> out{Target.get()};
-  AddArguments(out, ArgumentList);
-  return out;
-}
-
-std::vector<const ExprNode*> CallNode::Children() const {
-  std::vector<const ExprNode*> out{Callee.get()};
-  AddArguments(out, ArgumentList);
-  return out;
+NodeList<ArgumentNode> MethodCallNode::Arguments() const {
+  return ArgumentList ? ArgumentList->Items : NodeList<ArgumentNode>();
 }
 
 std::optional<std::u16string> MemberNode::DottedName() const {
@@ -140,44 +104,12 @@ std::optional<std::u16string> MemberNode::DottedName() const {
   return head;
 }
 
-std::vector<const ExprNode*> ChainNode::Children() const { return All(Operands); }
-
-std::vector<const ExprNode*> TryEachNode::Children() const {
-  std::vector<const ExprNode*> out{Subject.get()};
-  for (const auto& candidate : Candidates) out.push_back(candidate.get());
-  if (Fallback) out.push_back(Fallback.get());
-  return out;
-}
-
 bool LambdaNode::IsBareDot() const {
   if (!ItemMember || !Body) return false;
   const auto* member = Body->As<MemberNode>();
   if (!member || !member->Target) return false;
   const auto* item = member->Target->As<VariableNode>();
   return item && item->Name == ReservedItemName;
-}
-
-std::vector<const ExprNode*> LambdaNode::Children() const {
-  std::vector<const ExprNode*> out = All(Parameters);
-  out.push_back(Body.get());
-  return out;
-}
-
-std::vector<const ExprNode*> ListNode::Children() const { return All(Items); }
-
-std::vector<const ExprNode*> MapNode::Children() const { return All(Entries); }
-
-std::vector<const ExprNode*> MatchArmNode::Children() const {
-  std::vector<const ExprNode*> out = All(Patterns);
-  out.push_back(Guard.get());
-  out.push_back(Body.get());
-  return out;
-}
-
-std::vector<const ExprNode*> MatchNode::Children() const {
-  std::vector<const ExprNode*> out{Subject.get()};
-  for (const auto& arm : Arms) out.push_back(arm.get());
-  return out;
 }
 
 }  // namespace Wendril::Syntax

@@ -1,11 +1,13 @@
 // The node classes of the expression tree: one per construct of the
-// language, each a plain record of its parts. The parser makes them; the
-// interpreter, analyzer, formatter and editor features walk them.
+// language, each a plain record of its parts held by plain pointers and
+// arena lists. The parser makes them; the interpreter, analyzer, formatter
+// and editor features walk them.
 #pragma once
 
 #include <cstdint>
 
 #include "Wendril.Syntax/Expressions/ExprNode.h"
+#include "Wendril.Syntax/Expressions/NodeList.h"
 
 namespace Wendril::Syntax {
 
@@ -44,9 +46,9 @@ class LiteralNode final : public ExprNode {
   WENDRIL_NODE_HEAD(Literal)
   OptionalText BlockTag;
   NodeText Text;
-  std::shared_ptr<const Syntax::Template> Template;
+  // Kept alive by the arena; null unless the text fills in values.
+  const Syntax::Template* Template = nullptr;
   LiteralKind Kind = LiteralKind::Number;
-  std::vector<const ExprNode*> Children() const override;
 };
 
 class VariableNode final : public ExprNode {
@@ -67,85 +69,78 @@ class ArgumentNode final : public ExprNode {
  public:
   WENDRIL_NODE_HEAD(Argument)
   OptionalText Name;
-  ExprPtr Value;
+  ExprPtr Value = nullptr;
   bool IsFlag = false;
   TextSpan NameSpan{};
-  std::vector<const ExprNode*> Children() const override { return {Value.get()}; }
 };
 
-using ArgumentPtr = std::shared_ptr<const ArgumentNode>;
+using ArgumentPtr = const ArgumentNode*;
 
-// The bracketed arguments of a call; shared by the call nodes that read it.
+// The bracketed arguments of a call, in the arena with the nodes.
 struct ArgumentList {
-  std::vector<ArgumentPtr> Items;
+  NodeList<ArgumentNode> Items;
   // The closing ")" was found.
   bool Closed = false;
   TextSpan Span{};
 };
 
-using ArgumentListPtr = std::shared_ptr<const ArgumentList>;
+using ArgumentListPtr = const ArgumentList*;
 
 class CommandCallNode final : public ExprNode {
  public:
   WENDRIL_NODE_HEAD(CommandCall)
   NodeText Name;
   // Null for a command written without brackets.
-  ArgumentListPtr ArgumentList;
+  ArgumentListPtr ArgumentList = nullptr;
   TextSpan NameSpan{};
-  const std::vector<ArgumentPtr>& Arguments() const;
-  std::vector<const ExprNode*> Children() const override;
+  NodeList<ArgumentNode> Arguments() const;
 };
 
 class MethodCallNode final : public ExprNode {
  public:
   WENDRIL_NODE_HEAD(MethodCall)
-  ExprPtr Target;
+  ExprPtr Target = nullptr;
   NodeText Name;
   // Null when the "(" after the name is missing.
-  ArgumentListPtr ArgumentList;
+  ArgumentListPtr ArgumentList = nullptr;
   TextSpan NameSpan{};
-  const std::vector<ArgumentPtr>& Arguments() const;
-  std::vector<const ExprNode*> Children() const override;
+  NodeList<ArgumentNode> Arguments() const;
 };
 
 class CallNode final : public ExprNode {
  public:
   WENDRIL_NODE_HEAD(Call)
-  ExprPtr Callee;
+  ExprPtr Callee = nullptr;
   // Never null.
-  ArgumentListPtr ArgumentList;
-  std::vector<const ExprNode*> Children() const override;
+  ArgumentListPtr ArgumentList = nullptr;
 };
 
 class MemberNode final : public ExprNode {
  public:
   WENDRIL_NODE_HEAD(Member)
-  ExprPtr Target;
+  ExprPtr Target = nullptr;
   NodeText Name;
   bool NullSafe = false;
   TextSpan NameSpan{};
   // "config.app.name" for plain dots on an identifier other than "_".
   std::optional<std::u16string> DottedName() const;
-  std::vector<const ExprNode*> Children() const override { return {Target.get()}; }
 };
 
 class IndexNode final : public ExprNode {
  public:
   WENDRIL_NODE_HEAD(Index)
-  ExprPtr Target;
-  ExprPtr Index;
-  std::vector<const ExprNode*> Children() const override { return {Target.get(), Index.get()}; }
+  ExprPtr Target = nullptr;
+  ExprPtr Index = nullptr;
 };
 
 class CastNode final : public ExprNode {
  public:
   WENDRIL_NODE_HEAD(Cast)
-  ExprPtr Operand;
+  ExprPtr Operand = nullptr;
   // The type exactly as written; empty when missing.
   NodeText TypeSource;
   TextSpan TypeSpan{};
   TextSpan AsSpan{};
-  std::vector<const ExprNode*> Children() const override { return {Operand.get()}; }
 };
 
 class UnaryNode final : public ExprNode {
@@ -153,8 +148,7 @@ class UnaryNode final : public ExprNode {
   WENDRIL_NODE_HEAD(Unary)
   // "-", "+" or "not" (for both not and !).
   NodeText Operator;
-  ExprPtr Operand;
-  std::vector<const ExprNode*> Children() const override { return {Operand.get()}; }
+  ExprPtr Operand = nullptr;
 };
 
 class BinaryNode final : public ExprNode {
@@ -163,73 +157,62 @@ class BinaryNode final : public ExprNode {
   // Canonical: "==" for eq, "or" for ||, ...
   NodeText Operator;
   NodeText Written;
-  ExprPtr Left;
-  ExprPtr Right;
+  ExprPtr Left = nullptr;
+  ExprPtr Right = nullptr;
   TextSpan OperatorSpan{};
-  std::vector<const ExprNode*> Children() const override { return {Left.get(), Right.get()}; }
 };
 
-using BinaryPtr = std::shared_ptr<const BinaryNode>;
+using BinaryPtr = const BinaryNode*;
 
 class ChainNode final : public ExprNode {
  public:
   WENDRIL_NODE_HEAD(Chain)
-  std::vector<ExprPtr> Operands;
+  NodeList<ExprNode> Operands;
   // Each link's Left and Right are the very nodes of Operands.
-  std::vector<BinaryPtr> Links;
-  std::vector<const ExprNode*> Children() const override;
+  NodeList<BinaryNode> Links;
 };
 
 class CatchExpressionNode final : public ExprNode {
  public:
   WENDRIL_NODE_HEAD(CatchExpression)
-  ExprPtr Expression;
-  ExprPtr Fallback;
+  ExprPtr Expression = nullptr;
+  ExprPtr Fallback = nullptr;
   OptionalText ErrorType;
   NodeText Binding = u"err";
   TextSpan ErrorTypeSpan{};
   TextSpan BindingSpan{};
-  std::vector<const ExprNode*> Children() const override {
-    return {Expression.get(), Fallback.get()};
-  }
 };
 
 class TryEachNode final : public ExprNode {
  public:
   WENDRIL_NODE_HEAD(TryEach)
-  ExprPtr Subject;
-  std::vector<ExprPtr> Candidates;
-  ExprPtr Fallback;
-  std::vector<const ExprNode*> Children() const override;
+  ExprPtr Subject = nullptr;
+  NodeList<ExprNode> Candidates;
+  ExprPtr Fallback = nullptr;
 };
 
 class ThrowNode final : public ExprNode {
  public:
   WENDRIL_NODE_HEAD(Throw)
   OptionalText ErrorType;
-  ExprPtr Message;
-  ExprPtr Value;
+  ExprPtr Message = nullptr;
+  ExprPtr Value = nullptr;
   TextSpan ErrorTypeSpan{};
-  std::vector<const ExprNode*> Children() const override { return {Message.get(), Value.get()}; }
 };
 
 class ConditionalNode final : public ExprNode {
  public:
   WENDRIL_NODE_HEAD(Conditional)
-  ExprPtr Condition;
-  ExprPtr WhenTrue;
-  ExprPtr WhenFalse;
-  std::vector<const ExprNode*> Children() const override {
-    return {Condition.get(), WhenTrue.get(), WhenFalse.get()};
-  }
+  ExprPtr Condition = nullptr;
+  ExprPtr WhenTrue = nullptr;
+  ExprPtr WhenFalse = nullptr;
 };
 
 class PipeNode final : public ExprNode {
  public:
   WENDRIL_NODE_HEAD(Pipe)
-  ExprPtr Left;
-  ExprPtr Right;
-  std::vector<const ExprNode*> Children() const override { return {Left.get(), Right.get()}; }
+  ExprPtr Left = nullptr;
+  ExprPtr Right = nullptr;
 };
 
 class ParameterNode final : public ExprNode {
@@ -241,19 +224,18 @@ class ParameterNode final : public ExprNode {
   TextSpan TypeSpan{};
 };
 
-using ParameterPtr = std::shared_ptr<const ParameterNode>;
+using ParameterPtr = const ParameterNode*;
 
 class LambdaNode final : public ExprNode {
  public:
   WENDRIL_NODE_HEAD(Lambda)
-  std::vector<ParameterPtr> Parameters;
-  ExprPtr Body;
+  NodeList<ParameterNode> Parameters;
+  ExprPtr Body = nullptr;
   OptionalText ItemMember;
   bool IsItemFunction = false;
   TextSpan ItemMemberSpan{};
   // The shorthand is ".name" and nothing else.
   bool IsBareDot() const;
-  std::vector<const ExprNode*> Children() const override;
 };
 
 // The unparsed "{ ... }" body of a block lambda or block match arm.
@@ -265,70 +247,61 @@ class FunctionBlockNode final : public ExprNode {
 class ListNode final : public ExprNode {
  public:
   WENDRIL_NODE_HEAD(List)
-  std::vector<ExprPtr> Items;
-  std::vector<const ExprNode*> Children() const override;
+  NodeList<ExprNode> Items;
 };
 
 class MapEntryNode final : public ExprNode {
  public:
   WENDRIL_NODE_HEAD(MapEntry)
   NodeText Key;
-  ExprPtr Value;
+  ExprPtr Value = nullptr;
   TextSpan KeySpan{};
-  std::vector<const ExprNode*> Children() const override { return {Value.get()}; }
 };
 
-using MapEntryPtr = std::shared_ptr<const MapEntryNode>;
+using MapEntryPtr = const MapEntryNode*;
 
 class MapNode final : public ExprNode {
  public:
   WENDRIL_NODE_HEAD(Map)
-  std::vector<MapEntryPtr> Entries;
-  std::vector<const ExprNode*> Children() const override;
+  NodeList<MapEntryNode> Entries;
 };
 
 class RangeNode final : public ExprNode {
  public:
   WENDRIL_NODE_HEAD(Range)
-  ExprPtr Start;
-  ExprPtr End;
-  ExprPtr Step;
+  ExprPtr Start = nullptr;
+  ExprPtr End = nullptr;
+  ExprPtr Step = nullptr;
   bool Inclusive = false;
   TextSpan OperatorSpan{};
-  std::vector<const ExprNode*> Children() const override {
-    return {Start.get(), End.get(), Step.get()};
-  }
 };
 
 class MatchArmNode final : public ExprNode {
  public:
   WENDRIL_NODE_HEAD(MatchArm)
   // Empty for "_ =>".
-  std::vector<ExprPtr> Patterns;
-  ExprPtr Guard;
-  ExprPtr Body;
-  std::vector<const ExprNode*> Children() const override;
+  NodeList<ExprNode> Patterns;
+  ExprPtr Guard = nullptr;
+  ExprPtr Body = nullptr;
 };
 
-using MatchArmPtr = std::shared_ptr<const MatchArmNode>;
+using MatchArmPtr = const MatchArmNode*;
 
 class MatchNode final : public ExprNode {
  public:
   WENDRIL_NODE_HEAD(Match)
-  ExprPtr Subject;
-  std::vector<MatchArmPtr> Arms;
-  std::vector<const ExprNode*> Children() const override;
+  ExprPtr Subject = nullptr;
+  NodeList<MatchArmNode> Arms;
 };
 
 class AssignmentNode final : public ExprNode {
  public:
   WENDRIL_NODE_HEAD(Assignment)
   OptionalText Name;
-  ExprPtr Target;
+  ExprPtr Target = nullptr;
   NodeText Operator;
-  ExprPtr Value;
+  ExprPtr Value = nullptr;
   TextSpan NameSpan{};
-  std::vector<const ExprNode*> Children() const override { return {Target.get(), Value.get()}; }
 };
 
 // The place of an expression that failed to parse.
@@ -338,5 +311,160 @@ class ErrorNode final : public ExprNode {
 };
 
 #undef WENDRIL_NODE_HEAD
+
+namespace ExprChildren {
+
+template <typename Visit, typename T>
+void All(Visit& visit, const NodeList<T>& list) {
+  for (const T* item : list) visit(static_cast<const ExprNode*>(item));
+}
+
+template <typename Visit>
+void Arguments(Visit& visit, const ArgumentList* list) {
+  if (list) All(visit, list->Items);
+}
+
+// The template's expression parts; out of line, as Template is not complete
+// here.
+void OfTemplate(const Syntax::Template& path, void (*visit)(void*, const ExprNode*), void* state);
+
+}  // namespace ExprChildren
+
+template <typename Visit>
+void ExprNode::ForEachChild(Visit&& visit) const {
+  switch (NodeKind) {
+    case ExprKind::Literal: {
+      const auto& n = static_cast<const LiteralNode&>(*this);
+      if (n.Template) {
+        ExprChildren::OfTemplate(
+            *n.Template,
+            [](void* state, const ExprNode* child) { (*static_cast<Visit*>(state))(child); },
+            &visit);
+      }
+      return;
+    }
+    case ExprKind::Variable:
+    case ExprKind::Identifier:
+    case ExprKind::Parameter:
+    case ExprKind::FunctionBlock:
+    case ExprKind::Error:
+      return;
+    case ExprKind::Argument:
+      visit(static_cast<const ArgumentNode&>(*this).Value);
+      return;
+    case ExprKind::CommandCall:
+      ExprChildren::Arguments(visit, static_cast<const CommandCallNode&>(*this).ArgumentList);
+      return;
+    case ExprKind::MethodCall: {
+      const auto& n = static_cast<const MethodCallNode&>(*this);
+      visit(n.Target);
+      ExprChildren::Arguments(visit, n.ArgumentList);
+      return;
+    }
+    case ExprKind::Call: {
+      const auto& n = static_cast<const CallNode&>(*this);
+      visit(n.Callee);
+      ExprChildren::Arguments(visit, n.ArgumentList);
+      return;
+    }
+    case ExprKind::Member:
+      visit(static_cast<const MemberNode&>(*this).Target);
+      return;
+    case ExprKind::Index: {
+      const auto& n = static_cast<const IndexNode&>(*this);
+      visit(n.Target);
+      visit(n.Index);
+      return;
+    }
+    case ExprKind::Cast:
+      visit(static_cast<const CastNode&>(*this).Operand);
+      return;
+    case ExprKind::Unary:
+      visit(static_cast<const UnaryNode&>(*this).Operand);
+      return;
+    case ExprKind::Chain:
+      ExprChildren::All(visit, static_cast<const ChainNode&>(*this).Operands);
+      return;
+    case ExprKind::Binary: {
+      const auto& n = static_cast<const BinaryNode&>(*this);
+      visit(n.Left);
+      visit(n.Right);
+      return;
+    }
+    case ExprKind::CatchExpression: {
+      const auto& n = static_cast<const CatchExpressionNode&>(*this);
+      visit(n.Expression);
+      visit(n.Fallback);
+      return;
+    }
+    case ExprKind::TryEach: {
+      const auto& n = static_cast<const TryEachNode&>(*this);
+      visit(n.Subject);
+      ExprChildren::All(visit, n.Candidates);
+      if (n.Fallback) visit(n.Fallback);
+      return;
+    }
+    case ExprKind::Throw: {
+      const auto& n = static_cast<const ThrowNode&>(*this);
+      visit(n.Message);
+      visit(n.Value);
+      return;
+    }
+    case ExprKind::Conditional: {
+      const auto& n = static_cast<const ConditionalNode&>(*this);
+      visit(n.Condition);
+      visit(n.WhenTrue);
+      visit(n.WhenFalse);
+      return;
+    }
+    case ExprKind::Pipe: {
+      const auto& n = static_cast<const PipeNode&>(*this);
+      visit(n.Left);
+      visit(n.Right);
+      return;
+    }
+    case ExprKind::Lambda: {
+      const auto& n = static_cast<const LambdaNode&>(*this);
+      ExprChildren::All(visit, n.Parameters);
+      visit(n.Body);
+      return;
+    }
+    case ExprKind::List:
+      ExprChildren::All(visit, static_cast<const ListNode&>(*this).Items);
+      return;
+    case ExprKind::MapEntry:
+      visit(static_cast<const MapEntryNode&>(*this).Value);
+      return;
+    case ExprKind::Map:
+      ExprChildren::All(visit, static_cast<const MapNode&>(*this).Entries);
+      return;
+    case ExprKind::Range: {
+      const auto& n = static_cast<const RangeNode&>(*this);
+      visit(n.Start);
+      visit(n.End);
+      visit(n.Step);
+      return;
+    }
+    case ExprKind::MatchArm: {
+      const auto& n = static_cast<const MatchArmNode&>(*this);
+      ExprChildren::All(visit, n.Patterns);
+      visit(n.Guard);
+      visit(n.Body);
+      return;
+    }
+    case ExprKind::Match: {
+      const auto& n = static_cast<const MatchNode&>(*this);
+      visit(n.Subject);
+      ExprChildren::All(visit, n.Arms);
+      return;
+    }
+    case ExprKind::Assignment: {
+      const auto& n = static_cast<const AssignmentNode&>(*this);
+      visit(n.Target);
+      visit(n.Value);
+      return;
+    }
+  }
+}
 
 }  // namespace Wendril::Syntax

@@ -20,28 +20,35 @@ bool IsAssignment(const Token& token) {
          OperatorTable::AssignmentTexts().Contains(token.Text);
 }
 
-ParseResult Done(ParserCore& parser, SharedText text, std::vector<ExprPtr> nodes) {
-  ParseResult result = parser.Finish(std::move(nodes));
+ParseResult Done(ParserCore& parser, SharedText text, const ExprPtr* nodes, size_t count) {
+  ParseResult result = parser.Finish(nodes, count);
   result.Text = std::move(text);
   return result;
 }
 
-// A leading-dot target ".total" rebuilt on the identifier "this".
-ExprPtr OnThis(const ExprPtr& node, const ExprPtr& self) {
+ParseResult Done(ParserCore& parser, SharedText text, ExprPtr root) {
+  return Done(parser, std::move(text), &root, 1);
+}
+
+ParseResult Done(ParserCore& parser, SharedText text, const std::vector<ExprPtr>& nodes) {
+  return Done(parser, std::move(text), nodes.data(), nodes.size());
+}
+
+// A leading-dot target ".total" rebuilt on the identifier "this". The links
+// above the item are a postfix run, at most kMaxChain long.
+ExprPtr OnThis(ExprPtr node, ExprPtr self, NodeArena& arena) {
   if (const auto* variable = node->As<VariableNode>()) {
     if (variable->Name == ReservedItemName) return self;
     return node;
   }
   if (const auto* member = node->As<MemberNode>()) {
-    auto copy = std::make_shared<MemberNode>(*member);
-    copy->Storage = node;
-    copy->Target = OnThis(member->Target, self);
+    auto* copy = arena.New<MemberNode>(*member);
+    copy->Target = OnThis(member->Target, self, arena);
     return copy;
   }
   if (const auto* index = node->As<IndexNode>()) {
-    auto copy = std::make_shared<IndexNode>(*index);
-    copy->Storage = node;
-    copy->Target = OnThis(index->Target, self);
+    auto* copy = arena.New<IndexNode>(*index);
+    copy->Target = OnThis(index->Target, self, arena);
     return copy;
   }
   return node;
@@ -99,17 +106,17 @@ NodePtr ParserCore::ParseStatement() {
         (lambda->Body->Is<MemberNode>() || lambda->Body->Is<IndexNode>())) {
       auto self = Make<IdentifierNode>(TextSpan{lambda->Span.Start, 0});
       self->Name = u"this";
-      target = OnThis(lambda->Body, self);
+      target = OnThis(lambda->Body, self, Arena());
     }
   }
   auto node = Make<AssignmentNode>(TextSpan{});
   node->Operator = Keep(op);
-  const ExprNode* root = target.get();
+  const ExprNode* root = target;
   while (true) {
     if (const auto* member = root->As<MemberNode>()) {
-      root = member->Target.get();
+      root = member->Target;
     } else if (const auto* index = root->As<IndexNode>()) {
-      root = index->Target.get();
+      root = index->Target;
     } else {
       break;
     }
@@ -188,8 +195,8 @@ void ParserCore::ParseNamedArguments(std::vector<ExprPtr>& out) {
       auto value = Make<LiteralNode>(flag->Span);
       value->Kind = LiteralKind::Bool;
       value->Text = negated ? u"false" : u"true";
-      flag->Value = std::move(value);
-      out.push_back(std::move(flag));
+      flag->Value = value;
+      out.push_back(flag);
     } else {
       OptionalText name;
       TextSpan name_span{};
@@ -223,7 +230,7 @@ ParseResult ExpressionParser::ParseExpression(SharedText text) {
   ParserCore parser(text, 0);
   NodePtr root = parser.ParseRootExpression();
   parser.ExpectEnd();
-  return Done(parser, std::move(text), {std::move(root)});
+  return Done(parser, std::move(text), root);
 }
 
 ParseResult ExpressionParser::ParseExpressionList(SharedText text) {
@@ -235,21 +242,21 @@ ParseResult ExpressionParser::ParseExpressionList(SharedText text) {
     parser.Advance();
   }
   parser.ExpectEnd();
-  return Done(parser, std::move(text), std::move(nodes));
+  return Done(parser, std::move(text), nodes);
 }
 
 ParseResult ExpressionParser::ParseStatements(SharedText text) {
   ParserCore parser(text, 0);
   std::vector<ExprPtr> nodes;
   parser.ParseStatements(nodes);
-  return Done(parser, std::move(text), std::move(nodes));
+  return Done(parser, std::move(text), nodes);
 }
 
 ParseResult ExpressionParser::ParseNamedArguments(SharedText text) {
   ParserCore parser(text, 0);
   std::vector<ExprPtr> nodes;
   parser.ParseNamedArguments(nodes);
-  return Done(parser, std::move(text), std::move(nodes));
+  return Done(parser, std::move(text), nodes);
 }
 
 ParseResult ExpressionParser::ParseEmbedded(SharedText text, int32_t start, int32_t& end,
@@ -269,14 +276,14 @@ ParseResult ExpressionParser::ParseEmbedded(SharedText text, int32_t start, int3
                    Wording(u"This '{' is never closed with '}'."));
     }
   }
-  return Done(parser, std::move(text), {std::move(root)});
+  return Done(parser, std::move(text), root);
 }
 
 ParseResult ExpressionParser::ParseBareReference(SharedText text, int32_t start, int32_t& end) {
   ParserCore parser(text, start, true);
   NodePtr root = parser.ParseBareReference();
   end = parser.LastEnd();
-  return Done(parser, std::move(text), {std::move(root)});
+  return Done(parser, std::move(text), root);
 }
 
 ParseResult ExpressionParser::ParseExpression(std::u16string_view text) {

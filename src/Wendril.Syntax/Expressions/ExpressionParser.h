@@ -42,8 +42,9 @@ struct ExpressionParser {
   static bool StartsArrowCatch(std::u16string_view text, int32_t index);
 
   // A dot shorthand's bracketed member rewritten into a method call on the
-  // implicit item; the node itself when there is nothing to rewrite.
-  static ExprPtr DotMethodCalls(const ExprPtr& node);
+  // implicit item, the new nodes made in `arena`; the node itself when there
+  // is nothing to rewrite.
+  static ExprPtr DotMethodCalls(ExprPtr node, NodeArena& arena);
 };
 
 }  // namespace Wendril::Syntax

@@ -1,19 +1,31 @@
 #include "Wendril.Syntax/Expressions/NodeArena.h"
 
 #include <algorithm>
-#include <cstring>
-#include <new>
 
 namespace Wendril::Syntax {
+
+namespace {
+
+// Blocks double from 1 KB up to 64 KB: a short template costs little, and a
+// long file's expressions take a block per few thousand nodes.
+constexpr size_t kFirstBlock = 1024;
+constexpr size_t kLargestBlock = 64 * 1024;
+
+}  // namespace
+
+NodeArena::NodeArena(std::shared_ptr<const std::u16string> text)
+    : text_(std::move(text)), cursor_(first_), left_(sizeof(first_)) {}
 
 void* NodeArena::AllocateBlock(size_t size, size_t align) {
   // The link to the block before comes first; max_align_t keeps what
   // follows it aligned for any node.
   constexpr size_t kLink = alignof(std::max_align_t);
-  const size_t block = std::max<size_t>(1000, kLink + size + align);
+  const size_t grown = std::clamp<size_t>(block_bytes_, kFirstBlock, kLargestBlock);
+  const size_t block = std::max<size_t>(grown, kLink + size + align);
   auto* memory = static_cast<unsigned char*>(::operator new(block));
   std::memcpy(memory, &more_, sizeof(more_));
   more_ = memory;
+  block_bytes_ += block;
   cursor_ = memory + kLink;
   left_ = block - kLink;
   return Allocate(size, align);

@@ -1,36 +1,31 @@
-// Memory for the nodes of one parse: a bump allocator that also keeps the
-// parsed text and the decoded texts the nodes view. Every block allocated
-// from it (a node with its shared_ptr control block) holds one count on the
-// arena until it is given back, so the arena (and all it keeps) lives until
-// the last node of the parse is gone. The count is the arena's own, so
-// copying an allocator costs nothing.
+// Memory for the nodes of one parse: a bump allocator over blocks that start
+// small and grow, which also keeps the parsed text and whatever the nodes
+// point at that has a destructor (templates of strings). A parsed tree is
+// owned by a std::shared_ptr to its arena: one count for the whole tree, and
+// freeing it gives back a few blocks instead of one allocation per node.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "Wendril.Syntax/Expressions/NodeList.h"
 
 namespace Wendril::Syntax {
 
 class NodeArena {
  public:
-  explicit NodeArena(std::shared_ptr<const std::u16string> text) : text_(std::move(text)) {}
+  explicit NodeArena(std::shared_ptr<const std::u16string> text = nullptr);
+  ~NodeArena();
   NodeArena(const NodeArena&) = delete;
   NodeArena& operator=(const NodeArena&) = delete;
-
-  // The maker holds the first count; an arena is made with new and deletes
-  // itself when its count drops to zero. Atomic: a parsed tree is shared
-  // between threads and its last node may go on any of them.
-  void Retain() { refs_.fetch_add(1, std::memory_order_relaxed); }
-  void Release() {
-    if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
-  }
-  struct Releaser {
-    void operator()(NodeArena* arena) const { arena->Release(); }
-  };
 
   void* Allocate(size_t size, size_t align) {
     // Nodes need at most pointer alignment; the fast path bumps the cursor.
@@ -43,49 +38,54 @@ class NodeArena {
     }
     return AllocateBlock(size, align);
   }
+
+  // A node (or any record the tree holds) built in the arena. Its destructor
+  // never runs, so it must have none worth running.
+  template <typename T, typename... Args>
+  T* New(Args&&... args) {
+    static_assert(std::is_trivially_destructible_v<T>, "arena records are never destroyed");
+    return new (Allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
+  }
+
+  // A copy of `count` item pointers as a list that lives as long as the arena.
+  template <typename T, typename From>
+  NodeList<T> List(const From* const* items, size_t count) {
+    if (count == 0) return {};
+    auto** out = static_cast<const T**>(Allocate(count * sizeof(const T*), alignof(const T*)));
+    for (size_t i = 0; i < count; ++i) out[i] = static_cast<const T*>(items[i]);
+    return NodeList<T>(out, count);
+  }
+
   // A copy of the text that lives as long as the arena.
   std::u16string_view Copy(std::u16string_view text);
+  // Keeps an object with a destructor until the arena goes.
+  template <typename T>
+  const T* Keep(std::shared_ptr<const T> owned) {
+    const T* raw = owned.get();
+    kept_.push_back(std::move(owned));
+    return raw;
+  }
+  // The parsed text, which node texts view.
   const std::shared_ptr<const std::u16string>& Text() const { return text_; }
+  // Bytes taken from the allocator for blocks (the first one excepted).
+  size_t BlockBytes() const { return block_bytes_; }
 
  private:
   void* AllocateBlock(size_t size, size_t align);
-  ~NodeArena();
 
-  std::atomic<int32_t> refs_{1};
   std::shared_ptr<const std::u16string> text_;
-  // A short expression's nodes fit here. The arena and later blocks stay
-  // under the allocator's small-size cache limit (about 1 KB), which makes
-  // them the cheapest blocks to get and give back.
-  alignas(std::max_align_t) unsigned char first_[832];
-  unsigned char* cursor_ = first_;
-  size_t left_ = sizeof(first_);
+  std::vector<std::shared_ptr<const void>> kept_;
+  unsigned char* cursor_;
+  size_t left_;
   // Later blocks, newest first, each starting with a pointer to the one
   // before: a list in the blocks themselves costs no allocation of its own.
   unsigned char* more_ = nullptr;
-};
-
-template <typename T>
-class ArenaAllocator {
- public:
-  using value_type = T;
-  explicit ArenaAllocator(NodeArena* arena) : arena_(arena) {}
-  template <typename U>
-  ArenaAllocator(const ArenaAllocator<U>& other) : arena_(other.arena_) {}
-
-  // Each block counts on the arena until it is given back; the arena frees
-  // all its memory at once when the last one is.
-  T* allocate(size_t n) {
-    arena_->Retain();
-    return static_cast<T*>(arena_->Allocate(n * sizeof(T), alignof(T)));
-  }
-  void deallocate(T*, size_t) { arena_->Release(); }
-
-  template <typename U>
-  bool operator==(const ArenaAllocator<U>& other) const {
-    return arena_ == other.arena_;
-  }
-
-  NodeArena* arena_;
+  size_t block_bytes_ = 0;
+  // A short expression's nodes fit here, so its parse allocates no block.
+  // The arena with this block stays under the allocator's small-size cache
+  // limit (about 1 KB), which makes it the cheapest allocation to get and
+  // give back.
+  alignas(std::max_align_t) unsigned char first_[768];
 };
 
 }  // namespace Wendril::Syntax

@@ -1,6 +1,7 @@
 // The precedence ladder: catch, conditional, ??, or, and, not, equality,
 // relational chains, pipe, range, additive, multiplicative, sign and power.
 #include <algorithm>
+#include <vector>
 
 #include "Wendril.Syntax/Expressions/ParserCore.h"
 #include "Wendril.Syntax/Grammar/OperatorTable.h"
@@ -237,8 +238,20 @@ NodePtr ParserCore::ParseEquality(NodePtr seed) {
 
 NodePtr ParserCore::ParseRelational(NodePtr seed) {
   NodePtr left = ParsePipe(std::move(seed));
-  std::shared_ptr<ChainNode> chain;
-  for (int links = 0; CurrentLevel() == 8 && !ChainTooLong(links); ++links) {
+  // A chain's operands and links, gathered until the chain ends; chains are
+  // rare, so their lists live on the side.
+  ChainNode* chain = nullptr;
+  std::vector<ExprPtr> operands;
+  std::vector<ExprPtr> links;
+  auto seal = [&] {
+    if (!chain) return;
+    chain->Operands = arena_->List<ExprNode>(operands.data(), operands.size());
+    chain->Links = arena_->List<BinaryNode>(links.data(), links.size());
+    operands.clear();
+    links.clear();
+    chain = nullptr;
+  };
+  for (int links_read = 0; CurrentLevel() == 8 && !ChainTooLong(links_read); ++links_read) {
     auto op = RelationalOperator(Peek());
     const Token& token = Advance();
     NodePtr right = Descend(&ParserCore::ParsePipe);
@@ -251,17 +264,17 @@ NodePtr ParserCore::ParseRelational(NodePtr seed) {
     if (*op != u"in") {
       chaining = chain != nullptr || (left_binary && IsOrdering(left_binary->Operator) &&
                                       std::find(parenthesized_.begin(), parenthesized_.end(),
-                                                left.get()) == parenthesized_.end());
+                                                left) == parenthesized_.end());
     }
     if (!chaining) {
+      seal();
       link->Span = Between(left->Span.Start, EndOf(*right));
-      link->Left = std::move(left);
-      link->Right = std::move(right);
-      left = std::move(link);
-      chain = nullptr;
+      link->Left = left;
+      link->Right = right;
+      left = link;
       continue;
     }
-    const BinaryNode* previous = chain ? chain->Links.back().get() : left_binary;
+    const BinaryNode* previous = chain ? static_cast<const BinaryNode*>(links.back()) : left_binary;
     if (GoesUp(previous->Operator) != GoesUp(*op)) {
       Error(token.Span, Wording(u"A chain of comparisons goes one way, as in 1 <= $n < 10. '" +
                                 std::u16string(Raw(token)) +
@@ -269,19 +282,20 @@ NodePtr ParserCore::ParseRelational(NodePtr seed) {
     }
     if (!chain) {
       chain = Make<ChainNode>(left->Span);
-      chain->Operands.push_back(left_binary->Left);
-      chain->Operands.push_back(left_binary->Right);
-      chain->Links.push_back(std::static_pointer_cast<const BinaryNode>(left));
+      operands.push_back(left_binary->Left);
+      operands.push_back(left_binary->Right);
+      links.push_back(left_binary);
     }
-    const ExprPtr& operand = chain->Operands.back();
+    ExprPtr operand = operands.back();
     link->Span = Between(operand->Span.Start, EndOf(*right));
     link->Left = operand;
     link->Right = right;
-    chain->Links.push_back(link);
-    chain->Operands.push_back(right);
-    chain->Span = Between(chain->Operands.front()->Span.Start, EndOf(*right));
+    links.push_back(link);
+    operands.push_back(right);
+    chain->Span = Between(operands.front()->Span.Start, EndOf(*right));
     left = chain;
   }
+  seal();
   return left;
 }
 

@@ -20,15 +20,15 @@ bool IsItemVariable(const ExprNode& node) {
 const ExprNode* LinkTarget(const ExprNode& node) {
   switch (node.NodeKind) {
     case ExprKind::Member:
-      return static_cast<const MemberNode&>(node).Target.get();
+      return static_cast<const MemberNode&>(node).Target;
     case ExprKind::Index:
-      return static_cast<const IndexNode&>(node).Target.get();
+      return static_cast<const IndexNode&>(node).Target;
     case ExprKind::MethodCall:
-      return static_cast<const MethodCallNode&>(node).Target.get();
+      return static_cast<const MethodCallNode&>(node).Target;
     case ExprKind::Call:
-      return static_cast<const CallNode&>(node).Callee.get();
+      return static_cast<const CallNode&>(node).Callee;
     case ExprKind::Cast:
-      return static_cast<const CastNode&>(node).Operand.get();
+      return static_cast<const CastNode&>(node).Operand;
     default:
       return nullptr;
   }
@@ -45,44 +45,40 @@ const ExprNode* FirstOnItem(const ExprNode* node) {
   return nullptr;
 }
 
-ExprPtr Rebuild(const ExprPtr& node, const ExprNode* first) {
-  if (node.get() == first) return node;
+// The chain of links above `first` copied into the arena, with `first` (a
+// member on the item) and the call on it made one method call.
+ExprPtr Rebuild(ExprPtr node, const ExprNode* first, NodeArena& arena) {
+  if (node == first) return node;
   switch (node->NodeKind) {
     case ExprKind::Call: {
       const auto& call = static_cast<const CallNode&>(*node);
-      if (call.Callee.get() == first) {
+      if (call.Callee == first) {
         const auto& member = static_cast<const MemberNode&>(*first);
-        auto method = std::make_shared<MethodCallNode>();
+        auto* method = arena.New<MethodCallNode>();
         method->Span = call.Span;
-        // The views of the new node point where the old one's do.
-        method->Storage = node;
         method->Target = member.Target;
         method->Name = member.Name;
         method->NameSpan = member.NameSpan;
         method->ArgumentList = call.ArgumentList;
         return method;
       }
-      auto copy = std::make_shared<CallNode>(call);
-      copy->Storage = node;
-      copy->Callee = Rebuild(call.Callee, first);
+      auto* copy = arena.New<CallNode>(call);
+      copy->Callee = Rebuild(call.Callee, first, arena);
       return copy;
     }
     case ExprKind::Member: {
-      auto copy = std::make_shared<MemberNode>(static_cast<const MemberNode&>(*node));
-      copy->Storage = node;
-      copy->Target = Rebuild(copy->Target, first);
+      auto* copy = arena.New<MemberNode>(static_cast<const MemberNode&>(*node));
+      copy->Target = Rebuild(copy->Target, first, arena);
       return copy;
     }
     case ExprKind::Index: {
-      auto copy = std::make_shared<IndexNode>(static_cast<const IndexNode&>(*node));
-      copy->Storage = node;
-      copy->Target = Rebuild(copy->Target, first);
+      auto* copy = arena.New<IndexNode>(static_cast<const IndexNode&>(*node));
+      copy->Target = Rebuild(copy->Target, first, arena);
       return copy;
     }
     case ExprKind::MethodCall: {
-      auto copy = std::make_shared<MethodCallNode>(static_cast<const MethodCallNode&>(*node));
-      copy->Storage = node;
-      copy->Target = Rebuild(copy->Target, first);
+      auto* copy = arena.New<MethodCallNode>(static_cast<const MethodCallNode&>(*node));
+      copy->Target = Rebuild(copy->Target, first, arena);
       return copy;
     }
     default:
@@ -92,11 +88,11 @@ ExprPtr Rebuild(const ExprPtr& node, const ExprNode* first) {
 
 }  // namespace
 
-ExprPtr ExpressionParser::DotMethodCalls(const ExprPtr& node) {
+ExprPtr ExpressionParser::DotMethodCalls(ExprPtr node, NodeArena& arena) {
   if (!node) return node;
-  const ExprNode* first = FirstOnItem(node.get());
+  const ExprNode* first = FirstOnItem(node);
   if (!first || !first->Is<MemberNode>()) return node;
-  return Rebuild(node, first);
+  return Rebuild(node, first, arena);
 }
 
 NodePtr ParserCore::ParseLeadingDot() {
@@ -110,18 +106,19 @@ NodePtr ParserCore::ParseLeadingDot() {
   lambda->IsItemFunction = true;
   auto parameter = Make<ParameterNode>(here);
   parameter->Name = ReservedItemName;
-  lambda->Parameters.push_back(parameter);
+  const ParameterNode* parameters[] = {parameter};
+  lambda->Parameters = arena_->List<ParameterNode>(parameters, 1);
   ExprPtr result = body;
   if (dot) {
-    if (const ExprNode* first = FirstOnItem(body.get())) {
+    if (const ExprNode* first = FirstOnItem(body)) {
       if (const auto* member = first->As<MemberNode>()) {
         lambda->ItemMember = member->Name;
         lambda->ItemMemberSpan = member->NameSpan;
-        result = ExpressionParser::DotMethodCalls(body);
+        result = ExpressionParser::DotMethodCalls(body, *arena_);
       }
     }
   }
-  lambda->Body = std::move(result);
+  lambda->Body = result;
   return lambda;
 }
 
@@ -279,6 +276,7 @@ ArgumentListPtr ParserCore::ParseArguments() {
   auto list = MakeArguments();
   FlagSaver plain(bare_, false);
   const bool entered = Enter();
+  const size_t mark = Mark();
   while (entered && !IsPunct(Peek(), u")") && !AtEnd()) {
     const Token& first = Peek();
     OptionalText name;
@@ -310,10 +308,11 @@ ArgumentListPtr ParserCore::ParseArguments() {
     argument->Name = name;
     argument->NameSpan = name_span;
     argument->Value = std::move(value);
-    Append(list->Items, std::move(argument));
+    Gather(argument);
     if (!IsPunct(Peek(), u",")) break;
     TrailingComma(Advance(), u")");
   }
+  list->Items = Take<ArgumentNode>(mark);
   if (entered) Leave();
   if (IsPunct(Peek(), u")")) {
     const Token& close = Advance();

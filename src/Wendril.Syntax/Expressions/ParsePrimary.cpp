@@ -117,7 +117,7 @@ NodePtr ParserCore::ParseString(const Token& token) {
     auto parsed = TemplateParser::ParseQuoted(SharedText(), start + 1, end - 1, Nesting() + 1);
     if (parsed) {
       for (auto& error : parsed->Errors()) errors_.push_back(std::move(error));
-      node->Template = std::move(parsed);
+      node->Template = arena_->Keep<Syntax::Template>(std::move(parsed));
     }
     return node;
   }
@@ -143,7 +143,8 @@ NodePtr ParserCore::ParseString(const Token& token) {
     auto json = Make<IdentifierNode>(here);
     json->Name = u"json";
     from->Value = json;
-    list->Items.push_back(from);
+    const size_t mark = Mark();
+    Gather(from);
     if (inside != u"json") {
       auto as = Make<ArgumentNode>(here);
       as->Name = u"as";
@@ -151,8 +152,9 @@ NodePtr ParserCore::ParseString(const Token& token) {
       auto type = Make<VariableNode>(here);
       type->Name = Keep(inside);
       as->Value = type;
-      list->Items.push_back(as);
+      Gather(as);
     }
+    list->Items = Take<ArgumentNode>(mark);
     auto call = Make<MethodCallNode>(token.Span);
     call->Target = node;
     call->Name = u"convert";
@@ -207,7 +209,7 @@ NodePtr ParserCore::ParsePathLiteral(const Token& token, LiteralKind kind) {
     ++i;
   }
   stretch(from, end);
-  node->Template = std::move(path);
+  node->Template = arena_->Keep<Syntax::Template>(std::move(path));
   return node;
 }
 
@@ -272,7 +274,7 @@ NodePtr ParserCore::ParsePunctuation() {
     const Token& open = Advance();
     NodePtr inner = ParseExpression();
     Token close = Expect(u")", u"to close the bracket");
-    parenthesized_.push_back(inner.get());
+    parenthesized_.push_back(inner);
     const int32_t start = std::min(inner->Span.Start, open.Span.Start);
     const int32_t end = std::max(EndOf(*inner), EndOf(close));
     inner->Span = Between(start, end);
@@ -297,11 +299,13 @@ NodePtr ParserCore::ParsePunctuation() {
 NodePtr ParserCore::ParseList() {
   const Token& open = Advance();
   auto node = Make<ListNode>(open.Span);
+  const size_t mark = Mark();
   while (!IsPunct(Peek(), u"]") && !AtEnd()) {
-    Append(node->Items, ParseExpression());
+    Gather(ParseExpression());
     if (!IsPunct(Peek(), u",")) break;
     TrailingComma(Advance(), u"]");
   }
+  node->Items = Take<ExprNode>(mark);
   Token close = Expect(u"]", u"to close the list");
   node->Span = Between(open.Span.Start, std::max(EndOf(close), last_end_));
   return node;
@@ -312,6 +316,7 @@ NodePtr ParserCore::ParseMap(std::u16string_view closer) {
   auto node = Make<MapNode>(open.Span);
   // Type arguments of a cast nest like any bracket.
   const bool entered = Enter();
+  const size_t mark = Mark();
   while (entered && !IsPunct(Peek(), closer) && !AtEnd()) {
     const Token& key = Peek();
     if (key.Kind == TokenKind::Number || key.Kind == TokenKind::String ||
@@ -328,7 +333,7 @@ NodePtr ParserCore::ParseMap(std::u16string_view closer) {
       entry->Key = Keep(key);
       entry->KeySpan = key.Span;
       entry->Value = std::move(value);
-      Append(node->Entries, std::move(entry));
+      Gather(entry);
       if (closer == u"}" && StartsLine(Peek()) && IsPunct(Peek(1), u":")) continue;
       if (!IsPunct(Peek(), u",")) break;
       TrailingComma(Advance(), closer);
@@ -342,6 +347,7 @@ NodePtr ParserCore::ParseMap(std::u16string_view closer) {
                             std::u16string(Raw(key)) + u"'."));
     break;
   }
+  node->Entries = Take<MapEntryNode>(mark);
   if (entered) Leave();
   Token close =
       Expect(closer, closer == u"}" ? u"to close the map" : u"to close the type arguments");
@@ -353,6 +359,7 @@ NodePtr ParserCore::ParseLambda() {
   const Token& fn = Advance();
   Advance();
   auto node = Make<LambdaNode>(fn.Span);
+  const size_t mark = Mark();
   while (!IsPunct(Peek(), u")") && !AtEnd()) {
     const Token& name = Peek();
     if (name.Kind == TokenKind::Variable ||
@@ -361,7 +368,7 @@ NodePtr ParserCore::ParseLambda() {
       auto parameter = Make<ParameterNode>(name.Span);
       parameter->Name = Keep(name);
       if (IsPunct(Peek(), u":")) ReadParameterType(*parameter, Advance());
-      node->Parameters.push_back(std::move(parameter));
+      Gather(parameter);
       if (!IsPunct(Peek(), u",")) break;
       TrailingComma(Advance(), u")");
       continue;
@@ -374,6 +381,7 @@ NodePtr ParserCore::ParseLambda() {
                              std::u16string(Raw(name)) + u"'."));
     break;
   }
+  node->Parameters = Take<ParameterNode>(mark);
   Expect(u")", u"to close the lambda's parameters");
   if (IsPunct(Peek(), u"{")) {
     node->Body = ParseFunctionBlock();
@@ -438,6 +446,7 @@ NodePtr ParserCore::ParseMatch() {
   auto node = Make<MatchNode>(keyword.Span);
   node->Subject = ParseNullFallback();
   Expect(u"{", u"after the match value");
+  const size_t arms_mark = Mark();
   {
     FlagSaver arms(match_arm_, true);
     while (!IsPunct(Peek(), u"}") && !AtEnd()) {
@@ -453,11 +462,13 @@ NodePtr ParserCore::ParseMatch() {
       } else if (IsWord(first, u"when")) {
         Error(first.Span, Wording(u"Write the test after a pattern: _ when $n > 9 => ..."));
       } else {
-        arm->Patterns.push_back(ParseNullFallback());
+        const size_t mark = Mark();
+        Gather(ParseNullFallback());
         while (IsPunct(Peek(), u",")) {
           Advance();
-          arm->Patterns.push_back(ParseNullFallback());
+          Gather(ParseNullFallback());
         }
+        arm->Patterns = Take<ExprNode>(mark);
       }
       if (IsWord(Peek(), u"when")) {
         Advance();
@@ -472,7 +483,7 @@ NodePtr ParserCore::ParseMatch() {
       }
       arm->Span = Between(first_span.Start,
                           std::max(first_span.Start + first_span.Length, EndOf(*arm->Body)));
-      Append(node->Arms, std::move(arm));
+      Gather(arm);
       const Token& next = Peek();
       if (IsPunct(next, u",")) {
         Advance();
@@ -483,6 +494,7 @@ NodePtr ParserCore::ParseMatch() {
       if (pos_ == first_position) Advance();
     }
   }
+  node->Arms = Take<MatchArmNode>(arms_mark);
   if (node->Arms.empty() && IsPunct(Peek(), u"}")) {
     Error(Between(start, EndOf(Peek())),
           Wording(u"This match has no arms, so it never matches anything. Write one arm for each "
@@ -507,6 +519,7 @@ NodePtr ParserCore::ParseTryEach() {
     Error(Peek().Span, Wording(u"Write |> after the value to try: try each " + subject +
                                u" |> NumberEntry, MultiplierEntry."));
   }
+  const size_t mark = Mark();
   while (!AtEnd()) {
     if (IsWord(Peek(), u"_") && IsPunct(Peek(1), u"=>")) {
       Advance();
@@ -529,10 +542,11 @@ NodePtr ParserCore::ParseTryEach() {
     }
     NodePtr candidate = ParseRange();
     if (candidate->Is<ErrorNode>()) break;
-    Append(node->Candidates, std::move(candidate));
+    Gather(candidate);
     if (!IsPunct(Peek(), u",")) break;
     Advance();
   }
+  node->Candidates = Take<ExprNode>(mark);
   if (node->Candidates.empty() && !node->Fallback) {
     Error(Between(start, std::max(keyword_end, last_end_)),
           Wording(u"try each needs the types or functions to try after |>, in order: try each "

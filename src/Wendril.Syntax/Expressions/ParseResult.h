@@ -1,6 +1,7 @@
-// The result of one expression parse: the text, the parsed roots and the
-// errors (the parser's own first error and any errors of templates inside
-// string literals). Built once and never changed; callers may cache it.
+// The result of one expression parse: the text, the parsed roots, the arena
+// that owns them and the errors (the parser's own first error and any errors
+// of templates inside string literals). Built once and never changed;
+// callers may cache it, and copies share the one arena.
 #pragma once
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "Wendril.Syntax/Expressions/ExprNode.h"
+#include "Wendril.Syntax/Expressions/NodeArena.h"
 #include "Wendril.Syntax/Expressions/SyntaxError.h"
 
 namespace Wendril::Syntax {
@@ -15,7 +17,10 @@ namespace Wendril::Syntax {
 struct ParseResult {
   // The text that was given; null stays null.
   std::shared_ptr<const std::u16string> Text;
-  std::vector<ExprPtr> Nodes;
+  // Owns every node of the parse (and keeps Text): the roots and whatever
+  // they point at stay valid while any copy of it is held.
+  std::shared_ptr<const NodeArena> Arena;
+  NodeList<ExprNode> Nodes;
   std::vector<SyntaxError> Errors;
 
   // The first root, or null.

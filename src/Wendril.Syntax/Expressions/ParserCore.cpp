@@ -19,7 +19,7 @@ bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
 ParserCore::ParserCore(std::shared_ptr<const std::u16string> text, int32_t start, bool bare,
                        int nesting)
-    : arena_(new NodeArena(text ? std::move(text) : EmptyText())),
+    : arena_(std::make_shared<NodeArena>(text ? std::move(text) : EmptyText())),
       text_(*arena_->Text()),
       lexer_(text_, start, -1),
       last_end_(start),
@@ -43,10 +43,11 @@ bool ParserCore::ChainTooLong(int links) {
   return true;
 }
 
-ParseResult ParserCore::Finish(std::vector<ExprPtr> nodes) {
+ParseResult ParserCore::Finish(const ExprPtr* nodes, size_t count) {
   ParseResult result;
-  result.Nodes = std::move(nodes);
+  result.Nodes = arena_->List<ExprNode>(nodes, count);
   result.Errors = std::move(errors_);
+  result.Arena = arena_;
   return result;
 }
 

@@ -18,7 +18,8 @@
 
 namespace Wendril::Syntax {
 
-using NodePtr = std::shared_ptr<ExprNode>;
+// A node still being built; handed out as ExprPtr.
+using NodePtr = ExprNode*;
 
 class ParserCore {
  public:
@@ -40,7 +41,7 @@ class ParserCore {
   bool ChainTooLong(int links);
   int Nesting() const { return nesting_; }
 
-  ParseResult Finish(std::vector<ExprPtr> nodes);
+  ParseResult Finish(const ExprPtr* nodes, size_t count);
 
   // Entry-point bodies.
   NodePtr ParseRootExpression();
@@ -124,25 +125,28 @@ class ParserCore {
   NodePtr ParsePostfix(NodePtr node, bool casts);
   NodePtr ParseOperand(bool casts) { return ParsePostfix(ParsePrimary(), casts); }
 
-  // Appends to a node's list of items: the first item makes room for four,
-  // so the usual short list costs one allocation instead of three.
-  template <typename List, typename Item>
-  static void Append(List& list, Item&& item) {
-    if (list.capacity() == 0) list.reserve(4);
-    list.push_back(std::forward<Item>(item));
+  // Node lists are gathered on one stack shared by the whole parse (nested
+  // lists push and take above their parent's items), then copied into the
+  // arena at their end: no list allocates on its own.
+  size_t Mark() const { return gathered_.size(); }
+  void Gather(ExprPtr item) { gathered_.push_back(item); }
+  template <typename T>
+  NodeList<T> Take(size_t mark) {
+    NodeList<T> list = arena_->List<T>(gathered_.data() + mark, gathered_.size() - mark);
+    gathered_.resize(mark);
+    return list;
   }
 
   // Node making.
-  // Nodes live in the parse's arena, which their allocator keeps alive.
+  // Nodes live in the parse's arena.
   template <typename T>
-  std::shared_ptr<T> Make(TextSpan span) {
-    auto node = std::allocate_shared<T>(ArenaAllocator<T>(arena_.get()));
+  T* Make(TextSpan span) {
+    T* node = arena_->New<T>();
     node->Span = span;
     return node;
   }
-  std::shared_ptr<ArgumentList> MakeArguments() {
-    return std::allocate_shared<ArgumentList>(ArenaAllocator<ArgumentList>(arena_.get()));
-  }
+  ArgumentList* MakeArguments() { return arena_->New<ArgumentList>(); }
+  NodeArena& Arena() { return *arena_; }
   const std::shared_ptr<const std::u16string>& SharedText() const { return arena_->Text(); }
   NodePtr MakeError(TextSpan span) { return Make<ErrorNode>(span); }
   // A view of a token's text that lives as long as the tree.
@@ -220,7 +224,7 @@ class ParserCore {
   // Skips a token without counting brackets or reporting advice.
   void PassOver();
 
-  std::unique_ptr<NodeArena, NodeArena::Releaser> arena_;
+  std::shared_ptr<NodeArena> arena_;
   std::u16string_view text_;
   Lexer lexer_;
   // Never shrinks, so references to its tokens stay valid for the parse.
@@ -230,6 +234,7 @@ class ParserCore {
   // -1 until asked for.
   int current_level_ = -1;
   std::vector<SyntaxError> errors_;
+  std::vector<ExprPtr> gathered_;
   // The nodes written inside ( ); few per parse, so a list.
   std::vector<const ExprNode*> parenthesized_;
   int depth_ = 0;

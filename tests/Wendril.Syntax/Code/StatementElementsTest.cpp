@@ -34,7 +34,7 @@ class StatementElementsTest : public ::testing::Test {
                                        StatementElements::CodeParse parse = &FakeParse) {
     parsed_ = ExpressionParser::ParseExpression(text.Value());
     return StatementElements::Read(
-        text, parsed_.Root().get(),
+        text, parsed_.Root(),
         [this](std::u16string_view name) { return name == u"send" ? &send_ : nullptr; }, parse);
   }
 

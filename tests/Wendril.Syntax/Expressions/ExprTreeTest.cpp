@@ -9,10 +9,19 @@ namespace {
 
 std::string U8(std::u16string_view text) { return Utf8::Encode(text); }
 
+// The root of a parse that stays held until the tests end.
 ExprPtr Parse(std::u16string_view text) {
-  auto result = ExpressionParser::ParseExpression(text);
-  EXPECT_TRUE(result.Errors.empty()) << U8(text);
-  return result.Root();
+  static std::vector<ParseResult> held;
+  held.push_back(ExpressionParser::ParseExpression(text));
+  EXPECT_TRUE(held.back().Errors.empty()) << U8(text);
+  return held.back().Root();
+}
+
+// The direct children as the walk hands them over, nulls included.
+std::vector<const ExprNode*> Children(const ExprNode& node) {
+  std::vector<const ExprNode*> out;
+  node.ForEachChild([&](const ExprNode* child) { out.push_back(child); });
+  return out;
 }
 
 // The walk as a list of dumps of each node visited.
@@ -24,22 +33,22 @@ std::vector<std::string> Walk(const ExprNode& node) {
 
 TEST(ExprTreeTest, ChildrenKeepNullsAndWalksSkipThem) {
   auto range = Parse(u"0..10");
-  auto children = range->Children();
+  auto children = Children(*range);
   ASSERT_EQ(children.size(), 3u);
   EXPECT_EQ(children[2], nullptr);
   EXPECT_EQ(Walk(*range), (std::vector<std::string>{"(.. 0 10)", "0", "10"}));
 
   auto throw_node = Parse(u"throw");
-  EXPECT_EQ(throw_node->Children(), (std::vector<const ExprNode*>{nullptr, nullptr}));
+  EXPECT_EQ(Children(*throw_node), (std::vector<const ExprNode*>{nullptr, nullptr}));
   EXPECT_EQ(Walk(*throw_node).size(), 1u);
 
   auto match = Parse(u"match $x { 1 => 2, _ => 1 }");
   const auto& arms = match->As<MatchNode>()->Arms;
   ASSERT_EQ(arms.size(), 2u);
-  auto first = arms[0]->Children();
+  auto first = Children(*arms[0]);
   ASSERT_EQ(first.size(), 3u);
   EXPECT_EQ(first[1], nullptr);
-  auto wildcard = arms[1]->Children();
+  auto wildcard = Children(*arms[1]);
   ASSERT_EQ(wildcard.size(), 2u);
   EXPECT_EQ(wildcard[0], nullptr);
 }
@@ -50,8 +59,8 @@ TEST(ExprTreeTest, ChainSharesOperandsWithItsLinks) {
   ASSERT_NE(chain, nullptr);
   ASSERT_EQ(chain->Operands.size(), 3u);
   ASSERT_EQ(chain->Links.size(), 2u);
-  EXPECT_EQ(chain->Links[0]->Right.get(), chain->Operands[1].get());
-  EXPECT_EQ(chain->Links[1]->Left.get(), chain->Operands[1].get());
+  EXPECT_EQ(chain->Links[0]->Right, chain->Operands[1]);
+  EXPECT_EQ(chain->Links[1]->Left, chain->Operands[1]);
   EXPECT_EQ(Walk(*root), (std::vector<std::string>{"(chain 0 <= $n < 10)", "0", "$n", "10"}));
   EXPECT_EQ(chain->Span.Start, 0);
   EXPECT_EQ(chain->Span.Length, 12);
@@ -110,13 +119,16 @@ TEST(ExprTreeTest, VariableNameSpanAndLiteralKinds) {
   EXPECT_EQ(LiteralKinds::TypeName(LiteralKind::SlashPath), u"slash_path");
 }
 
-TEST(ExprTreeTest, SubtreesOutliveTheirParse) {
+TEST(ExprTreeTest, SubtreesLiveAsLongAsTheirArena) {
   ExprPtr name;
+  std::shared_ptr<const NodeArena> arena;
   {
     auto result = ExpressionParser::ParseExpression(u"$customer_name->upper()");
     name = result.Root()->As<MethodCallNode>()->Target;
+    arena = result.Arena;
   }
   EXPECT_EQ(name->As<VariableNode>()->Name, u"customer_name");
+  EXPECT_EQ(*arena->Text(), u"$customer_name->upper()");
 }
 
 TEST(ExprTreeTest, TypedTextBlocksBecomeConvertCalls) {
@@ -133,8 +145,25 @@ TEST(ExprTreeTest, TypedTextBlocksBecomeConvertCalls) {
   };
   for (const auto& c : cases) {
     auto result = ExpressionParser::ParseExpression(std::u16string_view(c.text));
-    EXPECT_EQ(U8(ExprDump::Dump(result.Root().get())), c.tree) << U8(c.text);
+    EXPECT_EQ(U8(ExprDump::Dump(result.Root())), c.tree) << U8(c.text);
   }
+}
+
+TEST(ExprTreeTest, ArenaStartsInsideItselfAndGrowsByDoubling) {
+  // A short expression's nodes fit in the arena's own first block.
+  auto small = ExpressionParser::ParseExpression(u"$a + $b * 2");
+  EXPECT_EQ(small.Arena->BlockBytes(), 0u);
+  // A long one takes blocks that double, so what it holds stays within about
+  // twice what its nodes need (each item here is a literal of a few dozen
+  // bytes and a list slot).
+  std::u16string text = u"[";
+  for (int i = 0; i < 20000; ++i) text += u"1,";
+  text += u"1]";
+  auto large = ExpressionParser::ParseExpression(text);
+  ASSERT_TRUE(large.Errors.empty());
+  EXPECT_EQ(large.Root()->As<ListNode>()->Items.size(), 20001u);
+  EXPECT_GT(large.Arena->BlockBytes(), 20001u * sizeof(LiteralNode));
+  EXPECT_LT(large.Arena->BlockBytes(), 2u * 20001u * (sizeof(LiteralNode) + 8u) + 64u * 1024u);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ TEST_P(ParsesTo, Tree) {
   ParseResult result = ExpressionParser::ParseExpression(std::u16string_view(c.text));
   EXPECT_EQ(Errors(result), "") << U8(c.text);
   ASSERT_EQ(result.Nodes.size(), 1u);
-  EXPECT_EQ(U8(ExprDump::Dump(result.Root().get())), c.tree) << U8(c.text);
+  EXPECT_EQ(U8(ExprDump::Dump(result.Root())), c.tree) << U8(c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -142,7 +142,7 @@ TEST(ExpressionParserTest, AssignmentInsideAnExpressionIsReportedButParsed) {
   auto result = ExpressionParser::ParseExpression(u"$x = /a+/i");
   ASSERT_EQ(result.Errors.size(), 1u);
   EXPECT_EQ(result.Errors[0].Code, u"WD2002");
-  EXPECT_EQ(U8(ExprDump::Dump(result.Root().get())), "$x");
+  EXPECT_EQ(U8(ExprDump::Dump(result.Root())), "$x");
 }
 
 struct ErrorCase {
@@ -374,7 +374,7 @@ TEST(ExpressionParserTest, SpansOfEveryNode) {
   };
   for (const auto& c : cases) {
     auto result = ExpressionParser::ParseExpression(std::u16string_view(c.text));
-    EXPECT_EQ(U8(ExprDump::Dump(result.Root().get(), true)), c.tree) << U8(c.text);
+    EXPECT_EQ(U8(ExprDump::Dump(result.Root(), true)), c.tree) << U8(c.text);
   }
 }
 
@@ -382,9 +382,9 @@ TEST(ExpressionParserTest, Statements) {
   auto result = ExpressionParser::ParseStatements(u"$a = 1; $b += 2; .total += 1");
   EXPECT_EQ(Errors(result), "");
   ASSERT_EQ(result.Nodes.size(), 3u);
-  EXPECT_EQ(U8(ExprDump::Dump(result.Nodes[0].get())), "(= a $a 1)");
-  EXPECT_EQ(U8(ExprDump::Dump(result.Nodes[1].get())), "(+= b $b 2)");
-  EXPECT_EQ(U8(ExprDump::Dump(result.Nodes[2].get())), "(+= this (. this total) 1)");
+  EXPECT_EQ(U8(ExprDump::Dump(result.Nodes[0])), "(= a $a 1)");
+  EXPECT_EQ(U8(ExprDump::Dump(result.Nodes[1])), "(+= b $b 2)");
+  EXPECT_EQ(U8(ExprDump::Dump(result.Nodes[2])), "(+= this (. this total) 1)");
 
   auto missing = ExpressionParser::ParseStatements(u"$a = 1 $b = 2");
   ASSERT_EQ(missing.Errors.size(), 1u);
@@ -403,9 +403,9 @@ TEST(ExpressionParserTest, NamedArguments) {
   auto result = ExpressionParser::ParseNamedArguments(u"toggle: $open, not sticky, focus");
   EXPECT_EQ(Errors(result), "");
   ASSERT_EQ(result.Nodes.size(), 3u);
-  EXPECT_EQ(U8(ExprDump::Dump(result.Nodes[0].get())), "toggle:$open");
-  EXPECT_EQ(U8(ExprDump::Dump(result.Nodes[1].get())), "(flag sticky false)");
-  EXPECT_EQ(U8(ExprDump::Dump(result.Nodes[2].get())), "(flag focus true)");
+  EXPECT_EQ(U8(ExprDump::Dump(result.Nodes[0])), "toggle:$open");
+  EXPECT_EQ(U8(ExprDump::Dump(result.Nodes[1])), "(flag sticky false)");
+  EXPECT_EQ(U8(ExprDump::Dump(result.Nodes[2])), "(flag focus true)");
 
   auto mixed = ExpressionParser::ParseNamedArguments(u"@save()");
   ASSERT_EQ(mixed.Errors.size(), 1u);
@@ -436,7 +436,7 @@ TEST(ExpressionParserTest, ListsAndEmbedded) {
 
   auto bare = ExpressionParser::ParseBareReference(u"Hello $user.name. Bye", 6, end);
   EXPECT_EQ(end, 16);
-  EXPECT_EQ(U8(ExprDump::Dump(bare.Root().get())), "(. $user name)");
+  EXPECT_EQ(U8(ExprDump::Dump(bare.Root())), "(. $user name)");
   auto spaced = ExpressionParser::ParseBareReference(u"$a ->x()", 0, end);
   EXPECT_EQ(end, 2);
 }

@@ -98,13 +98,15 @@ TEST(BlockFunctionsTest, OneMatchArmsScanAnswersAtEveryBraceAsAFreshOne) {
 TEST(DotMethodCallsTest, RewritesOnlyABracketedMemberOnTheItem) {
   // A tree the interpreter might build: the item's member called with ().
   auto result = ExpressionParser::ParseExpression(u".name(1).first");
-  EXPECT_EQ(Utf8::Encode(ExprDump::Dump(result.Root().get())),
+  EXPECT_EQ(Utf8::Encode(ExprDump::Dump(result.Root())),
             "(item-fn name (. (-> $<item> name (1)) first))");
   auto plain = ExpressionParser::ParseExpression(u"f(1)");
-  EXPECT_EQ(ExpressionParser::DotMethodCalls(plain.Root()), plain.Root());
+  NodeArena arena;
+  EXPECT_EQ(ExpressionParser::DotMethodCalls(plain.Root(), arena), plain.Root());
   // Applying it twice changes nothing more.
   const auto* lambda = result.Root()->As<LambdaNode>();
-  EXPECT_EQ(ExpressionParser::DotMethodCalls(lambda->Body), lambda->Body);
+  EXPECT_EQ(ExpressionParser::DotMethodCalls(lambda->Body, arena), lambda->Body);
+  EXPECT_EQ(arena.BlockBytes(), 0u);
 }
 
 TEST(StatementsTest, RecoveryReadsOnAfterTheNextSemicolon) {
@@ -112,7 +114,7 @@ TEST(StatementsTest, RecoveryReadsOnAfterTheNextSemicolon) {
   ASSERT_EQ(result.Errors.size(), 1u);
   ASSERT_EQ(result.Nodes.size(), 3u);
   EXPECT_TRUE(result.Nodes[1]->Is<ErrorNode>());
-  EXPECT_EQ(Utf8::Encode(ExprDump::Dump(result.Nodes[2].get())), "(= c $c 2)");
+  EXPECT_EQ(Utf8::Encode(ExprDump::Dump(result.Nodes[2])), "(= c $c 2)");
   auto unit = ExpressionParser::ParseStatements(u"$a = 5kg");
   ASSERT_EQ(unit.Errors.size(), 1u);
   EXPECT_EQ(unit.Errors[0].Code, u"WD2001");

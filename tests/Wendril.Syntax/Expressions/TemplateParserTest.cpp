@@ -38,7 +38,7 @@ std::string Show(const Template& t) {
       out += U8(s.Text);
       out += "'";
     } else {
-      out += U8(ExprDump::Dump(s.Expression.Root().get()));
+      out += U8(ExprDump::Dump(s.Expression.Root()));
       if (!s.Expression.Errors.empty()) out += " !";
     }
   }

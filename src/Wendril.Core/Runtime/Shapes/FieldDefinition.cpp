@@ -56,7 +56,7 @@ namespace {
 bool DottedName(const Syntax::ExprNode* node) {
   if (node->As<Syntax::IdentifierNode>()) return true;
   const auto* member = node->As<Syntax::MemberNode>();
-  return member && !member->NullSafe && member->Target && DottedName(member->Target.get());
+  return member && !member->NullSafe && member->Target && DottedName(member->Target);
 }
 
 // The constants a declaration writes out, which data models can keep as
@@ -67,7 +67,7 @@ bool WrittenOut(const Syntax::ExprNode* node) {
   if (const auto* literal = node->As<Syntax::LiteralNode>()) return !literal->Template;
   if (node->As<Syntax::IdentifierNode>()) return true;
   if (const auto* member = node->As<Syntax::MemberNode>()) {
-    return !member->NullSafe && member->Target && DottedName(member->Target.get());
+    return !member->NullSafe && member->Target && DottedName(member->Target);
   }
   if (const auto* lambda = node->As<Syntax::LambdaNode>()) {
     return lambda->IsItemFunction && lambda->ItemMember.has_value();
@@ -78,15 +78,15 @@ bool WrittenOut(const Syntax::ExprNode* node) {
   }
   if (const auto* list = node->As<Syntax::ListNode>()) {
     for (const auto& item : list->Items)
-      if (!WrittenOut(item.get())) return false;
+      if (!WrittenOut(item)) return false;
     return true;
   }
   if (const auto* map = node->As<Syntax::MapNode>()) {
     for (const auto& entry : map->Entries)
-      if (!entry || !WrittenOut(entry->Value.get())) return false;
+      if (!entry || !WrittenOut(entry->Value)) return false;
     return true;
   }
-  if (const auto* entry = node->As<Syntax::MapEntryNode>()) return WrittenOut(entry->Value.get());
+  if (const auto* entry = node->As<Syntax::MapEntryNode>()) return WrittenOut(entry->Value);
   return false;
 }
 
@@ -96,7 +96,7 @@ bool FieldDefinition::DefaultIsWrittenOut() const {
   if (!DefaultText) return false;
   auto parse = Syntax::ExpressionParser::ParseExpression(std::u16string_view(*DefaultText));
   if (!parse.Errors.empty()) return false;
-  return WrittenOut(parse.Root().get());
+  return WrittenOut(parse.Root());
 }
 
 std::optional<FromPath> FieldDefinition::ParsePath(std::optional<std::u16string_view> given) {

@@ -167,7 +167,7 @@ Ref<MapObject> TypeRef::ParseArgs(std::u16string_view inside) {
       if (const auto* rates = entry->Value->As<MapNode>()) {
         Ref<MapObject> nested = MapObject::Make();
         for (const MapEntryPtr& rate : rates->Entries) {
-          auto plain = TypeRules::PlainValue(rate->Value.get());
+          auto plain = TypeRules::PlainValue(rate->Value);
           if (!plain || nested->Contains(rate->Key)) return nullptr;
           nested->Set(rate->Key, std::move(*plain));
         }
@@ -175,7 +175,7 @@ Ref<MapObject> TypeRef::ParseArgs(std::u16string_view inside) {
         continue;
       }
     }
-    auto plain = TypeRules::PlainValue(entry->Value.get());
+    auto plain = TypeRules::PlainValue(entry->Value);
     if (!plain) return nullptr;
     options->Set(entry->Key, std::move(*plain));
   }

@@ -191,7 +191,7 @@ std::optional<Value> TypeRules::PlainValue(const Syntax::ExprNode* node) {
     case ExprKind::List: {
       std::vector<Value> items;
       for (const ExprPtr& item : node->As<ListNode>()->Items) {
-        auto plain = PlainValue(item.get());
+        auto plain = PlainValue(item);
         if (!plain) return std::nullopt;
         items.push_back(std::move(*plain));
       }
@@ -232,7 +232,7 @@ Value TypeRules::PlainItems(std::u16string_view text) {
     if (!parse.Errors.empty() || !parse.Root() || !parse.Root()->Is<Syntax::ListNode>()) {
       return Value();
     }
-    auto plain = PlainValue(parse.Root().get());
+    auto plain = PlainValue(parse.Root());
     return plain ? *plain : Value();
   }
   return SplitCommas(trimmed);

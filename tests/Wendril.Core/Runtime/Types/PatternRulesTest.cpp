@@ -196,7 +196,7 @@ TEST(PatternLiteralsTest, CompoundWords) {
   for (const Case& c : cases) {
     Syntax::ParseResult parse = Syntax::ExpressionParser::ParseExpression(c.Text);
     ASSERT_TRUE(parse.Root()) << U8(c.Text);
-    auto word = PatternLiterals::WordOf(parse.Root().get(), c.Text, raw, free);
+    auto word = PatternLiterals::WordOf(parse.Root(), c.Text, raw, free);
     if (c.Word) {
       ASSERT_TRUE(word) << U8(c.Text);
       EXPECT_EQ(U8(*word), c.Word);
@@ -206,7 +206,7 @@ TEST(PatternLiteralsTest, CompoundWords) {
   }
   Syntax::ParseResult parse = Syntax::ExpressionParser::ParseExpression(u"my-post");
   auto taken = [](std::u16string_view name) { return name != u"post"; };
-  EXPECT_FALSE(PatternLiterals::WordOf(parse.Root().get(), u"my-post", raw, taken));
+  EXPECT_FALSE(PatternLiterals::WordOf(parse.Root(), u"my-post", raw, taken));
   EXPECT_TRUE(PatternLiterals::ReadsWords(u"string"));
 }
 
