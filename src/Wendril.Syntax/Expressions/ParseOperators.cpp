@@ -110,7 +110,13 @@ NodePtr ParserCore::ParseCatch(NodePtr expression) {
     }
   }
   Expect(u"=>", u"before the catch expression");
-  node->Fallback = ParseExpression();
+  // A fallback may hold another catch, which nests like a bracket.
+  if (Enter()) {
+    node->Fallback = ParseExpression();
+    Leave();
+  } else {
+    node->Fallback = MakeError(TextSpan{Peek().Span.Start, 0});
+  }
   node->Span = Between(expression->Span.Start, EndOf(*node->Fallback));
   return node;
 }
@@ -119,9 +125,12 @@ NodePtr ParserCore::ParseConditional(NodePtr seed) {
   NodePtr condition = ParseNullFallback(std::move(seed));
   if (CurrentLevel() != 2) return condition;
   Advance();
+  // Both branches may hold conditionals, so both count as nesting.
+  if (!Enter()) return condition;
   open_conditionals_.push_back(depth_);
   NodePtr when_true = ParseExpression();
   open_conditionals_.pop_back();
+  Leave();
   Expect(u":", u"in a ? b : c conditional");
   if (!Enter()) return condition;
   NodePtr when_false = Descend(&ParserCore::ParseConditional);

@@ -320,6 +320,23 @@ TEST(ExpressionParserTest, DeepNestingAndLongChainsStopWithAnError) {
        }(),
        "This expression nests too deeply to read: brackets, signs and conditionals go at most "
        "128 levels deep."},
+      // Fallbacks and the middle of conditionals nest too, 100,000 deep here.
+      {[] {
+         std::u16string text;
+         for (int i = 0; i < 100000; ++i) text += u"$a catch => ";
+         return text + u"$b";
+       }(),
+       "This expression nests too deeply to read: brackets, signs and conditionals go at most "
+       "128 levels deep."},
+      {[] {
+         std::u16string text;
+         for (int i = 0; i < 100000; ++i) text += u"$a ? ";
+         text += u"$b";
+         for (int i = 0; i < 100000; ++i) text += u" : $c";
+         return text;
+       }(),
+       "This expression nests too deeply to read: brackets, signs and conditionals go at most "
+       "128 levels deep."},
       {[] {
          std::u16string text = u"$a";
          for (int i = 0; i < 20000; ++i) text += u" + $a";
