@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 # The peer suite beside this repository: wendril's programs are bench/scripts.
 PEERS ?= ../shared/bench-peers
 
-.PHONY: bench-peers setup build run test test-release test-asan format-check clean bench-json
+.PHONY: bench-peers setup build run test test-release test-asan format-check clean bench-json bench-front-end
 
 setup:
 	bash scripts/setup
@@ -32,6 +32,12 @@ BENCH_PEERS ?= ../shared/bench-peers
 # JSON reading and writing beside other runtimes and the C++ libraries (bench/json-peers).
 bench-json: build
 	bash bench/json-peers $(BENCH_PEERS) build/release
+
+# The front end beside other languages' compilers, on a program of about 30 KB and one of about
+# 3 MB: the code parser and the expression parser against Lua 5.4, LuaJIT, CPython, PHP and Node.
+ROUNDS ?= 5
+bench-front-end: build
+	bash bench/front-end-peers $(BENCH_PEERS)/front-end build/release/bench/wendril_front_end $(ROUNDS)
 
 format-check:
 	bash scripts/format-check
