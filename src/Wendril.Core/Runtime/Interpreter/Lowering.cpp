@@ -161,7 +161,7 @@ const ExprPlan* Lowering::LowerTemplate(const Syntax::Template& tpl, const Origi
   return &plan;
 }
 
-void Lowering::LowerArguments(const std::vector<ArgumentPtr>& arguments, const Origin& origin,
+void Lowering::LowerArguments(const NodeList<ArgumentNode>& arguments, const Origin& origin,
                               ExprPlan& plan) {
   for (const auto& argument : arguments) {
     ArgumentPlan out;

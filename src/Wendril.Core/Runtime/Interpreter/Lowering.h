@@ -44,7 +44,7 @@ class Lowering {
   };
   const ExprPlan* Lower(const Syntax::ExprNode* node, const Origin& origin);
   const ExprPlan* LowerTemplate(const Syntax::Template& tpl, const Origin& origin);
-  void LowerArguments(const std::vector<Syntax::ArgumentPtr>& arguments, const Origin& origin,
+  void LowerArguments(const Syntax::NodeList<Syntax::ArgumentNode>& arguments, const Origin& origin,
                       ExprPlan& plan);
   std::shared_ptr<FunctionShape> LambdaShape(const Syntax::LambdaNode& node, const Origin& origin);
   const Syntax::ParseResult& Checked(Syntax::ParseResult parse, const Syntax::DecodedText& text);
