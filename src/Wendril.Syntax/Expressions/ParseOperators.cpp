@@ -330,7 +330,7 @@ NodePtr ParserCore::ParseRange(NodePtr seed) {
   node->Inclusive = op.Text == u"..=";
   node->OperatorSpan = op.Span;
   NodePtr end = ParseAdditive();
-  NodePtr step;
+  NodePtr step = nullptr;
   if (IsWord(Peek(), u"step")) {
     Advance();
     step = ParseAdditive();

@@ -240,7 +240,7 @@ NodePtr ParserCore::ParsePostfix(NodePtr p, bool casts) {
     }
     if (IsPunct(token, u"[")) {
       Advance();
-      NodePtr index;
+      NodePtr index = nullptr;
       // An index or an argument list nests like a bracket; the "[" is
       // consumed first, so a run of them past the limit still moves on.
       if (Enter()) {

@@ -120,7 +120,7 @@ TEST(ExprTreeTest, VariableNameSpanAndLiteralKinds) {
 }
 
 TEST(ExprTreeTest, SubtreesLiveAsLongAsTheirArena) {
-  ExprPtr name;
+  ExprPtr name = nullptr;
   std::shared_ptr<const NodeArena> arena;
   {
     auto result = ExpressionParser::ParseExpression(u"$customer_name->upper()");
