@@ -9,6 +9,7 @@
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Core {
 namespace {
@@ -120,20 +121,13 @@ Value TextCount(const Value& receiver, CallContext&) {
   return Value::Number(static_cast<double>(receiver.TextView().size()));
 }
 
+// Invariant case mapping, one code point to one.
 Value TextUpper(const Value& receiver, CallContext&) {
-  std::u16string text(receiver.TextView());
-  for (char16_t& c : text) {
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-  }
-  return Value::Text(text);
+  return Value::Text(Syntax::TextCase::ToUpperInvariant(receiver.TextView()));
 }
 
 Value TextLower(const Value& receiver, CallContext&) {
-  std::u16string text(receiver.TextView());
-  for (char16_t& c : text) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-  }
-  return Value::Text(text);
+  return Value::Text(Syntax::TextCase::ToLowerInvariant(receiver.TextView()));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "Wendril.Syntax/Markup/MarkupParser.h"
 #include "Wendril.Syntax/Metadata/CodeArguments.h"
 #include "Wendril.Syntax/Text/Spelling.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Core {
@@ -20,16 +21,6 @@ namespace {
 using namespace Wendril::Syntax;
 
 std::atomic<std::uint64_t> g_serial{0};
-
-bool EndsWithIgnoringCase(std::u16string_view text, std::u16string_view end) {
-  if (text.size() < end.size()) return false;
-  for (size_t i = 0; i < end.size(); ++i) {
-    char16_t c = text[text.size() - end.size() + i];
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-    if (c != end[i]) return false;
-  }
-  return true;
-}
 
 std::u16string FileName(std::u16string_view path) {
   const size_t slash = path.find_last_of(u'/');
@@ -126,7 +117,7 @@ Module& Interpreter::Load(std::u16string_view path) {
 
 Module& Interpreter::LoadText(std::u16string text, std::optional<std::u16string> path) {
   auto source = std::make_shared<const SourceText>(std::move(text));
-  const bool code = path ? EndsWithIgnoringCase(*path, u".wendril") : false;
+  const bool code = path ? TextCase::EndsWithIgnoringCase(*path, u".wendril") : false;
   auto document = std::make_unique<MarkupDocument>(
       code ? CodeParser::Parse(source) : MarkupParser::Parse(source, DocumentKind::Script));
   return LoadParsed(source, std::move(document), std::move(path));
@@ -305,7 +296,8 @@ Module& Interpreter::ImportScript(Module& from, const MarkupElement& element,
     throw At(u"There is no script at " + std::u16string(path) + u" (looked for " + full + u").",
              u"FileNotFound", from, at);
   }
-  if (!EndsWithIgnoringCase(full, u".wendril") && !EndsWithIgnoringCase(full, u".wd.xml")) {
+  if (!TextCase::EndsWithIgnoringCase(full, u".wendril") &&
+      !TextCase::EndsWithIgnoringCase(full, u".wd.xml")) {
     throw At(std::u16string(path) +
                  u" isn't a script, so it can't be imported. A script is a .wendril or .wd.xml "
                  u"file.",

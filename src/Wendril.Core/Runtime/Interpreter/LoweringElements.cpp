@@ -4,6 +4,7 @@
 #include "Wendril.Core/Runtime/Interpreter/Lowering.h"
 #include "Wendril.Syntax/Markup/MarkupAttribute.h"
 #include "Wendril.Syntax/Metadata/AttributeInfo.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Core {
 namespace {
@@ -41,15 +42,7 @@ std::optional<DecodedText> ContentOf(const MarkupElement& element) {
 
 const AttributePlan* ElementPlan::Attribute(std::u16string_view name) const {
   for (const AttributePlan& attribute : Attributes) {
-    if (attribute.Name.size() != name.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < name.size() && same; ++i) {
-      char16_t a = attribute.Name[i], b = name[i];
-      if (a >= u'A' && a <= u'Z') a = static_cast<char16_t>(a + 32);
-      if (b >= u'A' && b <= u'Z') b = static_cast<char16_t>(b + 32);
-      same = a == b;
-    }
-    if (same) return &attribute;
+    if (Syntax::TextCase::EqualsIgnoringCase(attribute.Name, name)) return &attribute;
   }
   return nullptr;
 }

@@ -3,23 +3,13 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Core {
 namespace {
 
 std::atomic<const std::vector<PackageRegistry::Entry>*> g_factories{nullptr};
-
-bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
-    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 [[noreturn]] void Refuse(const WendrilPackage& package, std::u16string_view what) {
   throw std::logic_error(Syntax::Utf8::Encode(package.Name) + ": " + Syntax::Utf8::Encode(what));
@@ -131,14 +121,14 @@ void PackageRegistry::InstallFactories(const std::vector<Entry>* entries) {
 
 std::u16string PackageRegistry::Normalise(std::u16string_view name) {
   std::u16string_view bare = name;
-  if (bare.size() > 8 && EqualsIgnoringAsciiCase(bare.substr(0, 8), u"wendril.")) {
+  if (bare.size() > 8 && Syntax::TextCase::StartsWithIgnoringCase(bare, u"wendril.")) {
     bare = bare.substr(8);
   }
   if (const auto* entries = g_factories.load()) {
     for (const Entry& entry : *entries) {
       std::u16string_view known = entry.Name;
       if (known.size() > 8) known = known.substr(8);
-      if (EqualsIgnoringAsciiCase(known, bare)) return entry.Name;
+      if (Syntax::TextCase::EqualsIgnoringCase(known, bare)) return entry.Name;
     }
   }
   return u"Wendril." + std::u16string(bare);
