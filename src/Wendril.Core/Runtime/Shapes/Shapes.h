@@ -110,6 +110,11 @@ struct Shapes {
   using CallReader = CallParts (*)(CallContext& context);
   // Installed by the interpreter, which defines the call context.
   static void SetCallReader(CallReader reader) noexcept;
+  // The surface an element draws on by its package (the package catalogue's
+  // answer), which tells a component's render methods apart; until it is
+  // installed only echo (the terminal) and the render's own marks are known.
+  using ElementSurface = std::optional<std::u16string> (*)(std::u16string_view element);
+  static void SetElementSurfaces(ElementSurface lookup) noexcept;
   // The `as:` argument of a built-in call (positional at `position`, else
   // named `as`); an error without a place is put on the `as` argument.
   static Value MapAsArgument(CallContext& context, const Value& value, std::size_t position,

@@ -2,6 +2,7 @@
 // form) into a record type or a refined type, and resolving type names to
 // the declared types that scopes hold.
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <sstream>
 
@@ -17,6 +18,7 @@
 #include "Wendril.Core/Runtime/Types/UnionType.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/ValuesJson.h"
+#include "Wendril.Syntax/Code/ComponentScript.h"
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
 #include "Wendril.Syntax/Grammar/OldSpellings.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
@@ -40,6 +42,8 @@ using Syntax::Trimming::Trim;
 namespace {
 
 constexpr std::u16string_view kQuote = u"\"";
+
+std::atomic<Shapes::ElementSurface> element_surface{nullptr};
 
 void CheckFieldName(const DeclarationRun& run, const std::u16string& name,
                     std::optional<std::u16string_view> at) {
@@ -199,6 +203,10 @@ bool Narrows(const TypeRef& given, const TypeRef& old, const ITypeScope* scope) 
 }
 
 }  // namespace
+
+void Shapes::SetElementSurfaces(ElementSurface lookup) noexcept {
+  element_surface.store(lookup, std::memory_order_release);
+}
 
 namespace {
 
@@ -520,6 +528,23 @@ std::vector<std::u16string> Shapes::AddFields(const DeclarationRun& run, RecordT
         throw run.Error(
             type.TypeNameText + u" has a field and a method both called '" + method + u"'.",
             std::nullopt, u"Syntax");
+      }
+      if (Syntax::ComponentScript::IsRender(child)) {
+        // A component keeps one render method per surface, under its key.
+        const std::optional<std::u16string> surface = Syntax::ComponentScript::SurfaceOf(
+            *child, element_surface.load(std::memory_order_acquire));
+        if (!surface) {
+          throw run.Error(Syntax::ComponentScript::NameTheSurface(type.TypeNameText), std::nullopt,
+                          u"Syntax");
+        }
+        const std::u16string key = Syntax::ComponentScript::RenderKey(*surface);
+        if (is_own(u"fn " + key)) {
+          throw run.Error(Syntax::ComponentScript::TwoRenders(type.TypeNameText, *surface),
+                          std::nullopt, u"Syntax");
+        }
+        own.push_back(u"fn " + key);
+        type.Methods.emplace_back(key, child);
+        continue;
       }
       if (is_own(u"fn " + method)) {
         throw run.Error(type.TypeNameText + u" declares the method '" + method + u"' twice.",

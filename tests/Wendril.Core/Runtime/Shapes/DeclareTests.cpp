@@ -172,6 +172,81 @@ TEST(Declare, UnknownTypesSuggestNamesOfAnyKindOfScope) {
   }
 }
 
+TEST(Declare, ComponentRendersAreKeyedBySurface) {
+  struct Case {
+    const char16_t* Text;
+    const char* Result;  // the method keys, or the error
+  } cases[] = {
+      {uR"(<type name="Card" extends="Component">
+  <fn name="render" returns="Component" value="1" />
+  <fn name="render" surface="terminal"><echo>x</echo></fn>
+  <fn name="render" surface=" window " value="1" />
+  <fn name="title" value="1" />
+</type>)",
+       "render, render(terminal), render(window), title"},
+      {uR"(<type name="Card" extends="Component">
+  <fn name="render"><if test="true"><echo>x</echo></if></fn>
+  <fn name="render" value="```html&#10;&lt;b&gt;x&lt;/b&gt;&#10;```" />
+  <fn name="render"><return value="```markdown&#10;# x&#10;```" /></fn>
+</type>)",
+       "render(terminal), render, render(document)"},
+      {uR"(<type name="Card" extends="Component">
+  <fn name="render" returns="Component" value="1" />
+  <fn name="render" value="```html&#10;x&#10;```" />
+</type>)",
+       "Card has two render methods for a page. Keep one."},
+      {uR"(<type name="Card" extends="Component">
+  <fn name="render" surface="terminal" value="1" />
+  <fn name="render"><echo>x</echo></fn>
+</type>)",
+       "Card has two render methods for the terminal. Keep one."},
+      {uR"(<type name="Card" extends="Component"><fn name="render" value="1" /></type>)",
+       "Card's render doesn't show where it draws. Name it: fn render(window), fn "
+       "render(terminal) or fn render(document)."},
+      {uR"(<type name="Card" extends="Component">
+  <fn name="render" value="```css&#10;x&#10;```" />
+</type>)",
+       "Card's render doesn't show where it draws. Name it: fn render(window), fn "
+       "render(terminal) or fn render(document)."},
+      // Outside a component, render is a method like any other.
+      {uR"(<type name="Card" fields="a: int">
+  <fn name="render" value="1" />
+  <fn name="render" value="2" />
+</type>)",
+       "Card declares the method 'render' twice."},
+  };
+  for (const Case& c : cases) {
+    Declarations d;
+    std::string result;
+    try {
+      d.Run(c.Text);
+      for (const auto& [key, element] : AsRecordType(d.Get(u"Card"))->Methods)
+        result += (result.empty() ? "" : ", ") + U8(key);
+    } catch (const WendrilException& error) {
+      result = U8(error.Message());
+    }
+    EXPECT_EQ(result, c.Result) << U8(c.Text);
+  }
+}
+
+TEST(Declare, ComponentRenderSurfaceFromThePackageCatalogue) {
+  Shapes::SetElementSurfaces([](std::u16string_view element) -> std::optional<std::u16string> {
+    if (element == u"label") return u"window";
+    return std::nullopt;
+  });
+  Declarations d;
+  d.Run(
+      uR"(<type name="Card" extends="Component">
+  <fn name="render"><Wendril.label text="x" /></fn>
+  <fn name="render"><echo>x</echo></fn>
+</type>)");
+  Shapes::SetElementSurfaces(nullptr);
+  std::string keys;
+  for (const auto& [key, element] : AsRecordType(d.Get(u"Card"))->Methods)
+    keys += (keys.empty() ? "" : ", ") + U8(key);
+  EXPECT_EQ(keys, "render(window), render(terminal)");
+}
+
 TEST(Declare, RefusesWhatCannotStand) {
   struct Case {
     const char16_t* Text;
