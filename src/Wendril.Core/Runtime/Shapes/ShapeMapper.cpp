@@ -97,12 +97,6 @@ std::optional<ShapeMapper::EmptyValue> ShapeMapper::Initializer(const TypeRef& t
   return std::nullopt;
 }
 
-bool ShapeMapper::HasProblemUnder(const std::u16string& path) const {
-  for (const ShapeProblem& problem : Problems)
-    if (problem.Path.compare(0, path.size(), path) == 0) return true;
-  return false;
-}
-
 Value ShapeMapper::Convert(const Value& value, bool present, const TypeRefPtr& type,
                            const std::u16string& path, const std::optional<std::u16string>& field,
                            std::int32_t depth) {
@@ -567,6 +561,11 @@ Value ShapeMapper::MapRecord(const Value& value, const RecordType& type, const s
   }
   auto* source = data.As<MapObject>();
   auto record = Record::Make(Ref<RecordType>(const_cast<RecordType*>(&type)));
+  // Every problem recorded from here on lies under the record's path, and no
+  // earlier one does (paths name one place each), so "a problem under the
+  // record" is a count, not a scan of every earlier problem.
+  const std::size_t problems_before = Problems.size();
+  auto problem_under_record = [&] { return Problems.size() > problems_before; };
   ShapeMapper child(evaluator_, type.Scope(), type.Module(), Normalizes, ListFromText);
   std::set<std::u16string> consumed;
   std::vector<std::u16string> inputs;
@@ -624,7 +623,7 @@ Value ShapeMapper::MapRecord(const Value& value, const RecordType& type, const s
   }
   for (ShapeProblem& problem : child.Problems) Problems.push_back(std::move(problem));
   child.Problems.clear();
-  if (!type.ConstructBlocks.empty() && !HasProblemUnder(path)) Construct(*record);
+  if (!type.ConstructBlocks.empty() && !problem_under_record()) Construct(*record);
 
   for (const Value& key : source->Keys()) {
     std::u16string_view name = key.TextView();
@@ -653,7 +652,7 @@ Value ShapeMapper::MapRecord(const Value& value, const RecordType& type, const s
     record->Set(field->Name, child.Convert(computed, true, target, path + Key(field->Name),
                                            field->Name, depth + 1));
   }
-  if (child.Problems.empty() && !HasProblemUnder(path) && !type.Validators.empty()) {
+  if (child.Problems.empty() && !problem_under_record() && !type.Validators.empty()) {
     for (const std::u16string& failure : Shapes::Failures(evaluator_, *record))
       Problem(path, std::nullopt, failure + u".");
   }
@@ -672,15 +671,24 @@ void ShapeMapper::Construct(Record& record) {
   }
 }
 
+std::vector<ShapeProblem> ShapeMapper::Merged(const std::vector<ShapeProblem>& problems,
+                                              std::size_t* comparisons) {
+  using Seen = std::pair<std::u16string_view, std::u16string_view>;
+  auto less = [comparisons](const Seen& a, const Seen& b) {
+    if (comparisons) ++*comparisons;
+    return a < b;
+  };
+  std::set<Seen, decltype(less)> seen(less);
+  std::vector<ShapeProblem> merged;
+  for (const ShapeProblem& problem : problems) {
+    if (seen.emplace(problem.Path, problem.Message).second) merged.push_back(problem);
+  }
+  return merged;
+}
+
 void ShapeMapper::ThrowIfAny(std::u16string_view what, const TypeRef& type) {
   if (Problems.empty()) return;
-  std::vector<ShapeProblem> merged;
-  for (const ShapeProblem& problem : Problems) {
-    bool seen = false;
-    for (const ShapeProblem& kept : merged)
-      seen = seen || (kept.Path == problem.Path && kept.Message == problem.Message);
-    if (!seen) merged.push_back(problem);
-  }
+  const std::vector<ShapeProblem> merged = Merged(Problems);
   std::u16string message = std::u16string(what) + u" doesn't fit " + type.ToString();
   if (merged.size() == 1 && merged.front().Path == u"$") {
     message += u": " + merged.front().Message;

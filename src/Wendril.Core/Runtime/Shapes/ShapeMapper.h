@@ -75,6 +75,10 @@ class ShapeMapper {
   void Construct(Record& record);
   // Raises the collected problems as one Shape error naming `what` and the type.
   void ThrowIfAny(std::u16string_view what, const TypeRef& type);
+  // The problems with the same path and message kept once, the first in order;
+  // n log n. `comparisons`, when given, counts the comparisons made.
+  static std::vector<ShapeProblem> Merged(const std::vector<ShapeProblem>& problems,
+                                          std::size_t* comparisons = nullptr);
   // "a list of int", "a value", "an email", "a Repo".
   static std::u16string Article(const TypeRef& type);
   // ".name", or "['first-name']" for a key that isn't a plain name.
@@ -85,7 +89,6 @@ class ShapeMapper {
                        const std::optional<std::u16string>& field);
   Value MapEnum(const Value& value, const EnumType& type, const std::u16string& path,
                 const std::optional<std::u16string>& field);
-  bool HasProblemUnder(const std::u16string& path) const;
   Value MapFactory(const Value& value, const RefinedType& type, const std::u16string& path,
                    const std::optional<std::u16string>& field);
   Value Compute(const RefinedType& type, const Value& checked,

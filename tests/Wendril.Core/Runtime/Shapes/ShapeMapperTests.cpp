@@ -152,6 +152,56 @@ TEST(ShapeMapper, DeepValuesStopAtTheLimit) {
   EXPECT_EQ(U8(mapper.Problems[0].Message), "is nested too deeply.");
 }
 
+TEST(ShapeMapper, ManyProblemsMergeInNLogNComparisons) {
+  std::vector<ShapeProblem> problems;
+  constexpr std::size_t kCount = 40000;
+  for (std::size_t i = 0; i < kCount; ++i) {
+    const std::u16string path = u"$[" + Values::FormatNumber(double(i)) + u"]";
+    problems.push_back(ShapeProblem{path, std::nullopt, u"needs an int."});
+    if (i % 4 == 0) problems.push_back(ShapeProblem{path, std::nullopt, u"needs an int."});
+  }
+  std::size_t comparisons = 0;
+  const std::vector<ShapeProblem> merged = ShapeMapper::Merged(problems, &comparisons);
+  ASSERT_EQ(merged.size(), kCount);
+  EXPECT_EQ(U8(merged[1].Path), "$[1]");
+  // About n log2 n (each insertion walks a balanced tree), not n squared.
+  EXPECT_LE(comparisons, problems.size() * 40);
+}
+
+TEST(ShapeMapper, ManyBadRecordsReportEveryOne) {
+  Declarations d;
+  d.Run(uR"(<type name="Item" fields="n: int"><validate test="false" /></type>)");
+  std::u16string json = u"[";
+  for (int i = 0; i < 40000; ++i) json += i % 2 ? u"{\"n\": \"x\"}," : u"{\"n\": 1},";
+  json.back() = u']';
+  try {
+    Shapes::Convert(&d.Evaluator, Values::ParseJson(json), u"Item[]", u"The data", &d.Scope,
+                    &d.Module);
+    FAIL();
+  } catch (const WendrilException& error) {
+    const std::string message = U8(error.Message());
+    EXPECT_EQ(message.rfind("The data doesn't fit Item[] (40000 problems):\n  $[0]: doesn't pass "
+                            "the rule false.\n  $[1].n: needs an int, but got the string 'x'.\n"
+                            "  $[2]: doesn't pass the rule false.\n",
+                            0),
+              0u)
+        << message.substr(0, 200);
+    EXPECT_NE(message.find("\n  ...and 39980 more."), std::string::npos);
+    EXPECT_EQ(Values::ListCount(error.Fields().Get(u"problems")), 40000u);
+  }
+}
+
+TEST(ShapeMapper, SiblingProblemsDoNotStopARecordsValidators) {
+  Declarations d;
+  d.Run(
+      uR"(<type name="Inner" fields="x: int"><validate test="false" /></type>
+<type name="Outer" fields="ab: int, a: Inner" />)");
+  // $.ab starts with the text $.a, yet lies outside the record at $.a.
+  EXPECT_EQ(ShapeMessage(d, u"{\"ab\": \"q\", \"a\": {\"x\": 1}}", u"Outer"),
+            "The data doesn't fit Outer (2 problems):\n  $.ab: needs an int, but got the string "
+            "'q'.\n  $.a: doesn't pass the rule false.");
+}
+
 TEST(ShapeMapper, ValidatorsRunOnceTheFieldsFit) {
   Declarations d;
   d.Run(
