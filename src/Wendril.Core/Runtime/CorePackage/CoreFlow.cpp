@@ -23,7 +23,7 @@ struct LoopNaming {
 };
 
 bool Test(ElementRun& run) {
-  const AttributePlan* test = run.Element.Attribute(u"test");
+  const AttributePlan* test = run.Element.Test;
   return test && Values::Truthy(run.Eval(*test));
 }
 
@@ -114,8 +114,23 @@ ElementResult For(ElementRun& run) {
   const auto& body = run.Element.Children;
   const bool two = naming.Names.size() == 2;
   Completion passed = Completion::Normal;
+  // A body that declares nothing and makes no closure cannot tell one
+  // turn's scope from the next: one scope serves every turn.
+  const bool reuse = !body.Declares && !body.Captures;
+  ScopeRef shared;
+  Value* slots[3] = {nullptr, nullptr, nullptr};
   // One turn in a fresh scope; true when the loop ends.
   auto turn = [&](const Value& key, const Value& item, std::size_t i) {
+    if (reuse && shared) {
+      if (two) {
+        *slots[0] = key;
+        *slots[1] = item;
+      } else {
+        *slots[0] = item;
+      }
+      if (naming.Position) *slots[2] = Value::Number(static_cast<double>(i));
+      return Ends(interpreter.ExecuteNodes(body, *shared, module), passed);
+    }
     ScopeRef scope = Scope::Child(&run.In);
     if (two) {
       scope->DeclareFresh(naming.Names[0], key);
@@ -123,8 +138,19 @@ ElementResult For(ElementRun& run) {
     } else {
       scope->DeclareFresh(naming.Names[0], item);
     }
-    if (naming.Position)
+    if (naming.Position) {
       scope->DeclareFresh(*naming.Position, Value::Number(static_cast<double>(i)));
+    }
+    // The names may repeat (each="x, x", at="x"): then every turn declares.
+    const bool distinct = !(two && naming.Names[0] == naming.Names[1]) &&
+                          !(naming.Position && (*naming.Position == naming.Names[0] ||
+                                                (two && *naming.Position == naming.Names[1])));
+    if (reuse && distinct) {
+      shared = scope;
+      slots[0] = scope->OwnSlot(naming.Names[0]);
+      if (two) slots[1] = scope->OwnSlot(naming.Names[1]);
+      if (naming.Position) slots[2] = scope->OwnSlot(*naming.Position);
+    }
     return Ends(interpreter.ExecuteNodes(body, *scope, module), passed);
   };
   std::size_t count = 0;
@@ -193,9 +219,15 @@ ElementResult For(ElementRun& run) {
 ElementResult While(ElementRun& run) {
   Interpreter& interpreter = run.Owner;
   Completion passed = Completion::Normal;
+  const StatementList& body = run.Element.Children;
+  const bool reuse = !body.Declares && !body.Captures;
   while (Test(run)) {
+    if (reuse) {
+      if (Ends(interpreter.ExecuteNodes(body, run.In, run.From), passed)) break;
+      continue;
+    }
     ScopeRef scope = Scope::Child(&run.In);
-    if (Ends(interpreter.ExecuteNodes(run.Element.Children, *scope, run.From), passed)) break;
+    if (Ends(interpreter.ExecuteNodes(body, *scope, run.From), passed)) break;
   }
   return {0, 0, passed};
 }
@@ -287,7 +319,7 @@ ElementResult Fn(ElementRun& run) {
 
 ElementResult Return(ElementRun& run) {
   RunState& state = RunState::Current();
-  const AttributePlan* value = run.Element.Attribute(u"value");
+  const AttributePlan* value = run.Element.ValueAttribute;
   state.Returned = value ? run.Eval(*value) : Value();
   return {0, 0, Completion::Return};
 }
@@ -343,7 +375,7 @@ static bool Catches(const ElementPlan& handler, const WendrilException& error) {
 }
 
 ElementResult Try(ElementRun& run) {
-  std::vector<ElementPlan*> body;
+  StatementList body;
   std::vector<const ElementPlan*> handlers;
   const ElementPlan* finally = nullptr;
   for (ElementPlan* child : run.Element.Children) {
@@ -355,6 +387,8 @@ ElementResult Try(ElementRun& run) {
       body.push_back(child);
     }
   }
+  body.Hoists = run.Element.Children.Hoists;
+  body.Declares = true;
   Completion flow = Completion::Normal;
   std::exception_ptr pending;
   try {

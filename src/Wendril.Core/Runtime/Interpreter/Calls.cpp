@@ -188,11 +188,19 @@ Value Interpreter::EvaluatePipe(const ExprPlan& node, Scope& scope, const EvalCo
 Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Scope& scope,
                                 const EvalContext& context) {
   const Value& target = Values::Unwrap(target_in);
-  const std::u16string_view type = TypeKey(target);
   const MethodDefinition* method = nullptr;
-  if (context.From) {
+  const auto kind = static_cast<std::uint8_t>(target.Kind());
+  if (node.CachedKind.load(std::memory_order_acquire) == kind) {
+    method = node.CachedMethod.load(std::memory_order_acquire);
+  } else if (context.From) {
+    const std::u16string_view type = TypeKey(target);
     for (const WendrilPackage* package : context.From->Packages) {
       if ((method = package->FindMethod(type, node.Text))) break;
+    }
+    // Published once per site and kind; the tables it comes from never change.
+    if (method) {
+      node.CachedMethod.store(method, std::memory_order_release);
+      node.CachedKind.store(kind, std::memory_order_release);
     }
   }
   // A map's entry that holds a function is called as a method of the map.
@@ -262,12 +270,15 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
     ~Leave() { --d; }
   } leave{depth};
   const FunctionShape& shape = *function.Shape;
-  const std::u16string display = function.IsLambda ? u"fn()" : u"@" + function.name_ + u"()";
+  // Named in messages only, so made only for them.
+  auto display = [&function] {
+    return function.IsLambda ? std::u16string(u"fn()") : u"@" + function.name_ + u"()";
+  };
   ScopeRef scope = Scope::Child(function.Defining.Get());
   const std::size_t slots = shape.Parameters.size();
   if (shape.Plain && !named) {
     if (positional.size() > slots) {
-      throw WendrilException(display + u" takes " + Count(slots) + u" but was given " +
+      throw WendrilException(display() + u" takes " + Count(slots) + u" but was given " +
                                  Values::FormatNumber(static_cast<double>(positional.size())) +
                                  u".",
                              u"Argument");
@@ -276,7 +287,7 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
       if (i >= positional.size()) {
         if (!function.IsLambda) {
           throw WendrilException(
-              display + u" needs a value for '" + shape.Parameters[i].Text + u"'.", u"Argument");
+              display() + u" needs a value for '" + shape.Parameters[i].Text + u"'.", u"Argument");
         }
         scope->DeclareFresh(shape.Parameters[i].Name, Value());
         continue;
@@ -296,7 +307,7 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
         continue;
       }
       if (next >= slots) {
-        throw WendrilException(display + u" takes " + Count(slots) + u" but was given " +
+        throw WendrilException(display() + u" takes " + Count(slots) + u" but was given " +
                                    Values::FormatNumber(static_cast<double>(positional.size())) +
                                    u".",
                                u"Argument");
@@ -314,7 +325,7 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
         if (at == slots) {
           std::vector<std::u16string> names;
           for (const ParameterPlan& p : shape.Parameters) names.push_back(p.Text);
-          std::u16string message = display + u" has no parameter named '" + name + u"'.";
+          std::u16string message = display() + u" has no parameter named '" + name + u"'.";
           if (auto close = Syntax::Spelling::Closest(name, names)) {
             message += u" Did you mean " + *close + u"?";
           }
@@ -324,7 +335,7 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
           throw WendrilException(message, u"Argument").AtArgument(name, 0, true);
         }
         if (filled[at]) {
-          throw WendrilException(display + u" was given '" + name + u"' twice.", u"Argument");
+          throw WendrilException(display() + u" was given '" + name + u"' twice.", u"Argument");
         }
         values[at] = value;
         filled[at] = true;
@@ -339,11 +350,11 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
         } else if (p.Rest) {
           values[i] = Value::Object(ListObject::Make());
         } else if (!p.Optional && !function.IsLambda) {
-          throw WendrilException(display + u" needs a value for '" + p.Text + u"'.", u"Argument");
+          throw WendrilException(display() + u" needs a value for '" + p.Text + u"'.", u"Argument");
         }
       }
       if (p.Type && !(values[i].IsNull() && (p.Optional || !filled[i]))) {
-        values[i] = Values::ConvertTo(values[i], *p.Type, u"'" + p.Text + u"' of " + display);
+        values[i] = Values::ConvertTo(values[i], *p.Type, u"'" + p.Text + u"' of " + display());
       }
       scope->Declare(p.Name, std::move(values[i]));
     }

@@ -49,6 +49,8 @@ std::u16string ElementRun::ContentText() const {
 }
 
 Completion ElementRun::RunChildren() const {
+  // A block that declares nothing runs in the scope around it.
+  if (!Element.Children.Declares) return Owner.ExecuteNodes(Element.Children, In, From);
   ScopeRef scope = Scope::Child(&In);
   return Owner.ExecuteNodes(Element.Children, *scope, From);
 }

@@ -422,9 +422,8 @@ Value Interpreter::EvaluateAssign(const ExprPlan& node, Scope& scope, const Eval
              std::fabs(current.AsNumber() + value.AsNumber()) < kExact) {
     combined = Value::Number(current.AsNumber() + value.AsNumber());
     // The common counter: store straight into the slot that holds it.
-    if (target.Op == ExprOp::Variable && !threaded_.load(std::memory_order_relaxed) &&
-        !scope.IsConst(target.Name) && !scope.DeclaredType(target.Name)) {
-      if (Value* slot = scope.FindSlot(target.Name)) {
+    if (target.Op == ExprOp::Variable && !threaded_.load(std::memory_order_relaxed)) {
+      if (Value* slot = scope.PlainSlot(target.Name)) {
         *slot = combined;
         return combined;
       }

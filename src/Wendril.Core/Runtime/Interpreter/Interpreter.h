@@ -64,7 +64,7 @@ class Interpreter {
   int Run(Module& module);
   int RunHere(Module& module);
   void RunModule(Module& module);
-  Completion ExecuteNodes(const std::vector<ElementPlan*>& nodes, Scope& scope, Module& module);
+  Completion ExecuteNodes(const StatementList& nodes, Scope& scope, Module& module);
   ElementResult ExecuteElement(const ElementPlan& element, Scope& scope, Module& module,
                                ElementResult previous);
   UserFunction& DeclareFunction(const ElementPlan& element, Scope& scope, Module& module);

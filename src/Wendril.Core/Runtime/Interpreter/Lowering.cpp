@@ -108,7 +108,7 @@ std::vector<const ExprPlan*> Lowering::ExpressionList(const DecodedText& text) {
   return out;
 }
 
-std::vector<const ExprPlan*> Lowering::StatementList(const DecodedText& text) {
+std::vector<const ExprPlan*> Lowering::ExpressionStatements(const DecodedText& text) {
   auto shared = std::make_shared<const std::u16string>(text.Value());
   const ParseResult& parse = Checked(ExpressionParser::ParseStatements(shared), text);
   Origin origin{&text, parse.Text};
@@ -194,10 +194,9 @@ std::shared_ptr<FunctionShape> Lowering::LambdaShape(const LambdaNode& node, con
       Interpreter::Located(error, module_, at);
       throw error;
     }
-    auto* statements = new std::vector<ElementPlan*>(Statements(*found->second));
-    module_.KeepAlive(std::shared_ptr<const void>(statements, [](const void* p) {
-      delete static_cast<const std::vector<ElementPlan*>*>(p);
-    }));
+    auto* statements = new StatementList(Statements(*found->second));
+    module_.KeepAlive(std::shared_ptr<const void>(
+        statements, [](const void* p) { delete static_cast<const StatementList*>(p); }));
     shape->Body = statements;
   } else {
     shape->Expression = Lower(body, origin);
@@ -445,6 +444,7 @@ const ExprPlan* Lowering::Lower(const ExprNode* node, const Origin& origin) {
     case ExprKind::Lambda: {
       const auto& n = static_cast<const LambdaNode&>(*node);
       ExprPlan& plan = Begin(ExprOp::Lambda, node, origin, start);
+      ++closures_;
       if (n.IsItemFunction || n.ItemMember) {
         // The dot shorthand: fn(item) => item.member.
         auto shape = module_.NewShape();

@@ -25,13 +25,13 @@ class Lowering {
 
   // A whole module: the root element and everything under it.
   ElementPlan* Element(const Syntax::MarkupElement& element);
-  std::vector<ElementPlan*> Statements(const Syntax::MarkupElement& element);
+  StatementList Statements(const Syntax::MarkupElement& element);
 
   // One expression, a comma-separated list, statements, or a template of a
   // text with its source offsets.
   const ExprPlan* Expression(const Syntax::DecodedText& text);
   std::vector<const ExprPlan*> ExpressionList(const Syntax::DecodedText& text);
-  std::vector<const ExprPlan*> StatementList(const Syntax::DecodedText& text);
+  std::vector<const ExprPlan*> ExpressionStatements(const Syntax::DecodedText& text);
   const ExprPlan* Template(const Syntax::DecodedText& text, int literals);
   // A function's parameters from a params text.
   void Parameters(const Syntax::MarkupAttribute* params, FunctionShape& shape);
@@ -54,6 +54,9 @@ class Lowering {
 
   Interpreter& interpreter_;
   Module& module_;
+  // Lambdas and functions lowered so far: a block that made none captures
+  // no scope.
+  std::size_t closures_ = 0;
 };
 
 }  // namespace Wendril::Core

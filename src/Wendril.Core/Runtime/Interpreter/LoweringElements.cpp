@@ -38,6 +38,22 @@ std::optional<DecodedText> ContentOf(const MarkupElement& element) {
   return DecodedText(std::move(value), std::move(offsets));
 }
 
+// Whether running the element may declare a name in the scope it runs in.
+bool Declares(const ElementPlan& plan) {
+  static const std::u16string_view kDeclaring[] = {
+      u"let", u"const", u"fn", u"collection", u"import", u"enum", u"type", u"error", u"extend"};
+  for (std::u16string_view name : kDeclaring) {
+    if (plan.Name == name) return true;
+  }
+  if (plan.Name == u"call") return plan.Attribute(u"into") != nullptr;
+  if (plan.Name == u"do") {
+    for (const ExprPlan* statement : plan.ContentStatements) {
+      if (statement->Op == ExprOp::Assign && statement->Text == u"=") return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 const AttributePlan* ElementPlan::Attribute(std::u16string_view name) const {
@@ -141,30 +157,38 @@ ElementPlan* Lowering::Element(const MarkupElement& element) {
       case ContentKind::Expression:
         if (content && !IsBlank(content->Value())) {
           if (info.GetAttribute(u"name") && !element.GetAttribute(u"name")) {
-            plan.ContentStatements = StatementList(*content);
+            plan.ContentStatements = ExpressionStatements(*content);
           } else {
             plan.ContentExpression = Expression(*content);
           }
         }
         break;
       case ContentKind::AssignmentStatements:
-        if (content && !IsBlank(content->Value())) plan.ContentStatements = StatementList(*content);
+        if (content && !IsBlank(content->Value())) plan.ContentStatements = ExpressionStatements(*content);
         break;
       case ContentKind::Empty:
         break;
     }
   }
+  plan.Test = plan.Attribute(u"test");
+  plan.ValueAttribute = plan.Attribute(u"value");
   if (plan.Definition->Prepare) plan.Definition->Prepare(plan, *this);
   return &plan;
 }
 
-std::vector<ElementPlan*> Lowering::Statements(const MarkupElement& element) {
-  std::vector<ElementPlan*> out;
+StatementList Lowering::Statements(const MarkupElement& element) {
+  StatementList out;
+  const std::size_t closures = closures_;
   for (const auto& child : element.Children) {
     const MarkupElement* e = AsElement(child.get());
     if (!e) continue;
-    out.push_back(Element(*e));
+    ElementPlan* plan = Element(*e);
+    out.push_back(plan);
+    if (plan->IsFunction) ++closures_;
+    out.Hoists = out.Hoists || plan->IsFunction || plan->IsTypeDeclaration;
+    out.Declares = out.Declares || Declares(*plan);
   }
+  out.Captures = closures_ != closures;
   return out;
 }
 

@@ -6,6 +6,7 @@
 // without locks.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -101,10 +102,19 @@ struct ParameterPlan {
   bool Optional = false;
 };
 
+// The statements of a block, with what the run may skip: hoisting passes
+// when nothing is declared to hoist, and a fresh scope when nothing in it
+// declares a name or makes a closure.
+struct StatementList : std::vector<ElementPlan*> {
+  bool Hoists = false;
+  bool Declares = false;
+  bool Captures = false;
+};
+
 struct FunctionShape {
   std::vector<ParameterPlan> Parameters;
   // The statements of a block body, or null for an expression body.
-  const std::vector<ElementPlan*>* Body = nullptr;
+  const StatementList* Body = nullptr;
   const ExprPlan* Expression = nullptr;
   // Every parameter is plain: positional, untyped, no default, no rest.
   bool Plain = true;
@@ -140,6 +150,10 @@ struct ExprPlan {
   // Chain links: the operator of each link after the first operand.
   std::vector<BinOp> Links;
   std::vector<std::int32_t> LinkOffsets;
+  // The method a call site found last, for values of one kind: published
+  // once with an atomic, so threads that share the plan only read it.
+  mutable std::atomic<const MethodDefinition*> CachedMethod{nullptr};
+  mutable std::atomic<std::uint8_t> CachedKind{0xff};
 };
 
 // One attribute as a run reads it.
@@ -161,7 +175,7 @@ struct ElementPlan {
   std::u16string_view Name;
   std::int32_t Offset = 0;
   std::vector<AttributePlan> Attributes;
-  std::vector<ElementPlan*> Children;
+  StatementList Children;
   // The element's text content and its plan by content kind: one
   // expression, a template, or statements.
   std::optional<std::u16string> Content;
@@ -176,8 +190,9 @@ struct ElementPlan {
   // A function declaration or type declaration: hoisted.
   bool IsFunction = false;
   bool IsTypeDeclaration = false;
-  // The list holds a declaration to hoist (set on the parent).
-  bool ChildrenHoist = false;
+  // Often read attributes, found once at load.
+  const AttributePlan* Test = nullptr;
+  const AttributePlan* ValueAttribute = nullptr;
 
   const AttributePlan* Attribute(std::u16string_view name) const;
   const ElementPlan* ChildNamed(std::u16string_view name) const;

@@ -119,8 +119,7 @@ WendrilException Interpreter::OutsideLoop(Completion flow, const ElementPlan* at
   return error;
 }
 
-Completion Interpreter::ExecuteNodes(const std::vector<ElementPlan*>& nodes, Scope& scope,
-                                     Module& module) {
+Completion Interpreter::ExecuteNodes(const StatementList& nodes, Scope& scope, Module& module) {
   size_t first = 0;
   if (module.ImportsScripts) {
     while (first < nodes.size() && nodes[first]->Name == u"import") {
@@ -128,39 +127,33 @@ Completion Interpreter::ExecuteNodes(const std::vector<ElementPlan*>& nodes, Sco
       ++first;
     }
   }
-  bool hoisted = false;
-  for (size_t i = first; i < nodes.size(); ++i) {
-    const ElementPlan& node = *nodes[i];
-    if (!node.IsFunction) continue;
-    if (!hoisted) {
+  const bool hoisted = nodes.Hoists;
+  if (hoisted) {
+    for (size_t i = first; i < nodes.size(); ++i) {
+      const ElementPlan& node = *nodes[i];
+      if (!node.IsFunction) continue;
       // A second function of one name in one list is refused.
       for (size_t j = first; j < i; ++j) {
-        (void)j;
+        if (nodes[j]->IsFunction && nodes[j]->VariableName == node.VariableName) {
+          const AttributePlan* name = node.Attribute(u"name");
+          WendrilException error(
+              u"A function named '" + Names::Text(node.VariableName) + u"' is already declared.",
+              u"Syntax");
+          Located(error, module, name ? name->Offset : node.Offset);
+          throw error;
+        }
+      }
+      try {
+        DeclareFunction(node, scope, module);
+      } catch (WendrilException& error) {
+        Located(error, module, node.Offset);
+        throw;
       }
     }
-    hoisted = true;
-    for (size_t j = first; j < i; ++j) {
-      if (nodes[j]->IsFunction && nodes[j]->VariableName == node.VariableName) {
-        const AttributePlan* name = node.Attribute(u"name");
-        WendrilException error(
-            u"A function named '" + Names::Text(node.VariableName) + u"' is already declared.",
-            u"Syntax");
-        Located(error, module, name ? name->Offset : node.Offset);
-        throw error;
-      }
+    for (size_t i = first; i < nodes.size(); ++i) {
+      const ElementPlan& node = *nodes[i];
+      if (node.IsTypeDeclaration) ExecuteElement(node, scope, module, {});
     }
-    try {
-      DeclareFunction(node, scope, module);
-    } catch (WendrilException& error) {
-      Located(error, module, node.Offset);
-      throw;
-    }
-  }
-  for (size_t i = first; i < nodes.size(); ++i) {
-    const ElementPlan& node = *nodes[i];
-    if (!node.IsTypeDeclaration) continue;
-    hoisted = true;
-    ExecuteElement(node, scope, module, {});
   }
   ElementResult chain;
   for (size_t i = first; i < nodes.size(); ++i) {

@@ -12,6 +12,45 @@ bool IsInternal(const std::u16string& name) { return name.find(u' ') != std::u16
 
 }  // namespace
 
+namespace {
+
+// Enough for deep recursion to reuse most of its scopes; the rest go to the
+// heap as usual.
+constexpr std::size_t kPoolLimit = 4096;
+
+struct ScopePool {
+  std::vector<void*> Free;
+  ~ScopePool() {
+    for (void* p : Free) ::operator delete(p);
+  }
+};
+
+ScopePool& Pool() {
+  thread_local ScopePool pool;
+  return pool;
+}
+
+}  // namespace
+
+void* Scope::operator new(std::size_t size) {
+  ScopePool& pool = Pool();
+  if (size == sizeof(Scope) && !pool.Free.empty()) {
+    void* p = pool.Free.back();
+    pool.Free.pop_back();
+    return p;
+  }
+  return ::operator new(size);
+}
+
+void Scope::operator delete(void* p) noexcept {
+  ScopePool& pool = Pool();
+  if (pool.Free.size() < kPoolLimit) {
+    pool.Free.push_back(p);
+    return;
+  }
+  ::operator delete(p);
+}
+
 Scope::Scope(Scope* parent, const std::atomic<bool>* threaded) noexcept
     : HeapObject(ValueKind::Host), parent_(parent), threaded_(threaded) {}
 
@@ -68,6 +107,16 @@ bool Scope::TryGet(NameId name, Value& value) const {
 Value* Scope::FindSlot(NameId name) {
   for (Scope* scope = this; scope; scope = scope->parent_.Get()) {
     if (Slot* slot = scope->Find(name)) return &slot->Item;
+  }
+  return nullptr;
+}
+
+Value* Scope::PlainSlot(NameId name) {
+  for (Scope* scope = this; scope; scope = scope->parent_.Get()) {
+    if (Slot* slot = scope->Find(name)) {
+      if (slot->Const || scope->TypeOf(name)) return nullptr;
+      return &slot->Item;
+    }
   }
   return nullptr;
 }

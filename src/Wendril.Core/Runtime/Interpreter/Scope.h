@@ -41,6 +41,14 @@ class Scope final : public HeapObject {
   // callers only.
   Value* FindSlot(NameId name);
   bool HasOwn(NameId name) const;
+  // This scope's own slot of a name, or null; single-threaded callers only.
+  Value* OwnSlot(NameId name) {
+    Slot* slot = Find(name);
+    return slot ? &slot->Item : nullptr;
+  }
+  // The nearest slot of a plain variable (not constant, no declared type),
+  // or null; single-threaded callers only.
+  Value* PlainSlot(NameId name);
 
   // In this scope; "Const" error when the name is a constant here.
   void Declare(NameId name, Value value, bool constant = false,
@@ -60,6 +68,11 @@ class Scope final : public HeapObject {
   void Clear();
 
   std::u16string_view ClassName() const override { return u"scope"; }
+
+  // A call makes a scope and drops it: freed scopes wait in a small
+  // per-thread list for the next call instead of going back to the heap.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p) noexcept;
 
  private:
   struct Slot {
