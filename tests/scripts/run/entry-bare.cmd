@@ -1,0 +1,3 @@
+# wendril alone runs the folder's main.wendril.
+args:
+cwd: entry-folder

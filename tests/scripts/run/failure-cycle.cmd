@@ -1,0 +1,3 @@
+# Two scripts that import each other.
+args: a.wendril
+cwd: cycle-folder
