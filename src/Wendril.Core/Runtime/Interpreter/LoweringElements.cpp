@@ -164,7 +164,8 @@ ElementPlan* Lowering::Element(const MarkupElement& element) {
         }
         break;
       case ContentKind::AssignmentStatements:
-        if (content && !IsBlank(content->Value())) plan.ContentStatements = ExpressionStatements(*content);
+        if (content && !IsBlank(content->Value()))
+          plan.ContentStatements = ExpressionStatements(*content);
         break;
       case ContentKind::Empty:
         break;
