@@ -1,6 +1,8 @@
 #include "Wendril.Core/Runtime/Shapes/Record.h"
 
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
@@ -76,51 +78,48 @@ void Record::SetField(IShapeEvaluator* evaluator, std::u16string_view name, cons
   throw error;
 }
 
-namespace {
-
-Value CopyValue(const Value& value, std::unordered_map<const HeapObject*, Value>& copies) {
-  if (!value.IsHeap()) return value;
-  auto found = copies.find(value.Object());
-  if (found != copies.end()) return found->second;
-  if (Record* record = AsRecord(value)) {
-    auto copy = Record::Make(record->TypeRef());
-    Value result = Value::Object(copy);
-    copies.emplace(record, result);
-    for (const MapObject::Entry& entry : record->Snapshot())
-      copy->Set(entry.Key, CopyValue(entry.Item, copies));
-    return result;
-  }
-  if (value.Kind() == ValueKind::Map) {
-    auto copy = MapObject::Make();
-    Value result = Value::Object(copy);
-    copies.emplace(value.Object(), result);
-    for (const MapObject::Entry& entry : value.As<MapObject>()->Snapshot())
-      copy->Set(entry.Key, CopyValue(entry.Item, copies));
-    return result;
-  }
-  if (value.Kind() == ValueKind::List || value.Kind() == ValueKind::TypedList) {
-    auto* source = value.As<ListObject>();
-    std::vector<Value> items = source->Snapshot();
-    Ref<ListObject> copy;
-    if (value.Kind() == ValueKind::TypedList) {
-      copy = MakeRef<TypedList>(static_cast<TypedList*>(source)->ItemType());
-    } else {
-      copy = ListObject::Make();
-    }
-    copy->Reserve(items.size());
-    Value result = Value::Object(copy);
-    copies.emplace(source, result);
-    for (const Value& item : items) copy->Append(CopyValue(item, copies));
-    return result;
-  }
-  return value;
-}
-
-}  // namespace
-
 Value Record::Copy(const Value& value) {
+  // A work list instead of recursion, so any depth copies on any stack. Each
+  // container's copy is made empty and entered in the table when first met,
+  // then filled from the list; sharing and cycles come out as in the source.
   std::unordered_map<const HeapObject*, Value> copies;
-  return CopyValue(value, copies);
+  std::vector<std::pair<const HeapObject*, HeapObject*>> to_fill;
+  auto copy_of = [&](const Value& item) -> Value {
+    if (!item.IsHeap()) return item;
+    auto found = copies.find(item.Object());
+    if (found != copies.end()) return found->second;
+    Value made;
+    if (Record* record = AsRecord(item)) {
+      made = Value::Object(Record::Make(record->TypeRef()));
+    } else if (item.Kind() == ValueKind::Map) {
+      made = Value::Object(MapObject::Make());
+    } else if (item.Kind() == ValueKind::TypedList) {
+      made = Value::Object(MakeRef<TypedList>(item.As<TypedList>()->ItemType()));
+    } else if (item.Kind() == ValueKind::List) {
+      made = Value::Object(ListObject::Make());
+    } else {
+      return item;
+    }
+    copies.emplace(item.Object(), made);
+    to_fill.emplace_back(item.Object(), made.Object());
+    return made;
+  };
+  Value result = copy_of(value);
+  while (!to_fill.empty()) {
+    const auto [source, copy] = to_fill.back();
+    to_fill.pop_back();
+    if (source->Kind() == ValueKind::List || source->Kind() == ValueKind::TypedList) {
+      std::vector<Value> items = static_cast<const ListObject*>(source)->Snapshot();
+      auto* list = static_cast<ListObject*>(copy);
+      list->Reserve(items.size());
+      for (const Value& item : items) list->Append(copy_of(item));
+    } else {
+      auto* map = static_cast<MapObject*>(copy);
+      for (const MapObject::Entry& entry : static_cast<const MapObject*>(source)->Snapshot())
+        map->Set(entry.Key, copy_of(entry.Item));
+    }
+  }
+  return result;
 }
 
 }  // namespace Wendril::Core

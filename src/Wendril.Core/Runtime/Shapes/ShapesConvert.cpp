@@ -24,6 +24,12 @@ namespace {
 
 TypeRefPtr ParseType(std::u16string_view text) {
   TypeRefPtr type = TypeRef::Parse(text);
+  if (!type && TypeRef::NestsTooDeeply(text)) {
+    throw WendrilException(
+        u"This type nests too deeply to read: brackets and list levels go at "
+        u"most 128 deep.",
+        u"Type");
+  }
   if (!type) {
     throw WendrilException(u"'" + std::u16string(text) +
                                u"' isn't a type. Write a name such as string, int or Repo, with "

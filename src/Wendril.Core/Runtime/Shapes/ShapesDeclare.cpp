@@ -68,6 +68,12 @@ TypeRefPtr ParseFieldType(const DeclarationRun& run, std::u16string_view text,
                           const std::u16string& name, std::optional<std::u16string_view> at) {
   if (Trim(text).empty()) return TypeRef::Any(false);
   TypeRefPtr type = TypeRef::Parse(Trim(text));
+  if (!type && TypeRef::NestsTooDeeply(text)) {
+    throw run.Error(u"The type of the field '" + name +
+                        u"' nests too deeply to read: brackets and list levels go at most 128 "
+                        u"deep.",
+                    at, u"Syntax");
+  }
   if (!type) {
     throw run.Error(u"'" + std::u16string(Trim(text)) + u"' isn't a type for the field '" + name +
                         u"'. Write a name such as string, int or User, with [] for a list and ? "

@@ -137,11 +137,14 @@ Ref<MapObject> Shapes::RecordSchema(const RecordType& type, const RecordType* ro
 }
 
 Ref<MapObject> Shapes::WithListDepth(Ref<MapObject> schema, std::int32_t count) {
-  if (count <= 0) return schema;
-  auto array = Map();
-  array->Set(u"type", Value::Text(u"array"));
-  array->Set(u"items", Value::Object(WithListDepth(std::move(schema), count - 1)));
-  return array;
+  // Wrapped from the inside out: a loop, however deep the list.
+  for (std::int32_t i = 0; i < count; ++i) {
+    auto array = Map();
+    array->Set(u"type", Value::Text(u"array"));
+    array->Set(u"items", schema ? Value::Object(std::move(schema)) : Value());
+    schema = std::move(array);
+  }
+  return schema;
 }
 
 Ref<MapObject> Shapes::RefinedSchema(const RefinedType& type, const RecordType* root,
@@ -189,12 +192,12 @@ Ref<MapObject> Shapes::SchemaOf(const TypeRefPtr& type, const ITypeScope* scope,
                                 MapObject& definitions, std::u16string_view prefix,
                                 bool unknown_is_null) {
   if (type->ListDepth > 0) {
-    auto array = Map();
-    array->Set(u"type", Value::Text(u"array"));
-    Ref<MapObject> items =
-        SchemaOf(type->Item(), scope, module, root, definitions, prefix, unknown_is_null);
-    array->Set(u"items", items ? Value::Object(items) : Value());
-    return array;
+    // The innermost item's schema, wrapped once per list level.
+    auto item = std::make_shared<TypeRef>(*type);
+    item->ListDepth = 0;
+    item->Optional = false;
+    return WithListDepth(SchemaOf(item, scope, module, root, definitions, prefix, unknown_is_null),
+                         type->ListDepth);
   }
   if (type->Options && !type->Declared.IsHeap()) {
     return RefinedSchema(*type->Refined(scope, module), root, definitions, prefix);

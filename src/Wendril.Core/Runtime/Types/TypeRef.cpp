@@ -182,9 +182,40 @@ Ref<MapObject> TypeRef::ParseArgs(std::u16string_view inside) {
   return options;
 }
 
+bool TypeRef::NestsTooDeeply(std::u16string_view text) {
+  std::int32_t depth = 0;
+  std::int32_t lists = 0;
+  char16_t quote = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (quote) {
+      if (c == u'\\') {
+        ++i;
+      } else if (c == quote) {
+        quote = 0;
+      }
+      continue;
+    }
+    if (c == u'[' && i + 1 < text.size() && text[i + 1] == u']') {
+      if (++lists > kMaxNesting) return true;
+      ++i;
+      continue;
+    }
+    if (c != u'?' && c != u' ') lists = 0;
+    if (c == u'\'' || c == u'"') {
+      quote = c;
+    } else if (c == u'(' || c == u'[' || c == u'{') {
+      if (++depth > kMaxNesting) return true;
+    } else if ((c == u')' || c == u']' || c == u'}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 TypeRefPtr TypeRef::ParseText(std::optional<std::u16string_view> given) {
   const std::u16string_view text = Trim(given.value_or(std::u16string_view()));
-  if (text.empty()) return nullptr;
+  if (text.empty() || NestsTooDeeply(text)) return nullptr;
   if (DerivedTypes::IsUnion(text)) {
     auto canonical = DerivedTypes::Canonical(text);
     if (!canonical) return nullptr;

@@ -59,6 +59,14 @@ class TypeRef : public std::enable_shared_from_this<TypeRef> {
   static TypeRefPtr WithArgs(const TypeRefPtr& base, Ref<MapObject> options,
                              std::u16string_view options_text);
 
+  // Brackets in a type text nest at most this deep, and a type is a list of
+  // lists at most this deep: the expression parser's own limit, as the options
+  // inside brackets are read by it. Deeper texts do not read, so reading a
+  // type never runs deeper than this.
+  static constexpr std::int32_t kMaxNesting = 128;
+  // Whether the text's brackets (outside quotes) or its runs of [] go past
+  // kMaxNesting; one pass.
+  static bool NestsTooDeeply(std::u16string_view text);
   // Cached parse of type text; null when the text does not read.
   static TypeRefPtr Parse(std::optional<std::u16string_view> text);
   static TypeRefPtr ParseText(std::optional<std::u16string_view> text);

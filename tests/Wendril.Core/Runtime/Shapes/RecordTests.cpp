@@ -103,6 +103,47 @@ TEST(Record, CopyKeepsSharingAndCycles) {
   copied->Remove(u"self");
 }
 
+TEST(Record, CopyOfDeepNestingNeedsNoDeepStack) {
+  Declarations d;
+  Value repo = MakeRepo(d);
+  // Records, maps, lists and typed lists by turns, 200,000 levels deep.
+  Value deep = Value::Text(u"bottom");
+  for (int i = 0; i < 200000; ++i) {
+    if (i % 4 == 0) {
+      auto record = Record::Make(AsRecord(repo)->TypeRef());
+      record->Set(u"name", deep);
+      deep = Value::Object(record);
+    } else if (i % 4 == 1) {
+      auto map = MapObject::Make();
+      map->Set(u"next", deep);
+      deep = Value::Object(map);
+    } else if (i % 4 == 2) {
+      deep = Value::Object(ListObject::Make({Value::Number(i), deep}));
+    } else {
+      deep = Value::Object(MakeRef<TypedList>(u"any", std::vector<Value>{deep}));
+    }
+  }
+  Value copy = Record::Copy(deep);
+  Value from = deep;
+  Value to = copy;
+  for (int i = 199999; i >= 0; --i) {
+    ASSERT_EQ(to.Kind(), from.Kind()) << i;
+    ASSERT_FALSE(to.SameAs(from)) << i;
+    if (i % 4 == 0) {
+      from = from.As<MapObject>()->Get(u"name");
+      to = to.As<MapObject>()->Get(u"name");
+    } else if (i % 4 == 1) {
+      from = from.As<MapObject>()->Get(u"next");
+      to = to.As<MapObject>()->Get(u"next");
+    } else {
+      const std::size_t at = i % 4 == 2 ? 1 : 0;
+      from = from.As<ListObject>()->At(at);
+      to = to.As<ListObject>()->At(at);
+    }
+  }
+  EXPECT_EQ(U8(Values::ToStr(to)), "bottom");
+}
+
 TEST(FieldDefinition, FromPathsReadKeysAndIndexes) {
   auto text = [](std::optional<FromPath> path) {
     if (!path) return std::string("none");

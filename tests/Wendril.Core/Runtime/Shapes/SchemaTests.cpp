@@ -112,5 +112,38 @@ TEST(Schema, RulesBecomeBoundsAndUnknownNames) {
   EXPECT_EQ(Of(d, u"Foo", u"#/$defs/", *defs, true), "null");
 }
 
+TEST(Schema, DeepListsAndTypesNestedTooDeeply) {
+  // A reference made by code may be a list of any depth: its schema is built
+  // without recursion (JSON writing then has its own limit).
+  auto deep = std::make_shared<TypeRef>(*TypeRef::Parse(u"int"));
+  deep->ListDepth = 50000;
+  auto defs = MapObject::Make();
+  Ref<MapObject> schema =
+      Shapes::SchemaOf(deep, nullptr, nullptr, nullptr, *defs, u"#/$defs/", false);
+  int depth = 0;
+  for (Value at = Value::Object(schema); at.IsMap(); at = at.As<MapObject>()->Get(u"items"))
+    ++depth;
+  EXPECT_EQ(depth, 50001);
+  // A field's type text past the parser's limit is refused with a clear error.
+  std::u16string type = u"int";
+  for (int i = 0; i < 50000; ++i) type += u"[]";
+  Declarations d;
+  try {
+    d.Run(u"<type name=\"Deep\"><field name=\"cells\" type=\"" + type + u"\" /></type>");
+    FAIL();
+  } catch (const WendrilException& error) {
+    EXPECT_EQ(U8(error.Message()),
+              "The type of the field 'cells' nests too deeply to read: brackets and list levels "
+              "go at most 128 deep.");
+  }
+  try {
+    Shapes::Convert(&d.Evaluator, Value::Number(1), type, u"The value", &d.Scope, &d.Module);
+    FAIL();
+  } catch (const WendrilException& error) {
+    EXPECT_EQ(U8(error.Message()),
+              "This type nests too deeply to read: brackets and list levels go at most 128 deep.");
+  }
+}
+
 }  // namespace
 }  // namespace Wendril::Core

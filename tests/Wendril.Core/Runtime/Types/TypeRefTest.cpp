@@ -100,6 +100,45 @@ TEST(TypeRefTest, TextsThatDoNotRead) {
   EXPECT_FALSE(TypeRef::Parse(std::nullopt));
 }
 
+// Generated texts nested past the limit do not read, and reading them stays
+// shallow and linear; at the limit they still read.
+TEST(TypeRefTest, NestingIsBoundedByTheParsersLimit) {
+  auto nested = [](const std::u16string& open, const std::u16string& inner,
+                   const std::u16string& close, int depth) {
+    std::u16string text;
+    for (int i = 0; i < depth; ++i) text += open;
+    text += inner;
+    for (int i = 0; i < depth; ++i) text += close;
+    return text;
+  };
+  std::u16string lists = u"int";
+  for (int i = 0; i < 50000; ++i) lists += u"[]";
+  struct Case {
+    std::u16string text;
+    bool reads;
+  } cases[] = {
+      {nested(u"set(of: ", u"int", u")", 20000), false},
+      {nested(u"(bool|", u"int", u")", 10000), false},
+      {nested(u"(", u"int", u")", 20000), false},
+      {lists, false},
+      {nested(u"set(of: ", u"int", u")", 100), true},
+      {nested(u"(bool|", u"int", u")", 100), true},
+      {u"int" + nested(u"", u"", u"[]", 128), true},
+      {u"int" + nested(u"", u"", u"[]", 129), false},
+      // Brackets inside quoted option texts do not count.
+      {u"string(pattern: '" + std::u16string(300, u'(') + u"')", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TypeRef::Parse(c.text) != nullptr, c.reads) << U8(c.text.substr(0, 40));
+    EXPECT_EQ(TypeRef::NestsTooDeeply(c.text), !c.reads) << U8(c.text.substr(0, 40));
+  }
+  EXPECT_EQ(TypeRef::Parse(u"int" + nested(u"", u"", u"[]", 128))->ListDepth, 128);
+  // Many list members side by side are no nesting.
+  std::u16string wide = u"int[]";
+  for (int i = 0; i < 300; ++i) wide += u"|string[]";
+  EXPECT_FALSE(TypeRef::NestsTooDeeply(wide));
+}
+
 TEST(TypeRefTest, OptionsAndBase) {
   TypeRefPtr r = TypeRef::Parse(u"string(min: 1)");
   ASSERT_TRUE(r);
