@@ -72,14 +72,16 @@ const ElementDefinition& Interpreter::ResolveElement(Module& module, const Marku
                  module.ImportHint(package->Name) + u" at the top of the script.",
              u"Import", module, at);
   }
-  std::u16string message = u"Unknown element <" + std::u16string(bare) + u">.";
+  Wording message = Wording::Format(u"Unknown element <", std::u16string(bare), u">.");
   std::vector<std::u16string> names;
   for (const WendrilPackage* package : module.Packages) {
     for (const auto& definition : package->Elements()) {
       if (definition->Info.Context != ElementContext::Page) names.push_back(definition->Info.Name);
     }
   }
-  if (auto close = Spelling::Closest(bare, names)) message += u" Did you mean <" + *close + u">?";
+  if (auto close = Spelling::Closest(bare, names)) {
+    message = message + Wording::Format(u" Did you mean <", *close, u">?");
+  }
   throw At(message, u"Syntax", module, at);
 }
 
@@ -143,29 +145,30 @@ void Interpreter::CheckElement(Module& module, const MarkupElement& element, boo
       throw At(found->second.Message(attribute.Name + u"=\"...\""), u"Retired", module,
                attribute.Span.Start);
     }
-    std::u16string message;
+    Wording message;
+    const std::u16string element_name(bare);
     if (info.Attributes.empty()) {
-      message = u"<" + std::u16string(bare) + u"> has no attributes.";
+      message = Wording::Format(u"<", element_name, u"> has no attributes.");
     } else {
       std::vector<std::u16string> names;
       for (const AttributeInfo& a : info.Attributes) names.push_back(a.Name);
-      message = u"<" + std::u16string(bare) + u"> has no attribute '" + attribute.Name + u"'.";
+      message = Wording::Format(u"<", element_name, u"> has no attribute '", attribute.Name, u"'.");
       if (auto close = Spelling::Closest(attribute.Name, names)) {
-        message += u" Did you mean " + *close + u"?";
+        message = message + Wording::Format(u" Did you mean ", *close, u"?");
       }
-      message += u" Its attributes are: " + Joined(names) + u".";
+      message = message + Wording::Format(u" Its attributes are: ", Joined(names), u".");
     }
     throw At(message, u"Syntax", module, attribute.Span.Start);
   }
   for (const AttributeInfo& attribute : info.Attributes) {
     if (!attribute.Required || element.GetAttribute(attribute.Name)) continue;
     if (attribute.FromContent && HasContent(element)) continue;
-    std::u16string message = u"<" + std::u16string(bare) + u"> needs a " + attribute.Name +
-                             u" attribute: " + attribute.Description;
+    Wording message = Wording::Format(u"<", std::u16string(bare), u"> needs a ", attribute.Name,
+                                      u" attribute: ", attribute.Description);
     if (info.Example) {
       std::u16string example = *info.Example;
       example = example.substr(0, example.find(u'\n'));
-      message += u" For example: " + example;
+      message = message + Wording::Format(u" For example: ") + Wording::Snippet(example);
     }
     throw At(message, u"Syntax", module, element.Span.Start);
   }
@@ -230,7 +233,8 @@ void Interpreter::CheckElement(Module& module, const MarkupElement& element, boo
     case ContentKind::AssignmentStatements:
       for (const auto& child : element.Children) {
         if (const MarkupElement* e = AsElement(child.get())) {
-          throw At(u"<" + std::u16string(bare) + u"> can only hold text, not <" + e->Name + u">.",
+          throw At(Wording::Format(u"<", std::u16string(bare), u"> can only hold text, not <",
+                                   e->Name, u">."),
                    u"Syntax", module, e->Span.Start);
         }
       }
@@ -250,8 +254,8 @@ void Interpreter::CheckStatements(Module& module, const MarkupElement& element) 
     if (shown.size() > 40) shown = shown.substr(0, 40) + u"…";
     const std::u16string_view name = &element == module.Root ? std::u16string_view(u"wendril")
                                                              : ElementInfo::BareName(element.Name);
-    throw At(u"Text can't go directly inside <" + std::u16string(name) + u">: '" + shown +
-                 u"'. To print it, put it in <echo>.",
+    throw At(Wording::Format(u"Text can't go directly inside <", std::u16string(name), u">: '",
+                             shown, u"'. To print it, put it in <echo>."),
              u"Syntax", module, text->Text.ToSource(0));
   }
 }

@@ -76,7 +76,7 @@ void Interpreter::Spawn(Value function, std::vector<Value> arguments, Module& mo
         } catch (const ControlSignal&) {
           // A signal ends the spawned thread quietly.
         } catch (...) {
-          host_->WriteError(ErrorReport::Format(std::current_exception()) + u"\n");
+          host_->Report(std::current_exception());
         }
       }));
 }

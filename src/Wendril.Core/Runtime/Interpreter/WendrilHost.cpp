@@ -5,6 +5,7 @@
 
 #include "Wendril.Core/Output/Console.h"
 #include "Wendril.Core/Output/TextWriter.h"
+#include "Wendril.Core/Runtime/Values/ErrorReport.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Core {
@@ -61,6 +62,13 @@ void WendrilHost::WriteError(std::u16string_view text) {
   std::lock_guard<std::mutex> guard(write_lock_);
   out_->Flush();
   error_->Write(text);
+  error_->Flush();
+}
+
+void WendrilHost::Report(std::exception_ptr failure) {
+  std::lock_guard<std::mutex> guard(write_lock_);
+  out_->Flush();
+  ErrorReport::Write(*error_, failure);
   error_->Flush();
 }
 

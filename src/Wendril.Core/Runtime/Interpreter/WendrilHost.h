@@ -4,6 +4,7 @@
 // tests read exactly what a script printed.
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,6 +33,8 @@ class WendrilHost {
   void Write(std::u16string_view text);
   void WriteLine(std::u16string_view text);
   void WriteError(std::u16string_view text);
+  // A failure as the labelled error report, on the error output.
+  void Report(std::exception_ptr failure);
   void Flush();
   // One line of input without its line end, or none at the end.
   std::optional<std::u16string> ReadLine();

@@ -5,6 +5,7 @@
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Syntax/Convert/ScriptConverter.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Core {
@@ -18,6 +19,7 @@ struct LoadCase {
 };
 
 std::u16string LoadError(const char16_t* path, const char16_t* text) {
+  Syntax::ScriptConverter::Install();
   PackageRegistry::InstallFactories(&CorePackage::Factories());
   Interpreter interpreter(WendrilHost::Text());
   try {
@@ -59,6 +61,17 @@ TEST(InterpreterLoad, RefusesBrokenScripts) {
        u"10 and $name != ''` (in an XML attribute, `$n lt 10 and $name ne ''`)."},
       {"enum attribute", u"/t/a.wd.xml", u"<wendril><echo format=\"yaml\">x</echo></wendril>",
        u"a.wd.xml:1:24: Syntax: format=\"yaml\" isn't one of: text, json, markdown."},
+      {"unknown element, code", u"/t/a.wendril", u"ech \"hi\"",
+       u"a.wendril:1:1: Syntax: Unknown statement ech. Did you mean echo?"},
+      {"unknown attribute, code", u"/t/a.wendril", u"echo(colour: red) \"x\"",
+       u"a.wendril:1:6: Syntax: echo has no argument 'colour'. Its arguments are: value, format, "
+       u"newline."},
+      {"import inside a block, code", u"/t/a.wendril", u"if true {\n  import \"b.wendril\"\n}",
+       u"a.wendril:2:3: Import: import goes at the top level of the file, not inside a block, "
+       u"before anything that uses it."},
+      {"a missing script", u"/t/a.wendril", u"import \"nothere.wendril\"",
+       u"a.wendril:1:9: FileNotFound: There is no script at nothere.wendril (looked for "
+       u"/t/nothere.wendril)."},
       {"a good script", u"/t/a.wendril", u"echo \"hi\"", u"(loaded)"},
   };
   for (const LoadCase& c : cases) {
