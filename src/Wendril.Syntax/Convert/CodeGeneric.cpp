@@ -16,6 +16,7 @@
 #include "Wendril.Syntax/Text/NumberText.h"
 #include "Wendril.Syntax/Text/Quotes.h"
 #include "Wendril.Syntax/Text/TextCase.h"
+#include "Wendril.Syntax/Text/TopLevel.h"
 
 namespace Wendril::Syntax {
 
@@ -170,9 +171,9 @@ std::u16string ScriptConverter::CodeWriter::FormatByKind(const MarkupAttribute& 
     return Quote(v);
   }
   if (kind == 13) {
-    // A yes/no word once lower-cased. Flag words are ASCII and no other
-    // letter lower-cases to one of theirs, so ASCII letters alone decide.
-    if (const std::u16string lower = TextCase::ToLowerAscii(t); CodeArguments::IsBoolWord(lower))
+    // A yes/no word once lower-cased.
+    if (const std::u16string lower = TextCase::ToLowerInvariant(t);
+        CodeArguments::IsBoolWord(lower))
       return *FlagText::Read(lower) ? u"true" : u"false";
     if (t.size() > 2 && t.front() == u'{' && t.back() == u'}') {
       const std::u16string inner(Trim(std::u16string_view(t).substr(1, t.size() - 2)));
@@ -198,22 +199,14 @@ bool ScriptConverter::CodeWriter::IsSafeBare(std::u16string_view text) {
       text.find(u"//") != std::u16string_view::npos || text.front() == u'"' || text == u"yes") {
     return false;
   }
-  int depth = 0;
-  char16_t quote = 0;
-  for (char16_t c : text) {
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == u'"' || c == u'\'') {
-      quote = c;
-    } else if (c == u'(' || c == u'[' || c == u'{') {
-      ++depth;
-    } else if (c == u')' || c == u']' || c == u'}') {
-      if (--depth < 0) return false;
-    } else if ((c == u',' || c == u';') && depth == 0) {
-      return false;
-    }
+  // No escapes in this scan: a quote ends at the next same quote.
+  TopLevel::Scanner scan(text, {.Escapes = false});
+  while (scan.Next()) {
+    if (scan.Depth() != 0) continue;
+    const char16_t c = scan.Char();
+    if (scan.Closes() || c == u',' || c == u';') return false;
   }
-  return depth == 0 && !quote;
+  return scan.Balanced();
 }
 
 }  // namespace Wendril::Syntax

@@ -15,6 +15,7 @@
 #include "Wendril.Syntax/Text/Quotes.h"
 #include "Wendril.Syntax/Text/SourceText.h"
 #include "Wendril.Syntax/Text/TextCase.h"
+#include "Wendril.Syntax/Text/TopLevel.h"
 #include "Wendril.Syntax/Text/Trimming.h"
 #include "Wendril.Syntax/Text/Wording.h"
 
@@ -330,34 +331,13 @@ std::vector<std::u16string> ScriptConverter::ParameterNames(
 std::optional<std::vector<std::u16string>> ScriptConverter::FieldsAsLines(
     std::optional<std::u16string_view> text) {
   if (!text || Trimming::IsWhiteSpaceOnly(*text)) return std::nullopt;
-  const std::u16string_view s = *text;
-  const int32_t length = static_cast<int32_t>(s.size());
+  // A stray closing bracket leaves the list unbalanced rather than ignored.
+  constexpr TopLevel::Rules kRules{.NeverBelowZero = false};
+  if (!TopLevel::Balanced(*text, kRules)) return std::nullopt;
   std::vector<std::u16string> parts;
-  int depth = 0;
-  char16_t quote = 0;
-  int32_t start = 0;
-  for (int32_t i = 0; i < length; ++i) {
-    const char16_t c = s[i];
-    if (quote) {
-      // An escape is asked about at its backslash, and skips the quote after it.
-      if (Quotes::IsEscape(s, i, length, quote)) {
-        ++i;
-      } else if (c == quote) {
-        quote = 0;
-      }
-    } else if (c == u'"' || c == u'\'') {
-      quote = c;
-    } else if (c == u'(' || c == u'[' || c == u'{') {
-      ++depth;
-    } else if (c == u')' || c == u']' || c == u'}') {
-      --depth;
-    } else if (c == u',' && depth == 0) {
-      parts.emplace_back(Trim(s.substr(start, i - start)));
-      start = i + 1;
-    }
+  for (const TopLevel::Part& part : TopLevel::Parts(*text, u',', kRules)) {
+    parts.emplace_back(Trim(part.Text));
   }
-  if (quote || depth != 0) return std::nullopt;
-  parts.emplace_back(Trim(s.substr(start)));
   for (const auto& part : parts) {
     if (part.empty() || part.find(u'\n') != std::u16string::npos || !IsFieldLine(part)) {
       return std::nullopt;

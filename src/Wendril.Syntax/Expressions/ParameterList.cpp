@@ -3,6 +3,7 @@
 #include <set>
 
 #include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/TopLevel.h"
 
 namespace Wendril::Syntax {
 
@@ -16,54 +17,22 @@ constexpr std::u16string_view kNothingAfter =
     u"Nothing follows this comma. Remove it: a trailing comma only goes after the last item of a "
     u"list written one per line.";
 
-bool IsOpen(char16_t c, bool angle) {
-  return c == u'(' || c == u'[' || c == u'{' || (angle && c == u'<');
-}
-bool IsClose(char16_t c, bool angle) {
-  return c == u')' || c == u']' || c == u'}' || (angle && c == u'>');
-}
-
-// The offset just after the quoted text opening at `at`, or the range end.
-int32_t SkipQuoted(std::u16string_view text, int32_t at, int32_t end) {
-  char16_t quote = text[at];
-  int32_t i = at + 1;
-  while (i < end) {
-    char16_t c = text[i];
-    if (quote == u'"' && c == u'\\' && i + 1 < end &&
-        (text[i + 1] == u'"' || text[i + 1] == u'\\')) {
-      i += 2;
-      continue;
-    }
-    if (c == quote) return i + 1;
-    ++i;
-  }
-  return end;
-}
-
 // Walks a range at bracket depth, calling `at(offset, depth)` for every
-// character outside quotes; stops when it answers true.
+// character outside quotes (the depth inside an opening bracket's outer
+// list, and after a closing one); stops when it answers true. The depth may
+// go below 0.
 template <typename F>
 void Walk(std::u16string_view text, Range range, bool angle, F&& at) {
-  int depth = 0;
-  int32_t i = range.Start;
-  while (i < range.End) {
-    char16_t c = text[i];
-    if (c == u'"' || c == u'\'') {
-      i = SkipQuoted(text, i, range.End);
-      continue;
-    }
-    if (IsOpen(c, angle)) {
-      if (at(i, depth)) return;
-      ++depth;
-    } else if (IsClose(c, angle)) {
-      --depth;
-      if (at(i, depth)) return;
-    } else if (at(i, depth)) {
-      return;
-    }
-    ++i;
+  const TopLevel::Rules rules{
+      .Kinds = angle ? TopLevel::Brackets::WithAngle : TopLevel::Brackets::All,
+      .NeverBelowZero = false};
+  TopLevel::Scanner scan(text.substr(0, range.End), rules, range.Start);
+  while (scan.Next()) {
+    if (at(scan.At(), scan.Closes() ? scan.Depth() - 1 : scan.Depth())) return;
   }
 }
+
+bool IsClose(char16_t c) { return c == u')' || c == u']' || c == u'}'; }
 
 std::u16string Slice(std::u16string_view text, Range range) {
   return std::u16string(text.substr(range.Start, range.End - range.Start));
@@ -265,7 +234,7 @@ std::vector<Range> ParameterList::Split(std::u16string_view text, Range range, c
 int32_t ParameterList::Matching(std::u16string_view text, Range range) {
   int32_t found = -1;
   Walk(text, range, false, [&](int32_t i, int depth) {
-    if (i > range.Start && depth == 0 && IsClose(text[i], false)) {
+    if (i > range.Start && depth == 0 && IsClose(text[i])) {
       found = i;
       return true;
     }

@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 
 #include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/TopLevel.h"
 
 namespace Wendril::Syntax {
 
@@ -68,26 +69,13 @@ std::optional<MarkupAttribute> TakeDirective(MarkupElement& e, std::u16string_vi
 }  // namespace
 
 std::vector<ElementDirectives::Range> ElementDirectives::Split(std::u16string_view text) {
+  // Directive values have no escapes in their quotes, and a stray closing
+  // bracket takes the depth below 0.
+  constexpr TopLevel::Rules kRules{.Escapes = false, .NeverBelowZero = false};
   std::vector<Range> parts;
-  char16_t quote = 0;
-  int depth = 0;
-  int32_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char16_t c = text[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == u'"' || c == u'\'') {
-      quote = c;
-    } else if (c == u'(' || c == u'[' || c == u'{') {
-      ++depth;
-    } else if (c == u')' || c == u']' || c == u'}') {
-      --depth;
-    } else if (c == u',' && depth == 0) {
-      parts.emplace_back(start, static_cast<int32_t>(i));
-      start = static_cast<int32_t>(i + 1);
-    }
+  for (const TopLevel::Part& part : TopLevel::Parts(text, u',', kRules)) {
+    parts.emplace_back(part.Start, part.Start + static_cast<int32_t>(part.Text.size()));
   }
-  parts.emplace_back(start, static_cast<int32_t>(text.size()));
   return parts;
 }
 

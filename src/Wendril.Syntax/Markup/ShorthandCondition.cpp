@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Wendril.Syntax/Text/CharClass.h"
-#include "Wendril.Syntax/Text/Quotes.h"
+#include "Wendril.Syntax/Text/TopLevel.h"
 
 namespace Wendril::Syntax {
 
@@ -70,43 +70,34 @@ bool ShorthandCondition::Scan(std::u16string_view text, int32_t position, Head& 
   if (LooksLikeAttribute(text, i)) return false;
 
   size_t first = i;
-  int depth = 0;
   std::optional<size_t> candidate;
-  size_t p = first;
-  while (p < text.size()) {
-    char16_t c = text[p];
-    if (c == u'"' || c == u'\'') {
-      int32_t close = Quotes::Close(text, static_cast<int32_t>(p));
-      p = close < 0 ? text.size() : static_cast<size_t>(close) + 1;
-      continue;
-    }
-    if (c == u'(' || c == u'[' || c == u'{') {
-      ++depth;
-    } else if (c == u')' || c == u']' || c == u'}') {
-      if (depth > 0) --depth;
-    } else if (depth == 0 && c == u'>') {
-      char16_t prev = p > 0 ? text[p - 1] : 0;
-      char16_t next = p + 1 < text.size() ? text[p + 1] : 0;
-      if (prev != u'-' && prev != u'=' && next != u'=') {
-        if (prev == u' ' || prev == u'\t') {
-          if ((next == u' ' || next == u'\t') && OperandFollows(text, p + 1)) {
-            if (!candidate) candidate = p;
-          } else {
-            head = Make(text, first, p, p + 1, true, false);
-            return true;
-          }
-        } else if (prev == u'/') {
-          head = Make(text, first, p - 1, p + 1, true, true);
-          return true;
-        } else {
-          head = Make(text, first, p, p + 1, true, false);
-          return true;
+  size_t p = text.size();
+  TopLevel::Scanner scan(text, {}, static_cast<int32_t>(first));
+  while (scan.Next()) {
+    if (scan.Depth() != 0) continue;
+    const size_t at = static_cast<size_t>(scan.At());
+    const char16_t c = scan.Char();
+    if (c == u'>') {
+      const char16_t prev = at > 0 ? text[at - 1] : 0;
+      const char16_t next = at + 1 < text.size() ? text[at + 1] : 0;
+      if (prev == u'-' || prev == u'=' || next == u'=') continue;
+      if (prev == u' ' || prev == u'\t') {
+        if ((next == u' ' || next == u'\t') && OperandFollows(text, at + 1)) {
+          if (!candidate) candidate = at;
+          continue;
         }
+        head = Make(text, first, at, at + 1, true, false);
+      } else if (prev == u'/') {
+        head = Make(text, first, at - 1, at + 1, true, true);
+      } else {
+        head = Make(text, first, at, at + 1, true, false);
       }
-    } else if (depth == 0 && c == u'<' && StartsTag(text, p)) {
+      return true;
+    }
+    if (c == u'<' && StartsTag(text, at)) {
+      p = at;
       break;
     }
-    ++p;
   }
   if (candidate) {
     head = Make(text, first, *candidate, *candidate + 1, true, false);

@@ -12,6 +12,7 @@
 #include "Wendril.Syntax/Text/CharClass.h"
 #include "Wendril.Syntax/Text/FlagText.h"
 #include "Wendril.Syntax/Text/Quotes.h"
+#include "Wendril.Syntax/Text/TopLevel.h"
 
 namespace Wendril::Syntax {
 
@@ -23,9 +24,6 @@ bool IsListKind(AttributeKind kind) {
          kind == AttributeKind::BaseTypes || kind == AttributeKind::Fields;
 }
 
-bool IsOpen(char16_t c) { return c == u'(' || c == u'[' || c == u'{'; }
-bool IsClose(char16_t c) { return c == u')' || c == u']' || c == u'}'; }
-
 // Whether the bracket or quote at `open` closes exactly at `last`: quoted runs
 // are skipped, brackets of every kind change the depth.
 bool ClosesAtEnd(std::u16string_view text, size_t open, size_t last) {
@@ -34,19 +32,8 @@ bool ClosesAtEnd(std::u16string_view text, size_t open, size_t last) {
     int32_t close = Quotes::Close(text, static_cast<int32_t>(open), static_cast<int32_t>(last + 1));
     return close == static_cast<int32_t>(last);
   }
-  int depth = 0;
-  for (size_t i = open; i <= last; ++i) {
-    char16_t c = text[i];
-    if (c == u'\'' || c == u'"') {
-      int32_t close = Quotes::Close(text, static_cast<int32_t>(i), static_cast<int32_t>(last + 1));
-      if (close < 0) return false;
-      i = static_cast<size_t>(close);
-      continue;
-    }
-    if (IsOpen(c)) ++depth;
-    if (IsClose(c) && --depth == 0) return i == last;
-  }
-  return false;
+  return TopLevel::MatchingClose(text.substr(0, last + 1), static_cast<int32_t>(open), false) ==
+         static_cast<int32_t>(last);
 }
 
 struct Trimmed {

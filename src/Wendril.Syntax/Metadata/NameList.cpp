@@ -2,6 +2,7 @@
 
 #include "Wendril.Syntax/Text/CharClass.h"
 #include "Wendril.Syntax/Text/Quotes.h"
+#include "Wendril.Syntax/Text/TopLevel.h"
 #include "Wendril.Syntax/Text/Trimming.h"
 
 namespace Wendril::Syntax {
@@ -88,29 +89,22 @@ std::vector<std::vector<NameEntry>> NameList::Groups(std::u16string_view text) {
     begin = static_cast<int32_t>(text.find(u'[')) + 1;
     end = static_cast<int32_t>(text.rfind(u']'));
   }
-  int32_t boundary = begin, depth = 0;
-  int32_t i = begin;
+  int32_t boundary = begin;
   auto close_group = [&](int32_t at) {
     std::vector<NameEntry> entries = Split(text.substr(boundary, at - boundary));
     for (NameEntry& entry : entries) entry.Offset += boundary;
     if (!entries.empty()) groups.push_back(std::move(entries));
     boundary = at + 1;
-    depth = 0;
   };
-  while (i < end) {
-    char16_t c = text[i];
-    if (IsQuote(c)) {
-      i = std::min(SkipQuote(text, i), end);
-      continue;
+  // Only square brackets nest groups; a comma at depth 0 or below ends one,
+  // and the next group counts its depth afresh.
+  TopLevel::Scanner scan(text.substr(0, end),
+                         {.Kinds = TopLevel::Brackets::Square, .NeverBelowZero = false}, begin);
+  while (scan.Next()) {
+    if (scan.Char() == u',' && scan.Depth() <= 0) {
+      close_group(scan.At());
+      scan.ResetDepth();
     }
-    if (c == u'[') {
-      ++depth;
-    } else if (c == u']') {
-      --depth;
-    } else if (c == u',' && depth <= 0) {
-      close_group(i);
-    }
-    ++i;
   }
   close_group(end);
   return groups;

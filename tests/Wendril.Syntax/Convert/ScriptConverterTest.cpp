@@ -95,7 +95,9 @@ TEST(ScriptConverterTest, FieldsAsLines) {
   ASSERT_EQ(escaped->size(), 2u);
   EXPECT_EQ(Utf8::Encode((*escaped)[0]), "a = \"q\\\"r, s\"");
   EXPECT_EQ(Utf8::Encode((*escaped)[1]), "b = 'x, y'");
-  for (std::u16string_view bad : {u"a: list(1, 2", u"1st: int", u"a: int,", u"", u"a: int ="}) {
+  // A stray closing bracket leaves the list unbalanced, as an open one does.
+  for (std::u16string_view bad :
+       {u"a: list(1, 2", u"a = 1), b = 2", u"1st: int", u"a: int,", u"", u"a: int ="}) {
     EXPECT_FALSE(ScriptConverter::FieldsAsLines(bad).has_value()) << Utf8::Encode(bad);
   }
 }

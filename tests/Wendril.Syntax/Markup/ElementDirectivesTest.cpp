@@ -55,6 +55,12 @@ TEST(ElementDirectives, SplitAndSlice) {
   ASSERT_EQ(parts.size(), 3u);
   EXPECT_EQ(parts[1], (ElementDirectives::Range{2, 8}));
   EXPECT_EQ(ElementDirectives::Split(u"").size(), 1u);
+  // No escapes in directive quotes, and a stray closer takes the depth below
+  // 0 until an opening bracket balances it.
+  EXPECT_EQ(ElementDirectives::Split(u"\"a\\\", b"),
+            (std::vector<ElementDirectives::Range>{{0, 4}, {5, 7}}));
+  EXPECT_EQ(ElementDirectives::Split(u"a), b, (c, d"),
+            (std::vector<ElementDirectives::Range>{{0, 9}, {10, 12}}));
   DecodedText d(u"a<b", {10, 11, 15, 16});
   DecodedText s = ElementDirectives::Slice(d, TextSpan{1, 2});
   EXPECT_EQ(s.Value(), u"<b");

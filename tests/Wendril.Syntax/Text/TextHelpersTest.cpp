@@ -273,6 +273,70 @@ TEST(TopLevel, SplitsOutsideBracketsAndQuotes) {
   EXPECT_EQ(TopLevel::Separators(u"a|b|(c|d)|e", u'|', 2), (std::vector<int32_t>{3, 9}));
 }
 
+// The rules that differ between lists: escapes in double quotes, a depth
+// that may go below 0, and square brackets only.
+TEST(TopLevel, RulesThatDiffer) {
+  using TopLevel::Brackets;
+  using TopLevel::Rules;
+  const Rules plain;
+  const Rules no_escapes{.Escapes = false};
+  const Rules below_zero{.NeverBelowZero = false};
+  const Rules square{.Kinds = Brackets::Square};
+  struct Case {
+    const char16_t* text;
+    Rules rules;
+    const char* split;
+    bool balanced;
+  };
+  const Case cases[] = {
+      {u"\"a\\\", b\", c", plain, "\"a\\\", b\"| c", true},
+      // Without escapes the backslash does not keep the quote open.
+      {u"\"a\\\", b\", c", no_escapes, "\"a\\\"| b\", c", false},
+      // Single quotes have no escapes.
+      {u"'it\\'s', x", plain, "'it\\'s', x", false},
+      {u"a), b, (c, d)", plain, "a)| b| (c, d)", true},
+      // Below 0 a stray closer keeps commas from counting until balanced.
+      {u"a), b, (c, d)", below_zero, "a), b, (c| d)", false},
+      {u"(a, b), [c, d]", square, "(a| b)| [c, d]", true},
+      {u"{a, [b, c]}", square, "{a| [b, c]}", true},
+      {u"[a, 'b, c'], d", square, "[a, 'b, c']| d", true},
+      {u"'open, x", plain, "'open, x", false},
+  };
+  for (const auto& c : cases) {
+    std::string split;
+    const auto parts = TopLevel::Parts(c.text, u',', c.rules);
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (i > 0) split += '|';
+      split += U8(parts[i].Text);
+    }
+    EXPECT_EQ(split, c.split) << U8(c.text);
+    EXPECT_EQ(TopLevel::Balanced(c.text, c.rules), c.balanced) << U8(c.text);
+  }
+}
+
+TEST(TopLevel, ScannerStepsOverQuotesWithTheDepthBeforeEachCharacter) {
+  TopLevel::Scanner scan(u"f('(', [x]) y");
+  std::string seen;
+  while (scan.Next()) {
+    seen += static_cast<char>(scan.Char());
+    seen += static_cast<char>('0' + scan.Depth());
+  }
+  EXPECT_EQ(seen, "f0(0'1,1 1[1x2]2)1 0y0");
+  EXPECT_TRUE(scan.Balanced());
+
+  // A group that starts afresh: the depth is set back at each comma.
+  TopLevel::Scanner groups(u"a], [b, c]",
+                           {.Kinds = TopLevel::Brackets::Square, .NeverBelowZero = false});
+  std::vector<int32_t> commas;
+  while (groups.Next()) {
+    if (groups.Char() == u',' && groups.Depth() <= 0) {
+      commas.push_back(groups.At());
+      groups.ResetDepth();
+    }
+  }
+  EXPECT_EQ(commas, (std::vector<int32_t>{2}));
+}
+
 TEST(TopLevel, MatchingClose) {
   struct Case {
     const char16_t* text;
