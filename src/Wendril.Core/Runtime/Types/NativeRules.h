@@ -2,7 +2,7 @@
 // the option checks of native types and the parts of a few value kinds. The
 // registry installs one table at start-up; until then the table is empty: no
 // value is an email, handle or password and no native option is checked.
-// (The options a native type declares come from Syntax::NativeTypes.)
+// (A native type's own options and their problems are SemanticTypes'.)
 #pragma once
 
 #include <optional>
@@ -29,9 +29,6 @@ struct PasswordRules {
 struct NativeRules {
   // The native type of a native value ("money"), or none.
   std::optional<std::u16string> (*NativeTypeOf)(const Value& value) = nullptr;
-  // The problems of a native value under a type reference's options.
-  std::vector<std::u16string> (*OptionProblems)(std::u16string_view type, const Value& value,
-                                                const MapObject& options) = nullptr;
   // An email address's domain part, or none for other values.
   std::optional<std::u16string> (*EmailDomain)(const Value& value) = nullptr;
   // A handle's name, or none for other values.

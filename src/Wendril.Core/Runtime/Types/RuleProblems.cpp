@@ -36,11 +36,6 @@ std::vector<Value> Items(const Value& list) {
   return items;
 }
 
-std::vector<std::u16string> NativeOptions(std::u16string_view base) {
-  Syntax::NativeTypePtr type = Syntax::NativeTypes::Find(base);
-  return type ? type->Options : std::vector<std::u16string>{};
-}
-
 }  // namespace
 
 bool TypeRules::ItemFits(std::u16string_view base, const Value& given) {
@@ -120,7 +115,7 @@ std::u16string TypeRules::Join(const std::vector<std::u16string>& items) {
 bool TypeRules::Problems(std::u16string_view base, std::u16string_view type_name,
                          const ProblemSink& sink) const {
   const std::u16string B(base), T(type_name);
-  const std::vector<std::u16string> native_options = NativeOptions(base);
+  const std::vector<std::u16string> native_options = SemanticTypes::OptionsOf(base);
   const auto& plain_words = Syntax::Lexicon::RuleWords();
 
   // 1. Options that nothing declares.

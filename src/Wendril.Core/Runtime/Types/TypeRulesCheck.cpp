@@ -6,6 +6,7 @@
 #include "Wendril.Core/Runtime/Types/TypeRules.h"
 #include "Wendril.Core/Runtime/Values/Dates.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/SemanticTypes.h"
 #include "Wendril.Core/Runtime/Values/UuidValue.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
@@ -163,9 +164,9 @@ bool TypeRules::OptionProblems(const Value& given, const Sink& sink) const {
     }
     return true;
   }
-  if (native.NativeTypeOf && native.OptionProblems) {
+  if (native.NativeTypeOf) {
     if (auto type = native.NativeTypeOf(value)) {
-      for (const std::u16string& message : native.OptionProblems(*type, value, *Options)) {
+      for (const std::u16string& message : SemanticTypes::OptionProblems(*type, value, *Options)) {
         if (!sink(message)) return false;
       }
     }

@@ -13,6 +13,8 @@
 
 namespace Wendril::Core {
 
+class MapObject;
+
 // A registered native type as conversions see it.
 class INativeType {
  public:
@@ -24,6 +26,17 @@ class INativeType {
                      std::optional<std::u16string>& problem) const = 0;
   // A number given for the type is read from its text form.
   virtual bool TakesNumbers() const = 0;
+  // The options the type declares (uuid: v), as its entry in the native type
+  // table lists them.
+  virtual std::vector<std::u16string> Options() const { return {}; }
+  // The problems of one of its values under a type reference's options
+  // (uuid(v: 7), email(domains: [...])); none for a type without options.
+  virtual std::vector<std::u16string> OptionProblems(const Value& value,
+                                                     const MapObject& options) const {
+    (void)value;
+    (void)options;
+    return {};
+  }
 };
 
 struct NativeHooks {

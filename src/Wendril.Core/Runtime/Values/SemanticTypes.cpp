@@ -1,6 +1,7 @@
 #include "Wendril.Core/Runtime/Values/SemanticTypes.h"
 
 #include "Wendril.Core/Runtime/Values/IWObject.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Syntax/Text/TextCase.h"
@@ -67,6 +68,18 @@ std::u16string Mismatch(std::u16string_view type, const Value& value,
                         Values::Describe(value);
   if (reason) text += u": " + *reason;
   return text;
+}
+
+std::vector<std::u16string> OptionProblems(std::u16string_view type, const Value& value,
+                                           const MapObject& options) {
+  if (options.Count() == 0) return {};
+  const INativeType* native = Find(type);
+  return native ? native->OptionProblems(value, options) : std::vector<std::u16string>{};
+}
+
+std::vector<std::u16string> OptionsOf(std::u16string_view type) {
+  const INativeType* native = Find(type);
+  return native ? native->Options() : std::vector<std::u16string>{};
 }
 
 }  // namespace Wendril::Core::SemanticTypes

@@ -6,8 +6,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Wendril.Core/Runtime/Values/Value.h"
+
+namespace Wendril::Core {
+class MapObject;
+}
 
 namespace Wendril::Core::SemanticTypes {
 
@@ -20,5 +25,11 @@ std::u16string Mismatch(std::u16string_view type, const Value& value,
                         const std::optional<std::u16string>& reason);
 // The article of a native type's name, "a" when no native type has that name.
 std::u16string Article(std::u16string_view type);
+// The native type's problems with the value under a type reference's options; none when the
+// options are empty or no native type has that name.
+std::vector<std::u16string> OptionProblems(std::u16string_view type, const Value& value,
+                                           const MapObject& options);
+// The options the native type declares (uuid: v; password: upper, lower, ...), or none.
+std::vector<std::u16string> OptionsOf(std::u16string_view type);
 
 }  // namespace Wendril::Core::SemanticTypes

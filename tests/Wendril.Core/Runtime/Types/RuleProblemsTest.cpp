@@ -1,4 +1,5 @@
 #include <map>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include "Wendril.Core/Runtime/Types/TypeRef.h"
 #include "Wendril.Core/Runtime/Types/TypeRules.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Core/Runtime/Values/RegexValue.h"
 #include "Wendril.Syntax/Metadata/NativeTypes.h"
 #include "Wendril.Syntax/Text/Utf8.h"
@@ -231,10 +233,50 @@ TEST(RuleProblemsTest, WordsAndJoins) {
 namespace Wendril::Core {
 namespace {
 
+// A registered native type as conversions see it: only its options matter here.
+class OptionsOnly final : public INativeType {
+ public:
+  explicit OptionsOnly(Syntax::NativeTypeInfo info) : info_(std::move(info)) {}
+  std::u16string Name() const override { return info_.Name; }
+  bool Parse(std::u16string_view, Value&, std::optional<std::u16string>&) const override {
+    return false;
+  }
+  bool TakesNumbers() const override { return false; }
+  std::vector<std::u16string> Options() const override { return info_.Options; }
+
+ private:
+  Syntax::NativeTypeInfo info_;
+};
+
 // With the native types registered, their declared options are known words.
 class RegisteredNatives : public ::testing::Test {
  protected:
+  static const INativeType* Find(std::u16string_view name) {
+    for (const auto& type : Types())
+      if (type->Name() == name) return type.get();
+    return nullptr;
+  }
+  static std::vector<std::unique_ptr<OptionsOnly>>& Types() {
+    static std::vector<std::unique_ptr<OptionsOnly>> types;
+    return types;
+  }
+  void TearDown() override {
+    NativeHooks::Install(nullptr);
+    Syntax::NativeTypes::ResetForTests();
+    Types().clear();
+  }
+  NativeHooks hooks_ = [] {
+    NativeHooks h;
+    h.FindType = &RegisteredNatives::Find;
+    return h;
+  }();
   void SetUp() override {
+    SetUpTable();
+    for (const Syntax::NativeTypePtr& info : Syntax::NativeTypes::All())
+      Types().push_back(std::make_unique<OptionsOnly>(*info));
+    NativeHooks::Install(&hooks_);
+  }
+  void SetUpTable() {
     Syntax::NativeTypeInfo uuid;
     uuid.Name = u"uuid";
     uuid.Options = {u"v"};
@@ -244,7 +286,6 @@ class RegisteredNatives : public ::testing::Test {
     password.Options = {u"upper", u"lower", u"digit", u"symbol", u"common", u"score", u"algorithm"};
     Syntax::NativeTypes::Register(password);
   }
-  void TearDown() override { Syntax::NativeTypes::ResetForTests(); }
 };
 
 TEST_F(RegisteredNatives, NativeOptionsAreKnown) {

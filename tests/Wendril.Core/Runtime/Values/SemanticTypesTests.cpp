@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Core/Runtime/Values/SemanticTypes.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
+#include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Core {
 namespace {
@@ -54,6 +56,19 @@ class FakeType final : public INativeType {
   FakeType(std::u16string name, bool numbers) : name_(std::move(name)), numbers_(numbers) {}
   std::u16string Name() const override { return name_; }
   bool TakesNumbers() const override { return numbers_; }
+  std::vector<std::u16string> Options() const override {
+    if (name_ == u"email") return {u"domains"};
+    return {};
+  }
+  // An email's domains option: the address must end in one of them.
+  std::vector<std::u16string> OptionProblems(const Value& value,
+                                             const MapObject& options) const override {
+    Value domains;
+    if (name_ != u"email" || !options.TryGet(u"domains", domains)) return {};
+    const std::u16string text = value.Object()->OwnText();
+    if (text.ends_with(u"@" + std::u16string(domains.TextOrEmpty()))) return {};
+    return {u"must be an address at " + std::u16string(domains.TextOrEmpty())};
+  }
   bool Parse(std::u16string_view text, Value& result,
              std::optional<std::u16string>& problem) const override {
     if (name_ == u"email") {
@@ -131,6 +146,37 @@ TEST_F(SemanticTypesTest, TryConvert) {
   std::optional<std::u16string> problem;
   ASSERT_TRUE(SemanticTypes::TryConvert(u"duration", already, out, problem));
   EXPECT_TRUE(out.SameAs(already));
+}
+
+TEST_F(SemanticTypesTest, OptionProblemsAskTheNativeType) {
+  auto domains = MapObject::Make();
+  domains->Set(u"domains", Value::Text(u"example.com"));
+  auto none = MapObject::Make();
+  struct Case {
+    std::u16string type;
+    Value value;
+    const MapObject* options;
+    std::vector<std::u16string> problems;
+  } cases[] = {
+      {u"email", Native(u"email", u"ann@example.com"), domains.Get(), {}},
+      {u"email",
+       Native(u"email", u"ann@other.org"),
+       domains.Get(),
+       {u"must be an address at example.com"}},
+      {u"email", Native(u"email", u"ann@other.org"), none.Get(), {}},
+      {u"colour", Native(u"email", u"ann@other.org"), domains.Get(), {}},
+      {u"duration", Native(u"duration", u"90s", 90), domains.Get(), {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SemanticTypes::OptionProblems(c.type, c.value, *c.options), c.problems)
+        << Syntax::Utf8::Encode(c.type);
+  }
+}
+
+TEST_F(SemanticTypesTest, OptionsOfAreTheNativeTypesOwn) {
+  EXPECT_EQ(SemanticTypes::OptionsOf(u"email"), std::vector<std::u16string>{u"domains"});
+  EXPECT_TRUE(SemanticTypes::OptionsOf(u"duration").empty());
+  EXPECT_TRUE(SemanticTypes::OptionsOf(u"colour").empty());
 }
 
 TEST_F(SemanticTypesTest, MismatchAndArticle) {
