@@ -4,10 +4,16 @@ JOBS ?= $(shell nproc)
 # The peer suite beside this repository: wendril's programs are bench/scripts.
 PEERS ?= ../shared/bench-peers
 
-.PHONY: bench-peers setup build run test test-release test-asan format-check clean bench-json bench-front-end
+.PHONY: bench-peers setup setup-test build run test test-release test-asan format-check clean \
+	bench-json bench-front-end
 
+# What building and running need; the tests add the format check's and the
+# schema check's tools.
 setup:
 	bash scripts/setup
+
+setup-test:
+	bash scripts/setup --test
 
 build: setup
 	cmake --preset release
@@ -18,10 +24,10 @@ run: build
 
 test: format-check test-release test-asan
 
-test-release: build
+test-release: setup-test build
 	ctest --preset release -j $(JOBS)
 
-test-asan: setup
+test-asan: setup-test
 	cmake --preset asan -DWENDRIL_BENCH=OFF
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
@@ -39,7 +45,7 @@ ROUNDS ?= 5
 bench-front-end: build
 	bash bench/front-end-peers $(BENCH_PEERS)/front-end build/release/bench/wendril_front_end $(ROUNDS)
 
-format-check:
+format-check: setup-test
 	bash scripts/format-check
 
 clean:

@@ -5,6 +5,10 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# CI builds fail on a warning, so the tree stays warning-free.
+if(WENDRIL_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 find_program(WENDRIL_CCACHE ccache)
 if(WENDRIL_CCACHE)

@@ -47,11 +47,22 @@ function(wendril_bench name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
-# wendril_fuzz(NAME [LIBS targets...]): a libFuzzer target from fuzz/NAME.cpp
-# (configure with clang++ and -DWENDRIL_FUZZ=ON).
+# wendril_fuzz(NAME [LIBS targets...]): a fuzz target from fuzz/NAME.cpp.
+# With -DWENDRIL_FUZZ=ON (clang) it is a libFuzzer binary. Otherwise, when
+# the tests are built, it is linked with a small replay main instead and one
+# ctest case runs its seed corpus (fuzz/corpus/NAME) through it, so a target
+# that stops compiling or a fixed crash that comes back fails the tests.
 function(wendril_fuzz name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  add_executable(${name} ${PROJECT_SOURCE_DIR}/fuzz/${name}.cpp)
+  if(WENDRIL_FUZZ)
+    add_executable(${name} ${PROJECT_SOURCE_DIR}/fuzz/${name}.cpp)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    return()
+  endif()
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/fuzz/${name}.cpp
+    ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_test(NAME fuzz/${name} COMMAND ${name} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
+  set_tests_properties(fuzz/${name} PROPERTIES LABELS "unit;fuzz")
 endfunction()

@@ -3,7 +3,7 @@
 // Spans, comments, blank text and the code form's own flags are ignored.
 #include <gtest/gtest.h>
 
-#include "TreePrinter.h"
+#include "Support/TreeOutline.h"
 #include "Wendril.Syntax/Code/CodeParser.h"
 #include "Wendril.Syntax/Markup/MarkupParser.h"
 
@@ -106,9 +106,9 @@ TEST(BothForms, OneProgramReadsIntoOneTree) {
       CodeParser::Parse(std::make_shared<SourceText>(std::u16string(kCodeForm)));
   const MarkupDocument xml = MarkupParser::Parse(
       std::make_shared<SourceText>(std::u16string(kXmlForm)), DocumentKind::Script);
-  EXPECT_EQ(Testing::PrintDiagnostics(code), "");
-  EXPECT_EQ(Testing::PrintDiagnostics(xml), "");
-  EXPECT_EQ(Testing::PrintTree(code, true), Testing::PrintTree(xml, true));
+  EXPECT_EQ(Testing::PrintProblems(code), "");
+  EXPECT_EQ(Testing::PrintProblems(xml), "");
+  EXPECT_EQ(Testing::PrintOutline(code, true), Testing::PrintOutline(xml, true));
   EXPECT_EQ(code.Syntax, SourceSyntax::Code);
   EXPECT_EQ(xml.Syntax, SourceSyntax::Xml);
 }

@@ -3,7 +3,7 @@
 // argument lists, declarations and declaration blocks.
 #include <gtest/gtest.h>
 
-#include "TreePrinter.h"
+#include "Support/TreeOutline.h"
 #include "Wendril.Syntax/Code/CodeParser.h"
 
 namespace Wendril::Syntax {
@@ -23,8 +23,8 @@ MarkupDocument ParseText(std::u16string_view text) {
 void Check(const Case& c) {
   SCOPED_TRACE(c.Name);
   const MarkupDocument document = ParseText(c.Source);
-  EXPECT_EQ(Testing::PrintTree(document), c.Tree);
-  EXPECT_EQ(Testing::PrintDiagnostics(document), c.Diagnostics);
+  EXPECT_EQ(Testing::PrintOutline(document), c.Tree);
+  EXPECT_EQ(Testing::PrintProblems(document), c.Diagnostics);
   EXPECT_EQ(document.Syntax, SourceSyntax::Code);
 }
 

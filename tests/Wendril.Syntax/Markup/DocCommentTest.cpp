@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TreePrinter.h"
+#include "Support/TreePrinter.h"
 #include "Wendril.Syntax/Markup/DocComment.h"
 
 namespace Wendril::Syntax {

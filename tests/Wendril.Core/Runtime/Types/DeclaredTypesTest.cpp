@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/FakeScope.h"
 #include "Wendril.Core/Runtime/Types/DerivedTypes.h"
 #include "Wendril.Core/Runtime/Types/EnumType.h"
 #include "Wendril.Core/Runtime/Types/RefinedType.h"
@@ -29,20 +30,7 @@ std::string ErrorOf(const std::function<void()>& run, std::string* type = nullpt
   return "(no error)";
 }
 
-class FakeScope : public ITypeScope {
- public:
-  bool TryGet(std::u16string_view name, Value& value) const override {
-    auto found = names.find(std::u16string(name));
-    if (found == names.end()) return false;
-    value = found->second;
-    return true;
-  }
-  std::shared_ptr<const PatternLiteralScope> PatternTypes() const override { return nullptr; }
-  void ListNames(std::vector<std::pair<std::u16string, Value>>& out) const override {
-    out.insert(out.end(), names.begin(), names.end());
-  }
-  std::map<std::u16string, Value> names;
-};
+using Testing::FakeScope;
 
 TEST(EnumTypeTest, CheckMatchesIgnoringCaseAndSpaces) {
   EnumType size(u"Size", {u"small", u"medium", u"large", u"medium"});

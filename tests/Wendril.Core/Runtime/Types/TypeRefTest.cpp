@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/FakeScope.h"
 #include "Wendril.Core/Runtime/Types/RefinedType.h"
 #include "Wendril.Core/Runtime/Types/TypeContext.h"
 #include "Wendril.Core/Runtime/Types/TypeRef.h"
@@ -17,20 +18,7 @@ namespace {
 
 std::string U8(const std::u16string& text) { return Syntax::Utf8::Encode(text); }
 
-class FakeScope : public ITypeScope {
- public:
-  bool TryGet(std::u16string_view name, Value& value) const override {
-    auto found = names.find(std::u16string(name));
-    if (found == names.end()) return false;
-    value = found->second;
-    return true;
-  }
-  std::shared_ptr<const PatternLiteralScope> PatternTypes() const override { return nullptr; }
-  void ListNames(std::vector<std::pair<std::u16string, Value>>& out) const override {
-    out.insert(out.end(), names.begin(), names.end());
-  }
-  std::map<std::u16string, Value> names;
-};
+using Testing::FakeScope;
 
 TEST(TypeRefTest, TextsReadAndPrintBackUnchanged) {
   const char16_t* texts[] = {

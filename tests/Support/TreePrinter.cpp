@@ -1,4 +1,4 @@
-#include "TreePrinter.h"
+#include "Support/TreePrinter.h"
 
 #include "Wendril.Syntax/Text/Utf8.h"
 

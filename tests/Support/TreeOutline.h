@@ -1,5 +1,6 @@
-// Prints a markup tree as indented lines, for tables of expected trees: one
-// line per node, attributes in source order, code-form flags in brackets.
+// Prints a markup tree as an indented outline, for tables of expected trees:
+// one line per node, attributes in source order, code-form flags in brackets
+// (TreePrinter.h prints the same trees with their spans).
 // The plain form leaves out everything that only one form has (spans,
 // flags, comments, blank text), so that the two forms can be compared.
 #pragma once
@@ -62,14 +63,14 @@ inline void PrintNode(const MarkupNode* node, int depth, bool plain, std::string
   for (const auto& fb : element->FunctionBlocks) PrintNode(fb.get(), depth + 1, plain, out, true);
 }
 
-inline std::string PrintTree(const MarkupDocument& document, bool plain = false) {
+inline std::string PrintOutline(const MarkupDocument& document, bool plain = false) {
   std::string out;
   for (const auto& node : document.Nodes) PrintNode(node.get(), 0, plain, out);
   return out;
 }
 
 // "WD1001 4+1 message" per diagnostic, one a line.
-inline std::string PrintDiagnostics(const MarkupDocument& document) {
+inline std::string PrintProblems(const MarkupDocument& document) {
   std::string out;
   for (const auto& d : document.Diagnostics) {
     out.append(Utf8::Encode(d.Code)).append(" ").append(std::to_string(d.Span.Start));
