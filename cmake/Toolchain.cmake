@@ -5,6 +5,12 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# g++ 12 reports overlaps that cannot happen when an optimised build inlines
+# a string concatenation such as u"<" + name (fixed in g++ 13); the warning
+# would only teach code to avoid operator+.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 # CI builds fail on a warning, so the tree stays warning-free.
 if(WENDRIL_WERROR)
   add_compile_options(-Werror)

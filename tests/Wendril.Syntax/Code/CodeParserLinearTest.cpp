@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TreePrinter.h"
+#include "Support/TreeOutline.h"
 #include "Wendril.Syntax/Code/CodeParser.h"
 #include "Wendril.Syntax/Code/CodeReader.h"
 
@@ -118,7 +118,7 @@ TEST(CodeParserLinear, ADuplicateArgumentIsFoundInALongList) {
     const std::string expected = "WD1005 " + std::to_string(duplicate_at) +
                                  "+2 a7 is given twice.\nWD1005 " +
                                  std::to_string(duplicate_at + 7) + "+6 a39999 is given twice.\n";
-    EXPECT_EQ(Testing::PrintDiagnostics(document), expected);
+    EXPECT_EQ(Testing::PrintProblems(document), expected);
   }
 }
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TreePrinter.h"
+#include "Support/TreePrinter.h"
 #include "Wendril.Syntax/Markup/MarkdownCode.h"
 #include "Wendril.Syntax/Markup/MarkupParser.h"
 #include "Wendril.Syntax/Markup/MarkupReader.h"
