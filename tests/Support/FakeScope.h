@@ -23,6 +23,9 @@ class FakeScope : public Core::ITypeScope {
     return true;
   }
   std::shared_ptr<const Core::PatternLiteralScope> PatternTypes() const override { return nullptr; }
+  void ListNames(std::vector<std::pair<std::u16string, Core::Value>>& out) const override {
+    out.insert(out.end(), names.begin(), names.end());
+  }
 
   std::map<std::u16string, Core::Value> names;
 };
