@@ -18,6 +18,8 @@ struct Wording::Data {
   mutable std::once_flag CodeOnce;
   mutable std::u16string XmlCache;
   mutable std::u16string CodeCache;
+  // Plain text reads the same in both forms: its template is both, kept once.
+  bool Plain = false;
 };
 
 namespace {
@@ -38,6 +40,15 @@ std::shared_ptr<Wording::Data> Fixed(std::u16string xml, std::u16string code) {
   data->Template = xml;
   std::call_once(data->XmlOnce, [&] { data->XmlCache = std::move(xml); });
   std::call_once(data->CodeOnce, [&] { data->CodeCache = std::move(code); });
+  return data;
+}
+
+// Plain text is stored once and never computed: errors are made in loops,
+// and a message is often built only to be caught and dropped.
+std::shared_ptr<Wording::Data> PlainText(std::u16string text) {
+  auto data = std::make_shared<Wording::Data>();
+  data->Template = std::move(text);
+  data->Plain = true;
   return data;
 }
 
@@ -103,10 +114,10 @@ Wording Wording::Builder::Build() const& { return Builder(*this).Build(); }
 
 // ---- Making
 
-Wording::Wording(std::u16string text) : data_(Fixed(text, text)) {}
+Wording::Wording(std::u16string text) : data_(PlainText(std::move(text))) {}
 
 Wording::Wording(const char16_t* text) {
-  if (text) data_ = Fixed(text, text);
+  if (text) data_ = PlainText(text);
 }
 
 Wording::Wording(std::u16string xml, std::u16string code)
@@ -141,6 +152,7 @@ Wording operator+(const Wording& left, const Wording& right) {
 std::u16string Wording::Xml() const {
   if (!data_) return {};
   const Data& d = *data_;
+  if (d.Plain) return d.Template;
   std::call_once(d.XmlOnce,
                  [&] { d.XmlCache = WordingRewrite::Fill(d.Template, d.Values, false); });
   return d.XmlCache;
@@ -149,6 +161,7 @@ std::u16string Wording::Xml() const {
 std::u16string Wording::Code() const {
   if (!data_) return {};
   const Data& d = *data_;
+  if (d.Plain) return d.Template;
   std::call_once(d.CodeOnce, [&] {
     d.CodeCache = d.Snippet ? WordingRewrite::SnippetAsCode(*d.Snippet)
                             : WordingRewrite::ForCode(d.Template, d.Values);

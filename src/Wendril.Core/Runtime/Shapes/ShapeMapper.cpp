@@ -235,13 +235,10 @@ Value ShapeMapper::ConvertBuiltIn(const Value& value, const TypeRefPtr& type,
     Problem(path, field, u"needs a whole number, but got " + Values::Describe(given) + u".");
     return Value();
   }
-  try {
-    return Values::ConvertTo(given, name, u"The value");
-  } catch (const WendrilException&) {
-    Problem(path, field,
-            u"needs " + Article(*type) + u", but got " + Values::Describe(given) + u".");
-    return Value();
-  }
+  Value converted;
+  if (Values::TryConvertTo(given, name, converted)) return converted;
+  Problem(path, field, u"needs " + Article(*type) + u", but got " + Values::Describe(given) + u".");
+  return Value();
 }
 
 Value ShapeMapper::MapEnum(const Value& value, const EnumType& type, const std::u16string& path,

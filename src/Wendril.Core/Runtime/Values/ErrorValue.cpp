@@ -7,8 +7,8 @@ namespace Wendril::Core {
 void ErrorValue::ListUnshared(std::vector<HeapObject*>& out) const {
   MapObject::ListUnshared(out);
   for (const WendrilException* e = &error_; e != nullptr; e = e->CauseError()) {
-    MapObject& fields = e->Fields();
-    if (!fields.IsShared()) out.push_back(&fields);
+    MapObject* fields = e->FieldsIfAny();
+    if (fields && !fields->IsShared()) out.push_back(fields);
   }
 }
 

@@ -109,6 +109,9 @@ ValueComparer Comparer(std::u16string_view op);
 
 // `as`, typed parameters and typed variables.
 Value ConvertTo(const Value& value, std::u16string_view type_name, std::u16string_view what);
+// ConvertTo without the error: false, and `result` untouched, where ConvertTo
+// would raise (a value the type refuses, or an unknown type name).
+bool TryConvertTo(const Value& value, std::u16string_view type_name, Value& result);
 // The basic type names a declaration may use, the native types, then any.
 std::vector<std::u16string> DeclarableTypes();
 

@@ -27,98 +27,135 @@ std::u16string_view Trim(std::u16string_view text) {
   return text.substr(begin, end - begin);
 }
 
-[[noreturn]] void RaiseNotAccepted(const Value& value, std::u16string_view type_name,
-                                   std::u16string_view what) {
-  throw WendrilException(std::u16string(what) + u" must be " + Article(type_name) + u" " +
-                             std::u16string(type_name) + u", but got " + Describe(value) + u".",
-                         u"Type");
+// Why a conversion failed; the raising form words it, the trying form only
+// answers false, so a caller that collects problems pays no exception.
+enum class Failure : std::uint8_t { None, NotAccepted, Semantic, UnknownType };
+
+struct Attempt {
+  Value Result;
+  Failure Failed = Failure::None;
+  // For a semantic type: the type asked for and the reason it gave.
+  std::u16string SemanticType;
+  std::optional<std::u16string> Problem;
+};
+
+Attempt Converted(Value value) { return Attempt{std::move(value), Failure::None, {}, {}}; }
+
+Attempt Semantic(const Value& value, std::u16string_view type) {
+  Attempt attempt;
+  if (SemanticTypes::TryConvert(type, value, attempt.Result, attempt.Problem)) return attempt;
+  attempt.Failed = Failure::Semantic;
+  attempt.SemanticType = std::u16string(type);
+  return attempt;
 }
 
-Value Semantic(const Value& value, std::u16string_view type, std::u16string_view type_name,
-               std::u16string_view what) {
-  (void)type_name;
-  Value converted;
-  std::optional<std::u16string> problem;
-  if (SemanticTypes::TryConvert(type, value, converted, problem)) return converted;
-  throw WendrilException(
-      std::u16string(what) + u" " + SemanticTypes::Mismatch(type, value, problem) + u".", u"Type");
-}
-
-}  // namespace
-
-Value ConvertTo(const Value& value, std::u16string_view type_name, std::u16string_view what) {
+Attempt Convert(const Value& value, std::u16string_view type_name) {
   // Fast path on the name exactly as written.
-  if (type_name == u"any") return value;
+  if (type_name == u"any") return Converted(value);
   if ((type_name == u"map" && value.IsMap()) || (type_name == u"bool" && value.IsBool()) ||
       (type_name == u"list" && value.IsList()) ||
       ((type_name == u"float" || type_name == u"number") && value.IsNumber()) ||
       (type_name == u"string" && value.IsText())) {
-    return value;
+    return Converted(value);
   }
   const std::u16string_view trimmed = Trim(type_name);
   const std::u16string name = Syntax::TextCase::ToLowerInvariant(trimmed);
-  if (name.empty() || name == u"any") return value;
+  if (name.empty() || name == u"any") return Converted(value);
   const Value& v = Unwrap(value);
 
   if (name == u"fn") {
-    if (v.IsFunction() || (v.IsHeap() && v.Object()->AsCallable())) return v;
+    if (v.IsFunction() || (v.IsHeap() && v.Object()->AsCallable())) return Converted(v);
   } else if (name == u"int") {
-    if (v.IsBigInt()) return v;
+    if (v.IsBigInt()) return Converted(v);
     Value big;
-    if (v.IsText() && WholeNumbers::TryParseBig(Trim(v.TextView()), big)) return big;
+    if (v.IsText() && WholeNumbers::TryParseBig(Trim(v.TextView()), big)) return Converted(big);
     double number;
-    if (TryNumber(v, number)) return Value::Number(std::trunc(number));
+    if (TryNumber(v, number)) return Converted(Value::Number(std::trunc(number)));
   } else if (name == u"set") {
-    if (v.IsSet()) return v;
+    if (v.IsSet()) return Converted(v);
     if (v.IsList()) {
       std::vector<Value> items;
       const std::size_t count = ListCount(v);
       items.reserve(count);
       for (std::size_t i = 0; i < count; ++i) items.push_back(ListAt(v, i));
-      return Value::Object(SetValue::Of(items));
+      return Converted(Value::Object(SetValue::Of(items)));
     }
   } else if (name == u"map") {
-    if (v.IsMap()) return v;
+    if (v.IsMap()) return Converted(v);
   } else if (name == u"bool") {
-    if (v.IsBool()) return v;
+    if (v.IsBool()) return Converted(v);
     if (v.IsText()) {
       if (std::optional<bool> flag = Syntax::FlagText::Read(v.TextView()))
-        return Value::Boolean(*flag);
+        return Converted(Value::Boolean(*flag));
     }
-    if (v.IsNumber()) return Value::Boolean(v.AsNumber() != 0);
+    if (v.IsNumber()) return Converted(Value::Boolean(v.AsNumber() != 0));
   } else if (name == u"date") {
-    if (v.IsDate()) return v;
+    if (v.IsDate()) return Converted(v);
     Value date;
-    if (v.IsText() && Dates::TryRead(v.TextView(), date)) return date;
+    if (v.IsText() && Dates::TryRead(v.TextView(), date)) return Converted(date);
   } else if (name == u"list") {
-    if (v.IsList()) return v;
-    if (v.IsSet()) return Value::Object(ListObject::Make(v.As<SetValue>()->Items()));
+    if (v.IsList()) return Converted(v);
+    if (v.IsSet()) return Converted(Value::Object(ListObject::Make(v.As<SetValue>()->Items())));
   } else if (name == u"uuid" || name == u"email" || name == u"regex" || name == u"handle" ||
              name == u"password") {
-    return Semantic(v, name, type_name, what);
+    return Semantic(v, name);
   } else if (name == u"float" || name == u"number") {
-    if (v.IsBigInt()) return v;
+    if (v.IsBigInt()) return Converted(v);
     double number;
-    if (TryNumber(v, number)) return Value::Number(number);
+    if (TryNumber(v, number)) return Converted(Value::Number(number));
   } else if (name == u"latex" || name == u"document" || name == u"markdown" ||
              name == u"formatted_file") {
-    if (TypeOf(v) == name) return v;
+    if (TypeOf(v) == name) return Converted(v);
   } else if (name == u"string") {
-    if (v.IsText()) return v;
-    return Value::Text(ToStr(v));
+    if (v.IsText()) return Converted(v);
+    return Converted(Value::Text(ToStr(v)));
   } else {
     const NativeHooks& hooks = NativeHooks::Get();
-    if (hooks.FindType && hooks.FindType(trimmed)) return Semantic(v, trimmed, type_name, what);
-    std::u16string names;
-    for (const std::u16string& n : DeclarableTypes()) {
-      if (!names.empty()) names += u", ";
-      names += n;
-    }
-    throw WendrilException(u"Unknown type '" + std::u16string(type_name) + u"' for " +
-                               std::u16string(what) + u". Use one of: " + names + u".",
-                           u"Type");
+    if (hooks.FindType && hooks.FindType(trimmed)) return Semantic(v, trimmed);
+    Attempt unknown;
+    unknown.Failed = Failure::UnknownType;
+    return unknown;
   }
-  RaiseNotAccepted(value, type_name, what);
+  Attempt refused;
+  refused.Failed = Failure::NotAccepted;
+  return refused;
+}
+
+}  // namespace
+
+bool TryConvertTo(const Value& value, std::u16string_view type_name, Value& result) {
+  Attempt attempt = Convert(value, type_name);
+  if (attempt.Failed != Failure::None) return false;
+  result = std::move(attempt.Result);
+  return true;
+}
+
+Value ConvertTo(const Value& value, std::u16string_view type_name, std::u16string_view what) {
+  Attempt attempt = Convert(value, type_name);
+  switch (attempt.Failed) {
+    case Failure::None:
+      return std::move(attempt.Result);
+    case Failure::NotAccepted:
+      throw WendrilException(std::u16string(what) + u" must be " + Article(type_name) + u" " +
+                                 std::u16string(type_name) + u", but got " + Describe(value) + u".",
+                             u"Type");
+    case Failure::Semantic:
+      throw WendrilException(
+          std::u16string(what) + u" " +
+              SemanticTypes::Mismatch(attempt.SemanticType, Unwrap(value), attempt.Problem) + u".",
+          u"Type");
+    case Failure::UnknownType: {
+      std::u16string names;
+      for (const std::u16string& n : DeclarableTypes()) {
+        if (!names.empty()) names += u", ";
+        names += n;
+      }
+      throw WendrilException(u"Unknown type '" + std::u16string(type_name) + u"' for " +
+                                 std::u16string(what) + u". Use one of: " + names + u".",
+                             u"Type");
+    }
+  }
+  return Value();
 }
 
 std::vector<std::u16string> DeclarableTypes() {

@@ -1,5 +1,7 @@
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 
+#include <atomic>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -13,23 +15,31 @@
 
 namespace Wendril::Core {
 
+// Errors are made and caught in loops (a `try` around a failing call, the
+// shape mapper's bad fields), so making one allocates its state and nothing
+// more: the UTF-8 text, the fields map and the script error of the cause are
+// worked out when first asked for, once, whichever thread asks.
 struct WendrilException::State {
   Syntax::Wording Words;
   std::u16string Type;
-  // The markup-form message and its UTF-8 form for what().
-  std::u16string Base;
-  std::string Base8;
   std::optional<std::u16string> File;
   std::optional<std::int32_t> Offset;
   const Module* OffsetModule = nullptr;
   std::optional<ArgumentPlace> Argument;
   Ref<ErrorType> Declared;
-  Ref<MapObject> Fields = MapObject::Make();
   std::int32_t Line = 0;
   std::int32_t Column = 0;
   bool FormRecorded = false;
   bool IsCode = false;
   std::exception_ptr Cause;
+  // The markup-form message in UTF-8, for what().
+  std::once_flag Base8Once;
+  std::string Base8;
+  std::once_flag FieldsOnce;
+  std::atomic<bool> FieldsMade{false};
+  Ref<MapObject> Fields;
+  // The cause when it is a script error.
+  std::once_flag CauseOnce;
   std::optional<WendrilException> CauseError;
 
   State() = default;
@@ -66,33 +76,33 @@ WendrilException::WendrilException(Syntax::Wording words, std::u16string_view ty
   State& s = *state_;
   s.Words = std::move(words);
   s.Type = type.empty() ? std::u16string(u"Error") : std::u16string(type);
-  if (s.Words) s.Base = s.Words.Xml();
-  s.Base8 = Syntax::Utf8::Encode(s.Base);
-  s.Cause = cause;
-  if (cause) {
-    try {
-      std::rethrow_exception(cause);
-    } catch (const WendrilException& e) {
-      s.CauseError = e;
-    } catch (...) {
-      // A host exception: kept as the cause, not shown to scripts.
-    }
-  }
+  s.Cause = std::move(cause);
 }
 
 WendrilException::WendrilException(std::u16string message, std::u16string_view type,
                                    std::exception_ptr cause)
     : WendrilException(Syntax::Wording(std::move(message)), type, cause) {}
 
-const char* WendrilException::what() const noexcept { return state_->Base8.c_str(); }
+const char* WendrilException::what() const noexcept {
+  State& s = *state_;
+  std::call_once(s.Base8Once, [&s]() noexcept {
+    try {
+      s.Base8 = Syntax::Utf8::Encode(s.Words.Xml());
+    } catch (...) {
+      // Out of memory: what() answers an empty text rather than end the process.
+      s.Base8.clear();
+    }
+  });
+  return s.Base8.c_str();
+}
 
 std::u16string WendrilException::Message() const {
   if (state_->FormRecorded && state_->IsCode && state_->Words) return state_->Words.Code();
-  return state_->Base;
+  return state_->Words.Xml();
 }
 
 Syntax::Wording WendrilException::Words() const {
-  return state_->Words ? state_->Words : Syntax::Wording(state_->Base);
+  return state_->Words ? state_->Words : Syntax::Wording(std::u16string());
 }
 
 const std::u16string& WendrilException::Type() const noexcept { return state_->Type; }
@@ -137,11 +147,34 @@ bool WendrilException::IsCodeForm() const noexcept { return state_->IsCode; }
 
 ErrorType* WendrilException::Declared() const noexcept { return state_->Declared.Get(); }
 void WendrilException::SetDeclared(Ref<ErrorType> type) { state_->Declared = std::move(type); }
-MapObject& WendrilException::Fields() const noexcept { return *state_->Fields; }
+MapObject& WendrilException::Fields() const {
+  State& s = *state_;
+  std::call_once(s.FieldsOnce, [&s] {
+    s.Fields = MapObject::Make();
+    s.FieldsMade.store(true, std::memory_order_release);
+  });
+  return *s.Fields;
+}
+
+MapObject* WendrilException::FieldsIfAny() const noexcept {
+  const State& s = *state_;
+  return s.FieldsMade.load(std::memory_order_acquire) ? s.Fields.Get() : nullptr;
+}
 
 std::exception_ptr WendrilException::Cause() const noexcept { return state_->Cause; }
 const WendrilException* WendrilException::CauseError() const noexcept {
-  return state_->CauseError ? &*state_->CauseError : nullptr;
+  State& s = *state_;
+  if (!s.Cause) return nullptr;
+  std::call_once(s.CauseOnce, [&s]() noexcept {
+    try {
+      std::rethrow_exception(s.Cause);
+    } catch (const WendrilException& e) {
+      s.CauseError = e;
+    } catch (...) {
+      // A host exception: kept as the cause, not shown to scripts.
+    }
+  });
+  return s.CauseError ? &*s.CauseError : nullptr;
 }
 
 std::optional<std::u16string> WendrilException::Location() const {
@@ -179,7 +212,7 @@ Value ErrorMap(const WendrilException& error, Value cause) {
   const std::optional<std::int32_t> status = ErrorTypes::StatusOf(error);
   map->Set(u"status", status ? Value::Number(*status) : Value());
   map->Set(u"cause", std::move(cause));
-  map->SetAll(error.Fields());
+  if (const MapObject* fields = error.FieldsIfAny()) map->SetAll(*fields);
   return Value::Object(std::move(map));
 }
 

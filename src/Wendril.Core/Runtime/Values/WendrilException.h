@@ -84,8 +84,10 @@ class WendrilException : public std::exception {
   // The error type a script called to make this error, or null.
   ErrorType* Declared() const noexcept;
   void SetDeclared(Ref<ErrorType> type);
-  // The error's own fields, filled in place; never null.
-  MapObject& Fields() const noexcept;
+  // The error's own fields, filled in place; made on first use.
+  MapObject& Fields() const;
+  // The fields when any were asked for, else null; makes nothing.
+  MapObject* FieldsIfAny() const noexcept;
 
   // The cause as an exception, or null.
   std::exception_ptr Cause() const noexcept;

@@ -46,6 +46,10 @@ TEST(ValuesConvert, Accepted) {
     const Value r = Values::ConvertTo(c.value, c.type, u"The value");
     EXPECT_EQ(Encode(Values::TypeOf(r)), c.kind) << c.text;
     EXPECT_EQ(Encode(Values::ToStr(r)), c.text);
+    Value tried;
+    ASSERT_TRUE(Values::TryConvertTo(c.value, c.type, tried)) << c.text;
+    EXPECT_EQ(Encode(Values::TypeOf(tried)), c.kind) << c.text;
+    EXPECT_EQ(Encode(Values::ToStr(tried)), c.text);
   }
   // A big whole number from text stays exact.
   EXPECT_TRUE(Values::ConvertTo(Txt(u"12345678901234567890"), u"int", u"x").IsBigInt());
@@ -64,6 +68,10 @@ TEST(ValuesConvert, Refused) {
       {Num(1), u"fn", "The value must be a fn, but got a number (1)."},
   };
   for (const Case& c : cases) {
+    // The trying form refuses the same values and leaves its result alone.
+    Value tried = Txt(u"untouched");
+    EXPECT_FALSE(Values::TryConvertTo(c.value, c.type, tried)) << c.message;
+    EXPECT_EQ(Encode(Values::ToStr(tried)), "untouched");
     try {
       Values::ConvertTo(c.value, c.type, u"The value");
       ADD_FAILURE() << "no error: " << c.message;
@@ -72,6 +80,13 @@ TEST(ValuesConvert, Refused) {
       EXPECT_EQ(Encode(e.Message()), c.message);
     }
   }
+}
+
+TEST(ValuesConvert, TryingAnUnknownTypeOrABadSemanticValueAnswersFalse) {
+  Value tried;
+  EXPECT_FALSE(Values::TryConvertTo(Num(1), u"colour", tried));
+  EXPECT_FALSE(Values::TryConvertTo(Txt(u"not an address"), u"email", tried));
+  EXPECT_TRUE(tried.IsNull());
 }
 
 TEST(ValuesConvert, UnknownTypeListsTheDeclarableNames) {
