@@ -526,8 +526,9 @@ void CodeReader::PlaceRoot() {
 
 void CodeReader::Error(TextSpan span, std::u16string_view code, std::u16string message,
                        std::vector<QuickFix> fixes) {
-  document_.Diagnostics.emplace_back(span, DiagnosticSeverity::Error, std::u16string(code),
-                                     std::move(message), std::move(fixes));
+  Diagnostic::AddCapped(document_.Diagnostics,
+                        Diagnostic(span, DiagnosticSeverity::Error, std::u16string(code),
+                                   std::move(message), std::move(fixes)));
 }
 
 void CodeReader::Spelling(TextSpan span, std::u16string message, std::u16string title,

@@ -67,8 +67,9 @@ size_t MarkupReader::FindOpen(std::u16string_view name) {
 }
 
 void MarkupReader::Report(TextSpan span, std::u16string_view code, std::u16string message) {
-  document_.Diagnostics.emplace_back(span, DiagnosticSeverity::Error, std::u16string(code),
-                                     std::move(message));
+  Diagnostic::AddCapped(
+      document_.Diagnostics,
+      Diagnostic(span, DiagnosticSeverity::Error, std::u16string(code), std::move(message)));
 }
 
 void MarkupReader::Add(std::unique_ptr<MarkupNode> node) {

@@ -47,4 +47,17 @@ std::u16string Diagnostic::ToString() const {
   return out;
 }
 
+void Diagnostic::AddCapped(std::vector<Diagnostic>& list, Diagnostic diagnostic) {
+  if (list.size() < kLimit) {
+    list.push_back(std::move(diagnostic));
+  } else if (list.size() == kLimit) {
+    static_assert(kLimit == 1000, "the note names the limit");
+    diagnostic.Message =
+        u"There are more problems from here on; only the first 1,000 are listed. Fix these and "
+        u"check again.";
+    diagnostic.Fixes.clear();
+    list.push_back(std::move(diagnostic));
+  }
+}
+
 }  // namespace Wendril::Syntax

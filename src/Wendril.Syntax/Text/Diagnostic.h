@@ -3,6 +3,7 @@
 // wording of the reported script's form, and quick fixes. A value.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,16 @@ struct Diagnostic {
 
   // "Severity CODE [start..end): message".
   std::u16string ToString() const;
+
+  // A document lists at most this many problems. One typo can start
+  // thousands (every block after it left open); past the first thousand they
+  // tell a person nothing more and only cost the editor and the checker.
+  static constexpr std::size_t kLimit = 1000;
+  // Adds the diagnostic to a document's list while the list has room. The
+  // first one past the limit becomes one closing note, at its place and with
+  // its code and severity, saying that more were left out; later ones are
+  // dropped. Cutting the list back (a parser's retry) cuts the note too.
+  static void AddCapped(std::vector<Diagnostic>& list, Diagnostic diagnostic);
 };
 
 }  // namespace Wendril::Syntax

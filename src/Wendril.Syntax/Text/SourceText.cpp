@@ -3,9 +3,24 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "Wendril.Syntax/Text/Utf8.h"
+
 namespace Wendril::Syntax {
 
+SourceTooLarge::SourceTooLarge(std::u16string message)
+    : std::length_error(Utf8::Encode(message)), message_(std::move(message)) {}
+
+std::optional<std::u16string> SourceText::SizeProblem(std::size_t length) {
+  if (length <= kMaxLength) return std::nullopt;
+  static_assert(kMaxLength == 268435456, "the message names the ceiling");
+  return u"This text is too large to read as a script or page: one holds at most 268,435,456 "
+         u"characters.";
+}
+
 SourceText::SourceText(std::u16string text) : text_(std::move(text)) {
+  if (std::optional<std::u16string> problem = SizeProblem(text_.size())) {
+    throw SourceTooLarge(std::move(*problem));
+  }
   line_starts_.push_back(0);
   const std::int32_t n = Length();
   for (std::int32_t i = 0; i < n; ++i) {

@@ -2,8 +2,11 @@
 // Built once per parse and shared read-only by everything that reports on it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,9 +15,30 @@
 
 namespace Wendril::Syntax {
 
+// A text too large to be a script or page. Raised when one is made into a
+// SourceText, the boundary every reader of a file or an editor's buffer passes.
+class SourceTooLarge : public std::length_error {
+ public:
+  explicit SourceTooLarge(std::u16string message);
+  const std::u16string& Message() const { return message_; }
+
+ private:
+  std::u16string message_;
+};
+
 class SourceText {
  public:
+  // Offsets, lengths and line starts are 32-bit, and sums of them (a span's
+  // end, a line's end) must not overflow: a text holds at most 2^28 UTF-16
+  // code units (512 MiB), a thousand times the largest real script.
+  static constexpr std::size_t kMaxLength = std::size_t{1} << 28;
+
+  // Raises SourceTooLarge for a text longer than kMaxLength.
   explicit SourceText(std::u16string text);
+
+  // The message for a text of this many code units (or bytes of UTF-8, which
+  // are never fewer), or none when it fits. Readers may ask before reading.
+  static std::optional<std::u16string> SizeProblem(std::size_t length);
 
   const std::u16string& Text() const { return text_; }
   std::int32_t Length() const { return static_cast<std::int32_t>(text_.size()); }

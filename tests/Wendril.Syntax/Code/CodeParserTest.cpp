@@ -5,6 +5,7 @@
 
 #include "Support/TreeOutline.h"
 #include "Wendril.Syntax/Code/CodeParser.h"
+#include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Syntax {
 namespace {
@@ -499,6 +500,26 @@ TEST_F(CodeParserCases, LineBreaks) {
 }
 TEST_F(CodeParserCases, Recovery) {
   for (const auto& c : kRecovery) Check(c);
+}
+
+// Eighty thousand blocks left open would give as many diagnostics; the list
+// stops at its limit with one note, placed where the next would have been.
+TEST(CodeParser, DiagnosticsStopAtTheLimitWithOneNote) {
+  constexpr int kOpen = 80000;
+  std::u16string text;
+  for (int i = 0; i < kOpen; ++i) text += u"if $a {\n";
+  const MarkupDocument doc = ParseText(text);
+  ASSERT_EQ(doc.Diagnostics.size(), Diagnostic::kLimit + 1);
+  const Diagnostic& last = doc.Diagnostics.back();
+  EXPECT_EQ(Utf8::Encode(last.Message),
+            "There are more problems from here on; only the first 1,000 are listed. Fix these and "
+            "check again.");
+  EXPECT_EQ(last.Code, doc.Diagnostics[Diagnostic::kLimit - 1].Code);
+  EXPECT_TRUE(last.Fixes.empty());
+  // Fewer problems than the limit are all listed, with no note.
+  std::u16string few;
+  for (int i = 0; i < 10; ++i) few += u"if $a {\n";
+  EXPECT_EQ(ParseText(few).Diagnostics.size(), 10u);
 }
 
 }  // namespace

@@ -419,7 +419,8 @@ TEST(MarkupParser, DeepNestingNeedsNoDeepStack) {
   for (int i = 0; i < kDepth; ++i) text += "<b>";
   text += "<i @if($x)/>";
   MarkupDocument doc = ParseText(text, H);
-  EXPECT_EQ(doc.Diagnostics.size(), static_cast<size_t>(kDepth));
+  // One per unclosed element, up to the limit and its closing note.
+  EXPECT_EQ(doc.Diagnostics.size(), Diagnostic::kLimit + 1);
   const MarkupElement* e = AsElement(doc.Nodes[0].get());
   for (int i = 1; i < kDepth; ++i) e = AsElement(e->Children[0].get());
   const MarkupElement* wrapper = AsElement(e->Children[0].get());
@@ -434,6 +435,24 @@ TEST(MarkupParser, DeepNestingNeedsNoDeepStack) {
 
 namespace Wendril::Syntax {
 namespace {
+
+// Eighty thousand unclosed elements would give as many diagnostics; the list
+// stops at its limit with one note, placed where the next would have been.
+TEST(MarkupParser, DiagnosticsStopAtTheLimitWithOneNote) {
+  constexpr int kOpen = 80000;
+  std::string text = "<wendril>";
+  for (int i = 0; i < kOpen; ++i) text += "<if test=\"$a\">\n";
+  MarkupDocument doc = ParseText(text, S);
+  ASSERT_EQ(doc.Diagnostics.size(), Diagnostic::kLimit + 1);
+  const Diagnostic& last = doc.Diagnostics.back();
+  const Diagnostic& before = doc.Diagnostics[Diagnostic::kLimit - 1];
+  EXPECT_EQ(Utf8::Encode(last.Message),
+            "There are more problems from here on; only the first 1,000 are listed. Fix these and "
+            "check again.");
+  EXPECT_EQ(last.Code, before.Code);
+  EXPECT_EQ(last.Severity, before.Severity);
+  EXPECT_NE(last.Span, before.Span);
+}
 
 TEST(MarkupParser, EndTagsFoundDeepInTheOpenStack) {
   // Deeper than the few innermost elements an end tag usually closes.

@@ -100,6 +100,28 @@ TEST(Diagnostic, PrintsSeverityCodeSpanAndMessage) {
   }
 }
 
+TEST(Diagnostic, AListStopsAtTheLimitWithOneNote) {
+  std::vector<Diagnostic> list;
+  auto add = [&list](int32_t at) {
+    const QuickFix fix = QuickFix::Replace(u"Close it", TextSpan(at, 1), u"}");
+    Diagnostic::AddCapped(list, Diagnostic(TextSpan(at, 1), DiagnosticSeverity::Warning, u"WD1003",
+                                           u"Unclosed.", {fix}));
+  };
+  for (int32_t i = 0; i < 1500; ++i) add(i);
+  ASSERT_EQ(list.size(), Diagnostic::kLimit + 1);
+  EXPECT_EQ(Utf8::Encode(list[999].ToString()), "Warning WD1003 [999..1000): Unclosed.");
+  EXPECT_EQ(Utf8::Encode(list.back().ToString()),
+            "Warning WD1003 [1000..1001): There are more problems from here on; only the first "
+            "1,000 are listed. Fix these and check again.");
+  EXPECT_TRUE(list.back().Fixes.empty());
+  // A parser that reads a stretch again cuts its list back; the note goes too
+  // and comes again at the next problem past the limit.
+  list.resize(Diagnostic::kLimit);
+  add(1400);
+  ASSERT_EQ(list.size(), Diagnostic::kLimit + 1);
+  EXPECT_EQ(list.back().Span, TextSpan(1400, 1));
+}
+
 TEST(Diagnostic, ComparesByValueIncludingFixes) {
   const QuickFix fix = QuickFix::Replace(u"Use true", TextSpan(2, 3), u"true");
   const Diagnostic a(TextSpan(2, 3), DiagnosticSeverity::Warning, u"WD6011", u"m", {fix});

@@ -33,6 +33,33 @@ TEST(SourceText, LineStartsBreakOnlyAtCrLfAndCrLf) {
   }
 }
 
+// Offsets are 32-bit: a text past the ceiling (one that would narrow to a
+// negative length, say) is refused with a message before it is read.
+TEST(SourceText, TextsPastTheCeilingAreRefused) {
+  const std::string refused =
+      "This text is too large to read as a script or page: one holds at most 268,435,456 "
+      "characters.";
+  struct Case {
+    std::size_t length;
+    std::string problem;  // "" when the text fits
+  };
+  const Case cases[] = {
+      {0, ""},
+      {1000, ""},
+      {SourceText::kMaxLength, ""},
+      {SourceText::kMaxLength + 1, refused},
+      {std::size_t{3000000000}, refused},
+      {SIZE_MAX, refused},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::u16string> problem = SourceText::SizeProblem(c.length);
+    EXPECT_EQ(problem ? Utf8::Encode(*problem) : "", c.problem) << c.length;
+  }
+  EXPECT_LT(SourceText::kMaxLength, static_cast<std::size_t>(INT32_MAX) / 2);
+  const SourceTooLarge error(u"Too large.");
+  EXPECT_STREQ(error.what(), "Too large.");
+}
+
 TEST(SourceText, PositionOfOffsetIsClamped) {
   struct Case {
     const char16_t* text;
