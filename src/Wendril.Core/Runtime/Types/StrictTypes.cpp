@@ -1,15 +1,20 @@
 #include "Wendril.Core/Runtime/Types/StrictTypes.h"
 
+#include <array>
 #include <atomic>
-#include <map>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
 
+#include <openssl/evp.h>
+
 #include "Wendril.Core/Projects/ProjectConfig.h"
+#include "Wendril.Core/Runtime/Types/BoundedCache.h"
 #include "Wendril.Core/Runtime/Types/ProjectFile.h"
 #include "Wendril.Core/Runtime/Types/TypeContext.h"
+#include "Wendril.Core/Runtime/Values/TextHash.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Syntax/Markup/MarkupDocument.h"
@@ -32,15 +37,45 @@ ProjectCache& Projects() {
 }
 
 // The analyzer's check of a file is expensive, so its answer is kept per
-// path and text for the life of the process.
-struct ProblemCache {
-  std::shared_mutex Lock;
-  std::map<std::pair<std::u16string, std::u16string>, std::vector<StrictProblem>> Entries;
+// path and text. A long-running server sees every version of every file it
+// loads, so the table is bounded, and it keeps a digest of each text rather
+// than the text: 256 entries are far more scripts than a project loads at once.
+constexpr std::size_t kProblemListLimit = 256;
+
+struct ProblemKey {
+  std::u16string Path;
+  std::size_t Length = 0;
+  // SHA-256 of the text's UTF-16 code units.
+  std::array<unsigned char, 32> Digest{};
+  bool operator==(const ProblemKey&) const = default;
 };
 
+struct ProblemKeyHash {
+  std::size_t operator()(const ProblemKey& key) const noexcept {
+    std::uint64_t head = 0;
+    std::memcpy(&head, key.Digest.data(), sizeof head);
+    return static_cast<std::size_t>(TextHash(key.Path) ^ MixHash(head ^ key.Length));
+  }
+};
+
+using ProblemCache = BoundedCache<ProblemKey, std::vector<StrictProblem>, ProblemKeyHash>;
+
 ProblemCache& ProblemLists() {
-  static ProblemCache cache;
+  static ProblemCache cache(kProblemListLimit);
   return cache;
+}
+
+// The key of a module's path and text; none when the digest cannot be made,
+// and then the answer is not kept.
+std::optional<ProblemKey> KeyOf(std::u16string path, std::u16string_view text) {
+  ProblemKey key{std::move(path), text.size(), {}};
+  unsigned int length = 0;
+  if (EVP_Digest(text.data(), text.size() * sizeof(char16_t), key.Digest.data(), &length,
+                 EVP_sha256(), nullptr) != 1 ||
+      length != key.Digest.size()) {
+    return std::nullopt;
+  }
+  return key;
 }
 
 bool Fresh(const StrictTypes::ProjectEntry& entry) {
@@ -120,18 +155,18 @@ std::vector<StrictProblem> StrictTypes::Problems(const ITypeModule& module) {
   if (!check || !*check) return {};
   std::optional<std::u16string> text = module.Text();
   if (!text || !IsStrict(module)) return {};
-  auto key = std::make_pair(module.Path().value_or(u""), std::move(*text));
+  const std::u16string path = module.Path().value_or(u"");
+  std::optional<ProblemKey> key = KeyOf(path, *text);
   ProblemCache& cache = ProblemLists();
-  {
-    std::shared_lock lock(cache.Lock);
-    auto found = cache.Entries.find(key);
-    if (found != cache.Entries.end()) return found->second;
+  if (key) {
+    if (std::optional<std::vector<StrictProblem>> found = cache.Find(*key)) return *found;
   }
-  std::vector<StrictProblem> problems = (*check)(key.first, key.second);
-  std::unique_lock lock(cache.Lock);
-  cache.Entries[std::move(key)] = problems;
+  std::vector<StrictProblem> problems = (*check)(path, *text);
+  if (key) cache.Put(std::move(*key), problems);
   return problems;
 }
+
+std::size_t StrictTypes::CachedProblemLists() { return ProblemLists().Size(); }
 
 std::u16string StrictTypes::Describe(const std::vector<StrictProblem>& problems) {
   const StrictProblem& first = problems.front();

@@ -1,9 +1,11 @@
 // Strict mode: a script that starts with `strict`, or whose project file sets
 // "strict": true, must have no type errors, and one stops it before it runs.
 // The analyzer installs the check at start-up; this subsystem never calls it
-// directly. Answers are cached per folder and per module text.
+// directly. Answers are cached per folder and per module text (a bounded
+// table keyed by a digest of the text).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -49,6 +51,8 @@ struct StrictTypes {
   static bool IsStrict(const ITypeModule& module);
   static bool ProjectIsStrict(std::optional<std::u16string_view> folder);
   static std::vector<StrictProblem> Problems(const ITypeModule& module);
+  // Problem lists kept for later asks (for tests); the table is bounded.
+  static std::size_t CachedProblemLists();
   // The message that stops a strict script; `problems` is not empty.
   static std::u16string Describe(const std::vector<StrictProblem>& problems);
 

@@ -1,13 +1,13 @@
 #include "Wendril.Core/Runtime/Types/TypeRef.h"
 
-#include <mutex>
-#include <shared_mutex>
-#include <unordered_map>
+#include <optional>
 
+#include "Wendril.Core/Runtime/Types/BoundedCache.h"
 #include "Wendril.Core/Runtime/Types/DerivedTypes.h"
 #include "Wendril.Core/Runtime/Types/RefinedType.h"
 #include "Wendril.Core/Runtime/Types/TypeContext.h"
 #include "Wendril.Core/Runtime/Types/TypeDefaults.h"
+#include "Wendril.Core/Runtime/Values/TextHash.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
 #include "Wendril.Syntax/Metadata/NativeTypes.h"
@@ -33,7 +33,8 @@ struct TypeRef::DerivedCache {
 namespace {
 
 // Type texts are parsed wherever typed values are made or checked, so one
-// process-wide map answers repeats; 4,096 entries bound it.
+// process-wide table answers repeats; 4,096 entries bound it, and the texts
+// in use stay when a script floods it with new ones.
 constexpr std::size_t kParseCacheLimit = 4096;
 
 // A parse counts only while the native type registry's version is the one
@@ -44,21 +45,19 @@ struct CachedParse {
   std::int32_t Version;
 };
 
-// Looks a text up without copying it into a key first.
-struct TextHash {
+// Type texts come from scripts: hashed under the process seed, so that no
+// script can choose texts that collide. Looks a view up without a copy.
+struct SeededTextHash {
   using is_transparent = void;
   std::size_t operator()(std::u16string_view text) const noexcept {
-    return std::hash<std::u16string_view>()(text);
+    return static_cast<std::size_t>(TextHash(text));
   }
 };
 
-struct ParseCache {
-  std::shared_mutex Lock;
-  std::unordered_map<std::u16string, CachedParse, TextHash, std::equal_to<>> Entries;
-};
+using ParseCache = BoundedCache<std::u16string, CachedParse, SeededTextHash>;
 
 ParseCache& Cache() {
-  static ParseCache cache;
+  static ParseCache cache(kParseCacheLimit);
   return cache;
 }
 
@@ -267,25 +266,15 @@ TypeRefPtr TypeRef::Parse(std::optional<std::u16string_view> given) {
   const std::u16string_view key = given.value_or(std::u16string_view());
   const std::int32_t version = Syntax::NativeTypes::Version();
   ParseCache& cache = Cache();
-  {
-    std::shared_lock lock(cache.Lock);
-    auto found = cache.Entries.find(key);
-    if (found != cache.Entries.end() && found->second.Version == version) {
-      return found->second.Result;
-    }
+  if (std::optional<CachedParse> found = cache.Find(key); found && found->Version == version) {
+    return found->Result;
   }
   TypeRefPtr result = ParseText(key);
-  std::unique_lock lock(cache.Lock);
-  if (cache.Entries.size() > kParseCacheLimit) cache.Entries.clear();
-  cache.Entries.insert_or_assign(std::u16string(key), CachedParse{result, version});
+  cache.Put(std::u16string(key), CachedParse{result, version});
   return result;
 }
 
-std::size_t TypeRef::CacheSize() {
-  ParseCache& cache = Cache();
-  std::shared_lock lock(cache.Lock);
-  return cache.Entries.size();
-}
+std::size_t TypeRef::CacheSize() { return Cache().Size(); }
 
 std::u16string TypeRef::Root(const ITypeScope* scope) const {
   const TypeRef* reference = this;

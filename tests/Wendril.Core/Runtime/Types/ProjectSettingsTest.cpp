@@ -157,6 +157,40 @@ TEST_F(ProjectFolder, StrictStatementAndProblems) {
   StrictTypes::InstallChecker(nullptr);
 }
 
+// A server loads every version of every file: the problem table stays
+// bounded, and a file asked for again and again keeps its answer while a
+// thousand other texts pass through.
+TEST_F(ProjectFolder, StrictProblemListsStayBoundedAndKeepTheOnesInUse) {
+  Syntax::MarkupDocument document = Syntax::MarkupParser::Parse(
+      std::make_shared<const Syntax::SourceText>(u"<strict />"), Syntax::DocumentKind::Script);
+  FakeModule module;
+  Fill(module);
+  module.document = &document;
+  module.text = u"strict\nprint 1\n";
+  int checks = 0;
+  StrictTypes::InstallChecker([&](std::u16string_view, std::u16string_view text) {
+    ++checks;
+    return std::vector<StrictProblem>{{0, u"WD2001", std::u16string(text)}};
+  });
+  EXPECT_EQ(U8(StrictTypes::Problems(module).at(0).Message), "strict\nprint 1\n");
+  FakeModule other;
+  Fill(other);
+  other.document = &document;
+  for (int i = 0; i < 1000; ++i) {
+    other.text = u"strict\nprint " + Values::FormatNumber(i + 2) + u"\n";
+    EXPECT_EQ(StrictTypes::Problems(other).at(0).Message, *other.text);
+    StrictTypes::Problems(module);
+  }
+  EXPECT_EQ(checks, 1001) << "the file in use was checked once";
+  EXPECT_LE(StrictTypes::CachedProblemLists(), 256u);
+  // The same text under another path is another entry.
+  other.path = u"elsewhere.wendril";
+  other.text = module.text;
+  StrictTypes::Problems(other);
+  EXPECT_EQ(checks, 1002);
+  StrictTypes::InstallChecker(nullptr);
+}
+
 TEST(StrictTypesTest, DescribeCountsTheRest) {
   const StrictProblem p{3, u"WD2010", u"Can't add text to a number."};
   const std::string head =

@@ -287,7 +287,19 @@ TEST(TypeRefCacheTest, BoundedAndSafeFromManyThreads) {
     });
   }
   for (std::thread& thread : threads) thread.join();
-  EXPECT_LE(TypeRef::CacheSize(), 4097u);
+  EXPECT_LE(TypeRef::CacheSize(), 4096u);
+}
+
+// Ten thousand new texts pass through the bounded table; a text asked for
+// all along keeps its one parse instead of losing it when the table fills.
+TEST(TypeRefCacheTest, TextsInUseSurviveAFloodOfNewOnes) {
+  const TypeRefPtr first = TypeRef::Parse(u"string(min: 2)");
+  for (int i = 0; i < 10000; ++i) {
+    TypeRef::Parse(u"string(max: " + Values::FormatNumber(100000 + i) + u")");
+    if (i % 100 == 0) EXPECT_EQ(TypeRef::Parse(u"string(min: 2)").get(), first.get()) << i;
+  }
+  EXPECT_EQ(TypeRef::Parse(u"string(min: 2)").get(), first.get());
+  EXPECT_LE(TypeRef::CacheSize(), 4096u);
 }
 
 }  // namespace
