@@ -27,16 +27,26 @@ CtrlCWatcher::CtrlCWatcher() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  pthread_sigmask(SIG_BLOCK, &set, &previous_mask_);
   pthread_atfork(nullptr, nullptr, UnblockInChild);
-  // The thread lives as long as the process; it holds no resources that need
-  // releasing, so it is detached rather than joined at exit.
-  std::thread([this, set] {
-    while (true) {
+  // The thread uses this object, so it is joined by the destructor rather
+  // than detached: a press after Main returns must not reach a dead watcher.
+  waiter_ = std::thread([this, set] {
+    while (!stopping_.load(std::memory_order_acquire)) {
       int signal = 0;
-      if (sigwait(&set, &signal) == 0 && signal == SIGINT) Pressed();
+      if (sigwait(&set, &signal) != 0 || signal != SIGINT) continue;
+      if (stopping_.load(std::memory_order_acquire)) break;
+      Pressed();
     }
-  }).detach();
+  });
+}
+
+CtrlCWatcher::~CtrlCWatcher() {
+  stopping_.store(true, std::memory_order_release);
+  // A SIGINT aimed at the waiting thread alone wakes its sigwait.
+  pthread_kill(waiter_.native_handle(), SIGINT);
+  waiter_.join();
+  pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
 }
 
 int CtrlCWatcher::Install(std::function<bool()> handler) {

@@ -36,6 +36,26 @@ TEST(CtrlCWatcherDeathTest, TheNewestHandlerDecidesAndRemovedOnesAreSkipped) {
       ::testing::ExitedWithCode(130), "");
 }
 
+// Once the watcher is gone its thread is gone too: a press then ends the
+// process the ordinary way, by the signal, and never reaches the dead
+// watcher's handlers.
+TEST(CtrlCWatcherDeathTest, APressAfterTheWatcherIsGoneEndsTheProcessByTheSignal) {
+  EXPECT_EXIT(
+      {
+        {
+          CtrlCWatcher watcher;
+          watcher.Install([] {
+            std::_Exit(3);
+            return true;
+          });
+        }
+        kill(getpid(), SIGINT);
+        // The signal is delivered before kill returns; this is never reached.
+        std::_Exit(4);
+      },
+      ::testing::KilledBySignal(SIGINT), "");
+}
+
 TEST(CtrlCWatcherDeathTest, AForkedChildGetsCtrlCAgain) {
   EXPECT_EXIT(
       {
