@@ -296,7 +296,9 @@ TEST(TypeRefCacheTest, TextsInUseSurviveAFloodOfNewOnes) {
   const TypeRefPtr first = TypeRef::Parse(u"string(min: 2)");
   for (int i = 0; i < 10000; ++i) {
     TypeRef::Parse(u"string(max: " + Values::FormatNumber(100000 + i) + u")");
-    if (i % 100 == 0) EXPECT_EQ(TypeRef::Parse(u"string(min: 2)").get(), first.get()) << i;
+    if (i % 100 == 0) {
+      EXPECT_EQ(TypeRef::Parse(u"string(min: 2)").get(), first.get()) << i;
+    }
   }
   EXPECT_EQ(TypeRef::Parse(u"string(min: 2)").get(), first.get());
   EXPECT_LE(TypeRef::CacheSize(), 4096u);
