@@ -3,13 +3,45 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(fmt REQUIRED)
-find_package(OpenSSL REQUIRED)
-find_package(ICU REQUIRED COMPONENTS uc i18n)
-pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-16)
-pkg_check_modules(GMP REQUIRED IMPORTED_TARGET gmp)
 find_path(RAPIDJSON_INCLUDE_DIR rapidjson/document.h REQUIRED)
 add_library(RapidJSON INTERFACE IMPORTED)
 target_include_directories(RapidJSON INTERFACE ${RAPIDJSON_INCLUDE_DIR})
+
+# wendril_system_library(TARGET MODULE): the imported target TARGET links the
+# pkg-config MODULE. A target that links it gets the shared libraries, unless
+# its WENDRIL_STATIC_DEPS property is on: then the static archives, with the
+# system libraries they need. Only the executable sets the property (see
+# src/Wendril/CMakeLists.txt): tests and benchmarks keep the shared libraries,
+# which link faster and keep their binaries small.
+function(wendril_system_library target module)
+  string(MAKE_C_IDENTIFIER "wendril_${module}" prefix)
+  pkg_check_modules(${prefix} REQUIRED QUIET ${module})
+  set(is_static "$<BOOL:$<TARGET_PROPERTY:WENDRIL_STATIC_DEPS>>")
+  set(items)
+  foreach(library IN LISTS ${prefix}_LINK_LIBRARIES)
+    list(APPEND items "$<$<NOT:${is_static}>:${library}>")
+  endforeach()
+  foreach(name IN LISTS ${prefix}_STATIC_LIBRARIES)
+    # The C library's own parts stay shared, as the C library does.
+    if(name MATCHES "^(c|m|dl|pthread|rt)$")
+      list(APPEND items "$<${is_static}:${name}>")
+      continue()
+    endif()
+    find_library(${prefix}_${name}_ARCHIVE NAMES lib${name}.a
+      HINTS ${${prefix}_STATIC_LIBRARY_DIRS} REQUIRED)
+    list(APPEND items "$<${is_static}:${${prefix}_${name}_ARCHIVE}>")
+  endforeach()
+  list(APPEND items "$<${is_static}:Threads::Threads>")
+  add_library(${target} INTERFACE IMPORTED GLOBAL)
+  target_include_directories(${target} INTERFACE ${${prefix}_INCLUDE_DIRS})
+  target_link_libraries(${target} INTERFACE ${items})
+endfunction()
+
+wendril_system_library(ICU::uc icu-uc)
+wendril_system_library(ICU::i18n icu-i18n)
+wendril_system_library(OpenSSL::Crypto libcrypto)
+wendril_system_library(PkgConfig::PCRE2 libpcre2-16)
+wendril_system_library(PkgConfig::GMP gmp)
 
 if(WENDRIL_TESTS)
   find_package(GTest REQUIRED)

@@ -8,22 +8,36 @@
 namespace Wendril::Core {
 namespace {
 
-// Both defaults have no state, so constant-initialised objects serve: no
-// start-up code runs for them.
-constinit const DiskFileSystem kDisk;
-constinit const SystemClock kSystemClock;
-constinit std::atomic<const IFileSystem*> files{&kDisk};
-constinit std::atomic<const IClock*> clock{&kSystemClock};
+// Null stands for the defaults, so nothing here runs before main: the
+// defaults are made on first use.
+constinit std::atomic<const IFileSystem*> installed_files{nullptr};
+constinit std::atomic<const IClock*> installed_clock{nullptr};
+
+const IFileSystem& Disk() {
+  static const DiskFileSystem disk;
+  return disk;
+}
+
+const IClock& System() {
+  static const SystemClock clock;
+  return clock;
+}
 
 }  // namespace
 
-const IFileSystem& HostServices::Files() noexcept { return *files.load(std::memory_order_acquire); }
+const IFileSystem& HostServices::Files() noexcept {
+  const IFileSystem* files = installed_files.load(std::memory_order_acquire);
+  return files ? *files : Disk();
+}
 
-const IClock& HostServices::Clock() noexcept { return *clock.load(std::memory_order_acquire); }
+const IClock& HostServices::Clock() noexcept {
+  const IClock* clock = installed_clock.load(std::memory_order_acquire);
+  return clock ? *clock : System();
+}
 
-void HostServices::Install(const IFileSystem* files_in, const IClock* clock_in) noexcept {
-  files.store(files_in ? files_in : &kDisk, std::memory_order_release);
-  clock.store(clock_in ? clock_in : &kSystemClock, std::memory_order_release);
+void HostServices::Install(const IFileSystem* files, const IClock* clock) noexcept {
+  installed_files.store(files, std::memory_order_release);
+  installed_clock.store(clock, std::memory_order_release);
 }
 
 }  // namespace Wendril::Core
