@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <string>
 #include <vector>
 
@@ -5,6 +7,11 @@
 #include "Wendril/Program.h"
 
 int main(int argc, char** argv) {
+  // Freed memory stays with the process and big blocks come from the heap: a big document read
+  // and freed does not hand its pages back only to fault them in again on the next one, and
+  // timings do not depend on what ran before.
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
   std::vector<std::u16string> args;
   args.reserve(argc > 0 ? argc - 1 : 0);
   for (int i = 1; i < argc; ++i) args.push_back(Wendril::Syntax::Utf8::Decode(argv[i]));

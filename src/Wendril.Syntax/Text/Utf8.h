@@ -18,4 +18,12 @@ std::string Encode(std::u16string_view text);
 // Appends the UTF-8 form of `text` to `out`, for writers that build one buffer.
 void AppendEncoded(std::u16string_view text, std::string& out);
 
+// Writes the UTF-8 form of `text` at `out`, which has room for three bytes per unit (the most
+// any unit takes); returns the end. For writers that lay out their own buffer.
+char* EncodeTo(std::u16string_view text, char* out) noexcept;
+// Decodes `bytes` at `out`, which has room for one unit per byte, when they are valid UTF-8;
+// returns the end, or null at the first byte that is not (the caller then decodes with `Decode`,
+// which stands U+FFFD in for such bytes). For readers that lay out their own buffer.
+char16_t* DecodeValidTo(std::string_view bytes, char16_t* out) noexcept;
+
 }  // namespace Wendril::Syntax::Utf8

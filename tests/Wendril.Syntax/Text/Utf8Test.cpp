@@ -51,5 +51,59 @@ TEST(Utf8, RoundTripsEveryBmpCharacterAndAPair) {
   EXPECT_EQ(Utf8::Decode(Utf8::Encode(all)), all);
 }
 
+// The buffer forms give what the string forms give, on both sides of the sixteen-byte blocks the
+// ASCII runs are copied in; the strict decoder refuses exactly the inputs `Decode` repairs.
+TEST(Utf8, BufferFormsMatchTheStringForms) {
+  const std::string runs[] = {"",
+                              "a",
+                              std::string(15, 'x'),
+                              std::string(16, 'x'),
+                              std::string(17, 'x'),
+                              std::string(40, 'y')};
+  const std::string tails[] = {"", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80z",
+                               std::string("\0", 1)};
+  for (const std::string& run : runs) {
+    for (const std::string& tail : tails) {
+      const std::string bytes = run + tail + run;
+      std::u16string out(bytes.size(), u'?');
+      const char16_t* end = Utf8::DecodeValidTo(bytes, out.data());
+      ASSERT_NE(end, nullptr) << bytes;
+      EXPECT_EQ(std::u16string_view(out.data(), static_cast<size_t>(end - out.data())),
+                Utf8::Decode(bytes))
+          << bytes;
+      const std::u16string text = Utf8::Decode(bytes);
+      std::string encoded(text.size() * 3, '?');
+      const char* stop = Utf8::EncodeTo(text, encoded.data());
+      EXPECT_EQ(std::string_view(encoded.data(), static_cast<size_t>(stop - encoded.data())),
+                Utf8::Encode(text));
+    }
+  }
+  const std::string broken[] = {"\x80",
+                                "\xC0\xAF",
+                                "\xC3",
+                                "\xE2\x82",
+                                "\xE0\x80\x80",
+                                "\xED\xA0\x80",
+                                "\xF4\x90\x80\x80",
+                                "\xF5\x80\x80\x80",
+                                "\xC3z",
+                                "\xFF"};
+  for (const std::string& bad : broken) {
+    for (const std::string& run : runs) {
+      const std::string bytes = run + bad + run;
+      std::u16string out(bytes.size(), u'?');
+      EXPECT_EQ(Utf8::DecodeValidTo(bytes, out.data()), nullptr) << run.size() << " " << bad;
+    }
+  }
+  // Lone surrogates are written as U+FFFD by the buffer form too.
+  const std::u16string lone{char16_t(0xD800), u'a', char16_t(0xDC00)};
+  std::string encoded(lone.size() * 3, '?');
+  const char* stop = Utf8::EncodeTo(lone, encoded.data());
+  EXPECT_EQ(std::string_view(encoded.data(), static_cast<size_t>(stop - encoded.data())),
+            "\xEF\xBF\xBD"
+            "a"
+            "\xEF\xBF\xBD");
+}
+
 }  // namespace
 }  // namespace Wendril::Syntax

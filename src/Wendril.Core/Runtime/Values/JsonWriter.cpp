@@ -3,7 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Wendril.Syntax/Text/Utf8.h"
 
@@ -114,100 +119,176 @@ void JsonWriter::Null() {
 }
 
 void JsonWriter::AppendNumber(double value, std::string& out) {
-  char buffer[64];
+  char buffer[32];
+  out.append(buffer, WriteNumber(value, buffer));
+}
+
+char* JsonWriter::WriteNumber(double value, char* out) noexcept {
   if (value == std::floor(value) && std::fabs(value) < kExactWhole) {
-    auto whole = static_cast<int64_t>(value);
-    auto end = std::to_chars(buffer, buffer + sizeof buffer, whole).ptr;
-    out.append(buffer, end);
-    return;
+    return std::to_chars(out, out + 32, static_cast<int64_t>(value)).ptr;
   }
   // Shortest digits in scientific form, then laid out the way the round-trip format does:
   // plain notation for decimal exponents from -4 to 14, else d.dddE+XX.
-  auto end =
+  char buffer[32];
+  const char* end =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
-  std::string_view text(buffer, static_cast<size_t>(end - buffer));
-  bool negative = text.front() == '-';
-  if (negative) text.remove_prefix(1);
-  size_t e = text.find('e');
-  std::string digits;
-  for (char c : text.substr(0, e))
-    if (c != '.') digits.push_back(c);
-  int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
-  if (negative) out.push_back('-');
-  if (exponent >= 15 || exponent < -4) {
-    out.push_back(digits[0]);
-    if (digits.size() > 1) {
-      out.push_back('.');
-      out.append(digits, 1);
-    }
-    out.push_back('E');
-    out.push_back(exponent < 0 ? '-' : '+');
-    int magnitude = std::abs(exponent);
-    if (magnitude < 10) out.push_back('0');
-    auto exp_end = std::to_chars(buffer, buffer + sizeof buffer, magnitude).ptr;
-    out.append(buffer, exp_end);
-  } else if (exponent < 0) {
-    out.append("0.");
-    out.append(static_cast<size_t>(-exponent - 1), '0');
-    out.append(digits);
-  } else {
-    auto point = static_cast<size_t>(exponent) + 1;
-    if (digits.size() <= point) {
-      out.append(digits);
-      out.append(point - digits.size(), '0');
-    } else {
-      out.append(digits, 0, point);
-      out.push_back('.');
-      out.append(digits, point);
-    }
+  const char* p = buffer;
+  if (*p == '-') {
+    *out++ = '-';
+    ++p;
   }
+  // At most 17 significant digits, without the point.
+  char digits[24];
+  size_t count = 0;
+  for (; p < end && *p != 'e'; ++p) {
+    if (*p != '.') digits[count++] = *p;
+  }
+  int exponent = 0;
+  std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
+  if (exponent >= 15 || exponent < -4) {
+    *out++ = digits[0];
+    if (count > 1) {
+      *out++ = '.';
+      std::memcpy(out, digits + 1, count - 1);
+      out += count - 1;
+    }
+    *out++ = 'E';
+    *out++ = exponent < 0 ? '-' : '+';
+    const int magnitude = std::abs(exponent);
+    if (magnitude < 10) *out++ = '0';
+    return std::to_chars(out, out + 8, magnitude).ptr;
+  }
+  if (exponent < 0) {
+    *out++ = '0';
+    *out++ = '.';
+    for (int i = -exponent - 1; i > 0; --i) *out++ = '0';
+    std::memcpy(out, digits, count);
+    return out + count;
+  }
+  const auto point = static_cast<size_t>(exponent) + 1;
+  if (count <= point) {
+    std::memcpy(out, digits, count);
+    out += count;
+    for (size_t i = count; i < point; ++i) *out++ = '0';
+    return out;
+  }
+  std::memcpy(out, digits, point);
+  out += point;
+  *out++ = '.';
+  std::memcpy(out, digits + point, count - point);
+  return out + (count - point);
+}
+
+namespace {
+
+// The plain characters at the start of `text`: ASCII from the space up, but the quote and the
+// backslash. Eight at a time where the processor allows.
+size_t PlainRun(const char16_t* text, size_t n, char* out) noexcept {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi16(0x20);
+  const __m128i del = _mm_set1_epi16(0x7F);
+  const __m128i quote = _mm_set1_epi16('"');
+  const __m128i backslash = _mm_set1_epi16('\\');
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    // Signed compares: units from 0x8000 up count as below the space, so they stop the run too.
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmplt_epi16(v, space), _mm_cmpgt_epi16(v, del)),
+                     _mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, backslash)));
+    const int mask = _mm_movemask_epi8(special);
+    if (mask != 0) {
+      const int plain = __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+      for (int k = 0; k < plain; ++k) out[i + k] = static_cast<char>(text[i + k]);
+      return i + static_cast<size_t>(plain);
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
+  }
+#endif
+  for (; i < n; ++i) {
+    const char16_t c = text[i];
+    if (c < 0x20 || c >= 0x7F || c == u'"' || c == u'\\') break;
+    out[i] = static_cast<char>(c);
+  }
+  return i;
+}
+
+}  // namespace
+
+char* JsonWriter::WriteString(std::u16string_view text, char* out) noexcept {
+  *out++ = '"';
+  out = WriteStringBody(text, out);
+  *out++ = '"';
+  return out;
+}
+
+char* JsonWriter::WriteStringBody(std::u16string_view text, char* out) noexcept {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const char16_t* p = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    const size_t plain = PlainRun(p + i, n - i, out);
+    out += plain;
+    i += plain;
+    if (i >= n) break;
+    const char16_t c = p[i];
+    if (c >= 0x7F) {
+      // A run of non-ASCII (and DEL, which is its own UTF-8) through the one converter.
+      size_t end = i + 1;
+      while (end < n && p[end] >= 0x7F) ++end;
+      out = Syntax::Utf8::EncodeTo(text.substr(i, end - i), out);
+      i = end;
+      continue;
+    }
+    *out++ = '\\';
+    switch (c) {
+      case u'"':
+        *out++ = '"';
+        break;
+      case u'\\':
+        *out++ = '\\';
+        break;
+      case u'\n':
+        *out++ = 'n';
+        break;
+      case u'\r':
+        *out++ = 'r';
+        break;
+      case u'\t':
+        *out++ = 't';
+        break;
+      case u'\b':
+        *out++ = 'b';
+        break;
+      case u'\f':
+        *out++ = 'f';
+        break;
+      default:
+        *out++ = 'u';
+        *out++ = '0';
+        *out++ = '0';
+        *out++ = kHex[c >> 4];
+        *out++ = kHex[c & 0xF];
+    }
+    ++i;
+  }
+  return out;
 }
 
 void JsonWriter::AppendString(std::u16string_view text, std::string& out) {
-  static constexpr char kHex[] = "0123456789abcdef";
+  // In slices, so the room asked for stays small for a long text; a slice never ends between
+  // the two halves of a surrogate pair.
+  constexpr size_t kSlice = 4096;
   out.push_back('"');
-  size_t i = 0;
-  const size_t n = text.size();
-  while (i < n) {
-    // ASCII is its own UTF-8: copied byte by byte, the common case of keys and texts.
-    while (i < n && text[i] < 0x80) {
-      char16_t c = text[i];
-      if (c >= 0x20 && c != u'"' && c != u'\\') {
-        out.push_back(static_cast<char>(c));
-      } else {
-        switch (c) {
-          case u'"':
-            out.append("\\\"");
-            break;
-          case u'\\':
-            out.append("\\\\");
-            break;
-          case u'\n':
-            out.append("\\n");
-            break;
-          case u'\r':
-            out.append("\\r");
-            break;
-          case u'\t':
-            out.append("\\t");
-            break;
-          case u'\b':
-            out.append("\\b");
-            break;
-          case u'\f':
-            out.append("\\f");
-            break;
-          default:
-            out.append("\\u00");
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0xF]);
-        }
-      }
-      ++i;
-    }
-    size_t run = i;
-    while (i < n && text[i] >= 0x80) ++i;
-    if (i > run) Syntax::Utf8::AppendEncoded(text.substr(run, i - run), out);
+  while (!text.empty()) {
+    size_t take = text.size() <= kSlice ? text.size() : kSlice;
+    if (take < text.size() && text[take - 1] >= 0xD800 && text[take - 1] <= 0xDBFF) --take;
+    const size_t at = out.size();
+    out.resize(at + MaxStringBytes(take));
+    char* end = WriteStringBody(text.substr(0, take), out.data() + at);
+    out.resize(static_cast<size_t>(end - out.data()));
+    text.remove_prefix(take);
   }
   out.push_back('"');
 }

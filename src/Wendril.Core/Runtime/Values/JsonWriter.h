@@ -44,6 +44,16 @@ class JsonWriter {
   static void AppendNumber(double value, std::string& out);
   // A string literal with the minimal escaping JSON needs.
   static void AppendString(std::u16string_view text, std::string& out);
+  // The most bytes a string literal of `units` UTF-16 units takes ("\u001f" for each, quotes).
+  static constexpr size_t MaxStringBytes(size_t units) { return 6 * units + 2; }
+  // Writes the string literal of `text` at `out`, which has room for `MaxStringBytes`; returns
+  // the end. Runs of plain ASCII are copied in bulk.
+  static char* WriteString(std::u16string_view text, char* out) noexcept;
+  // As `WriteString`, without the quotes.
+  static char* WriteStringBody(std::u16string_view text, char* out) noexcept;
+  // Writes the JSON text of a float (as `AppendNumber`) at `out`, which has room for 32 bytes;
+  // returns the end.
+  static char* WriteNumber(double value, char* out) noexcept;
 
  private:
   void BeforeValue();

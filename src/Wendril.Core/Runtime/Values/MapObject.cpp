@@ -270,8 +270,7 @@ void MapObject::SetAll(const MapObject& other) {
   for (const Entry& e : other.Walk()) Set(e.Key, e.Item);
 }
 
-MapObject::Entries MapObject::Walk() const {
-  if (!IsShared()) return Entries(slots_.data(), slots_.data() + slots_.size(), live_);
+MapObject::Entries MapObject::WalkShared() const {
   std::vector<Slot> copy;
   std::lock_guard guard(lock_);
   copy.reserve(live_);

@@ -109,6 +109,8 @@ class MapObject : public HeapObject {
   // Open addressing over slot positions + 1 (0 empty); empty while small.
   std::vector<std::uint32_t> index_;
   std::size_t live_ = 0;
+
+  Entries WalkShared() const;
 };
 
 // The entries of a map for one walk (see `MapObject::Walk`): a range of `Entry`.
@@ -160,5 +162,10 @@ class MapObject::Entries {
   const Slot* end_;
   std::size_t count_;
 };
+
+inline MapObject::Entries MapObject::Walk() const {
+  if (IsShared()) return WalkShared();
+  return Entries(slots_.data(), slots_.data() + slots_.size(), live_);
+}
 
 }  // namespace Wendril::Core

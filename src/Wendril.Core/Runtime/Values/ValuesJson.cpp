@@ -7,8 +7,15 @@
 #include <limits>
 #include <map>
 #include <ostream>
+#include <type_traits>
 #include <vector>
 
+// The reader's vector paths (white space, plain runs of strings) over the UTF-8 buffer, which
+// is padded for their aligned 16-byte reads. Only this file reads with an in-place UTF-8 stream,
+// so no other user of the library sees a different definition of those paths.
+#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
+#define RAPIDJSON_SSE2
+#endif
 #include <rapidjson/encodings.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
@@ -48,23 +55,6 @@ struct ViewStream {
   char16_t* src_;
   char16_t* end_;
   char16_t* dst_ = nullptr;
-};
-
-// UTF-8 bytes read as they are; the reader turns strings into UTF-16 itself.
-struct Utf8Stream {
-  using Ch = char;
-  Utf8Stream(const char* begin, const char* end) : begin_(begin), src_(begin), end_(end) {}
-  Ch Peek() const { return src_ < end_ ? *src_ : 0; }
-  Ch Take() { return src_ < end_ ? *src_++ : 0; }
-  size_t Tell() const { return static_cast<size_t>(src_ - begin_); }
-  Ch* PutBegin() { return nullptr; }
-  void Put(Ch) {}
-  void Flush() {}
-  size_t PutEnd(Ch*) { return 0; }
-
-  const char* begin_;
-  const char* src_;
-  const char* end_;
 };
 
 constexpr int64_t kExact = int64_t{1} << 53;
@@ -144,10 +134,23 @@ void FindStandIns(std::u16string_view text, std::map<size_t, std::string>& stand
   }
 }
 
+// UTF-8 documents are read in place from a padded copy (`ParseJsonUtf8`); the builder turns
+// their strings into UTF-16.
+using Utf8Stream = rapidjson::InsituStringStream;
+
+template <class Ch>
+using EncodingOf =
+    std::conditional_t<std::is_same_v<Ch, char>, rapidjson::UTF8<char>, rapidjson::UTF16<char16_t>>;
+
+const char16_t* StreamBegin(const ViewStream& stream) { return stream.begin_; }
+const char* StreamBegin(const Utf8Stream& stream) { return stream.head_; }
+
 template <class Stream>
 class ValueBuilder
-    : public rapidjson::BaseReaderHandler<rapidjson::UTF16<char16_t>, ValueBuilder<Stream>> {
+    : public rapidjson::BaseReaderHandler<EncodingOf<typename Stream::Ch>, ValueBuilder<Stream>> {
  public:
+  using Ch = typename Stream::Ch;
+
   bool Null() { return Put(Value()); }
   bool Bool(bool b) { return Put(Value::Boolean(b)); }
   // Whole numbers up to 2^53 are exact floats: the common case, taken as they are.
@@ -165,18 +168,46 @@ class ValueBuilder
   // Fractions and exponents are read again from their text: the reader's own conversion is
   // not always the nearest float.
   bool Double(double) { return Raw(); }
-  bool String(const char16_t* text, rapidjson::SizeType length, bool) {
+  // The UTF-8 reader hands every number over as its text (it reads a copy of the stream while
+  // it reads a number, so `Raw` could not find the text), read here as the events above would:
+  // "-0" is a whole number, so zero without a sign.
+  bool RawNumber(const Ch* text, rapidjson::SizeType length, bool) {
+    // Whole numbers of up to 15 digits, the common case, are exact floats.
+    const bool negative = text[0] == '-';
+    size_t i = negative ? 1 : 0;
+    int64_t whole = 0;
+    for (; i < length; ++i) {
+      const unsigned digit = static_cast<unsigned>(text[i]) - '0';
+      if (digit > 9) break;
+      whole = whole * 10 + digit;
+    }
+    if (i == length && length - (negative ? 1 : 0) <= 15) {
+      const double d = static_cast<double>(whole);
+      return Put(Value::Number(negative && whole != 0 ? -d : d));
+    }
+    if constexpr (std::is_same_v<Ch, char>) {
+      return Put(NumberFromText(std::string_view(text, length)));
+    } else {
+      std::string ascii(text, text + length);
+      return Put(NumberFromText(ascii));
+    }
+  }
+  bool String(const Ch* text, rapidjson::SizeType length, bool) {
+    std::u16string_view view;
+    if (!Decoded(text, length, view)) return false;
     // Only short texts are worth sharing: they are the ones that repeat (tags, states, codes).
-    if (length <= kShareValueLength) return Put(Intern(std::u16string_view(text, length)));
-    return Put(Value::Text(std::u16string_view(text, length)));
+    if (length <= kShareValueLength) return Put(Intern(view));
+    return Put(Value::Text(view));
   }
   bool StartObject() {
     if (frames_.size() >= static_cast<size_t>(kJsonMaxDepth)) return TooDeep();
     frames_.push_back(Frame{stack_.size(), true});
     return true;
   }
-  bool Key(const char16_t* text, rapidjson::SizeType length, bool) {
-    stack_.push_back(Intern(std::u16string_view(text, length)));
+  bool Key(const Ch* text, rapidjson::SizeType length, bool) {
+    std::u16string_view view;
+    if (!Decoded(text, length, view)) return false;
+    stack_.push_back(Intern(view));
     return true;
   }
   bool EndObject(rapidjson::SizeType) {
@@ -207,6 +238,9 @@ class ValueBuilder
 
   Value Take() { return std::move(root_); }
   bool TooDeepHit() const { return too_deep_; }
+  // A string held bytes that are no UTF-8 (the document is then read again from its decoded
+  // text, where they stand as U+FFFD).
+  bool NotUtf8() const { return not_utf8_; }
 
  private:
   // An open container: where its items (for objects, key and value pairs) start on the stack.
@@ -218,6 +252,24 @@ class ValueBuilder
   bool TooDeep() {
     too_deep_ = true;
     return false;
+  }
+
+  // UTF-16 strings are read as they are.
+  static bool Decoded(const char16_t* text, size_t length, std::u16string_view& view) {
+    view = std::u16string_view(text, length);
+    return true;
+  }
+  // UTF-8 ones are decoded into a buffer reused from string to string.
+  bool Decoded(const char* text, size_t length, std::u16string_view& view) {
+    if (decoded_.size() < length) decoded_.resize(length < 256 ? 256 : length);
+    const char16_t* end =
+        Syntax::Utf8::DecodeValidTo(std::string_view(text, length), decoded_.data());
+    if (end == nullptr) {
+      not_utf8_ = true;
+      return false;
+    }
+    view = std::u16string_view(decoded_.data(), static_cast<size_t>(end - decoded_.data()));
+    return true;
   }
 
   bool Put(Value v) {
@@ -307,16 +359,17 @@ class ValueBuilder
   // before the stream's position (a number is only digits, signs, points and exponents, and
   // whatever precedes it is none of those), read again exactly.
   bool Raw() {
-    const auto* end = stream_.src_;
-    const auto* begin = end;
-    while (begin > stream_.begin_) {
+    const Ch* end = stream_.src_;
+    const Ch* begin = end;
+    const Ch* first = StreamBegin(stream_);
+    while (begin > first) {
       auto c = begin[-1];
       if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'))
         break;
       --begin;
     }
     if (stand_ins_) {
-      auto found = stand_ins_->find(static_cast<size_t>(begin - stream_.begin_));
+      auto found = stand_ins_->find(static_cast<size_t>(begin - first));
       if (found != stand_ins_->end()) return Put(NumberFromText(found->second));
     }
     // A number's text is short; a long one (hundreds of digits) goes to the heap.
@@ -391,7 +444,7 @@ class ValueBuilder
   }
 
   static constexpr size_t kInternLength = 32;
-  static constexpr size_t kShareValueLength = 12;
+  static constexpr size_t kShareValueLength = 16;
   static constexpr size_t kMaxInternSlots = 4096;
 
   const Stream& stream_;
@@ -402,7 +455,9 @@ class ValueBuilder
   std::vector<Frame> frames_;
   std::vector<Value> stack_;
   Value root_;
+  std::u16string decoded_;
   bool too_deep_ = false;
+  bool not_utf8_ = false;
 };
 
 template <class Stream>
@@ -441,89 +496,226 @@ void LineAndPosition(std::u16string_view text, size_t offset, size_t& line, size
 
 // ---- writing ----
 
+// The writer's output: a cursor over a buffer grown in large steps, so most writes are a bounds
+// check and a copy. With a stream the buffer goes there in chunks, so memory stays small for any
+// document size.
+class Sink {
+ public:
+  Sink(std::string& buffer, std::ostream* stream)
+      : buffer_(buffer), start_(buffer.size()), at_(start_), stream_(stream) {}
+  // Whatever happens, the buffer ends where the output does.
+  ~Sink() { buffer_.resize(at_); }
+  Sink(const Sink&) = delete;
+  Sink& operator=(const Sink&) = delete;
+
+  // Room for `n` more bytes at the cursor; `Advance` says how many were used.
+  char* Room(size_t n) {
+    if (buffer_.size() - at_ < n) [[unlikely]]
+      Grow(n);
+    return buffer_.data() + at_;
+  }
+  void Advance(char* end) { at_ = static_cast<size_t>(end - buffer_.data()); }
+  void Put(char c) {
+    *Room(1) = c;
+    ++at_;
+  }
+  void Append(std::string_view bytes) {
+    std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
+    at_ += bytes.size();
+  }
+  // A line break and `depth` levels of two-space indent.
+  void NewLine(int depth) {
+    const auto spaces = static_cast<size_t>(depth) * 2;
+    char* p = Room(spaces + 1);
+    *p = '\n';
+    std::memset(p + 1, ' ', spaces);
+    at_ += spaces + 1;
+  }
+
+  int64_t BytesWritten() const { return flushed_ + static_cast<int64_t>(at_ - start_); }
+  void FlushIfFull() {
+    if (stream_ != nullptr && at_ - start_ >= kFlushSize) Flush();
+  }
+  void Flush() {
+    if (stream_ == nullptr) return;
+    stream_->write(buffer_.data() + start_, static_cast<std::streamsize>(at_ - start_));
+    flushed_ += static_cast<int64_t>(at_ - start_);
+    at_ = start_;
+  }
+
+ private:
+  static constexpr size_t kFlushSize = 64 * 1024;
+
+  [[gnu::noinline]] void Grow(size_t n) {
+    size_t size = buffer_.size() < 256 ? 256 : buffer_.size() * 2;
+    if (size < at_ + n) size = at_ + n;
+    buffer_.resize(size);
+  }
+
+  std::string& buffer_;
+  size_t start_;
+  size_t at_;
+  std::ostream* stream_;
+  int64_t flushed_ = 0;
+};
+
 class ValueWriter {
  public:
-  ValueWriter(JsonWriter& out, std::optional<int64_t> limit) : out_(out), limit_(limit) {}
+  ValueWriter(Sink& out, bool indented, std::optional<int64_t> limit)
+      : out_(out), indented_(indented), limit_(limit) {}
 
   void Write(const Value& raw, int depth) {
     if (depth > kJsonMaxWriteDepth)
       throw WendrilException(
           u"The value is nested too deeply (or contains itself) to turn into JSON.", u"Error");
-    const Value& v = Unwrap(raw);
+    out_.FlushIfFull();
+    const Value& v = raw.IsRefined() ? Unwrap(raw) : raw;
     switch (v.Kind()) {
       case ValueKind::Unset:
       case ValueKind::Null:
-        out_.Null();
+        out_.Append("null");
         break;
       case ValueKind::Bool:
-        out_.Bool(v.AsBool());
+        out_.Append(v.AsBool() ? std::string_view("true") : std::string_view("false"));
         break;
       case ValueKind::Number: {
         double d = v.AsNumber();
         if (std::isfinite(d))
-          out_.Number(d);
+          out_.Advance(JsonWriter::WriteNumber(d, out_.Room(32)));
         else
-          out_.Null();
+          out_.Append("null");
         break;
       }
       case ValueKind::BigInt:
-        out_.RawNumber(Syntax::Utf8::Encode(ToStr(v)));
+        out_.Append(Syntax::Utf8::Encode(ToStr(v)));
         break;
       case ValueKind::Date:
-        out_.String(DateText(v));
+        String(DateText(v));
         break;
       case ValueKind::Text:
-        CheckText(v.TextView().size());
-        out_.String(v.TextView());
+        String(v.TextView());
         break;
       case ValueKind::List:
       case ValueKind::TypedList:
       case ValueKind::Range: {
-        out_.StartArray();
+        out_.Put('[');
+        size_t count = 0;
         if (v.IsRange()) {
-          size_t count = ListCount(v);
-          for (size_t i = 0; i < count; ++i) Write(ListAt(v, i), depth + 1);
+          const size_t n = ListCount(v);
+          for (size_t i = 0; i < n; ++i) Item(ListAt(v, i), depth, count);
         } else {
-          for (const Value& item : v.As<ListObject>()->Snapshot()) Write(item, depth + 1);
+          // Writing changes nothing, so an unshared list lends its items for the walk. The
+          // objects of the items a little ahead are fetched meanwhile: they are scattered over
+          // the heap, and waiting for each in turn is most of a big list's time.
+          const ListObject::Items items = v.As<ListObject>()->Walk();
+          const size_t n = items.size();
+          for (size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n) {
+              if (const HeapObject* ahead = items[i + kAhead].Object()) __builtin_prefetch(ahead);
+            }
+            Item(items[i], depth, count);
+          }
         }
-        out_.EndArray();
+        Close(']', depth, count);
         break;
       }
       case ValueKind::Map:
       case ValueKind::Record:
       case ValueKind::Error: {
-        out_.StartObject();
+        out_.Put('{');
         const auto* map = v.As<MapObject>();
         const bool record = v.Kind() == ValueKind::Record;
-        for (const MapObject::Entry& e : map->Snapshot()) {
+        size_t count = 0;
+        for (const MapObject::Entry& e : map->Walk()) {
           if (record && map->IsUnlisted(e.Key.TextView())) continue;
-          CheckText(e.Key.TextView().size());
-          out_.Key(e.Key.TextView());
+          if (count++ > 0) out_.Put(',');
+          if (indented_) out_.NewLine(depth + 1);
+          Key(e.Key);
           Write(e.Item, depth + 1);
         }
-        out_.EndObject();
+        Close('}', depth, count);
         break;
       }
-      case ValueKind::Set:
-        WriteSet(v, depth);
+      case ValueKind::Set: {
+        // Sets are written as arrays of their items in insertion order.
+        out_.Put('[');
+        size_t count = 0;
+        for (const Value& item : v.As<SetValue>()->Items()) Item(item, depth, count);
+        Close(']', depth, count);
         break;
+      }
       case ValueKind::Uuid:
       case ValueKind::Regex:
       case ValueKind::Refined:
       case ValueKind::Function:
       case ValueKind::Object:
-      case ValueKind::Host: {
-        std::u16string text = ToStr(v);
-        CheckText(text.size());
-        out_.String(text);
+      case ValueKind::Host:
+        String(ToStr(v));
         break;
-      }
     }
     CheckTotal();
   }
 
  private:
-  void WriteSet(const Value& v, int depth);
+  void Item(const Value& item, int depth, size_t& count) {
+    if (count++ > 0) out_.Put(',');
+    if (indented_) out_.NewLine(depth + 1);
+    Write(item, depth + 1);
+  }
+  void Close(char bracket, int depth, size_t count) {
+    if (indented_ && count > 0) out_.NewLine(depth);
+    out_.Put(bracket);
+  }
+
+  // A text in slices, so the room asked for stays small for a long one; a slice never ends
+  // between the two halves of a surrogate pair.
+  void String(std::u16string_view text) {
+    CheckText(text.size());
+    constexpr size_t kSlice = 4096;
+    out_.Put('"');
+    while (!text.empty()) {
+      size_t take = text.size() <= kSlice ? text.size() : kSlice;
+      if (take < text.size() && text[take - 1] >= 0xD800 && text[take - 1] <= 0xDBFF) --take;
+      out_.Advance(JsonWriter::WriteStringBody(text.substr(0, take),
+                                               out_.Room(JsonWriter::MaxStringBytes(take))));
+      text.remove_prefix(take);
+    }
+    out_.Put('"');
+  }
+
+  // A member name and its colon. Documents repeat their member names, and a read document's
+  // names are shared texts: each one's written form is kept, by text object, once the writer
+  // has seen enough names for that to pay.
+  void Key(const Value& key) {
+    const std::u16string_view name = key.TextView();
+    CheckText(name.size());
+    if (name.size() > kCachedKeyLength) {
+      String(name);
+      out_.Append(indented_ ? std::string_view(": ") : std::string_view(":"));
+      return;
+    }
+    if (keys_.empty()) {
+      if (++keys_seen_ < kKeysBeforeCache) {
+        String(name);
+        out_.Append(indented_ ? std::string_view(": ") : std::string_view(":"));
+        return;
+      }
+      keys_.resize(kKeyCacheSize);
+    }
+    const HeapObject* object = key.Object();
+    CachedKey& slot = keys_[(reinterpret_cast<uintptr_t>(object) >> 4) & (kKeyCacheSize - 1)];
+    if (slot.Key.Object() != object) {
+      // The slot holds its text, so the object cannot be freed and its address reused while
+      // the writer runs.
+      slot.Key = key;
+      char* begin = slot.Bytes;
+      char* end = JsonWriter::WriteString(name, begin);
+      *end++ = ':';
+      if (indented_) *end++ = ' ';
+      slot.Length = static_cast<uint8_t>(end - begin);
+    }
+    out_.Append(std::string_view(slot.Bytes, slot.Length));
+  }
 
   static std::u16string DateText(const Value& v) {
     std::u16string text = DateTicks::IsoText(v.Ticks());
@@ -553,16 +745,23 @@ class ValueWriter {
         u"Argument");
   }
 
-  JsonWriter& out_;
-  std::optional<int64_t> limit_;
-};
+  // How many items ahead a list walk fetches.
+  static constexpr size_t kAhead = 4;
+  static constexpr size_t kCachedKeyLength = 16;
+  static constexpr size_t kKeysBeforeCache = 32;
+  static constexpr size_t kKeyCacheSize = 256;
+  struct CachedKey {
+    Value Key;
+    uint8_t Length = 0;
+    char Bytes[JsonWriter::MaxStringBytes(kCachedKeyLength) + 2];
+  };
 
-void ValueWriter::WriteSet(const Value& v, int depth) {
-  // Sets are written as arrays of their items in insertion order.
-  out_.StartArray();
-  for (const Value& item : v.As<SetValue>()->Items()) Write(item, depth + 1);
-  out_.EndArray();
-}
+  Sink& out_;
+  bool indented_;
+  std::optional<int64_t> limit_;
+  size_t keys_seen_ = 0;
+  std::vector<CachedKey> keys_;
+};
 
 // Parses a copy of `text`, decoding strings in place.
 Value Parse(std::u16string_view text) {
@@ -609,10 +808,18 @@ Value Parse(std::u16string_view text) {
 Value ParseJson(std::u16string_view text) { return Parse(text); }
 
 Value ParseJsonUtf8(std::string_view utf8) {
-  constexpr unsigned kFlags = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag;
-  Utf8Stream stream(utf8.data(), utf8.data() + utf8.size());
+  constexpr unsigned kFlags = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
+                              rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
+  // A copy to read in place, ending in NULs: the reader stops at the first, and its vector
+  // paths read whole aligned 16-byte blocks, which stay inside the copy.
+  constexpr size_t kPadding = 16;
+  std::string buffer;
+  buffer.reserve(utf8.size() + kPadding);
+  buffer.append(utf8);
+  buffer.append(kPadding, '\0');
+  Utf8Stream stream(buffer.data());
   ValueBuilder<Utf8Stream> builder(stream, nullptr);
-  rapidjson::GenericReader<rapidjson::UTF8<char>, rapidjson::UTF16<char16_t>> reader;
+  rapidjson::GenericReader<rapidjson::UTF8<char>, rapidjson::UTF8<char>> reader;
   rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
   // Bytes that are no UTF-8 read as U+FFFD, as they do everywhere else; numbers too big for the
   // reader take the text path too. Positions then count UTF-16 units, as everywhere else.
@@ -621,8 +828,8 @@ Value ParseJsonUtf8(std::string_view utf8) {
 }
 
 void AppendJson(const Value& value, bool indented, std::string& utf8) {
-  JsonWriter writer(utf8, indented);
-  ValueWriter(writer, std::nullopt).Write(value, 0);
+  Sink sink(utf8, nullptr);
+  ValueWriter(sink, indented, std::nullopt).Write(value, 0);
 }
 
 std::u16string ToJson(const Value& value, bool indented) {
@@ -634,9 +841,9 @@ std::u16string ToJson(const Value& value, bool indented) {
 void WriteJson(std::ostream& out, const Value& value, bool indented,
                std::optional<std::int64_t> limit) {
   std::string buffer;
-  JsonWriter writer(buffer, indented, &out);
-  ValueWriter(writer, limit).Write(value, 0);
-  writer.Flush();
+  Sink sink(buffer, &out);
+  ValueWriter(sink, indented, limit).Write(value, 0);
+  sink.Flush();
 }
 
 }  // namespace Wendril::Core::Values

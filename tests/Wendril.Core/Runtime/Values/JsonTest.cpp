@@ -209,6 +209,44 @@ TEST(JsonRead, Utf8BytesReadLikeText) {
   }
 }
 
+// Read from UTF-8 bytes, numbers come out as they do read from text: same kind, same bits, the
+// sign of zero included.
+TEST(JsonRead, Utf8AndTextReadNumbersAlike) {
+  const char* numbers[] = {"0",
+                           "-0",
+                           "-0.0",
+                           "7",
+                           "-7",
+                           "123456789012345",
+                           "-123456789012345",
+                           "1234567890123456",
+                           "9007199254740992",
+                           "9007199254740993",
+                           "-9007199254740993",
+                           "12345678901234567890",
+                           "0.5",
+                           "-1.25e-3",
+                           "1E+300",
+                           "1e400",
+                           "2.2250738585072014e-308",
+                           "0.1000000000000000055511151231257827"};
+  for (const char* number : numbers) {
+    std::string json = "[";
+    json += number;
+    json += ']';
+    const Value from_bytes = Values::ParseJsonUtf8(json).As<ListObject>()->At(0);
+    const Value from_text = Parse(json).As<ListObject>()->At(0);
+    ASSERT_EQ(from_bytes.Kind(), from_text.Kind()) << number;
+    if (from_text.IsNumber()) {
+      const double a = from_bytes.AsNumber();
+      const double b = from_text.AsNumber();
+      EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << number << ": " << a << " " << b;
+    } else {
+      EXPECT_EQ(Compact(from_bytes), Compact(from_text)) << number;
+    }
+  }
+}
+
 TEST(JsonRead, TextAfterANulIsRefused) {
   std::u16string text = u"[1]";
   text.push_back(u'\0');
@@ -278,6 +316,64 @@ TEST(JsonWrite, StringsAreEscapedOnlyWhereJsonNeedsIt) {
       {u"\u00e9\u4e2d", "\"\xc3\xa9\xe4\xb8\xad\""},
   };
   for (const Case& c : cases) EXPECT_EQ(Compact(Value::Text(c.text)), c.json) << c.json;
+}
+
+// Plain runs are copied in blocks and long texts in slices: escapes, non-ASCII text and a
+// surrogate pair at every place relative to those bounds come out as they do one by one.
+TEST(JsonWrite, LongAndMixedStringsAtEveryBlockBound) {
+  const std::u16string specials[] = {u"\"",     u"\\",         u"\n",  std::u16string(1, u'\x01'),
+                                     u"\u00e9", u"\U0001F600", u"\x7f"};
+  const char* escaped[] = {"\\\"", "\\\\", "\\n", "\\u0001", "\xc3\xa9", "\xf0\x9f\x98\x80",
+                           "\x7f"};
+  for (size_t k = 0; k < std::size(specials); ++k) {
+    for (size_t before : {0, 1, 7, 8, 9, 15, 16, 17, 4094, 4095, 4096}) {
+      const std::u16string text = std::u16string(before, u'a') + specials[k] + u"bc";
+      std::string json = "\"";
+      json.append(before, 'a');
+      json += escaped[k];
+      json += "bc\"";
+      EXPECT_EQ(Compact(Value::Text(text)), json) << k << " after " << before;
+      std::string appended;
+      JsonWriter::AppendString(text, appended);
+      EXPECT_EQ(appended, json) << k << " after " << before;
+    }
+  }
+}
+
+// Member names repeat in documents: once many have been written their written forms are reused,
+// which must give the same text, compact and indented, for names that need escapes too.
+TEST(JsonWrite, RepeatedMemberNames) {
+  std::vector<Value> rows;
+  std::string compact = "[";
+  std::string indented = "[";
+  const Value shared_key = Value::Text(u"id");
+  for (int i = 0; i < 100; ++i) {
+    auto row = MapObject::Make();
+    row->Set(shared_key, Value::Number(i));
+    row->Set(u"q\"k", Value::Boolean(true));
+    row->Set(u"caf\u00e9", Value());
+    row->Set(u"a very long member name past the kept ones", Value::Number(1));
+    rows.push_back(Value::Object(row));
+    const std::string n = std::to_string(i);
+    if (i > 0) {
+      compact += ',';
+      indented += ',';
+    }
+    compact += "{\"id\":";
+    compact += n;
+    compact +=
+        ",\"q\\\"k\":true,\"caf\xc3\xa9\":null,\"a very long member name past the kept ones\":1}";
+    indented += "\n  {\n    \"id\": ";
+    indented += n;
+    indented +=
+        ",\n    \"q\\\"k\": true,\n    \"caf\xc3\xa9\": null,\n    \"a very long member name past "
+        "the kept ones\": 1\n  }";
+  }
+  compact += "]";
+  indented += "\n]";
+  const Value list = List(std::move(rows));
+  EXPECT_EQ(Compact(list), compact);
+  EXPECT_EQ(Indented(list), indented);
 }
 
 TEST(JsonWrite, CompactAndIndentedLayouts) {
