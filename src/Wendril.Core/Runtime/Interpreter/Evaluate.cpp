@@ -25,6 +25,12 @@ constexpr double kExact = 9007199254740992.0;
 
 Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContext& context) {
   Step();
+  // Leaves that cannot fail skip the dispatch and its error handling.
+  if (node.Op == ExprOp::Constant) return node.Constant;
+  if (node.Op == ExprOp::Variable) {
+    Value value;
+    if (scope.TryGetHinted(node.Name, node.SlotHint, value)) return value;
+  }
   try {
     return EvaluateCore(node, scope, context);
   } catch (WendrilException& error) {

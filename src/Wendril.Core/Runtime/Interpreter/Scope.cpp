@@ -104,6 +104,45 @@ bool Scope::TryGet(NameId name, Value& value) const {
   return false;
 }
 
+bool Scope::TryGetHinted(NameId name, std::atomic<std::uint32_t>& hint, Value& value) const {
+  if (Threaded()) return TryGet(name, value);
+  const std::uint32_t place = hint.load(std::memory_order_relaxed);
+  const std::uint32_t up = place >> 16, at = place & 0xffff;
+  const Scope* scope = this;
+  for (std::uint32_t i = 0; i < up && scope; ++i) scope = scope->parent_.Get();
+  if (scope && at < scope->count_ && at < kInlineSlots && scope->slots_[at].Name == name) {
+    // The hint is right only when no nearer scope holds the name.
+    bool hidden = false;
+    for (const Scope* s = this; s != scope && !hidden; s = s->parent_.Get()) {
+      hidden = s->Find(name) != nullptr;
+    }
+    if (!hidden) {
+      value = scope->slots_[at].Item;
+      return true;
+    }
+  }
+  std::uint32_t level = 0;
+  for (const Scope* s = this; s; s = s->parent_.Get(), ++level) {
+    const std::uint32_t inline_count = std::min(s->count_, kInlineSlots);
+    for (std::uint32_t i = 0; i < inline_count; ++i) {
+      if (s->slots_[i].Name == name) {
+        value = s->slots_[i].Item;
+        if (level < 0xffff) hint.store((level << 16) | i, std::memory_order_relaxed);
+        return true;
+      }
+    }
+    if (s->extra_) {
+      for (const Slot& slot : s->extra_->Slots) {
+        if (slot.Name == name) {
+          value = slot.Item;
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
 Value* Scope::FindSlot(NameId name) {
   for (Scope* scope = this; scope; scope = scope->parent_.Get()) {
     if (Slot* slot = scope->Find(name)) return &slot->Item;

@@ -36,6 +36,9 @@ class Scope final : public HeapObject {
 
   // Walks outward; the value of the nearest scope that holds the name.
   bool TryGet(NameId name, Value& value) const;
+  // As TryGet, trying first the place a site found the name last (scopes up
+  // in the high half, slot in the low half), and remembering the new place.
+  bool TryGetHinted(NameId name, std::atomic<std::uint32_t>& hint, Value& value) const;
   // The slot of the value in the nearest scope that holds it, or null. The
   // pointer is valid until that scope next declares a name; single-threaded
   // callers only.
