@@ -27,8 +27,7 @@ bool IsBlank(std::u16string_view text) {
 void RunStatements(ElementRun& run, const std::vector<const ExprPlan*>& statements, bool declare) {
   const EvalContext context = run.Context();
   for (const ExprPlan* statement : statements) {
-    if (statement->Op == ExprOp::Assign && statement->Text == u"=" &&
-        (statement->A->Op == ExprOp::Variable || statement->A->Op == ExprOp::Identifier)) {
+    if (statement->PlainStore) {
       Value value = run.Owner.Evaluate(*statement->B, run.In, context);
       Value existing;
       const bool visible = run.In.TryGet(statement->A->Name, existing);

@@ -21,6 +21,20 @@ namespace {
 
 constexpr double kExact = 9007199254740992.0;
 
+// The truncated remainder; whole operands below 2^53 take the integer
+// instruction, which is exact and much cheaper than fmod. A zero result
+// keeps the sign of the left side, as fmod's does.
+inline double Remainder(double a, double b) {
+  if (a > -kExact && a < kExact && b > -kExact && b < kExact) {
+    const auto ia = static_cast<std::int64_t>(a), ib = static_cast<std::int64_t>(b);
+    if (static_cast<double>(ia) == a && static_cast<double>(ib) == b && ib != 0) {
+      const std::int64_t r = ia % ib;
+      return r == 0 ? std::copysign(0.0, a) : static_cast<double>(r);
+    }
+  }
+  return std::fmod(a, b);
+}
+
 }  // namespace
 
 Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContext& context) {
@@ -167,11 +181,11 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
             if (b != 0) return Value::Number(a / b);
             break;
           case BinOp::Modulo:
-            if (b != 0) return Value::Number(std::fmod(a, b));
+            if (b != 0) return Value::Number(Remainder(a, b));
             break;
           case BinOp::FloorModulo:
             if (b != 0) {
-              double r = std::fmod(a, b);
+              double r = Remainder(a, b);
               if (r != 0 && ((r < 0) != (b < 0))) r += b;
               return Value::Number(r);
             }
@@ -398,13 +412,24 @@ Value Interpreter::EvaluateLambda(const ExprPlan& node, Scope& scope, const Eval
 
 Value Interpreter::EvaluateAssign(const ExprPlan& node, Scope& scope, const EvalContext& context) {
   Value value = Evaluate(*node.B, scope, context);
-  if (node.Text == u"=") {
+  if (node.PlainAssign) {
     AssignValue(*node.A, value, scope, context, false);
     return value;
   }
   // A compound operator reads the target first.
   Value current;
   const ExprPlan& target = *node.A;
+  // The common counter ($n += 1) changes its slot in place.
+  if (target.Op == ExprOp::Variable && node.Binary == BinOp::Add && value.IsNumber() &&
+      !threaded_.load(std::memory_order_relaxed)) {
+    if (Value* slot = scope.PlainSlot(target.Name); slot && slot->IsNumber()) {
+      const double sum = slot->AsNumber() + value.AsNumber();
+      if (std::fabs(sum) < kExact) {
+        *slot = Value::Number(sum);
+        return *slot;
+      }
+    }
+  }
   if (target.Op == ExprOp::Variable || target.Op == ExprOp::Identifier) {
     if (!scope.TryGet(target.Name, current)) {
       throw Fail(target, context,

@@ -508,6 +508,9 @@ const ExprPlan* Lowering::Lower(const ExprNode* node, const Origin& origin) {
       plan.Binary = op.size() > 1 && op.back() == u'=' && op != u"?\?="
                         ? OperatorOf(op.substr(0, op.size() - 1))
                         : BinOp::Unknown;
+      plan.PlainAssign = op == u"=";
+      plan.PlainStore =
+          plan.PlainAssign && (plan.A->Op == ExprOp::Variable || plan.A->Op == ExprOp::Identifier);
       return &plan;
     }
     case ExprKind::Argument:

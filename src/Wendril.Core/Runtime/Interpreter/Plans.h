@@ -131,6 +131,10 @@ struct ExprPlan {
   BinOp Binary = BinOp::Unknown;
   bool NullSafe = false;
   bool Inclusive = false;
+  // An assignment with a plain "=" to a variable or a bare name.
+  bool PlainStore = false;
+  // An assignment with "=" (any target).
+  bool PlainAssign = false;
   NameId Name = 0;
   const Syntax::ExprNode* Node = nullptr;
   // The source offset an error here points at, and the node's own source
