@@ -5,6 +5,7 @@
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Core/Runtime/Values/ErrorReport.h"
 #include "Wendril.Syntax/Convert/ScriptConverter.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
@@ -104,6 +105,66 @@ TEST(InterpreterRun, StepLimitStopsAnEndlessLoop) {
               "loop.wendril:1:1: Limit: The script took more than 5,000 steps. Is there an endless "
               "loop?");
   }
+}
+
+}  // namespace
+}  // namespace Wendril::Core
+
+namespace Wendril::Core {
+namespace {
+
+std::string RunError(const InterpreterOptions& options, const char16_t* script) {
+  PackageRegistry::InstallFactories(&CorePackage::Factories());
+  Interpreter interpreter(WendrilHost::Text(), nullptr, options);
+  Module& module = interpreter.LoadText(script, u"/t/limit.wendril");
+  try {
+    interpreter.Run(module);
+  } catch (const WendrilException& error) {
+    return Syntax::Utf8::Encode(error.ToString());
+  }
+  return "(ran)";
+}
+
+TEST(InterpreterRun, LimitsStopTheRun) {
+  InterpreterOptions depth;
+  depth.MaxDepth = 3;
+  EXPECT_EQ(RunError(depth, u"fn f(n) {\n  return f($n + 1)\n}\necho f(0)\n"),
+            "limit.wendril:2:10: Limit: Too much recursion: more than 3 function calls inside "
+            "each other.");
+  InterpreterOptions time;
+  time.Timeout = std::chrono::milliseconds(100);
+  // Which element is running when the clock is read varies; the message does not.
+  const std::string timed = RunError(time, u"$n = 0\nwhile true {\n  $n += 1\n}\n");
+  EXPECT_NE(timed.find(": Limit: The script ran for more than 0.1 seconds."), std::string::npos)
+      << timed;
+  InterpreterOptions steps;
+  steps.MaxSteps = 10;
+  EXPECT_EQ(RunError(steps, u"$n = 0\nwhile true {\n  $n += 1\n}\n"),
+            "limit.wendril:3:3: Limit: The script took more than 10 steps. Is there an endless "
+            "loop?");
+}
+
+TEST(InterpreterRun, CancellationStopsTheRun) {
+  PackageRegistry::InstallFactories(&CorePackage::Factories());
+  CancellationSource source;
+  source.Cancel();
+  InterpreterOptions options;
+  options.Cancellation = source.Token();
+  Interpreter interpreter(WendrilHost::Text(), nullptr, options);
+  Module& module = interpreter.LoadText(u"while true {\n  $n = 1\n}\n", u"/t/stop.wendril");
+  EXPECT_THROW(interpreter.Run(module), WorkCancelled);
+}
+
+TEST(InterpreterRun, SpawnedThreadsJoinAtTheEnd) {
+  PackageRegistry::InstallFactories(&CorePackage::Factories());
+  auto host = WendrilHost::Text();
+  Interpreter interpreter(host);
+  Module& module = interpreter.LoadText(
+      u"$totals = {}\nfn work(n) {\n  $sum = 0\n  for i in 0..1000 { $sum += $i }\n  echo "
+      u"\"done {$n} {$sum}\"\n}\nspawn(fn: @work, args: [1])\n",
+      u"/t/spawn.wendril");
+  EXPECT_EQ(interpreter.Run(module), 0);
+  EXPECT_EQ(Syntax::Utf8::Encode(host->OutText()), "done 1 499500\n");
 }
 
 }  // namespace
