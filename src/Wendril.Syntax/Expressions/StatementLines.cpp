@@ -42,8 +42,12 @@ bool StatementLines::StartsWithContinuation(std::u16string_view text, int32_t of
   };
   skip_blanks();
   while (i + 1 < end && text[i] == u'/' && text[i + 1] == u'/') {
-    const size_t line_feed = text.find(u'\n', i + 2);
+    // CR, LF and CR LF all end the comment.
+    size_t line_feed = text.find_first_of(u"\r\n", i + 2);
     if (line_feed == std::u16string_view::npos) return false;
+    if (text[line_feed] == u'\r' && line_feed + 1 < text.size() && text[line_feed + 1] == u'\n') {
+      ++line_feed;
+    }
     i = static_cast<int32_t>(line_feed) + 1;
     skip_blanks();
   }

@@ -125,7 +125,12 @@ int32_t Lexer::SkipTrivia() {
       continue;
     }
     if (next == u'/' && !AfterUrlScheme(Text, i)) {
-      const size_t line_end = text.find(u'\n', i + 2);
+      // CR, LF and CR LF all end the comment; a CR LF at its LF, as before.
+      size_t line_end = text.find_first_of(u"\r\n", i + 2);
+      if (line_end != std::u16string_view::npos && text[line_end] == u'\r' &&
+          line_end + 1 < text.size() && text[line_end + 1] == u'\n') {
+        ++line_end;
+      }
       i = line_end == std::u16string_view::npos ? end : static_cast<int32_t>(line_end);
       continue;
     }

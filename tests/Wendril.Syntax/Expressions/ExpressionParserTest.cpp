@@ -128,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A lone CR and CR LF end lines as LF does.
         TreeCase{u"{\r  a: 1\r  b: 2\r}", "{a:1 b:2}"},
         TreeCase{u"{\r\n  a: 1\r\n  b: 2\r\n}", "{a:1 b:2}"}, TreeCase{u"[1, 2,\r]", "[1 2]"},
-        TreeCase{u"f(1,\r)", "(call f (1))"},
+        TreeCase{u"f(1,\r)", "(call f (1))"}, TreeCase{u"[1, // one\r 2]", "[1 2]"},
+        TreeCase{u"[1, // one\r\n 2]", "[1 2]"},
         TreeCase{u"@tag(name: 'x', 3)", "(@tag (name:'x' 3))"}, TreeCase{u"@now", "(@now)"},
         TreeCase{u"@math.sqrt(2)", "(@math.sqrt (2))"},
         TreeCase{u"f(bits(invert))", "(call f ((call bits (invert))))"},

@@ -55,6 +55,9 @@ TEST(StatementLinesTest, StartsWithContinuation) {
       {u": 2", 0, true},
       {u"// note\n  -> trim()", 0, true},
       {u"// note\n// more\n\t?? 0", 0, true},
+      {u"// note\r  -> trim()", 0, true},  // a lone CR ends the comment too
+      {u"// note\r\n// more\r\n\t?? 0", 0, true},
+      {u"// note\r$x = 1", 0, false},
       {u"// only a comment", 0, false},
       {u"and $b", 0, true},
       {u"and\t$b", 0, false},  // only a space after a joining word
