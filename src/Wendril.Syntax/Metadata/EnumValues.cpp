@@ -46,12 +46,12 @@ std::vector<EnumValues::Written> EnumValues::Check(std::u16string_view text) {
   std::vector<Written> out;
   // A set of the values seen so far, keyed ignoring case: a generated list
   // of many thousands stays linear.
-  std::unordered_set<std::u16string> seen;
+  std::unordered_set<std::u16string, TextCase::IgnoringCaseHash, TextCase::IgnoringCaseEqual> seen;
   for (NameEntry& entry : NameList::Split(OnePerLine(text))) {
     Written w{entry.Name, entry.Offset, nullptr};
     // Every value counts as seen, a bad one too, as when each was compared
     // with all before it.
-    const bool first = seen.insert(TextCase::ToUpperInvariant(entry.Name)).second;
+    const bool first = seen.insert(entry.Name).second;
     if (!IsEnumWord(entry.Name)) {
       w.Problem = BadWord(entry.Name);
     } else if (!first) {

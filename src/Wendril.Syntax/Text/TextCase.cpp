@@ -1,5 +1,7 @@
 #include "Wendril.Syntax/Text/TextCase.h"
 
+#include <random>
+
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
@@ -157,6 +159,14 @@ int CompareIgnoringCase(std::u16string_view a, std::u16string_view b) {
 std::u16string ToUpperInvariant(std::u16string_view text) { return Mapped<UpperOf>(text); }
 
 std::u16string ToLowerInvariant(std::u16string_view text) { return Mapped<LowerOf>(text); }
+
+uint64_t ProcessSeed() {
+  static const uint64_t seed = [] {
+    std::random_device device;
+    return (static_cast<uint64_t>(device()) << 32) ^ device();
+  }();
+  return seed;
+}
 
 uint64_t HashIgnoringCase(std::u16string_view text, uint64_t seed) {
   // FNV-1a over the upper-case mappings' units, started from the seed.

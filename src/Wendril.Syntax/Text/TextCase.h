@@ -43,16 +43,19 @@ int CompareIgnoringCase(std::u16string_view a, std::u16string_view b);
 // Each code point by its simple upper-case mapping: two texts are equal
 // ignoring case exactly when these are equal, so it serves as a table key.
 std::u16string ToUpperInvariant(std::u16string_view text);
-// A hash under which texts equal ignoring case collide; tables fed by outside
-// text pass their process seed.
-uint64_t HashIgnoringCase(std::u16string_view text, uint64_t seed = 0);
+// A hash under which texts equal ignoring case collide, started from `seed`.
+uint64_t HashIgnoringCase(std::u16string_view text, uint64_t seed);
+// The seed chosen once per process at random, so that outside text cannot be
+// picked to collide in the tables below.
+uint64_t ProcessSeed();
 
 // Hash and equality for unordered containers keyed ignoring case
-// (transparent, so a view looks up without building a string).
+// (transparent, so a view looks up without building a string); seeded with
+// the process seed, as tables fed by outside text must be.
 struct IgnoringCaseHash {
   using is_transparent = void;
   size_t operator()(std::u16string_view text) const {
-    return static_cast<size_t>(HashIgnoringCase(text));
+    return static_cast<size_t>(HashIgnoringCase(text, ProcessSeed()));
   }
 };
 struct IgnoringCaseEqual {

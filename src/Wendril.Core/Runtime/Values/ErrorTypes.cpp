@@ -122,7 +122,9 @@ std::optional<std::u16string> NameProblem(std::u16string_view name) {
 // The registry: built once, on first use, and read-only afterwards.
 struct Registry {
   std::vector<ErrorType*> Types;
-  std::unordered_map<std::u16string, ErrorType*> ByName;  // folded names
+  std::unordered_map<std::u16string, ErrorType*, Syntax::TextCase::IgnoringCaseHash,
+                     Syntax::TextCase::IgnoringCaseEqual>
+      ByName;
 
   Registry() {
     for (const BuiltIn& b : kBuiltIns) {
@@ -134,15 +136,14 @@ struct Registry {
           b.Description, b.Status ? std::optional<std::int32_t>(b.Status) : std::nullopt);
       type->AddRef();
       type->MakeImmortal();
-      const std::u16string key = Syntax::TextCase::ToUpperInvariant(b.Name);
-      auto found = ByName.find(key);
+      auto found = ByName.find(std::u16string_view(b.Name));
       if (found != ByName.end()) {
         for (ErrorType*& t : Types) {
           if (t == found->second) t = type;
         }
         found->second = type;
       } else {
-        ByName.emplace(key, type);
+        ByName.emplace(b.Name, type);
         Types.push_back(type);
       }
     }
@@ -156,7 +157,7 @@ const Registry& TheRegistry() {
     // shared built-in type later.
     for (ErrorType* t : r->Types) {
       if (!t->Extends()) continue;
-      auto parent = r->ByName.find(Syntax::TextCase::ToUpperInvariant(*t->Extends()));
+      auto parent = r->ByName.find(std::u16string_view(*t->Extends()));
       t->LinkBuiltIn(parent == r->ByName.end() ? nullptr : parent->second);
     }
     return r;
@@ -166,7 +167,7 @@ const Registry& TheRegistry() {
 
 ErrorType* RegistryFind(std::u16string_view name) {
   const Registry& r = TheRegistry();
-  auto found = r.ByName.find(Syntax::TextCase::ToUpperInvariant(name));
+  auto found = r.ByName.find(std::u16string_view(name));
   return found == r.ByName.end() ? nullptr : found->second;
 }
 
