@@ -10,12 +10,6 @@
 #include <type_traits>
 #include <vector>
 
-// The reader's vector paths (white space, plain runs of strings) over the UTF-8 buffer, which
-// is padded for their aligned 16-byte reads. Only this file reads with an in-place UTF-8 stream,
-// so no other user of the library sees a different definition of those paths.
-#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
-#define RAPIDJSON_SSE2
-#endif
 #include <rapidjson/encodings.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
@@ -38,11 +32,14 @@ namespace {
 // ---- reading ----
 
 // Builds values straight from the reader's events, without a document tree in between.
-// A UTF-16 stream over a buffer that the reader decodes strings into in place, so a text is
-// copied once, into its value. The end reads as NUL, as the reader expects.
+// A stream over a buffer (UTF-16 text, or UTF-8 bytes) that the reader decodes strings into in
+// place. The end reads as NUL, as the reader expects. The reader takes no local copy of it while
+// it reads a number (it does for its own streams), so the builder finds a number's text right
+// before the stream's position.
+template <class Char>
 struct ViewStream {
-  using Ch = char16_t;
-  ViewStream(char16_t* begin, char16_t* end) : begin_(begin), src_(begin), end_(end) {}
+  using Ch = Char;
+  ViewStream(Ch* begin, Ch* end) : begin_(begin), src_(begin), end_(end) {}
   Ch Peek() const { return src_ < end_ ? *src_ : 0; }
   Ch Take() { return src_ < end_ ? *src_++ : 0; }
   size_t Tell() const { return static_cast<size_t>(src_ - begin_); }
@@ -51,10 +48,10 @@ struct ViewStream {
   void Flush() {}
   size_t PutEnd(Ch* begin) { return static_cast<size_t>(dst_ - begin); }
 
-  char16_t* begin_;
-  char16_t* src_;
-  char16_t* end_;
-  char16_t* dst_ = nullptr;
+  Ch* begin_;
+  Ch* src_;
+  Ch* end_;
+  Ch* dst_ = nullptr;
 };
 
 constexpr int64_t kExact = int64_t{1} << 53;
@@ -134,16 +131,14 @@ void FindStandIns(std::u16string_view text, std::map<size_t, std::string>& stand
   }
 }
 
-// UTF-8 documents are read in place from a padded copy (`ParseJsonUtf8`); the builder turns
-// their strings into UTF-16.
-using Utf8Stream = rapidjson::InsituStringStream;
+using TextStream = ViewStream<char16_t>;
+// UTF-8 documents are read in place from a copy (`ParseJsonUtf8`); the builder turns their
+// strings into UTF-16.
+using Utf8Stream = ViewStream<char>;
 
 template <class Ch>
 using EncodingOf =
     std::conditional_t<std::is_same_v<Ch, char>, rapidjson::UTF8<char>, rapidjson::UTF16<char16_t>>;
-
-const char16_t* StreamBegin(const ViewStream& stream) { return stream.begin_; }
-const char* StreamBegin(const Utf8Stream& stream) { return stream.head_; }
 
 template <class Stream>
 class ValueBuilder
@@ -168,30 +163,6 @@ class ValueBuilder
   // Fractions and exponents are read again from their text: the reader's own conversion is
   // not always the nearest float.
   bool Double(double) { return Raw(); }
-  // The UTF-8 reader hands every number over as its text (it reads a copy of the stream while
-  // it reads a number, so `Raw` could not find the text), read here as the events above would:
-  // "-0" is a whole number, so zero without a sign.
-  bool RawNumber(const Ch* text, rapidjson::SizeType length, bool) {
-    // Whole numbers of up to 15 digits, the common case, are exact floats.
-    const bool negative = text[0] == '-';
-    size_t i = negative ? 1 : 0;
-    int64_t whole = 0;
-    for (; i < length; ++i) {
-      const unsigned digit = static_cast<unsigned>(text[i]) - '0';
-      if (digit > 9) break;
-      whole = whole * 10 + digit;
-    }
-    if (i == length && length - (negative ? 1 : 0) <= 15) {
-      const double d = static_cast<double>(whole);
-      return Put(Value::Number(negative && whole != 0 ? -d : d));
-    }
-    if constexpr (std::is_same_v<Ch, char>) {
-      return Put(NumberFromText(std::string_view(text, length)));
-    } else {
-      std::string ascii(text, text + length);
-      return Put(NumberFromText(ascii));
-    }
-  }
   bool String(const Ch* text, rapidjson::SizeType length, bool) {
     std::u16string_view view;
     if (!Decoded(text, length, view)) return false;
@@ -259,11 +230,23 @@ class ValueBuilder
     view = std::u16string_view(text, length);
     return true;
   }
-  // UTF-8 ones are decoded into a buffer reused from string to string.
+  // UTF-8 ones are decoded into a buffer reused from string to string: ASCII here (most
+  // strings are short and plain), anything else by the one converter.
   bool Decoded(const char* text, size_t length, std::u16string_view& view) {
     if (decoded_.size() < length) decoded_.resize(length < 256 ? 256 : length);
+    char16_t* out = decoded_.data();
+    size_t i = 0;
+    for (; i < length; ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (byte >= 0x80) break;
+      out[i] = byte;
+    }
+    if (i == length) {
+      view = std::u16string_view(out, length);
+      return true;
+    }
     const char16_t* end =
-        Syntax::Utf8::DecodeValidTo(std::string_view(text, length), decoded_.data());
+        Syntax::Utf8::DecodeValidTo(std::string_view(text + i, length - i), out + i);
     if (end == nullptr) {
       not_utf8_ = true;
       return false;
@@ -361,7 +344,7 @@ class ValueBuilder
   bool Raw() {
     const Ch* end = stream_.src_;
     const Ch* begin = end;
-    const Ch* first = StreamBegin(stream_);
+    const Ch* first = stream_.begin_;
     while (begin > first) {
       auto c = begin[-1];
       if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'))
@@ -404,7 +387,7 @@ class ValueBuilder
   }
 
   // Never 0, which marks a free slot.
-  static uint64_t ShareHash(std::u16string_view text) {
+  uint64_t ShareHash(std::u16string_view text) const {
     const char* p = reinterpret_cast<const char*>(text.data());
     const size_t n = text.size() * sizeof(char16_t);
     uint64_t a = 0, b = 0, c = 0, d = 0;
@@ -419,7 +402,7 @@ class ValueBuilder
     } else if (n > 0) {
       std::memcpy(&a, p, n);
     }
-    const uint64_t h = Mix(a ^ n ^ HashSeed(), b ^ 0x9e3779b97f4a7c15ULL) ^
+    const uint64_t h = Mix(a ^ n ^ seed_, b ^ 0x9e3779b97f4a7c15ULL) ^
                        Mix(c ^ 0xa0761d6478bd642fULL, d ^ 0xe7037ed1a0b428dbULL);
     return h | 1;
   }
@@ -444,11 +427,13 @@ class ValueBuilder
   }
 
   static constexpr size_t kInternLength = 32;
-  static constexpr size_t kShareValueLength = 16;
+  static constexpr size_t kShareValueLength = 12;
   static constexpr size_t kMaxInternSlots = 4096;
 
   const Stream& stream_;
   const StandIns* stand_ins_;
+  // The process's hash seed, read once per document.
+  const uint64_t seed_ = HashSeed();
   std::vector<Value> table_;
   std::vector<uint64_t> hashes_;
   size_t interned_ = 0;
@@ -776,8 +761,8 @@ Value Parse(std::u16string_view text) {
       std::fill(buffer.begin() + static_cast<ptrdiff_t>(at + 1),
                 buffer.begin() + static_cast<ptrdiff_t>(at + number.size()), u' ');
     }
-    ViewStream stream(buffer.data(), buffer.data() + buffer.size());
-    ValueBuilder<ViewStream> builder(stream, stand_ins.empty() ? nullptr : &stand_ins);
+    TextStream stream(buffer.data(), buffer.data() + buffer.size());
+    ValueBuilder<TextStream> builder(stream, stand_ins.empty() ? nullptr : &stand_ins);
     rapidjson::GenericReader<rapidjson::UTF16<char16_t>, rapidjson::UTF16<char16_t>> reader;
     rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
     if (result.Code() == rapidjson::kParseErrorNumberTooBig && retries++ < kMaxRetries) {
@@ -809,15 +794,10 @@ Value ParseJson(std::u16string_view text) { return Parse(text); }
 
 Value ParseJsonUtf8(std::string_view utf8) {
   constexpr unsigned kFlags = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
-                              rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
-  // A copy to read in place, ending in NULs: the reader stops at the first, and its vector
-  // paths read whole aligned 16-byte blocks, which stay inside the copy.
-  constexpr size_t kPadding = 16;
-  std::string buffer;
-  buffer.reserve(utf8.size() + kPadding);
-  buffer.append(utf8);
-  buffer.append(kPadding, '\0');
-  Utf8Stream stream(buffer.data());
+                              rapidjson::kParseInsituFlag;
+  // A copy to read in place: strings are unescaped where they stand and decoded from there.
+  std::string buffer(utf8);
+  Utf8Stream stream(buffer.data(), buffer.data() + buffer.size());
   ValueBuilder<Utf8Stream> builder(stream, nullptr);
   rapidjson::GenericReader<rapidjson::UTF8<char>, rapidjson::UTF8<char>> reader;
   rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
