@@ -170,7 +170,9 @@ Value ShapeMapper::Convert(const Value& value, bool present, const TypeRefPtr& t
     // The project's options for the built-in type ("types" in the project
     // file) hold at every use; the reference marked as having them applied
     // is the base, so they are checked once.
-    if (!type->SkipsDefaults) {
+    // NoneNow answers the common project without defaults without a look at
+    // the file system.
+    if (!type->SkipsDefaults && !TypeDefaults::NoneNow(module_)) {
       if (TypeRulesPtr defaults = TypeDefaults::For(module_, type->Name)) {
         auto refined = MakeRef<RefinedType>(type->Name, type->WithoutDefaults(), defaults,
                                             std::nullopt, scope_, module_, nullptr);
