@@ -160,8 +160,7 @@ std::size_t FormatNumberAscii(double number, char* out) {
 }
 
 void AppendNumber(double number, std::u16string& out) {
-  // 309 digits of the largest float in plain form, a sign and a point.
-  char buf[340];
+  char buf[kMaxNumberText];
   const std::size_t n = FormatNumberAscii(number, buf);
   const std::size_t at = out.size();
   out.resize(at + n);

@@ -35,7 +35,10 @@ void AppendStr(const Value& value, std::u16string& out);
 // 10^15, the shortest round-trip digits above.
 std::u16string FormatNumber(double number);
 void AppendNumber(double number, std::u16string& out);
-// The same text in ASCII into `out` (at least 340 bytes); returns its length.
+// The longest number text: the smallest subnormal in plain form, "-0.", 323 zeros and 15
+// digits (341 characters); the largest float has only 309 digits.
+constexpr std::size_t kMaxNumberText = 352;
+// The same text in ASCII into `out` (at least kMaxNumberText bytes); returns its length.
 std::size_t FormatNumberAscii(double number, char* out);
 // A number text with an exponent rewritten in plain digits.
 std::u16string Plain(std::u16string_view text);
