@@ -118,7 +118,18 @@ ElementResult For(ElementRun& run) {
   // turn's scope from the next: one scope serves every turn.
   const bool reuse = !body.Declares && !body.Captures;
   ScopeRef shared;
-  Value* slots[3] = {nullptr, nullptr, nullptr};
+  Value* slots[4] = {nullptr, nullptr, nullptr, nullptr};
+  static const NameId kLoop = Names::Intern(u"loop");
+  std::size_t total_turns = 0;
+  // The loop variable, made only for a body that reads it.
+  auto loop_map = [&](std::size_t i) {
+    auto map = MapObject::Make(4);
+    map->Set(u"index", Value::Number(static_cast<double>(i)));
+    map->Set(u"first", Value::Boolean(i == 0));
+    map->Set(u"last", Value::Boolean(i + 1 == total_turns));
+    map->Set(u"count", Value::Number(static_cast<double>(total_turns)));
+    return Value::Object(map);
+  };
   // One turn in a fresh scope; true when the loop ends.
   auto turn = [&](const Value& key, const Value& item, std::size_t i) {
     if (reuse && shared) {
@@ -129,6 +140,7 @@ ElementResult For(ElementRun& run) {
         *slots[0] = item;
       }
       if (naming.Position) *slots[2] = Value::Number(static_cast<double>(i));
+      if (body.ReadsLoop) *slots[3] = loop_map(i);
       return Ends(interpreter.ExecuteNodes(body, *shared, module), passed);
     }
     ScopeRef scope = Scope::Child(&run.In);
@@ -141,6 +153,7 @@ ElementResult For(ElementRun& run) {
     if (naming.Position) {
       scope->DeclareFresh(*naming.Position, Value::Number(static_cast<double>(i)));
     }
+    if (body.ReadsLoop) scope->Declare(kLoop, loop_map(i));
     // The names may repeat (each="x, x", at="x"): then every turn declares.
     const bool distinct = !(two && naming.Names[0] == naming.Names[1]) &&
                           !(naming.Position && (*naming.Position == naming.Names[0] ||
@@ -150,6 +163,7 @@ ElementResult For(ElementRun& run) {
       slots[0] = scope->OwnSlot(naming.Names[0]);
       if (two) slots[1] = scope->OwnSlot(naming.Names[1]);
       if (naming.Position) slots[2] = scope->OwnSlot(*naming.Position);
+      if (body.ReadsLoop) slots[3] = scope->OwnSlot(kLoop);
     }
     return Ends(interpreter.ExecuteNodes(body, *scope, module), passed);
   };
@@ -169,6 +183,7 @@ ElementResult For(ElementRun& run) {
       total = !(n > 0) ? 0 : n > 2147483647.0 ? 2147483647 : static_cast<std::int64_t>(n);
     }
     count = static_cast<std::size_t>(total);
+    total_turns = count;
     for (std::int64_t i = 0; i < total; ++i) {
       Value item = Value::Number(start + static_cast<double>(i) * step);
       if (turn(Value::Number(static_cast<double>(i)), item, static_cast<std::size_t>(i))) break;
@@ -180,12 +195,14 @@ ElementResult For(ElementRun& run) {
     items.reserve(n);
     for (std::size_t i = 0; i < n; ++i) items.push_back(Values::ListAt(source, i));
     count = items.size();
+    total_turns = count;
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (turn(Value::Number(static_cast<double>(i)), items[i], i)) break;
     }
   } else if (source.IsMap()) {
     std::vector<MapObject::Entry> entries = source.As<MapObject>()->Snapshot();
     count = entries.size();
+    total_turns = count;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       Value item;
       if (two) {
@@ -201,12 +218,14 @@ ElementResult For(ElementRun& run) {
   } else if (source.IsSet()) {
     std::vector<Value> items = source.As<SetValue>()->Items();
     count = items.size();
+    total_turns = count;
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (turn(Value::Number(static_cast<double>(i)), items[i], i)) break;
     }
   } else if (source.IsText()) {
     const std::u16string text(source.TextView());
     count = text.size();
+    total_turns = count;
     for (std::size_t i = 0; i < text.size(); ++i) {
       if (turn(Value::Number(static_cast<double>(i)), Value::Text(text.substr(i, 1)), i)) break;
     }

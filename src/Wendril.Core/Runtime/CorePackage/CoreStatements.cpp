@@ -257,21 +257,26 @@ ElementResult Wait(ElementRun& run) {
   return {};
 }
 
-ElementResult Collection(ElementRun& run) {
+// The list or map of an element's <item> children.
+static Value Items(ElementRun& run, const ElementPlan& holder) {
+  for (const ElementPlan* child : holder.Children) {
+    if (child->Name != u"item") {
+      WendrilException error(u"Only <item> can go inside <" + std::u16string(holder.Name) +
+                                 u">, not <" + std::u16string(child->Name) + u">.",
+                             u"Syntax");
+      Interpreter::Located(error, run.From, child->Offset);
+      throw error;
+    }
+  }
+  bool keyed = false;
+  for (const ElementPlan* child : holder.Children) keyed = keyed || child->Attribute(u"key");
   auto list = ListObject::Make();
   auto map = MapObject::Make();
-  bool keyed = false;
-  for (const ElementPlan* child : run.Element.Children) {
-    if (child->Name != u"item") {
-      throw run.Fail(u"Only <item> can go inside <" + std::u16string(run.Element.Name) +
-                         u">, not <" + std::u16string(child->Name) + u">.",
-                     u"Syntax");
-    }
-    if (child->Attribute(u"key")) keyed = true;
-  }
-  for (const ElementPlan* child : run.Element.Children) {
+  for (const ElementPlan* child : holder.Children) {
     Value value;
-    if (const AttributePlan* v = child->Attribute(u"value"); v && v->Expression) {
+    if (!child->Children.empty()) {
+      value = Items(run, *child);
+    } else if (const AttributePlan* v = child->Attribute(u"value"); v && v->Expression) {
       value = run.Owner.Evaluate(*v->Expression, run.In, run.Context());
     } else {
       std::u16string text;
@@ -283,22 +288,26 @@ ElementResult Collection(ElementRun& run) {
       value =
           !IsBlank(text) && Values::TryNumber(as_text, number) ? Value::Number(number) : as_text;
     }
-    if (keyed) {
-      const AttributePlan* key = child->Attribute(u"key");
-      if (!key) {
-        WendrilException error(
-            u"Every <item> in a map needs a key, or none of them should have one (for a list).",
-            u"Syntax");
-        Interpreter::Located(error, run.From, child->Offset);
-        throw error;
-      }
-      map->Set(key->Text, value);
-    } else {
-      list->Append(value);
+    if (!keyed) {
+      list->Append(std::move(value));
+      continue;
     }
+    const AttributePlan* key = child->Attribute(u"key");
+    if (!key) {
+      WendrilException error(
+          u"Every <item> in a map needs a key, or none of them should have one (for a list).",
+          u"Syntax");
+      Interpreter::Located(error, run.From, child->Offset);
+      throw error;
+    }
+    map->Set(key->Text, std::move(value));
   }
-  Value result = keyed ? Value::Object(map) : Value::Object(list);
-  run.In.Declare(run.Element.VariableName, result, run.Flag(u"const", false));
+  return keyed ? Value::Object(map) : Value::Object(list);
+}
+
+ElementResult Collection(ElementRun& run) {
+  Value result = Items(run, run.Element);
+  run.In.Declare(run.Element.VariableName, std::move(result), run.Flag(u"const", false));
   return {};
 }
 

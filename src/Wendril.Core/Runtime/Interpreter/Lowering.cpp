@@ -285,6 +285,7 @@ const ExprPlan* Lowering::Lower(const ExprNode* node, const Origin& origin) {
       ExprPlan& plan = Begin(ExprOp::Variable, node, origin, n.NameSpan().Start);
       plan.Text = std::u16string(n.Name);
       plan.Name = Names::Intern(n.Name);
+      if (n.Name == u"loop") ++loop_reads_;
       return &plan;
     }
     case ExprKind::Identifier: {

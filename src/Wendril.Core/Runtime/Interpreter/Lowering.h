@@ -57,6 +57,8 @@ class Lowering {
   // Lambdas and functions lowered so far: a block that made none captures
   // no scope.
   std::size_t closures_ = 0;
+  // Reads of $loop lowered so far.
+  std::size_t loop_reads_ = 0;
 };
 
 }  // namespace Wendril::Core

@@ -140,7 +140,13 @@ ElementPlan* Lowering::Element(const MarkupElement& element) {
     plan.Content = content->Value();
     plan.ContentOffset = content->ToSource(0);
   }
-  if (!plan.Definition->OpaqueContent) {
+  if (plan.Definition->OpaqueContent) {
+    // The parent reads such an element: nested elements and text both.
+    plan.Children = Statements(element);
+    if (content && !IsBlank(content->Value()) && info.Content == ContentKind::Template) {
+      plan.ContentExpression = Template(*content, static_cast<int>(info.Literals));
+    }
+  } else {
     switch (info.Content) {
       case ContentKind::Statements:
       case ContentKind::Markup:
@@ -180,6 +186,7 @@ ElementPlan* Lowering::Element(const MarkupElement& element) {
 StatementList Lowering::Statements(const MarkupElement& element) {
   StatementList out;
   const std::size_t closures = closures_;
+  const std::size_t loop_reads = loop_reads_;
   for (const auto& child : element.Children) {
     const MarkupElement* e = AsElement(child.get());
     if (!e) continue;
@@ -190,6 +197,7 @@ StatementList Lowering::Statements(const MarkupElement& element) {
     out.Declares = out.Declares || Declares(*plan);
   }
   out.Captures = closures_ != closures;
+  out.ReadsLoop = loop_reads_ != loop_reads;
   return out;
 }
 

@@ -109,6 +109,8 @@ struct StatementList : std::vector<ElementPlan*> {
   bool Hoists = false;
   bool Declares = false;
   bool Captures = false;
+  // Something in it reads $loop, so a loop declares it for each turn.
+  bool ReadsLoop = false;
 };
 
 struct FunctionShape {

@@ -1,0 +1,3 @@
+# $args holds the words after the script.
+args: args-list.wendril a "b c"
+cwd: args-folder
