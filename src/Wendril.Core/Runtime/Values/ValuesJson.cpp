@@ -10,6 +10,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <rapidjson/encodings.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
@@ -204,6 +208,18 @@ class ValueBuilder
     return Put(Value::Object(std::move(list)));
   }
 
+  // What `PlainReader` has read itself: a string, a member name (both decoded in `Scratch`),
+  // a number.
+  bool TextRead(std::u16string_view text) {
+    return Put(text.size() <= kShareValueLength ? Intern(text) : Value::Text(text));
+  }
+  bool NameRead(std::u16string_view name) {
+    stack_.push_back(Intern(name));
+    return true;
+  }
+  bool NumberRead(Value number) { return Put(std::move(number)); }
+  std::u16string& Scratch() { return decoded_; }
+
   ValueBuilder(const Stream& stream, const StandIns* stand_ins)
       : stream_(stream), stand_ins_(stand_ins) {}
 
@@ -263,6 +279,7 @@ class ValueBuilder
     return true;
   }
 
+ public:
   // `ascii` is the number's text as written (JSON numbers are ASCII).
   static Value NumberFromText(std::string_view ascii) {
     bool negative = !ascii.empty() && ascii[0] == '-';
@@ -293,6 +310,7 @@ class ValueBuilder
     return Value::Number(d);
   }
 
+ private:
   static bool TryBigWhole(std::string_view ascii, Value& out);
 
   // Up to 15 digits and a power of ten up to 22 either way: both are exact floats, so one
@@ -449,6 +467,270 @@ template <class Stream>
 bool ValueBuilder<Stream>::TryBigWhole(std::string_view ascii, Value& out) {
   return WholeNumbers::TryParseBig(std::u16string(ascii.begin(), ascii.end()), out);
 }
+
+// The common case of UTF-8 documents read without the library's reader: valid UTF-8, no
+// comments, no trailing commas, numbers well inside the float range. Anything else answers false
+// and the document is read again by the full reader, which gives the values (or the error) the
+// same rules give; so this reader only ever has to be right about what it accepts. It builds
+// through the same builder, and decodes each string once, straight into the builder's buffer.
+class PlainReader {
+ public:
+  using Builder = ValueBuilder<Utf8Stream>;
+  PlainReader(std::string_view utf8, Builder& builder)
+      : p_(utf8.data()), end_(utf8.data() + utf8.size()), builder_(builder) {}
+
+  bool Read() {
+    if (!ReadValue()) return false;
+    SkipSpace();
+    return p_ == end_;
+  }
+
+ private:
+  void SkipSpace() {
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+
+  bool ReadValue() {
+    SkipSpace();
+    if (p_ >= end_) return false;
+    switch (*p_) {
+      case '{':
+        return ReadObject();
+      case '[':
+        return ReadArray();
+      case '"': {
+        std::u16string_view text;
+        return ReadString(text) && builder_.TextRead(text);
+      }
+      case 't':
+        return Word("true") && builder_.Bool(true);
+      case 'f':
+        return Word("false") && builder_.Bool(false);
+      case 'n':
+        return Word("null") && builder_.Null();
+      default:
+        return ReadNumber();
+    }
+  }
+
+  bool Word(std::string_view word) {
+    if (static_cast<size_t>(end_ - p_) < word.size() ||
+        std::memcmp(p_, word.data(), word.size()) != 0)
+      return false;
+    p_ += word.size();
+    return true;
+  }
+
+  bool ReadObject() {
+    ++p_;
+    if (!builder_.StartObject()) return false;
+    SkipSpace();
+    if (p_ < end_ && *p_ == '}') {
+      ++p_;
+      return builder_.EndObject(0);
+    }
+    while (true) {
+      SkipSpace();
+      std::u16string_view name;
+      if (p_ >= end_ || *p_ != '"' || !ReadString(name) || !builder_.NameRead(name)) return false;
+      SkipSpace();
+      if (p_ >= end_ || *p_ != ':') return false;
+      ++p_;
+      if (!ReadValue()) return false;
+      SkipSpace();
+      if (p_ >= end_) return false;
+      const char c = *p_++;
+      if (c == '}') return builder_.EndObject(0);
+      if (c != ',') return false;
+    }
+  }
+
+  bool ReadArray() {
+    ++p_;
+    if (!builder_.StartArray()) return false;
+    SkipSpace();
+    if (p_ < end_ && *p_ == ']') {
+      ++p_;
+      return builder_.EndArray(0);
+    }
+    while (true) {
+      if (!ReadValue()) return false;
+      SkipSpace();
+      if (p_ >= end_) return false;
+      const char c = *p_++;
+      if (c == ']') return builder_.EndArray(0);
+      if (c != ',') return false;
+    }
+  }
+
+  static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+  // JSON's number grammar exactly; read as the full reader's events would give it.
+  bool ReadNumber() {
+    const char* start = p_;
+    const bool negative = *p_ == '-';
+    if (negative) ++p_;
+    if (p_ >= end_) return false;
+    if (*p_ == '0') {
+      ++p_;
+    } else if (*p_ >= '1' && *p_ <= '9') {
+      while (p_ < end_ && IsDigit(*p_)) ++p_;
+    } else {
+      return false;
+    }
+    const size_t whole_digits = static_cast<size_t>(p_ - start) - (negative ? 1 : 0);
+    bool whole = true;
+    if (p_ < end_ && *p_ == '.') {
+      whole = false;
+      ++p_;
+      if (p_ >= end_ || !IsDigit(*p_)) return false;
+      while (p_ < end_ && IsDigit(*p_)) ++p_;
+    }
+    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+      whole = false;
+      ++p_;
+      if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      const char* exponent = p_;
+      while (p_ < end_ && IsDigit(*p_)) ++p_;
+      // Exponents of three digits and more may leave the float range: the full reader's.
+      if (p_ == exponent || p_ - exponent > 2) return false;
+    }
+    const std::string_view text(start, static_cast<size_t>(p_ - start));
+    if (text.size() > kMaxNumberLength) return false;
+    if (whole && whole_digits <= 15) {
+      // Exact as a float; "-0" is a whole number, so zero without a sign.
+      int64_t n = 0;
+      for (const char* d = start + (negative ? 1 : 0); d < p_; ++d) n = n * 10 + (*d - '0');
+      const double value = static_cast<double>(n);
+      return builder_.NumberRead(Value::Number(negative && n != 0 ? -value : value));
+    }
+    return builder_.NumberRead(Builder::NumberFromText(text));
+  }
+
+  // A string at the quote, decoded into the builder's buffer.
+  bool ReadString(std::u16string_view& text) {
+    ++p_;
+    std::u16string& out = builder_.Scratch();
+    size_t n = 0;
+    while (true) {
+      // Room for a block of sixteen and for any one escape or character.
+      if (out.size() < n + 16) out.resize(out.size() * 2 + 64);
+      char16_t* to = out.data() + n;
+#if defined(__SSE2__)
+      if (end_ - p_ >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+        // Signed: bytes from 0x80 up are below the space too, so they end the plain run.
+        const __m128i special =
+            _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(bytes, zero));
+        const unsigned plain = mask == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(mask));
+        p_ += plain;
+        n += plain;
+        if (plain == 16) continue;
+      } else {
+#endif
+        while (p_ < end_) {
+          const auto c = static_cast<unsigned char>(*p_);
+          if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+          *to++ = c;
+          ++p_;
+          ++n;
+          if (out.size() < n + 16) break;
+        }
+        if (p_ >= end_) return false;
+#if defined(__SSE2__)
+      }
+#endif
+      const auto c = static_cast<unsigned char>(*p_);
+      if (c == '"') {
+        ++p_;
+        text = std::u16string_view(out.data(), n);
+        return true;
+      }
+      if (c == '\\') {
+        if (!Escape(out.data() + n)) return false;
+        ++n;
+        continue;
+      }
+      if (c < 0x20) return false;
+      if (c >= 0x80) {
+        // One character of two to four bytes, strictly valid UTF-8 or the full reader's.
+        const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        if (static_cast<size_t>(end_ - p_) < length) return false;
+        const char16_t* stop =
+            Syntax::Utf8::DecodeValidTo(std::string_view(p_, length), out.data() + n);
+        if (stop == nullptr) return false;
+        n = static_cast<size_t>(stop - out.data());
+        p_ += length;
+      }
+      // Otherwise the scalar run above stopped for room only.
+    }
+  }
+
+  // An escape at the backslash, written as one unit at `to`; a surrogate escape is the full
+  // reader's (it pairs them).
+  bool Escape(char16_t* to) {
+    if (end_ - p_ < 2) return false;
+    const char c = p_[1];
+    p_ += 2;
+    switch (c) {
+      case '"':
+      case '\\':
+      case '/':
+        *to = static_cast<char16_t>(c);
+        return true;
+      case 'b':
+        *to = u'\b';
+        return true;
+      case 'f':
+        *to = u'\f';
+        return true;
+      case 'n':
+        *to = u'\n';
+        return true;
+      case 'r':
+        *to = u'\r';
+        return true;
+      case 't':
+        *to = u'\t';
+        return true;
+      case 'u': {
+        if (end_ - p_ < 4) return false;
+        unsigned unit = 0;
+        for (int i = 0; i < 4; ++i) {
+          const char h = p_[i];
+          unit <<= 4;
+          if (h >= '0' && h <= '9')
+            unit |= static_cast<unsigned>(h - '0');
+          else if (h >= 'a' && h <= 'f')
+            unit |= static_cast<unsigned>(h - 'a' + 10);
+          else if (h >= 'A' && h <= 'F')
+            unit |= static_cast<unsigned>(h - 'A' + 10);
+          else
+            return false;
+        }
+        if (unit >= 0xD800 && unit <= 0xDFFF) return false;
+        p_ += 4;
+        *to = static_cast<char16_t>(unit);
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+  // Numbers this long are the full reader's.
+  static constexpr size_t kMaxNumberLength = 64;
+
+  const char* p_;
+  const char* end_;
+  Builder& builder_;
+};
 
 // Line and position (both 1-based) of a code-unit offset.
 void LineAndPosition(std::u16string_view text, size_t offset, size_t& line, size_t& position) {
@@ -793,6 +1075,11 @@ Value Parse(std::u16string_view text) {
 Value ParseJson(std::u16string_view text) { return Parse(text); }
 
 Value ParseJsonUtf8(std::string_view utf8) {
+  {
+    Utf8Stream none(nullptr, nullptr);
+    ValueBuilder<Utf8Stream> builder(none, nullptr);
+    if (PlainReader(utf8, builder).Read()) return builder.Take();
+  }
   constexpr unsigned kFlags = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
                               rapidjson::kParseInsituFlag;
   // A copy to read in place: strings are unescaped where they stand and decoded from there.

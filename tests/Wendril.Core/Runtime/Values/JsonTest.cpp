@@ -247,6 +247,75 @@ TEST(JsonRead, Utf8AndTextReadNumbersAlike) {
   }
 }
 
+// Read from UTF-8 bytes, any document reads as it does from its decoded text: the same values
+// (numbers to the bit, strings to the unit), or the same error. Plain documents take a shorter
+// road than those with comments, trailing commas or text that is not UTF-8, so both kinds are
+// here, with strings of every length around the sixteen-byte blocks they are read in.
+TEST(JsonRead, Utf8BytesAndTextReadAlike) {
+  std::vector<std::string> documents = {
+      "{}",
+      "[]",
+      " \t\r\n[ 1 , 2 ]\n",
+      R"({"a":1,"b":{"c":[true,false,null]},"a":2})",
+      R"(["\"\\\/\b\f\n\r\t", "\u0041\u00e9\u4e2d\uffff", "\ud83d\ude00"])",
+      "[\"caf\xc3\xa9\", \"\xe4\xb8\xad\xe6\x96\x87\", \"\xf0\x9f\x98\x80\"]",
+      "[\"\xff\"]",
+      "[\"a\xc3\"]",
+      "[\"\xed\xa0\x80\"]",
+      "[\"tab\there\"]",
+      "[1,]",
+      "{\"a\":1,}",
+      "[1 /* note */, 2] // end",
+      "[01]",
+      "[1.]",
+      "[-]",
+      "[+1]",
+      "[.5]",
+      "[1e]",
+      "[tru]",
+      "[true false]",
+      "{\"a\" 1}",
+      "{\"a\":1 \"b\":2}",
+      "{1:2}",
+      "\"root\"",
+      "42",
+      "-0",
+      "[1] x",
+      "",
+      "   ",
+      "\xef\xbb\xbf[1]",
+      "[0, -0, -0.0, 1e5, 1E-5, 2.5e+10, 1e99, 1e-99, 1e100, 1e400, 123456789012345678, "
+      "12345678901234567890123, 0.1000000000000000055511151231257827]",
+  };
+  for (int depth : {63, 64, 65}) {
+    documents.push_back(std::string(static_cast<size_t>(depth), '[') +
+                        std::string(static_cast<size_t>(depth), ']'));
+  }
+  for (size_t before = 0; before <= 34; ++before) {
+    for (const char* tail : {"", "\\n", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\\\""}) {
+      std::string doc = "[\"";
+      doc.append(before, 'x');
+      doc += tail;
+      doc += "y\",\"";
+      doc.append(before, 'z');
+      doc += "\"]";
+      documents.push_back(doc);
+    }
+  }
+  for (const std::string& doc : documents) {
+    std::string from_bytes = ErrorOf([&] { Values::ParseJsonUtf8(doc); });
+    std::string from_text = ErrorOf([&] { Parse(doc); });
+    if (from_bytes == "(no error)" && from_text == "(no error)") {
+      const Value a = Values::ParseJsonUtf8(doc);
+      const Value b = Parse(doc);
+      from_bytes = Compact(a);
+      from_text = Compact(b);
+      EXPECT_TRUE(Values::StrictEquals(a, b)) << doc;
+    }
+    EXPECT_EQ(from_bytes, from_text) << doc;
+  }
+}
+
 TEST(JsonRead, TextAfterANulIsRefused) {
   std::u16string text = u"[1]";
   text.push_back(u'\0');
