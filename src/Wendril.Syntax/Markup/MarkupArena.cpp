@@ -6,7 +6,9 @@ void* MarkupArena::Allocate(size_t size) {
   constexpr size_t align = alignof(std::max_align_t);
   size = (size + align - 1) & ~(align - 1);
   if (size > left_) {
-    size_t block = size > kBlockSize ? size : kBlockSize;
+    size_t block = size > next_block_ ? size : next_block_;
+    if (next_block_ < kLargestBlock) next_block_ *= 2;
+    reserved_ += block;
     // operator new[] of std::byte is aligned for max_align_t.
     blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(block));
     next_ = blocks_.back().get();

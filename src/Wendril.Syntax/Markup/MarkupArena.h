@@ -19,6 +19,8 @@ class MarkupArena {
 
   // Memory aligned for any node type.
   void* Allocate(size_t size);
+  // Bytes taken for blocks so far.
+  size_t Reserved() const { return reserved_; }
 
   // A node in the arena, owned as usual by a unique_ptr: deleting it runs its
   // destructor and leaves the memory to the arena (MarkupNode's destroying delete).
@@ -30,11 +32,15 @@ class MarkupArena {
   }
 
  private:
-  // 64 KiB holds a few hundred nodes; small documents need one block.
-  static constexpr size_t kBlockSize = 64 * 1024;
+  // Blocks double from 1 KiB (a few nodes: a small template costs little)
+  // up to 64 KiB (a few hundred nodes: a large document takes few blocks).
+  static constexpr size_t kFirstBlock = 1024;
+  static constexpr size_t kLargestBlock = 64 * 1024;
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  size_t next_block_ = kFirstBlock;
   std::byte* next_ = nullptr;
   size_t left_ = 0;
+  size_t reserved_ = 0;
 };
 
 }  // namespace Wendril::Syntax

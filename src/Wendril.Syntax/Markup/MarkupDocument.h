@@ -36,10 +36,15 @@ class MarkupDocument {
   SourceSyntax Syntax = SourceSyntax::Xml;
 
   // Every node, depth first: an element, its children, its function blocks.
-  std::vector<MarkupNode*> DescendantNodes() const;
-  std::vector<MarkupElement*> DescendantElements() const;
+  // A document read through const (a loaded one, shared between requests)
+  // hands out const nodes; only whoever still builds it changes them.
+  std::vector<const MarkupNode*> DescendantNodes() const;
+  std::vector<MarkupNode*> DescendantNodes();
+  std::vector<const MarkupElement*> DescendantElements() const;
+  std::vector<MarkupElement*> DescendantElements();
   // The innermost element at an offset; an offset on an element's "<" finds its parent.
-  MarkupElement* FindElementAt(int32_t offset) const;
+  const MarkupElement* FindElementAt(int32_t offset) const;
+  MarkupElement* FindElementAt(int32_t offset);
 };
 
 }  // namespace Wendril::Syntax

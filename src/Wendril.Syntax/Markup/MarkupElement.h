@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,18 +49,16 @@ class MarkupElement final : public MarkupNode {
   const MarkupAttribute* GetAttribute(std::u16string_view name) const;
   MarkupAttribute* GetAttribute(std::u16string_view name);
   const std::u16string* GetAttributeValue(std::u16string_view name) const;
-  std::vector<MarkupElement*> ChildElements() const;
+  std::vector<const MarkupElement*> ChildElements() const;
+  std::vector<MarkupElement*> ChildElements();
   bool HasOnlyText() const;
   const MarkupText* SingleText() const;
   // The description attribute, else the doc comment just before the element.
   std::optional<std::u16string> Documentation() const;
   // Parents, nearest first.
-  std::vector<MarkupElement*> Ancestors() const;
+  std::vector<const MarkupElement*> Ancestors() const;
   std::u16string ToString() const { return u"<" + Name + u">"; }
 
-  // Held while the element of a parse shared between threads is changed in
-  // place (code-form arguments normalised once).
-  std::mutex& Lock() const { return lock_; }
   // The interpreter's cached content, or null before one is set.
   const ContentCache* CachedContent() const { return cache_.load(std::memory_order_acquire); }
   // Publishes the cache unless another thread did first; the one that stands
@@ -69,7 +66,6 @@ class MarkupElement final : public MarkupNode {
   const ContentCache* SetCachedContent(std::unique_ptr<ContentCache> cache) const;
 
  private:
-  mutable std::mutex lock_;
   mutable std::atomic<ContentCache*> cache_{nullptr};
 };
 

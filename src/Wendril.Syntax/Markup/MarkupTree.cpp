@@ -1,6 +1,7 @@
 // Operations of the markup tree's node types.
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "Wendril.Syntax/Markup/MarkupDocument.h"
 #include "Wendril.Syntax/Markup/TextBits.h"
@@ -92,7 +93,15 @@ const std::u16string* MarkupElement::GetAttributeValue(std::u16string_view name)
   return a ? a->ValueText() : nullptr;
 }
 
-std::vector<MarkupElement*> MarkupElement::ChildElements() const {
+std::vector<const MarkupElement*> MarkupElement::ChildElements() const {
+  std::vector<const MarkupElement*> out;
+  for (const auto& child : Children) {
+    if (child->IsElement()) out.push_back(static_cast<const MarkupElement*>(child.get()));
+  }
+  return out;
+}
+
+std::vector<MarkupElement*> MarkupElement::ChildElements() {
   std::vector<MarkupElement*> out;
   for (const auto& child : Children) {
     if (child->IsElement()) out.push_back(static_cast<MarkupElement*>(child.get()));
@@ -134,14 +143,18 @@ std::optional<std::u16string> MarkupElement::Documentation() const {
   return std::nullopt;
 }
 
-std::vector<MarkupElement*> MarkupElement::Ancestors() const {
-  std::vector<MarkupElement*> out;
-  for (MarkupElement* p = Parent; p; p = p->Parent) out.push_back(p);
+std::vector<const MarkupElement*> MarkupElement::Ancestors() const {
+  std::vector<const MarkupElement*> out;
+  for (const MarkupElement* p = Parent; p; p = p->Parent) out.push_back(p);
   return out;
 }
 
-std::vector<MarkupNode*> MarkupDocument::DescendantNodes() const {
-  std::vector<MarkupNode*> out;
+namespace {
+
+// The walks of a document, for its const and its changing callers alike.
+template <typename Node>
+std::vector<Node*> Descendants(const MarkupNodeList& nodes) {
+  std::vector<Node*> out;
   // Explicit stack of (list, position): deep documents must not overflow the call stack.
   struct Frame {
     const MarkupNodeList* nodes;
@@ -149,10 +162,10 @@ std::vector<MarkupNode*> MarkupDocument::DescendantNodes() const {
     size_t index;
   };
   std::vector<Frame> stack;
-  stack.push_back({&Nodes, nullptr, 0});
+  stack.push_back({&nodes, nullptr, 0});
   while (!stack.empty()) {
     Frame& top = stack.back();
-    MarkupNode* node = nullptr;
+    Node* node = nullptr;
     if (top.nodes) {
       if (top.index < top.nodes->size()) node = (*top.nodes)[top.index++].get();
     } else if (top.index < top.blocks->size()) {
@@ -163,7 +176,7 @@ std::vector<MarkupNode*> MarkupDocument::DescendantNodes() const {
       continue;
     }
     out.push_back(node);
-    if (MarkupElement* e = AsElement(node)) {
+    if (const MarkupElement* e = AsElement(static_cast<const MarkupNode*>(node))) {
       // Pushed in reverse, so children come out before function blocks.
       if (!e->FunctionBlocks.empty()) stack.push_back({nullptr, &e->FunctionBlocks, 0});
       stack.push_back({&e->Children, nullptr, 0});
@@ -172,15 +185,38 @@ std::vector<MarkupNode*> MarkupDocument::DescendantNodes() const {
   return out;
 }
 
-std::vector<MarkupElement*> MarkupDocument::DescendantElements() const {
-  std::vector<MarkupElement*> out;
-  for (MarkupNode* n : DescendantNodes()) {
-    if (MarkupElement* e = AsElement(n)) out.push_back(e);
+template <typename Element, typename Node>
+std::vector<Element*> Elements(const std::vector<Node*>& nodes) {
+  std::vector<Element*> out;
+  for (Node* n : nodes) {
+    if (n->IsElement()) out.push_back(static_cast<Element*>(n));
   }
   return out;
 }
 
-MarkupElement* MarkupDocument::FindElementAt(int32_t offset) const {
+}  // namespace
+
+std::vector<const MarkupNode*> MarkupDocument::DescendantNodes() const {
+  return Descendants<const MarkupNode>(Nodes);
+}
+
+std::vector<MarkupNode*> MarkupDocument::DescendantNodes() {
+  return Descendants<MarkupNode>(Nodes);
+}
+
+std::vector<const MarkupElement*> MarkupDocument::DescendantElements() const {
+  return Elements<const MarkupElement>(DescendantNodes());
+}
+
+std::vector<MarkupElement*> MarkupDocument::DescendantElements() {
+  return Elements<MarkupElement>(DescendantNodes());
+}
+
+MarkupElement* MarkupDocument::FindElementAt(int32_t offset) {
+  return const_cast<MarkupElement*>(std::as_const(*this).FindElementAt(offset));
+}
+
+const MarkupElement* MarkupDocument::FindElementAt(int32_t offset) const {
   int32_t text_length = Source ? static_cast<int32_t>(Source->Text().size()) : 0;
   auto holds = [&](const MarkupElement* e) {
     int32_t end = e->Span.Start + e->Span.Length;

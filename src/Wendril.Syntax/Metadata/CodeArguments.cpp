@@ -1,6 +1,5 @@
 #include "Wendril.Syntax/Metadata/CodeArguments.h"
 
-#include <mutex>
 #include <vector>
 
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
@@ -109,7 +108,6 @@ void CodeArguments::Normalise(MarkupDocument& document, const Lookup& lookup) {
 }
 
 void CodeArguments::Normalise(MarkupElement& element, const ElementInfo* description) {
-  std::lock_guard<std::mutex> hold(element.Lock());
   for (MarkupAttribute& attribute : element.Attributes) {
     if (!attribute.IsArgument || attribute.IsNormalised || !attribute.Value) continue;
     CodeArgumentValue value =

@@ -37,9 +37,11 @@ struct CodeArguments {
 
   // Code form only: every element's arguments, with the description the
   // lookup gives for its name ("Wendril." dropped). The XML form is left alone.
+  // The loader calls it before the document is shared: a loaded tree is
+  // never written again, so nothing here takes a lock.
   static void Normalise(MarkupDocument& document, const Lookup& lookup);
-  // Under the element's lock: each code-form argument with a value that is
-  // not normalised yet is rewritten (`description` may be null) and marked.
+  // Each code-form argument with a value that is not normalised yet is
+  // rewritten (`description` may be null) and marked.
   static void Normalise(MarkupElement& element, const ElementInfo* description);
 
   // `attribute` is the element description's attribute of that name, or

@@ -1,3 +1,6 @@
+#include <type_traits>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "Support/TreePrinter.h"
@@ -65,7 +68,7 @@ TEST(MarkupElement, DocumentationFromCommentOrAttribute) {
       "<w><!--- Adds.-->\n\n  <fn/><!--- Not mine.-->x<fn/>"
       "<fn description=\"Own.\"/><!-- plain --><fn/></w>");
   const MarkupElement* w = AsElement(doc.Nodes[0].get());
-  std::vector<MarkupElement*> fns = w->ChildElements();
+  std::vector<const MarkupElement*> fns = w->ChildElements();
   ASSERT_EQ(fns.size(), 4u);
   EXPECT_EQ(fns[0]->Documentation(), u"Adds.");
   EXPECT_EQ(fns[1]->Documentation(), std::nullopt);
@@ -144,6 +147,30 @@ std::unique_ptr<MarkupElement> Named(std::u16string name) {
   auto e = std::make_unique<MarkupElement>();
   e->Name = std::move(name);
   return e;
+}
+
+// A loaded document is read through const and shared between requests, so
+// its walks hand out nodes that cannot be changed.
+static_assert(std::is_same_v<decltype(std::declval<const MarkupDocument&>().DescendantElements()),
+                             std::vector<const MarkupElement*>>);
+static_assert(std::is_same_v<decltype(std::declval<const MarkupDocument&>().FindElementAt(0)),
+                             const MarkupElement*>);
+static_assert(std::is_same_v<decltype(std::declval<const MarkupElement&>().ChildElements()),
+                             std::vector<const MarkupElement*>>);
+
+TEST(MarkupDocument, ArenaStartsSmallAndGrowsByDoubling) {
+  // A small template takes a block or two, not a large fixed one, so a
+  // thousand of them stay small.
+  MarkupDocument small = ParseScript("<a>x</a>");
+  EXPECT_GT(small.Arena->Reserved(), 0u);
+  EXPECT_LE(small.Arena->Reserved(), 4096u);
+  // A large one takes blocks that double, so it holds at most about twice
+  // what its nodes need plus one largest block.
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "<b/>";
+  MarkupDocument large = ParseScript(text);
+  EXPECT_GT(large.Arena->Reserved(), 5000u * sizeof(MarkupElement));
+  EXPECT_LT(large.Arena->Reserved(), 2u * 5000u * (sizeof(MarkupElement) + 16u) + 64u * 1024u);
 }
 
 TEST(MarkupDocument, DescendantsIncludeFunctionBlocksAfterChildren) {

@@ -276,7 +276,7 @@ Value DeclareRefined(const DeclarationRun& run, const std::u16string& name,
   TypeRulesPtr read = TypeRules::Read(run);
   auto rules = std::make_shared<TypeRules>(read ? *read : TypeRules());
   Ref<MapObject> methods;
-  for (Syntax::MarkupElement* child : run.Node->ChildElements()) {
+  for (const Syntax::MarkupElement* child : run.Node->ChildElements()) {
     if (child->Name == u"catch") continue;
     if (child->Name != u"fn" && TypeRules::TryAddChild(*rules, *child, run, true)) continue;
     if (child->Name != u"fn") {
@@ -456,7 +456,7 @@ std::vector<std::u16string> Shapes::AddFields(const DeclarationRun& run, RecordT
     }
   }
   TypeRules code_rules;
-  for (Syntax::MarkupElement* child : run.Node->ChildElements()) {
+  for (const Syntax::MarkupElement* child : run.Node->ChildElements()) {
     const std::u16string& name = child->Name;
     if (!full_body && name != u"field") {
       throw run.Error(
@@ -499,7 +499,7 @@ std::vector<std::u16string> Shapes::AddFields(const DeclarationRun& run, RecordT
                           u"Syntax");
         }
       }
-      for (Syntax::MarkupElement* input : child->ChildElements()) {
+      for (const Syntax::MarkupElement* input : child->ChildElements()) {
         if (input->Name != u"field") continue;
         FieldPtr field = ParseFieldElement(run, *input);
         if (field->IsComputed()) {
@@ -607,7 +607,7 @@ Value Shapes::Declare(const DeclarationRun& run,
   std::vector<std::u16string> bases = given_bases ? *given_bases : TypeNames(run.Raw(u"with"));
   if (bases.size() == 1 && IsRefinable(bases.front(), run.Scope)) {
     bool has_signature = false;
-    for (Syntax::MarkupElement* child : run.Node->ChildElements())
+    for (const Syntax::MarkupElement* child : run.Node->ChildElements())
       has_signature = has_signature || child->GetAttribute(u"signature");
     if (!run.Raw(u"extends") && !has_signature) return DeclareRefined(run, name, bases.front());
     throw run.Error(u"Method signatures and extends require a record type.", u"extends", u"Type");
