@@ -1,46 +1,16 @@
-// The precedence ladder: catch, conditional, ??, or, and, not, equality,
-// relational chains, pipe, range, additive, multiplicative, sign and power.
+// The binary operators by one table of binding levels (precedence climbing):
+// catch, conditional, ??, or, and, not, equality, relational chains, pipe,
+// range, additive, multiplicative, sign and power.
 #include <algorithm>
 #include <vector>
 
 #include "Wendril.Syntax/Expressions/ParserCore.h"
-#include "Wendril.Syntax/Grammar/OperatorTable.h"
-#include "Wendril.Syntax/Grammar/WordSet.h"
 
 namespace Wendril::Syntax {
 
 namespace {
 
 int32_t EndOf(const ExprNode& node) { return node.Span.Start + node.Span.Length; }
-
-std::optional<std::u16string_view> EqualityOperator(const Token& token) {
-  if (token.Kind == TokenKind::Punctuation) {
-    if (token.Text == u"==") return u"==";
-    if (token.Text == u"!=") return u"!=";
-    if (token.Text == u"===") return u"===";
-    if (token.Text == u"!==") return u"!==";
-  } else if (token.Kind == TokenKind::Identifier) {
-    if (token.Text == u"eq") return u"==";
-    if (token.Text == u"ne") return u"!=";
-  }
-  return std::nullopt;
-}
-
-std::optional<std::u16string_view> RelationalOperator(const Token& token) {
-  if (token.Kind == TokenKind::Punctuation) {
-    if (token.Text == u"<") return u"<";
-    if (token.Text == u"<=") return u"<=";
-    if (token.Text == u">") return u">";
-    if (token.Text == u">=") return u">=";
-  } else if (token.Kind == TokenKind::Identifier) {
-    if (token.Text == u"lt") return u"<";
-    if (token.Text == u"le") return u"<=";
-    if (token.Text == u"gt") return u">";
-    if (token.Text == u"ge") return u">=";
-    if (token.Text == u"in") return u"in";
-  }
-  return std::nullopt;
-}
 
 bool IsOrdering(std::u16string_view op) {
   return op == u"<" || op == u"<=" || op == u">" || op == u">=";
@@ -49,44 +19,34 @@ bool IsOrdering(std::u16string_view op) {
 // Up for < and <=, down for every other relational operator.
 bool GoesUp(std::u16string_view op) { return op == u"<" || op == u"<="; }
 
-// The arithmetic symbol operators of one binding group (5 additive, 4
-// multiplicative), read once from the operator table.
-struct ArithmeticGroup {
-  std::vector<std::u16string_view> texts;
-  explicit ArithmeticGroup(int level) {
-    for (const auto& info : OperatorTable::Operators()) {
-      if (info.Kind == OperatorKind::Arithmetic && !info.Word && info.Level == level) {
-        texts.push_back(info.Text);
-      }
-    }
-  }
-};
+// How a level's operator joins its operands. Levels 1 (catch), 2 (the
+// conditional), 6 (the not prefix), 13 (signs) and 14 (power) are read by
+// their own functions, so they join nothing here.
+enum class Joins : unsigned char { Nothing, LeftToRight, Equality, Relational, Pipe, Range };
 
-std::optional<std::u16string_view> ArithmeticAt(const Token& token, int level) {
-  if (token.Kind != TokenKind::Punctuation) return std::nullopt;
-  static const ArithmeticGroup additive(5);
-  static const ArithmeticGroup multiplicative(4);
-  for (auto text : (level == 5 ? additive : multiplicative).texts) {
-    if (token.Text == text) return text;
-  }
-  return std::nullopt;
-}
+constexpr Joins kJoins[ParserCore::kLevels] = {
+    Joins::Nothing,      // 0: no operator
+    Joins::Nothing,      // 1: catch
+    Joins::Nothing,      // 2: ? :
+    Joins::LeftToRight,  // 3: ??
+    Joins::LeftToRight,  // 4: or
+    Joins::LeftToRight,  // 5: and
+    Joins::Nothing,      // 6: not
+    Joins::Equality,     // 7: == != === !== eq ne
+    Joins::Relational,   // 8: < <= > >= lt le gt ge in
+    Joins::Pipe,         // 9: |>
+    Joins::Range,        // 10: .. ..=
+    Joins::LeftToRight,  // 11: + -
+    Joins::LeftToRight,  // 12: * / % ~/
+    Joins::Nothing,      // 13: signs
+    Joins::Nothing,      // 14: **
+};
 
 }  // namespace
 
-// Every level reaches the sign level before it consumes anything, except
-// that the not level takes a leading not or "!" itself.
-NodePtr ParserCore::Descend(NodePtr (ParserCore::*next)(NodePtr)) {
-  const Token& first = Peek();
-  if (IsWord(first, u"not") || IsPunct(first, u"!")) return (this->*next)(nullptr);
-  NodePtr operand = ParseSign();
-  if (CurrentLevel() == 0) return operand;
-  return (this->*next)(std::move(operand));
-}
-
 NodePtr ParserCore::ParseExpression() {
-  NodePtr node = Descend(&ParserCore::ParseConditional);
-  if (CurrentLevel() == 1) return ParseCatch(std::move(node));
+  NodePtr node = ParseConditional();
+  if (CurrentLevel() == 1) return ParseCatch(node);
   return node;
 }
 
@@ -121,8 +81,8 @@ NodePtr ParserCore::ParseCatch(NodePtr expression) {
   return node;
 }
 
-NodePtr ParserCore::ParseConditional(NodePtr seed) {
-  NodePtr condition = ParseNullFallback(std::move(seed));
+NodePtr ParserCore::ParseConditional() {
+  NodePtr condition = ParseBinary(3);
   if (CurrentLevel() != 2) return condition;
   Advance();
   // Both branches may hold conditionals, so both count as nesting.
@@ -133,122 +93,30 @@ NodePtr ParserCore::ParseConditional(NodePtr seed) {
   Leave();
   Expect(u":", u"in a ? b : c conditional");
   if (!Enter()) return condition;
-  NodePtr when_false = Descend(&ParserCore::ParseConditional);
+  NodePtr when_false = ParseConditional();
   Leave();
   auto node = Make<ConditionalNode>(Between(condition->Span.Start, EndOf(*when_false)));
-  node->Condition = std::move(condition);
-  node->WhenTrue = std::move(when_true);
-  node->WhenFalse = std::move(when_false);
+  node->Condition = condition;
+  node->WhenTrue = when_true;
+  node->WhenFalse = when_false;
   return node;
 }
 
-NodePtr ParserCore::LeftToRight(NodePtr (ParserCore::*next)(NodePtr), Selector selector, int level,
-                                NodePtr seed) {
-  NodePtr left = (this->*next)(std::move(seed));
-  for (int links = 0;; ++links) {
-    if (CurrentLevel() != level || ChainTooLong(links)) return left;
-    auto op = (this->*selector)(Peek());
-    if (!op) return left;
-    const Token& token = Advance();
-    NodePtr right = Descend(next);
-    auto node = Make<BinaryNode>(Between(left->Span.Start, EndOf(*right)));
-    node->Operator = *op;
-    node->Written = Keep(token);
-    node->OperatorSpan = token.Span;
-    node->Left = std::move(left);
-    node->Right = std::move(right);
-    left = std::move(node);
+NodePtr ParserCore::ParseBinary(int lowest) {
+  // The loosest level the operand itself was read at bounds what may join
+  // it: an operand that is "not ..." joins only and, or and ??.
+  int loosest = kLevels - 1;
+  NodePtr left;
+  const Token& first = Peek();
+  if (lowest <= 6 && (IsWord(first, u"not") || IsPunct(first, u"!"))) {
+    left = ParseNot();
+    loosest = 5;
+  } else {
+    left = ParseSign();
   }
-}
-
-std::optional<std::u16string_view> ParserCore::NullFallbackOperator(const Token& token) {
-  if (IsPunct(token, u"??")) return u"??";
-  return std::nullopt;
-}
-
-std::optional<std::u16string_view> ParserCore::OrOperator(const Token& token) {
-  if (IsWord(token, u"or")) return u"or";
-  if (IsPunct(token, u"||")) {
-    Error(token.Span, Wording(u"Use 'or' instead of '||'."));
-    return u"or";
-  }
-  return std::nullopt;
-}
-
-std::optional<std::u16string_view> ParserCore::AndOperator(const Token& token) {
-  if (IsWord(token, u"and")) return u"and";
-  if (IsPunct(token, u"&&")) {
-    Error(token.Span, Wording(u"Use 'and' instead of '&&'."));
-    return u"and";
-  }
-  return std::nullopt;
-}
-
-std::optional<std::u16string_view> ParserCore::AdditiveOperator(const Token& token) {
-  return ArithmeticAt(token, 5);
-}
-
-std::optional<std::u16string_view> ParserCore::MultiplicativeOperator(const Token& token) {
-  return ArithmeticAt(token, 4);
-}
-
-NodePtr ParserCore::ParseNullFallback(NodePtr seed) {
-  return LeftToRight(&ParserCore::ParseOr, &ParserCore::NullFallbackOperator, 3, std::move(seed));
-}
-
-NodePtr ParserCore::ParseOr(NodePtr seed) {
-  return LeftToRight(&ParserCore::ParseAnd, &ParserCore::OrOperator, 4, std::move(seed));
-}
-
-NodePtr ParserCore::ParseAnd(NodePtr seed) {
-  return LeftToRight(&ParserCore::ParseNot, &ParserCore::AndOperator, 5, std::move(seed));
-}
-
-NodePtr ParserCore::ParseNot(NodePtr seed) {
-  if (seed) return ParseEquality(std::move(seed));
-  const Token& token = Peek();
-  if (!IsWord(token, u"not") && !IsPunct(token, u"!")) return ParseEquality();
-  const int32_t start = Advance().Span.Start;
-  if (!Enter()) return MakeError(TextSpan{Peek().Span.Start, 0});
-  NodePtr operand = ParseNot();
-  Leave();
-  auto node = Make<UnaryNode>(Between(start, EndOf(*operand)));
-  node->Operator = u"not";
-  node->Operand = std::move(operand);
-  return node;
-}
-
-NodePtr ParserCore::ParseEquality(NodePtr seed) {
-  NodePtr left = ParseRelational(std::move(seed));
-  const Token* first = nullptr;
-  for (int links = 0; CurrentLevel() == 7 && !ChainTooLong(links); ++links) {
-    auto op = EqualityOperator(Peek());
-    const Token& token = Advance();
-    if (first) {
-      std::u16string current(Raw(token));
-      Error(token.Span,
-            Wording(u"'" + current + u"' can't follow another comparison: '" +
-                    std::u16string(Raw(*first)) + u"' gives true or false, and '" + current +
-                    u"' would compare that with the next value. Join two comparisons with and."));
-    } else {
-      first = &token;
-    }
-    NodePtr right = Descend(&ParserCore::ParseRelational);
-    auto node = Make<BinaryNode>(Between(left->Span.Start, EndOf(*right)));
-    node->Operator = *op;
-    node->Written = Keep(token);
-    node->OperatorSpan = token.Span;
-    node->Left = std::move(left);
-    node->Right = std::move(right);
-    left = std::move(node);
-  }
-  return left;
-}
-
-NodePtr ParserCore::ParseRelational(NodePtr seed) {
-  NodePtr left = ParsePipe(std::move(seed));
-  // A chain's operands and links, gathered until the chain ends; chains are
-  // rare, so their lists live on the side.
+  // An equality after another is reported (once per run); a run of ordering
+  // comparisons gathers into one chain.
+  const Token* first_equality = nullptr;
   ChainNode* chain = nullptr;
   std::vector<ExprPtr> operands;
   std::vector<ExprPtr> links;
@@ -260,100 +128,153 @@ NodePtr ParserCore::ParseRelational(NodePtr seed) {
     links.clear();
     chain = nullptr;
   };
-  for (int links_read = 0; CurrentLevel() == 8 && !ChainTooLong(links_read); ++links_read) {
-    auto op = RelationalOperator(Peek());
-    const Token& token = Advance();
-    NodePtr right = Descend(&ParserCore::ParsePipe);
-    auto link = Make<BinaryNode>(TextSpan{});
-    link->Operator = *op;
-    link->Written = Keep(token);
-    link->OperatorSpan = token.Span;
-    bool chaining = false;
-    const BinaryNode* left_binary = left->As<BinaryNode>();
-    if (*op != u"in") {
-      chaining = chain != nullptr || (left_binary && IsOrdering(left_binary->Operator) &&
-                                      std::find(parenthesized_.begin(), parenthesized_.end(),
-                                                left) == parenthesized_.end());
+  for (int joined = 0;; ++joined) {
+    const int level = CurrentLevel();
+    // Only operators of this call's levels join, and none binding tighter
+    // than the last join (which would have taken them already had the
+    // grammar let it, as with a pipe's operand or a range's end).
+    if (level < lowest || level > loosest || kJoins[level] == Joins::Nothing) break;
+    if (ChainTooLong(joined)) break;
+    switch (kJoins[level]) {
+      case Joins::Nothing:
+        break;
+      case Joins::LeftToRight: {
+        const std::u16string_view op = CurrentOperator();
+        const Token& token = Advance();
+        if (level == 4 && token.Text == u"||") {
+          Error(token.Span, Wording(u"Use 'or' instead of '||'."));
+        } else if (level == 5 && token.Text == u"&&") {
+          Error(token.Span, Wording(u"Use 'and' instead of '&&'."));
+        }
+        NodePtr right = ParseBinary(level + 1);
+        auto node = Make<BinaryNode>(Between(left->Span.Start, EndOf(*right)));
+        node->Operator = op;
+        node->Written = Keep(token);
+        node->OperatorSpan = token.Span;
+        node->Left = left;
+        node->Right = right;
+        left = node;
+        break;
+      }
+      case Joins::Equality: {
+        const std::u16string_view op = CurrentOperator();
+        const Token& token = Advance();
+        if (first_equality) {
+          std::u16string current(Raw(token));
+          Error(token.Span,
+                Wording(u"'" + current + u"' can't follow another comparison: '" +
+                        std::u16string(Raw(*first_equality)) + u"' gives true or false, and '" +
+                        current +
+                        u"' would compare that with the next value. Join two comparisons with "
+                        u"and."));
+        } else {
+          first_equality = &token;
+        }
+        NodePtr right = ParseBinary(8);
+        auto node = Make<BinaryNode>(Between(left->Span.Start, EndOf(*right)));
+        node->Operator = op;
+        node->Written = Keep(token);
+        node->OperatorSpan = token.Span;
+        node->Left = left;
+        node->Right = right;
+        left = node;
+        break;
+      }
+      case Joins::Relational: {
+        const std::u16string_view op = CurrentOperator();
+        const Token& token = Advance();
+        NodePtr right = ParseBinary(9);
+        auto link = Make<BinaryNode>(TextSpan{});
+        link->Operator = op;
+        link->Written = Keep(token);
+        link->OperatorSpan = token.Span;
+        bool chaining = false;
+        const BinaryNode* left_binary = left->As<BinaryNode>();
+        if (op != u"in") {
+          chaining = chain != nullptr || (left_binary && IsOrdering(left_binary->Operator) &&
+                                          std::find(parenthesized_.begin(), parenthesized_.end(),
+                                                    left) == parenthesized_.end());
+        }
+        if (!chaining) {
+          seal();
+          link->Span = Between(left->Span.Start, EndOf(*right));
+          link->Left = left;
+          link->Right = right;
+          left = link;
+          break;
+        }
+        const BinaryNode* previous =
+            chain ? static_cast<const BinaryNode*>(links.back()) : left_binary;
+        if (GoesUp(previous->Operator) != GoesUp(op)) {
+          Error(token.Span, Wording(u"A chain of comparisons goes one way, as in 1 <= $n < 10. '" +
+                                    std::u16string(Raw(token)) +
+                                    u"' turns it round, so join two comparisons with and."));
+        }
+        if (!chain) {
+          chain = Make<ChainNode>(left->Span);
+          operands.push_back(left_binary->Left);
+          operands.push_back(left_binary->Right);
+          links.push_back(left_binary);
+        }
+        ExprPtr operand = operands.back();
+        link->Span = Between(operand->Span.Start, EndOf(*right));
+        link->Left = operand;
+        link->Right = right;
+        links.push_back(link);
+        operands.push_back(right);
+        chain->Span = Between(operands.front()->Span.Start, EndOf(*right));
+        left = chain;
+        break;
+      }
+      case Joins::Pipe: {
+        Advance();
+        NodePtr right = ParseOperand(false);
+        auto pipe = Make<PipeNode>(Between(left->Span.Start, EndOf(*right)));
+        pipe->Left = left;
+        pipe->Right = right;
+        left = pipe;
+        if (IsWord(Peek(), u"as")) left = ParsePostfix(left, true);
+        break;
+      }
+      case Joins::Range: {
+        const Token& op = Advance();
+        auto node = Make<RangeNode>(TextSpan{});
+        node->Inclusive = op.Text == u"..=";
+        node->OperatorSpan = op.Span;
+        NodePtr end = ParseBinary(11);
+        NodePtr step = nullptr;
+        if (IsWord(Peek(), u"step")) {
+          Advance();
+          step = ParseBinary(11);
+        }
+        node->Span = Between(left->Span.Start, EndOf(step ? *step : *end));
+        node->Start = left;
+        node->End = end;
+        node->Step = step;
+        left = node;
+        // One range: what follows it is at most a pipe.
+        loosest = 9;
+        continue;
+      }
     }
-    if (!chaining) {
-      seal();
-      link->Span = Between(left->Span.Start, EndOf(*right));
-      link->Left = left;
-      link->Right = right;
-      left = link;
-      continue;
-    }
-    const BinaryNode* previous = chain ? static_cast<const BinaryNode*>(links.back()) : left_binary;
-    if (GoesUp(previous->Operator) != GoesUp(*op)) {
-      Error(token.Span, Wording(u"A chain of comparisons goes one way, as in 1 <= $n < 10. '" +
-                                std::u16string(Raw(token)) +
-                                u"' turns it round, so join two comparisons with and."));
-    }
-    if (!chain) {
-      chain = Make<ChainNode>(left->Span);
-      operands.push_back(left_binary->Left);
-      operands.push_back(left_binary->Right);
-      links.push_back(left_binary);
-    }
-    ExprPtr operand = operands.back();
-    link->Span = Between(operand->Span.Start, EndOf(*right));
-    link->Left = operand;
-    link->Right = right;
-    links.push_back(link);
-    operands.push_back(right);
-    chain->Span = Between(operands.front()->Span.Start, EndOf(*right));
-    left = chain;
+    loosest = level;
   }
   seal();
   return left;
 }
 
-NodePtr ParserCore::ParsePipe(NodePtr seed) {
-  NodePtr left = ParseRange(std::move(seed));
-  for (int links = 0; CurrentLevel() == 9 && !ChainTooLong(links); ++links) {
-    Advance();
-    NodePtr right = ParseOperand(false);
-    auto pipe = Make<PipeNode>(Between(left->Span.Start, EndOf(*right)));
-    pipe->Left = std::move(left);
-    pipe->Right = std::move(right);
-    left = std::move(pipe);
-    if (IsWord(Peek(), u"as")) left = ParsePostfix(std::move(left), true);
-  }
-  return left;
-}
-
-NodePtr ParserCore::ParseRange(NodePtr seed) {
-  NodePtr start = ParseAdditive(std::move(seed));
-  if (CurrentLevel() != 10) return start;
-  const Token& op = Advance();
-  auto node = Make<RangeNode>(TextSpan{});
-  node->Inclusive = op.Text == u"..=";
-  node->OperatorSpan = op.Span;
-  NodePtr end = ParseAdditive();
-  NodePtr step = nullptr;
-  if (IsWord(Peek(), u"step")) {
-    Advance();
-    step = ParseAdditive();
-  }
-  node->Span = Between(start->Span.Start, EndOf(step ? *step : *end));
-  node->Start = std::move(start);
-  node->End = std::move(end);
-  node->Step = std::move(step);
+NodePtr ParserCore::ParseNot() {
+  const int32_t start = Advance().Span.Start;
+  if (!Enter()) return MakeError(TextSpan{Peek().Span.Start, 0});
+  NodePtr operand = ParseBinary(6);
+  Leave();
+  auto node = Make<UnaryNode>(Between(start, EndOf(*operand)));
+  node->Operator = u"not";
+  node->Operand = operand;
   return node;
 }
 
-NodePtr ParserCore::ParseAdditive(NodePtr seed) {
-  return LeftToRight(&ParserCore::ParseMultiplicative, &ParserCore::AdditiveOperator, 11,
-                     std::move(seed));
-}
-
-NodePtr ParserCore::ParseMultiplicative(NodePtr seed) {
-  return LeftToRight(&ParserCore::ParseSign, &ParserCore::MultiplicativeOperator, 12,
-                     std::move(seed));
-}
-
-NodePtr ParserCore::ParseSign(NodePtr seed) {
-  if (seed) return seed;
+NodePtr ParserCore::ParseSign() {
   const Token& token = Peek();
   if (IsPunct(token, u"-")) {
     const Token& number = Peek(1);
@@ -369,20 +290,10 @@ NodePtr ParserCore::ParseSign(NodePtr seed) {
       auto negative =
           Make<UnaryNode>(Between(minus.Span.Start, digits.Span.Start + digits.Span.Length));
       negative->Operator = u"-";
-      negative->Operand = std::move(literal);
-      NodePtr base = ParsePostfix(std::move(negative), true);
+      negative->Operand = literal;
+      NodePtr base = ParsePostfix(negative, true);
       if (!IsPunct(Peek(), u"**")) return base;
-      const Token& power = Advance();
-      if (!Enter()) return base;
-      NodePtr exponent = ParseSign();
-      Leave();
-      auto node = Make<BinaryNode>(Between(base->Span.Start, EndOf(*exponent)));
-      node->Operator = u"**";
-      node->Written = u"**";
-      node->OperatorSpan = power.Span;
-      node->Left = std::move(base);
-      node->Right = std::move(exponent);
-      return node;
+      return ParsePowerOf(base);
     }
   }
   if (IsPunct(token, u"-") || IsPunct(token, u"+")) {
@@ -392,15 +303,15 @@ NodePtr ParserCore::ParseSign(NodePtr seed) {
     Leave();
     auto node = Make<UnaryNode>(Between(sign.Span.Start, EndOf(*operand)));
     node->Operator = sign.Text == u"-" ? u"-" : u"+";
-    node->Operand = std::move(operand);
+    node->Operand = operand;
     return node;
   }
-  return ParsePower();
-}
-
-NodePtr ParserCore::ParsePower() {
   NodePtr base = ParseOperand(true);
   if (CurrentLevel() != 14) return base;
+  return ParsePowerOf(base);
+}
+
+NodePtr ParserCore::ParsePowerOf(NodePtr base) {
   const Token& token = Advance();
   if (!Enter()) return base;
   NodePtr exponent = ParseSign();
@@ -409,8 +320,8 @@ NodePtr ParserCore::ParsePower() {
   node->Operator = u"**";
   node->Written = u"**";
   node->OperatorSpan = token.Span;
-  node->Left = std::move(base);
-  node->Right = std::move(exponent);
+  node->Left = base;
+  node->Right = exponent;
   return node;
 }
 

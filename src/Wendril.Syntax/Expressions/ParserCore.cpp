@@ -75,86 +75,74 @@ NodeText ParserCore::Source(TextSpan span) const {
 
 namespace {
 
-// The arithmetic symbols by binding group, read once from the operator table.
-struct ArithmeticLevels {
-  struct Entry {
-    std::u16string_view text;
-    int level;
-  };
-  std::vector<Entry> entries;
-  ArithmeticLevels() {
-    for (const auto& info : OperatorTable::Operators()) {
-      if (info.Kind != OperatorKind::Arithmetic || info.Word) continue;
-      // The table's binding groups: 5 additive, 4 multiplicative, 2 power.
-      int level = info.Level == 5 ? 11 : info.Level == 4 ? 12 : info.Level == 2 ? 14 : 0;
-      if (level) entries.push_back({info.Text, level});
-    }
-  }
+// A binary operator spelling: its binding level (see ParserCore::kLevels) and
+// the operator the tree records for it ("==" for eq, "or" for ||).
+struct BinaryOperator {
+  std::u16string_view text;
+  bool word;
+  int level;
+  std::u16string_view canonical;
 };
 
-// The ladder level whose operator a token is (see ParserCore::CurrentLevel);
-// decided by the first character, since it runs once for every token.
-int BinaryLevel(const Token& token) {
-  const std::u16string_view t = token.Text;
-  if (t.empty() || t.size() > 5) return 0;
-  if (token.Kind == TokenKind::Identifier) {
-    switch (t[0]) {
-      case u'c':
-        return t == u"catch" ? 1 : 0;
-      case u'o':
-        return t == u"or" ? 4 : 0;
-      case u'a':
-        return t == u"and" ? 5 : 0;
-      case u'e':
-        return t == u"eq" ? 7 : 0;
-      case u'n':
-        return t == u"ne" ? 7 : 0;
-      case u'l':
-      case u'g':
-        return t.size() == 2 && (t[1] == u't' || t[1] == u'e') ? 8 : 0;
-      case u'i':
-        return t == u"in" ? 8 : 0;
-      default:
-        return 0;
+// The one precedence table of the parser: every spelling of a binary
+// operator, looked up by its first character for every token read.
+class BinaryOperators {
+ public:
+  BinaryOperators() {
+    static constexpr BinaryOperator kRows[] = {
+        {u"catch", true, 1, u"catch"}, {u"?", false, 2, u"?"},     {u"??", false, 3, u"??"},
+        {u"or", true, 4, u"or"},       {u"||", false, 4, u"or"},   {u"and", true, 5, u"and"},
+        {u"&&", false, 5, u"and"},     {u"==", false, 7, u"=="},   {u"!=", false, 7, u"!="},
+        {u"===", false, 7, u"==="},    {u"!==", false, 7, u"!=="}, {u"eq", true, 7, u"=="},
+        {u"ne", true, 7, u"!="},       {u"<", false, 8, u"<"},     {u"<=", false, 8, u"<="},
+        {u">", false, 8, u">"},        {u">=", false, 8, u">="},   {u"lt", true, 8, u"<"},
+        {u"le", true, 8, u"<="},       {u"gt", true, 8, u">"},     {u"ge", true, 8, u">="},
+        {u"in", true, 8, u"in"},       {u"|>", false, 9, u"|>"},   {u"..", false, 10, u".."},
+        {u"..=", false, 10, u"..="},
+    };
+    for (const auto& row : kRows) rows_.push_back(row);
+    // The arithmetic symbols come from the operator table, whose binding
+    // groups are 5 additive, 4 multiplicative and 2 power.
+    for (const auto& info : OperatorTable::Operators()) {
+      if (info.Kind != OperatorKind::Arithmetic || info.Word) continue;
+      const int level = info.Level == 5 ? 11 : info.Level == 4 ? 12 : info.Level == 2 ? 14 : 0;
+      if (level) rows_.push_back({info.Text, false, level, info.Text});
+    }
+    for (size_t k = 0; k < rows_.size(); ++k) {
+      const char16_t first = rows_[k].text[0];
+      if (first < 128) by_first_[first].push_back(static_cast<unsigned char>(k));
     }
   }
-  if (token.Kind != TokenKind::Punctuation) return 0;
-  switch (t[0]) {
-    case u'?':
-      return t.size() == 1 ? 2 : t == u"??" ? 3 : 0;
-    case u'|':
-      return t == u"||" ? 4 : t == u"|>" ? 9 : 0;
-    case u'&':
-      return t == u"&&" ? 5 : 0;
-    case u'=':
-      return t == u"==" || t == u"===" ? 7 : 0;
-    case u'!':
-      return t == u"!=" || t == u"!==" ? 7 : 0;
-    case u'<':
-    case u'>':
-      return t.size() == 1 || t == u"<=" || t == u">=" ? 8 : 0;
-    case u'.':
-      return t == u".." || t == u"..=" ? 10 : 0;
-    case u'+':
-    case u'-':
-    case u'*':
-    case u'/':
-    case u'%':
-    case u'~': {
-      static const ArithmeticLevels arithmetic;
-      for (const auto& entry : arithmetic.entries) {
-        if (entry.text == t) return entry.level;
-      }
-      return 0;
+
+  const BinaryOperator* Find(const Token& token) const {
+    const std::u16string_view t = token.Text;
+    if (t.empty() || t.size() > 5 || t[0] >= 128) return nullptr;
+    const bool word = token.Kind == TokenKind::Identifier;
+    if (!word && token.Kind != TokenKind::Punctuation) return nullptr;
+    for (unsigned char k : by_first_[t[0]]) {
+      const BinaryOperator& row = rows_[k];
+      if (row.word == word && row.text == t) return &row;
     }
-    default:
-      return 0;
+    return nullptr;
   }
+
+ private:
+  std::vector<BinaryOperator> rows_;
+  std::vector<unsigned char> by_first_[128];
+};
+
+const BinaryOperators& Operators() {
+  static const BinaryOperators table;
+  return table;
 }
 
 }  // namespace
 
-int ParserCore::LevelOf(const Token& token) { return BinaryLevel(token); }
+void ParserCore::ResolveOperator() {
+  const BinaryOperator* row = Operators().Find(*current_);
+  current_level_ = row ? row->level : 0;
+  current_operator_ = row ? row->canonical : std::u16string_view();
+}
 
 void ParserCore::ReadToken() {
   const Token& stored = buffer_.emplace_back([this] { return lexer_.NextToken(); });

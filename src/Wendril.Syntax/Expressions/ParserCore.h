@@ -60,14 +60,22 @@ class ParserCore {
     return PeekAhead(n);
   }
   const Token& PeekAhead(size_t n);
-  // The level (1 catch ... 14 power) that takes the current token as its
-  // operator, or 0: one byte compare per level instead of text compares.
+  // The binding levels, loosest first: 1 catch, 2 ? :, 3 ??, 4 or, 5 and,
+  // 6 not, 7 equality, 8 relational, 9 pipe, 10 range, 11 additive,
+  // 12 multiplicative, 13 sign, 14 power; 0 for a token that is no operator.
+  static constexpr int kLevels = 15;
+  // The level that takes the current token as a binary operator, from the
+  // one precedence table (ParserCore.cpp), and the operator the tree
+  // records for it.
   int CurrentLevel() {
     if (!current_) Peek();
-    if (current_level_ < 0) current_level_ = LevelOf(*current_);
+    if (current_level_ < 0) ResolveOperator();
     return current_level_;
   }
-  static int LevelOf(const Token& token);
+  std::u16string_view CurrentOperator() {
+    CurrentLevel();
+    return current_operator_;
+  }
   // Consumes the current token (never the end) and reports its advice.
   const Token& Advance() {
     const Token& token = Peek();
@@ -102,23 +110,18 @@ class ParserCore {
   std::optional<SyntaxError> UnitDiagnosis(int32_t offset) const;
   std::optional<SyntaxError> Diagnose(TextSpan span);
 
-  // The precedence ladder, loosest first. A level given a `seed` takes it as
-  // its first operand, already parsed at the sign level, instead of
-  // parsing one (the single-operand fast path of ParseExpression).
+  // The binary operators: catch and the conditional by their own functions,
+  // the levels from ?? to multiplication by one precedence-climbing loop
+  // over the table (only operators of level `lowest` or tighter join), signs
+  // and power by their own.
   NodePtr ParseExpression();
-  NodePtr ParseConditional(NodePtr seed = nullptr);
-  NodePtr ParseNullFallback(NodePtr seed = nullptr);
-  NodePtr ParseOr(NodePtr seed = nullptr);
-  NodePtr ParseAnd(NodePtr seed = nullptr);
-  NodePtr ParseNot(NodePtr seed = nullptr);
-  NodePtr ParseEquality(NodePtr seed = nullptr);
-  NodePtr ParseRelational(NodePtr seed = nullptr);
-  NodePtr ParsePipe(NodePtr seed = nullptr);
-  NodePtr ParseRange(NodePtr seed = nullptr);
-  NodePtr ParseAdditive(NodePtr seed = nullptr);
-  NodePtr ParseMultiplicative(NodePtr seed = nullptr);
-  NodePtr ParseSign(NodePtr seed = nullptr);
-  NodePtr ParsePower();
+  NodePtr ParseConditional();
+  NodePtr ParseBinary(int lowest);
+  NodePtr ParseNullFallback() { return ParseBinary(3); }
+  NodePtr ParseRange() { return ParseBinary(10); }
+  NodePtr ParseNot();
+  NodePtr ParseSign();
+  NodePtr ParsePowerOf(NodePtr base);
 
   // Primaries and postfix links.
   NodePtr ParsePrimary();
@@ -188,18 +191,8 @@ class ParserCore {
   std::optional<SyntaxError> ForeignOperator(int32_t offset) const;
   std::optional<SyntaxError> Increment(int32_t offset) const;
 
-  using Selector = std::optional<std::u16string_view> (ParserCore::*)(const Token&);
-  NodePtr LeftToRight(NodePtr (ParserCore::*next)(NodePtr), Selector selector, int level,
-                      NodePtr seed);
+  void ResolveOperator();
   void ReadToken();
-  // An operand of the level `next`: the sign level's parse handed up
-  // directly when no operator follows it, else `next` seeded with it.
-  NodePtr Descend(NodePtr (ParserCore::*next)(NodePtr));
-  std::optional<std::u16string_view> NullFallbackOperator(const Token& token);
-  std::optional<std::u16string_view> OrOperator(const Token& token);
-  std::optional<std::u16string_view> AndOperator(const Token& token);
-  std::optional<std::u16string_view> AdditiveOperator(const Token& token);
-  std::optional<std::u16string_view> MultiplicativeOperator(const Token& token);
   NodePtr ParseCatch(NodePtr expression);
 
   NodePtr ParsePrimaryBody();
@@ -233,6 +226,7 @@ class ParserCore {
   const Token* current_ = nullptr;
   // -1 until asked for.
   int current_level_ = -1;
+  std::u16string_view current_operator_;
   std::vector<SyntaxError> errors_;
   std::vector<ExprPtr> gathered_;
   // The nodes written inside ( ); few per parse, so a list.
