@@ -5,6 +5,8 @@
 // the times to free its tree and, with --exprs, the times of one pass of the
 // expression parser over every expression text the tree keeps (conditions,
 // values, loop sources and statement lines) and of freeing those trees.
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -83,6 +85,11 @@ int main(int argc, char** argv) {
     std::cerr << "usage: wendril_front_end FILE REPS [--exprs]\n";
     return 2;
   }
+  // As the program does: freed memory stays with the process and big blocks
+  // come from the heap, so a parse does not depend on what the ones before
+  // it freed.
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
   const std::string path = argv[1];
   const int reps = std::stoi(argv[2]);
   const bool exprs = argc > 3 && std::string(argv[3]) == "--exprs";
@@ -103,6 +110,9 @@ int main(int argc, char** argv) {
   size_t diagnostics = 0;
   size_t elements = 0;
   size_t expression_errors = 0;
+  // UTF-16 code units of the expression texts, all ASCII in the generated
+  // programs, so bytes too.
+  size_t expression_bytes = 0;
   std::vector<Expression> expressions;
   for (int rep = -1; rep < reps; ++rep) {
     const auto start = Clock::now();
@@ -111,6 +121,7 @@ int main(int argc, char** argv) {
     if (rep < 0) {
       diagnostics = document->Diagnostics.size();
       Collect(document->Nodes, false, expressions, elements);
+      for (const auto& expression : expressions) expression_bytes += expression.text->size();
     }
     const auto freeing = Clock::now();
     document.reset();
@@ -144,6 +155,7 @@ int main(int argc, char** argv) {
             << ", \"diagnostics\": " << diagnostics << ", \"elements\": " << elements
             << ", \"times\": " << List(times) << ", \"free_times\": " << List(free_times)
             << ", \"expressions\": " << expressions.size()
+            << ", \"expression_bytes\": " << expression_bytes
             << ", \"expression_errors\": " << expression_errors
             << ", \"expr_times\": " << List(expr_times)
             << ", \"expr_free_times\": " << List(expr_free_times) << "}\n";

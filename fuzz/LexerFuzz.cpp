@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t before = lexer.Position;
     Token token = lexer.NextToken();
     Check(token.Span.Start >= last_end && token.Span.Length >= 0 && token.Span.End() <= stop);
-    Check(token.AdviceSpan.Start >= start && token.AdviceSpan.End() <= stop);
+    Check(token.AdviceSpan().Start >= start && token.AdviceSpan().End() <= stop);
     if (token.Kind == TokenKind::EndOfInput) {
       Check(lexer.Position == stop);
       break;

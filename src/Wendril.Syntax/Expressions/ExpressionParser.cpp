@@ -84,11 +84,11 @@ void ParserCore::ExpectEnd() {
   if (token.Kind == TokenKind::EndOfInput) {
     // The end token of an unclosed block comment carries advice that no
     // consumed token reports.
-    if (token.Advice) Error(token.AdviceSpan, Wording(std::u16string(*token.Advice)));
+    if (token.Advice()) Error(token.AdviceSpan(), Wording(std::u16string(*token.Advice())));
     return;
   }
-  if (token.Kind == TokenKind::Error && token.Advice) {
-    Error(token.Span, Wording(*token.Advice));
+  if (token.Kind == TokenKind::Error && token.Advice()) {
+    Error(token.Span, Wording(*token.Advice()));
     return;
   }
   Error(token.Span, Wording(u"Unexpected '" + std::u16string(Raw(token)) +

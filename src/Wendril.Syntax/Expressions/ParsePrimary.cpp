@@ -112,7 +112,7 @@ NodePtr ParserCore::ParseString(const Token& token) {
   const int32_t end = EndOf(token);
   const bool double_quoted = token.Span.Length > 1 && end <= static_cast<int32_t>(text_.size()) &&
                              text_[start] == u'"' && text_[end - 1] == u'"';
-  if (double_quoted && !token.BlockTag &&
+  if (double_quoted && !token.BlockTag() &&
       token.Text.find_first_of(u"${@}") != std::u16string::npos) {
     auto parsed = TemplateParser::ParseQuoted(SharedText(), start + 1, end - 1, Nesting() + 1);
     if (parsed) {
@@ -121,8 +121,8 @@ NodePtr ParserCore::ParseString(const Token& token) {
     }
     return node;
   }
-  if (!token.BlockTag) return node;
-  const std::u16string_view tag = *token.BlockTag;
+  if (!token.BlockTag()) return node;
+  const std::u16string_view tag = *token.BlockTag();
   if (tag.size() > 2 && tag.front() == u'<' && tag.back() == u'>') {
     std::u16string_view inside = std::u16string_view(tag).substr(1, tag.size() - 2);
     while (!inside.empty() && (inside.front() == u' ' || inside.front() == u'\t')) {

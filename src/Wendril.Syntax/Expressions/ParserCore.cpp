@@ -169,7 +169,8 @@ const Token& ParserCore::PeekAhead(size_t n) {
 
 void ParserCore::ReportAdvice(const Token& token) {
   bool tilde = token.Kind == TokenKind::Error && !token.Text.empty() && token.Text[0] == u'~';
-  Error(token.AdviceSpan, Wording(std::u16string(*token.Advice)), tilde ? u"WD4006" : u"WD2001");
+  Error(token.AdviceSpan(), Wording(std::u16string(*token.Advice())),
+        tilde ? u"WD4006" : u"WD2001");
 }
 
 void ParserCore::PassOver() {
@@ -200,7 +201,6 @@ Token ParserCore::Expect(std::u16string_view expected, std::u16string_view conte
   // Callers pass literals, which outlive the parse.
   made.Text = TokenText(expected);
   made.Span = TextSpan{last_end_, 0};
-  made.AdviceSpan = made.Span;
   return made;
 }
 

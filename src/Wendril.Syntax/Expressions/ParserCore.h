@@ -89,7 +89,7 @@ class ParserCore {
         if (c == u')' || c == u']' || c == u'}') --depth_;
       }
     }
-    if (token.Advice) ReportAdvice(token);
+    if (token.Advice()) ReportAdvice(token);
     return token;
   }
   void ReportAdvice(const Token& token);

@@ -51,7 +51,7 @@ class TokenBuffer {
 
  private:
   // A typical expression has fewer tokens than this.
-  static constexpr size_t kInline = 24;
+  static constexpr size_t kInline = 32;
   static constexpr size_t kChunk = 64;
   struct RawDelete {
     void operator()(Token* p) const { ::operator delete(p); }

@@ -149,7 +149,7 @@ Token Lexer::NextToken() {
           : -1;
   if (unclosed_comment >= 0) {
     Token token = Make(TokenKind::EndOfInput, unclosed_comment, End, TokenText());
-    token.Advice = TokenText(u"This comment is missing its closing */.");
+    token.SetAdvice(TokenText(u"This comment is missing its closing */."));
     return token;
   }
   if (Position >= End) return Make(TokenKind::EndOfInput, End, End, TokenText());
@@ -232,7 +232,7 @@ Token Lexer::NextToken() {
     std::u16string advice = u"'~' is no longer used for arrays. Write $";
     advice += Text.substr(start + 1, end - start - 1);
     advice += u".";
-    token.Advice = TokenText(std::move(advice));
+    token.SetAdvice(TokenText(std::move(advice)));
     return token;
   }
   if (c == u'_') {
@@ -264,8 +264,8 @@ Token Lexer::ReadString(int32_t start) {
                               : TokenText(Quotes::Decode(Text, start + 1, body_end, quote));
   if (close >= 0) return Make(TokenKind::String, start, close + 1, std::move(text));
   Token token = Make(TokenKind::String, start, End, std::move(text));
-  token.Advice = TokenText(quote == u'"' ? u"This string is missing its closing \"."
-                                         : u"This string is missing its closing '.");
+  token.SetAdvice(TokenText(quote == u'"' ? u"This string is missing its closing \"."
+                                          : u"This string is missing its closing '."));
   return token;
 }
 
@@ -276,12 +276,11 @@ std::optional<Token> Lexer::ReadTextBlock(int32_t start) {
   // The tag is the trimmed rest of the fence's line, so it can view the source.
   const std::u16string_view written =
       Text.substr(std::clamp(block->TagSpan.Start, 0, End), std::max(block->TagSpan.Length, 0));
-  token.BlockTag = block->Tag.empty()      ? TokenText(u"")
-                   : written == block->Tag ? TokenText(written)
-                                           : TokenText(std::move(block->Tag));
+  token.SetBlockTag(block->Tag.empty()      ? TokenText(u"")
+                    : written == block->Tag ? TokenText(written)
+                                            : TokenText(std::move(block->Tag)));
   if (block->Problem) {
-    token.Advice = TokenText(std::move(*block->Problem));
-    token.AdviceSpan = block->ProblemSpan;
+    token.SetAdvice(TokenText(std::move(*block->Problem)), block->ProblemSpan);
   }
   return token;
 }
@@ -329,17 +328,17 @@ Token Lexer::ReadError(int32_t start) {
   if (c >= 0xD800 && c <= 0xDBFF && end < End && Text[end] >= 0xDC00 && Text[end] <= 0xDFFF) ++end;
   Token token = Make(TokenKind::Error, start, end);
   if (c == u'~') {
-    token.Advice =
-        TokenText(u"'~' on its own isn't an operator. Did you mean ~/ (whole-number division)?");
+    token.SetAdvice(
+        TokenText(u"'~' on its own isn't an operator. Did you mean ~/ (whole-number division)?"));
   } else if (c == u'^') {
-    token.Advice = TokenText(
+    token.SetAdvice(TokenText(
         u"'^' isn't power in Wendril. Use **, as in 2 ** 10 (1024). For the bits only one side "
-        u"has, use $a->bits(xor: $b).");
+        u"has, use $a->bits(xor: $b)."));
   } else {
     std::u16string advice = u"Unexpected character '";
     advice += Text.substr(start, end - start);
     advice += u"'.";
-    token.Advice = TokenText(std::move(advice));
+    token.SetAdvice(TokenText(std::move(advice)));
   }
   return token;
 }

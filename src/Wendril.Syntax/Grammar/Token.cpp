@@ -7,6 +7,8 @@ namespace Wendril::Syntax {
 // The kinds' values are fixed: other tools and stored data name them so.
 static_assert(static_cast<int>(TokenKind::Punctuation) == 7);
 static_assert(static_cast<int>(TokenKind::FilePath) == 14);
+// A parse keeps every token it reads; the rare parts live apart to keep it so.
+static_assert(sizeof(Token) <= 48);
 
 std::u16string_view TokenKindName(TokenKind kind) {
   switch (kind) {

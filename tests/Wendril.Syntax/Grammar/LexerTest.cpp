@@ -252,9 +252,9 @@ TEST(LexerTest, ErrorsCarryAdvice) {
     Lexer lexer(c.text);
     Token token = lexer.NextToken();
     EXPECT_EQ(Utf8::Encode(token.ToString()), c.token) << Utf8::Encode(c.text);
-    ASSERT_TRUE(token.Advice.has_value()) << Utf8::Encode(c.text);
-    EXPECT_EQ(Utf8::Encode(*token.Advice), c.advice);
-    EXPECT_EQ(token.AdviceSpan, token.Span);
+    ASSERT_NE(token.Advice(), nullptr) << Utf8::Encode(c.text);
+    EXPECT_EQ(Utf8::Encode(*token.Advice()), c.advice);
+    EXPECT_EQ(token.AdviceSpan(), token.Span);
     EXPECT_EQ(lexer.Position, token.Span.End()) << Utf8::Encode(c.text);
   }
 }
@@ -271,7 +271,7 @@ TEST(LexerTest, SingleQuotesHaveNoEscapes) {
   EXPECT_EQ(Utf8::Encode(tokens[0].ToString()), "String 'a\\' [0..4)");
   EXPECT_EQ(Utf8::Encode(tokens[1].ToString()), "Identifier 'b' [4..5)");
   EXPECT_EQ(Utf8::Encode(tokens[2].ToString()), "String '' [5..6)");
-  EXPECT_TRUE(tokens[2].Advice.has_value());
+  EXPECT_NE(tokens[2].Advice(), nullptr);
 }
 
 TEST(LexerTest, EndOfInputAndRanges) {
@@ -282,8 +282,8 @@ TEST(LexerTest, EndOfInputAndRanges) {
   Token end = lexer.NextToken();
   EXPECT_EQ(end.Kind, TokenKind::EndOfInput);
   EXPECT_EQ(end.Span, (TextSpan{5, 0}));
-  EXPECT_FALSE(end.Advice.has_value());
-  EXPECT_FALSE(end.BlockTag.has_value());
+  EXPECT_EQ(end.Advice(), nullptr);
+  EXPECT_EQ(end.BlockTag(), nullptr);
 
   // Out-of-range bounds are clamped instead of read past.
   EXPECT_EQ(Lexer::Tokenize(u"abc", 7, 99).size(), 0u);
@@ -323,34 +323,34 @@ TEST(LexerTextBlockTest, BlocksBecomeStringsWithTheirTag) {
   ASSERT_EQ(tokens.size(), 4u);
   const Token& block = tokens[2];
   EXPECT_EQ(Utf8::Encode(block.ToString()), "String 'select 1' [2..25)");
-  ASSERT_TRUE(block.BlockTag.has_value());
-  EXPECT_EQ(block.BlockTag->View(), u"sql");
-  EXPECT_FALSE(block.Advice.has_value());
+  ASSERT_NE(block.BlockTag(), nullptr);
+  EXPECT_EQ(block.BlockTag()->View(), u"sql");
+  EXPECT_EQ(block.Advice(), nullptr);
   EXPECT_TRUE(tokens[3].Is(u")"));
 
   auto untagged = Lexer::Tokenize(u"```\nx\n```");
   ASSERT_EQ(untagged.size(), 1u);
-  ASSERT_TRUE(untagged[0].BlockTag.has_value());
-  EXPECT_TRUE(untagged[0].BlockTag->empty());
+  ASSERT_NE(untagged[0].BlockTag(), nullptr);
+  EXPECT_TRUE(untagged[0].BlockTag()->empty());
 
   // A quoted string is no block.
-  EXPECT_FALSE(Lexer::Tokenize(u"'x'")[0].BlockTag.has_value());
+  EXPECT_EQ(Lexer::Tokenize(u"'x'")[0].BlockTag(), nullptr);
 }
 
 TEST(LexerTextBlockTest, ABlockProblemIsAdviceOverItsOwnSpan) {
   auto tokens = Lexer::Tokenize(u"```bad tag\nx\n```");
   ASSERT_EQ(tokens.size(), 1u);
-  ASSERT_TRUE(tokens[0].Advice.has_value());
-  EXPECT_EQ(Utf8::Encode(*tokens[0].Advice),
+  ASSERT_NE(tokens[0].Advice(), nullptr);
+  EXPECT_EQ(Utf8::Encode(*tokens[0].Advice()),
             "'bad tag' isn't a language, file extension or <Type>. Write ```sql, ```<Repo> or "
             "nothing after the fence.");
-  EXPECT_EQ(tokens[0].AdviceSpan, (TextSpan{3, 7}));
+  EXPECT_EQ(tokens[0].AdviceSpan(), (TextSpan{3, 7}));
   EXPECT_EQ(tokens[0].Span, (TextSpan{0, 16}));
 
   auto unclosed = Lexer::Tokenize(u"```\nabc");
   ASSERT_EQ(unclosed.size(), 1u);
-  EXPECT_EQ(Utf8::Encode(*unclosed[0].Advice), "This ``` block is missing its closing ```.");
-  EXPECT_EQ(unclosed[0].AdviceSpan, (TextSpan{0, 3}));
+  EXPECT_EQ(Utf8::Encode(*unclosed[0].Advice()), "This ``` block is missing its closing ```.");
+  EXPECT_EQ(unclosed[0].AdviceSpan(), (TextSpan{0, 3}));
 }
 
 TEST(LexerTextBlockTest, TwoBackticksAreNoBlock) {
