@@ -260,8 +260,8 @@ ParseResult ExpressionParser::ParseNamedArguments(SharedText text) {
 }
 
 ParseResult ExpressionParser::ParseEmbedded(SharedText text, int32_t start, int32_t& end,
-                                            int nesting) {
-  ParserCore parser(text, start, false, nesting);
+                                            int nesting, const std::shared_ptr<NodeArena>& arena) {
+  ParserCore parser(text, start, false, nesting, arena);
   NodePtr root = parser.ParseRootExpression();
   const Token& token = parser.Peek();
   if (ParserCore::IsPunct(token, u"}")) {
@@ -279,8 +279,9 @@ ParseResult ExpressionParser::ParseEmbedded(SharedText text, int32_t start, int3
   return Done(parser, std::move(text), root);
 }
 
-ParseResult ExpressionParser::ParseBareReference(SharedText text, int32_t start, int32_t& end) {
-  ParserCore parser(text, start, true);
+ParseResult ExpressionParser::ParseBareReference(SharedText text, int32_t start, int32_t& end,
+                                                 const std::shared_ptr<NodeArena>& arena) {
+  ParserCore parser(text, start, true, 0, arena);
   NodePtr root = parser.ParseBareReference();
   end = parser.LastEnd();
   return Done(parser, std::move(text), root);

@@ -30,11 +30,16 @@ struct ExpressionParser {
   // offset of that "}", or -1.
   // `nesting` is how deep the text sits inside other parses (a string's
   // { } parts); callers leave it 0.
-  static ParseResult ParseEmbedded(SharedText text, int32_t start, int32_t& end, int nesting = 0);
+  // With `arena` (a parse's own, when a string inside it is parsed), the
+  // nodes go into that arena and the result's Arena stays null: the tree
+  // that holds the string owns them.
+  static ParseResult ParseEmbedded(SharedText text, int32_t start, int32_t& end, int nesting = 0,
+                                   const std::shared_ptr<NodeArena>& arena = nullptr);
   static ParseResult ParseEmbedded(std::u16string_view text, int32_t start, int32_t& end);
   // A $name or @command(...) reference written in text; `end` is the end of
   // what was read.
-  static ParseResult ParseBareReference(SharedText text, int32_t start, int32_t& end);
+  static ParseResult ParseBareReference(SharedText text, int32_t start, int32_t& end,
+                                        const std::shared_ptr<NodeArena>& arena = nullptr);
   static ParseResult ParseBareReference(std::u16string_view text, int32_t start, int32_t& end);
 
   static bool StartsWithNamedArgument(std::u16string_view text);

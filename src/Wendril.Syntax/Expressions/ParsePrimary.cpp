@@ -114,7 +114,8 @@ NodePtr ParserCore::ParseString(const Token& token) {
                              text_[start] == u'"' && text_[end - 1] == u'"';
   if (double_quoted && !token.BlockTag() &&
       token.Text.find_first_of(u"${@}") != std::u16string::npos) {
-    auto parsed = TemplateParser::ParseQuoted(SharedText(), start + 1, end - 1, Nesting() + 1);
+    auto parsed =
+        TemplateParser::ParseQuoted(SharedText(), start + 1, end - 1, Nesting() + 1, arena_);
     if (parsed) {
       for (auto& error : parsed->Errors()) errors_.push_back(std::move(error));
       node->Template = arena_->Keep<Syntax::Template>(std::move(parsed));
@@ -176,7 +177,7 @@ NodePtr ParserCore::ParsePathLiteral(const Token& token, LiteralKind kind) {
   const int32_t end = std::min<int32_t>(EndOf(token), static_cast<int32_t>(text_.size()));
   auto stretch = [&](int32_t from, int32_t to) {
     if (to <= from) return;
-    auto inner = TemplateParser::ParseQuoted(SharedText(), from, to, Nesting() + 1);
+    auto inner = TemplateParser::ParseQuoted(SharedText(), from, to, Nesting() + 1, arena_);
     if (inner) {
       for (auto& error : inner->Errors()) errors_.push_back(std::move(error));
       for (auto& segment : inner->Segments) path->Segments.push_back(std::move(segment));

@@ -18,13 +18,18 @@ bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 }  // namespace
 
 ParserCore::ParserCore(std::shared_ptr<const std::u16string> text, int32_t start, bool bare,
-                       int nesting)
-    : arena_(std::make_shared<NodeArena>(text ? std::move(text) : EmptyText())),
-      text_(*arena_->Text()),
+                       int nesting, std::shared_ptr<NodeArena> arena)
+    : shared_text_(text ? std::move(text) : EmptyText()),
+      arena_(arena ? arena : std::make_shared<NodeArena>(shared_text_)),
+      own_arena_(!arena),
+      text_(*shared_text_),
       lexer_(text_, start, -1),
       last_end_(start),
       bare_(bare),
-      nesting_(nesting) {}
+      nesting_(nesting) {
+  // Nodes view the text they were read from, which a shared arena must keep.
+  if (!own_arena_ && arena_->Text() != shared_text_) arena_->Keep<std::u16string>(shared_text_);
+}
 
 bool ParserCore::Enter() {
   if (nesting_ >= kMaxNesting) {
@@ -47,7 +52,10 @@ ParseResult ParserCore::Finish(const ExprPtr* nodes, size_t count) {
   ParseResult result;
   result.Nodes = arena_->List<ExprNode>(nodes, count);
   result.Errors = std::move(errors_);
-  result.Arena = arena_;
+  // A part of a string parsed into its tree's arena leaves it to that tree:
+  // the part's result is held by the tree, so holding the arena too would
+  // keep both alive for ever.
+  if (own_arena_) result.Arena = arena_;
   return result;
 }
 

@@ -23,8 +23,10 @@ using NodePtr = ExprNode*;
 
 class ParserCore {
  public:
+  // With `arena`, the nodes go into that arena (a string's parts into the
+  // tree that holds the string) and the result's Arena stays null.
   ParserCore(std::shared_ptr<const std::u16string> text, int32_t start, bool bare = false,
-             int nesting = 0);
+             int nesting = 0, std::shared_ptr<NodeArena> arena = nullptr);
 
   // Brackets, signs, nots, conditionals and strings inside { } parts nest
   // by recursion; past this depth the parse stops with an error instead of
@@ -150,7 +152,8 @@ class ParserCore {
   }
   ArgumentList* MakeArguments() { return arena_->New<ArgumentList>(); }
   NodeArena& Arena() { return *arena_; }
-  const std::shared_ptr<const std::u16string>& SharedText() const { return arena_->Text(); }
+  const std::shared_ptr<const std::u16string>& SharedText() const { return shared_text_; }
+  const std::shared_ptr<NodeArena>& SharedArena() const { return arena_; }
   NodePtr MakeError(TextSpan span) { return Make<ErrorNode>(span); }
   // A view of a token's text that lives as long as the tree.
   NodeText Keep(const Token& token);
@@ -217,7 +220,9 @@ class ParserCore {
   // Skips a token without counting brackets or reporting advice.
   void PassOver();
 
+  std::shared_ptr<const std::u16string> shared_text_;
   std::shared_ptr<NodeArena> arena_;
+  bool own_arena_;
   std::u16string_view text_;
   Lexer lexer_;
   // Never shrinks, so references to its tokens stay valid for the parse.

@@ -135,7 +135,8 @@ Template TemplateParser::Parse(std::u16string_view text, bool bare_references,
 }
 
 std::shared_ptr<Template> TemplateParser::ParseQuoted(SharedText shared, int32_t start, int32_t end,
-                                                      int nesting) {
+                                                      int nesting,
+                                                      const std::shared_ptr<NodeArena>& arena) {
   if (!shared) shared = EmptyText();
   std::u16string_view text = *shared;
   end = std::min<int32_t>(end, static_cast<int32_t>(text.size()));
@@ -160,12 +161,12 @@ std::shared_ptr<Template> TemplateParser::ParseQuoted(SharedText shared, int32_t
     if (c == u'{') {
       needed = true;
       int32_t close = -1;
-      ParseResult parsed = ExpressionParser::ParseEmbedded(shared, i + 1, close, nesting);
+      ParseResult parsed = ExpressionParser::ParseEmbedded(shared, i + 1, close, nesting, arena);
       if (close < 0 || close >= end) {
         // The brace closes outside the quotes, or never: read the part again
         // as if the text stopped where the quotes do.
         auto cut = std::make_shared<const std::u16string>(text.substr(0, end));
-        parsed = ExpressionParser::ParseEmbedded(cut, i + 1, close, nesting);
+        parsed = ExpressionParser::ParseEmbedded(cut, i + 1, close, nesting, arena);
         if (close < 0) close = end - 1;
       }
       if (!parsed.Errors.empty()) {
@@ -190,7 +191,7 @@ std::shared_ptr<Template> TemplateParser::ParseQuoted(SharedText shared, int32_t
     }
     if (i + 1 < end && IsBareReferenceStart(text, i)) {
       int32_t stop = i;
-      ParseResult parsed = ExpressionParser::ParseBareReference(shared, i, stop);
+      ParseResult parsed = ExpressionParser::ParseBareReference(shared, i, stop, arena);
       if (stop > i && stop <= end) {
         needed = true;
         buffer.Flush(i);

@@ -27,8 +27,10 @@ struct TemplateParser {
   static Template Parse(std::u16string_view text, bool bare_references, TextLiterals literals);
   // The body of a double-quoted string, [start, end) of the whole text; null
   // when the body fills in nothing and has no doubled brace.
+  // With `arena`, the parts' nodes go into it (see ParseEmbedded).
   static std::shared_ptr<Template> ParseQuoted(SharedText text, int32_t start, int32_t end,
-                                               int nesting = 0);
+                                               int nesting = 0,
+                                               const std::shared_ptr<NodeArena>& arena = nullptr);
   static std::shared_ptr<Template> ParseQuoted(std::u16string_view text, int32_t start,
                                                int32_t end);
   static bool IsBareReferenceStart(std::u16string_view text, int32_t offset);

@@ -2,6 +2,7 @@
 
 #include "Wendril.Syntax/Expressions/ExprDump.h"
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
+#include "Wendril.Syntax/Expressions/Template.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Syntax {
@@ -164,6 +165,25 @@ TEST(ExprTreeTest, ArenaStartsInsideItselfAndGrowsByDoubling) {
   EXPECT_EQ(large.Root()->As<ListNode>()->Items.size(), 20001u);
   EXPECT_GT(large.Arena->BlockBytes(), 20001u * sizeof(LiteralNode));
   EXPECT_LT(large.Arena->BlockBytes(), 2u * 20001u * (sizeof(LiteralNode) + 8u) + 64u * 1024u);
+}
+
+TEST(ExprTreeTest, AStringsPartsLiveInItsTreesArena) {
+  const char16_t* texts[] = {u"\"Hi {$user.name}, {$n + 1} new\"", u"/users/{$id}/posts",
+                             u"\"Hi $name\""};
+  for (const char16_t* text : texts) {
+    auto result = ExpressionParser::ParseExpression(std::u16string_view(text));
+    ASSERT_TRUE(result.Errors.empty()) << U8(text);
+    const auto* literal = result.Root()->As<LiteralNode>();
+    ASSERT_NE(literal, nullptr);
+    ASSERT_NE(literal->Template, nullptr);
+    for (const auto* segment : literal->Template->Expressions()) {
+      EXPECT_NE(segment->Expression.Root(), nullptr);
+      // The tree's arena owns the part; the part holding the arena back
+      // would keep the tree alive for ever.
+      EXPECT_EQ(segment->Expression.Arena, nullptr);
+    }
+    EXPECT_EQ(result.Arena.use_count(), 1) << U8(text);
+  }
 }
 
 }  // namespace
