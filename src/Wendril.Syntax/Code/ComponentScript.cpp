@@ -77,7 +77,7 @@ std::optional<StringBlock> LeadingBlock(std::u16string_view value) {
 std::optional<std::u16string> SurfaceWithin(const MarkupElement& method,
                                             ComponentScript::ElementSurface lookup) {
   std::vector<const MarkupElement*> pending;
-  const std::vector<MarkupElement*> top = method.ChildElements();
+  const std::vector<const MarkupElement*> top = method.ChildElements();
   for (auto it = top.rbegin(); it != top.rend(); ++it) pending.push_back(*it);
   while (!pending.empty()) {
     const MarkupElement* element = pending.back();
@@ -88,7 +88,7 @@ std::optional<std::u16string> SurfaceWithin(const MarkupElement& method,
       if (name.starts_with(u"Wendril.")) name.remove_prefix(8);
       if (auto surface = lookup(name)) return surface;
     }
-    const std::vector<MarkupElement*> children = element->ChildElements();
+    const std::vector<const MarkupElement*> children = element->ChildElements();
     for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(*it);
   }
   return std::nullopt;
