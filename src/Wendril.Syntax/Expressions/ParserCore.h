@@ -233,7 +233,32 @@ class ParserCore {
   int current_level_ = -1;
   std::u16string_view current_operator_;
   std::vector<SyntaxError> errors_;
-  std::vector<ExprPtr> gathered_;
+  // The first items stand inline, so most parses gather without allocating.
+  class Gathered {
+   public:
+    size_t size() const { return size_; }
+    const ExprPtr* data() const { return more_.empty() ? first_ : more_.data(); }
+    void push_back(ExprPtr item) {
+      if (more_.empty() && size_ < kFirst) {
+        first_[size_++] = item;
+        return;
+      }
+      if (more_.empty()) more_.assign(first_, first_ + size_);
+      more_.push_back(item);
+      ++size_;
+    }
+    void resize(size_t size) {
+      size_ = size;
+      if (!more_.empty()) more_.resize(size);
+    }
+
+   private:
+    static constexpr size_t kFirst = 32;
+    ExprPtr first_[kFirst];
+    std::vector<ExprPtr> more_;
+    size_t size_ = 0;
+  };
+  Gathered gathered_;
   // The nodes written inside ( ); few per parse, so a list.
   std::vector<const ExprNode*> parenthesized_;
   int depth_ = 0;
