@@ -102,7 +102,8 @@ void Interpreter::EvaluateArguments(const ExprPlan& node, Scope& scope, const Ev
 
 Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const EvalContext& context) {
   Value function;
-  const bool found = scope.TryGet(node.Name, function) && function.IsFunction();
+  const bool found =
+      scope.TryGetHinted(node.Name, node.SlotHint, function) && function.IsFunction();
   const CommandDefinition* command = nullptr;
   if (!found && context.From) command = context.From->FindCommand(node.Text);
   if (!found && !command) {

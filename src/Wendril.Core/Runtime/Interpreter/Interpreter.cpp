@@ -187,6 +187,7 @@ Module& Interpreter::LoadParsed(std::shared_ptr<const SourceText> source,
     return definition ? &definition->Info : nullptr;
   });
   CheckElement(module, *module.Root, true);
+  CheckStrict(module);
   Lowering lowering(*this, module);
   module.RootPlan = lowering.Element(*module.Root);
   Module* result = &module;
@@ -196,6 +197,25 @@ Module& Interpreter::LoadParsed(std::shared_ptr<const SourceText> source,
     text_modules_.push_back(std::move(owned));
   }
   return *result;
+}
+
+// strict stands at the top of the root, after imports only.
+void Interpreter::CheckStrict(Module& module) {
+  const Wording misplaced(u"<strict /> goes at the top of <wendril>, before anything but <import>.",
+                          u"strict goes at the top of the file, before anything but imports.");
+  for (const MarkupElement* element : module.Document->DescendantElements()) {
+    if (element->Name != u"strict") continue;
+    bool placed = element->Parent == module.Root;
+    if (placed) {
+      for (const auto& node : module.Root->Children) {
+        if (node.get() == element) break;
+        if (const MarkupText* text = AsText(node.get()); text && text->IsWhitespace()) continue;
+        const MarkupElement* before = AsElement(node.get());
+        if (!before || (before->Name != u"import" && before->Name != u"strict")) placed = false;
+      }
+    }
+    if (!placed) throw At(misplaced, u"Syntax", module, element->Span.Start);
+  }
 }
 
 void Interpreter::ResolveImports(Module& module) {

@@ -129,6 +129,7 @@ class Interpreter {
                      std::unique_ptr<Syntax::MarkupDocument> document,
                      std::optional<std::u16string> path);
   void ResolveImports(Module& module);
+  void CheckStrict(Module& module);
   Module& ImportScript(Module& from, const Syntax::MarkupElement& element,
                        std::u16string_view path);
   void CheckElement(Module& module, const Syntax::MarkupElement& element, bool is_root);

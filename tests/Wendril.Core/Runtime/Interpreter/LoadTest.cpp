@@ -73,6 +73,13 @@ TEST(InterpreterLoad, RefusesBrokenScripts) {
       {"a missing script", u"/t/a.wendril", u"import \"nothere.wendril\"",
        u"a.wendril:1:9: FileNotFound: There is no script at nothere.wendril (looked for "
        u"/t/nothere.wendril)."},
+      {"strict after a statement, code", u"/t/a.wendril", u"echo \"x\"\nstrict",
+       u"a.wendril:2:1: Syntax: strict goes at the top of the file, before anything but imports."},
+      {"strict after a comment, xml", u"/t/a.wd.xml", u"<wendril><!-- note --><strict /></wendril>",
+       u"a.wd.xml:1:23: Syntax: <strict /> goes at the top of <wendril>, before anything but "
+       u"<import>."},
+      {"strict after an import", u"/t/a.wd.xml",
+       u"<wendril><import package=\"Wendril.Core\" /><strict /></wendril>", u"(loaded)"},
       {"a good script", u"/t/a.wendril", u"echo \"hi\"", u"(loaded)"},
   };
   for (const LoadCase& c : cases) {
