@@ -42,6 +42,7 @@ wendril_system_library(ICU::i18n icu-i18n)
 wendril_system_library(OpenSSL::Crypto libcrypto)
 wendril_system_library(PkgConfig::PCRE2 libpcre2-16)
 wendril_system_library(PkgConfig::GMP gmp)
+wendril_system_library(PkgConfig::YAML yaml-0.1)
 
 if(WENDRIL_TESTS)
   find_package(GTest REQUIRED)
