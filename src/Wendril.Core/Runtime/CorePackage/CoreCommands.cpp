@@ -1,6 +1,11 @@
 // The core package's commands, package variables and the methods of plain
 // values that scripts use first.
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
@@ -10,6 +15,7 @@
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Syntax/Text/TextCase.h"
+#include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Core {
 namespace {
@@ -20,6 +26,156 @@ Value Arguments(Interpreter& interpreter, Module&) {
     list->Append(Value::Text(argument));
   }
   return Value::Object(list);
+}
+
+Value OperatingSystem(Interpreter&, Module&) {
+  auto map = MapObject::Make(7);
+  auto env = [](const char* name, const char* fallback) {
+    const char* value = std::getenv(name);
+    return Value::Text(Syntax::Utf8::Decode(value ? value : fallback));
+  };
+  map->Set(u"name", Value::Text(u"linux"));
+  map->Set(u"user", env("USER", ""));
+  char host[256] = {0};
+  if (gethostname(host, sizeof host - 1) != 0) host[0] = 0;
+  map->Set(u"machine", Value::Text(Syntax::Utf8::Decode(host)));
+  map->Set(u"home", env("HOME", ""));
+  std::u16string temp = env("TMPDIR", "/tmp").TextOrEmpty().empty()
+                            ? u"/tmp"
+                            : std::u16string(env("TMPDIR", "/tmp").TextView());
+  if (temp.empty() || temp.back() != u'/') temp += u'/';
+  map->Set(u"temp", Value::Text(temp));
+  map->Set(u"separator", Value::Text(u"/"));
+  map->Set(u"newline", Value::Text(u"\n"));
+  return Value::Object(map);
+}
+
+Value ScriptInfo(Interpreter& interpreter, Module& module) {
+  auto map = MapObject::Make(3);
+  map->Set(u"path", module.Path ? Value::Text(*module.Path) : Value());
+  map->Set(u"dir",
+           Value::Text(module.Path ? module.Directory : interpreter.Host().WorkingFolder()));
+  map->Set(u"name", module.Path ? Value::Text(module.DisplayName) : Value());
+  return Value::Object(map);
+}
+
+double Number(const CallContext& context, std::size_t index, std::u16string_view name) {
+  const Value* value = context.Argument(index, name);
+  return Values::ToNumber(value ? *value : Value(),
+                          u"@" + std::u16string(context.Name) + u"()'s " + std::u16string(name));
+}
+
+Value Range(CallContext& context) {
+  const std::size_t given = context.Positional.size();
+  double start = 0, end;
+  if (given <= 1) {
+    end = Number(context, 0, u"start");
+  } else {
+    start = Number(context, 0, u"start");
+    end = Number(context, 1, u"end");
+  }
+  double step = start <= end ? 1 : -1;
+  if (context.Argument(2, u"step")) step = Number(context, 2, u"step");
+  if (step == 0) throw WendrilException(u"@range() can't have a step of 0.", u"Argument");
+  auto list = ListObject::Make();
+  for (double at = start; step > 0 ? at < end : at > end; at += step) {
+    if (list->Count() >= 10000000) {
+      throw WendrilException(u"The range is too large.", u"Limit");
+    }
+    list->Append(Value::Number(at));
+  }
+  return Value::Object(list);
+}
+
+Value Best(CallContext& context, bool highest) {
+  std::vector<Value> candidates(context.Positional.begin(), context.Positional.end());
+  if (candidates.size() == 1 && Values::Unwrap(candidates[0]).IsList()) {
+    const Value list = Values::Unwrap(candidates[0]);
+    candidates.clear();
+    const std::size_t n = Values::ListCount(list);
+    for (std::size_t i = 0; i < n; ++i) candidates.push_back(Values::ListAt(list, i));
+  }
+  if (candidates.empty()) return Value();
+  Value best = candidates[0];
+  for (std::size_t i = 1; i < candidates.size(); ++i) {
+    std::optional<std::int32_t> order =
+        Values::Compare(candidates[i], best, highest ? u"max" : u"min", false);
+    if (order && (highest ? *order > 0 : *order < 0)) best = candidates[i];
+  }
+  return best;
+}
+
+Value Min(CallContext& context) { return Best(context, false); }
+Value Max(CallContext& context) { return Best(context, true); }
+
+Value CharOf(CallContext& context) {
+  const double code = Number(context, 0, u"code");
+  if (!(code >= 0 && code <= 0x10FFFF) || (code >= 0xD800 && code <= 0xDFFF) ||
+      code != static_cast<double>(static_cast<std::int64_t>(code))) {
+    throw WendrilException(
+        u"@char_of() needs a Unicode code point, but got " + Values::FormatNumber(code) + u".",
+        u"Argument");
+  }
+  const auto point = static_cast<char32_t>(code);
+  std::u16string text;
+  if (point < 0x10000) {
+    text += static_cast<char16_t>(point);
+  } else {
+    text += static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10));
+    text += static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
+  }
+  return Value::Text(text);
+}
+
+Value Env(CallContext& context) {
+  const Value* name = context.Argument(0, u"name");
+  const Value* fallback = context.Argument(1, u"default");
+  const std::string key =
+      Syntax::Utf8::Encode(name ? Values::ToStr(*name) : Values::ToStr(Value()));
+  if (const char* value = std::getenv(key.c_str())) return Value::Text(Syntax::Utf8::Decode(value));
+  return fallback ? *fallback : Value();
+}
+
+Value Retry(CallContext& context) {
+  const double times = Number(context, 0, u"times");
+  if (!(times >= 1 && times <= 1000) || times != static_cast<double>(static_cast<int>(times))) {
+    throw WendrilException(u"@retry() needs times: a whole number from 1 to 1000.", u"Argument");
+  }
+  const Value* work = context.Argument(1, u"work");
+  if (!work || !work->IsFunction()) {
+    throw WendrilException(u"@retry() needs work: a function, such as @retry(3, @work).",
+                           u"Argument");
+  }
+  double backoff = 0;
+  if (const Value* b = context.Argument(2, u"backoff")) Values::TryNumber(*b, backoff);
+  const Value* when = context.Argument(3, u"when");
+  if (when && !when->IsFunction()) {
+    throw WendrilException(
+        u"when: takes a function of the error: when: fn(err) => $err.type == 'Timeout'.",
+        u"Argument");
+  }
+  for (int attempt = 1;; ++attempt) {
+    try {
+      Value number = Value::Number(attempt);
+      return context.Owner.Call(*work, std::span<const Value>(&number, 1), nullptr,
+                                context.CallScope, context.CallModule);
+    } catch (const WendrilException& error) {
+      if (attempt >= static_cast<int>(times)) throw;
+      if (when) {
+        Value failure = error.ToValue();
+        if (!Values::Truthy(context.Owner.Call(*when, std::span<const Value>(&failure, 1), nullptr,
+                                               context.CallScope, context.CallModule))) {
+          throw;
+        }
+      }
+      const auto until = std::chrono::steady_clock::now() +
+                         std::chrono::microseconds(static_cast<std::int64_t>(backoff * 1e6));
+      while (backoff > 0 && std::chrono::steady_clock::now() < until &&
+             !context.Owner.Options().Cancellation.IsCancelled()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+  }
 }
 
 void NoArguments(CallContext& context) {
@@ -132,10 +288,19 @@ Value TextLower(const Value& receiver, CallContext&) {
 
 }  // namespace
 
-void CorePackage::RegisterCommands(PackageBuilder&) {}
+void CorePackage::RegisterCommands(PackageBuilder& builder) {
+  builder.Command(u"range", Range, {u"start", u"end", u"step"});
+  builder.Command(u"retry", Retry, {u"times", u"work", u"backoff", u"when"});
+  builder.Command(u"min", Min, {u"values"});
+  builder.Command(u"max", Max, {u"values"});
+  builder.Command(u"char_of", CharOf, {u"code"});
+  builder.Command(u"env", Env, {u"name", u"default"});
+}
 
 void CorePackage::RegisterVariables(PackageBuilder& builder) {
   builder.Variable(u"args", Arguments);
+  builder.Variable(u"os", OperatingSystem);
+  builder.Variable(u"script", ScriptInfo);
 }
 
 void CorePackage::RegisterMethods(PackageBuilder& builder) {

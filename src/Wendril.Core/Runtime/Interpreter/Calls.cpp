@@ -112,6 +112,11 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
     }
     throw Fail(node, context, u"Unknown command @" + node.Text + u"().", u"Name");
   }
+  // @name without brackets is the function itself, as a value.
+  if (!node.Inclusive) {
+    if (found) return function;
+    return Value::Object(MakeRef<NativeFunction>(*command));
+  }
   // The plain path: positional arguments into a user function's new scope.
   if (found) {
     if (UserFunction* user = static_cast<FunctionValue*>(function.Object())->AsUser();
