@@ -11,6 +11,7 @@
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Core/Runtime/Values/DateTicks.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
@@ -103,6 +104,18 @@ Value Best(CallContext& context, bool highest) {
     if (order && (highest ? *order > 0 : *order < 0)) best = candidates[i];
   }
   return best;
+}
+
+// Local time, as the command line's host sees it.
+Value Now(CallContext&) {
+  const std::int64_t utc = DateTicks::NowUtc();
+  return Value::Date(utc + DateTicks::LocalOffsetAtUtc(utc), DateKind::Local);
+}
+
+Value Today(CallContext& context) {
+  constexpr std::int64_t kTicksPerDay = 864000000000LL;
+  const std::int64_t local = Now(context).Ticks();
+  return Value::Date(local - local % kTicksPerDay, DateKind::Local);
 }
 
 Value Min(CallContext& context) { return Best(context, false); }
@@ -289,6 +302,8 @@ Value TextLower(const Value& receiver, CallContext&) {
 }  // namespace
 
 void CorePackage::RegisterCommands(PackageBuilder& builder) {
+  builder.Command(u"now", Now);
+  builder.Command(u"today", Today);
   builder.Command(u"range", Range, {u"start", u"end", u"step"});
   builder.Command(u"retry", Retry, {u"times", u"work", u"backoff", u"when"});
   builder.Command(u"min", Min, {u"values"});
