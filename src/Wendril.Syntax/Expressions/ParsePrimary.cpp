@@ -118,6 +118,7 @@ NodePtr ParserCore::ParseString(const Token& token) {
         TemplateParser::ParseQuoted(SharedText(), start + 1, end - 1, Nesting() + 1, arena_);
     if (parsed) {
       for (auto& error : parsed->Errors()) errors_.push_back(std::move(error));
+      for (const auto* segment : parsed->Expressions()) AddSteps(segment->Expression.Steps);
       node->Template = arena_->Keep<Syntax::Template>(std::move(parsed));
     }
     return node;
@@ -180,6 +181,7 @@ NodePtr ParserCore::ParsePathLiteral(const Token& token, LiteralKind kind) {
     auto inner = TemplateParser::ParseQuoted(SharedText(), from, to, Nesting() + 1, arena_);
     if (inner) {
       for (auto& error : inner->Errors()) errors_.push_back(std::move(error));
+      for (const auto* segment : inner->Expressions()) AddSteps(segment->Expression.Steps);
       for (auto& segment : inner->Segments) path->Segments.push_back(std::move(segment));
       return;
     }

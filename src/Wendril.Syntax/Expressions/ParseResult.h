@@ -4,6 +4,7 @@
 // callers may cache it, and copies share the one arena.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@ struct ParseResult {
   std::shared_ptr<const NodeArena> Arena;
   NodeList<ExprNode> Nodes;
   std::vector<SyntaxError> Errors;
+  // Tokens read, by this parse and the parses of its strings' parts: tests
+  // hold it to a small multiple of the text's length, so a construct read
+  // again and again shows up without a clock.
+  int64_t Steps = 0;
 
   // The first root, or null.
   ExprPtr Root() const { return Nodes.empty() ? nullptr : Nodes.front(); }

@@ -52,6 +52,7 @@ ParseResult ParserCore::Finish(const ExprPtr* nodes, size_t count) {
   ParseResult result;
   result.Nodes = arena_->List<ExprNode>(nodes, count);
   result.Errors = std::move(errors_);
+  result.Steps = static_cast<int64_t>(buffer_.size()) + nested_steps_;
   // A part of a string parsed into its tree's arena leaves it to that tree:
   // the part's result is held by the tree, so holding the arena too would
   // keep both alive for ever.

@@ -109,6 +109,8 @@ class ParserCore {
   void TrailingComma(const Token& comma, std::u16string_view closer);
   bool HasErrors() const { return !errors_.empty(); }
   void AppendError(SyntaxError error) { errors_.push_back(std::move(error)); }
+  // Counts the steps of the parses of a string's parts.
+  void AddSteps(int64_t steps) { nested_steps_ += steps; }
   std::optional<SyntaxError> UnitDiagnosis(int32_t offset) const;
   std::optional<SyntaxError> Diagnose(TextSpan span);
 
@@ -267,6 +269,7 @@ class ParserCore {
   bool bare_ = false;
   bool match_arm_ = false;
   int nesting_ = 0;
+  int64_t nested_steps_ = 0;
   bool read_end_ = false;
 
   friend class FlagSaver;

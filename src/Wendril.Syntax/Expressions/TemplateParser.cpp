@@ -166,7 +166,9 @@ std::shared_ptr<Template> TemplateParser::ParseQuoted(SharedText shared, int32_t
         // The brace closes outside the quotes, or never: read the part again
         // as if the text stopped where the quotes do.
         auto cut = std::make_shared<const std::u16string>(text.substr(0, end));
+        const int64_t first_steps = parsed.Steps;
         parsed = ExpressionParser::ParseEmbedded(cut, i + 1, close, nesting, arena);
+        parsed.Steps += first_steps;
         if (close < 0) close = end - 1;
       }
       if (!parsed.Errors.empty()) {

@@ -363,6 +363,37 @@ TEST(ExpressionParserTest, DeepNestingAndLongChainsStopWithAnError) {
   }
 }
 
+// Generated input that once made the parser read the same text again and
+// again: nested braces in path literals (also inside a string), brackets
+// and paths on one long line, nested lambdas, fallbacks. Each is read in a
+// number of token steps bounded by its length.
+TEST(ExpressionParserTest, GeneratedInputIsReadOnce) {
+  struct Case {
+    const char16_t* head;
+    const char16_t* unit;
+    const char16_t* tail;
+  } cases[] = {
+      {u"", u"/a/{", u""},  {u"\"", u"/a/{", u"\""}, {u"", u"(/a/{", u""},
+      {u"", u"(/[", u""},   {u"", u"fn(", u""},      {u"", u"$a catch => ", u"$b"},
+      {u"\"", u"{", u"\""}, {u"", u"[", u""},        {u"", u"{a: ", u""},
+      {u"", u"f(", u""},    {u"\"", u"{$a ", u"\""},
+  };
+  constexpr int kUnits = 20000;
+  for (const auto& c : cases) {
+    std::u16string text = c.head;
+    for (int i = 0; i < kUnits; ++i) text += c.unit;
+    text += c.tail;
+    auto result = ExpressionParser::ParseExpression(text);
+    EXPECT_GT(result.Steps, 0) << U8(c.unit);
+    EXPECT_LE(result.Steps, static_cast<int64_t>(text.size()) + 2) << U8(c.unit);
+  }
+  // A plain long list reads each of its tokens once.
+  std::u16string list = u"[";
+  for (int i = 0; i < kUnits; ++i) list += u"1,";
+  list += u"1]";
+  EXPECT_EQ(ExpressionParser::ParseExpression(list).Steps, 2 * kUnits + 4);
+}
+
 TEST(ExpressionParserTest, NullTextParsesAsEmptyAndStaysNull) {
   auto result = ExpressionParser::ParseExpression(ExpressionParser::SharedText());
   EXPECT_EQ(result.Text, nullptr);
