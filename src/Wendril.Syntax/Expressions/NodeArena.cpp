@@ -6,9 +6,12 @@ namespace Wendril::Syntax {
 
 namespace {
 
-// Blocks double from 1 KB up to 64 KB: a short template costs little, and a
-// long file's expressions take a block per few thousand nodes.
-constexpr size_t kFirstBlock = 1024;
+// Blocks double from just under 1 KB up to 64 KB: a short template costs
+// little, and a long file's expressions take a block per few thousand nodes.
+// The first stays under the allocator's small-size limit (1008 bytes with its
+// header), which spares it the allocator's sweep of freed small blocks that
+// a larger request sets off.
+constexpr size_t kFirstBlock = 992;
 constexpr size_t kLargestBlock = 64 * 1024;
 
 }  // namespace
