@@ -452,6 +452,19 @@ TEST_F(DispatchTest, ProjectFilesDecideSitesEntriesAndRefusals) {
   EXPECT_EQ(routes[2].SiteFolder, u"public");
   EXPECT_EQ(loaded[0], line_.StartFolder);
 
+  // Paths compare exactly, as the file system does: a folder whose name
+  // differs from the root's in letter case is another folder.
+  Folder("site");
+  Folder("Site");
+  project->Root = Full("site");
+  EXPECT_EQ(Run({u"routes", u"site"}), 0);
+  EXPECT_EQ(Run({u"routes", u"Site"}), 0);
+  ASSERT_EQ(routes.size(), 5u);
+  EXPECT_EQ(routes[3].SiteFolder, Full("public"));
+  EXPECT_EQ(routes[4].SiteFolder, u"Site");
+  project->Root = line_.StartFolder;
+  routes.clear();
+
   // serve prints the project's warnings, then takes its settings.
   project->ServePort = 9000;
   project->ServeHost = u"localhost";
