@@ -12,6 +12,13 @@ namespace {
 
 std::uint64_t KeyHash(std::u16string_view key) { return TextHash(key); }
 
+// A slot's key is the key looked up: the very text object (names the interpreter and the JSON
+// reader share), or an equal text; a removed slot's null key is neither.
+bool Matches(const Value& slot_key, std::u16string_view key, const HeapObject* same) {
+  if (same != nullptr && slot_key.Object() == same) return true;
+  return !slot_key.IsNull() && slot_key.TextView() == key;
+}
+
 // What goes into a shared map is shared from then on: another thread may read it there.
 void ShareIfIn(const HeapObject& map, const Value& item) {
   if (map.IsShared()) Values::MarkShared(item);
@@ -38,11 +45,12 @@ std::size_t MapObject::Count() const noexcept {
   return live_;
 }
 
-std::ptrdiff_t MapObject::FindLocked(std::u16string_view key, std::uint64_t hash) const {
+std::ptrdiff_t MapObject::FindLocked(std::u16string_view key, std::uint64_t hash,
+                                     const HeapObject* same) const {
   if (index_.empty()) {
     for (std::size_t i = 0; i < slots_.size(); ++i) {
       const Slot& s = slots_[i];
-      if (s.Hash == hash && !s.Key.IsNull() && s.Key.TextView() == key) {
+      if (s.Hash == hash && Matches(s.Key, key, same)) {
         return static_cast<std::ptrdiff_t>(i);
       }
     }
@@ -53,7 +61,7 @@ std::ptrdiff_t MapObject::FindLocked(std::u16string_view key, std::uint64_t hash
     const std::uint32_t slot = index_[at];
     if (slot == 0) return -1;
     const Slot& s = slots_[slot - 1];
-    if (s.Hash == hash && !s.Key.IsNull() && s.Key.TextView() == key) return slot - 1;
+    if (s.Hash == hash && Matches(s.Key, key, same)) return slot - 1;
   }
 }
 
@@ -70,7 +78,7 @@ bool MapObject::TryGet(const Value& key, Value& item) const {
   if (!key.IsText()) return TryGet(std::u16string_view(), item);
   const std::uint64_t hash = key.As<TextObject>()->Hash();
   GuardIf guard(lock_, IsShared());
-  const std::ptrdiff_t at = FindLocked(key.TextView(), hash);
+  const std::ptrdiff_t at = FindLocked(key.TextView(), hash, key.Object());
   if (at < 0) return false;
   item = slots_[static_cast<std::size_t>(at)].Item;
   return true;
@@ -94,12 +102,12 @@ const Value* MapObject::Borrow(const Value& key, Value& scratch) const {
   const std::uint64_t hash = key.As<TextObject>()->Hash();
   if (IsShared()) {
     std::lock_guard guard(lock_);
-    const std::ptrdiff_t at = FindLocked(key.TextView(), hash);
+    const std::ptrdiff_t at = FindLocked(key.TextView(), hash, key.Object());
     if (at < 0) return nullptr;
     scratch = slots_[static_cast<std::size_t>(at)].Item;
     return &scratch;
   }
-  const std::ptrdiff_t at = FindLocked(key.TextView(), hash);
+  const std::ptrdiff_t at = FindLocked(key.TextView(), hash, key.Object());
   return at < 0 ? nullptr : &slots_[static_cast<std::size_t>(at)].Item;
 }
 
@@ -137,7 +145,7 @@ void MapObject::Set(const Value& key, Value item) {
   const std::uint64_t hash = key.As<TextObject>()->Hash();
   Value old;
   GuardIf guard(lock_, IsShared());
-  const std::ptrdiff_t at = FindLocked(key.TextView(), hash);
+  const std::ptrdiff_t at = FindLocked(key.TextView(), hash, key.Object());
   if (at >= 0) {
     old = std::exchange(slots_[static_cast<std::size_t>(at)].Item, std::move(item));
     return;
@@ -256,7 +264,7 @@ void MapObject::AppendMembers(Value* pairs, std::size_t count) {
     // As in `Set`: a key that is no text is the empty text.
     if (!key.IsText()) key = Value::Text(std::u16string_view());
     const std::uint64_t hash = key.As<TextObject>()->Hash();
-    const std::ptrdiff_t at = FindLocked(key.TextView(), hash);
+    const std::ptrdiff_t at = FindLocked(key.TextView(), hash, key.Object());
     if (at >= 0) {
       std::swap(slots_[static_cast<std::size_t>(at)].Item, item);
       continue;

@@ -97,7 +97,9 @@ class MapObject : public HeapObject {
   // Small maps are scanned; past this many live entries an index is kept.
   static constexpr std::size_t kScanLimit = 16;
 
-  std::ptrdiff_t FindLocked(std::u16string_view key, std::uint64_t hash) const;
+  // The slot of `key` (whose text object is `same`, when the caller has one), or -1.
+  std::ptrdiff_t FindLocked(std::u16string_view key, std::uint64_t hash,
+                            const HeapObject* same = nullptr) const;
   void InsertLocked(Value key, std::uint64_t hash, Value item);
   // Sizes the index for `expected` entries, or drops it when that few are scanned.
   void RebuildIndexLocked(std::size_t expected);

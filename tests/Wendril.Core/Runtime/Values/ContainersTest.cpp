@@ -63,6 +63,32 @@ TEST(MapObject, KeysAreOrdinal) {
   EXPECT_EQ(found.AsNumber(), 2);
 }
 
+// Lookups by a text value find the entry set with that very text object or an equal text, and
+// never a removed entry, whether the map is scanned or indexed.
+TEST(MapObject, LookupsByKeyValueAfterRemoval) {
+  for (int size : {3, 40}) {
+    auto map = MapObject::Make();
+    std::vector<Value> keys;
+    for (int i = 0; i < size; ++i) {
+      keys.push_back(Value::Text(Key(i)));
+      map->Set(keys.back(), Value::Number(i));
+    }
+    Value found;
+    ASSERT_TRUE(map->TryGet(keys[1], found)) << size;
+    EXPECT_EQ(found.AsNumber(), 1);
+    ASSERT_TRUE(map->TryGet(Value::Text(Key(1)), found)) << size;
+    EXPECT_TRUE(map->Remove(Key(1)));
+    EXPECT_FALSE(map->TryGet(keys[1], found)) << size;
+    Value scratch;
+    EXPECT_EQ(map->Borrow(keys[1], scratch), nullptr) << size;
+    map->Set(keys[1], Value::Number(-1));
+    EXPECT_EQ(map->Snapshot().back().Key.TextView(), Key(1)) << size;
+    ASSERT_TRUE(map->TryGet(keys[1], found));
+    EXPECT_EQ(found.AsNumber(), -1);
+    EXPECT_EQ(map->Count(), static_cast<size_t>(size));
+  }
+}
+
 // Members appended in bulk (as the JSON reader fills a map) mean what setting them one by one
 // means: a repeated key keeps its first place and takes the last item, whether the map is still
 // scanned or already indexed, whether it starts empty or not.
