@@ -92,6 +92,9 @@ bool Base64Decode(std::u16string_view text, std::vector<std::uint8_t>& out) {
       if (v < 0) return false;
       n = n << 6 | static_cast<std::uint32_t>(v);
     }
+    // Bits beyond the last byte must be zero: otherwise two texts would decode alike, and a
+    // changed text could pass as the original.
+    if ((pad == 1 && (n & 0xff) != 0) || (pad == 2 && (n & 0xffff) != 0)) return false;
     out.push_back(static_cast<std::uint8_t>(n >> 16));
     if (pad < 2) out.push_back(static_cast<std::uint8_t>(n >> 8));
     if (pad < 1) out.push_back(static_cast<std::uint8_t>(n));
