@@ -1,0 +1,113 @@
+#include "Wendril.Core/Runtime/Natives/NativeType.h"
+
+#include "Wendril.Core/Runtime/Natives/NativeOperators.h"
+#include "Wendril.Core/Runtime/Values/TextHash.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+
+namespace Wendril::Core {
+
+Value NativeText::Make(std::u16string type_name, std::u16string text,
+                       std::map<std::u16string, Value> parts,
+                       std::optional<std::u16string> display) {
+  return Value::Object(MakeRef<NativeText>(std::move(type_name), std::move(text), std::move(parts),
+                                           std::move(display)));
+}
+
+const Value* NativeText::Part(std::u16string_view name) const {
+  auto it = parts_.find(std::u16string(name));
+  return it == parts_.end() ? nullptr : &it->second;
+}
+
+bool NativeText::OwnEquals(const HeapObject& other) const {
+  if (this == &other) return true;
+  auto* o = dynamic_cast<const NativeText*>(&other);
+  return o && o->type_name_ == type_name_ && o->text_ == text_;
+}
+
+std::size_t NativeText::OwnHash() const {
+  return static_cast<std::size_t>(TextHash(type_name_) * 31 + TextHash(text_));
+}
+
+const Equality& Equality::Text() {
+  static const Equality e{u"text", nullptr};
+  return e;
+}
+const Equality& Equality::Never() {
+  static const Equality e{u"never", nullptr};
+  return e;
+}
+const Ordering& Ordering::None() {
+  static const Ordering o{u"none", nullptr};
+  return o;
+}
+const Ordering& Ordering::TextOrder() {
+  static const Ordering o{u"text", nullptr};
+  return o;
+}
+
+const NativeOperators& NativeType::Operators() const {
+  std::call_once(operators_once_, [this] {
+    auto ops = std::make_unique<NativeOperators>(*this);
+    DeclareOperators(*ops);
+    operators_ = std::move(ops);
+  });
+  return *operators_;
+}
+
+const Syntax::NativeTypeInfo& NativeType::Info() const {
+  std::call_once(info_once_, [this] {
+    auto info = std::make_unique<Syntax::NativeTypeInfo>();
+    info->Name = Name();
+    info->Description = Description();
+    info->Example = Example();
+    info->RawText = RawText() == RawTextForm::Handle  ? u"handle"
+                    : RawText() == RawTextForm::Slash ? u"slash"
+                                                      : u"word";
+    info->Secret = Secret();
+    info->IgnoresCase = IgnoresCase();
+    info->TakesBareWords = TakesBareWords();
+    info->HasLiteralForm = HasLiteralForm();
+    info->Options = Options();
+    info->JsonFormat = JsonFormat();
+    info->Article = Article();
+    const auto& ops = Operators();
+    info->Operators = ops.Infos();
+    info->Equality = GetEquality().Kind;
+    info->Ordering = GetOrdering().Kind;
+    info->Falsy = ops.FalsySummary();
+    info->Completions = Completions();
+    info_ = std::move(info);
+  });
+  return *info_;
+}
+
+Value NativeType::Coerce(const Value& value) const {
+  const Value& v = Values::Unwrap(value);
+  std::u16string text;
+  if (HeapObject* object = v.Object()) {
+    if (IWObject* w = object->AsWObject(); w && w->TypeName() == Name()) return v;
+  }
+  if ((v.IsNumber() || v.Kind() == ValueKind::BigInt) && TakesNumbers()) {
+    text = Values::ToStr(v);
+  } else if (v.IsText()) {
+    text = std::u16string(v.TextView());
+  } else if (HeapObject* object = v.Object(); object && object->AsSemanticText()) {
+    text = object->AsSemanticText()->Text();
+  } else {
+    return Value::Unset();
+  }
+  Value result;
+  std::optional<std::u16string> problem;
+  if (!Parse(text, result, problem)) return Value::Unset();
+  return result;
+}
+
+std::u16string NativeType::WithArticle() const {
+  if (auto article = Article()) return *article + u" " + Name();
+  std::u16string name = Name();
+  bool vowel = !name.empty() && std::u16string_view(u"aeiou").find(name[0]) != std::u16string::npos;
+  if (name == u"uuid" || name == u"url") vowel = false;
+  return (vowel ? u"an " : u"a ") + name;
+}
+
+}  // namespace Wendril::Core

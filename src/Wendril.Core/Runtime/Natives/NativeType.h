@@ -1,0 +1,125 @@
+// The base of the native semantic types (values that are text with a meaning)
+// and `NativeText`, the immutable value most of them produce: the type's name,
+// its canonical text and the named parts its parser kept.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Values/HeapObject.h"
+#include "Wendril.Core/Runtime/Values/IWObject.h"
+#include "Wendril.Core/Runtime/Values/NativeHooks.h"
+#include "Wendril.Core/Runtime/Values/Value.h"
+#include "Wendril.Syntax/Metadata/NativeTypes.h"
+
+namespace Wendril::Core {
+
+class NativeOperators;
+
+class NativeText final : public HeapObject, public ISemanticText {
+ public:
+  NativeText(std::u16string type_name, std::u16string text,
+             std::map<std::u16string, Value> parts = {},
+             std::optional<std::u16string> display = std::nullopt)
+      : HeapObject(ValueKind::Object),
+        type_name_(std::move(type_name)),
+        text_(std::move(text)),
+        parts_(std::move(parts)),
+        display_(std::move(display)) {}
+
+  static Value Make(std::u16string type_name, std::u16string text,
+                    std::map<std::u16string, Value> parts = {},
+                    std::optional<std::u16string> display = std::nullopt);
+
+  // The named piece, or null when the type kept none of that name.
+  const Value* Part(std::u16string_view name) const;
+  const std::optional<std::u16string>& Display() const noexcept { return display_; }
+
+  std::u16string TypeName() const override { return type_name_; }
+  bool TryGetMember(std::u16string_view, Value&) override { return false; }
+  bool TryCallMethod(CallContext&, std::u16string_view, Value&) override { return false; }
+  std::u16string ToText() const override { return display_ ? *display_ : text_; }
+  std::u16string Text() const override { return text_; }
+
+  IWObject* AsWObject() noexcept override { return this; }
+  ISemanticText* AsSemanticText() noexcept override { return this; }
+  std::u16string OwnText() const override { return ToText(); }
+  bool OwnEquals(const HeapObject& other) const override;
+  std::size_t OwnHash() const override;
+  std::u16string_view ClassName() const override { return type_name_; }
+
+ private:
+  const std::u16string type_name_;
+  const std::u16string text_;
+  const std::map<std::u16string, Value> parts_;
+  const std::optional<std::u16string> display_;
+};
+
+// How `==` treats a type: "text" (the general rule), "never" (an error) or
+// "value" with the type's own test.
+struct Equality {
+  std::u16string Kind;
+  std::function<bool(const Value&, const Value&)> Compare;
+  static const Equality& Text();
+  static const Equality& Never();
+};
+
+// How ordering treats a type: "none", "text" (ordinal text forms) or "value"
+// with the type's own comparison.
+struct Ordering {
+  std::u16string Kind;
+  std::function<int(const Value&, const Value&)> Compare;
+  static const Ordering& None();
+  static const Ordering& TextOrder();
+};
+
+enum class RawTextForm { Word = 0, Handle = 1, Slash = 2 };
+
+// One instance per type, made by the registry and kept for the process.
+class NativeType : public INativeType {
+ public:
+  NativeType() = default;
+  NativeType(const NativeType&) = delete;
+  NativeType& operator=(const NativeType&) = delete;
+
+  std::u16string Name() const override = 0;
+  virtual std::u16string Description() const = 0;
+  virtual std::u16string Example() const = 0;
+  // A value, or a problem phrase (lower case, no full stop).
+  virtual bool Parse(std::u16string_view text, Value& result,
+                     std::optional<std::u16string>& problem) const override = 0;
+  virtual RawTextForm RawText() const { return RawTextForm::Word; }
+  bool TakesNumbers() const override { return false; }
+  virtual const Equality& GetEquality() const = 0;
+  virtual const Ordering& GetOrdering() const = 0;
+  virtual void DeclareOperators(NativeOperators& operators) const = 0;
+  virtual std::vector<std::u16string> Completions() const { return {}; }
+  virtual std::optional<std::u16string> Article() const { return std::nullopt; }
+  virtual std::optional<std::u16string> JsonFormat() const { return std::nullopt; }
+  virtual bool Secret() const { return false; }
+  virtual bool TakesBareWords() const { return true; }
+  virtual bool IgnoresCase() const { return false; }
+  virtual bool HasLiteralForm() const { return false; }
+
+  // Made on first use and cached.
+  const NativeOperators& Operators() const;
+  const Syntax::NativeTypeInfo& Info() const;
+  // The value as a value of this type, or unset when it can't be one.
+  Value Coerce(const Value& value) const;
+  // "a duration", "an email", "a uuid".
+  std::u16string WithArticle() const;
+
+ private:
+  mutable std::once_flag operators_once_;
+  mutable std::unique_ptr<NativeOperators> operators_;
+  mutable std::once_flag info_once_;
+  mutable std::unique_ptr<Syntax::NativeTypeInfo> info_;
+};
+
+}  // namespace Wendril::Core

@@ -1,0 +1,290 @@
+#include "Wendril.Core/Runtime/Natives/NativeTypeRegistry.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+#include "Wendril.Core/Runtime/Natives/DurationType.h"
+#include "Wendril.Core/Runtime/Natives/NativeOperators.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Core/Runtime/Values/WendrilException.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Core {
+
+namespace {
+
+struct Registry {
+  std::mutex lock;
+  std::map<std::u16string, const NativeType*, std::less<>> byName;
+  std::vector<std::unique_ptr<NativeType>> types;  // registration order
+};
+
+Registry& State() {
+  static Registry registry;
+  return registry;
+}
+
+std::once_flag started;
+
+void Register(std::unique_ptr<NativeType> type) {
+  Registry& r = State();
+  const Syntax::NativeTypeInfo& info = type->Info();
+  std::lock_guard guard(r.lock);
+  for (const auto& op : info.Operators) {
+    for (const auto& other : r.types) {
+      if (other->Name() == type->Name()) continue;
+      for (const auto& theirs : other->Info().Operators) {
+        if (theirs.Op == op.Op && theirs.Left == op.Left && theirs.Right == op.Right) {
+          throw std::logic_error(Syntax::Utf8::Encode(
+              u"Native type " + type->Name() + u" declares " + op.Display() + u", which " +
+              other->Name() + u" already declares: each operator has one meaning."));
+        }
+      }
+    }
+  }
+  Syntax::NativeTypes::Register(info);
+  r.byName[type->Name()] = type.get();
+  r.types.push_back(std::move(type));
+}
+
+const INativeType* HookFind(std::u16string_view name) { return NativeTypeRegistry::Get(name); }
+
+std::vector<std::u16string> HookNames() {
+  std::vector<std::u16string> names;
+  for (const NativeType* t : NativeTypeRegistry::All()) names.push_back(t->Name());
+  return names;
+}
+
+bool HookEquals(const Value& l, const Value& r, bool& equal) {
+  return NativeTypeRegistry::TryEquals(l, r, equal);
+}
+bool HookCompare(const Value& l, const Value& r, std::u16string_view op, int& result) {
+  return NativeTypeRegistry::TryCompare(l, r, op, result);
+}
+bool HookFalsy(const Value& v, bool& falsy) { return NativeTypeRegistry::TryFalsy(v, falsy); }
+bool HookIsPassword(const Value& v) {
+  const NativeType* t = NativeTypeRegistry::Of(v);
+  return t && t->Name() == u"password";
+}
+
+const NativeHooks kHooks{&HookFind,    &HookNames, &HookEquals,
+                         &HookCompare, &HookFalsy, &HookIsPassword};
+
+void StartOnce() {
+  Register(std::make_unique<DurationType>());
+  NativeHooks::Install(&kHooks);
+}
+
+const NativeType* TypeOfEither(const Value& left, const Value& right) {
+  const NativeType* t = NativeTypeRegistry::Of(left);
+  return t ? t : NativeTypeRegistry::Of(right);
+}
+
+}  // namespace
+
+void NativeTypeRegistry::Start() {
+  std::call_once(started, [] {
+    Syntax::NativeTypes::SetInitializer(&NativeTypeRegistry::Start);
+    StartOnce();
+  });
+}
+
+const NativeType* NativeTypeRegistry::Get(std::optional<std::u16string_view> name) {
+  if (!name) return nullptr;
+  Start();
+  Registry& r = State();
+  std::lock_guard guard(r.lock);
+  auto it = r.byName.find(*name);
+  return it == r.byName.end() ? nullptr : it->second;
+}
+
+std::vector<const NativeType*> NativeTypeRegistry::All() {
+  Start();
+  Registry& r = State();
+  std::lock_guard guard(r.lock);
+  std::vector<const NativeType*> all;
+  for (const auto& t : r.types) all.push_back(t.get());
+  return all;
+}
+
+const NativeType* NativeTypeRegistry::Of(const Value& value) {
+  const Value& v = Values::Unwrap(value);
+  HeapObject* object = v.Object();
+  if (!object || v.IsText()) return nullptr;
+  IWObject* w = object->AsWObject();
+  return w ? Get(w->TypeName()) : nullptr;
+}
+
+std::u16string NativeTypeRegistry::TypeOf(const Value& value) {
+  const Value& v = Values::Unwrap(value);
+  switch (v.Kind()) {
+    case ValueKind::Null:
+      return u"null";
+    case ValueKind::Number:
+      return u"number";
+    case ValueKind::Text:
+      return u"string";
+    case ValueKind::Bool:
+      return u"bool";
+    case ValueKind::Date:
+      return u"date";
+    case ValueKind::List:
+    case ValueKind::TypedList:
+    case ValueKind::Range:
+      return u"list";
+    case ValueKind::Map:
+    case ValueKind::Record:
+      return u"map";
+    default:
+      break;
+  }
+  if (HeapObject* object = v.Object()) {
+    if (IWObject* w = object->AsWObject()) return w->TypeName();
+  }
+  return u"any";
+}
+
+Value NativeTypeRegistry::As(const Value& value, std::u16string_view type_name) {
+  const Value& v = Values::Unwrap(value);
+  if (TypeOf(v) == type_name) return v;
+  const NativeType* target = Get(type_name);
+  if (!target) return Value::Unset();
+  bool fits = v.IsText() || v.IsNumber();
+  if (!fits) {
+    if (HeapObject* object = v.Object(); object && object->AsSemanticText()) {
+      fits = Get(object->AsSemanticText()->TypeName()) == nullptr;
+    }
+  }
+  return fits ? target->Coerce(v) : Value::Unset();
+}
+
+bool NativeTypeRegistry::Involves(const Value& left, const Value& right) {
+  return Of(left) || Of(right);
+}
+
+bool NativeTypeRegistry::TryBinary(std::u16string_view op, const Value& left, const Value& right,
+                                   Value& result) {
+  if (!Involves(left, right)) return false;
+  std::vector<const NativeBinaryOperator*> candidates;
+  for (const NativeType* t : All()) {
+    for (const auto& b : t->Operators().Binaries()) {
+      if (b.Operator == op) candidates.push_back(&b);
+    }
+  }
+  std::u16string lt = TypeOf(left), rt = TypeOf(right);
+  auto attempt = [&](const NativeBinaryOperator& b) {
+    Value l = As(left, b.Left);
+    if (l.IsUnset()) return false;
+    Value r = As(right, b.Right);
+    if (r.IsUnset()) return false;
+    result = b.Run(l, r);
+    return true;
+  };
+  for (const auto* b : candidates) {
+    if (b->Left == lt && b->Right == rt && attempt(*b)) return true;
+  }
+  for (const auto* b : candidates) {
+    if (attempt(*b)) return true;
+  }
+  return false;
+}
+
+std::optional<std::u16string> NativeTypeRegistry::BinaryProblem(std::u16string_view op,
+                                                                const Value& left,
+                                                                const Value& right) {
+  if (op == u"in") return std::nullopt;
+  if (op == u"+" && (Values::Unwrap(left).IsText() || Values::Unwrap(right).IsText())) {
+    return std::nullopt;
+  }
+  const NativeType* type = TypeOfEither(left, right);
+  if (!type) return std::nullopt;
+  std::u16string name = type->Name(), displays;
+  for (const NativeType* t : All()) {
+    for (const auto& info : t->Operators().Infos()) {
+      if (info.Op != op || !info.Left) continue;
+      if (*info.Left != name && info.Right != name) continue;
+      if (!displays.empty()) displays += u", ";
+      displays += info.Display();
+    }
+  }
+  std::u16string message = u"'" + std::u16string(op) + u"' doesn't work on " +
+                           Values::Describe(left) + u" and " + Values::Describe(right) + u".";
+  if (!displays.empty()) {
+    message += u" With " + name + u" it takes " + displays + u".";
+  } else {
+    message += u" " + Plural(*type) + u" have no '" + std::u16string(op) + u"'.";
+  }
+  return message;
+}
+
+bool NativeTypeRegistry::TryNegate(const Value& value, Value& result) {
+  const NativeType* t = Of(value);
+  if (!t || !t->Operators().Negation()) return false;
+  result = t->Operators().Negation()(Values::Unwrap(value));
+  return true;
+}
+
+bool NativeTypeRegistry::TryCompare(const Value& left, const Value& right, std::u16string_view op,
+                                    int& result) {
+  const NativeType* t = TypeOfEither(left, right);
+  if (!t) return false;
+  Value l = As(left, t->Name()), r = As(right, t->Name());
+  if (l.IsUnset() || r.IsUnset()) {
+    throw WendrilException(u"Can't compare " + Values::Describe(left) + u" with " +
+                               Values::Describe(right) + u" using '" + Symbol(op) +
+                               u"': both sides need to be " + t->WithArticle() + u".",
+                           u"Type");
+  }
+  const Ordering& ordering = t->GetOrdering();
+  if (ordering.Kind == u"value" && ordering.Compare) {
+    result = ordering.Compare(l, r);
+    return true;
+  }
+  if (ordering.Kind == u"text") {
+    int c = Values::ToStr(l).compare(Values::ToStr(r));
+    result = c < 0 ? -1 : c > 0 ? 1 : 0;
+    return true;
+  }
+  throw WendrilException(Plural(*t) + u" have no order, so '" + Symbol(op) +
+                             u"' can't compare them. Compare a field, or the text with "
+                             u"->to_string().",
+                         u"Type");
+}
+
+bool NativeTypeRegistry::TryEquals(const Value& left, const Value& right, bool& equal) {
+  const NativeType* t = TypeOfEither(left, right);
+  if (!t) return false;
+  const Equality& equality = t->GetEquality();
+  if (equality.Kind == u"never") {
+    throw WendrilException(Plural(*t) + u" can't be compared with ==.", u"Type");
+  }
+  if (!equality.Compare) return false;
+  Value l = As(left, t->Name()), r = As(right, t->Name());
+  equal = !l.IsUnset() && !r.IsUnset() && equality.Compare(l, r);
+  return true;
+}
+
+bool NativeTypeRegistry::TryFalsy(const Value& value, bool& falsy) {
+  const NativeType* t = Of(value);
+  if (!t || !t->Operators().FalsyTest()) return false;
+  falsy = t->Operators().FalsyTest()(Values::Unwrap(value));
+  return true;
+}
+
+std::u16string NativeTypeRegistry::Plural(const NativeType& type) {
+  std::u16string name = type.Name();
+  if (!name.empty() && name[0] >= u'a' && name[0] <= u'z') name[0] = name[0] - u'a' + u'A';
+  return name + u" values";
+}
+
+std::u16string NativeTypeRegistry::Symbol(std::u16string_view op) {
+  if (op == u"lt") return u"<";
+  if (op == u"le") return u"<=";
+  if (op == u"gt") return u">";
+  if (op == u"ge") return u">=";
+  return std::u16string(op);
+}
+
+}  // namespace Wendril::Core

@@ -1,0 +1,51 @@
+// The process-wide registry of native types: made once, read-only afterwards.
+// It fills the metadata table of native types (moving its version on, so
+// caches keyed by it refresh), installs the values layer's hooks, and
+// dispatches operators, comparisons and falsiness on native values.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Natives/NativeType.h"
+#include "Wendril.Core/Runtime/Values/Value.h"
+
+namespace Wendril::Core {
+
+class NativeTypeRegistry {
+ public:
+  // Registers the built-in types and installs the hooks; later calls do nothing.
+  static void Start();
+
+  static const NativeType* Get(std::optional<std::u16string_view> name);
+  static std::vector<const NativeType*> All();
+  // The registered type of a native value, or null.
+  static const NativeType* Of(const Value& value);
+  // The name operator matching uses: "null", "number", "string", "bool",
+  // "date", "list", "map", an object's own type name, else "any".
+  static std::u16string TypeOf(const Value& value);
+  // The value as `type_name`, or unset.
+  static Value As(const Value& value, std::u16string_view type_name);
+  // Either operand a native value.
+  static bool Involves(const Value& left, const Value& right);
+
+  static bool TryBinary(std::u16string_view op, const Value& left, const Value& right,
+                        Value& result);
+  // Asked after TryBinary found nothing: the Type error's message, or none.
+  static std::optional<std::u16string> BinaryProblem(std::u16string_view op, const Value& left,
+                                                     const Value& right);
+  static bool TryNegate(const Value& value, Value& result);
+  // `op` is "lt", "le", "gt", "ge" or the symbol itself.
+  static bool TryCompare(const Value& left, const Value& right, std::u16string_view op,
+                         int& result);
+  static bool TryEquals(const Value& left, const Value& right, bool& equal);
+  static bool TryFalsy(const Value& value, bool& falsy);
+
+  // "Duration values".
+  static std::u16string Plural(const NativeType& type);
+  static std::u16string Symbol(std::u16string_view op);
+};
+
+}  // namespace Wendril::Core
