@@ -37,9 +37,13 @@ if(WENDRIL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# clang-tidy (the checks of .clang-tidy) runs over the sources in src/ while
+# they compile; wendril_library and the program's own folder turn it on per
+# target, so tests, benchmarks and fuzz targets are not checked. Flags only
+# g++ knows (-Wno-restrict) are no error to it.
 if(WENDRIL_TIDY)
   find_program(WENDRIL_CLANG_TIDY clang-tidy REQUIRED)
-  set(CMAKE_CXX_CLANG_TIDY ${WENDRIL_CLANG_TIDY})
+  set(WENDRIL_TIDY_COMMAND ${WENDRIL_CLANG_TIDY} --quiet --extra-arg=-Wno-unknown-warning-option)
 endif()
 
 # Fuzzing instruments every library; the fuzz targets add the libFuzzer main.

@@ -14,7 +14,7 @@
 
 namespace Wendril::Core {
 
-struct DeclarationRun;
+class DeclarationRun;
 class RecordType;
 
 struct SampleTypes {

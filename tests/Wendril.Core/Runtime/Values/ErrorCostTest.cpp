@@ -20,6 +20,10 @@ thread_local std::size_t allocations = 0;
 
 }  // namespace
 
+// The replacements pair malloc with free themselves; g++ cannot see that
+// through the replaced operators and warns in sanitizer builds.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
   if (counting) ++allocations;
   if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
@@ -41,6 +45,7 @@ void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(bl
 void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
+#pragma GCC diagnostic pop
 
 namespace Wendril::Core {
 namespace {
