@@ -217,55 +217,6 @@ Value ListPush(const Value& receiver, CallContext& context) {
   return receiver;
 }
 
-Value ListJoin(const Value& receiver, CallContext& context) {
-  std::u16string separator = u",";
-  if (const Value* s = context.Argument(0, u"separator")) separator = Values::ToStr(*s);
-  std::u16string out;
-  const std::size_t n = Values::ListCount(receiver);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i) out += separator;
-    Values::AppendStr(Values::ListAt(receiver, i), out);
-  }
-  return Value::Text(out);
-}
-
-Value ListSum(const Value& receiver, CallContext&) {
-  double total = 0;
-  const std::size_t n = Values::ListCount(receiver);
-  for (std::size_t i = 0; i < n; ++i)
-    total += Values::ToNumber(Values::ListAt(receiver, i), u"->sum()");
-  return Value::Number(total);
-}
-
-Value ListMap(const Value& receiver, CallContext& context) {
-  const Value* fn = context.Argument(0, u"fn");
-  if (!fn || !fn->IsFunction()) throw WendrilException(u"->map() needs a function.", u"Argument");
-  auto list = ListObject::Make();
-  const std::size_t n = Values::ListCount(receiver);
-  for (std::size_t i = 0; i < n; ++i) {
-    Value item = Values::ListAt(receiver, i);
-    list->Append(context.Owner.Call(*fn, std::span<const Value>(&item, 1), nullptr,
-                                    context.CallScope, context.CallModule));
-  }
-  return Value::Object(list);
-}
-
-Value ListFilter(const Value& receiver, CallContext& context) {
-  const Value* fn = context.Argument(0, u"fn");
-  if (!fn || !fn->IsFunction())
-    throw WendrilException(u"->filter() needs a function.", u"Argument");
-  auto list = ListObject::Make();
-  const std::size_t n = Values::ListCount(receiver);
-  for (std::size_t i = 0; i < n; ++i) {
-    Value item = Values::ListAt(receiver, i);
-    if (Values::Truthy(context.Owner.Call(*fn, std::span<const Value>(&item, 1), nullptr,
-                                          context.CallScope, context.CallModule))) {
-      list->Append(item);
-    }
-  }
-  return Value::Object(list);
-}
-
 Value MapCount(const Value& receiver, CallContext& context) {
   NoArguments(context);
   return Value::Number(static_cast<double>(receiver.As<MapObject>()->Count()));
@@ -284,19 +235,6 @@ Value MapValues(const Value& receiver, CallContext&) {
   std::vector<Value> values;
   for (auto& entry : receiver.As<MapObject>()->Snapshot()) values.push_back(entry.Item);
   return Value::Object(ListObject::Make(std::move(values)));
-}
-
-Value TextCount(const Value& receiver, CallContext&) {
-  return Value::Number(static_cast<double>(receiver.TextView().size()));
-}
-
-// Invariant case mapping, one code point to one.
-Value TextUpper(const Value& receiver, CallContext&) {
-  return Value::Text(Syntax::TextCase::ToUpperInvariant(receiver.TextView()));
-}
-
-Value TextLower(const Value& receiver, CallContext&) {
-  return Value::Text(Syntax::TextCase::ToLowerInvariant(receiver.TextView()));
 }
 
 }  // namespace
@@ -320,19 +258,17 @@ void CorePackage::RegisterVariables(PackageBuilder& builder) {
 
 void CorePackage::RegisterMethods(PackageBuilder& builder) {
   builder.Method(u"any", u"to_string", ToString);
+  RegisterValueMethods(builder);
   builder.Method(u"list", u"count", ListCount);
   builder.Method(u"list", u"push", ListPush);
-  builder.Method(u"list", u"join", ListJoin);
-  builder.Method(u"list", u"sum", ListSum);
-  builder.Method(u"list", u"map", ListMap);
-  builder.Method(u"list", u"filter", ListFilter);
-  builder.Method(u"map", u"count", MapCount);
-  builder.Method(u"map", u"has", MapHas);
+  RegisterListMethods(builder);
   builder.Method(u"map", u"keys", MapKeys);
   builder.Method(u"map", u"values", MapValues);
-  builder.Method(u"string", u"count", TextCount);
-  builder.Method(u"string", u"upper", TextUpper);
-  builder.Method(u"string", u"lower", TextLower);
+  builder.Method(u"map", u"has", MapHas);
+  builder.Method(u"map", u"count", MapCount);
+  RegisterMapMethods(builder);
+  RegisterNumberMethods(builder);
+  RegisterStringMethods(builder);
 }
 
 }  // namespace Wendril::Core

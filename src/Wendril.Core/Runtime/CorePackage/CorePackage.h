@@ -25,6 +25,12 @@ class CorePackage final : public WendrilPackage {
   static void RegisterCommands(PackageBuilder& builder);
   static void RegisterVariables(PackageBuilder& builder);
   static void RegisterMethods(PackageBuilder& builder);
+  // The method families, each in its own file.
+  static void RegisterValueMethods(PackageBuilder& builder);
+  static void RegisterListMethods(PackageBuilder& builder);
+  static void RegisterMapMethods(PackageBuilder& builder);
+  static void RegisterNumberMethods(PackageBuilder& builder);
+  static void RegisterStringMethods(PackageBuilder& builder);
 };
 
 }  // namespace Wendril::Core

@@ -1,0 +1,512 @@
+// The methods of list values. None changes its receiver: each gives a new list, except
+// ->each(), which gives the receiver itself.
+#include <algorithm>
+
+#include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
+#include "Wendril.Core/Runtime/CorePackage/MethodSupport.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Core/Runtime/Values/WendrilException.h"
+#include "Wendril.Core/Runtime/Values/WholeNumbers.h"
+
+namespace Wendril::Core {
+namespace {
+
+using namespace Methods;
+
+// A position read from the end when negative; may still be outside 0..n.
+std::int64_t FromEnd(std::int64_t at, std::size_t n) {
+  return at < 0 ? at + static_cast<std::int64_t>(n) : at;
+}
+
+std::size_t ClampTo(std::int64_t at, std::size_t n) {
+  return static_cast<std::size_t>(std::clamp<std::int64_t>(at, 0, static_cast<std::int64_t>(n)));
+}
+
+Value CountOf(const Value& receiver, CallContext& context) {
+  const Value* match = Arg(context, 0, u"match");
+  const Value target = match ? *match : Value();
+  std::size_t count = 0;
+  const std::vector<Value> items = Items(receiver);
+  if (Values::Unwrap(target).IsFunction()) {
+    const Value& fn = Values::Unwrap(target);
+    const bool index = TakesIndex(fn);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (Values::Truthy(Apply(context, fn, index, items[i], i))) ++count;
+    }
+  } else {
+    for (const Value& item : items) count += Values::LooseEquals(item, target) ? 1 : 0;
+  }
+  return Value::Number(static_cast<double>(count));
+}
+
+Value IsEmpty(const Value& receiver, CallContext&) {
+  return Value::Boolean(Values::ListCount(receiver) == 0);
+}
+
+Value First(const Value& receiver, CallContext&) {
+  return Values::ListCount(receiver) ? Values::ListAt(receiver, 0) : Value();
+}
+
+Value Last(const Value& receiver, CallContext&) {
+  const std::size_t n = Values::ListCount(receiver);
+  return n ? Values::ListAt(receiver, n - 1) : Value();
+}
+
+Value At(const Value& receiver, CallContext& context) {
+  const std::size_t n = Values::ListCount(receiver);
+  const std::int64_t at = FromEnd(Int(context, 0, u"index"), n);
+  if (at < 0 || at >= static_cast<std::int64_t>(n)) return Value();
+  return Values::ListAt(receiver, static_cast<std::size_t>(at));
+}
+
+// filter (keep truthy) and reject (keep falsy).
+Value Keep(const Value& receiver, CallContext& context, bool wanted) {
+  const Value& fn = Fn(context, 0, u"fn");
+  const bool index = TakesIndex(fn);
+  const std::vector<Value> items = Items(receiver);
+  std::vector<Value> kept;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (Values::Truthy(Apply(context, fn, index, items[i], i)) == wanted) kept.push_back(items[i]);
+  }
+  return MakeList(std::move(kept));
+}
+Value Filter(const Value& r, CallContext& c) { return Keep(r, c, true); }
+Value Reject(const Value& r, CallContext& c) { return Keep(r, c, false); }
+
+Value Map(const Value& receiver, CallContext& context) {
+  const Value& fn = Fn(context, 0, u"fn");
+  const bool index = TakesIndex(fn);
+  const std::vector<Value> items = Items(receiver);
+  std::vector<Value> out;
+  out.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i)
+    out.push_back(Apply(context, fn, index, items[i], i));
+  return MakeList(std::move(out));
+}
+
+void Spread(const Value& value, std::vector<Value>& out) {
+  const Value& inner = Values::Unwrap(value);
+  if (inner.IsList()) {
+    for (Value& item : Items(inner)) out.push_back(std::move(item));
+  } else {
+    out.push_back(value);
+  }
+}
+
+Value FlatMap(const Value& receiver, CallContext& context) {
+  const Value& fn = Fn(context, 0, u"fn");
+  const bool index = TakesIndex(fn);
+  const std::vector<Value> items = Items(receiver);
+  std::vector<Value> out;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    Spread(Apply(context, fn, index, items[i], i), out);
+  return MakeList(std::move(out));
+}
+
+Value Partition(const Value& receiver, CallContext& context) {
+  const Value& fn = Fn(context, 0, u"fn");
+  const bool index = TakesIndex(fn);
+  const std::vector<Value> items = Items(receiver);
+  std::vector<Value> pass, fail;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    (Values::Truthy(Apply(context, fn, index, items[i], i)) ? pass : fail).push_back(items[i]);
+  }
+  return MakeList({MakeList(std::move(pass)), MakeList(std::move(fail))});
+}
+
+Value Find(const Value& receiver, CallContext& context) {
+  const Value& fn = Fn(context, 0, u"fn");
+  const bool index = TakesIndex(fn);
+  const std::vector<Value> items = Items(receiver);
+  if (Flag(context, 1, u"last")) {
+    for (std::size_t i = items.size(); i-- > 0;) {
+      if (Values::Truthy(Apply(context, fn, index, items[i], i))) return items[i];
+    }
+    return Value();
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (Values::Truthy(Apply(context, fn, index, items[i], i))) return items[i];
+  }
+  return Value();
+}
+
+Value Any(const Value& receiver, CallContext& context) {
+  if (!Arg(context, 0, u"fn")) return Value::Boolean(Values::ListCount(receiver) != 0);
+  const Value& fn = Fn(context, 0, u"fn");
+  const bool index = TakesIndex(fn);
+  const std::vector<Value> items = Items(receiver);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (Values::Truthy(Apply(context, fn, index, items[i], i))) return Value::Boolean(true);
+  }
+  return Value::Boolean(false);
+}
+
+Value All(const Value& receiver, CallContext& context) {
+  const Value& fn = Fn(context, 0, u"fn");
+  const bool index = TakesIndex(fn);
+  const std::vector<Value> items = Items(receiver);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!Values::Truthy(Apply(context, fn, index, items[i], i))) return Value::Boolean(false);
+  }
+  return Value::Boolean(true);
+}
+
+Value Each(const Value& receiver, CallContext& context) {
+  const Value& fn = Fn(context, 0, u"fn");
+  const bool index = TakesIndex(fn);
+  const std::vector<Value> items = Items(receiver);
+  for (std::size_t i = 0; i < items.size(); ++i) Apply(context, fn, index, items[i], i);
+  return receiver;
+}
+
+Value Reduce(const Value& receiver, CallContext& context) {
+  const Value& fn = Fn(context, 0, u"fn");
+  const Value* initial = Arg(context, 1, u"initial");
+  const std::vector<Value> items = Items(receiver);
+  std::size_t from = 0;
+  Value total;
+  if (initial) {
+    total = *initial;
+  } else {
+    if (items.empty()) return Value();
+    total = items[0];
+    from = 1;
+  }
+  for (std::size_t i = from; i < items.size(); ++i) {
+    const Value arguments[2] = {total, items[i]};
+    total = Call(context, fn, std::span<const Value>(arguments, 2));
+  }
+  return total;
+}
+
+Value Sort(const Value& receiver, CallContext& context) {
+  std::vector<Value> items = Items(receiver);
+  const bool descending = IsDescending(Arg(context, 2, u"order"));
+  const Value* compare = ArgSet(context, 0, u"compare");
+  const Value* by = ArgSet(context, 1, u"by");
+  if (compare && by) {
+    throw WendrilException(Display(context) + u" takes a compare fn or by:, not both.",
+                           u"Argument");
+  }
+  if (compare) {
+    const Value& fn = Fn(context, 0, u"compare");
+    std::stable_sort(items.begin(), items.end(), [&](const Value& a, const Value& b) {
+      const Value arguments[2] = {descending ? b : a, descending ? a : b};
+      return Values::ToNumber(Call(context, fn, std::span<const Value>(arguments, 2)),
+                              u"->sort()'s compare fn") < 0;
+    });
+    return MakeList(std::move(items));
+  }
+  std::vector<Value> keys;
+  if (by) {
+    const Value& fn = Fn(context, 1, u"by");
+    keys.reserve(items.size());
+    for (const Value& item : items) keys.push_back(Call1(context, fn, item));
+  } else {
+    // Plain numbers sort without the general order's dispatch.
+    bool numbers = true;
+    for (const Value& item : items) numbers = numbers && item.IsNumber();
+    if (numbers) {
+      bool has_nan = false;
+      for (const Value& item : items) has_nan = has_nan || item.AsNumber() != item.AsNumber();
+      if (!has_nan) {
+        std::stable_sort(items.begin(), items.end(), [&](const Value& a, const Value& b) {
+          return descending ? a.AsNumber() > b.AsNumber() : a.AsNumber() < b.AsNumber();
+        });
+        return MakeList(std::move(items));
+      }
+    }
+    keys = items;
+  }
+  SortByKeys(items, keys, descending, u"sort");
+  return MakeList(std::move(items));
+}
+
+Value Best(const Value& receiver, CallContext& context, bool highest) {
+  const std::vector<Value> items = Items(receiver);
+  if (items.empty()) return Value();
+  const std::u16string_view op = highest ? u"max" : u"min";
+  const Value* by = ArgSet(context, 0, u"by");
+  const Value fn = by ? Fn(context, 0, u"by") : Value();
+  auto key = [&](const Value& item) { return by ? Call1(context, fn, item) : item; };
+  std::size_t best = 0;
+  Value best_key = key(items[0]);
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    Value k = key(items[i]);
+    const auto order = Values::Compare(k, best_key, op, false);
+    if (order && (highest ? *order > 0 : *order < 0)) {
+      best = i;
+      best_key = std::move(k);
+    }
+  }
+  return items[best];
+}
+Value Max(const Value& r, CallContext& c) { return Best(r, c, true); }
+Value Min(const Value& r, CallContext& c) { return Best(r, c, false); }
+
+Value Sum(const Value& receiver, CallContext& context) {
+  const Value* fn = Arg(context, 0, u"fn") ? &Fn(context, 0, u"fn") : nullptr;
+  const std::u16string display = Display(context);
+  Value total = Value::Number(0);
+  const std::size_t n = Values::ListCount(receiver);
+  for (std::size_t i = 0; i < n; ++i) {
+    Value item = Values::ListAt(receiver, i);
+    if (fn) item = Call1(context, *fn, item);
+    Value value = Values::Unwrap(item);
+    if (!value.IsBigInt()) value = Value::Number(Values::ToNumber(value, display));
+    if (total.IsNumber() && value.IsNumber()) {
+      const double sum = total.AsNumber() + value.AsNumber();
+      if (!WholeNumbers::Inexact(sum)) {
+        total = Value::Number(sum);
+        continue;
+      }
+    }
+    total = WholeNumbers::Apply(u"+", total, value, display);
+  }
+  return total;
+}
+
+Value Average(const Value& receiver, CallContext& context) {
+  const Value* fn = Arg(context, 0, u"fn") ? &Fn(context, 0, u"fn") : nullptr;
+  const std::vector<Value> items = Items(receiver);
+  if (items.empty()) return Value();
+  double total = 0;
+  for (const Value& item : items) {
+    total += Values::ToNumber(fn ? Call1(context, *fn, item) : item, u"->average()");
+  }
+  return Value::Number(total / static_cast<double>(items.size()));
+}
+
+Value GroupBy(const Value& receiver, CallContext& context) {
+  const Value& fn = Fn(context, 0, u"fn");
+  auto map = MapObject::Make();
+  std::vector<std::pair<std::u16string, std::vector<Value>>> groups;
+  std::vector<std::u16string> order;
+  for (const Value& item : Items(receiver)) {
+    const std::u16string key = Values::ToStr(Call1(context, fn, item));
+    auto it = std::find_if(groups.begin(), groups.end(), [&](auto& g) { return g.first == key; });
+    if (it == groups.end()) {
+      groups.push_back({key, {item}});
+    } else {
+      it->second.push_back(item);
+    }
+  }
+  for (auto& [key, members] : groups) map->Set(key, MakeList(std::move(members)));
+  return Value::Object(map);
+}
+
+Value Reverse(const Value& receiver, CallContext&) {
+  std::vector<Value> items = Items(receiver);
+  std::reverse(items.begin(), items.end());
+  return MakeList(std::move(items));
+}
+
+Value Join(const Value& receiver, CallContext& context) {
+  const Value* s = Arg(context, 0, u"separator");
+  const std::u16string separator = s ? Values::ToStr(*s) : u", ";
+  std::u16string out;
+  const std::size_t n = Values::ListCount(receiver);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i) out += separator;
+    Values::AppendStr(Values::ListAt(receiver, i), out);
+  }
+  return Value::Text(out);
+}
+
+Value Contains(const Value& receiver, CallContext& context) {
+  const Value* a = Arg(context, 0, u"item");
+  const Value target = a ? *a : Value();
+  const std::size_t n = Values::ListCount(receiver);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (Values::LooseEquals(Values::ListAt(receiver, i), target)) return Value::Boolean(true);
+  }
+  return Value::Boolean(false);
+}
+
+Value IndexOf(const Value& receiver, CallContext& context) {
+  const Value* a = Arg(context, 0, u"item");
+  const Value target = a ? *a : Value();
+  const bool last = Flag(context, 1, u"last");
+  const std::vector<Value> items = Items(receiver);
+  const Value& fn = Values::Unwrap(target);
+  const bool is_fn = fn.IsFunction();
+  const bool index = is_fn && TakesIndex(fn);
+  auto hit = [&](std::size_t i) {
+    return is_fn ? Values::Truthy(Apply(context, fn, index, items[i], i))
+                 : Values::LooseEquals(items[i], target);
+  };
+  if (last) {
+    for (std::size_t i = items.size(); i-- > 0;) {
+      if (hit(i)) return Value::Number(static_cast<double>(i));
+    }
+  } else {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (hit(i)) return Value::Number(static_cast<double>(i));
+    }
+  }
+  return Value::Number(-1);
+}
+
+Value Slice(const Value& receiver, CallContext& context) {
+  std::vector<Value> items = Items(receiver);
+  const std::size_t n = items.size();
+  const std::size_t start = ClampTo(FromEnd(Int(context, 0, u"start"), n), n);
+  const std::size_t end =
+      ArgSet(context, 1, u"end") ? ClampTo(FromEnd(Int(context, 1, u"end"), n), n) : n;
+  if (end <= start) return MakeList({});
+  return MakeList(std::vector<Value>(items.begin() + start, items.begin() + end));
+}
+
+Value Take(const Value& receiver, CallContext& context) {
+  std::vector<Value> items = Items(receiver);
+  const std::size_t count = ClampTo(Int(context, 0, u"count"), items.size());
+  items.resize(count);
+  return MakeList(std::move(items));
+}
+
+Value Skip(const Value& receiver, CallContext& context) {
+  std::vector<Value> items = Items(receiver);
+  const std::size_t count = ClampTo(Int(context, 0, u"count"), items.size());
+  return MakeList(std::vector<Value>(items.begin() + count, items.end()));
+}
+
+Value Unique(const Value& receiver, CallContext& context) {
+  const Value* by = ArgSet(context, 0, u"by");
+  const Value fn = by ? Fn(context, 0, u"by") : Value();
+  const bool index = by && TakesIndex(fn);
+  const std::vector<Value> items = Items(receiver);
+  std::vector<Value> seen, kept;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    Value key = by ? Apply(context, fn, index, items[i], i) : items[i];
+    const bool known = std::any_of(seen.begin(), seen.end(),
+                                   [&](const Value& s) { return Values::StrictEquals(s, key); });
+    if (known) continue;
+    seen.push_back(std::move(key));
+    kept.push_back(items[i]);
+  }
+  return MakeList(std::move(kept));
+}
+
+Value Prepend(const Value& receiver, CallContext& context) {
+  std::vector<Value> items(context.Positional.begin(), context.Positional.end());
+  for (Value& item : Items(receiver)) items.push_back(std::move(item));
+  return MakeList(std::move(items));
+}
+
+Value Insert(const Value& receiver, CallContext& context) {
+  std::vector<Value> items = Items(receiver);
+  const std::size_t at = ClampTo(FromEnd(Int(context, 0, u"index"), items.size()), items.size());
+  const Value* item = Arg(context, 1, u"item");
+  items.insert(items.begin() + at, item ? *item : Value());
+  return MakeList(std::move(items));
+}
+
+Value Pop(const Value& receiver, CallContext&) {
+  std::vector<Value> items = Items(receiver);
+  if (!items.empty()) items.pop_back();
+  return MakeList(std::move(items));
+}
+
+Value Remove(const Value& receiver, CallContext& context) {
+  const Value* a = Arg(context, 0, u"item");
+  const Value target = a ? *a : Value();
+  std::vector<Value> kept;
+  for (Value& item : Items(receiver)) {
+    if (!Values::LooseEquals(item, target)) kept.push_back(std::move(item));
+  }
+  return MakeList(std::move(kept));
+}
+
+Value RemoveAt(const Value& receiver, CallContext& context) {
+  std::vector<Value> items = Items(receiver);
+  const std::int64_t at = FromEnd(Int(context, 0, u"index"), items.size());
+  if (at >= 0 && at < static_cast<std::int64_t>(items.size())) items.erase(items.begin() + at);
+  return MakeList(std::move(items));
+}
+
+Value Flatten(const Value& receiver, CallContext&) {
+  std::vector<Value> out;
+  for (const Value& item : Items(receiver)) Spread(item, out);
+  return MakeList(std::move(out));
+}
+
+Value Chunk(const Value& receiver, CallContext& context) {
+  const std::vector<Value> items = Items(receiver);
+  const std::size_t size =
+      static_cast<std::size_t>(std::max<std::int32_t>(Int(context, 0, u"size"), 1));
+  std::vector<Value> chunks;
+  for (std::size_t at = 0; at < items.size(); at += size) {
+    const std::size_t end = std::min(items.size(), at + size);
+    chunks.push_back(MakeList(std::vector<Value>(items.begin() + at, items.begin() + end)));
+  }
+  return MakeList(std::move(chunks));
+}
+
+Value Zip(const Value& receiver, CallContext& context) {
+  const Value* other = Arg(context, 0, u"other");
+  if (!other || !Values::Unwrap(*other).IsList()) {
+    throw WendrilException(Display(context) + u" needs a list as argument 1, but got " +
+                               Values::Describe(other ? *other : Value()) + u".",
+                           u"Error");
+  }
+  const std::vector<Value> left = Items(receiver), right = Items(*other);
+  std::vector<Value> pairs;
+  for (std::size_t i = 0; i < std::min(left.size(), right.size()); ++i) {
+    pairs.push_back(MakeList({left[i], right[i]}));
+  }
+  return MakeList(std::move(pairs));
+}
+
+Value ToMap(const Value& receiver, CallContext& context) {
+  const Value& fn = Fn(context, 0, u"fn");
+  auto map = MapObject::Make();
+  for (const Value& item : Items(receiver)) map->Set(Values::ToStr(Call1(context, fn, item)), item);
+  return Value::Object(map);
+}
+
+}  // namespace
+
+void CorePackage::RegisterListMethods(PackageBuilder& builder) {
+  builder.Method(u"list", u"count_of", CountOf);
+  builder.Method(u"list", u"is_empty", IsEmpty);
+  builder.Method(u"list", u"first", First);
+  builder.Method(u"list", u"last", Last);
+  builder.Method(u"list", u"at", At);
+  builder.Method(u"list", u"filter", Filter);
+  builder.Method(u"list", u"reject", Reject);
+  builder.Method(u"list", u"map", Map);
+  builder.Method(u"list", u"flat_map", FlatMap);
+  builder.Method(u"list", u"partition", Partition);
+  builder.Method(u"list", u"find", Find);
+  builder.Method(u"list", u"any", Any);
+  builder.Method(u"list", u"all", All);
+  builder.Method(u"list", u"each", Each);
+  builder.Method(u"list", u"reduce", Reduce);
+  builder.Method(u"list", u"sort", Sort);
+  builder.Method(u"list", u"max", Max);
+  builder.Method(u"list", u"min", Min);
+  builder.Method(u"list", u"sum", Sum);
+  builder.Method(u"list", u"average", Average);
+  builder.Method(u"list", u"group_by", GroupBy);
+  builder.Method(u"list", u"reverse", Reverse);
+  builder.Method(u"list", u"join", Join);
+  builder.Method(u"list", u"contains", Contains);
+  builder.Method(u"list", u"index_of", IndexOf);
+  builder.Method(u"list", u"slice", Slice);
+  builder.Method(u"list", u"take", Take);
+  builder.Method(u"list", u"skip", Skip);
+  builder.Method(u"list", u"unique", Unique);
+  builder.Method(u"list", u"prepend", Prepend);
+  builder.Method(u"list", u"insert", Insert);
+  builder.Method(u"list", u"pop", Pop);
+  builder.Method(u"list", u"remove", Remove);
+  builder.Method(u"list", u"remove_at", RemoveAt);
+  builder.Method(u"list", u"flatten", Flatten);
+  builder.Method(u"list", u"chunk", Chunk);
+  builder.Method(u"list", u"zip", Zip);
+  builder.Method(u"list", u"to_map", ToMap);
+}
+
+}  // namespace Wendril::Core

@@ -1,0 +1,222 @@
+// The methods of map values. Each gives a new plain map; functions get the value first and
+// the key second.
+#include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
+#include "Wendril.Core/Runtime/CorePackage/MethodSupport.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Core/Runtime/Values/WendrilException.h"
+
+namespace Wendril::Core {
+namespace {
+
+using namespace Methods;
+
+const MapObject& Of(const Value& receiver) { return *Values::Unwrap(receiver).As<MapObject>(); }
+
+Ref<MapObject> Copy(const Value& receiver) {
+  auto map = MapObject::Make(Of(receiver).Count());
+  map->SetAll(Of(receiver));
+  return map;
+}
+
+Value Pair(CallContext& context, const Value& fn, const Value& value, const Value& key) {
+  const Value arguments[2] = {value, key};
+  return CallFitting(context, fn, std::span<const Value>(arguments, 2));
+}
+
+std::u16string KeyArg(const CallContext& context) { return Text(context, 0, u"key"); }
+
+Value Entries(const Value& receiver, CallContext&) {
+  std::vector<Value> out;
+  for (const auto& entry : Of(receiver).Walk()) {
+    auto pair = MapObject::Make(2);
+    pair->Set(u"key", entry.Key);
+    pair->Set(u"value", entry.Item);
+    out.push_back(Value::Object(pair));
+  }
+  return MakeList(std::move(out));
+}
+
+Value Get(const Value& receiver, CallContext& context) {
+  Value item;
+  if (Of(receiver).TryGet(KeyArg(context), item)) return item;
+  const Value* fallback = Arg(context, 1, u"default");
+  return fallback ? *fallback : Value();
+}
+
+Value Set(const Value& receiver, CallContext& context) {
+  auto map = Copy(receiver);
+  const Value* value = Arg(context, 1, u"value");
+  map->Set(KeyArg(context), value ? *value : Value());
+  return Value::Object(map);
+}
+
+Value Remove(const Value& receiver, CallContext& context) {
+  auto map = Copy(receiver);
+  map->Remove(KeyArg(context));
+  return Value::Object(map);
+}
+
+const MapObject& MapArg(const CallContext& context, std::size_t index, std::u16string_view name) {
+  const Value* other = Arg(context, index, name);
+  if (!other || !Values::Unwrap(*other).IsMap()) {
+    throw WendrilException(Display(context) + u" needs a map as argument 1, but got " +
+                               Values::Describe(other ? *other : Value()) + u".",
+                           u"Error");
+  }
+  return *Values::Unwrap(*other).As<MapObject>();
+}
+
+Value Merge(const Value& receiver, CallContext& context) {
+  const MapObject& other = MapArg(context, 0, u"other");
+  auto map = Copy(receiver);
+  map->SetAll(other);
+  return Value::Object(map);
+}
+
+Ref<MapObject> DeepMerge(const MapObject& left, const MapObject& right, int depth) {
+  if (depth > 127) throw WendrilException(u"Maps are nested too deeply to merge.", u"Argument");
+  auto map = MapObject::Make(left.Count());
+  map->SetAll(left);
+  for (const auto& entry : right.Walk()) {
+    Value current;
+    const Value& incoming = Values::Unwrap(entry.Item);
+    if (map->TryGet(entry.Key, current) && Values::Unwrap(current).IsMap() && incoming.IsMap()) {
+      map->Set(entry.Key, Value::Object(DeepMerge(*Values::Unwrap(current).As<MapObject>(),
+                                                  *incoming.As<MapObject>(), depth + 1)));
+    } else {
+      map->Set(entry.Key, entry.Item);
+    }
+  }
+  return map;
+}
+
+Value DeepMergeMethod(const Value& receiver, CallContext& context) {
+  return Value::Object(DeepMerge(Of(receiver), MapArg(context, 0, u"other"), 0));
+}
+
+Value IsEmpty(const Value& receiver, CallContext&) {
+  return Value::Boolean(Of(receiver).Count() == 0);
+}
+
+Value MapValues(const Value& receiver, CallContext& context) {
+  const Value& fn = Fn(context, 0, u"fn");
+  auto map = MapObject::Make(Of(receiver).Count());
+  for (const auto& entry : Of(receiver).Snapshot()) {
+    map->Set(entry.Key, Pair(context, fn, entry.Item, entry.Key));
+  }
+  return Value::Object(map);
+}
+
+Value Keep(const Value& receiver, CallContext& context, bool wanted) {
+  const Value& fn = Fn(context, 0, u"fn");
+  auto map = MapObject::Make();
+  for (const auto& entry : Of(receiver).Snapshot()) {
+    if (Values::Truthy(Pair(context, fn, entry.Item, entry.Key)) == wanted) {
+      map->Set(entry.Key, entry.Item);
+    }
+  }
+  return Value::Object(map);
+}
+Value Filter(const Value& r, CallContext& c) { return Keep(r, c, true); }
+Value Reject(const Value& r, CallContext& c) { return Keep(r, c, false); }
+
+Value Any(const Value& receiver, CallContext& context) {
+  const Value& fn = Fn(context, 0, u"fn");
+  for (const auto& entry : Of(receiver).Snapshot()) {
+    if (Values::Truthy(Pair(context, fn, entry.Item, entry.Key))) return Value::Boolean(true);
+  }
+  return Value::Boolean(false);
+}
+
+Value All(const Value& receiver, CallContext& context) {
+  const Value& fn = Fn(context, 0, u"fn");
+  for (const auto& entry : Of(receiver).Snapshot()) {
+    if (!Values::Truthy(Pair(context, fn, entry.Item, entry.Key))) return Value::Boolean(false);
+  }
+  return Value::Boolean(true);
+}
+
+Value Find(const Value& receiver, CallContext& context) {
+  const Value& fn = Fn(context, 0, u"fn");
+  for (const auto& entry : Of(receiver).Snapshot()) {
+    if (Values::Truthy(Pair(context, fn, entry.Item, entry.Key))) {
+      auto pair = MapObject::Make(2);
+      pair->Set(u"key", entry.Key);
+      pair->Set(u"value", entry.Item);
+      return Value::Object(pair);
+    }
+  }
+  return Value();
+}
+
+Value Reduce(const Value& receiver, CallContext& context) {
+  const Value& fn = Fn(context, 0, u"fn");
+  const Value* initial = Arg(context, 1, u"initial");
+  const auto entries = Of(receiver).Snapshot();
+  std::size_t from = 0;
+  Value total;
+  if (initial) {
+    total = *initial;
+  } else {
+    if (entries.empty()) return Value();
+    total = entries[0].Item;
+    from = 1;
+  }
+  for (std::size_t i = from; i < entries.size(); ++i) {
+    const Value arguments[3] = {total, entries[i].Item, entries[i].Key};
+    total = CallFitting(context, fn, std::span<const Value>(arguments, 3));
+  }
+  return total;
+}
+
+Value MapKeys(const Value& receiver, CallContext& context) {
+  const Value& fn = Fn(context, 0, u"fn");
+  auto map = MapObject::Make();
+  for (const auto& entry : Of(receiver).Snapshot()) {
+    map->Set(Values::ToStr(Pair(context, fn, entry.Key, entry.Item)), entry.Item);
+  }
+  return Value::Object(map);
+}
+
+Value Sort(const Value& receiver, CallContext& context) {
+  const auto entries = Of(receiver).Snapshot();
+  auto map = MapObject::Make(entries.size());
+  if (entries.empty()) return Value::Object(map);
+  const Value& fn = Fn(context, 0, u"by");
+  std::vector<Value> order, keys;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    order.push_back(Value::Number(static_cast<double>(i)));
+    keys.push_back(Pair(context, fn, entries[i].Item, entries[i].Key));
+  }
+  SortByKeys(order, keys, IsDescending(Arg(context, 1, u"order")), u"sort");
+  for (const Value& at : order) {
+    const auto& entry = entries[static_cast<std::size_t>(at.AsNumber())];
+    map->Set(entry.Key, entry.Item);
+  }
+  return Value::Object(map);
+}
+
+}  // namespace
+
+void CorePackage::RegisterMapMethods(PackageBuilder& builder) {
+  builder.Method(u"map", u"entries", Entries);
+  builder.Method(u"map", u"get", Get);
+  builder.Method(u"map", u"set", Set);
+  builder.Method(u"map", u"remove", Remove);
+  builder.Method(u"map", u"merge", Merge);
+  builder.Method(u"map", u"deep_merge", DeepMergeMethod);
+  builder.Method(u"map", u"is_empty", IsEmpty);
+  builder.Method(u"map", u"map", MapValues);
+  builder.Method(u"map", u"filter", Filter);
+  builder.Method(u"map", u"reject", Reject);
+  builder.Method(u"map", u"any", Any);
+  builder.Method(u"map", u"all", All);
+  builder.Method(u"map", u"find", Find);
+  builder.Method(u"map", u"reduce", Reduce);
+  builder.Method(u"map", u"map_keys", MapKeys);
+  builder.Method(u"map", u"sort", Sort);
+}
+
+}  // namespace Wendril::Core

@@ -1,0 +1,143 @@
+#include "Wendril.Core/Runtime/CorePackage/MethodSupport.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "Wendril.Core/Runtime/Interpreter/Functions.h"
+#include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/NumberCast.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Core/Runtime/Values/WendrilException.h"
+
+namespace Wendril::Core::Methods {
+namespace {
+
+std::u16string Ordinal(std::size_t index) { return Values::FormatNumber(double(index + 1)); }
+
+}  // namespace
+
+std::u16string Display(const CallContext& context) {
+  return u"->" + std::u16string(context.Name) + u"()";
+}
+
+const Value* ArgSet(const CallContext& context, std::size_t index, std::u16string_view name) {
+  const Value* value = context.Argument(index, name);
+  return value && !value->IsNull() ? value : nullptr;
+}
+
+const Value& Need(const CallContext& context, std::size_t index, std::u16string_view name) {
+  if (const Value* value = context.Argument(index, name)) return *value;
+  throw WendrilException(Display(context) + u" needs a value for '" + std::u16string(name) + u"'.",
+                         u"Argument");
+}
+
+double Num(const CallContext& context, std::size_t index, std::u16string_view name) {
+  const Value& value = Values::Unwrap(Need(context, index, name));
+  double number;
+  if (value.IsNumeric() && Values::TryNumber(value, number)) return number;
+  throw WendrilException(u"Argument " + Ordinal(index) + u" of " + Display(context) +
+                             u" needs a number, but got " + Values::Describe(value) + u".",
+                         u"Type");
+}
+
+std::int32_t Int(const CallContext& context, std::size_t index, std::u16string_view name) {
+  const double number = Num(context, index, name);
+  if (auto whole = TryTruncate<std::int32_t>(number)) return *whole;
+  throw WendrilException(u"Argument " + Ordinal(index) + u" of " + Display(context) +
+                             u" is too large: it must be a whole number between -2147483648 and "
+                             u"2147483647, but got " +
+                             Values::FormatNumber(number) + u".",
+                         u"Argument");
+}
+
+const Value& Fn(const CallContext& context, std::size_t index, std::u16string_view name) {
+  const Value* value = context.Argument(index, name);
+  if (value && Values::Unwrap(*value).IsFunction()) return Values::Unwrap(*value);
+  throw WendrilException(Display(context) + u" needs a function like fn(x) => ... as argument " +
+                             Ordinal(index) + u", but got " +
+                             Values::Describe(value ? *value : Value()) + u".",
+                         u"Error");
+}
+
+bool Flag(const CallContext& context, std::size_t index, std::u16string_view name) {
+  const Value* value = context.Argument(index, name);
+  return value && Values::Truthy(*value);
+}
+
+std::u16string Text(const CallContext& context, std::size_t index, std::u16string_view name) {
+  const Value* value = context.Argument(index, name);
+  return value ? Values::ToStr(*value) : std::u16string();
+}
+
+Value Call(CallContext& context, const Value& function, std::span<const Value> arguments) {
+  return context.Owner.Call(function, arguments, nullptr, context.CallScope, context.CallModule);
+}
+
+Value CallFitting(CallContext& context, const Value& function, std::span<const Value> arguments) {
+  auto* callable = static_cast<FunctionValue*>(function.Object());
+  const UserFunction* user = callable ? callable->AsUser() : nullptr;
+  if (user && user->Shape && user->Shape->Parameters.size() < arguments.size()) {
+    arguments = arguments.first(user->Shape->Parameters.size());
+  }
+  return Call(context, function, arguments);
+}
+
+bool TakesIndex(const Value& function) {
+  auto* callable = static_cast<FunctionValue*>(function.Object());
+  const UserFunction* user = callable ? callable->AsUser() : nullptr;
+  return user && user->Shape && user->Shape->Parameters.size() >= 2;
+}
+
+Value Apply(CallContext& context, const Value& function, bool with_index, const Value& item,
+            std::size_t index) {
+  if (!with_index) return Call1(context, function, item);
+  const Value arguments[2] = {item, Value::Number(static_cast<double>(index))};
+  return Call(context, function, std::span<const Value>(arguments, 2));
+}
+
+void SortByKeys(std::vector<Value>& items, std::vector<Value>& keys, bool descending,
+                std::u16string_view op) {
+  std::vector<std::size_t> order(items.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  const Values::ValueComparer compare = Values::Comparer(op);
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const std::int32_t c = compare(keys[a], keys[b]);
+    return descending ? c > 0 : c < 0;
+  });
+  std::vector<Value> sorted;
+  sorted.reserve(items.size());
+  for (std::size_t i : order) sorted.push_back(std::move(items[i]));
+  items = std::move(sorted);
+}
+
+bool IsDescending(const Value* order) {
+  if (!order) return false;
+  const std::u16string text = Values::ToStr(*order);
+  if (text.size() != 4) return false;
+  static constexpr char16_t kDesc[] = u"desc";
+  for (std::size_t i = 0; i < 4; ++i) {
+    char16_t c = text[i];
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    if (c != kDesc[i]) return false;
+  }
+  return true;
+}
+
+std::vector<Value> Items(const Value& list_in) {
+  const Value& list = Values::Unwrap(list_in);
+  if (list.Kind() == ValueKind::List || list.Kind() == ValueKind::TypedList) {
+    return list.As<ListObject>()->Snapshot();
+  }
+  std::vector<Value> items;
+  const std::size_t n = Values::ListCount(list);
+  items.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) items.push_back(Values::ListAt(list, i));
+  return items;
+}
+
+Value MakeList(std::vector<Value> items) {
+  return Value::Object(ListObject::Make(std::move(items)));
+}
+
+}  // namespace Wendril::Core::Methods

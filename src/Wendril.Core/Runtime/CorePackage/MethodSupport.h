@@ -1,0 +1,64 @@
+// What the method families share: reading a method's arguments by position
+// or name, calling a function argument for an item, and the stable sort by
+// the language's value order.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Interpreter/CallContext.h"
+#include "Wendril.Core/Runtime/Values/Value.h"
+
+namespace Wendril::Core::Methods {
+
+// "->name()", the call's display name in messages.
+std::u16string Display(const CallContext& context);
+// The argument at `index`, else the named one; null counts as given.
+inline const Value* Arg(const CallContext& context, std::size_t index, std::u16string_view name) {
+  return context.Argument(index, name);
+}
+// Given and not null.
+const Value* ArgSet(const CallContext& context, std::size_t index, std::u16string_view name);
+// A required argument: Argument error "->name() needs a value for <name>." when missing.
+const Value& Need(const CallContext& context, std::size_t index, std::u16string_view name);
+// A number argument (required).
+double Num(const CallContext& context, std::size_t index, std::u16string_view name);
+// A whole-number argument: truncated toward zero, outside 32 bits an Argument error.
+std::int32_t Int(const CallContext& context, std::size_t index, std::u16string_view name);
+// A function argument (required): "<display> needs a function like fn(x) => ... as argument
+// <n>, but got <description>."
+const Value& Fn(const CallContext& context, std::size_t index, std::u16string_view name);
+// A flag: given and truthy.
+bool Flag(const CallContext& context, std::size_t index, std::u16string_view name);
+// The text form of an argument; null or missing gives empty text.
+std::u16string Text(const CallContext& context, std::size_t index, std::u16string_view name);
+
+// Calls `function` with the given arguments through the interpreter.
+Value Call(CallContext& context, const Value& function, std::span<const Value> arguments);
+inline Value Call1(CallContext& context, const Value& function, const Value& a) {
+  return Call(context, function, std::span<const Value>(&a, 1));
+}
+// Calls `function` with as many of `arguments` as it declares parameters (all of them for
+// functions that do not declare any), so a one-parameter lambda given (value, key) sees the value.
+Value CallFitting(CallContext& context, const Value& function, std::span<const Value> arguments);
+// Whether a list method passes the item's position: a function that declares two or more
+// parameters.
+bool TakesIndex(const Value& function);
+// One list item through a `fn(item, index?)` argument.
+Value Apply(CallContext& context, const Value& function, bool with_index, const Value& item,
+            std::size_t index);
+
+// Sorts `items` stably by `keys` (same length) with the value order under `op`; descending
+// keeps equal keys in their order.
+void SortByKeys(std::vector<Value>& items, std::vector<Value>& keys, bool descending,
+                std::u16string_view op);
+// "desc" in any ASCII case.
+bool IsDescending(const Value* order);
+
+// The items of a list value.
+std::vector<Value> Items(const Value& list);
+Value MakeList(std::vector<Value> items);
+
+}  // namespace Wendril::Core::Methods
