@@ -45,6 +45,8 @@ const Ordering& Ordering::TextOrder() {
   return o;
 }
 
+NativeType::~NativeType() = default;
+
 const NativeOperators& NativeType::Operators() const {
   std::call_once(operators_once_, [this] {
     auto ops = std::make_unique<NativeOperators>(*this);

@@ -85,6 +85,7 @@ enum class RawTextForm { Word = 0, Handle = 1, Slash = 2 };
 class NativeType : public INativeType {
  public:
   NativeType() = default;
+  ~NativeType() override;
   NativeType(const NativeType&) = delete;
   NativeType& operator=(const NativeType&) = delete;
 

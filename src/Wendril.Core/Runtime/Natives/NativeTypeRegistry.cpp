@@ -7,6 +7,7 @@
 
 #include "Wendril.Core/Runtime/Natives/DurationType.h"
 #include "Wendril.Core/Runtime/Natives/NativeOperators.h"
+#include "Wendril.Core/Runtime/Natives/SemverType.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Syntax/Text/Utf8.h"
@@ -73,6 +74,7 @@ const NativeHooks kHooks{&HookFind,    &HookNames, &HookEquals,
                          &HookCompare, &HookFalsy, &HookIsPassword};
 
 void StartOnce() {
+  Register(std::make_unique<SemverType>());
   Register(std::make_unique<DurationType>());
   NativeHooks::Install(&kHooks);
 }
