@@ -62,6 +62,7 @@ const Syntax::NativeTypeInfo& NativeType::Info() const {
     info->Name = Name();
     info->Description = Description();
     info->Example = Example();
+    if (auto methods = StringMethods()) info->StringMethods = std::move(*methods);
     info->RawText = RawText() == RawTextForm::Handle  ? u"handle"
                     : RawText() == RawTextForm::Slash ? u"slash"
                                                       : u"word";

@@ -101,6 +101,8 @@ class NativeType : public INativeType {
   virtual const Ordering& GetOrdering() const = 0;
   virtual void DeclareOperators(NativeOperators& operators) const = 0;
   virtual std::vector<std::u16string> Completions() const { return {}; }
+  // The string methods a value answers as text; none means the default set.
+  virtual std::optional<std::vector<std::u16string>> StringMethods() const { return std::nullopt; }
   virtual std::optional<std::u16string> Article() const { return std::nullopt; }
   virtual std::optional<std::u16string> JsonFormat() const { return std::nullopt; }
   virtual bool Secret() const { return false; }

@@ -6,7 +6,9 @@
 #include <stdexcept>
 
 #include "Wendril.Core/Runtime/Natives/DurationType.h"
+#include "Wendril.Core/Runtime/Natives/MacType.h"
 #include "Wendril.Core/Runtime/Natives/NativeOperators.h"
+#include "Wendril.Core/Runtime/Natives/PortType.h"
 #include "Wendril.Core/Runtime/Natives/SemverType.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
@@ -74,6 +76,9 @@ const NativeHooks kHooks{&HookFind,    &HookNames, &HookEquals,
                          &HookCompare, &HookFalsy, &HookIsPassword};
 
 void StartOnce() {
+  // In the order of the built-in table; types not yet built are left out.
+  Register(std::make_unique<MacType>());
+  Register(std::make_unique<PortType>());
   Register(std::make_unique<SemverType>());
   Register(std::make_unique<DurationType>());
   NativeHooks::Install(&kHooks);

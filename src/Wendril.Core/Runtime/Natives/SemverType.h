@@ -30,6 +30,12 @@ class SemverType final : public NativeType {
     return {u"0.1.0", u"1.0.0", u"1.0.0-beta.1", u"2.0.0"};
   }
 
+  std::optional<std::vector<std::u16string>> StringMethods() const override {
+    auto methods = Syntax::NativeTypeInfo::DefaultStringMethods();
+    methods.push_back(u"split");
+    return methods;
+  }
+
   static bool Read(std::u16string_view text, Value& result, std::optional<std::u16string>& problem);
   // The value, or the Value error "'<text>' isn't a semver: <problem>.".
   static Value Require(std::u16string_view text);
