@@ -262,6 +262,7 @@ void CorePackage::RegisterMethods(PackageBuilder& builder) {
   builder.Method(u"list", u"count", ListCount);
   builder.Method(u"list", u"push", ListPush);
   RegisterListMethods(builder);
+  RegisterMoreListMethods(builder);
   builder.Method(u"map", u"keys", MapKeys);
   builder.Method(u"map", u"values", MapValues);
   builder.Method(u"map", u"has", MapHas);

@@ -28,6 +28,7 @@ class CorePackage final : public WendrilPackage {
   // The method families, each in its own file.
   static void RegisterValueMethods(PackageBuilder& builder);
   static void RegisterListMethods(PackageBuilder& builder);
+  static void RegisterMoreListMethods(PackageBuilder& builder);
   static void RegisterMapMethods(PackageBuilder& builder);
   static void RegisterNumberMethods(PackageBuilder& builder);
   static void RegisterStringMethods(PackageBuilder& builder);
