@@ -72,8 +72,13 @@ class Interpreter {
   WendrilException OutsideLoop(Completion flow, const ElementPlan* at, Module& module);
 
   // Limits (Limits.cpp).
+  // A relaxed load and store, not a read-modify-write: as cheap as a plain
+  // field on one thread, and no data race with spawned threads (a count
+  // lost between threads only delays a check).
   void Step() {
-    if (++steps_ >= next_check_) StepCheck();
+    const std::int64_t at = steps_.load(std::memory_order_relaxed) + 1;
+    steps_.store(at, std::memory_order_relaxed);
+    if (at >= next_check_.load(std::memory_order_relaxed)) StepCheck();
   }
   void StepCheck();
   void Spawn(Value function, std::vector<Value> arguments, Module& module);
@@ -159,11 +164,10 @@ class Interpreter {
   std::vector<std::unique_ptr<Module>> text_modules_;
   const std::uint64_t serial_;
 
-  // Step counters (plain fields: a lost count from another thread only
-  // delays a check).
-  std::int64_t steps_ = 0;
-  std::int64_t next_check_ = 0;
-  std::int64_t next_checkpoint_ = 1024;
+  // Step counters, shared by every thread of the run.
+  std::atomic<std::int64_t> steps_{0};
+  std::atomic<std::int64_t> next_check_{0};
+  std::atomic<std::int64_t> next_checkpoint_{1024};
   std::chrono::steady_clock::time_point started_;
 
   std::atomic<bool> threaded_{false};

@@ -28,21 +28,24 @@ std::u16string Grouped(std::int64_t number) {
 }  // namespace
 
 void Interpreter::StepCheck() {
-  const std::int64_t at = steps_;
+  constexpr auto relaxed = std::memory_order_relaxed;
+  const std::int64_t at = steps_.load(relaxed);
   const std::int64_t limit = options_.MaxSteps.value_or(INT64_MAX);
   if (options_.MaxSteps && *options_.MaxSteps < at) {
-    next_check_ = at + 1;
+    next_check_.store(at + 1, relaxed);
     throw WendrilException(u"The script took more than " + Grouped(*options_.MaxSteps) +
                                u" steps. Is there an endless loop?",
                            u"Limit");
   }
   bool checkpoint = false;
-  if (at >= next_checkpoint_) {
-    next_checkpoint_ = (at | 1023) + 1;
+  std::int64_t next = next_checkpoint_.load(relaxed);
+  if (at >= next) {
+    next = (at | 1023) + 1;
+    next_checkpoint_.store(next, relaxed);
     checkpoint = true;
   }
-  next_check_ = next_checkpoint_;
-  if (limit != INT64_MAX && limit + 1 < next_check_) next_check_ = limit + 1;
+  if (limit != INT64_MAX && limit + 1 < next) next = limit + 1;
+  next_check_.store(next, relaxed);
   if (!checkpoint && at != 1) return;
   if (options_.Cancellation.IsCancelled()) throw WorkCancelled();
   if (options_.Timeout) {
