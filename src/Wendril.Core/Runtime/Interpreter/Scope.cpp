@@ -104,7 +104,7 @@ bool Scope::TryGet(NameId name, Value& value) const {
   return false;
 }
 
-bool Scope::TryGetHinted(NameId name, std::atomic<std::uint32_t>& hint, Value& value) const {
+bool Scope::TryGetSlow(NameId name, std::atomic<std::uint32_t>& hint, Value& value) const {
   if (Threaded()) return TryGet(name, value);
   const std::uint32_t place = hint.load(std::memory_order_relaxed);
   const std::uint32_t up = place >> 16, at = place & 0xffff;

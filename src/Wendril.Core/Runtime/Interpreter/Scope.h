@@ -38,7 +38,16 @@ class Scope final : public HeapObject {
   bool TryGet(NameId name, Value& value) const;
   // As TryGet, trying first the place a site found the name last (scopes up
   // in the high half, slot in the low half), and remembering the new place.
-  bool TryGetHinted(NameId name, std::atomic<std::uint32_t>& hint, Value& value) const;
+  // The hint naming a slot of this very scope is checked inline: nothing
+  // nearer can hide it.
+  bool TryGetHinted(NameId name, std::atomic<std::uint32_t>& hint, Value& value) const {
+    const std::uint32_t place = hint.load(std::memory_order_relaxed);
+    if (place < kInlineSlots && place < count_ && slots_[place].Name == name && !Threaded()) {
+      value = slots_[place].Item;
+      return true;
+    }
+    return TryGetSlow(name, hint, value);
+  }
   // The slot of the value in the nearest scope that holds it, or null. The
   // pointer is valid until that scope next declares a name; single-threaded
   // callers only.
@@ -87,6 +96,7 @@ class Scope final : public HeapObject {
     std::vector<Slot> Slots;
     std::vector<std::pair<NameId, std::u16string>> Types;
   };
+  bool TryGetSlow(NameId name, std::atomic<std::uint32_t>& hint, Value& value) const;
   Slot* Find(NameId name) noexcept;
   const Slot* Find(NameId name) const noexcept;
   Slot& Add(NameId name);
