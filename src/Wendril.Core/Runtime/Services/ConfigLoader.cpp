@@ -128,7 +128,7 @@ bool SystemConfigHost::Exists(const std::u16string& path) const {
 
 std::string SystemConfigHost::Read(const std::u16string& path) const {
   std::ifstream in(Syntax::Utf8::Encode(path), std::ios::binary);
-  if (!in) throw WendrilException(u"The file " + path + u" can't be read.", u"File");
+  if (!in) throw WendrilException(u"The file " + path + u" can't be read.", u"IO");
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
