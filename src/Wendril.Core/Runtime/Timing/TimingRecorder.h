@@ -1,0 +1,131 @@
+// The `--timings` recorder: per timed thing (kind, name, detail) its calls,
+// total, own and longest time, and per thread the single runs for trace
+// reports. No recorder exists unless the option is given: callers read
+// `Current()` and skip all timing work on null, one branch per site.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace Wendril::Core {
+
+enum class TimingKind : std::uint8_t {
+  Phase,
+  Script,
+  Function,
+  Lambda,
+  Method,
+  Command,
+  Element,
+  Test,
+  File,
+  Request
+};
+
+std::u16string_view TimingKindName(TimingKind kind);
+
+struct TimingKey {
+  std::u16string Name;
+  std::optional<std::u16string> Detail;
+  TimingKind Kind = TimingKind::Phase;
+  std::int32_t Id = 0;
+  std::atomic<std::int64_t> Calls{0};
+  // Nanoseconds: outermost runs only, own time of all runs, the longest run.
+  std::atomic<std::int64_t> Total{0};
+  std::atomic<std::int64_t> Self{0};
+  std::atomic<std::int64_t> Max{0};
+};
+
+struct TimingEvent {
+  const TimingKey* Key = nullptr;
+  std::optional<std::u16string> Where;
+  // Nanoseconds since the recorder's origin.
+  std::int64_t Start = 0;
+  std::int64_t Duration = 0;
+  std::int32_t List = 0;
+  bool Outermost = false;
+};
+
+struct TimingTotal {
+  TimingKind Kind = TimingKind::Phase;
+  std::u16string Name;
+  std::optional<std::u16string> Where;
+  std::int64_t Count = 0;
+  std::int64_t Total = 0;
+  std::int64_t Self = 0;
+  std::int64_t Max = 0;
+  std::int64_t Average() const { return Count ? Total / Count : 0; }
+  bool operator==(const TimingTotal&) const = default;
+};
+
+class TimingRecorder {
+ public:
+  explicit TimingRecorder(std::uint64_t max_events = 1'000'000);
+
+  // The process's recorder, or null when timings are off.
+  static TimingRecorder* Current() { return current_.load(std::memory_order_acquire); }
+  static void SetCurrent(TimingRecorder* recorder) {
+    current_.store(recorder, std::memory_order_release);
+  }
+
+  // Made on first use; keys live as long as the recorder.
+  TimingKey& Key(TimingKind kind, std::u16string_view name,
+                 std::optional<std::u16string_view> detail = std::nullopt);
+
+  // One open measurement, ended by `Leave` or its destructor, whichever comes first.
+  class Frame {
+   public:
+    struct State;
+    Frame();
+    Frame(Frame&& other) noexcept;
+    Frame& operator=(Frame&& other) noexcept;
+    ~Frame();
+    void Leave();
+
+   private:
+    friend class TimingRecorder;
+    std::unique_ptr<State> state_;
+  };
+
+  Frame Enter(TimingKey& key, std::optional<std::u16string_view> where = std::nullopt);
+
+  std::vector<TimingTotal> Totals() const;
+  // Every thread's events, in the order the threads first recorded.
+  std::vector<std::vector<TimingEvent>> Threads() const;
+  std::uint64_t EventCount() const { return events_.load(); }
+  std::uint64_t Dropped() const { return dropped_.load(); }
+  // Nanoseconds since the origin; tests give their own clock.
+  std::int64_t Elapsed() const;
+  void SetClock(std::int64_t (*clock)()) { clock_ = clock; }
+
+ private:
+  struct EventList {
+    std::mutex Lock;
+    std::int32_t Id = 0;
+    std::vector<TimingEvent> Events;
+  };
+  EventList& ListOfThread();
+  void Record(TimingEvent event);
+
+  static std::atomic<TimingRecorder*> current_;
+  std::uint64_t serial_;
+  std::int64_t (*clock_)();
+  std::int64_t origin_;
+  std::uint64_t max_events_;
+  mutable std::mutex lock_;
+  std::deque<TimingKey> keys_;
+  std::unordered_map<std::u16string, TimingKey*> key_index_;
+  std::deque<EventList> lists_;
+  std::atomic<std::uint64_t> events_{0};
+  std::atomic<std::uint64_t> dropped_{0};
+};
+
+}  // namespace Wendril::Core
