@@ -5,6 +5,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "Wendril.Core/Runtime/Natives/ColorType.h"
 #include "Wendril.Core/Runtime/Natives/DurationType.h"
 #include "Wendril.Core/Runtime/Natives/MacType.h"
 #include "Wendril.Core/Runtime/Natives/NativeOperators.h"
@@ -81,6 +82,7 @@ void StartOnce() {
   Register(std::make_unique<PortType>());
   Register(std::make_unique<SemverType>());
   Register(std::make_unique<DurationType>());
+  Register(std::make_unique<ColorType>());
   NativeHooks::Install(&kHooks);
 }
 
