@@ -32,6 +32,7 @@ class CorePackage final : public WendrilPackage {
   static void RegisterMapMethods(PackageBuilder& builder);
   static void RegisterNumberMethods(PackageBuilder& builder);
   static void RegisterStringMethods(PackageBuilder& builder);
+  static void RegisterTextConversions(PackageBuilder& builder);
 };
 
 }  // namespace Wendril::Core

@@ -472,6 +472,7 @@ void CorePackage::RegisterStringMethods(PackageBuilder& builder) {
   builder.Method(u"string", u"escape", Escape);
   builder.Method(u"string", u"to_number", ToNumber);
   builder.Method(u"string", u"to_int", ToInt);
+  RegisterTextConversions(builder);
 }
 
 }  // namespace Wendril::Core
