@@ -24,7 +24,10 @@ struct LoopNaming {
 
 bool Test(ElementRun& run) {
   const AttributePlan* test = run.Element.Test;
-  return test && Values::Truthy(run.Eval(*test));
+  if (!test) return false;
+  // A comparison gives a boolean: no call needed to tell its truth.
+  const Value value = run.Eval(*test);
+  return value.IsBool() ? value.AsBool() : Values::Truthy(value);
 }
 
 // A loop body's completion: true when the loop ends.

@@ -194,11 +194,6 @@ void Scope::Declare(NameId name, Value value, bool constant,
   }
 }
 
-void Scope::DeclareFresh(NameId name, Value value) {
-  Slot& slot = Add(name);
-  slot.Item = std::move(value);
-}
-
 void Scope::Assign(NameId name, Value value) {
   for (Scope* scope = this; scope; scope = scope->parent_.Get()) {
     ScopeGuard guard(scope->lock_, scope->Threaded());

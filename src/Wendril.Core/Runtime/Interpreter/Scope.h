@@ -66,7 +66,16 @@ class Scope final : public HeapObject {
   void Declare(NameId name, Value value, bool constant = false,
                std::optional<std::u16string> declared_type = std::nullopt);
   // A new call's parameters: straight into empty slots without checks.
-  void DeclareFresh(NameId name, Value value);
+  void DeclareFresh(NameId name, const Value& value) {
+    if (count_ < kInlineSlots) {
+      Slot& slot = slots_[count_++];
+      slot.Name = name;
+      slot.Const = false;
+      slot.Item = value;
+      return;
+    }
+    Add(name).Item = value;
+  }
   // In the nearest scope that holds the name; "Const" or "Name" errors.
   void Assign(NameId name, Value value);
   bool IsConst(NameId name) const;
