@@ -7,6 +7,7 @@
 
 #include "Wendril.Core/ExitCodes.h"
 #include "Wendril.Core/Output/Console.h"
+#include "Wendril.Core/Runtime/Natives/NativeTypeRegistry.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 #include "Wendril/BuiltServices.h"
 #include "Wendril/CommandLine.h"
@@ -60,6 +61,8 @@ int Program::Main(const std::vector<std::u16string>& arguments) {
   line.StartFolder = RememberStartFolder();
   line.CtrlC = &ctrl_c;
   BuiltServices::Install(line.Services);
+  // Values, conversions and the metadata table reach the native types through it.
+  Core::NativeTypeRegistry::Start();
   unhandled_services = &line.Services;
   std::set_terminate(OnTerminate);
 
