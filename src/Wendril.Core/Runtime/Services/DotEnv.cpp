@@ -130,8 +130,19 @@ std::vector<Pair> Parse(std::optional<std::u16string_view> text_in, const Lookup
       value = raw.substr(1, close - 1);
     } else if (!raw.empty() && raw.front() == u'"') {
       std::u16string collected(raw.substr(1));
-      std::ptrdiff_t close;
-      while ((close = ClosingQuote(collected)) < 0) {
+      // The scan goes on where it stopped, so a value over many lines costs their length once.
+      std::size_t scan = 0;
+      std::ptrdiff_t close = -1;
+      for (;;) {
+        for (; scan < collected.size(); ++scan) {
+          if (collected[scan] == u'\\') {
+            ++scan;
+          } else if (collected[scan] == u'"') {
+            close = static_cast<std::ptrdiff_t>(scan);
+            break;
+          }
+        }
+        if (close >= 0) break;
         if (index + 1 >= lines.size()) {
           Fail(file, number,
                u"the \" quote around " + std::u16string(name) + u"'s value isn't closed.");

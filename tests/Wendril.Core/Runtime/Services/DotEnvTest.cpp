@@ -117,6 +117,16 @@ TEST(DotEnv, Errors) {
             DotEnv::kMaxLine - 2);
 }
 
+TEST(DotEnv, LongOpenQuote) {
+  // An open double quote over 200,000 lines is scanned once, not once per line added.
+  std::u16string text = u"A=\"start";
+  for (int i = 0; i < 200000; ++i) text += u"\nline \\\" still open";
+  EXPECT_EQ(ErrorOf([&] { DotEnv::Parse(text); }),
+            ".env line 1: the \" quote around A's value isn't closed.");
+  // A backslash at a line's end escapes the line feed, not the next line's quote.
+  EXPECT_EQ(DotEnv::Parse(u"A=\"one\\\n\"two\"")[0].second, u"one\n");
+}
+
 TEST(DotEnv, Helpers) {
   EXPECT_EQ(DotEnv::ClosingQuote(u"abc\"def"), 3);
   EXPECT_EQ(DotEnv::ClosingQuote(u"a\\\"b\""), 4);
