@@ -78,18 +78,50 @@ std::u16string ListedName(std::u16string_view raw, bool* optional = nullptr) {
 
 Value NewMap() { return Value::Object(MapObject::Make()); }
 
-// Sets `key` in a settings map, on the spelling already there when there is one.
-void SetKey(const Value& map, std::u16string_view key, Value item) {
-  Value existing = ConfigLoader::FindKey(map, key);
-  auto* object = map.As<MapObject>();
-  if (existing.IsText()) {
-    object->Set(existing, std::move(item));
-  } else {
-    object->Set(key, std::move(item));
+// The keys of one settings map by their case-folded text, so that laying a
+// big map over another stays linear: built once per map, kept up to date.
+class KeyIndex {
+ public:
+  explicit KeyIndex(const Value& map) : map_(map) {
+    for (const auto& entry : map.As<MapObject>()->Walk()) {
+      keys_.emplace(std::u16string(entry.Key.TextView()), entry.Key);
+    }
   }
+  // The item under the key equal to `key` ignoring case.
+  Value Get(std::u16string_view key, bool& found) const {
+    auto at = keys_.find(key);
+    found = at != keys_.end();
+    return found ? map_.As<MapObject>()->Get(at->second.TextView()) : Value();
+  }
+  // Sets `key`, on the spelling already there when there is one.
+  void Set(const Value& key, Value item) {
+    auto at = keys_.find(key.TextView());
+    if (at != keys_.end()) {
+      map_.As<MapObject>()->Set(at->second, std::move(item));
+      return;
+    }
+    map_.As<MapObject>()->Set(key, std::move(item));
+    keys_.emplace(std::u16string(key.TextView()), key);
+  }
+
+ private:
+  Value map_;
+  std::unordered_map<std::u16string, Value, Syntax::TextCase::IgnoringCaseHash,
+                     Syntax::TextCase::IgnoringCaseEqual>
+      keys_;
+};
+
+void SetKey(const Value& map, std::u16string_view key, Value item) {
+  KeyIndex(map).Set(Value::Text(key), std::move(item));
 }
 
 Value GetKey(const Value& map, std::u16string_view key, bool& found) {
+  // The exact spelling is found through the map's own index; only other spellings scan.
+  Value item;
+  if (map.As<MapObject>()->TryGet(key, item)) {
+    found = true;
+    return item;
+  }
   Value existing = ConfigLoader::FindKey(map, key);
   found = existing.IsText();
   return found ? map.As<MapObject>()->Get(existing.TextView()) : Value();
@@ -314,9 +346,9 @@ Value Copied(const Value& original) {
   const Value& value = original;
   if (value.IsMap()) {
     Value map = NewMap();
-    for (const auto& entry : value.As<MapObject>()->Walk()) {
-      SetKey(map, entry.Key.TextView(), Copied(entry.Item));
-    }
+    KeyIndex index(map);
+    for (const auto& entry : value.As<MapObject>()->Walk())
+      index.Set(entry.Key, Copied(entry.Item));
     return map;
   }
   if (value.IsList() && value.Kind() != ValueKind::Range) {
@@ -330,17 +362,18 @@ Value Copied(const Value& original) {
 }
 
 void Merge(const Value& target, const Value& source) {
-  for (const auto& entry : source.As<MapObject>()->Walk()) {
+  KeyIndex index(target);
+  for (const auto& entry : source.As<MapObject>()->Snapshot()) {
     bool found = false;
-    Value existing = GetKey(target, entry.Key.TextView(), found);
+    Value existing = index.Get(entry.Key.TextView(), found);
     if (entry.Item.IsMap() && existing.IsMap()) {
       Merge(existing, entry.Item);
     } else if (entry.Item.IsMap()) {
       Value map = NewMap();
       Merge(map, entry.Item);
-      SetKey(target, entry.Key.TextView(), std::move(map));
+      index.Set(entry.Key, std::move(map));
     } else {
-      SetKey(target, entry.Key.TextView(), entry.Item);
+      index.Set(entry.Key, entry.Item);
     }
   }
 }

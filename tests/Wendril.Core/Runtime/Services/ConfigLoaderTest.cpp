@@ -235,6 +235,23 @@ TEST(ConfigLoader, MergeAndLookup) {
   EXPECT_TRUE(whole.SameAs(root));
 }
 
+TEST(ConfigLoader, BigMapsStayLinear) {
+  // 100,000 keys copied and laid over each other: a key found by scanning would make this
+  // ten billion comparisons.
+  auto big = MapObject::Make();
+  for (int i = 0; i < 100000; ++i) big->Set(u"key" + Decode(std::to_string(i)), Value::Number(i));
+  Value copy = ConfigLoader::Copied(Value::Object(big));
+  auto upper = MapObject::Make();
+  for (int i = 0; i < 100000; i += 2) upper->Set(u"KEY" + Decode(std::to_string(i)), Value());
+  ConfigLoader::Merge(copy, Value::Object(upper));
+  EXPECT_EQ(copy.As<MapObject>()->Count(), 100000u);
+  Value value;
+  EXPECT_TRUE(ConfigLoader::TryGet(copy, u"key1", value));
+  EXPECT_EQ(Json(value), "1");
+  EXPECT_TRUE(ConfigLoader::TryGet(copy, u"key2", value));
+  EXPECT_EQ(Json(value), "null");
+}
+
 TEST(ConfigLoader, Names) {
   struct Scalar {
     std::u16string text;
