@@ -33,6 +33,7 @@ class CorePackage final : public WendrilPackage {
   static void RegisterNumberMethods(PackageBuilder& builder);
   static void RegisterStringMethods(PackageBuilder& builder);
   static void RegisterTextConversions(PackageBuilder& builder);
+  static void RegisterTextPatterns(PackageBuilder& builder);
 };
 
 }  // namespace Wendril::Core

@@ -7,6 +7,7 @@
 #include <unicode/uchar.h>
 
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
+#include "Wendril.Core/Runtime/CorePackage/CoreTextPatterns.h"
 #include "Wendril.Core/Runtime/CorePackage/MethodSupport.h"
 #include "Wendril.Core/Runtime/Values/NumberCast.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
@@ -226,8 +227,11 @@ Value Strip(const Value& receiver, CallContext& context) {
 
 Value Replace(const Value& receiver, CallContext& context) {
   const std::u16string_view text = View(receiver);
-  const std::u16string old = Text(context, 0, u"old");
   const std::u16string replacement = Text(context, 1, u"new");
+  if (const Value* pattern = Arg(context, 0, u"old"); pattern && TextPatterns::IsRegex(*pattern)) {
+    return TextPatterns::Replace(text, *pattern, replacement);
+  }
+  const std::u16string old = Text(context, 0, u"old");
   if (old.empty()) return Str(text);
   const bool ignore_case = Flag(context, 2, u"ignore_case");
   std::u16string out;
@@ -256,6 +260,7 @@ Value Split(const Value& receiver, CallContext& context) {
     }
     return MakeList(std::move(parts));
   }
+  if (TextPatterns::IsRegex(*separator_arg)) return TextPatterns::Split(text, *separator_arg);
   const std::u16string separator = Values::ToStr(*separator_arg);
   if (separator.empty()) return MakeList({Str(text)});
   std::size_t from = 0;
@@ -473,6 +478,7 @@ void CorePackage::RegisterStringMethods(PackageBuilder& builder) {
   builder.Method(u"string", u"to_number", ToNumber);
   builder.Method(u"string", u"to_int", ToInt);
   RegisterTextConversions(builder);
+  RegisterTextPatterns(builder);
 }
 
 }  // namespace Wendril::Core
