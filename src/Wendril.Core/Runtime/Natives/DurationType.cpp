@@ -440,6 +440,46 @@ void DurationType::Divisor(double seconds) {
   if (seconds == 0) Fail(u"Division by zero.", u"Math");
 }
 
+void DurationType::DateRange(const Value& from, const Value& to, const Value* step, bool inclusive,
+                             const std::function<bool(const Value&)>& yield) {
+  const Value& start = Values::Unwrap(from);
+  std::int64_t end = Values::Unwrap(to).Ticks();
+  // Past the end in the walk's direction (at the end too unless inclusive).
+  auto done = [&](std::int64_t ticks, bool forward) {
+    if (forward) return inclusive ? ticks > end : ticks >= end;
+    return inclusive ? ticks < end : ticks <= end;
+  };
+  if (step && Months(*step) != 0) {
+    if (Seconds(*step) != 0) Fixed(*step, u"step");
+    std::int32_t months = Months(*step);
+    for (std::int64_t i = 0;; ++i) {
+      std::int64_t total = i * months;
+      if (total > 9999 * 12 || total < -9999 * 12) return;
+      Value item;
+      try {
+        item = Move(start, Of(static_cast<std::int32_t>(total), 0), 1);
+      } catch (const WendrilException&) {
+        return;  // past the calendar's end: the walk is over
+      }
+      if (done(item.Ticks(), months > 0)) return;
+      if (!yield(item)) return;
+    }
+  }
+  double seconds = step ? Seconds(*step) : (end >= start.Ticks() ? 86400 : -86400);
+  if (seconds == 0) Fail(u"A range can't have a step of 0s.", u"Argument");
+  double whole = std::trunc(seconds);
+  std::int64_t delta = static_cast<std::int64_t>(whole) * DateTicks::kPerSecond +
+                       static_cast<std::int64_t>((seconds - whole) * DateTicks::kPerSecond);
+  if (delta == 0) Fail(u"A range can't have a step of 0s.", u"Argument");
+  for (std::int64_t ticks = start.Ticks();;) {
+    if (done(ticks, delta > 0)) return;
+    if (!yield(Value::Date(ticks, start.GetDateKind()))) return;
+    __int128 next = static_cast<__int128>(ticks) + delta;
+    if (next < 0 || next > DateTicks::kMax) return;
+    ticks = static_cast<std::int64_t>(next);
+  }
+}
+
 void DurationType::DeclareOperators(NativeOperators& ops) const {
   ops.Binary(u"+", u"duration", u"duration", u"duration",
              u"The two lengths added: 1h + 30m is 1h30m.",
@@ -504,6 +544,12 @@ void DurationType::DeclareOperators(NativeOperators& ops) const {
       .Binary(u"-", u"date", u"duration", u"date",
               u"The date this long before: @now() - 1d, @today() - 1y.",
               [](const Value& a, const Value& b) { return Move(a, b, -1); })
+      .Range(u"date", u"duration",
+             u"Dates from the start up to (not including) the end, a step apart: "
+             u"$monday..$saturday step 1d, or step 1mo for each month. Without a step, a day "
+             u"apart. $monday..=$sunday takes in the end.",
+             [](const Value& from, const Value& to, const Value* step, bool inclusive,
+                const RangeYield& yield) { DateRange(from, to, step, inclusive, yield); })
       .Negate(u"duration", u"The same length the other way: -1h.",
               [](const Value& v) { return Of(-Months(v), -Seconds(v)); })
       .Falsy(u"0s is false; every other length is true.",

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,10 @@ class DurationType final : public NativeType {
   static std::u16string Text(std::int32_t months, double seconds);
   static std::u16string FixedText(double seconds);
   static void Divisor(double seconds);
+  // The dates from `from` towards `to`, `step` apart (a day without one),
+  // handed to `yield` one by one; computed afresh on every call.
+  static void DateRange(const Value& from, const Value& to, const Value* step, bool inclusive,
+                        const std::function<bool(const Value&)>& yield);
 };
 
 }  // namespace Wendril::Core

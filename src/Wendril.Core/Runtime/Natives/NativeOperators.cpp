@@ -105,6 +105,24 @@ NativeOperators& NativeOperators::Negate(std::u16string_view result, std::u16str
   return *this;
 }
 
+NativeOperators& NativeOperators::Range(std::u16string_view values, std::u16string_view step,
+                                        std::u16string_view summary, RangeFunction run) {
+  std::u16string v(values), st(step);
+  if (v != name_ && st != name_) {
+    Fault(u"Native type " + name_ + u" declares a range of " + v + u" by " + st +
+          u": either the values or the step is that type.");
+  }
+  CheckSide(values, u"a range's values");
+  CheckSide(step, u"a range's step");
+  for (const auto& r : ranges_) {
+    if (r.Values == v) Fault(u"Native type " + name_ + u" declares ranges of " + v + u" twice.");
+  }
+  RequireSummary(summary, u"a range");
+  ranges_.push_back({v, st, std::move(run)});
+  infos_.push_back({u"..", v, st, v + u"[]", std::u16string(summary), name_});
+  return *this;
+}
+
 NativeOperators& NativeOperators::Falsy(std::u16string_view summary,
                                         std::function<bool(const Value&)> test) {
   if (falsy_) Fault(u"Native type " + name_ + u" declares Falsy twice.");

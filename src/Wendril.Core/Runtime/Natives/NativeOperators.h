@@ -23,6 +23,17 @@ struct NativeBinaryOperator {
   std::function<Value(const Value&, const Value&)> Run;
 };
 
+// A range function hands each value to `yield`, stopping when it says false.
+using RangeYield = std::function<bool(const Value&)>;
+using RangeFunction = std::function<void(const Value& from, const Value& to, const Value* step,
+                                         bool inclusive, const RangeYield& yield)>;
+
+struct NativeRange {
+  std::u16string Values;
+  std::u16string Step;
+  RangeFunction Run;
+};
+
 class NativeOperators {
  public:
   explicit NativeOperators(const NativeType& type);
@@ -33,10 +44,13 @@ class NativeOperators {
                           std::u16string_view summary, BinaryFunction run);
   NativeOperators& Negate(std::u16string_view result, std::u16string_view summary,
                           std::function<Value(const Value&)> run);
+  NativeOperators& Range(std::u16string_view values, std::u16string_view step,
+                         std::u16string_view summary, RangeFunction run);
   NativeOperators& Falsy(std::u16string_view summary, std::function<bool(const Value&)> test);
 
   const NativeType& Type() const noexcept { return type_; }
   const std::vector<NativeBinaryOperator>& Binaries() const noexcept { return binaries_; }
+  const std::vector<NativeRange>& Ranges() const noexcept { return ranges_; }
   const std::vector<Syntax::NativeOperatorInfo>& Infos() const noexcept { return infos_; }
   const std::function<Value(const Value&)>& Negation() const noexcept { return negation_; }
   const std::function<bool(const Value&)>& FalsyTest() const noexcept { return falsy_; }
@@ -49,6 +63,7 @@ class NativeOperators {
   const NativeType& type_;
   std::u16string name_;
   std::vector<NativeBinaryOperator> binaries_;
+  std::vector<NativeRange> ranges_;
   std::vector<Syntax::NativeOperatorInfo> infos_;
   std::function<Value(const Value&)> negation_;
   std::function<bool(const Value&)> falsy_;

@@ -11,6 +11,7 @@
 #include "Wendril.Core/Runtime/Natives/NativeOperators.h"
 #include "Wendril.Core/Runtime/Natives/PortType.h"
 #include "Wendril.Core/Runtime/Natives/SemverType.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Syntax/Text/Utf8.h"
@@ -279,6 +280,52 @@ bool NativeTypeRegistry::TryFalsy(const Value& value, bool& falsy) {
   const NativeType* t = Of(value);
   if (!t || !t->Operators().FalsyTest()) return false;
   falsy = t->Operators().FalsyTest()(Values::Unwrap(value));
+  return true;
+}
+
+bool NativeTypeRegistry::TryRange(const Value& from, const Value& to, const Value* step,
+                                  bool inclusive, Value& result) {
+  std::u16string values = TypeOf(Values::Unwrap(from).IsText() ? to : from);
+  const NativeRange* range = nullptr;
+  for (const NativeType* t : All()) {
+    for (const auto& r : t->Operators().Ranges()) {
+      if (!range && r.Values == values) range = &r;
+    }
+  }
+  if (!range) {
+    const NativeType* t = Of(from);
+    if (!t) return false;
+    throw WendrilException(Plural(*t) + u" don't make ranges, so " + Values::Describe(from) +
+                               u".." + Values::Describe(to) + u" doesn't work.",
+                           u"Type");
+  }
+  Value f = As(from, range->Values), e = As(to, range->Values);
+  if (f.IsUnset() || e.IsUnset()) {
+    throw WendrilException(u"A range of " + values + u" values needs " + values +
+                               u" values at both ends, but got " + Values::Describe(from) +
+                               u" and " + Values::Describe(to) + u".",
+                           u"Type");
+  }
+  Value s;
+  if (step) {
+    s = As(*step, range->Step);
+    if (s.IsUnset()) {
+      const NativeType* st = Get(range->Step);
+      throw WendrilException(u"A range of " + values + u" values steps by " +
+                                 (st ? st->WithArticle() : u"a " + range->Step) + u", but got " +
+                                 Values::Describe(*step) + u".",
+                             u"Type");
+    }
+  }
+  std::vector<Value> items;
+  range->Run(f, e, step ? &s : nullptr, inclusive, [&](const Value& item) {
+    items.push_back(item);
+    if (items.size() > kRangeLimit) {
+      throw WendrilException(u"The range is too large (more than 10 million values).", u"Limit");
+    }
+    return true;
+  });
+  result = Value::Object(MakeRef<ListObject>(std::move(items)));
   return true;
 }
 

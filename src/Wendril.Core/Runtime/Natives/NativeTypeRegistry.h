@@ -42,6 +42,12 @@ class NativeTypeRegistry {
                          int& result);
   static bool TryEquals(const Value& left, const Value& right, bool& equal);
   static bool TryFalsy(const Value& value, bool& falsy);
+  // `from..to` (or `..=` when `inclusive`), stepped by `step` when given: a
+  // new list, or not handled when no native type is involved.
+  static bool TryRange(const Value& from, const Value& to, const Value* step, bool inclusive,
+                       Value& result);
+  // Most values a range may hold.
+  static constexpr std::size_t kRangeLimit = 10'000'000;
 
   // "Duration values".
   static std::u16string Plural(const NativeType& type);

@@ -244,3 +244,63 @@ TEST(DurationTypeTest, MissesNameTheDeclaredOperators) {
 
 }  // namespace
 }  // namespace Wendril::Core
+
+namespace Wendril::Core {
+namespace {
+
+Value At(int year, int month, int day) {
+  return Value::Date(*DateTicks::FromParts(DateParts{year, month, day, 0, 0, 0, 0}),
+                     DateKind::Unspecified);
+}
+
+// The days of month of the range's dates, joined with blanks.
+std::string Days(const Value& from, const Value& to, const Value* step, bool inclusive) {
+  Value list;
+  EXPECT_TRUE(NativeTypeRegistry::TryRange(from, to, step, inclusive, list));
+  std::string out;
+  for (std::size_t i = 0; i < Values::ListCount(list); ++i) {
+    DateParts p = DateTicks::ToParts(Values::ListAt(list, i).Ticks());
+    if (!out.empty()) out += " ";
+    out += std::to_string(p.Month) + "/" + std::to_string(p.Day);
+  }
+  return out;
+}
+
+TEST(DurationTypeTest, DateRanges) {
+  Value day = D(u"1d"), month = D(u"1mo"), back = D(u"-2d");
+  EXPECT_EQ(Days(At(2026, 3, 1), At(2026, 3, 4), nullptr, false), "3/1 3/2 3/3");
+  EXPECT_EQ(Days(At(2026, 3, 1), At(2026, 3, 4), &day, true), "3/1 3/2 3/3 3/4");
+  EXPECT_EQ(Days(At(2026, 3, 4), At(2026, 3, 1), nullptr, false), "3/4 3/3 3/2");
+  EXPECT_EQ(Days(At(2026, 3, 5), At(2026, 3, 1), &back, true), "3/5 3/3 3/1");
+  EXPECT_EQ(Days(At(2026, 1, 31), At(2026, 4, 1), &month, false), "1/31 2/28 3/31");
+  // A step against the direction of the range gives nothing.
+  EXPECT_EQ(Days(At(2026, 3, 1), At(2026, 3, 4), &back, false), "");
+  Value zero = D(u"0s"), mixed = D(u"1mo1d");
+  ExpectError([&] { Days(At(2026, 3, 1), At(2026, 3, 4), &zero, false); }, "Argument",
+              "A range can't have a step of 0s.");
+  ExpectError([&] { Days(At(2026, 3, 1), At(2026, 3, 4), &mixed, false); }, "Type",
+              "'step' needs a fixed length, but 1mo1d counts calendar months, which vary. Use "
+              "days or weeks.");
+  Value text = Value::Text(u"soon");
+  ExpectError([&] { Days(At(2026, 3, 1), At(2026, 3, 4), &text, false); }, "Type",
+              "A range of date values steps by a duration, but got " +
+                  Encode(Values::Describe(text)) + ".");
+  Value result;
+  EXPECT_FALSE(
+      NativeTypeRegistry::TryRange(Value::Number(1), Value::Number(3), nullptr, false, result));
+  ExpectError([&] { NativeTypeRegistry::TryRange(D(u"1h"), D(u"3h"), nullptr, false, result); },
+              "Type",
+              "Duration values don't make ranges, so " + Encode(Values::Describe(D(u"1h"))) + ".." +
+                  Encode(Values::Describe(D(u"3h"))) + " doesn't work.");
+  ExpectError(
+      [&] {
+        NativeTypeRegistry::TryRange(At(2026, 3, 1), Value::Number(3), nullptr, false, result);
+      },
+      "Type",
+      "A range of date values needs date values at both ends, but got " +
+          Encode(Values::Describe(At(2026, 3, 1))) + " and " +
+          Encode(Values::Describe(Value::Number(3))) + ".");
+}
+
+}  // namespace
+}  // namespace Wendril::Core

@@ -103,6 +103,15 @@ TEST(NativeTypeRegistryTest, DeclarationFaults) {
          o.Negate(u"money", u"S.", neg).Negate(u"money", u"S.", neg);
        },
        "Native type money declares unary - twice."},
+      {[&](NativeOperators& o) { o.Range(u"date", u"number", u"S.", nullptr); },
+       "Native type money declares a range of date by number: either the values or the step is "
+       "that type."},
+      {[&](NativeOperators& o) {
+         o.Range(u"money", u"number", u"S.", nullptr).Range(u"money", u"money", u"S.", nullptr);
+       },
+       "Native type money declares ranges of money twice."},
+      {[&](NativeOperators& o) { o.Range(u"money", u"number", u"", nullptr); },
+       "Native type money declares a range without a summary: the editor shows it on hover."},
       {[&](NativeOperators& o) {
          auto t = [](const Value&) { return false; };
          o.Falsy(u"S.", t).Falsy(u"S.", t);
