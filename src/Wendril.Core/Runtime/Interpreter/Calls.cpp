@@ -69,21 +69,23 @@ const Value* CallContext::Argument(std::size_t index, std::u16string_view name) 
   return nullptr;
 }
 
-std::int32_t& Interpreter::Depth() {
+thread_local Interpreter::DepthAtHand Interpreter::depth_at_hand_;
+
+std::int32_t& Interpreter::FindDepth() {
+  // Room for 16 is reserved once, so a slot stays put until the list is
+  // cleared here, which also replaces the one at hand.
   thread_local std::vector<DepthSlot> slots;
-  thread_local DepthSlot* last = nullptr;
-  if (last && last->Serial == serial_) return last->Depth;
   for (DepthSlot& slot : slots) {
     if (slot.Serial == serial_) {
-      last = &slot;
+      depth_at_hand_ = {serial_, &slot.Depth};
       return slot.Depth;
     }
   }
   slots.reserve(16);
   if (slots.size() == slots.capacity()) slots.clear();
   slots.push_back({serial_, 0});
-  last = &slots.back();
-  return last->Depth;
+  depth_at_hand_ = {serial_, &slots.back().Depth};
+  return slots.back().Depth;
 }
 
 void Interpreter::EvaluateArguments(const ExprPlan& node, Scope& scope, const EvalContext& context,

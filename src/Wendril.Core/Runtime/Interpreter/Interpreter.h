@@ -126,13 +126,24 @@ class Interpreter {
 
   // Scopes captured by functions, cleared when the interpreter goes.
   void KeepCaptured(Scope& scope);
-  std::int32_t& Depth();
+  // The calls inside each other on this thread of this interpreter; the
+  // last one asked for is kept at hand.
+  std::int32_t& Depth() {
+    if (depth_at_hand_.Serial == serial_) return *depth_at_hand_.Depth;
+    return FindDepth();
+  }
 
  private:
   friend class Lowering;
   Module& LoadParsed(std::shared_ptr<const Syntax::SourceText> source,
                      std::unique_ptr<Syntax::MarkupDocument> document,
                      std::optional<std::u16string> path);
+  struct DepthAtHand {
+    std::uint64_t Serial = 0;
+    std::int32_t* Depth = nullptr;
+  };
+  static thread_local DepthAtHand depth_at_hand_;
+  std::int32_t& FindDepth();
   void ResolveImports(Module& module);
   void CheckStrict(Module& module);
   Module& ImportScript(Module& from, const Syntax::MarkupElement& element,

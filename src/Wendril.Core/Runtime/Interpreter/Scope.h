@@ -46,6 +46,19 @@ class Scope final : public HeapObject {
       value = slots_[place].Item;
       return true;
     }
+    // One scope up (a function's own name, read from its body): right when
+    // this scope, all inline, does not hide it.
+    const std::uint32_t at = place - (1u << 16);
+    const Scope* parent = parent_.Get();
+    if (at < kInlineSlots && parent && at < parent->count_ && parent->slots_[at].Name == name &&
+        !extra_ && !Threaded()) {
+      bool hidden = false;
+      for (std::uint32_t i = 0; i < count_; ++i) hidden |= slots_[i].Name == name;
+      if (!hidden) {
+        value = parent->slots_[at].Item;
+        return true;
+      }
+    }
     return TryGetSlow(name, hint, value);
   }
   // The slot of the value in the nearest scope that holds it, or null. The
