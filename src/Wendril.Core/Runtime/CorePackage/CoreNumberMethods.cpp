@@ -5,6 +5,7 @@
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/CorePackage/MethodSupport.h"
 #include "Wendril.Core/Runtime/Values/BigInt.h"
+#include "Wendril.Core/Runtime/Values/DateTicks.h"
 #include "Wendril.Core/Runtime/Values/NumberCast.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
@@ -215,6 +216,93 @@ Value Format(const Value& receiver, CallContext& context) {
   return Value::Text(out);
 }
 
+// The whole number a value stands for, or the Argument error naming `label`.
+BigInt WholeOf(const Value& value_in, std::u16string_view label) {
+  const Value& value = Values::Unwrap(value_in);
+  BigInt whole;
+  if (WholeNumbers::TryWhole(value, whole)) return whole;
+  const std::u16string shown =
+      value.IsNumber() ? Values::FormatNumber(value.AsNumber()) : Values::Describe(value);
+  throw WendrilException(u"->bits() works on whole numbers, but " + std::u16string(label) +
+                             u" is " + shown + u". Round it first: ->round().",
+                         u"Argument");
+}
+
+Value Bits(const Value& receiver, CallContext& context) {
+  const BigInt n = WholeOf(receiver, u"the number");
+  static constexpr std::u16string_view kNames[] = {u"and", u"or", u"xor", u"shift"};
+  int chosen = -1, asked = 0;
+  const Value* operand = nullptr;
+  for (int i = 0; i < 4; ++i) {
+    const Value* v = ArgSet(context, static_cast<std::size_t>(i), kNames[i]);
+    if (!v) continue;
+    ++asked;
+    chosen = i;
+    operand = v;
+  }
+  const Value* invert = Arg(context, 4, u"invert");
+  const bool inverting = invert && invert->IsBool() && invert->AsBool();
+  asked += inverting ? 1 : 0;
+  if (asked == 0) {
+    throw WendrilException(
+        u"->bits() needs one of and:, or:, xor:, shift: or invert, as in 12->bits(and: 10).",
+        u"Argument");
+  }
+  if (asked > 1) {
+    throw WendrilException(
+        u"->bits() does one step at a time: call it again for the next, as in "
+        u"$flags->bits(and: 12)->bits(invert).",
+        u"Argument");
+  }
+  BigInt result;
+  if (inverting) {
+    mpz_com(result.Raw(), n.Raw());
+    return WholeNumbers::Settle(result);
+  }
+  const BigInt m = WholeOf(*operand, std::u16string(kNames[chosen]) + u":");
+  switch (chosen) {
+    case 0:
+      mpz_and(result.Raw(), n.Raw(), m.Raw());
+      break;
+    case 1:
+      mpz_ior(result.Raw(), n.Raw(), m.Raw());
+      break;
+    case 2:
+      mpz_xor(result.Raw(), n.Raw(), m.Raw());
+      break;
+    default: {
+      if (m.Sign() >= 0) {
+        if (n.IsZero()) return Value::Number(0);
+        // Past the size limit the result is one bit too big, which Settle refuses.
+        const bool fits =
+            mpz_cmp_ui(m.Raw(), 100000) <= 0 && n.BitLength() + mpz_get_ui(m.Raw()) <= 100000;
+        if (fits) {
+          mpz_mul_2exp(result.Raw(), n.Raw(), mpz_get_ui(m.Raw()));
+        } else {
+          mpz_setbit(result.Raw(), 100001);
+        }
+      } else {
+        BigInt by = -m;
+        if (mpz_cmp_ui(by.Raw(), n.BitLength()) > 0) return Value::Number(n.Sign() < 0 ? -1 : 0);
+        mpz_fdiv_q_2exp(result.Raw(), n.Raw(), mpz_get_ui(by.Raw()));
+      }
+    }
+  }
+  return WholeNumbers::Settle(result);
+}
+
+Value ToDate(const Value& receiver, CallContext&) {
+  const double seconds = N(receiver);
+  if (!(seconds >= -62135596800.0 && seconds <= 253402300799.0)) {
+    throw WendrilException(
+        Values::ToStr(receiver) + u" is not a Unix timestamp (seconds since 1970).", u"Format");
+  }
+  constexpr std::int64_t kUnixEpochTicks = 621355968000000000LL;
+  const auto millis = static_cast<std::int64_t>(std::nearbyint(seconds * 1000.0));
+  const std::int64_t utc = kUnixEpochTicks + millis * 10000;
+  return Value::Date(utc + DateTicks::LocalOffsetAtUtc(utc), DateKind::Local);
+}
+
 }  // namespace
 
 void CorePackage::RegisterNumberMethods(PackageBuilder& builder) {
@@ -224,7 +312,9 @@ void CorePackage::RegisterNumberMethods(PackageBuilder& builder) {
   builder.Method(u"number", u"abs", Abs);
   builder.Method(u"number", u"min", Min);
   builder.Method(u"number", u"max", Max);
+  builder.Method(u"number", u"bits", Bits);
   builder.Method(u"number", u"clamp", Clamp);
+  builder.Method(u"number", u"to_date", ToDate);
   builder.Method(u"number", u"to_number", ToNumber);
   builder.Method(u"number", u"to_int", ToInt);
   builder.Method(u"number", u"format", Format);
