@@ -36,6 +36,10 @@ const Equality& Equality::Never() {
   static const Equality e{u"never", nullptr};
   return e;
 }
+const Iteration& Iteration::None() {
+  static const Iteration i{std::nullopt, nullptr};
+  return i;
+}
 const Ordering& Ordering::None() {
   static const Ordering o{u"none", nullptr};
   return o;
@@ -77,6 +81,7 @@ const Syntax::NativeTypeInfo& NativeType::Info() const {
     info->Operators = ops.Infos();
     info->Equality = GetEquality().Kind;
     info->Ordering = GetOrdering().Kind;
+    info->Iteration = GetIteration().ItemType.value_or(u"");
     info->Falsy = ops.FalsySummary();
     info->Completions = Completions();
     info_ = std::move(info);

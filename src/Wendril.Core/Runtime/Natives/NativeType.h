@@ -79,6 +79,13 @@ struct Ordering {
   static const Ordering& TextOrder();
 };
 
+// What <for> walks for a value: the item type and the walk, or none.
+struct Iteration {
+  std::optional<std::u16string> ItemType;
+  std::function<std::vector<Value>(const Value&)> Walk;
+  static const Iteration& None();
+};
+
 enum class RawTextForm { Word = 0, Handle = 1, Slash = 2 };
 
 // One instance per type, made by the registry and kept for the process.
@@ -99,6 +106,7 @@ class NativeType : public INativeType {
   bool TakesNumbers() const override { return false; }
   virtual const Equality& GetEquality() const = 0;
   virtual const Ordering& GetOrdering() const = 0;
+  virtual const Iteration& GetIteration() const { return Iteration::None(); }
   virtual void DeclareOperators(NativeOperators& operators) const = 0;
   virtual std::vector<std::u16string> Completions() const { return {}; }
   // The string methods a value answers as text; none means the default set.

@@ -329,6 +329,19 @@ bool NativeTypeRegistry::TryRange(const Value& from, const Value& to, const Valu
   return true;
 }
 
+bool NativeTypeRegistry::TryItems(const Value& value, std::vector<Value>& items) {
+  const NativeType* t = Of(value);
+  if (!t) return false;
+  const Iteration& iteration = t->GetIteration();
+  if (!iteration.Walk) {
+    throw WendrilException(u"<for> can't loop over " + Values::Describe(value) + u": " + t->Name() +
+                               u" values can't be walked.",
+                           u"Type");
+  }
+  items = iteration.Walk(Values::Unwrap(value));
+  return true;
+}
+
 std::u16string NativeTypeRegistry::Plural(const NativeType& type) {
   std::u16string name = type.Name();
   if (!name.empty() && name[0] >= u'a' && name[0] <= u'z') name[0] = name[0] - u'a' + u'A';

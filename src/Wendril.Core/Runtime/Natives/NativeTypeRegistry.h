@@ -42,6 +42,8 @@ class NativeTypeRegistry {
                          int& result);
   static bool TryEquals(const Value& left, const Value& right, bool& equal);
   static bool TryFalsy(const Value& value, bool& falsy);
+  // What <for> walks for a native value; a Type error for a type without a walk.
+  static bool TryItems(const Value& value, std::vector<Value>& items);
   // `from..to` (or `..=` when `inclusive`), stepped by `step` when given: a
   // new list, or not handled when no native type is involved.
   static bool TryRange(const Value& from, const Value& to, const Value* step, bool inclusive,

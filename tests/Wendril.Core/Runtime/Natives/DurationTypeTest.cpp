@@ -214,6 +214,14 @@ TEST(DurationTypeTest, OrderAndEquality) {
   EXPECT_FALSE(D(u"1y").Object()->OwnEquals(*D(u"365d").Object()));
 }
 
+TEST(DurationTypeTest, IsNotWalked) {
+  std::vector<Value> items;
+  EXPECT_FALSE(NativeTypeRegistry::TryItems(Value::Number(3), items));
+  ExpectError([&] { NativeTypeRegistry::TryItems(D(u"1h"), items); }, "Type",
+              "<for> can't loop over " + Encode(Values::Describe(D(u"1h"))) +
+                  ": duration values can't be walked.");
+}
+
 TEST(DurationTypeTest, Falsiness) {
   struct Case {
     std::u16string text;
