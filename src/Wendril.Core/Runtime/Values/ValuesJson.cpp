@@ -893,7 +893,14 @@ class ValueWriter {
         const auto* map = v.As<MapObject>();
         const bool record = v.Kind() == ValueKind::Record;
         size_t count = 0;
-        for (const MapObject::Entry& e : map->Walk()) {
+        const MapObject::Entries entries = map->Walk();
+        for (auto it = entries.begin(), end = entries.end(); it != end; ++it) {
+          const MapObject::Entry& e = *it;
+          // The next entry's object is fetched while this one is written, as for lists.
+          auto next = it;
+          if (++next != end) {
+            if (const HeapObject* ahead = next->Item.Object()) __builtin_prefetch(ahead);
+          }
           if (record && map->IsUnlisted(e.Key.TextView())) continue;
           if (count++ > 0) out_.Put(',');
           if (indented_) out_.NewLine(depth + 1);
