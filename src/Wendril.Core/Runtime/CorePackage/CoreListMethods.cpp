@@ -116,6 +116,47 @@ Value Partition(const Value& receiver, CallContext& context) {
   return MakeList({MakeList(std::move(pass)), MakeList(std::move(fail))});
 }
 
+// A field name: a text (bare words are not read as such by the interpreter yet).
+bool IsFieldName(const Value& value) { return Values::Unwrap(value).IsText(); }
+
+Value MemberOf(const Value& item_in, const std::u16string& name) {
+  const Value& item = Values::Unwrap(item_in);
+  if (item.IsNull()) throw WendrilException(u"Can't read ." + name + u" of null.", u"Null");
+  if (!item.IsMap()) {
+    throw WendrilException(Values::Describe(item) + u" has no ." + name + u".", u"Name");
+  }
+  Value member;
+  return item.As<MapObject>()->TryGet(name, member) ? member : Value();
+}
+
+Value Pluck(const Value& receiver, CallContext& context) {
+  const Value& key = Values::Unwrap(Need(context, 0, u"key"));
+  auto refuse = [&] {
+    throw WendrilException(u"->pluck() needs a field name or list of field names, but got " +
+                               Values::Describe(key) + u".",
+                           u"Argument");
+  };
+  std::vector<Value> out;
+  if (key.IsList()) {
+    std::vector<std::u16string> names;
+    for (const Value& name : Items(key)) {
+      if (!IsFieldName(name)) refuse();
+      std::u16string text = Values::ToStr(name);
+      if (std::find(names.begin(), names.end(), text) == names.end()) names.push_back(text);
+    }
+    for (const Value& item : Items(receiver)) {
+      auto map = MapObject::Make(names.size());
+      for (const std::u16string& name : names) map->Set(name, MemberOf(item, name));
+      out.push_back(Value::Object(map));
+    }
+    return MakeList(std::move(out));
+  }
+  if (!IsFieldName(key)) refuse();
+  const std::u16string name = Values::ToStr(key);
+  for (const Value& item : Items(receiver)) out.push_back(MemberOf(item, name));
+  return MakeList(std::move(out));
+}
+
 Value Find(const Value& receiver, CallContext& context) {
   const Value& fn = Fn(context, 0, u"fn");
   const bool index = TakesIndex(fn);
@@ -479,6 +520,7 @@ void CorePackage::RegisterListMethods(PackageBuilder& builder) {
   builder.Method(u"list", u"map", Map);
   builder.Method(u"list", u"flat_map", FlatMap);
   builder.Method(u"list", u"partition", Partition);
+  builder.Method(u"list", u"pluck", Pluck);
   builder.Method(u"list", u"find", Find);
   builder.Method(u"list", u"any", Any);
   builder.Method(u"list", u"all", All);

@@ -1,5 +1,7 @@
 // The methods of map values. Each gives a new plain map; functions get the value first and
 // the key second.
+#include <algorithm>
+
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/CorePackage/MethodSupport.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
@@ -198,6 +200,27 @@ Value Sort(const Value& receiver, CallContext& context) {
   return Value::Object(map);
 }
 
+// pick (keep the listed keys) and omit (drop them), in the map's own order.
+Value Select(const Value& receiver, CallContext& context, bool wanted) {
+  const Value* list = Arg(context, 0, u"keys");
+  if (!list || !Values::Unwrap(*list).IsList()) {
+    throw WendrilException(Display(context) + u" needs a list as argument 1, but got " +
+                               Values::Describe(list ? *list : Value()) + u".",
+                           u"Error");
+  }
+  std::vector<std::u16string> names;
+  for (const Value& name : Items(*list)) names.push_back(Values::ToStr(name));
+  auto map = MapObject::Make();
+  for (const auto& entry : Of(receiver).Walk()) {
+    const std::u16string_view key = entry.Key.TextView();
+    const bool listed = std::find(names.begin(), names.end(), key) != names.end();
+    if (listed == wanted) map->Set(entry.Key, entry.Item);
+  }
+  return Value::Object(map);
+}
+Value Pick(const Value& r, CallContext& c) { return Select(r, c, true); }
+Value Omit(const Value& r, CallContext& c) { return Select(r, c, false); }
+
 }  // namespace
 
 void CorePackage::RegisterMapMethods(PackageBuilder& builder) {
@@ -206,6 +229,8 @@ void CorePackage::RegisterMapMethods(PackageBuilder& builder) {
   builder.Method(u"map", u"set", Set);
   builder.Method(u"map", u"remove", Remove);
   builder.Method(u"map", u"merge", Merge);
+  builder.Method(u"map", u"pick", Pick);
+  builder.Method(u"map", u"omit", Omit);
   builder.Method(u"map", u"deep_merge", DeepMergeMethod);
   builder.Method(u"map", u"is_empty", IsEmpty);
   builder.Method(u"map", u"map", MapValues);
