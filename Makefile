@@ -32,18 +32,15 @@ test-asan: setup-test
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
-# The peer benchmarks live beside the repository unless told otherwise.
-BENCH_PEERS ?= ../shared/bench-peers
-
 # JSON reading and writing beside other runtimes and the C++ libraries (bench/json-peers).
 bench-json: build
-	bash bench/json-peers $(BENCH_PEERS) build/release
+	bash bench/json-peers $(PEERS) build/release
 
 # The front end beside other languages' compilers, on a program of about 30 KB and one of about
 # 3 MB: the code parser and the expression parser against Lua 5.4, LuaJIT, CPython, PHP and Node.
 ROUNDS ?= 5
 bench-front-end: build
-	bash bench/front-end-peers $(BENCH_PEERS)/front-end build/release/bench/wendril_front_end $(ROUNDS)
+	bash bench/front-end-peers $(PEERS)/front-end build/release/bench/wendril_front_end $(ROUNDS)
 
 format-check: setup-test
 	bash scripts/format-check
