@@ -25,31 +25,10 @@ std::u16string Count(std::size_t n) {
 }
 
 std::u16string_view TypeKey(const Value& value) {
-  switch (value.Kind()) {
-    case ValueKind::Text:
-      return u"string";
-    case ValueKind::Number:
-    case ValueKind::BigInt:
-      return u"number";
-    case ValueKind::Bool:
-      return u"bool";
-    case ValueKind::List:
-    case ValueKind::TypedList:
-    case ValueKind::Range:
-      return u"list";
-    case ValueKind::Map:
-    case ValueKind::Record:
-    case ValueKind::Error:
-      return u"map";
-    case ValueKind::Set:
-      return u"set";
-    case ValueKind::Date:
-      return u"date";
-    case ValueKind::Function:
-      return u"fn";
-    default:
-      return u"any";
-  }
+  // Null has no methods of its own: it finds only those of every value.
+  if (value.IsNull()) return u"any";
+  const std::u16string_view name = KindTypeName(value.Kind());
+  return name.empty() ? u"any" : name;
 }
 
 struct DepthSlot {

@@ -41,4 +41,17 @@ const char* KindName(ValueKind k) {
   return "?";
 }
 
+std::u16string_view KindTypeName(ValueKind k) {
+  switch (k) {
+#define WENDRIL_KIND_TYPE(name, type)                   \
+  case ValueKind::name: {                               \
+    constexpr std::u16string_view text = u"" type;      \
+    return text == u"-" ? std::u16string_view() : text; \
+  }
+    WENDRIL_VALUE_KINDS(WENDRIL_KIND_TYPE)
+#undef WENDRIL_KIND_TYPE
+  }
+  return {};
+}
+
 }  // namespace Wendril::Core

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace Wendril::Core {
 
@@ -50,5 +51,8 @@ constexpr bool IsMapKind(ValueKind k) { return k >= ValueKind::Map && k <= Value
 
 // The kind's name as written in the table, for diagnostics of the system itself.
 const char* KindName(ValueKind k);
+// The kind's script type name from the table ("list" for a range), or empty
+// for a kind without a fixed one.
+std::u16string_view KindTypeName(ValueKind k);
 
 }  // namespace Wendril::Core
