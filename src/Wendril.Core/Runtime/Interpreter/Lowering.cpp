@@ -99,6 +99,42 @@ const ExprPlan* Lowering::Expression(const DecodedText& text) {
   return Lower(Raw(parse.Root()), origin);
 }
 
+namespace {
+
+bool IsNumberLiteral(const ExprNode* node) {
+  const auto* literal = node ? node->As<LiteralNode>() : nullptr;
+  return literal && literal->Kind == LiteralKind::Number;
+}
+
+// Words that a typed value takes as written rather than as an expression.
+bool IsRawWord(const ExprNode* node) {
+  if (!node) return false;
+  if (node->Is<IdentifierNode>()) return true;
+  if (const auto* command = node->As<CommandCallNode>()) return !command->ArgumentList;
+  if (const auto* member = node->As<MemberNode>()) {
+    return !member->NullSafe && (IsRawWord(member->Target) || IsNumberLiteral(member->Target));
+  }
+  if (const auto* binary = node->As<BinaryNode>()) {
+    const bool word_op = binary->Operator == u"-" || binary->Operator == u"+" ||
+                         binary->Operator == u"/" || binary->Operator == u".";
+    const bool left = IsRawWord(binary->Left), right = IsRawWord(binary->Right);
+    // Two numbers are arithmetic, not a word.
+    return word_op && (left || right) && (left || IsNumberLiteral(binary->Left)) &&
+           (right || IsNumberLiteral(binary->Right));
+  }
+  return false;
+}
+
+}  // namespace
+
+const ExprPlan* Lowering::TypedExpression(const DecodedText& text) {
+  auto shared = std::make_shared<const std::u16string>(text.Value());
+  const ParseResult& parse = module_.Keep(ExpressionParser::ParseExpression(shared));
+  if (!parse.Errors.empty() || IsRawWord(Raw(parse.Root()))) return nullptr;
+  Origin origin{&text, parse.Text};
+  return Lower(Raw(parse.Root()), origin);
+}
+
 std::vector<const ExprPlan*> Lowering::ExpressionList(const DecodedText& text) {
   auto shared = std::make_shared<const std::u16string>(text.Value());
   const ParseResult& parse = Checked(ExpressionParser::ParseExpressionList(shared), text);

@@ -30,6 +30,10 @@ class Lowering {
   // One expression, a comma-separated list, statements, or a template of a
   // text with its source offsets.
   const ExprPlan* Expression(const Syntax::DecodedText& text);
+  // A typed value: null when the text stands as itself (it does not parse,
+  // or it is a raw word such as small, en-US, @team.lead or config.name),
+  // else its expression.
+  const ExprPlan* TypedExpression(const Syntax::DecodedText& text);
   std::vector<const ExprPlan*> ExpressionList(const Syntax::DecodedText& text);
   std::vector<const ExprPlan*> ExpressionStatements(const Syntax::DecodedText& text);
   const ExprPlan* Template(const Syntax::DecodedText& text, int literals);

@@ -84,10 +84,10 @@ void Lowering::PrepareAttributes(ElementPlan& plan, const MarkupElement& element
     if (known && attribute.Value) {
       switch (known->Kind) {
         case AttributeKind::Expression:
-          if (!(typed && (attribute.Name == u"value" || attribute.Name == u"default")) &&
-              !IsBlank(out.Text)) {
-            out.Expression = Expression(*attribute.Value);
-          }
+          if (IsBlank(out.Text)) break;
+          out.Expression = typed && (attribute.Name == u"value" || attribute.Name == u"default")
+                               ? TypedExpression(*attribute.Value)
+                               : Expression(*attribute.Value);
           break;
         case AttributeKind::Expressions:
           if (!IsBlank(out.Text)) {
