@@ -34,6 +34,7 @@ class CorePackage final : public WendrilPackage {
   static void RegisterStringMethods(PackageBuilder& builder);
   static void RegisterTextConversions(PackageBuilder& builder);
   static void RegisterTextPatterns(PackageBuilder& builder);
+  static void RegisterTextMethods(PackageBuilder& builder);
 };
 
 }  // namespace Wendril::Core

@@ -52,8 +52,9 @@ bool IsPlain(std::u16string_view text) {
   return true;
 }
 
-// The grapheme clusters of the text, as (start, end) code-unit pairs.
-std::vector<std::pair<std::size_t, std::size_t>> Clusters(std::u16string_view text) {
+}  // namespace
+
+std::vector<std::pair<std::size_t, std::size_t>> Methods::Clusters(std::u16string_view text) {
   std::vector<std::pair<std::size_t, std::size_t>> out;
   if (IsPlain(text)) {
     out.reserve(text.size());
@@ -75,6 +76,8 @@ std::vector<std::pair<std::size_t, std::size_t>> Clusters(std::u16string_view te
   }
   return out;
 }
+
+namespace {
 
 std::u16string_view View(const Value& receiver) { return Values::Unwrap(receiver).TextView(); }
 Value Str(std::u16string_view text) { return Value::Text(text); }
@@ -478,6 +481,7 @@ void CorePackage::RegisterStringMethods(PackageBuilder& builder) {
   builder.Method(u"string", u"to_number", ToNumber);
   builder.Method(u"string", u"to_int", ToInt);
   RegisterTextConversions(builder);
+  RegisterTextMethods(builder);
   RegisterTextPatterns(builder);
 }
 

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <numeric>
+#include <stdexcept>
 
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/NumberCast.h"
+#include "Wendril.Core/Runtime/Values/RegexValue.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 
@@ -122,6 +124,31 @@ bool IsDescending(const Value* order) {
     if (c != kDesc[i]) return false;
   }
   return true;
+}
+
+Ref<RegexValue> OwnPattern(std::u16string_view pattern) {
+  Ref<RegexValue> regex;
+  std::u16string problem;
+  if (!RegexValue::TryParse(pattern, regex, problem)) {
+    throw std::logic_error("a pattern of the core package does not compile");
+  }
+  return regex;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> MatchSpans(const RegexValue& regex,
+                                                            std::u16string_view text) {
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  regex.Run([&](const CompiledRegex& matcher) {
+    RegexMatch match;
+    std::size_t at = 0;
+    while (at <= text.size() && matcher.Match(text, at, match)) {
+      const auto whole = *match.Groups[0];
+      spans.emplace_back(whole.Start, whole.Length);
+      at = whole.Start + whole.Length + (whole.Length == 0 ? 1 : 0);
+    }
+    return 0;
+  });
+  return spans;
 }
 
 std::vector<Value> Items(const Value& list_in) {

@@ -6,10 +6,15 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
+
+namespace Wendril::Core {
+class RegexValue;
+}
 
 namespace Wendril::Core::Methods {
 
@@ -56,6 +61,17 @@ void SortByKeys(std::vector<Value>& items, std::vector<Value>& keys, bool descen
                 std::u16string_view op);
 // "desc" in any ASCII case.
 bool IsDescending(const Value* order);
+
+// The grapheme clusters of a text, as (start, end) code-unit pairs; plain text without ICU.
+std::vector<std::pair<std::size_t, std::size_t>> Clusters(std::u16string_view text);
+
+// A pattern of the package's own (culture-invariant, under the regex limit), compiled once by the
+// caller's static; a pattern that does not compile is a fault of the package.
+Ref<RegexValue> OwnPattern(std::u16string_view pattern);
+// The (start, length) of every match, left to right without overlaps; an empty match moves one
+// code unit on. A match past the limit is the Timeout error.
+std::vector<std::pair<std::size_t, std::size_t>> MatchSpans(const RegexValue& regex,
+                                                            std::u16string_view text);
 
 // The items of a list value.
 std::vector<Value> Items(const Value& list);

@@ -1,6 +1,8 @@
 // Calls: commands, function values and methods, the depth limit, and the
 // binding of arguments to a user function's parameters. A user function
 // called with positional arguments binds them straight into its new scope.
+#include <algorithm>
+
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
@@ -77,6 +79,44 @@ void Interpreter::EvaluateArguments(const ExprPlan& node, Scope& scope, const Ev
       named.emplace_back(*argument.Name, std::move(value));
     } else {
       positional.push_back(Evaluate(*argument.Value, scope, context));
+    }
+  }
+}
+
+void Interpreter::EvaluateMethodArguments(const MethodDefinition& method, const ExprPlan& node,
+                                          Scope& scope, const EvalContext& context,
+                                          std::vector<Value>& positional,
+                                          std::vector<std::pair<std::u16string, Value>>& named) {
+  const BareWordParameters& bare = method.Bare;
+  auto is_flag = [&](const std::u16string& word) {
+    return std::find(bare.Flags.begin(), bare.Flags.end(), word) != bare.Flags.end();
+  };
+  auto takes_words = [&](std::size_t position, const std::u16string* name) {
+    for (const auto& [at, word_name] : bare.Words) {
+      if (name ? word_name == *name : at == position) return true;
+    }
+    return false;
+  };
+  for (const ArgumentPlan& argument : node.Arguments) {
+    const ExprPlan& value = *argument.Value;
+    if (argument.Name) {
+      if (!argument.IsFlag && value.Op == ExprOp::Identifier && takes_words(0, &*argument.Name)) {
+        named.emplace_back(*argument.Name, Value::Text(value.Text));
+        continue;
+      }
+      Value evaluated = argument.IsFlag ? Value::Boolean(true) : Evaluate(value, scope, context);
+      named.emplace_back(*argument.Name, std::move(evaluated));
+      continue;
+    }
+    if (value.Op == ExprOp::Identifier && is_flag(value.Text)) {
+      named.emplace_back(value.Text, Value::Boolean(true));
+    } else if (value.Op == ExprOp::Not && value.A && value.A->Op == ExprOp::Identifier &&
+               is_flag(value.A->Text)) {
+      named.emplace_back(value.A->Text, Value::Boolean(false));
+    } else if (value.Op == ExprOp::Identifier && takes_words(positional.size(), nullptr)) {
+      positional.push_back(Value::Text(value.Text));
+    } else {
+      positional.push_back(Evaluate(value, scope, context));
     }
   }
 }
@@ -214,7 +254,11 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
   }
   std::vector<Value> positional;
   std::vector<std::pair<std::u16string, Value>> named;
-  EvaluateArguments(node, scope, context, positional, named);
+  if (method->Bare.Empty()) {
+    EvaluateArguments(node, scope, context, positional, named);
+  } else {
+    EvaluateMethodArguments(*method, node, scope, context, positional, named);
+  }
   CallContext call(*this, node.Text, positional, named.empty() ? nullptr : &named, &scope,
                    context.From);
   return method->Handler(target, call);

@@ -166,6 +166,10 @@ class Interpreter {
   void EvaluateArguments(const ExprPlan& node, Scope& scope, const EvalContext& context,
                          std::vector<Value>& positional,
                          std::vector<std::pair<std::u16string, Value>>& named);
+  // As EvaluateArguments, with bare flag and word arguments bound to the method's parameters.
+  void EvaluateMethodArguments(const MethodDefinition& method, const ExprPlan& node, Scope& scope,
+                               const EvalContext& context, std::vector<Value>& positional,
+                               std::vector<std::pair<std::u16string, Value>>& named);
 
   std::shared_ptr<WendrilHost> host_;
   PackageRegistry* registry_;

@@ -68,6 +68,91 @@ void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHand
   package_.methods_.push_back(std::move(definition));
 }
 
+void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHandler handler,
+                            std::u16string_view parameters) {
+  Method(type, name, handler);
+  MethodDefinition& definition = *package_.methods_.back();
+  definition.Parameters = std::u16string(parameters);
+  definition.Bare = BareWordParameters::Read(parameters);
+}
+
+namespace {
+
+std::u16string_view Trim(std::u16string_view text) {
+  while (!text.empty() && text.front() == u' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
+  return text;
+}
+
+// Splits at `separator` outside brackets.
+std::vector<std::u16string_view> SplitOutside(std::u16string_view text, char16_t separator) {
+  std::vector<std::u16string_view> parts;
+  int depth = 0;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'(' || text[i] == u'[' || text[i] == u'{') ++depth;
+    if (text[i] == u')' || text[i] == u']' || text[i] == u'}') --depth;
+    if (depth == 0 && text[i] == separator) {
+      parts.push_back(Trim(text.substr(from, i - from)));
+      from = i + 1;
+    }
+  }
+  parts.push_back(Trim(text.substr(from)));
+  return parts;
+}
+
+// A type of words: every alternative quoted, or none of them a type name.
+bool TakesWords(std::u16string_view type) {
+  static const std::u16string_view kTypes[] = {u"any",    u"bool", u"date",   u"fn",
+                                               u"list",   u"map",  u"number", u"set",
+                                               u"string", u"type", u"int"};
+  const auto alternatives = SplitOutside(type, u'|');
+  if (alternatives.size() < 2) return false;
+  for (std::u16string_view word : alternatives) {
+    if (word.empty()) return false;
+    if (word.front() == u'\'' || word.front() == u'"') continue;
+    for (std::u16string_view known : kTypes) {
+      if (word == known) return false;
+    }
+    for (char16_t c : word) {
+      if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_')) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+BareWordParameters BareWordParameters::Read(std::u16string_view parameters) {
+  BareWordParameters bare;
+  if (Trim(parameters).empty()) return bare;
+  std::size_t position = 0;
+  for (std::u16string_view item : SplitOutside(parameters, u',')) {
+    // "(row: number | rows: bool)?" is one position for each alternative.
+    std::vector<std::u16string_view> names;
+    if (!item.empty() && item.front() == u'(') {
+      std::u16string_view inner = item.substr(1);
+      const std::size_t close = inner.rfind(u')');
+      if (close != std::u16string_view::npos) inner = inner.substr(0, close);
+      names = SplitOutside(inner, u'|');
+    } else {
+      names.push_back(item);
+    }
+    for (std::u16string_view one : names) {
+      const std::size_t colon = one.find(u':');
+      if (colon != std::u16string_view::npos && one.find(u'(') > colon) {
+        std::u16string_view name = Trim(one.substr(0, colon));
+        while (!name.empty() && (name.back() == u'?' || name.back() == u'.')) name.remove_suffix(1);
+        const std::u16string_view type = Trim(one.substr(colon + 1));
+        if (type == u"bool") bare.Flags.emplace_back(name);
+        if (TakesWords(type)) bare.Words.emplace_back(position, std::u16string(name));
+      }
+      ++position;
+    }
+  }
+  return bare;
+}
+
 const MethodDefinition* WendrilPackage::FindMethod(std::u16string_view type,
                                                    std::u16string_view name) const {
   std::u16string key(type);

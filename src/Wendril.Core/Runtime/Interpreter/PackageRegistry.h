@@ -63,12 +63,26 @@ struct CommandDefinition {
   const WendrilPackage* Package = nullptr;
 };
 
+// The parameters of a method that a bare word can fill, read from its parameter text: a flag
+// word (`last`, `not last`) gives its bool parameter true or false, and a word written where a
+// parameter takes words (`snake` for "style: snake|kebab") stands for its own text.
+struct BareWordParameters {
+  std::vector<std::u16string> Flags;
+  // Position and name of each parameter that takes words.
+  std::vector<std::pair<std::size_t, std::u16string>> Words;
+  bool Empty() const noexcept { return Flags.empty() && Words.empty(); }
+  static BareWordParameters Read(std::u16string_view parameters);
+};
+
 // A method of the values of one type ("list", "map", "string", "number",
 // "bool", "set", "date", "fn", or "any" for every value).
 struct MethodDefinition {
   std::u16string Type;
   std::u16string Name;
   MethodHandler Handler = nullptr;
+  // As written at registration, such as "text: string, last?: bool"; may be empty.
+  std::u16string Parameters;
+  BareWordParameters Bare;
 };
 
 struct VariableDefinition {
@@ -86,6 +100,9 @@ class PackageBuilder {
                std::vector<std::u16string> parameters = {});
   void Variable(std::u16string name, VariableFactory factory);
   void Method(std::u16string type, std::u16string name, MethodHandler handler);
+  // With the parameter text, from which bare flag and word arguments are bound.
+  void Method(std::u16string type, std::u16string name, MethodHandler handler,
+              std::u16string_view parameters);
 
  private:
   WendrilPackage& package_;
