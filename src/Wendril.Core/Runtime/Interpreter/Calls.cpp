@@ -10,6 +10,7 @@
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Syntax/Text/Spelling.h"
 
@@ -24,6 +25,10 @@ std::u16string Count(std::size_t n) {
   std::u16string text = Values::FormatNumber(static_cast<double>(n)) + u" argument";
   if (n != 1) text += u"s";
   return text;
+}
+
+bool IsNativeKind(ValueKind kind) {
+  return kind == ValueKind::Object || kind == ValueKind::Uuid || kind == ValueKind::Regex;
 }
 
 std::u16string_view TypeKey(const Value& value) {
@@ -215,6 +220,20 @@ Value Interpreter::EvaluatePipe(const ExprPlan& node, Scope& scope, const EvalCo
 Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Scope& scope,
                                 const EvalContext& context) {
   const Value& target = Values::Unwrap(target_in);
+  // Native values (one object kind for many types) answer their own type's
+  // methods first; their calls are never cached per kind.
+  if (IsNativeKind(target.Kind())) {
+    const NativeHooks& hooks = NativeHooks::Get();
+    if (hooks.HasMethod && hooks.HasMethod(target, node.Text)) {
+      std::vector<Value> positional;
+      std::vector<std::pair<std::u16string, Value>> named;
+      EvaluateArguments(node, scope, context, positional, named);
+      CallContext call(*this, node.Text, positional, named.empty() ? nullptr : &named, &scope,
+                       context.From);
+      Value result;
+      if (hooks.TryMethod(target, call, node.Text, result)) return result;
+    }
+  }
   const MethodDefinition* method = nullptr;
   const auto kind = static_cast<std::uint8_t>(target.Kind());
   if (node.CachedKind.load(std::memory_order_acquire) == kind) {

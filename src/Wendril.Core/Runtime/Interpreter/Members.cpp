@@ -4,6 +4,7 @@
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 
 namespace Wendril::Core {
@@ -15,6 +16,14 @@ Value Interpreter::GetMember(const Value& target_in, const ExprPlan& node,
     Value item;
     if (target.As<MapObject>()->TryGet(node.Text, item)) return item;
     return Value();
+  }
+  if (target.Kind() == ValueKind::Object || target.Kind() == ValueKind::Uuid ||
+      target.Kind() == ValueKind::Regex) {
+    Value member;
+    if (auto* try_member = NativeHooks::Get().TryMember;
+        try_member && try_member(target, node.Text, member)) {
+      return member;
+    }
   }
   if ((target.IsList() || target.IsText()) && (node.Text == u"count" || node.Text == u"length")) {
     throw Fail(node, context,

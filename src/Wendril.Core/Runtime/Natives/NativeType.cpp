@@ -1,5 +1,8 @@
 #include "Wendril.Core/Runtime/Natives/NativeType.h"
 
+#include <unicode/uchar.h>
+
+#include "Wendril.Core/Runtime/Natives/NativeMembers.h"
 #include "Wendril.Core/Runtime/Natives/NativeOperators.h"
 #include "Wendril.Core/Runtime/Values/TextHash.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
@@ -60,6 +63,15 @@ const NativeOperators& NativeType::Operators() const {
   return *operators_;
 }
 
+const NativeMembers& NativeType::MemberTable() const {
+  std::call_once(members_once_, [this] {
+    auto members = std::make_unique<NativeMembers>(Name());
+    DeclareMembers(*members);
+    members_ = std::move(members);
+  });
+  return *members_;
+}
+
 const Syntax::NativeTypeInfo& NativeType::Info() const {
   std::call_once(info_once_, [this] {
     auto info = std::make_unique<Syntax::NativeTypeInfo>();
@@ -108,6 +120,13 @@ Value NativeType::Coerce(const Value& value) const {
   std::optional<std::u16string> problem;
   if (!Parse(text, result, problem)) return Value::Unset();
   return result;
+}
+
+std::u16string_view NativeType::StripSpace(std::u16string_view text) {
+  // White space is in the BMP, so code units suffice.
+  while (!text.empty() && u_isUWhiteSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && u_isUWhiteSpace(text.back())) text.remove_suffix(1);
+  return text;
 }
 
 std::u16string NativeType::WithArticle() const {

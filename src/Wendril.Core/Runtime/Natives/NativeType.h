@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Wendril.Core/Runtime/Natives/NativeMembers.h"
 #include "Wendril.Core/Runtime/Values/HeapObject.h"
 #include "Wendril.Core/Runtime/Values/IWObject.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
@@ -108,6 +109,8 @@ class NativeType : public INativeType {
   virtual const Ordering& GetOrdering() const = 0;
   virtual const Iteration& GetIteration() const { return Iteration::None(); }
   virtual void DeclareOperators(NativeOperators& operators) const = 0;
+  // Properties and methods of a value; most types declare a few.
+  virtual void DeclareMembers(NativeMembers& members) const { (void)members; }
   virtual std::vector<std::u16string> Completions() const { return {}; }
   // The string methods a value answers as text; none means the default set.
   virtual std::optional<std::vector<std::u16string>> StringMethods() const { return std::nullopt; }
@@ -120,15 +123,21 @@ class NativeType : public INativeType {
 
   // Made on first use and cached.
   const NativeOperators& Operators() const;
+  const NativeMembers& MemberTable() const;
   const Syntax::NativeTypeInfo& Info() const;
   // The value as a value of this type, or unset when it can't be one.
   Value Coerce(const Value& value) const;
   // "a duration", "an email", "a uuid".
   std::u16string WithArticle() const;
 
+  // The text without the Unicode white space around it.
+  static std::u16string_view StripSpace(std::u16string_view text);
+
  private:
   mutable std::once_flag operators_once_;
   mutable std::unique_ptr<NativeOperators> operators_;
+  mutable std::once_flag members_once_;
+  mutable std::unique_ptr<NativeMembers> members_;
   mutable std::once_flag info_once_;
   mutable std::unique_ptr<Syntax::NativeTypeInfo> info_;
 };

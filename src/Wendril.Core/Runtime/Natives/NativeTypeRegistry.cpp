@@ -5,9 +5,13 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "Wendril.Core/Runtime/Natives/Base64Type.h"
 #include "Wendril.Core/Runtime/Natives/ColorType.h"
 #include "Wendril.Core/Runtime/Natives/DurationType.h"
+#include "Wendril.Core/Runtime/Natives/HexType.h"
+#include "Wendril.Core/Runtime/Natives/JsonType.h"
 #include "Wendril.Core/Runtime/Natives/MacType.h"
+#include "Wendril.Core/Runtime/Natives/NativeMembers.h"
 #include "Wendril.Core/Runtime/Natives/NativeOperators.h"
 #include "Wendril.Core/Runtime/Natives/PortType.h"
 #include "Wendril.Core/Runtime/Natives/SemverType.h"
@@ -74,14 +78,36 @@ bool HookIsPassword(const Value& v) {
   return t && t->Name() == u"password";
 }
 
-const NativeHooks kHooks{&HookFind,    &HookNames, &HookEquals,
-                         &HookCompare, &HookFalsy, &HookIsPassword};
+bool HookMember(const Value& v, std::u16string_view name, Value& result) {
+  const NativeType* t = NativeTypeRegistry::Of(v);
+  const NativeMember* member = t ? t->MemberTable().Find(name, true) : nullptr;
+  if (!member) return false;
+  result = member->Getter(Values::Unwrap(v));
+  return true;
+}
+bool HookHasMethod(const Value& v, std::u16string_view name) {
+  const NativeType* t = NativeTypeRegistry::Of(v);
+  return t && t->MemberTable().Find(name, false);
+}
+bool HookMethod(const Value& v, CallContext& context, std::u16string_view name, Value& result) {
+  const NativeType* t = NativeTypeRegistry::Of(v);
+  const NativeMember* member = t ? t->MemberTable().Find(name, false) : nullptr;
+  if (!member) return false;
+  result = member->Handler(Values::Unwrap(v), context);
+  return true;
+}
+
+const NativeHooks kHooks{&HookFind,       &HookNames,  &HookEquals,    &HookCompare, &HookFalsy,
+                         &HookIsPassword, &HookMember, &HookHasMethod, &HookMethod};
 
 void StartOnce() {
   // In the order of the built-in table; types not yet built are left out.
   Register(std::make_unique<MacType>());
   Register(std::make_unique<PortType>());
   Register(std::make_unique<SemverType>());
+  Register(std::make_unique<HexType>());
+  Register(std::make_unique<Base64Type>());
+  Register(std::make_unique<JsonType>());
   Register(std::make_unique<DurationType>());
   Register(std::make_unique<ColorType>());
   NativeHooks::Install(&kHooks);

@@ -14,6 +14,7 @@
 namespace Wendril::Core {
 
 class MapObject;
+class CallContext;
 
 // A registered native type as conversions see it.
 class INativeType {
@@ -54,6 +55,15 @@ struct NativeHooks {
   bool (*TryFalsy)(const Value& value, bool& falsy) = nullptr;
   // A password value, which refuses every comparison.
   bool (*IsPassword)(const Value& value) = nullptr;
+  // The property `name` of a native value: true with its value when the
+  // value's type declares it.
+  bool (*TryMember)(const Value& value, std::u16string_view name, Value& result) = nullptr;
+  // Whether the value's native type declares the method `name`.
+  bool (*HasMethod)(const Value& value, std::u16string_view name) = nullptr;
+  // The method `name` of a native value, called: true with its result when the
+  // value's type declares it.
+  bool (*TryMethod)(const Value& value, CallContext& context, std::u16string_view name,
+                    Value& result) = nullptr;
 
   // The installed table; an empty one before installation.
   static const NativeHooks& Get() noexcept;
