@@ -6,9 +6,11 @@
 #include <stdexcept>
 
 #include "Wendril.Core/Runtime/Natives/Base64Type.h"
+#include "Wendril.Core/Runtime/Natives/CidrType.h"
 #include "Wendril.Core/Runtime/Natives/ColorType.h"
 #include "Wendril.Core/Runtime/Natives/DurationType.h"
 #include "Wendril.Core/Runtime/Natives/HexType.h"
+#include "Wendril.Core/Runtime/Natives/IpType.h"
 #include "Wendril.Core/Runtime/Natives/JsonType.h"
 #include "Wendril.Core/Runtime/Natives/MacType.h"
 #include "Wendril.Core/Runtime/Natives/NativeMembers.h"
@@ -110,6 +112,8 @@ void StartOnce() {
   Register(std::make_unique<JsonType>());
   Register(std::make_unique<DurationType>());
   Register(std::make_unique<ColorType>());
+  Register(std::make_unique<IpType>());
+  Register(std::make_unique<CidrType>());
   NativeHooks::Install(&kHooks);
 }
 
