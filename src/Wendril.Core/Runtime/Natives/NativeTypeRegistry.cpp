@@ -8,8 +8,10 @@
 #include "Wendril.Core/Runtime/Natives/Base64Type.h"
 #include "Wendril.Core/Runtime/Natives/CidrType.h"
 #include "Wendril.Core/Runtime/Natives/ColorType.h"
+#include "Wendril.Core/Runtime/Natives/DomainType.h"
 #include "Wendril.Core/Runtime/Natives/DurationType.h"
 #include "Wendril.Core/Runtime/Natives/HexType.h"
+#include "Wendril.Core/Runtime/Natives/EmailType.h"
 #include "Wendril.Core/Runtime/Natives/IpType.h"
 #include "Wendril.Core/Runtime/Natives/JsonType.h"
 #include "Wendril.Core/Runtime/Natives/MacType.h"
@@ -17,6 +19,7 @@
 #include "Wendril.Core/Runtime/Natives/NativeOperators.h"
 #include "Wendril.Core/Runtime/Natives/PortType.h"
 #include "Wendril.Core/Runtime/Natives/SemverType.h"
+#include "Wendril.Core/Runtime/Natives/UrlType.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
@@ -114,6 +117,10 @@ void StartOnce() {
   Register(std::make_unique<ColorType>());
   Register(std::make_unique<IpType>());
   Register(std::make_unique<CidrType>());
+  Register(std::make_unique<DomainType>());
+  Register(std::make_unique<UrlType>());
+  Register(std::make_unique<EmailType>());
+  Register(std::make_unique<HandleType>());
   NativeHooks::Install(&kHooks);
 }
 
