@@ -74,6 +74,13 @@ TEST(LiveAttributeDirective, TryRead) {
   }
 }
 
+// The catalogue's own name for a name, or none.
+std::optional<std::u16string_view> EntryName(std::u16string_view name) {
+  const LiveAttributes::Row* row = LiveAttributes::Find(name);
+  if (!row) return std::nullopt;
+  return row->Name;
+}
+
 TEST(LiveAttributes, ArgumentForms) {
   EXPECT_EQ(LiveAttributes::ArgumentFor(u"on-click"), LiveDirectiveArgument::Code);
   EXPECT_EQ(LiveAttributes::ArgumentFor(u"ON-SORT"), LiveDirectiveArgument::Code);
@@ -83,7 +90,7 @@ TEST(LiveAttributes, ArgumentForms) {
   EXPECT_EQ(LiveAttributes::ArgumentFor(u"drag"), LiveDirectiveArgument::CodeOrWords);
   EXPECT_EQ(LiveAttributes::ArgumentFor(u"bind-on"), LiveDirectiveArgument::QuotedText);
   EXPECT_EQ(LiveAttributes::ArgumentFor(u"live-use"), std::nullopt);
-  EXPECT_EQ(LiveAttributes::Get(u"LIVE-USE-FOO"), u"live-use-");
+  EXPECT_EQ(EntryName(u"LIVE-USE-FOO"), u"live-use-");
 }
 
 TEST(LiveAttributes, NamesIgnoreCaseTheUsePrefixOnlyAsciiCase) {
@@ -99,8 +106,7 @@ TEST(LiveAttributes, NamesIgnoreCaseTheUsePrefixOnlyAsciiCase) {
       // The prefix ignores ASCII case only: long s is not s there.
       {u"live-u\u017Fe-x", std::nullopt},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(LiveAttributes::Get(c.Name), c.Entry) << Utf8::Encode(c.Name);
+  for (const Case& c : cases) EXPECT_EQ(EntryName(c.Name), c.Entry) << Utf8::Encode(c.Name);
 }
 
 }  // namespace
