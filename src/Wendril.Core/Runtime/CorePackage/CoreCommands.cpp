@@ -11,6 +11,7 @@
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Core/Runtime/Natives/NativeTypeRegistry.h"
 #include "Wendril.Core/Runtime/Values/DateTicks.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
@@ -248,6 +249,7 @@ void CorePackage::RegisterCommands(PackageBuilder& builder) {
   builder.Command(u"max", Max, {u"values"});
   builder.Command(u"char_of", CharOf, {u"code"});
   builder.Command(u"env", Env, {u"name", u"default"});
+  for (const NativeType* type : NativeTypeRegistry::All()) type->DeclareCommands(builder);
 }
 
 void CorePackage::RegisterVariables(PackageBuilder& builder) {

@@ -22,6 +22,7 @@
 namespace Wendril::Core {
 
 class NativeOperators;
+class PackageBuilder;
 
 class NativeText final : public HeapObject, public ISemanticText {
  public:
@@ -111,6 +112,8 @@ class NativeType : public INativeType {
   virtual void DeclareOperators(NativeOperators& operators) const = 0;
   // Properties and methods of a value; most types declare a few.
   virtual void DeclareMembers(NativeMembers& members) const { (void)members; }
+  // Commands the type adds to the package that registers it (slug: @slugify).
+  virtual void DeclareCommands(PackageBuilder& builder) const { (void)builder; }
   virtual std::vector<std::u16string> Completions() const { return {}; }
   // The string methods a value answers as text; none means the default set.
   virtual std::optional<std::vector<std::u16string>> StringMethods() const { return std::nullopt; }

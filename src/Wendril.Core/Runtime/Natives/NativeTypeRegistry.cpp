@@ -14,12 +14,15 @@
 #include "Wendril.Core/Runtime/Natives/HexType.h"
 #include "Wendril.Core/Runtime/Natives/IpType.h"
 #include "Wendril.Core/Runtime/Natives/JsonType.h"
+#include "Wendril.Core/Runtime/Natives/JwtType.h"
 #include "Wendril.Core/Runtime/Natives/MacType.h"
 #include "Wendril.Core/Runtime/Natives/NativeMembers.h"
 #include "Wendril.Core/Runtime/Natives/NativeOperators.h"
 #include "Wendril.Core/Runtime/Natives/PortType.h"
 #include "Wendril.Core/Runtime/Natives/SemverType.h"
+#include "Wendril.Core/Runtime/Natives/SlugType.h"
 #include "Wendril.Core/Runtime/Natives/UrlType.h"
+#include "Wendril.Core/Runtime/Natives/UuidType.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
@@ -107,20 +110,23 @@ const NativeHooks kHooks{&HookFind,       &HookNames,  &HookEquals,    &HookComp
 
 void StartOnce() {
   // In the order of the built-in table; types not yet built are left out.
+  Register(std::make_unique<EmailType>());
+  Register(std::make_unique<HandleType>());
+  Register(std::make_unique<UuidType>());
+  Register(std::make_unique<UrlType>());
+  Register(std::make_unique<DomainType>());
+  Register(std::make_unique<IpType>());
+  Register(std::make_unique<CidrType>());
   Register(std::make_unique<MacType>());
   Register(std::make_unique<PortType>());
+  Register(std::make_unique<SlugType>());
   Register(std::make_unique<SemverType>());
   Register(std::make_unique<HexType>());
   Register(std::make_unique<Base64Type>());
+  Register(std::make_unique<JwtType>());
   Register(std::make_unique<JsonType>());
   Register(std::make_unique<DurationType>());
   Register(std::make_unique<ColorType>());
-  Register(std::make_unique<IpType>());
-  Register(std::make_unique<CidrType>());
-  Register(std::make_unique<DomainType>());
-  Register(std::make_unique<UrlType>());
-  Register(std::make_unique<EmailType>());
-  Register(std::make_unique<HandleType>());
   NativeHooks::Install(&kHooks);
 }
 

@@ -7,6 +7,7 @@
 
 #include "Wendril.Core/Runtime/Natives/NativeTypeRegistry.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Core/Runtime/Values/ValuesJson.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Core::Testing {
@@ -29,14 +30,14 @@ inline std::string Read(std::u16string_view type, std::u16string_view text) {
   return v.IsUnset() ? "!" + problem : Syntax::Utf8::Encode(Values::ToStr(v));
 }
 
-// A property of the parsed value, in its text form (JSON for lists and maps).
+// A property of the parsed value as compact JSON.
 inline std::string Property(std::u16string_view type, std::u16string_view text,
                             std::u16string_view name) {
   Value v = Parse(type, text, nullptr);
   if (v.IsUnset()) return "!unparsed";
   const NativeMember* member = NativeTypeRegistry::Get(type)->MemberTable().Find(name, true);
   if (!member) return "!no member";
-  return Syntax::Utf8::Encode(Values::ToStr(member->Getter(v)));
+  return Syntax::Utf8::Encode(Values::ToJson(member->Getter(v), false));
 }
 
 }  // namespace Wendril::Core::Testing
