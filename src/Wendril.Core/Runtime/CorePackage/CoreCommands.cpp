@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "Wendril.Core/Runtime/CorePackage/Conversions.h"
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
@@ -259,6 +260,7 @@ void CorePackage::RegisterVariables(PackageBuilder& builder) {
 }
 
 void CorePackage::RegisterMethods(PackageBuilder& builder) {
+  Conversions::Register(builder);
   builder.Method(u"any", u"to_string", ToString);
   RegisterValueMethods(builder);
   builder.Method(u"list", u"count", ListCount);

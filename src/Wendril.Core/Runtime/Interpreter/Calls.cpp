@@ -240,8 +240,15 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
     method = node.CachedMethod.load(std::memory_order_acquire);
   } else if (context.From) {
     const std::u16string_view type = TypeKey(target);
+    // An error is a map too: its own methods come first, then those of maps.
+    if (target.Kind() == ValueKind::Error) {
+      for (const WendrilPackage* package : context.From->Packages) {
+        if ((method = package->FindOwnMethod(u"error", node.Text))) break;
+      }
+    }
     for (const WendrilPackage* package : context.From->Packages) {
-      if ((method = package->FindMethod(type, node.Text))) break;
+      if (method) break;
+      method = package->FindMethod(type, node.Text);
     }
     // Published once per site and kind; the tables it comes from never change.
     if (method) {

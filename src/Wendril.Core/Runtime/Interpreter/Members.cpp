@@ -2,6 +2,7 @@
 // keys and list items. Lists and maps are shared by reference: a store
 // changes the value for every holder.
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Values/IWObject.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
@@ -22,6 +23,11 @@ Value Interpreter::GetMember(const Value& target_in, const ExprPlan& node,
     Value member;
     if (auto* try_member = NativeHooks::Get().TryMember;
         try_member && try_member(target, node.Text, member)) {
+      return member;
+    }
+    // Other script objects (fenced texts, package objects) answer their own fields.
+    if (IWObject* object = target.Object()->AsWObject();
+        object && object->TryGetMember(node.Text, member)) {
       return member;
     }
   }

@@ -153,6 +153,15 @@ BareWordParameters BareWordParameters::Read(std::u16string_view parameters) {
   return bare;
 }
 
+const MethodDefinition* WendrilPackage::FindOwnMethod(std::u16string_view type,
+                                                      std::u16string_view name) const {
+  std::u16string key(type);
+  key += u':';
+  key += name;
+  auto found = method_index_.find(key);
+  return found != method_index_.end() ? found->second : nullptr;
+}
+
 const MethodDefinition* WendrilPackage::FindMethod(std::u16string_view type,
                                                    std::u16string_view name) const {
   std::u16string key(type);

@@ -129,6 +129,8 @@ class WendrilPackage {
   const std::vector<VariableDefinition>& Variables() const { return variables_; }
   // The method of that name for a type, else the one for every value.
   const MethodDefinition* FindMethod(std::u16string_view type, std::u16string_view name) const;
+  // The method registered for exactly that type, without the fallback to every value.
+  const MethodDefinition* FindOwnMethod(std::u16string_view type, std::u16string_view name) const;
   const std::vector<std::unique_ptr<MethodDefinition>>& Methods() const { return methods_; }
 
  protected:

@@ -1,0 +1,42 @@
+// The fenced source value: a text of a kind ("markdown" or "latex") that ->convert(from:) gives
+// without parsing it, for the document writers to render. Its text is read back by conversions.
+#pragma once
+
+#include <string>
+
+#include "Wendril.Core/Runtime/Values/HeapObject.h"
+#include "Wendril.Core/Runtime/Values/IWObject.h"
+#include "Wendril.Core/Runtime/Values/Value.h"
+
+namespace Wendril::Core {
+
+class FencedFile final : public HeapObject, public ISemanticText {
+ public:
+  FencedFile(std::u16string kind, std::u16string text) noexcept
+      : HeapObject(ValueKind::Object), kind_(std::move(kind)), text_(std::move(text)) {}
+  static Value Make(std::u16string kind, std::u16string text) {
+    return Value::Object(MakeRef<FencedFile>(std::move(kind), std::move(text)));
+  }
+  // The fenced value a value is, or null.
+  static const FencedFile* Of(const Value& value);
+
+  const std::u16string& Kind() const noexcept { return kind_; }
+
+  std::u16string TypeName() const override { return kind_; }
+  bool TryGetMember(std::u16string_view name, Value& result) override;
+  bool TryCallMethod(CallContext&, std::u16string_view, Value&) override { return false; }
+  std::u16string ToText() const override { return text_; }
+  std::u16string Text() const override { return text_; }
+
+  IWObject* AsWObject() noexcept override { return this; }
+  ISemanticText* AsSemanticText() noexcept override { return this; }
+  std::u16string OwnText() const override { return text_; }
+  bool OwnEquals(const HeapObject& other) const override;
+  std::u16string_view ClassName() const override { return u"fenced"; }
+
+ private:
+  const std::u16string kind_;
+  const std::u16string text_;
+};
+
+}  // namespace Wendril::Core
