@@ -24,6 +24,7 @@ class CidrType final : public NativeType {
   const Ordering& GetOrdering() const override;
   const Iteration& GetIteration() const override;
   void DeclareOperators(NativeOperators& operators) const override;
+  void DeclareMembers(NativeMembers& members) const override;
   std::vector<std::u16string> Completions() const override {
     return {u"10.0.0.0/8", u"172.16.0.0/12", u"192.168.0.0/16", u"0.0.0.0/0"};
   }

@@ -20,6 +20,7 @@ class DomainType final : public NativeType {
   const Equality& GetEquality() const override { return Equality::Text(); }
   const Ordering& GetOrdering() const override { return Ordering::TextOrder(); }
   void DeclareOperators(NativeOperators&) const override {}
+  void DeclareMembers(NativeMembers& members) const override;
   std::vector<std::u16string> Completions() const override {
     return {u"example.com", u"example.org"};
   }

@@ -76,6 +76,7 @@ class EmailType final : public NativeType {
   const Equality& GetEquality() const override { return Equality::Text(); }
   const Ordering& GetOrdering() const override { return Ordering::TextOrder(); }
   void DeclareOperators(NativeOperators&) const override {}
+  void DeclareMembers(NativeMembers& members) const override;
   std::optional<std::vector<std::u16string>> StringMethods() const override {
     auto methods = Syntax::NativeTypeInfo::DefaultStringMethods();
     for (const char16_t* m : {u"lower", u"upper", u"split", u"replace"}) methods.push_back(m);
@@ -98,6 +99,7 @@ class HandleType final : public NativeType {
   const Equality& GetEquality() const override { return Equality::Text(); }
   const Ordering& GetOrdering() const override { return Ordering::TextOrder(); }
   void DeclareOperators(NativeOperators&) const override {}
+  void DeclareMembers(NativeMembers& members) const override;
   std::optional<std::vector<std::u16string>> StringMethods() const override {
     return std::vector<std::u16string>{
         u"contains", u"starts_with", u"ends_with", u"count",  u"upper",      u"slice",

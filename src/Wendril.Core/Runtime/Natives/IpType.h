@@ -44,6 +44,7 @@ class IpType final : public NativeType {
   const Equality& GetEquality() const override { return Equality::Text(); }
   const Ordering& GetOrdering() const override;
   void DeclareOperators(NativeOperators& operators) const override;
+  void DeclareMembers(NativeMembers& members) const override;
   std::vector<std::u16string> Completions() const override {
     return {u"127.0.0.1", u"0.0.0.0", u"192.168.0.1", u"::1"};
   }

@@ -29,6 +29,7 @@ class UrlType final : public NativeType {
   const Equality& GetEquality() const override { return Equality::Text(); }
   const Ordering& GetOrdering() const override { return Ordering::TextOrder(); }
   void DeclareOperators(NativeOperators&) const override {}
+  void DeclareMembers(NativeMembers& members) const override;
   std::vector<std::u16string> Completions() const override {
     return {u"https://", u"http://localhost"};
   }

@@ -1,0 +1,47 @@
+// Feeds arbitrary text to the readers of ip, cidr, domain and url values: no
+// crash on any input, a refusal always comes with a problem, and an accepted
+// value's canonical text reads back as the same value.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "Wendril.Core/Runtime/Natives/NativeTypeRegistry.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+using namespace Wendril::Core;
+
+namespace {
+
+// Addresses and URLs are short; longer inputs only repeat what these reach.
+constexpr size_t kMaxInput = 4 * 1024;
+
+void Check(std::u16string_view type_name, std::u16string_view text) {
+  const NativeType* type = NativeTypeRegistry::Get(type_name);
+  if (!type) std::abort();
+  Value value;
+  std::optional<std::u16string> problem;
+  if (!type->Parse(text, value, problem)) {
+    if (!problem || problem->empty()) std::abort();
+    return;
+  }
+  std::u16string canonical = Values::ToStr(value);
+  Value again;
+  std::optional<std::u16string> again_problem;
+  if (!type->Parse(canonical, again, again_problem)) std::abort();
+  if (Values::ToStr(again) != canonical) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > kMaxInput) return 0;
+  std::u16string text =
+      Wendril::Syntax::Utf8::Decode(std::string_view(reinterpret_cast<const char*>(data), size));
+  for (std::u16string_view type : {u"ip", u"cidr", u"domain", u"url", u"email", u"handle"}) {
+    Check(type, text);
+  }
+  return 0;
+}
