@@ -3,6 +3,7 @@
 #include "Wendril.Core/Output/Console.h"
 #include "Wendril.Core/Projects/ProjectConfig.h"
 #include "Wendril.Core/Projects/ProjectServices.h"
+#include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Shapes/DerivedFields.h"
 #include "Wendril.Core/Runtime/Shapes/Neighbours.h"
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
@@ -70,6 +71,11 @@ ProcessServices BuiltServices::Process() {
   table.DeclaredTypes = &Core::Shapes::Resolve;
   table.RefinedCheck = &Core::DerivedFields::CheckRefined;
   table.RefinedNeighbours = &Core::Neighbours::MethodMentions;
+  // Records, shape conversions in calls and declared errors run through the
+  // interpreter that made them.
+  table.RecordEvaluator = &Core::ScriptTypes::EvaluatorOf;
+  table.ShapeCalls = &Core::ScriptTypes::CallPartsOf;
+  table.ErrorTypes = Core::ScriptTypes::ErrorServices();
   return table;
 }
 

@@ -4,6 +4,8 @@
 #include "Wendril.Core/Runtime/CorePackage/CoreHandlers.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
+#include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
+#include "Wendril.Core/Runtime/Types/EnumType.h"
 #include "Wendril.Core/Runtime/Values/ControlSignal.h"
 #include "Wendril.Core/Runtime/Values/ErrorType.h"
 #include "Wendril.Core/Runtime/Values/ErrorTypes.h"
@@ -204,11 +206,13 @@ ElementResult For(ElementRun& run) {
     }
   } else if (source.IsMap()) {
     std::vector<MapObject::Entry> entries = source.As<MapObject>()->Snapshot();
+    const bool is_enum = dynamic_cast<const EnumType*>(source.Object()) != nullptr;
     count = entries.size();
     total_turns = count;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       Value item;
-      if (two) {
+      // An enum walks its members.
+      if (two || is_enum) {
         item = entries[i].Item;
       } else {
         auto pair = MapObject::Make(2);
@@ -392,8 +396,18 @@ static bool Catches(const ElementPlan& handler, const WendrilException& error) {
   const AttributePlan* type = handler.Attribute(u"type");
   if (!type || type->Text.empty()) return true;
   if (type->Text == error.Type()) return true;
-  ErrorType* got = ErrorTypes::FindExact(error.Type());
-  return got && got->IsA(type->Text);
+  // A list of types catches an error of any of them, or of a type built on one.
+  std::u16string_view names = type->Text;
+  while (!names.empty()) {
+    const std::size_t cut = names.find_first_of(u",|");
+    std::u16string_view name = names.substr(0, cut);
+    while (!name.empty() && name.front() == u' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == u' ') name.remove_suffix(1);
+    if (!name.empty() && ErrorTypes::Matches(error, name)) return true;
+    if (cut == std::u16string_view::npos) break;
+    names.remove_prefix(cut + 1);
+  }
+  return false;
 }
 
 ElementResult Try(ElementRun& run) {
@@ -455,33 +469,47 @@ ElementResult Try(ElementRun& run) {
   return {0, 0, flow};
 }
 
+static bool IsBlankText(std::u16string_view text) {
+  for (char16_t c : text) {
+    if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n') return false;
+  }
+  return true;
+}
+
 ElementResult Throw(ElementRun& run) {
   const ElementPlan& element = run.Element;
+  ScriptTypes& types = run.Owner.Types();
   if (const AttributePlan* value = element.Attribute(u"value")) {
-    Value thrown = run.Eval(*value);
-    if (thrown.Kind() == ValueKind::Error || thrown.IsMap()) {
-      Value message = Values::Unwrap(thrown);
-      Value text;
-      Value type;
-      if (thrown.IsMap()) {
-        thrown.As<MapObject>()->TryGet(u"message", text);
-        thrown.As<MapObject>()->TryGet(u"type", type);
-      }
-      throw run.Fail(Values::ToStr(text), type.IsText() ? type.TextView() : u"Error");
+    if (element.Attribute(u"type") || element.Attribute(u"message") ||
+        (element.Content && !IsBlankText(*element.Content))) {
+      throw run.FailAt(value,
+                       u"<throw value> throws the error it is given. Put its type and message "
+                       u"there: value=\"Validation('Too short')\".",
+                       u"Syntax");
     }
-    throw run.Fail(Values::ToStr(thrown), u"Error");
+    WendrilException error = types.Thrown(run.Eval(*value));
+    run.LocateAt(error, value);
+    throw error;
   }
-  std::u16string message;
+  std::optional<std::u16string> message;
   if (auto text = run.Text(u"message")) {
     message = *text;
   } else {
     message = run.ContentText();
   }
   const AttributePlan* type = element.Attribute(u"type");
-  std::u16string type_name = type && !type->Text.empty() ? type->Text : u"Error";
-  WendrilException error(message, type_name);
-  if (ErrorType* declared = ErrorTypes::FindExact(type_name)) {
-    error.SetDeclared(Ref<ErrorType>(declared));
+  std::optional<std::u16string> type_name;
+  if (type) {
+    std::u16string_view text = type->Text;
+    while (!text.empty() && text.front() == u' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
+    if (!text.empty()) type_name = std::u16string(text);
+  }
+  const Value cause = run.Eval(u"cause");
+  WendrilException error = types.NewError(run.In, type_name, message, cause);
+  // A throw that cannot make its error is reported at its type.
+  if (!error.HasLocation() && (error.Type() == u"Argument" || error.Type() == u"Retired") && type) {
+    run.LocateAt(error, type);
   }
   Interpreter::Located(error, run.From, element.Offset);
   throw error;

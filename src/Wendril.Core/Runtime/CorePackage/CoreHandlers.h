@@ -35,6 +35,9 @@ ElementResult Wait(ElementRun& run);
 ElementResult Collection(ElementRun& run);
 ElementResult OnlyInParent(ElementRun& run);
 ElementResult NotBuilt(ElementRun& run);
+ElementResult DeclareEnum(ElementRun& run);
+ElementResult DeclareType(ElementRun& run);
+ElementResult DeclareError(ElementRun& run);
 
 void PrepareFn(ElementPlan& plan, Lowering& lowering);
 void PrepareFor(ElementPlan& plan, Lowering& lowering);

@@ -90,7 +90,7 @@ void CorePackage::RegisterElements(PackageBuilder& builder) {
        u"<const name=\"rate\" value=\"0.2\" />"});
   rows.push_back({u"enum",
                   ContentKind::Empty,
-                  H::NotBuilt,
+                  H::DeclareEnum,
                   {A(u"name", AttributeKind::DeclareVariable, kNewName, true),
                    A(u"values", AttributeKind::String, u"The values, separated by commas.", true),
                    A(u"description", AttributeKind::String, u"What the type is for.")}});
@@ -109,10 +109,10 @@ void CorePackage::RegisterElements(PackageBuilder& builder) {
       A(u"not", AttributeKind::String, u"The values refused."),
       A(u"factory", AttributeKind::Expression, u"An expression of $value that makes the value."),
       A(u"description", AttributeKind::String, u"What the type is for.")};
-  rows.push_back({u"type", ContentKind::Statements, H::NotBuilt, type_attributes});
+  rows.push_back({u"type", ContentKind::Statements, H::DeclareType, type_attributes});
   rows.push_back({u"error",
                   ContentKind::Statements,
-                  H::NotBuilt,
+                  H::DeclareError,
                   {A(u"name", AttributeKind::DeclareVariable, u"The error type's name.", true),
                    A(u"extends", AttributeKind::ErrorTypeName, u"The error type it extends."),
                    A(u"message", AttributeKind::TemplateText, u"The message."),

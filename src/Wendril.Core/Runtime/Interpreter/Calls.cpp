@@ -7,7 +7,11 @@
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
+#include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
+#include "Wendril.Core/Runtime/Shapes/Record.h"
+#include "Wendril.Core/Runtime/Values/ErrorType.h"
+#include "Wendril.Core/Runtime/Values/ErrorTypes.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
@@ -133,6 +137,19 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
   const CommandDefinition* command = nullptr;
   if (!found && context.From) command = context.From->FindCommand(node.Text);
   if (!found && !command) {
+    // A type called by its bare name makes a record or an error value.
+    if (node.NullSafe && node.Inclusive) {
+      Value type = function;
+      if (!IsDeclaredType(type)) {
+        if (ErrorType* error = ErrorTypes::FindExact(node.Text)) type = Value::Borrowed(error);
+      }
+      if (IsDeclaredType(type)) {
+        std::vector<Value> positional;
+        std::vector<std::pair<std::u16string, Value>> named;
+        EvaluateArguments(node, scope, context, positional, named);
+        return CallType(type, positional, named.empty() ? nullptr : &named, node, context);
+      }
+    }
     if (node.NullSafe) {
       throw Fail(node, context, u"Unknown function " + node.Text + u"().", u"Name");
     }
@@ -176,10 +193,27 @@ Value Interpreter::EvaluateCall(const ExprPlan& node, Scope& scope, const EvalCo
   std::vector<std::pair<std::u16string, Value>> named;
   EvaluateArguments(node, scope, context, positional, named);
   if (!function.IsFunction()) {
+    if (IsDeclaredType(function)) {
+      return CallType(function, positional, named.empty() ? nullptr : &named, node, context);
+    }
     throw Fail(callee, context,
                Values::Describe(function) + u" isn't a function, so it can't be called.", u"Type");
   }
   return Call(function, positional, named.empty() ? nullptr : &named, &scope, context.From);
+}
+
+Value Interpreter::CallType(const Value& type, std::span<const Value> positional,
+                            const std::vector<std::pair<std::u16string, Value>>* named,
+                            const ExprPlan& node, const EvalContext& context) {
+  try {
+    if (auto* error = dynamic_cast<ErrorType*>(type.Object())) {
+      return Types().MakeError(*error, positional, named);
+    }
+    return Types().Construct(type, positional, named);
+  } catch (WendrilException& error) {
+    if (context.From) Located(error, *context.From, node.Offset);
+    throw;
+  }
 }
 
 Value Interpreter::EvaluatePipe(const ExprPlan& node, Scope& scope, const EvalContext& context) {
@@ -234,6 +268,19 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
       if (hooks.TryMethod(target, call, node.Text, result)) return result;
     }
   }
+  // A record's own type answers first with the methods it declares.
+  if (target.Kind() == ValueKind::Record) {
+    if (Record* record = AsRecord(target); record && record->Type().Method(node.Text)) {
+      std::vector<Value> positional;
+      std::vector<std::pair<std::u16string, Value>> named;
+      EvaluateArguments(node, scope, context, positional, named);
+      Value result;
+      if (Types().TryCallRecordMethod(*record, node.Text, positional,
+                                      named.empty() ? nullptr : &named, result)) {
+        return result;
+      }
+    }
+  }
   const MethodDefinition* method = nullptr;
   const auto kind = static_cast<std::uint8_t>(target.Kind());
   if (node.CachedKind.load(std::memory_order_acquire) == kind) {
@@ -264,6 +311,23 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
       std::vector<std::pair<std::u16string, Value>> named;
       EvaluateArguments(node, scope, context, positional, named);
       return Call(member, positional, named.empty() ? nullptr : &named, &scope, context.From);
+    }
+  }
+  // An object of a declared kind (a type, an error type) answers its own methods.
+  if (!method && target.Object()) {
+    if (IWObject* object = target.Object()->AsWObject()) {
+      std::vector<Value> positional;
+      std::vector<std::pair<std::u16string, Value>> named;
+      EvaluateArguments(node, scope, context, positional, named);
+      CallContext call(*this, node.Text, positional, named.empty() ? nullptr : &named, &scope,
+                       context.From);
+      Value result;
+      try {
+        if (object->TryCallMethod(call, node.Text, result)) return result;
+      } catch (WendrilException& error) {
+        if (context.From) Located(error, *context.From, node.Offset);
+        throw;
+      }
     }
   }
   if (!method) {

@@ -5,6 +5,7 @@
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
+#include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Values/ControlSignal.h"
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
 #include "Wendril.Core/Runtime/Values/ErrorType.h"
@@ -98,6 +99,8 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
           return Value::Object(map);
         }
       }
+      // A type declared in the script names itself, before the built-in ones.
+      if (Value held; scope.TryGet(node.Name, held) && IsDeclaredType(held)) return held;
       if (ErrorType* type = ErrorTypes::FindExact(node.Text)) {
         return Value::Borrowed(type);
       }
@@ -363,9 +366,7 @@ Value Interpreter::EvaluateCatch(const ExprPlan& node, Scope& scope, const EvalC
     return Evaluate(*node.A, scope, context);
   } catch (const WendrilException& error) {
     if (!node.Keys.empty()) {
-      ErrorType* wanted = ErrorTypes::FindExact(node.Keys.front());
-      ErrorType* got = ErrorTypes::FindExact(error.Type());
-      if (!wanted || !got || !got->IsA(wanted->Name())) throw;
+      if (!ErrorTypes::Matches(error, node.Keys.front())) throw;
     }
     ScopeRef inner = Scope::Child(&scope);
     inner->Declare(node.Name, error.ToValue());
@@ -374,10 +375,18 @@ Value Interpreter::EvaluateCatch(const ExprPlan& node, Scope& scope, const EvalC
 }
 
 Value Interpreter::EvaluateThrow(const ExprPlan& node, Scope& scope, const EvalContext& context) {
-  std::u16string message;
+  if (node.B) {
+    WendrilException error = Types().Thrown(Evaluate(*node.B, scope, context));
+    if (context.From) Located(error, *context.From, node.Offset);
+    throw error;
+  }
+  std::optional<std::u16string> message;
   if (node.A) message = Values::ToStr(Evaluate(*node.A, scope, context));
-  const std::u16string type = node.Text.empty() ? u"Error" : node.Text;
-  throw Fail(node, context, std::move(message), type);
+  std::optional<std::u16string> type;
+  if (!node.Text.empty()) type = node.Text;
+  WendrilException error = Types().NewError(scope, type, message, Value());
+  if (context.From) Located(error, *context.From, node.Offset);
+  throw error;
 }
 
 Value Interpreter::EvaluateMatch(const ExprPlan& node, Scope& scope, const EvalContext& context) {

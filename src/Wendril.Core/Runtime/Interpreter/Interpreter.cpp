@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "Wendril.Core/Runtime/Interpreter/Lowering.h"
+#include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
 #include "Wendril.Syntax/Code/CodeParser.h"
@@ -65,7 +66,8 @@ Interpreter::Interpreter(std::shared_ptr<WendrilHost> host, PackageRegistry* reg
       registry_(registry ? registry : &PackageRegistry::Shared()),
       options_(std::move(options)),
       serial_(++g_serial),
-      started_(std::chrono::steady_clock::now()) {}
+      started_(std::chrono::steady_clock::now()),
+      types_(std::make_unique<ScriptTypes>(*this)) {}
 
 Interpreter::~Interpreter() {
   WaitForSpawned();
@@ -76,6 +78,7 @@ Interpreter::~Interpreter() {
     captured.swap(captured_);
   }
   for (ScopeRef& scope : captured) scope->Clear();
+  types_->Clear();
   for (auto& [path, module] : modules_) {
     if (module->TopScope) module->TopScope->Clear();
   }
@@ -92,6 +95,11 @@ void Interpreter::KeepCaptured(Scope& scope) {
 void Interpreter::Located(WendrilException& error, const Module& module, std::int32_t offset) {
   error.InFile(module.IsCode);
   if (error.HasLocation()) return;
+  // A place the error was given without a line (an attribute of a type
+  // declaration, say) wins over the element's.
+  if (error.Offset() && (!error.OffsetModule() || error.OffsetModule() == &module)) {
+    offset = *error.Offset();
+  }
   const auto [line, column] = module.PositionOf(offset);
   error.SetLine(line);
   error.SetColumn(column);

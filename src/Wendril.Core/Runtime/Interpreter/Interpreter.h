@@ -30,6 +30,7 @@ class WendrilHost;
 class FunctionValue;
 class UserFunction;
 class StackThread;
+class ScriptTypes;
 
 struct InterpreterOptions {
   std::vector<std::u16string> DefaultImports;
@@ -116,6 +117,11 @@ class Interpreter {
                  const std::vector<std::pair<std::u16string, Value>>* named, Module* module);
   Value InvokeMethod(const Value& target, const ExprPlan& node, Scope& scope,
                      const EvalContext& context);
+  // A declared type, enum or error type called by name: makes a record or
+  // an error value, or checks a value.
+  Value CallType(const Value& type, std::span<const Value> positional,
+                 const std::vector<std::pair<std::u16string, Value>>* named, const ExprPlan& node,
+                 const EvalContext& context);
   // Fills in a template plan's parts into text.
   void AppendTemplate(const ExprPlan& node, Scope& scope, const EvalContext& context,
                       std::u16string& out);
@@ -123,6 +129,9 @@ class Interpreter {
 
   // Where an error without a location is located.
   static void Located(WendrilException& error, const Module& module, std::int32_t offset);
+
+  // The declared types' services: records, their methods, type evaluations.
+  ScriptTypes& Types() const { return *types_; }
 
   // Scopes captured by functions, cleared when the interpreter goes.
   void KeepCaptured(Scope& scope);
@@ -190,6 +199,7 @@ class Interpreter {
   std::vector<std::unique_ptr<StackThread>> spawned_;
   std::mutex captured_lock_;
   std::vector<ScopeRef> captured_;
+  std::unique_ptr<ScriptTypes> types_;
 };
 
 }  // namespace Wendril::Core

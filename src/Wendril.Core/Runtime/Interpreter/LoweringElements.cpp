@@ -114,6 +114,7 @@ void Lowering::PrepareAttributes(ElementPlan& plan, const MarkupElement& element
 ElementPlan* Lowering::Element(const MarkupElement& element) {
   ElementPlan& plan = module_.NewElement();
   plan.Element = &element;
+  module_.Plans[&element] = &plan;
   plan.Name = ElementInfo::BareName(element.Name);
   plan.Offset = element.Span.Start;
   const bool root = &element == module_.Root && !module_.PackageRooted;

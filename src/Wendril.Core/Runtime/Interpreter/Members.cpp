@@ -2,6 +2,8 @@
 // keys and list items. Lists and maps are shared by reference: a store
 // changes the value for every holder.
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
+#include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Values/IWObject.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
@@ -16,6 +18,15 @@ Value Interpreter::GetMember(const Value& target_in, const ExprPlan& node,
   if (target.IsMap()) {
     Value item;
     if (target.As<MapObject>()->TryGet(node.Text, item)) return item;
+    // A record names the field it lacks and the one that was meant.
+    if (const Record* record = AsRecord(target)) {
+      try {
+        return record->GetField(node.Text);
+      } catch (WendrilException& error) {
+        if (context.From) Located(error, *context.From, node.Offset);
+        throw;
+      }
+    }
     return Value();
   }
   if (target.Kind() == ValueKind::Object || target.Kind() == ValueKind::Uuid ||
@@ -29,6 +40,12 @@ Value Interpreter::GetMember(const Value& target_in, const ExprPlan& node,
     if (IWObject* object = target.Object()->AsWObject();
         object && object->TryGetMember(node.Text, member)) {
       return member;
+    }
+  }
+  if (target.Object()) {
+    if (IWObject* object = target.Object()->AsWObject()) {
+      Value member;
+      if (object->TryGetMember(node.Text, member)) return member;
     }
   }
   if ((target.IsList() || target.IsText()) && (node.Text == u"count" || node.Text == u"length")) {
@@ -96,8 +113,16 @@ Value Interpreter::GetIndex(const Value& target_in, const Value& index_in, const
 
 void Interpreter::SetKey(const Value& target, const Value& key, Value value, const ExprPlan& node,
                          const EvalContext& context) {
-  (void)node;
-  (void)context;
+  if (Record* record = AsRecord(target)) {
+    // A field's value is converted to its type and the type's checks run again.
+    try {
+      record->SetField(&Types(), Values::ToStr(key), value);
+    } catch (WendrilException& error) {
+      if (context.From) Located(error, *context.From, node.Offset);
+      throw;
+    }
+    return;
+  }
   target.As<MapObject>()->Set(Values::ToStr(key), std::move(value));
 }
 

@@ -49,6 +49,9 @@ class Module {
   bool ImportsScripts = false;
 
   ElementPlan* RootPlan = nullptr;
+  // The plan of each element, for what reads elements back (type methods,
+  // construct blocks); filled at load.
+  std::unordered_map<const Syntax::MarkupElement*, ElementPlan*> Plans;
 
   // "import Wendril.X" in the code form, <import package="Wendril.X" /> else.
   std::u16string ImportHint(std::u16string_view package) const;

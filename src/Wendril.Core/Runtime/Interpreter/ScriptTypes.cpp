@@ -1,0 +1,461 @@
+// The declared types' services of the interpreter: scopes and modules behind
+// the type system's interfaces, expression texts parsed once per module and
+// text, records made by calling their type, and the methods types declare.
+#include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
+
+#include "Wendril.Core/Runtime/Interpreter/CallContext.h"
+#include "Wendril.Core/Runtime/Interpreter/Functions.h"
+#include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Interpreter/Lowering.h"
+#include "Wendril.Core/Runtime/Shapes/Record.h"
+#include "Wendril.Core/Runtime/Shapes/RecordType.h"
+#include "Wendril.Core/Runtime/Shapes/Shapes.h"
+#include "Wendril.Core/Runtime/Shapes/TypeScope.h"
+#include "Wendril.Core/Runtime/Types/EnumType.h"
+#include "Wendril.Core/Runtime/Types/RefinedType.h"
+#include "Wendril.Core/Runtime/Values/ErrorTypes.h"
+#include "Wendril.Core/Runtime/Values/ErrorValue.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Syntax/Markup/DecodedText.h"
+
+namespace Wendril::Core {
+namespace {
+
+Ref<MapObject> NamedMap(const std::vector<std::pair<std::u16string, Value>>* named) {
+  auto map = MapObject::Make();
+  if (named) {
+    for (const auto& [name, value] : *named) map->Set(name, value);
+  }
+  return map;
+}
+
+ScriptTypes* TypesOf(const Module* module) {
+  return module && module->Owner ? &module->Owner->Types() : nullptr;
+}
+
+// The record type a declared error keeps its fields in.
+Value MapErrorFields(const ErrorType& type, const Ref<MapObject>& fields) {
+  ScriptTypes* types = TypesOf(type.DeclaredIn());
+  // Each declared type of the chain converts its own fields and fills their
+  // defaults; the others' fields pass through it.
+  Value mapped = Value::Object(fields);
+  for (ErrorType* t = const_cast<ErrorType*>(&type); t && types; t = t->Parent()) {
+    if (const RecordType* record = types->ErrorRecord(*t)) {
+      mapped = Shapes::MapAs(types, mapped, Value::Borrowed(const_cast<RecordType*>(record)),
+                             type.Name(), record->Scope(), record->Module());
+    }
+  }
+  return mapped;
+}
+
+std::u16string InterpolateError(const ErrorType& owner, std::u16string_view template_text,
+                                const MapObject& fields) {
+  ScriptTypes* types = TypesOf(owner.DeclaredIn());
+  if (!types) return std::u16string(template_text);
+  auto* scope = dynamic_cast<const ScriptTypeScope*>(owner.Scope().get());
+  TypeScope inner(scope);
+  for (const MapObject::Entry& entry : fields.Snapshot()) {
+    inner.Declare(entry.Key.TextView(), entry.Item);
+  }
+  const auto to_text = std::function<std::u16string(const Value&)>(
+      [](const Value& value) { return Values::ToStr(value); });
+  return types->Interpolate(template_text, &inner,
+                            types->ModuleFor(const_cast<Module&>(*owner.DeclaredIn())), nullptr,
+                            to_text, false);
+}
+
+const ErrorTypeServices kErrorServices{&MapErrorFields, &InterpolateError};
+
+}  // namespace
+
+bool IsDeclaredType(const Value& value) {
+  HeapObject* object = value.Object();
+  return object && (dynamic_cast<IDeclaredType*>(object) || dynamic_cast<ErrorType*>(object));
+}
+
+// -- Adapters -------------------------------------------------------------------
+
+bool ScriptTypeScope::TryGet(std::u16string_view name, Value& value) const {
+  return scope_->TryGet(Names::Intern(name), value);
+}
+
+void ScriptTypeScope::ListNames(std::vector<std::pair<std::u16string, Value>>& names) const {
+  for (const Scope* at = scope_.Get(); at; at = at->Parent()) {
+    for (const auto& [name, value] : at->OwnVariables()) {
+      const std::u16string& text = Names::Text(name);
+      if (!text.empty() && text.front() != u' ') names.emplace_back(text, value);
+    }
+  }
+}
+
+ErrorType* ScriptTypeScope::FindErrorType(std::u16string_view name) const {
+  Value value;
+  if (!scope_->TryGet(Names::Intern(name), value)) return nullptr;
+  HeapObject* object = Values::Unwrap(value).Object();
+  return object ? dynamic_cast<ErrorType*>(object) : nullptr;
+}
+
+std::vector<std::u16string> ScriptTypeScope::ErrorTypeNames() const {
+  std::vector<std::u16string> names;
+  for (const std::u16string& name : scope_->VisibleNames()) {
+    if (FindErrorType(name)) names.push_back(name);
+  }
+  return names;
+}
+
+std::optional<std::u16string> ScriptTypeModule::Text() const {
+  if (!module_.Source) return std::nullopt;
+  return std::u16string(module_.Source->Text());
+}
+
+// -- ScriptTypes ------------------------------------------------------------------
+
+ScriptTypes::~ScriptTypes() { Clear(); }
+
+void ScriptTypes::Clear() {
+  std::vector<std::shared_ptr<ScriptTypeScope>> scopes;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (auto& [scope, adapter] : scopes_) scopes.push_back(adapter);
+    scopes_.clear();
+    error_records_.clear();
+  }
+  for (auto& adapter : scopes) adapter->Held().Clear();
+}
+
+std::shared_ptr<ScriptTypeScope> ScriptTypes::ScopeFor(Scope& scope) {
+  std::lock_guard<std::mutex> guard(lock_);
+  auto& slot = scopes_[&scope];
+  if (!slot) slot = std::make_shared<ScriptTypeScope>(ScopeRef(&scope));
+  return slot;
+}
+
+const ITypeModule* ScriptTypes::ModuleFor(Module& module) {
+  std::lock_guard<std::mutex> guard(lock_);
+  auto& slot = modules_[&module];
+  if (!slot) slot = std::make_unique<ScriptTypeModule>(module);
+  return slot.get();
+}
+
+Module* ScriptTypes::ModuleOf(const ITypeModule* module) {
+  auto* script = dynamic_cast<const ScriptTypeModule*>(module);
+  return script ? &script->Held() : nullptr;
+}
+
+void ScriptTypes::KeepErrorRecord(const ErrorType& type, Ref<RecordType> record) {
+  std::lock_guard<std::mutex> guard(lock_);
+  error_records_[&type] = std::move(record);
+}
+
+const RecordType* ScriptTypes::ErrorRecord(const ErrorType& type) {
+  std::lock_guard<std::mutex> guard(lock_);
+  auto found = error_records_.find(&type);
+  return found == error_records_.end() ? nullptr : found->second.Get();
+}
+
+ScopeRef ScriptTypes::RunScope(const ITypeScope* scope) {
+  if (!scope) return Scope::Root(owner_.ThreadedFlag());
+  if (const auto* script = dynamic_cast<const ScriptTypeScope*>(scope)) {
+    return ScopeRef(&script->Held());
+  }
+  if (const auto* own = dynamic_cast<const TypeScope*>(scope)) {
+    ScopeRef child = Scope::Child(RunScope(own->Parent()).Get());
+    Value self;
+    if (own->TryGet(u"Self", self)) child->Declare(Names::Intern(u"Self"), self);
+    for (const auto& [name, value] : own->OwnVariables())
+      child->Declare(Names::Intern(name), value);
+    return child;
+  }
+  // A scope of another kind: its names, outermost first so inner ones win.
+  std::vector<std::pair<std::u16string, Value>> names;
+  scope->ListNames(names);
+  ScopeRef root = Scope::Root(owner_.ThreadedFlag());
+  for (auto at = names.rbegin(); at != names.rend(); ++at) {
+    root->Declare(Names::Intern(at->first), at->second);
+  }
+  return root;
+}
+
+Module& ScriptTypes::AnyModule(const ITypeModule* module) {
+  if (Module* script = ModuleOf(module)) return *script;
+  // Texts without a script of their own are parsed into one spare module.
+  std::lock_guard<std::mutex> guard(lock_);
+  auto& slot = spare_[nullptr];
+  if (!slot) {
+    slot = std::make_unique<Module>();
+    slot->Owner = &owner_;
+  }
+  return *slot;
+}
+
+const ExprPlan& ScriptTypes::Parsed(Module& module, std::u16string_view text, bool as_template) {
+  std::lock_guard<std::mutex> guard(lock_);
+  auto key = std::make_pair(&module, (as_template ? u"t" : u"e") + std::u16string(text));
+  auto found = parsed_.find(key);
+  if (found != parsed_.end()) return *found->second;
+  // The plans view the text: the module keeps a copy alive.
+  auto kept = std::make_shared<Syntax::DecodedText>(Syntax::DecodedText::Plain(text, 0));
+  module.KeepAlive(kept);
+  Lowering lowering(owner_, module);
+  const ExprPlan* plan = as_template ? lowering.Template(*kept, 0) : lowering.Expression(*kept);
+  parsed_.emplace(std::move(key), plan);
+  return *plan;
+}
+
+Value ScriptTypes::Evaluate(std::u16string_view text, const ITypeScope* scope,
+                            const ITypeModule* module) {
+  Module& from = AnyModule(module);
+  const ExprPlan& plan = Parsed(from, text, false);
+  ScopeRef run = RunScope(scope);
+  return owner_.Evaluate(plan, *run, EvalContext{&from});
+}
+
+Value ScriptTypes::Call(const Value& function, const std::vector<Value>& arguments,
+                        const ITypeScope* scope, const ITypeModule* module) {
+  ScopeRef run = RunScope(scope);
+  return owner_.Call(function, arguments, nullptr, run.Get(), ModuleOf(module));
+}
+
+Value ScriptTypes::RunFactory(const RefinedType& type, const Value& value) {
+  for (const auto& [running, input] : factories_) {
+    if (running == &type && Values::StrictEquals(input, value)) {
+      throw WendrilException(u"The factory of " + type.Name() + u" gave a value it made again to " +
+                                 type.Name() + u", so it would never end.",
+                             u"Type");
+    }
+  }
+  if (!type.Factory) return value;
+  factories_.emplace_back(&type, value);
+  struct Pop {
+    std::vector<std::pair<const RefinedType*, Value>>& list;
+    ~Pop() { list.pop_back(); }
+  } pop{factories_};
+  Value function = Evaluate(type.Factory->Value(), type.Scope, type.Module);
+  std::vector<Value> arguments{value};
+  return Call(function, arguments, type.Scope, type.Module);
+}
+
+bool ScriptTypes::FactoryChecked(const RefinedType& type, const Value& value) {
+  return !factories_.empty() && factories_.back().first == &type &&
+         Values::StrictEquals(factories_.back().second, value);
+}
+
+void ScriptTypes::RunConstruct(const Syntax::MarkupElement& block, const ITypeScope* scope,
+                               const ITypeModule* module) {
+  Module* from = ModuleOf(module);
+  if (!from) return;
+  auto found = from->Plans.find(&block);
+  if (found == from->Plans.end()) return;
+  ScopeRef run = Scope::Child(RunScope(scope).Get());
+  StatementList body;
+  for (ElementPlan* child : found->second->Children) {
+    if (child->Name != u"field") body.push_back(child);
+  }
+  body.Hoists = found->second->Children.Hoists;
+  body.Declares = true;
+  owner_.ExecuteNodes(body, *run, *from);
+}
+
+std::u16string ScriptTypes::Interpolate(
+    std::u16string_view text, const ITypeScope* scope, const ITypeModule* module,
+    const std::function<std::u16string(std::u16string_view)>* escape,
+    const std::function<std::u16string(const Value&)>& to_text, bool) {
+  Module& from = AnyModule(module);
+  const ExprPlan& plan = Parsed(from, text, true);
+  ScopeRef run = RunScope(scope);
+  const EvalContext context{&from};
+  std::u16string out;
+  const std::vector<const ExprPlan*> single{&plan};
+  const auto& parts = plan.Op == ExprOp::Template ? plan.Items : single;
+  for (const ExprPlan* part : parts) {
+    if (part->Op == ExprOp::Constant && part->Constant.IsText()) {
+      out += part->Constant.TextView();
+      continue;
+    }
+    std::u16string piece = to_text(owner_.Evaluate(*part, *run, context));
+    out += escape ? (*escape)(piece) : piece;
+  }
+  return out;
+}
+
+// -- Calls ------------------------------------------------------------------------
+
+Value ScriptTypes::Construct(const Value& type, std::span<const Value> positional,
+                             const std::vector<std::pair<std::u16string, Value>>* named) {
+  const Value& held = Values::Unwrap(type);
+  if (RecordType* record = AsRecordType(held)) {
+    std::vector<Value> given(positional.begin(), positional.end());
+    return record->Construct(this, given, *NamedMap(named));
+  }
+  if (auto* refined = dynamic_cast<RefinedType*>(held.Object())) {
+    if (positional.size() != 1 || (named && !named->empty())) {
+      throw WendrilException(refined->Name() + u"() takes one value to check, such as " +
+                                 refined->Name() + u"($value).",
+                             u"Argument");
+    }
+    return Shapes::MapAs(this, positional[0], held, refined->Name(), refined->Scope,
+                         refined->Module);
+  }
+  if (auto* values = dynamic_cast<EnumType*>(held.Object())) {
+    if (positional.size() != 1 || (named && !named->empty())) {
+      throw WendrilException(
+          values->Name() + u"() takes one value to check, such as " + values->Name() + u"('" +
+              (values->Members().empty() ? u"" : values->Members().front()) + u"').",
+          u"Argument");
+    }
+    return Value::Text(values->Check(positional[0], values->Name()));
+  }
+  return Value();
+}
+
+Value ScriptTypes::MakeError(ErrorType& type, std::span<const Value> positional,
+                             const std::vector<std::pair<std::u16string, Value>>* named) {
+  auto list = ListObject::Make();
+  for (const Value& value : positional) list->Append(value);
+  return type.Create(list, NamedMap(named)).ToValue();
+}
+
+Value ScriptTypes::BindMethod(const Syntax::MarkupElement& method, const ITypeModule* module,
+                              const ITypeScope* closure, const Value& receiver,
+                              bool record_fields) {
+  Module* from = ModuleOf(module);
+  if (!from) return Value();
+  auto found = from->Plans.find(&method);
+  if (found == from->Plans.end() || !found->second->IsFunction) return Value();
+  ScopeRef scope = Scope::Child(RunScope(closure).Get());
+  if (record_fields) {
+    if (Record* record = AsRecord(receiver)) {
+      // The fields read as variables; changes go through this.
+      for (const MapObject::Entry& entry : record->Snapshot()) {
+        scope->Declare(Names::Intern(entry.Key.TextView()), entry.Item);
+      }
+    }
+  } else {
+    scope->Declare(Names::Intern(u"value"), Values::Unwrap(receiver));
+  }
+  scope->Declare(Names::Intern(u"this"), receiver);
+  return Value::Borrowed(&owner_.DeclareFunction(*found->second, *scope, *from));
+}
+
+bool ScriptTypes::TryCallRecordMethod(Record& record, std::u16string_view name,
+                                      std::span<const Value> positional,
+                                      const std::vector<std::pair<std::u16string, Value>>* named,
+                                      Value& result) {
+  RecordType& type = record.Type();
+  const Syntax::MarkupElement* element = type.Method(name);
+  if (!element) return false;
+  const RecordType* owner = type.MethodOwner(name, element);
+  if (!owner) owner = &type;
+  Value function =
+      BindMethod(*element, owner->Module(), owner->Scope(), Value::Borrowed(&record), true);
+  if (!function.IsFunction()) return false;
+  result = owner_.Call(function, positional, named, nullptr, ModuleOf(owner->Module()));
+  return true;
+}
+
+// -- Throwing ---------------------------------------------------------------------
+
+std::optional<std::u16string> ScriptTypes::NeedsFields(ErrorType& type) {
+  if (type.BuiltIn()) return std::nullopt;
+  std::u16string listed;
+  for (ErrorType* t = &type; t && !t->BuiltIn(); t = t->Parent()) {
+    const RecordType* record = ErrorRecord(*t);
+    if (!record) continue;
+    for (const FieldPtr& field : record->Fields()) {
+      if (field->HasDefault() || field->IsComputed()) continue;
+      listed += (listed.empty() ? u"" : u", ") + field->Name + u": ...";
+    }
+  }
+  if (listed.empty()) return std::nullopt;
+  return type.Name() + u" has fields, so throw it with them: " + type.Name() + u"(" + listed +
+         u").";
+}
+
+WendrilException ScriptTypes::Thrown(const Value& thrown) {
+  const Value& value = Values::Unwrap(thrown);
+  if (value.Kind() == ValueKind::Error) return value.As<ErrorValue>()->Error();
+  if (auto* type = dynamic_cast<ErrorType*>(value.Object())) {
+    if (auto message = NeedsFields(*type)) return WendrilException(*message, u"Argument");
+    return type->Create(nullptr, nullptr);
+  }
+  if (value.IsMap()) {
+    Value message;
+    if (value.As<MapObject>()->TryGet(u"message", message)) {
+      return ErrorTypes::FromMap(*value.As<MapObject>());
+    }
+  }
+  if (value.IsText()) return WendrilException(std::u16string(value.TextView()), u"Error");
+  const std::u16string description = Values::Describe(value);
+  return WendrilException(
+      Syntax::Wording(u"<throw value> needs an error, such as NotFound(id: 42) or a caught $err, "
+                      u"not " +
+                          description + u".",
+                      u"throw needs an error, such as NotFound(id: 42) or a caught $err, not " +
+                          description + u"."),
+      u"Type");
+}
+
+WendrilException ScriptTypes::NewError(Scope& scope, std::optional<std::u16string> type_name,
+                                       std::optional<std::u16string> message, const Value& cause) {
+  auto blank = [](const std::optional<std::u16string>& text) {
+    if (!text) return true;
+    for (char16_t c : *text) {
+      if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r') return false;
+    }
+    return true;
+  };
+  if (!type_name && blank(message) && cause.IsNull()) {
+    // A bare throw inside a catch raises what it caught, unchanged.
+    if (const WendrilException* handling = ErrorTypes::Handling()) return *handling;
+  }
+  const std::shared_ptr<ScriptTypeScope> adapter = ScopeFor(scope);
+  const std::u16string name = type_name.value_or(u"Error");
+  if (ErrorType* type = ErrorTypes::Find(name, adapter.get())) {
+    auto named = MapObject::Make();
+    if (!blank(message)) named->Set(u"message", Value::Text(*message));
+    if (!cause.IsNull()) named->Set(u"cause", cause);
+    if (named->Count() == 0) {
+      if (auto needs = NeedsFields(*type)) return WendrilException(*needs, u"Argument");
+    }
+    return type->Create(nullptr, named);
+  }
+  if (auto renamed = ErrorTypes::RenamedMessage(name)) {
+    return WendrilException(*renamed, u"Retired");
+  }
+  WendrilException error(blank(message) ? name : *message, name);
+  if (cause.IsNull()) return error;
+  const Value& reason = Values::Unwrap(cause);
+  std::exception_ptr inner;
+  if (reason.Kind() == ValueKind::Error) {
+    inner = std::make_exception_ptr(reason.As<ErrorValue>()->Error());
+  } else if (reason.IsMap()) {
+    inner = std::make_exception_ptr(ErrorTypes::FromMap(*reason.As<MapObject>()));
+  } else {
+    return WendrilException(
+        u"cause is the error that led to this one, such as $err in a catch, "
+        u"not " +
+            Values::Describe(reason) + u".",
+        u"Argument");
+  }
+  return WendrilException(error.Message(), name, inner);
+}
+
+// -- Process hooks ----------------------------------------------------------------
+
+IShapeEvaluator* ScriptTypes::EvaluatorOf(CallContext& context) { return &context.Owner.Types(); }
+
+Shapes::CallParts ScriptTypes::CallPartsOf(CallContext& context) {
+  Shapes::CallParts parts;
+  parts.Positional.assign(context.Positional.begin(), context.Positional.end());
+  parts.Named = NamedMap(context.Named);
+  ScriptTypes& types = context.Owner.Types();
+  parts.Evaluator = &types;
+  if (context.CallScope) parts.Scope = types.ScopeFor(*context.CallScope).get();
+  if (context.CallModule) parts.Module = types.ModuleFor(*context.CallModule);
+  return parts;
+}
+
+const ErrorTypeServices* ScriptTypes::ErrorServices() { return &kErrorServices; }
+
+}  // namespace Wendril::Core

@@ -1,0 +1,153 @@
+// The interpreter as the declared types see it: its scopes and modules behind
+// the type system's small interfaces, the evaluator that defaults, computed
+// fields, validators and construct blocks run through, and the calls that
+// make records and run the methods a type declares. One `ScriptTypes` per
+// interpreter; the adapters it makes live as long as the interpreter.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Interpreter/Module.h"
+#include "Wendril.Core/Runtime/Interpreter/Scope.h"
+#include "Wendril.Core/Runtime/Shapes/RecordType.h"
+#include "Wendril.Core/Runtime/Shapes/ShapeEvaluator.h"
+#include "Wendril.Core/Runtime/Shapes/Shapes.h"
+#include "Wendril.Core/Runtime/Types/TypeContext.h"
+#include "Wendril.Core/Runtime/Values/ErrorType.h"
+
+namespace Wendril::Core {
+
+class Interpreter;
+class CallContext;
+class Record;
+struct ErrorTypeServices;
+
+// A declared type, an enum or an error type: what a bare name may call.
+bool IsDeclaredType(const Value& value);
+
+// One interpreter scope, for the type system (names as text) and for error
+// types (the error types its chain holds).
+class ScriptTypeScope final : public ITypeScope, public IErrorScope {
+ public:
+  explicit ScriptTypeScope(ScopeRef scope) : scope_(std::move(scope)) {}
+  Scope& Held() const { return *scope_; }
+
+  bool TryGet(std::u16string_view name, Value& value) const override;
+  std::shared_ptr<const PatternLiteralScope> PatternTypes() const override { return nullptr; }
+  void ListNames(std::vector<std::pair<std::u16string, Value>>& names) const override;
+  ErrorType* FindErrorType(std::u16string_view name) const override;
+  std::vector<std::u16string> ErrorTypeNames() const override;
+
+ private:
+  ScopeRef scope_;
+};
+
+// One loaded script, for the type system.
+class ScriptTypeModule final : public ITypeModule {
+ public:
+  explicit ScriptTypeModule(Module& module) : module_(module) {}
+  Module& Held() const { return module_; }
+
+  std::optional<std::u16string> Path() const override { return module_.Path; }
+  std::u16string Directory() const override { return module_.Directory; }
+  std::optional<std::u16string> Text() const override;
+  const Syntax::MarkupDocument* Document() const override { return module_.Document.get(); }
+
+ private:
+  Module& module_;
+};
+
+class ScriptTypes final : public IShapeEvaluator {
+ public:
+  explicit ScriptTypes(Interpreter& owner) : owner_(owner) {}
+  ~ScriptTypes() override;
+
+  // The adapter of a scope; the same one for every declaration in it.
+  std::shared_ptr<ScriptTypeScope> ScopeFor(Scope& scope);
+  const ITypeModule* ModuleFor(Module& module);
+  // The interpreter module behind a type module, or null.
+  static Module* ModuleOf(const ITypeModule* module);
+  // A scope to run script code in for a type-system scope: the interpreter's
+  // own scope itself, or a fresh chain holding a type scope's variables.
+  ScopeRef RunScope(const ITypeScope* scope);
+
+  // Makes a record (or checks a value) by calling a declared type.
+  Value Construct(const Value& type, std::span<const Value> positional,
+                  const std::vector<std::pair<std::u16string, Value>>* named);
+  // Makes the script value of an error of a declared or built-in type.
+  Value MakeError(ErrorType& type, std::span<const Value> positional,
+                  const std::vector<std::pair<std::u16string, Value>>* named);
+  // The error a throw of a value raises (not yet located): a caught error
+  // unchanged, an error type made with no fields, a map with a message, a
+  // text as the message of an Error.
+  WendrilException Thrown(const Value& value);
+  // The error a throw of a type name and a message raises; `place` is where
+  // a fault of the throw itself is reported ("type").
+  WendrilException NewError(Scope& scope, std::optional<std::u16string> type_name,
+                            std::optional<std::u16string> message, const Value& cause);
+  // "Type has fields, so throw it with them: ..." when a declared type has a
+  // field without a default, else none.
+  std::optional<std::u16string> NeedsFields(ErrorType& type);
+
+  // Runs the method a record's type declares, with `this` and the fields
+  // bound; false when the type declares none of that name.
+  bool TryCallRecordMethod(Record& record, std::u16string_view name,
+                           std::span<const Value> positional,
+                           const std::vector<std::pair<std::u16string, Value>>* named,
+                           Value& result);
+  // The record type holding a declared error type's fields.
+  void KeepErrorRecord(const ErrorType& type, Ref<RecordType> record);
+  const RecordType* ErrorRecord(const ErrorType& type);
+  // The function value of a method element in a scope bound to a receiver.
+  Value BindMethod(const Syntax::MarkupElement& method, const ITypeModule* module,
+                   const ITypeScope* closure, const Value& receiver, bool record_fields);
+
+  // IShapeEvaluator.
+  Value Evaluate(std::u16string_view text, const ITypeScope* scope,
+                 const ITypeModule* module) override;
+  Value Call(const Value& function, const std::vector<Value>& arguments, const ITypeScope* scope,
+             const ITypeModule* module) override;
+  Value RunFactory(const RefinedType& type, const Value& value) override;
+  bool FactoryChecked(const RefinedType& type, const Value& value) override;
+  void RunConstruct(const Syntax::MarkupElement& block, const ITypeScope* scope,
+                    const ITypeModule* module) override;
+  std::u16string Interpolate(std::u16string_view text, const ITypeScope* scope,
+                             const ITypeModule* module,
+                             const std::function<std::u16string(std::u16string_view)>* escape,
+                             const std::function<std::u16string(const Value&)>& to_text,
+                             bool flag) override;
+
+  // The process hooks: the evaluator behind a built-in call, the parts of a
+  // call for shape conversions, and the error types' field mapping and
+  // message templates.
+  static IShapeEvaluator* EvaluatorOf(CallContext& context);
+  static Shapes::CallParts CallPartsOf(CallContext& context);
+  static const ErrorTypeServices* ErrorServices();
+
+  // Drops every value the adapters hold, cutting reference cycles.
+  void Clear();
+
+ private:
+  const ExprPlan& Parsed(Module& module, std::u16string_view text, bool as_template);
+  Module& AnyModule(const ITypeModule* module);
+
+  Interpreter& owner_;
+  std::mutex lock_;
+  std::unordered_map<const Scope*, std::shared_ptr<ScriptTypeScope>> scopes_;
+  std::unordered_map<const Module*, std::unique_ptr<ScriptTypeModule>> modules_;
+  std::map<std::pair<const Module*, std::u16string>, const ExprPlan*> parsed_;
+  std::unordered_map<const ErrorType*, Ref<RecordType>> error_records_;
+  std::unordered_map<const Module*, std::unique_ptr<Module>> spare_;
+  // Factories running on this thread: type and value.
+  std::vector<std::pair<const RefinedType*, Value>> factories_;
+};
+
+}  // namespace Wendril::Core
