@@ -16,9 +16,11 @@
 #include "Wendril.Core/Runtime/Natives/JsonType.h"
 #include "Wendril.Core/Runtime/Natives/JwtType.h"
 #include "Wendril.Core/Runtime/Natives/MacType.h"
+#include "Wendril.Core/Runtime/Natives/MimeType.h"
 #include "Wendril.Core/Runtime/Natives/NativeMembers.h"
 #include "Wendril.Core/Runtime/Natives/NativeOperators.h"
 #include "Wendril.Core/Runtime/Natives/PortType.h"
+#include "Wendril.Core/Runtime/Natives/RegexType.h"
 #include "Wendril.Core/Runtime/Natives/SemverType.h"
 #include "Wendril.Core/Runtime/Natives/SlugType.h"
 #include "Wendril.Core/Runtime/Natives/UrlType.h"
@@ -113,6 +115,7 @@ void StartOnce() {
   Register(std::make_unique<EmailType>());
   Register(std::make_unique<HandleType>());
   Register(std::make_unique<UuidType>());
+  Register(std::make_unique<RegexType>());
   Register(std::make_unique<UrlType>());
   Register(std::make_unique<DomainType>());
   Register(std::make_unique<IpType>());
@@ -121,6 +124,7 @@ void StartOnce() {
   Register(std::make_unique<PortType>());
   Register(std::make_unique<SlugType>());
   Register(std::make_unique<SemverType>());
+  Register(std::make_unique<MimeType>());
   Register(std::make_unique<HexType>());
   Register(std::make_unique<Base64Type>());
   Register(std::make_unique<JwtType>());
