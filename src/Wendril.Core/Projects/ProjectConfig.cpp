@@ -322,7 +322,7 @@ ConfigOptions ProjectConfig::ConfigOptions(const std::optional<std::u16string>& 
   } else if (const char* env = std::getenv("WENDRIL_ENV")) {
     options.Environment = FromUtf8(env);
   }
-  if (Path) options.ProjectFolder = Root;
+  if (Path) options.Root = Root;
   if (App.UserConfig)
     options.UserConfigFolder = ProjectServices::Current().AppFolder(AppName(), u"config");
   return options;

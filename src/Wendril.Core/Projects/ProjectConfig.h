@@ -14,7 +14,6 @@
 
 #include "Wendril.Core/Projects/AppSettings.h"
 #include "Wendril.Core/Projects/CaseMap.h"
-#include "Wendril.Core/Projects/ConfigOptions.h"
 #include "Wendril.Core/Projects/FormatSettings.h"
 #include "Wendril.Core/Projects/HttpSettings.h"
 #include "Wendril.Core/Projects/LibraryDependency.h"
@@ -24,6 +23,7 @@
 #include "Wendril.Core/Projects/QueueSettings.h"
 #include "Wendril.Core/Projects/ServeSettings.h"
 #include "Wendril.Core/Projects/TestSettings.h"
+#include "Wendril.Core/Runtime/Services/ConfigOptions.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
 
 namespace Wendril::Core {

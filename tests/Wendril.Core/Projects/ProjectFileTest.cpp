@@ -220,9 +220,9 @@ TEST(ProjectFile, ConfigOptionsTakeTheEnvironmentAndFolder) {
   ProjectConfig config = Read("{}");
   Core::ConfigOptions options = config.ConfigOptions(u"staging");
   EXPECT_EQ(options.Environment, u"staging");
-  EXPECT_EQ(options.ProjectFolder, u"/proj");
+  EXPECT_EQ(options.Root, u"/proj");
   EXPECT_FALSE(options.UserConfigFolder.has_value());
-  EXPECT_FALSE(ProjectConfig::Default(u"/elsewhere").ConfigOptions(u"x").ProjectFolder.has_value());
+  EXPECT_FALSE(ProjectConfig::Default(u"/elsewhere").ConfigOptions(u"x").Root.has_value());
 }
 
 TEST(SettingsSection, UnknownListsTheSectionKeys) {

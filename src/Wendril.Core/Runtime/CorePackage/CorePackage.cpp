@@ -62,6 +62,9 @@ void CorePackage::Register(PackageBuilder& builder) {
   RegisterCommands(builder);
   RegisterVariables(builder);
   RegisterMethods(builder);
+  RegisterLogging(builder);
+  RegisterSecrets(builder);
+  RegisterConfig(builder);
 }
 
 void CorePackage::RegisterElements(PackageBuilder& builder) {

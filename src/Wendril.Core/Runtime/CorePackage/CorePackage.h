@@ -35,6 +35,10 @@ class CorePackage final : public WendrilPackage {
   static void RegisterTextConversions(PackageBuilder& builder);
   static void RegisterTextPatterns(PackageBuilder& builder);
   static void RegisterTextMethods(PackageBuilder& builder);
+  // The script side of the runtime services.
+  static void RegisterLogging(PackageBuilder& builder);
+  static void RegisterSecrets(PackageBuilder& builder);
+  static void RegisterConfig(PackageBuilder& builder);
 };
 
 }  // namespace Wendril::Core

@@ -12,6 +12,7 @@
 #include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Values/ErrorType.h"
 #include "Wendril.Core/Runtime/Values/ErrorTypes.h"
+#include "Wendril.Core/Runtime/Values/IWObject.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
@@ -283,10 +284,15 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
   }
   const MethodDefinition* method = nullptr;
   const auto kind = static_cast<std::uint8_t>(target.Kind());
-  if (node.CachedKind.load(std::memory_order_acquire) == kind) {
+  // Script objects of different types share one kind, so their methods are
+  // found by the object's own type name and never cached by kind.
+  IWObject* object = target.Kind() == ValueKind::Object ? target.Object()->AsWObject() : nullptr;
+  if (!object && node.CachedKind.load(std::memory_order_acquire) == kind) {
     method = node.CachedMethod.load(std::memory_order_acquire);
   } else if (context.From) {
-    const std::u16string_view type = TypeKey(target);
+    std::u16string object_type;
+    std::u16string_view type = TypeKey(target);
+    if (object) type = object_type = object->TypeName();
     // An error is a map too: its own methods come first, then those of maps.
     if (target.Kind() == ValueKind::Error) {
       for (const WendrilPackage* package : context.From->Packages) {
@@ -298,7 +304,7 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
       method = package->FindMethod(type, node.Text);
     }
     // Published once per site and kind; the tables it comes from never change.
-    if (method) {
+    if (method && !object) {
       node.CachedMethod.store(method, std::memory_order_release);
       node.CachedKind.store(kind, std::memory_order_release);
     }
@@ -315,7 +321,7 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
   }
   // An object of a declared kind (a type, an error type) answers its own methods.
   if (!method && target.Object()) {
-    if (IWObject* object = target.Object()->AsWObject()) {
+    if (IWObject* own = target.Object()->AsWObject()) {
       std::vector<Value> positional;
       std::vector<std::pair<std::u16string, Value>> named;
       EvaluateArguments(node, scope, context, positional, named);
@@ -323,7 +329,7 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
                        context.From);
       Value result;
       try {
-        if (object->TryCallMethod(call, node.Text, result)) return result;
+        if (own->TryCallMethod(call, node.Text, result)) return result;
       } catch (WendrilException& error) {
         if (context.From) Located(error, *context.From, node.Offset);
         throw;

@@ -65,6 +65,7 @@ int Interpreter::RunHere(Module& module) {
       }
     }
     WaitForSpawned();
+    host_->FlushLogs();
     host_->Flush();
     return code;
   } catch (const ExitSignal& exit) {

@@ -5,6 +5,7 @@
 
 #include "Wendril.Core/Output/Console.h"
 #include "Wendril.Core/Output/TextWriter.h"
+#include "Wendril.Core/Runtime/Services/LogHub.h"
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
@@ -93,6 +94,40 @@ std::u16string WendrilHost::FullPath(std::u16string_view path) const {
   std::filesystem::path p(Syntax::Utf8::Encode(path));
   if (p.is_relative()) p = std::filesystem::path(Syntax::Utf8::Encode(working_folder_)) / p;
   return Syntax::Utf8::Decode(p.lexically_normal().string());
+}
+
+std::shared_ptr<HostItem> WendrilHost::Item(std::u16string_view key) const {
+  std::lock_guard guard(items_lock_);
+  auto found = items_.find(key);
+  return found == items_.end() ? nullptr : found->second;
+}
+
+void WendrilHost::SetItem(std::u16string key, std::shared_ptr<HostItem> item) {
+  std::lock_guard guard(items_lock_);
+  items_[std::move(key)] = std::move(item);
+}
+
+LogHub& WendrilHost::Logs() {
+  std::lock_guard guard(logs_lock_);
+  if (!logs_) {
+    logs_ = std::make_unique<LogHub>([this](const std::u16string& report) {
+      std::lock_guard<std::mutex> write(write_lock_);
+      out_->Flush();
+      error_->Write(report);
+      error_->Write(error_->NewLine());
+      error_->Flush();
+    });
+  }
+  return *logs_;
+}
+
+void WendrilHost::FlushLogs() {
+  LogHub* hub;
+  {
+    std::lock_guard guard(logs_lock_);
+    hub = logs_.get();
+  }
+  if (hub) hub->Flush();
 }
 
 }  // namespace Wendril::Core

@@ -5,11 +5,15 @@
 #pragma once
 
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "Wendril.Core/Runtime/Services/ConfigLoader.h"
 
 namespace Wendril::Output {
 class TextWriter;
@@ -18,6 +22,14 @@ class StringWriter;
 }  // namespace Wendril::Output
 
 namespace Wendril::Core {
+
+class LogHub;
+
+// A per-host service kept in the host's item map ("Wendril.Config", ...).
+class HostItem {
+ public:
+  virtual ~HostItem() = default;
+};
 
 class WendrilHost {
  public:
@@ -59,6 +71,34 @@ class WendrilHost {
   // A full path for a path relative to the working folder.
   std::u16string FullPath(std::u16string_view path) const;
 
+  // The item stored under `key`, or the one `make` gives, stored first; the
+  // item map's lock is held only for the look-up and the store.
+  template <class T, class Make>
+  std::shared_ptr<T> ItemOr(std::u16string_view key, Make make) {
+    std::lock_guard guard(items_lock_);
+    auto found = items_.find(key);
+    if (found != items_.end()) {
+      if (auto item = std::dynamic_pointer_cast<T>(found->second)) return item;
+    }
+    std::shared_ptr<T> made = make();
+    items_[std::u16string(key)] = made;
+    return made;
+  }
+  std::shared_ptr<HostItem> Item(std::u16string_view key) const;
+  void SetItem(std::u16string key, std::shared_ptr<HostItem> item);
+
+  // The host's log hub, made on first use; provider failures go to the error writer.
+  LogHub& Logs();
+  // Writes out what providers hold back; a run's end calls it.
+  void FlushLogs();
+
+  // The project options the command put on the host, or none.
+  std::optional<ConfigOptions> ProjectOptions;
+  // The variables of the `.env` files `@env()` and configure scripts see.
+  std::optional<std::vector<std::pair<std::u16string, std::u16string>>> EnvironmentFileValues;
+  // Set only on the host of a configure script: `$config` is refused there.
+  bool LoadingConfig = false;
+
  private:
   std::unique_ptr<Output::StringWriter> own_out_, own_error_;
   Output::TextWriter* out_;
@@ -69,6 +109,10 @@ class WendrilHost {
   std::vector<std::u16string> arguments_;
   std::u16string working_folder_;
   bool interactive_ = false;
+  mutable std::mutex items_lock_;
+  std::map<std::u16string, std::shared_ptr<HostItem>, std::less<>> items_;
+  std::mutex logs_lock_;
+  std::unique_ptr<LogHub> logs_;
 };
 
 }  // namespace Wendril::Core

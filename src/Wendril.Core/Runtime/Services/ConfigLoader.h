@@ -12,24 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "Wendril.Core/Runtime/Services/ConfigOptions.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
 
 namespace Wendril::Core {
-
-struct ConfigOptions {
-  std::optional<std::u16string> Environment;
-  std::optional<std::vector<std::u16string>> Files;
-  std::optional<std::u16string> Prefix;
-  std::optional<std::u16string> Root;
-  // A settings map; null when none.
-  Value Defaults;
-  std::vector<std::u16string> Require;
-  std::optional<std::u16string> UserConfigFolder;
-  bool ExportEnvironment = true;
-
-  // Lists copied, everything else (the defaults map included) shared.
-  ConfigOptions Clone() const { return *this; }
-};
 
 enum class ConfigLayerKind { Json, Manifest, Script, EnvFile };
 
@@ -71,6 +57,9 @@ class ConfigHost {
   virtual std::u16string ResolvePath(std::u16string_view path, std::u16string_view directory) const;
   // Raises a `Permission` error for a path the host may not read.
   virtual void CheckPath(const std::u16string&) const {}
+  // A project value's load succeeded with these options (the host keeps the
+  // environment-file values it exported).
+  virtual void Loaded(const ConfigOptions&, const ConfigLoadResult&) {}
   // The map `configure(environment)` of a configure script returns.
   virtual Value RunScript(const std::u16string& path, const std::u16string& environment,
                           const std::vector<std::pair<std::u16string, std::u16string>>& values);

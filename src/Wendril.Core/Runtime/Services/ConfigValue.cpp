@@ -10,6 +10,7 @@ namespace Wendril::Core {
 void ConfigValue::LoadLocked(const ConfigOptions& options) {
   // Replaced together, only once the load has succeeded.
   ConfigLoadResult result = ConfigLoader::LoadWithEnvironment(options, *host_, directory_);
+  if (is_project_) host_->Loaded(options, result);
   options_ = options;
   loaded_ = std::move(result);
 }

@@ -47,6 +47,8 @@ class ConfigValue {
   // The settings as indented JSON.
   std::u16string ToText();
   const ConfigOptions& Options() const { return options_; }
+  const std::u16string& Directory() const { return directory_; }
+  const std::shared_ptr<ConfigHost>& Host() const { return host_; }
   bool IsProject() const { return is_project_; }
 
  private:

@@ -9,7 +9,9 @@
 #include <filesystem>
 
 #include "Wendril.Core/Runtime/Services/ConfigLoader.h"
+#include "Wendril.Core/Runtime/Values/ControlSignal.h"
 #include "Wendril.Core/Runtime/Values/DateTicks.h"
+#include "Wendril.Core/Runtime/Values/ErrorReport.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
@@ -216,6 +218,8 @@ std::shared_ptr<ILogProvider> LogHub::Add(const Value& map, const Context& conte
     provider = std::make_shared<FileLogProvider>(full, json, roll == u"daily");
   } else if (kind == u"memory") {
     provider = std::make_shared<MemoryLogProvider>();
+  } else if (kind == u"fn" && context.MakeFunction) {
+    provider = context.MakeFunction(map, label);
   } else {
     // Function providers and the types of imported packages need the interpreter's layer.
     ConfigError(label + u": there is no log provider type '" + type +
@@ -240,6 +244,11 @@ void LogHub::Write(const LogEntry& entry) {
     if (registration->Level > entry.Level) continue;
     try {
       registration->Provider->Write(entry);
+    } catch (const ControlSignal&) {
+      // `exit` inside a function provider ends the script, not just the entry.
+      throw;
+    } catch (const WorkCancelled&) {
+      throw;
     } catch (...) {
       Report(*registration, ErrorText(std::current_exception()));
     }
@@ -251,6 +260,8 @@ void LogHub::Flush() {
   for (const auto& registration : *list) {
     try {
       registration->Provider->Flush();
+    } catch (const WorkCancelled&) {
+      throw;
     } catch (...) {
       Report(*registration, ErrorText(std::current_exception()));
     }

@@ -43,6 +43,10 @@ class LogHub {
     std::function<void(const std::u16string&)> WriteError;
     std::function<void(const std::u16string&)> WriteOut;
     bool Interactive = false;
+    // Makes the provider of the type "fn" (a script function) from the
+    // provider's options; none where no interpreter is at hand.
+    std::function<std::shared_ptr<ILogProvider>(const Value& options, const std::u16string& label)>
+        MakeFunction;
   };
 
   void AddProvider(std::shared_ptr<ILogProvider> provider, LogLevel level,
@@ -51,6 +55,9 @@ class LogHub {
   void SetCategoryLevel(std::u16string_view category, LogLevel level);
   LogLevel LevelFor(std::optional<std::u16string_view> category) const;
   bool IsConfigured() const { return configured_.load(std::memory_order_acquire); }
+  // Marks the hub configured; true only for the one caller that found it not
+  // configured yet (it then reads the settings; a failure is not retried).
+  bool BeginConfigure() { return !configured_.exchange(true, std::memory_order_acq_rel); }
 
   // The `logging` section of the settings (null for none).
   void Configure(const Value& section, const Context& context);

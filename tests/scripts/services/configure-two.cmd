@@ -1,0 +1,3 @@
+# configure must take exactly one parameter.
+args: main.wendril
+cwd: configure-two
