@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
+#include "Wendril.Core/Runtime/Interpreter/DependencyTrace.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
@@ -396,6 +397,9 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
     std::int32_t& d;
     ~Leave() { --d; }
   } leave{depth};
+  if (DependencyTrace::Ever() && function.Declared) {
+    DependencyTrace::Reached(function.Where, function.Declared->Offset);
+  }
   const FunctionShape& shape = *function.Shape;
   // Named in messages only, so made only for them.
   auto display = [&function] {

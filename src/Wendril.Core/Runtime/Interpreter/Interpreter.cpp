@@ -4,7 +4,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "Wendril.Core/Runtime/Interpreter/DependencyTrace.h"
 #include "Wendril.Core/Runtime/Interpreter/Lowering.h"
+#include "Wendril.Core/Runtime/Interpreter/ScriptCache.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
@@ -120,20 +122,27 @@ Module& Interpreter::Load(std::u16string_view path) {
   bytes << file.rdbuf();
   std::string text = bytes.str();
   if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-  return LoadText(Utf8::Decode(text), full);
+  std::u16string decoded = Utf8::Decode(text);
+  if (!options_.Scripts) return LoadText(std::move(decoded), full);
+  if (auto entry = options_.Scripts->Get(full, decoded)) {
+    return LoadParsed(entry->Source, entry->Document, full, true);
+  }
+  Module& module = LoadText(decoded, full);
+  options_.Scripts->Add(full, decoded, module);
+  return module;
 }
 
 Module& Interpreter::LoadText(std::u16string text, std::optional<std::u16string> path) {
   auto source = std::make_shared<const SourceText>(std::move(text));
   const bool code = path ? TextCase::EndsWithIgnoringCase(*path, u".wendril") : false;
-  auto document = std::make_unique<MarkupDocument>(
+  auto document = std::make_shared<MarkupDocument>(
       code ? CodeParser::Parse(source) : MarkupParser::Parse(source, DocumentKind::Script));
   return LoadParsed(source, std::move(document), std::move(path));
 }
 
 Module& Interpreter::LoadParsed(std::shared_ptr<const SourceText> source,
-                                std::unique_ptr<MarkupDocument> document,
-                                std::optional<std::u16string> path) {
+                                std::shared_ptr<MarkupDocument> document,
+                                std::optional<std::u16string> path, bool shared) {
   auto owned = std::make_unique<Module>();
   Module& module = *owned;
   module.Owner = this;
@@ -190,15 +199,18 @@ Module& Interpreter::LoadParsed(std::shared_ptr<const SourceText> source,
   ResolveImports(module);
   // Code-form arguments take their attribute shapes before anyone reads the
   // tree, while it belongs to this load alone.
-  CodeArguments::Normalise(*module.Document, [&](std::u16string_view name) {
-    const ElementDefinition* definition = module.FindElement(ElementInfo::BareName(name));
-    return definition ? &definition->Info : nullptr;
-  });
+  if (!shared) {
+    CodeArguments::Normalise(*module.Document, [&](std::u16string_view name) {
+      const ElementDefinition* definition = module.FindElement(ElementInfo::BareName(name));
+      return definition ? &definition->Info : nullptr;
+    });
+  }
   CheckElement(module, *module.Root, true);
   CheckStrict(module);
   Lowering lowering(*this, module);
   module.RootPlan = lowering.Element(*module.Root);
   Module* result = &module;
+  DependencyTrace::Loaded(module);
   if (path) {
     modules_[*path] = std::move(owned);
   } else {

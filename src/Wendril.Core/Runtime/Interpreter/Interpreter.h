@@ -31,8 +31,12 @@ class FunctionValue;
 class UserFunction;
 class StackThread;
 class ScriptTypes;
+class ScriptCache;
 
 struct InterpreterOptions {
+  // Parsed scripts shared with other interpreters (request interpreters use
+  // ScriptCache::Shared); none parses every script afresh.
+  ScriptCache* Scripts = nullptr;
   std::vector<std::u16string> DefaultImports;
   std::int32_t MaxDepth = 1000;
   std::optional<std::int64_t> MaxSteps;
@@ -144,9 +148,11 @@ class Interpreter {
 
  private:
   friend class Lowering;
+  // `shared` is a tree from the script cache, finished by the load that
+  // stored it: nothing may write it again.
   Module& LoadParsed(std::shared_ptr<const Syntax::SourceText> source,
-                     std::unique_ptr<Syntax::MarkupDocument> document,
-                     std::optional<std::u16string> path);
+                     std::shared_ptr<Syntax::MarkupDocument> document,
+                     std::optional<std::u16string> path, bool shared = false);
   struct DepthAtHand {
     std::uint64_t Serial = 0;
     std::int32_t* Depth = nullptr;

@@ -30,7 +30,8 @@ class Module {
   std::u16string Directory;
   std::u16string DisplayName = u"script";
   std::shared_ptr<const Syntax::SourceText> Source;
-  std::unique_ptr<Syntax::MarkupDocument> Document;
+  // Shared with the script cache and the other modules made from it.
+  std::shared_ptr<Syntax::MarkupDocument> Document;
   const Syntax::MarkupElement* Root = nullptr;
   bool IsCode = false;
   bool PackageRooted = false;

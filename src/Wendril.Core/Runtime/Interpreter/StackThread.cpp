@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "Wendril.Core/Runtime/Interpreter/DependencyTrace.h"
+
 namespace Wendril::Core {
 namespace {
 
@@ -27,6 +29,9 @@ void NoteStack() {
 
 struct StackThread::State {
   std::function<void()> Work;
+  // The trace of the flow that started the thread, which the thread reports
+  // into.
+  DependencyTrace::SetRef Trace;
   pthread_t Thread{};
   bool Started = false;
   bool Joined = false;
@@ -35,13 +40,16 @@ struct StackThread::State {
 
 StackThread::StackThread(std::size_t stack_size, std::function<void()> work) : state_(new State()) {
   state_->Work = std::move(work);
+  state_->Trace = DependencyTrace::Current();
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, stack_size);
   auto entry = [](void* arg) -> void* {
     auto* state = static_cast<State*>(arg);
     NoteStack();
+    DependencyTrace::Current(std::move(state->Trace));
     state->Work();
+    DependencyTrace::Current(nullptr);
     state->Done.store(true);
     return nullptr;
   };
