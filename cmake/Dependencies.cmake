@@ -43,6 +43,8 @@ wendril_system_library(OpenSSL::Crypto libcrypto)
 wendril_system_library(PkgConfig::PCRE2 libpcre2-16)
 wendril_system_library(PkgConfig::GMP gmp)
 wendril_system_library(PkgConfig::YAML yaml-0.1)
+wendril_system_library(PkgConfig::ARGON2 libargon2)
+wendril_system_library(PkgConfig::XCRYPT libxcrypt)
 
 if(WENDRIL_TESTS)
   find_package(GTest REQUIRED)

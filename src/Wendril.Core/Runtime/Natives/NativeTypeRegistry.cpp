@@ -19,6 +19,7 @@
 #include "Wendril.Core/Runtime/Natives/MimeType.h"
 #include "Wendril.Core/Runtime/Natives/NativeMembers.h"
 #include "Wendril.Core/Runtime/Natives/NativeOperators.h"
+#include "Wendril.Core/Runtime/Natives/PasswordType.h"
 #include "Wendril.Core/Runtime/Natives/PortType.h"
 #include "Wendril.Core/Runtime/Natives/RegexType.h"
 #include "Wendril.Core/Runtime/Natives/SemverType.h"
@@ -113,6 +114,7 @@ const NativeHooks kHooks{&HookFind,       &HookNames,  &HookEquals,    &HookComp
 void StartOnce() {
   // In the order of the built-in table; types not yet built are left out.
   Register(std::make_unique<EmailType>());
+  Register(std::make_unique<PasswordType>());
   Register(std::make_unique<HandleType>());
   Register(std::make_unique<UuidType>());
   Register(std::make_unique<RegexType>());
