@@ -274,6 +274,7 @@ void CorePackage::RegisterMethods(PackageBuilder& builder) {
   RegisterMapMethods(builder);
   RegisterNumberMethods(builder);
   RegisterStringMethods(builder);
+  RegisterSequenceMethods(builder);
 }
 
 }  // namespace Wendril::Core

@@ -4,9 +4,11 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "Wendril.Core/Runtime/CorePackage/Arrangement.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/NumberCast.h"
 #include "Wendril.Core/Runtime/Values/RegexValue.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
@@ -91,8 +93,22 @@ bool TakesIndex(const Value& function) {
   return user && user->Shape && user->Shape->Parameters.size() >= 2;
 }
 
+std::optional<std::size_t> ParameterCount(const Value& function) {
+  auto* callable = static_cast<FunctionValue*>(Values::Unwrap(function).Object());
+  const UserFunction* user = callable ? callable->AsUser() : nullptr;
+  if (!user || !user->Shape) return std::nullopt;
+  return user->Shape->Parameters.size();
+}
+
 Value Apply(CallContext& context, const Value& function, bool with_index, const Value& item,
             std::size_t index) {
+  // A pick of ->combinations() fills one parameter per item.
+  if (const Arrangement* pick = Arrangement::Of(item)) {
+    const std::vector<Value> items = pick->Snapshot();
+    if (items.size() >= 2 && ParameterCount(function) == items.size()) {
+      return Call(context, function, items);
+    }
+  }
   if (!with_index) return Call1(context, function, item);
   const Value arguments[2] = {item, Value::Number(static_cast<double>(index))};
   return Call(context, function, std::span<const Value>(arguments, 2));
@@ -149,6 +165,13 @@ std::vector<std::pair<std::size_t, std::size_t>> MatchSpans(const RegexValue& re
     return 0;
   });
   return spans;
+}
+
+Value PointOf(std::size_t row, std::size_t column) {
+  auto point = MapObject::Make(2);
+  point->Set(u"row", Value::Number(static_cast<double>(row)));
+  point->Set(u"column", Value::Number(static_cast<double>(column)));
+  return Value::Object(point);
 }
 
 std::vector<Value> Items(const Value& list_in) {

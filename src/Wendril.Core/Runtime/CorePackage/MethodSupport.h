@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -51,7 +52,10 @@ Value CallFitting(CallContext& context, const Value& function, std::span<const V
 // Whether a list method passes the item's position: a function that declares two or more
 // parameters.
 bool TakesIndex(const Value& function);
-// One list item through a `fn(item, index?)` argument.
+// The number of parameters a lambda or user function declares; none for other functions.
+std::optional<std::size_t> ParameterCount(const Value& function);
+// One list item through a `fn(item, index?)` argument; a pick of ->combinations() is spread
+// over a function that declares one parameter for each of its items.
 Value Apply(CallContext& context, const Value& function, bool with_index, const Value& item,
             std::size_t index);
 
@@ -72,6 +76,9 @@ Ref<RegexValue> OwnPattern(std::u16string_view pattern);
 // code unit on. A match past the limit is the Timeout error.
 std::vector<std::pair<std::size_t, std::size_t>> MatchSpans(const RegexValue& regex,
                                                             std::u16string_view text);
+
+// A point of a grid: the map { row, column }.
+Value PointOf(std::size_t row, std::size_t column);
 
 // The items of a list value.
 std::vector<Value> Items(const Value& list);
