@@ -275,6 +275,7 @@ void CorePackage::RegisterMethods(PackageBuilder& builder) {
   RegisterNumberMethods(builder);
   RegisterStringMethods(builder);
   RegisterSequenceMethods(builder);
+  RegisterSetMethods(builder);
 }
 
 }  // namespace Wendril::Core

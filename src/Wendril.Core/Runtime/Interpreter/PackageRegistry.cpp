@@ -153,6 +153,11 @@ BareWordParameters BareWordParameters::Read(std::u16string_view parameters) {
   return bare;
 }
 
+const MethodDefinition* PackageBuilder::Registered(std::u16string_view type,
+                                                   std::u16string_view name) const {
+  return package_.FindOwnMethod(type, name);
+}
+
 const MethodDefinition* WendrilPackage::FindOwnMethod(std::u16string_view type,
                                                       std::u16string_view name) const {
   std::u16string key(type);

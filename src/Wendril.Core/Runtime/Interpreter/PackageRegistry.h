@@ -103,6 +103,8 @@ class PackageBuilder {
   // With the parameter text, from which bare flag and word arguments are bound.
   void Method(std::u16string type, std::u16string name, MethodHandler handler,
               std::u16string_view parameters);
+  // The method this package registered for exactly that type so far, or null.
+  const MethodDefinition* Registered(std::u16string_view type, std::u16string_view name) const;
 
  private:
   WendrilPackage& package_;
