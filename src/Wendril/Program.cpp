@@ -7,6 +7,7 @@
 
 #include "Wendril.Core/ExitCodes.h"
 #include "Wendril.Core/Output/Console.h"
+#include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/Natives/NativeTypeRegistry.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 #include "Wendril/BuiltServices.h"
@@ -63,6 +64,8 @@ int Program::Main(const std::vector<std::u16string>& arguments) {
   BuiltServices::Install(line.Services);
   // Values, conversions and the metadata table reach the native types through it.
   Core::NativeTypeRegistry::Start();
+  // Interpreters compile the bodies they run.
+  Core::FastBlocks::Install();
   unhandled_services = &line.Services;
   std::set_terminate(OnTerminate);
 

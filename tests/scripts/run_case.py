@@ -15,6 +15,12 @@ A case is a file in a group folder of tests/scripts/:
 Beside it: NAME.stdout and NAME.stderr (absent means empty) and NAME.exit
 (absent means 0). Every run starts from a small fixed environment, so the
 host's colours, width and settings never leak into a case.
+
+    run_case.py WENDRIL CASE [NAME=VALUE ...]
+The settings after the case are added to that environment: the suite runs
+once per compile mode (WENDRIL_INTERPRET=1, WENDRIL_NO_REGIONS=1, neither)
+against the same expected files, so every mode must give the same output,
+errors and exit code.
 """
 import difflib
 import os
@@ -92,6 +98,7 @@ def run_tty(argv, cwd, env, size, stdin):
 
 def main():
     binary, case = sys.argv[1], sys.argv[2]
+    extra = dict(setting.split("=", 1) for setting in sys.argv[3:])
     folder = os.path.dirname(os.path.abspath(case))
     stem = os.path.basename(case)
     for ext in (".cmd", ".wd.xml", ".wendril"):
@@ -110,6 +117,7 @@ def main():
     try:
         env = dict(FIXED_ENV, HOME=os.path.join(work, "home"))
         os.makedirs(env["HOME"])
+        env.update(extra)
         env.update(spec["env"])
         if spec["cwd"] == "empty":
             cwd = os.path.join(work, "cwd")

@@ -146,7 +146,7 @@ ElementResult For(ElementRun& run) {
       }
       if (naming.Position) *slots[2] = Value::Number(static_cast<double>(i));
       if (body.ReadsLoop) *slots[3] = loop_map(i);
-      return Ends(interpreter.ExecuteNodes(body, *shared, module), passed);
+      return Ends(interpreter.ExecuteNodes(body, *shared, module, true), passed);
     }
     ScopeRef scope = Scope::Child(&run.In);
     if (two) {
@@ -170,7 +170,7 @@ ElementResult For(ElementRun& run) {
       if (naming.Position) slots[2] = scope->OwnSlot(*naming.Position);
       if (body.ReadsLoop) slots[3] = scope->OwnSlot(kLoop);
     }
-    return Ends(interpreter.ExecuteNodes(body, *scope, module), passed);
+    return Ends(interpreter.ExecuteNodes(body, *scope, module, true), passed);
   };
   std::size_t count = 0;
   if (source.IsNull()) {
@@ -249,11 +249,11 @@ ElementResult While(ElementRun& run) {
   const bool reuse = !body.Declares && !body.Captures;
   while (Test(run)) {
     if (reuse) {
-      if (Ends(interpreter.ExecuteNodes(body, run.In, run.From), passed)) break;
+      if (Ends(interpreter.ExecuteNodes(body, run.In, run.From, true), passed)) break;
       continue;
     }
     ScopeRef scope = Scope::Child(&run.In);
-    if (Ends(interpreter.ExecuteNodes(body, *scope, run.From), passed)) break;
+    if (Ends(interpreter.ExecuteNodes(body, *scope, run.From, true), passed)) break;
   }
   return {0, 0, passed};
 }

@@ -254,8 +254,17 @@ Value Interpreter::EvaluatePipe(const ExprPlan& node, Scope& scope, const EvalCo
 }
 
 Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Scope& scope,
-                                const EvalContext& context) {
+                                const EvalContext& context, ArgumentSource* given) {
   const Value& target = Values::Unwrap(target_in);
+  // A compiled caller's arguments, else the node's own.
+  auto arguments = [&](std::vector<Value>& positional,
+                       std::vector<std::pair<std::u16string, Value>>& named) {
+    if (given) {
+      given->Fill(positional);
+    } else {
+      EvaluateArguments(node, scope, context, positional, named);
+    }
+  };
   // Native values (one object kind for many types) answer their own type's
   // methods first; their calls are never cached per kind.
   if (IsNativeKind(target.Kind())) {
@@ -263,7 +272,7 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
     if (hooks.HasMethod && hooks.HasMethod(target, node.Text)) {
       std::vector<Value> positional;
       std::vector<std::pair<std::u16string, Value>> named;
-      EvaluateArguments(node, scope, context, positional, named);
+      arguments(positional, named);
       CallContext call(*this, node.Text, positional, named.empty() ? nullptr : &named, &scope,
                        context.From);
       Value result;
@@ -275,7 +284,7 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
     if (Record* record = AsRecord(target); record && record->Type().Method(node.Text)) {
       std::vector<Value> positional;
       std::vector<std::pair<std::u16string, Value>> named;
-      EvaluateArguments(node, scope, context, positional, named);
+      arguments(positional, named);
       Value result;
       if (Types().TryCallRecordMethod(*record, node.Text, positional,
                                       named.empty() ? nullptr : &named, result)) {
@@ -316,7 +325,7 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
     if (target.As<MapObject>()->TryGet(node.Text, member) && member.IsFunction()) {
       std::vector<Value> positional;
       std::vector<std::pair<std::u16string, Value>> named;
-      EvaluateArguments(node, scope, context, positional, named);
+      arguments(positional, named);
       return Call(member, positional, named.empty() ? nullptr : &named, &scope, context.From);
     }
   }
@@ -325,7 +334,7 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
     if (IWObject* own = target.Object()->AsWObject()) {
       std::vector<Value> positional;
       std::vector<std::pair<std::u16string, Value>> named;
-      EvaluateArguments(node, scope, context, positional, named);
+      arguments(positional, named);
       CallContext call(*this, node.Text, positional, named.empty() ? nullptr : &named, &scope,
                        context.From);
       Value result;
@@ -352,9 +361,10 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
   std::vector<Value> positional;
   std::vector<std::pair<std::u16string, Value>> named;
   if (method->Bare.Empty()) {
-    EvaluateArguments(node, scope, context, positional, named);
+    arguments(positional, named);
   } else {
-    EvaluateMethodArguments(*method, node, scope, context, positional, named);
+    EvaluateMethodArguments(*method, node, given ? given->Over() : scope, context, positional,
+                            named);
   }
   CallContext call(*this, node.Text, positional, named.empty() ? nullptr : &named, &scope,
                    context.From);
@@ -401,6 +411,23 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
     DependencyTrace::Reached(function.Where, function.Declared->Offset);
   }
   const FunctionShape& shape = *function.Shape;
+  // A compiled body binds plain arguments itself, without a scope.
+  if (shape.Body && !shape.Expression && shape.Plain && !named &&
+      positional.size() == shape.Parameters.size() && options_.Mode != Compilation::Off &&
+      shape.Body->Compiled.Owned() && function.Where->Owner == this) {
+    if (BodyCompiler* compiler = CompilerFor(*function.Where)) {
+      if (const CompiledBlock* block = compiler->GetFunction(shape)) {
+        Value result;
+        const Completion flow = block->RunCall(*function.Defining, positional, result);
+        if (flow == Completion::Break || flow == Completion::Continue) {
+          RunState& state = RunState::Current();
+          throw OutsideLoop(flow, state.SignalAt,
+                            state.SignalModule ? *state.SignalModule : *function.Where);
+        }
+        return result;
+      }
+    }
+  }
   // Named in messages only, so made only for them.
   auto display = [&function] {
     return function.IsLambda ? std::u16string(u"fn()") : u"@" + function.name_ + u"()";
@@ -492,7 +519,7 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
   }
   const EvalContext context{function.Where};
   if (shape.Expression) return Evaluate(*shape.Expression, *scope, context);
-  const Completion flow = ExecuteNodes(*shape.Body, *scope, *function.Where);
+  const Completion flow = ExecuteNodes(*shape.Body, *scope, *function.Where, true);
   if (flow == Completion::Return) {
     Value result = std::move(RunState::Current().Returned);
     RunState::Current().Returned = Value();

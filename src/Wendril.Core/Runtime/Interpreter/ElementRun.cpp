@@ -50,9 +50,9 @@ std::u16string ElementRun::ContentText() const {
 
 Completion ElementRun::RunChildren() const {
   // A block that declares nothing runs in the scope around it.
-  if (!Element.Children.Declares) return Owner.ExecuteNodes(Element.Children, In, From);
+  if (!Element.Children.Declares) return Owner.ExecuteNodes(Element.Children, In, From, true);
   ScopeRef scope = Scope::Child(&In);
-  return Owner.ExecuteNodes(Element.Children, *scope, From);
+  return Owner.ExecuteNodes(Element.Children, *scope, From, true);
 }
 
 WendrilException ElementRun::Fail(Syntax::Wording message, std::u16string_view type) const {

@@ -126,15 +126,7 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
       Value target = Evaluate(*node.A, scope, context);
       if (target.IsNull()) {
         if (node.NullSafe) return Value();
-        std::u16string_view source = node.A->Source;
-        if (!source.empty()) {
-          throw Fail(node, context,
-                     u"Can't read ." + node.Text + u" of null in '" + std::u16string(source) +
-                         u"'. Use ?. if it may be missing: " + std::u16string(source) + u"?." +
-                         node.Text,
-                     u"Null");
-        }
-        throw Fail(node, context, u"Can't read ." + node.Text + u" of null.", u"Null");
+        throw Fail(node, context, NullFieldMessage(node), u"Null");
       }
       return GetMember(target, node, context);
     }
@@ -286,6 +278,15 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
   return Value();
 }
 
+std::u16string Interpreter::NullFieldMessage(const ExprPlan& node) {
+  std::u16string_view source = node.A->Source;
+  if (!source.empty()) {
+    return u"Can't read ." + node.Text + u" of null in '" + std::u16string(source) +
+           u"'. Use ?. if it may be missing: " + std::u16string(source) + u"?." + node.Text;
+  }
+  return u"Can't read ." + node.Text + u" of null.";
+}
+
 Value Interpreter::EvaluateVariable(const ExprPlan& node, Scope& scope,
                                     const EvalContext& context) {
   if (context.From) {
@@ -323,7 +324,11 @@ Value Interpreter::EvaluateTemplateValue(const ExprPlan& node, Scope& scope,
 }
 
 Value Interpreter::EvaluateUnary(const ExprPlan& node, Scope& scope, const EvalContext& context) {
-  Value operand = Values::Unwrap(Evaluate(*node.A, scope, context));
+  return Unary(node, Evaluate(*node.A, scope, context));
+}
+
+Value Interpreter::Unary(const ExprPlan& node, const Value& operand_in) {
+  const Value& operand = Values::Unwrap(operand_in);
   if (node.Op == ExprOp::Not) return Value::Boolean(!Values::Truthy(operand));
   if (node.Op == ExprOp::Negate) {
     if (operand.IsNumber()) return Value::Number(-operand.AsNumber());
@@ -448,19 +453,9 @@ Value Interpreter::EvaluateAssign(const ExprPlan& node, Scope& scope, const Eval
   } else {
     current = EvaluateCore(target, scope, context);
   }
-  Value combined;
-  if (node.Text == u"?\?=") {
-    combined = current.IsNull() ? value : current;
-  } else if (node.Binary == BinOp::Add && current.IsList() && !value.IsList()) {
-    auto list = ListObject::Make();
-    const std::size_t count = Values::ListCount(current);
-    list->Reserve(count + 1);
-    for (std::size_t i = 0; i < count; ++i) list->Append(Values::ListAt(current, i));
-    list->Append(value);
-    combined = Value::Object(list);
-  } else if (current.IsNumber() && value.IsNumber() && node.Binary == BinOp::Add &&
-             std::fabs(current.AsNumber() + value.AsNumber()) < kExact) {
-    combined = Value::Number(current.AsNumber() + value.AsNumber());
+  if (current.IsNumber() && value.IsNumber() && node.Binary == BinOp::Add &&
+      std::fabs(current.AsNumber() + value.AsNumber()) < kExact) {
+    Value combined = Value::Number(current.AsNumber() + value.AsNumber());
     // The common counter: store straight into the slot that holds it.
     if (target.Op == ExprOp::Variable && !threaded_.load(std::memory_order_relaxed)) {
       if (Value* slot = scope.PlainSlot(target.Name)) {
@@ -468,11 +463,30 @@ Value Interpreter::EvaluateAssign(const ExprPlan& node, Scope& scope, const Eval
         return combined;
       }
     }
-  } else {
-    combined = Binary(node.Binary, current, value, node, context);
+    AssignValue(target, combined, scope, context, false);
+    return combined;
   }
+  Value combined = Combine(node, current, value, context);
   AssignValue(target, combined, scope, context, false);
   return combined;
+}
+
+Value Interpreter::Combine(const ExprPlan& node, const Value& current, const Value& value,
+                           const EvalContext& context) {
+  if (node.Text == u"?\?=") return current.IsNull() ? value : current;
+  if (node.Binary == BinOp::Add && current.IsList() && !value.IsList()) {
+    auto list = ListObject::Make();
+    const std::size_t count = Values::ListCount(current);
+    list->Reserve(count + 1);
+    for (std::size_t i = 0; i < count; ++i) list->Append(Values::ListAt(current, i));
+    list->Append(value);
+    return Value::Object(list);
+  }
+  if (current.IsNumber() && value.IsNumber() && node.Binary == BinOp::Add &&
+      std::fabs(current.AsNumber() + value.AsNumber()) < kExact) {
+    return Value::Number(current.AsNumber() + value.AsNumber());
+  }
+  return Binary(node.Binary, current, value, node, context);
 }
 
 }  // namespace Wendril::Core

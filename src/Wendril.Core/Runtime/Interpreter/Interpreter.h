@@ -42,6 +42,20 @@ struct InterpreterOptions {
   std::optional<std::int64_t> MaxSteps;
   std::optional<std::chrono::milliseconds> Timeout;
   CancellationToken Cancellation;
+  Compilation Mode = BodyCompilers::DefaultMode();
+};
+
+// Where a compiled caller's positional arguments come from: filled when the
+// interpreter would evaluate the node's own arguments.
+class ArgumentSource {
+ public:
+  virtual void Fill(std::vector<Value>& positional) = 0;
+  // The scope to evaluate the node's own arguments in, for methods that
+  // read some arguments as written.
+  virtual Scope& Over() = 0;
+
+ protected:
+  ~ArgumentSource() = default;
 };
 
 // The module and where an expression came from, for error locations.
@@ -69,7 +83,13 @@ class Interpreter {
   int Run(Module& module);
   int RunHere(Module& module);
   void RunModule(Module& module);
-  Completion ExecuteNodes(const StatementList& nodes, Scope& scope, Module& module);
+  // `regions`: the list is a function body or an element's own block, whose
+  // variables may live in the compiler's numbered slots.
+  Completion ExecuteNodes(const StatementList& nodes, Scope& scope, Module& module,
+                          bool regions = false);
+  // The module's body compiler, made on first need; null when none is
+  // installed.
+  BodyCompiler* CompilerFor(Module& module);
   ElementResult ExecuteElement(const ElementPlan& element, Scope& scope, Module& module,
                                ElementResult previous);
   UserFunction& DeclareFunction(const ElementPlan& element, Scope& scope, Module& module);
@@ -119,13 +139,25 @@ class Interpreter {
              Module* module);
   Value CallUser(UserFunction& function, std::span<const Value> positional,
                  const std::vector<std::pair<std::u16string, Value>>* named, Module* module);
+  // `given`: a compiled caller's positional arguments; else the node's
+  // arguments are evaluated in the scope.
   Value InvokeMethod(const Value& target, const ExprPlan& node, Scope& scope,
-                     const EvalContext& context);
+                     const EvalContext& context, ArgumentSource* given = nullptr);
   // A declared type, enum or error type called by name: makes a record or
   // an error value, or checks a value.
   Value CallType(const Value& type, std::span<const Value> positional,
                  const std::vector<std::pair<std::u16string, Value>>* named, const ExprPlan& node,
                  const EvalContext& context);
+  // A unary operator applied to its evaluated operand.
+  Value Unary(const ExprPlan& node, const Value& operand);
+  // A compound assignment's new value from the target's current value.
+  Value Combine(const ExprPlan& node, const Value& current, const Value& value,
+                const EvalContext& context);
+  // Stores into a member (no index) or an item of an evaluated object.
+  void StoreThrough(const ExprPlan& target, const Value& object, const Value* index, Value value,
+                    const EvalContext& context);
+  // The error of reading a member of null.
+  static std::u16string NullFieldMessage(const ExprPlan& node);
   // Fills in a template plan's parts into text.
   void AppendTemplate(const ExprPlan& node, Scope& scope, const EvalContext& context,
                       std::u16string& out);
@@ -204,6 +236,7 @@ class Interpreter {
   std::mutex spawned_lock_;
   std::vector<std::unique_ptr<StackThread>> spawned_;
   std::mutex captured_lock_;
+  std::mutex compiler_lock_;
   std::vector<ScopeRef> captured_;
   std::unique_ptr<ScriptTypes> types_;
 };

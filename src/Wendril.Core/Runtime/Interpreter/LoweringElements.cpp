@@ -199,6 +199,7 @@ StatementList Lowering::Statements(const MarkupElement& element) {
   }
   out.Captures = closures_ != closures;
   out.ReadsLoop = loop_reads_ != loop_reads;
+  out.Compiled.SetOwned();
   return out;
 }
 

@@ -152,7 +152,23 @@ void Interpreter::AssignValue(const ExprPlan& target, Value value, Scope& scope,
                u"Const");
   }
   if (target.Op == ExprOp::Member) {
-    Value object = Values::Unwrap(Evaluate(*target.A, scope, context));
+    StoreThrough(target, Evaluate(*target.A, scope, context), nullptr, std::move(value), context);
+    return;
+  }
+  if (target.Op == ExprOp::Index) {
+    Value object = Evaluate(*target.A, scope, context);
+    Value index = Evaluate(*target.B, scope, context);
+    StoreThrough(target, object, &index, std::move(value), context);
+    return;
+  }
+  throw Fail(target, context, u"Only a variable, a map field or a list item can be assigned to.",
+             u"Syntax");
+}
+
+void Interpreter::StoreThrough(const ExprPlan& target, const Value& object_in,
+                               const Value* index_in, Value value, const EvalContext& context) {
+  if (!index_in) {
+    Value object = Values::Unwrap(object_in);
     if (!object.IsMap()) {
       throw Fail(target, context,
                  u"Only map fields can be set, but " + std::u16string(target.A->Source) + u" is " +
@@ -162,38 +178,34 @@ void Interpreter::AssignValue(const ExprPlan& target, Value value, Scope& scope,
     SetKey(object, Value::Text(target.Text), std::move(value), target, context);
     return;
   }
-  if (target.Op == ExprOp::Index) {
-    Value object = Values::Unwrap(Evaluate(*target.A, scope, context));
-    Value index = Evaluate(*target.B, scope, context);
-    if (object.IsMap()) {
-      SetKey(object, index, std::move(value), target, context);
+  Value object = Values::Unwrap(object_in);
+  const Value& index = *index_in;
+  if (object.IsMap()) {
+    SetKey(object, index, std::move(value), target, context);
+    return;
+  }
+  if (object.Kind() == ValueKind::List || object.Kind() == ValueKind::TypedList) {
+    auto* list = object.As<ListObject>();
+    std::int64_t at = Values::ToInt(index, u"A list index");
+    const auto count = static_cast<std::int64_t>(list->Count());
+    if (at < 0) at += count;
+    if (at == count) {
+      list->Append(std::move(value));
       return;
     }
-    if (object.Kind() == ValueKind::List || object.Kind() == ValueKind::TypedList) {
-      auto* list = object.As<ListObject>();
-      std::int64_t at = Values::ToInt(index, u"A list index");
-      const auto count = static_cast<std::int64_t>(list->Count());
-      if (at < 0) at += count;
-      if (at == count) {
-        list->Append(std::move(value));
-        return;
-      }
-      if (at >= 0 && at < count) {
-        list->Set(static_cast<std::size_t>(at), std::move(value));
-        return;
-      }
-      throw Fail(target, context,
-                 u"Index " + Values::ToStr(index) + u" is outside the list (it has " +
-                     Values::FormatNumber(static_cast<double>(count)) + u" items).",
-                 u"Index");
+    if (at >= 0 && at < count) {
+      list->Set(static_cast<std::size_t>(at), std::move(value));
+      return;
     }
     throw Fail(target, context,
-               u"Only list items and map keys can be set, but " + std::u16string(target.A->Source) +
-                   u" is " + Values::Describe(object) + u".",
-               u"Type");
+               u"Index " + Values::ToStr(index) + u" is outside the list (it has " +
+                   Values::FormatNumber(static_cast<double>(count)) + u" items).",
+               u"Index");
   }
-  throw Fail(target, context, u"Only a variable, a map field or a list item can be assigned to.",
-             u"Syntax");
+  throw Fail(target, context,
+             u"Only list items and map keys can be set, but " + std::u16string(target.A->Source) +
+                 u" is " + Values::Describe(object) + u".",
+             u"Type");
 }
 
 }  // namespace Wendril::Core

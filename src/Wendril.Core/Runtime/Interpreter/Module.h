@@ -4,6 +4,7 @@
 // except for the run-state flags and the scope.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -53,6 +54,10 @@ class Module {
   // The plan of each element, for what reads elements back (type methods,
   // construct blocks); filled at load.
   std::unordered_map<const Syntax::MarkupElement*, ElementPlan*> Plans;
+
+  // The body compiler, published once (Interpreter::CompilerFor).
+  std::atomic<BodyCompiler*> Compiler{nullptr};
+  std::unique_ptr<BodyCompiler> OwnedCompiler;
 
   // "import Wendril.X" in the code form, <import package="Wendril.X" /> else.
   std::u16string ImportHint(std::u16string_view package) const;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Wendril.Core/Runtime/Interpreter/BodyCompiler.h"
 #include "Wendril.Core/Runtime/Interpreter/Names.h"
 #include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
@@ -111,6 +112,8 @@ struct StatementList : std::vector<ElementPlan*> {
   bool Captures = false;
   // Something in it reads $loop, so a loop declares it for each turn.
   bool ReadsLoop = false;
+  // What the body compiler made of it.
+  CompiledSlot Compiled;
 };
 
 struct FunctionShape {
@@ -120,6 +123,8 @@ struct FunctionShape {
   const ExprPlan* Expression = nullptr;
   // Every parameter is plain: positional, untyped, no default, no rest.
   bool Plain = true;
+  // What the body compiler made of the body, for plain calls.
+  CompiledSlot Compiled;
 };
 
 struct MatchArmPlan {

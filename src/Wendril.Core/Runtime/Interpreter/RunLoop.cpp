@@ -120,12 +120,31 @@ WendrilException Interpreter::OutsideLoop(Completion flow, const ElementPlan* at
   return error;
 }
 
-Completion Interpreter::ExecuteNodes(const StatementList& nodes, Scope& scope, Module& module) {
+BodyCompiler* Interpreter::CompilerFor(Module& module) {
+  if (BodyCompiler* compiler = module.Compiler.load(std::memory_order_acquire)) return compiler;
+  const BodyCompilerFactory factory = BodyCompilers::Installed();
+  if (!factory) return nullptr;
+  std::lock_guard<std::mutex> guard(compiler_lock_);
+  if (BodyCompiler* compiler = module.Compiler.load(std::memory_order_acquire)) return compiler;
+  module.OwnedCompiler = factory(*this, module);
+  module.Compiler.store(module.OwnedCompiler.get(), std::memory_order_release);
+  return module.OwnedCompiler.get();
+}
+
+Completion Interpreter::ExecuteNodes(const StatementList& nodes, Scope& scope, Module& module,
+                                     bool regions) {
   size_t first = 0;
   if (module.ImportsScripts) {
     while (first < nodes.size() && nodes[first]->Name == u"import") {
       ExecuteElement(*nodes[first], scope, module, {});
       ++first;
+    }
+  }
+  // A list the body compiler made a block of runs that block instead.
+  if (first == 0 && options_.Mode != Compilation::Off && nodes.Compiled.Owned() &&
+      module.Owner == this) {
+    if (BodyCompiler* compiler = CompilerFor(module)) {
+      if (const CompiledBlock* block = compiler->Get(nodes, regions)) return block->Run(scope);
     }
   }
   const bool hoisted = nodes.Hoists;

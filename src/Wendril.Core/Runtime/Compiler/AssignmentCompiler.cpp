@@ -1,0 +1,352 @@
+// Assignments: let and set with a name, and the statements written as the
+// content of do, let and set. Region variables are written in their slots;
+// every other target goes to the named scopes through the interpreter's own
+// assignment, so constants, declared types and undefined names fail exactly
+// as when interpreted.
+#include <cmath>
+
+#include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+
+namespace Wendril::Core {
+namespace {
+
+constexpr double kExact = 9007199254740992.0;
+
+bool Threaded(const Interpreter& interpreter) {
+  return interpreter.ThreadedFlag()->load(std::memory_order_relaxed);
+}
+
+// Stores into the nearest scope that holds a plain variable, else through
+// the interpreter's assignment.
+void AssignOuter(const FastBlocks& blocks, const ExprPlan& target, Scope& scope, Value value) {
+  if (!Threaded(blocks.Owner())) {
+    if (Value* slot = scope.PlainSlot(target.Name)) {
+      *slot = std::move(value);
+      return;
+    }
+  }
+  blocks.Owner().AssignValue(target, std::move(value), scope, blocks.Context(), false);
+}
+
+Value Combined(const FastBlocks& blocks, const ExprPlan& assign, const Value& current,
+               const Value& value) {
+  if (assign.Binary == BinOp::Add && current.IsNumber() && value.IsNumber()) {
+    const double sum = current.AsNumber() + value.AsNumber();
+    if (std::fabs(sum) < kExact) return Value::Number(sum);
+  }
+  return blocks.Owner().Combine(assign, current, value, blocks.Context());
+}
+
+// $name = value: into the innermost slot that holds the name; a name the
+// statement declares goes to its own slot; else to the scopes.
+class StoreExpr final : public Expr {
+ public:
+  StoreExpr(const FastBlocks& blocks, const ExprPlan& assign, const Expr* value, Lex* level,
+            bool declaring)
+      : blocks_(blocks),
+        assign_(assign),
+        value_(value),
+        declaring_(declaring),
+        code_(blocks.From().IsCode),
+        region_(level != nullptr) {
+    if (!level) return;
+    candidates_ = level->Candidates(assign.A->Name);
+    own_ = level->Own(assign.A->Name);
+    visible_ = level->Visible();
+  }
+  Value Eval(Env& env) const override {
+    Value value = value_->Eval(env);
+    const ExprPlan& target = *assign_.A;
+    Interpreter& interpreter = blocks_.Owner();
+    if (!region_) {
+      Value existing;
+      const bool visible = env.In->TryGet(target.Name, existing);
+      const bool declares = declaring_ || (code_ && !visible);
+      interpreter.AssignValue(target, std::move(value), *env.In, blocks_.Context(), declares);
+      return Value();
+    }
+    if (declaring_ && own_ >= 0) {
+      env.Slots[own_] = std::move(value);
+      return Value();
+    }
+    for (std::int32_t slot : candidates_) {
+      if (!env.Slots[slot].IsUnset()) {
+        env.Slots[slot] = std::move(value);
+        return Value();
+      }
+    }
+    Value existing;
+    if (env.In->TryGet(target.Name, existing)) {
+      AssignOuter(blocks_, target, *env.In, std::move(value));
+      return Value();
+    }
+    // In the code form the first assignment to a new name declares it.
+    if ((declaring_ || code_) && own_ >= 0) {
+      env.Slots[own_] = std::move(value);
+      return Value();
+    }
+    ScopeRef scope = FastBlocks::Materialize(env, visible_);
+    interpreter.AssignValue(target, std::move(value), *scope, blocks_.Context(), false);
+    return Value();
+  }
+
+ private:
+  const FastBlocks& blocks_;
+  const ExprPlan& assign_;
+  const Expr* value_;
+  bool declaring_;
+  bool code_;
+  bool region_;
+  std::vector<std::int32_t> candidates_;
+  std::int32_t own_ = -1;
+  SlotNames visible_;
+};
+
+// $name += value and the other compound operators.
+class UpdateExpr final : public Expr {
+ public:
+  UpdateExpr(const FastBlocks& blocks, const ExprPlan& assign, const Expr* value, Lex* level)
+      : blocks_(blocks), assign_(assign), value_(value) {
+    if (level) candidates_ = level->Candidates(assign.A->Name);
+  }
+  Value Eval(Env& env) const override {
+    const ExprPlan& target = *assign_.A;
+    try {
+      Value value = value_->Eval(env);
+      for (std::int32_t slot : candidates_) {
+        Value& cell = env.Slots[slot];
+        if (!cell.IsUnset()) {
+          cell = Combined(blocks_, assign_, cell, value);
+          return Value();
+        }
+      }
+      Value current;
+      if (!env.In->TryGet(target.Name, current)) {
+        throw blocks_.Owner().Fail(
+            target, blocks_.Context(),
+            u"$" + target.Text + u" is not defined, so '" + assign_.Text + u"' can't update it.",
+            u"Name");
+      }
+      AssignOuter(blocks_, target, *env.In, Combined(blocks_, assign_, current, value));
+      return Value();
+    } catch (...) {
+      Placement::AtNode(assign_, &blocks_.From());
+    }
+  }
+
+ private:
+  const FastBlocks& blocks_;
+  const ExprPlan& assign_;
+  const Expr* value_;
+  std::vector<std::int32_t> candidates_;
+};
+
+// A member or an item as the target: the object is evaluated, then the
+// interpreter stores into it.
+class ThroughExpr final : public Expr {
+ public:
+  ThroughExpr(FastBlocks& blocks, const ExprPlan& assign, const Expr* value, Lex* level)
+      : blocks_(blocks), assign_(assign), value_(value) {
+    const ExprPlan& target = *assign.A;
+    root_ = &target;
+    while (root_->Op == ExprOp::Member || root_->Op == ExprOp::Index) root_ = root_->A;
+    if (root_->Op != ExprOp::Variable) root_ = nullptr;
+    if (root_ && level) root_slots_ = level->Candidates(root_->Name);
+    if (!assign.PlainAssign) current_ = blocks.Compile(target, level);
+    object_ = blocks.Compile(*target.A, level);
+    if (target.Op == ExprOp::Index) index_ = blocks.Compile(*target.B, level);
+  }
+  Value Eval(Env& env) const override {
+    const ExprPlan& target = *assign_.A;
+    Interpreter& interpreter = blocks_.Owner();
+    try {
+      Value value = value_->Eval(env);
+      if (current_) value = Combined(blocks_, assign_, current_->Eval(env), value);
+      if (root_ && !InSlot(env) && env.In->IsConst(root_->Name)) {
+        throw interpreter.Fail(target, blocks_.Context(),
+                               u"$" + root_->Text + u" is const, so it can't be changed.",
+                               u"Const");
+      }
+      Value object = object_->Eval(env);
+      if (index_) {
+        Value index = index_->Eval(env);
+        interpreter.StoreThrough(target, object, &index, std::move(value), blocks_.Context());
+      } else {
+        interpreter.StoreThrough(target, object, nullptr, std::move(value), blocks_.Context());
+      }
+      return Value();
+    } catch (...) {
+      Placement::AtNode(assign_, &blocks_.From());
+    }
+  }
+
+ private:
+  bool InSlot(const Env& env) const {
+    for (std::int32_t slot : root_slots_) {
+      if (!env.Slots[slot].IsUnset()) return true;
+    }
+    return false;
+  }
+
+  const FastBlocks& blocks_;
+  const ExprPlan& assign_;
+  const Expr* value_;
+  const ExprPlan* root_ = nullptr;
+  std::vector<std::int32_t> root_slots_;
+  const Expr* current_ = nullptr;
+  const Expr* object_ = nullptr;
+  const Expr* index_ = nullptr;
+};
+
+// The statements of one element, in order, as one statement.
+class ContentStatement final : public Statement {
+ public:
+  ContentStatement(const FastBlocks& blocks, const ElementPlan& element,
+                   std::vector<const Expr*> actions)
+      : blocks_(blocks), element_(element), actions_(std::move(actions)) {}
+  ElementResult Run(Env& env, ElementResult) const override {
+    blocks_.Owner().Step();
+    try {
+      for (const Expr* action : actions_) action->Eval(env);
+      return {};
+    } catch (...) {
+      Placement::AtElement(blocks_.Owner(), blocks_.From(), element_.Offset);
+    }
+  }
+
+ private:
+  const FastBlocks& blocks_;
+  const ElementPlan& element_;
+  std::vector<const Expr*> actions_;
+};
+
+// let or set with a name and a plain value.
+class NamedStatement final : public Statement {
+ public:
+  NamedStatement(FastBlocks& blocks, const ElementPlan& element, Lex* level, bool is_let)
+      : blocks_(blocks), element_(element), is_let_(is_let), region_(level != nullptr) {
+    name_ = element.Attribute(u"name");
+    value_attribute_ = element.ValueAttribute;
+    if (value_attribute_) {
+      value_ = blocks.Attribute(value_attribute_, level);
+    } else if (element.ContentExpression) {
+      value_ = blocks.Compile(*element.ContentExpression, level);
+    } else {
+      value_ = blocks.Constant(Value());
+    }
+    if (!level) return;
+    own_ = level->Own(element.VariableName);
+    candidates_ = level->Candidates(element.VariableName);
+    visible_ = level->Visible();
+  }
+  ElementResult Run(Env& env, ElementResult) const override {
+    blocks_.Owner().Step();
+    try {
+      Assign(env);
+      return {};
+    } catch (...) {
+      Placement::AtElement(blocks_.Owner(), blocks_.From(), element_.Offset);
+    }
+  }
+
+ private:
+  void Assign(Env& env) const {
+    Value value = value_->Eval(env);
+    const NameId name = element_.VariableName;
+    if (is_let_) {
+      if (region_ && own_ >= 0) {
+        env.Slots[own_] = std::move(value);
+        return;
+      }
+      try {
+        env.In->Declare(name, std::move(value));
+      } catch (WendrilException& error) {
+        LocateAt(error, name_);
+        throw;
+      }
+      return;
+    }
+    for (std::int32_t slot : candidates_) {
+      if (!env.Slots[slot].IsUnset()) {
+        env.Slots[slot] = std::move(value);
+        return;
+      }
+    }
+    ScopeRef scope(env.In);
+    Value existing;
+    // A name nobody holds fails with the names a snapshot shows.
+    if (region_ && !env.In->TryGet(name, existing)) scope = FastBlocks::Materialize(env, visible_);
+    try {
+      if (auto declared = scope->DeclaredType(name)) {
+        try {
+          value = Values::ConvertTo(value, *declared, u"$" + Names::Text(name));
+        } catch (WendrilException& error) {
+          LocateAt(error, value_attribute_);
+          throw;
+        }
+      }
+      scope->Assign(name, std::move(value));
+    } catch (WendrilException& error) {
+      LocateAt(error, name_);
+      throw;
+    }
+  }
+  void LocateAt(WendrilException& error, const AttributePlan* attribute) const {
+    Interpreter::Located(error, blocks_.From(), attribute ? attribute->Offset : element_.Offset);
+  }
+
+  const FastBlocks& blocks_;
+  const ElementPlan& element_;
+  bool is_let_;
+  bool region_;
+  const AttributePlan* name_ = nullptr;
+  const AttributePlan* value_attribute_ = nullptr;
+  const Expr* value_ = nullptr;
+  std::int32_t own_ = -1;
+  std::vector<std::int32_t> candidates_;
+  SlotNames visible_;
+};
+
+}  // namespace
+
+const Statement* FastBlocks::LetOrSet(const ElementPlan& element, Lex* level, bool is_let) {
+  const AttributePlan* op = element.Attribute(u"op");
+  if (element.Attribute(u"type") || (op && !op->Text.empty() && op->Text != u"=")) return nullptr;
+  if (is_let && element.Attribute(u"const")) return nullptr;
+  return Make<NamedStatement>(*this, element, level, is_let);
+}
+
+const Statement* FastBlocks::Statements(const ElementPlan& element, Lex* level, bool declaring) {
+  if (element.Name != u"do" && (element.Attribute(u"type") || element.Attribute(u"const"))) {
+    return nullptr;
+  }
+  if (element.ContentStatements.empty()) {
+    if (element.Name != u"do") return nullptr;
+    return Make<ContentStatement>(*this, element, std::vector<const Expr*>{});
+  }
+  std::vector<const Expr*> actions;
+  for (const ExprPlan* statement : element.ContentStatements) {
+    if (statement->Op == ExprOp::Call && statement->A && statement->A->Op == ExprOp::Identifier) {
+      return nullptr;
+    }
+    if (statement->Op != ExprOp::Assign || !statement->A || !statement->B) {
+      actions.push_back(Compile(*statement, level));
+      continue;
+    }
+    const ExprPlan& target = *statement->A;
+    const Expr* value = Compile(*statement->B, level);
+    if (statement->PlainStore) {
+      actions.push_back(Make<StoreExpr>(*this, *statement, value, level, declaring));
+    } else if (target.Op == ExprOp::Variable || target.Op == ExprOp::Identifier) {
+      actions.push_back(Make<UpdateExpr>(*this, *statement, value, level));
+    } else if (target.Op == ExprOp::Member || target.Op == ExprOp::Index) {
+      actions.push_back(Make<ThroughExpr>(*this, *statement, value, level));
+    } else {
+      return nullptr;
+    }
+  }
+  return Make<ContentStatement>(*this, element, std::move(actions));
+}
+
+}  // namespace Wendril::Core

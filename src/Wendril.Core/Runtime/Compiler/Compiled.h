@@ -1,0 +1,49 @@
+// The compiled forms a body becomes: expressions and statements over an
+// `Env`, the scope the body runs in and the frame of numbered slots that
+// holds a region's own variables. Each form is a small object with one
+// virtual operation; the body compiler owns them all and they never change
+// after compilation, so threads share them. An unset slot holds
+// Value::Unset(): its variable has no value yet, and reads go to the scopes.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Interpreter/Names.h"
+#include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
+#include "Wendril.Core/Runtime/Values/Value.h"
+
+namespace Wendril::Core {
+
+class Scope;
+
+struct Env {
+  Scope* In = nullptr;
+  // The region's slots; null in a scope block.
+  Value* Slots = nullptr;
+};
+
+// Everything the compiler makes; owned by its `FastBlocks`.
+class CompiledNode {
+ public:
+  virtual ~CompiledNode() = default;
+};
+
+class Expr : public CompiledNode {
+ public:
+  virtual Value Eval(Env& env) const = 0;
+};
+
+// One element of a body: given the previous statement's chain state, its
+// own chain state and how the statements go on.
+class Statement : public CompiledNode {
+ public:
+  virtual ElementResult Run(Env& env, ElementResult previous) const = 0;
+};
+
+// The slots visible at a place of a region, outermost level first, for the
+// snapshot scope that interpreted code reads.
+using SlotNames = std::vector<std::pair<NameId, std::int32_t>>;
+
+}  // namespace Wendril::Core

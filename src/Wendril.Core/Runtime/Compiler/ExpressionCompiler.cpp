@@ -1,0 +1,707 @@
+// Expressions: the node kinds bodies use most get compiled forms with the
+// interpreter's fast paths (plain numbers, script lists and maps); every
+// other kind, and every slow path, is the interpreter's own operation, so
+// values and errors are the same whether a body is compiled or not.
+#include <cmath>
+
+#include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+#include "Wendril.Core/Runtime/Compiler/PlanWalk.h"
+#include "Wendril.Core/Runtime/Interpreter/CallContext.h"
+#include "Wendril.Core/Runtime/Interpreter/Functions.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+
+namespace Wendril::Core {
+namespace {
+
+// Whole numbers stay exact below 2^53; past it the general operator decides.
+constexpr double kExact = 9007199254740992.0;
+
+inline double Remainder(double a, double b) {
+  if (a > -kExact && a < kExact && b > -kExact && b < kExact) {
+    const auto ia = static_cast<std::int64_t>(a), ib = static_cast<std::int64_t>(b);
+    if (static_cast<double>(ia) == a && static_cast<double>(ib) == b && ib != 0) {
+      const std::int64_t r = ia % ib;
+      return r == 0 ? std::copysign(0.0, a) : static_cast<double>(r);
+    }
+  }
+  return std::fmod(a, b);
+}
+
+// The plain-number result of a binary operator, as the interpreter's own
+// fast path gives it; false when the general operator must decide.
+inline bool PlainNumbers(BinOp op, double a, double b, Value& out) {
+  switch (op) {
+    case BinOp::Add: {
+      const double r = a + b;
+      if (!(r > -kExact && r < kExact)) return false;
+      out = Value::Number(r);
+      return true;
+    }
+    case BinOp::Subtract: {
+      const double r = a - b;
+      if (!(r > -kExact && r < kExact)) return false;
+      out = Value::Number(r);
+      return true;
+    }
+    case BinOp::Multiply: {
+      const double r = a * b;
+      if (!(r > -kExact && r < kExact)) return false;
+      out = Value::Number(r);
+      return true;
+    }
+    case BinOp::Divide:
+      if (b == 0) return false;
+      out = Value::Number(a / b);
+      return true;
+    case BinOp::Modulo:
+      if (b == 0) return false;
+      out = Value::Number(Remainder(a, b));
+      return true;
+    case BinOp::FloorModulo: {
+      if (b == 0) return false;
+      double r = Remainder(a, b);
+      if (r != 0 && ((r < 0) != (b < 0))) r += b;
+      out = Value::Number(r);
+      return true;
+    }
+    case BinOp::FloorDivide:
+      if (b == 0) return false;
+      out = Value::Number(std::floor(a / b));
+      return true;
+    case BinOp::Less:
+      out = Value::Boolean(Values::Detail::CompareFloats(a, b) < 0);
+      return true;
+    case BinOp::Greater:
+      out = Value::Boolean(Values::Detail::CompareFloats(a, b) > 0);
+      return true;
+    case BinOp::LessEqual:
+      out = Value::Boolean(Values::Detail::CompareFloats(a, b) <= 0);
+      return true;
+    case BinOp::GreaterEqual:
+      out = Value::Boolean(Values::Detail::CompareFloats(a, b) >= 0);
+      return true;
+    case BinOp::Equal:
+      out = Value::Boolean(a == b);
+      return true;
+    case BinOp::NotEqual:
+      out = Value::Boolean(a != b);
+      return true;
+    case BinOp::Power:
+    case BinOp::Same:
+    case BinOp::NotSame:
+    case BinOp::In:
+    case BinOp::Unknown:
+      return false;
+  }
+  return false;
+}
+
+class ConstantExpr final : public Expr {
+ public:
+  explicit ConstantExpr(Value value) : value_(std::move(value)) {}
+  Value Eval(Env&) const override { return value_; }
+
+ private:
+  Value value_;
+};
+
+// The interpreter evaluates the node: over the env's scope in a scope block,
+// over a snapshot of the visible slots in a region.
+class FallbackExpr final : public Expr {
+ public:
+  FallbackExpr(const FastBlocks& blocks, const ExprPlan& node, SlotNames visible, bool region)
+      : blocks_(blocks), node_(node), visible_(std::move(visible)), region_(region) {}
+  Value Eval(Env& env) const override {
+    if (!region_) return blocks_.Owner().Evaluate(node_, *env.In, blocks_.Context());
+    ScopeRef scope = FastBlocks::Materialize(env, visible_);
+    return blocks_.Owner().Evaluate(node_, *scope, blocks_.Context());
+  }
+
+ private:
+  const FastBlocks& blocks_;
+  const ExprPlan& node_;
+  SlotNames visible_;
+  bool region_;
+};
+
+// $name: its slots innermost first, then the scopes; a name nobody holds is
+// the interpreter's to report (or to find among the packages' variables).
+class VariableExpr final : public Expr {
+ public:
+  VariableExpr(const FastBlocks& blocks, const ExprPlan& node, std::vector<std::int32_t> slots,
+               const Expr* missing)
+      : blocks_(blocks), node_(node), slots_(std::move(slots)), missing_(missing) {}
+  Value Eval(Env& env) const override {
+    for (std::int32_t slot : slots_) {
+      if (!env.Slots[slot].IsUnset()) return env.Slots[slot];
+    }
+    Value value;
+    if (env.In->TryGetHinted(node_.Name, node_.SlotHint, value)) return value;
+    return missing_->Eval(env);
+  }
+
+ private:
+  const FastBlocks& blocks_;
+  const ExprPlan& node_;
+  std::vector<std::int32_t> slots_;
+  const Expr* missing_;
+};
+
+// The common case of one slot, read without a loop.
+class SlotExpr final : public Expr {
+ public:
+  SlotExpr(const ExprPlan& node, std::int32_t slot, const Expr* missing)
+      : node_(node), slot_(slot), missing_(missing) {}
+  Value Eval(Env& env) const override {
+    const Value& cell = env.Slots[slot_];
+    if (!cell.IsUnset()) return cell;
+    Value value;
+    if (env.In->TryGetHinted(node_.Name, node_.SlotHint, value)) return value;
+    return missing_->Eval(env);
+  }
+
+ private:
+  const ExprPlan& node_;
+  std::int32_t slot_;
+  const Expr* missing_;
+};
+
+class ListExpr final : public Expr {
+ public:
+  explicit ListExpr(std::vector<const Expr*> items) : items_(std::move(items)) {}
+  Value Eval(Env& env) const override {
+    auto list = ListObject::Make();
+    list->Reserve(items_.size());
+    for (const Expr* item : items_) list->Append(item->Eval(env));
+    return Value::Object(list);
+  }
+
+ private:
+  std::vector<const Expr*> items_;
+};
+
+class MapExpr final : public Expr {
+ public:
+  MapExpr(const ExprPlan& node, std::vector<const Expr*> items)
+      : node_(node), items_(std::move(items)) {}
+  Value Eval(Env& env) const override {
+    auto map = MapObject::Make(items_.size());
+    for (size_t i = 0; i < items_.size(); ++i) map->Set(node_.Keys[i], items_[i]->Eval(env));
+    return Value::Object(map);
+  }
+
+ private:
+  const ExprPlan& node_;
+  std::vector<const Expr*> items_;
+};
+
+class MemberExpr final : public Expr {
+ public:
+  MemberExpr(const FastBlocks& blocks, const ExprPlan& node, const Expr* target)
+      : blocks_(blocks), node_(node), target_(target) {}
+  Value Eval(Env& env) const override {
+    Value target = target_->Eval(env);
+    if (target.Kind() == ValueKind::Map) {
+      Value item;
+      if (target.As<MapObject>()->TryGet(node_.Text, item)) return item;
+      return Value();
+    }
+    try {
+      if (target.IsNull()) {
+        if (node_.NullSafe) return Value();
+        throw blocks_.Owner().Fail(node_, blocks_.Context(), Interpreter::NullFieldMessage(node_),
+                                   u"Null");
+      }
+      return blocks_.Owner().GetMember(target, node_, blocks_.Context());
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
+  }
+
+ private:
+  const FastBlocks& blocks_;
+  const ExprPlan& node_;
+  const Expr* target_;
+};
+
+class IndexExpr final : public Expr {
+ public:
+  IndexExpr(const FastBlocks& blocks, const ExprPlan& node, const Expr* target, const Expr* index)
+      : blocks_(blocks), node_(node), target_(target), index_(index) {}
+  Value Eval(Env& env) const override {
+    Value target = target_->Eval(env);
+    Value index = index_->Eval(env);
+    if (target.Kind() == ValueKind::List && index.IsNumber()) {
+      const double at = index.AsNumber();
+      if (at > -2147483648.0 && at < 2147483648.0) {
+        auto whole = static_cast<std::int64_t>(at);
+        if (static_cast<double>(whole) == at) {
+          const auto count = static_cast<std::int64_t>(Values::ListCount(target));
+          if (whole < 0) whole += count;
+          if (whole < 0 || whole >= count) return Value();
+          return Values::ListAt(target, static_cast<std::size_t>(whole));
+        }
+      }
+    }
+    try {
+      return blocks_.Owner().GetIndex(target, index, node_, blocks_.Context());
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
+  }
+
+ private:
+  const FastBlocks& blocks_;
+  const ExprPlan& node_;
+  const Expr* target_;
+  const Expr* index_;
+};
+
+// Compiled positional arguments, evaluated when the interpreter asks.
+class CompiledArguments final : public ArgumentSource {
+ public:
+  CompiledArguments(const std::vector<const Expr*>& arguments, Env& env, const SlotNames* visible)
+      : arguments_(arguments), env_(env), visible_(visible) {}
+  void Fill(std::vector<Value>& positional) override {
+    positional.reserve(arguments_.size());
+    for (const Expr* argument : arguments_) positional.push_back(argument->Eval(env_));
+  }
+  Scope& Over() override {
+    if (!visible_) return *env_.In;
+    if (!snapshot_) snapshot_ = FastBlocks::Materialize(env_, *visible_);
+    return *snapshot_;
+  }
+
+ private:
+  const std::vector<const Expr*>& arguments_;
+  Env& env_;
+  const SlotNames* visible_;
+  ScopeRef snapshot_;
+};
+
+class MethodExpr final : public Expr {
+ public:
+  MethodExpr(const FastBlocks& blocks, const ExprPlan& node, const Expr* target,
+             std::vector<const Expr*> arguments, Lex* level)
+      : blocks_(blocks),
+        node_(node),
+        target_(target),
+        arguments_(std::move(arguments)),
+        region_(level != nullptr) {
+    if (level) visible_ = level->Visible();
+  }
+  Value Eval(Env& env) const override {
+    Value target = target_->Eval(env);
+    try {
+      CompiledArguments arguments(arguments_, env, region_ ? &visible_ : nullptr);
+      return blocks_.Owner().InvokeMethod(target, node_, *env.In, blocks_.Context(), &arguments);
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
+  }
+
+ private:
+  const FastBlocks& blocks_;
+  const ExprPlan& node_;
+  const Expr* target_;
+  std::vector<const Expr*> arguments_;
+  bool region_;
+  SlotNames visible_;
+};
+
+// name(...) with positional arguments: a function in the scopes first, else
+// the module's command of that name, resolved as the interpreter does.
+class CommandExpr final : public Expr {
+ public:
+  CommandExpr(const FastBlocks& blocks, const ExprPlan& node, std::vector<const Expr*> arguments)
+      : blocks_(blocks),
+        node_(node),
+        arguments_(std::move(arguments)),
+        command_(blocks.From().FindCommand(node.Text)) {}
+  Value Eval(Env& env) const override {
+    Interpreter& interpreter = blocks_.Owner();
+    try {
+      Value function;
+      const bool found =
+          env.In->TryGetHinted(node_.Name, node_.SlotHint, function) && function.IsFunction();
+      // Unknown names fail exactly as interpreted, before any argument runs.
+      if (!found && !command_) return interpreter.Evaluate(node_, *env.In, blocks_.Context());
+      const std::size_t count = arguments_.size();
+      if (found) {
+        UserFunction* user = static_cast<FunctionValue*>(function.Object())->AsUser();
+        if (user && user->Shape->Plain && count <= 4) {
+          Value arguments[4];
+          for (std::size_t i = 0; i < count; ++i) arguments[i] = arguments_[i]->Eval(env);
+          return interpreter.CallUser(*user, std::span<const Value>(arguments, count), nullptr,
+                                      &blocks_.From());
+        }
+      }
+      std::vector<Value> positional;
+      positional.reserve(count);
+      for (const Expr* argument : arguments_) positional.push_back(argument->Eval(env));
+      if (found) return interpreter.Call(function, positional, nullptr, env.In, &blocks_.From());
+      CallContext call(interpreter, command_->Name, positional, nullptr, env.In, &blocks_.From());
+      return command_->Handler(call);
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
+  }
+
+ private:
+  const FastBlocks& blocks_;
+  const ExprPlan& node_;
+  std::vector<const Expr*> arguments_;
+  const CommandDefinition* command_;
+};
+
+class UnaryExpr final : public Expr {
+ public:
+  UnaryExpr(const FastBlocks& blocks, const ExprPlan& node, const Expr* operand)
+      : blocks_(blocks), node_(node), operand_(operand) {}
+  Value Eval(Env& env) const override {
+    Value operand = operand_->Eval(env);
+    if (node_.Op == ExprOp::Not && operand.IsBool()) return Value::Boolean(!operand.AsBool());
+    if (node_.Op == ExprOp::Negate && operand.IsNumber()) return Value::Number(-operand.AsNumber());
+    try {
+      return blocks_.Owner().Unary(node_, operand);
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
+  }
+
+ private:
+  const FastBlocks& blocks_;
+  const ExprPlan& node_;
+  const Expr* operand_;
+};
+
+class BinaryExpr final : public Expr {
+ public:
+  BinaryExpr(const FastBlocks& blocks, const ExprPlan& node, const Expr* left, const Expr* right)
+      : blocks_(blocks), node_(node), left_(left), right_(right) {}
+  Value Eval(Env& env) const override {
+    Value left = left_->Eval(env);
+    Value right = right_->Eval(env);
+    if (left.IsNumber() && right.IsNumber()) {
+      Value out;
+      if (PlainNumbers(node_.Binary, left.AsNumber(), right.AsNumber(), out)) return out;
+    }
+    try {
+      return blocks_.Owner().Binary(node_.Binary, left, right, node_, blocks_.Context());
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
+  }
+
+ private:
+  const FastBlocks& blocks_;
+  const ExprPlan& node_;
+  const Expr* left_;
+  const Expr* right_;
+};
+
+inline bool Truth(const Value& value) {
+  return value.IsBool() ? value.AsBool() : Values::Truthy(value);
+}
+
+class AndExpr final : public Expr {
+ public:
+  AndExpr(const Expr* left, const Expr* right) : left_(left), right_(right) {}
+  Value Eval(Env& env) const override {
+    if (!Truth(left_->Eval(env))) return Value::Boolean(false);
+    return Value::Boolean(Truth(right_->Eval(env)));
+  }
+
+ private:
+  const Expr* left_;
+  const Expr* right_;
+};
+
+class OrExpr final : public Expr {
+ public:
+  OrExpr(const Expr* left, const Expr* right) : left_(left), right_(right) {}
+  Value Eval(Env& env) const override {
+    if (Truth(left_->Eval(env))) return Value::Boolean(true);
+    return Value::Boolean(Truth(right_->Eval(env)));
+  }
+
+ private:
+  const Expr* left_;
+  const Expr* right_;
+};
+
+// a ?? b: a missing variable or field on the left counts as null.
+class CoalesceExpr final : public Expr {
+ public:
+  CoalesceExpr(const ExprPlan& node, const Expr* left, const Expr* right)
+      : forgiving_(node.A->Op == ExprOp::Variable || node.A->Op == ExprOp::Member),
+        left_(left),
+        right_(right) {}
+  Value Eval(Env& env) const override {
+    Value left;
+    if (forgiving_) {
+      try {
+        left = left_->Eval(env);
+      } catch (const WendrilException& error) {
+        if (error.Type() != u"Name" && error.Type() != u"Null") throw;
+      }
+    } else {
+      left = left_->Eval(env);
+    }
+    if (!left.IsNull()) return left;
+    return right_->Eval(env);
+  }
+
+ private:
+  bool forgiving_;
+  const Expr* left_;
+  const Expr* right_;
+};
+
+class ChainExpr final : public Expr {
+ public:
+  ChainExpr(const FastBlocks& blocks, const ExprPlan& node, std::vector<const Expr*> operands)
+      : blocks_(blocks), node_(node), operands_(std::move(operands)) {}
+  Value Eval(Env& env) const override {
+    Value previous = operands_[0]->Eval(env);
+    for (size_t i = 0; i < node_.Links.size(); ++i) {
+      Value next = operands_[i + 1]->Eval(env);
+      Value result;
+      if (!(previous.IsNumber() && next.IsNumber() &&
+            PlainNumbers(node_.Links[i], previous.AsNumber(), next.AsNumber(), result))) {
+        try {
+          result = blocks_.Owner().Binary(node_.Links[i], previous, next, node_, blocks_.Context());
+        } catch (...) {
+          Placement::AtNode(node_, &blocks_.From());
+        }
+      }
+      if (!Truth(result)) return Value::Boolean(false);
+      previous = std::move(next);
+    }
+    return Value::Boolean(true);
+  }
+
+ private:
+  const FastBlocks& blocks_;
+  const ExprPlan& node_;
+  std::vector<const Expr*> operands_;
+};
+
+class ConditionalExpr final : public Expr {
+ public:
+  ConditionalExpr(const Expr* test, const Expr* then, const Expr* otherwise)
+      : test_(test), then_(then), otherwise_(otherwise) {}
+  Value Eval(Env& env) const override {
+    return Truth(test_->Eval(env)) ? then_->Eval(env) : otherwise_->Eval(env);
+  }
+
+ private:
+  const Expr* test_;
+  const Expr* then_;
+  const Expr* otherwise_;
+};
+
+// Text with { } parts; a part that is a whole value keeps its value.
+class TemplateExpr final : public Expr {
+ public:
+  TemplateExpr(const FastBlocks& blocks, const ExprPlan& node, std::vector<const Expr*> parts)
+      : blocks_(blocks), node_(node), parts_(std::move(parts)) {}
+  Value Eval(Env& env) const override {
+    try {
+      if (node_.Inclusive) {
+        for (size_t i = 0; i < parts_.size(); ++i) {
+          if (parts_[i]) return parts_[i]->Eval(env);
+        }
+        return Value::Text(u"");
+      }
+      std::u16string out;
+      for (size_t i = 0; i < parts_.size(); ++i) {
+        if (!parts_[i]) {
+          out += node_.Items[i]->Constant.TextView();
+        } else {
+          Values::AppendStr(parts_[i]->Eval(env), out);
+        }
+      }
+      return Value::Text(out);
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
+  }
+
+ private:
+  const FastBlocks& blocks_;
+  const ExprPlan& node_;
+  // Null for a literal text part.
+  std::vector<const Expr*> parts_;
+};
+
+class RangeExpr final : public Expr {
+ public:
+  RangeExpr(const FastBlocks& blocks, const ExprPlan& node, const Expr* start, const Expr* end,
+            const Expr* step)
+      : blocks_(blocks), node_(node), start_(start), end_(end), step_(step) {}
+  Value Eval(Env& env) const override {
+    Value start = start_->Eval(env);
+    Value end = end_->Eval(env);
+    Value step = step_ ? step_->Eval(env) : Value();
+    try {
+      return blocks_.Owner().LoopRange(start, end, step_ ? &step : nullptr, node_.Inclusive, node_,
+                                       blocks_.Context());
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
+  }
+
+ private:
+  const FastBlocks& blocks_;
+  const ExprPlan& node_;
+  const Expr* start_;
+  const Expr* end_;
+  const Expr* step_;
+};
+
+// Positional arguments without names or flags, compiled in order; false
+// when the call needs the interpreter's binding.
+bool PlainArguments(FastBlocks& blocks, const ExprPlan& node, Lex* level,
+                    std::vector<const Expr*>& out) {
+  for (const ArgumentPlan& argument : node.Arguments) {
+    if (argument.Name || argument.IsFlag || !argument.Value) return false;
+  }
+  for (const ArgumentPlan& argument : node.Arguments) {
+    out.push_back(blocks.Compile(*argument.Value, level));
+  }
+  return true;
+}
+
+const Expr* CompileCore(FastBlocks& blocks, const ExprPlan& node, Lex* level) {
+  switch (node.Op) {
+    case ExprOp::Constant:
+      return blocks.Constant(node.Constant);
+    case ExprOp::Variable: {
+      std::vector<std::int32_t> slots;
+      SlotNames visible;
+      if (level) {
+        slots = level->Candidates(node.Name);
+        visible = level->Visible();
+      }
+      const Expr* missing =
+          blocks.Make<FallbackExpr>(blocks, node, std::move(visible), level != nullptr);
+      if (slots.size() == 1) return blocks.Make<SlotExpr>(node, slots[0], missing);
+      return blocks.Make<VariableExpr>(blocks, node, std::move(slots), missing);
+    }
+    case ExprOp::List: {
+      std::vector<const Expr*> items;
+      for (const ExprPlan* item : node.Items) items.push_back(blocks.Compile(*item, level));
+      return blocks.Make<ListExpr>(std::move(items));
+    }
+    case ExprOp::Map: {
+      std::vector<const Expr*> items;
+      for (const ExprPlan* item : node.Items) items.push_back(blocks.Compile(*item, level));
+      return blocks.Make<MapExpr>(node, std::move(items));
+    }
+    case ExprOp::Member:
+      return blocks.Make<MemberExpr>(blocks, node, blocks.Compile(*node.A, level));
+    case ExprOp::Index:
+      return blocks.Make<IndexExpr>(blocks, node, blocks.Compile(*node.A, level),
+                                    blocks.Compile(*node.B, level));
+    case ExprOp::MethodCall: {
+      std::vector<const Expr*> arguments;
+      const Expr* target = blocks.Compile(*node.A, level);
+      if (!PlainArguments(blocks, node, level, arguments)) return nullptr;
+      return blocks.Make<MethodExpr>(blocks, node, target, std::move(arguments), level);
+    }
+    case ExprOp::CommandCall: {
+      // Without brackets it is the function as a value.
+      if (!node.Inclusive) return nullptr;
+      // A region variable of the command's name is seen only by a snapshot.
+      if (level && level->Owner().Names.count(node.Name)) return nullptr;
+      std::vector<const Expr*> arguments;
+      if (!PlainArguments(blocks, node, level, arguments)) return nullptr;
+      return blocks.Make<CommandExpr>(blocks, node, std::move(arguments));
+    }
+    case ExprOp::Negate:
+    case ExprOp::Plus:
+    case ExprOp::Not:
+      return blocks.Make<UnaryExpr>(blocks, node, blocks.Compile(*node.A, level));
+    case ExprOp::Binary:
+      return blocks.Make<BinaryExpr>(blocks, node, blocks.Compile(*node.A, level),
+                                     blocks.Compile(*node.B, level));
+    case ExprOp::And:
+      return blocks.Make<AndExpr>(blocks.Compile(*node.A, level), blocks.Compile(*node.B, level));
+    case ExprOp::Or:
+      return blocks.Make<OrExpr>(blocks.Compile(*node.A, level), blocks.Compile(*node.B, level));
+    case ExprOp::Coalesce:
+      return blocks.Make<CoalesceExpr>(node, blocks.Compile(*node.A, level),
+                                       blocks.Compile(*node.B, level));
+    case ExprOp::Chain: {
+      std::vector<const Expr*> operands;
+      for (const ExprPlan* item : node.Items) operands.push_back(blocks.Compile(*item, level));
+      if (operands.empty()) return nullptr;
+      return blocks.Make<ChainExpr>(blocks, node, std::move(operands));
+    }
+    case ExprOp::Conditional:
+      return blocks.Make<ConditionalExpr>(blocks.Compile(*node.A, level),
+                                          blocks.Compile(*node.B, level),
+                                          blocks.Compile(*node.C, level));
+    case ExprOp::Template: {
+      std::vector<const Expr*> parts;
+      for (const ExprPlan* part : node.Items) {
+        const bool literal = part->Op == ExprOp::Constant && part->Constant.IsText();
+        parts.push_back(literal ? nullptr : blocks.Compile(*part, level));
+      }
+      return blocks.Make<TemplateExpr>(blocks, node, std::move(parts));
+    }
+    case ExprOp::Range:
+      return blocks.Make<RangeExpr>(blocks, node, blocks.Compile(*node.A, level),
+                                    blocks.Compile(*node.B, level),
+                                    node.C ? blocks.Compile(*node.C, level) : nullptr);
+    case ExprOp::Identifier:
+    case ExprOp::Call:
+    case ExprOp::Pipe:
+    case ExprOp::Cast:
+    case ExprOp::Dotted:
+    case ExprOp::Catch:
+    case ExprOp::Lambda:
+    case ExprOp::Match:
+    case ExprOp::Throw:
+    case ExprOp::Assign:
+    case ExprOp::TryEach:
+    case ExprOp::Invalid:
+      return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const Expr* FastBlocks::Constant(Value value) { return Make<ConstantExpr>(std::move(value)); }
+
+const Expr* FastBlocks::Compile(const ExprPlan& node, Lex* level) {
+  Region* region = level ? &level->Owner() : nullptr;
+  const Expr* out = nullptr;
+  try {
+    out = CompileCore(*this, node, level);
+  } catch (...) {
+    out = nullptr;
+  }
+  if (out) return out;
+  // What the interpreter evaluates over a snapshot must not write variables
+  // or keep the snapshot past this run of the node.
+  if (region && PlanWalk::Any(&node, [&](const ExprPlan& n) {
+        return n.Op == ExprOp::Assign || (n.Op == ExprOp::Lambda && !region->SafeLambdas.count(&n));
+      })) {
+    region->Refused = true;
+  }
+  return Make<FallbackExpr>(*this, node, level ? level->Visible() : SlotNames{}, region != nullptr);
+}
+
+const Expr* FastBlocks::Attribute(const AttributePlan* attribute, Lex* level) {
+  if (!attribute) return Constant(Value());
+  if (attribute->Expression) return Compile(*attribute->Expression, level);
+  if (!attribute->HasValue) return Constant(Value());
+  return Constant(Value::Text(attribute->Text));
+}
+
+}  // namespace Wendril::Core

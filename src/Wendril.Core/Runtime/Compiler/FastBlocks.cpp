@@ -1,0 +1,288 @@
+// The body compiler's entry: the cache kept on each list, the block kinds,
+// frames of slots, snapshots, and the error placement every compiled form
+// shares with the interpreter.
+#include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+
+#include <stdexcept>
+
+#include "Wendril.Core/Runtime/Interpreter/RunState.h"
+#include "Wendril.Core/Runtime/Values/ControlSignal.h"
+#include "Wendril.Core/Runtime/Values/ErrorReport.h"
+
+namespace Wendril::Core {
+namespace {
+
+// The cache marker of a list left to the interpreter.
+class NotCompiled final : public CompiledBlock {
+ public:
+  Completion Run(Scope&) const override {
+    throw std::logic_error("a body left to the interpreter was run as compiled");
+  }
+  Completion RunCall(Scope&, std::span<const Value>, Value&) const override {
+    throw std::logic_error("a body left to the interpreter was run as compiled");
+  }
+};
+
+const NotCompiled kNotCompiled;
+
+// A region's slots for one run: on the stack for small bodies.
+class Frame {
+ public:
+  // Most bodies declare a handful of names.
+  static constexpr std::int32_t kInline = 8;
+
+  explicit Frame(std::int32_t count) : count_(count) {
+    if (count <= kInline) {
+      cells_ = reinterpret_cast<Value*>(inline_);
+    } else {
+      heap_ = std::make_unique<Value[]>(static_cast<std::size_t>(count));
+      cells_ = heap_.get();
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+      if (heap_) {
+        cells_[i] = Value::Unset();
+      } else {
+        new (&cells_[i]) Value(Value::Unset());
+      }
+    }
+  }
+  ~Frame() {
+    if (!heap_) {
+      for (std::int32_t i = 0; i < count_; ++i) cells_[i].~Value();
+    }
+  }
+  Frame(const Frame&) = delete;
+  Frame& operator=(const Frame&) = delete;
+  Value* Cells() { return cells_; }
+
+ private:
+  std::int32_t count_;
+  Value* cells_ = nullptr;
+  std::unique_ptr<Value[]> heap_;
+  alignas(Value) unsigned char inline_[kInline * sizeof(Value)];
+};
+
+class ScopeBlock final : public CompiledBlock {
+ public:
+  explicit ScopeBlock(std::vector<const Statement*> statements)
+      : statements_(std::move(statements)) {}
+  Completion Run(Scope& scope) const override {
+    Env env{&scope, nullptr};
+    return RunStatements(statements_, env);
+  }
+  Completion RunCall(Scope&, std::span<const Value>, Value&) const override {
+    throw std::logic_error("a scope block has no parameters");
+  }
+
+ private:
+  std::vector<const Statement*> statements_;
+};
+
+class RegionBlock final : public CompiledBlock {
+ public:
+  RegionBlock(std::vector<const Statement*> statements, std::int32_t slots)
+      : statements_(std::move(statements)), slots_(slots) {}
+  Completion Run(Scope& scope) const override {
+    Frame frame(slots_);
+    Env env{&scope, frame.Cells()};
+    return RunStatements(statements_, env);
+  }
+  // The parameters are the first slots.
+  Completion RunCall(Scope& defining, std::span<const Value> arguments,
+                     Value& result) const override {
+    Frame frame(slots_);
+    Value* cells = frame.Cells();
+    for (std::size_t i = 0; i < arguments.size(); ++i) cells[i] = arguments[i];
+    Env env{&defining, cells};
+    const Completion flow = RunStatements(statements_, env);
+    if (flow == Completion::Return) {
+      RunState& state = RunState::Current();
+      result = std::move(state.Returned);
+      state.Returned = Value();
+    }
+    return flow;
+  }
+
+ private:
+  std::vector<const Statement*> statements_;
+  std::int32_t slots_;
+};
+
+std::unique_ptr<BodyCompiler> MakeCompiler(Interpreter& interpreter, Module& module) {
+  return std::make_unique<FastBlocks>(interpreter, module);
+}
+
+// The three entries of a list's slot.
+enum Entry { kRegion = 0, kScope = 1, kFunction = 2 };
+
+}  // namespace
+
+FastBlocks::FastBlocks(Interpreter& interpreter, Module& module)
+    : interpreter_(interpreter), module_(module), context_{&module} {}
+
+FastBlocks::~FastBlocks() = default;
+
+void FastBlocks::Install() { BodyCompilers::Install(&MakeCompiler); }
+
+const CompiledBlock* FastBlocks::Get(const StatementList& body, bool regions) {
+  const Compilation mode = interpreter_.Options().Mode;
+  if (mode == Compilation::Off || !body.Compiled.Owned()) return nullptr;
+  auto& entries = body.Compiled.Entries;
+  if (regions && (mode == Compilation::Full || mode == Compilation::Regions)) {
+    const void* found = entries[kRegion].load(std::memory_order_acquire);
+    if (!found) {
+      std::lock_guard<std::recursive_mutex> guard(lock_);
+      found = entries[kRegion].load(std::memory_order_acquire);
+      if (!found) {
+        found = CompileRegion(body, nullptr);
+        entries[kRegion].store(found, std::memory_order_release);
+      }
+    }
+    if (found != &kNotCompiled) return static_cast<const CompiledBlock*>(found);
+  }
+  const void* found = entries[kScope].load(std::memory_order_acquire);
+  if (!found) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    found = entries[kScope].load(std::memory_order_acquire);
+    if (!found) {
+      const CompiledBlock* block = CompileBlock(body);
+      found = block ? block : &kNotCompiled;
+      entries[kScope].store(found, std::memory_order_release);
+    }
+  }
+  return found == &kNotCompiled ? nullptr : static_cast<const CompiledBlock*>(found);
+}
+
+const CompiledBlock* FastBlocks::GetFunction(const FunctionShape& shape) {
+  const Compilation mode = interpreter_.Options().Mode;
+  if (mode != Compilation::Full && mode != Compilation::Regions) return nullptr;
+  if (!shape.Body || shape.Expression || !shape.Body->Compiled.Owned()) return nullptr;
+  auto& entry = shape.Compiled.Entries[kFunction];
+  const void* found = entry.load(std::memory_order_acquire);
+  if (!found) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    found = entry.load(std::memory_order_acquire);
+    if (!found) {
+      found = CompileRegion(*shape.Body, &shape);
+      entry.store(found, std::memory_order_release);
+    }
+  }
+  return found == &kNotCompiled ? nullptr : static_cast<const CompiledBlock*>(found);
+}
+
+bool FastBlocks::Plain(const StatementList& body) {
+  static const std::u16string_view kDeclarations[] = {u"fn",    u"job",   u"enum",   u"type",
+                                                      u"error", u"event", u"extend", u"import"};
+  for (const ElementPlan* element : body) {
+    if (element->IsFunction || element->IsTypeDeclaration) return false;
+    if (element->Definition && element->Definition->DeclaresType) return false;
+    for (std::u16string_view name : kDeclarations) {
+      if (element->Name == name) return false;
+    }
+  }
+  return true;
+}
+
+const CompiledBlock* FastBlocks::CompileBlock(const StatementList& body) {
+  if (!Plain(body)) return nullptr;
+  try {
+    auto block = std::make_unique<ScopeBlock>(CompileList(body, nullptr));
+    const CompiledBlock* out = block.get();
+    blocks_.push_back(std::move(block));
+    return out;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+const CompiledBlock* FastBlocks::CompileRegion(const StatementList& body,
+                                               const FunctionShape* function) {
+  // A body that begins by importing scripts runs its imports first.
+  if (module_.ImportsScripts && (body.empty() || body.front()->Name == u"import")) {
+    return &kNotCompiled;
+  }
+  if (!Plain(body)) return &kNotCompiled;
+  try {
+    Region region;
+    Lex root(region, nullptr);
+    if (!Declare(body, root, function)) return &kNotCompiled;
+    std::vector<const Statement*> statements = CompileList(body, &root);
+    if (region.Refused) return &kNotCompiled;
+    auto block = std::make_unique<RegionBlock>(std::move(statements), region.NextSlot);
+    const CompiledBlock* out = block.get();
+    blocks_.push_back(std::move(block));
+    return out;
+  } catch (...) {
+    return &kNotCompiled;
+  }
+}
+
+std::vector<const Statement*> FastBlocks::CompileList(const StatementList& body, Lex* level) {
+  std::vector<const Statement*> out;
+  out.reserve(body.size());
+  for (const ElementPlan* element : body) out.push_back(CompileStatement(*element, level));
+  return out;
+}
+
+ScopeRef FastBlocks::Materialize(const Env& env, const SlotNames& names) {
+  ScopeRef scope;
+  for (const auto& [name, slot] : names) {
+    const Value& value = env.Slots[slot];
+    if (value.IsUnset()) continue;
+    if (!scope) scope = Scope::Child(env.In);
+    scope->Declare(name, value);
+  }
+  if (!scope) return ScopeRef(env.In);
+  return scope;
+}
+
+namespace Placement {
+
+void AtNode(const ExprPlan& node, Module* from) {
+  try {
+    throw;
+  } catch (WendrilException& error) {
+    if (!error.HasLocation() && from) Interpreter::Located(error, *from, node.Offset);
+    throw;
+  } catch (const ControlSignal&) {
+    throw;
+  } catch (const WorkCancelled&) {
+    throw;
+  } catch (const RecursionTooDeep&) {
+    throw;
+  } catch (const std::exception&) {
+    WendrilException error = ErrorReport::ToWendril(std::current_exception());
+    if (error.Type() == u"Internal") throw;
+    if (from) Interpreter::Located(error, *from, node.Offset);
+    throw error;
+  }
+}
+
+void AtElement(Interpreter& interpreter, Module& module, std::int32_t offset) {
+  try {
+    throw;
+  } catch (WendrilException& error) {
+    Interpreter::Located(error, module, offset);
+    throw;
+  } catch (const ControlSignal&) {
+    throw;
+  } catch (const WorkCancelled&) {
+    if (interpreter.Options().Cancellation.IsCancelled()) {
+      WendrilException error(u"The script was stopped.", u"Cancelled");
+      Interpreter::Located(error, module, offset);
+      throw error;
+    }
+    throw;
+  } catch (const RecursionTooDeep&) {
+    throw;
+  } catch (const std::exception&) {
+    WendrilException error = ErrorReport::ToWendril(std::current_exception());
+    if (error.Type() == u"Internal") throw;
+    Interpreter::Located(error, module, offset);
+    throw error;
+  }
+}
+
+}  // namespace Placement
+
+}  // namespace Wendril::Core

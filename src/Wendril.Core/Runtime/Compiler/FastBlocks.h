@@ -1,0 +1,107 @@
+// The body compiler of one module: turns statement lists and function bodies
+// into chains of compiled statements once, keeps what it made on the lists
+// themselves, and leaves to the interpreter whatever it does not handle. A
+// region keeps the body's own variables in numbered slots of a per-run
+// frame; a scope block runs compiled statements over the named scopes.
+// Made by the interpreter on first need (Interpreter::CompilerFor) through
+// the factory `Install` registers.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Compiler/Compiled.h"
+#include "Wendril.Core/Runtime/Compiler/RegionPlan.h"
+#include "Wendril.Core/Runtime/Interpreter/BodyCompiler.h"
+#include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+
+namespace Wendril::Core {
+
+class FastBlocks final : public BodyCompiler {
+ public:
+  FastBlocks(Interpreter& interpreter, Module& module);
+  ~FastBlocks() override;
+
+  // Makes every new interpreter's modules compile their bodies.
+  static void Install();
+
+  const CompiledBlock* Get(const StatementList& body, bool regions) override;
+  const CompiledBlock* GetFunction(const FunctionShape& shape) override;
+
+  Interpreter& Owner() const { return interpreter_; }
+  Module& From() const { return module_; }
+  const EvalContext& Context() const { return context_; }
+
+  // Whether a list may be compiled at all: it declares nothing that the
+  // interpreter hoists.
+  static bool Plain(const StatementList& body);
+  // The region plan of a body (with the function's parameters in the first
+  // slots when one is given); false when the body cannot be a region.
+  bool Declare(const StatementList& body, Lex& root, const FunctionShape* function);
+
+  // Statements (StatementCompiler.cpp). `level` is null in a scope block.
+  const Statement* CompileStatement(const ElementPlan& element, Lex* level);
+  const Statement* Interpreted(const ElementPlan& element, Lex* level);
+  const Statement* Refuse(const ElementPlan& element, Lex* level);
+  std::vector<const Statement*> CompileList(const StatementList& body, Lex* level);
+
+  // Expressions (ExpressionCompiler.cpp); never fail.
+  const Expr* Compile(const ExprPlan& node, Lex* level);
+  const Expr* Attribute(const AttributePlan* attribute, Lex* level);
+  const Expr* Constant(Value value);
+
+  // Assignments (AssignmentCompiler.cpp): the statements of an element
+  // written as content, and let or set with a name; null to refuse.
+  const Statement* Statements(const ElementPlan& element, Lex* level, bool declaring);
+  const Statement* LetOrSet(const ElementPlan& element, Lex* level, bool is_let);
+
+  // A scope holding the current values of the given slots, above the
+  // env's scope; the env's scope itself when no slot has a value.
+  static ScopeRef Materialize(const Env& env, const SlotNames& names);
+
+  template <class T, class... Args>
+  const T* Make(Args&&... args) {
+    auto node = std::make_unique<T>(std::forward<Args>(args)...);
+    const T* out = node.get();
+    nodes_.push_back(std::move(node));
+    return out;
+  }
+
+ private:
+  const CompiledBlock* CompileBlock(const StatementList& body);
+  const CompiledBlock* CompileRegion(const StatementList& body, const FunctionShape* function);
+  bool Declarations(const StatementList& nodes, Lex& level);
+  bool VetContent(const ElementPlan& element, Lex& level, bool is_let);
+  void Vet(const ExprPlan* node, Lex& level);
+  bool SafeRegion(Region& region);
+
+  Interpreter& interpreter_;
+  Module& module_;
+  EvalContext context_;
+  // Compilation runs under the lock; runs only read published blocks.
+  std::recursive_mutex lock_;
+  std::vector<std::unique_ptr<CompiledNode>> nodes_;
+  std::vector<std::unique_ptr<CompiledBlock>> blocks_;
+};
+
+// Error placement shared by the compiled forms: what the interpreter does
+// to an error leaving a node or an element (to be called inside a catch).
+namespace Placement {
+[[noreturn]] void AtNode(const ExprPlan& node, Module* from);
+[[noreturn]] void AtElement(Interpreter& interpreter, Module& module, std::int32_t offset);
+}  // namespace Placement
+
+// Runs compiled statements in order until one does not end normally.
+inline Completion RunStatements(const std::vector<const Statement*>& statements, Env& env) {
+  ElementResult previous;
+  for (const Statement* statement : statements) {
+    previous = statement->Run(env, previous);
+    if (previous.Flow != Completion::Normal) return previous.Flow;
+  }
+  return Completion::Normal;
+}
+
+}  // namespace Wendril::Core

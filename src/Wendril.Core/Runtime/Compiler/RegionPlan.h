@@ -1,0 +1,79 @@
+// The plan of a region: which variables of a body live in numbered slots, at
+// which lexical level each is declared, how often each is given a value, and
+// which lambdas may be evaluated over a snapshot of the slots. Made by
+// `FastBlocks` while it compiles one body and dropped afterwards; compiled
+// forms keep only slot numbers and name lists.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Compiler/Compiled.h"
+#include "Wendril.Core/Runtime/Interpreter/Names.h"
+
+namespace Wendril::Core {
+
+struct ElementPlan;
+struct ExprPlan;
+
+struct Region {
+  struct LambdaRecord {
+    const ExprPlan* Lambda = nullptr;
+    std::vector<NameId> Reads;
+    std::vector<NameId> Visible;
+  };
+  std::unordered_set<NameId> Names;
+  std::unordered_map<NameId, std::int32_t> Assignments;
+  std::vector<LambdaRecord> Lambdas;
+  std::unordered_set<const ExprPlan*> SafeLambdas;
+  std::int32_t NextSlot = 0;
+  // Set when a statement was refused in a way that spoils the region.
+  bool Refused = false;
+
+  void Count(NameId name) { ++Assignments[name]; }
+};
+
+// One lexical level: the body itself, or the block of an if, elif, else,
+// while or for inside it.
+class Lex {
+ public:
+  Lex(Region& region, Lex* parent) : region_(region), parent_(parent) {}
+
+  Region& Owner() const { return region_; }
+  Lex* Parent() const { return parent_; }
+  // The slot of the name at this level, made on first need; a name declared
+  // again in a nested level gets a second slot that hides the outer one.
+  std::int32_t Declare(NameId name);
+  // The slot of the name at this level only, or -1.
+  std::int32_t Own(NameId name) const;
+  // The name's slots at this level and every enclosing one, innermost first.
+  std::vector<std::int32_t> Candidates(NameId name) const;
+  // Every name declared here or further out.
+  std::vector<NameId> VisibleNames() const;
+  // The slots visible here, outermost level first (for snapshots).
+  SlotNames Visible() const;
+  // This level's own slots, reset whenever its block is entered.
+  std::vector<std::int32_t> OwnSlots() const;
+  Lex& MakeChild(const ElementPlan& element);
+  Lex* Child(const ElementPlan& element) const;
+
+ private:
+  Region& region_;
+  Lex* parent_;
+  std::vector<std::pair<NameId, std::int32_t>> names_;
+  std::unordered_map<const ElementPlan*, std::unique_ptr<Lex>> children_;
+};
+
+// The names a for loop binds, read as its handler reads them: the each
+// names split at commas, and the at name.
+namespace LoopNames {
+std::vector<NameId> Each(const ElementPlan& element);
+std::optional<NameId> At(const ElementPlan& element);
+}  // namespace LoopNames
+
+}  // namespace Wendril::Core

@@ -1,0 +1,211 @@
+// Planning a region: the walk that gives every variable a body declares a
+// slot at its lexical level, counts the places that give each name a value,
+// and records the lambdas that may be handed to the interpreter with a
+// snapshot of the slots.
+#include <algorithm>
+
+#include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+#include "Wendril.Core/Runtime/Compiler/PlanWalk.h"
+
+namespace Wendril::Core {
+namespace {
+
+bool IsCore(const ElementPlan& element) {
+  return element.Handler && element.Definition &&
+         element.Definition->Info.Package == u"Wendril.Core";
+}
+
+// An op attribute other than a plain "=": left to the interpreter.
+bool Compound(const ElementPlan& element) {
+  const AttributePlan* op = element.Attribute(u"op");
+  return op && !op->Text.empty() && op->Text != u"=";
+}
+
+std::u16string Trimmed(std::u16string_view text) {
+  while (!text.empty() && text.front() == u' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
+  while (!text.empty() && text.front() == u'$') text.remove_prefix(1);
+  return std::u16string(text);
+}
+
+}  // namespace
+
+namespace LoopNames {
+
+// The names a for loop binds, as its handler reads them: the each names
+// split at commas, then the at name.
+std::vector<NameId> Each(const ElementPlan& element) {
+  std::vector<NameId> out;
+  const AttributePlan* each = element.Attribute(u"each");
+  if (!each) return out;
+  std::u16string_view text = each->Text;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t comma = text.find(u',', start);
+    if (comma == std::u16string_view::npos) comma = text.size();
+    std::u16string part = Trimmed(text.substr(start, comma - start));
+    if (!part.empty()) out.push_back(Names::Intern(part));
+    start = comma + 1;
+  }
+  return out;
+}
+
+std::optional<NameId> At(const ElementPlan& element) {
+  const AttributePlan* at = element.Attribute(u"at");
+  if (!at) return std::nullopt;
+  std::u16string name = at->Text;
+  while (!name.empty() && name.front() == u'$') name.erase(0, 1);
+  return Names::Intern(name);
+}
+
+}  // namespace LoopNames
+
+bool FastBlocks::Declare(const StatementList& body, Lex& root, const FunctionShape* function) {
+  Region& region = root.Owner();
+  if (function) {
+    for (const ParameterPlan& parameter : function->Parameters) {
+      // Two parameters of one name bind like the interpreter's scope only
+      // when interpreted.
+      if (root.Own(parameter.Name) >= 0) return false;
+      region.Count(parameter.Name);
+      root.Declare(parameter.Name);
+    }
+  }
+  if (!Declarations(body, root)) return false;
+  return SafeRegion(region);
+}
+
+bool FastBlocks::SafeRegion(Region& region) {
+  for (const Region::LambdaRecord& record : region.Lambdas) {
+    bool safe = true;
+    for (NameId name : record.Reads) {
+      if (!region.Names.count(name)) continue;
+      const bool visible =
+          std::find(record.Visible.begin(), record.Visible.end(), name) != record.Visible.end();
+      auto count = region.Assignments.find(name);
+      if (!visible || count == region.Assignments.end() || count->second != 1) safe = false;
+    }
+    if (!safe) continue;
+    auto mark = [&](const ExprPlan& node) {
+      if (node.Op == ExprOp::Lambda) region.SafeLambdas.insert(&node);
+      return true;
+    };
+    PlanWalk::Walk(record.Lambda, mark);
+  }
+  return true;
+}
+
+void FastBlocks::Vet(const ExprPlan* node, Lex& level) {
+  Region& region = level.Owner();
+  auto visit = [&](const ExprPlan& at) {
+    if (at.Op != ExprOp::Lambda || !at.Function) return true;
+    const FunctionShape& shape = *at.Function;
+    // A block body or an assignment inside can never be safe.
+    if (shape.Body) return true;
+    if (PlanWalk::Any(&at, [](const ExprPlan& n) { return n.Op == ExprOp::Assign; })) return true;
+    Region::LambdaRecord record;
+    record.Lambda = &at;
+    auto reads = [&](const ExprPlan& n) {
+      if (n.Op == ExprOp::Variable || n.Op == ExprOp::Identifier) {
+        bool parameter = false;
+        for (const ParameterPlan& p : shape.Parameters) parameter |= p.Name == n.Name;
+        if (!parameter) record.Reads.push_back(n.Name);
+      }
+      // A command called by a region variable's name is a read of it too.
+      if (n.Op == ExprOp::CommandCall) record.Reads.push_back(n.Name);
+      return true;
+    };
+    PlanWalk::Walk(shape.Expression, reads);
+    for (const ParameterPlan& p : shape.Parameters) PlanWalk::Walk(p.Default, reads);
+    record.Visible = level.VisibleNames();
+    region.Lambdas.push_back(std::move(record));
+    return true;
+  };
+  PlanWalk::Walk(node, visit);
+}
+
+bool FastBlocks::VetContent(const ElementPlan& element, Lex& level, bool is_let) {
+  Region& region = level.Owner();
+  for (const ExprPlan* statement : element.ContentStatements) {
+    // A call of a bare name reads as a command the interpreter resolves.
+    if (statement->Op == ExprOp::Call && statement->A && statement->A->Op == ExprOp::Identifier) {
+      return false;
+    }
+    Vet(statement, level);
+    auto count = [&](const ExprPlan& n) {
+      if (n.Op == ExprOp::Assign && n.A &&
+          (n.A->Op == ExprOp::Variable || n.A->Op == ExprOp::Identifier)) {
+        region.Count(n.A->Name);
+      }
+      return true;
+    };
+    PlanWalk::Walk(statement, count);
+    if (statement->PlainStore && (is_let || module_.IsCode)) level.Declare(statement->A->Name);
+  }
+  return true;
+}
+
+bool FastBlocks::Declarations(const StatementList& nodes, Lex& level) {
+  Region& region = level.Owner();
+  for (const ElementPlan* element_pointer : nodes) {
+    const ElementPlan& element = *element_pointer;
+    if (!IsCore(element)) return false;
+    const std::u16string_view name = element.Name;
+    if (name == u"if" || name == u"elif" || name == u"else" || name == u"while") {
+      if (element.Test && element.Test->Expression) Vet(element.Test->Expression, level);
+      Lex& child = level.MakeChild(element);
+      if (!Declarations(element.Children, child)) return false;
+    } else if (name == u"for") {
+      const AttributePlan* each = element.Attribute(u"each");
+      const AttributePlan* in = element.Attribute(u"in");
+      if (!each || !each->HasValue || !in) return false;
+      if (in->Expression) Vet(in->Expression, level);
+      std::vector<NameId> names = LoopNames::Each(element);
+      const std::optional<NameId> at = LoopNames::At(element);
+      if (at) names.push_back(*at);
+      if (names.empty()) return false;
+      // Repeated names bind in the order the interpreter's scope finds.
+      for (size_t i = 0; i < names.size(); ++i) {
+        for (size_t j = 0; j < i; ++j) {
+          if (names[i] == names[j]) return false;
+        }
+      }
+      Lex& child = level.MakeChild(element);
+      for (NameId loop_name : names) {
+        region.Count(loop_name);
+        child.Declare(loop_name);
+      }
+      if (element.Children.ReadsLoop) {
+        static const NameId kLoop = Names::Intern(u"loop");
+        if (child.Own(kLoop) < 0) {
+          region.Count(kLoop);
+          child.Declare(kLoop);
+        }
+      }
+      if (!Declarations(element.Children, child)) return false;
+    } else if ((name == u"let" || name == u"set") && element.Attribute(u"name")) {
+      if (element.Attribute(u"type") || Compound(element)) return false;
+      if (name == u"let" && element.Attribute(u"const")) return false;
+      if (element.ValueAttribute && element.ValueAttribute->Expression) {
+        Vet(element.ValueAttribute->Expression, level);
+      }
+      if (element.ContentExpression) Vet(element.ContentExpression, level);
+      region.Count(element.VariableName);
+      if (name == u"let") level.Declare(element.VariableName);
+    } else if (name == u"do" || name == u"let" || name == u"set") {
+      if (name != u"do" && (element.Attribute(u"type") || element.Attribute(u"const"))) {
+        return false;
+      }
+      if (!VetContent(element, level, name == u"let")) return false;
+    } else if (name == u"return") {
+      if (element.ValueAttribute && element.ValueAttribute->Expression) {
+        Vet(element.ValueAttribute->Expression, level);
+      }
+    } else if (name != u"break" && name != u"continue" && name != u"echo") {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace Wendril::Core

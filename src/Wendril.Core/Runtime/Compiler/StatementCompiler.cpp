@@ -1,0 +1,370 @@
+// Statements: the core elements a body holds most get compiled forms that
+// behave as their handlers do (the same truthiness, loop variables, chain
+// state and errors); every other element runs in the interpreter. Each
+// compiled statement counts one step and locates its errors at its element.
+#include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+#include "Wendril.Core/Runtime/Interpreter/RunState.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/NumberRange.h"
+#include "Wendril.Core/Runtime/Values/SetValue.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+
+namespace Wendril::Core {
+namespace {
+
+bool IsCore(const ElementPlan& element) {
+  return element.Handler && element.Definition &&
+         element.Definition->Info.Package == u"Wendril.Core";
+}
+
+inline bool Truth(const Value& value) {
+  return value.IsBool() ? value.AsBool() : Values::Truthy(value);
+}
+
+// A statement with the interpreter's step and error handling around it.
+template <class Body>
+class Guarded final : public Statement {
+ public:
+  template <class... Args>
+  Guarded(const FastBlocks& blocks, const ElementPlan& element, Args&&... args)
+      : blocks_(blocks), element_(element), body_(std::forward<Args>(args)...) {}
+  ElementResult Run(Env& env, ElementResult previous) const override {
+    blocks_.Owner().Step();
+    try {
+      return body_.Do(env, previous);
+    } catch (...) {
+      Placement::AtElement(blocks_.Owner(), blocks_.From(), element_.Offset);
+    }
+  }
+
+ private:
+  const FastBlocks& blocks_;
+  const ElementPlan& element_;
+  Body body_;
+};
+
+// An element the interpreter runs: over the env's scope, or over a
+// snapshot of the slots in a region.
+class InterpretedStatement final : public Statement {
+ public:
+  InterpretedStatement(const FastBlocks& blocks, const ElementPlan& element, SlotNames visible,
+                       bool region)
+      : blocks_(blocks), element_(element), visible_(std::move(visible)), region_(region) {}
+  ElementResult Run(Env& env, ElementResult previous) const override {
+    if (!region_)
+      return blocks_.Owner().ExecuteElement(element_, *env.In, blocks_.From(), previous);
+    ScopeRef scope = FastBlocks::Materialize(env, visible_);
+    return blocks_.Owner().ExecuteElement(element_, *scope, blocks_.From(), previous);
+  }
+
+ private:
+  const FastBlocks& blocks_;
+  const ElementPlan& element_;
+  SlotNames visible_;
+  bool region_;
+};
+
+// The block of an if, elif, else or while. In a region its statements are
+// compiled at the block's level, whose slots start unset on every entry;
+// in a scope block the interpreter runs it (compiled when it can be) in a
+// new scope when it declares anything.
+class Block {
+ public:
+  Block(FastBlocks& blocks, const ElementPlan& element, Lex* level)
+      : blocks_(blocks), children_(&element.Children) {
+    if (!level) return;
+    Lex* child = level->Child(element);
+    if (!child) throw std::logic_error("A block the region didn't see.");
+    region_ = true;
+    reset_ = child->OwnSlots();
+    statements_ = blocks.CompileList(element.Children, child);
+  }
+  Completion Run(Env& env) const {
+    if (region_) {
+      for (std::int32_t slot : reset_) env.Slots[slot] = Value::Unset();
+      return RunStatements(statements_, env);
+    }
+    if (!children_->Declares) {
+      return blocks_.Owner().ExecuteNodes(*children_, *env.In, blocks_.From(), true);
+    }
+    ScopeRef scope = Scope::Child(env.In);
+    return blocks_.Owner().ExecuteNodes(*children_, *scope, blocks_.From(), true);
+  }
+  // A loop body: one scope for every turn when nothing in it declares a
+  // name or makes a closure, else a fresh one per turn.
+  Completion RunTurn(Env& env) const {
+    if (region_) return Run(env);
+    if (!children_->Declares && !children_->Captures) {
+      return blocks_.Owner().ExecuteNodes(*children_, *env.In, blocks_.From(), true);
+    }
+    ScopeRef scope = Scope::Child(env.In);
+    return blocks_.Owner().ExecuteNodes(*children_, *scope, blocks_.From(), true);
+  }
+
+ private:
+  const FastBlocks& blocks_;
+  const StatementList* children_;
+  bool region_ = false;
+  std::vector<std::int32_t> reset_;
+  std::vector<const Statement*> statements_;
+};
+
+// A loop body's completion: true when the loop ends.
+inline bool Ends(Completion flow, Completion& passed) {
+  if (flow == Completion::Break) return true;
+  if (flow == Completion::Return) {
+    passed = Completion::Return;
+    return true;
+  }
+  return false;
+}
+
+struct IfBody {
+  IfBody(FastBlocks& blocks, const ElementPlan& element, Lex* level, const Statement* misplaced)
+      : test(element.Test ? blocks.Attribute(element.Test, level) : nullptr),
+        body(blocks, element, level),
+        misplaced(misplaced) {}
+  ElementResult Do(Env& env, ElementResult previous) const {
+    // An elif must follow an if or elif; the interpreter reports it.
+    if (misplaced) {
+      if (!previous.Chain) return misplaced->Run(env, previous);
+      if (previous.Taken) return {1, 1, Completion::Normal};
+    }
+    const bool taken = test && Truth(test->Eval(env));
+    Completion flow = Completion::Normal;
+    if (taken) flow = body.Run(env);
+    return {1, static_cast<std::uint8_t>(taken), flow};
+  }
+  const Expr* test;
+  Block body;
+  const Statement* misplaced;
+};
+
+struct ElseBody {
+  ElseBody(FastBlocks& blocks, const ElementPlan& element, Lex* level, const Statement* misplaced)
+      : body(blocks, element, level), misplaced(misplaced) {}
+  ElementResult Do(Env& env, ElementResult previous) const {
+    if (!previous.Chain) return misplaced->Run(env, previous);
+    if (previous.Taken) return {};
+    return {0, 0, body.Run(env)};
+  }
+  Block body;
+  const Statement* misplaced;
+};
+
+struct WhileBody {
+  WhileBody(FastBlocks& blocks, const ElementPlan& element, Lex* level)
+      : owner(blocks.Owner()),
+        test(element.Test ? blocks.Attribute(element.Test, level) : nullptr),
+        body(blocks, element, level) {}
+  ElementResult Do(Env& env, ElementResult) const {
+    Completion passed = Completion::Normal;
+    while (true) {
+      // Each test counts a step, so that limits and stopping reach a loop
+      // with an empty body.
+      owner.Step();
+      if (!(test && Truth(test->Eval(env)))) break;
+      if (Ends(body.RunTurn(env), passed)) break;
+    }
+    return {0, 0, passed};
+  }
+  Interpreter& owner;
+  const Expr* test;
+  Block body;
+};
+
+Value LoopMap(std::size_t i, std::size_t total) {
+  auto map = MapObject::Make(4);
+  map->Set(u"index", Value::Number(static_cast<double>(i)));
+  map->Set(u"first", Value::Boolean(i == 0));
+  map->Set(u"last", Value::Boolean(i + 1 == total));
+  map->Set(u"count", Value::Number(static_cast<double>(total)));
+  return Value::Object(map);
+}
+
+// A for loop in a region: its names are slots of the body's level.
+struct ForBody {
+  ForBody(FastBlocks& blocks, const ElementPlan& element, Lex* level)
+      : blocks(blocks), element(element), in(element.Attribute(u"in")) {
+    Lex* child = level->Child(element);
+    if (!child || !in) throw std::logic_error("A loop the region didn't see.");
+    source = blocks.Attribute(in, level);
+    const std::vector<NameId> names = LoopNames::Each(element);
+    if (names.empty() || names.size() > 2) throw std::logic_error("loop names");
+    first = child->Own(names[0]);
+    if (names.size() == 2) second = child->Own(names[1]);
+    if (auto position = LoopNames::At(element)) at = child->Own(*position);
+    if (element.Children.ReadsLoop) loop = child->Own(Names::Intern(u"loop"));
+    reset = child->OwnSlots();
+    statements = blocks.CompileList(element.Children, child);
+  }
+
+  ElementResult Do(Env& env, ElementResult) const {
+    const Value source_value = Values::Unwrap(source->Eval(env));
+    Completion passed = Completion::Normal;
+    std::size_t total = 0;
+    Value* slots = env.Slots;
+    auto turn = [&](const Value& key, const Value& item, std::size_t i) {
+      for (std::int32_t slot : reset) slots[slot] = Value::Unset();
+      if (second >= 0) {
+        slots[first] = key;
+        slots[second] = item;
+      } else {
+        slots[first] = item;
+      }
+      if (at >= 0) slots[at] = Value::Number(static_cast<double>(i));
+      if (loop >= 0) slots[loop] = LoopMap(i, total);
+      return Ends(RunStatements(statements, env), passed);
+    };
+    const Value& s = source_value;
+    if (s.IsNull()) {
+      total = 0;
+    } else if (s.IsRange() || s.IsNumber()) {
+      double start = 0, step = 1;
+      std::int64_t count;
+      if (s.IsRange()) {
+        const auto* range = s.As<NumberRange>();
+        start = range->Start();
+        step = range->Step();
+        count = range->Count();
+      } else {
+        const double n = s.AsNumber();
+        count = !(n > 0) ? 0 : n > 2147483647.0 ? 2147483647 : static_cast<std::int64_t>(n);
+      }
+      total = static_cast<std::size_t>(count);
+      for (std::int64_t i = 0; i < count; ++i) {
+        const Value item = Value::Number(start + static_cast<double>(i) * step);
+        if (turn(Value::Number(static_cast<double>(i)), item, static_cast<std::size_t>(i))) break;
+      }
+    } else if (s.IsList()) {
+      // The turns are the items as they were before the first turn.
+      std::vector<Value> items;
+      const std::size_t n = Values::ListCount(s);
+      items.reserve(n);
+      for (std::size_t i = 0; i < n; ++i) items.push_back(Values::ListAt(s, i));
+      total = items.size();
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (turn(Value::Number(static_cast<double>(i)), items[i], i)) break;
+      }
+    } else if (s.IsMap()) {
+      std::vector<MapObject::Entry> entries = s.As<MapObject>()->Snapshot();
+      total = entries.size();
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        Value item;
+        if (second >= 0) {
+          item = entries[i].Item;
+        } else {
+          auto pair = MapObject::Make(2);
+          pair->Set(u"key", entries[i].Key);
+          pair->Set(u"value", entries[i].Item);
+          item = Value::Object(pair);
+        }
+        if (turn(entries[i].Key, item, i)) break;
+      }
+    } else if (s.IsSet()) {
+      std::vector<Value> items = s.As<SetValue>()->Items();
+      total = items.size();
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (turn(Value::Number(static_cast<double>(i)), items[i], i)) break;
+      }
+    } else if (s.IsText()) {
+      const std::u16string text(s.TextView());
+      total = text.size();
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        if (turn(Value::Number(static_cast<double>(i)), Value::Text(text.substr(i, 1)), i)) break;
+      }
+    } else {
+      WendrilException error(u"<for> can't loop over " + Values::Describe(s) + u".", u"Type");
+      Interpreter::Located(error, blocks.From(), in->Offset);
+      throw error;
+    }
+    return {1, static_cast<std::uint8_t>(total > 0), passed};
+  }
+
+  const FastBlocks& blocks;
+  const ElementPlan& element;
+  const AttributePlan* in;
+  const Expr* source = nullptr;
+  std::int32_t first = -1, second = -1, at = -1, loop = -1;
+  std::vector<std::int32_t> reset;
+  std::vector<const Statement*> statements;
+};
+
+struct ReturnBody {
+  ReturnBody(FastBlocks& blocks, const ElementPlan& element, Lex* level)
+      : value(element.ValueAttribute ? blocks.Attribute(element.ValueAttribute, level) : nullptr) {}
+  ElementResult Do(Env& env, ElementResult) const {
+    Value result = value ? value->Eval(env) : Value();
+    RunState::Current().Returned = std::move(result);
+    return {0, 0, Completion::Return};
+  }
+  const Expr* value;
+};
+
+struct LeaveBody {
+  LeaveBody(const FastBlocks& blocks, const ElementPlan& element, Completion flow)
+      : blocks(blocks), element(element), flow(flow) {}
+  ElementResult Do(Env&, ElementResult) const {
+    RunState& state = RunState::Current();
+    state.SignalAt = &element;
+    state.SignalModule = &blocks.From();
+    return {0, 0, flow};
+  }
+  const FastBlocks& blocks;
+  const ElementPlan& element;
+  Completion flow;
+};
+
+}  // namespace
+
+const Statement* FastBlocks::Interpreted(const ElementPlan& element, Lex* level) {
+  return Make<InterpretedStatement>(*this, element, level ? level->Visible() : SlotNames{},
+                                    level != nullptr);
+}
+
+const Statement* FastBlocks::Refuse(const ElementPlan& element, Lex* level) {
+  // An echo only reads, so a snapshot serves it without spoiling the region.
+  if (level && element.Name != u"echo") level->Owner().Refused = true;
+  return Interpreted(element, level);
+}
+
+const Statement* FastBlocks::CompileStatement(const ElementPlan& element, Lex* level) {
+  if (!IsCore(element)) return Refuse(element, level);
+  try {
+    const std::u16string_view name = element.Name;
+    const Statement* out = nullptr;
+    if (name == u"do") {
+      out = Statements(element, level, false);
+    } else if (name == u"let" || name == u"set") {
+      out = element.Attribute(u"name") ? LetOrSet(element, level, name == u"let")
+                                       : Statements(element, level, name == u"let");
+    } else if (name == u"if") {
+      out = Make<Guarded<IfBody>>(*this, element, *this, element, level, nullptr);
+    } else if (name == u"elif") {
+      out =
+          Make<Guarded<IfBody>>(*this, element, *this, element, level, Interpreted(element, level));
+    } else if (name == u"else") {
+      out = Make<Guarded<ElseBody>>(*this, element, *this, element, level,
+                                    Interpreted(element, level));
+    } else if (name == u"while") {
+      out = Make<Guarded<WhileBody>>(*this, element, *this, element, level);
+    } else if (name == u"for") {
+      // Over named scopes the loop is its handler's; its body still compiles.
+      if (!level) return Interpreted(element, level);
+      out = Make<Guarded<ForBody>>(*this, element, *this, element, level);
+    } else if (name == u"return") {
+      out = Make<Guarded<ReturnBody>>(*this, element, *this, element, level);
+    } else if (name == u"break") {
+      out = Make<Guarded<LeaveBody>>(*this, element, *this, element, Completion::Break);
+    } else if (name == u"continue") {
+      out = Make<Guarded<LeaveBody>>(*this, element, *this, element, Completion::Continue);
+    }
+    if (!out) return Refuse(element, level);
+    return out;
+  } catch (...) {
+    return Refuse(element, level);
+  }
+}
+
+}  // namespace Wendril::Core

@@ -1,0 +1,88 @@
+// The interpreter's side of the body compiler: the compile modes, the blocks
+// a module's statement lists and function bodies are compiled into, and the
+// hook through which the compiler library is installed at start-up. Without
+// an installed compiler every body is interpreted.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
+#include "Wendril.Core/Runtime/Values/Value.h"
+
+namespace Wendril::Core {
+
+class Interpreter;
+class Module;
+class Scope;
+struct StatementList;
+struct FunctionShape;
+
+// How bodies are compiled: Full would add compiled methods for hot bodies,
+// which this build does not have; Regions keeps a body's own variables in
+// numbered slots; Scopes compiles statements over the named scopes; Off
+// interprets everything.
+enum class Compilation : std::uint8_t { Full = 0, Regions = 1, Scopes = 2, Off = 3 };
+
+// A compiled statement list. Immutable once made, so threads share it.
+class CompiledBlock {
+ public:
+  virtual ~CompiledBlock() = default;
+  // Runs the statements in the scope; how they ended.
+  virtual Completion Run(Scope& scope) const = 0;
+  // Runs a function body whose parameters are all plain, with exactly as
+  // many arguments as parameters; a return leaves its value in `result`.
+  virtual Completion RunCall(Scope& defining, std::span<const Value> arguments,
+                             Value& result) const = 0;
+};
+
+// The body compiler of one module, made on first need and kept on it.
+class BodyCompiler {
+ public:
+  virtual ~BodyCompiler() = default;
+  // The compiled block of a statement list, or null to interpret it.
+  virtual const CompiledBlock* Get(const StatementList& body, bool regions) = 0;
+  // The compiled body of a user function for plain calls, or null.
+  virtual const CompiledBlock* GetFunction(const FunctionShape& shape) = 0;
+};
+
+using BodyCompilerFactory = std::unique_ptr<BodyCompiler> (*)(Interpreter& interpreter,
+                                                              Module& module);
+
+// Where a list or a function keeps what the compiler made of it. Only lists
+// that belong to a plan get one: a copy starts empty and is never compiled,
+// so that a list put together for one run cannot fill the cache.
+class CompiledSlot {
+ public:
+  CompiledSlot() = default;
+  CompiledSlot(CompiledSlot&& other) noexcept : owned_(other.owned_) {}
+  CompiledSlot& operator=(CompiledSlot&& other) noexcept {
+    owned_ = other.owned_;
+    return *this;
+  }
+  CompiledSlot(const CompiledSlot&) {}
+  CompiledSlot& operator=(const CompiledSlot&) { return *this; }
+
+  bool Owned() const noexcept { return owned_; }
+  void SetOwned() noexcept { owned_ = true; }
+  // Three entries: a region block, a scope block, a function block; each
+  // is published once and never replaced.
+  mutable std::atomic<const void*> Entries[3] = {nullptr, nullptr, nullptr};
+
+ private:
+  bool owned_ = false;
+};
+
+namespace BodyCompilers {
+// Installed once at start-up, before any interpreter runs.
+void Install(BodyCompilerFactory factory);
+BodyCompilerFactory Installed();
+// The default mode, read from the environment once per process: Off when
+// WENDRIL_INTERPRET is "1", else Scopes when WENDRIL_NO_REGIONS is "1", else
+// Regions. Only the exact value "1" counts.
+Compilation DefaultMode();
+}  // namespace BodyCompilers
+
+}  // namespace Wendril::Core
