@@ -5,6 +5,7 @@
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
+#include "Wendril.Core/Runtime/Natives/NativeTypeRegistry.h"
 #include "Wendril.Core/Runtime/Types/EnumType.h"
 #include "Wendril.Core/Runtime/Values/ControlSignal.h"
 #include "Wendril.Core/Runtime/Values/ErrorType.h"
@@ -235,6 +236,15 @@ ElementResult For(ElementRun& run) {
     total_turns = count;
     for (std::size_t i = 0; i < text.size(); ++i) {
       if (turn(Value::Number(static_cast<double>(i)), Value::Text(text.substr(i, 1)), i)) break;
+    }
+  } else if (NativeTypeRegistry::Of(source)) {
+    // A native value walks what its type gives, or its type refuses the walk.
+    std::vector<Value> items;
+    NativeTypeRegistry::TryItems(source, items);
+    count = items.size();
+    total_turns = count;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (turn(Value::Number(static_cast<double>(i)), items[i], i)) break;
     }
   } else {
     throw run.FailAt(in, u"<for> can't loop over " + Values::Describe(source) + u".", u"Type");

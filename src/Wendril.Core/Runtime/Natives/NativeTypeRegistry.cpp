@@ -11,6 +11,7 @@
 #include "Wendril.Core/Runtime/Natives/DomainType.h"
 #include "Wendril.Core/Runtime/Natives/DurationType.h"
 #include "Wendril.Core/Runtime/Natives/EmailType.h"
+#include "Wendril.Core/Runtime/Natives/FilePathType.h"
 #include "Wendril.Core/Runtime/Natives/HexType.h"
 #include "Wendril.Core/Runtime/Natives/IpType.h"
 #include "Wendril.Core/Runtime/Natives/JsonType.h"
@@ -23,6 +24,7 @@
 #include "Wendril.Core/Runtime/Natives/PortType.h"
 #include "Wendril.Core/Runtime/Natives/RegexType.h"
 #include "Wendril.Core/Runtime/Natives/SemverType.h"
+#include "Wendril.Core/Runtime/Natives/SlashPathType.h"
 #include "Wendril.Core/Runtime/Natives/SlugType.h"
 #include "Wendril.Core/Runtime/Natives/UrlType.h"
 #include "Wendril.Core/Runtime/Natives/UuidType.h"
@@ -125,6 +127,8 @@ void StartOnce() {
   Register(std::make_unique<MacType>());
   Register(std::make_unique<PortType>());
   Register(std::make_unique<SlugType>());
+  Register(std::make_unique<SlashPathType>());
+  Register(std::make_unique<FilePathType>());
   Register(std::make_unique<SemverType>());
   Register(std::make_unique<MimeType>());
   Register(std::make_unique<HexType>());
