@@ -8,6 +8,8 @@
 #include "Wendril.Core/Runtime/Natives/Base64Type.h"
 #include "Wendril.Core/Runtime/Natives/CidrType.h"
 #include "Wendril.Core/Runtime/Natives/ColorType.h"
+#include "Wendril.Core/Runtime/Natives/CountryType.h"
+#include "Wendril.Core/Runtime/Natives/CurrencyType.h"
 #include "Wendril.Core/Runtime/Natives/DomainType.h"
 #include "Wendril.Core/Runtime/Natives/DurationType.h"
 #include "Wendril.Core/Runtime/Natives/EmailType.h"
@@ -18,6 +20,7 @@
 #include "Wendril.Core/Runtime/Natives/JwtType.h"
 #include "Wendril.Core/Runtime/Natives/MacType.h"
 #include "Wendril.Core/Runtime/Natives/MimeType.h"
+#include "Wendril.Core/Runtime/Natives/MoneyType.h"
 #include "Wendril.Core/Runtime/Natives/NativeMembers.h"
 #include "Wendril.Core/Runtime/Natives/NativeOperators.h"
 #include "Wendril.Core/Runtime/Natives/PasswordType.h"
@@ -118,6 +121,9 @@ void StartOnce() {
   Register(std::make_unique<EmailType>());
   Register(std::make_unique<PasswordType>());
   Register(std::make_unique<HandleType>());
+  Register(std::make_unique<CountryType>());
+  Register(std::make_unique<CurrencyType>());
+  Register(std::make_unique<MoneyType>());
   Register(std::make_unique<UuidType>());
   Register(std::make_unique<RegexType>());
   Register(std::make_unique<UrlType>());

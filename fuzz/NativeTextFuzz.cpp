@@ -1,6 +1,7 @@
-// Feeds arbitrary text to the readers of ip, cidr, domain and url values: no
-// crash on any input, a refusal always comes with a problem, and an accepted
-// value's canonical text reads back as the same value.
+// Feeds arbitrary text to the readers of outside text among the native types
+// (addresses, blocks, domains, URLs, e-mail addresses, handles, countries,
+// currencies, money): no crash on any input, a refusal always comes with a
+// problem, and an accepted value's canonical text reads back as the same value.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +16,7 @@ using namespace Wendril::Core;
 
 namespace {
 
-// Addresses and URLs are short; longer inputs only repeat what these reach.
+// Every such text is short; longer inputs only repeat what these reach.
 constexpr size_t kMaxInput = 4 * 1024;
 
 void Check(std::u16string_view type_name, std::u16string_view text) {
@@ -40,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxInput) return 0;
   std::u16string text =
       Wendril::Syntax::Utf8::Decode(std::string_view(reinterpret_cast<const char*>(data), size));
-  for (std::u16string_view type : {u"ip", u"cidr", u"domain", u"url", u"email", u"handle"}) {
+  for (std::u16string_view type : {u"ip", u"cidr", u"domain", u"url", u"email", u"handle",
+                                   u"country", u"currency", u"money"}) {
     Check(type, text);
   }
   return 0;

@@ -1,0 +1,24 @@
+// Numbers, percentages and amounts of money written the way a locale writes
+// them ('1,234.5' in en, '1 234,5' in fr), from ICU's culture data and a
+// small table of currency symbols. Used by the format commands, money's
+// ->format(), translations and the human-readable formats.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Wendril::Core::Formats {
+
+// The ICU locale name a locale text names ("fr", "de_DE"), or none when the
+// text is empty or names no culture ICU knows (the invariant culture then).
+std::optional<std::string> Culture(std::optional<std::u16string_view> locale);
+// Grouped; with `decimals` (clamped to 0..15) exactly that many, else up to ten.
+std::u16string Number(double value, std::optional<int> decimals,
+                      std::optional<std::u16string_view> locale);
+std::u16string Percent(double fraction, int decimals, std::optional<std::u16string_view> locale);
+// The Argument error for a code that is not three letters.
+std::u16string Currency(double amount, std::u16string_view code,
+                        std::optional<std::u16string_view> locale, std::optional<int> decimals);
+
+}  // namespace Wendril::Core::Formats
