@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -51,6 +52,12 @@ class Module {
   bool ImportsScripts = false;
 
   ElementPlan* RootPlan = nullptr;
+
+  // Plans of texts lowered while the module runs (event handlers and their
+  // parts), by text and first source offset, so a handler that runs again
+  // reuses them; lowered and read under the lock.
+  std::mutex RunPlansLock;
+  std::map<std::pair<std::u16string, std::int32_t>, std::vector<const ExprPlan*>> RunPlans;
   // The plan of each element, for what reads elements back (type methods,
   // construct blocks); filled at load.
   std::unordered_map<const Syntax::MarkupElement*, ElementPlan*> Plans;
