@@ -9,6 +9,7 @@
 #include "Wendril.Core/Runtime/Natives/CidrType.h"
 #include "Wendril.Core/Runtime/Natives/ColorType.h"
 #include "Wendril.Core/Runtime/Natives/CountryType.h"
+#include "Wendril.Core/Runtime/Natives/CronType.h"
 #include "Wendril.Core/Runtime/Natives/CurrencyType.h"
 #include "Wendril.Core/Runtime/Natives/DomainType.h"
 #include "Wendril.Core/Runtime/Natives/DurationType.h"
@@ -121,9 +122,6 @@ void StartOnce() {
   Register(std::make_unique<EmailType>());
   Register(std::make_unique<PasswordType>());
   Register(std::make_unique<HandleType>());
-  Register(std::make_unique<CountryType>());
-  Register(std::make_unique<CurrencyType>());
-  Register(std::make_unique<MoneyType>());
   Register(std::make_unique<UuidType>());
   Register(std::make_unique<RegexType>());
   Register(std::make_unique<UrlType>());
@@ -141,8 +139,12 @@ void StartOnce() {
   Register(std::make_unique<Base64Type>());
   Register(std::make_unique<JwtType>());
   Register(std::make_unique<JsonType>());
+  Register(std::make_unique<CountryType>());
+  Register(std::make_unique<CurrencyType>());
   Register(std::make_unique<DurationType>());
+  Register(std::make_unique<CronType>());
   Register(std::make_unique<ColorType>());
+  Register(std::make_unique<MoneyType>());
   NativeHooks::Install(&kHooks);
 }
 
