@@ -11,6 +11,7 @@
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
 #include "Wendril.Syntax/Convert/ScriptConverter.h"
 #include "Wendril/CommandServices.h"
+#include "Wendril/CommandTimings.h"
 #include "Wendril/ScriptRunner.h"
 
 namespace Wendril {
@@ -91,6 +92,7 @@ void BuiltServices::Install(CommandServices& services) {
     return Core::ErrorReport::ToWendril(failure).Type() == u"Internal";
   };
   services.EnableStackTrace = [] { Core::ErrorReport::EnableStackTrace(); };
+  services.StartTimings = CommandTimings::Start;
 }
 
 }  // namespace Wendril

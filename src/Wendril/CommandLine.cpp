@@ -9,6 +9,7 @@
 #include "Wendril.Core/Output/CliOutput.h"
 #include "Wendril.Core/Output/Console.h"
 #include "Wendril.Core/Output/TextWriter.h"
+#include "Wendril.Core/Runtime/Timing/TimingReport.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
@@ -28,13 +29,10 @@ bool IsBlank(std::u16string_view text) {
   return true;
 }
 
-// The timing report's check of a file name: every report it writes is JSON.
+// A file name the timing report can't write stops the command line at once.
 void CheckTimingsFile(const std::u16string& file) {
-  if (Syntax::TextCase::EndsWithIgnoringCase(file, u".json")) return;
-  throw UsageError(
-      u"--timings writes a .json file, such as timings.json (a summary), timings.trace.json (for "
-      u"Perfetto or chrome://tracing) or timings.speedscope.json (for speedscope), not '" +
-      file + u"'.");
+  Core::TimingReport::FileCheck check = Core::TimingReport::FormatOf(file);
+  if (!check.Ok) throw UsageError(check.Message);
 }
 
 }  // namespace

@@ -12,6 +12,9 @@ A case is a file in a group folder of tests/scripts/:
       stdin: TEXT            text given on standard input (\\n for line feeds)
       tty: 80x24             run under a pseudo-terminal of that size; the
                              terminal's output is compared with NAME.stdout
+      mask: REGEX            text that differs on every run (times): each
+                             match in stdout and stderr becomes one "*"
+      exists: PATH           a file the run must leave in its folder
 Beside it: NAME.stdout and NAME.stderr (absent means empty) and NAME.exit
 (absent means 0). Every run starts from a small fixed environment, so the
 host's colours, width and settings never leak into a case.
@@ -25,6 +28,7 @@ errors and exit code.
 import difflib
 import os
 import pty
+import re
 import select
 import shlex
 import shutil
@@ -44,7 +48,8 @@ def read(path, default=None):
 
 
 def parse_cmd(path):
-    spec = {"args": None, "env": {}, "cwd": None, "stdin": None, "tty": None}
+    spec = {"args": None, "env": {}, "cwd": None, "stdin": None, "tty": None,
+            "mask": [], "exists": []}
     for line in read(path).decode("utf-8").splitlines():
         line = line.strip()
         if not line or line.startswith("#"):
@@ -58,6 +63,8 @@ def parse_cmd(path):
             spec["env"][name] = v
         elif key in ("cwd", "tty"):
             spec[key] = value
+        elif key in ("mask", "exists"):
+            spec[key].append(value)
         elif key == "stdin":
             spec["stdin"] = value.encode("utf-8").decode("unicode_escape").encode("utf-8")
         else:
@@ -111,7 +118,7 @@ def main():
         spec = parse_cmd(case)
     else:
         spec = {"args": [os.path.basename(case)], "env": {}, "cwd": None,
-                "stdin": None, "tty": None}
+                "stdin": None, "tty": None, "mask": [], "exists": []}
 
     work = tempfile.mkdtemp(prefix="wendril-case-")
     try:
@@ -134,6 +141,10 @@ def main():
             p = subprocess.run(argv, cwd=cwd, env=env, input=spec["stdin"] or b"",
                                capture_output=True, timeout=120)
             code, out, err = p.returncode, p.stdout, p.stderr
+        missing = [p for p in spec["exists"] if not os.path.exists(os.path.join(cwd, p))]
+        for pattern in spec["mask"]:
+            out = re.sub(pattern.encode(), b"*", out, flags=re.M)
+            err = re.sub(pattern.encode(), b"*", err, flags=re.M)
         if spec["cwd"]:
             # The fresh folder's path differs on every run.
             for path in {os.path.realpath(cwd), cwd}:
@@ -143,6 +154,9 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
 
     failed = False
+    for path in missing:
+        failed = True
+        print(f"{stem}: the run left no {path}")
     for label, got, want in (
         ("stdout", out, read(base + ".stdout", b"")),
         ("stderr", err, read(base + ".stderr", b"")),

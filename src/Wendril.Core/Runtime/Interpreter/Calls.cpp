@@ -10,6 +10,7 @@
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
+#include "Wendril.Core/Runtime/Interpreter/TimingNames.h"
 #include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Values/ErrorType.h"
 #include "Wendril.Core/Runtime/Values/ErrorTypes.h"
@@ -185,6 +186,10 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
     return Call(function, positional, named.empty() ? nullptr : &named, &scope, context.From);
   CallContext call(*this, command->Name, positional, named.empty() ? nullptr : &named, &scope,
                    context.From);
+  TimingRecorder::Frame timing;
+  if (TimingRecorder* recorder = TimingRecorder::Current()) [[unlikely]] {
+    timing = TimingNames::Enter(*recorder, TimingKind::Command, u"@" + command->Name);
+  }
   return command->Handler(call);
 }
 
@@ -368,6 +373,10 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
   }
   CallContext call(*this, node.Text, positional, named.empty() ? nullptr : &named, &scope,
                    context.From);
+  TimingRecorder::Frame timing;
+  if (TimingRecorder* recorder = TimingRecorder::Current()) [[unlikely]] {
+    timing = TimingNames::Method(*recorder, method->Type, node.Text);
+  }
   return method->Handler(target, call);
 }
 
@@ -409,6 +418,10 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
   } leave{depth};
   if (DependencyTrace::Ever() && function.Declared) {
     DependencyTrace::Reached(function.Where, function.Declared->Offset);
+  }
+  TimingRecorder::Frame timing;
+  if (TimingRecorder* recorder = TimingRecorder::Current()) [[unlikely]] {
+    timing = TimingNames::Function(*recorder, function);
   }
   const FunctionShape& shape = *function.Shape;
   // A compiled body binds plain arguments itself, without a scope.

@@ -9,6 +9,7 @@
 #include "Wendril.Core/Runtime/Interpreter/ScriptCache.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
+#include "Wendril.Core/Runtime/Interpreter/TimingNames.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
 #include "Wendril.Syntax/Code/CodeParser.h"
 #include "Wendril.Syntax/Markup/MarkupAttribute.h"
@@ -110,6 +111,7 @@ void Interpreter::Located(WendrilException& error, const Module& module, std::in
 
 Module& Interpreter::Load(std::u16string_view path) {
   const std::u16string full = host_->FullPath(path);
+  TimingRecorder::Frame timing = TimingNames::Phase(u"read", full);
   std::ifstream file(Utf8::Encode(full), std::ios::binary);
   std::error_code error_code;
   if (!file || std::filesystem::is_directory(Utf8::Encode(full), error_code)) {
@@ -122,6 +124,7 @@ Module& Interpreter::Load(std::u16string_view path) {
   bytes << file.rdbuf();
   std::string text = bytes.str();
   if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  timing.Leave();
   std::u16string decoded = Utf8::Decode(text);
   if (!options_.Scripts) return LoadText(std::move(decoded), full);
   if (auto entry = options_.Scripts->Get(full, decoded)) {
@@ -135,8 +138,10 @@ Module& Interpreter::Load(std::u16string_view path) {
 Module& Interpreter::LoadText(std::u16string text, std::optional<std::u16string> path) {
   auto source = std::make_shared<const SourceText>(std::move(text));
   const bool code = path ? TextCase::EndsWithIgnoringCase(*path, u".wendril") : false;
+  TimingRecorder::Frame timing = TimingNames::Phase(u"parse", path);
   auto document = std::make_shared<MarkupDocument>(
       code ? CodeParser::Parse(source) : MarkupParser::Parse(source, DocumentKind::Script));
+  timing.Leave();
   return LoadParsed(source, std::move(document), std::move(path));
 }
 
@@ -196,7 +201,10 @@ Module& Interpreter::LoadParsed(std::shared_ptr<const SourceText> source,
                module.Root->Span.Start);
     }
   }
+  TimingRecorder::Frame imports = TimingNames::Phase(u"imports", path);
   ResolveImports(module);
+  imports.Leave();
+  TimingRecorder::Frame check = TimingNames::Phase(u"check", path);
   // Code-form arguments take their attribute shapes before anyone reads the
   // tree, while it belongs to this load alone.
   if (!shared) {
@@ -209,6 +217,7 @@ Module& Interpreter::LoadParsed(std::shared_ptr<const SourceText> source,
   CheckStrict(module);
   Lowering lowering(*this, module);
   module.RootPlan = lowering.Element(*module.Root);
+  check.Leave();
   Module* result = &module;
   DependencyTrace::Loaded(module);
   if (path) {

@@ -9,6 +9,7 @@
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
+#include "Wendril.Core/Runtime/Interpreter/TimingNames.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
 #include "Wendril.Core/Runtime/Values/ControlSignal.h"
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
@@ -29,6 +30,7 @@ int Interpreter::Run(Module& module) {
 }
 
 int Interpreter::RunHere(Module& module) {
+  TimingRecorder::Frame timing = TimingNames::Phase(u"run", module.Path);
   try {
     RunModule(module);
     int code = 0;
@@ -80,6 +82,10 @@ int Interpreter::RunHere(Module& module) {
 void Interpreter::RunModule(Module& module) {
   if (module.Ran || module.Running) return;
   module.Running = true;
+  TimingRecorder::Frame timing;
+  if (TimingRecorder* recorder = TimingRecorder::Current()) {
+    timing = TimingNames::Enter(*recorder, TimingKind::Script, module.DisplayName, module.Path);
+  }
   struct Done {
     Module& m;
     ~Done() {

@@ -1,5 +1,6 @@
 #include "Wendril.Core/Runtime/Timing/TimingRecorder.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace Wendril::Core {
@@ -62,10 +63,32 @@ std::u16string_view TimingKindName(TimingKind kind) {
 }
 
 TimingRecorder::TimingRecorder(std::uint64_t max_events)
+    : TimingRecorder(std::nullopt, max_events) {}
+
+TimingRecorder::TimingRecorder(std::optional<SystemTime> process_start, std::uint64_t max_events)
     : serial_(++recorder_serials),
       clock_(SteadyNow),
       origin_(SteadyNow()),
-      max_events_(max_events) {}
+      max_events_(max_events),
+      started_(std::chrono::system_clock::now()) {
+  requests_.Name = u"requests";
+  std::int64_t gap = 0;
+  if (process_start && *process_start < started_) {
+    // A process that waited long before its first instruction is not our start-up's fault.
+    constexpr std::int64_t kMaxGap = 60'000'000'000;
+    gap = std::min<std::int64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(started_ - *process_start).count(),
+        kMaxGap);
+  }
+  origin_ -= gap;
+  if (gap > 0) {
+    Add(Key(TimingKind::Phase, u"start wendril"), std::nullopt, 0, gap, gap, true, false);
+  }
+  if (process_start) {
+    started_ -= std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::nanoseconds(gap));
+  }
+}
 
 std::int64_t TimingRecorder::Elapsed() const { return clock_() - origin_; }
 
@@ -114,26 +137,52 @@ TimingRecorder::Frame& TimingRecorder::Frame::operator=(Frame&& other) noexcept 
   return *this;
 }
 
+namespace {
+
+void LowerDepth(const TimingKey* key) {
+  auto found = OpenKeys().find(key);
+  if (found == OpenKeys().end()) return;
+  if (--found->second <= 0) OpenKeys().erase(found);
+}
+
+}  // namespace
+
 void TimingRecorder::Frame::Leave() {
   if (!state_ || state_->Left) return;
   State& state = *state_;
-  state.Left = true;
   TimingRecorder& recorder = *state.Recorder;
-  std::int64_t elapsed = recorder.clock_() - state.Start;
-  TimingKey& key = *state.Key;
-  key.Calls.fetch_add(1, std::memory_order_relaxed);
-  key.Self.fetch_add(elapsed - state.Children, std::memory_order_relaxed);
-  if (state.Outermost) key.Total.fetch_add(elapsed, std::memory_order_relaxed);
-  RaiseMax(key.Max, elapsed);
-  if (state.Parent && !state.Parent->Left) state.Parent->Children += elapsed;
-  // Ended out of order: the thread's current frame stays what it is.
+  const std::int64_t end = recorder.clock_();
+  state.Left = true;
+  LowerDepth(state.Key);
+  if (current_frame != &state) {
+    bool on_chain = false;
+    for (State* at = current_frame; at; at = at->Parent) {
+      if (at == &state) {
+        on_chain = true;
+        break;
+      }
+    }
+    // Frames inside this one that were never left (an error passed them) end
+    // with it, unrecorded.
+    if (on_chain) {
+      for (State* at = current_frame; at != &state; at = at->Parent) {
+        if (at->Left) continue;
+        at->Left = true;
+        LowerDepth(at->Key);
+      }
+      current_frame = &state;
+    }
+  }
   if (current_frame == &state) {
     current_frame = state.Parent;
     while (current_frame && current_frame->Left) current_frame = current_frame->Parent;
   }
-  if (--OpenKeys()[&key] <= 0) OpenKeys().erase(&key);
-  recorder.Record(TimingEvent{&key, std::move(state.Where), state.Start - recorder.origin_, elapsed,
-                              0, state.Outermost});
+  const std::int64_t elapsed = end - state.Start;
+  if (state.Parent && !state.Parent->Left) state.Parent->Children += elapsed;
+  std::int64_t own = elapsed - state.Children;
+  if (own < 1) own = 0;
+  recorder.Add(*state.Key, std::move(state.Where), state.Start - recorder.origin_, elapsed, own,
+               state.Outermost, false);
 }
 
 TimingRecorder::EventList& TimingRecorder::ListOfThread() {
@@ -148,34 +197,71 @@ TimingRecorder::EventList& TimingRecorder::ListOfThread() {
   return *list;
 }
 
-void TimingRecorder::Record(TimingEvent event) {
+void TimingRecorder::Add(TimingKey& key, std::optional<std::u16string> where, std::int64_t start,
+                         std::int64_t elapsed, std::int64_t own, bool outermost, bool detached) {
+  key.Calls.fetch_add(1, std::memory_order_relaxed);
+  // A function that calls itself counts its outermost call once in the total.
+  if (outermost) key.Total.fetch_add(elapsed, std::memory_order_relaxed);
+  key.Self.fetch_add(own, std::memory_order_relaxed);
+  RaiseMax(key.Max, elapsed);
   if (events_.fetch_add(1, std::memory_order_relaxed) >= max_events_) {
     dropped_.fetch_add(1, std::memory_order_relaxed);
     return;
   }
-  EventList& list = ListOfThread();
-  event.List = list.Id;
+  EventList& list = detached ? requests_ : ListOfThread();
   std::lock_guard guard(list.Lock);
-  list.Events.push_back(std::move(event));
+  list.Events.push_back(TimingEvent{&key, std::move(where), start, elapsed, list.Id, outermost});
+}
+
+void TimingRecorder::Detached(TimingKind kind, std::u16string_view name,
+                              std::optional<std::u16string_view> where, std::int64_t start) {
+  const std::int64_t end = clock_();
+  TimingKey& key = Key(kind, name);
+  std::optional<std::u16string> text;
+  if (where) text = std::u16string(*where);
+  Add(key, std::move(text), start - origin_, end - start, end - start, true, true);
 }
 
 std::vector<TimingTotal> TimingRecorder::Totals() const {
-  std::lock_guard guard(lock_);
   std::vector<TimingTotal> totals;
-  for (const TimingKey& key : keys_) {
-    totals.push_back(TimingTotal{key.Kind, key.Name, key.Detail, key.Calls.load(), key.Total.load(),
-                                 key.Self.load(), key.Max.load()});
+  {
+    std::lock_guard guard(lock_);
+    for (const TimingKey& key : keys_) {
+      const std::int64_t calls = key.Calls.load();
+      if (calls <= 0) continue;
+      totals.push_back(TimingTotal{key.Kind, key.Name, key.Detail, calls, key.Total.load(),
+                                   key.Self.load(), key.Max.load()});
+    }
   }
+  std::stable_sort(totals.begin(), totals.end(), [](const TimingTotal& a, const TimingTotal& b) {
+    if (a.Total != b.Total) return a.Total > b.Total;
+    return a.Name < b.Name;
+  });
   return totals;
 }
 
-std::vector<std::vector<TimingEvent>> TimingRecorder::Threads() const {
+std::vector<TimingThread> TimingRecorder::Threads() const {
+  std::vector<TimingThread> threads;
+  auto copy = [&](EventList& list) {
+    TimingThread thread;
+    thread.Name = list.Name;
+    thread.Id = list.Id;
+    {
+      std::lock_guard list_guard(list.Lock);
+      thread.Events = list.Events;
+    }
+    std::stable_sort(thread.Events.begin(), thread.Events.end(),
+                     [](const TimingEvent& a, const TimingEvent& b) {
+                       if (a.Start != b.Start) return a.Start < b.Start;
+                       return a.Duration > b.Duration;
+                     });
+    threads.push_back(std::move(thread));
+  };
+  // The requests list exists once something was recorded detached.
+  copy(const_cast<EventList&>(requests_));
+  if (threads.back().Events.empty()) threads.pop_back();
   std::lock_guard guard(lock_);
-  std::vector<std::vector<TimingEvent>> threads;
-  for (auto& list : const_cast<std::deque<EventList>&>(lists_)) {
-    std::lock_guard list_guard(list.Lock);
-    threads.push_back(list.Events);
-  }
+  for (auto& list : const_cast<std::deque<EventList>&>(lists_)) copy(list);
   return threads;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -66,9 +67,22 @@ struct TimingTotal {
   bool operator==(const TimingTotal&) const = default;
 };
 
+// One thread's events (or the detached requests', id 0), in the order the
+// report reads them.
+struct TimingThread {
+  std::optional<std::u16string> Name;
+  std::vector<TimingEvent> Events;
+  std::int32_t Id = 0;
+};
+
 class TimingRecorder {
  public:
+  using SystemTime = std::chrono::system_clock::time_point;
+
   explicit TimingRecorder(std::uint64_t max_events = 1'000'000);
+  // With the process's start time, the time before the recorder counts as
+  // the phase "start wendril" (at most a minute of it).
+  TimingRecorder(std::optional<SystemTime> process_start, std::uint64_t max_events);
 
   // The process's recorder, or null when timings are off.
   static TimingRecorder* Current() { return current_.load(std::memory_order_acquire); }
@@ -97,23 +111,41 @@ class TimingRecorder {
 
   Frame Enter(TimingKey& key, std::optional<std::u16string_view> where = std::nullopt);
 
+  // One run of work that overlaps on a thread (a served request), from
+  // `start` (the recorder's clock) to now; kept in the list "requests".
+  void Detached(TimingKind kind, std::u16string_view name, std::optional<std::u16string_view> where,
+                std::int64_t start);
+  // The clock the recorder reads, for a `Detached` start.
+  std::int64_t Now() const { return clock_(); }
+
+  // The keys that ran, longest total first, then by name.
   std::vector<TimingTotal> Totals() const;
-  // Every thread's events, in the order the threads first recorded.
-  std::vector<std::vector<TimingEvent>> Threads() const;
+  // Every event list by id (the requests list first), each sorted by start,
+  // an outer call before the calls it made.
+  std::vector<TimingThread> Threads() const;
   std::uint64_t EventCount() const { return events_.load(); }
   std::uint64_t Dropped() const { return dropped_.load(); }
+  std::uint64_t MaxEvents() const { return max_events_; }
+  // The moment the origin stands for.
+  SystemTime Started() const { return started_; }
   // Nanoseconds since the origin; tests give their own clock.
   std::int64_t Elapsed() const;
-  void SetClock(std::int64_t (*clock)()) { clock_ = clock; }
+  // Tests give their own clock; the origin moves to its present reading.
+  void SetClock(std::int64_t (*clock)()) {
+    clock_ = clock;
+    origin_ = clock();
+  }
 
  private:
   struct EventList {
     std::mutex Lock;
     std::int32_t Id = 0;
+    std::optional<std::u16string> Name;
     std::vector<TimingEvent> Events;
   };
   EventList& ListOfThread();
-  void Record(TimingEvent event);
+  void Add(TimingKey& key, std::optional<std::u16string> where, std::int64_t start,
+           std::int64_t elapsed, std::int64_t own, bool outermost, bool detached);
 
   static std::atomic<TimingRecorder*> current_;
   std::uint64_t serial_;
@@ -124,6 +156,8 @@ class TimingRecorder {
   std::deque<TimingKey> keys_;
   std::unordered_map<std::u16string, TimingKey*> key_index_;
   std::deque<EventList> lists_;
+  EventList requests_;
+  SystemTime started_;
   std::atomic<std::uint64_t> events_{0};
   std::atomic<std::uint64_t> dropped_{0};
 };
