@@ -1,6 +1,6 @@
 // Feeds arbitrary text to the readers of outside text among the native types
 // (addresses, blocks, domains, URLs, e-mail addresses, handles, countries,
-// currencies, money): no crash on any input, a refusal always comes with a
+// currencies, money, cards, IBANs, phones): no crash on any input, a refusal always comes with a
 // problem, and an accepted value's canonical text reads back as the same value.
 #include <cstddef>
 #include <cstdint>
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::u16string text =
       Wendril::Syntax::Utf8::Decode(std::string_view(reinterpret_cast<const char*>(data), size));
   for (std::u16string_view type : {u"ip", u"cidr", u"domain", u"url", u"email", u"handle",
-                                   u"country", u"currency", u"money"}) {
+                                   u"country", u"currency", u"money", u"card", u"iban", u"phone"}) {
     Check(type, text);
   }
   return 0;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "Wendril.Core/Runtime/Natives/Base64Type.h"
+#include "Wendril.Core/Runtime/Natives/CardType.h"
 #include "Wendril.Core/Runtime/Natives/CidrType.h"
 #include "Wendril.Core/Runtime/Natives/ColorType.h"
 #include "Wendril.Core/Runtime/Natives/CountryType.h"
@@ -16,6 +17,7 @@
 #include "Wendril.Core/Runtime/Natives/EmailType.h"
 #include "Wendril.Core/Runtime/Natives/FilePathType.h"
 #include "Wendril.Core/Runtime/Natives/HexType.h"
+#include "Wendril.Core/Runtime/Natives/IbanType.h"
 #include "Wendril.Core/Runtime/Natives/IpType.h"
 #include "Wendril.Core/Runtime/Natives/JsonType.h"
 #include "Wendril.Core/Runtime/Natives/JwtType.h"
@@ -25,6 +27,7 @@
 #include "Wendril.Core/Runtime/Natives/NativeMembers.h"
 #include "Wendril.Core/Runtime/Natives/NativeOperators.h"
 #include "Wendril.Core/Runtime/Natives/PasswordType.h"
+#include "Wendril.Core/Runtime/Natives/PhoneType.h"
 #include "Wendril.Core/Runtime/Natives/PortType.h"
 #include "Wendril.Core/Runtime/Natives/RegexType.h"
 #include "Wendril.Core/Runtime/Natives/SemverType.h"
@@ -141,6 +144,9 @@ void StartOnce() {
   Register(std::make_unique<JsonType>());
   Register(std::make_unique<CountryType>());
   Register(std::make_unique<CurrencyType>());
+  Register(std::make_unique<CardType>());
+  Register(std::make_unique<IbanType>());
+  Register(std::make_unique<PhoneType>());
   Register(std::make_unique<DurationType>());
   Register(std::make_unique<CronType>());
   Register(std::make_unique<ColorType>());
