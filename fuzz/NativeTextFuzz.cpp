@@ -28,11 +28,14 @@ void Check(std::u16string_view type_name, std::u16string_view text) {
     if (!problem || problem->empty()) std::abort();
     return;
   }
-  std::u16string canonical = Values::ToStr(value);
+  // The stored text, not the display: a card shows only its last four digits.
+  ISemanticText* semantic = value.Object() ? value.Object()->AsSemanticText() : nullptr;
+  std::u16string canonical = semantic ? semantic->Text() : Values::ToStr(value);
   Value again;
   std::optional<std::u16string> again_problem;
   if (!type->Parse(canonical, again, again_problem)) std::abort();
-  if (Values::ToStr(again) != canonical) std::abort();
+  ISemanticText* again_semantic = again.Object() ? again.Object()->AsSemanticText() : nullptr;
+  if ((again_semantic ? again_semantic->Text() : Values::ToStr(again)) != canonical) std::abort();
 }
 
 }  // namespace
