@@ -121,6 +121,16 @@ class UpdateExpr final : public Expr {
           return Value();
         }
       }
+      // The common counter changes its variable in place.
+      if (assign_.Binary == BinOp::Add && value.IsNumber() && !Threaded(blocks_.Owner())) {
+        if (Value* slot = env.In->PlainSlot(target.Name); slot && slot->IsNumber()) {
+          const double sum = slot->AsNumber() + value.AsNumber();
+          if (std::fabs(sum) < kExact) {
+            *slot = Value::Number(sum);
+            return Value();
+          }
+        }
+      }
       Value current;
       if (!env.In->TryGet(target.Name, current)) {
         throw blocks_.Owner().Fail(

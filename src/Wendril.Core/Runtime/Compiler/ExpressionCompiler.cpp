@@ -168,6 +168,21 @@ class SlotExpr final : public Expr {
   const Expr* missing_;
 };
 
+// A name with no slot: the scopes only.
+class ScopeVariableExpr final : public Expr {
+ public:
+  ScopeVariableExpr(const ExprPlan& node, const Expr* missing) : node_(node), missing_(missing) {}
+  Value Eval(Env& env) const override {
+    Value value;
+    if (env.In->TryGetHinted(node_.Name, node_.SlotHint, value)) return value;
+    return missing_->Eval(env);
+  }
+
+ private:
+  const ExprPlan& node_;
+  const Expr* missing_;
+};
+
 class ListExpr final : public Expr {
  public:
   explicit ListExpr(std::vector<const Expr*> items) : items_(std::move(items)) {}
@@ -402,6 +417,55 @@ class BinaryExpr final : public Expr {
   const Expr* right_;
 };
 
+// A binary operator fixed at compile time, so the plain-number path needs
+// no dispatch; operands that are slots or constants are read in place.
+template <BinOp Op>
+class NumberBinaryExpr final : public Expr {
+ public:
+  NumberBinaryExpr(const FastBlocks& blocks, const ExprPlan& node, const Expr* left,
+                   const Expr* right, std::int32_t left_slot, const Value* right_constant)
+      : blocks_(blocks),
+        node_(node),
+        left_(left),
+        right_(right),
+        left_slot_(left_slot),
+        right_constant_(right_constant ? *right_constant : Value()),
+        constant_(right_constant != nullptr) {}
+  Value Eval(Env& env) const override {
+    if (left_slot_ >= 0 && constant_) {
+      const Value& left = env.Slots[left_slot_];
+      if (left.IsNumber()) return Apply(left, right_constant_);
+    }
+    Value left = left_->Eval(env);
+    Value right = constant_ ? right_constant_ : right_->Eval(env);
+    return Apply(left, right);
+  }
+
+ private:
+  Value Apply(const Value& left, const Value& right) const {
+    if (left.IsNumber() && right.IsNumber()) {
+      Value out;
+      if (PlainNumbers(Op, left.AsNumber(), right.AsNumber(), out)) return out;
+    }
+    try {
+      return blocks_.Owner().Binary(Op, left, right, node_, blocks_.Context());
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
+  }
+
+  const FastBlocks& blocks_;
+  const ExprPlan& node_;
+  const Expr* left_;
+  const Expr* right_;
+  std::int32_t left_slot_;
+  Value right_constant_;
+  bool constant_;
+};
+
+const Expr* MakeBinary(FastBlocks& blocks, const ExprPlan& node, const Expr* left,
+                       const Expr* right, Lex* level);
+
 inline bool Truth(const Value& value) {
   return value.IsBool() ? value.AsBool() : Values::Truthy(value);
 }
@@ -589,6 +653,7 @@ const Expr* CompileCore(FastBlocks& blocks, const ExprPlan& node, Lex* level) {
       const Expr* missing =
           blocks.Make<FallbackExpr>(blocks, node, std::move(visible), level != nullptr);
       if (slots.size() == 1) return blocks.Make<SlotExpr>(node, slots[0], missing);
+      if (slots.empty()) return blocks.Make<ScopeVariableExpr>(node, missing);
       return blocks.Make<VariableExpr>(blocks, node, std::move(slots), missing);
     }
     case ExprOp::List: {
@@ -626,8 +691,8 @@ const Expr* CompileCore(FastBlocks& blocks, const ExprPlan& node, Lex* level) {
     case ExprOp::Not:
       return blocks.Make<UnaryExpr>(blocks, node, blocks.Compile(*node.A, level));
     case ExprOp::Binary:
-      return blocks.Make<BinaryExpr>(blocks, node, blocks.Compile(*node.A, level),
-                                     blocks.Compile(*node.B, level));
+      return MakeBinary(blocks, node, blocks.Compile(*node.A, level),
+                        blocks.Compile(*node.B, level), level);
     case ExprOp::And:
       return blocks.Make<AndExpr>(blocks.Compile(*node.A, level), blocks.Compile(*node.B, level));
     case ExprOp::Or:
@@ -672,6 +737,56 @@ const Expr* CompileCore(FastBlocks& blocks, const ExprPlan& node, Lex* level) {
       return nullptr;
   }
   return nullptr;
+}
+
+template <BinOp Op>
+const Expr* MakeNumberBinary(FastBlocks& blocks, const ExprPlan& node, const Expr* left,
+                             const Expr* right, Lex* level) {
+  // A left operand read from exactly one slot (while it holds a number),
+  // a right operand that is a literal.
+  std::int32_t left_slot = -1;
+  if (level && node.A->Op == ExprOp::Variable) {
+    const std::vector<std::int32_t> slots = level->Candidates(node.A->Name);
+    if (slots.size() == 1) left_slot = slots[0];
+  }
+  const Value* constant = node.B->Op == ExprOp::Constant ? &node.B->Constant : nullptr;
+  return blocks.Make<NumberBinaryExpr<Op>>(blocks, node, left, right, left_slot, constant);
+}
+
+const Expr* MakeBinary(FastBlocks& blocks, const ExprPlan& node, const Expr* left,
+                       const Expr* right, Lex* level) {
+  switch (node.Binary) {
+    case BinOp::Add:
+      return MakeNumberBinary<BinOp::Add>(blocks, node, left, right, level);
+    case BinOp::Subtract:
+      return MakeNumberBinary<BinOp::Subtract>(blocks, node, left, right, level);
+    case BinOp::Multiply:
+      return MakeNumberBinary<BinOp::Multiply>(blocks, node, left, right, level);
+    case BinOp::Modulo:
+      return MakeNumberBinary<BinOp::Modulo>(blocks, node, left, right, level);
+    case BinOp::Less:
+      return MakeNumberBinary<BinOp::Less>(blocks, node, left, right, level);
+    case BinOp::Greater:
+      return MakeNumberBinary<BinOp::Greater>(blocks, node, left, right, level);
+    case BinOp::LessEqual:
+      return MakeNumberBinary<BinOp::LessEqual>(blocks, node, left, right, level);
+    case BinOp::GreaterEqual:
+      return MakeNumberBinary<BinOp::GreaterEqual>(blocks, node, left, right, level);
+    case BinOp::Equal:
+      return MakeNumberBinary<BinOp::Equal>(blocks, node, left, right, level);
+    case BinOp::NotEqual:
+      return MakeNumberBinary<BinOp::NotEqual>(blocks, node, left, right, level);
+    case BinOp::Divide:
+    case BinOp::FloorModulo:
+    case BinOp::FloorDivide:
+    case BinOp::Power:
+    case BinOp::Same:
+    case BinOp::NotSame:
+    case BinOp::In:
+    case BinOp::Unknown:
+      break;
+  }
+  return blocks.Make<BinaryExpr>(blocks, node, left, right);
 }
 
 }  // namespace
