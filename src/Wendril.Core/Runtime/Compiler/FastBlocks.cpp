@@ -122,6 +122,12 @@ FastBlocks::FastBlocks(Interpreter& interpreter, Module& module)
 
 FastBlocks::~FastBlocks() = default;
 
+const char* FastBlocks::KindOf(const CompiledBlock* block) {
+  if (dynamic_cast<const RegionBlock*>(block)) return "region";
+  if (dynamic_cast<const ScopeBlock*>(block)) return "scope";
+  return "none";
+}
+
 void FastBlocks::Install() { BodyCompilers::Install(&MakeCompiler); }
 
 const CompiledBlock* FastBlocks::Get(const StatementList& body, bool regions) {

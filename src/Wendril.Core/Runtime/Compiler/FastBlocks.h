@@ -31,6 +31,9 @@ class FastBlocks final : public BodyCompiler {
   const CompiledBlock* Get(const StatementList& body, bool regions) override;
   const CompiledBlock* GetFunction(const FunctionShape& shape) override;
 
+  // "region", "scope" or "none" (for a null block): what a block is.
+  static const char* KindOf(const CompiledBlock* block);
+
   Interpreter& Owner() const { return interpreter_; }
   Module& From() const { return module_; }
   const EvalContext& Context() const { return context_; }
