@@ -148,6 +148,13 @@ Value Env(CallContext& context) {
   const std::string key =
       Syntax::Utf8::Encode(name ? Values::ToStr(*name) : Values::ToStr(Value()));
   if (const char* value = std::getenv(key.c_str())) return Value::Text(Syntax::Utf8::Decode(value));
+  // A script's own `.env` values, read before it ran without touching the environment.
+  if (const auto& values = context.Owner.Host().EnvironmentFileValues) {
+    const std::u16string wanted = Syntax::Utf8::Decode(key);
+    for (auto it = values->rbegin(); it != values->rend(); ++it) {
+      if (it->first == wanted) return Value::Text(it->second);
+    }
+  }
   return fallback ? *fallback : Value();
 }
 
