@@ -12,6 +12,7 @@
 #include "Wendril.Core/Runtime/Values/ErrorTypes.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Core/Runtime/Values/NumberRange.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WholeNumbers.h"
@@ -332,6 +333,15 @@ Value Interpreter::Unary(const ExprPlan& node, const Value& operand_in) {
   if (node.Op == ExprOp::Not) return Value::Boolean(!Values::Truthy(operand));
   if (node.Op == ExprOp::Negate) {
     if (operand.IsNumber()) return Value::Number(-operand.AsNumber());
+    if (auto* negate = NativeHooks::Get().TryNegate) {
+      Value negated;
+      try {
+        if (negate(operand, negated)) return negated;
+      } catch (WendrilException& error) {
+        if (context.From) Located(error, *context.From, node.Offset);
+        throw;
+      }
+    }
     if (operand.IsBigInt()) {
       return WholeNumbers::Apply(ArithOp::Subtract, Value::Number(0), operand, u"'-'");
     }
@@ -349,6 +359,18 @@ Value Interpreter::EvaluateRange(const ExprPlan& node, Scope& scope, const EvalC
 
 Value Interpreter::LoopRange(const Value& start, const Value& end, const Value* step,
                              bool inclusive, const ExprPlan& node, const EvalContext& context) {
+  if (!start.IsNumber() || !end.IsNumber()) {
+    // Dates stepped by durations and other ranges native types make.
+    if (auto* range = NativeHooks::Get().TryRange) {
+      Value made;
+      try {
+        if (range(start, end, step, inclusive, made)) return made;
+      } catch (WendrilException& error) {
+        if (context.From) Located(error, *context.From, node.Offset);
+        throw;
+      }
+    }
+  }
   const double from = Values::ToNumber(start, u"The start of a range");
   const double to = Values::ToNumber(end, u"The end of a range");
   double by = from <= to ? 1 : -1;

@@ -116,6 +116,10 @@ class Interpreter {
   Value EvaluateCore(const ExprPlan& node, Scope& scope, const EvalContext& context);
   Value Binary(BinOp op, const Value& left, const Value& right, const ExprPlan& node,
                const EvalContext& context);
+  // An operator a native type declares: true with the result; a Type error
+  // when a native type refuses the operands.
+  bool NativeBinary(std::u16string_view op, const Value& left, const Value& right,
+                    const ExprPlan& node, const EvalContext& context, Value& result);
   Value GetMember(const Value& target, const ExprPlan& node, const EvalContext& context);
   Value GetIndex(const Value& target, const Value& index, const ExprPlan& node,
                  const EvalContext& context);

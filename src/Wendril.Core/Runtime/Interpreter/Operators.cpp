@@ -3,6 +3,7 @@
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Core/Runtime/Values/SetValue.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WholeNumbers.h"
@@ -86,7 +87,30 @@ std::vector<Value> ItemsOfAny(const Value& value) {
   return ItemsOfList(value);
 }
 
+// The kinds a native type's value may have.
+bool IsNativeKind(ValueKind kind) {
+  return kind == ValueKind::Object || kind == ValueKind::Uuid || kind == ValueKind::Regex;
+}
+
 }  // namespace
+
+bool Interpreter::NativeBinary(std::u16string_view op, const Value& left, const Value& right,
+                               const ExprPlan& node, const EvalContext& context, Value& result) {
+  const NativeHooks& hooks = NativeHooks::Get();
+  if (!hooks.TryBinary) return false;
+  try {
+    if (hooks.TryBinary(op, left, right, result)) return true;
+  } catch (WendrilException& error) {
+    if (context.From) Located(error, *context.From, node.Offset);
+    throw;
+  }
+  if (hooks.BinaryProblem) {
+    if (auto problem = hooks.BinaryProblem(op, left, right)) {
+      throw Fail(node, context, std::move(*problem), u"Type");
+    }
+  }
+  return false;
+}
 
 Value Interpreter::Binary(BinOp op, const Value& left_in, const Value& right_in,
                           const ExprPlan& node, const EvalContext& context) {
@@ -94,6 +118,10 @@ Value Interpreter::Binary(BinOp op, const Value& left_in, const Value& right_in,
   const Value& right = Values::Unwrap(right_in);
   const std::u16string_view text = OperatorText(op);
   auto label = [&] { return u"'" + std::u16string(text) + u"'" + Where(node); };
+  if (IsNativeKind(left.Kind()) || IsNativeKind(right.Kind())) {
+    Value result;
+    if (NativeBinary(text, left, right, node, context, result)) return result;
+  }
   switch (op) {
     case BinOp::Add: {
       Value exact;

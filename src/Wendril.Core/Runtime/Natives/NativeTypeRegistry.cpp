@@ -117,8 +117,20 @@ bool HookMethod(const Value& v, CallContext& context, std::u16string_view name, 
   return true;
 }
 
-const NativeHooks kHooks{&HookFind,       &HookNames,  &HookEquals,    &HookCompare, &HookFalsy,
-                         &HookIsPassword, &HookMember, &HookHasMethod, &HookMethod};
+const NativeHooks kHooks{&HookFind,
+                         &HookNames,
+                         &HookEquals,
+                         &HookCompare,
+                         &HookFalsy,
+                         &HookIsPassword,
+                         &HookMember,
+                         &HookHasMethod,
+                         &HookMethod,
+                         &NativeTypeRegistry::TryBinary,
+                         &NativeTypeRegistry::BinaryProblem,
+                         &NativeTypeRegistry::TryNegate,
+                         &NativeTypeRegistry::TryItems,
+                         &NativeTypeRegistry::TryRange};
 
 void StartOnce() {
   // In the order of the built-in table; types not yet built are left out.

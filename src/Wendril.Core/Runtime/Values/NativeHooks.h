@@ -64,6 +64,20 @@ struct NativeHooks {
   // value's type declares it.
   bool (*TryMethod)(const Value& value, CallContext& context, std::u16string_view name,
                     Value& result) = nullptr;
+  // An operator a native type declares for these operands: true with the
+  // result. Asked only when one operand is a native value.
+  bool (*TryBinary)(std::u16string_view op, const Value& left, const Value& right,
+                    Value& result) = nullptr;
+  // After TryBinary found nothing: the Type error's message, or none.
+  std::optional<std::u16string> (*BinaryProblem)(std::u16string_view op, const Value& left,
+                                                 const Value& right) = nullptr;
+  // A native value negated (durations, money): true with the result.
+  bool (*TryNegate)(const Value& value, Value& result) = nullptr;
+  // What a loop walks for a native value; raises for a type without a walk.
+  bool (*TryItems)(const Value& value, std::vector<Value>& items) = nullptr;
+  // A range of native values (dates stepped by durations): true with the list.
+  bool (*TryRange)(const Value& from, const Value& to, const Value* step, bool inclusive,
+                   Value& result) = nullptr;
 
   // The installed table; an empty one before installation.
   static const NativeHooks& Get() noexcept;
