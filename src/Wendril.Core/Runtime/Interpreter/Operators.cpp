@@ -87,6 +87,32 @@ std::vector<Value> ItemsOfAny(const Value& value) {
   return ItemsOfList(value);
 }
 
+bool IsArithmetic(BinOp op) {
+  switch (op) {
+    case BinOp::Add:
+    case BinOp::Subtract:
+    case BinOp::Multiply:
+    case BinOp::Divide:
+    case BinOp::Modulo:
+    case BinOp::FloorModulo:
+    case BinOp::FloorDivide:
+    case BinOp::Power:
+      return true;
+    case BinOp::Less:
+    case BinOp::Greater:
+    case BinOp::LessEqual:
+    case BinOp::GreaterEqual:
+    case BinOp::Equal:
+    case BinOp::NotEqual:
+    case BinOp::Same:
+    case BinOp::NotSame:
+    case BinOp::In:
+    case BinOp::Unknown:
+      return false;
+  }
+  return false;
+}
+
 // The kinds a native type's value may have.
 bool IsNativeKind(ValueKind kind) {
   return kind == ValueKind::Object || kind == ValueKind::Uuid || kind == ValueKind::Regex;
@@ -118,7 +144,9 @@ Value Interpreter::Binary(BinOp op, const Value& left_in, const Value& right_in,
   const Value& right = Values::Unwrap(right_in);
   const std::u16string_view text = OperatorText(op);
   auto label = [&] { return u"'" + std::u16string(text) + u"'" + Where(node); };
-  if (IsNativeKind(left.Kind()) || IsNativeKind(right.Kind())) {
+  // Native types declare arithmetic; their equality and order go through the
+  // comparisons of values.
+  if (IsArithmetic(op) && (IsNativeKind(left.Kind()) || IsNativeKind(right.Kind()))) {
     Value result;
     if (NativeBinary(text, left, right, node, context, result)) return result;
   }
