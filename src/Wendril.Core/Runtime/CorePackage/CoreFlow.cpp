@@ -12,7 +12,6 @@
 #include "Wendril.Core/Runtime/Values/ErrorTypes.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
-#include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Core/Runtime/Values/NumberRange.h"
 #include "Wendril.Core/Runtime/Values/SetValue.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
@@ -248,25 +247,7 @@ ElementResult For(ElementRun& run) {
       if (turn(Value::Number(static_cast<double>(i)), items[i], i)) break;
     }
   } else {
-    // A native value walks what its type gives (an ip block, a date range).
-    std::vector<Value> items;
-    bool walks = false;
-    if (auto* walk = NativeHooks::Get().TryItems) {
-      try {
-        walks = walk(source, items);
-      } catch (WendrilException& error) {
-        run.LocateAt(error, in);
-        throw;
-      }
-    }
-    if (!walks) {
-      throw run.FailAt(in, u"<for> can't loop over " + Values::Describe(source) + u".", u"Type");
-    }
-    count = items.size();
-    total_turns = count;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (turn(Value::Number(static_cast<double>(i)), items[i], i)) break;
-    }
+    throw run.FailAt(in, u"<for> can't loop over " + Values::Describe(source) + u".", u"Type");
   }
   return {1, static_cast<std::uint8_t>(count > 0), passed};
 }

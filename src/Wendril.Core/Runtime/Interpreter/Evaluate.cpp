@@ -335,12 +335,7 @@ Value Interpreter::Unary(const ExprPlan& node, const Value& operand_in) {
     if (operand.IsNumber()) return Value::Number(-operand.AsNumber());
     if (auto* negate = NativeHooks::Get().TryNegate) {
       Value negated;
-      try {
-        if (negate(operand, negated)) return negated;
-      } catch (WendrilException& error) {
-        if (context.From) Located(error, *context.From, node.Offset);
-        throw;
-      }
+      if (negate(operand, negated)) return negated;
     }
     if (operand.IsBigInt()) {
       return WholeNumbers::Apply(ArithOp::Subtract, Value::Number(0), operand, u"'-'");

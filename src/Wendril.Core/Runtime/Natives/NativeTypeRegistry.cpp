@@ -129,7 +129,6 @@ const NativeHooks kHooks{&HookFind,
                          &NativeTypeRegistry::TryBinary,
                          &NativeTypeRegistry::BinaryProblem,
                          &NativeTypeRegistry::TryNegate,
-                         &NativeTypeRegistry::TryItems,
                          &NativeTypeRegistry::TryRange};
 
 void StartOnce() {

@@ -73,8 +73,6 @@ struct NativeHooks {
                                                  const Value& right) = nullptr;
   // A native value negated (durations, money): true with the result.
   bool (*TryNegate)(const Value& value, Value& result) = nullptr;
-  // What a loop walks for a native value; raises for a type without a walk.
-  bool (*TryItems)(const Value& value, std::vector<Value>& items) = nullptr;
   // A range of native values (dates stepped by durations): true with the list.
   bool (*TryRange)(const Value& from, const Value& to, const Value* step, bool inclusive,
                    Value& result) = nullptr;
