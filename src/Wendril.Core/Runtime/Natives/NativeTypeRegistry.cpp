@@ -12,6 +12,7 @@
 #include "Wendril.Core/Runtime/Natives/CountryType.h"
 #include "Wendril.Core/Runtime/Natives/CronType.h"
 #include "Wendril.Core/Runtime/Natives/CurrencyType.h"
+#include "Wendril.Core/Runtime/Natives/DateFormatType.h"
 #include "Wendril.Core/Runtime/Natives/DomainType.h"
 #include "Wendril.Core/Runtime/Natives/DurationType.h"
 #include "Wendril.Core/Runtime/Natives/EmailType.h"
@@ -159,6 +160,7 @@ void StartOnce() {
   Register(std::make_unique<IbanType>());
   Register(std::make_unique<PhoneType>());
   Register(std::make_unique<DurationType>());
+  Register(std::make_unique<DateFormatType>());
   Register(std::make_unique<CronType>());
   Register(std::make_unique<ColorType>());
   Register(std::make_unique<MoneyType>());
