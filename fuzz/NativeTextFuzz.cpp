@@ -44,8 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxInput) return 0;
   std::u16string text =
       Wendril::Syntax::Utf8::Decode(std::string_view(reinterpret_cast<const char*>(data), size));
-  for (std::u16string_view type : {u"ip", u"cidr", u"domain", u"url", u"email", u"handle",
-                                   u"country", u"currency", u"money", u"card", u"iban", u"phone"}) {
+  for (std::u16string_view type :
+       {u"ip", u"cidr", u"domain", u"url", u"email", u"handle", u"country", u"currency", u"money",
+        u"card", u"iban", u"phone", u"timezone", u"locale"}) {
     Check(type, text);
   }
   return 0;

@@ -22,6 +22,7 @@
 #include "Wendril.Core/Runtime/Natives/IpType.h"
 #include "Wendril.Core/Runtime/Natives/JsonType.h"
 #include "Wendril.Core/Runtime/Natives/JwtType.h"
+#include "Wendril.Core/Runtime/Natives/LocaleType.h"
 #include "Wendril.Core/Runtime/Natives/MacType.h"
 #include "Wendril.Core/Runtime/Natives/MimeType.h"
 #include "Wendril.Core/Runtime/Natives/MoneyType.h"
@@ -34,6 +35,7 @@
 #include "Wendril.Core/Runtime/Natives/SemverType.h"
 #include "Wendril.Core/Runtime/Natives/SlashPathType.h"
 #include "Wendril.Core/Runtime/Natives/SlugType.h"
+#include "Wendril.Core/Runtime/Natives/TimezoneType.h"
 #include "Wendril.Core/Runtime/Natives/UrlType.h"
 #include "Wendril.Core/Runtime/Natives/UuidType.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
@@ -161,6 +163,8 @@ void StartOnce() {
   Register(std::make_unique<PhoneType>());
   Register(std::make_unique<DurationType>());
   Register(std::make_unique<DateFormatType>());
+  Register(std::make_unique<TimezoneType>());
+  Register(std::make_unique<LocaleType>());
   Register(std::make_unique<CronType>());
   Register(std::make_unique<ColorType>());
   Register(std::make_unique<MoneyType>());

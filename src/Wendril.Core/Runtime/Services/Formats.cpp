@@ -5,10 +5,13 @@
 #include <memory>
 #include <set>
 
+#include <unicode/datefmt.h>
 #include <unicode/dcfmtsym.h>
 #include <unicode/decimfmt.h>
 #include <unicode/locid.h>
 #include <unicode/numfmt.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
 #include <unicode/uchar.h>
 
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
@@ -143,6 +146,34 @@ std::u16string Currency(double amount, std::u16string_view code_in,
   format->setMinimumFractionDigits(Clamp(digits));
   format->setMaximumFractionDigits(Clamp(digits));
   return Write(*format, amount);
+}
+
+std::u16string ShortDate(std::int64_t ticks, std::optional<std::u16string_view> locale) {
+  // Ticks at 1970-01-01, so the wall time reads as a moment in UTC.
+  constexpr std::int64_t kUnixEpoch = 621'355'968'000'000'000;
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::DateFormat> created(
+      icu::DateFormat::createDateInstance(icu::DateFormat::kShort, LocaleOf(locale)));
+  auto* format = dynamic_cast<icu::SimpleDateFormat*>(created.get());
+  if (!format) return u"";
+  icu::UnicodeString pattern;
+  format->toPattern(pattern);
+  // ICU's short forms write two-digit years; the short date here keeps all four.
+  std::u16string text = FromIcu(pattern), widened;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'y') {
+      while (i + 1 < text.size() && text[i + 1] == u'y') ++i;
+      widened += u"y";
+    } else {
+      widened.push_back(text[i]);
+    }
+  }
+  format->applyPattern(icu::UnicodeString(widened.data(), static_cast<int32_t>(widened.size())));
+  format->adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
+  icu::UnicodeString out;
+  format->format(static_cast<UDate>(ticks - kUnixEpoch) / 10000.0, out);
+  (void)status;
+  return FromIcu(out);
 }
 
 }  // namespace Wendril::Core::Formats

@@ -4,6 +4,7 @@
 // ->format(), translations and the human-readable formats.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,5 +21,9 @@ std::u16string Percent(double fraction, int decimals, std::optional<std::u16stri
 // The Argument error for a code that is not three letters.
 std::u16string Currency(double amount, std::u16string_view code,
                         std::optional<std::u16string_view> locale, std::optional<int> decimals);
+
+// A date-time (ticks of 100 ns since year 1, as the wall time) in the
+// locale's short date form, with the year written in full.
+std::u16string ShortDate(std::int64_t ticks, std::optional<std::u16string_view> locale);
 
 }  // namespace Wendril::Core::Formats
