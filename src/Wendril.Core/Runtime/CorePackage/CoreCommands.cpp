@@ -282,6 +282,7 @@ void CorePackage::RegisterMethods(PackageBuilder& builder) {
   RegisterNumberMethods(builder);
   RegisterStringMethods(builder);
   RegisterSequenceMethods(builder);
+  RegisterShapeMethods(builder);
   RegisterSetMethods(builder);
 }
 

@@ -36,6 +36,7 @@ class CorePackage final : public WendrilPackage {
   static void RegisterTextPatterns(PackageBuilder& builder);
   static void RegisterTextMethods(PackageBuilder& builder);
   static void RegisterSequenceMethods(PackageBuilder& builder);
+  static void RegisterShapeMethods(PackageBuilder& builder);
   static void RegisterSetMethods(PackageBuilder& builder);
   // The script side of the runtime services.
   static void RegisterLogging(PackageBuilder& builder);

@@ -17,6 +17,7 @@
 #include "Wendril.Core/Runtime/Values/IWObject.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/MaskSymbols.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Syntax/Text/Spelling.h"
@@ -152,6 +153,17 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
         EvaluateArguments(node, scope, context, positional, named);
         return CallType(type, positional, named.empty() ? nullptr : &named, node, context);
       }
+      // `same(x)`: a same symbol narrowed to what its cells must fit as well.
+      if (node.Text == u"same") {
+        std::vector<Value> positional;
+        std::vector<std::pair<std::u16string, Value>> named;
+        EvaluateArguments(node, scope, context, positional, named);
+        try {
+          return SameSymbol::Narrowed(positional, !named.empty());
+        } catch (const WendrilException& error) {
+          throw Fail(node, context, error.Message(), error.Type());
+        }
+      }
     }
     if (node.NullSafe) {
       throw Fail(node, context, u"Unknown function " + node.Text + u"().", u"Name");
@@ -199,6 +211,13 @@ Value Interpreter::EvaluateCall(const ExprPlan& node, Scope& scope, const EvalCo
   std::vector<Value> positional;
   std::vector<std::pair<std::u16string, Value>> named;
   EvaluateArguments(node, scope, context, positional, named);
+  if (SameSymbol::Of(function)) {
+    try {
+      return SameSymbol::Narrowed(positional, !named.empty());
+    } catch (const WendrilException& error) {
+      throw Fail(node, context, error.Message(), error.Type());
+    }
+  }
   if (!function.IsFunction()) {
     if (IsDeclaredType(function)) {
       return CallType(function, positional, named.empty() ? nullptr : &named, node, context);

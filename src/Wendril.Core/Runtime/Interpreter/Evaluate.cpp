@@ -12,6 +12,7 @@
 #include "Wendril.Core/Runtime/Values/ErrorTypes.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/MaskSymbols.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Core/Runtime/Values/NumberRange.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
@@ -105,6 +106,9 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
       if (ErrorType* type = ErrorTypes::FindExact(node.Text)) {
         return Value::Borrowed(type);
       }
+      // The two words of mask symbols.
+      if (node.Text == u"any") return AnySymbol::Get();
+      if (node.Text == u"same") return SameSymbol::Plain();
       throw Fail(node, context,
                  u"Unknown name '" + node.Text + u"'. Variables start with $ ($" + node.Text +
                      u") and commands with @ (@" + node.Text + u"(...)).",
