@@ -3,6 +3,7 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "Wendril.Core/Runtime/Interpreter/TimingNames.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
@@ -183,6 +184,9 @@ const MethodDefinition* WendrilPackage::FindMethod(std::u16string_view type,
 void WendrilPackage::EnsureRegistered() {
   std::lock_guard<std::mutex> guard(lock_);
   if (registered_) return;
+  std::optional<std::u16string> name;
+  if (TimingRecorder::Current()) name = Name;
+  TimingRecorder::Frame timing = TimingNames::Phase(u"packages", name);
   PackageBuilder builder(*this);
   try {
     Register(builder);
