@@ -206,6 +206,10 @@ ElementResult Interpreter::ExecuteElement(const ElementPlan& element, Scope& sco
   }
   try {
     ElementRun run(*this, module, element, scope, previous);
+    if (TimingRecorder* recorder = TimingRecorder::Current()) [[unlikely]] {
+      TimingRecorder::Frame timing = TimingNames::Element(*recorder, element.Name);
+      return element.Handler(run);
+    }
     return element.Handler(run);
   } catch (WendrilException& error) {
     Located(error, module, element.Offset);

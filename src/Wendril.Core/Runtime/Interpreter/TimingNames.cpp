@@ -38,4 +38,8 @@ TimingRecorder::Frame Method(TimingRecorder& recorder, std::u16string_view type,
   return recorder.Enter(recorder.Key(TimingKind::Method, key));
 }
 
+TimingRecorder::Frame Element(TimingRecorder& recorder, std::u16string_view name) {
+  return recorder.Enter(recorder.Key(TimingKind::Element, name == u"do" ? u"statements" : name));
+}
+
 }  // namespace Wendril::Core::TimingNames

@@ -30,6 +30,9 @@ TimingRecorder::Frame Function(TimingRecorder& recorder, const UserFunction& fun
 TimingRecorder::Frame Method(TimingRecorder& recorder, std::u16string_view type,
                              std::u16string_view name);
 
+// An element by its name; "do" is named "statements".
+TimingRecorder::Frame Element(TimingRecorder& recorder, std::u16string_view name);
+
 inline TimingRecorder::Frame Phase(std::u16string_view name,
                                    const std::optional<std::u16string>& where) {
   TimingRecorder* recorder = TimingRecorder::Current();
