@@ -110,13 +110,13 @@ void WendrilHost::SetItem(std::u16string key, std::shared_ptr<HostItem> item) {
 LogHub& WendrilHost::Logs() {
   std::lock_guard guard(logs_lock_);
   if (!logs_) {
-    logs_ = std::make_unique<LogHub>([this](const std::u16string& report) {
-      std::lock_guard<std::mutex> write(write_lock_);
-      out_->Flush();
-      error_->Write(report);
-      error_->Write(error_->NewLine());
-      error_->Flush();
-    });
+    logs_ = std::make_unique<LogHub>(
+        LogHub::FailureReport([this](const std::u16string& heading, std::exception_ptr failure) {
+          std::lock_guard<std::mutex> write(write_lock_);
+          out_->Flush();
+          ErrorReport::Write(*error_, heading, failure);
+          error_->Flush();
+        }));
   }
   return *logs_;
 }

@@ -79,6 +79,9 @@ std::u16string ErrorText(std::exception_ptr error) {
 LogHub::LogHub(std::function<void(const std::u16string&)> report)
     : report_(std::move(report)), registrations_(std::make_shared<const List>()) {}
 
+LogHub::LogHub(FailureReport report)
+    : failure_report_(std::move(report)), registrations_(std::make_shared<const List>()) {}
+
 std::shared_ptr<const LogHub::List> LogHub::Snapshot() const {
   return std::atomic_load_explicit(&registrations_, std::memory_order_acquire);
 }
@@ -250,7 +253,7 @@ void LogHub::Write(const LogEntry& entry) {
     } catch (const WorkCancelled&) {
       throw;
     } catch (...) {
-      Report(*registration, ErrorText(std::current_exception()));
+      Report(*registration, std::current_exception());
     }
   }
 }
@@ -263,14 +266,19 @@ void LogHub::Flush() {
     } catch (const WorkCancelled&) {
       throw;
     } catch (...) {
-      Report(*registration, ErrorText(std::current_exception()));
+      Report(*registration, std::current_exception());
     }
   }
 }
 
-void LogHub::Report(Registration& registration, const std::u16string& error) {
+void LogHub::Report(Registration& registration, std::exception_ptr error) {
   if (registration.Failed.exchange(true)) return;
-  if (report_) report_(u"Log provider '" + registration.Name + u"' failed.\n" + error);
+  const std::u16string heading = u"Log provider '" + registration.Name + u"' failed.";
+  if (failure_report_) {
+    failure_report_(heading, error);
+  } else if (report_) {
+    report_(heading + u"\n" + ErrorText(error));
+  }
 }
 
 std::vector<LogEntry> LogHub::Entries() const {

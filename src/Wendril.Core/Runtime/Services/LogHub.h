@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,10 @@ class LogHub {
  public:
   // `report` receives each registration's first failure as text.
   explicit LogHub(std::function<void(const std::u16string&)> report = nullptr);
+  // `report` receives each registration's first failure: the heading that
+  // names the provider and the failure itself, for the host's error report.
+  using FailureReport = std::function<void(const std::u16string& heading, std::exception_ptr)>;
+  explicit LogHub(FailureReport report);
 
   // A provider from a provider settings map (type, level, name and its own
   // options); `folder` resolves relative file paths; `write_line` is where the
@@ -79,9 +84,10 @@ class LogHub {
   using List = std::vector<std::shared_ptr<Registration>>;
 
   std::shared_ptr<const List> Snapshot() const;
-  void Report(Registration& registration, const std::u16string& error);
+  void Report(Registration& registration, std::exception_ptr error);
 
   std::function<void(const std::u16string&)> report_;
+  FailureReport failure_report_;
   mutable std::mutex lock_;
   std::shared_ptr<const List> registrations_;
   std::unordered_map<std::u16string, LogLevel, Syntax::TextCase::IgnoringCaseHash,
