@@ -3,6 +3,7 @@
 #include "Wendril.Core/Output/Console.h"
 #include "Wendril.Core/Projects/ProjectConfig.h"
 #include "Wendril.Core/Projects/ProjectServices.h"
+#include "Wendril.Core/Runtime/Interpreter/ComponentElements.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Shapes/DerivedFields.h"
 #include "Wendril.Core/Runtime/Shapes/Neighbours.h"
@@ -76,6 +77,7 @@ ProcessServices BuiltServices::Process() {
   // interpreter that made them.
   table.RecordEvaluator = &Core::ScriptTypes::EvaluatorOf;
   table.ShapeCalls = &Core::ScriptTypes::CallPartsOf;
+  table.ElementSurfaces = &Core::ComponentElements::PackageSurface;
   table.ErrorTypes = Core::ScriptTypes::ErrorServices();
   return table;
 }

@@ -27,6 +27,7 @@ void ProcessServices::Install() const {
   Core::EnumType::SetBareDotReader(EnumBareDot);
   Core::RecordType::SetEvaluatorReader(RecordEvaluator);
   Core::Shapes::SetCallReader(ShapeCalls);
+  Core::Shapes::SetElementSurfaces(ElementSurfaces);
 }
 
 }  // namespace Wendril

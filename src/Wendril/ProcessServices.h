@@ -70,6 +70,8 @@ struct ProcessServices {
   // -- Shapes: what a call context holds (the interpreter).
   Core::RecordType::EvaluatorReader RecordEvaluator = nullptr;
   Core::Shapes::CallReader ShapeCalls = nullptr;
+  // The surface an element draws on by its package (the interpreter).
+  Core::Shapes::ElementSurface ElementSurfaces = nullptr;
 
   // Hands every entry, empty ones too, to its library.
   void Install() const;

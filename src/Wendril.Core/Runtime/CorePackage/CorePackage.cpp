@@ -1,6 +1,7 @@
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 
 #include "Wendril.Core/Runtime/CorePackage/CoreHandlers.h"
+#include "Wendril.Core/Runtime/Interpreter/ComponentElements.h"
 #include "Wendril.Syntax/Metadata/AttributeInfo.h"
 #include "Wendril.Syntax/Metadata/ElementInfo.h"
 
@@ -229,10 +230,6 @@ void CorePackage::RegisterElements(PackageBuilder& builder) {
                   u"<fn name=\"greet\" params=\"who\">",
                   false,
                   H::PrepareFn});
-  rows.push_back({u"slot",
-                  ContentKind::Empty,
-                  H::Nothing,
-                  {A(u"name", AttributeKind::String, u"The slot's name.")}});
   rows.push_back({u"return",
                   ContentKind::Empty,
                   H::Return,
@@ -312,6 +309,7 @@ void CorePackage::RegisterElements(PackageBuilder& builder) {
     if (info.Name == u"wendril") info.Context = Syntax::ElementContext::Script;
     builder.Element(std::move(info), row.Handler, row.Prepare, row.Opaque);
   }
+  builder.Element(ComponentElements::SlotInfo(), &ComponentElements::Slot);
 }
 
 }  // namespace Wendril::Core

@@ -1,6 +1,7 @@
 // The checks every element passes while its module loads: it exists, stands
 // where it may, carries only its attributes and every one it needs, and
 // holds the content it takes. They raise at the first problem.
+#include "Wendril.Core/Runtime/Interpreter/ComponentElements.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Syntax/Markup/MarkupAttribute.h"
 #include "Wendril.Syntax/Metadata/AttributeInfo.h"
@@ -58,6 +59,7 @@ std::u16string Joined(const std::vector<std::u16string>& names) {
 const ElementDefinition& Interpreter::ResolveElement(Module& module, const MarkupElement& element) {
   const std::u16string_view bare = ElementInfo::BareName(element.Name);
   if (const ElementDefinition* found = module.FindElement(bare)) return *found;
+  if (ComponentElements::MayBeComponent(module, bare)) return ComponentElements::Definition();
   const std::int32_t at = element.Span.Start;
   if (const RetiredInfo* renamed = Retired::RenamedElement(bare)) {
     throw At(renamed->Message(module.ElementHint(bare)), u"Retired", module, at);

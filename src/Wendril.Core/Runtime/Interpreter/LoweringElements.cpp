@@ -1,5 +1,6 @@
 // The element half of lowering: attributes, content and children of each
 // checked element become its plan.
+#include "Wendril.Core/Runtime/Interpreter/ComponentElements.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/Lowering.h"
 #include "Wendril.Syntax/Markup/MarkupAttribute.h"
@@ -81,6 +82,10 @@ void Lowering::PrepareAttributes(ElementPlan& plan, const MarkupElement& element
     out.Offset = attribute.Value ? attribute.Value->ToSource(0) : attribute.Span.Start;
     if (attribute.Value) out.Text = attribute.Value->Value();
     const AttributeInfo* known = info.GetAttribute(attribute.Name);
+    // A component's attributes are its fields: texts with { } values.
+    if (!known && attribute.Value && plan.Definition == &ComponentElements::Definition()) {
+      out.Expression = Template(*attribute.Value, 0);
+    }
     if (known && attribute.Value) {
       switch (known->Kind) {
         case AttributeKind::Expression:
@@ -119,6 +124,9 @@ ElementPlan* Lowering::Element(const MarkupElement& element) {
   plan.Offset = element.Span.Start;
   const bool root = &element == module_.Root && !module_.PackageRooted;
   plan.Definition = root ? module_.FindElement(u"wendril") : module_.FindElement(plan.Name);
+  if (!plan.Definition && ComponentElements::MayBeComponent(module_, plan.Name)) {
+    plan.Definition = &ComponentElements::Definition();
+  }
   if (!plan.Definition) return &plan;
   plan.Handler = plan.Definition->Handler;
   const ElementInfo& info = plan.Definition->Info;
