@@ -11,6 +11,7 @@
 #include "Wendril.Core/Runtime/Natives/ColorType.h"
 #include "Wendril.Core/Runtime/Natives/CountryType.h"
 #include "Wendril.Core/Runtime/Natives/CronType.h"
+#include "Wendril.Core/Runtime/Natives/CsvType.h"
 #include "Wendril.Core/Runtime/Natives/CurrencyType.h"
 #include "Wendril.Core/Runtime/Natives/DateFormatType.h"
 #include "Wendril.Core/Runtime/Natives/DomainType.h"
@@ -156,17 +157,18 @@ void StartOnce() {
   Register(std::make_unique<Base64Type>());
   Register(std::make_unique<JwtType>());
   Register(std::make_unique<JsonType>());
+  Register(std::make_unique<CsvType>());
+  Register(std::make_unique<PhoneType>());
   Register(std::make_unique<CountryType>());
   Register(std::make_unique<CurrencyType>());
-  Register(std::make_unique<CardType>());
-  Register(std::make_unique<IbanType>());
-  Register(std::make_unique<PhoneType>());
+  Register(std::make_unique<LocaleType>());
+  Register(std::make_unique<TimezoneType>());
   Register(std::make_unique<DurationType>());
   Register(std::make_unique<DateFormatType>());
-  Register(std::make_unique<TimezoneType>());
-  Register(std::make_unique<LocaleType>());
   Register(std::make_unique<CronType>());
   Register(std::make_unique<ColorType>());
+  Register(std::make_unique<IbanType>());
+  Register(std::make_unique<CardType>());
   Register(std::make_unique<MoneyType>());
   NativeHooks::Install(&kHooks);
 }
