@@ -3,11 +3,11 @@
 // state and errors); every other element runs in the interpreter. Each
 // compiled statement counts one step and locates its errors at its element.
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+#include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/NumberRange.h"
-#include "Wendril.Core/Runtime/Values/SetValue.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 
 namespace Wendril::Core {
@@ -85,25 +85,27 @@ class Block {
       for (std::int32_t slot : reset_) env.Slots[slot] = Value::Unset();
       return RunStatements(statements_, env);
     }
-    if (!children_->Declares) {
-      return blocks_.Owner().ExecuteNodes(*children_, *env.In, blocks_.From(), true);
-    }
+    if (!children_->Declares) return RunIn(*env.In);
     ScopeRef scope = Scope::Child(env.In);
-    return blocks_.Owner().ExecuteNodes(*children_, *scope, blocks_.From(), true);
+    return RunIn(*scope);
   }
   // A loop body: one scope for every turn when nothing in it declares a
   // name or makes a closure, else a fresh one per turn.
   Completion RunTurn(Env& env) const {
     if (region_) return Run(env);
-    if (!children_->Declares && !children_->Captures) {
-      return blocks_.Owner().ExecuteNodes(*children_, *env.In, blocks_.From(), true);
-    }
+    if (!children_->Declares && !children_->Captures) return RunIn(*env.In);
     ScopeRef scope = Scope::Child(env.In);
-    return blocks_.Owner().ExecuteNodes(*children_, *scope, blocks_.From(), true);
+    return RunIn(*scope);
   }
 
  private:
-  const FastBlocks& blocks_;
+  // The children's own compiled block, else the interpreter.
+  Completion RunIn(Scope& scope) const {
+    if (const CompiledBlock* block = blocks_.Get(*children_, true)) return block->Run(scope);
+    return blocks_.Owner().ExecuteNodes(*children_, scope, blocks_.From(), true);
+  }
+
+  FastBlocks& blocks_;
   const StatementList* children_;
   bool region_ = false;
   std::vector<std::int32_t> reset_;
@@ -183,10 +185,63 @@ Value LoopMap(std::size_t i, std::size_t total) {
   return Value::Object(map);
 }
 
+// Walks a loop's source as the for handler does (the kinds other than
+// ranges, numbers and lists through the core package), calling the turn with
+// (key, item, position) until it answers that the loop ends; the number
+// of turns the source has.
+template <class Turn>
+std::size_t WalkSource(const Value& s, bool two, const FastBlocks& blocks, const AttributePlan* in,
+                       std::size_t& total, Turn&& turn) {
+  total = 0;
+  if (s.IsNull()) return 0;
+  if (s.IsRange() || s.IsNumber()) {
+    double start = 0, step = 1;
+    std::int64_t count;
+    if (s.IsRange()) {
+      const auto* range = s.As<NumberRange>();
+      start = range->Start();
+      step = range->Step();
+      count = range->Count();
+    } else {
+      const double n = s.AsNumber();
+      count = !(n > 0) ? 0 : n > 2147483647.0 ? 2147483647 : static_cast<std::int64_t>(n);
+    }
+    total = static_cast<std::size_t>(count);
+    for (std::int64_t i = 0; i < count; ++i) {
+      const Value item = Value::Number(start + static_cast<double>(i) * step);
+      if (turn(Value::Number(static_cast<double>(i)), item, static_cast<std::size_t>(i))) break;
+    }
+    return total;
+  }
+  if (s.IsList()) {
+    // The turns are the items as they were before the first turn.
+    std::vector<Value> items;
+    const std::size_t n = Values::ListCount(s);
+    items.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) items.push_back(Values::ListAt(s, i));
+    total = items.size();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (turn(Value::Number(static_cast<double>(i)), items[i], i)) break;
+    }
+    return total;
+  }
+  std::vector<Value> keys, items;
+  if (CorePackage::ForTurns(s, two, keys, items)) {
+    total = items.size();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (turn(keys[i], items[i], i)) break;
+    }
+    return total;
+  }
+  WendrilException error(u"<for> can't loop over " + Values::Describe(s) + u".", u"Type");
+  Interpreter::Located(error, blocks.From(), in->Offset);
+  throw error;
+}
+
 // A for loop in a region: its names are slots of the body's level.
 struct ForBody {
   ForBody(FastBlocks& blocks, const ElementPlan& element, Lex* level)
-      : blocks(blocks), element(element), in(element.Attribute(u"in")) {
+      : blocks(blocks), in(element.Attribute(u"in")) {
     Lex* child = level->Child(element);
     if (!child || !in) throw std::logic_error("A loop the region didn't see.");
     source = blocks.Attribute(in, level);
@@ -205,90 +260,107 @@ struct ForBody {
     Completion passed = Completion::Normal;
     std::size_t total = 0;
     Value* slots = env.Slots;
-    auto turn = [&](const Value& key, const Value& item, std::size_t i) {
-      for (std::int32_t slot : reset) slots[slot] = Value::Unset();
-      if (second >= 0) {
-        slots[first] = key;
-        slots[second] = item;
-      } else {
-        slots[first] = item;
-      }
-      if (at >= 0) slots[at] = Value::Number(static_cast<double>(i));
-      if (loop >= 0) slots[loop] = LoopMap(i, total);
-      return Ends(RunStatements(statements, env), passed);
-    };
-    const Value& s = source_value;
-    if (s.IsNull()) {
-      total = 0;
-    } else if (s.IsRange() || s.IsNumber()) {
-      double start = 0, step = 1;
-      std::int64_t count;
-      if (s.IsRange()) {
-        const auto* range = s.As<NumberRange>();
-        start = range->Start();
-        step = range->Step();
-        count = range->Count();
-      } else {
-        const double n = s.AsNumber();
-        count = !(n > 0) ? 0 : n > 2147483647.0 ? 2147483647 : static_cast<std::int64_t>(n);
-      }
-      total = static_cast<std::size_t>(count);
-      for (std::int64_t i = 0; i < count; ++i) {
-        const Value item = Value::Number(start + static_cast<double>(i) * step);
-        if (turn(Value::Number(static_cast<double>(i)), item, static_cast<std::size_t>(i))) break;
-      }
-    } else if (s.IsList()) {
-      // The turns are the items as they were before the first turn.
-      std::vector<Value> items;
-      const std::size_t n = Values::ListCount(s);
-      items.reserve(n);
-      for (std::size_t i = 0; i < n; ++i) items.push_back(Values::ListAt(s, i));
-      total = items.size();
-      for (std::size_t i = 0; i < items.size(); ++i) {
-        if (turn(Value::Number(static_cast<double>(i)), items[i], i)) break;
-      }
-    } else if (s.IsMap()) {
-      std::vector<MapObject::Entry> entries = s.As<MapObject>()->Snapshot();
-      total = entries.size();
-      for (std::size_t i = 0; i < entries.size(); ++i) {
-        Value item;
-        if (second >= 0) {
-          item = entries[i].Item;
-        } else {
-          auto pair = MapObject::Make(2);
-          pair->Set(u"key", entries[i].Key);
-          pair->Set(u"value", entries[i].Item);
-          item = Value::Object(pair);
-        }
-        if (turn(entries[i].Key, item, i)) break;
-      }
-    } else if (s.IsSet()) {
-      std::vector<Value> items = s.As<SetValue>()->Items();
-      total = items.size();
-      for (std::size_t i = 0; i < items.size(); ++i) {
-        if (turn(Value::Number(static_cast<double>(i)), items[i], i)) break;
-      }
-    } else if (s.IsText()) {
-      const std::u16string text(s.TextView());
-      total = text.size();
-      for (std::size_t i = 0; i < text.size(); ++i) {
-        if (turn(Value::Number(static_cast<double>(i)), Value::Text(text.substr(i, 1)), i)) break;
-      }
-    } else {
-      WendrilException error(u"<for> can't loop over " + Values::Describe(s) + u".", u"Type");
-      Interpreter::Located(error, blocks.From(), in->Offset);
-      throw error;
-    }
-    return {1, static_cast<std::uint8_t>(total > 0), passed};
+    const std::size_t count = WalkSource(source_value, second >= 0, blocks, in, total,
+                                         [&](const Value& key, const Value& item, std::size_t i) {
+                                           for (std::int32_t slot : reset)
+                                             slots[slot] = Value::Unset();
+                                           if (second >= 0) {
+                                             slots[first] = key;
+                                             slots[second] = item;
+                                           } else {
+                                             slots[first] = item;
+                                           }
+                                           if (at >= 0)
+                                             slots[at] = Value::Number(static_cast<double>(i));
+                                           if (loop >= 0) slots[loop] = LoopMap(i, total);
+                                           return Ends(RunStatements(statements, env), passed);
+                                         });
+    return {1, static_cast<std::uint8_t>(count > 0), passed};
   }
 
   const FastBlocks& blocks;
-  const ElementPlan& element;
   const AttributePlan* in;
   const Expr* source = nullptr;
   std::int32_t first = -1, second = -1, at = -1, loop = -1;
   std::vector<std::int32_t> reset;
   std::vector<const Statement*> statements;
+};
+
+// A for loop over named scopes, as its handler runs it: each turn's names
+// in a scope of their own (one scope for every turn when the body declares
+// nothing and makes no closure), the body as its compiled block.
+struct ScopeForBody {
+  ScopeForBody(FastBlocks& blocks, const ElementPlan& element)
+      : blocks(blocks), element(element), in(element.Attribute(u"in")) {
+    if (!in) throw std::logic_error("a loop without a source");
+    source = blocks.Attribute(in, nullptr);
+    names = LoopNames::Each(element);
+    if (names.empty() || names.size() > 2) throw std::logic_error("loop names");
+    position = LoopNames::At(element);
+    const bool two = names.size() == 2;
+    distinct = !(two && names[0] == names[1]) &&
+               !(position && (*position == names[0] || (two && *position == names[1])));
+  }
+
+  ElementResult Do(Env& env, ElementResult) const {
+    const Value source_value = Values::Unwrap(source->Eval(env));
+    const StatementList& body = element.Children;
+    const CompiledBlock* block = blocks.Get(body, true);
+    Interpreter& interpreter = blocks.Owner();
+    Module& module = blocks.From();
+    auto run = [&](Scope& scope) {
+      return block ? block->Run(scope) : interpreter.ExecuteNodes(body, scope, module, true);
+    };
+    static const NameId kLoop = Names::Intern(u"loop");
+    const bool two = names.size() == 2;
+    const bool reuse = !body.Declares && !body.Captures;
+    ScopeRef shared;
+    Value* slots[4] = {nullptr, nullptr, nullptr, nullptr};
+    Completion passed = Completion::Normal;
+    std::size_t total = 0;
+    const std::size_t count =
+        WalkSource(source_value, two, blocks, in, total,
+                   [&](const Value& key, const Value& item, std::size_t i) {
+                     if (reuse && shared) {
+                       if (two) {
+                         *slots[0] = key;
+                         *slots[1] = item;
+                       } else {
+                         *slots[0] = item;
+                       }
+                       if (position) *slots[2] = Value::Number(static_cast<double>(i));
+                       if (body.ReadsLoop) *slots[3] = LoopMap(i, total);
+                       return Ends(run(*shared), passed);
+                     }
+                     ScopeRef scope = Scope::Child(env.In);
+                     if (two) {
+                       scope->DeclareFresh(names[0], key);
+                       scope->DeclareFresh(names[1], item);
+                     } else {
+                       scope->DeclareFresh(names[0], item);
+                     }
+                     if (position)
+                       scope->DeclareFresh(*position, Value::Number(static_cast<double>(i)));
+                     if (body.ReadsLoop) scope->Declare(kLoop, LoopMap(i, total));
+                     if (reuse && distinct) {
+                       shared = scope;
+                       slots[0] = scope->OwnSlot(names[0]);
+                       if (two) slots[1] = scope->OwnSlot(names[1]);
+                       if (position) slots[2] = scope->OwnSlot(*position);
+                       if (body.ReadsLoop) slots[3] = scope->OwnSlot(kLoop);
+                     }
+                     return Ends(run(*scope), passed);
+                   });
+    return {1, static_cast<std::uint8_t>(count > 0), passed};
+  }
+
+  FastBlocks& blocks;
+  const ElementPlan& element;
+  const AttributePlan* in;
+  const Expr* source = nullptr;
+  std::vector<NameId> names;
+  std::optional<NameId> position;
+  bool distinct = true;
 };
 
 struct ReturnBody {
@@ -350,9 +422,11 @@ const Statement* FastBlocks::CompileStatement(const ElementPlan& element, Lex* l
     } else if (name == u"while") {
       out = Make<Guarded<WhileBody>>(*this, element, *this, element, level);
     } else if (name == u"for") {
-      // Over named scopes the loop is its handler's; its body still compiles.
-      if (!level) return Interpreted(element, level);
-      out = Make<Guarded<ForBody>>(*this, element, *this, element, level);
+      if (level) {
+        out = Make<Guarded<ForBody>>(*this, element, *this, element, level);
+      } else {
+        out = Make<Guarded<ScopeForBody>>(*this, element, *this, element);
+      }
     } else if (name == u"return") {
       out = Make<Guarded<ReturnBody>>(*this, element, *this, element, level);
     } else if (name == u"break") {

@@ -2,6 +2,7 @@
 // functions, calls, spawn and error handling. Break, continue and return
 // leave as completions.
 #include "Wendril.Core/Runtime/CorePackage/CoreHandlers.h"
+#include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
@@ -205,49 +206,16 @@ ElementResult For(ElementRun& run) {
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (turn(Value::Number(static_cast<double>(i)), items[i], i)) break;
     }
-  } else if (source.IsMap()) {
-    std::vector<MapObject::Entry> entries = source.As<MapObject>()->Snapshot();
-    const bool is_enum = dynamic_cast<const EnumType*>(source.Object()) != nullptr;
-    count = entries.size();
-    total_turns = count;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      Value item;
-      // An enum walks its members.
-      if (two || is_enum) {
-        item = entries[i].Item;
-      } else {
-        auto pair = MapObject::Make(2);
-        pair->Set(u"key", entries[i].Key);
-        pair->Set(u"value", entries[i].Item);
-        item = Value::Object(pair);
-      }
-      if (turn(entries[i].Key, item, i)) break;
-    }
-  } else if (source.IsSet()) {
-    std::vector<Value> items = source.As<SetValue>()->Items();
-    count = items.size();
-    total_turns = count;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (turn(Value::Number(static_cast<double>(i)), items[i], i)) break;
-    }
-  } else if (source.IsText()) {
-    const std::u16string text(source.TextView());
-    count = text.size();
-    total_turns = count;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (turn(Value::Number(static_cast<double>(i)), Value::Text(text.substr(i, 1)), i)) break;
-    }
-  } else if (NativeTypeRegistry::Of(source)) {
-    // A native value walks what its type gives, or its type refuses the walk.
-    std::vector<Value> items;
-    NativeTypeRegistry::TryItems(source, items);
-    count = items.size();
-    total_turns = count;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (turn(Value::Number(static_cast<double>(i)), items[i], i)) break;
-    }
   } else {
-    throw run.FailAt(in, u"<for> can't loop over " + Values::Describe(source) + u".", u"Type");
+    std::vector<Value> keys, items;
+    if (!CorePackage::ForTurns(source, two, keys, items)) {
+      throw run.FailAt(in, u"<for> can't loop over " + Values::Describe(source) + u".", u"Type");
+    }
+    count = items.size();
+    total_turns = count;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (turn(keys[i], items[i], i)) break;
+    }
   }
   return {1, static_cast<std::uint8_t>(count > 0), passed};
 }
@@ -526,3 +494,55 @@ ElementResult Throw(ElementRun& run) {
 }
 
 }  // namespace Wendril::Core::CoreHandlers
+
+namespace Wendril::Core {
+
+bool CorePackage::ForTurns(const Value& source, bool two, std::vector<Value>& keys,
+                           std::vector<Value>& items) {
+  auto positions = [&] {
+    keys.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      keys.push_back(Value::Number(static_cast<double>(i)));
+    }
+  };
+  if (source.IsMap()) {
+    std::vector<MapObject::Entry> entries = source.As<MapObject>()->Snapshot();
+    const bool is_enum = dynamic_cast<const EnumType*>(source.Object()) != nullptr;
+    keys.reserve(entries.size());
+    items.reserve(entries.size());
+    for (MapObject::Entry& entry : entries) {
+      keys.push_back(entry.Key);
+      // An enum walks its members.
+      if (two || is_enum) {
+        items.push_back(std::move(entry.Item));
+      } else {
+        auto pair = MapObject::Make(2);
+        pair->Set(u"key", entry.Key);
+        pair->Set(u"value", entry.Item);
+        items.push_back(Value::Object(pair));
+      }
+    }
+    return true;
+  }
+  if (source.IsSet()) {
+    items = source.As<SetValue>()->Items();
+    positions();
+    return true;
+  }
+  if (source.IsText()) {
+    const std::u16string_view text = source.TextView();
+    items.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) items.push_back(Value::Text(text.substr(i, 1)));
+    positions();
+    return true;
+  }
+  if (NativeTypeRegistry::Of(source)) {
+    // A native value walks what its type gives, or its type refuses the walk.
+    NativeTypeRegistry::TryItems(source, items);
+    positions();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace Wendril::Core

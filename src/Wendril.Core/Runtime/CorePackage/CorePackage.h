@@ -16,6 +16,11 @@ class CorePackage final : public WendrilPackage {
   static std::unique_ptr<WendrilPackage> Make() { return std::make_unique<CorePackage>(); }
   // The one list of packages this build holds.
   static const std::vector<PackageRegistry::Entry>& Factories();
+  // The keys and items a for loop walks in a map, a set, a text or a native
+  // value (ranges, numbers and lists are walked in place); false when the
+  // source can't be walked.
+  static bool ForTurns(const Value& source, bool two, std::vector<Value>& keys,
+                       std::vector<Value>& items);
 
  protected:
   void Register(PackageBuilder& builder) override;
