@@ -1,4 +1,8 @@
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -247,6 +251,61 @@ TEST(TimingReport, ATraceAndAProfile) {
             u"{\"type\":\"O\",\"frame\":0,\"at\":0},{\"type\":\"O\",\"frame\":1,\"at\":1},"
             u"{\"type\":\"C\",\"frame\":1,\"at\":3.5},{\"type\":\"O\",\"frame\":1,\"at\":3.5},"
             u"{\"type\":\"C\",\"frame\":1,\"at\":6},{\"type\":\"C\",\"frame\":0,\"at\":10}]}]}");
+}
+
+TEST(TimingReport, TablesKeepTheLongestRowsAndTheFileKeepsEveryCall) {
+  setenv("COLUMNS", "80", 1);
+  now = 0;
+  TimingRecorder recorder;
+  recorder.SetClock(FakeClock);
+  for (int i = 0; i < 20; ++i) {
+    auto frame = recorder.Enter(
+        recorder.Key(TimingKind::Function, u"f" + std::u16string(1, u'a' + i), u"app.wendril:1"));
+    now += 1000 * (i + 1);
+    frame.Leave();
+  }
+  Output::StringWriter writer;
+  R::WriteSummary(writer, recorder, std::nullopt);
+  const std::u16string& text = writer.Text();
+  auto rows = [&](std::u16string_view from, std::u16string_view to) {
+    const std::size_t start = text.find(from), end = text.find(to, start);
+    std::size_t count = 0;
+    for (std::size_t at = text.find(u"│ function", start); at < end;
+         at = text.find(u"│ function", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  EXPECT_EQ(rows(u"Most time of their own", u"Slowest single calls"), 15u);
+  EXPECT_EQ(rows(u"Slowest single calls", u"\n\n"), 10u);
+  // The longest first: ft ran 20 µs, fa 1 µs.
+  EXPECT_LT(text.find(u"ft app.wendril:1"), text.find(u"fs app.wendril:1"));
+  EXPECT_EQ(text.find(u"fa app.wendril:1"), std::u16string::npos);
+  const std::u16string json = R::SummaryJson(recorder, {});
+  std::size_t calls = 0;
+  for (std::size_t at = json.find(u"\"kind\": \"function\""); at != std::u16string::npos;
+       at = json.find(u"\"kind\": \"function\"", at + 1)) {
+    ++calls;
+  }
+  // Twenty in "calls" and twenty in "slowest".
+  EXPECT_EQ(calls, 40u);
+}
+
+TEST(TimingReport, WritingMakesTheFolders) {
+  now = 0;
+  TimingRecorder recorder;
+  recorder.SetClock(FakeClock);
+  recorder.Enter(recorder.Key(TimingKind::Phase, u"run")).Leave();
+  char folder[] = "/tmp/wendril-timings-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::u16string base(folder, folder + std::strlen(folder));
+  R::Write(base + u"/a/b/t.speedscope.json", recorder, {u"x"});
+  std::ifstream in(std::string(folder) + "/a/b/t.speedscope.json");
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first.rfind("{\"$schema\"", 0), 0u);
+  EXPECT_THROW(R::Write(base + u"/t.txt", recorder, {}), std::invalid_argument);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(TimingReport, QuotesOnlyWhatJsonNeeds) {
