@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
-#include "Wendril.Core/Runtime/Interpreter/Lowering.h"
 #include "Wendril.Core/Runtime/Interpreter/Names.h"
+#include "Wendril.Core/Runtime/Interpreter/RunPlans.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Types/EnumType.h"
@@ -23,33 +23,11 @@ using Syntax::HandlerShorthands;
 
 namespace {
 
-enum class PlanKind : char16_t { Statements = u's', Expression = u'e' };
-
 [[noreturn]] void Raise(Module& module, std::int32_t at, std::u16string message,
                         std::u16string_view type) {
   WendrilException error(std::move(message), type);
   Interpreter::Located(error, module, at);
   throw error;
-}
-
-// The text's plans, lowered once per module and kept with it.
-const std::vector<const ExprPlan*>& PlansOf(Interpreter& interpreter, Module& module,
-                                            const DecodedText& text, PlanKind kind) {
-  std::u16string key(1, static_cast<char16_t>(kind));
-  key += text.Value();
-  const std::int32_t at = text.ToSource(0);
-  std::lock_guard<std::mutex> hold(module.RunPlansLock);
-  auto found = module.RunPlans.find({key, at});
-  if (found != module.RunPlans.end()) return found->second;
-  Lowering lowering(interpreter, module);
-  std::vector<const ExprPlan*> plans;
-  if (kind == PlanKind::Statements) {
-    plans = lowering.ExpressionStatements(text);
-  } else {
-    plans.push_back(lowering.Expression(text));
-  }
-  return module.RunPlans.emplace(std::make_pair(std::move(key), at), std::move(plans))
-      .first->second;
 }
 
 // A part of the handler text, by its span there.
@@ -67,7 +45,7 @@ Part PartOf(const DecodedText& handler, const ExprNode& node) {
 }
 
 Value EvaluatePart(Interpreter& interpreter, Module& module, Scope& scope, const Part& part) {
-  const auto& plans = PlansOf(interpreter, module, part.Text, PlanKind::Expression);
+  const auto& plans = RunPlansOf(interpreter, module, part.Text, RunPlanKind::Expression);
   return interpreter.Evaluate(*plans.front(), scope, EvalContext{&module});
 }
 
@@ -92,7 +70,7 @@ void Assign(Interpreter& interpreter, const DecodedText& handler, const ExprNode
             const Value& value, Scope& scope, Module& module) {
   const Part part = PartOf(handler, field);
   if (EventHandlers::FieldName(&field)) {
-    const auto& plans = PlansOf(interpreter, module, part.Text, PlanKind::Expression);
+    const auto& plans = RunPlansOf(interpreter, module, part.Text, RunPlanKind::Expression);
     interpreter.AssignValue(*plans.front(), value, scope, EvalContext{&module}, false);
     return;
   }
@@ -254,7 +232,7 @@ void EventHandlers::RunHandler(Interpreter& interpreter, const DecodedText& text
     RunShorthands(interpreter, text, scope, module, !window);
     return;
   }
-  const auto& plans = PlansOf(interpreter, module, text, PlanKind::Statements);
+  const auto& plans = RunPlansOf(interpreter, module, text, RunPlanKind::Statements);
   if (plans.size() == 1 && plans.front()->Op == ExprOp::Variable) {
     const ExprPlan& only = *plans.front();
     const std::u16string& name = Names::Text(only.Name);
@@ -298,7 +276,7 @@ void EventHandlers::ExecuteStatements(Interpreter& interpreter, const DecodedTex
                                       Scope& scope, Module& module, bool declare_all,
                                       bool declare_new) {
   const EvalContext context{&module};
-  for (const ExprPlan* plan : PlansOf(interpreter, module, text, PlanKind::Statements)) {
+  for (const ExprPlan* plan : RunPlansOf(interpreter, module, text, RunPlanKind::Statements)) {
     if (plan->Op == ExprOp::Assign && (declare_all || declare_new)) {
       Value value = interpreter.Evaluate(*plan->B, scope, context);
       Value existing;
