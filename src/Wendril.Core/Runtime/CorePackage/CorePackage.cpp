@@ -2,6 +2,7 @@
 
 #include "Wendril.Core/Runtime/CorePackage/CoreHandlers.h"
 #include "Wendril.Core/Runtime/Interpreter/ComponentElements.h"
+#include "Wendril.Core/Runtime/Interpreter/Extensions.h"
 #include "Wendril.Syntax/Metadata/AttributeInfo.h"
 #include "Wendril.Syntax/Metadata/ElementInfo.h"
 
@@ -209,7 +210,7 @@ void CorePackage::RegisterElements(PackageBuilder& builder) {
   rows.push_back({u"default", ContentKind::Statements, H::OnlyInParent, {}, {u"match"}});
   rows.push_back({u"extend",
                   ContentKind::Statements,
-                  H::NotBuilt,
+                  &Extensions::Declare,
                   {A(u"type", AttributeKind::String, u"The type to extend.", true),
                    A(u"description", AttributeKind::String, u"What it adds.")}});
   rows.push_back({u"fn",

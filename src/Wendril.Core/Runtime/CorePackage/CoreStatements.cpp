@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "Wendril.Core/Runtime/CorePackage/CoreHandlers.h"
+#include "Wendril.Core/Runtime/Interpreter/Extensions.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
 #include "Wendril.Core/Runtime/Values/ControlSignal.h"
 #include "Wendril.Core/Runtime/Values/JsonText.h"
@@ -226,6 +227,7 @@ ElementResult Import(ElementRun& run) {
   if (found == run.From.ImportModules.end()) return {};
   Module& imported = *found->second;
   run.Owner.RunModule(imported);
+  Extensions::Import(run.From, imported);
   if (element.Attribute(u"as")) return {};
   for (const auto& [name, value] : imported.Exports) {
     run.In.Declare(Names::Intern(name), value);

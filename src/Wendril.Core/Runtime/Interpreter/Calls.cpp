@@ -5,6 +5,7 @@
 
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Interpreter/DependencyTrace.h"
+#include "Wendril.Core/Runtime/Interpreter/Extensions.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
@@ -301,6 +302,16 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
                        context.From);
       Value result;
       if (hooks.TryMethod(target, call, node.Text, result)) return result;
+    }
+  }
+  // A method an extend block added answers before everything but a refined type's.
+  if (context.From && context.From->ExtensionCount.load(std::memory_order_relaxed) != 0) {
+    if (const ExtensionMethod* extension = Extensions::TryFind(context.From, target, node.Text)) {
+      std::vector<Value> positional;
+      std::vector<std::pair<std::u16string, Value>> named;
+      EvaluateArguments(node, scope, context, positional, named);
+      return Extensions::Call(*this, *extension, target, positional,
+                              named.empty() ? nullptr : &named, &scope, context.From);
     }
   }
   // A record's own type answers first with the methods it declares.

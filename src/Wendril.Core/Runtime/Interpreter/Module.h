@@ -61,6 +61,11 @@ class Module {
   // The plan of each element, for what reads elements back (type methods,
   // construct blocks); filled at load.
   std::unordered_map<const Syntax::MarkupElement*, ElementPlan*> Plans;
+  // Methods its extend blocks (and the scripts it imports) add, by
+  // "receiver:name"; the count lets a method call skip the lock when empty.
+  std::map<std::u16string, std::shared_ptr<const struct ExtensionMethod>> ExtensionTable;
+  mutable std::mutex ExtensionLock;
+  std::atomic<std::size_t> ExtensionCount{0};
 
   // The body compiler, published once (Interpreter::CompilerFor).
   std::atomic<BodyCompiler*> Compiler{nullptr};
