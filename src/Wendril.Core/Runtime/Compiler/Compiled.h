@@ -22,6 +22,9 @@ struct Env {
   Scope* In = nullptr;
   // The region's slots; null in a scope block.
   Value* Slots = nullptr;
+  // Where a function body's return leaves its value; null for other
+  // bodies, whose return value goes where the interpreter looks for it.
+  Value* Result = nullptr;
 };
 
 // Everything the compiler makes; owned by its `FastBlocks`.

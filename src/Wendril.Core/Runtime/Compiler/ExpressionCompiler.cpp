@@ -417,6 +417,41 @@ class BinaryExpr final : public Expr {
   const Expr* right_;
 };
 
+// PlainNumbers for an operator known at compile time.
+template <BinOp Op>
+[[gnu::always_inline]] inline bool PlainNumbersOf(double a, double b, Value& out) {
+  if constexpr (Op == BinOp::Add || Op == BinOp::Subtract || Op == BinOp::Multiply) {
+    const double r = Op == BinOp::Add ? a + b : Op == BinOp::Subtract ? a - b : a * b;
+    if (!(r > -kExact && r < kExact)) return false;
+    out = Value::Number(r);
+    return true;
+  } else if constexpr (Op == BinOp::Modulo) {
+    if (b == 0) return false;
+    out = Value::Number(Remainder(a, b));
+    return true;
+  } else if constexpr (Op == BinOp::Less) {
+    out = Value::Boolean(Values::Detail::CompareFloats(a, b) < 0);
+    return true;
+  } else if constexpr (Op == BinOp::Greater) {
+    out = Value::Boolean(Values::Detail::CompareFloats(a, b) > 0);
+    return true;
+  } else if constexpr (Op == BinOp::LessEqual) {
+    out = Value::Boolean(Values::Detail::CompareFloats(a, b) <= 0);
+    return true;
+  } else if constexpr (Op == BinOp::GreaterEqual) {
+    out = Value::Boolean(Values::Detail::CompareFloats(a, b) >= 0);
+    return true;
+  } else if constexpr (Op == BinOp::Equal) {
+    out = Value::Boolean(a == b);
+    return true;
+  } else if constexpr (Op == BinOp::NotEqual) {
+    out = Value::Boolean(a != b);
+    return true;
+  } else {
+    return PlainNumbers(Op, a, b, out);
+  }
+}
+
 // A binary operator fixed at compile time, so the plain-number path needs
 // no dispatch; operands that are slots or constants are read in place.
 template <BinOp Op>
@@ -445,7 +480,7 @@ class NumberBinaryExpr final : public Expr {
   Value Apply(const Value& left, const Value& right) const {
     if (left.IsNumber() && right.IsNumber()) {
       Value out;
-      if (PlainNumbers(Op, left.AsNumber(), right.AsNumber(), out)) return out;
+      if (PlainNumbersOf<Op>(left.AsNumber(), right.AsNumber(), out)) return out;
     }
     try {
       return blocks_.Owner().Binary(Op, left, right, node_, blocks_.Context());

@@ -5,7 +5,6 @@
 
 #include <stdexcept>
 
-#include "Wendril.Core/Runtime/Interpreter/RunState.h"
 #include "Wendril.Core/Runtime/Values/ControlSignal.h"
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
 
@@ -83,6 +82,11 @@ class RegionBlock final : public CompiledBlock {
   RegionBlock(std::vector<const Statement*> statements, std::int32_t slots)
       : statements_(std::move(statements)), slots_(slots) {}
   Completion Run(Scope& scope) const override {
+    // A region without variables of its own needs no frame.
+    if (slots_ == 0) {
+      Env env{&scope, nullptr};
+      return RunStatements(statements_, env);
+    }
     Frame frame(slots_);
     Env env{&scope, frame.Cells()};
     return RunStatements(statements_, env);
@@ -93,14 +97,8 @@ class RegionBlock final : public CompiledBlock {
     Frame frame(slots_);
     Value* cells = frame.Cells();
     for (std::size_t i = 0; i < arguments.size(); ++i) cells[i] = arguments[i];
-    Env env{&defining, cells};
-    const Completion flow = RunStatements(statements_, env);
-    if (flow == Completion::Return) {
-      RunState& state = RunState::Current();
-      result = std::move(state.Returned);
-      state.Returned = Value();
-    }
-    return flow;
+    Env env{&defining, cells, &result};
+    return RunStatements(statements_, env);
   }
 
  private:

@@ -368,7 +368,11 @@ struct ReturnBody {
       : value(element.ValueAttribute ? blocks.Attribute(element.ValueAttribute, level) : nullptr) {}
   ElementResult Do(Env& env, ElementResult) const {
     Value result = value ? value->Eval(env) : Value();
-    RunState::Current().Returned = std::move(result);
+    if (env.Result) {
+      *env.Result = std::move(result);
+    } else {
+      RunState::Current().Returned = std::move(result);
+    }
     return {0, 0, Completion::Return};
   }
   const Expr* value;
