@@ -10,6 +10,7 @@
 #include "Wendril.Core/Runtime/CorePackage/Conversions.h"
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
+#include "Wendril.Core/Runtime/Interpreter/EnvironmentMap.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
 #include "Wendril.Core/Runtime/Natives/NativeTypeRegistry.h"
@@ -145,17 +146,13 @@ Value CharOf(CallContext& context) {
 Value Env(CallContext& context) {
   const Value* name = context.Argument(0, u"name");
   const Value* fallback = context.Argument(1, u"default");
-  const std::string key =
-      Syntax::Utf8::Encode(name ? Values::ToStr(*name) : Values::ToStr(Value()));
-  if (const char* value = std::getenv(key.c_str())) return Value::Text(Syntax::Utf8::Decode(value));
-  // A script's own `.env` values, read before it ran without touching the environment.
-  if (const auto& values = context.Owner.Host().EnvironmentFileValues) {
-    const std::u16string wanted = Syntax::Utf8::Decode(key);
-    for (auto it = values->rbegin(); it != values->rend(); ++it) {
-      if (it->first == wanted) return Value::Text(it->second);
-    }
-  }
+  const std::u16string key = name ? Values::ToStr(*name) : Values::ToStr(Value());
+  if (auto value = EnvironmentMap::Lookup(context.Owner.Host(), key)) return Value::Text(*value);
   return fallback ? *fallback : Value();
+}
+
+Value Environment(Interpreter& interpreter, Module&) {
+  return Value::Object(EnvironmentMap::Make(interpreter.Host()));
 }
 
 Value Retry(CallContext& context) {
@@ -262,6 +259,7 @@ void CorePackage::RegisterCommands(PackageBuilder& builder) {
 
 void CorePackage::RegisterVariables(PackageBuilder& builder) {
   builder.Variable(u"args", Arguments);
+  builder.Variable(u"env", Environment);
   builder.Variable(u"os", OperatingSystem);
   builder.Variable(u"script", ScriptInfo);
 }

@@ -1,6 +1,7 @@
 // Reading .name members and [index] items, and storing into variables, map
 // keys and list items. Lists and maps are shared by reference: a store
 // changes the value for every holder.
+#include "Wendril.Core/Runtime/Interpreter/EnvironmentMap.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Shapes/Record.h"
@@ -26,6 +27,10 @@ Value Interpreter::GetMember(const Value& target_in, const ExprPlan& node,
         if (context.From) Located(error, *context.From, node.Offset);
         throw;
       }
+    }
+    if (auto* environment = dynamic_cast<const EnvironmentMap*>(target.Object())) {
+      environment->Find(node.Text, item);
+      return item;
     }
     return Value();
   }
@@ -82,7 +87,10 @@ Value Interpreter::GetIndex(const Value& target_in, const Value& index_in, const
     Value item;
     if (index.IsText()) {
       if (target.As<MapObject>()->TryGet(index.TextView(), item)) return item;
-      return Value();
+      if (auto* environment = dynamic_cast<const EnvironmentMap*>(target.Object())) {
+        environment->Find(index.TextView(), item);
+      }
+      return item;
     }
     if (target.As<MapObject>()->TryGet(Values::ToStr(index), item)) return item;
     return Value();

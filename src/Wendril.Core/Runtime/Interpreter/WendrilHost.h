@@ -96,6 +96,12 @@ class WendrilHost {
   std::optional<ConfigOptions> ProjectOptions;
   // The variables of the `.env` files `@env()` and configure scripts see.
   std::optional<std::vector<std::pair<std::u16string, std::u16string>>> EnvironmentFileValues;
+  // Variables the host sets over the process environment; a null value hides
+  // the variable. Tests and embedding hosts set them.
+  std::optional<std::vector<std::pair<std::u16string, std::optional<std::u16string>>>>
+      EnvironmentOverrides;
+  // The process environment is not shown to scripts (a playground host).
+  bool HidesProcessEnvironment = false;
   // Set only on the host of a configure script: `$config` is refused there.
   bool LoadingConfig = false;
 
