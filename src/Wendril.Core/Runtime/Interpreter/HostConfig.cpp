@@ -96,6 +96,14 @@ void PrepareProject(WendrilHost& host, std::u16string_view directory) {
   host.EnvironmentFileValues = std::move(result.EnvironmentFileValues);
 }
 
+void CopyTo(WendrilHost& host, WendrilHost& other) {
+  std::shared_ptr<ConfigValue> value = For(host, host.WorkingFolder());
+  auto item = std::make_shared<ConfigItem>();
+  item->Value = value->CopyFor(std::make_shared<HostConfigWorld>(other));
+  other.EnvironmentFileValues = host.EnvironmentFileValues;
+  other.SetItem(std::u16string(kItem), std::move(item));
+}
+
 std::optional<ConfigOptions> ProjectOptions(std::u16string_view directory) {
   if (directory.empty() || !FolderExists(directory)) return std::nullopt;
   try {

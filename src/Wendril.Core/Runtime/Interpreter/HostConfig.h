@@ -27,6 +27,9 @@ std::shared_ptr<ConfigValue> Separate(WendrilHost& host, std::u16string_view dir
 // Loads a project's configuration before a module's first statement, or
 // reads a lone script's `.env` for `@env()` without exporting it.
 void PrepareProject(WendrilHost& host, std::u16string_view directory);
+// Gives `other` (a request's host) a loaded copy of `host`'s value and its
+// `.env` values, replacing what it had; nothing is loaded or run again.
+void CopyTo(WendrilHost& host, WendrilHost& other);
 // The options of the nearest project at or above the folder, or none.
 std::optional<ConfigOptions> ProjectOptions(std::u16string_view directory);
 // Raises the `Config` error of a configure script that reads `$config`.

@@ -15,6 +15,16 @@ void ConfigValue::LoadLocked(const ConfigOptions& options) {
   loaded_ = std::move(result);
 }
 
+std::shared_ptr<ConfigValue> ConfigValue::CopyFor(std::shared_ptr<ConfigHost> host) {
+  EnsureLoaded();
+  std::lock_guard guard(lock_);
+  auto copy = std::make_shared<ConfigValue>(std::move(host), directory_, options_.Clone(), true);
+  ConfigLoadResult loaded = *loaded_;
+  loaded.Settings = ConfigLoader::Copied(loaded_->Settings);
+  copy->loaded_ = std::move(loaded);
+  return copy;
+}
+
 void ConfigValue::EnsureLoaded() {
   std::lock_guard guard(lock_);
   if (!loaded_) LoadLocked(options_);

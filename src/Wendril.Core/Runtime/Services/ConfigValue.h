@@ -24,6 +24,11 @@ class ConfigValue {
         options_(std::move(options)),
         is_project_(is_project) {}
 
+  // A loaded copy for another host's world: settings copied deeply, sources
+  // and environment shared; it never loads or runs configure scripts again
+  // unless reloaded, and reloading either leaves the other as it was.
+  std::shared_ptr<ConfigValue> CopyFor(std::shared_ptr<ConfigHost> host);
+
   // Loads with the current options unless loaded already; a failed load
   // leaves the value unloaded, so the next read tries again.
   void EnsureLoaded();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Wendril.Core/Runtime/Services/ConfigValue.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/ValuesJson.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Syntax/Text/Utf8.h"
@@ -92,6 +93,28 @@ TEST(ConfigValue, FailedLoadTriesAgain) {
   EXPECT_EQ(ErrorOf([&] { config.Reload(bad); }).substr(0, 24), "Config: The environment ");
   EXPECT_EQ(Json(config.Get(u"a")), "1");
   EXPECT_EQ(config.FileSources(), std::vector<std::u16string>{u"/app/wendril.dev.json"});
+}
+
+TEST(ConfigValue, ACopyNeverLoadsAgainAndStaysApart) {
+  auto host = std::make_shared<Files>();
+  host->files[u"/app/wendril.json"] = R"({"config": {"db": {"pool": 5}}})";
+  ConfigOptions options;
+  options.Root = u"/app";
+  ConfigValue app(host, u"/app", options);
+  auto request_host = std::make_shared<Files>();
+  std::shared_ptr<ConfigValue> copy = app.CopyFor(request_host);
+  EXPECT_EQ(host->reads, 1);
+  EXPECT_EQ(Json(copy->Get(u"db.pool")), "5");
+  EXPECT_EQ(request_host->reads, 0);
+  EXPECT_EQ(Json(copy->Sources()), Json(app.Sources()));
+  // The settings are the copy's own: a change in one is not seen by the other.
+  copy->Get(u"db").As<MapObject>()->Set(u"pool", Value::Number(9));
+  EXPECT_EQ(Json(app.Get(u"db.pool")), "5");
+  // A reload of the app's value leaves the copy as it was.
+  host->files[u"/app/wendril.json"] = R"({"config": {"db": {"pool": 1}}})";
+  app.Reload();
+  EXPECT_EQ(Json(app.Get(u"db.pool")), "1");
+  EXPECT_EQ(Json(copy->Get(u"db.pool")), "9");
 }
 
 }  // namespace
