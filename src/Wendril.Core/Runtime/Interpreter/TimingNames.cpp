@@ -1,5 +1,8 @@
 #include "Wendril.Core/Runtime/Interpreter/TimingNames.h"
 
+#include <memory>
+#include <unordered_map>
+
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Interpreter/Plans.h"
@@ -21,13 +24,29 @@ TimingRecorder::Frame Enter(TimingRecorder& recorder, TimingKind kind, std::u16s
 }
 
 TimingRecorder::Frame Function(TimingRecorder& recorder, const UserFunction& function) {
-  const std::int32_t offset = function.Declared ? function.Declared->Offset : 0;
-  if (function.IsLambda) {
-    std::optional<std::u16string> where = Where(function.Where, offset);
-    return recorder.Enter(recorder.Key(TimingKind::Lambda, u"fn", where));
+  // Keys are cached per thread by the function's definition, so a call costs
+  // a look-up, not a name; every closure of one lambda shares its key. The
+  // weak reference tells a definition from a later one at the same address.
+  struct Cached {
+    std::weak_ptr<const FunctionShape> Shape;
+    TimingKey* Key = nullptr;
+  };
+  thread_local std::uint64_t owner = 0;
+  thread_local std::unordered_map<const FunctionShape*, Cached> cache;
+  if (owner != recorder.Serial()) {
+    cache.clear();
+    owner = recorder.Serial();
   }
-  std::optional<std::u16string> where = Where(function.Where, offset);
-  return recorder.Enter(recorder.Key(TimingKind::Function, function.Name(), where));
+  const FunctionShape* shape = function.Shape.get();
+  Cached& cached = cache[shape];
+  if (!cached.Key || cached.Shape.expired()) {
+    const std::int32_t offset = function.Declared ? function.Declared->Offset : 0;
+    std::optional<std::u16string> where = Where(function.Where, offset);
+    cached.Key = function.IsLambda ? &recorder.Key(TimingKind::Lambda, u"fn", where)
+                                   : &recorder.Key(TimingKind::Function, function.Name(), where);
+    cached.Shape = function.Shape;
+  }
+  return recorder.Enter(*cached.Key);
 }
 
 TimingRecorder::Frame Method(TimingRecorder& recorder, std::u16string_view type,

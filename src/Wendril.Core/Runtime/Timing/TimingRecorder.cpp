@@ -240,7 +240,7 @@ std::vector<TimingTotal> TimingRecorder::Totals() const {
   return totals;
 }
 
-std::vector<TimingThread> TimingRecorder::Threads() const {
+std::vector<TimingThread> TimingRecorder::Threads(bool sorted) const {
   std::vector<TimingThread> threads;
   auto copy = [&](EventList& list) {
     TimingThread thread;
@@ -250,11 +250,12 @@ std::vector<TimingThread> TimingRecorder::Threads() const {
       std::lock_guard list_guard(list.Lock);
       thread.Events = list.Events;
     }
-    std::stable_sort(thread.Events.begin(), thread.Events.end(),
-                     [](const TimingEvent& a, const TimingEvent& b) {
-                       if (a.Start != b.Start) return a.Start < b.Start;
-                       return a.Duration > b.Duration;
-                     });
+    if (sorted)
+      std::stable_sort(thread.Events.begin(), thread.Events.end(),
+                       [](const TimingEvent& a, const TimingEvent& b) {
+                         if (a.Start != b.Start) return a.Start < b.Start;
+                         return a.Duration > b.Duration;
+                       });
     threads.push_back(std::move(thread));
   };
   // The requests list exists once something was recorded detached.

@@ -122,10 +122,12 @@ class TimingRecorder {
   std::vector<TimingTotal> Totals() const;
   // Every event list by id (the requests list first), each sorted by start,
   // an outer call before the calls it made.
-  std::vector<TimingThread> Threads() const;
+  std::vector<TimingThread> Threads(bool sorted = true) const;
   std::uint64_t EventCount() const { return events_.load(); }
   std::uint64_t Dropped() const { return dropped_.load(); }
   std::uint64_t MaxEvents() const { return max_events_; }
+  // A number no other recorder of the process has, for caches of keys.
+  std::uint64_t Serial() const { return serial_; }
   // The moment the origin stands for.
   SystemTime Started() const { return started_; }
   // Nanoseconds since the origin; tests give their own clock.

@@ -326,7 +326,8 @@ std::u16string EventName(const TimingEvent& event) {
 
 std::vector<TimingEvent> Slowest(const TimingRecorder& recorder, std::size_t count) {
   std::vector<TimingEvent> events;
-  for (TimingThread& thread : recorder.Threads()) {
+  // Ordered here by duration, so the lists need no sorting by start.
+  for (TimingThread& thread : recorder.Threads(false)) {
     for (TimingEvent& event : thread.Events) {
       if (event.Outermost && event.Key->Kind != TimingKind::Phase &&
           event.Key->Kind != TimingKind::Script) {
