@@ -255,6 +255,7 @@ void CorePackage::RegisterCommands(PackageBuilder& builder) {
   builder.Command(u"char_of", CharOf, {u"code"});
   builder.Command(u"env", Env, {u"name", u"default"});
   for (const NativeType* type : NativeTypeRegistry::All()) type->DeclareCommands(builder);
+  RegisterI18n(builder);
 }
 
 void CorePackage::RegisterVariables(PackageBuilder& builder) {

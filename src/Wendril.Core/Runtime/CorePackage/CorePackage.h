@@ -30,6 +30,8 @@ class CorePackage final : public WendrilPackage {
   static void RegisterCommands(PackageBuilder& builder);
   static void RegisterVariables(PackageBuilder& builder);
   static void RegisterMethods(PackageBuilder& builder);
+  static void RegisterI18n(PackageBuilder& builder);
+  static void RegisterHumanFormats(PackageBuilder& builder);
   // The method families, each in its own file.
   static void RegisterValueMethods(PackageBuilder& builder);
   static void RegisterListMethods(PackageBuilder& builder);

@@ -101,6 +101,18 @@ std::u16string Number(double value, std::optional<int> decimals,
   return Write(*format, value);
 }
 
+std::u16string NumberUpTo(double value, int max_decimals,
+                          std::optional<std::u16string_view> locale) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::NumberFormat> format(
+      icu::NumberFormat::createInstance(LocaleOf(locale), status));
+  if (U_FAILURE(status)) return u"";
+  format->setGroupingUsed(true);
+  format->setMinimumFractionDigits(0);
+  format->setMaximumFractionDigits(Clamp(max_decimals));
+  return Write(*format, value);
+}
+
 std::u16string Percent(double fraction, int decimals, std::optional<std::u16string_view> locale) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::NumberFormat> format(
@@ -173,6 +185,107 @@ std::u16string ShortDate(std::int64_t ticks, std::optional<std::u16string_view> 
   icu::UnicodeString out;
   format->format(static_cast<UDate>(ticks - kUnixEpoch) / 10000.0, out);
   (void)status;
+  return FromIcu(out);
+}
+
+namespace {
+
+std::u16string PatternOf(icu::DateFormat* format) {
+  auto* simple = dynamic_cast<icu::SimpleDateFormat*>(format);
+  if (!simple) return u"";
+  icu::UnicodeString pattern;
+  simple->toPattern(pattern);
+  return FromIcu(pattern);
+}
+
+std::u16string IcuPattern(icu::DateFormat::EStyle date, icu::DateFormat::EStyle time,
+                          const icu::Locale& locale) {
+  std::unique_ptr<icu::DateFormat> format(
+      icu::DateFormat::createDateTimeInstance(date, time, locale));
+  return PatternOf(format.get());
+}
+
+void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::u16string::npos; at += to.size()) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+// The pattern letters scripts write, in ICU's spelling: weekday names are
+// "EEE"/"EEEE" there and the AM/PM designator "a"; text in quotes stays.
+std::u16string FromScriptPattern(std::u16string_view pattern) {
+  std::u16string out;
+  for (std::size_t i = 0; i < pattern.size();) {
+    char16_t c = pattern[i];
+    std::size_t run = 1;
+    while (i + run < pattern.size() && pattern[i + run] == c) ++run;
+    if (c == u'\'') {
+      std::size_t end = pattern.find(u'\'', i + 1);
+      end = end == std::u16string_view::npos ? pattern.size() : end + 1;
+      out.append(pattern.substr(i, end - i));
+      i = end;
+      continue;
+    }
+    if (c == u'd' && run >= 3) {
+      out.append(run >= 4 ? u"EEEE" : u"EEE");
+    } else if (c == u't') {
+      out.append(u"a");
+    } else if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) {
+      bool known = std::u16string_view(u"dMyHhms").find(c) != std::u16string_view::npos;
+      if (known) {
+        out.append(pattern.substr(i, run));
+      } else {
+        out.push_back(u'\'');
+        out.append(pattern.substr(i, run));
+        out.push_back(u'\'');
+      }
+    } else {
+      out.append(pattern.substr(i, run));
+    }
+    i += run;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::u16string Date(std::int64_t ticks, std::optional<std::u16string_view> style_text,
+                    std::optional<std::u16string_view> locale_text) {
+  constexpr std::int64_t kUnixEpoch = 621'355'968'000'000'000;
+  icu::Locale locale = LocaleOf(locale_text);
+  std::u16string style(style_text.value_or(u"medium"));
+  std::u16string lower = style;
+  for (char16_t& c : lower) c = static_cast<char16_t>(u_tolower(c));
+  using DF = icu::DateFormat;
+  std::u16string pattern;
+  if (lower == u"short") {
+    pattern = IcuPattern(DF::kShort, DF::kNone, locale);
+  } else if (lower == u"medium") {
+    pattern = IcuPattern(DF::kMedium, DF::kNone, locale);
+  } else if (lower == u"long") {
+    pattern = IcuPattern(DF::kLong, DF::kNone, locale);
+  } else if (lower == u"full") {
+    pattern = IcuPattern(DF::kFull, DF::kNone, locale);
+  } else if (lower == u"time") {
+    pattern = IcuPattern(DF::kNone, DF::kShort, locale);
+  } else if (lower == u"datetime") {
+    pattern = IcuPattern(DF::kShort, DF::kNone, locale) + u" " +
+              IcuPattern(DF::kNone, DF::kShort, locale);
+  } else {
+    pattern = FromScriptPattern(style);
+  }
+  if (lower == u"short" || lower == u"datetime") {
+    // Short dates keep the whole year.
+    ReplaceAll(pattern, u"yyyy", u"y");
+    ReplaceAll(pattern, u"yy", u"y");
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  icu::SimpleDateFormat format(
+      icu::UnicodeString(pattern.data(), static_cast<int32_t>(pattern.size())), locale, status);
+  if (U_FAILURE(status)) return u"";
+  format.adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
+  icu::UnicodeString out;
+  format.format(static_cast<UDate>(ticks - kUnixEpoch) / 10000.0, out);
   return FromIcu(out);
 }
 
