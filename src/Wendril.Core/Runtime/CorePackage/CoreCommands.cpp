@@ -13,6 +13,7 @@
 #include "Wendril.Core/Runtime/Interpreter/EnvironmentMap.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Core/Runtime/Natives/ListFilters.h"
 #include "Wendril.Core/Runtime/Natives/NativeTypeRegistry.h"
 #include "Wendril.Core/Runtime/Values/DateTicks.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
@@ -283,6 +284,7 @@ void CorePackage::RegisterMethods(PackageBuilder& builder) {
   RegisterSequenceMethods(builder);
   RegisterShapeMethods(builder);
   RegisterSetMethods(builder);
+  ListFilters::Register(builder);
 }
 
 }  // namespace Wendril::Core

@@ -314,6 +314,20 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
                               named.empty() ? nullptr : &named, &scope, context.From);
     }
   }
+  // A list of native values answers the list methods its item type declares
+  // (the hook looks at the items only for a name some type declares).
+  if (target.IsList()) {
+    const NativeHooks& hooks = NativeHooks::Get();
+    if (hooks.HasListMethod && hooks.HasListMethod(target, node.Text)) {
+      std::vector<Value> positional;
+      std::vector<std::pair<std::u16string, Value>> named;
+      arguments(positional, named);
+      CallContext call(*this, node.Text, positional, named.empty() ? nullptr : &named, &scope,
+                       context.From);
+      Value result;
+      if (hooks.TryListMethod(target, call, node.Text, result)) return result;
+    }
+  }
   // A record's own type answers first with the methods it declares.
   if (target.Kind() == ValueKind::Record) {
     if (Record* record = AsRecord(target); record && record->Type().Method(node.Text)) {

@@ -72,6 +72,15 @@ const NativeMembers& NativeType::MemberTable() const {
   return *members_;
 }
 
+const NativeListMembers& NativeType::ListMemberTable() const {
+  std::call_once(list_members_once_, [this] {
+    auto members = std::make_unique<NativeListMembers>(Name());
+    DeclareListMembers(*members);
+    list_members_ = std::move(members);
+  });
+  return *list_members_;
+}
+
 const Syntax::NativeTypeInfo& NativeType::Info() const {
   std::call_once(info_once_, [this] {
     auto info = std::make_unique<Syntax::NativeTypeInfo>();

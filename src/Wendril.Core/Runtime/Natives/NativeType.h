@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Wendril.Core/Runtime/Natives/NativeListMembers.h"
 #include "Wendril.Core/Runtime/Natives/NativeMembers.h"
 #include "Wendril.Core/Runtime/Values/HeapObject.h"
 #include "Wendril.Core/Runtime/Values/IWObject.h"
@@ -112,6 +113,8 @@ class NativeType : public INativeType {
   virtual void DeclareOperators(NativeOperators& operators) const = 0;
   // Properties and methods of a value; most types declare a few.
   virtual void DeclareMembers(NativeMembers& members) const { (void)members; }
+  // Filters and methods of lists of its values; most types declare none.
+  virtual void DeclareListMembers(NativeListMembers& members) const { (void)members; }
   // Commands the type adds to the package that registers it (slug: @slugify).
   virtual void DeclareCommands(PackageBuilder& builder) const { (void)builder; }
   virtual std::vector<std::u16string> Completions() const { return {}; }
@@ -127,6 +130,7 @@ class NativeType : public INativeType {
   // Made on first use and cached.
   const NativeOperators& Operators() const;
   const NativeMembers& MemberTable() const;
+  const NativeListMembers& ListMemberTable() const;
   const Syntax::NativeTypeInfo& Info() const;
   // The value as a value of this type, or unset when it can't be one.
   Value Coerce(const Value& value) const;
@@ -141,6 +145,8 @@ class NativeType : public INativeType {
   mutable std::unique_ptr<NativeOperators> operators_;
   mutable std::once_flag members_once_;
   mutable std::unique_ptr<NativeMembers> members_;
+  mutable std::once_flag list_members_once_;
+  mutable std::unique_ptr<NativeListMembers> list_members_;
   mutable std::once_flag info_once_;
   mutable std::unique_ptr<Syntax::NativeTypeInfo> info_;
 };

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "Wendril.Core/Runtime/Natives/Base64Type.h"
 #include "Wendril.Core/Runtime/Natives/CardType.h"
@@ -23,6 +24,7 @@
 #include "Wendril.Core/Runtime/Natives/IpType.h"
 #include "Wendril.Core/Runtime/Natives/JsonType.h"
 #include "Wendril.Core/Runtime/Natives/JwtType.h"
+#include "Wendril.Core/Runtime/Natives/ListFilters.h"
 #include "Wendril.Core/Runtime/Natives/LocaleType.h"
 #include "Wendril.Core/Runtime/Natives/MacType.h"
 #include "Wendril.Core/Runtime/Natives/MimeType.h"
@@ -121,19 +123,64 @@ bool HookMethod(const Value& v, CallContext& context, std::u16string_view name, 
   return true;
 }
 
-const NativeHooks kHooks{&HookFind,
-                         &HookNames,
-                         &HookEquals,
-                         &HookCompare,
-                         &HookFalsy,
-                         &HookIsPassword,
-                         &HookMember,
-                         &HookHasMethod,
-                         &HookMethod,
-                         &NativeTypeRegistry::TryBinary,
-                         &NativeTypeRegistry::BinaryProblem,
-                         &NativeTypeRegistry::TryNegate,
-                         &NativeTypeRegistry::TryRange};
+// The names of every declared list method, so that a method call on a list
+// asks no item for its type unless the name is one of them.
+const std::unordered_set<std::u16string_view>& ListMethodNames() {
+  static const std::unordered_set<std::u16string_view> kNames = [] {
+    std::unordered_set<std::u16string_view> names;
+    for (const NativeType* t : NativeTypeRegistry::All()) {
+      for (const auto& m : t->ListMemberTable().Methods()) names.insert(m.Name);
+    }
+    return names;
+  }();
+  return kNames;
+}
+
+const NativeListMethodInfo* FindListMethod(const Value& list, std::u16string_view name) {
+  if (!ListMethodNames().contains(name)) return nullptr;
+  const NativeType* t = ListFilters::ElementTypeOf(list);
+  return t ? t->ListMemberTable().FindMethod(name) : nullptr;
+}
+
+bool HookHasListMethod(const Value& list, std::u16string_view name) {
+  return FindListMethod(list, name) != nullptr;
+}
+
+bool HookListMethod(const Value& list_in, CallContext& context, std::u16string_view name,
+                    Value& result) {
+  const NativeListMethodInfo* method = FindListMethod(list_in, name);
+  if (!method) return false;
+  const Value& list = Values::Unwrap(list_in);
+  if (method->Unwrapped) {
+    bool refined = false;
+    const std::size_t n = Values::ListCount(list);
+    for (std::size_t i = 0; i < n && !refined; ++i) refined = Values::ListAt(list, i).IsRefined();
+    if (refined) {
+      std::vector<Value> items;
+      for (std::size_t i = 0; i < n; ++i) items.push_back(Values::Unwrap(Values::ListAt(list, i)));
+      result = method->Handler(Value::Object(ListObject::Make(std::move(items))), context);
+      return true;
+    }
+  }
+  result = method->Handler(list, context);
+  return true;
+}
+
+const NativeHooks kHooks{.FindType = &HookFind,
+                         .TypeNames = &HookNames,
+                         .TryEquals = &HookEquals,
+                         .TryCompare = &HookCompare,
+                         .TryFalsy = &HookFalsy,
+                         .IsPassword = &HookIsPassword,
+                         .TryMember = &HookMember,
+                         .HasMethod = &HookHasMethod,
+                         .TryMethod = &HookMethod,
+                         .TryBinary = &NativeTypeRegistry::TryBinary,
+                         .BinaryProblem = &NativeTypeRegistry::BinaryProblem,
+                         .TryNegate = &NativeTypeRegistry::TryNegate,
+                         .TryRange = &NativeTypeRegistry::TryRange,
+                         .HasListMethod = &HookHasListMethod,
+                         .TryListMethod = &HookListMethod};
 
 void StartOnce() {
   // In the order of the built-in table; types not yet built are left out.

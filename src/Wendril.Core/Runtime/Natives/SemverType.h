@@ -26,6 +26,9 @@ class SemverType final : public NativeType {
   const Equality& GetEquality() const override;
   const Ordering& GetOrdering() const override;
   void DeclareOperators(NativeOperators&) const override {}
+  // In SemverMembers.cpp.
+  void DeclareMembers(NativeMembers& members) const override;
+  void DeclareListMembers(NativeListMembers& members) const override;
   std::vector<std::u16string> Completions() const override {
     return {u"0.1.0", u"1.0.0", u"1.0.0-beta.1", u"2.0.0"};
   }

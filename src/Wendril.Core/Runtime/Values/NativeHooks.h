@@ -77,6 +77,12 @@ struct NativeHooks {
   bool (*TryRange)(const Value& from, const Value& to, const Value* step, bool inclusive,
                    Value& result) = nullptr;
 
+  // Whether a list's native item type declares the list method `name`.
+  bool (*HasListMethod)(const Value& list, std::u16string_view name) = nullptr;
+  // That list method, called: true with its result when it is declared.
+  bool (*TryListMethod)(const Value& list, CallContext& context, std::u16string_view name,
+                        Value& result) = nullptr;
+
   // The installed table; an empty one before installation.
   static const NativeHooks& Get() noexcept;
   // Installed once at start-up (tests install their own); `hooks` must outlive
