@@ -2,6 +2,8 @@
 // what the file paths imply plus any added on their own.
 #pragma once
 
+#include <unistd.h>
+
 #include <map>
 #include <optional>
 #include <set>
@@ -16,13 +18,18 @@ namespace Wendril::Testing {
 class FakeFileSystem final : public Core::IFileSystem {
  public:
   void AddFile(const std::u16string& path, std::u16string text, int64_t write_time = 1) {
-    files_[path] = {std::move(text), write_time};
+    File& file = files_[path];
+    file.Text = std::move(text);
+    file.WriteTime = write_time;
     for (size_t slash = path.rfind(u'/'); slash != std::u16string::npos && slash > 0;
          slash = path.rfind(u'/', slash - 1)) {
       folders_.insert(path.substr(0, slash));
     }
   }
   void AddFolder(const std::u16string& path) { folders_.insert(path); }
+  void SetOwner(const std::u16string& path, uint32_t owner) { files_[path].Owner = owner; }
+  // Links resolve one step: `path` stands for `target`.
+  void AddLink(const std::u16string& path, const std::u16string& target) { links_[path] = target; }
   void Remove(const std::u16string& path) { files_.erase(path); }
 
   bool FileExists(const std::u16string& path) const override { return files_.count(path) > 0; }
@@ -52,11 +59,24 @@ class FakeFileSystem final : public Core::IFileSystem {
     if (found == files_.end()) return std::nullopt;
     return found->second.WriteTime;
   }
+  std::optional<uint32_t> FileOwner(const std::u16string& path) const override {
+    auto found = files_.find(path);
+    if (found == files_.end()) return std::nullopt;
+    return found->second.Owner;
+  }
+  std::optional<std::u16string> RealPath(const std::u16string& path) const override {
+    auto link = links_.find(path);
+    const std::u16string& real = link == links_.end() ? path : link->second;
+    if (files_.count(real) == 0 && folders_.count(real) == 0) return std::nullopt;
+    return real;
+  }
 
  private:
   struct File {
     std::u16string Text;
     int64_t WriteTime = 0;
+    // Files belong to the running user unless a test says otherwise.
+    uint32_t Owner = static_cast<uint32_t>(::geteuid());
   };
   static bool IsChild(const std::u16string& folder, const std::u16string& path) {
     return path.size() > folder.size() + 1 && path.starts_with(folder) &&
@@ -65,6 +85,7 @@ class FakeFileSystem final : public Core::IFileSystem {
   }
   std::map<std::u16string, File> files_;
   std::set<std::u16string> folders_;
+  std::map<std::u16string, std::u16string> links_;
 };
 
 }  // namespace Wendril::Testing

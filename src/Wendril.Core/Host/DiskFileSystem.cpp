@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Core {
@@ -68,6 +70,20 @@ std::optional<int64_t> DiskFileSystem::WriteTime(const std::u16string& path) con
   const auto time = fs::last_write_time(ToPath(path), error);
   if (error) return std::nullopt;
   return static_cast<int64_t>(time.time_since_epoch().count());
+}
+
+std::optional<uint32_t> DiskFileSystem::FileOwner(const std::u16string& path) const {
+  struct stat info;
+  if (::stat(Syntax::Utf8::Encode(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    return std::nullopt;
+  return static_cast<uint32_t>(info.st_uid);
+}
+
+std::optional<std::u16string> DiskFileSystem::RealPath(const std::u16string& path) const {
+  std::error_code error;
+  fs::path real = fs::canonical(ToPath(path), error);
+  if (error) return std::nullopt;
+  return FromPath(real);
 }
 
 }  // namespace Wendril::Core

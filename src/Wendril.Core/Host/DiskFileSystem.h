@@ -14,6 +14,8 @@ class DiskFileSystem final : public IFileSystem {
   std::vector<std::u16string> ListFiles(const std::u16string& folder) const override;
   std::vector<std::u16string> ListDirectories(const std::u16string& folder) const override;
   std::optional<int64_t> WriteTime(const std::u16string& path) const override;
+  std::optional<uint32_t> FileOwner(const std::u16string& path) const override;
+  std::optional<std::u16string> RealPath(const std::u16string& path) const override;
 };
 
 }  // namespace Wendril::Core

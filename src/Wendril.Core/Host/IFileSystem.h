@@ -26,6 +26,10 @@ class IFileSystem {
   // The last-write time in the file system's own ticks, or none when the
   // file is gone.
   virtual std::optional<int64_t> WriteTime(const std::u16string& path) const = 0;
+  // The user id that owns a regular file, or none when there is no such file.
+  virtual std::optional<uint32_t> FileOwner(const std::u16string& path) const = 0;
+  // The full path with every symlink resolved, or none when it doesn't exist.
+  virtual std::optional<std::u16string> RealPath(const std::u16string& path) const = 0;
 };
 
 }  // namespace Wendril::Core

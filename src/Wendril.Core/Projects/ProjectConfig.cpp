@@ -8,7 +8,6 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 #include <rapidjson/writer.h>
-#include <sys/stat.h>
 
 #include "Wendril.Core/Host/HostServices.h"
 #include "Wendril.Core/Host/IFileSystem.h"
@@ -117,25 +116,24 @@ std::optional<std::u16string> ProjectConfig::Find(std::u16string_view path,
                                                   std::u16string* skipped) {
   if (path.empty() || path.find(u'\0') != std::u16string_view::npos) return std::nullopt;
   try {
+    const IFileSystem& files = HostServices::Files();
     fs::path folder = ToPath(FullPath(path));
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) folder = folder.parent_path();
-    uid_t me = geteuid();
+    if (!files.DirectoryExists(FromPath(folder))) folder = folder.parent_path();
+    const auto me = static_cast<uint32_t>(geteuid());
     while (!folder.empty()) {
-      fs::path candidate = folder / "wendril.json";
-      struct stat info;
-      if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+      std::u16string candidate = FromPath(folder / "wendril.json");
+      if (std::optional<uint32_t> owner = files.FileOwner(candidate)) {
         // A project file in a shared folder (say /tmp) must not configure
         // another user's run, so only our own files and root's count.
-        if (info.st_uid != me && info.st_uid != 0) {
+        if (*owner != me && *owner != 0) {
           if (skipped) {
-            *skipped = FromPath(candidate) +
+            *skipped = candidate +
                        u": skipped, because the file belongs to another user; only a "
                        u"wendril.json of your own, or of root, configures a project.";
           }
           return std::nullopt;
         }
-        return FromPath(candidate);
+        return candidate;
       }
       fs::path parent = folder.parent_path();
       if (parent == folder) break;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "ProjectTestSupport.h"
+#include "Support/FakeFileSystem.h"
+#include "Wendril.Core/Host/HostServices.h"
 
 namespace Wendril::Core::Testing {
 namespace {
@@ -48,6 +50,28 @@ TEST_F(FindTest, SkipsAProjectFileOfAnotherUser) {
                             "wendril.json of your own, or of root, configures a project.");
   // The project's own file below it is still found first.
   EXPECT_EQ(ProjectConfig::Find(Path("proj/pages")), Path("proj/wendril.json"));
+}
+
+// The same walk through the installed file system, so the ownership rule is
+// checked without root: a planted file stops the walk, root's counts.
+TEST(FindInFiles, OwnershipDecidesWhichProjectFileCounts) {
+  Wendril::Testing::FakeFileSystem files;
+  files.AddFile(u"/shared/wendril.json", u"{}");
+  files.SetOwner(u"/shared/wendril.json", 65534);
+  files.AddFile(u"/shared/mine/wendril.json", u"{}");
+  files.AddFolder(u"/shared/loose");
+  files.AddFile(u"/srv/wendril.json", u"{}");
+  files.SetOwner(u"/srv/wendril.json", 0);
+  files.AddFolder(u"/srv/app");
+  HostServices::Install(&files, nullptr);
+  std::u16string warning;
+  EXPECT_EQ(ProjectConfig::Find(u"/shared/loose/a.wendril", &warning), std::nullopt);
+  EXPECT_EQ(N(warning),
+            "/shared/wendril.json: skipped, because the file belongs to another "
+            "user; only a wendril.json of your own, or of root, configures a project.");
+  EXPECT_EQ(ProjectConfig::Find(u"/shared/mine/page.wendril"), u"/shared/mine/wendril.json");
+  EXPECT_EQ(ProjectConfig::Find(u"/srv/app"), u"/srv/wendril.json");
+  HostServices::Install(nullptr, nullptr);
 }
 
 TEST_F(FindTest, ReadsStandardFilesFromDisk) {

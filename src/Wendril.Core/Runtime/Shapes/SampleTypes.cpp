@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "Wendril.Core/Host/HostServices.h"
+#include "Wendril.Core/Host/IFileSystem.h"
 #include "Wendril.Core/Projects/ProjectConfig.h"
 #include "Wendril.Core/Runtime/Shapes/RecordType.h"
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
@@ -38,30 +38,37 @@ bool IsInside(const fs::path& path, const fs::path& folder) {
 
 void SampleTypes::Load(const DeclarationRun& run, RecordType& type, std::u16string_view written) {
   std::u16string text(written);
+  const IFileSystem& files = HostServices::Files();
   std::u16string directory = run.ModuleRef ? run.ModuleRef->Directory() : u".";
-  std::error_code ec;
   fs::path base = fs::path(Syntax::Utf8::Encode(directory));
   fs::path file = fs::path(Syntax::Utf8::Encode(text));
   if (file.is_relative()) file = base / file;
+  const std::u16string file_path = Syntax::Utf8::Decode(file.string());
   std::u16string missing = u"The sample file '" + text + u"' doesn't exist.";
-  if (!fs::is_regular_file(file, ec)) throw run.Error(missing, u"path", u"FileNotFound");
+  if (!files.FileExists(file_path)) throw run.Error(missing, u"path", u"FileNotFound");
   // A sample file stays inside the project folder: the folder of the nearest
   // project file, else the script's own folder.
   fs::path project = base;
   if (auto config = ProjectConfig::Find(directory))
     project = fs::path(Syntax::Utf8::Encode(*config)).parent_path();
-  fs::path real_file = fs::canonical(file, ec);
-  fs::path real_project = fs::canonical(project, ec);
-  if (ec || !IsInside(real_file, real_project)) {
+  std::optional<std::u16string> real_file = files.RealPath(file_path);
+  std::optional<std::u16string> real_project =
+      files.RealPath(Syntax::Utf8::Decode(project.string()));
+  if (!real_file || !real_project ||
+      !IsInside(fs::path(Syntax::Utf8::Encode(*real_file)),
+                fs::path(Syntax::Utf8::Encode(*real_project)))) {
     throw run.Error(u"The sample file '" + text + u"' is outside the project folder.", u"path",
                     u"Access");
   }
-  std::ifstream in(real_file, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
+  std::u16string json;
+  try {
+    json = files.ReadText(*real_file);
+  } catch (const std::exception&) {
+    throw run.Error(missing, u"path", u"FileNotFound");
+  }
   Value sample;
   try {
-    sample = Values::ParseJsonUtf8(bytes.str());
+    sample = Values::ParseJson(json);
   } catch (const WendrilException& error) {
     throw run.Error(u"The sample file '" + text + u"' isn't JSON: " + error.Message(), u"path",
                     u"Json");
