@@ -1,5 +1,7 @@
 #include "Wendril/BuiltServices.h"
 
+#include <utility>
+
 #include "Wendril.Core/Output/Console.h"
 #include "Wendril.Core/Projects/ProjectConfig.h"
 #include "Wendril.Core/Projects/ProjectServices.h"
@@ -88,10 +90,10 @@ void BuiltServices::Install(CommandServices& services) {
   services.RunScript = ScriptRunner::Run;
   services.WriteError = [](Output::TextWriter& writer, std::exception_ptr failure,
                            std::optional<bool> colour) {
-    Core::ErrorReport::Write(writer, failure, colour);
+    Core::ErrorReport::Write(writer, std::move(failure), colour);
   };
   services.IsInternal = [](std::exception_ptr failure) {
-    return Core::ErrorReport::ToWendril(failure).Type() == u"Internal";
+    return Core::ErrorReport::ToWendril(std::move(failure)).Type() == u"Internal";
   };
   services.EnableStackTrace = [] { Core::ErrorReport::EnableStackTrace(); };
   services.StartTimings = CommandTimings::Start;

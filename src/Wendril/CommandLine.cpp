@@ -203,7 +203,7 @@ int CommandLine::NotAvailable(const std::u16string& what) {
   return ExitCodes::Internal;
 }
 
-void CommandLine::WriteFailure(Output::TextWriter& writer, std::exception_ptr failure,
+void CommandLine::WriteFailure(Output::TextWriter& writer, const std::exception_ptr& failure,
                                std::optional<bool> colour) {
   if (Services.WriteError) {
     Services.WriteError(writer, failure, colour);

@@ -108,7 +108,7 @@ class CommandLine {
   // The ERROR answer of a command whose subsystem is not in this build; 70.
   int NotAvailable(const std::u16string& what);
   // Writes a failure through the error report hook, or as a plain ERROR block.
-  void WriteFailure(Output::TextWriter& writer, std::exception_ptr failure,
+  void WriteFailure(Output::TextWriter& writer, const std::exception_ptr& failure,
                     std::optional<bool> colour = std::nullopt);
   // A full path for a path typed on the command line.
   std::u16string FullPath(const std::u16string& path) const;

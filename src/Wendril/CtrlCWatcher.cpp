@@ -1,10 +1,10 @@
 #include "Wendril/CtrlCWatcher.h"
 
 #include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <thread>
 
 #include "Wendril.Core/ExitCodes.h"

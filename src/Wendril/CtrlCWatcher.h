@@ -7,9 +7,8 @@
 // thread lives no longer than the watcher: the destructor stops and joins it.
 #pragma once
 
-#include <signal.h>
-
 #include <atomic>
+#include <csignal>
 #include <functional>
 #include <mutex>
 #include <thread>

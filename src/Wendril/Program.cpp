@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "Wendril.Core/ExitCodes.h"
 #include "Wendril.Core/Output/Console.h"
@@ -53,7 +54,7 @@ void Program::ReportUnhandled(std::exception_ptr failure) {
   // The console's own standard error, not a command line's writer.
   CommandLine reporter;
   if (const CommandServices* services = unhandled_services.load()) reporter.Services = *services;
-  reporter.WriteFailure(Output::Console::Error(), failure);
+  reporter.WriteFailure(Output::Console::Error(), std::move(failure));
 }
 
 int Program::Main(const std::vector<std::u16string>& arguments) {

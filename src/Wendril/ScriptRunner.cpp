@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "Wendril.Core/ExitCodes.h"
 #include "Wendril.Core/Output/CliOutput.h"
@@ -25,7 +26,7 @@ namespace {
 
 bool IsCancellation(std::exception_ptr failure) {
   try {
-    std::rethrow_exception(failure);
+    std::rethrow_exception(std::move(failure));
   } catch (const Core::WorkCancelled&) {
     return true;
   } catch (const Core::WendrilException& e) {

@@ -57,7 +57,7 @@ std::vector<std::u16string> ServeWarnings::For(const std::optional<std::u16strin
   if (production) {
     auto secret = read(u"WENDRIL_SECRET");
     if (!secret || secret->empty()) {
-      warnings.push_back(
+      warnings.emplace_back(
           u"Warning: WENDRIL_SECRET isn't set, so a new key is made each time the server "
           u"starts: sessions, signed links and live pages stop working after a restart, and two "
           u"servers can't share them. Set it to a long random value.");

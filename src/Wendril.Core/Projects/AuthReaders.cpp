@@ -89,7 +89,7 @@ void ProjectConfig::ReadAuth(std::u16string_view key_view, const JsonElement& el
       if (*text == u"file" || *text == u"memory" || *text == u"database") {
         auth.Sessions = *text;
       } else {
-        config.Warnings.push_back(u"http.auth.sessions should be file, memory or database.");
+        config.Warnings.emplace_back(u"http.auth.sessions should be file, memory or database.");
       }
     }
   } else if (key == u"passkeys") {
@@ -97,7 +97,7 @@ void ProjectConfig::ReadAuth(std::u16string_view key_view, const JsonElement& el
       if (*text == u"file" || *text == u"database") {
         auth.Passkeys = *text;
       } else {
-        config.Warnings.push_back(u"http.auth.passkeys should be file or database.");
+        config.Warnings.emplace_back(u"http.auth.passkeys should be file or database.");
       }
     }
   } else if (key == u"same_site") {
@@ -109,13 +109,14 @@ void ProjectConfig::ReadAuth(std::u16string_view key_view, const JsonElement& el
           found = true;
         }
       }
-      if (!found) config.Warnings.push_back(u"http.auth.same_site should be Lax, Strict or None.");
+      if (!found)
+        config.Warnings.emplace_back(u"http.auth.same_site should be Lax, Strict or None.");
     }
   } else if (key == u"attempts") {
     if (auto n = WholeNumber(element.V, 1, INT32_MAX)) {
       auth.Attempts = static_cast<int32_t>(*n);
     } else {
-      config.Warnings.push_back(u"http.auth.attempts should be a whole number above 0.");
+      config.Warnings.emplace_back(u"http.auth.attempts should be a whole number above 0.");
     }
   } else if (key == u"provider") {
     auth.Provider = ReadProvider(element, u"http.auth.provider", config);
@@ -129,7 +130,7 @@ void ProjectConfig::ReadAuth(std::u16string_view key_view, const JsonElement& el
 void ProjectConfig::CheckPasskeySettings(AuthSettings& auth, ProjectConfig& config) {
   if (!auth.PasskeyOrigin) {
     if (auth.PasskeyRpId) {
-      config.Warnings.push_back(u"http.auth.passkey_rp_id needs http.auth.passkey_origin.");
+      config.Warnings.emplace_back(u"http.auth.passkey_rp_id needs http.auth.passkey_origin.");
     }
     return;
   }
@@ -139,7 +140,7 @@ void ProjectConfig::CheckPasskeySettings(AuthSettings& auth, ProjectConfig& conf
             !uri->UserInfo && uri->Kind == UriParts::HostKind::Dns && !uri->Host.empty() &&
             uri->Path == u"/" && !uri->Query && !uri->Fragment;
   if (!ok) {
-    config.Warnings.push_back(
+    config.Warnings.emplace_back(
         u"http.auth.passkey_origin must be an HTTPS origin such as https://accounts.example.com, "
         u"or http://localhost with an optional port.");
     auth.PasskeyOrigin.reset();
@@ -158,7 +159,7 @@ void ProjectConfig::CheckPasskeySettings(AuthSettings& auth, ProjectConfig& conf
   if (fits) {
     auth.PasskeyRpId = rp;
   } else {
-    config.Warnings.push_back(
+    config.Warnings.emplace_back(
         u"http.auth.passkey_rp_id must be the origin's domain or a parent domain.");
     auth.PasskeyOrigin.reset();
   }

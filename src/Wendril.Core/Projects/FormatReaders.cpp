@@ -57,7 +57,7 @@ namespace {
 
 void ReadRules(const JsonValue& value, ProjectConfig& config) {
   if (!value.IsObject()) {
-    config.Warnings.push_back(u"format.rules should be an object { \u2026 }.");
+    config.Warnings.emplace_back(u"format.rules should be an object { \u2026 }.");
     return;
   }
   for (auto it = value.MemberBegin(); it != value.MemberEnd(); ++it) {
@@ -103,7 +103,7 @@ void ProjectConfig::ReadFormat(const JsonElement& element, ProjectConfig& config
         format.Enabled = value.GetBool();
         Set(config, full);
       } else {
-        config.Warnings.push_back(u"format.enabled should be true or false.");
+        config.Warnings.emplace_back(u"format.enabled should be true or false.");
       }
     } else if (key == u"rules") {
       ReadRules(value, config);
@@ -117,7 +117,7 @@ void ProjectConfig::ReadFormat(const JsonElement& element, ProjectConfig& config
         format.UseTabs = true;
         Set(config, full);
       } else {
-        config.Warnings.push_back(
+        config.Warnings.emplace_back(
             u"format.indent should be a number of spaces from 1 to 16, or \"tab\".");
       }
     } else if (key == u"tab_width") {
@@ -125,14 +125,14 @@ void ProjectConfig::ReadFormat(const JsonElement& element, ProjectConfig& config
         format.IndentWidth = static_cast<int32_t>(*n);
         Set(config, full);
       } else {
-        config.Warnings.push_back(u"format.tab_width should be a number from 1 to 16.");
+        config.Warnings.emplace_back(u"format.tab_width should be a number from 1 to 16.");
       }
     } else if (key == u"print_width") {
       if (auto n = WholeNumber(value, 20, INT32_MAX)) {
         format.PrintWidth = static_cast<int32_t>(*n);
         Set(config, full);
       } else {
-        config.Warnings.push_back(
+        config.Warnings.emplace_back(
             u"format.print_width should be a number of columns (20 or more).");
       }
     } else if (key == u"max_blank_lines") {
@@ -140,7 +140,7 @@ void ProjectConfig::ReadFormat(const JsonElement& element, ProjectConfig& config
         format.MaxBlankLines = static_cast<int32_t>(*n);
         Set(config, full);
       } else {
-        config.Warnings.push_back(u"format.max_blank_lines should be 0 or more.");
+        config.Warnings.emplace_back(u"format.max_blank_lines should be 0 or more.");
       }
     } else if (key == u"end_of_line") {
       std::u16string eol =
@@ -150,7 +150,7 @@ void ProjectConfig::ReadFormat(const JsonElement& element, ProjectConfig& config
         format.EndOfLine = eol;
         Set(config, full);
       } else {
-        config.Warnings.push_back(u"format.end_of_line should be \"auto\", \"lf\" or \"crlf\".");
+        config.Warnings.emplace_back(u"format.end_of_line should be \"auto\", \"lf\" or \"crlf\".");
       }
     } else if (key == u"preserve") {
       if (auto list =
@@ -190,7 +190,8 @@ void ProjectConfig::ReadTest(const JsonElement& element, ProjectConfig& config) 
       if (value.IsNumber() && value.GetDouble() >= 0) {
         test.Timeout = value.GetDouble();
       } else {
-        config.Warnings.push_back(u"test.timeout should be a number of seconds (0 for no limit).");
+        config.Warnings.emplace_back(
+            u"test.timeout should be a number of seconds (0 for no limit).");
       }
     } else if (key == u"packages") {
       if (auto list = Strings(JsonElement{value}, u"test.packages", u"[\"Wendril.Test\"]",
@@ -208,7 +209,7 @@ void ProjectConfig::ReadTest(const JsonElement& element, ProjectConfig& config) 
       if (!env.empty()) {
         test.Env = env;
       } else {
-        config.Warnings.push_back(
+        config.Warnings.emplace_back(
             u"test.env should be the name of an environment, such as \"test\".");
       }
     } else if (key == u"database") {
@@ -216,7 +217,7 @@ void ProjectConfig::ReadTest(const JsonElement& element, ProjectConfig& config) 
       if (database == u"memory" || database == u"config") {
         test.Database = database;
       } else {
-        config.Warnings.push_back(u"test.database should be memory or config.");
+        config.Warnings.emplace_back(u"test.database should be memory or config.");
       }
     } else {
       config.Warnings.push_back(SettingsSections::Get(u"test").Unknown(key));

@@ -13,7 +13,7 @@ namespace {
 
 void ReadRoutes(const JsonValue& value, HttpSettings& http, ProjectConfig& config) {
   if (!value.IsArray()) {
-    config.Warnings.push_back(
+    config.Warnings.emplace_back(
         u"http.routes should be a list of route files, e.g. [\"routes.wendril\", { \"file\": "
         u"\"api.wendril\", \"prefix\": \"/api\", \"api\": true }].");
     return;
@@ -25,7 +25,7 @@ void ReadRoutes(const JsonValue& value, HttpSettings& http, ProjectConfig& confi
       continue;
     }
     if (!entry.IsObject()) {
-      config.Warnings.push_back(
+      config.Warnings.emplace_back(
           u"http.routes: each entry is a file name or { \"file\", \"prefix\", \"api\" }.");
       continue;
     }
@@ -36,14 +36,14 @@ void ReadRoutes(const JsonValue& value, HttpSettings& http, ProjectConfig& confi
         if (it->value.IsString()) {
           route.File = std::u16string(JsonText(it->value));
         } else {
-          config.Warnings.push_back(u"http.routes[].file should be a string.");
+          config.Warnings.emplace_back(u"http.routes[].file should be a string.");
           route.File.reset();
         }
       } else if (key == u"prefix") {
         if (it->value.IsString()) {
           route.Prefix = std::u16string(JsonText(it->value));
         } else {
-          config.Warnings.push_back(u"http.routes[].prefix should be a string.");
+          config.Warnings.emplace_back(u"http.routes[].prefix should be a string.");
           route.Prefix.clear();
         }
       } else if (key == u"api") {
@@ -54,7 +54,7 @@ void ReadRoutes(const JsonValue& value, HttpSettings& http, ProjectConfig& confi
       }
     }
     if (!route.File || ProjectText::IsBlank(*route.File)) {
-      config.Warnings.push_back(u"http.routes: an entry has no \"file\".");
+      config.Warnings.emplace_back(u"http.routes: an entry has no \"file\".");
       continue;
     }
     routes.push_back(std::move(route));
@@ -95,7 +95,7 @@ void ReadCors(const JsonValue& value, HttpSettings& http, ProjectConfig& config)
   bool any_origin = false;
   for (const std::u16string& origin : http.CorsOrigins) any_origin = any_origin || origin == u"*";
   if (http.CorsCredentials && any_origin) {
-    config.Errors.push_back(
+    config.Errors.emplace_back(
         u"http.cors.credentials is true while http.cors.origins allows every site (\"*\"), so any "
         u"website could make requests as the person signed in. List the sites that may, such as "
         u"\"origins\": [\"https://app.example.com\"].");
@@ -111,20 +111,20 @@ void ReadThrottle(const JsonValue& value, HttpSettings& http, ProjectConfig& con
       if (auto n = WholeNumber(v, 1, INT32_MAX)) {
         http.ThrottleLimit = static_cast<int32_t>(*n);
       } else {
-        config.Warnings.push_back(u"http.throttle.limit should be a whole number above 0.");
+        config.Warnings.emplace_back(u"http.throttle.limit should be a whole number above 0.");
       }
     } else if (key == u"seconds") {
       if (v.IsNumber() && v.GetDouble() > 0) {
         http.ThrottleSeconds = v.GetDouble();
       } else {
-        config.Warnings.push_back(u"http.throttle.seconds should be a number above 0.");
+        config.Warnings.emplace_back(u"http.throttle.seconds should be a number above 0.");
       }
     } else if (key == u"store") {
       std::u16string_view store = v.IsString() ? JsonText(v) : u"";
       if (store == u"memory" || store == u"file" || store == u"database") {
         http.ThrottleStore = std::u16string(store);
       } else {
-        config.Warnings.push_back(u"http.throttle.store should be memory, file or database.");
+        config.Warnings.emplace_back(u"http.throttle.store should be memory, file or database.");
       }
     } else {
       config.Warnings.push_back(SettingsSections::Get(u"http.throttle").Unknown(key));
@@ -156,7 +156,7 @@ void ReadHeaders(const JsonValue& value, HttpSettings& http, ProjectConfig& conf
     }
   }
   if (!ok) {
-    config.Warnings.push_back(
+    config.Warnings.emplace_back(
         u"http.headers should map header names to text, such as { \"X-Frame-Options\": \"DENY\" "
         u"}.");
     return;
@@ -168,7 +168,7 @@ void ReadHeaders(const JsonValue& value, HttpSettings& http, ProjectConfig& conf
 
 void ReadProxy(const JsonValue& value, HttpSettings& http, ProjectConfig& config) {
   if (!value.IsObject()) {
-    config.Warnings.push_back(
+    config.Warnings.emplace_back(
         u"http.proxy should be an object: { \"secret_env\": \"PROXY_SECRET\" }.");
     return;
   }
@@ -244,7 +244,7 @@ void ProjectConfig::ReadHttp(const JsonElement& element, ProjectConfig& config) 
       if (auto bytes = Bytes(v)) {
         http.UploadLimit = *bytes;
       } else {
-        config.Warnings.push_back(
+        config.Warnings.emplace_back(
             u"http.upload_limit should be a number of bytes, or text such as \"8MB\" or "
             u"\"500KB\".");
       }
@@ -252,7 +252,7 @@ void ProjectConfig::ReadHttp(const JsonElement& element, ProjectConfig& config) 
       if (auto bytes = Bytes(v)) {
         http.BodyLimit = *bytes;
       } else {
-        config.Warnings.push_back(
+        config.Warnings.emplace_back(
             u"http.body_limit should be a number of bytes, or text such as \"1MB\" or "
             u"\"500KB\".");
       }
@@ -268,7 +268,7 @@ void ProjectConfig::ReadHttp(const JsonElement& element, ProjectConfig& config) 
       } else if (value.IsNumber() && value.GetDouble() > 0 && value.GetDouble() <= 86400) {
         http.Timeout = value.GetDouble();
       } else {
-        config.Warnings.push_back(
+        config.Warnings.emplace_back(
             u"http.timeout should be a number of seconds from 1 to 86400 (such as 120), or false "
             u"for no limit.");
       }

@@ -395,7 +395,8 @@ void ReadTopLevel(const JsonValue& root, ProjectConfig& config) {
     JsonElement element{value};
     if (key == u"$schema" || key == u"standard") {
       continue;
-    } else if (key == u"name") {
+    }
+    if (key == u"name") {
       config.Name = ProjectConfig::String(element, u"name", config);
     } else if (key == u"wendril") {
       if (!value.IsString()) {

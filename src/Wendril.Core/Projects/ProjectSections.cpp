@@ -158,7 +158,7 @@ void ProjectConfig::ReadMake(const JsonElement& element, ProjectConfig& config) 
     std::u16string key(JsonText(it->name));
     if (key == u"syntax") {
       if (!it->value.IsString()) {
-        config.Warnings.push_back(u"make.syntax should be a string.");
+        config.Warnings.emplace_back(u"make.syntax should be a string.");
         continue;
       }
       std::u16string value(JsonText(it->value));
@@ -209,7 +209,7 @@ void ProjectConfig::ReadAgents(const JsonElement& element, ProjectConfig& config
 
 void ProjectConfig::ReadTypes(const JsonElement& element, ProjectConfig& config) {
   if (!element.V.IsObject()) {
-    config.Warnings.push_back(
+    config.Warnings.emplace_back(
         u"types should be an object, such as \"types\": { \"uuid\": { \"v\": 4 } }.");
     return;
   }

@@ -142,7 +142,7 @@ void ProjectConfig::ReadQueue(const JsonElement& element, ProjectConfig& config)
       if (value.IsString()) {
         queue.Default = std::u16string(JsonText(value));
       } else {
-        config.Warnings.push_back(u"queue.default should be a string.");
+        config.Warnings.emplace_back(u"queue.default should be a string.");
       }
     } else if (key == u"queues") {
       bool ok = value.IsArray();
@@ -159,13 +159,13 @@ void ProjectConfig::ReadQueue(const JsonElement& element, ProjectConfig& config)
         queue.Queues = names;
         queue.QueuesGiven = true;
       } else {
-        config.Warnings.push_back(
+        config.Warnings.emplace_back(
             u"queue.queues should be a list of queue names, first checked first, e.g. [\"high\", "
             u"\"default\"].");
       }
     } else if (key == u"connections") {
       if (!value.IsObject()) {
-        config.Warnings.push_back(u"queue.connections should be an object { \u2026 }.");
+        config.Warnings.emplace_back(u"queue.connections should be an object { \u2026 }.");
         continue;
       }
       for (auto c = value.MemberBegin(); c != value.MemberEnd(); ++c) {
@@ -191,7 +191,7 @@ void ProjectConfig::ReadQueue(const JsonElement& element, ProjectConfig& config)
           if (auto n = WholeNumber(m->value, 1, 64)) {
             queue.WorkerConcurrency = static_cast<int32_t>(*n);
           } else {
-            config.Warnings.push_back(
+            config.Warnings.emplace_back(
                 u"queue.worker.concurrency should be a whole number from 1 to 64.");
           }
         } else if (member == u"sleep") {

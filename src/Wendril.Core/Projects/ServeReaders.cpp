@@ -40,7 +40,7 @@ void ProjectConfig::ReadOpenApi(const JsonElement& element, OpenApiSettings& set
       text(settings.File);
     } else if (key == u"routes") {
       if (!value.IsString()) {
-        config.Warnings.push_back(u"http.openapi.routes should be a string.");
+        config.Warnings.emplace_back(u"http.openapi.routes should be a string.");
         continue;
       }
       std::u16string routes(JsonText(value));
@@ -69,34 +69,34 @@ void ProjectConfig::ReadServe(const JsonElement& element, ProjectConfig& config)
       if (value.IsString()) {
         serve.Root = std::u16string(JsonText(value));
       } else {
-        config.Warnings.push_back(u"serve.root should be a string.");
+        config.Warnings.emplace_back(u"serve.root should be a string.");
         serve.Root.assign(1, u'.');
       }
     } else if (key == u"public") {
       if (value.IsString()) {
         serve.Public = std::u16string(JsonText(value));
       } else {
-        config.Warnings.push_back(u"serve.public should be a string.");
+        config.Warnings.emplace_back(u"serve.public should be a string.");
         serve.Public.reset();
       }
     } else if (key == u"host") {
       if (value.IsString()) {
         serve.Host = std::u16string(JsonText(value));
       } else {
-        config.Warnings.push_back(u"serve.host should be a string.");
+        config.Warnings.emplace_back(u"serve.host should be a string.");
         serve.Host = u"localhost";
       }
     } else if (key == u"port") {
       if (auto port = WholeNumber(value, 1, 65535)) {
         serve.Port = static_cast<int32_t>(*port);
       } else {
-        config.Warnings.push_back(u"serve.port should be a number from 1 to 65535.");
+        config.Warnings.emplace_back(u"serve.port should be a number from 1 to 65535.");
       }
     } else if (key == u"docs_port") {
       if (auto port = WholeNumber(value, 1, 65535)) {
         serve.DocsPort = static_cast<int32_t>(*port);
       } else {
-        config.Warnings.push_back(u"serve.docs_port should be a number from 1 to 65535.");
+        config.Warnings.emplace_back(u"serve.docs_port should be a number from 1 to 65535.");
       }
     } else if (key == u"docs") {
       serve.Docs = Bool(JsonElement{value}, u"serve.docs", config).value_or(false);
@@ -136,14 +136,14 @@ void ProjectConfig::ReadDockerServe(const JsonElement& element, ProjectConfig& c
       if (value.IsString()) {
         docker.ComposeFile = std::u16string(JsonText(value));
       } else {
-        config.Warnings.push_back(u"serve.docker.compose_file should be a string.");
+        config.Warnings.emplace_back(u"serve.docker.compose_file should be a string.");
         docker.ComposeFile.reset();
       }
     } else if (key == u"service") {
       if (value.IsString()) {
         docker.Service = std::u16string(JsonText(value));
       } else {
-        config.Warnings.push_back(u"serve.docker.service should be a string.");
+        config.Warnings.emplace_back(u"serve.docker.service should be a string.");
         docker.Service = u"app";
       }
     } else if (key == u"mount") {
@@ -152,7 +152,7 @@ void ProjectConfig::ReadDockerServe(const JsonElement& element, ProjectConfig& c
       } else if (value.IsString()) {
         docker.Mount = std::u16string(JsonText(value));
       } else {
-        config.Warnings.push_back(u"serve.docker.mount should be a string.");
+        config.Warnings.emplace_back(u"serve.docker.mount should be a string.");
         docker.Mount = u"/app";
       }
     } else {

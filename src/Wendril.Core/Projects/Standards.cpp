@@ -180,6 +180,7 @@ void ProjectConfig::ApplyStandards(ProjectConfig& config,
     for (const std::u16string& held : chain) {
       if (Syntax::TextCase::EqualsIgnoringCase(held, resolved)) {
         std::vector<std::u16string> labels;
+        labels.reserve(chain.size());
         for (const std::u16string& link : chain) labels.push_back(LabelFor(config, link));
         labels.push_back(LabelFor(config, resolved));
         throw ProjectConfigException(u"the standards extend each other in a loop: " +
@@ -298,11 +299,11 @@ void ProjectConfig::ReadLint(const JsonElement& element, ProjectConfig& config) 
         config.Lint.WarningsAsErrors = value.GetBool();
         Set(config, u"lint.warnings_as_errors");
       } else {
-        config.Warnings.push_back(u"lint.warnings_as_errors should be true or false.");
+        config.Warnings.emplace_back(u"lint.warnings_as_errors should be true or false.");
       }
     } else if (key == u"rules") {
       if (!value.IsObject()) {
-        config.Warnings.push_back(u"lint.rules should be an object { \u2026 }.");
+        config.Warnings.emplace_back(u"lint.rules should be an object { \u2026 }.");
         continue;
       }
       for (auto rule = value.MemberBegin(); rule != value.MemberEnd(); ++rule) {

@@ -21,7 +21,7 @@ std::optional<StatementElement> StatementElements::Read(const DecodedText& text,
                                                         CodeParse parse) {
   const CallNode* node = call ? call->As<CallNode>() : nullptr;
   if (!parse || !node || !node->Callee || !lookup) return std::nullopt;
-  const IdentifierNode* callee = node->Callee->As<IdentifierNode>();
+  const auto* callee = node->Callee->As<IdentifierNode>();
   if (!callee || !IsLowerStart(callee->Name)) return std::nullopt;
   const ElementInfo* info = lookup(callee->Name);
   if (!info) return std::nullopt;
@@ -29,7 +29,7 @@ std::optional<StatementElement> StatementElements::Read(const DecodedText& text,
   // The call must stand in the text with one source offset per character,
   // so that positions in the new parse are positions in the file.
   const int64_t start = node->Span.Start, length = node->Span.Length;
-  const int64_t size = static_cast<int64_t>(text.Value().size());
+  const auto size = static_cast<int64_t>(text.Value().size());
   if (start < 0 || length <= 0 || start + length > size) return std::nullopt;
   const int32_t origin = text.OffsetAt(static_cast<size_t>(start));
   for (int64_t i = 1; i < length; ++i)

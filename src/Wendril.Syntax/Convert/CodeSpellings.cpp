@@ -207,7 +207,7 @@ std::optional<std::u16string> CodeSpellings::Normalize(std::optional<std::u16str
   size_t copied = 0;
   for (size_t index : order) {
     const Replacement& r = list[index];
-    const size_t start = static_cast<size_t>(r.Start);
+    const auto start = static_cast<size_t>(r.Start);
     if (start > copied) out.append(source.substr(copied, start - copied));
     out += r.Text;
     copied = std::max(copied, start + static_cast<size_t>(r.Length));

@@ -232,7 +232,7 @@ std::vector<bool> ScriptConverter::StartsInsideString(std::u16string_view text) 
   for (char16_t c : text) line_count += c == u'\n';
   std::vector<bool> marked(line_count, false);
   size_t line = 0;
-  const int32_t length = static_cast<int32_t>(text.size());
+  const auto length = static_cast<int32_t>(text.size());
   int32_t i = 0;
   while (i < length) {
     const char16_t c = text[i];

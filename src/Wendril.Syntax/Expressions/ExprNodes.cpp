@@ -72,7 +72,7 @@ std::u16string_view LiteralKinds::TypeName(LiteralKind kind) {
 }
 
 TextSpan VariableNode::NameSpan() const {
-  int32_t length = static_cast<int32_t>(Name.size());
+  auto length = static_cast<int32_t>(Name.size());
   if (length > Span.Length) length = Span.Length;
   if (length < 0) length = 0;
   return TextSpan{Span.Start + Span.Length - length, length};

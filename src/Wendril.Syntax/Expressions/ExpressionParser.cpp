@@ -134,7 +134,7 @@ NodePtr ParserCore::ParseStatement() {
   }
   node->Value = ParseExpression();
   node->Span = Between(target->Span.Start, EndOf(*node->Value));
-  node->Target = std::move(target);
+  node->Target = target;
   return node;
 }
 
@@ -215,7 +215,7 @@ void ParserCore::ParseNamedArguments(std::vector<ExprPtr>& out) {
       auto argument = Make<ArgumentNode>(Between(start, EndOf(*value)));
       argument->Name = name;
       argument->NameSpan = name_span;
-      argument->Value = std::move(value);
+      argument->Value = value;
       out.push_back(std::move(argument));
     }
     if (!IsPunct(Peek(), u",")) break;

@@ -279,7 +279,7 @@ bool ParameterList::HasMemberAfter(std::u16string_view text, int32_t bar, int32_
 std::vector<ParameterEntry> ParameterList::Read(std::u16string_view text,
                                                 std::vector<ParameterProblem>* problems) {
   Reader reader{text, problems, {}, 0};
-  const int32_t length = static_cast<int32_t>(text.size());
+  const auto length = static_cast<int32_t>(text.size());
   if (Trim(text, {0, length}).Start == length) return {};
   std::vector<Range> items = Split(text, {0, length}, u',');
   int non_empty = 0;

@@ -189,7 +189,7 @@ NodePtr ParserCore::ParseBinary(int lowest) {
         link->Written = Keep(token);
         link->OperatorSpan = token.Span;
         bool chaining = false;
-        const BinaryNode* left_binary = left->As<BinaryNode>();
+        const auto* left_binary = left->As<BinaryNode>();
         if (op != u"in") {
           chaining = chain != nullptr || (left_binary && IsOrdering(left_binary->Operator) &&
                                           std::find(parenthesized_.begin(), parenthesized_.end(),

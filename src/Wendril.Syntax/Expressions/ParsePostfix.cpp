@@ -128,7 +128,7 @@ NodePtr ParserCore::ParsePostfix(NodePtr p, bool casts) {
     const Token& token = Peek();
     if (bare_ && token.Span.Start != last_end_) return p;
     if (casts && !bare_ && IsWord(token, u"as")) {
-      p = ParseCast(std::move(p));
+      p = ParseCast(p);
       continue;
     }
     // Only ->, ., ?., [ and ( continue a chain; most operands end here.
@@ -148,7 +148,7 @@ NodePtr ParserCore::ParsePostfix(NodePtr p, bool casts) {
         Error(name.Span.Length > 0 ? name.Span : arrow_span,
               Wording(u"Expected a method name after '->'."));
         auto call = Make<MethodCallNode>(Between(p->Span.Start, last_end_));
-        call->Target = std::move(p);
+        call->Target = p;
         call->Name = u"";
         call->NameSpan = TextSpan{last_end_, 0};
         return call;
@@ -168,14 +168,14 @@ NodePtr ParserCore::ParsePostfix(NodePtr p, bool casts) {
                       u". Methods are always called with parentheses: ->" + method + u"()."));
       }
       call->Span = Between(p->Span.Start, end);
-      call->Target = std::move(p);
+      call->Target = p;
       if (negated) {
         auto negation = Make<UnaryNode>(call->Span);
         negation->Operator = u"not";
-        negation->Operand = std::move(call);
-        p = std::move(negation);
+        negation->Operand = call;
+        p = negation;
       } else {
-        p = std::move(call);
+        p = call;
       }
       continue;
     }
@@ -203,9 +203,9 @@ NodePtr ParserCore::ParsePostfix(NodePtr p, bool casts) {
         node->Operator = u".";
         node->Written = u".";
         node->OperatorSpan = dot.Span;
-        node->Left = std::move(p);
-        node->Right = std::move(right);
-        p = std::move(node);
+        node->Left = p;
+        node->Right = right;
+        p = node;
         continue;
       }
     }
@@ -223,7 +223,7 @@ NodePtr ParserCore::ParsePostfix(NodePtr p, bool casts) {
         Error(name.Span.Length > 0 ? name.Span : dot.Span,
               Wording(u"Expected a field name after '" + std::u16string(dot.Text) + u"'."));
         auto member = Make<MemberNode>(Between(p->Span.Start, EndOf(dot)));
-        member->Target = std::move(p);
+        member->Target = p;
         member->Name = u"";
         member->NullSafe = null_safe;
         member->NameSpan = TextSpan{EndOf(dot), 0};
@@ -231,11 +231,11 @@ NodePtr ParserCore::ParsePostfix(NodePtr p, bool casts) {
       }
       const Token& taken = Advance();
       auto member = Make<MemberNode>(Between(p->Span.Start, EndOf(taken)));
-      member->Target = std::move(p);
+      member->Target = p;
       member->Name = Keep(taken);
       member->NullSafe = null_safe;
       member->NameSpan = taken.Span;
-      p = std::move(member);
+      p = member;
       continue;
     }
     if (IsPunct(token, u"[")) {
@@ -252,18 +252,18 @@ NodePtr ParserCore::ParsePostfix(NodePtr p, bool casts) {
       }
       Token close = Expect(u"]", u"to close the index");
       auto node = Make<IndexNode>(Between(p->Span.Start, std::max(EndOf(close), EndOf(*index))));
-      node->Target = std::move(p);
-      node->Index = std::move(index);
-      p = std::move(node);
+      node->Target = p;
+      node->Index = index;
+      p = node;
       continue;
     }
     if (IsPunct(token, u"(") && !bare_ &&
         (p->Is<IdentifierNode>() || p->Is<MemberNode>() || p->Is<VariableNode>())) {
       auto list = ParseArguments();
       auto call = Make<CallNode>(Between(p->Span.Start, list->Span.Start + list->Span.Length));
-      call->Callee = std::move(p);
-      call->ArgumentList = std::move(list);
-      p = std::move(call);
+      call->Callee = p;
+      call->ArgumentList = list;
+      p = call;
       continue;
     }
     return p;
@@ -307,7 +307,7 @@ ArgumentListPtr ParserCore::ParseArguments() {
         Make<ArgumentNode>(Between(name ? name_span.Start : value->Span.Start, EndOf(*value)));
     argument->Name = name;
     argument->NameSpan = name_span;
-    argument->Value = std::move(value);
+    argument->Value = value;
     Gather(argument);
     if (!IsPunct(Peek(), u",")) break;
     TrailingComma(Advance(), u")");
@@ -366,7 +366,7 @@ NodePtr ParserCore::ParseCast(NodePtr operand) {
     end = name.Span.Start;
   }
   cast->Span = Between(operand->Span.Start, end);
-  cast->Operand = std::move(operand);
+  cast->Operand = operand;
   return cast;
 }
 

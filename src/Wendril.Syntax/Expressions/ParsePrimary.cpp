@@ -335,7 +335,7 @@ NodePtr ParserCore::ParseMap(std::u16string_view closer) {
       auto entry = Make<MapEntryNode>(Between(key.Span.Start, EndOf(*value)));
       entry->Key = Keep(key);
       entry->KeySpan = key.Span;
-      entry->Value = std::move(value);
+      entry->Value = value;
       Gather(entry);
       if (closer == u"}" && StartsLine(Peek()) && IsPunct(Peek(1), u":")) continue;
       if (!IsPunct(Peek(), u",")) break;

@@ -17,9 +17,9 @@ bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
 }  // namespace
 
-ParserCore::ParserCore(std::shared_ptr<const std::u16string> text, int32_t start, bool bare,
-                       int nesting, std::shared_ptr<NodeArena> arena)
-    : shared_text_(text ? std::move(text) : EmptyText()),
+ParserCore::ParserCore(const std::shared_ptr<const std::u16string>& text, int32_t start, bool bare,
+                       int nesting, const std::shared_ptr<NodeArena>& arena)
+    : shared_text_(text ? text : EmptyText()),
       arena_(arena ? arena : std::make_shared<NodeArena>(shared_text_)),
       own_arena_(!arena),
       text_(*shared_text_),

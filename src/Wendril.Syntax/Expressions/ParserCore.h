@@ -25,8 +25,8 @@ class ParserCore {
  public:
   // With `arena`, the nodes go into that arena (a string's parts into the
   // tree that holds the string) and the result's Arena stays null.
-  ParserCore(std::shared_ptr<const std::u16string> text, int32_t start, bool bare = false,
-             int nesting = 0, std::shared_ptr<NodeArena> arena = nullptr);
+  ParserCore(const std::shared_ptr<const std::u16string>& text, int32_t start, bool bare = false,
+             int nesting = 0, const std::shared_ptr<NodeArena>& arena = nullptr);
 
   // Brackets, signs, nots, conditionals and strings inside { } parts nest
   // by recursion; past this depth the parse stops with an error instead of

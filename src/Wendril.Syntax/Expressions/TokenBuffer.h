@@ -44,7 +44,7 @@ class TokenBuffer {
       }
       slot = chunks_[i / kChunk].get() + i % kChunk;
     }
-    Token* token = new (slot) Token(make());
+    auto* token = new (slot) Token(make());
     ++size_;
     return *token;
   }

@@ -198,6 +198,7 @@ constexpr std::u16string_view kOperatorWords[] = {u"and", u"or",   u"not", u"in"
 template <typename T>
 WordMap<T> MapByWord(const std::vector<T>& entries) {
   std::vector<std::pair<std::u16string_view, const T*>> pairs;
+  pairs.reserve(entries.size());
   for (const auto& entry : entries) pairs.emplace_back(entry.Word, &entry);
   return WordMap<T>(std::move(pairs));
 }

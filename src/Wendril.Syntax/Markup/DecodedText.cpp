@@ -29,7 +29,7 @@ std::vector<int32_t> DecodedText::Offsets() const {
 }
 
 int32_t DecodedText::ToSource(int32_t index) const {
-  int32_t length = static_cast<int32_t>(value_.size());
+  auto length = static_cast<int32_t>(value_.size());
   return OffsetAt(static_cast<size_t>(std::clamp(index, 0, length)));
 }
 
@@ -40,7 +40,7 @@ TextSpan DecodedText::ToSource(TextSpan span) const {
 }
 
 int32_t DecodedText::FromSource(int32_t offset) const {
-  int32_t length = static_cast<int32_t>(value_.size());
+  auto length = static_cast<int32_t>(value_.size());
   if (offset < OffsetAt(0) || offset > OffsetAt(value_.size())) return -1;
   if (offsets_.empty()) return std::min(offset - start_, length);
   // Offsets never decrease, so the first entry at or past the offset is found by halving.

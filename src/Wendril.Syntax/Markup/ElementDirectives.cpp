@@ -86,7 +86,7 @@ ElementDirectives::Range ElementDirectives::Trim(std::u16string_view text, Range
 }
 
 DecodedText ElementDirectives::Slice(const DecodedText& decoded, TextSpan span) {
-  int32_t length = static_cast<int32_t>(decoded.Value().size());
+  auto length = static_cast<int32_t>(decoded.Value().size());
   int32_t start = std::clamp(span.Start, 0, length);
   int32_t end = std::clamp(span.Start + span.Length, start, length);
   std::vector<int32_t> offsets;

@@ -39,7 +39,7 @@ void ReadCode(std::u16string_view text, size_t start, size_t first, bool code_or
     if (token.Kind == TokenKind::EndOfInput) break;
     lexer.Previous = token;
     if (token.Kind != TokenKind::Punctuation) continue;
-    size_t at = static_cast<size_t>(token.Span.Start);
+    auto at = static_cast<size_t>(token.Span.Start);
     if (token.Is(u"<") && at + 1 < text.size() && text[at + 1] == u'/') {
       limit = std::min(limit, at);
       break;
@@ -178,7 +178,7 @@ bool LiveAttributeDirective::TryRead(std::u16string_view text, int32_t offset, R
   r.Name = std::move(name);
   r.NameSpan = Between(static_cast<size_t>(offset), name_end);
   size_t start = i + 1;
-  size_t first = static_cast<size_t>(SkipSpace(text, static_cast<int32_t>(start)));
+  auto first = static_cast<size_t>(SkipSpace(text, static_cast<int32_t>(start)));
   if (r.Name == u"bind" && first < text.size() && text[first] == u'$') {
     form = LiveDirectiveArgument::Code;
   }

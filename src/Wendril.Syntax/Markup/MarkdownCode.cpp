@@ -69,7 +69,7 @@ int32_t MarkdownCodeScan::EndAt(int32_t offset) {
   char16_t c = text[offset];
   if (c != u'`' && c != u'~') return offset;
   if (offset > 0 && text[offset - 1] == c) return offset;
-  size_t at = static_cast<size_t>(offset);
+  auto at = static_cast<size_t>(offset);
   size_t n = RunAt(text, at, c);
   steps_ += static_cast<int64_t>(n);
   if (n >= 3 && MarkdownCode::IsFencePosition(text, offset)) {

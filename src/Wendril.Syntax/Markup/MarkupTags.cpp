@@ -330,7 +330,7 @@ void MarkupReader::CloseImplicitly(MarkupElement& e, int32_t at) {
 void MarkupReader::ReadRawText(MarkupElement& e) {
   int32_t content_start = cursor_;
   int32_t found = -1;
-  const int32_t name_length = static_cast<int32_t>(e.Name.size());
+  const auto name_length = static_cast<int32_t>(e.Name.size());
   for (int32_t i = content_start; i + 1 < end_; ++i) {
     if (text_[i] != u'<' || text_[i + 1] != u'/') continue;
     if (i + 2 + name_length > end_) break;

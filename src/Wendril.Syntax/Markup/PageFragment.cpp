@@ -48,7 +48,7 @@ struct Remap {
 MarkupDocument MarkupParser::ParsePageFragment(std::shared_ptr<const SourceText> file,
                                                const DecodedText& block, TextSpan window) {
   auto fragment = std::make_shared<const SourceText>(block.Value());
-  const int32_t length = static_cast<int32_t>(block.Value().size());
+  const auto length = static_cast<int32_t>(block.Value().size());
   int32_t start = std::clamp(window.Start, 0, length);
   int32_t end = std::clamp(window.Start + window.Length, start, length);
 

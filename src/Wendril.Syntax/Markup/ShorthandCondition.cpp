@@ -60,7 +60,7 @@ std::optional<std::u16string_view> ShorthandCondition::AttributeFor(std::u16stri
 bool ShorthandCondition::Scan(std::u16string_view text, int32_t position, Head& head) {
   head = Head{};
   if (position < 0) return false;
-  size_t i = static_cast<size_t>(position);
+  auto i = static_cast<size_t>(position);
   size_t start = i;
   while (i < text.size() && IsWs(text[i])) ++i;
   if (i == start || i >= text.size()) return false;
@@ -75,7 +75,7 @@ bool ShorthandCondition::Scan(std::u16string_view text, int32_t position, Head& 
   TopLevel::Scanner scan(text, {}, static_cast<int32_t>(first));
   while (scan.Next()) {
     if (scan.Depth() != 0) continue;
-    const size_t at = static_cast<size_t>(scan.At());
+    const auto at = static_cast<size_t>(scan.At());
     const char16_t c = scan.Char();
     if (c == u'>') {
       const char16_t prev = at > 0 ? text[at - 1] : 0;

@@ -86,9 +86,9 @@ BindingPlan BindingPlan::Make(const Slots& slots, const std::vector<ArgumentShap
                               const BindingOptions* options) {
   static const BindingOptions kDefaults;
   const BindingOptions& o = options ? *options : kDefaults;
-  const int32_t count = static_cast<int32_t>(slots.size());
+  const auto count = static_cast<int32_t>(slots.size());
   const int32_t rest = RestOf(slots);
-  const int32_t n = static_cast<int32_t>(shapes.size());
+  const auto n = static_cast<int32_t>(shapes.size());
   auto infers = [&o](int32_t argument, int32_t slot) {
     return o.Infers && o.Infers(argument, slot);
   };
@@ -127,7 +127,7 @@ BindingPlan BindingPlan::Make(const Slots& slots, const std::vector<ArgumentShap
       late.push_back(i);
       continue;
     }
-    const int32_t u = static_cast<int32_t>(positional.size());
+    const auto u = static_cast<int32_t>(positional.size());
     const int32_t slot = u < count ? u : rest;
     if (s.Form != ArgumentForm::Bare) {
       bind(i, slot, u, BindingRole::Value, std::nullopt);
@@ -178,7 +178,7 @@ BindingPlan BindingPlan::Make(const Slots& slots, const std::vector<ArgumentShap
     names.push_back(claim);
   }
 
-  const int32_t taken = static_cast<int32_t>(positional.size());
+  const auto taken = static_cast<int32_t>(positional.size());
   if (!o.AllowExtra && rest < 0 && taken > count)
     problem(BindingProblemKind::TooMany, -1, -1, std::nullopt)->Count = taken;
   for (int32_t k = 0; k < count; ++k) {
@@ -189,7 +189,7 @@ BindingPlan BindingPlan::Make(const Slots& slots, const std::vector<ArgumentShap
   }
 
   // Which argument filled each position or slot index.
-  const size_t indexes = static_cast<size_t>(count + n + 1);
+  const auto indexes = static_cast<size_t>(count + n + 1);
   std::array<int32_t, 4 * kInline> filled_inline;
   std::vector<int32_t> filled_heap;
   int32_t* filled = filled_inline.data();

@@ -1,5 +1,6 @@
 #include "Wendril.Syntax/Metadata/BlockValues.h"
 
+#include <ranges>
 #include <vector>
 
 #include "Wendril.Syntax/Markup/MarkupElement.h"
@@ -11,8 +12,8 @@ bool BlockValues::GivesValue(const MarkupElement& block) {
   // Depth first without recursion: blocks can nest deeply.
   std::vector<const MarkupElement*> stack;
   auto push_children = [&stack](const MarkupElement& e) {
-    for (auto it = e.Children.rbegin(); it != e.Children.rend(); ++it)
-      if (const MarkupElement* child = AsElement(it->get())) stack.push_back(child);
+    for (const auto& it : std::ranges::reverse_view(e.Children))
+      if (const MarkupElement* child = AsElement(it.get())) stack.push_back(child);
   };
   push_children(block);
   while (!stack.empty()) {

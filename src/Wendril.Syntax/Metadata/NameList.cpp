@@ -15,7 +15,7 @@ bool IsQuote(char16_t c) { return c == u'\'' || c == u'"'; }
 // it never closes.
 int32_t SkipQuote(std::u16string_view text, int32_t open) {
   char16_t quote = text[open];
-  int32_t end = static_cast<int32_t>(text.size());
+  auto end = static_cast<int32_t>(text.size());
   int32_t i = open + 1;
   while (i < end) {
     if (Quotes::IsEscape(text, i, end, quote)) {
@@ -36,7 +36,7 @@ bool NameList::IsSeparator(char16_t c) {
 
 std::vector<NameEntry> NameList::Split(std::u16string_view text, bool word_union) {
   std::vector<NameEntry> out;
-  int32_t n = static_cast<int32_t>(text.size());
+  auto n = static_cast<int32_t>(text.size());
   int32_t i = 0;
   while (i < n) {
     while (i < n && (IsSeparator(text[i]) || (word_union && text[i] == u'|'))) ++i;
@@ -113,7 +113,7 @@ std::vector<std::vector<NameEntry>> NameList::Groups(std::u16string_view text) {
 std::vector<int32_t> NameList::EmptySlots(std::u16string_view text) {
   std::vector<int32_t> out;
   bool empty = true;
-  int32_t n = static_cast<int32_t>(text.size());
+  auto n = static_cast<int32_t>(text.size());
   int32_t i = 0;
   while (i < n) {
     char16_t c = text[i];

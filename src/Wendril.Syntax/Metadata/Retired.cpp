@@ -187,6 +187,7 @@ const std::vector<Row>& CommandRows() {
 
 std::vector<std::u16string> NamesOf(const std::vector<Row>& rows) {
   std::vector<std::u16string> names;
+  names.reserve(rows.size());
   for (const Row& row : rows) names.emplace_back(row.Name);
   return names;
 }

@@ -230,9 +230,9 @@ std::u16string Signature::Label() const {
 }
 
 bool Signature::AcceptsPositionalCall(const Signature& other) const {
-  int32_t n = static_cast<int32_t>(other.Parameters.size());
+  auto n = static_cast<int32_t>(other.Parameters.size());
   if (MaxArgs() < n) return false;
-  for (size_t i = static_cast<size_t>(n); i < Parameters.size(); ++i)
+  for (auto i = static_cast<size_t>(n); i < Parameters.size(); ++i)
     if (!Parameters[i].Optional && !Parameters[i].Rest) return false;
   for (int32_t i = 0; i < n; ++i) {
     if (Parameters.empty()) return false;

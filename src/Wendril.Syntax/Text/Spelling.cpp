@@ -34,8 +34,8 @@ int Distance(std::u16string_view a, std::u16string_view b) {
 
 int Distance(std::u16string_view a, std::u16string_view b, int limit, std::int64_t* cells) {
   if (limit < 0) limit = 0;
-  const int64_t n = static_cast<int64_t>(a.size());
-  const int64_t m = static_cast<int64_t>(b.size());
+  const auto n = static_cast<int64_t>(a.size());
+  const auto m = static_cast<int64_t>(b.size());
   const int64_t band = limit;
   // Every cell outside the band is beyond the limit: its distance is at least
   // how far it lies from the diagonal.

@@ -21,6 +21,7 @@ template <std::ranges::input_range Names>
 requires std::convertible_to<std::ranges::range_reference_t<const Names&>, std::u16string_view>
     std::optional<std::u16string> Closest(std::u16string_view name, const Names& candidates) {
   std::vector<std::u16string_view> views;
+  views.reserve(candidates.size());
   for (auto&& candidate : candidates) views.emplace_back(candidate);
   return Closest(name, views);
 }

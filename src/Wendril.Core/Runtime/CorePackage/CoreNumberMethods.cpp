@@ -157,7 +157,7 @@ Value Format(const Value& receiver, CallContext& context) {
   };
   if (pattern.empty()) return Value::Text(Values::FormatNumber(x));
   if (!std::isfinite(x)) return Value::Text(Values::FormatNumber(x));
-  const char16_t letter = static_cast<char16_t>(pattern[0] | 0x20);
+  const auto letter = static_cast<char16_t>(pattern[0] | 0x20);
   bool standard = pattern.size() <= 3 && (letter == u'n' || letter == u'f' || letter == u'p');
   int precision = -1;
   if (standard && pattern.size() > 1) {

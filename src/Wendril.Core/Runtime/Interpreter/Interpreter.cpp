@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "Wendril.Core/Runtime/Interpreter/DependencyTrace.h"
 #include "Wendril.Core/Runtime/Interpreter/Lowering.h"
@@ -154,7 +155,7 @@ Module& Interpreter::LoadParsed(std::shared_ptr<const SourceText> source,
   module.Path = path;
   module.Directory = path ? FolderOf(*path) : host_->WorkingFolder();
   module.DisplayName = path ? FileName(*path) : u"script";
-  module.Source = source;
+  module.Source = std::move(source);
   module.IsCode = document->Syntax == SourceSyntax::Code;
   module.Document = std::move(document);
   // Paths compare exactly: two files that differ by case are two scripts.

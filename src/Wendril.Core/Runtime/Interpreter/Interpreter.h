@@ -106,7 +106,7 @@ class Interpreter {
     if (at >= next_check_.load(std::memory_order_relaxed)) StepCheck();
   }
   void StepCheck();
-  void Spawn(Value function, std::vector<Value> arguments, Module& module);
+  void Spawn(const Value& function, std::vector<Value> arguments, Module& module);
   void WaitForSpawned();
   // Set once a thread was spawned: scopes and containers lock from then on.
   const std::atomic<bool>* ThreadedFlag() const { return &threaded_; }

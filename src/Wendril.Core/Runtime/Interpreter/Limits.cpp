@@ -64,7 +64,7 @@ void Interpreter::StepCheck() {
   }
 }
 
-void Interpreter::Spawn(Value function, std::vector<Value> arguments, Module& module) {
+void Interpreter::Spawn(const Value& function, std::vector<Value> arguments, Module& module) {
   // From now on scopes take their locks, and what the thread is handed is
   // locked as a shared container.
   threaded_.store(true);

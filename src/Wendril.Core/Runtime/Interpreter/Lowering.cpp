@@ -284,7 +284,7 @@ const ExprPlan* Lowering::Lower(const ExprNode* node, const Origin& origin) {
       const auto& n = static_cast<const LiteralNode&>(*node);
       if (n.Kind == LiteralKind::String && n.Template) {
         const ExprPlan* tpl = LowerTemplate(*n.Template, origin);
-        ExprPlan& plan = const_cast<ExprPlan&>(*tpl);
+        auto& plan = const_cast<ExprPlan&>(*tpl);
         plan.Inclusive = false;
         plan.Node = node;
         plan.Offset = origin.Text ? origin.Text->ToSource(start) : start;

@@ -15,7 +15,7 @@ struct Table {
 };
 
 Table& Shared() {
-  static Table* table = new Table();
+  static auto* table = new Table();
   return *table;
 }
 
@@ -26,7 +26,7 @@ NameId Names::Intern(std::u16string_view text) {
   std::lock_guard<std::mutex> guard(table.lock);
   auto found = table.ids.find(text);
   if (found != table.ids.end()) return found->second;
-  const NameId id = static_cast<NameId>(table.texts.size());
+  const auto id = static_cast<NameId>(table.texts.size());
   table.texts.emplace_back(text);
   table.ids.emplace(table.texts.back(), id);
   return id;

@@ -214,7 +214,7 @@ const CommandDefinition* WendrilPackage::FindCommand(std::u16string_view name) c
 }
 
 PackageRegistry& PackageRegistry::Shared() {
-  static PackageRegistry* registry = new PackageRegistry();
+  static auto* registry = new PackageRegistry();
   return *registry;
 }
 

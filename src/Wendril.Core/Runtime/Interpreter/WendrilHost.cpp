@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "Wendril.Core/Output/Console.h"
 #include "Wendril.Core/Output/TextWriter.h"
@@ -69,7 +70,7 @@ void WendrilHost::WriteError(std::u16string_view text) {
 void WendrilHost::Report(std::exception_ptr failure) {
   std::lock_guard<std::mutex> guard(write_lock_);
   out_->Flush();
-  ErrorReport::Write(*error_, failure);
+  ErrorReport::Write(*error_, std::move(failure));
   error_->Flush();
 }
 

@@ -368,7 +368,7 @@ const Ordering& DurationType::GetOrdering() const {
 std::u16string DurationType::Iso(const Value& value) {
   std::int32_t months = Months(value);
   double seconds = Seconds(value);
-  std::int64_t ticks = static_cast<std::int64_t>(std::trunc(seconds * DateTicks::kPerSecond));
+  auto ticks = static_cast<std::int64_t>(std::trunc(seconds * DateTicks::kPerSecond));
   bool negative = ticks < 0;
   std::uint64_t t = negative ? 0 - static_cast<std::uint64_t>(ticks) : ticks;
   std::uint64_t days = t / DateTicks::kPerDay;

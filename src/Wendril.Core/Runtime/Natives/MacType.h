@@ -21,8 +21,8 @@ class MacType final : public NativeType {
   std::vector<std::u16string> Completions() const override { return {u"ff:ff:ff:ff:ff:ff"}; }
   std::optional<std::vector<std::u16string>> StringMethods() const override {
     auto methods = Syntax::NativeTypeInfo::DefaultStringMethods();
-    methods.push_back(u"split");
-    methods.push_back(u"upper");
+    methods.emplace_back(u"split");
+    methods.emplace_back(u"upper");
     return methods;
   }
 };

@@ -103,8 +103,8 @@ class NativeType : public INativeType {
   virtual std::u16string Description() const = 0;
   virtual std::u16string Example() const = 0;
   // A value, or a problem phrase (lower case, no full stop).
-  virtual bool Parse(std::u16string_view text, Value& result,
-                     std::optional<std::u16string>& problem) const override = 0;
+  bool Parse(std::u16string_view text, Value& result,
+             std::optional<std::u16string>& problem) const override = 0;
   virtual RawTextForm RawText() const { return RawTextForm::Word; }
   bool TakesNumbers() const override { return false; }
   virtual const Equality& GetEquality() const = 0;

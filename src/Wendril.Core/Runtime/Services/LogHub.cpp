@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "Wendril.Core/Runtime/Services/ConfigLoader.h"
 #include "Wendril.Core/Runtime/Values/ControlSignal.h"
@@ -64,7 +65,7 @@ bool Flag(const Value& original) {
 
 std::u16string ErrorText(std::exception_ptr error) {
   try {
-    std::rethrow_exception(error);
+    std::rethrow_exception(std::move(error));
   } catch (const WendrilException& e) {
     return e.Message();
   } catch (const std::exception& e) {

@@ -1,7 +1,6 @@
 #include "Wendril.Core/Runtime/Services/ProcessEnvironment.h"
 
-#include <stdlib.h>
-
+#include <cstdlib>
 #include <mutex>
 
 #include "Wendril.Syntax/Text/Utf8.h"

@@ -210,6 +210,7 @@ Value FieldNames(const std::u16string& whole, const Ref<MapObject>& arguments,
     }
   }
   std::vector<std::u16string> names;
+  names.reserve(fields.size());
   for (const FieldDefinition* field : fields) names.push_back(field->Name);
   auto result = MakeRef<EnumType>(display, names);
   std::u16string owner =

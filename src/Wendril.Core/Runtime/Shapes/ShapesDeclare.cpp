@@ -202,7 +202,7 @@ bool Narrows(const TypeRef& given, const TypeRef& old, const ITypeScope* scope) 
   if (auto* refined = dynamic_cast<RefinedType*>(found.Object()))
     return refined->Base && Narrows(*refined->Base, old, scope);
   if (RecordType* record = AsRecordType(found)) {
-    RecordType* wanted = Held<RecordType>(scope, target);
+    auto* wanted = Held<RecordType>(scope, target);
     return wanted ? record->IsA(*wanted) : true;
   }
   return false;
@@ -328,7 +328,7 @@ std::vector<std::pair<std::u16string, std::u16string>> JoinBases(
   std::vector<std::pair<std::u16string, const RecordType*>> origins;
   const RecordType* pattern_source = nullptr;
   for (const std::u16string& name : bases) {
-    RecordType* base = Held<RecordType>(run.Scope, name);
+    auto* base = Held<RecordType>(run.Scope, name);
     if (!base) {
       std::u16string reason =
           Held<RefinedType>(run.Scope, name) || Shapes::IsRefinable(name, run.Scope)
@@ -668,7 +668,7 @@ Value Shapes::Declare(const DeclarationRun& run,
   } else if (extends == u"Component") {
     type->IsComponent = true;
   } else if (!extends.empty()) {
-    RecordType* contract = Held<RecordType>(run.Scope, extends);
+    auto* contract = Held<RecordType>(run.Scope, extends);
     if (!contract || contract->Signatures.empty()) {
       Value held;
       std::u16string message;
@@ -678,7 +678,7 @@ Value Shapes::Declare(const DeclarationRun& run,
         message = u"Unknown type '" + extends + u"'.";
         std::vector<std::u16string> contracts;
         for (const std::u16string& known : KnownTypes(run.Scope)) {
-          RecordType* candidate = Held<RecordType>(run.Scope, known);
+          auto* candidate = Held<RecordType>(run.Scope, known);
           if (candidate && !candidate->Signatures.empty()) contracts.push_back(known);
         }
         if (auto near = Syntax::Spelling::Closest(extends, contracts)) {

@@ -81,6 +81,7 @@ std::optional<std::size_t> PatternLiterals::Resolve(std::u16string_view word,
   if (hits.empty()) return std::nullopt;
   if (hits.size() == 1) return hits.front();
   std::vector<std::u16string> names;
+  names.reserve(hits.size());
   for (std::size_t hit : hits) names.push_back(candidates[hit].Name);
   std::sort(names.begin(), names.end());
   std::u16string joined;

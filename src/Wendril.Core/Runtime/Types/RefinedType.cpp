@@ -31,14 +31,14 @@ Ref<RefinedType> RefinedType::FindParent(const TypeRefPtr& base, const ITypeScop
   return nullptr;
 }
 
-RefinedType::RefinedType(std::u16string name, TypeRefPtr base, TypeRulesPtr rules,
+RefinedType::RefinedType(std::u16string name, TypeRefPtr base, const TypeRulesPtr& rules,
                          std::optional<std::u16string> description, const ITypeScope* scope,
                          const ITypeModule* module, Ref<MapObject> methods)
     : HeapObject(ValueKind::Object),
       Methods(std::move(methods)),
       TypeNameText(std::move(name)),
       Base(std::move(base)),
-      Rules(rules ? std::move(rules) : TypeRules::Empty()),
+      Rules(rules ? rules : TypeRules::Empty()),
       Description(std::move(description)),
       Scope(scope),
       Module(module),

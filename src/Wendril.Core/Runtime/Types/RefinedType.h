@@ -39,7 +39,7 @@ class RefinedType final : public HeapObject,
   // defines the call context.
   using ArgumentReader = std::vector<Value> (*)(CallContext& context);
 
-  RefinedType(std::u16string name, TypeRefPtr base, TypeRulesPtr rules,
+  RefinedType(std::u16string name, TypeRefPtr base, const TypeRulesPtr& rules,
               std::optional<std::u16string> description, const ITypeScope* scope,
               const ITypeModule* module, Ref<MapObject> methods);
 

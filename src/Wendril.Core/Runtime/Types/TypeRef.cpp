@@ -77,8 +77,7 @@ TypeRef::TypeRef(const TypeRef& other)
       Options(other.Options),
       OptionsText(other.OptionsText),
       ListDepth(other.ListDepth),
-      Optional(other.Optional),
-      SkipsDefaults(false) {}
+      Optional(other.Optional) {}
 
 TypeRefPtr TypeRef::Named(std::u16string name, std::int32_t list_depth, bool optional) {
   auto made = std::make_shared<TypeRef>();

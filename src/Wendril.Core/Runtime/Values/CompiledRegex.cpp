@@ -1,6 +1,6 @@
 #include "Wendril.Core/Runtime/Values/CompiledRegex.h"
 
-#include <time.h>
+#include <ctime>
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>

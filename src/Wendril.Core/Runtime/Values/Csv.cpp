@@ -276,6 +276,7 @@ Value ReadText(const CallContext* context, std::u16string_view text, bool header
     if (!Unique(headers)) throw Fail(context, u"CSV headers must be nonempty and unique.");
     first = 1;
     std::vector<Value> keys;
+    keys.reserve(headers.size());
     for (const auto& h : headers) keys.push_back(Value::Text(h));
     for (size_t r = 1; r < rows.size(); ++r) {
       const CsvRow& row = rows[r];

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <typeinfo>
+#include <utility>
 
 #include "Wendril.Core/Output/CliOutput.h"
 #include "Wendril.Core/Output/TextWriter.h"
@@ -104,7 +105,7 @@ void ErrorReport::EnableStackTrace() noexcept { Switch().store(true, std::memory
 
 WendrilException ErrorReport::At(std::optional<std::u16string> message, std::u16string_view type,
                                  std::optional<std::u16string_view> location,
-                                 std::exception_ptr cause) {
+                                 const std::exception_ptr& cause) {
   WendrilException error = message ? WendrilException(std::move(*message), type, cause)
                                    : WendrilException(Syntax::Wording(), type, cause);
   if (!location || location->empty()) return error;
@@ -129,7 +130,7 @@ bool ErrorReport::IsOn(std::optional<std::u16string_view> text) {
   return !blank && !Syntax::FlagText::IsNo(text);
 }
 
-WendrilException ErrorReport::ToWendril(std::exception_ptr error) {
+WendrilException ErrorReport::ToWendril(const std::exception_ptr& error) {
   if (!error) return WendrilException(u"An unknown failure.", u"Internal");
   try {
     std::rethrow_exception(error);
@@ -165,7 +166,8 @@ WendrilException ErrorReport::ToWendril(std::exception_ptr error) {
   }
 }
 
-std::u16string ErrorReport::Format(std::exception_ptr error, std::optional<bool> stack_trace) {
+std::u16string ErrorReport::Format(const std::exception_ptr& error,
+                                   std::optional<bool> stack_trace) {
   WendrilException e = ToWendril(error);
   std::u16string text = e.ToString();
   for (const WendrilException* cause = e.CauseError(); cause != nullptr;
@@ -209,14 +211,14 @@ std::u16string ErrorReport::HostDetails(std::exception_ptr error) {
 
 void ErrorReport::Write(Output::TextWriter& writer, std::exception_ptr error,
                         std::optional<bool> colour) {
-  WriteMessage(writer, Format(error), colour);
+  WriteMessage(writer, Format(std::move(error)), colour);
 }
 
 void ErrorReport::Write(Output::TextWriter& writer, std::u16string_view heading,
                         std::exception_ptr error, std::optional<bool> colour) {
   std::u16string text(heading);
   text += u"\n";
-  text += Format(error);
+  text += Format(std::move(error));
   WriteMessage(writer, text, colour);
 }
 

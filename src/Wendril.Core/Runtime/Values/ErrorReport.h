@@ -43,13 +43,13 @@ class ErrorReport {
   // An error located by "file:line" or "file:line:column" text (else the text is the file).
   static WendrilException At(std::optional<std::u16string> message, std::u16string_view type,
                              std::optional<std::u16string_view> location,
-                             std::exception_ptr cause = nullptr);
+                             const std::exception_ptr& cause = nullptr);
   // Whether an environment switch is on: off for none, empty and the words that read as no.
   static bool IsOn(std::optional<std::u16string_view> text);
   // The script error that stands for any exception; never fails.
-  static WendrilException ToWendril(std::exception_ptr error);
+  static WendrilException ToWendril(const std::exception_ptr& error);
   // The whole report text; `stack_trace` overrides the process switch.
-  static std::u16string Format(std::exception_ptr error,
+  static std::u16string Format(const std::exception_ptr& error,
                                std::optional<bool> stack_trace = std::nullopt);
   // The host's own description of an exception chain.
   static std::u16string HostDetails(std::exception_ptr error);

@@ -19,7 +19,7 @@ std::optional<Int> TryTruncate(double value) noexcept {
   const double t = std::trunc(value);
   // The bounds are powers of two, so they and the comparisons are exact.
   if constexpr (std::numeric_limits<Int>::is_signed) {
-    constexpr double low = static_cast<double>(std::numeric_limits<Int>::min());
+    constexpr auto low = static_cast<double>(std::numeric_limits<Int>::min());
     if (t < low || t >= -low) return std::nullopt;
   } else {
     constexpr double top = 2.0 * static_cast<double>(std::numeric_limits<Int>::max() / 2 + 1);

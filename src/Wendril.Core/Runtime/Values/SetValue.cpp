@@ -177,7 +177,7 @@ std::int64_t Capacity(int shift) { return std::int64_t{kWidth} << shift; }
 // Puts `item` at `seq` (which fits the root's shift).
 void Put(OrderPtr& root, int shift, std::int64_t seq, Value item) {
   OrderNode* node = Own(root);
-  const std::size_t at = static_cast<std::size_t>((seq >> shift) & kMask);
+  const auto at = static_cast<std::size_t>((seq >> shift) & kMask);
   if (shift == 0) {
     if (node->Items.size() <= at) node->Items.resize(at + 1, Value::Unset());
     node->Items[at] = std::move(item);

@@ -289,7 +289,7 @@ class ValueBuilder
     if (whole && digits.size() <= 15) {
       int64_t n = 0;
       for (char c : digits) n = n * 10 + (c - '0');
-      double d = static_cast<double>(n);
+      auto d = static_cast<double>(n);
       return Value::Number(negative ? -d : d);
     }
     if (whole) {
@@ -351,7 +351,7 @@ class ValueBuilder
       scale += minus ? -exponent : exponent;
     }
     if (digits == 0 || scale < -22 || scale > 22) return false;
-    double d = static_cast<double>(m);
+    auto d = static_cast<double>(m);
     result = scale < 0 ? d / kPowers[-scale] : d * kPowers[scale];
     return true;
   }
@@ -601,7 +601,7 @@ class PlainReader {
       // Exact as a float; "-0" is a whole number, so zero without a sign.
       int64_t n = 0;
       for (const char* d = start + (negative ? 1 : 0); d < p_; ++d) n = n * 10 + (*d - '0');
-      const double value = static_cast<double>(n);
+      const auto value = static_cast<double>(n);
       return builder_.NumberRead(Value::Number(negative && n != 0 ? -value : value));
     }
     return builder_.NumberRead(Builder::NumberFromText(text));
@@ -624,7 +624,7 @@ class PlainReader {
             _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
                          _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
                                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
         const __m128i zero = _mm_setzero_si128();
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(bytes, zero));

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "Wendril.Core/Runtime/Values/Value.h"
 #include "Wendril.Syntax/Text/Wording.h"
@@ -45,7 +46,7 @@ class WendrilException : public std::exception {
                    std::exception_ptr cause = nullptr);
   WendrilException(const char16_t* message, std::u16string_view type,
                    std::exception_ptr cause = nullptr)
-      : WendrilException(std::u16string(message), type, cause) {}
+      : WendrilException(std::u16string(message), type, std::move(cause)) {}
 
   // The markup-form message, UTF-8.
   const char* what() const noexcept override;
