@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 PEERS ?= ../shared/bench-peers
 
 .PHONY: bench-peers setup setup-test build run test test-release test-asan format-check clean \
-	bench-json bench-front-end
+	bench-json bench-front-end tidy
 
 # What building and running need; the tests add the format check's and the
 # schema check's tools.
@@ -44,6 +44,14 @@ bench-front-end: build
 
 format-check: setup-test
 	bash scripts/format-check
+
+# clang-tidy with the checks of .clang-tidy over every source in src/; any finding fails.
+tidy:
+	bash scripts/setup --tidy
+	cmake --preset release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+	cmake --build --preset release -j $(JOBS)
+	run-clang-tidy -p build/release -j $(JOBS) -quiet -extra-arg=-Wno-unknown-warning-option \
+		'$(CURDIR)/src/' 2>&1 | tee build/tidy.log | grep -E 'warning:|error:' && exit 1 || true
 
 clean:
 	rm -rf build

@@ -88,12 +88,12 @@ void BuiltServices::Install(CommandServices& services) {
   Process().Install();
   services.LoadProject = LoadProject;
   services.RunScript = ScriptRunner::Run;
-  services.WriteError = [](Output::TextWriter& writer, std::exception_ptr failure,
+  services.WriteError = [](Output::TextWriter& writer, const std::exception_ptr& failure,
                            std::optional<bool> colour) {
-    Core::ErrorReport::Write(writer, std::move(failure), colour);
+    Core::ErrorReport::Write(writer, failure, colour);
   };
-  services.IsInternal = [](std::exception_ptr failure) {
-    return Core::ErrorReport::ToWendril(std::move(failure)).Type() == u"Internal";
+  services.IsInternal = [](const std::exception_ptr& failure) {
+    return Core::ErrorReport::ToWendril(failure).Type() == u"Internal";
   };
   services.EnableStackTrace = [] { Core::ErrorReport::EnableStackTrace(); };
   services.StartTimings = CommandTimings::Start;

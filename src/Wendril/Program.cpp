@@ -50,11 +50,11 @@ std::u16string Program::RememberStartFolder() {
   return pwd ? Syntax::Utf8::Decode(*pwd) : std::u16string();
 }
 
-void Program::ReportUnhandled(std::exception_ptr failure) {
+void Program::ReportUnhandled(const std::exception_ptr& failure) {
   // The console's own standard error, not a command line's writer.
   CommandLine reporter;
   if (const CommandServices* services = unhandled_services.load()) reporter.Services = *services;
-  reporter.WriteFailure(Output::Console::Error(), std::move(failure));
+  reporter.WriteFailure(Output::Console::Error(), failure);
 }
 
 int Program::Main(const std::vector<std::u16string>& arguments) {

@@ -15,7 +15,7 @@ class CommandLine;
 struct Program {
   static int Main(const std::vector<std::u16string>& arguments);
   // Prints a failure that escaped everything to the console's standard error.
-  static void ReportUnhandled(std::exception_ptr failure);
+  static void ReportUnhandled(const std::exception_ptr& failure);
   // The folder the program was started in: the current folder, or PWD when
   // that folder no longer exists.
   static std::u16string RememberStartFolder();

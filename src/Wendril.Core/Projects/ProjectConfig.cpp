@@ -400,7 +400,7 @@ void ReadTopLevel(const JsonValue& root, ProjectConfig& config) {
       config.Name = ProjectConfig::String(element, u"name", config);
     } else if (key == u"wendril") {
       if (!value.IsString()) {
-        config.Warnings.push_back(u"wendril should be a string.");
+        config.Warnings.emplace_back(u"wendril should be a string.");
       } else {
         std::u16string trimmed = ProjectText::Trim(JsonText(value));
         if (MatchesVersionPin(trimmed)) {
@@ -417,7 +417,7 @@ void ReadTopLevel(const JsonValue& root, ProjectConfig& config) {
       if (auto strict = ProjectConfig::Bool(element, u"strict", config)) config.Strict = *strict;
     } else if (key == u"timezone") {
       if (!value.IsString()) {
-        config.Warnings.push_back(u"timezone should be a string.");
+        config.Warnings.emplace_back(u"timezone should be a string.");
       } else if (auto zone = ProjectConfig::FindZone(JsonText(value))) {
         config.TimeZoneName = ProjectText::Trim(JsonText(value));
         config.TimeZone = *zone;

@@ -298,9 +298,7 @@ bool CodeReader::LooksLikeAssignmentAt(int32_t at) const {
   if (At(i) == u'$') ++i;
   if (!NameStartAt(i)) return false;
   while (i < n_) {
-    if (IsNameChar(t_[i])) {
-      ++i;
-    } else if (t_[i] == u'.' && NameStartAt(i + 1)) {
+    if (IsNameChar(t_[i]) || (t_[i] == u'.' && NameStartAt(i + 1))) {
       ++i;
     } else {
       break;

@@ -145,7 +145,7 @@ std::u16string ScriptConverter::CodeWriter::FormatByKind(const MarkupAttribute& 
                                                          const AttributeInfo* info,
                                                          const ElementInfo*) const {
   const std::u16string v = attribute.Value ? attribute.Value->Value() : std::u16string();
-  const std::u16string t(Trim(v));
+  std::u16string t(Trim(v));
   int kind = 2;
   if (info) {
     kind = KindNumber(info->Kind);
@@ -159,7 +159,7 @@ std::u16string ScriptConverter::CodeWriter::FormatByKind(const MarkupAttribute& 
   if (CodeArguments::IsText(static_cast<AttributeKind>(kind))) {
     if (!info) {
       if (t.size() > 2 && t.front() == u'{' && t.find(u'}') == t.size() - 1) {
-        const std::u16string inner(Trim(std::u16string_view(t).substr(1, t.size() - 2)));
+        std::u16string inner(Trim(std::u16string_view(t).substr(1, t.size() - 2)));
         if (!inner.empty() && (inner[0] == u'$' || inner[0] == u'@') && IsSafeBare(inner)) {
           return inner;
         }
@@ -176,7 +176,7 @@ std::u16string ScriptConverter::CodeWriter::FormatByKind(const MarkupAttribute& 
         CodeArguments::IsBoolWord(lower))
       return *FlagText::Read(lower) ? u"true" : u"false";
     if (t.size() > 2 && t.front() == u'{' && t.back() == u'}') {
-      const std::u16string inner(Trim(std::u16string_view(t).substr(1, t.size() - 2)));
+      std::u16string inner(Trim(std::u16string_view(t).substr(1, t.size() - 2)));
       if (IsSafeBare(inner)) return inner;
     }
     return Quote(v);

@@ -216,7 +216,7 @@ void ParserCore::ParseNamedArguments(std::vector<ExprPtr>& out) {
       argument->Name = name;
       argument->NameSpan = name_span;
       argument->Value = value;
-      out.push_back(std::move(argument));
+      out.push_back(argument);
     }
     if (!IsPunct(Peek(), u",")) break;
     Advance();

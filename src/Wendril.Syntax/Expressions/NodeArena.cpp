@@ -12,7 +12,7 @@ namespace {
 // header), which spares it the allocator's sweep of freed small blocks that
 // a larger request sets off.
 constexpr size_t kFirstBlock = 992;
-constexpr size_t kLargestBlock = 64 * 1024;
+constexpr size_t kLargestBlock = size_t{64} * 1024;
 
 }  // namespace
 

@@ -92,7 +92,7 @@ std::u16string_view StringBlock::ValueType(std::optional<std::u16string_view> ta
 }
 
 std::u16string StringBlock::FileExtension(std::u16string_view tag) {
-  const std::u16string lower = TextCase::ToLowerInvariant(tag);
+  std::u16string lower = TextCase::ToLowerInvariant(tag);
   if (lower.empty() || lower == u"md" || lower == u"markdown") return u"md";
   if (lower == u"latex" || lower == u"tex") return u"tex";
   return lower;

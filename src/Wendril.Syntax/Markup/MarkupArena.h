@@ -35,7 +35,7 @@ class MarkupArena {
   // Blocks double from 1 KiB (a few nodes: a small template costs little)
   // up to 64 KiB (a few hundred nodes: a large document takes few blocks).
   static constexpr size_t kFirstBlock = 1024;
-  static constexpr size_t kLargestBlock = 64 * 1024;
+  static constexpr size_t kLargestBlock = size_t{64} * 1024;
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
   size_t next_block_ = kFirstBlock;
   std::byte* next_ = nullptr;

@@ -189,7 +189,7 @@ BindingPlan BindingPlan::Make(const Slots& slots, const std::vector<ArgumentShap
   }
 
   // Which argument filled each position or slot index.
-  const auto indexes = static_cast<size_t>(count + n + 1);
+  const auto indexes = static_cast<size_t>(count) + static_cast<size_t>(n) + 1;
   std::array<int32_t, 4 * kInline> filled_inline;
   std::vector<int32_t> filled_heap;
   int32_t* filled = filled_inline.data();

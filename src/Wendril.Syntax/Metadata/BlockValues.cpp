@@ -1,6 +1,5 @@
 #include "Wendril.Syntax/Metadata/BlockValues.h"
 
-#include <ranges>
 #include <vector>
 
 #include "Wendril.Syntax/Markup/MarkupElement.h"
@@ -12,8 +11,8 @@ bool BlockValues::GivesValue(const MarkupElement& block) {
   // Depth first without recursion: blocks can nest deeply.
   std::vector<const MarkupElement*> stack;
   auto push_children = [&stack](const MarkupElement& e) {
-    for (const auto& it : std::ranges::reverse_view(e.Children))
-      if (const MarkupElement* child = AsElement(it.get())) stack.push_back(child);
+    for (auto it = e.Children.rbegin(); it != e.Children.rend(); ++it)
+      if (const MarkupElement* child = AsElement(it->get())) stack.push_back(child);
   };
   push_children(block);
   while (!stack.empty()) {

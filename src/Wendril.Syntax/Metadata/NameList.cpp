@@ -127,8 +127,6 @@ std::vector<int32_t> NameList::EmptySlots(std::u16string_view text) {
       empty = true;
     } else if (c == u'[') {
       empty = true;
-    } else if (c == u']') {
-      empty = false;
     } else if (!CharClass::IsWhiteSpace(c)) {
       empty = false;
     }

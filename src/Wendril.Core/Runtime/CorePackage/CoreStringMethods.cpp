@@ -1,7 +1,6 @@
 // The methods of text values. Positions and lengths are UTF-16 code units and never split a
 // surrogate pair; "characters" are grapheme clusters.
 #include <memory>
-#include <ranges>
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -339,8 +338,8 @@ Value Reverse(const Value& receiver, CallContext&) {
   const auto clusters = Clusters(text);
   std::u16string out;
   out.reserve(text.size());
-  for (const auto& cluster : std::ranges::reverse_view(clusters)) {
-    out.append(text.substr(cluster.first, cluster.second - cluster.first));
+  for (auto it = clusters.rbegin(); it != clusters.rend(); ++it) {
+    out.append(text.substr(it->first, it->second - it->first));
   }
   return Value::Text(out);
 }

@@ -28,7 +28,7 @@ namespace {
 
 // Room a call needs on the stack before it may start; below it the depth
 // message stops the run instead of a crash.
-constexpr std::size_t kStackReserve = 512 * 1024;
+constexpr std::size_t kStackReserve = std::size_t{512} * 1024;
 
 std::u16string Count(std::size_t n) {
   std::u16string text = Values::FormatNumber(static_cast<double>(n)) + u" argument";

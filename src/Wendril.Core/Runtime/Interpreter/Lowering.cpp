@@ -74,7 +74,8 @@ ExprPlan& Lowering::Begin(ExprOp op, const ExprNode* node, const Origin& origin,
   if (node && origin.Parsed) {
     const std::u16string& text = *origin.Parsed;
     const std::int32_t start = node->Span.Start, length = node->Span.Length;
-    if (start >= 0 && length >= 0 && static_cast<size_t>(start + length) <= text.size()) {
+    if (start >= 0 && length >= 0 &&
+        static_cast<size_t>(start) + static_cast<size_t>(length) <= text.size()) {
       plan.Source = std::u16string_view(text).substr(start, length);
     }
   }

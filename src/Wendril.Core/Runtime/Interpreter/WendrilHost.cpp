@@ -67,10 +67,10 @@ void WendrilHost::WriteError(std::u16string_view text) {
   error_->Flush();
 }
 
-void WendrilHost::Report(std::exception_ptr failure) {
+void WendrilHost::Report(const std::exception_ptr& failure) {
   std::lock_guard<std::mutex> guard(write_lock_);
   out_->Flush();
-  ErrorReport::Write(*error_, std::move(failure));
+  ErrorReport::Write(*error_, failure);
   error_->Flush();
 }
 

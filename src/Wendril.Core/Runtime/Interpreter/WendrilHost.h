@@ -46,7 +46,7 @@ class WendrilHost {
   void WriteLine(std::u16string_view text);
   void WriteError(std::u16string_view text);
   // A failure as the labelled error report, on the error output.
-  void Report(std::exception_ptr failure);
+  void Report(const std::exception_ptr& failure);
   void Flush();
   // One line of input without its line end, or none at the end.
   std::optional<std::u16string> ReadLine();

@@ -454,7 +454,7 @@ void DurationType::DateRange(const Value& from, const Value& to, const Value* st
     std::int32_t months = Months(*step);
     for (std::int64_t i = 0;; ++i) {
       std::int64_t total = i * months;
-      if (total > 9999 * 12 || total < -9999 * 12) return;
+      if (total > std::int64_t{9999} * 12 || total < std::int64_t{-9999} * 12) return;
       Value item;
       try {
         item = Move(start, Of(static_cast<std::int32_t>(total), 0), 1);

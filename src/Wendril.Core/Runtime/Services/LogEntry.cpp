@@ -176,9 +176,7 @@ std::u16string LogEntry::ToText(std::u16string_view pattern) const {
       AppendEscaped(out, entry.Key.TextView());
       out += u'=';
       const Value& item = Values::Unwrap(entry.Item);
-      if (!item.IsText()) {
-        out += Values::ToJson(item, false);
-      } else if (item.TextView().empty() || HasSpace(item.TextView())) {
+      if (!item.IsText() || item.TextView().empty() || HasSpace(item.TextView())) {
         out += Values::ToJson(item, false);
       } else {
         AppendEscaped(out, item.TextView());

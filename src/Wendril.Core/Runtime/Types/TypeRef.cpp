@@ -69,7 +69,7 @@ RefinedType* AsRefined(const Value& value) {
 }  // namespace
 
 TypeRef::TypeRef(const TypeRef& other)
-    : std::enable_shared_from_this<TypeRef>(),
+    : std::enable_shared_from_this<TypeRef>(other),
       Name(other.Name),
       Declared(other.Declared),
       Base(other.Base),

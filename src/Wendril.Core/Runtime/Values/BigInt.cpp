@@ -81,7 +81,7 @@ double BigInt::ToDouble() const noexcept {
 }
 
 std::size_t BigInt::Hash() const noexcept {
-  auto h = static_cast<std::uint64_t>(Sign() + 7);
+  auto h = static_cast<std::uint64_t>(Sign()) + 7;
   const std::size_t limbs = mpz_size(z_);
   for (std::size_t i = 0; i < limbs; ++i) h = MixHash(h * 31 + mpz_getlimbn(z_, i));
   return static_cast<std::size_t>(h);

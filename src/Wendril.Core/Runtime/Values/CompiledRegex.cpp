@@ -137,7 +137,7 @@ std::shared_ptr<const CompiledRegex> CompiledRegex::Compile(std::u16string_view 
   pcre2_pattern_info(compiled, PCRE2_INFO_NAMEENTRYSIZE, &entry_size);
   pcre2_pattern_info(compiled, PCRE2_INFO_NAMETABLE, &table);
   for (uint32_t i = 0; i < name_count; ++i) {
-    PCRE2_SPTR entry = table + i * entry_size;
+    PCRE2_SPTR entry = table + static_cast<std::size_t>(i) * entry_size;
     // A 16-bit name-table entry: the group number, then the name ending in NUL.
     std::u16string name(reinterpret_cast<const char16_t*>(entry + 1));
     regex->names_.push_back({std::move(name), entry[0]});
@@ -175,8 +175,10 @@ bool CompiledRegex::Run(std::u16string_view subject, size_t start, RegexMatch* m
     PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.data);
     match->Groups.assign(group_count_ + 1, std::nullopt);
     for (uint32_t i = 0; i <= group_count_ && i < static_cast<uint32_t>(rc); ++i) {
-      if (ovector[2 * i] == PCRE2_UNSET) continue;
-      match->Groups[i] = RegexMatch::Span{ovector[2 * i], ovector[2 * i + 1] - ovector[2 * i]};
+      if (ovector[std::size_t{2} * i] == PCRE2_UNSET) continue;
+      match->Groups[i] =
+          RegexMatch::Span{ovector[std::size_t{2} * i],
+                           ovector[std::size_t{2} * i + 1] - ovector[std::size_t{2} * i]};
     }
   }
   return true;

@@ -209,16 +209,16 @@ std::u16string ErrorReport::HostDetails(std::exception_ptr error) {
   return text;
 }
 
-void ErrorReport::Write(Output::TextWriter& writer, std::exception_ptr error,
+void ErrorReport::Write(Output::TextWriter& writer, const std::exception_ptr& error,
                         std::optional<bool> colour) {
-  WriteMessage(writer, Format(std::move(error)), colour);
+  WriteMessage(writer, Format(error), colour);
 }
 
 void ErrorReport::Write(Output::TextWriter& writer, std::u16string_view heading,
-                        std::exception_ptr error, std::optional<bool> colour) {
+                        const std::exception_ptr& error, std::optional<bool> colour) {
   std::u16string text(heading);
   text += u"\n";
-  text += Format(std::move(error));
+  text += Format(error);
   WriteMessage(writer, text, colour);
 }
 

@@ -54,10 +54,10 @@ class ErrorReport {
   // The host's own description of an exception chain.
   static std::u16string HostDetails(std::exception_ptr error);
 
-  static void Write(Output::TextWriter& writer, std::exception_ptr error,
+  static void Write(Output::TextWriter& writer, const std::exception_ptr& error,
                     std::optional<bool> colour = std::nullopt);
   static void Write(Output::TextWriter& writer, std::u16string_view heading,
-                    std::exception_ptr error, std::optional<bool> colour = std::nullopt);
+                    const std::exception_ptr& error, std::optional<bool> colour = std::nullopt);
   static void WriteMessage(Output::TextWriter& writer, std::u16string_view text,
                            std::optional<bool> colour = std::nullopt);
 

@@ -17,7 +17,7 @@ namespace Wendril::Core {
 namespace {
 
 // Above this the buffer goes to the stream, so memory stays small for any document size.
-constexpr size_t kFlushSize = 64 * 1024;
+constexpr size_t kFlushSize = size_t{64} * 1024;
 // 2^53: below it every whole float is exact and prints as an integer.
 constexpr double kExactWhole = 9007199254740992.0;
 

@@ -204,7 +204,8 @@ bool MapObject::Remove(std::u16string_view key) {
   const std::ptrdiff_t at = FindLocked(key, hash);
   if (at < 0) return false;
   Slot& s = slots_[static_cast<std::size_t>(at)];
-  old = std::move(s);
+  old.Key = std::move(s.Key);
+  old.Item = std::move(s.Item);
   s.Key = Value();
   s.Item = Value();
   --live_;

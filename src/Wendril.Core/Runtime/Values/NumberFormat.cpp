@@ -1,6 +1,7 @@
 // Number text: the invariant form of a value's text, with no exponent and no
 // group separator, built in a stack buffer from the shortest round-trip
 // digits (std::to_chars), rounded to 15 significant digits below 10^15.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -95,7 +96,7 @@ std::size_t Precise15(double number, char* out) {
   char buf[64];
   char* end = std::to_chars(buf, buf + sizeof buf, number, std::chars_format::general, 15).ptr;
   const std::string plain = PlainOf(std::string_view(buf, static_cast<std::size_t>(end - buf)));
-  std::memcpy(out, plain.data(), plain.size());
+  std::copy_n(plain.data(), plain.size(), out);
   return plain.size();
 }
 
@@ -103,15 +104,15 @@ std::size_t Precise15(double number, char* out) {
 
 std::size_t FormatNumberAscii(double number, char* out) {
   if (std::isnan(number)) {
-    std::memcpy(out, "NaN", 3);
+    std::copy_n("NaN", 3, out);
     return 3;
   }
   if (std::isinf(number)) {
     if (number > 0) {
-      std::memcpy(out, "Infinity", 8);
+      std::copy_n("Infinity", 8, out);
       return 8;
     }
-    std::memcpy(out, "-Infinity", 9);
+    std::copy_n("-Infinity", 9, out);
     return 9;
   }
   if (number == std::floor(number) && std::fabs(number) < 9007199254740992.0) {

@@ -811,7 +811,7 @@ class Sink {
   }
 
  private:
-  static constexpr size_t kFlushSize = 64 * 1024;
+  static constexpr size_t kFlushSize = size_t{64} * 1024;
 
   [[gnu::noinline]] void Grow(size_t n) {
     size_t size = buffer_.size() < 256 ? 256 : buffer_.size() * 2;

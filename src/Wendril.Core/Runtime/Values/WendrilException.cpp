@@ -81,7 +81,7 @@ WendrilException::WendrilException(Syntax::Wording words, std::u16string_view ty
 
 WendrilException::WendrilException(std::u16string message, std::u16string_view type,
                                    std::exception_ptr cause)
-    : WendrilException(Syntax::Wording(std::move(message)), type, cause) {}
+    : WendrilException(Syntax::Wording(std::move(message)), type, std::move(cause)) {}
 
 const char* WendrilException::what() const noexcept {
   State& s = *state_;
