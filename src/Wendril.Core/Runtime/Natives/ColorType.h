@@ -20,6 +20,8 @@ class ColorType final : public NativeType {
   const Equality& GetEquality() const override { return Equality::Text(); }
   const Ordering& GetOrdering() const override { return Ordering::None(); }
   void DeclareOperators(NativeOperators&) const override {}
+  // In ColorMembers.cpp.
+  void DeclareMembers(NativeMembers& members) const override;
   std::vector<std::u16string> Completions() const override {
     return {u"black", u"white", u"red", u"green", u"blue", u"orange", u"gray", u"transparent"};
   }

@@ -29,6 +29,8 @@ class DurationType final : public NativeType {
   const Equality& GetEquality() const override { return Equality::Text(); }
   const Ordering& GetOrdering() const override;
   void DeclareOperators(NativeOperators& operators) const override;
+  // In DurationMembers.cpp.
+  void DeclareMembers(NativeMembers& members) const override;
   std::vector<std::u16string> Completions() const override {
     return {u"30s", u"5m", u"1h", u"1h30m", u"1d", u"1w", u"1mo", u"1y"};
   }
