@@ -139,7 +139,8 @@ Value RunScript(WendrilHost& host, const std::u16string& path, const std::u16str
   InterpreterOptions options;
   options.MaxDepth = 100;
   options.MaxSteps = 100000;
-  Interpreter interpreter(script_host, nullptr, std::move(options));
+  auto owned = std::make_shared<Interpreter>(script_host, nullptr, std::move(options));
+  Interpreter& interpreter = *owned;
   Module& module = interpreter.Load(path);
   const std::u16string define =
       u"A configuration script must define configure(environment) and return a map.";
@@ -166,6 +167,8 @@ Value RunScript(WendrilHost& host, const std::u16string& path, const std::u16str
   }
   const Value& settings = Values::Unwrap(result);
   if (!settings.IsMap()) ScriptFails(must_return, path);
+  // The settings may hold functions and objects of this interpreter.
+  host.KeepAlive(std::move(owned));
   return settings;
 }
 

@@ -108,6 +108,11 @@ void WendrilHost::SetItem(std::u16string key, std::shared_ptr<HostItem> item) {
   items_[std::move(key)] = std::move(item);
 }
 
+void WendrilHost::KeepAlive(std::shared_ptr<void> object) {
+  std::lock_guard guard(items_lock_);
+  kept_.push_back(std::move(object));
+}
+
 LogHub& WendrilHost::Logs() {
   std::lock_guard guard(logs_lock_);
   if (!logs_) {

@@ -85,6 +85,9 @@ class WendrilHost {
     return made;
   }
   std::shared_ptr<HostItem> Item(std::u16string_view key) const;
+  // Keeps an object (a configure script's interpreter, whose values the
+  // settings may hold) alive as long as the host.
+  void KeepAlive(std::shared_ptr<void> object);
   void SetItem(std::u16string key, std::shared_ptr<HostItem> item);
 
   // The host's log hub, made on first use; provider failures go to the error writer.
@@ -117,6 +120,7 @@ class WendrilHost {
   bool interactive_ = false;
   mutable std::mutex items_lock_;
   std::map<std::u16string, std::shared_ptr<HostItem>, std::less<>> items_;
+  std::vector<std::shared_ptr<void>> kept_;
   std::mutex logs_lock_;
   std::unique_ptr<LogHub> logs_;
 };
