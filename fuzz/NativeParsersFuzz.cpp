@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Wendril::Syntax::Utf8::Decode(std::string_view(reinterpret_cast<const char*>(data), size));
   for (std::u16string_view type :
        {u"duration", u"semver", u"color", u"mime", u"file_path", u"slash_path", u"base64", u"hex",
-        u"json", u"jwt", u"uuid", u"slug", u"mac", u"port"}) {
+        u"json", u"jwt", u"uuid", u"slug", u"mac", u"port", u"csv"}) {
     Check(type, text);
   }
   DateParts parts;
