@@ -4,6 +4,7 @@
 #include "Wendril.Core/Runtime/CorePackage/CoreHandlers.h"
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
+#include "Wendril.Core/Runtime/Interpreter/Generics.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Natives/NativeTypeRegistry.h"
@@ -309,6 +310,18 @@ void PrepareFn(ElementPlan& plan, Lowering& lowering) {
   const Syntax::MarkupAttribute* params = nullptr;
   if (const AttributePlan* p = plan.Attribute(u"params")) params = p->Attribute;
   lowering.Parameters(params, *shape);
+  // Parameters typed by the function's type parameters take any value.
+  if (const AttributePlan* generics = plan.Attribute(u"generics")) {
+    const Generics::Read read = Generics::Names(generics->Text);
+    for (ParameterPlan& parameter : shape->Parameters) {
+      if (!parameter.Type || read.Names.empty()) continue;
+      if (Generics::Bare(*parameter.Type, read.Names)) {
+        parameter.Type.reset();
+      } else {
+        parameter.Type = Generics::Erase(*parameter.Type, read.Names);
+      }
+    }
+  }
   if (const AttributePlan* value = plan.Attribute(u"value"); value && value->Expression) {
     shape->Expression = value->Expression;
   }

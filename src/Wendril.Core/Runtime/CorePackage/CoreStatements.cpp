@@ -91,7 +91,8 @@ static ElementResult Assign(ElementRun& run, bool declare) {
   }
   if (type) {
     try {
-      value = Values::ConvertTo(value, type->Text, u"$" + Names::Text(element.VariableName));
+      value = run.Owner.ConvertTo(value, type->Text, u"$" + Names::Text(element.VariableName),
+                                  run.In, &run.From);
     } catch (WendrilException& error) {
       run.LocateAt(error, value_attribute);
       throw;
@@ -132,7 +133,8 @@ static ElementResult Assign(ElementRun& run, bool declare) {
       if (!type) {
         if (auto declared = run.In.DeclaredType(element.VariableName)) {
           try {
-            value = Values::ConvertTo(value, *declared, u"$" + Names::Text(element.VariableName));
+            value = run.Owner.ConvertTo(value, *declared, u"$" + Names::Text(element.VariableName),
+                                        run.In, &run.From);
           } catch (WendrilException& error) {
             run.LocateAt(error, value_attribute);
             throw;
@@ -160,7 +162,8 @@ ElementResult Const(ElementRun& run) {
     value = run.Owner.Evaluate(*element.ContentExpression, run.In, run.Context());
   }
   if (const AttributePlan* type = element.Attribute(u"type")) {
-    value = Values::ConvertTo(value, type->Text, u"$" + Names::Text(element.VariableName));
+    value = run.Owner.ConvertTo(value, type->Text, u"$" + Names::Text(element.VariableName), run.In,
+                                &run.From);
   }
   try {
     run.In.Declare(element.VariableName, std::move(value), true);

@@ -569,7 +569,8 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
         }
       }
       if (p.Type && !(values[i].IsNull() && (p.Optional || !filled[i]))) {
-        values[i] = Values::ConvertTo(values[i], *p.Type, u"'" + p.Text + u"' of " + display());
+        values[i] = ConvertTo(values[i], *p.Type, u"'" + p.Text + u"' of " + display(), *scope,
+                              function.Where);
       }
       scope->Declare(p.Name, std::move(values[i]));
     }

@@ -384,7 +384,7 @@ Value Interpreter::LoopRange(const Value& start, const Value& end, const Value* 
 
 Value Interpreter::EvaluateCast(const ExprPlan& node, Scope& scope, const EvalContext& context) {
   Value value = Evaluate(*node.A, scope, context);
-  return Values::ConvertTo(value, node.Text, u"The value");
+  return ConvertTo(value, node.Text, u"The value", scope, context.From);
 }
 
 Value Interpreter::EvaluateCatch(const ExprPlan& node, Scope& scope, const EvalContext& context) {

@@ -116,6 +116,10 @@ class Interpreter {
   Value EvaluateCore(const ExprPlan& node, Scope& scope, const EvalContext& context);
   Value Binary(BinOp op, const Value& left, const Value& right, const ExprPlan& node,
                const EvalContext& context);
+  // A value converted to a type written in a script: a built-in type by the
+  // value rules, a declared one (found from the scope) by its shape.
+  Value ConvertTo(const Value& value, std::u16string_view type, std::u16string_view what,
+                  Scope& scope, Module* module);
   // An operator a native type declares: true with the result; a Type error
   // when a native type refuses the operands.
   bool NativeBinary(std::u16string_view op, const Value& left, const Value& right,

@@ -142,7 +142,7 @@ void Interpreter::AssignValue(const ExprPlan& target, Value value, Scope& scope,
         scope.Declare(target.Name, std::move(value));
       } else {
         if (auto type = scope.DeclaredType(target.Name)) {
-          value = Values::ConvertTo(value, *type, u"$" + target.Text);
+          value = ConvertTo(value, *type, u"$" + target.Text, scope, context.From);
         }
         scope.Assign(target.Name, std::move(value));
       }

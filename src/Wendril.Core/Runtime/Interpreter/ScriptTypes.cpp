@@ -18,6 +18,7 @@
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Syntax/Markup/DecodedText.h"
+#include "Wendril.Syntax/Metadata/WType.h"
 
 namespace Wendril::Core {
 namespace {
@@ -439,6 +440,41 @@ WendrilException ScriptTypes::NewError(Scope& scope, std::optional<std::u16strin
         u"Argument");
   }
   return WendrilException(error.Message(), name, inner);
+}
+
+// -- Conversions ----------------------------------------------------------------
+
+namespace {
+
+// A type text made only of a built-in name ("int", "string?"):
+// the value rules convert to it without resolving names.
+bool OnlyBuiltIn(std::u16string_view type) {
+  std::size_t at = 0;
+  while (at < type.size()) {
+    const char16_t c = type[at];
+    if ((c >= u'a' && c <= u'z') || c == u'_') {
+      const std::size_t start = at;
+      while (at < type.size() && ((type[at] >= u'a' && type[at] <= u'z') || type[at] == u'_' ||
+                                  (type[at] >= u'0' && type[at] <= u'9'))) {
+        ++at;
+      }
+      if (!Syntax::WType::IsBuiltInName(type.substr(start, at - start))) return false;
+      continue;
+    }
+    if (c != u' ' && c != u'?') return false;
+    ++at;
+  }
+  return true;
+}
+
+}  // namespace
+
+Value Interpreter::ConvertTo(const Value& value, std::u16string_view type, std::u16string_view what,
+                             Scope& scope, Module* module) {
+  if (OnlyBuiltIn(type)) return Values::ConvertTo(value, type, what);
+  ScriptTypes& types = Types();
+  return Shapes::Convert(&types, value, type, what, types.ScopeFor(scope).get(),
+                         module ? types.ModuleFor(*module) : nullptr);
 }
 
 // -- Process hooks ----------------------------------------------------------------
