@@ -1,11 +1,15 @@
 #include "Wendril.Core/Runtime/Natives/NativeTypeRegistry.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <unordered_set>
 
+#include "Wendril.Core/Runtime/Interpreter/CallContext.h"
+#include "Wendril.Core/Runtime/Interpreter/Module.h"
+#include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
 #include "Wendril.Core/Runtime/Natives/Base64Type.h"
 #include "Wendril.Core/Runtime/Natives/CardType.h"
 #include "Wendril.Core/Runtime/Natives/CidrType.h"
@@ -111,15 +115,39 @@ bool HookMember(const Value& v, std::u16string_view name, Value& result) {
   result = member->Getter(Values::Unwrap(v));
   return true;
 }
+// A native value answers its type's own methods, then the string methods its
+// type lists, run on its text.
+bool ListsStringMethod(const NativeType& type, std::u16string_view name) {
+  const auto& methods = type.Info().StringMethods;
+  return std::find(methods.begin(), methods.end(), name) != methods.end();
+}
+
 bool HookHasMethod(const Value& v, std::u16string_view name) {
   const NativeType* t = NativeTypeRegistry::Of(v);
-  return t && t->MemberTable().Find(name, false);
+  return t && (t->MemberTable().Find(name, false) || ListsStringMethod(*t, name));
 }
+
+const MethodDefinition* StringMethod(const CallContext& context, std::u16string_view name) {
+  if (!context.CallModule) return nullptr;
+  for (const WendrilPackage* package : context.CallModule->Packages) {
+    if (const MethodDefinition* method = package->FindMethod(u"string", name)) return method;
+  }
+  return nullptr;
+}
+
 bool HookMethod(const Value& v, CallContext& context, std::u16string_view name, Value& result) {
   const NativeType* t = NativeTypeRegistry::Of(v);
-  const NativeMember* member = t ? t->MemberTable().Find(name, false) : nullptr;
-  if (!member) return false;
-  result = member->Handler(Values::Unwrap(v), context);
+  if (!t) return false;
+  if (const NativeMember* member = t->MemberTable().Find(name, false)) {
+    result = member->Handler(Values::Unwrap(v), context);
+    return true;
+  }
+  const MethodDefinition* method =
+      ListsStringMethod(*t, name) ? StringMethod(context, name) : nullptr;
+  if (!method) return false;
+  HeapObject* object = Values::Unwrap(v).Object();
+  ISemanticText* semantic = object ? object->AsSemanticText() : nullptr;
+  result = method->Handler(Value::Text(semantic ? semantic->Text() : Values::ToStr(v)), context);
   return true;
 }
 
