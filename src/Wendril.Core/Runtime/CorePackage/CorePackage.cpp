@@ -67,6 +67,8 @@ void CorePackage::Register(PackageBuilder& builder) {
   RegisterLogging(builder);
   RegisterSecrets(builder);
   RegisterConfig(builder);
+  RegisterExamples(builder);
+  RegisterAgentNotes(builder);
 }
 
 void CorePackage::RegisterElements(PackageBuilder& builder) {

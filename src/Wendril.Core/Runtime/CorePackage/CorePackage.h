@@ -45,6 +45,9 @@ class CorePackage final : public WendrilPackage {
   static void RegisterSequenceMethods(PackageBuilder& builder);
   static void RegisterShapeMethods(PackageBuilder& builder);
   static void RegisterSetMethods(PackageBuilder& builder);
+  static void RegisterExamples(PackageBuilder& builder);
+  static void RegisterTextExamples(PackageBuilder& builder);
+  static void RegisterAgentNotes(PackageBuilder& builder);
   // The script side of the runtime services.
   static void RegisterLogging(PackageBuilder& builder);
   static void RegisterSecrets(PackageBuilder& builder);

@@ -154,6 +154,52 @@ BareWordParameters BareWordParameters::Read(std::u16string_view parameters) {
   return bare;
 }
 
+namespace {
+
+// The command or method a key names, or a refusal naming the package and the key.
+template <typename Visit>
+void Resolve(WendrilPackage& package, std::u16string_view key,
+             std::vector<std::unique_ptr<CommandDefinition>>& commands,
+             std::vector<std::unique_ptr<MethodDefinition>>& methods, Visit visit) {
+  if (!key.empty() && key.front() == u'@') {
+    for (auto& command : commands) {
+      if (command->Name == key.substr(1)) return visit(command->Example, command->Notes);
+    }
+  } else if (const std::size_t arrow = key.find(u"->"); arrow != std::u16string_view::npos) {
+    for (auto& method : methods) {
+      if (method->Type == key.substr(0, arrow) && method->Name == key.substr(arrow + 2)) {
+        return visit(method->Example, method->Notes);
+      }
+    }
+  }
+  Refuse(package, u"the key " + std::u16string(key) + u" names nothing registered.");
+}
+
+}  // namespace
+
+void PackageBuilder::Examples(const std::vector<std::pair<std::u16string, std::u16string>>& pairs) {
+  for (const auto& [key, text] : pairs) {
+    Resolve(package_, key, package_.commands_, package_.methods_,
+            [&](std::u16string& example, std::optional<MemberNotes>&) { example = text; });
+  }
+}
+
+void PackageBuilder::AgentNotes(const std::vector<std::pair<std::u16string, MemberNotes>>& pairs) {
+  for (const auto& [key, notes] : pairs) {
+    if (key.size() > 2 && key.front() == u'<' && key.back() == u'>') {
+      const std::u16string name = key.substr(1, key.size() - 2);
+      auto found = package_.element_index_.find(name);
+      if (found == package_.element_index_.end()) {
+        Refuse(package_, u"the key " + key + u" names nothing registered.");
+      }
+      const_cast<ElementDefinition*>(found->second)->Notes = notes;
+      continue;
+    }
+    Resolve(package_, key, package_.commands_, package_.methods_,
+            [&](std::u16string&, std::optional<MemberNotes>& slot) { slot = notes; });
+  }
+}
+
 const MethodDefinition* PackageBuilder::Registered(std::u16string_view type,
                                                    std::u16string_view name) const {
   return package_.FindOwnMethod(type, name);

@@ -46,8 +46,18 @@ struct ElementPlan;
 // Computes, while the module loads, what the handler reads at every run.
 using ElementPreparer = void (*)(ElementPlan& plan, Lowering& lowering);
 
+// What a package tells AI agents about one of its members: the line they read instead of the
+// summary, the way to write it to choose, a way not to choose, and an easy mistake.
+struct MemberNotes {
+  std::u16string Llm;
+  std::u16string Prefer;
+  std::u16string Avoid;
+  std::u16string Pitfall;
+};
+
 struct ElementDefinition {
   Syntax::ElementInfo Info;
+  std::optional<MemberNotes> Notes;
   ElementHandler Handler = nullptr;
   ElementPreparer Prepare = nullptr;
   const WendrilPackage* Package = nullptr;
@@ -61,6 +71,9 @@ struct CommandDefinition {
   // Parameter names in order, for the binding of named arguments.
   std::vector<std::u16string> Parameters;
   const WendrilPackage* Package = nullptr;
+  // A short script that shows the command in use; empty when none was attached.
+  std::u16string Example;
+  std::optional<MemberNotes> Notes;
 };
 
 // The parameters of a method that a bare word can fill, read from its parameter text: a flag
@@ -83,6 +96,8 @@ struct MethodDefinition {
   // As written at registration, such as "text: string, last?: bool"; may be empty.
   std::u16string Parameters;
   BareWordParameters Bare;
+  std::u16string Example;
+  std::optional<MemberNotes> Notes;
 };
 
 struct VariableDefinition {
@@ -103,6 +118,11 @@ class PackageBuilder {
   // With the parameter text, from which bare flag and word arguments are bound.
   void Method(std::u16string type, std::u16string name, MethodHandler handler,
               std::u16string_view parameters);
+  // Attaches examples keyed "@command" or "type->method"; a key that names nothing registered
+  // is a fault of the package.
+  void Examples(const std::vector<std::pair<std::u16string, std::u16string>>& pairs);
+  // Attaches notes keyed "<element>", "@command" or "type->method", the same way.
+  void AgentNotes(const std::vector<std::pair<std::u16string, MemberNotes>>& pairs);
   // The method this package registered for exactly that type so far, or null.
   const MethodDefinition* Registered(std::u16string_view type, std::u16string_view name) const;
 

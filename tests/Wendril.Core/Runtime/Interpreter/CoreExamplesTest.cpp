@@ -1,0 +1,93 @@
+// Every example script the core package attaches to a command or method runs as written, and
+// the agent notes land on their members.
+#include <gtest/gtest.h>
+
+#include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
+#include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Syntax/Convert/ScriptConverter.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Core {
+namespace {
+
+WendrilPackage& Core() {
+  Syntax::ScriptConverter::Install();
+  PackageRegistry::InstallFactories(&CorePackage::Factories());
+  return PackageRegistry::Shared().Core();
+}
+
+// The example as an XML-form script: statements as they are, one expression echoed.
+std::string RunExample(const std::u16string& example) {
+  const std::u16string body =
+      !example.empty() && example.front() == u'<' ? example : u"<echo>{ " + example + u" }</echo>";
+  auto host = WendrilHost::Text();
+  Interpreter interpreter(host);
+  try {
+    interpreter.Run(
+        interpreter.LoadText(u"<wendril>\n" + body + u"\n</wendril>\n", u"/t/example.wd.xml"));
+  } catch (const WendrilException& error) {
+    return "failed: " + Syntax::Utf8::Encode(error.ToString());
+  }
+  return Syntax::Utf8::Encode(host->OutText());
+}
+
+TEST(CoreExamples, EveryExampleRuns) {
+  WendrilPackage& core = Core();
+  std::size_t examples = 0;
+  for (const auto& method : core.Methods()) {
+    if (method->Example.empty()) continue;
+    ++examples;
+    const std::string out = RunExample(method->Example);
+    EXPECT_EQ(out.rfind("failed: ", 0), std::string::npos)
+        << Syntax::Utf8::Encode(method->Type + u"->" + method->Name) << ": " << out;
+  }
+  for (const auto& command : core.Commands()) {
+    if (command->Example.empty()) continue;
+    ++examples;
+    const std::string out = RunExample(command->Example);
+    EXPECT_EQ(out.rfind("failed: ", 0), std::string::npos)
+        << Syntax::Utf8::Encode(u"@" + command->Name) << ": " << out;
+  }
+  EXPECT_GE(examples, 150u);
+}
+
+TEST(CoreExamples, ExamplesShowWhatTheyPrint) {
+  struct Case {
+    const char16_t* Type;
+    const char16_t* Name;
+    const char* Printed;
+  };
+  const Case cases[] = {
+      {u"string", u"case", "order_total\n"},
+      {u"string", u"wrap", "The quick brown\nfox jumps over\nthe lazy dog\n"},
+      {u"list", u"rotate", "2, 3, 4, 1\n"},
+      {u"set", u"difference", "tea\n"},
+      {u"any", u"convert", "apple\n"},
+  };
+  WendrilPackage& core = Core();
+  for (const Case& c : cases) {
+    const MethodDefinition* method = core.FindOwnMethod(c.Type, c.Name);
+    ASSERT_NE(method, nullptr) << Syntax::Utf8::Encode(c.Name);
+    EXPECT_EQ(RunExample(method->Example), c.Printed) << Syntax::Utf8::Encode(c.Name);
+  }
+}
+
+TEST(CoreExamples, NotesAttachToTheirMembers) {
+  WendrilPackage& core = Core();
+  const MethodDefinition* push = core.FindOwnMethod(u"list", u"push");
+  ASSERT_NE(push, nullptr);
+  ASSERT_TRUE(push->Notes.has_value());
+  EXPECT_EQ(Syntax::Utf8::Encode(push->Notes->Pitfall),
+            "Returns a new list and leaves the old one alone: write $items = $items->push($x).");
+  const MethodDefinition* sort = core.FindOwnMethod(u"list", u"sort");
+  ASSERT_TRUE(sort && sort->Notes);
+  EXPECT_EQ(Syntax::Utf8::Encode(sort->Notes->Prefer),
+            "->sort(by: fn(p) => $p.age) to sort by a key.");
+  const CommandDefinition* range = core.FindCommand(u"range");
+  ASSERT_TRUE(range && range->Notes);
+  EXPECT_FALSE(range->Notes->Pitfall.empty());
+}
+
+}  // namespace
+}  // namespace Wendril::Core
