@@ -1,5 +1,6 @@
 #include "Wendril.Core/Output/Console.h"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -76,6 +77,39 @@ bool Console::IsTerminal(ConsoleStream stream) {
       return isatty(STDERR_FILENO) == 1;
   }
   return false;
+}
+
+bool Console::InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+KeyPress Console::ReadKey() {
+  termios saved{};
+  const bool raw = tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (raw) {
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    quiet.c_cc[VMIN] = 1;
+    quiet.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+  }
+  auto next = []() -> int {
+    unsigned char c = 0;
+    return read(STDIN_FILENO, &c, 1) == 1 ? c : -1;
+  };
+  KeyPress key;
+  const int c = next();
+  if (c < 0 || c == '\r' || c == '\n') {
+    key.Code = KeyPress::Key::Enter;
+  } else if (c == 0x1b) {
+    // Arrow keys arrive as ESC [ A and ESC [ B (or ESC O A in application mode).
+    const int second = next();
+    const int third = second == '[' || second == 'O' ? next() : -1;
+    if (third == 'A') key.Code = KeyPress::Key::Up;
+    if (third == 'B') key.Code = KeyPress::Key::Down;
+  } else {
+    key.Char = static_cast<char16_t>(c);
+  }
+  if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  return key;
 }
 
 int Console::WindowWidth() {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "Wendril.Core/Output/CliPrompt.h"
 #include "Wendril.Core/Output/TextWriter.h"
 
 namespace Wendril::Output {
@@ -25,6 +26,10 @@ struct Console {
   // Whether the stream is a terminal; false for `None` and whenever the
   // question fails.
   static bool IsTerminal(ConsoleStream stream);
+  // Whether standard input is a terminal (not redirected).
+  static bool InputIsTerminal();
+  // One key press from the terminal, without echo; Enter at the end of the input.
+  static KeyPress ReadKey();
   // The console window's width in columns, or 0 when it can't be told.
   static int WindowWidth();
   // The process environment.
