@@ -28,6 +28,7 @@ class FilePathType final : public NativeType {
   std::vector<std::u16string> Completions() const override { return {u"./"}; }
   bool TakesBareWords() const override { return false; }
   bool HasLiteralForm() const override { return true; }
+  std::vector<NativeValueSuggestion> Suggest(const NativeValueContext& context) const override;
 
   // The value of a text, unchecked.
   static Value Of(std::u16string_view text);

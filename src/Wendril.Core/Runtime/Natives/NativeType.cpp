@@ -131,6 +131,14 @@ Value NativeType::Coerce(const Value& value) const {
   return result;
 }
 
+std::vector<NativeValueSuggestion> NativeType::Suggest(const NativeValueContext&) const {
+  std::vector<NativeValueSuggestion> suggestions;
+  for (auto& completion : Completions()) {
+    suggestions.push_back({std::move(completion), std::nullopt, std::nullopt, false});
+  }
+  return suggestions;
+}
+
 std::u16string_view NativeType::StripSpace(std::u16string_view text) {
   // White space is in the BMP, so code units suffice.
   while (!text.empty() && u_isUWhiteSpace(text.front())) text.remove_prefix(1);

@@ -14,6 +14,7 @@
 
 #include "Wendril.Core/Runtime/Natives/NativeListMembers.h"
 #include "Wendril.Core/Runtime/Natives/NativeMembers.h"
+#include "Wendril.Core/Runtime/Natives/NativeValueContext.h"
 #include "Wendril.Core/Runtime/Values/HeapObject.h"
 #include "Wendril.Core/Runtime/Values/IWObject.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
@@ -118,6 +119,8 @@ class NativeType : public INativeType {
   // Commands the type adds to the package that registers it (slug: @slugify).
   virtual void DeclareCommands(PackageBuilder& builder) const { (void)builder; }
   virtual std::vector<std::u16string> Completions() const { return {}; }
+  // Editor suggestions for a value being typed: the completions by default.
+  virtual std::vector<NativeValueSuggestion> Suggest(const NativeValueContext& context) const;
   // The string methods a value answers as text; none means the default set.
   virtual std::optional<std::vector<std::u16string>> StringMethods() const { return std::nullopt; }
   virtual std::optional<std::u16string> Article() const { return std::nullopt; }

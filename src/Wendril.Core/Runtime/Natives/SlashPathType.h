@@ -28,6 +28,7 @@ class SlashPathType final : public NativeType {
   std::optional<std::vector<std::u16string>> StringMethods() const override;
   std::vector<std::u16string> Completions() const override { return {u"/"}; }
   bool HasLiteralForm() const override { return true; }
+  std::vector<NativeValueSuggestion> Suggest(const NativeValueContext& context) const override;
 
   static Value Of(std::vector<std::u16string> names);
   static std::vector<std::u16string> Segments(const Value& value);
