@@ -521,12 +521,12 @@ void CorePackage::RegisterListMethods(PackageBuilder& builder) {
   builder.Method(u"list", u"flat_map", FlatMap);
   builder.Method(u"list", u"partition", Partition);
   builder.Method(u"list", u"pluck", Pluck);
-  builder.Method(u"list", u"find", Find);
+  builder.Method(u"list", u"find", Find, u"fn(item, index?), last?: bool");
   builder.Method(u"list", u"any", Any);
   builder.Method(u"list", u"all", All);
   builder.Method(u"list", u"each", Each);
   builder.Method(u"list", u"reduce", Reduce);
-  builder.Method(u"list", u"sort", Sort);
+  builder.Method(u"list", u"sort", Sort, u"compare?: fn(a, b), by?: fn(item), order?: asc|desc");
   builder.Method(u"list", u"max", Max);
   builder.Method(u"list", u"min", Min);
   builder.Method(u"list", u"sum", Sum);
@@ -535,7 +535,7 @@ void CorePackage::RegisterListMethods(PackageBuilder& builder) {
   builder.Method(u"list", u"reverse", Reverse);
   builder.Method(u"list", u"join", Join);
   builder.Method(u"list", u"contains", Contains);
-  builder.Method(u"list", u"index_of", IndexOf);
+  builder.Method(u"list", u"index_of", IndexOf, u"item, last?: bool");
   builder.Method(u"list", u"slice", Slice);
   builder.Method(u"list", u"take", Take);
   builder.Method(u"list", u"skip", Skip);

@@ -207,7 +207,7 @@ void CorePackage::RegisterMoreListMethods(PackageBuilder& builder) {
   builder.Method(u"list", u"intersect", Intersect);
   builder.Method(u"list", u"union", Union);
   builder.Method(u"list", u"count_by", CountBy);
-  builder.Method(u"list", u"common", Common);
+  builder.Method(u"list", u"common", Common, u"count?: number, least?: bool, by?: fn(item)");
   builder.Method(u"list", u"take_while", TakeWhile);
   builder.Method(u"list", u"skip_while", SkipWhile);
   builder.Method(u"list", u"window", Window);

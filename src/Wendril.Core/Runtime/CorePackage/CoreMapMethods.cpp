@@ -241,7 +241,7 @@ void CorePackage::RegisterMapMethods(PackageBuilder& builder) {
   builder.Method(u"map", u"find", Find);
   builder.Method(u"map", u"reduce", Reduce);
   builder.Method(u"map", u"map_keys", MapKeys);
-  builder.Method(u"map", u"sort", Sort);
+  builder.Method(u"map", u"sort", Sort, u"by: fn(value, key?), order?: asc|desc");
 }
 
 }  // namespace Wendril::Core

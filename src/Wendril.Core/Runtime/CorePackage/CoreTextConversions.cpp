@@ -236,7 +236,7 @@ void CorePackage::RegisterTextConversions(PackageBuilder& builder) {
   builder.Method(u"string", u"url_encode", UrlEncode);
   builder.Method(u"string", u"url_decode", UrlDecode);
   builder.Method(u"string", u"to_bool", ToBool);
-  builder.Method(u"string", u"to_base64", ToBase64);
+  builder.Method(u"string", u"to_base64", ToBase64, u"url?: bool");
   builder.Method(u"string", u"from_base64", FromBase64);
   builder.Method(u"string", u"md5", Md5);
   builder.Method(u"string", u"sha256", Sha256);
