@@ -280,6 +280,8 @@ void CorePackage::RegisterMethods(PackageBuilder& builder) {
   builder.Method(u"map", u"count", MapCount);
   RegisterMapMethods(builder);
   RegisterNumberMethods(builder);
+  RegisterDateMethods(builder);
+  RegisterMoreDateMethods(builder);
   RegisterStringMethods(builder);
   RegisterSequenceMethods(builder);
   RegisterShapeMethods(builder);

@@ -248,6 +248,10 @@ Value FormatOrdinal(CallContext& call) {
 
 }  // namespace
 
+std::u16string CorePackage::CurrentLocale(const CallContext& call) {
+  return TranslatorOf(call).Locale();
+}
+
 void CorePackage::RegisterI18n(PackageBuilder& builder) {
   builder.Command(u"t", T, {u"key", u"values", u"locale"});
   builder.Command(u"has_t", HasT, {u"key", u"locale"});

@@ -21,6 +21,8 @@ class CorePackage final : public WendrilPackage {
   // source can't be walked.
   static bool ForTurns(const Value& source, bool two, std::vector<Value>& keys,
                        std::vector<Value>& items);
+  // The script's current locale: its translator's chosen locale, else the default one.
+  static std::u16string CurrentLocale(const CallContext& call);
 
  protected:
   void Register(PackageBuilder& builder) override;
@@ -32,6 +34,8 @@ class CorePackage final : public WendrilPackage {
   static void RegisterMethods(PackageBuilder& builder);
   static void RegisterI18n(PackageBuilder& builder);
   static void RegisterHumanFormats(PackageBuilder& builder);
+  static void RegisterDateMethods(PackageBuilder& builder);
+  static void RegisterMoreDateMethods(PackageBuilder& builder);
   // The method families, each in its own file.
   static void RegisterValueMethods(PackageBuilder& builder);
   static void RegisterListMethods(PackageBuilder& builder);

@@ -1,6 +1,7 @@
 // Reading .name members and [index] items, and storing into variables, map
 // keys and list items. Lists and maps are shared by reference: a store
 // changes the value for every holder.
+#include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Interpreter/EnvironmentMap.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
@@ -51,6 +52,22 @@ Value Interpreter::GetMember(const Value& target_in, const ExprPlan& node,
     if (IWObject* object = target.Object()->AsWObject()) {
       Value member;
       if (object->TryGetMember(node.Text, member)) return member;
+    }
+  }
+  // Fields a package declares for a kind of value (`$date.year`).
+  if (context.From && !target.IsNull()) {
+    const std::u16string field = u"." + node.Text;
+    const std::u16string_view kind = KindTypeName(target.Kind());
+    for (const WendrilPackage* package : context.From->Packages) {
+      const MethodDefinition* definition = package->FindMethod(kind.empty() ? u"any" : kind, field);
+      if (!definition) continue;
+      CallContext call(*this, node.Text, {}, nullptr, nullptr, context.From);
+      try {
+        return definition->Handler(target, call);
+      } catch (WendrilException& error) {
+        Located(error, *context.From, node.Offset);
+        throw;
+      }
     }
   }
   if ((target.IsList() || target.IsText()) && (node.Text == u"count" || node.Text == u"length")) {

@@ -69,6 +69,10 @@ void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHand
   package_.methods_.push_back(std::move(definition));
 }
 
+void PackageBuilder::Field(std::u16string type, std::u16string name, MethodHandler handler) {
+  Method(std::move(type), u"." + name, handler);
+}
+
 void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHandler handler,
                             std::u16string_view parameters) {
   Method(type, name, handler);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 
+#include <unicode/calendar.h>
 #include <unicode/datefmt.h>
 #include <unicode/dcfmtsym.h>
 #include <unicode/decimfmt.h>
@@ -287,6 +288,13 @@ std::u16string Date(std::int64_t ticks, std::optional<std::u16string_view> style
   icu::UnicodeString out;
   format.format(static_cast<UDate>(ticks - kUnixEpoch) / 10000.0, out);
   return FromIcu(out);
+}
+
+int FirstDayOfWeek(std::optional<std::u16string_view> locale) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(LocaleOf(locale), status));
+  if (U_FAILURE(status) || !calendar) return 0;
+  return static_cast<int>(calendar->getFirstDayOfWeek(status)) - UCAL_SUNDAY;
 }
 
 }  // namespace Wendril::Core::Formats

@@ -29,6 +29,8 @@ std::u16string Currency(double amount, std::u16string_view code,
 // locale's short date form, with the year written in full.
 std::u16string ShortDate(std::int64_t ticks, std::optional<std::u16string_view> locale);
 
+// The first day of the week in the locale's culture: Sunday 0 to Saturday 6.
+int FirstDayOfWeek(std::optional<std::u16string_view> locale);
 // A date-time (its wall time) by style: "short", "medium" (the default),
 // "long", "full", "time", "datetime", or a custom pattern such as 'd MMMM yyyy'.
 std::u16string Date(std::int64_t ticks, std::optional<std::u16string_view> style,
