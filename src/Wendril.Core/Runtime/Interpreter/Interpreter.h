@@ -72,6 +72,9 @@ class Interpreter {
   Interpreter& operator=(const Interpreter&) = delete;
 
   WendrilHost& Host() const { return *host_; }
+  // The host of the interpreter evaluating a native operator on this thread,
+  // or null: money addition looks up the run's exchange rates there.
+  static WendrilHost* OperatorHost() noexcept;
   const InterpreterOptions& Options() const { return options_; }
   PackageRegistry& Registry() const { return *registry_; }
 

@@ -118,12 +118,21 @@ bool IsNativeKind(ValueKind kind) {
   return kind == ValueKind::Object || kind == ValueKind::Uuid || kind == ValueKind::Regex;
 }
 
+thread_local WendrilHost* operator_host = nullptr;
+
 }  // namespace
+
+WendrilHost* Interpreter::OperatorHost() noexcept { return operator_host; }
 
 bool Interpreter::NativeBinary(std::u16string_view op, const Value& left, const Value& right,
                                const ExprPlan& node, const EvalContext& context, Value& result) {
   const NativeHooks& hooks = NativeHooks::Get();
   if (!hooks.TryBinary) return false;
+  struct HostScope {
+    WendrilHost* saved;
+    ~HostScope() { operator_host = saved; }
+  } scope{operator_host};
+  operator_host = host_.get();
   try {
     if (hooks.TryBinary(op, left, right, result)) return true;
   } catch (WendrilException& error) {

@@ -118,6 +118,30 @@ Value SetExchangeRate(CallContext& context) {
   return Value();
 }
 
+Value Total(const Value& list, CallContext& context) {
+  std::size_t count = Values::ListCount(list);
+  if (count == 0) return Value();
+  WendrilHost* host = &context.Owner.Host();
+  MoneyType::RateLookup lookup = [host](std::u16string_view from, std::u16string_view to) {
+    return MoneyExchangeRates::TryGet(host, from, to);
+  };
+  const NativeType& money = *NativeTypeRegistry::Get(u"money");
+  auto item = [&](std::size_t i) {
+    Value value = money.Coerce(Values::ListAt(list, i));
+    if (value.IsUnset()) {
+      throw WendrilException(u"->total() needs money amounts, but got " +
+                                 Values::Describe(Values::ListAt(list, i)) + u".",
+                             u"Type");
+    }
+    return value;
+  };
+  Value sum = item(0);
+  for (std::size_t i = 1; i < count; ++i) {
+    sum = MoneyType::Add(sum, item(i), &lookup, std::nullopt, u"->add()");
+  }
+  return sum;
+}
+
 }  // namespace M
 
 constexpr char16_t kLet[] = u"<let name=\"x\" type=\"money\" value=\"'GBP 10.00'\" />\n";
@@ -128,6 +152,15 @@ std::u16string Echo(std::u16string_view expression, std::u16string_view extra = 
 }
 
 }  // namespace
+
+void MoneyType::DeclareListMembers(NativeListMembers& members) const {
+  members.Method(u"total", u"",
+                 u"Adds the amounts in list order in the first currency, using the same exchange "
+                 u"rates and rounding as +. An empty list gives null.",
+                 u"money", &M::Total,
+                 u"<let name=\"x\" type=\"money[]\" value=\"['GBP 9.50', 'GBP 0.50']\" />\n"
+                 u"<echo>{ $x->total() }</echo>");
+}
 
 void MoneyType::DeclareCommands(PackageBuilder& builder) const {
   builder.Command(u"set_exchange_rate", &M::SetExchangeRate, {u"from", u"to", u"rate"});

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <numeric>
 
+#include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Natives/CurrencyType.h"
+#include "Wendril.Core/Runtime/Natives/MoneyExchangeRates.h"
 #include "Wendril.Core/Runtime/Natives/NativeOperators.h"
 #include "Wendril.Core/Runtime/Natives/NativeTypeRegistry.h"
 #include "Wendril.Core/Runtime/Natives/TextSupport.h"
@@ -498,7 +500,11 @@ void MoneyType::DeclareOperators(NativeOperators& ops) const {
              u"Adds in the left currency. For a foreign amount, uses the left amount's rates "
              u"table, then @set_exchange_rate() or the project's money.exchange_rates setting.",
              [](const Value& a, const Value& b) {
-               return Add(a, b, nullptr, std::nullopt, u"->add()");
+               WendrilHost* host = Interpreter::OperatorHost();
+               RateLookup lookup = [host](std::u16string_view from, std::u16string_view to) {
+                 return MoneyExchangeRates::TryGet(host, from, to);
+               };
+               return Add(a, b, &lookup, std::nullopt, u"->add()");
              })
       .Binary(u"-", u"money", u"money", u"money",
               u"The second amount taken from the first, in one currency: GBP 10 - GBP 0.50 is "

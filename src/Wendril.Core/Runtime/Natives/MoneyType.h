@@ -39,6 +39,7 @@ class MoneyType final : public NativeType {
   void DeclareOperators(NativeOperators& operators) const override;
   void DeclareMembers(NativeMembers& members) const override;
   void DeclareCommands(PackageBuilder& builder) const override;
+  void DeclareListMembers(NativeListMembers& members) const override;
   std::optional<std::vector<std::u16string>> StringMethods() const override {
     return std::vector<std::u16string>{};
   }
