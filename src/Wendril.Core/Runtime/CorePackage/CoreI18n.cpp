@@ -10,6 +10,7 @@
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/CorePackage/MethodSupport.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
+#include "Wendril.Core/Runtime/Interpreter/ElementRun.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
@@ -25,6 +26,7 @@
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
+#include "Wendril.Syntax/Metadata/ElementInfo.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Core {
@@ -38,17 +40,17 @@ struct TranslatorItem final : HostItem {
   Translator Value;
 };
 
-std::u16string FolderOf(const CallContext& call) {
-  if (call.CallModule && call.CallModule->Path) {
-    std::filesystem::path path(Syntax::Utf8::Encode(*call.CallModule->Path));
+std::u16string FolderOf(Interpreter& owner, const Module* module) {
+  if (module && module->Path) {
+    std::filesystem::path path(Syntax::Utf8::Encode(*module->Path));
     return Syntax::Utf8::Decode(path.parent_path().string());
   }
-  return call.Owner.Host().WorkingFolder();
+  return owner.Host().WorkingFolder();
 }
 
-std::shared_ptr<TranslatorItem> ItemFor(const CallContext& call) {
-  WendrilHost& host = call.Owner.Host();
-  std::u16string folder = FolderOf(call);
+std::shared_ptr<TranslatorItem> ItemFor(Interpreter& owner, const Module* module) {
+  WendrilHost& host = owner.Host();
+  std::u16string folder = FolderOf(owner, module);
   return host.ItemOr<TranslatorItem>(u"Translator", [&] {
     auto item = std::make_shared<TranslatorItem>(folder);
     std::optional<std::u16string> wish;
@@ -58,8 +60,7 @@ std::shared_ptr<TranslatorItem> ItemFor(const CallContext& call) {
     item->Value.SetCurrent(wish ? Translator::Normalise(*wish) : std::nullopt);
     // A missing translation is no error; it is logged once per locale and key.
     WendrilHost* owner = &host;
-    std::optional<std::u16string> script =
-        call.CallModule ? call.CallModule->Path : std::optional<std::u16string>();
+    std::optional<std::u16string> script = module ? module->Path : std::optional<std::u16string>();
     item->Value.SetMissingHook(
         [owner, script](std::u16string_view key, std::u16string_view locale) {
           LogEntry entry =
@@ -73,7 +74,9 @@ std::shared_ptr<TranslatorItem> ItemFor(const CallContext& call) {
   });
 }
 
-Translator& TranslatorOf(const CallContext& call) { return ItemFor(call)->Value; }
+Translator& TranslatorOf(const CallContext& call) {
+  return ItemFor(call.Owner, call.CallModule)->Value;
+}
 
 const Value* Given(const CallContext& call, std::size_t index, std::u16string_view name) {
   const Value* value = call.Argument(index, name);
@@ -246,6 +249,38 @@ Value FormatOrdinal(CallContext& call) {
   return Value::Text(HumanFormats::Ordinal(&TranslatorOf(call), LocaleArg(call, 1), n));
 }
 
+ElementResult LocaleElement(ElementRun& run) {
+  Translator& translator = ItemFor(run.Owner, &run.From)->Value;
+  if (run.Attribute(u"set")) {
+    translator.Choose(run.Text(u"set"));
+    return {};
+  }
+  const AttributePlan* from = run.Attribute(u"from");
+  if (!from) {
+    throw run.Fail(Syntax::Wording(u"<locale> needs set=\"fr\" or from=\"...\"."), u"Syntax");
+  }
+  Value wishes = Values::Unwrap(run.Eval(*from));
+  std::vector<std::u16string> list;
+  if (wishes.IsList()) {
+    for (const Value& item : Methods::Items(wishes)) list.push_back(Values::ToStr(item));
+  } else {
+    list = Translator::AcceptLanguage(Values::ToStr(wishes));
+  }
+  std::optional<std::u16string> best = translator.Best(list);
+  translator.Choose(best ? *best : translator.DefaultLocale());
+  return {};
+}
+
+ElementResult TranslationsElement(ElementRun& run) {
+  Translator& translator = ItemFor(run.Owner, &run.From)->Value;
+  std::optional<std::u16string> folder =
+      run.Attribute(u"folder") ? run.Text(u"folder") : std::nullopt;
+  std::optional<std::u16string> fallback =
+      run.Attribute(u"default") ? run.Text(u"default") : std::nullopt;
+  translator.Configure(folder, fallback);
+  return {};
+}
+
 }  // namespace
 
 std::u16string CorePackage::CurrentLocale(const CallContext& call) {
@@ -264,6 +299,27 @@ void CorePackage::RegisterI18n(PackageBuilder& builder) {
   builder.Command(u"format_currency", FormatCurrency, {u"amount", u"currency", u"locale"});
   builder.Command(u"format_date", FormatDate, {u"date", u"style", u"locale"});
   RegisterHumanFormats(builder);
+  using Syntax::AttributeInfo;
+  using Syntax::AttributeKind;
+  Syntax::ElementInfo locale;
+  locale.Name = u"locale";
+  locale.Description = u"Chooses the locale translations and formats use from here on.";
+  locale.Attributes = {
+      AttributeInfo(u"set", AttributeKind::TemplateText, u"The locale, such as fr or en-GB."),
+      AttributeInfo(u"from", AttributeKind::Expression,
+                    u"A list of wished locales, or an Accept-Language header.")};
+  locale.Example = u"<locale set=\"fr\" />";
+  builder.Element(std::move(locale), &LocaleElement);
+  Syntax::ElementInfo translations;
+  translations.Name = u"translations";
+  translations.Description = u"Where the translation files are and which locale is the default.";
+  translations.Attributes = {
+      AttributeInfo(u"folder", AttributeKind::TemplateText,
+                    u"The folder of the translation files: locales unless given."),
+      AttributeInfo(u"default", AttributeKind::TemplateText,
+                    u"The default locale: en unless given.")};
+  translations.Example = u"<translations folder=\"lang\" default=\"fr\" />";
+  builder.Element(std::move(translations), &TranslationsElement);
 }
 
 void CorePackage::RegisterHumanFormats(PackageBuilder& builder) {
