@@ -182,14 +182,20 @@ void Resolve(WendrilPackage& package, std::u16string_view key,
 }  // namespace
 
 void PackageBuilder::Examples(const std::vector<std::pair<std::u16string, std::u16string>>& pairs) {
-  for (const auto& [key, text] : pairs) {
+  // Named references, not structured bindings: clang before 16 can't capture those in a lambda,
+  // and the fuzz targets build with clang.
+  for (const auto& pair : pairs) {
+    const std::u16string& key = pair.first;
+    const std::u16string& text = pair.second;
     Resolve(package_, key, package_.commands_, package_.methods_,
             [&](std::u16string& example, std::optional<MemberNotes>&) { example = text; });
   }
 }
 
 void PackageBuilder::AgentNotes(const std::vector<std::pair<std::u16string, MemberNotes>>& pairs) {
-  for (const auto& [key, notes] : pairs) {
+  for (const auto& pair : pairs) {
+    const std::u16string& key = pair.first;
+    const MemberNotes& notes = pair.second;
     if (key.size() > 2 && key.front() == u'<' && key.back() == u'>') {
       const std::u16string name = key.substr(1, key.size() - 2);
       auto found = package_.element_index_.find(name);
