@@ -30,8 +30,8 @@ std::optional<TimingRecorder::SystemTime> ProcessStart() {
   if (close == std::string::npos) return std::nullopt;
   std::istringstream fields(text.substr(close + 2));
   std::string field;
-  // Field 22 of the file is the 20th after the name.
-  for (int i = 0; i < 20 && fields >> field; ++i) {
+  // The text after the name starts at field 3; field 22, the start, follows 19 others.
+  for (int i = 0; i < 19 && fields >> field; ++i) {
   }
   unsigned long long ticks = 0;
   if (!(fields >> ticks)) return std::nullopt;
@@ -39,12 +39,24 @@ std::optional<TimingRecorder::SystemTime> ProcessStart() {
   std::string line;
   long long boot = -1;
   while (std::getline(system, line)) {
-    if (line.rfind("btime ", 0) == 0) boot = std::stoll(line.substr(6));
+    if (line.rfind("btime ", 0) == 0) {
+      try {
+        boot = std::stoll(line.substr(6));
+      } catch (const std::exception&) {
+        return std::nullopt;
+      }
+    }
   }
   const long per_second = sysconf(_SC_CLK_TCK);
-  if (boot < 0 || per_second <= 0) return std::nullopt;
-  const auto since_boot = std::chrono::nanoseconds(
-      static_cast<long long>(static_cast<double>(ticks) * 1e9 / static_cast<double>(per_second)));
+  // A century is more than any machine has been up: anything past it is no start.
+  constexpr unsigned long long kMaxSeconds = 100ULL * 366 * 24 * 3600;
+  if (boot < 0 || per_second <= 0 || static_cast<unsigned long long>(boot) > kMaxSeconds * 20 ||
+      ticks / static_cast<unsigned long long>(per_second) > kMaxSeconds) {
+    return std::nullopt;
+  }
+  const auto per = static_cast<unsigned long long>(per_second);
+  const auto since_boot = std::chrono::seconds(ticks / per) +
+                          std::chrono::nanoseconds((ticks % per) * 1'000'000'000ULL / per);
   return TimingRecorder::SystemTime(std::chrono::seconds(boot)) +
          std::chrono::duration_cast<TimingRecorder::SystemTime::duration>(since_boot);
 }
@@ -74,7 +86,7 @@ std::function<void(CommandLine&)> CommandTimings::Start(CommandLine& line,
         std::error_code code = error.code();
         Output::CliOutput(&done.Error())
             .Error(u"Could not save the timings to " + *file + u": " +
-                   Syntax::Utf8::Decode(code ? code.message() : std::string(error.what())) + u".");
+                   Syntax::Utf8::Decode(code ? code.message() : std::string(error.what())));
       } catch (const std::exception& error) {
         Output::CliOutput(&done.Error())
             .Error(u"Could not save the timings to " + *file + u": " +

@@ -73,7 +73,10 @@ TimingRecorder::TimingRecorder(std::optional<SystemTime> process_start, std::uin
       started_(std::chrono::system_clock::now()) {
   requests_.Name = u"requests";
   std::int64_t gap = 0;
-  if (process_start && *process_start < started_) {
+  // A start further back than a day is not believed (the clock was set since, or it is wrong);
+  // comparing first keeps the difference from overflowing.
+  if (process_start &&
+      *process_start<started_&& * process_start> started_ - std::chrono::hours(24)) {
     // A process that waited long before its first instruction is not our start-up's fault.
     constexpr std::int64_t kMaxGap = 60'000'000'000;
     gap = std::min<std::int64_t>(
