@@ -1,5 +1,6 @@
 #include "Wendril/CommandTimings.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -35,30 +36,23 @@ std::optional<TimingRecorder::SystemTime> ProcessStart() {
   }
   unsigned long long ticks = 0;
   if (!(fields >> ticks)) return std::nullopt;
-  std::ifstream system("/proc/stat");
-  std::string line;
-  long long boot = -1;
-  while (std::getline(system, line)) {
-    if (line.rfind("btime ", 0) == 0) {
-      try {
-        boot = std::stoll(line.substr(6));
-      } catch (const std::exception&) {
-        return std::nullopt;
-      }
-    }
-  }
+  // The start counts from boot, as CLOCK_BOOTTIME does: the age of the process
+  // is their difference (the boot time itself is kept only to the second).
+  struct timespec boot {};
+  if (clock_gettime(CLOCK_BOOTTIME, &boot) != 0) return std::nullopt;
+  const auto now = std::chrono::system_clock::now();
   const long per_second = sysconf(_SC_CLK_TCK);
-  // A century is more than any machine has been up: anything past it is no start.
-  constexpr unsigned long long kMaxSeconds = 100ULL * 366 * 24 * 3600;
-  if (boot < 0 || per_second <= 0 || static_cast<unsigned long long>(boot) > kMaxSeconds * 20 ||
-      ticks / static_cast<unsigned long long>(per_second) > kMaxSeconds) {
-    return std::nullopt;
-  }
+  if (per_second <= 0) return std::nullopt;
   const auto per = static_cast<unsigned long long>(per_second);
-  const auto since_boot = std::chrono::seconds(ticks / per) +
-                          std::chrono::nanoseconds((ticks % per) * 1'000'000'000ULL / per);
-  return TimingRecorder::SystemTime(std::chrono::seconds(boot)) +
-         std::chrono::duration_cast<TimingRecorder::SystemTime::duration>(since_boot);
+  const std::chrono::nanoseconds up =
+      std::chrono::seconds(boot.tv_sec) + std::chrono::nanoseconds(boot.tv_nsec);
+  // A start after now, or past any uptime, is no start.
+  if (ticks / per > static_cast<unsigned long long>(boot.tv_sec)) return std::nullopt;
+  const std::chrono::nanoseconds started =
+      std::chrono::seconds(ticks / per) +
+      std::chrono::nanoseconds((ticks % per) * 1'000'000'000ULL / per);
+  if (started > up) return std::nullopt;
+  return now - std::chrono::duration_cast<TimingRecorder::SystemTime::duration>(up - started);
 }
 
 }  // namespace
