@@ -98,6 +98,7 @@ const Pairs& CoreExampleTable() {
       {u"string->to_number", u"'42.5'->to_number()"},
       {u"string->to_int", u"'42'->to_int()"},
       {u"string->to_bool", u"'yes'->to_bool()"},
+      {u"string->to_date", u"'22/11/2026'->to_date('dd/MM/yyyy')"},
       {u"string->to_base64", u"'hello'->to_base64()"},
       {u"string->from_base64", u"'aGVsbG8='->from_base64()"},
       {u"string->md5", u"'hello'->md5()"},

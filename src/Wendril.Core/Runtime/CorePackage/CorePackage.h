@@ -46,6 +46,7 @@ class CorePackage final : public WendrilPackage {
   static void RegisterTextConversions(PackageBuilder& builder);
   static void RegisterTextPatterns(PackageBuilder& builder);
   static void RegisterTextMethods(PackageBuilder& builder);
+  static void RegisterTextDates(PackageBuilder& builder);
   static void RegisterSequenceMethods(PackageBuilder& builder);
   static void RegisterShapeMethods(PackageBuilder& builder);
   static void RegisterSetMethods(PackageBuilder& builder);

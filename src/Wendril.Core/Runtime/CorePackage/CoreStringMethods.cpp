@@ -480,6 +480,7 @@ void CorePackage::RegisterStringMethods(PackageBuilder& builder) {
   builder.Method(u"string", u"escape", Escape);
   builder.Method(u"string", u"to_number", ToNumber);
   builder.Method(u"string", u"to_int", ToInt);
+  RegisterTextDates(builder);
   RegisterTextConversions(builder);
   RegisterTextMethods(builder);
   RegisterTextPatterns(builder);
