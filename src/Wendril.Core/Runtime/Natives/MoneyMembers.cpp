@@ -1,9 +1,11 @@
 // The members of money values: the amount and currency, adding and taking
 // away with a rate, writing for a locale, and sharing into exact parts.
 #include <cmath>
+#include <filesystem>
 
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
 #include "Wendril.Core/Runtime/Natives/MemberArguments.h"
 #include "Wendril.Core/Runtime/Natives/MoneyExchangeRates.h"
@@ -14,6 +16,7 @@
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
+#include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Core {
 
@@ -23,6 +26,13 @@ using Decimal = Platform::Decimal;
 
 const Value* Given(const CallContext& context, std::size_t index, std::u16string_view name) {
   return context.Argument(index, name);
+}
+
+// The folder of the calling script, whose project's settings may hold rates.
+std::u16string FolderOf(const CallContext& context) {
+  if (!context.CallModule || !context.CallModule->Path) return u"";
+  std::filesystem::path path(Syntax::Utf8::Encode(*context.CallModule->Path));
+  return Syntax::Utf8::Decode(path.parent_path().string());
 }
 
 Value ListOf(std::vector<Value> items) {
@@ -53,8 +63,9 @@ Value AddWithRate(const Value& self, CallContext& context, int sign) {
   if (const Value* r = Given(context, 1, u"rate")) rate = MoneyType::RequireRate(*r);
   if (sign < 0) other = MoneyType::Of(MoneyType::Amount(other).Negate(), other);
   WendrilHost* host = &context.Owner.Host();
-  MoneyType::RateLookup lookup = [host](std::u16string_view from, std::u16string_view to) {
-    return MoneyExchangeRates::TryGet(host, from, to);
+  std::u16string folder = FolderOf(context);
+  MoneyType::RateLookup lookup = [host, folder](std::u16string_view from, std::u16string_view to) {
+    return MoneyExchangeRates::TryGet(host, folder, from, to);
   };
   return MoneyType::Add(self, other, &lookup, rate, display);
 }
@@ -122,8 +133,9 @@ Value Total(const Value& list, CallContext& context) {
   std::size_t count = Values::ListCount(list);
   if (count == 0) return Value();
   WendrilHost* host = &context.Owner.Host();
-  MoneyType::RateLookup lookup = [host](std::u16string_view from, std::u16string_view to) {
-    return MoneyExchangeRates::TryGet(host, from, to);
+  std::u16string folder = FolderOf(context);
+  MoneyType::RateLookup lookup = [host, folder](std::u16string_view from, std::u16string_view to) {
+    return MoneyExchangeRates::TryGet(host, folder, from, to);
   };
   const NativeType& money = *NativeTypeRegistry::Get(u"money");
   auto item = [&](std::size_t i) {

@@ -502,7 +502,7 @@ void MoneyType::DeclareOperators(NativeOperators& ops) const {
              [](const Value& a, const Value& b) {
                WendrilHost* host = Interpreter::OperatorHost();
                RateLookup lookup = [host](std::u16string_view from, std::u16string_view to) {
-                 return MoneyExchangeRates::TryGet(host, from, to);
+                 return MoneyExchangeRates::TryGet(host, u"", from, to);
                };
                return Add(a, b, &lookup, std::nullopt, u"->add()");
              })

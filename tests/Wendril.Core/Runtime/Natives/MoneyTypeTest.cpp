@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "Wendril.Core/Runtime/Natives/CountryCodes.h"
+#include "Wendril.Core/Runtime/Natives/MoneyExchangeRates.h"
 #include "Wendril.Core/Runtime/Natives/MoneyType.h"
 #include "Wendril.Core/Runtime/Natives/NativeTypeRegistry.h"
+#include "Wendril.Core/Runtime/Services/ConfigLoader.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Core/Runtime/Values/ValuesJson.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
@@ -161,6 +164,37 @@ TEST(MoneyTypeTest, CountryAndCallingCodes) {
   const auto& codes = CountryCodes::TwoLetterCodes();
   EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end()));
   EXPECT_NE(std::find(codes.begin(), codes.end(), u"GB"), codes.end());
+}
+
+TEST(MoneyTypeTest, ValidatesConfiguredRates) {
+  struct Case {
+    std::u16string json;
+    std::string result;
+  } cases[] = {
+      {u"{}", ""},
+      {u"{ \"money\": { \"exchange_rates\": { \"EUR\": { \"GBP\": 0.85, \"USD\": 1.08 } } } }", ""},
+      {u"{ \"money\": { \"exchange_rates\": 5 } }",
+       "money.exchange_rates must be a map from source currencies to destination rate maps."},
+      {u"{ \"money\": { \"exchange_rates\": { \"EUR\": 0.85 } } }",
+       "money.exchange_rates.EUR must be a map of destination currencies to rates."},
+      {u"{ \"money\": { \"exchange_rates\": { \"EURO\": { \"GBP\": 1 } } } }",
+       "money.exchange_rates.EURO needs an ISO 4217 currency code."},
+      {u"{ \"money\": { \"exchange_rates\": { \"EUR\": { \"eur\": 2 } } } }",
+       "money.exchange_rates.EUR.eur must be 1 for a currency converted to itself."},
+      {u"{ \"money\": { \"exchange_rates\": { \"EUR\": { \"GBP\": -1 } } } }",
+       "money.exchange_rates.EUR.GBP: An exchange rate must be a positive finite number in "
+       "decimal range."},
+  };
+  for (const auto& c : cases) {
+    std::string got;
+    try {
+      MoneyExchangeRates::ValidateSettings(ConfigLoader::Copied(Values::ParseJson(c.json)));
+    } catch (const WendrilException& e) {
+      got = Encode(e.Message());
+      EXPECT_EQ(Encode(e.Type()), "Config");
+    }
+    EXPECT_EQ(got, c.result) << Encode(c.json);
+  }
 }
 
 }  // namespace
