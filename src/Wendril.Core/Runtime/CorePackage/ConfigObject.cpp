@@ -30,7 +30,7 @@ bool ConfigObject::TryCallMethod(CallContext& context, std::u16string_view name,
     Value fallback;
     if (context.Positional.size() >= 2) {
       fallback = context.Positional[1];
-    } else if (const Value* named = context.Argument(99, u"default")) {
+    } else if (const Value* named = context.Argument(context.Positional.size(), u"default")) {
       fallback = *named;
     }
     result = value_->Get(PathArgument(context), fallback);

@@ -87,7 +87,8 @@ LogHub::Context ProviderContext(Interpreter& interpreter, Module* module) {
 
 const Value* FieldsArgument(const CallContext& context, std::size_t index) {
   if (context.Positional.size() > index) return &context.Positional[index];
-  return context.Argument(context.Positional.size() + 99, u"fields");
+  // Past the positional arguments only the named one is looked at.
+  return context.Argument(context.Positional.size(), u"fields");
 }
 
 std::u16string MessageArgument(const CallContext& context, std::size_t index,
