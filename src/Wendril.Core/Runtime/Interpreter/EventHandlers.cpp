@@ -285,6 +285,15 @@ void EventHandlers::ExecuteStatements(Interpreter& interpreter, const DecodedTex
       interpreter.AssignValue(*plan->A, std::move(value), scope, context, declare);
       continue;
     }
+    if (const ElementPlan* element = RunElementOf(interpreter, module, text, *plan, scope)) {
+      const ElementResult result = interpreter.ExecuteElement(*element, scope, module, {});
+      // A return ends the handler; break and continue have no loop here.
+      if (result.Flow == Completion::Return) return;
+      if (result.Flow != Completion::Normal) {
+        throw interpreter.OutsideLoop(result.Flow, element, module);
+      }
+      continue;
+    }
     interpreter.Evaluate(*plan, scope, context);
   }
 }

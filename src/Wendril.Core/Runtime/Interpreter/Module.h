@@ -58,6 +58,8 @@ class Module {
   // reuses them; lowered and read under the lock.
   std::mutex RunPlansLock;
   std::map<std::pair<std::u16string, std::int32_t>, std::vector<const ExprPlan*>> RunPlans;
+  // Elements written as calls in such texts, by the call's node.
+  std::map<const void*, const ElementPlan*> RunElements;
   // The plan of each element, for what reads elements back (type methods,
   // construct blocks); filled at load.
   std::unordered_map<const Syntax::MarkupElement*, ElementPlan*> Plans;

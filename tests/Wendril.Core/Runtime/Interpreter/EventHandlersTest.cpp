@@ -129,6 +129,7 @@ TEST(EventHandlers, StatementsAndValues) {
       {"a function by name", u"$bump", u"count", "count=4"},
       {"a method by name", u"$save", u"saved", "saved=1"},
       {"a window flips a bool", u"$open", u"open", "open=true", true},
+      {"an element written as a call", u"let(name: \"count\", value: 9)", u"count", "count=9"},
   };
   for (const Case& c : cases) EXPECT_EQ(Handle(c), c.expected) << c.name;
 }
