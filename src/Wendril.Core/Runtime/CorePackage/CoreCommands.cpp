@@ -287,6 +287,14 @@ void CorePackage::RegisterMethods(PackageBuilder& builder) {
   RegisterShapeMethods(builder);
   RegisterSetMethods(builder);
   ListFilters::Register(builder);
+  // The methods native types declare, with their parameter texts, so calls bind bare flags
+  // and words (->cells(columns), ->strength(symbol)); the values' own dispatch runs them.
+  for (const NativeType* type : NativeTypeRegistry::All()) {
+    for (const NativeMember& member : type->MemberTable().All()) {
+      if (member.Property || builder.Registered(type->Name(), member.Name)) continue;
+      builder.Method(type->Name(), member.Name, member.Handler, member.Parameters);
+    }
+  }
 }
 
 }  // namespace Wendril::Core

@@ -297,7 +297,19 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
     if (hooks.HasMethod && hooks.HasMethod(target, node.Text)) {
       std::vector<Value> positional;
       std::vector<std::pair<std::u16string, Value>> named;
-      arguments(positional, named);
+      // The method as the core package registered it binds bare flags and words.
+      const MethodDefinition* declared = nullptr;
+      if (IWObject* w = target.Object()->AsWObject(); w && context.From && !given) {
+        const std::u16string type = w->TypeName();
+        for (const WendrilPackage* package : context.From->Packages) {
+          if ((declared = package->FindOwnMethod(type, node.Text))) break;
+        }
+      }
+      if (declared) {
+        EvaluateMethodArguments(*declared, node, scope, context, positional, named);
+      } else {
+        arguments(positional, named);
+      }
       CallContext call(*this, node.Text, positional, named.empty() ? nullptr : &named, &scope,
                        context.From);
       Value result;

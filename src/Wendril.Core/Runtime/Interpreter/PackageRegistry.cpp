@@ -106,8 +106,10 @@ std::vector<std::u16string_view> SplitOutside(std::u16string_view text, char16_t
   return parts;
 }
 
-// A type of words: every alternative quoted, or none of them a type name.
+// A type of words: "word" (any bare name, such as a type or a filter), or
+// alternatives that are every one quoted or none of them a type name.
 bool TakesWords(std::u16string_view type) {
+  if (type == u"word") return true;
   static const std::u16string_view kTypes[] = {u"any",    u"bool", u"date",   u"fn",
                                                u"list",   u"map",  u"number", u"set",
                                                u"string", u"type", u"int"};
