@@ -11,6 +11,7 @@
 #include "Wendril.Core/Runtime/CorePackage/MethodSupport.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Interpreter/ElementRun.h"
+#include "Wendril.Core/Runtime/Interpreter/HostTranslator.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
@@ -18,8 +19,6 @@
 #include "Wendril.Core/Runtime/Natives/DurationType.h"
 #include "Wendril.Core/Runtime/Services/Formats.h"
 #include "Wendril.Core/Runtime/Services/HumanFormats.h"
-#include "Wendril.Core/Runtime/Services/LogEntry.h"
-#include "Wendril.Core/Runtime/Services/LogHub.h"
 #include "Wendril.Core/Runtime/Services/Translator.h"
 #include "Wendril.Core/Runtime/Values/DateTicks.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
@@ -33,13 +32,6 @@ namespace Wendril::Core {
 
 namespace {
 
-// The host's translator, kept under the host's items.
-struct TranslatorItem final : HostItem {
-  explicit TranslatorItem(std::u16string base) : Value(std::move(base)) {}
-  std::mutex Lock;
-  Translator Value;
-};
-
 std::u16string FolderOf(Interpreter& owner, const Module* module) {
   if (module && module->Path) {
     std::filesystem::path path(Syntax::Utf8::Encode(*module->Path));
@@ -48,34 +40,13 @@ std::u16string FolderOf(Interpreter& owner, const Module* module) {
   return owner.Host().WorkingFolder();
 }
 
-std::shared_ptr<TranslatorItem> ItemFor(Interpreter& owner, const Module* module) {
-  WendrilHost& host = owner.Host();
-  std::u16string folder = FolderOf(owner, module);
-  return host.ItemOr<TranslatorItem>(u"Translator", [&] {
-    auto item = std::make_shared<TranslatorItem>(folder);
-    std::optional<std::u16string> wish;
-    if (const char* env = std::getenv("WENDRIL_LOCALE"); env && *env) {
-      wish = Syntax::Utf8::Decode(env);
-    }
-    item->Value.SetCurrent(wish ? Translator::Normalise(*wish) : std::nullopt);
-    // A missing translation is no error; it is logged once per locale and key.
-    WendrilHost* owner = &host;
-    std::optional<std::u16string> script = module ? module->Path : std::optional<std::u16string>();
-    item->Value.SetMissingHook(
-        [owner, script](std::u16string_view key, std::u16string_view locale) {
-          LogEntry entry =
-              LogEntry::Now(LogLevel::Warn, u"Missing translation '" + std::u16string(key) +
-                                                u"' for " + std::u16string(locale));
-          entry.Category = u"i18n";
-          entry.Script = script;
-          owner->Logs().Write(entry);
-        });
-    return item;
-  });
+Translator& TranslatorFor(Interpreter& owner, const Module* module) {
+  return HostTranslator::For(owner.Host(), FolderOf(owner, module),
+                             module ? module->Path : std::optional<std::u16string>());
 }
 
 Translator& TranslatorOf(const CallContext& call) {
-  return ItemFor(call.Owner, call.CallModule)->Value;
+  return TranslatorFor(call.Owner, call.CallModule);
 }
 
 const Value* Given(const CallContext& call, std::size_t index, std::u16string_view name) {
@@ -250,7 +221,7 @@ Value FormatOrdinal(CallContext& call) {
 }
 
 ElementResult LocaleElement(ElementRun& run) {
-  Translator& translator = ItemFor(run.Owner, &run.From)->Value;
+  Translator& translator = TranslatorFor(run.Owner, &run.From);
   if (run.Attribute(u"set")) {
     translator.Choose(run.Text(u"set"));
     return {};
@@ -272,7 +243,7 @@ ElementResult LocaleElement(ElementRun& run) {
 }
 
 ElementResult TranslationsElement(ElementRun& run) {
-  Translator& translator = ItemFor(run.Owner, &run.From)->Value;
+  Translator& translator = TranslatorFor(run.Owner, &run.From);
   std::optional<std::u16string> folder =
       run.Attribute(u"folder") ? run.Text(u"folder") : std::nullopt;
   std::optional<std::u16string> fallback =

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
+#include "Wendril.Core/Runtime/Interpreter/HostTranslator.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
@@ -13,6 +14,7 @@
 #include "Wendril.Core/Runtime/Natives/NativeMembers.h"
 #include "Wendril.Core/Runtime/Natives/NativeTypeRegistry.h"
 #include "Wendril.Core/Runtime/Services/Formats.h"
+#include "Wendril.Core/Runtime/Services/Translator.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
@@ -77,8 +79,9 @@ Value Format(const Value& self, CallContext& context) {
   std::optional<std::u16string> locale;
   if (const Value* given = Given(context, 0, u"locale")) {
     std::u16string text = Values::ToStr(*given);
-    if (!text.empty()) locale = text;
+    if (!text.empty()) locale = Translator::Normalise(text);
   }
+  if (!locale) locale = HostTranslator::For(context.Owner.Host(), FolderOf(context)).Locale();
   return Value::Text(Formats::Currency(MoneyType::Amount(self).ToDouble(), MoneyType::Code(self),
                                        locale, MoneyType::Digits(self)));
 }
