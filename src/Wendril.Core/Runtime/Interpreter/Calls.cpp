@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
+#include "Wendril.Core/Runtime/Interpreter/DebugStack.h"
 #include "Wendril.Core/Runtime/Interpreter/DependencyTrace.h"
 #include "Wendril.Core/Runtime/Interpreter/Extensions.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
@@ -478,6 +479,18 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
   TimingRecorder::Frame timing;
   if (TimingRecorder* recorder = TimingRecorder::Current()) [[unlikely]] {
     timing = TimingNames::Function(*recorder, function);
+  }
+  struct LeaveFrame {
+    Runtime::Debugging::DebugStack* stack = nullptr;
+    Runtime::Debugging::FramePtr frame;
+    ~LeaveFrame() {
+      if (frame) stack->Leave(frame);
+    }
+  } debug_frame;
+  if (options_.Debugger) [[unlikely]] {
+    if ((debug_frame.stack = RunState::Current().Debug)) {
+      debug_frame.frame = debug_frame.stack->Enter(Value::Borrowed(&function));
+    }
   }
   const FunctionShape& shape = *function.Shape;
   // A compiled body binds plain arguments itself, without a scope.

@@ -24,6 +24,10 @@
 #include "Wendril.Core/Runtime/Interpreter/Scope.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 
+namespace Wendril::Runtime::Debugging {
+class IScriptDebugger;
+}
+
 namespace Wendril::Core {
 
 class WendrilHost;
@@ -43,6 +47,9 @@ struct InterpreterOptions {
   std::optional<std::chrono::milliseconds> Timeout;
   CancellationToken Cancellation;
   Compilation Mode = BodyCompilers::DefaultMode();
+  // Told of each statement and of errors, with the run thread's call stack;
+  // none when no debugger is attached.
+  std::shared_ptr<Runtime::Debugging::IScriptDebugger> Debugger;
 };
 
 // Where a compiled caller's positional arguments come from: filled when the
@@ -176,6 +183,10 @@ class Interpreter {
 
   // Where an error without a location is located.
   static void Located(WendrilException& error, const Module& module, std::int32_t offset);
+
+  // The debugger's hooks: the statement about to run, an error leaving one.
+  void DebugStatement(const ElementPlan& element, Scope& scope, Module& module);
+  void DebugThrown(const WendrilException& error);
 
   // The declared types' services: records, their methods, type evaluations.
   ScriptTypes& Types() const { return *types_; }

@@ -3,6 +3,7 @@
 // if/elif/else chain state.
 #include <filesystem>
 
+#include "Wendril.Core/Runtime/Interpreter/DebugStack.h"
 #include "Wendril.Core/Runtime/Interpreter/ElementRun.h"
 #include "Wendril.Core/Runtime/Interpreter/EntryScript.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
@@ -31,6 +32,20 @@ int Interpreter::Run(Module& module) {
 
 int Interpreter::RunHere(Module& module) {
   TimingRecorder::Frame timing = TimingNames::Phase(u"run", module.Path);
+  // With a debugger attached the run thread keeps a call stack for it.
+  std::unique_ptr<Runtime::Debugging::DebugStack> stack;
+  struct Unset {
+    Runtime::Debugging::DebugStack*& slot;
+    bool set;
+    ~Unset() {
+      if (set) slot = nullptr;
+    }
+  } unset{RunState::Current().Debug, false};
+  if (options_.Debugger && !RunState::Current().Debug) {
+    stack = std::make_unique<Runtime::Debugging::DebugStack>(module);
+    RunState::Current().Debug = stack.get();
+    unset.set = true;
+  }
   try {
     RunModule(module);
     int code = 0;
@@ -204,6 +219,9 @@ ElementResult Interpreter::ExecuteElement(const ElementPlan& element, Scope& sco
     Located(error, module, element.Offset);
     throw error;
   }
+  if (options_.Debugger) [[unlikely]] {
+    DebugStatement(element, scope, module);
+  }
   try {
     ElementRun run(*this, module, element, scope, previous);
     if (TimingRecorder* recorder = TimingRecorder::Current()) [[unlikely]] {
@@ -213,6 +231,7 @@ ElementResult Interpreter::ExecuteElement(const ElementPlan& element, Scope& sco
     return element.Handler(run);
   } catch (WendrilException& error) {
     Located(error, module, element.Offset);
+    if (options_.Debugger) DebugThrown(error);
     throw;
   } catch (const ControlSignal&) {
     throw;
@@ -231,6 +250,25 @@ ElementResult Interpreter::ExecuteElement(const ElementPlan& element, Scope& sco
     Located(error, module, element.Offset);
     throw error;
   }
+}
+
+void Interpreter::DebugStatement(const ElementPlan& element, Scope& scope, Module& module) {
+  Runtime::Debugging::DebugStack* stack = RunState::Current().Debug;
+  if (!stack) return;
+  const Runtime::Debugging::FramePtr top = stack->Top();
+  top->Module = &module;
+  top->Element = element.Element;
+  top->Scope = ScopeRef(&scope);
+  options_.Debugger->Statement(*this, *stack);
+}
+
+void Interpreter::DebugThrown(const WendrilException& error) {
+  Runtime::Debugging::DebugStack* stack = RunState::Current().Debug;
+  if (!stack) return;
+  // An error passing up through several elements is reported once.
+  if (stack->LastThrown && stack->LastThrown->SameError(error)) return;
+  stack->LastThrown = error;
+  options_.Debugger->Thrown(*this, *stack, error);
 }
 
 UserFunction& Interpreter::DeclareFunction(const ElementPlan& element, Scope& scope,

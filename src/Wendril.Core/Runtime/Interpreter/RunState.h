@@ -6,6 +6,10 @@
 #include "Wendril.Core/Runtime/Interpreter/Plans.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
 
+namespace Wendril::Runtime::Debugging {
+class DebugStack;
+}
+
 namespace Wendril::Core {
 
 struct RunState {
@@ -13,6 +17,8 @@ struct RunState {
   const ElementPlan* SignalAt = nullptr;
   Module* SignalModule = nullptr;
   bool RunThread = false;
+  // The thread's call stack while a debugger is attached, else null.
+  Runtime::Debugging::DebugStack* Debug = nullptr;
 
   static RunState& Current() {
     thread_local RunState state;
