@@ -121,6 +121,15 @@ Module& Interpreter::Load(std::u16string_view path) {
     error.SetFile(full);
     throw error;
   }
+  // A file too large to be a script is refused before it is read.
+  const std::uintmax_t size = std::filesystem::file_size(Utf8::Encode(full), error_code);
+  if (!error_code) {
+    if (auto problem = SourceText::SizeProblem(static_cast<std::size_t>(size))) {
+      WendrilException error(std::move(*problem), u"Limit");
+      error.SetFile(full);
+      throw error;
+    }
+  }
   std::stringstream bytes;
   bytes << file.rdbuf();
   std::string text = bytes.str();
@@ -137,7 +146,14 @@ Module& Interpreter::Load(std::u16string_view path) {
 }
 
 Module& Interpreter::LoadText(std::u16string text, std::optional<std::u16string> path) {
-  auto source = std::make_shared<const SourceText>(std::move(text));
+  std::shared_ptr<const SourceText> source;
+  try {
+    source = std::make_shared<const SourceText>(std::move(text));
+  } catch (const Syntax::SourceTooLarge& large) {
+    WendrilException error(large.Message(), u"Limit");
+    if (path) error.SetFile(FileName(*path));
+    throw error;
+  }
   const bool code = path ? TextCase::EndsWithIgnoringCase(*path, u".wendril") : false;
   TimingRecorder::Frame timing = TimingNames::Phase(u"parse", path);
   auto document = std::make_shared<MarkupDocument>(
