@@ -4,6 +4,7 @@
 
 #include "Wendril.Core/Runtime/Natives/CountryCodes.h"
 #include "Wendril.Core/Runtime/Natives/MoneyExchangeRates.h"
+#include "Wendril.Core/Runtime/Natives/MoneyLiterals.h"
 #include "Wendril.Core/Runtime/Natives/MoneyType.h"
 #include "Wendril.Core/Runtime/Natives/NativeTypeRegistry.h"
 #include "Wendril.Core/Runtime/Services/ConfigLoader.h"
@@ -164,6 +165,20 @@ TEST(MoneyTypeTest, CountryAndCallingCodes) {
   const auto& codes = CountryCodes::TwoLetterCodes();
   EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end()));
   EXPECT_NE(std::find(codes.begin(), codes.end(), u"GB"), codes.end());
+}
+
+TEST(MoneyTypeTest, Literals) {
+  struct Case {
+    std::u16string name;
+    bool amount;
+  } cases[] = {
+      {u"GBP950", true}, {u"JPY1", true},  {u"GBP", false},    {u"Gbp950", false},
+      {u"GBP9x", false}, {u"ZZZ9", false}, {u"gbp950", false}, {u"GB950", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MoneyLiterals::IsAmountName(c.name), c.amount);
+  EXPECT_EQ(Encode(Values::ToStr(MoneyLiterals::Read(u"GBP9.50"))), "GBP 9.50");
+  EXPECT_EQ(Outcome([] { return MoneyLiterals::Read(u"JPY9.5"); }),
+            "!Syntax: 'JPY9.5' isn't money: JPY amounts are whole numbers.");
 }
 
 TEST(MoneyTypeTest, ValidatesConfiguredRates) {
