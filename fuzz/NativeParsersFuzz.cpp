@@ -3,6 +3,7 @@
 // date formats: no crash on any input, a refusal always comes with a problem,
 // an accepted value's text reads back as the same value (or settles after one
 // more reading), and a schedule's next run ends within its bounded search.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "Wendril.Core/Runtime/Natives/CronType.h"
 #include "Wendril.Core/Runtime/Natives/DateFormatType.h"
 #include "Wendril.Core/Runtime/Natives/DatePattern.h"
+#include "Wendril.Core/Runtime/Natives/DurationType.h"
 #include "Wendril.Core/Runtime/Natives/NativeTypeRegistry.h"
 #include "Wendril.Core/Runtime/Values/DateTicks.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
@@ -41,6 +43,9 @@ Value Check(std::u16string_view type_name, std::u16string_view text) {
     if (!problem || problem->empty()) std::abort();
     return Value::Unset();
   }
+  // Seconds past 2^53 no longer count single seconds exactly, so their text
+  // need not read back to the same count; durations have no upper limit.
+  if (type_name == u"duration" && std::fabs(DurationType::Seconds(value)) > 9.0e15) return value;
   const std::u16string canonical = TextOf(value);
   Value again;
   std::optional<std::u16string> again_problem;
