@@ -410,12 +410,31 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
   }
   if (!method) {
     if (target.IsNull()) {
-      std::u16string_view source = node.A->Source;
       throw Fail(node, context,
-                 u"Can't call ->" + node.Text + u"() on null" +
-                     (source.empty() ? u"" : u" in '" + std::u16string(source) + u"'") +
-                     u". Use ?-> if it may be missing.",
+                 u"Can't call ->" + node.Text +
+                     u"() on null. Use ?? to give a default, such as "
+                     u"($value ?? '')->" +
+                     node.Text + u"().",
                  u"Null");
+    }
+    if (const Record* record = AsRecord(target)) {
+      const RecordType& type = record->Type();
+      if (record->Contains(node.Text) || type.Field(node.Text)) {
+        throw Fail(node, context,
+                   node.Text + u" is a field of " + Values::Describe(target) +
+                       u", not a method. Read it with a dot and no brackets: ." + node.Text,
+                   u"Name");
+      }
+      std::vector<std::u16string> names;
+      for (const auto& [name, element] : type.Methods) names.push_back(name);
+      std::u16string suggestion;
+      if (auto close = Syntax::Spelling::Closest(node.Text, names)) {
+        suggestion = u" Did you mean ->" + *close + u"()?";
+      }
+      throw Fail(node, context,
+                 u"A " + type.Name() + u" has no method ->" + node.Text + u"()." + suggestion +
+                     u" Methods are added with fn inside the type.",
+                 u"Name");
     }
     throw Fail(node, context, Values::Describe(target) + u" has no method ->" + node.Text + u"().",
                u"Name");
