@@ -31,6 +31,9 @@ class FastBlocks final : public BodyCompiler {
   const CompiledBlock* Get(const StatementList& body, bool regions) override;
   const CompiledBlock* GetFunction(const FunctionShape& shape) override;
 
+  // How many compiled forms this compiler holds: bounded by the module's
+  // size, however long it runs.
+  std::size_t Size() const { return nodes_.size() + blocks_.size(); }
   // "region", "scope" or "none" (for a null block): what a block is.
   static const char* KindOf(const CompiledBlock* block);
 

@@ -51,6 +51,10 @@ class Loaded {
   }
 
   FastBlocks& Blocks() { return *blocks_; }
+  // The compiler the interpreter made for the module while it ran.
+  const FastBlocks* Used() const {
+    return dynamic_cast<const FastBlocks*>(module_->Compiler.load());
+  }
 
  private:
   std::shared_ptr<WendrilHost> host_;
@@ -166,6 +170,24 @@ TEST(RegionPlan, CompiledBodiesPrintWhatInterpretedOnesPrint) {
     Loaded loaded(text, mode);
     EXPECT_EQ(loaded.Run(), expected) << static_cast<int>(mode);
   }
+}
+
+// Lists put together for one run (the body of a try, say) are never
+// compiled, so the cache holds as much after a thousand turns as after ten.
+TEST(RegionPlan, CachesOnlyWhatTheModuleHolds) {
+  auto compiled_after = [](int turns) {
+    const std::u16string text =
+        u"fn f(n) {\n  $m = 0\n  try {\n    $m = $n + 1\n  } catch e {\n    $m = -1\n  }\n"
+        u"  return $m\n}\n"
+        u"$t = 0\nfor i in 0.." +
+        Syntax::Utf8::Decode(std::to_string(turns)) + u" {\n  $t += f($i)\n}\necho $t\n";
+    Loaded loaded(text.c_str());
+    loaded.Run();
+    return loaded.Used() ? loaded.Used()->Size() : 0;
+  };
+  const std::size_t few = compiled_after(10);
+  EXPECT_GT(few, 0u);
+  EXPECT_EQ(compiled_after(1000), few);
 }
 
 }  // namespace
