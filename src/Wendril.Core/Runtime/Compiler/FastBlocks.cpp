@@ -11,19 +11,6 @@
 namespace Wendril::Core {
 namespace {
 
-// The cache marker of a list left to the interpreter.
-class NotCompiled final : public CompiledBlock {
- public:
-  Completion Run(Scope&) const override {
-    throw std::logic_error("a body left to the interpreter was run as compiled");
-  }
-  Completion RunCall(Scope&, std::span<const Value>, Value&) const override {
-    throw std::logic_error("a body left to the interpreter was run as compiled");
-  }
-};
-
-const NotCompiled kNotCompiled;
-
 // A region's slots for one run: on the stack for small bodies.
 class Frame {
  public:
@@ -142,7 +129,7 @@ const CompiledBlock* FastBlocks::Get(const StatementList& body, bool regions) {
         entries[kRegion].store(found, std::memory_order_release);
       }
     }
-    if (found != &kNotCompiled) return static_cast<const CompiledBlock*>(found);
+    if (found != BodyCompilers::NotCompiled()) return static_cast<const CompiledBlock*>(found);
   }
   const void* found = entries[kScope].load(std::memory_order_acquire);
   if (!found) {
@@ -150,11 +137,11 @@ const CompiledBlock* FastBlocks::Get(const StatementList& body, bool regions) {
     found = entries[kScope].load(std::memory_order_acquire);
     if (!found) {
       const CompiledBlock* block = CompileBlock(body);
-      found = block ? block : &kNotCompiled;
+      found = block ? block : BodyCompilers::NotCompiled();
       entries[kScope].store(found, std::memory_order_release);
     }
   }
-  return found == &kNotCompiled ? nullptr : static_cast<const CompiledBlock*>(found);
+  return found == BodyCompilers::NotCompiled() ? nullptr : static_cast<const CompiledBlock*>(found);
 }
 
 const CompiledBlock* FastBlocks::GetFunction(const FunctionShape& shape) {
@@ -171,7 +158,7 @@ const CompiledBlock* FastBlocks::GetFunction(const FunctionShape& shape) {
       entry.store(found, std::memory_order_release);
     }
   }
-  return found == &kNotCompiled ? nullptr : static_cast<const CompiledBlock*>(found);
+  return found == BodyCompilers::NotCompiled() ? nullptr : static_cast<const CompiledBlock*>(found);
 }
 
 bool FastBlocks::Plain(const StatementList& body) {
@@ -203,21 +190,21 @@ const CompiledBlock* FastBlocks::CompileRegion(const StatementList& body,
                                                const FunctionShape* function) {
   // A body that begins by importing scripts runs its imports first.
   if (module_.ImportsScripts && (body.empty() || body.front()->Name == u"import")) {
-    return &kNotCompiled;
+    return BodyCompilers::NotCompiled();
   }
-  if (!Plain(body)) return &kNotCompiled;
+  if (!Plain(body)) return BodyCompilers::NotCompiled();
   try {
     Region region;
     Lex root(region, nullptr);
-    if (!Declare(body, root, function)) return &kNotCompiled;
+    if (!Declare(body, root, function)) return BodyCompilers::NotCompiled();
     std::vector<const Statement*> statements = CompileList(body, &root);
-    if (region.Refused) return &kNotCompiled;
+    if (region.Refused) return BodyCompilers::NotCompiled();
     auto block = std::make_unique<RegionBlock>(std::move(statements), region.NextSlot);
     const CompiledBlock* out = block.get();
     blocks_.push_back(std::move(block));
     return out;
   } catch (...) {
-    return &kNotCompiled;
+    return BodyCompilers::NotCompiled();
   }
 }
 

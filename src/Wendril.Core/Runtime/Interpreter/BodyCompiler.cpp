@@ -2,11 +2,24 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 namespace Wendril::Core::BodyCompilers {
 namespace {
 
 std::atomic<BodyCompilerFactory> g_factory{nullptr};
+
+class Interpreted final : public CompiledBlock {
+ public:
+  Completion Run(Scope&) const override {
+    throw std::logic_error("a body left to the interpreter was run as compiled");
+  }
+  Completion RunCall(Scope&, std::span<const Value>, Value&) const override {
+    throw std::logic_error("a body left to the interpreter was run as compiled");
+  }
+};
+
+const Interpreted kInterpreted;
 
 bool IsOne(const char* name) {
   const char* value = std::getenv(name);
@@ -14,6 +27,8 @@ bool IsOne(const char* name) {
 }
 
 }  // namespace
+
+const CompiledBlock* NotCompiled() { return &kInterpreted; }
 
 void Install(BodyCompilerFactory factory) { g_factory.store(factory, std::memory_order_release); }
 

@@ -76,6 +76,14 @@ class CompiledSlot {
 };
 
 namespace BodyCompilers {
+// The entry of a list or function the compiler left to the interpreter.
+const CompiledBlock* NotCompiled();
+// The published function block of a shape, or null when there is none yet
+// or the body is interpreted.
+inline const CompiledBlock* FunctionBlock(const CompiledSlot& slot) {
+  const void* entry = slot.Entries[2].load(std::memory_order_acquire);
+  return entry == NotCompiled() ? nullptr : static_cast<const CompiledBlock*>(entry);
+}
 // Installed once at start-up, before any interpreter runs.
 void Install(BodyCompilerFactory factory);
 BodyCompilerFactory Installed();

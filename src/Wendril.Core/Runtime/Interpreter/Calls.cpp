@@ -516,17 +516,20 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
   if (shape.Body && !shape.Expression && shape.Plain && !named &&
       positional.size() == shape.Parameters.size() && options_.Mode != Compilation::Off &&
       shape.Body->Compiled.Owned() && function.Where->Owner == this) {
-    if (BodyCompiler* compiler = CompilerFor(*function.Where)) {
-      if (const CompiledBlock* block = compiler->GetFunction(shape)) {
-        Value result;
-        const Completion flow = block->RunCall(*function.Defining, positional, result);
-        if (flow == Completion::Break || flow == Completion::Continue) {
-          RunState& state = RunState::Current();
-          throw OutsideLoop(flow, state.SignalAt,
-                            state.SignalModule ? *state.SignalModule : *function.Where);
-        }
-        return result;
+    const CompiledBlock* block = BodyCompilers::FunctionBlock(shape.Compiled);
+    if (!block) {
+      BodyCompiler* compiler = CompilerFor(*function.Where);
+      block = compiler ? compiler->GetFunction(shape) : nullptr;
+    }
+    if (block) {
+      Value result;
+      const Completion flow = block->RunCall(*function.Defining, positional, result);
+      if (flow == Completion::Break || flow == Completion::Continue) {
+        RunState& state = RunState::Current();
+        throw OutsideLoop(flow, state.SignalAt,
+                          state.SignalModule ? *state.SignalModule : *function.Where);
       }
+      return result;
     }
   }
   // Named in messages only, so made only for them.
