@@ -51,11 +51,18 @@ Value Check(std::u16string_view type_name, std::u16string_view text) {
   std::optional<std::u16string> again_problem;
   if (!type->Parse(canonical, again, again_problem)) std::abort();
   // A media type parameter quoted around white space ("a \f") loses the
-  // quotes and then the white space: its text settles on the second reading.
+  // quotes and then the white space, a little more on each reading: the
+  // text must shrink until it settles.
   if (TextOf(again) != canonical) {
-    Value third;
-    if (!type->Parse(TextOf(again), third, again_problem)) std::abort();
-    if (TextOf(third) != TextOf(again)) std::abort();
+    std::u16string text = TextOf(again);
+    for (;;) {
+      Value next;
+      if (!type->Parse(text, next, again_problem)) std::abort();
+      const std::u16string next_text = TextOf(next);
+      if (next_text == text) break;
+      if (next_text.size() >= text.size()) std::abort();
+      text = next_text;
+    }
     return value;
   }
   if (!Values::LooseEquals(value, again)) std::abort();
