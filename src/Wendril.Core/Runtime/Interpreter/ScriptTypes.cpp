@@ -327,7 +327,8 @@ Value ScriptTypes::BindMethod(const Syntax::MarkupElement& method, const ITypeMo
   ScopeRef scope = Scope::Child(RunScope(closure).Get());
   if (record_fields) {
     if (Record* record = AsRecord(receiver)) {
-      // The fields read as variables; changes go through this.
+      // The fields read as variables; a method's assignments to them are
+      // stored back when it returns.
       for (const MapObject::Entry& entry : record->Snapshot()) {
         scope->Declare(Names::Intern(entry.Key.TextView()), entry.Item);
       }
@@ -351,7 +352,21 @@ bool ScriptTypes::TryCallRecordMethod(Record& record, std::u16string_view name,
   Value function =
       BindMethod(*element, owner->Module(), owner->Scope(), Value::Borrowed(&record), true);
   if (!function.IsFunction()) return false;
+  Scope& bound = *static_cast<FunctionValue*>(function.Object())->AsUser()->Defining;
+  const std::vector<MapObject::Entry> before = record.Snapshot();
   result = owner_.Call(function, positional, named, nullptr, ModuleOf(owner->Module()));
+  // A field the method assigned as a variable is stored back into the record,
+  // converted to its type.
+  for (const MapObject::Entry& entry : before) {
+    const FieldDefinition* field = type.Field(entry.Key.TextView());
+    if (field && field->IsComputed()) continue;
+    Value now;
+    if (!bound.TryGet(Names::Intern(entry.Key.TextView()), now)) continue;
+    const bool same =
+        now.Kind() == entry.Item.Kind() && (now.Object() ? now.Object() == entry.Item.Object()
+                                                         : Values::StrictEquals(now, entry.Item));
+    if (!same) record.SetField(this, entry.Key.TextView(), now);
+  }
   return true;
 }
 
