@@ -155,6 +155,12 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
         EvaluateArguments(node, scope, context, positional, named);
         return CallType(type, positional, named.empty() ? nullptr : &named, node, context);
       }
+      if (node.Text == u"uuid") {
+        throw Fail(node, context,
+                   u"Use 'value as uuid' to validate text as a UUID. Use @uuid() to generate a "
+                   u"UUID.",
+                   u"Argument");
+      }
       // `same(x)`: a same symbol narrowed to what its cells must fit as well.
       if (node.Text == u"same") {
         std::vector<Value> positional;
