@@ -30,6 +30,7 @@ struct LoopNaming {
 bool Test(ElementRun& run) {
   const AttributePlan* test = run.Element.Test;
   if (!test) return false;
+  if (test->Expression) return run.Owner.Truth(*test->Expression, run.In, run.Context());
   // A comparison gives a boolean: no call needed to tell its truth.
   const Value value = run.Eval(*test);
   return value.IsBool() ? value.AsBool() : Values::Truthy(value);

@@ -183,19 +183,23 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
     if (found) return function;
     return Value::Object(MakeRef<NativeFunction>(*command));
   }
-  // The plain path: positional arguments into a user function's new scope.
+  // The plain path: positional arguments evaluated straight into the slots
+  // of the function's new scope; nothing else is built.
   if (found) {
     if (UserFunction* user = static_cast<FunctionValue*>(function.Object())->AsUser();
-        user && user->Shape->Plain && node.Arguments.size() <= 4) {
+        user && user->Shape->Plain && node.Arguments.size() <= Scope::kInlineSlots &&
+        node.Arguments.size() == user->Shape->Parameters.size()) {
       bool plain = true;
       for (const ArgumentPlan& a : node.Arguments) plain = plain && !a.Name;
       if (plain) {
-        Value arguments[4];
+        const FunctionShape& shape = *user->Shape;
+        ScopeRef frame = Scope::Child(user->Defining.Get());
         const std::size_t count = node.Arguments.size();
         for (std::size_t i = 0; i < count; ++i) {
-          arguments[i] = Evaluate(*node.Arguments[i].Value, scope, context);
+          frame->DeclareFresh(shape.Parameters[i].Name,
+                              Evaluate(*node.Arguments[i].Value, scope, context));
         }
-        return CallUser(*user, std::span<const Value>(arguments, count), nullptr, context.From);
+        return RunFrame(*user, *frame);
       }
     }
   }
@@ -628,18 +632,39 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
       scope->Declare(p.Name, std::move(values[i]));
     }
   }
-  const EvalContext context{function.Where};
-  if (shape.Expression) return Evaluate(*shape.Expression, *scope, context);
-  const Completion flow = ExecuteNodes(*shape.Body, *scope, *function.Where, true);
+  return RunBody(function, *scope);
+}
+
+Value Interpreter::RunFrame(UserFunction& function, Scope& frame) {
+  std::int32_t& depth = Depth();
+  if (depth + 1 > options_.MaxDepth || StackThread::StackLeft() < kStackReserve) {
+    const std::int32_t n = std::min(options_.MaxDepth, depth);
+    throw WendrilException(u"Too much recursion: more than " + Values::FormatNumber(n) +
+                               u" function calls inside each other.",
+                           u"Limit");
+  }
+  ++depth;
+  struct Leave {
+    std::int32_t& d;
+    ~Leave() { --d; }
+  } leave{depth};
+  return RunBody(function, frame);
+}
+
+Value Interpreter::RunBody(UserFunction& function, Scope& frame) {
+  const FunctionShape& shape = *function.Shape;
+  Module* const where = function.Where;
+  const EvalContext context{where};
+  if (shape.Expression) return Evaluate(*shape.Expression, frame, context);
+  const Completion flow = ExecuteNodes(*shape.Body, frame, *where, true);
   if (flow == Completion::Return) {
-    Value result = std::move(RunState::Current().Returned);
-    RunState::Current().Returned = Value();
-    return result;
+    RunState& state = RunState::Current();
+    // Moving leaves the thread's slot empty for the next return.
+    return std::move(state.Returned);
   }
   if (flow == Completion::Break || flow == Completion::Continue) {
     RunState& state = RunState::Current();
-    throw OutsideLoop(flow, state.SignalAt,
-                      state.SignalModule ? *state.SignalModule : *function.Where);
+    throw OutsideLoop(flow, state.SignalAt, state.SignalModule ? *state.SignalModule : *where);
   }
   return Value();
 }

@@ -38,18 +38,78 @@ inline double Remainder(double a, double b) {
   return std::fmod(a, b);
 }
 
+// Two numbers under an operator that stays exact: true with the result in
+// `out`; false sends the operands to `Binary`, which knows every other case.
+inline bool NumberBinary(BinOp op, double a, double b, Value& out) {
+  switch (op) {
+    case BinOp::Add: {
+      const double r = a + b;
+      if (!(r > -kExact && r < kExact)) return false;
+      out = Value::Number(r);
+      return true;
+    }
+    case BinOp::Subtract: {
+      const double r = a - b;
+      if (!(r > -kExact && r < kExact)) return false;
+      out = Value::Number(r);
+      return true;
+    }
+    case BinOp::Multiply: {
+      const double r = a * b;
+      if (!(r > -kExact && r < kExact)) return false;
+      out = Value::Number(r);
+      return true;
+    }
+    case BinOp::Divide:
+      if (b == 0) return false;
+      out = Value::Number(a / b);
+      return true;
+    case BinOp::Modulo:
+      if (b == 0) return false;
+      out = Value::Number(Remainder(a, b));
+      return true;
+    case BinOp::FloorModulo: {
+      if (b == 0) return false;
+      double r = Remainder(a, b);
+      if (r != 0 && ((r < 0) != (b < 0))) r += b;
+      out = Value::Number(r);
+      return true;
+    }
+    case BinOp::FloorDivide:
+      if (b == 0) return false;
+      out = Value::Number(std::floor(a / b));
+      return true;
+    case BinOp::Less:
+      out = Value::Boolean(Values::Detail::CompareFloats(a, b) < 0);
+      return true;
+    case BinOp::Greater:
+      out = Value::Boolean(Values::Detail::CompareFloats(a, b) > 0);
+      return true;
+    case BinOp::LessEqual:
+      out = Value::Boolean(Values::Detail::CompareFloats(a, b) <= 0);
+      return true;
+    case BinOp::GreaterEqual:
+      out = Value::Boolean(Values::Detail::CompareFloats(a, b) >= 0);
+      return true;
+    case BinOp::Equal:
+      out = Value::Boolean(a == b);
+      return true;
+    case BinOp::NotEqual:
+      out = Value::Boolean(a != b);
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
-Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContext& context) {
-  Step();
-  // Leaves that cannot fail skip the dispatch and its error handling.
-  if (node.Op == ExprOp::Constant) return node.Constant;
-  if (node.Op == ExprOp::Variable) {
-    Value value;
-    if (scope.TryGetHinted(node.Name, node.SlotHint, value)) return value;
-  }
+// What escapes a node's evaluation is located at the node: script errors
+// without a place get this node's, host failures become script errors here.
+// Control signals and errors already located pass untouched.
+[[noreturn]] void Interpreter::Relocate(const ExprPlan& node, const EvalContext& context) {
   try {
-    return EvaluateCore(node, scope, context);
+    throw;
   } catch (WendrilException& error) {
     if (!error.HasLocation() && context.From) Located(error, *context.From, node.Offset);
     throw;
@@ -65,6 +125,86 @@ Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContex
     if (context.From) Located(error, *context.From, node.Offset);
     throw error;
   }
+}
+
+Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  Step();
+  // The nodes most programs spend their time in are done here, without the
+  // general dispatch; operands locate their own errors.
+  switch (node.Op) {
+    case ExprOp::Constant:
+      return node.Constant;
+    case ExprOp::Variable: {
+      Value value;
+      if (scope.TryGetHinted(node.Name, node.SlotHint, value)) return value;
+      break;
+    }
+    case ExprOp::Binary: {
+      Value left_held, right_held;
+      // The left operand is borrowed only when nothing runs between reading it and using it.
+      const Value& left = IsLeaf(*node.B) ? Operand(*node.A, scope, context, left_held)
+                                          : (left_held = Evaluate(*node.A, scope, context));
+      const Value& right = Operand(*node.B, scope, context, right_held);
+      if (left.IsNumber() && right.IsNumber()) {
+        Value result;
+        if (NumberBinary(node.Binary, left.AsNumber(), right.AsNumber(), result)) return result;
+      }
+      // Held here: the operator may run code that changes the variables they came from.
+      if (&left != &left_held) left_held = left;
+      if (&right != &right_held) right_held = right;
+      try {
+        return Binary(node.Binary, left_held, right_held, node, context);
+      } catch (...) {
+        Relocate(node, context);
+      }
+    }
+    default:
+      break;
+  }
+  try {
+    return EvaluateCore(node, scope, context);
+  } catch (...) {
+    Relocate(node, context);
+  }
+}
+
+bool Interpreter::Truth(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  // A comparison of two numbers decides the branch without a boolean value.
+  if (node.Op == ExprOp::Binary && node.Binary >= BinOp::Less && node.Binary <= BinOp::NotEqual) {
+    Step();
+    Value left_held, right_held;
+    const Value& left = IsLeaf(*node.B) ? Operand(*node.A, scope, context, left_held)
+                                        : (left_held = Evaluate(*node.A, scope, context));
+    const Value& right = Operand(*node.B, scope, context, right_held);
+    if (left.IsNumber() && right.IsNumber()) {
+      const double a = left.AsNumber(), b = right.AsNumber();
+      switch (node.Binary) {
+        case BinOp::Less:
+          return Values::Detail::CompareFloats(a, b) < 0;
+        case BinOp::Greater:
+          return Values::Detail::CompareFloats(a, b) > 0;
+        case BinOp::LessEqual:
+          return Values::Detail::CompareFloats(a, b) <= 0;
+        case BinOp::GreaterEqual:
+          return Values::Detail::CompareFloats(a, b) >= 0;
+        case BinOp::Equal:
+          return a == b;
+        default:
+          return a != b;
+      }
+    }
+    if (&left != &left_held) left_held = left;
+    if (&right != &right_held) right_held = right;
+    Value result;
+    try {
+      result = Binary(node.Binary, left_held, right_held, node, context);
+    } catch (...) {
+      Relocate(node, context);
+    }
+    return result.IsBool() ? result.AsBool() : Values::Truthy(result);
+  }
+  const Value value = Evaluate(node, scope, context);
+  return value.IsBool() ? value.AsBool() : Values::Truthy(value);
 }
 
 WendrilException Interpreter::Fail(const ExprPlan& node, const EvalContext& context,
@@ -160,54 +300,8 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
       Value left = Evaluate(*node.A, scope, context);
       Value right = Evaluate(*node.B, scope, context);
       if (left.IsNumber() && right.IsNumber()) {
-        const double a = left.AsNumber(), b = right.AsNumber();
-        switch (node.Binary) {
-          case BinOp::Add: {
-            const double r = a + b;
-            if (r > -kExact && r < kExact) return Value::Number(r);
-            break;
-          }
-          case BinOp::Subtract: {
-            const double r = a - b;
-            if (r > -kExact && r < kExact) return Value::Number(r);
-            break;
-          }
-          case BinOp::Multiply: {
-            const double r = a * b;
-            if (r > -kExact && r < kExact) return Value::Number(r);
-            break;
-          }
-          case BinOp::Divide:
-            if (b != 0) return Value::Number(a / b);
-            break;
-          case BinOp::Modulo:
-            if (b != 0) return Value::Number(Remainder(a, b));
-            break;
-          case BinOp::FloorModulo:
-            if (b != 0) {
-              double r = Remainder(a, b);
-              if (r != 0 && ((r < 0) != (b < 0))) r += b;
-              return Value::Number(r);
-            }
-            break;
-          case BinOp::FloorDivide:
-            if (b != 0) return Value::Number(std::floor(a / b));
-            break;
-          case BinOp::Less:
-            return Value::Boolean(Values::Detail::CompareFloats(a, b) < 0);
-          case BinOp::Greater:
-            return Value::Boolean(Values::Detail::CompareFloats(a, b) > 0);
-          case BinOp::LessEqual:
-            return Value::Boolean(Values::Detail::CompareFloats(a, b) <= 0);
-          case BinOp::GreaterEqual:
-            return Value::Boolean(Values::Detail::CompareFloats(a, b) >= 0);
-          case BinOp::Equal:
-            return Value::Boolean(a == b);
-          case BinOp::NotEqual:
-            return Value::Boolean(a != b);
-          default:
-            break;
-        }
+        Value result;
+        if (NumberBinary(node.Binary, left.AsNumber(), right.AsNumber(), result)) return result;
       }
       return Binary(node.Binary, left, right, node, context);
     }

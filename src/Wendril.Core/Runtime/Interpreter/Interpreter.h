@@ -124,6 +124,8 @@ class Interpreter {
   // Evaluation (Evaluate.cpp, Operators.cpp, Members.cpp, Calls.cpp).
   Value Evaluate(const ExprPlan& node, Scope& scope, const EvalContext& context);
   Value EvaluateCore(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  // A condition's truth: a comparison of two numbers makes no boolean value.
+  bool Truth(const ExprPlan& node, Scope& scope, const EvalContext& context);
   Value Binary(BinOp op, const Value& left, const Value& right, const ExprPlan& node,
                const EvalContext& context);
   // A value converted to a type written in a script: a built-in type by the
@@ -157,6 +159,9 @@ class Interpreter {
              Module* module);
   Value CallUser(UserFunction& function, std::span<const Value> positional,
                  const std::vector<std::pair<std::u16string, Value>>* named, Module* module);
+  // A user function's call in a scope its arguments are already bound in:
+  // the depth limit, then the body.
+  Value RunFrame(UserFunction& function, Scope& frame);
   // `given`: a compiled caller's positional arguments; else the node's
   // arguments are evaluated in the scope.
   Value InvokeMethod(const Value& target, const ExprPlan& node, Scope& scope,
@@ -220,6 +225,30 @@ class Interpreter {
   void CheckElement(Module& module, const Syntax::MarkupElement& element, bool is_root);
   void CheckStatements(Module& module, const Syntax::MarkupElement& element);
   const ElementDefinition& ResolveElement(Module& module, const Syntax::MarkupElement& element);
+  static bool IsLeaf(const ExprPlan& node) {
+    return node.Op == ExprOp::Constant || node.Op == ExprOp::Variable;
+  }
+  // An operand's value, borrowed when it is a constant or a variable found at
+  // its hint (valid until the next step changes a variable), else evaluated
+  // into `held`. One step either way.
+  const Value& Operand(const ExprPlan& node, Scope& scope, const EvalContext& context,
+                       Value& held) {
+    if (node.Op == ExprOp::Constant) {
+      Step();
+      return node.Constant;
+    }
+    if (node.Op == ExprOp::Variable) {
+      if (const Value* value = scope.PeekHinted(node.Name, node.SlotHint)) {
+        Step();
+        return *value;
+      }
+    }
+    held = Evaluate(node, scope, context);
+    return held;
+  }
+  // Called in a catch block: locates or wraps what escaped a node, rethrows.
+  [[noreturn]] static void Relocate(const ExprPlan& node, const EvalContext& context);
+  Value RunBody(UserFunction& function, Scope& frame);
   Value EvaluateCommand(const ExprPlan& node, Scope& scope, const EvalContext& context);
   Value EvaluateCall(const ExprPlan& node, Scope& scope, const EvalContext& context);
   Value EvaluateVariable(const ExprPlan& node, Scope& scope, const EvalContext& context);

@@ -188,6 +188,15 @@ ElementPlan* Lowering::Element(const MarkupElement& element) {
   }
   plan.Test = plan.Attribute(u"test");
   plan.ValueAttribute = plan.Attribute(u"value");
+  // Only an expression attribute reads the same run directly as through the handler.
+  if (info.Package == u"Wendril.Core") {
+    if (plan.Name == u"if" && plan.Test && plan.Test->Expression) {
+      plan.Direct = DirectStatement::If;
+    } else if (plan.Name == u"return" &&
+               (!plan.ValueAttribute || plan.ValueAttribute->Expression)) {
+      plan.Direct = DirectStatement::Return;
+    }
+  }
   if (plan.Definition->Prepare) plan.Definition->Prepare(plan, *this);
   return &plan;
 }

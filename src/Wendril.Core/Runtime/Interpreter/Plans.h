@@ -182,6 +182,10 @@ struct AttributePlan {
   std::int32_t Offset = 0;
 };
 
+// Core statements the run loop executes itself, without a handler call:
+// the ones every function body is made of.
+enum class DirectStatement : std::uint8_t { None, If, Return };
+
 struct ElementPlan {
   const Syntax::MarkupElement* Element = nullptr;
   const ElementDefinition* Definition = nullptr;
@@ -204,6 +208,7 @@ struct ElementPlan {
   // A function declaration or type declaration: hoisted.
   bool IsFunction = false;
   bool IsTypeDeclaration = false;
+  DirectStatement Direct = DirectStatement::None;
   // Often read attributes, found once at load.
   const AttributePlan* Test = nullptr;
   const AttributePlan* ValueAttribute = nullptr;

@@ -223,6 +223,32 @@ ElementResult Interpreter::ExecuteElement(const ElementPlan& element, Scope& sco
     DebugStatement(element, scope, module);
   }
   try {
+    const EvalContext context{&module};
+    switch (element.Direct) {
+      case DirectStatement::If: {
+        const bool taken = Truth(*element.Test->Expression, scope, context);
+        Completion flow = Completion::Normal;
+        if (taken) {
+          // A block that declares nothing runs in the scope around it.
+          if (element.Children.Declares) {
+            ScopeRef inner = Scope::Child(&scope);
+            flow = ExecuteNodes(element.Children, *inner, module, true);
+          } else {
+            flow = ExecuteNodes(element.Children, scope, module, true);
+          }
+        }
+        return {1, static_cast<std::uint8_t>(taken), flow};
+      }
+      case DirectStatement::Return: {
+        Value value;
+        if (element.ValueAttribute)
+          value = Evaluate(*element.ValueAttribute->Expression, scope, context);
+        RunState::Current().Returned = std::move(value);
+        return {0, 0, Completion::Return};
+      }
+      case DirectStatement::None:
+        break;
+    }
     ElementRun run(*this, module, element, scope, previous);
     if (TimingRecorder* recorder = TimingRecorder::Current()) [[unlikely]] {
       TimingRecorder::Frame timing = TimingNames::Element(*recorder, element.Name);

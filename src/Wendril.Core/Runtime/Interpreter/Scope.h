@@ -61,6 +61,26 @@ class Scope final : public HeapObject {
     }
     return TryGetSlow(name, hint, value);
   }
+  // The value a site's hint names, in this scope or the one above, without a
+  // copy; null when the hint does not hold or a thread was spawned (then a
+  // lookup takes the locks). Valid until the scope next changes.
+  const Value* PeekHinted(NameId name, const std::atomic<std::uint32_t>& hint) const {
+    if (Threaded()) return nullptr;
+    const std::uint32_t place = hint.load(std::memory_order_relaxed);
+    if (place < kInlineSlots && place < count_ && slots_[place].Name == name) {
+      return &slots_[place].Item;
+    }
+    const std::uint32_t at = place - (1u << 16);
+    const Scope* parent = parent_.Get();
+    if (at < kInlineSlots && parent && at < parent->count_ && parent->slots_[at].Name == name &&
+        !extra_) {
+      for (std::uint32_t i = 0; i < count_; ++i) {
+        if (slots_[i].Name == name) return nullptr;
+      }
+      return &parent->slots_[at].Item;
+    }
+    return nullptr;
+  }
   // The slot of the value in the nearest scope that holds it, or null. The
   // pointer is valid until that scope next declares a name; single-threaded
   // callers only.
@@ -88,6 +108,16 @@ class Scope final : public HeapObject {
       return;
     }
     Add(name).Item = value;
+  }
+  void DeclareFresh(NameId name, Value&& value) {
+    if (count_ < kInlineSlots) {
+      Slot& slot = slots_[count_++];
+      slot.Name = name;
+      slot.Const = false;
+      slot.Item = std::move(value);
+      return;
+    }
+    Add(name).Item = std::move(value);
   }
   // In the nearest scope that holds the name; "Const" or "Name" errors.
   void Assign(NameId name, Value value);

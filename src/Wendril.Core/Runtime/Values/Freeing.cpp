@@ -52,6 +52,10 @@ Level::~Level() {
   }
   // The outermost level: free what was queued, each at level one again, so
   // its own nested frees recurse a little and queue the rest.
+  if (w.Items == nullptr) {
+    w.LevelNow = 0;
+    return;
+  }
   while (w.Size > 0) {
     const Pending next = w.Items[--w.Size];
     next.Free(next.Object);

@@ -36,7 +36,18 @@ class HeapObject {
     if (!immortal_) refs_.fetch_add(1, std::memory_order_relaxed);
   }
   void Release() const noexcept {
-    if (!immortal_ && refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) Destroy(this);
+    if (immortal_) return;
+    // The last owner frees without a read-modify-write: with one reference
+    // left, held here, no other thread can reach the object to count it.
+    if (refs_.load(std::memory_order_acquire) == 1 ||
+        refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      Destroy(this);
+    }
+  }
+  // The first reference to an object just built: no other thread can see it
+  // yet, so a plain store counts it.
+  void AdoptNew() const noexcept {
+    refs_.store(refs_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   }
   // Kept alive for the whole process; counting stops. Any thread may reach it.
   void MakeImmortal() noexcept {
@@ -127,7 +138,9 @@ class Ref {
 
 template <class T, class... Args>
 Ref<T> MakeRef(Args&&... args) {
-  return Ref<T>(new T(std::forward<Args>(args)...));
+  T* object = new T(std::forward<Args>(args)...);
+  object->AdoptNew();
+  return Ref<T>::Adopt(object);
 }
 
 }  // namespace Wendril::Core

@@ -29,7 +29,8 @@ Ref<ListObject> ListObject::Make(Value* items, std::size_t count) {
   // Takes the tail block: it is exactly big enough, so nothing here allocates or throws.
   list->items_.reserve(count);
   for (std::size_t i = 0; i < count; ++i) list->items_.push_back(std::move(items[i]));
-  return Ref<ListObject>(list);
+  list->AdoptNew();
+  return Ref<ListObject>::Adopt(list);
 }
 
 std::size_t ListObject::CountLocked() const noexcept {

@@ -37,7 +37,8 @@ Ref<MapObject> MapObject::Make(std::size_t capacity) {
   auto* map = new (memory) MapObject(tail, capacity);
   // Takes the tail block: it is exactly big enough, so this neither allocates nor throws.
   map->slots_.reserve(capacity);
-  return Ref<MapObject>(map);
+  map->AdoptNew();
+  return Ref<MapObject>::Adopt(map);
 }
 
 std::size_t MapObject::Count() const noexcept {

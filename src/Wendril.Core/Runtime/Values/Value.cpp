@@ -18,7 +18,8 @@ Ref<TextObject> TextObject::Make(std::u16string_view text, std::uint64_t hash) {
     std::memcpy(const_cast<char16_t*>(object->Chars()), text.data(),
                 text.size() * sizeof(char16_t));
   }
-  return Ref<TextObject>(object);
+  object->AdoptNew();
+  return Ref<TextObject>::Adopt(object);
 }
 
 std::uint64_t TextObject::Hash() const noexcept {
