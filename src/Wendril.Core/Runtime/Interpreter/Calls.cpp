@@ -648,6 +648,9 @@ Value Interpreter::RunFrame(UserFunction& function, Scope& frame) {
     std::int32_t& d;
     ~Leave() { --d; }
   } leave{depth};
+  if (DependencyTrace::Ever() && function.Declared) {
+    DependencyTrace::Reached(function.Where, function.Declared->Offset);
+  }
   return RunBody(function, frame);
 }
 
