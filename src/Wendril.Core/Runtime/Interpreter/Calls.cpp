@@ -191,8 +191,18 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
         node.Arguments.size() == user->Shape->Parameters.size()) {
       bool plain = true;
       for (const ArgumentPlan& a : node.Arguments) plain = plain && !a.Name;
+      const FunctionShape& shape = *user->Shape;
+      // A compiled body binds its arguments itself, without a scope.
+      if (plain && shape.Body && options_.Mode != Compilation::Off &&
+          shape.Body->Compiled.Owned() && user->Where->Owner == this) {
+        Value arguments[Scope::kInlineSlots];
+        const std::size_t count = node.Arguments.size();
+        for (std::size_t i = 0; i < count; ++i) {
+          arguments[i] = Evaluate(*node.Arguments[i].Value, scope, context);
+        }
+        return CallUser(*user, std::span<const Value>(arguments, count), nullptr, context.From);
+      }
       if (plain) {
-        const FunctionShape& shape = *user->Shape;
         ScopeRef frame = Scope::Child(user->Defining.Get());
         const std::size_t count = node.Arguments.size();
         for (std::size_t i = 0; i < count; ++i) {
@@ -650,6 +660,10 @@ Value Interpreter::RunFrame(UserFunction& function, Scope& frame) {
   } leave{depth};
   if (DependencyTrace::Ever() && function.Declared) {
     DependencyTrace::Reached(function.Where, function.Declared->Offset);
+  }
+  TimingRecorder::Frame timing;
+  if (TimingRecorder* recorder = TimingRecorder::Current()) [[unlikely]] {
+    timing = TimingNames::Function(*recorder, function);
   }
   return RunBody(function, frame);
 }
