@@ -203,7 +203,8 @@ class MapExpr final : public Expr {
       : node_(node), items_(std::move(items)) {}
   Value Eval(Env& env) const override {
     auto map = MapObject::Make(items_.size());
-    for (size_t i = 0; i < items_.size(); ++i) map->Set(node_.Keys[i], items_[i]->Eval(env));
+    // The keys are texts of the plan, hashed once and shared by every map made here.
+    for (size_t i = 0; i < items_.size(); ++i) map->Set(node_.KeyTexts[i], items_[i]->Eval(env));
     return Value::Object(map);
   }
 
@@ -220,7 +221,10 @@ class MemberExpr final : public Expr {
     Value target = target_->Eval(env);
     if (target.Kind() == ValueKind::Map) {
       Value item;
-      if (target.As<MapObject>()->TryGet(node_.Text, item)) return item;
+      if (node_.NameText.IsText() ? target.As<MapObject>()->TryGet(node_.NameText, item)
+                                  : target.As<MapObject>()->TryGet(node_.Text, item)) {
+        return item;
+      }
       return Value();
     }
     try {

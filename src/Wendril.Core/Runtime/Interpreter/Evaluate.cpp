@@ -263,7 +263,7 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
     case ExprOp::Map: {
       auto map = MapObject::Make(node.Items.size());
       for (size_t i = 0; i < node.Items.size(); ++i) {
-        map->Set(node.Keys[i], Evaluate(*node.Items[i], scope, context));
+        map->Set(node.KeyTexts[i], Evaluate(*node.Items[i], scope, context));
       }
       return Value::Object(map);
     }

@@ -14,6 +14,13 @@
 namespace Wendril::Core {
 namespace {
 
+// A text whose hash is worked out now, once, not at each use.
+Value HashedText(std::u16string_view text) {
+  Value value = Value::Text(text);
+  value.As<TextObject>()->Hash();
+  return value;
+}
+
 using namespace Wendril::Syntax;
 
 // The tree holds its children through owning or plain pointers; a plan only
@@ -343,6 +350,7 @@ const ExprPlan* Lowering::Lower(const ExprNode* node, const Origin& origin) {
       ExprPlan& plan = Begin(ExprOp::Map, node, origin, start);
       for (const auto& entry : n.Entries) {
         plan.Keys.emplace_back(entry->Key);
+        plan.KeyTexts.push_back(HashedText(plan.Keys.back()));
         plan.Items.push_back(Lower(Raw(entry->Value), origin));
       }
       return &plan;
@@ -352,6 +360,7 @@ const ExprPlan* Lowering::Lower(const ExprNode* node, const Origin& origin) {
       ExprPlan& plan = Begin(ExprOp::Member, node, origin, n.NameSpan.Start);
       plan.A = Lower(Raw(n.Target), origin);
       plan.Text = std::u16string(n.Name);
+      plan.NameText = HashedText(plan.Text);
       plan.Name = Names::Intern(n.Name);
       plan.NullSafe = n.NullSafe;
       return &plan;

@@ -19,7 +19,11 @@ Value Interpreter::GetMember(const Value& target_in, const ExprPlan& node,
   const Value& target = Values::Unwrap(target_in);
   if (target.IsMap()) {
     Value item;
-    if (target.As<MapObject>()->TryGet(node.Text, item)) return item;
+    // The name's text was hashed once at load, and maps made by literals share it.
+    if (node.NameText.IsText() ? target.As<MapObject>()->TryGet(node.NameText, item)
+                               : target.As<MapObject>()->TryGet(node.Text, item)) {
+      return item;
+    }
     // A record names the field it lacks and the one that was meant.
     if (const Record* record = AsRecord(target)) {
       try {

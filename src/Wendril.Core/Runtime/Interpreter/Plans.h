@@ -156,6 +156,10 @@ struct ExprPlan {
   std::vector<const ExprPlan*> Items;
   std::vector<ArgumentPlan> Arguments;
   std::vector<std::u16string> Keys;
+  // A map literal's keys, and a member read's name, as texts made and hashed
+  // once: every map built or read here shares them.
+  std::vector<Value> KeyTexts;
+  Value NameText;
   std::vector<MatchArmPlan> Arms;
   std::shared_ptr<FunctionShape> Function;
   // Chain links: the operator of each link after the first operand.
