@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 PEERS ?= ../shared/bench-peers
 
 .PHONY: bench-peers setup setup-test build run test test-release test-asan format-check clean \
-	bench-json bench-front-end tidy
+	bench-json bench-front-end bench-instructions tidy
 
 # What building and running need; the tests add the format check's and the
 # schema check's tools.
@@ -58,3 +58,7 @@ clean:
 
 bench-peers: build
 	WENDRIL=$(CURDIR)/build/release/src/Wendril/wendril WENDRIL_SCRIPTS=$(CURDIR)/bench/scripts bash $(PEERS)/run.sh
+
+# Instructions per fib call and per loop iteration (callgrind), in both interpreter modes.
+bench-instructions: build
+	bash bench/instructions.sh $(CURDIR)/build/release/src/Wendril/wendril
