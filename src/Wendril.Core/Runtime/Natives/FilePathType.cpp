@@ -112,8 +112,8 @@ std::u16string FilePathType::Extension(std::u16string_view name) {
 
 Value FilePathType::Join(const Value& value, std::u16string_view more) {
   auto* native = dynamic_cast<NativeText*>(Values::Unwrap(value).Object());
-  std::u16string_view text = native ? std::u16string_view(native->Text()) : u"";
-  const std::u16string own = std::u16string(text);
+  // Text() gives a copy: keep it, the view below reads it.
+  const std::u16string own = native ? native->Text() : std::u16string();
   std::u16string_view left = own;
   while (!left.empty() && IsSeparator(left.back())) left.remove_suffix(1);
   while (!more.empty() && IsSeparator(more.front())) more.remove_prefix(1);
