@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
 #include <utility>
 
 #include "Wendril.Core/Runtime/Interpreter/DependencyTrace.h"
@@ -81,7 +82,14 @@ Interpreter::~Interpreter() {
     std::lock_guard<std::mutex> guard(captured_lock_);
     captured.swap(captured_);
   }
-  for (ScopeRef& scope : captured) scope->Clear();
+  // A closure holds its scope and, through it, every enclosing scope, any of
+  // which may hold the closure (a list of lambdas made in a loop): clear the
+  // whole chain, each scope once.
+  std::unordered_set<Scope*> cleared;
+  for (ScopeRef& scope : captured) {
+    for (Scope* s = scope.Get(); s != nullptr && cleared.insert(s).second; s = s->Parent())
+      s->Clear();
+  }
   types_->Clear();
   for (auto& [path, module] : modules_) {
     if (module->TopScope) module->TopScope->Clear();
