@@ -176,7 +176,7 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
     if (node.NullSafe) {
       throw Fail(node, context, u"Unknown function " + node.Text + u"().", u"Name");
     }
-    throw Fail(node, context, u"Unknown command @" + node.Text + u"().", u"Name");
+    throw UnknownCommand(node, scope, context);
   }
   // @name without brackets is the function itself, as a value.
   if (!node.Inclusive) {
@@ -225,6 +225,41 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
     timing = TimingNames::Enter(*recorder, TimingKind::Command, u"@" + command->Name);
   }
   return command->Handler(call);
+}
+
+WendrilException Interpreter::UnknownCommand(const ExprPlan& node, Scope& scope,
+                                             const EvalContext& context) {
+  const std::u16string& name = node.Text;
+  // A package the script does not import may have it.
+  if (context.From) {
+    for (const std::u16string& package_name : registry_->PackageNames()) {
+      WendrilPackage* package = registry_->Get(package_name);
+      if (!package || !package->FindCommand(name)) continue;
+      const auto& imported = context.From->Packages;
+      if (std::find(imported.begin(), imported.end(), package) != imported.end()) continue;
+      return Fail(node, context,
+                  u"@" + name + u"() is part of " + package->Name + u". Add " +
+                      context.From->ImportHint(package->Name) + u" at the top of the script.",
+                  u"Import");
+    }
+  }
+  std::vector<std::u16string> candidates;
+  if (context.From) {
+    for (const WendrilPackage* package : context.From->Packages) {
+      for (const auto& command : package->Commands()) candidates.push_back(command->Name);
+    }
+  }
+  for (const std::u16string& visible : scope.VisibleNames()) {
+    Value held;
+    if (scope.TryGet(Names::Intern(visible), held) && held.IsFunction()) {
+      candidates.push_back(visible);
+    }
+  }
+  std::u16string message = u"Unknown command @" + name + u"().";
+  if (auto close = Syntax::Spelling::Closest(name, candidates)) {
+    message += u" Did you mean @" + *close + u"?";
+  }
+  return Fail(node, context, std::move(message), u"Name");
 }
 
 Value Interpreter::EvaluateCall(const ExprPlan& node, Scope& scope, const EvalContext& context) {

@@ -250,6 +250,9 @@ class Interpreter {
   [[noreturn]] static void Relocate(const ExprPlan& node, const EvalContext& context);
   Value RunBody(UserFunction& function, Scope& frame);
   Value EvaluateCommand(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  // The error of an @name that nothing answers: the package that has it, or
+  // the nearest command or function name.
+  WendrilException UnknownCommand(const ExprPlan& node, Scope& scope, const EvalContext& context);
   Value EvaluateCall(const ExprPlan& node, Scope& scope, const EvalContext& context);
   Value EvaluateVariable(const ExprPlan& node, Scope& scope, const EvalContext& context);
   Value EvaluateMatch(const ExprPlan& node, Scope& scope, const EvalContext& context);
