@@ -3,7 +3,10 @@
 #include <filesystem>
 
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
+#include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Interpreter/SourceFingerprint.h"
+#include "Wendril.Core/Runtime/Types/DeclaredType.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Core {
@@ -59,6 +62,13 @@ void DependencyTrace::Reached(const Module* module, std::int32_t offset) {
   if (auto key = SourceFingerprint::DeclarationAt(*module->Root, offset)) {
     t_current->Add(*module->Path, *key);
   }
+}
+
+void DependencyTrace::Reached(const Value& type) {
+  if (!Ever() || !t_current) return;
+  const auto* source = dynamic_cast<const IDeclaredSource*>(Values::Unwrap(type).Object());
+  if (!source || !source->DeclaredIn()) return;
+  Reached(ScriptTypes::ModuleOf(source->DeclaredIn()), source->DeclaredAt());
 }
 
 }  // namespace Wendril::Core

@@ -16,6 +16,7 @@
 namespace Wendril::Core {
 
 class Module;
+class Value;
 
 struct DependencyTrace {
   using SetRef = std::shared_ptr<DependencySet>;
@@ -31,6 +32,9 @@ struct DependencyTrace {
   static void Read(std::u16string_view path);
   // The declaration or member of a script module at a source offset.
   static void Reached(const Module* module, std::int32_t offset);
+  // A declared type reached by name or by making one of its values: its
+  // declaration, when its module is known.
+  static void Reached(const Value& type);
 
   // Whether a path lies in the folder package scripts are written to.
   static bool IsPackageSource(std::u16string_view path);

@@ -4,6 +4,7 @@
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
+#include "Wendril.Core/Runtime/Interpreter/DependencyTrace.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/Lowering.h"
@@ -285,6 +286,7 @@ std::u16string ScriptTypes::Interpolate(
 Value ScriptTypes::Construct(const Value& type, std::span<const Value> positional,
                              const std::vector<std::pair<std::u16string, Value>>* named) {
   const Value& held = Values::Unwrap(type);
+  DependencyTrace::Reached(held);
   if (RecordType* record = AsRecordType(held)) {
     std::vector<Value> given(positional.begin(), positional.end());
     return record->Construct(this, given, *NamedMap(named));

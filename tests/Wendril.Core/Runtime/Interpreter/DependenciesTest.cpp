@@ -197,7 +197,8 @@ TEST(DependencyTrace, ARunReportsItsFilesAndDeclarations) {
       folder.Write("lib.wendril", "fn helper() {\n  return 2\n}\nfn unused() {\n  return 3\n}\n");
   const std::u16string main = folder.Write(
       "main.wendril",
-      "import \"lib.wendril\"\nfn twice(n) {\n  return $n * helper()\n}\necho twice(4)\n");
+      "import \"lib.wendril\"\ntype Point {\n  x: number\n}\nfn twice(n) {\n  return $n * "
+      "helper()\n}\n$p = Point(x: 1)\necho twice(4)\n");
   DependencyTrace::Read(main);
   std::shared_ptr<DependencySet> outer = std::make_shared<DependencySet>();
   DependencyTrace::Current(outer);
@@ -210,7 +211,7 @@ TEST(DependencyTrace, ARunReportsItsFilesAndDeclarations) {
   DependencyTrace::Current(nullptr);
   EXPECT_EQ(U8(host->OutText()), "8\n");
   const std::map<std::u16string, std::vector<std::u16string>> expected = {
-      {main, {u"*", u"fn:twice"}},
+      {main, {u"*", u"fn:twice", u"type:Point"}},
       {lib, {u"*", u"fn:helper"}},
   };
   EXPECT_EQ(inner->Files(), expected);
