@@ -125,7 +125,7 @@ class NativeType : public INativeType {
   virtual std::optional<std::vector<std::u16string>> StringMethods() const { return std::nullopt; }
   virtual std::optional<std::u16string> Article() const { return std::nullopt; }
   virtual std::optional<std::u16string> JsonFormat() const { return std::nullopt; }
-  virtual bool Secret() const { return false; }
+  bool Secret() const override { return false; }
   virtual bool TakesBareWords() const { return true; }
   virtual bool IgnoresCase() const { return false; }
   virtual bool HasLiteralForm() const { return false; }

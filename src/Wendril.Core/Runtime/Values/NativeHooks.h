@@ -30,6 +30,8 @@ class INativeType {
   // The options the type declares (uuid: v), as its entry in the native type
   // table lists them.
   virtual std::vector<std::u16string> Options() const { return {}; }
+  // Its values are secrets (cards, passwords): messages never show the text.
+  virtual bool Secret() const { return false; }
   // The problems of one of its values under a type reference's options
   // (uuid(v: 7), email(domains: [...])); none for a type without options.
   virtual std::vector<std::u16string> OptionProblems(const Value& value,

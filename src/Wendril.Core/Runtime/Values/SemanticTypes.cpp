@@ -64,8 +64,10 @@ std::u16string Mismatch(std::u16string_view type, const Value& value,
     if (v.IsText()) return u"needs a password, but got text that " + reason.value_or(u"");
     return u"needs a password (text), but got a " + Values::TypeOf(v);
   }
+  const INativeType* native = Find(type);
   std::u16string text = u"needs " + Article(type) + u" " + std::u16string(type) + u", but got " +
-                        Values::Describe(value);
+                        (native && native->Secret() && v.IsText() ? std::u16string(u"text")
+                                                                  : Values::Describe(value));
   if (reason) text += u": " + *reason;
   return text;
 }
