@@ -1,0 +1,33 @@
+// Records, declared errors and extensions made by one interpreter: what a run
+// prints, and (under the sanitizers) that the cycles through the scopes that
+// hold types and methods are cut when the interpreter goes.
+#include <gtest/gtest.h>
+
+#include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
+#include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Syntax/Convert/ScriptConverter.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Core {
+namespace {
+
+TEST(DeclaredTypesTest, RecordsErrorsAndExtensionsInOneRun) {
+  Syntax::ScriptConverter::Install();
+  PackageRegistry::InstallFactories(&CorePackage::Factories());
+  auto host = WendrilHost::Text();
+  {
+    Interpreter interpreter(host);
+    interpreter.Run(interpreter.LoadText(
+        u"type Point {\n  x: number\n  y: number = 0\n  fn sum() => $x + $y\n}\n"
+        u"error Missing { what: string }\n"
+        u"extend Point {\n  fn twice() => $this->sum() * 2\n}\n"
+        u"$p = Point(x: 2, y: 3)\necho $p->twice()\n"
+        u"try {\n  throw Missing(what: \"page\")\n} catch Missing as err {\n  echo $err.what\n}\n",
+        std::u16string(u"/t/types.wendril")));
+  }
+  EXPECT_EQ(Syntax::Utf8::Encode(host->OutText()), "10\npage\n");
+}
+
+}  // namespace
+}  // namespace Wendril::Core
