@@ -215,7 +215,10 @@ std::u16string Describe(const Value& value) {
   if (v.IsNull() || v.IsUnset()) return u"null";
   if (v.IsText()) return u"the string '" + Shorten(v.TextView()) + u"'";
   if (v.IsFunction() || (v.IsHeap() && v.Object()->AsCallable())) return u"a function";
-  return u"a " + TypeOf(v) + u" (" + Shorten(ToStr(v)) + u")";
+  const std::u16string type = TypeOf(v);
+  // "an ip", "an email", but "a uuid" and "a url": they are read letter by letter.
+  const bool spelled = type.starts_with(u"uu") || type.starts_with(u"url");
+  return (spelled ? u"a" : Article(type)) + u" " + type + u" (" + Shorten(ToStr(v)) + u")";
 }
 
 std::u16string Article(std::u16string_view word) {

@@ -214,7 +214,7 @@ TEST(ErrorTypes, Registry) {
   EXPECT_TRUE(member.IsNull());
   EXPECT_FALSE(timeout->TryGetMember(u"nope", member));
   EXPECT_EQ(Encode(Values::TypeOf(Value::Borrowed(timeout))), "error_type");
-  EXPECT_EQ(Encode(Values::Describe(Value::Borrowed(timeout))), "a error_type (JobTimeout)");
+  EXPECT_EQ(Encode(Values::Describe(Value::Borrowed(timeout))), "an error_type (JobTimeout)");
 }
 
 WendrilException CreateFails(ErrorType* type, std::vector<Value> positional, Ref<MapObject> named) {
