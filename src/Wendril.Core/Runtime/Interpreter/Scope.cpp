@@ -266,8 +266,10 @@ std::vector<std::u16string> Scope::VisibleNames() const {
 
 void Scope::Clear() {
   // Values are moved out first: freeing one may free closures that reach
-  // this scope again.
+  // this scope again. The link to the enclosing scope goes too: a closure
+  // made in a loop's turn holds the turn, whose parent holds the closure.
   std::vector<Value> dropped;
+  ScopeRef parent;
   {
     ScopeGuard guard(lock_, Threaded());
     const std::uint32_t inline_count = std::min(count_, kInlineSlots);
@@ -277,6 +279,7 @@ void Scope::Clear() {
       extra_->Slots.clear();
     }
     count_ = 0;
+    parent = std::move(parent_);
   }
 }
 

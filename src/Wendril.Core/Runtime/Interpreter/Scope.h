@@ -128,7 +128,8 @@ class Scope final : public HeapObject {
   std::vector<std::u16string> VisibleNames() const;
   // This scope's own (name, value) pairs in declaration order.
   std::vector<std::pair<NameId, Value>> OwnVariables() const;
-  // Drops every value, cutting reference cycles through closures.
+  // Drops every value and the enclosing scope, cutting reference cycles
+  // through closures; only for an interpreter's teardown.
   void Clear();
 
   std::u16string_view ClassName() const override { return u"scope"; }
