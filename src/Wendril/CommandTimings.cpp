@@ -1,8 +1,8 @@
 #include "Wendril/CommandTimings.h"
 
-#include <time.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>

@@ -241,6 +241,7 @@ std::vector<std::u16string> ComponentScript::Paths(std::u16string_view folder,
   if (!base.empty() && base.back() != u'/' && base.back() != u'\\') base += u'/';
   base += TextCase::ToLowerInvariant(name);
   std::vector<std::u16string> out;
+  out.reserve(FileExtensions.size());
   for (auto extension : FileExtensions) out.push_back(base + std::u16string(extension));
   return out;
 }
@@ -318,7 +319,7 @@ std::optional<StringBlock> ComponentScript::LeadingBlock(std::u16string_view val
   while (at < value.size() && CharClass::IsWhiteSpace(value[at])) ++at;
   auto block = StringBlock::Read(value, static_cast<int32_t>(at));
   if (!block) return std::nullopt;
-  for (std::size_t i = static_cast<std::size_t>(block->End); i < value.size(); ++i) {
+  for (auto i = static_cast<std::size_t>(block->End); i < value.size(); ++i) {
     if (!CharClass::IsWhiteSpace(value[i])) return std::nullopt;
   }
   return block;

@@ -112,7 +112,7 @@ BindDirective::Reading BindDirective::Read(std::u16string_view text) {
   std::vector<std::u16string> written;
   for (const Option& option : Options()) written.push_back(option.Written());
   for (ExprPtr node : r.Parsed.Nodes) {
-    const ArgumentNode* argument = node->As<ArgumentNode>();
+    const auto* argument = node->As<ArgumentNode>();
     if (!argument || !argument->Name) continue;
     const std::u16string name(*argument->Name);
     const Option* option = GetOption(name);

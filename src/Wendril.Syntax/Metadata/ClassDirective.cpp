@@ -73,7 +73,7 @@ bool ClassDirective::IsClassName(std::u16string_view name) {
 
 ClassDirective::Reading ClassDirective::Read(std::u16string_view text) {
   Reading r;
-  const int32_t length = static_cast<int32_t>(text.size());
+  const auto length = static_cast<int32_t>(text.size());
   const auto [start, end] = ElementDirectives::Trim(text, {0, length});
   if (start >= end) {
     r.Problems.push_back({u"@class needs classes and conditions, such as @class(done: $todo.done).",

@@ -15,7 +15,7 @@ std::optional<bool> DirectiveFlags::BoolLiteral(const ExprNode* node) {
 std::optional<std::u16string_view> DirectiveFlags::Word(const ExprNode* node) {
   if (!node) return std::nullopt;
   if (const auto* id = node->As<IdentifierNode>()) return id->Name;
-  const LiteralNode* literal = node->As<LiteralNode>();
+  const auto* literal = node->As<LiteralNode>();
   if (literal && literal->Kind == LiteralKind::String && !literal->Template) return literal->Text;
   return std::nullopt;
 }

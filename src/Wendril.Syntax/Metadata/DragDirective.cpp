@@ -69,7 +69,7 @@ DragDirective::Reading DragDirective::Read(std::u16string_view text) {
   }
   bool copy = false;
   for (ExprPtr node : r.Parsed.Nodes) {
-    const ArgumentNode* argument = node->As<ArgumentNode>();
+    const auto* argument = node->As<ArgumentNode>();
     if (!argument || !argument->Name) continue;
     const std::u16string name(*argument->Name);
     copy = copy || name == u"copy";

@@ -228,7 +228,7 @@ HandlerShorthands::Reading HandlerShorthands::Read(std::u16string_view text) {
   Reading r;
   r.ParsedArguments = ExpressionParser::ParseNamedArguments(text);
   for (ExprPtr node : r.ParsedArguments.Nodes) {
-    const ArgumentNode* argument = node->As<ArgumentNode>();
+    const auto* argument = node->As<ArgumentNode>();
     if (!argument || !argument->Name) continue;
     const std::u16string name(*argument->Name);
     const Modifier* modifier = GetModifier(name);

@@ -17,7 +17,7 @@ constexpr std::u16string_view kPutFirst = u"@pending('crumple', for: 'delete')";
 // Parts between depth-0 commas, by the expression lexer's tokens.
 std::vector<Range> Parts(std::u16string_view text) {
   std::vector<Range> out;
-  const int32_t end = static_cast<int32_t>(text.size());
+  const auto end = static_cast<int32_t>(text.size());
   int32_t start = 0;
   int depth = 0;
   Lexer lexer(text);

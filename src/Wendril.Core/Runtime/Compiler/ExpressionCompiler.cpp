@@ -132,7 +132,9 @@ class VariableExpr final : public Expr {
  public:
   VariableExpr(const FastBlocks& blocks, const ExprPlan& node, std::vector<std::int32_t> slots,
                const Expr* missing)
-      : blocks_(blocks), node_(node), slots_(std::move(slots)), missing_(missing) {}
+      : node_(node), slots_(std::move(slots)), missing_(missing) {
+    (void)blocks;
+  }
   Value Eval(Env& env) const override {
     for (std::int32_t slot : slots_) {
       if (!env.Slots[slot].IsUnset()) return env.Slots[slot];
@@ -143,7 +145,6 @@ class VariableExpr final : public Expr {
   }
 
  private:
-  const FastBlocks& blocks_;
   const ExprPlan& node_;
   std::vector<std::int32_t> slots_;
   const Expr* missing_;
@@ -614,8 +615,8 @@ class TemplateExpr final : public Expr {
   Value Eval(Env& env) const override {
     try {
       if (node_.Inclusive) {
-        for (size_t i = 0; i < parts_.size(); ++i) {
-          if (parts_[i]) return parts_[i]->Eval(env);
+        for (auto part : parts_) {
+          if (part) return part->Eval(env);
         }
         return Value::Text(u"");
       }

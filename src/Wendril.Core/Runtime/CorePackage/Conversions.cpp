@@ -104,7 +104,7 @@ Value Read(CallContext& context, const Value& value, const Request& request) {
 }
 
 // The text as a value of the native type of that name when the type exists and takes it.
-Value AsNative(std::u16string text, std::u16string_view type) {
+Value AsNative(const std::u16string& text, std::u16string_view type) {
   if (NativeTypeRegistry::Get(type)) {
     try {
       Value native = NativeTypeRegistry::As(Value::Text(text), type);

@@ -111,7 +111,7 @@ Value ParseEnv(CallContext& context) {
   // `${NAME}` sees earlier lines first, then the environment.
   for (auto& [name, value] : DotEnv::Parse(
            source, [](std::u16string_view name) { return ProcessEnvironment::Get(name); })) {
-    map->Set(name, Value::Text(std::move(value)));
+    map->Set(name, Value::Text(value));
   }
   return Value::Object(std::move(map));
 }

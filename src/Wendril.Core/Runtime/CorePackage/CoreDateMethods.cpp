@@ -162,12 +162,15 @@ Value Second(const Value& d, CallContext&) { return Number(Parts(d).Second); }
 Value Weekday(const Value& d, CallContext&) {
   return Value::Text(kWeekdays[Ticks::DayOfWeek(d.Ticks())]);
 }
-Value Quarter(const Value& d, CallContext&) { return Number((Parts(d).Month - 1) / 3 + 1); }
+Value Quarter(const Value& d, CallContext&) {
+  const int quarter = (Parts(d).Month - 1) / 3 + 1;
+  return Number(quarter);
+}
 Value DayOfYear(const Value& d, CallContext&) {
   DateParts p = Parts(d);
   DateParts jan1{p.Year, 1, 1};
-  return Number(
-      static_cast<double>((DayStart(d.Ticks()) - *Ticks::FromParts(jan1)) / Ticks::kPerDay) + 1);
+  const auto days = (DayStart(d.Ticks()) - *Ticks::FromParts(jan1)) / Ticks::kPerDay;
+  return Number(static_cast<double>(days) + 1);
 }
 Value Week(const Value& d, CallContext&) { return Number(IsoWeek(d.Ticks())); }
 Value DaysInMonth(const Value& d, CallContext&) {
@@ -298,7 +301,10 @@ Value Since(const Value& d, CallContext& call) {
     return Number(static_cast<double>(unit == u"days" ? days : days / 7));
   }
   if (unit == u"months") return Number(static_cast<double>(MonthsBetween(other, d)));
-  if (unit == u"years") return Number(static_cast<double>(MonthsBetween(other, d) / 12));
+  if (unit == u"years") {
+    const auto years = MonthsBetween(other, d) / 12;
+    return Number(static_cast<double>(years));
+  }
   throw WendrilException(
       Methods::Display(call) + u" counts days, weeks, months or years, not '" + unit + u"'.",
       u"Argument");

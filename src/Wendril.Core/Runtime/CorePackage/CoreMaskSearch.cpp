@@ -37,11 +37,11 @@ std::vector<Turn> Turns(int dimensions) {
     return out;
   };
   if (dimensions == 1) {
-    turns.push_back([=](const MaskCell& c) { return with(c, c.Layer, c.Row, -c.Column); });
+    turns.emplace_back([=](const MaskCell& c) { return with(c, c.Layer, c.Row, -c.Column); });
   } else if (dimensions == 2) {
-    turns.push_back([=](const MaskCell& c) { return with(c, c.Layer, c.Column, -c.Row); });
-    turns.push_back([=](const MaskCell& c) { return with(c, c.Layer, -c.Row, -c.Column); });
-    turns.push_back([=](const MaskCell& c) { return with(c, c.Layer, -c.Column, c.Row); });
+    turns.emplace_back([=](const MaskCell& c) { return with(c, c.Layer, c.Column, -c.Row); });
+    turns.emplace_back([=](const MaskCell& c) { return with(c, c.Layer, -c.Row, -c.Column); });
+    turns.emplace_back([=](const MaskCell& c) { return with(c, c.Layer, -c.Column, c.Row); });
   } else if (dimensions == 3) {
     static constexpr int kOrders[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1},
                                           {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};
@@ -52,7 +52,7 @@ std::vector<Turn> Turns(int dimensions) {
         if ((negations % 2 == 0) != even) continue;
         if (o == 0 && mask == 0) continue;
         const int a0 = kOrders[o][0], a1 = kOrders[o][1], a2 = kOrders[o][2];
-        turns.push_back([=](const MaskCell& c) {
+        turns.emplace_back([=](const MaskCell& c) {
           const std::int32_t axes[3] = {c.Layer, c.Row, c.Column};
           return with(c, (mask & 1) ? -axes[a0] : axes[a0], (mask & 2) ? -axes[a1] : axes[a1],
                       (mask & 4) ? -axes[a2] : axes[a2]);

@@ -137,7 +137,7 @@ Value Borrowed(const Value& receiver, CallContext& context) {
   const BorrowedRow& row = kBorrowed[I];
   const SetValue& set = SetOf(receiver);
   const MethodHandler handler = ListHandlers()[I].load(std::memory_order_acquire);
-  const Value result = handler(MakeList(set.Items()), context);
+  Value result = handler(MakeList(set.Items()), context);
   if (std::u16string_view(row.Name) == u"each") return receiver;
   if (!row.GivesSet || !Values::Unwrap(result).IsList()) return result;
   const bool typed = std::u16string_view(row.Name) != u"map";

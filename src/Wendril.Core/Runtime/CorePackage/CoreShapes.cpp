@@ -195,6 +195,7 @@ Value TextCells(std::u16string_view text) {
     std::vector<Value> rows;
     for (const auto& row : layer) {
       std::vector<Value> cells;
+      cells.reserve(row.size());
       for (const auto& cell : row) cells.push_back(Value::Text(cell));
       rows.push_back(MakeList(std::move(cells)));
     }
@@ -202,6 +203,7 @@ Value TextCells(std::u16string_view text) {
   };
   if (layers.size() == 1) return grid(layers[0]);
   std::vector<Value> out;
+  out.reserve(layers.size());
   for (const auto& layer : layers) out.push_back(grid(layer));
   return MakeList(std::move(out));
 }
@@ -370,6 +372,7 @@ class BuiltInSearch {
       return std::tie(list_[a].Row, list_[a].Column) < std::tie(list_[b].Row, list_[b].Column);
     });
     std::vector<Spot> sorted;
+    sorted.reserve(order.size());
     for (std::size_t i : order) sorted.push_back(list_[i]);
     list_ = std::move(sorted);
     table_.clear();
@@ -411,13 +414,13 @@ class BuiltInSearch {
   void Lines(bool rotated, std::int32_t size) {
     std::vector<Pos> directions = {{0, 1}, {1, 0}};
     if (rotated) directions.insert(directions.end(), {{1, 1}, {1, -1}});
-    for (std::size_t i = 0; i < list_.size(); ++i) {
+    for (auto& i : list_) {
       for (const Pos& d : directions) {
         context_.Owner.Step();
         std::vector<Pos> line;
         bool all = true;
         for (std::int32_t t = 0; t < size && all; ++t) {
-          const Pos p{list_[i].Row + t * d.first, list_[i].Column + t * d.second};
+          const Pos p{i.Row + t * d.first, i.Column + t * d.second};
           all = Has(p);
           line.push_back(p);
         }
@@ -476,6 +479,7 @@ class BuiltInSearch {
     }
     if (!kept_.insert(key).second) return;
     std::vector<Value> points;
+    points.reserve(positions.size());
     for (const Pos& p : positions) points.push_back(list_[table_.at(p)].Item);
     out_.push_back(ShapeSearch::Match(kind, std::move(points)));
   }

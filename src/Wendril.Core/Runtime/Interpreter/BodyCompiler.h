@@ -63,7 +63,10 @@ class CompiledSlot {
     return *this;
   }
   CompiledSlot(const CompiledSlot&) {}
-  CompiledSlot& operator=(const CompiledSlot&) { return *this; }
+  // Copies start empty: compiled entries belong to the plan they were made for.
+  CompiledSlot& operator=(const CompiledSlot&) {  // NOLINT(bugprone-unhandled-self-assignment)
+    return *this;
+  }
 
   bool Owned() const noexcept { return owned_; }
   void SetOwned() noexcept { owned_ = true; }

@@ -238,11 +238,11 @@ const ExtensionMethod* Extensions::TryFind(const Module* module, const Value& re
   std::vector<std::u16string> receivers;
   if (const Record* record = AsRecord(receiver)) {
     receivers.push_back(record->Type().Name());
-    receivers.push_back(u"map");
+    receivers.emplace_back(u"map");
   } else {
     receivers.push_back(Values::TypeOf(receiver));
     double number = 0;
-    if (receiver.IsText() && Values::TryNumber(receiver, number)) receivers.push_back(u"number");
+    if (receiver.IsText() && Values::TryNumber(receiver, number)) receivers.emplace_back(u"number");
   }
   std::lock_guard<std::mutex> guard(module->ExtensionLock);
   for (const std::u16string& type : receivers) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <utility>
 
 #include "Wendril.Core/Runtime/Interpreter/TimingNames.h"
 #include "Wendril.Syntax/Text/TextCase.h"
@@ -69,13 +70,13 @@ void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHand
   package_.methods_.push_back(std::move(definition));
 }
 
-void PackageBuilder::Field(std::u16string type, std::u16string name, MethodHandler handler) {
+void PackageBuilder::Field(std::u16string type, const std::u16string& name, MethodHandler handler) {
   Method(std::move(type), u"." + name, handler);
 }
 
 void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHandler handler,
                             std::u16string_view parameters) {
-  Method(type, name, handler);
+  Method(std::move(type), std::move(name), handler);
   MethodDefinition& definition = *package_.methods_.back();
   definition.Parameters = std::u16string(parameters);
   definition.Bare = BareWordParameters::Read(parameters);

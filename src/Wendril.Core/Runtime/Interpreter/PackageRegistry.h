@@ -125,7 +125,7 @@ class PackageBuilder {
   void AgentNotes(const std::vector<std::pair<std::u16string, MemberNotes>>& pairs);
   // A field read with a dot (`$date.year`): kept beside the methods under the
   // name "." + name, so `->year()` does not reach it.
-  void Field(std::u16string type, std::u16string name, MethodHandler handler);
+  void Field(std::u16string type, const std::u16string& name, MethodHandler handler);
   // The method this package registered for exactly that type so far, or null.
   const MethodDefinition* Registered(std::u16string_view type, std::u16string_view name) const;
 

@@ -42,7 +42,7 @@ Value MapErrorFields(const ErrorType& type, const Ref<MapObject>& fields) {
   // Each declared type of the chain converts its own fields and fills their
   // defaults; the others' fields pass through it.
   Value mapped = Value::Object(fields);
-  for (ErrorType* t = const_cast<ErrorType*>(&type); t && types; t = t->Parent()) {
+  for (auto* t = const_cast<ErrorType*>(&type); t && types; t = t->Parent()) {
     if (const RecordType* record = types->ErrorRecord(*t)) {
       mapped = Shapes::MapAs(types, mapped, Value::Borrowed(const_cast<RecordType*>(record)),
                              type.Name(), record->Scope(), record->Module());
@@ -414,7 +414,7 @@ WendrilException ScriptTypes::Thrown(const Value& thrown) {
       u"Type");
 }
 
-WendrilException ScriptTypes::NewError(Scope& scope, std::optional<std::u16string> type_name,
+WendrilException ScriptTypes::NewError(Scope& scope, const std::optional<std::u16string>& type_name,
                                        std::optional<std::u16string> message, const Value& cause) {
   auto blank = [](const std::optional<std::u16string>& text) {
     if (!text) return true;

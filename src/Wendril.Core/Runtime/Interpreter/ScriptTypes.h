@@ -91,7 +91,7 @@ class ScriptTypes final : public IShapeEvaluator {
   WendrilException Thrown(const Value& value);
   // The error a throw of a type name and a message raises; `place` is where
   // a fault of the throw itself is reported ("type").
-  WendrilException NewError(Scope& scope, std::optional<std::u16string> type_name,
+  WendrilException NewError(Scope& scope, const std::optional<std::u16string>& type_name,
                             std::optional<std::u16string> message, const Value& cause);
   // "Type has fields, so throw it with them: ..." when a declared type has a
   // field without a default, else none.

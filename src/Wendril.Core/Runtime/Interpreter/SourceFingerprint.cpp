@@ -134,7 +134,7 @@ std::u16string_view SourceFingerprint::Slice(std::u16string_view text, TextSpan 
 
 std::u16string SourceFingerprint::Without(std::u16string_view text, TextSpan range,
                                           std::vector<TextSpan> spans, bool marker) {
-  const int32_t size = static_cast<int32_t>(text.size());
+  const auto size = static_cast<int32_t>(text.size());
   const int32_t end = std::clamp(range.End(), 0, size);
   int32_t position = std::clamp(range.Start, 0, size);
   std::stable_sort(spans.begin(), spans.end(),

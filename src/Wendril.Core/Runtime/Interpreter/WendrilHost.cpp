@@ -116,8 +116,8 @@ void WendrilHost::KeepAlive(std::shared_ptr<void> object) {
 LogHub& WendrilHost::Logs() {
   std::lock_guard guard(logs_lock_);
   if (!logs_) {
-    logs_ = std::make_unique<LogHub>(
-        LogHub::FailureReport([this](const std::u16string& heading, std::exception_ptr failure) {
+    logs_ = std::make_unique<LogHub>(LogHub::FailureReport(
+        [this](const std::u16string& heading, const std::exception_ptr& failure) {
           std::lock_guard<std::mutex> write(write_lock_);
           out_->Flush();
           ErrorReport::Write(*error_, heading, failure);

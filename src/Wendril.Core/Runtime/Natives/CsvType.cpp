@@ -191,7 +191,7 @@ Value CsvType::Cells(CallContext& context, const Value& value) {
                u".",
            u"Argument");
     }
-    const double count = static_cast<double>(rows.size());
+    const auto count = static_cast<double>(rows.size());
     const double at = n < 0 ? count + n : n;
     if (at < 0 || at >= count) {
       Fail(u"The csv has " + Number(count) + (rows.size() == 1 ? u" row" : u" rows") +

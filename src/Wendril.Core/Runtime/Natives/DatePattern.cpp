@@ -287,7 +287,7 @@ std::optional<Value> ReadExact(std::u16string_view text, std::u16string_view pat
           case u'y':
             has_year = true;
             two_digit_year = run <= 2;
-            return number(run <= 2 ? run : run, run <= 2 ? 2 : std::max<std::size_t>(run, 4), year);
+            return number(run, run <= 2 ? 2 : std::max<std::size_t>(run, 4), year);
           case u'h':
             hour12 = true;
             return number(run, 2, hour);

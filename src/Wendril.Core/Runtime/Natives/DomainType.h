@@ -26,8 +26,8 @@ class DomainType final : public NativeType {
   }
   std::optional<std::vector<std::u16string>> StringMethods() const override {
     auto methods = Syntax::NativeTypeInfo::DefaultStringMethods();
-    methods.push_back(u"split");
-    methods.push_back(u"upper");
+    methods.emplace_back(u"split");
+    methods.emplace_back(u"upper");
     return methods;
   }
 

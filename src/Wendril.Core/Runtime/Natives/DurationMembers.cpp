@@ -46,8 +46,7 @@ Value Before(const Value& self, CallContext& context) {
 // seconds or a text that reads as one.
 Value Other(CallContext& context) {
   const Value* other = context.Argument(0, u"other");
-  const Value duration =
-      other ? NativeTypeRegistry::Get(u"duration")->Coerce(*other) : Value::Unset();
+  Value duration = other ? NativeTypeRegistry::Get(u"duration")->Coerce(*other) : Value::Unset();
   if (duration.IsUnset()) {
     throw WendrilException(u"->" + std::u16string(context.Name) +
                                u"() needs a duration, such as 30m, not " +

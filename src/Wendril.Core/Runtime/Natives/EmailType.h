@@ -79,7 +79,7 @@ class EmailType final : public NativeType {
   void DeclareMembers(NativeMembers& members) const override;
   std::optional<std::vector<std::u16string>> StringMethods() const override {
     auto methods = Syntax::NativeTypeInfo::DefaultStringMethods();
-    for (const char16_t* m : {u"lower", u"upper", u"split", u"replace"}) methods.push_back(m);
+    for (const char16_t* m : {u"lower", u"upper", u"split", u"replace"}) methods.emplace_back(m);
     return methods;
   }
 };

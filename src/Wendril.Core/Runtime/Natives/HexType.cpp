@@ -20,7 +20,8 @@ std::u16string DigitsOf(const Value& self) {
 }
 
 Value ByteCount(const Value& self) {
-  return Value::Number(static_cast<double>((DigitsOf(self).size() + 1) / 2));
+  const std::size_t bytes = (DigitsOf(self).size() + 1) / 2;
+  return Value::Number(static_cast<double>(bytes));
 }
 
 Value ToNumber(const Value& self, CallContext&) {

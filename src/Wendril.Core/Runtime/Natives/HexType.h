@@ -25,7 +25,7 @@ class HexType final : public NativeType {
   void DeclareMembers(NativeMembers& members) const override;
   std::optional<std::vector<std::u16string>> StringMethods() const override {
     auto methods = Syntax::NativeTypeInfo::DefaultStringMethods();
-    methods.push_back(u"upper");
+    methods.emplace_back(u"upper");
     return methods;
   }
 };

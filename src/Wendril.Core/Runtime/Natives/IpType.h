@@ -50,7 +50,7 @@ class IpType final : public NativeType {
   }
   std::optional<std::vector<std::u16string>> StringMethods() const override {
     auto methods = Syntax::NativeTypeInfo::DefaultStringMethods();
-    methods.push_back(u"split");
+    methods.emplace_back(u"split");
     return methods;
   }
   std::optional<std::u16string> Article() const override { return u"an"; }

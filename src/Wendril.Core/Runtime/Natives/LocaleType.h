@@ -25,7 +25,7 @@ class LocaleType final : public NativeType {
   }
   std::optional<std::vector<std::u16string>> StringMethods() const override {
     auto methods = Syntax::NativeTypeInfo::DefaultStringMethods();
-    methods.push_back(u"split");
+    methods.emplace_back(u"split");
     return methods;
   }
 };

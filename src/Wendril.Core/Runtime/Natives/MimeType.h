@@ -24,7 +24,7 @@ class MimeType final : public NativeType {
   std::optional<std::u16string> JsonFormat() const override { return u"media-type"; }
   std::optional<std::vector<std::u16string>> StringMethods() const override {
     auto methods = Syntax::NativeTypeInfo::DefaultStringMethods();
-    methods.push_back(u"split");
+    methods.emplace_back(u"split");
     return methods;
   }
   std::vector<std::u16string> Completions() const override {

@@ -36,7 +36,9 @@ Value NeedsRehashMember(const Value& self, CallContext& context) {
       PasswordValue::NeedsRehash(TextArgument(context, 0, u"hash"), Of(self).Algorithm()));
 }
 
-std::u16string Trim(std::u16string text) { return std::u16string(NativeType::StripSpace(text)); }
+std::u16string Trim(const std::u16string& text) {
+  return std::u16string(NativeType::StripSpace(text));
+}
 
 Value Strength(const Value& self, CallContext& context) {
   const PasswordValue& password = Of(self);
@@ -72,6 +74,7 @@ Value Strength(const Value& self, CallContext& context) {
   const int points =
       PasswordValue::IsCommon(password.Text()) ? 0 : PasswordValue::Score(password.Text());
   std::vector<Value> texts;
+  texts.reserve(problems.size());
   for (const auto& p : problems) texts.push_back(Value::Text(p));
   auto map = MapObject::Make();
   map->Set(u"score", Value::Number(points));

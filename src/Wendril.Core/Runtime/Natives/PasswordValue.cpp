@@ -401,13 +401,13 @@ std::vector<std::u16string> PasswordValue::RuleProblems(
     has_digit = has_digit || is_digit;
     has_symbol = has_symbol || (!u_isalpha(c) && !is_digit);
   }
-  if (upper && !has_upper) problems.push_back(u"needs an upper-case letter");
-  if (lower && !has_lower) problems.push_back(u"needs a lower-case letter");
-  if (digit && !has_digit) problems.push_back(u"needs a digit");
-  if (symbol && !has_symbol) problems.push_back(u"needs a symbol");
+  if (upper && !has_upper) problems.emplace_back(u"needs an upper-case letter");
+  if (lower && !has_lower) problems.emplace_back(u"needs a lower-case letter");
+  if (digit && !has_digit) problems.emplace_back(u"needs a digit");
+  if (symbol && !has_symbol) problems.emplace_back(u"needs a symbol");
   const bool is_common = IsCommon(text);
   const bool common_reported = common && is_common;
-  if (common_reported) problems.push_back(u"is one of the most common passwords");
+  if (common_reported) problems.emplace_back(u"is one of the most common passwords");
   const std::u16string folded = LowerInvariant(text);
   for (const std::u16string& word : words) {
     if (folded.find(LowerInvariant(word)) != std::u16string::npos) {
@@ -415,7 +415,7 @@ std::vector<std::u16string> PasswordValue::RuleProblems(
     }
   }
   const int score = is_common ? 0 : Score(text);
-  if (score < minimum_score && !common_reported) problems.push_back(u"is too easy to guess");
+  if (score < minimum_score && !common_reported) problems.emplace_back(u"is too easy to guess");
   return problems;
 }
 

@@ -35,8 +35,8 @@ class UrlType final : public NativeType {
   }
   std::optional<std::vector<std::u16string>> StringMethods() const override {
     auto methods = Syntax::NativeTypeInfo::DefaultStringMethods();
-    methods.push_back(u"split");
-    methods.push_back(u"replace");
+    methods.emplace_back(u"split");
+    methods.emplace_back(u"replace");
     return methods;
   }
 

@@ -272,7 +272,7 @@ void LogHub::Flush() {
   }
 }
 
-void LogHub::Report(Registration& registration, std::exception_ptr error) {
+void LogHub::Report(Registration& registration, const std::exception_ptr& error) {
   if (registration.Failed.exchange(true)) return;
   const std::u16string heading = u"Log provider '" + registration.Name + u"' failed.";
   if (failure_report_) {

@@ -84,7 +84,7 @@ class LogHub {
   using List = std::vector<std::shared_ptr<Registration>>;
 
   std::shared_ptr<const List> Snapshot() const;
-  void Report(Registration& registration, std::exception_ptr error);
+  void Report(Registration& registration, const std::exception_ptr& error);
 
   std::function<void(const std::u16string&)> report_;
   FailureReport failure_report_;

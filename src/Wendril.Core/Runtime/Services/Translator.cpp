@@ -245,6 +245,7 @@ std::vector<std::u16string> Translator::AcceptLanguage(std::optional<std::u16str
   std::stable_sort(entries.begin(), entries.end(),
                    [](const Entry& a, const Entry& b) { return a.Weight > b.Weight; });
   std::vector<std::u16string> tags;
+  tags.reserve(entries.size());
   for (const auto& e : entries) tags.push_back(e.Tag);
   return tags;
 }

@@ -1,9 +1,8 @@
 #include "Wendril.Core/Runtime/Timing/TimingReport.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -81,7 +80,7 @@ std::u16string IsoUtc(TimingRecorder::SystemTime time) {
     fraction += 1'000'000'000;
     --seconds;
   }
-  const time_t whole = static_cast<time_t>(seconds);
+  const auto whole = static_cast<time_t>(seconds);
   struct tm parts {};
   gmtime_r(&whole, &parts);
   char text[96];
@@ -366,6 +365,7 @@ void WriteSummary(Output::TextWriter& writer, const TimingRecorder& recorder,
     const std::vector<CliAlign> aligns = {CliAlign::Left, CliAlign::Right, CliAlign::Right,
                                           CliAlign::Right};
     std::vector<std::vector<std::u16string>> rows;
+    rows.reserve(phases.size());
     for (const TimingTotal& phase : phases) {
       rows.push_back(
           {phase.Name, Count(phase.Count), Format(phase.Total), Share(phase.Total, elapsed)});
@@ -392,6 +392,7 @@ void WriteSummary(Output::TextWriter& writer, const TimingRecorder& recorder,
                                           CliAlign::Right, CliAlign::Right, CliAlign::Right,
                                           CliAlign::Right};
     std::vector<std::vector<std::u16string>> rows;
+    rows.reserve(own.size());
     for (const TimingTotal& total : own) {
       rows.push_back({std::u16string(Kind(total.Kind)), TotalName(total), Count(total.Count),
                       Format(total.Total), Format(total.Self), Format(total.Average()),
