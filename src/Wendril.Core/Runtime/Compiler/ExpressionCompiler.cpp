@@ -8,6 +8,7 @@
 #include "Wendril.Core/Runtime/Compiler/PlanWalk.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
+#include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
@@ -15,87 +16,11 @@
 namespace Wendril::Core {
 namespace {
 
-// Whole numbers stay exact below 2^53; past it the general operator decides.
-constexpr double kExact = 9007199254740992.0;
+using PlainNumbers::kExact;
+using PlainNumbers::Remainder;
 
-inline double Remainder(double a, double b) {
-  if (a > -kExact && a < kExact && b > -kExact && b < kExact) {
-    const auto ia = static_cast<std::int64_t>(a), ib = static_cast<std::int64_t>(b);
-    if (static_cast<double>(ia) == a && static_cast<double>(ib) == b && ib != 0) {
-      const std::int64_t r = ia % ib;
-      return r == 0 ? std::copysign(0.0, a) : static_cast<double>(r);
-    }
-  }
-  return std::fmod(a, b);
-}
-
-// The plain-number result of a binary operator, as the interpreter's own
-// fast path gives it; false when the general operator must decide.
-inline bool PlainNumbers(BinOp op, double a, double b, Value& out) {
-  switch (op) {
-    case BinOp::Add: {
-      const double r = a + b;
-      if (!(r > -kExact && r < kExact)) return false;
-      out = Value::Number(r);
-      return true;
-    }
-    case BinOp::Subtract: {
-      const double r = a - b;
-      if (!(r > -kExact && r < kExact)) return false;
-      out = Value::Number(r);
-      return true;
-    }
-    case BinOp::Multiply: {
-      const double r = a * b;
-      if (!(r > -kExact && r < kExact)) return false;
-      out = Value::Number(r);
-      return true;
-    }
-    case BinOp::Divide:
-      if (b == 0) return false;
-      out = Value::Number(a / b);
-      return true;
-    case BinOp::Modulo:
-      if (b == 0) return false;
-      out = Value::Number(Remainder(a, b));
-      return true;
-    case BinOp::FloorModulo: {
-      if (b == 0) return false;
-      double r = Remainder(a, b);
-      if (r != 0 && ((r < 0) != (b < 0))) r += b;
-      out = Value::Number(r);
-      return true;
-    }
-    case BinOp::FloorDivide:
-      if (b == 0) return false;
-      out = Value::Number(std::floor(a / b));
-      return true;
-    case BinOp::Less:
-      out = Value::Boolean(Values::Detail::CompareFloats(a, b) < 0);
-      return true;
-    case BinOp::Greater:
-      out = Value::Boolean(Values::Detail::CompareFloats(a, b) > 0);
-      return true;
-    case BinOp::LessEqual:
-      out = Value::Boolean(Values::Detail::CompareFloats(a, b) <= 0);
-      return true;
-    case BinOp::GreaterEqual:
-      out = Value::Boolean(Values::Detail::CompareFloats(a, b) >= 0);
-      return true;
-    case BinOp::Equal:
-      out = Value::Boolean(a == b);
-      return true;
-    case BinOp::NotEqual:
-      out = Value::Boolean(a != b);
-      return true;
-    case BinOp::Power:
-    case BinOp::Same:
-    case BinOp::NotSame:
-    case BinOp::In:
-    case BinOp::Unknown:
-      return false;
-  }
-  return false;
+inline bool PlainNumbersOf(BinOp op, double a, double b, Value& out) {
+  return PlainNumbers::Binary(op, a, b, out);
 }
 
 class ConstantExpr final : public Expr {
@@ -406,7 +331,7 @@ class BinaryExpr final : public Expr {
     Value right = right_->Eval(env);
     if (left.IsNumber() && right.IsNumber()) {
       Value out;
-      if (PlainNumbers(node_.Binary, left.AsNumber(), right.AsNumber(), out)) return out;
+      if (PlainNumbersOf(node_.Binary, left.AsNumber(), right.AsNumber(), out)) return out;
     }
     try {
       return blocks_.Owner().Binary(node_.Binary, left, right, node_, blocks_.Context());
@@ -453,7 +378,7 @@ template <BinOp Op>
     out = Value::Boolean(a != b);
     return true;
   } else {
-    return PlainNumbers(Op, a, b, out);
+    return PlainNumbersOf(Op, a, b, out);
   }
 }
 
@@ -574,7 +499,7 @@ class ChainExpr final : public Expr {
       Value next = operands_[i + 1]->Eval(env);
       Value result;
       if (!(previous.IsNumber() && next.IsNumber() &&
-            PlainNumbers(node_.Links[i], previous.AsNumber(), next.AsNumber(), result))) {
+            PlainNumbersOf(node_.Links[i], previous.AsNumber(), next.AsNumber(), result))) {
         try {
           result = blocks_.Owner().Binary(node_.Links[i], previous, next, node_, blocks_.Context());
         } catch (...) {

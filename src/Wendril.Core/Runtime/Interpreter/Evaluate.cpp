@@ -4,6 +4,7 @@
 
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Values/ControlSignal.h"
@@ -22,84 +23,11 @@
 namespace Wendril::Core {
 namespace {
 
-constexpr double kExact = 9007199254740992.0;
+using PlainNumbers::kExact;
+using PlainNumbers::Remainder;
 
-// The truncated remainder; whole operands below 2^53 take the integer
-// instruction, which is exact and much cheaper than fmod. A zero result
-// keeps the sign of the left side, as fmod's does.
-inline double Remainder(double a, double b) {
-  if (a > -kExact && a < kExact && b > -kExact && b < kExact) {
-    const auto ia = static_cast<std::int64_t>(a), ib = static_cast<std::int64_t>(b);
-    if (static_cast<double>(ia) == a && static_cast<double>(ib) == b && ib != 0) {
-      const std::int64_t r = ia % ib;
-      return r == 0 ? std::copysign(0.0, a) : static_cast<double>(r);
-    }
-  }
-  return std::fmod(a, b);
-}
-
-// Two numbers under an operator that stays exact: true with the result in
-// `out`; false sends the operands to `Binary`, which knows every other case.
 inline bool NumberBinary(BinOp op, double a, double b, Value& out) {
-  switch (op) {
-    case BinOp::Add: {
-      const double r = a + b;
-      if (!(r > -kExact && r < kExact)) return false;
-      out = Value::Number(r);
-      return true;
-    }
-    case BinOp::Subtract: {
-      const double r = a - b;
-      if (!(r > -kExact && r < kExact)) return false;
-      out = Value::Number(r);
-      return true;
-    }
-    case BinOp::Multiply: {
-      const double r = a * b;
-      if (!(r > -kExact && r < kExact)) return false;
-      out = Value::Number(r);
-      return true;
-    }
-    case BinOp::Divide:
-      if (b == 0) return false;
-      out = Value::Number(a / b);
-      return true;
-    case BinOp::Modulo:
-      if (b == 0) return false;
-      out = Value::Number(Remainder(a, b));
-      return true;
-    case BinOp::FloorModulo: {
-      if (b == 0) return false;
-      double r = Remainder(a, b);
-      if (r != 0 && ((r < 0) != (b < 0))) r += b;
-      out = Value::Number(r);
-      return true;
-    }
-    case BinOp::FloorDivide:
-      if (b == 0) return false;
-      out = Value::Number(std::floor(a / b));
-      return true;
-    case BinOp::Less:
-      out = Value::Boolean(Values::Detail::CompareFloats(a, b) < 0);
-      return true;
-    case BinOp::Greater:
-      out = Value::Boolean(Values::Detail::CompareFloats(a, b) > 0);
-      return true;
-    case BinOp::LessEqual:
-      out = Value::Boolean(Values::Detail::CompareFloats(a, b) <= 0);
-      return true;
-    case BinOp::GreaterEqual:
-      out = Value::Boolean(Values::Detail::CompareFloats(a, b) >= 0);
-      return true;
-    case BinOp::Equal:
-      out = Value::Boolean(a == b);
-      return true;
-    case BinOp::NotEqual:
-      out = Value::Boolean(a != b);
-      return true;
-    default:
-      return false;
-  }
+  return PlainNumbers::Binary(op, a, b, out);
 }
 
 }  // namespace
