@@ -25,15 +25,15 @@ std::string Shown(const std::vector<NativeValueSuggestion>& suggestions) {
 // A project on disk, as the editor's folder listing sees it.
 NativeValueContext Project(std::u16string typed) {
   static const std::map<std::u16string, std::vector<std::u16string>> kFolders = {
-      {u"/srv/app",
+      {u"/work/app",
        {u"data/", u"Docs/", u".hidden/", u"main.wendril", u"notes.md", u"my file.txt",
         u"archive/"}},
-      {u"/srv/app/data", {u"/srv/app/data/input.csv", u"/srv/app/data/Inbox/"}},
+      {u"/work/app/data", {u"/work/app/data/input.csv", u"/work/app/data/Inbox/"}},
       {u"/work", {u"shared/", u"app/"}},
       {u"/home/me", {u"notes.md", u".profile"}},
   };
   NativeValueContext context;
-  context.File = u"/srv/app/main.wendril";
+  context.File = u"/work/app/main.wendril";
   context.HomeFolder = u"/home/me";
   context.Text = std::move(typed);
   context.ListFolder =
