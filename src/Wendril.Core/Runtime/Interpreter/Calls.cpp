@@ -22,7 +22,10 @@
 #include "Wendril.Core/Runtime/Values/MaskSymbols.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Syntax/Metadata/Retired.h"
+#include "Wendril.Syntax/Metadata/RetiredMembers.h"
 #include "Wendril.Syntax/Text/Spelling.h"
+#include "Wendril.Syntax/Text/Wording.h"
 
 namespace Wendril::Core {
 namespace {
@@ -138,10 +141,67 @@ void Interpreter::EvaluateMethodArguments(const MethodDefinition& method, const 
 
 Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const EvalContext& context) {
   Value function;
-  const bool found =
-      scope.TryGetHinted(node.Name, node.SlotHint, function) && function.IsFunction();
+  bool found = scope.TryGetHinted(node.Name, node.SlotHint, function) && function.IsFunction();
   const CommandDefinition* command = nullptr;
   if (!found && context.From) command = context.From->FindCommand(node.Text);
+  // `@alias.name`: a command of a package imported under that alias, or a function a script
+  // imported under it exports.
+  if (const std::size_t dot = node.Text.find(u'.');
+      !found && !command && !node.NullSafe && dot != std::u16string::npos && dot > 0) {
+    const std::u16string alias = node.Text.substr(0, dot);
+    const std::u16string rest = node.Text.substr(dot + 1);
+    bool known = false;
+    if (context.From) {
+      if (auto at = context.From->PackageAliases.find(alias);
+          at != context.From->PackageAliases.end() && at->second) {
+        known = true;
+        command = at->second->FindCommand(rest);
+        if (!command) {
+          std::vector<std::u16string> names;
+          for (const auto& c : at->second->Commands()) names.push_back(c->Name);
+          std::u16string message = at->second->Name + u" has no command '" + rest + u"'.";
+          if (auto close = Syntax::Spelling::Closest(rest, names)) {
+            message += u" Did you mean " + *close + u"?";
+          }
+          throw Fail(node, context, std::move(message), u"Name");
+        }
+      } else if (auto m = context.From->ModuleAliases.find(alias);
+                 m != context.From->ModuleAliases.end() && m->second) {
+        known = true;
+        std::vector<std::u16string> names;
+        for (const auto& [name, value] : m->second->Exports) {
+          if (name == rest && value.IsFunction()) {
+            function = value;
+            found = true;
+            break;
+          }
+          if (value.IsFunction()) names.push_back(name);
+        }
+        if (!found) {
+          std::u16string message = alias + u" has no command '" + rest + u"'.";
+          if (auto close = Syntax::Spelling::Closest(rest, names)) {
+            message += u" Did you mean " + *close + u"?";
+          }
+          throw Fail(node, context, std::move(message), u"Name");
+        }
+      }
+    }
+    if (!known) {
+      std::vector<std::u16string> aliases;
+      if (context.From) {
+        for (const auto& [name, package] : context.From->PackageAliases) aliases.push_back(name);
+        for (const auto& [name, module] : context.From->ModuleAliases) aliases.push_back(name);
+      }
+      std::u16string message = u"@" + node.Text + u": nothing is imported as '" + alias + u"'.";
+      if (auto close = Syntax::Spelling::Closest(alias, aliases)) {
+        message += u" Did you mean " + *close + u"?";
+      } else {
+        message += u" Import it with <import package=\"...\" as=\"" + alias +
+                   u"\" /> or <import path=\"...\" as=\"" + alias + u"\" />.";
+      }
+      throw Fail(node, context, std::move(message), u"Name");
+    }
+  }
   if (!found && !command) {
     // A type called by its bare name makes a record or an error value.
     if (node.NullSafe && node.Inclusive) {
@@ -230,6 +290,26 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
 WendrilException Interpreter::UnknownCommand(const ExprPlan& node, Scope& scope,
                                              const EvalContext& context) {
   const std::u16string& name = node.Text;
+  const auto& retired = Syntax::Retired::Commands();
+  if (auto at = retired.find(name); at != retired.end()) {
+    WendrilException error(Syntax::Wording::Format(u"@", name, u"() was removed in Wendril 2. ",
+                                                   Syntax::Wording::Prose(at->second.Replacement)),
+                           u"Retired");
+    if (context.From) Located(error, *context.From, node.Offset);
+    return error;
+  }
+  // A package imported under an alias is reached through it.
+  if (context.From) {
+    for (const auto& [alias, package] : context.From->PackageAliases) {
+      if (!package) continue;
+      package->EnsureRegistered();
+      if (!package->FindCommand(name)) continue;
+      return Fail(node, context,
+                  u"Call @" + alias + u"." + name + u"() through its package alias, or add " +
+                      context.From->ImportHint(package->Name) + u".",
+                  u"Import");
+    }
+  }
   // A package the script does not import may have it.
   if (context.From) {
     for (const std::u16string& package_name : registry_->PackageNames()) {
@@ -258,6 +338,80 @@ WendrilException Interpreter::UnknownCommand(const ExprPlan& node, Scope& scope,
   std::u16string message = u"Unknown command @" + name + u"().";
   if (auto close = Syntax::Spelling::Closest(name, candidates)) {
     message += u" Did you mean @" + *close + u"?";
+  }
+  return Fail(node, context, std::move(message), u"Name");
+}
+
+WendrilException Interpreter::NoMethod(const Value& target, const ExprPlan& node,
+                                       const EvalContext& context) {
+  const std::u16string& name = node.Text;
+  const std::u16string type = Values::TypeOf(target);
+  if (const Syntax::RetiredInfo* retired = Syntax::RetiredMembers::Method(type, name)) {
+    return Fail(node, context,
+                u"->" + name + u"() is no longer part of Wendril. " + retired->Replacement,
+                u"Name");
+  }
+  const std::u16string_view key = TypeKey(target);
+  // A package the script does not import may have it for this type or for every value.
+  if (context.From) {
+    const auto& imported = context.From->Packages;
+    for (const std::u16string& package_name : registry_->PackageNames()) {
+      WendrilPackage* package = registry_->Get(package_name);
+      if (!package || std::find(imported.begin(), imported.end(), package) != imported.end()) {
+        continue;
+      }
+      if (!package->FindOwnMethod(type, name) && !package->FindOwnMethod(key, name) &&
+          !package->FindOwnMethod(u"any", name)) {
+        continue;
+      }
+      return Fail(node, context,
+                  u"->" + name + u"() on a " + type + u" is part of " + package->Name + u". Add " +
+                      context.From->ImportHint(package->Name) + u" at the top of the script.",
+                  u"Import");
+    }
+  }
+  std::u16string plural;
+  if (key == u"fn") {
+    plural = u"Functions";
+  } else if (key == u"map") {
+    plural = u"Maps";
+  } else if (key == u"bool") {
+    plural = u"Bools";
+  } else if (key == u"date") {
+    plural = u"Dates";
+  } else if (key == u"list") {
+    plural = u"Lists";
+  } else if (key == u"number") {
+    plural = u"Numbers";
+  } else if (key == u"string") {
+    plural = u"Text values";
+  } else {
+    plural = u"Values of type " + type;
+  }
+  std::vector<std::u16string> candidates;
+  bool string_has_it = false;
+  if (context.From) {
+    for (const WendrilPackage* package : context.From->Packages) {
+      for (const auto& method : package->Methods()) {
+        if (method->Name.starts_with(u'.')) continue;
+        if (method->Type == type || method->Type == key || method->Type == u"any") {
+          candidates.push_back(method->Name);
+        }
+        if (method->Type == u"string" && method->Name == name) string_has_it = true;
+      }
+    }
+  }
+  std::u16string message = plural + u" have no method ->" + name + u"().";
+  if (auto close = Syntax::Spelling::Closest(name, candidates)) {
+    message += u" Did you mean ->" + *close + u"()?";
+  }
+  HeapObject* object = target.Object();
+  const bool text_like = (object && object->AsSemanticText()) || target.IsDate() ||
+                         target.IsNumber() || target.IsBool() || type == u"file";
+  if (target.IsMap()) {
+    message += u" To read a key, write ." + name + u" or ['" + name + u"'].";
+  } else if (string_has_it && text_like) {
+    message += u" Use ->to_string()->" + name + u"() to work on its text.";
   }
   return Fail(node, context, std::move(message), u"Name");
 }
@@ -312,8 +466,7 @@ Value Interpreter::EvaluatePipe(const ExprPlan& node, Scope& scope, const EvalCo
       if (!(scope.TryGet(right.Name, function) && function.IsFunction())) {
         const CommandDefinition* command =
             context.From ? context.From->FindCommand(right.Text) : nullptr;
-        if (!command)
-          throw Fail(right, context, u"Unknown command @" + right.Text + u"().", u"Name");
+        if (!command) throw UnknownCommand(right, scope, context);
         CallContext call(*this, command->Name, positional, named.empty() ? nullptr : &named, &scope,
                          context.From);
         return command->Handler(call);
@@ -491,8 +644,7 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
                      u" Methods are added with fn inside the type.",
                  u"Name");
     }
-    throw Fail(node, context, Values::Describe(target) + u" has no method ->" + node.Text + u"().",
-               u"Name");
+    throw NoMethod(target, node, context);
   }
   std::vector<Value> positional;
   std::vector<std::pair<std::u16string, Value>> named;

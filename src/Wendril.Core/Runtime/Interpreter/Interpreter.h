@@ -253,6 +253,9 @@ class Interpreter {
   // The error of an @name that nothing answers: the package that has it, or
   // the nearest command or function name.
   WendrilException UnknownCommand(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  // Nobody answers a method call: a retired method, a package not imported, or the plural
+  // message with its did-you-mean and hint.
+  WendrilException NoMethod(const Value& target, const ExprPlan& node, const EvalContext& context);
   Value EvaluateCall(const ExprPlan& node, Scope& scope, const EvalContext& context);
   Value EvaluateVariable(const ExprPlan& node, Scope& scope, const EvalContext& context);
   Value EvaluateMatch(const ExprPlan& node, Scope& scope, const EvalContext& context);
