@@ -337,26 +337,30 @@ const Statement* FastBlocks::Statements(const ElementPlan& element, Lex* level, 
   }
   std::vector<const Expr*> actions;
   for (const ExprPlan* statement : element.ContentStatements) {
-    if (statement->Op == ExprOp::Call && statement->A && statement->A->Op == ExprOp::Identifier) {
-      return nullptr;
-    }
-    if (statement->Op != ExprOp::Assign || !statement->A || !statement->B) {
-      actions.push_back(Compile(*statement, level));
-      continue;
-    }
-    const ExprPlan& target = *statement->A;
-    const Expr* value = Compile(*statement->B, level);
-    if (statement->PlainStore) {
-      actions.push_back(Make<StoreExpr>(*this, *statement, value, level, declaring));
-    } else if (target.Op == ExprOp::Variable || target.Op == ExprOp::Identifier) {
-      actions.push_back(Make<UpdateExpr>(*this, *statement, value, level));
-    } else if (target.Op == ExprOp::Member || target.Op == ExprOp::Index) {
-      actions.push_back(Make<ThroughExpr>(*this, *statement, value, level));
-    } else {
-      return nullptr;
-    }
+    const Expr* action = Action(*statement, level, declaring);
+    if (!action) return nullptr;
+    actions.push_back(action);
   }
   return Make<ContentStatement>(*this, element, std::move(actions));
+}
+
+const Expr* FastBlocks::Action(const ExprPlan& statement, Lex* level, bool declaring) {
+  if (statement.Op == ExprOp::Call && statement.A && statement.A->Op == ExprOp::Identifier) {
+    return nullptr;
+  }
+  if (statement.Op != ExprOp::Assign || !statement.A || !statement.B) {
+    return Compile(statement, level);
+  }
+  const ExprPlan& target = *statement.A;
+  const Expr* value = Compile(*statement.B, level);
+  if (statement.PlainStore) return Make<StoreExpr>(*this, statement, value, level, declaring);
+  if (target.Op == ExprOp::Variable || target.Op == ExprOp::Identifier) {
+    return Make<UpdateExpr>(*this, statement, value, level);
+  }
+  if (target.Op == ExprOp::Member || target.Op == ExprOp::Index) {
+    return Make<ThroughExpr>(*this, statement, value, level);
+  }
+  return nullptr;
 }
 
 }  // namespace Wendril::Core

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,43 @@ struct Env {
   // Where a function body's return leaves its value; null for other
   // bodies, whose return value goes where the interpreter looks for it.
   Value* Result = nullptr;
+};
+
+// A region's slots for one run: on the stack for small bodies.
+class SlotFrame {
+ public:
+  // Most bodies declare a handful of names.
+  static constexpr std::int32_t kInline = 8;
+
+  explicit SlotFrame(std::int32_t count) : count_(count) {
+    if (count <= kInline) {
+      cells_ = reinterpret_cast<Value*>(inline_);
+    } else {
+      heap_ = std::make_unique<Value[]>(static_cast<std::size_t>(count));
+      cells_ = heap_.get();
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+      if (heap_) {
+        cells_[i] = Value::Unset();
+      } else {
+        new (&cells_[i]) Value(Value::Unset());
+      }
+    }
+  }
+  ~SlotFrame() {
+    if (!heap_) {
+      for (std::int32_t i = 0; i < count_; ++i) cells_[i].~Value();
+    }
+  }
+  SlotFrame(const SlotFrame&) = delete;
+  SlotFrame& operator=(const SlotFrame&) = delete;
+  Value* Cells() { return cells_; }
+
+ private:
+  std::int32_t count_;
+  Value* cells_ = nullptr;
+  std::unique_ptr<Value[]> heap_;
+  alignas(Value) unsigned char inline_[kInline * sizeof(Value)];
 };
 
 // Everything the compiler makes; owned by its `FastBlocks`.

@@ -5,48 +5,12 @@
 
 #include <stdexcept>
 
+#include "Wendril.Core/Runtime/Compiler/TreeTier.h"
 #include "Wendril.Core/Runtime/Values/ControlSignal.h"
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
 
 namespace Wendril::Core {
 namespace {
-
-// A region's slots for one run: on the stack for small bodies.
-class Frame {
- public:
-  // Most bodies declare a handful of names.
-  static constexpr std::int32_t kInline = 8;
-
-  explicit Frame(std::int32_t count) : count_(count) {
-    if (count <= kInline) {
-      cells_ = reinterpret_cast<Value*>(inline_);
-    } else {
-      heap_ = std::make_unique<Value[]>(static_cast<std::size_t>(count));
-      cells_ = heap_.get();
-    }
-    for (std::int32_t i = 0; i < count; ++i) {
-      if (heap_) {
-        cells_[i] = Value::Unset();
-      } else {
-        new (&cells_[i]) Value(Value::Unset());
-      }
-    }
-  }
-  ~Frame() {
-    if (!heap_) {
-      for (std::int32_t i = 0; i < count_; ++i) cells_[i].~Value();
-    }
-  }
-  Frame(const Frame&) = delete;
-  Frame& operator=(const Frame&) = delete;
-  Value* Cells() { return cells_; }
-
- private:
-  std::int32_t count_;
-  Value* cells_ = nullptr;
-  std::unique_ptr<Value[]> heap_;
-  alignas(Value) unsigned char inline_[kInline * sizeof(Value)];
-};
 
 class ScopeBlock final : public CompiledBlock {
  public:
@@ -74,14 +38,14 @@ class RegionBlock final : public CompiledBlock {
       Env env{&scope, nullptr};
       return RunStatements(statements_, env);
     }
-    Frame frame(slots_);
+    SlotFrame frame(slots_);
     Env env{&scope, frame.Cells()};
     return RunStatements(statements_, env);
   }
   // The parameters are the first slots.
   Completion RunCall(Scope& defining, std::span<const Value> arguments,
                      Value& result) const override {
-    Frame frame(slots_);
+    SlotFrame frame(slots_);
     Value* cells = frame.Cells();
     for (std::size_t i = 0; i < arguments.size(); ++i) cells[i] = arguments[i];
     Env env{&defining, cells, &result};
@@ -108,6 +72,7 @@ FastBlocks::FastBlocks(Interpreter& interpreter, Module& module)
 FastBlocks::~FastBlocks() = default;
 
 const char* FastBlocks::KindOf(const CompiledBlock* block) {
+  if (dynamic_cast<const TieredBlock*>(block)) return "tiered";
   if (dynamic_cast<const RegionBlock*>(block)) return "region";
   if (dynamic_cast<const ScopeBlock*>(block)) return "scope";
   return "none";
@@ -202,6 +167,12 @@ const CompiledBlock* FastBlocks::CompileRegion(const StatementList& body,
     auto block = std::make_unique<RegionBlock>(std::move(statements), region.NextSlot);
     const CompiledBlock* out = block.get();
     blocks_.push_back(std::move(block));
+    // In the full mode the region chain waits for its body to prove hot.
+    if (interpreter_.Options().Mode == Compilation::Full) {
+      auto tiered = std::make_unique<TieredBlock>(*this, *out, body, function, HasLoop(body));
+      out = tiered.get();
+      blocks_.push_back(std::move(tiered));
+    }
     return out;
   } catch (...) {
     return BodyCompilers::NotCompiled();

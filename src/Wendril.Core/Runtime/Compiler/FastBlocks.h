@@ -20,6 +20,8 @@
 
 namespace Wendril::Core {
 
+class TreeMethod;
+
 class FastBlocks final : public BodyCompiler {
  public:
   FastBlocks(Interpreter& interpreter, Module& module);
@@ -63,6 +65,15 @@ class FastBlocks final : public BodyCompiler {
   // written as content, and let or set with a name; null to refuse.
   const Statement* Statements(const ElementPlan& element, Lex* level, bool declaring);
   const Statement* LetOrSet(const ElementPlan& element, Lex* level, bool is_let);
+  // One statement of such content as an action; null when the element
+  // must be interpreted as a whole.
+  const Expr* Action(const ExprPlan& statement, Lex* level, bool declaring);
+
+  // The tree tier (TreeTier.cpp): the tree of a body the region tier
+  // accepted, planned afresh; null when it cannot be built.
+  const TreeMethod* BuildTree(const StatementList& body, const FunctionShape* function);
+  // Whether a for or a while stands anywhere among the nodes.
+  static bool HasLoop(const StatementList& nodes);
 
   // A scope holding the current values of the given slots, above the
   // env's scope; the env's scope itself when no slot has a value.

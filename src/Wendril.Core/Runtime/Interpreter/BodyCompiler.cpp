@@ -34,13 +34,21 @@ void Install(BodyCompilerFactory factory) { g_factory.store(factory, std::memory
 
 BodyCompilerFactory Installed() { return g_factory.load(std::memory_order_acquire); }
 
+bool TreesAvailable() { return true; }
+
 Compilation DefaultMode() {
   static const Compilation mode = [] {
     if (IsOne("WENDRIL_INTERPRET")) return Compilation::Off;
     if (IsOne("WENDRIL_NO_REGIONS")) return Compilation::Scopes;
-    return Compilation::Regions;
+    if (IsOne("WENDRIL_NO_TREES") || !TreesAvailable()) return Compilation::Regions;
+    return Compilation::Full;
   }();
   return mode;
+}
+
+bool NoLoops() {
+  static const bool off = IsOne("WENDRIL_NO_LOOPS");
+  return off;
 }
 
 }  // namespace Wendril::Core::BodyCompilers

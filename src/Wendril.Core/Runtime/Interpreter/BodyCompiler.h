@@ -20,10 +20,10 @@ class Scope;
 struct StatementList;
 struct FunctionShape;
 
-// How bodies are compiled: Full would add compiled methods for hot bodies,
-// which this build does not have; Regions keeps a body's own variables in
-// numbered slots; Scopes compiles statements over the named scopes; Off
-// interprets everything.
+// How bodies are compiled: Full adds, on top of regions, a tree of typed
+// closures for each body that proved hot; Regions keeps a body's own
+// variables in numbered slots; Scopes compiles statements over the named
+// scopes; Off interprets everything.
 enum class Compilation : std::uint8_t { Full = 0, Regions = 1, Scopes = 2, Off = 3 };
 
 // A compiled statement list. Immutable once made, so threads share it.
@@ -90,10 +90,21 @@ inline const CompiledBlock* FunctionBlock(const CompiledSlot& slot) {
 // Installed once at start-up, before any interpreter runs.
 void Install(BodyCompilerFactory factory);
 BodyCompilerFactory Installed();
+// Whether this build has the tree tier (it needs no code generator, so
+// every build does).
+bool TreesAvailable();
 // The default mode, read from the environment once per process: Off when
 // WENDRIL_INTERPRET is "1", else Scopes when WENDRIL_NO_REGIONS is "1", else
-// Regions. Only the exact value "1" counts.
+// Regions when WENDRIL_NO_TREES is "1" or there is no tree tier, else Full.
+// Only the exact value "1" counts.
 Compilation DefaultMode();
+// WENDRIL_NO_LOOPS is "1": hot bodies get no fast number loops.
+bool NoLoops();
+// The mode for interpreters that serve web requests and render pages:
+// they keep to the region tier, so Full becomes Regions.
+inline Compilation ForServing(Compilation mode) {
+  return mode == Compilation::Full ? Compilation::Regions : mode;
+}
 }  // namespace BodyCompilers
 
 }  // namespace Wendril::Core

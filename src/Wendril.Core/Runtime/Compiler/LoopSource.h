@@ -1,0 +1,94 @@
+// What the compiled loops of both tiers share with the for handler: how a
+// loop's source is walked, the loop map, how a body's completion ends a
+// loop, and the truth of a test.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+#include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/NumberRange.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+
+namespace Wendril::Core::LoopSource {
+
+inline bool Truth(const Value& value) {
+  return value.IsBool() ? value.AsBool() : Values::Truthy(value);
+}
+
+// A loop body's completion: true when the loop ends.
+inline bool Ends(Completion flow, Completion& passed) {
+  if (flow == Completion::Break) return true;
+  if (flow == Completion::Return) {
+    passed = Completion::Return;
+    return true;
+  }
+  return false;
+}
+
+inline Value LoopMap(std::size_t i, std::size_t total) {
+  auto map = MapObject::Make(4);
+  map->Set(u"index", Value::Number(static_cast<double>(i)));
+  map->Set(u"first", Value::Boolean(i == 0));
+  map->Set(u"last", Value::Boolean(i + 1 == total));
+  map->Set(u"count", Value::Number(static_cast<double>(total)));
+  return Value::Object(map);
+}
+
+// Walks a loop's source as the for handler does (the kinds other than
+// ranges, numbers and lists through the core package), calling the turn with
+// (key, item, position) until it answers that the loop ends; the number
+// of turns the source has.
+template <class Turn>
+std::size_t WalkSource(const Value& s, bool two, const FastBlocks& blocks, const AttributePlan* in,
+                       std::size_t& total, Turn&& turn) {
+  total = 0;
+  if (s.IsNull()) return 0;
+  if (s.IsRange() || s.IsNumber()) {
+    double start = 0, step = 1;
+    std::int64_t count;
+    if (s.IsRange()) {
+      const auto* range = s.As<NumberRange>();
+      start = range->Start();
+      step = range->Step();
+      count = range->Count();
+    } else {
+      const double n = s.AsNumber();
+      count = !(n > 0) ? 0 : n > 2147483647.0 ? 2147483647 : static_cast<std::int64_t>(n);
+    }
+    total = static_cast<std::size_t>(count);
+    for (std::int64_t i = 0; i < count; ++i) {
+      const Value item = Value::Number(start + static_cast<double>(i) * step);
+      if (turn(Value::Number(static_cast<double>(i)), item, static_cast<std::size_t>(i))) break;
+    }
+    return total;
+  }
+  if (s.IsList()) {
+    // The turns are the items as they were before the first turn.
+    std::vector<Value> items;
+    const std::size_t n = Values::ListCount(s);
+    items.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) items.push_back(Values::ListAt(s, i));
+    total = items.size();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (turn(Value::Number(static_cast<double>(i)), items[i], i)) break;
+    }
+    return total;
+  }
+  std::vector<Value> keys, items;
+  if (CorePackage::ForTurns(s, two, keys, items)) {
+    total = items.size();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (turn(keys[i], items[i], i)) break;
+    }
+    return total;
+  }
+  WendrilException error(u"<for> can't loop over " + Values::Describe(s) + u".", u"Type");
+  Interpreter::Located(error, blocks.From(), in->Offset);
+  throw error;
+}
+
+}  // namespace Wendril::Core::LoopSource

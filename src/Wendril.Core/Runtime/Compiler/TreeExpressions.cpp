@@ -1,0 +1,503 @@
+// Tree expressions: constants, slot reads, number operators, tests and
+// calls of user functions are typed here; every other node is the region
+// tier's compiled expression. A number operator works on plain doubles
+// while both sides are plain numbers and its result stays exact (within
+// 2^53); otherwise it takes the interpreter's operator on the same values,
+// so results, big whole numbers and errors are those of an interpreted run.
+#include <cmath>
+
+#include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+#include "Wendril.Core/Runtime/Compiler/TreeTier.h"
+#include "Wendril.Core/Runtime/Interpreter/CallContext.h"
+#include "Wendril.Core/Runtime/Interpreter/DependencyTrace.h"
+#include "Wendril.Core/Runtime/Interpreter/Functions.h"
+#include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
+#include "Wendril.Core/Runtime/Interpreter/RunState.h"
+#include "Wendril.Core/Runtime/Interpreter/StackThread.h"
+#include "Wendril.Core/Runtime/Timing/TimingRecorder.h"
+
+namespace Wendril::Core {
+namespace {
+
+using PlainNumbers::kExact;
+
+// A region expression inside the tree.
+class Wrapped final : public TreeExpr {
+ public:
+  explicit Wrapped(const Expr* inner) : inner_(inner) {}
+  Value Eval(Env& env) const override { return inner_->Eval(env); }
+
+ private:
+  const Expr* inner_;
+};
+
+class Constant final : public TreeExpr {
+ public:
+  explicit Constant(Value value)
+      : value_(std::move(value)), number_(value_.IsNumber() ? value_.AsNumber() : 0) {}
+  Value Eval(Env&) const override { return value_; }
+  bool Num(Env&, double& number, Value& value) const override {
+    if (value_.IsNumber()) {
+      number = number_;
+      return true;
+    }
+    value = value_;
+    return false;
+  }
+  bool Test(Env&) const override {
+    return value_.IsBool() ? value_.AsBool() : Values::Truthy(value_);
+  }
+
+ private:
+  Value value_;
+  double number_;
+};
+
+// A variable with one slot: the slot while it holds the variable, else the
+// region's read (the scopes, then the interpreter's own report).
+class SlotRead final : public TreeExpr {
+ public:
+  SlotRead(std::int32_t slot, const Expr* general) : slot_(slot), general_(general) {}
+  Value Eval(Env& env) const override {
+    const Value& cell = env.Slots[slot_];
+    if (!cell.IsUnset()) return cell;
+    return general_->Eval(env);
+  }
+  bool Num(Env& env, double& number, Value& value) const override {
+    const Value& cell = env.Slots[slot_];
+    if (cell.IsNumber()) {
+      number = cell.AsNumber();
+      return true;
+    }
+    value = cell.IsUnset() ? general_->Eval(env) : cell;
+    if (value.IsNumber()) {
+      number = value.AsNumber();
+      return true;
+    }
+    return false;
+  }
+  bool Test(Env& env) const override {
+    const Value& cell = env.Slots[slot_];
+    if (cell.IsBool()) return cell.AsBool();
+    if (!cell.IsUnset()) return Values::Truthy(cell);
+    Value value = general_->Eval(env);
+    return value.IsBool() ? value.AsBool() : Values::Truthy(value);
+  }
+
+ private:
+  std::int32_t slot_;
+  const Expr* general_;
+};
+
+// The operators that stay on doubles while the result is exact.
+template <BinOp Op>
+inline bool Arithmetic(double a, double b, double& out) {
+  if constexpr (Op == BinOp::Add) {
+    out = a + b;
+  } else if constexpr (Op == BinOp::Subtract) {
+    out = a - b;
+  } else if constexpr (Op == BinOp::Multiply) {
+    out = a * b;
+  } else {
+    static_assert(Op == BinOp::Modulo);
+    if (b == 0) return false;
+    out = PlainNumbers::Remainder(a, b);
+    return true;
+  }
+  return out > -kExact && out < kExact;
+}
+
+template <BinOp Op>
+class ArithmeticExpr final : public TreeExpr {
+ public:
+  ArithmeticExpr(const FastBlocks& blocks, const ExprPlan& node, const TreeExpr* left,
+                 const TreeExpr* right)
+      : blocks_(blocks), node_(node), left_(left), right_(right) {}
+  Value Eval(Env& env) const override {
+    double number;
+    Value value;
+    if (Num(env, number, value)) return Value::Number(number);
+    return value;
+  }
+  bool Num(Env& env, double& number, Value& value) const override {
+    double a, b;
+    Value va, vb;
+    const bool na = left_->Num(env, a, va);
+    const bool nb = right_->Num(env, b, vb);
+    if (na && nb && Arithmetic<Op>(a, b, number)) return true;
+    if (na) va = Value::Number(a);
+    if (nb) vb = Value::Number(b);
+    try {
+      value = blocks_.Owner().Binary(Op, va, vb, node_, blocks_.Context());
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
+    if (value.IsNumber()) {
+      number = value.AsNumber();
+      return true;
+    }
+    return false;
+  }
+  bool Test(Env& env) const override {
+    double number;
+    Value value;
+    if (Num(env, number, value)) return number != 0 && number == number;
+    return value.IsBool() ? value.AsBool() : Values::Truthy(value);
+  }
+
+ private:
+  const FastBlocks& blocks_;
+  const ExprPlan& node_;
+  const TreeExpr* left_;
+  const TreeExpr* right_;
+};
+
+template <BinOp Op>
+inline bool Compare(double a, double b) {
+  if constexpr (Op == BinOp::Less) return Values::Detail::CompareFloats(a, b) < 0;
+  if constexpr (Op == BinOp::Greater) return Values::Detail::CompareFloats(a, b) > 0;
+  if constexpr (Op == BinOp::LessEqual) return Values::Detail::CompareFloats(a, b) <= 0;
+  if constexpr (Op == BinOp::GreaterEqual) return Values::Detail::CompareFloats(a, b) >= 0;
+  if constexpr (Op == BinOp::Equal) return a == b;
+  if constexpr (Op == BinOp::NotEqual) return a != b;
+  return false;
+}
+
+template <BinOp Op>
+class CompareExpr final : public TreeExpr {
+ public:
+  CompareExpr(const FastBlocks& blocks, const ExprPlan& node, const TreeExpr* left,
+              const TreeExpr* right)
+      : blocks_(blocks), node_(node), left_(left), right_(right) {}
+  Value Eval(Env& env) const override {
+    double a, b;
+    Value va, vb;
+    const bool na = left_->Num(env, a, va);
+    const bool nb = right_->Num(env, b, vb);
+    if (na && nb) return Value::Boolean(Compare<Op>(a, b));
+    return General(na, a, std::move(va), nb, b, std::move(vb));
+  }
+  bool Test(Env& env) const override {
+    double a, b;
+    Value va, vb;
+    const bool na = left_->Num(env, a, va);
+    const bool nb = right_->Num(env, b, vb);
+    if (na && nb) return Compare<Op>(a, b);
+    const Value result = General(na, a, std::move(va), nb, b, std::move(vb));
+    return result.IsBool() ? result.AsBool() : Values::Truthy(result);
+  }
+  bool Num(Env& env, double&, Value& value) const override {
+    value = Eval(env);
+    return false;
+  }
+
+ private:
+  Value General(bool na, double a, Value va, bool nb, double b, Value vb) const {
+    if (na) va = Value::Number(a);
+    if (nb) vb = Value::Number(b);
+    try {
+      return blocks_.Owner().Binary(Op, va, vb, node_, blocks_.Context());
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
+  }
+
+  const FastBlocks& blocks_;
+  const ExprPlan& node_;
+  const TreeExpr* left_;
+  const TreeExpr* right_;
+};
+
+class NegateExpr final : public TreeExpr {
+ public:
+  NegateExpr(const FastBlocks& blocks, const ExprPlan& node, const TreeExpr* operand)
+      : blocks_(blocks), node_(node), operand_(operand) {}
+  Value Eval(Env& env) const override {
+    double number;
+    Value value;
+    if (Num(env, number, value)) return Value::Number(number);
+    return value;
+  }
+  bool Num(Env& env, double& number, Value& value) const override {
+    double a;
+    Value operand;
+    if (operand_->Num(env, a, operand)) {
+      number = -a;
+      return true;
+    }
+    try {
+      value = blocks_.Owner().Unary(node_, operand);
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
+    if (value.IsNumber()) {
+      number = value.AsNumber();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  const FastBlocks& blocks_;
+  const ExprPlan& node_;
+  const TreeExpr* operand_;
+};
+
+class NotExpr final : public TreeExpr {
+ public:
+  NotExpr(const FastBlocks& blocks, const ExprPlan& node, const TreeExpr* operand)
+      : blocks_(blocks), node_(node), operand_(operand) {}
+  Value Eval(Env& env) const override {
+    Value operand = operand_->Eval(env);
+    if (operand.IsBool()) return Value::Boolean(!operand.AsBool());
+    try {
+      return blocks_.Owner().Unary(node_, operand);
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
+  }
+
+ private:
+  const FastBlocks& blocks_;
+  const ExprPlan& node_;
+  const TreeExpr* operand_;
+};
+
+class AndExpr final : public TreeExpr {
+ public:
+  AndExpr(const TreeExpr* left, const TreeExpr* right) : left_(left), right_(right) {}
+  Value Eval(Env& env) const override { return Value::Boolean(Test(env)); }
+  bool Test(Env& env) const override { return left_->Test(env) && right_->Test(env); }
+
+ private:
+  const TreeExpr* left_;
+  const TreeExpr* right_;
+};
+
+class OrExpr final : public TreeExpr {
+ public:
+  OrExpr(const TreeExpr* left, const TreeExpr* right) : left_(left), right_(right) {}
+  Value Eval(Env& env) const override { return Value::Boolean(Test(env)); }
+  bool Test(Env& env) const override { return left_->Test(env) || right_->Test(env); }
+
+ private:
+  const TreeExpr* left_;
+  const TreeExpr* right_;
+};
+
+constexpr std::size_t kStackReserve = std::size_t{512} * 1024;
+
+// name(...) with positional arguments, resolved as the region tier does; a
+// user function whose body is already a tree is entered straight, with the
+// interpreter's depth and stack checks but without its general call.
+class CallExpr final : public TreeExpr {
+ public:
+  CallExpr(const FastBlocks& blocks, const ExprPlan& node, std::vector<const TreeExpr*> arguments)
+      : blocks_(blocks),
+        node_(node),
+        arguments_(std::move(arguments)),
+        command_(blocks.From().FindCommand(node.Text)) {}
+
+  Value Eval(Env& env) const override {
+    Interpreter& interpreter = blocks_.Owner();
+    try {
+      Value function;
+      const bool found =
+          env.In->TryGetHinted(node_.Name, node_.SlotHint, function) && function.IsFunction();
+      // Unknown names fail exactly as interpreted, before any argument runs.
+      if (!found && !command_) return interpreter.Evaluate(node_, *env.In, blocks_.Context());
+      const std::size_t count = arguments_.size();
+      if (found) {
+        UserFunction* user = static_cast<FunctionValue*>(function.Object())->AsUser();
+        if (user && user->Shape->Plain && count <= 4) {
+          Value arguments[4];
+          for (std::size_t i = 0; i < count; ++i) arguments[i] = arguments_[i]->Eval(env);
+          const std::span<const Value> given(arguments, count);
+          if (const TreeMethod* method = Hot(*user, count)) {
+            std::int32_t& depth = interpreter.Depth();
+            if (depth + 1 <= interpreter.Options().MaxDepth &&
+                StackThread::StackLeft() >= kStackReserve) {
+              ++depth;
+              struct Leave {
+                std::int32_t& d;
+                ~Leave() { --d; }
+              } leave{depth};
+              Value result;
+              const Completion flow = method->Call(*user->Defining, given, result);
+              if (flow == Completion::Break || flow == Completion::Continue) {
+                RunState& state = RunState::Current();
+                throw interpreter.OutsideLoop(
+                    flow, state.SignalAt, state.SignalModule ? *state.SignalModule : *user->Where);
+              }
+              return result;
+            }
+          }
+          return interpreter.CallUser(*user, given, nullptr, &blocks_.From());
+        }
+      }
+      std::vector<Value> positional;
+      positional.reserve(count);
+      for (const TreeExpr* argument : arguments_) positional.push_back(argument->Eval(env));
+      if (found) return interpreter.Call(function, positional, nullptr, env.In, &blocks_.From());
+      CallContext call(interpreter, command_->Name, positional, nullptr, env.In, &blocks_.From());
+      return command_->Handler(call);
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
+  }
+
+ private:
+  // The tree of a function the interpreter would run compiled for this
+  // call, when nothing watches calls (timing, tracing, a debugger).
+  const TreeMethod* Hot(const UserFunction& user, std::size_t count) const {
+    const FunctionShape& shape = *user.Shape;
+    Interpreter& interpreter = blocks_.Owner();
+    if (!shape.Body || shape.Expression || count != shape.Parameters.size() ||
+        !shape.Body->Compiled.Owned() || user.Where->Owner != &interpreter ||
+        interpreter.Options().Mode == Compilation::Off || interpreter.Options().Debugger ||
+        DependencyTrace::Ever() || TimingRecorder::Current()) {
+      return nullptr;
+    }
+    const CompiledBlock* block = BodyCompilers::FunctionBlock(shape.Compiled);
+    if (!block) return nullptr;
+    if (block != tiered_.load(std::memory_order_relaxed)) {
+      if (!dynamic_cast<const TieredBlock*>(block)) return nullptr;
+      tiered_.store(block, std::memory_order_relaxed);
+    }
+    return static_cast<const TieredBlock*>(block)->Method();
+  }
+
+  const FastBlocks& blocks_;
+  const ExprPlan& node_;
+  std::vector<const TreeExpr*> arguments_;
+  const CommandDefinition* command_;
+  // The last function block seen here that is a tiered one.
+  mutable std::atomic<const CompiledBlock*> tiered_{nullptr};
+};
+
+bool PlainArguments(const ExprPlan& node) {
+  for (const ArgumentPlan& argument : node.Arguments) {
+    if (argument.Name || argument.IsFlag || !argument.Value) return false;
+  }
+  return true;
+}
+
+const TreeExpr* Binary(Tree& tree, const ExprPlan& node, Lex& level) {
+  FastBlocks& blocks = tree.Blocks();
+  auto operands = [&] {
+    return std::pair{TreeCompile::Expression(tree, *node.A, level),
+                     TreeCompile::Expression(tree, *node.B, level)};
+  };
+  switch (node.Binary) {
+    case BinOp::Add: {
+      auto [l, r] = operands();
+      return blocks.Make<ArithmeticExpr<BinOp::Add>>(blocks, node, l, r);
+    }
+    case BinOp::Subtract: {
+      auto [l, r] = operands();
+      return blocks.Make<ArithmeticExpr<BinOp::Subtract>>(blocks, node, l, r);
+    }
+    case BinOp::Multiply: {
+      auto [l, r] = operands();
+      return blocks.Make<ArithmeticExpr<BinOp::Multiply>>(blocks, node, l, r);
+    }
+    case BinOp::Modulo: {
+      auto [l, r] = operands();
+      return blocks.Make<ArithmeticExpr<BinOp::Modulo>>(blocks, node, l, r);
+    }
+    case BinOp::Less: {
+      auto [l, r] = operands();
+      return blocks.Make<CompareExpr<BinOp::Less>>(blocks, node, l, r);
+    }
+    case BinOp::Greater: {
+      auto [l, r] = operands();
+      return blocks.Make<CompareExpr<BinOp::Greater>>(blocks, node, l, r);
+    }
+    case BinOp::LessEqual: {
+      auto [l, r] = operands();
+      return blocks.Make<CompareExpr<BinOp::LessEqual>>(blocks, node, l, r);
+    }
+    case BinOp::GreaterEqual: {
+      auto [l, r] = operands();
+      return blocks.Make<CompareExpr<BinOp::GreaterEqual>>(blocks, node, l, r);
+    }
+    case BinOp::Equal: {
+      auto [l, r] = operands();
+      return blocks.Make<CompareExpr<BinOp::Equal>>(blocks, node, l, r);
+    }
+    case BinOp::NotEqual: {
+      auto [l, r] = operands();
+      return blocks.Make<CompareExpr<BinOp::NotEqual>>(blocks, node, l, r);
+    }
+    default:
+      return nullptr;
+  }
+}
+
+const TreeExpr* Typed(Tree& tree, const ExprPlan& node, Lex& level) {
+  FastBlocks& blocks = tree.Blocks();
+  switch (node.Op) {
+    case ExprOp::Constant:
+      return blocks.Make<Constant>(node.Constant);
+    case ExprOp::Variable: {
+      const std::vector<std::int32_t> slots = level.Candidates(node.Name);
+      if (slots.size() != 1) return nullptr;
+      return blocks.Make<SlotRead>(slots[0], blocks.Compile(node, &level));
+    }
+    case ExprOp::Binary:
+      return Binary(tree, node, level);
+    case ExprOp::Negate:
+      return blocks.Make<NegateExpr>(blocks, node, TreeCompile::Expression(tree, *node.A, level));
+    case ExprOp::Not:
+      return blocks.Make<NotExpr>(blocks, node, TreeCompile::Expression(tree, *node.A, level));
+    case ExprOp::And:
+      return blocks.Make<AndExpr>(TreeCompile::Expression(tree, *node.A, level),
+                                  TreeCompile::Expression(tree, *node.B, level));
+    case ExprOp::Or:
+      return blocks.Make<OrExpr>(TreeCompile::Expression(tree, *node.A, level),
+                                 TreeCompile::Expression(tree, *node.B, level));
+    case ExprOp::CommandCall: {
+      // Without brackets it is the function as a value.
+      if (!node.Inclusive) return nullptr;
+      // A region variable of the command's name is seen only by a snapshot.
+      if (level.Owner().Names.count(node.Name)) return nullptr;
+      if (!PlainArguments(node)) return nullptr;
+      std::vector<const TreeExpr*> arguments;
+      for (const ArgumentPlan& argument : node.Arguments) {
+        arguments.push_back(TreeCompile::Expression(tree, *argument.Value, level));
+      }
+      return blocks.Make<CallExpr>(blocks, node, std::move(arguments));
+    }
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+namespace TreeCompile {
+
+const TreeExpr* Wrap(Tree& tree, const Expr* expression) {
+  if (const auto* typed = dynamic_cast<const TreeExpr*>(expression)) return typed;
+  return tree.Blocks().Make<Wrapped>(expression);
+}
+
+const TreeExpr* Expression(Tree& tree, const ExprPlan& node, Lex& level) {
+  const TreeExpr* out = nullptr;
+  try {
+    out = Typed(tree, node, level);
+  } catch (...) {
+    out = nullptr;
+  }
+  if (out) return out;
+  return Wrap(tree, tree.Blocks().Compile(node, &level));
+}
+
+const TreeExpr* Attribute(Tree& tree, const AttributePlan* attribute, Lex& level) {
+  if (attribute && attribute->Expression) return Expression(tree, *attribute->Expression, level);
+  return Wrap(tree, tree.Blocks().Attribute(attribute, &level));
+}
+
+}  // namespace TreeCompile
+
+}  // namespace Wendril::Core

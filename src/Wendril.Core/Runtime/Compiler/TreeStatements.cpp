@@ -1,0 +1,421 @@
+// Tree statements: do, short let and set, if, elif, else, while, for,
+// break, continue and return are built here; every other element is the
+// region tier's compiled statement, run over the same slots. Each statement
+// built here counts one step and locates its errors at its element, as its
+// region form does.
+#include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+#include "Wendril.Core/Runtime/Compiler/LoopSource.h"
+#include "Wendril.Core/Runtime/Compiler/TreeTier.h"
+#include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
+#include "Wendril.Core/Runtime/Interpreter/RunState.h"
+
+namespace Wendril::Core {
+namespace {
+
+using LoopSource::Ends;
+using LoopSource::LoopMap;
+using LoopSource::WalkSource;
+
+bool IsCore(const ElementPlan& element) {
+  return element.Handler && element.Definition &&
+         element.Definition->Info.Package == u"Wendril.Core";
+}
+
+// A region statement: the general path.
+class GeneralStatement final : public TreeStatement {
+ public:
+  explicit GeneralStatement(const Statement* statement) : statement_(statement) {}
+  Completion Exec(Env& env, ElementResult& chain) const override {
+    chain = statement_->Run(env, chain);
+    return chain.Flow;
+  }
+
+ private:
+  const Statement* statement_;
+};
+
+// The step and the error placement of a statement built here.
+template <class Body>
+class Guarded final : public TreeStatement {
+ public:
+  template <class... Args>
+  Guarded(const FastBlocks& blocks, const ElementPlan& element, Args&&... args)
+      : blocks_(blocks), element_(element), body_(std::forward<Args>(args)...) {}
+  Completion Exec(Env& env, ElementResult& chain) const override {
+    blocks_.Owner().Step();
+    try {
+      return body_.Do(env, chain);
+    } catch (...) {
+      Placement::AtElement(blocks_.Owner(), blocks_.From(), element_.Offset);
+    }
+  }
+
+ private:
+  const FastBlocks& blocks_;
+  const ElementPlan& element_;
+  Body body_;
+};
+
+struct IfBody {
+  IfBody(Tree& tree, const ElementPlan& element, Lex& level, const Statement* misplaced)
+      : test(element.Test ? TreeCompile::Attribute(tree, element.Test, level) : nullptr),
+        body(TreeCompile::BlockOf(tree, element, level)),
+        misplaced(misplaced) {}
+  Completion Do(Env& env, ElementResult& chain) const {
+    // An elif must follow an if or elif; the interpreter reports it.
+    if (misplaced) {
+      if (!chain.Chain) {
+        chain = misplaced->Run(env, chain);
+        return chain.Flow;
+      }
+      if (chain.Taken) {
+        chain = {1, 1, Completion::Normal};
+        return Completion::Normal;
+      }
+    }
+    const bool taken = test && test->Test(env);
+    const Completion flow = taken ? body.Run(env) : Completion::Normal;
+    chain = {1, static_cast<std::uint8_t>(taken), flow};
+    return flow;
+  }
+  const TreeExpr* test;
+  TreeCompile::Body body;
+  const Statement* misplaced;
+};
+
+struct ElseBody {
+  ElseBody(Tree& tree, const ElementPlan& element, Lex& level, const Statement* misplaced)
+      : body(TreeCompile::BlockOf(tree, element, level)), misplaced(misplaced) {}
+  Completion Do(Env& env, ElementResult& chain) const {
+    if (!chain.Chain) {
+      chain = misplaced->Run(env, chain);
+      return chain.Flow;
+    }
+    if (chain.Taken) {
+      chain = {};
+      return Completion::Normal;
+    }
+    const Completion flow = body.Run(env);
+    chain = {0, 0, flow};
+    return flow;
+  }
+  TreeCompile::Body body;
+  const Statement* misplaced;
+};
+
+struct WhileBody {
+  WhileBody(Tree& tree, const ElementPlan& element, Lex& level)
+      : owner(tree.Blocks().Owner()),
+        test(element.Test ? TreeCompile::Attribute(tree, element.Test, level) : nullptr),
+        body(TreeCompile::BlockOf(tree, element, level)) {}
+  Completion Do(Env& env, ElementResult& chain) const {
+    Completion passed = Completion::Normal;
+    while (true) {
+      // Each test counts a step, as in the region tier.
+      owner.Step();
+      if (!(test && test->Test(env))) break;
+      if (Ends(body.Run(env), passed)) break;
+    }
+    chain = {0, 0, passed};
+    return passed;
+  }
+  Interpreter& owner;
+  const TreeExpr* test;
+  TreeCompile::Body body;
+};
+
+struct ForBody {
+  ForBody(Tree& tree, const ElementPlan& element, Lex& level)
+      : blocks(tree.Blocks()), in(element.Attribute(u"in")) {
+    Lex* child = level.Child(element);
+    if (!child || !in) throw std::logic_error("A loop the region didn't see.");
+    source = TreeCompile::Attribute(tree, in, level);
+    const std::vector<NameId> names = LoopNames::Each(element);
+    if (names.empty() || names.size() > 2) throw std::logic_error("loop names");
+    first = child->Own(names[0]);
+    if (names.size() == 2) second = child->Own(names[1]);
+    if (auto position = LoopNames::At(element)) at = child->Own(*position);
+    if (element.Children.ReadsLoop) loop = child->Own(Names::Intern(u"loop"));
+    reset = child->OwnSlots();
+    ++tree.Loops;
+    statements = TreeCompile::Statements(tree, element.Children, *child);
+    --tree.Loops;
+  }
+
+  Completion Do(Env& env, ElementResult& chain) const {
+    const Value source_value = Values::Unwrap(source->Eval(env));
+    Completion passed = Completion::Normal;
+    Value* slots = env.Slots;
+    // Ranges and counts, the common sources, walk without the general walk.
+    if (second < 0 && loop < 0 && (source_value.IsRange() || source_value.IsNumber())) {
+      double start = 0, step = 1;
+      std::int64_t count;
+      if (source_value.IsRange()) {
+        const auto* range = source_value.As<NumberRange>();
+        start = range->Start();
+        step = range->Step();
+        count = range->Count();
+      } else {
+        const double n = source_value.AsNumber();
+        count = !(n > 0) ? 0 : n > 2147483647.0 ? 2147483647 : static_cast<std::int64_t>(n);
+      }
+      for (std::int64_t i = 0; i < count; ++i) {
+        for (std::int32_t slot : reset) slots[slot] = Value::Unset();
+        slots[first] = Value::Number(start + static_cast<double>(i) * step);
+        if (at >= 0) slots[at] = Value::Number(static_cast<double>(i));
+        if (Ends(RunTree(statements, env), passed)) break;
+      }
+      chain = {1, static_cast<std::uint8_t>(count > 0), passed};
+      return passed;
+    }
+    std::size_t total = 0;
+    const std::size_t count = WalkSource(source_value, second >= 0, blocks, in, total,
+                                         [&](const Value& key, const Value& item, std::size_t i) {
+                                           for (std::int32_t slot : reset)
+                                             slots[slot] = Value::Unset();
+                                           if (second >= 0) {
+                                             slots[first] = key;
+                                             slots[second] = item;
+                                           } else {
+                                             slots[first] = item;
+                                           }
+                                           if (at >= 0)
+                                             slots[at] = Value::Number(static_cast<double>(i));
+                                           if (loop >= 0) slots[loop] = LoopMap(i, total);
+                                           return Ends(RunTree(statements, env), passed);
+                                         });
+    chain = {1, static_cast<std::uint8_t>(count > 0), passed};
+    return passed;
+  }
+
+  const FastBlocks& blocks;
+  const AttributePlan* in;
+  const TreeExpr* source = nullptr;
+  std::int32_t first = -1, second = -1, at = -1, loop = -1;
+  std::vector<std::int32_t> reset;
+  TreeList statements;
+};
+
+struct ReturnBody {
+  ReturnBody(Tree& tree, const ElementPlan& element, Lex& level)
+      : value(element.ValueAttribute ? TreeCompile::Attribute(tree, element.ValueAttribute, level)
+                                     : nullptr) {}
+  Completion Do(Env& env, ElementResult& chain) const {
+    Value result = value ? value->Eval(env) : Value();
+    if (env.Result) {
+      *env.Result = std::move(result);
+    } else {
+      RunState::Current().Returned = std::move(result);
+    }
+    chain = {0, 0, Completion::Return};
+    return Completion::Return;
+  }
+  const TreeExpr* value;
+};
+
+struct LeaveBody {
+  LeaveBody(const FastBlocks& blocks, const ElementPlan& element, Completion flow)
+      : blocks(blocks), element(element), flow(flow) {}
+  Completion Do(Env&, ElementResult& chain) const {
+    RunState& state = RunState::Current();
+    state.SignalAt = &element;
+    state.SignalModule = &blocks.From();
+    chain = {0, 0, flow};
+    return flow;
+  }
+  const FastBlocks& blocks;
+  const ElementPlan& element;
+  Completion flow;
+};
+
+// $name = value and $name op= value into a slot that holds the variable,
+// without leaving the tree; any other case is the region's action, which
+// evaluates the value itself.
+class SlotAssign final : public Expr {
+ public:
+  SlotAssign(Tree& tree, const ExprPlan& assign, Lex& level, bool declaring, const Expr* general)
+      : blocks_(tree.Blocks()),
+        assign_(assign),
+        value_(TreeCompile::Expression(tree, *assign.B, level)),
+        general_(general),
+        plain_(assign.PlainStore),
+        op_(assign.Binary),
+        candidates_(level.Candidates(assign.A->Name)),
+        own_(declaring && assign.PlainStore ? level.Own(assign.A->Name) : -1) {}
+  Value Eval(Env& env) const override {
+    Value* cell = nullptr;
+    if (own_ >= 0) {
+      cell = &env.Slots[own_];
+    } else {
+      for (std::int32_t slot : candidates_) {
+        if (!env.Slots[slot].IsUnset()) {
+          cell = &env.Slots[slot];
+          break;
+        }
+      }
+    }
+    if (!cell) return general_->Eval(env);
+    if (plain_) {
+      *cell = value_->Eval(env);
+      return Value();
+    }
+    try {
+      double number = 0;
+      Value value;
+      const bool plain = value_->Num(env, number, value);
+      if (plain && cell->IsNumber()) {
+        const double a = cell->AsNumber();
+        double r;
+        switch (op_) {
+          case BinOp::Add:
+            r = a + number;
+            break;
+          case BinOp::Subtract:
+            r = a - number;
+            break;
+          case BinOp::Multiply:
+            r = a * number;
+            break;
+          default:
+            r = PlainNumbers::kExact;
+            break;
+        }
+        if (r > -PlainNumbers::kExact && r < PlainNumbers::kExact) {
+          *cell = Value::Number(r);
+          return Value();
+        }
+      }
+      if (plain) value = Value::Number(number);
+      *cell = blocks_.Owner().Combine(assign_, *cell, value, blocks_.Context());
+      return Value();
+    } catch (...) {
+      Placement::AtNode(assign_, &blocks_.From());
+    }
+  }
+
+ private:
+  const FastBlocks& blocks_;
+  const ExprPlan& assign_;
+  const TreeExpr* value_;
+  const Expr* general_;
+  bool plain_;
+  BinOp op_;
+  std::vector<std::int32_t> candidates_;
+  std::int32_t own_;
+};
+
+struct ContentBody {
+  explicit ContentBody(std::vector<const Expr*> actions) : actions(std::move(actions)) {}
+  Completion Do(Env& env, ElementResult& chain) const {
+    for (const Expr* action : actions) action->Eval(env);
+    chain = {};
+    return Completion::Normal;
+  }
+  std::vector<const Expr*> actions;
+};
+
+// do, and let or set without a name: the content's statements in order;
+// null when the element is to be the region's.
+const TreeStatement* Content(Tree& tree, const ElementPlan& element, Lex& level, bool declaring) {
+  FastBlocks& blocks = tree.Blocks();
+  if (element.Name != u"do" && (element.Attribute(u"type") || element.Attribute(u"const"))) {
+    return nullptr;
+  }
+  if (element.ContentStatements.empty() && element.Name != u"do") return nullptr;
+  std::vector<const Expr*> actions;
+  for (const ExprPlan* statement : element.ContentStatements) {
+    const Expr* general = blocks.Action(*statement, &level, declaring);
+    if (!general) return nullptr;
+    const bool assigns = statement->Op == ExprOp::Assign && statement->A && statement->B;
+    if (!assigns) {
+      actions.push_back(TreeCompile::Expression(tree, *statement, level));
+      continue;
+    }
+    const ExprOp target = statement->A->Op;
+    if (target == ExprOp::Variable || target == ExprOp::Identifier) {
+      actions.push_back(blocks.Make<SlotAssign>(tree, *statement, level, declaring, general));
+    } else {
+      actions.push_back(general);
+    }
+  }
+  return blocks.Make<Guarded<ContentBody>>(blocks, element, std::move(actions));
+}
+
+const TreeStatement* Core(Tree& tree, const ElementPlan& element, Lex& level) {
+  FastBlocks& blocks = tree.Blocks();
+  const std::u16string_view name = element.Name;
+  if (name == u"do") return Content(tree, element, level, false);
+  if (name == u"let" || name == u"set") {
+    if (element.Attribute(u"name")) return nullptr;
+    return Content(tree, element, level, name == u"let");
+  }
+  if (name == u"if")
+    return blocks.Make<Guarded<IfBody>>(blocks, element, tree, element, level, nullptr);
+  if (name == u"elif") {
+    return blocks.Make<Guarded<IfBody>>(blocks, element, tree, element, level,
+                                        blocks.Interpreted(element, &level));
+  }
+  if (name == u"else") {
+    return blocks.Make<Guarded<ElseBody>>(blocks, element, tree, element, level,
+                                          blocks.Interpreted(element, &level));
+  }
+  if (name == u"while" || name == u"for") {
+    if (FastLoopPlanner planner = TreeCompile::LoopPlanner()) {
+      if (const TreeStatement* fast = planner(tree, element, level)) return fast;
+    }
+    if (name == u"for") return blocks.Make<Guarded<ForBody>>(blocks, element, tree, element, level);
+    ++tree.Loops;
+    const TreeStatement* out =
+        blocks.Make<Guarded<WhileBody>>(blocks, element, tree, element, level);
+    --tree.Loops;
+    return out;
+  }
+  if (name == u"return") {
+    return blocks.Make<Guarded<ReturnBody>>(blocks, element, tree, element, level);
+  }
+  if (name == u"break") {
+    return blocks.Make<Guarded<LeaveBody>>(blocks, element, blocks, element, Completion::Break);
+  }
+  if (name == u"continue") {
+    return blocks.Make<Guarded<LeaveBody>>(blocks, element, blocks, element, Completion::Continue);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+namespace TreeCompile {
+
+TreeList Statements(Tree& tree, const StatementList& body, Lex& level) {
+  TreeList out;
+  out.reserve(body.size());
+  for (const ElementPlan* element : body) out.push_back(Statement(tree, *element, level));
+  return out;
+}
+
+const TreeStatement* Statement(Tree& tree, const ElementPlan& element, Lex& level) {
+  FastBlocks& blocks = tree.Blocks();
+  if (IsCore(element)) {
+    const std::int32_t loops = tree.Loops;
+    try {
+      if (const TreeStatement* out = Core(tree, element, level)) return out;
+    } catch (...) {
+      // What the tree can't build is the region's statement.
+      tree.Loops = loops;
+    }
+  }
+  return blocks.Make<GeneralStatement>(blocks.CompileStatement(element, &level));
+}
+
+Body BlockOf(Tree& tree, const ElementPlan& element, Lex& level) {
+  Lex* child = level.Child(element);
+  if (!child) throw std::logic_error("A block the region didn't see.");
+  Body body;
+  body.Reset = child->OwnSlots();
+  body.Statements = Statements(tree, element.Children, *child);
+  return body;
+}
+
+}  // namespace TreeCompile
+
+}  // namespace Wendril::Core

@@ -1,0 +1,166 @@
+// The tree tier: a body the region tier accepted is, once it proved hot,
+// built again as one tree of typed closures over the same frame of slots.
+// Numbers travel between its nodes as plain doubles, tests as plain truth
+// values, and a `Value` is made only where one leaves the tree (a store, a
+// call into the interpreter, a return). Every typed path checks what it
+// assumes (a slot holds a number, a sum stays exact) and takes the
+// interpreter's own operation in place when the check fails, so a tree
+// gives the values, errors, locations and step counts of the region chain.
+//
+// A `TieredBlock` stands where the region block would: it counts the runs
+// of its body and builds the tree on the 64th (on the first when the body
+// holds a loop). A failed build leaves the body on its region chain for
+// good.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Compiler/Compiled.h"
+#include "Wendril.Core/Runtime/Compiler/RegionPlan.h"
+#include "Wendril.Core/Runtime/Interpreter/BodyCompiler.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+
+namespace Wendril::Core {
+
+class FastBlocks;
+struct ElementPlan;
+struct ExprPlan;
+struct AttributePlan;
+struct FunctionShape;
+struct StatementList;
+
+// An expression of the tree. It is also a region expression, so every
+// region statement can hold one.
+class TreeExpr : public Expr {
+ public:
+  // The result as a plain number: true with it in `number`; false with the
+  // value in `value` when it is not one.
+  virtual bool Num(Env& env, double& number, Value& value) const {
+    value = Eval(env);
+    if (value.IsNumber()) {
+      number = value.AsNumber();
+      return true;
+    }
+    return false;
+  }
+  // The result's truth, as the if and while handlers take it.
+  virtual bool Test(Env& env) const {
+    Value value = Eval(env);
+    return value.IsBool() ? value.AsBool() : Values::Truthy(value);
+  }
+};
+
+// A statement of the tree: runs with the chain state of its list (whether
+// an if chain is open and taken), and says how the statements go on.
+class TreeStatement : public CompiledNode {
+ public:
+  virtual Completion Exec(Env& env, ElementResult& chain) const = 0;
+};
+
+using TreeList = std::vector<const TreeStatement*>;
+
+inline Completion RunTree(const TreeList& statements, Env& env) {
+  ElementResult chain;
+  for (const TreeStatement* statement : statements) {
+    const Completion flow = statement->Exec(env, chain);
+    if (flow != Completion::Normal) return flow;
+  }
+  return Completion::Normal;
+}
+
+// The compiled method of one body: its statements and its slot count.
+class TreeMethod final : public CompiledNode {
+ public:
+  TreeMethod(TreeList statements, std::int32_t slots)
+      : statements_(std::move(statements)), slots_(slots) {}
+  Completion Run(Scope& scope) const;
+  // A function body: the arguments take the first slots.
+  Completion Call(Scope& defining, std::span<const Value> arguments, Value& result) const;
+
+ private:
+  TreeList statements_;
+  std::int32_t slots_;
+};
+
+// A region block that becomes a tree once its body proved hot.
+class TieredBlock final : public CompiledBlock {
+ public:
+  // How many runs make a body hot; a body with a loop starts at the mark.
+  static constexpr std::int32_t kHot = 64;
+
+  TieredBlock(FastBlocks& blocks, const CompiledBlock& fallback, const StatementList& body,
+              const FunctionShape* function, bool loops);
+  Completion Run(Scope& scope) const override;
+  Completion RunCall(Scope& defining, std::span<const Value> arguments,
+                     Value& result) const override;
+
+  // The built method, or null while the body runs on its region chain.
+  const TreeMethod* Method() const { return method_.load(std::memory_order_acquire); }
+  const CompiledBlock& Fallback() const { return fallback_; }
+  // How many runs the body has had on its region chain so far.
+  std::int32_t Runs() const { return runs_.load(std::memory_order_relaxed); }
+
+ private:
+  const TreeMethod* Tier() const;
+
+  FastBlocks& blocks_;
+  const CompiledBlock& fallback_;
+  const StatementList& body_;
+  const FunctionShape* function_;
+  mutable std::atomic<std::int32_t> runs_;
+  mutable std::atomic<bool> tried_{false};
+  mutable std::atomic<const TreeMethod*> method_{nullptr};
+};
+
+// The build context of one method: the compiler, the body's region plan,
+// and the loops being built around the current statement.
+class Tree {
+ public:
+  Tree(FastBlocks& blocks, Lex& root, const FunctionShape* function)
+      : blocks_(blocks), root_(root), function_(function) {}
+  FastBlocks& Blocks() const { return blocks_; }
+  Lex& Root() const { return root_; }
+  const FunctionShape* Function() const { return function_; }
+  // Compiled loops around the statement being built.
+  std::int32_t Loops = 0;
+
+ private:
+  FastBlocks& blocks_;
+  Lex& root_;
+  const FunctionShape* function_;
+};
+
+// A fast loop made of a for or a while element at the given level, or null
+// to leave the loop to the tree. Installed once at start-up by the fast
+// loop planner; WENDRIL_NO_LOOPS=1 keeps it from being asked.
+using FastLoopPlanner = const TreeStatement* (*)(Tree& tree, const ElementPlan& loop, Lex& level);
+
+namespace TreeCompile {
+// A statement list at a lexical level of the body.
+TreeList Statements(Tree& tree, const StatementList& body, Lex& level);
+// One statement: compiled here, or the region tier's statement.
+const TreeStatement* Statement(Tree& tree, const ElementPlan& element, Lex& level);
+// The body of a block element (if, elif, else, loops) at its own level.
+struct Body {
+  std::vector<std::int32_t> Reset;
+  TreeList Statements;
+  Completion Run(Env& env) const {
+    for (std::int32_t slot : Reset) env.Slots[slot] = Value::Unset();
+    return RunTree(Statements, env);
+  }
+};
+Body BlockOf(Tree& tree, const ElementPlan& element, Lex& level);
+// An expression; never fails (what it doesn't type is the region's).
+const TreeExpr* Expression(Tree& tree, const ExprPlan& node, Lex& level);
+const TreeExpr* Attribute(Tree& tree, const AttributePlan* attribute, Lex& level);
+// A region expression as a tree expression.
+const TreeExpr* Wrap(Tree& tree, const Expr* expression);
+
+void InstallLoopPlanner(FastLoopPlanner planner);
+FastLoopPlanner LoopPlanner();
+}  // namespace TreeCompile
+
+}  // namespace Wendril::Core
