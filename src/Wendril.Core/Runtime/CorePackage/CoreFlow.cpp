@@ -327,6 +327,13 @@ void PrepareFn(ElementPlan& plan, Lowering& lowering) {
     shape->Expression = value->Expression;
   }
   shape->Body = &plan.Children;
+  for (const ElementPlan* child : plan.Children) {
+    if (child->Name == u"catch") shape->Catches.push_back(child);
+  }
+  if (!shape->Catches.empty()) {
+    shape->Guarded = true;
+    shape->Plain = false;
+  }
   plan.Prepared = shape;
 }
 

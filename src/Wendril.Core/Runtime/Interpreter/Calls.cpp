@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
+#include "Wendril.Core/Runtime/Interpreter/CatchClauses.h"
 #include "Wendril.Core/Runtime/Interpreter/DebugStack.h"
 #include "Wendril.Core/Runtime/Interpreter/DependencyTrace.h"
 #include "Wendril.Core/Runtime/Interpreter/Extensions.h"
@@ -855,7 +856,34 @@ Value Interpreter::RunFrame(UserFunction& function, Scope& frame) {
   return RunBody(function, frame);
 }
 
+Value Interpreter::RunGuarded(UserFunction& function, Scope& frame) {
+  const FunctionShape& shape = *function.Shape;
+  try {
+    return RunStatements(function, frame);
+  } catch (WendrilException& error) {
+    // An error without a place points at the function's name.
+    if (const ElementPlan* element = function.Declared) {
+      const AttributePlan* name = element->Attribute(u"name");
+      Located(error, *function.Where, name ? name->Offset : element->Offset);
+    }
+    for (const ElementPlan* clause : shape.Catches) {
+      Value result;
+      const CatchOutcome outcome =
+          CatchClauses::HandleDeclaration(*this, *clause, frame, *function.Where, error, result);
+      if (outcome == CatchOutcome::Returned) return result;
+      if (outcome == CatchOutcome::Rethrow) throw;
+    }
+    throw;
+  }
+}
+
 Value Interpreter::RunBody(UserFunction& function, Scope& frame) {
+  if (function.Shape->Guarded) [[unlikely]]
+    return RunGuarded(function, frame);
+  return RunStatements(function, frame);
+}
+
+inline Value Interpreter::RunStatements(UserFunction& function, Scope& frame) {
   const FunctionShape& shape = *function.Shape;
   Module* const where = function.Where;
   const EvalContext context{where};

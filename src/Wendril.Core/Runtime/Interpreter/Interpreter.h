@@ -248,7 +248,10 @@ class Interpreter {
   }
   // Called in a catch block: locates or wraps what escaped a node, rethrows.
   [[noreturn]] static void Relocate(const ExprPlan& node, const EvalContext& context);
+  // Runs a function's body; its own catch clauses, if any, take what it throws.
   Value RunBody(UserFunction& function, Scope& frame);
+  Value RunGuarded(UserFunction& function, Scope& frame);
+  Value RunStatements(UserFunction& function, Scope& frame);
   Value EvaluateCommand(const ExprPlan& node, Scope& scope, const EvalContext& context);
   // The error of an @name that nothing answers: the package that has it, or
   // the nearest command or function name.

@@ -121,8 +121,12 @@ struct FunctionShape {
   // The statements of a block body, or null for an expression body.
   const StatementList* Body = nullptr;
   const ExprPlan* Expression = nullptr;
-  // Every parameter is plain: positional, untyped, no default, no rest.
+  // Every parameter is plain: positional, untyped, no default, no rest; and the function has no
+  // catch clauses of its own (those calls take the full path).
   bool Plain = true;
+  // The function's own catch clauses, its direct children named catch, in element order.
+  bool Guarded = false;
+  std::vector<const struct ElementPlan*> Catches;
   // What the body compiler made of the body, for plain calls.
   CompiledSlot Compiled;
 };

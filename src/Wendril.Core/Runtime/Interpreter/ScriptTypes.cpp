@@ -4,6 +4,7 @@
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
+#include "Wendril.Core/Runtime/Interpreter/CatchClauses.h"
 #include "Wendril.Core/Runtime/Interpreter/DependencyTrace.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
@@ -326,6 +327,12 @@ Value ScriptTypes::BindMethod(const Syntax::MarkupElement& method, const ITypeMo
   if (!from) return Value();
   auto found = from->Plans.find(&method);
   if (found == from->Plans.end() || !found->second->IsFunction) return Value();
+  ScopeRef scope = ReceiverScope(closure, receiver, record_fields);
+  return Value::Borrowed(&owner_.DeclareFunction(*found->second, *scope, *from));
+}
+
+ScopeRef ScriptTypes::ReceiverScope(const ITypeScope* closure, const Value& receiver,
+                                    bool record_fields) {
   ScopeRef scope = Scope::Child(RunScope(closure).Get());
   if (record_fields) {
     if (Record* record = AsRecord(receiver)) {
@@ -339,7 +346,7 @@ Value ScriptTypes::BindMethod(const Syntax::MarkupElement& method, const ITypeMo
     scope->Declare(Names::Intern(u"value"), Values::Unwrap(receiver));
   }
   scope->Declare(Names::Intern(u"this"), receiver);
-  return Value::Borrowed(&owner_.DeclareFunction(*found->second, *scope, *from));
+  return scope;
 }
 
 bool ScriptTypes::TryCallRecordMethod(Record& record, std::u16string_view name,
@@ -356,7 +363,30 @@ bool ScriptTypes::TryCallRecordMethod(Record& record, std::u16string_view name,
   if (!function.IsFunction()) return false;
   Scope& bound = *static_cast<FunctionValue*>(function.Object())->AsUser()->Defining;
   const std::vector<MapObject::Entry> before = record.Snapshot();
-  result = owner_.Call(function, positional, named, nullptr, ModuleOf(owner->Module()));
+  if (type.Catches.empty()) {
+    result = owner_.Call(function, positional, named, nullptr, ModuleOf(owner->Module()));
+  } else {
+    try {
+      result = owner_.Call(function, positional, named, nullptr, ModuleOf(owner->Module()));
+    } catch (WendrilException& error) {
+      // The type's handlers, own before inherited; the first that takes the error decides.
+      bool returned = false;
+      for (const auto& [clause, declaring] : type.Catches) {
+        Module* module = ModuleOf(declaring->Module());
+        if (!module) continue;
+        auto plan = module->Plans.find(clause);
+        if (plan == module->Plans.end()) continue;
+        ScopeRef scope = ReceiverScope(declaring->Scope(), Value::Borrowed(&record), true);
+        const CatchOutcome outcome =
+            CatchClauses::HandleDeclaration(owner_, *plan->second, *scope, *module, error, result);
+        if (outcome == CatchOutcome::NoMatch) continue;
+        if (outcome == CatchOutcome::Rethrow) throw;
+        returned = true;
+        break;
+      }
+      if (!returned) throw;
+    }
+  }
   // A field the method assigned as a variable is stored back into the record,
   // converted to its type.
   for (const MapObject::Entry& entry : before) {

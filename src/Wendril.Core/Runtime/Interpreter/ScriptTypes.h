@@ -109,6 +109,9 @@ class ScriptTypes final : public IShapeEvaluator {
   // The function value of a method element in a scope bound to a receiver.
   Value BindMethod(const Syntax::MarkupElement& method, const ITypeModule* module,
                    const ITypeScope* closure, const Value& receiver, bool record_fields);
+  // The scope a method or a handler of a type runs in: `value` (a refined type's) or the record's
+  // fields as variables, and `this`.
+  ScopeRef ReceiverScope(const ITypeScope* closure, const Value& receiver, bool record_fields);
 
   // IShapeEvaluator.
   Value Evaluate(std::u16string_view text, const ITypeScope* scope,

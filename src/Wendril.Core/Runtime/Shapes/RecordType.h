@@ -99,7 +99,9 @@ class RecordType final : public HeapObject,
   std::vector<std::pair<std::u16string, const Syntax::MarkupElement*>> Methods;
   // Method name to the text of its signature, for methods without a body.
   std::vector<std::pair<std::u16string, std::u16string>> Signatures;
-  std::vector<Value> Catches;
+  // The catch clauses its methods share: its own in element order, then those of each type it
+  // is made from, each with the type that declared it (whose scope and module it runs in).
+  std::vector<std::pair<const Syntax::MarkupElement*, const RecordType*>> Catches;
   Ref<RegexValue> Pattern;
   std::optional<std::u16string> Parse;
   std::optional<std::u16string> KindName;

@@ -474,7 +474,8 @@ std::vector<std::u16string> Shapes::AddFields(const DeclarationRun& run, RecordT
       own.push_back(field->Name);
       set_own_field(std::move(field));
     } else if (name == u"catch") {
-      // Typed catch clauses are the interpreter's.
+      // Typed catch clauses are run by the interpreter around each method call.
+      type.Catches.emplace_back(child, &type);
     } else if (name == u"validate" || name == u"normalize" || name == u"value") {
       if (!TypeRules::TryAddChild(code_rules, *child, run, false)) {
         throw run.Error(
@@ -582,6 +583,14 @@ std::vector<std::u16string> Shapes::AddFields(const DeclarationRun& run, RecordT
   }
   for (const Validator& validator : code_rules.Validators)
     type.Validators.push_back(std::make_shared<Validator>(validator));
+  // Inherited handlers run after the type's own.
+  for (const Ref<RecordType>& base : type.Bases) {
+    for (const auto& inherited : base->Catches) {
+      if (std::find(type.Catches.begin(), type.Catches.end(), inherited) == type.Catches.end()) {
+        type.Catches.push_back(inherited);
+      }
+    }
+  }
   return own;
 }
 
