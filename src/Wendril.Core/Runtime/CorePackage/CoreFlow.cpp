@@ -434,11 +434,13 @@ ElementResult Try(ElementRun& run) {
     ScopeRef scope = Scope::Child(&run.In);
     for (const ElementPlan* handler : handlers) {
       if (!Catches(*handler, error)) continue;
+      // Without as, the error is $err.
+      std::u16string name = u"err";
       if (const AttributePlan* as = handler->Attribute(u"as")) {
-        std::u16string name = as->Text;
+        name = as->Text;
         while (!name.empty() && name.front() == u'$') name.erase(0, 1);
-        scope->Declare(Names::Intern(name), error.ToValue());
       }
+      scope->Declare(Names::Intern(name), error.ToValue());
       if (const AttributePlan* when = handler->Attribute(u"when"); when && when->Expression) {
         if (!Values::Truthy(run.Owner.Evaluate(*when->Expression, *scope, run.Context()))) continue;
       }

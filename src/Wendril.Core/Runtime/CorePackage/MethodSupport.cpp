@@ -89,8 +89,13 @@ Value CallFitting(CallContext& context, const Value& function, std::span<const V
 
 bool TakesIndex(const Value& function) {
   auto* callable = static_cast<FunctionValue*>(function.Object());
-  const UserFunction* user = callable ? callable->AsUser() : nullptr;
-  return user && user->Shape && user->Shape->Parameters.size() >= 2;
+  if (!callable) return false;
+  // A package command never takes it; lambdas and shorthands always get it
+  // and ignore what they don't declare; a declared fn only with room for it.
+  if (dynamic_cast<const NativeFunction*>(callable)) return false;
+  const UserFunction* user = callable->AsUser();
+  if (!user || user->IsLambda) return true;
+  return user->Shape && user->Shape->Parameters.size() >= 2;
 }
 
 std::optional<std::size_t> ParameterCount(const Value& function) {

@@ -49,8 +49,8 @@ inline Value Call1(CallContext& context, const Value& function, const Value& a) 
 // Calls `function` with as many of `arguments` as it declares parameters (all of them for
 // functions that do not declare any), so a one-parameter lambda given (value, key) sees the value.
 Value CallFitting(CallContext& context, const Value& function, std::span<const Value> arguments);
-// Whether a list method passes the item's position: a function that declares two or more
-// parameters.
+// Whether a list method passes the item's position: always to a lambda, never to a package
+// command, to a declared fn when it has two or more parameters.
 bool TakesIndex(const Value& function);
 // The number of parameters a lambda or user function declares; none for other functions.
 std::optional<std::size_t> ParameterCount(const Value& function);

@@ -277,6 +277,7 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
   std::vector<Value> positional;
   std::vector<std::pair<std::u16string, Value>> named;
   EvaluateArguments(node, scope, context, positional, named);
+  if (found) CheckLambdaCount(function, node, positional.size(), named.empty(), context);
   if (found)
     return Call(function, positional, named.empty() ? nullptr : &named, &scope, context.From);
   CallContext call(*this, command->Name, positional, named.empty() ? nullptr : &named, &scope,
@@ -286,6 +287,29 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
     timing = TimingNames::Enter(*recorder, TimingKind::Command, u"@" + command->Name);
   }
   return command->Handler(call);
+}
+
+void Interpreter::CheckLambdaCount(const Value& function, const ExprPlan& node, std::size_t given,
+                                   bool no_names, const EvalContext& context) {
+  const UserFunction* user = static_cast<FunctionValue*>(function.Object())->AsUser();
+  if (!user || !user->IsLambda || !no_names) return;
+  const auto& parameters = user->Shape->Parameters;
+  const std::size_t taken = parameters.size();
+  if (given <= taken || (taken > 0 && parameters.back().Rest)) return;
+  // Pointed at the first surplus argument.
+  const ExprPlan* surplus = &node;
+  std::size_t position = 0;
+  for (const ArgumentPlan& argument : node.Arguments) {
+    if (argument.Name) continue;
+    if (position++ == taken) {
+      surplus = argument.Value;
+      break;
+    }
+  }
+  throw Fail(*surplus, context,
+             user->Name() + u" takes " + Count(taken) + u" but was given " +
+                 Values::FormatNumber(static_cast<double>(given)) + u".",
+             u"Argument");
 }
 
 WendrilException Interpreter::UnknownCommand(const ExprPlan& node, Scope& scope,
@@ -437,6 +461,7 @@ Value Interpreter::EvaluateCall(const ExprPlan& node, Scope& scope, const EvalCo
     throw Fail(callee, context,
                Values::Describe(function) + u" isn't a function, so it can't be called.", u"Type");
   }
+  CheckLambdaCount(function, node, positional.size(), named.empty(), context);
   return Call(function, positional, named.empty() ? nullptr : &named, &scope, context.From);
 }
 
@@ -720,6 +745,12 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
     }
   }
   const FunctionShape& shape = *function.Shape;
+  // A lambda ignores the arguments past its parameters (a list method's
+  // index, say); the call site counts them when a script calls it directly.
+  if (function.IsLambda && positional.size() > shape.Parameters.size() &&
+      (shape.Parameters.empty() || !shape.Parameters.back().Rest)) {
+    positional = positional.first(shape.Parameters.size());
+  }
   // A compiled body binds plain arguments itself, without a scope.
   if (shape.Body && !shape.Expression && shape.Plain && !named &&
       positional.size() == shape.Parameters.size() && options_.Mode != Compilation::Off &&

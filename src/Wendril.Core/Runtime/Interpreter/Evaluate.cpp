@@ -18,6 +18,7 @@
 #include "Wendril.Core/Runtime/Values/NumberRange.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WholeNumbers.h"
+#include "Wendril.Syntax/Grammar/Lexer.h"
 #include "Wendril.Syntax/Text/Spelling.h"
 
 namespace Wendril::Core {
@@ -151,6 +152,16 @@ std::u16string Interpreter::Where(const ExprPlan& node) {
   return u" in '" + std::u16string(source) + u"'";
 }
 
+bool Interpreter::CanBeLiteral(std::u16string_view word, Scope* scope, const Module* module) {
+  if (!scope || word == u"_" || Syntax::Lexer::IsReservedWord(word)) return false;
+  if (Value held; scope->TryGet(Names::Intern(word), held)) return false;
+  if (module) {
+    if (module->FindCommand(word) || module->FindVariable(word)) return false;
+    if (module->ModuleAliases.count(std::u16string(word)) != 0) return false;
+  }
+  return ErrorTypes::FindExact(word) == nullptr;
+}
+
 Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalContext& context) {
   switch (node.Op) {
     case ExprOp::Constant:
@@ -161,6 +172,9 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
       return EvaluateVariable(node, scope, context);
     }
     case ExprOp::Identifier: {
+      if (node.MoneyLiteral && CanBeLiteral(node.Text, &scope, context.From)) {
+        return node.Constant;
+      }
       if (context.From) {
         auto alias = context.From->ModuleAliases.find(node.Text);
         if (alias != context.From->ModuleAliases.end()) {
@@ -257,6 +271,10 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
       return Evaluate(*node.B, scope, context);
     }
     case ExprOp::Dotted: {
+      if (node.MoneyLiteral && CanBeLiteral(node.Keys[0], &scope, context.From)) {
+        if (node.Keys.size() > 2) throw Fail(node, context, node.Keys[2], u"Syntax");
+        return node.Constant;
+      }
       std::u16string text = node.Source.empty() ? u"It" : std::u16string(node.Source);
       throw Fail(node, context,
                  text +

@@ -260,6 +260,13 @@ class Interpreter {
   // message with its did-you-mean and hint.
   WendrilException NoMethod(const Value& target, const ExprPlan& node, const EvalContext& context);
   Value EvaluateCall(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  // Whether a bare word may stand for a literal (a money amount, a pattern
+  // literal): nothing visible from the scope or the module has its name.
+  static bool CanBeLiteral(std::u16string_view word, Scope* scope, const Module* module);
+  // A lambda called straight from a script with more positional values than
+  // it has parameters fails at the first surplus one.
+  void CheckLambdaCount(const Value& function, const ExprPlan& node, std::size_t given,
+                        bool no_names, const EvalContext& context);
   Value EvaluateVariable(const ExprPlan& node, Scope& scope, const EvalContext& context);
   Value EvaluateMatch(const ExprPlan& node, Scope& scope, const EvalContext& context);
   Value EvaluateCatch(const ExprPlan& node, Scope& scope, const EvalContext& context);

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Core/Runtime/Values/WholeNumbers.h"
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
 #include "Wendril.Syntax/Expressions/ParameterList.h"
@@ -61,6 +62,43 @@ Value NumberOf(std::u16string_view text) {
   if (!ascii.empty() && ascii[0] == '+') ++begin;
   std::from_chars(begin, ascii.data() + ascii.size(), number);
   return Value::Number(number);
+}
+
+// Three capitals then digits (GBP950): the shape of an amount name. Whether
+// the capitals are a currency the money type itself decides.
+bool HasAmountShape(std::u16string_view name) {
+  if (name.size() < 4) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i];
+    if (i < 3 ? (c < u'A' || c > u'Z') : (c < u'0' || c > u'9')) return false;
+  }
+  return true;
+}
+
+// The money value of a literal text, or false with the type's problem.
+bool ReadMoney(std::u16string_view text, Value& value, std::u16string& problem) {
+  const NativeHooks& hooks = NativeHooks::Get();
+  const INativeType* money = hooks.FindType ? hooks.FindType(u"money") : nullptr;
+  if (!money) return false;
+  std::optional<std::u16string> why;
+  if (money->Parse(text, value, why)) return true;
+  problem = why.value_or(u"");
+  return false;
+}
+
+// A name that reads as an amount of a known currency (GBP950, not ZZZ950).
+bool IsAmountName(std::u16string_view name) {
+  Value value;
+  std::u16string problem;
+  return HasAmountShape(name) && ReadMoney(name, value, problem);
+}
+
+bool IsDigits(std::u16string_view text) {
+  if (text.empty()) return false;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9') return false;
+  }
+  return true;
 }
 
 bool IsBlank(std::u16string_view text) {
@@ -281,6 +319,29 @@ void Lowering::Parameters(const MarkupAttribute* params, FunctionShape& shape) {
   }
 }
 
+namespace {
+
+void LowerMoneyLiteral(const BinaryNode& node, ExprPlan& plan) {
+  // GBP9.50 written without spaces: an amount name, the dot and digits.
+  const auto* name = Raw(node.Left) ? Raw(node.Left)->As<IdentifierNode>() : nullptr;
+  const auto* digits = Raw(node.Right) ? Raw(node.Right)->As<LiteralNode>() : nullptr;
+  if (!name || !digits || digits->Kind != LiteralKind::Number || !IsDigits(digits->Text)) return;
+  if (name->Span.Length != static_cast<std::int32_t>(name->Name.size())) return;
+  if (name->Span.Start + name->Span.Length != node.OperatorSpan.Start) return;
+  if (node.OperatorSpan.Start + node.OperatorSpan.Length != digits->Span.Start) return;
+  if (!IsAmountName(name->Name)) return;
+  std::u16string text = std::u16string(name->Name) + u"." + std::u16string(digits->Text);
+  std::u16string problem;
+  plan.MoneyLiteral = true;
+  plan.Keys = {std::u16string(name->Name), text};
+  // A literal the money type refuses (JPY1.5) fails when it is reached.
+  if (!ReadMoney(text, plan.Constant, problem)) {
+    plan.Keys.push_back(u"'" + text + u"' isn't money: " + problem + u".");
+  }
+}
+
+}  // namespace
+
 const ExprPlan* Lowering::Lower(const ExprNode* node, const Origin& origin) {
   if (!node) {
     ExprPlan& plan = Begin(ExprOp::Constant, nullptr, origin, 0);
@@ -337,6 +398,11 @@ const ExprPlan* Lowering::Lower(const ExprNode* node, const Origin& origin) {
       ExprPlan& plan = Begin(ExprOp::Identifier, node, origin, start);
       plan.Text = std::u16string(n.Name);
       plan.Name = Names::Intern(n.Name);
+      // GBP950: an amount, unless the run finds something of that name.
+      if (HasAmountShape(n.Name)) {
+        std::u16string problem;
+        plan.MoneyLiteral = ReadMoney(n.Name, plan.Constant, problem);
+      }
       return &plan;
     }
     case ExprKind::List: {
@@ -441,6 +507,7 @@ const ExprPlan* Lowering::Lower(const ExprNode* node, const Origin& origin) {
       plan.Text = std::u16string(n.Operator);
       plan.A = Lower(Raw(n.Left), origin);
       plan.B = Lower(Raw(n.Right), origin);
+      if (op == ExprOp::Dotted) LowerMoneyLiteral(n, plan);
       return &plan;
     }
     case ExprKind::Chain: {
@@ -496,7 +563,8 @@ const ExprPlan* Lowering::Lower(const ExprNode* node, const Origin& origin) {
         // The dot shorthand: fn(item) => item.member.
         auto shape = module_.NewShape();
         ParameterPlan p;
-        p.Text = u" item";
+        // The name the parser gave the item in the body.
+        p.Text = std::u16string(ReservedItemName);
         p.Name = Names::Intern(p.Text);
         shape->Parameters.push_back(p);
         if (Raw(n.Body)) {

@@ -153,9 +153,10 @@ Value Interpreter::Binary(BinOp op, const Value& left_in, const Value& right_in,
   const Value& right = Values::Unwrap(right_in);
   const std::u16string_view text = OperatorText(op);
   auto label = [&] { return u"'" + std::u16string(text) + u"'" + Where(node); };
-  // Native types declare arithmetic; their equality and order go through the
-  // comparisons of values.
-  if (IsArithmetic(op) && (IsNativeKind(left.Kind()) || IsNativeKind(right.Kind()))) {
+  // Native types declare arithmetic and membership (an ip in a cidr); their
+  // equality and order go through the comparisons of values.
+  if ((IsArithmetic(op) || op == BinOp::In) &&
+      (IsNativeKind(left.Kind()) || IsNativeKind(right.Kind()))) {
     Value result;
     if (NativeBinary(text, left, right, node, context, result)) return result;
   }

@@ -146,6 +146,9 @@ struct ExprPlan {
   bool PlainStore = false;
   // An assignment with "=" (any target).
   bool PlainAssign = false;
+  // A bare name or dotted name that reads as money (GBP9.50): the amount is
+  // the constant, unless the run sees something of that name.
+  bool MoneyLiteral = false;
   NameId Name = 0;
   const Syntax::ExprNode* Node = nullptr;
   // The source offset an error here points at, and the node's own source
