@@ -698,6 +698,7 @@ const Expr* CompileCore(FastBlocks& blocks, const ExprPlan& node, Lex* level) {
     case ExprOp::Throw:
     case ExprOp::Assign:
     case ExprOp::TryEach:
+    case ExprOp::ComponentBlock:
     case ExprOp::Invalid:
       return nullptr;
   }

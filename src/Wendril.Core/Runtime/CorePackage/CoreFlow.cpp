@@ -5,6 +5,7 @@
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/Generics.h"
+#include "Wendril.Core/Runtime/Interpreter/ReturnedBlock.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Natives/NativeTypeRegistry.h"
@@ -323,6 +324,8 @@ void PrepareFn(ElementPlan& plan, Lowering& lowering) {
       }
     }
   }
+  // A value that holds a component's block returns it as a template, style or source.
+  ReturnedBlock::Lower(plan, *plan.Element, lowering.From());
   if (const AttributePlan* value = plan.Attribute(u"value"); value && value->Expression) {
     shape->Expression = value->Expression;
   }
@@ -335,6 +338,12 @@ void PrepareFn(ElementPlan& plan, Lowering& lowering) {
     shape->Plain = false;
   }
   plan.Prepared = shape;
+}
+
+void PrepareReturn(ElementPlan& plan, Lowering& lowering) {
+  if (const Syntax::MarkupElement* function = ReturnedBlock::FunctionAround(*plan.Element)) {
+    ReturnedBlock::Lower(plan, *function, lowering.From());
+  }
 }
 
 ElementResult Fn(ElementRun& run) {

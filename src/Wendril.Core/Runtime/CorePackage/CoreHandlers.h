@@ -40,6 +40,7 @@ ElementResult DeclareType(ElementRun& run);
 ElementResult DeclareError(ElementRun& run);
 
 void PrepareFn(ElementPlan& plan, Lowering& lowering);
+void PrepareReturn(ElementPlan& plan, Lowering& lowering);
 void PrepareFor(ElementPlan& plan, Lowering& lowering);
 
 }  // namespace Wendril::Core::CoreHandlers

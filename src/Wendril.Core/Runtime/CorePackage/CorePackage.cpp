@@ -237,7 +237,10 @@ void CorePackage::RegisterElements(PackageBuilder& builder) {
                   ContentKind::Empty,
                   H::Return,
                   {A(u"value", AttributeKind::Expression, u"The result.")},
-                  {u"fn"}});
+                  {u"fn"},
+                  {},
+                  false,
+                  H::PrepareReturn});
   rows.push_back({u"call",
                   ContentKind::Empty,
                   H::CallElement,

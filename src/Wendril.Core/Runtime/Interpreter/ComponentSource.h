@@ -4,7 +4,9 @@
 // fills the source in.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,12 +25,23 @@ class Interpreter;
 class Module;
 
 struct ComponentSource {
-  Syntax::DecodedText Text;
-  // The values of a LaTeX body; none for Markdown.
-  std::optional<std::vector<Syntax::ComponentScript::LatexValue>> Values;
+  // What a value's block holds: scanned once per value text and shared by
+  // every source made from it, so a render that runs again scans nothing.
+  struct Scan {
+    Syntax::DecodedText Text;
+    // The values of a LaTeX body; none for Markdown.
+    std::optional<std::vector<Syntax::ComponentScript::LatexValue>> Values;
+    bool IsLatex = false;
+  };
+  std::shared_ptr<const Scan> Body;
   ScopeRef Scope;
   Module* From = nullptr;
-  bool IsLatex = false;
+
+  const Syntax::DecodedText& Text() const { return Body->Text; }
+  const std::optional<std::vector<Syntax::ComponentScript::LatexValue>>& Values() const {
+    return Body->Values;
+  }
+  bool IsLatex() const { return Body->IsLatex; }
 
   // None when the value holds no usable source block (or its fence is open).
   static std::optional<ComponentSource> Make(const Syntax::MarkupElement& function,
@@ -39,6 +52,10 @@ struct ComponentSource {
   // Markdown is interpolated like any text; in LaTeX only the expression
   // between each value's braces is replaced, the braces stay.
   std::u16string Fill(Interpreter& interpreter, const Escape& escape) const;
+
+  // The scans kept, process-wide; at most kCacheBound of them.
+  static constexpr std::size_t kCacheBound = 1024;
+  static std::size_t CacheSize();
 };
 
 }  // namespace Wendril::Core

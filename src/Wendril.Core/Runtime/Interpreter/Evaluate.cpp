@@ -5,6 +5,7 @@
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
+#include "Wendril.Core/Runtime/Interpreter/ReturnedBlock.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Values/ControlSignal.h"
@@ -317,6 +318,8 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
     case ExprOp::TryEach:
       throw Fail(node, context, u"try each needs the native types, which this build lacks.",
                  u"Platform");
+    case ExprOp::ComponentBlock:
+      return ReturnedBlock::Of(node).Make(scope, *context.From);
     case ExprOp::Invalid:
       throw Fail(node, context, node.Text, u"Syntax");
   }

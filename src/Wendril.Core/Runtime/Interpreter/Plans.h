@@ -60,6 +60,9 @@ enum class ExprOp : std::uint8_t {
   Assign,
   Template,
   TryEach,
+  // A fenced block that a function returns as a template, style or source
+  // (ReturnedBlock, kept in Constant).
+  ComponentBlock,
   Invalid,
 };
 
