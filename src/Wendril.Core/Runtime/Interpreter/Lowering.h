@@ -26,6 +26,9 @@ class Lowering {
   // A whole module: the root element and everything under it.
   ElementPlan* Element(const Syntax::MarkupElement& element);
   StatementList Statements(const Syntax::MarkupElement& element);
+  // An element made while the module runs (a handler's statement written as
+  // a call): checked against its description as a loaded one is, then lowered.
+  ElementPlan* CheckedElement(const Syntax::MarkupElement& element);
 
   // One expression, a comma-separated list, statements, or a template of a
   // text with its source offsets.

@@ -201,6 +201,11 @@ ElementPlan* Lowering::Element(const MarkupElement& element) {
   return &plan;
 }
 
+ElementPlan* Lowering::CheckedElement(const MarkupElement& element) {
+  interpreter_.CheckElement(module_, element, false);
+  return Element(element);
+}
+
 StatementList Lowering::Statements(const MarkupElement& element) {
   StatementList out;
   const std::size_t closures = closures_;

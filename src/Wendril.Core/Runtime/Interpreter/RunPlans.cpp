@@ -58,9 +58,10 @@ const ElementPlan* RunElementOf(Interpreter& interpreter, Module& module,
   const ElementPlan* plan = nullptr;
   if (made) {
     auto kept = std::make_shared<Syntax::StatementElement>(std::move(*made));
-    module.KeepAlive(kept);
     Lowering lowering(interpreter, module);
-    plan = lowering.Element(*kept->Element);
+    plan = lowering.CheckedElement(*kept->Element);
+    // Kept once it passed: a call refused every time it runs leaves nothing behind.
+    module.KeepAlive(kept);
   }
   module.RunElements.emplace(call, plan);
   return plan;
