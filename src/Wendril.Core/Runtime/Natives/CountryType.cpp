@@ -98,6 +98,16 @@ Value CountryType::Of(const Value& value) {
   return result;
 }
 
+std::vector<NativeValueSuggestion> CountryType::Suggest(const NativeValueContext&) const {
+  std::vector<NativeValueSuggestion> out;
+  for (const std::u16string& code : CountryCodes::TwoLetterCodes()) {
+    const CountryRegion* region = CountryCodes::Find(code);
+    out.push_back({code, region ? std::optional(region->EnglishName) : std::nullopt, std::nullopt,
+                   false});
+  }
+  return out;
+}
+
 void CountryType::DeclareMembers(NativeMembers& members) const {
   members
       .Field(u"name", u"string", u"The country's name in English: United Kingdom.", &M::CountryName)
@@ -189,6 +199,15 @@ std::u16string CurrencyType::Format(const Value& currency, double amount) {
   if (digits > 0) {
     out.push_back(u'.');
     for (char c : fraction) out.push_back(static_cast<char16_t>(c));
+  }
+  return out;
+}
+
+std::vector<NativeValueSuggestion> CurrencyType::Suggest(const NativeValueContext&) const {
+  std::vector<NativeValueSuggestion> out;
+  for (const std::u16string& code : CountryCodes::CurrencyCodes()) {
+    const CurrencyRow* row = CountryCodes::Currency(code);
+    out.push_back({code, row ? std::optional(row->EnglishName) : std::nullopt, std::nullopt, false});
   }
   return out;
 }

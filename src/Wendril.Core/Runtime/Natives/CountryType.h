@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Wendril.Core/Runtime/Natives/NativeType.h"
+#include "Wendril.Core/Runtime/Natives/NativeValueContext.h"
 
 namespace Wendril::Core {
 
@@ -25,6 +26,8 @@ class CountryType final : public NativeType {
   std::vector<std::u16string> Completions() const override {
     return {u"GB", u"US", u"IE", u"FR", u"DE", u"ES", u"IT", u"NL", u"CA", u"AU"};
   }
+  // Every one the culture data knows, in ordinal order.
+  std::vector<NativeValueSuggestion> Suggest(const NativeValueContext& context) const override;
 
   static bool Read(std::u16string_view text, Value& result, std::optional<std::u16string>& problem);
   // The country of a value's text, or the Value error "'<value>' isn't a country: <problem>.".

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Wendril.Core/Runtime/Natives/NativeType.h"
+#include "Wendril.Core/Runtime/Natives/NativeValueContext.h"
 
 namespace Wendril::Core {
 
@@ -24,6 +25,8 @@ class CurrencyType final : public NativeType {
   std::vector<std::u16string> Completions() const override {
     return {u"GBP", u"USD", u"EUR", u"JPY", u"CHF", u"CAD", u"AUD"};
   }
+  // Every one the culture data knows, in ordinal order.
+  std::vector<NativeValueSuggestion> Suggest(const NativeValueContext& context) const override;
 
   static bool Read(std::u16string_view text, Value& result, std::optional<std::u16string>& problem);
   // The currency of a code, or unset when it names none.

@@ -1,6 +1,8 @@
 #include "Wendril.Core/Runtime/Natives/LocaleType.h"
 
+#include <algorithm>
 #include <map>
+#include <set>
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -133,6 +135,27 @@ bool LocaleType::Parse(std::u16string_view text_in, Value& result,
   parts.emplace(u"culture", Value::Text(Syntax::Utf8::Decode(found->second)));
   result = NativeText::Make(u"locale", std::move(tag), std::move(parts));
   return true;
+}
+
+std::vector<NativeValueSuggestion> LocaleType::Suggest(const NativeValueContext&) const {
+  // Neutral (en) and specific (en-GB) names; longer ones such as zh-Hans-CN are left out.
+  std::set<std::u16string> names;
+  auto add = [&names](const char* name) {
+    std::u16string text = Syntax::Utf8::Decode(name);
+    for (char16_t& c : text) {
+      if (c == u'_') c = u'-';
+    }
+    if (text.size() >= 2 && std::count(text.begin(), text.end(), u'-') <= 1) names.insert(text);
+  };
+  int32_t count = 0;
+  const icu::Locale* locales = icu::Locale::getAvailableLocales(count);
+  for (int32_t i = 0; i < count; ++i) {
+    add(locales[i].getName());
+    add(locales[i].getLanguage());
+  }
+  std::vector<NativeValueSuggestion> out;
+  for (const std::u16string& name : names) out.push_back({name, std::nullopt, std::nullopt, false});
+  return out;
 }
 
 void LocaleType::DeclareMembers(NativeMembers& members) const {

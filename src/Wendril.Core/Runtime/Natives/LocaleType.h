@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Wendril.Core/Runtime/Natives/NativeType.h"
+#include "Wendril.Core/Runtime/Natives/NativeValueContext.h"
 
 namespace Wendril::Core {
 
@@ -23,6 +24,8 @@ class LocaleType final : public NativeType {
   std::vector<std::u16string> Completions() const override {
     return {u"en", u"en-GB", u"en-US", u"fr", u"fr-FR", u"de", u"de-DE", u"es", u"pt-BR", u"ja"};
   }
+  // Every one the culture data knows, in ordinal order.
+  std::vector<NativeValueSuggestion> Suggest(const NativeValueContext& context) const override;
   std::optional<std::vector<std::u16string>> StringMethods() const override {
     auto methods = Syntax::NativeTypeInfo::DefaultStringMethods();
     methods.emplace_back(u"split");

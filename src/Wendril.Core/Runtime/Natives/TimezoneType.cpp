@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <memory>
 
 #include <unicode/strenum.h>
@@ -211,6 +212,17 @@ bool TimezoneType::Parse(std::u16string_view text_in, Value& result,
   parts.emplace(u"zone", Value::Text(name));
   result = NativeText::Make(u"timezone", name, std::move(parts));
   return true;
+}
+
+std::vector<NativeValueSuggestion> TimezoneType::Suggest(const NativeValueContext&) const {
+  // Region/City zones; the Etc/ offsets and bare names such as EST stay out, except UTC.
+  std::set<std::u16string> zones{u"UTC"};
+  for (const std::u16string& id : Table().ids) {
+    if (id.find(u'/') != std::u16string::npos && id.compare(0, 4, u"Etc/") != 0) zones.insert(id);
+  }
+  std::vector<NativeValueSuggestion> out;
+  for (const std::u16string& zone : zones) out.push_back({zone, std::nullopt, std::nullopt, false});
+  return out;
 }
 
 void TimezoneType::DeclareMembers(NativeMembers& members) const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Wendril.Core/Runtime/Natives/NativeType.h"
+#include "Wendril.Core/Runtime/Natives/NativeValueContext.h"
 
 namespace Wendril::Core {
 
@@ -29,6 +30,8 @@ class TimezoneType final : public NativeType {
             u"Asia/Tokyo",
             u"Australia/Sydney"};
   }
+  // Every one the culture data knows, in ordinal order.
+  std::vector<NativeValueSuggestion> Suggest(const NativeValueContext& context) const override;
   std::optional<std::vector<std::u16string>> StringMethods() const override {
     auto methods = Syntax::NativeTypeInfo::DefaultStringMethods();
     methods.emplace_back(u"split");
