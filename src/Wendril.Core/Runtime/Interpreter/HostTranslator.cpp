@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include <unicode/locid.h>
+
 #include "Wendril.Core/Runtime/Interpreter/HostConfig.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
 #include "Wendril.Core/Runtime/Services/ConfigLoader.h"
@@ -23,6 +25,11 @@ struct TranslatorItem final : HostItem {
   Translator Value;
 };
 
+struct RequestItem final : HostItem {
+  explicit RequestItem(Value request) : Request(std::move(request)) {}
+  const Value Request;
+};
+
 std::optional<std::u16string> Setting(const Value& i18n, std::u16string_view name) {
   Value item;
   if (!i18n.IsMap() || !ConfigLoader::TryGet(i18n, name, item)) return std::nullopt;
@@ -38,7 +45,8 @@ Translator& HostTranslator::For(WendrilHost& host, std::u16string_view folder_in
   if (auto found = std::dynamic_pointer_cast<TranslatorItem>(host.Item(u"Translator"))) {
     return found->Value;
   }
-  // The configuration is read outside the item map's lock.
+  // Made whole outside the item map's lock (the configuration and the
+  // translation folder are read); the first one stored wins.
   Value i18n;
   if (std::shared_ptr<ConfigValue> config = HostConfig::For(host, folder)) {
     config->EnsureLoaded();
@@ -53,29 +61,50 @@ Translator& HostTranslator::For(WendrilHost& host, std::u16string_view folder_in
   std::optional<std::u16string> locale_folder = Setting(i18n, u"folder");
   std::optional<std::u16string> fallback = Setting(i18n, u"default");
   std::u16string default_locale = Translator::Normalise(fallback).value_or(std::u16string(u"en"));
-  auto item = host.ItemOr<TranslatorItem>(u"Translator", [&] {
-    auto made = std::make_shared<TranslatorItem>(folder, locale_folder.value_or(u"locales"),
-                                                 default_locale);
-    WendrilHost* owner = &host;
-    made->Value.SetMissingHook(
-        [owner, script](std::u16string_view key, std::u16string_view locale) {
-          LogEntry entry =
-              LogEntry::Now(LogLevel::Warn, u"Missing translation '" + std::u16string(key) +
-                                                u"' for " + std::u16string(locale));
-          entry.Category = u"i18n";
-          entry.Script = script;
-          owner->Logs().Write(entry);
-        });
-    std::optional<std::u16string> wish = Setting(i18n, u"locale");
-    if (!wish) {
-      if (const char* env = std::getenv("WENDRIL_LOCALE"); env && *env) {
-        wish = Syntax::Utf8::Decode(env);
-      }
-    }
-    made->Value.SetCurrent(wish ? Translator::Normalise(*wish) : std::nullopt);
-    return made;
+  auto made =
+      std::make_shared<TranslatorItem>(folder, locale_folder.value_or(u"locales"), default_locale);
+  WendrilHost* owner = &host;
+  made->Value.SetMissingHook([owner, script](std::u16string_view key, std::u16string_view locale) {
+    LogEntry entry = LogEntry::Now(LogLevel::Warn, u"Missing translation '" + std::u16string(key) +
+                                                       u"' for " + std::u16string(locale));
+    entry.Category = u"i18n";
+    entry.Script = script;
+    owner->Logs().Write(entry);
   });
-  return item->Value;
+  std::optional<std::u16string> wish = made->Value.FromRequest(RequestOf(host));
+  if (!wish) wish = Setting(i18n, u"locale");
+  if (!wish) {
+    if (const char* env = std::getenv("WENDRIL_LOCALE"); env && *env) {
+      wish = Syntax::Utf8::Decode(env);
+    }
+  }
+  if (!wish) {
+    if (std::optional<std::u16string> system = SystemLanguage()) wish = made->Value.Best({*system});
+  }
+  made->Value.SetCurrent(Translator::Normalise(wish.value_or(default_locale)));
+  return host.ItemOr<TranslatorItem>(u"Translator", [&] { return made; })->Value;
+}
+
+void HostTranslator::SetRequest(WendrilHost& host, const Value& request) {
+  // The server's thread makes the map; the request's interpreter reads it.
+  Values::MarkShared(request);
+  host.SetItem(u"Wendril.I18n.Request", std::make_shared<RequestItem>(request));
+}
+
+Value HostTranslator::RequestOf(const WendrilHost& host) {
+  auto item = std::dynamic_pointer_cast<RequestItem>(host.Item(u"Wendril.I18n.Request"));
+  return item ? item->Request : Value();
+}
+
+std::optional<std::u16string> HostTranslator::ChosenOn(const WendrilHost& host) {
+  auto found = std::dynamic_pointer_cast<TranslatorItem>(host.Item(u"Translator"));
+  return found ? found->Value.ChosenLocale() : std::nullopt;
+}
+
+std::optional<std::u16string> HostTranslator::SystemLanguage() {
+  const char* name = icu::Locale::getDefault().getName();
+  if (!name || !*name) return std::nullopt;
+  return Syntax::Utf8::Decode(name);
 }
 
 }  // namespace Wendril::Core

@@ -102,8 +102,8 @@ std::vector<NativeValueSuggestion> CountryType::Suggest(const NativeValueContext
   std::vector<NativeValueSuggestion> out;
   for (const std::u16string& code : CountryCodes::TwoLetterCodes()) {
     const CountryRegion* region = CountryCodes::Find(code);
-    out.push_back({code, region ? std::optional(region->EnglishName) : std::nullopt, std::nullopt,
-                   false});
+    out.push_back(
+        {code, region ? std::optional(region->EnglishName) : std::nullopt, std::nullopt, false});
   }
   return out;
 }
@@ -207,7 +207,8 @@ std::vector<NativeValueSuggestion> CurrencyType::Suggest(const NativeValueContex
   std::vector<NativeValueSuggestion> out;
   for (const std::u16string& code : CountryCodes::CurrencyCodes()) {
     const CurrencyRow* row = CountryCodes::Currency(code);
-    out.push_back({code, row ? std::optional(row->EnglishName) : std::nullopt, std::nullopt, false});
+    out.push_back(
+        {code, row ? std::optional(row->EnglishName) : std::nullopt, std::nullopt, false});
   }
   return out;
 }

@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 
 #include <unicode/strenum.h>
 #include <unicode/timezone.h>

@@ -315,6 +315,31 @@ std::optional<std::u16string> Translator::Best(const std::vector<std::u16string>
   return std::nullopt;
 }
 
+std::vector<std::u16string> Translator::RequestWishes(const Value& request) {
+  std::vector<std::u16string> wishes;
+  Value item;
+  if (ConfigLoader::TryGet(request, u"locale", item) && Values::Unwrap(item).IsText()) {
+    wishes.push_back(Values::ToStr(item));
+  }
+  for (std::u16string_view path : {u"query.lang", u"cookies.lang"}) {
+    if (ConfigLoader::TryGet(request, path, item) && !Values::Unwrap(item).IsNull()) {
+      wishes.push_back(Values::ToStr(item));
+    }
+  }
+  std::optional<std::u16string> header;
+  if (ConfigLoader::TryGet(request, u"headers.accept-language", item) &&
+      !Values::Unwrap(item).IsNull()) {
+    header = Values::ToStr(item);
+  }
+  for (std::u16string& tag : AcceptLanguage(header)) wishes.push_back(std::move(tag));
+  return wishes;
+}
+
+std::optional<std::u16string> Translator::FromRequest(const Value& request) {
+  if (!Values::Unwrap(request).IsMap()) return std::nullopt;
+  return Best(RequestWishes(request));
+}
+
 std::vector<std::u16string> Translator::Chain(
     std::optional<std::u16string_view> locale_text) const {
   std::u16string locale = TryNormalise(locale_text).value_or(default_locale_);

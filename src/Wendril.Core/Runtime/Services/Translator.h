@@ -38,6 +38,11 @@ class Translator {
   void Choose(std::optional<std::u16string_view> locale);
   const std::vector<std::u16string>& Available();
   std::optional<std::u16string> Best(const std::vector<std::u16string>& wishes);
+  // What a page request's map wishes for, in order: its path-prefix `locale`,
+  // `query.lang`, `cookies.lang`, then the Accept-Language header's tags.
+  static std::vector<std::u16string> RequestWishes(const Value& request);
+  // The best available locale for a request's wishes, or none.
+  std::optional<std::u16string> FromRequest(const Value& request);
   std::vector<std::u16string> Chain(std::optional<std::u16string_view> locale) const;
   // The merged translation map of one locale (a map whose keys ignore case).
   const Value& Strings(std::u16string_view locale);

@@ -1,11 +1,11 @@
 // The blocks a component returns and the method contracts of components:
 // signatures and what a method lacks, styles compared by module, sources
 // filled in by their scope, templates checked as HTML when made.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/Interpreter/ComponentSource.h"
@@ -257,8 +257,10 @@ TEST_F(Blocks, SourceScansAreSharedAndBounded) {
   std::u16string text = u"<wendril>";
   for (std::size_t i = 0; i < count; ++i) {
     const std::u16string n = Utf8::Decode(std::to_string(i));
-    text += u"<type name=\"D" + n + u"\" extends=\"Component\"><fn name=\"render\" value=\"```"
-            u"markdown&#10;Page " + n + u" { $x }&#10;```\" /></type>";
+    text += u"<type name=\"D" + n +
+            u"\" extends=\"Component\"><fn name=\"render\" value=\"```"
+            u"markdown&#10;Page " +
+            n + u" { $x }&#10;```\" /></type>";
   }
   Module& module = Load(text + u"</wendril>");
   std::vector<const Syntax::MarkupElement*> renders;

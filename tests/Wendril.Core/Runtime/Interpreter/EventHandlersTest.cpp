@@ -172,8 +172,9 @@ TEST(EventHandlers, Refusals) {
       {"an element call with an attribute it lacks", u"let(name: \"count\", colour: 9)", u"",
        "page.wendril:27:23: Syntax: let has no argument 'colour'. Its arguments are: name, value, "
        "type, const."},
-      {"an element call with a flag that is no bool", u"let(name: \"n\", value: 1, const: \"maybe\")",
-       u"", "page.wendril:27:37: Syntax: const=\"maybe\" should be true or false."},
+      {"an element call with a flag that is no bool",
+       u"let(name: \"n\", value: 1, const: \"maybe\")", u"",
+       "page.wendril:27:37: Syntax: const=\"maybe\" should be true or false."},
       {"a modifier in a window", u"toggle: $open, prevent", u"",
        "page.wendril:27:19: Syntax: prevent: works on pages, where the browser runs it. A window "
        "handler takes actions only, such as toggle: or call:.",

@@ -26,7 +26,9 @@ struct Case {
 TEST(CultureSuggestions, EveryKnownValueInOrdinalOrder) {
   const Case cases[] = {
       {u"country", {{u"GB", "United Kingdom"}, {u"FR", "France"}, {u"JP", "Japan"}}, {u"UK"}, 240},
-      {u"currency", {{u"EUR", "Euro"}, {u"GBP", "British Pound"}, {u"JPY", "Japanese Yen"}}, {},
+      {u"currency",
+       {{u"EUR", "Euro"}, {u"GBP", "British Pound"}, {u"JPY", "Japanese Yen"}},
+       {},
        150},
       {u"locale",
        {{u"en", "-"}, {u"en-GB", "-"}, {u"pt-BR", "-"}, {u"zh-Hans", "-"}},

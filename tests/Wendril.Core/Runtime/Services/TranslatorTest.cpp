@@ -5,6 +5,7 @@
 
 #include "Wendril.Core/Runtime/Services/HumanFormats.h"
 #include "Wendril.Core/Runtime/Services/Translator.h"
+#include "Wendril.Core/Runtime/Values/ValuesJson.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
@@ -49,6 +50,26 @@ TEST(TranslatorTest, ReadsAcceptLanguageByWeight) {
   EXPECT_EQ(Joined(Translator::AcceptLanguage(u"de;q=0.5, it;q=0.5, es")), "es de it");
   EXPECT_EQ(Joined(Translator::AcceptLanguage(u"fr;q=high, en")), "en");
   EXPECT_EQ(Joined(Translator::AcceptLanguage(std::nullopt)), "");
+}
+
+TEST(TranslatorTest, ReadsARequestsWishesInOrder) {
+  struct Case {
+    std::u16string request;
+    std::string wishes;
+  } cases[] = {
+      {uR"({ "locale": "fr", "query": { "lang": "de" }, "cookies": { "lang": "es" },)"
+       uR"( "headers": { "accept-language": "it;q=0.5, pt" } })",
+       "fr de es pt it"},
+      // Only a text names the path's locale; the others are read as text.
+      {uR"({ "locale": 5, "query": { "lang": 7 } })", "7"},
+      {uR"({ "query": { "lang": null }, "cookies": {}, "headers": { "accept-language": "*" } })",
+       ""},
+      {uR"({})", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Joined(Translator::RequestWishes(Values::ParseJson(c.request))), c.wishes)
+        << Encode(c.request);
+  }
 }
 
 TEST(TranslatorTest, ChainsAndPlurals) {
