@@ -3,6 +3,7 @@
 // state and errors); every other element runs in the interpreter. Each
 // compiled statement counts one step and locates its errors at its element.
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+#include "Wendril.Core/Runtime/Compiler/FastLoop.h"
 #include "Wendril.Core/Runtime/Compiler/LoopSource.h"
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
@@ -151,9 +152,11 @@ struct WhileBody {
   WhileBody(FastBlocks& blocks, const ElementPlan& element, Lex* level)
       : owner(blocks.Owner()),
         test(element.Test ? blocks.Attribute(element.Test, level) : nullptr),
-        body(blocks, element, level) {}
+        body(blocks, element, level),
+        fast(level ? FastLoop::Make(blocks, element, level) : nullptr) {}
   ElementResult Do(Env& env, ElementResult) const {
     Completion passed = Completion::Normal;
+    if (fast && fast->RunWhile(env, passed)) return {0, 0, passed};
     while (true) {
       // Each test counts a step, so that limits and stopping reach a loop
       // with an empty body.
@@ -166,6 +169,7 @@ struct WhileBody {
   Interpreter& owner;
   const Expr* test;
   Block body;
+  const FastLoop* fast;
 };
 
 // A for loop in a region: its names are slots of the body's level.
@@ -183,12 +187,16 @@ struct ForBody {
     if (element.Children.ReadsLoop) loop = child->Own(Names::Intern(u"loop"));
     reset = child->OwnSlots();
     statements = blocks.CompileList(element.Children, child);
+    fast = FastLoop::Make(blocks, element, level);
   }
 
   ElementResult Do(Env& env, ElementResult) const {
     const Value source_value = Values::Unwrap(source->Eval(env));
     Completion passed = Completion::Normal;
     std::size_t total = 0;
+    if (fast && fast->RunFor(env, source_value, passed, total)) {
+      return {1, static_cast<std::uint8_t>(total > 0), passed};
+    }
     Value* slots = env.Slots;
     const std::size_t count = WalkSource(source_value, second >= 0, blocks, in, total,
                                          [&](const Value& key, const Value& item, std::size_t i) {
@@ -214,6 +222,7 @@ struct ForBody {
   std::int32_t first = -1, second = -1, at = -1, loop = -1;
   std::vector<std::int32_t> reset;
   std::vector<const Statement*> statements;
+  const FastLoop* fast = nullptr;
 };
 
 // A for loop over named scopes, as its handler runs it: each turn's names
@@ -230,10 +239,22 @@ struct ScopeForBody {
     const bool two = names.size() == 2;
     distinct = !(two && names[0] == names[1]) &&
                !(position && (*position == names[0] || (two && *position == names[1])));
+    const StatementList& body = element.Children;
+    // One scope serves every turn: the fast loop keeps to it.
+    if (!two && !position && !body.ReadsLoop && !body.Declares && !body.Captures) {
+      fast = FastLoop::Make(blocks, element, nullptr);
+    }
   }
 
   ElementResult Do(Env& env, ElementResult) const {
     const Value source_value = Values::Unwrap(source->Eval(env));
+    if (fast) {
+      Completion passed = Completion::Normal;
+      std::size_t total = 0;
+      if (fast->RunFor(env, source_value, passed, total)) {
+        return {1, static_cast<std::uint8_t>(total > 0), passed};
+      }
+    }
     const StatementList& body = element.Children;
     const CompiledBlock* block = blocks.Get(body, true);
     Interpreter& interpreter = blocks.Owner();
@@ -291,6 +312,7 @@ struct ScopeForBody {
   std::vector<NameId> names;
   std::optional<NameId> position;
   bool distinct = true;
+  const FastLoop* fast = nullptr;
 };
 
 struct ReturnBody {

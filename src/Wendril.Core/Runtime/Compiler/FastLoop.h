@@ -1,0 +1,75 @@
+// Fast loops: a while or for loop whose statements stay inside a small core
+// language (assignments, if chains, nested loops, break, continue, return)
+// runs over typed locals: whole numbers as 64-bit integers, numbers as
+// doubles, everything else as values, in one plain array per run. The typed
+// statements are closures specialised by type; each one either completes or
+// leaves before it changes anything (a bail), so that the loop can write its
+// locals back and run that one statement the general way, then take the
+// locals up again and go on. A value that no longer fits its local's type
+// widens that variable for the next plan (a demotion) and finishes the run
+// on the general statements, which are the region tier's own. Results, errors
+// and step counts are the same as the general loop's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Compiler/Compiled.h"
+
+namespace Wendril::Core {
+
+class FastBlocks;
+class Lex;
+struct ElementPlan;
+
+namespace FastLoops {
+struct Shape;
+class Plan;
+// Whether fast loops are on for this process (WENDRIL_NO_LOOPS is not "1").
+bool Enabled();
+}  // namespace FastLoops
+
+class FastLoop final : public CompiledNode {
+ public:
+  // The fast form of a while or for element of a region (`level` is the
+  // level the element stands in) or of a scope block (`level` null); null
+  // when something in the loop is outside what fast loops run.
+  static const FastLoop* Make(FastBlocks& blocks, const ElementPlan& element, Lex* level);
+
+  FastLoop(FastBlocks& blocks, std::unique_ptr<FastLoops::Shape> shape);
+  ~FastLoop() override;
+
+  // A while loop, after its own step: false (nothing done) when the loop
+  // has no typed plan, so it runs as it always does.
+  bool RunWhile(Env& env, Completion& passed) const;
+  // A for loop over an evaluated source, after its own step: false (nothing
+  // done) for a source the fast loop does not walk, or without a plan. `turns` is the number of
+  // turns the source has.
+  bool RunFor(Env& env, const Value& source, Completion& passed, std::size_t& turns) const;
+
+  // How many times plans were built (the first and one per demotion), for tests.
+  std::int32_t Builds() const;
+
+  // The typed plan for the kinds known so far, built on first need; null
+  // when the loop cannot have one.
+  std::shared_ptr<const FastLoops::Plan> Current() const;
+  // Over a scope block: every name the loop reads or writes is there as a
+  // plain variable, so the loop's general statements store as the body would.
+  bool Reachable(const Env& env) const;
+  // Widens a variable to at least `kind` for the next plan.
+  void Demote(std::int32_t var, std::uint8_t kind) const;
+
+ private:
+  FastBlocks& blocks_;
+  std::unique_ptr<FastLoops::Shape> shape_;
+  mutable std::mutex lock_;
+  mutable std::shared_ptr<const FastLoops::Plan> plan_;
+  mutable std::vector<std::uint8_t> least_;
+  mutable bool failed_ = false;
+  mutable std::int32_t builds_ = 0;
+};
+
+}  // namespace Wendril::Core

@@ -1,0 +1,1604 @@
+// Running a fast loop: the typed closures (whole numbers, numbers, flags and
+// values), the typed statements, entry and write-back of the locals, bails
+// to the general statements and the demotions they lead to.
+#include <cmath>
+
+#include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+#include "Wendril.Core/Runtime/Compiler/FastLoop.h"
+#include "Wendril.Core/Runtime/Compiler/FastLoopShape.h"
+#include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
+#include "Wendril.Core/Runtime/Interpreter/RunState.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/NumberRange.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+
+namespace Wendril::Core {
+namespace FastLoops {
+namespace {
+
+constexpr double kMaxWhole = 9007199254740991.0;
+constexpr double kExact = 9007199254740992.0;
+constexpr std::int64_t kWholeLimit = 9007199254740991;
+// After this many bails in one run the loop stays on its general statements.
+constexpr std::int32_t kMaxBails = 8;
+
+// A typed assumption that failed: the statement runs the general way.
+struct Bail {};
+
+[[noreturn]] [[gnu::noinline]] void Fail() { throw Bail{}; }
+
+// A double that a whole local can hold: integral, within 2^53 - 1, not -0.
+inline bool IsWhole(double x, std::int64_t& out) {
+  if (!(x >= -kMaxWhole && x <= kMaxWhole)) return false;
+  const auto w = static_cast<std::int64_t>(x);
+  if (static_cast<double>(w) != x) return false;
+  if (w == 0 && std::signbit(x)) return false;
+  out = w;
+  return true;
+}
+
+inline bool Truth(const Value& value) {
+  return value.IsBool() ? value.AsBool() : Values::Truthy(value);
+}
+
+struct Local {
+  std::int64_t W = 0;
+  double N = 0;
+  Value O;
+};
+
+}  // namespace
+
+struct Frame;
+
+class Node {
+ public:
+  virtual ~Node() = default;
+};
+
+namespace {
+
+class WExpr : public Node {
+ public:
+  double Bound = kMaxWhole;
+  virtual std::int64_t W(Frame& f) const = 0;
+};
+class NExpr : public Node {
+ public:
+  virtual double N(Frame& f) const = 0;
+};
+class FExpr : public Node {
+ public:
+  virtual bool F(Frame& f) const = 0;
+};
+class OExpr : public Node {
+ public:
+  virtual Value O(Frame& f) const = 0;
+  // The number the value is; bails when it is not one.
+  virtual double N(Frame& f) const {
+    const Value value = O(f);
+    if (!value.IsNumber()) Fail();
+    return value.AsNumber();
+  }
+};
+
+class FStmt : public Node {
+ public:
+  explicit FStmt(const Stmt& shape) : S(shape) {}
+  virtual Completion Run(Frame& f) const = 0;
+  // The statement from its start, the general way.
+  virtual Completion General(Frame& f) const;
+  const Stmt& S;
+};
+using FList = std::vector<const FStmt*>;
+
+}  // namespace
+
+// The kinds of one plan and the typed statements built for them.
+class Plan {
+ public:
+  std::vector<std::uint8_t> Kinds;
+  std::vector<std::unique_ptr<Node>> Nodes;
+  const FStmt* Root = nullptr;
+  template <class T, class... Args>
+  T* Make(Args&&... args) {
+    auto node = std::make_unique<T>(std::forward<Args>(args)...);
+    T* out = node.get();
+    Nodes.push_back(std::move(node));
+    return out;
+  }
+};
+
+// One run of a fast loop.
+struct Frame {
+  const FastLoop* Loop = nullptr;
+  const Shape* Of = nullptr;
+  std::shared_ptr<const Plan> Holds;
+  const Plan* P = nullptr;
+  Env* E = nullptr;
+  Interpreter* Owner = nullptr;
+  std::vector<Local> Locals;
+  std::vector<Value*> Cells;
+  Value* TurnCell = nullptr;
+  // The locals hold the variables' values (else the slots and scopes do).
+  bool Live = false;
+  // The rest of this run takes the general statements.
+  bool General = true;
+  std::int32_t Bails = 0;
+
+  // Takes the variables up into typed locals; false (after widening a
+  // variable that does not fit its kind) when the typed plan cannot run.
+  bool Import();
+  void WriteBack();
+  // A bail at a statement: the statement runs the general way in between.
+  template <class Run>
+  Completion Around(Run&& run) {
+    WriteBack();
+    ++Bails;
+    const Completion flow = run();
+    Resume();
+    return flow;
+  }
+  void Resume() {
+    if (Bails >= kMaxBails || !P) {
+      General = true;
+      return;
+    }
+    General = !Import();
+  }
+  // At an outermost turn: the typed plan again, when the run may still try.
+  void Attempt();
+};
+
+namespace {
+
+Completion FStmt::General(Frame& f) const { return S.General->Run(*f.E, {}).Flow; }
+
+// Runs a list of typed statements; once the run turns general the rest of
+// the list takes the general statements.
+Completion RunList(Frame& f, const FList& list) {
+  for (size_t k = 0; k < list.size(); ++k) {
+    if (f.General) {
+      for (size_t j = k; j < list.size(); ++j) {
+        const Completion flow = list[j]->General(f);
+        if (flow != Completion::Normal) return flow;
+      }
+      return Completion::Normal;
+    }
+    const Completion flow = list[k]->Run(f);
+    if (flow != Completion::Normal) return flow;
+  }
+  return Completion::Normal;
+}
+
+// ---- whole numbers
+
+class WConst final : public WExpr {
+ public:
+  explicit WConst(std::int64_t value) : value_(value) {
+    Bound = std::fabs(static_cast<double>(value));
+  }
+  std::int64_t W(Frame&) const override { return value_; }
+  std::int64_t value_;
+};
+
+class WVar final : public WExpr {
+ public:
+  explicit WVar(std::int32_t var) : var_(var) {}
+  std::int64_t W(Frame& f) const override { return f.Locals[var_].W; }
+  std::int32_t var_;
+};
+
+enum class Op { Add, Sub, Mul, Mod, FloorMod };
+
+template <Op O, bool Checked>
+class WBinary final : public WExpr {
+ public:
+  WBinary(const WExpr* a, const WExpr* b) : a_(a), b_(b) {}
+  std::int64_t W(Frame& f) const override {
+    const std::int64_t a = a_->W(f);
+    const std::int64_t b = b_->W(f);
+    if constexpr (O == Op::Add || O == Op::Sub) {
+      const std::int64_t r = O == Op::Add ? a + b : a - b;
+      if (Checked && (r > kWholeLimit || r < -kWholeLimit)) Fail();
+      return r;
+    } else if constexpr (O == Op::Mul) {
+      if (Checked && !(std::fabs(static_cast<double>(a) * static_cast<double>(b)) < kExact)) Fail();
+      const std::int64_t r = a * b;
+      // A negative number times zero is a negative zero.
+      if (r == 0 && (a < 0 || b < 0)) Fail();
+      return r;
+    } else {
+      if (b == 0) Fail();
+      std::int64_t r = a % b;
+      // A zero remainder of a negative number is a negative zero.
+      if (r == 0 && a < 0) Fail();
+      if constexpr (O == Op::FloorMod) {
+        if (r != 0 && ((r < 0) != (b < 0))) r += b;
+      }
+      return r;
+    }
+  }
+  const WExpr* a_;
+  const WExpr* b_;
+};
+
+class WNegate final : public WExpr {
+ public:
+  explicit WNegate(const WExpr* a) : a_(a) { Bound = a->Bound; }
+  std::int64_t W(Frame& f) const override {
+    const std::int64_t a = a_->W(f);
+    if (a == 0) Fail();
+    return -a;
+  }
+  const WExpr* a_;
+};
+
+// ---- numbers
+
+class NConst final : public NExpr {
+ public:
+  explicit NConst(double value) : value_(value) {}
+  double N(Frame&) const override { return value_; }
+  double value_;
+};
+
+class NVar final : public NExpr {
+ public:
+  explicit NVar(std::int32_t var) : var_(var) {}
+  double N(Frame& f) const override { return f.Locals[var_].N; }
+  std::int32_t var_;
+};
+
+class NOfW final : public NExpr {
+ public:
+  explicit NOfW(const WExpr* a) : a_(a) {}
+  double N(Frame& f) const override { return static_cast<double>(a_->W(f)); }
+  const WExpr* a_;
+};
+
+class NOfO final : public NExpr {
+ public:
+  explicit NOfO(const OExpr* a) : a_(a) {}
+  double N(Frame& f) const override { return a_->N(f); }
+  const OExpr* a_;
+};
+
+enum class NOp { Add, Sub, Mul, Div, Mod, FloorMod, FloorDiv };
+
+template <NOp O>
+class NBinary final : public NExpr {
+ public:
+  NBinary(const NExpr* a, const NExpr* b) : a_(a), b_(b) {}
+  double N(Frame& f) const override {
+    const double a = a_->N(f);
+    const double b = b_->N(f);
+    if constexpr (O == NOp::Add || O == NOp::Sub || O == NOp::Mul) {
+      const double r = O == NOp::Add ? a + b : O == NOp::Sub ? a - b : a * b;
+      // Past 2^53 the general operator keeps whole numbers exact.
+      if (!(r > -kExact && r < kExact)) Fail();
+      return r;
+    } else {
+      // Division by zero is the general operator's to report.
+      if (b == 0) Fail();
+      if constexpr (O == NOp::Div) return a / b;
+      if constexpr (O == NOp::FloorDiv) return std::floor(a / b);
+      double r = PlainNumbers::Remainder(a, b);
+      if constexpr (O == NOp::FloorMod) {
+        if (r != 0 && ((r < 0) != (b < 0))) r += b;
+      }
+      return r;
+    }
+  }
+  const NExpr* a_;
+  const NExpr* b_;
+};
+
+class NNegate final : public NExpr {
+ public:
+  explicit NNegate(const NExpr* a) : a_(a) {}
+  double N(Frame& f) const override { return -a_->N(f); }
+  const NExpr* a_;
+};
+
+// ---- flags
+
+class FConst final : public FExpr {
+ public:
+  explicit FConst(bool value) : value_(value) {}
+  bool F(Frame&) const override { return value_; }
+  bool value_;
+};
+
+enum class Cmp { Less, Greater, LessEqual, GreaterEqual, Equal, NotEqual };
+
+template <Cmp C>
+class WCompare final : public FExpr {
+ public:
+  WCompare(const WExpr* a, const WExpr* b) : a_(a), b_(b) {}
+  bool F(Frame& f) const override {
+    const std::int64_t a = a_->W(f);
+    const std::int64_t b = b_->W(f);
+    if constexpr (C == Cmp::Less) return a < b;
+    if constexpr (C == Cmp::Greater) return a > b;
+    if constexpr (C == Cmp::LessEqual) return a <= b;
+    if constexpr (C == Cmp::GreaterEqual) return a >= b;
+    if constexpr (C == Cmp::Equal) return a == b;
+    if constexpr (C == Cmp::NotEqual) return a != b;
+  }
+  const WExpr* a_;
+  const WExpr* b_;
+};
+
+template <Cmp C>
+class NCompare final : public FExpr {
+ public:
+  NCompare(const NExpr* a, const NExpr* b) : a_(a), b_(b) {}
+  bool F(Frame& f) const override {
+    const double a = a_->N(f);
+    const double b = b_->N(f);
+    // Ordered with NaN below every number, as the interpreter orders them.
+    if constexpr (C == Cmp::Less) return Values::Detail::CompareFloats(a, b) < 0;
+    if constexpr (C == Cmp::Greater) return Values::Detail::CompareFloats(a, b) > 0;
+    if constexpr (C == Cmp::LessEqual) return Values::Detail::CompareFloats(a, b) <= 0;
+    if constexpr (C == Cmp::GreaterEqual) return Values::Detail::CompareFloats(a, b) >= 0;
+    if constexpr (C == Cmp::Equal) return a == b;
+    if constexpr (C == Cmp::NotEqual) return a != b;
+  }
+  const NExpr* a_;
+  const NExpr* b_;
+};
+
+class FFlagsEqual final : public FExpr {
+ public:
+  FFlagsEqual(const FExpr* a, const FExpr* b, bool equal) : a_(a), b_(b), equal_(equal) {}
+  bool F(Frame& f) const override {
+    const bool a = a_->F(f);
+    const bool b = b_->F(f);
+    return (a == b) == equal_;
+  }
+  const FExpr* a_;
+  const FExpr* b_;
+  bool equal_;
+};
+
+class FIsNull final : public FExpr {
+ public:
+  FIsNull(const OExpr* a, bool equal) : a_(a), equal_(equal) {}
+  bool F(Frame& f) const override { return a_->O(f).IsNull() == equal_; }
+  const OExpr* a_;
+  bool equal_;
+};
+
+class FNot final : public FExpr {
+ public:
+  explicit FNot(const FExpr* a) : a_(a) {}
+  bool F(Frame& f) const override { return !a_->F(f); }
+  const FExpr* a_;
+};
+
+template <bool And>
+class FLogic final : public FExpr {
+ public:
+  FLogic(const FExpr* a, const FExpr* b) : a_(a), b_(b) {}
+  bool F(Frame& f) const override {
+    if constexpr (And) {
+      return a_->F(f) && b_->F(f);
+    } else {
+      return a_->F(f) || b_->F(f);
+    }
+  }
+  const FExpr* a_;
+  const FExpr* b_;
+};
+
+class FOfW final : public FExpr {
+ public:
+  explicit FOfW(const WExpr* a) : a_(a) {}
+  bool F(Frame& f) const override { return a_->W(f) != 0; }
+  const WExpr* a_;
+};
+
+class FOfN final : public FExpr {
+ public:
+  explicit FOfN(const NExpr* a) : a_(a) {}
+  bool F(Frame& f) const override {
+    const double d = a_->N(f);
+    return d != 0 && !std::isnan(d);
+  }
+  const NExpr* a_;
+};
+
+class FOfO final : public FExpr {
+ public:
+  explicit FOfO(const OExpr* a) : a_(a) {}
+  bool F(Frame& f) const override {
+    const Value value = a_->O(f);
+    if (value.IsBool()) return value.AsBool();
+    if (value.IsNull()) return false;
+    if (value.IsNumber()) {
+      const double d = value.AsNumber();
+      return d != 0 && !std::isnan(d);
+    }
+    // Texts, lists and the rest are truthy by rules the general test knows.
+    Fail();
+  }
+  const OExpr* a_;
+};
+
+// ---- values
+
+class OConst final : public OExpr {
+ public:
+  explicit OConst(Value value) : value_(std::move(value)) {}
+  Value O(Frame&) const override { return value_; }
+  Value value_;
+};
+
+class OVar final : public OExpr {
+ public:
+  explicit OVar(std::int32_t var) : var_(var) {}
+  Value O(Frame& f) const override { return f.Locals[var_].O; }
+  double N(Frame& f) const override {
+    const Value& value = f.Locals[var_].O;
+    if (!value.IsNumber()) Fail();
+    return value.AsNumber();
+  }
+  std::int32_t var_;
+};
+
+class OOfW final : public OExpr {
+ public:
+  explicit OOfW(const WExpr* a) : a_(a) {}
+  Value O(Frame& f) const override { return Value::Number(static_cast<double>(a_->W(f))); }
+  double N(Frame& f) const override { return static_cast<double>(a_->W(f)); }
+  const WExpr* a_;
+};
+
+class OOfN final : public OExpr {
+ public:
+  explicit OOfN(const NExpr* a) : a_(a) {}
+  Value O(Frame& f) const override { return Value::Number(a_->N(f)); }
+  double N(Frame& f) const override { return a_->N(f); }
+  const NExpr* a_;
+};
+
+class OOfF final : public OExpr {
+ public:
+  explicit OOfF(const FExpr* a) : a_(a) {}
+  Value O(Frame& f) const override { return Value::Boolean(a_->F(f)); }
+  const FExpr* a_;
+};
+
+// list[index] on a plain list with a whole index of 32 bits: the item,
+// counting from the end for a negative index, null past either end; any
+// other target or index bails to the interpreter's index read.
+class OIndex final : public OExpr {
+ public:
+  OIndex(std::int32_t var, const OExpr* target, const WExpr* whole, const NExpr* number)
+      : var_(var), target_(target), whole_(whole), number_(number) {}
+  Value O(Frame& f) const override {
+    Value held, scratch;
+    const Value* item = Item(f, held, scratch);
+    return item ? *item : Value();
+  }
+  double N(Frame& f) const override {
+    Value held, scratch;
+    const Value* item = Item(f, held, scratch);
+    if (!item || !item->IsNumber()) Fail();
+    return item->AsNumber();
+  }
+
+ private:
+  const Value* Item(Frame& f, Value& held, Value& scratch) const {
+    const Value* target;
+    if (var_ >= 0) {
+      target = &f.Locals[var_].O;
+    } else {
+      held = target_->O(f);
+      target = &held;
+    }
+    std::int64_t at;
+    if (whole_) {
+      at = whole_->W(f);
+    } else {
+      const double d = number_->N(f);
+      if (!(d > -2147483648.0 && d < 2147483648.0)) Fail();
+      at = static_cast<std::int64_t>(d);
+      if (static_cast<double>(at) != d) Fail();
+    }
+    if (target->Kind() != ValueKind::List) Fail();
+    if (at <= -2147483648LL || at >= 2147483648LL) Fail();
+    const auto* list = target->As<ListObject>();
+    if (at < 0) at += static_cast<std::int64_t>(list->Count());
+    if (at < 0) return nullptr;
+    return list->Borrow(static_cast<std::size_t>(at), scratch);
+  }
+
+  std::int32_t var_;
+  const OExpr* target_;
+  const WExpr* whole_;
+  const NExpr* number_;
+};
+
+// ---- statements
+
+template <class E>
+auto Evaluate(const E* e, Frame& f) {
+  if constexpr (std::is_base_of_v<WExpr, E>) {
+    return e->W(f);
+  } else if constexpr (std::is_base_of_v<NExpr, E>) {
+    return e->N(f);
+  } else if constexpr (std::is_base_of_v<FExpr, E>) {
+    return e->F(f);
+  } else {
+    return e->O(f);
+  }
+}
+
+// var = value, for a local of one kind: the value first (it may bail),
+// then the statement's step, then the store.
+template <class E, int K>
+class Store final : public FStmt {
+ public:
+  Store(const Stmt& shape, std::int32_t var, const E* value)
+      : FStmt(shape), var_(var), value_(value) {}
+  Completion Run(Frame& f) const override {
+    decltype(Evaluate(value_, f)) value;
+    try {
+      value = Evaluate(value_, f);
+    } catch (const Bail&) {
+      return f.Around([&] { return General(f); });
+    }
+    f.Owner->Step();
+    Local& local = f.Locals[var_];
+    if constexpr (K == kWhole) {
+      local.W = value;
+    } else if constexpr (K == kNumber) {
+      local.N = value;
+    } else {
+      local.O = std::move(value);
+    }
+    return Completion::Normal;
+  }
+  std::int32_t var_;
+  const E* value_;
+};
+
+// An expression whose value is dropped, or an empty do.
+template <class E>
+class Drop final : public FStmt {
+ public:
+  Drop(const Stmt& shape, const E* value) : FStmt(shape), value_(value) {}
+  Completion Run(Frame& f) const override {
+    if (value_) {
+      try {
+        (void)Evaluate(value_, f);
+      } catch (const Bail&) {
+        return f.Around([&] { return General(f); });
+      }
+    }
+    f.Owner->Step();
+    return Completion::Normal;
+  }
+  const E* value_;
+};
+
+class Leave final : public FStmt {
+ public:
+  Leave(const Stmt& shape, Completion flow, Module& module)
+      : FStmt(shape), flow_(flow), module_(module) {}
+  Completion Run(Frame& f) const override {
+    f.Owner->Step();
+    RunState& state = RunState::Current();
+    state.SignalAt = S.Element;
+    state.SignalModule = &module_;
+    return flow_;
+  }
+  Completion flow_;
+  Module& module_;
+};
+
+// A return always takes the general way: it sets the body's result.
+class Back final : public FStmt {
+ public:
+  explicit Back(const Stmt& shape) : FStmt(shape) {}
+  Completion Run(Frame& f) const override {
+    return f.Around([&] { return General(f); });
+  }
+};
+
+class Chain final : public FStmt {
+ public:
+  struct Branch {
+    const FExpr* Test = nullptr;
+    FList Body;
+  };
+  Chain(const Stmt& shape, std::vector<Branch> branches)
+      : FStmt(shape), branches_(std::move(branches)) {}
+  Completion Run(Frame& f) const override {
+    for (size_t j = 0; j < branches_.size(); ++j) {
+      const Branch& branch = branches_[j];
+      bool taken = true;
+      if (branch.Test) {
+        try {
+          taken = branch.Test->F(f);
+        } catch (const Bail&) {
+          return f.Around([&] { return GeneralFrom(f, j); });
+        }
+      }
+      f.Owner->Step();
+      if (!taken) continue;
+      const Completion flow = RunList(f, branch.Body);
+      if (flow != Completion::Normal) return flow;
+      // Each element after the taken one counts its step.
+      for (size_t k = j + 1; k < branches_.size(); ++k) f.Owner->Step();
+      return Completion::Normal;
+    }
+    return Completion::Normal;
+  }
+  Completion General(Frame& f) const override { return GeneralFrom(f, 0); }
+
+ private:
+  Completion GeneralFrom(Frame& f, size_t j) const {
+    ElementResult previous;
+    if (j > 0) previous = {1, 0, Completion::Normal};
+    for (size_t k = j; k < S.Parts.size(); ++k) {
+      previous = S.Parts[k].General->Run(*f.E, previous);
+      if (previous.Flow != Completion::Normal) return previous.Flow;
+    }
+    return Completion::Normal;
+  }
+  std::vector<Branch> branches_;
+};
+
+// A loop body's completion: true when the loop ends.
+inline bool Ends(Completion flow, Completion& passed) {
+  if (flow == Completion::Break) return true;
+  if (flow == Completion::Return) {
+    passed = Completion::Return;
+    return true;
+  }
+  return false;
+}
+
+inline void ResetSlots(const Stmt& s, Env& env) {
+  for (std::int32_t slot : s.Reset) env.Slots[slot] = Value::Unset();
+}
+
+class While final : public FStmt {
+ public:
+  While(const Stmt& shape, const FExpr* test, FList body)
+      : FStmt(shape), test_(test), body_(std::move(body)) {}
+  Completion Run(Frame& f) const override {
+    f.Owner->Step();
+    Completion passed = Completion::Normal;
+    while (true) {
+      if (f.General) return Rest(f, passed);
+      bool go;
+      try {
+        go = test_->F(f);
+      } catch (const Bail&) {
+        return f.Around([&] { return Rest(f, passed); });
+      }
+      f.Owner->Step();
+      if (!go) return passed;
+      if (Ends(RunList(f, body_), passed)) return passed;
+    }
+  }
+  const FExpr* Test() const { return test_; }
+  const FList& Body() const { return body_; }
+
+  // The rest of the loop from its next test, the general way.
+  static Completion Rest(const Stmt& s, Frame& f, Completion passed) {
+    Env& env = *f.E;
+    while (true) {
+      f.Owner->Step();
+      if (!Truth(s.GeneralTest->Eval(env))) return passed;
+      if (env.Slots) ResetSlots(s, env);
+      if (Ends(RunStatements(s.GeneralBody, env), passed)) return passed;
+    }
+  }
+
+ private:
+  Completion Rest(Frame& f, Completion passed) const { return Rest(S, f, passed); }
+  const FExpr* test_;
+  FList body_;
+};
+
+// Where a for loop stands: counted (from, by) or over a copy of a list's items.
+struct Walk {
+  std::int64_t Count = 0;
+  double From = 0;
+  double By = 1;
+  std::int64_t WholeFrom = 0;
+  std::int64_t WholeBy = 0;
+  std::vector<Value> Items;
+  bool Listed = false;
+
+  Value Item(std::int64_t i) const {
+    if (Listed) return Items[static_cast<size_t>(i)];
+    return Value::Number(From + static_cast<double>(i) * By);
+  }
+};
+
+// Whether every number a counted walk reaches fits a whole local.
+bool WholeWalk(Walk& walk) {
+  if (!IsWhole(walk.From, walk.WholeFrom) || !IsWhole(walk.By, walk.WholeBy)) return false;
+  const double last = walk.From + static_cast<double>(walk.Count) * walk.By;
+  return std::fabs(walk.From) < 2147483648.0 && std::fabs(last) < 2147483648.0;
+}
+
+// Sets turn i's loop variable in its typed local.
+inline void SetTurn(Frame& f, std::int32_t var, std::uint8_t kind, const Walk& walk,
+                    std::int64_t i) {
+  Local& local = f.Locals[var];
+  if (kind == kWhole) {
+    local.W = walk.WholeFrom + i * walk.WholeBy;
+  } else if (kind == kNumber) {
+    local.N = walk.From + static_cast<double>(i) * walk.By;
+  } else {
+    local.O = walk.Item(i);
+  }
+}
+
+// Sets turn i's loop variable where the general statements read it.
+inline void SetGeneralTurn(Frame& f, const Stmt& s, const Walk& walk, std::int64_t i) {
+  Value item = walk.Item(i);
+  if (f.TurnCell) {
+    *f.TurnCell = std::move(item);
+    return;
+  }
+  ResetSlots(s, *f.E);
+  f.E->Slots[f.Of->Vars[s.LoopVar].Slot] = std::move(item);
+}
+
+class For final : public FStmt {
+ public:
+  For(const Stmt& shape, std::uint8_t kind, const NExpr* from, const NExpr* to, const NExpr* by,
+      const OExpr* list, FList body, Module& module)
+      : FStmt(shape),
+        kind_(kind),
+        from_(from),
+        to_(to),
+        by_(by),
+        list_(list),
+        body_(std::move(body)),
+        context_{&module} {}
+
+  Completion Run(Frame& f) const override {
+    Walk walk;
+    try {
+      Start(f, walk);
+    } catch (const Bail&) {
+      return f.Around([&] { return General(f); });
+    }
+    if (!Fits(walk)) {
+      f.Loop->Demote(S.LoopVar, kNumber);
+      return f.Around([&] { return General(f); });
+    }
+    f.Owner->Step();
+    Completion passed = Completion::Normal;
+    for (std::int64_t i = 0; i < walk.Count; ++i) {
+      if (f.General) return Rest(f, walk, i, passed);
+      SetTurn(f, S.LoopVar, kind_, walk, i);
+      if (Ends(RunList(f, body_), passed)) return passed;
+    }
+    return passed;
+  }
+
+  // Whether the typed loop variable can hold every turn of this walk.
+  bool Fits(Walk& walk) const { return kind_ != kWhole || walk.Listed || WholeWalk(walk); }
+  std::uint8_t Kind() const { return kind_; }
+  const FList& Body() const { return body_; }
+
+ private:
+  void Start(Frame& f, Walk& walk) const {
+    if (list_) {
+      const Value source = list_->O(f);
+      if (source.Kind() != ValueKind::List) Fail();
+      const std::size_t n = Values::ListCount(source);
+      walk.Items.reserve(n);
+      for (std::size_t k = 0; k < n; ++k) walk.Items.push_back(Values::ListAt(source, k));
+      walk.Count = static_cast<std::int64_t>(n);
+      walk.Listed = true;
+      return;
+    }
+    const double from = from_->N(f);
+    const double to = to_->N(f);
+    Value step_value;
+    if (by_) step_value = Value::Number(by_->N(f));
+    Value range;
+    try {
+      range =
+          f.Owner->LoopRange(Value::Number(from), Value::Number(to), by_ ? &step_value : nullptr,
+                             S.Source->Inclusive, *S.Source, context_);
+    } catch (const WendrilException&) {
+      // The general loop raises it, located as it locates it.
+      Fail();
+    }
+    if (!range.IsRange()) Fail();
+    const auto* r = range.As<NumberRange>();
+    walk.From = r->Start();
+    walk.By = r->Step();
+    walk.Count = r->Count();
+  }
+
+  // The rest of the loop from turn i, the general way.
+  Completion Rest(Frame& f, const Walk& walk, std::int64_t i, Completion passed) const {
+    for (; i < walk.Count; ++i) {
+      SetGeneralTurn(f, S, walk, i);
+      if (Ends(RunStatements(S.GeneralBody, *f.E), passed)) return passed;
+    }
+    return passed;
+  }
+
+  std::uint8_t kind_;
+  const NExpr* from_;
+  const NExpr* to_;
+  const NExpr* by_;
+  const OExpr* list_;
+  FList body_;
+  EvalContext context_;
+};
+
+// ---- building a plan
+
+Type TypeOfKind(std::uint8_t kind) {
+  if (kind == kWhole) return tWhole;
+  if (kind == kNumber) return tNumber;
+  return tObject;
+}
+
+std::uint8_t KindOfType(Type type) {
+  if (type == tWhole) return kWhole;
+  if (type == tNumber) return kNumber;
+  return kObject;
+}
+
+bool WholeConstant(const Value& constant, std::int64_t& out) {
+  return constant.IsNumber() && IsWhole(constant.AsNumber(), out);
+}
+
+bool IsComparison(BinOp op) {
+  return op == BinOp::Less || op == BinOp::Greater || op == BinOp::LessEqual ||
+         op == BinOp::GreaterEqual || op == BinOp::Equal || op == BinOp::NotEqual;
+}
+
+Type ArithmeticType(BinOp op, Type a, Type b) {
+  if (op == BinOp::Divide || op == BinOp::FloorDivide) return tNumber;
+  return a == tWhole && b == tWhole ? tWhole : tNumber;
+}
+
+// A typed value while a plan is built.
+struct TV {
+  Type T = tObject;
+  const WExpr* W = nullptr;
+  const NExpr* N = nullptr;
+  const FExpr* F = nullptr;
+  const OExpr* O = nullptr;
+  bool Null = false;
+  bool Constant = false;
+};
+
+class PlanBuilder {
+ public:
+  PlanBuilder(const Shape& shape, Plan& plan, Module& module)
+      : shape_(shape), plan_(plan), module_(module) {}
+
+  Type TypeOf(const ExprPlan* node) const {
+    switch (node->Op) {
+      case ExprOp::Constant: {
+        std::int64_t w;
+        if (WholeConstant(node->Constant, w)) return tWhole;
+        if (node->Constant.IsNumber()) return tNumber;
+        if (node->Constant.IsBool()) return tFlag;
+        return tObject;
+      }
+      case ExprOp::Variable:
+        return TypeOfKind(plan_.Kinds[shape_.VarOf.at(node)]);
+      case ExprOp::Negate:
+        return TypeOf(node->A) == tWhole ? tWhole : tNumber;
+      case ExprOp::Not:
+      case ExprOp::And:
+      case ExprOp::Or:
+        return tFlag;
+      case ExprOp::Binary:
+        if (IsComparison(node->Binary)) return tFlag;
+        return ArithmeticType(node->Binary, TypeOf(node->A), TypeOf(node->B));
+      default:
+        return tObject;
+    }
+  }
+
+  // The kinds: each variable as narrow as every value stored into it allows.
+  void Infer(const std::vector<std::uint8_t>& least) {
+    plan_.Kinds = least;
+    for (size_t i = 0; i < shape_.Vars.size(); ++i) {
+      const Var& v = shape_.Vars[i];
+      if (v.UsedAsList && !v.Assigned && plan_.Kinds[i] < kObject) plan_.Kinds[i] = kList;
+      if (v.UsedAsList && v.Assigned && plan_.Kinds[i] < kObject) plan_.Kinds[i] = kObject;
+    }
+    MarkListWalks(shape_.Root);
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (const Stmt* stmt : stores_) {
+        const ExprPlan* action = stmt->Action;
+        const std::int32_t var = shape_.VarOf.at(action->A);
+        std::uint8_t& kind = plan_.Kinds[var];
+        Type type = TypeOf(action->B);
+        if (!action->PlainStore) type = ArithmeticType(action->Binary, TypeOfKind(kind), type);
+        const std::uint8_t need = KindOfType(type);
+        const std::uint8_t now = kind == kList ? std::uint8_t{kObject} : kind;
+        const std::uint8_t next = std::max(need, now);
+        if (next != kind) {
+          kind = next;
+          changed = true;
+        }
+      }
+    }
+  }
+
+  void Collect(const Stmt* stmt) {
+    if (stmt->What == Stmt::Of::Do && stmt->Action && stmt->Action->Op == ExprOp::Assign) {
+      stores_.push_back(stmt);
+    }
+    for (const Part& part : stmt->Parts) {
+      for (const Stmt* inner : part.Body) Collect(inner);
+    }
+    for (const Stmt* inner : stmt->Body) Collect(inner);
+  }
+
+  void MarkListWalks(const Stmt* stmt) {
+    if (stmt->What == Stmt::Of::For && (stmt->ListWalk || stmt->Source->Op != ExprOp::Range)) {
+      plan_.Kinds[stmt->LoopVar] = kObject;
+    }
+    for (const Part& part : stmt->Parts) {
+      for (const Stmt* inner : part.Body) MarkListWalks(inner);
+    }
+    for (const Stmt* inner : stmt->Body) MarkListWalks(inner);
+  }
+
+  const FStmt* Build() {
+    Collect(shape_.Root);
+    return Loop(*shape_.Root, true);
+  }
+
+  void Start(const std::vector<std::uint8_t>& least) {
+    Collect(shape_.Root);
+    Infer(least);
+  }
+
+  const FStmt* Loop(const Stmt& stmt, bool outermost) {
+    if (stmt.What == Stmt::Of::While) {
+      return plan_.Make<While>(stmt, Test(stmt.Test), List(stmt.Body));
+    }
+    const NExpr* from = nullptr;
+    const NExpr* to = nullptr;
+    const NExpr* by = nullptr;
+    const OExpr* list = nullptr;
+    if (!outermost) {
+      if (stmt.ListWalk) {
+        list = Box(Expression(stmt.Source));
+      } else {
+        from = Number(Expression(stmt.Source->A));
+        to = Number(Expression(stmt.Source->B));
+        if (stmt.Source->C) by = Number(Expression(stmt.Source->C));
+      }
+    }
+    return plan_.Make<For>(stmt, plan_.Kinds[stmt.LoopVar], from, to, by, list, List(stmt.Body),
+                           module_);
+  }
+
+  FList List(const StmtList& list) {
+    FList out;
+    for (const Stmt* stmt : list) out.push_back(Statement(*stmt));
+    return out;
+  }
+
+  const FStmt* Statement(const Stmt& stmt) {
+    switch (stmt.What) {
+      case Stmt::Of::Do:
+        return Do(stmt);
+      case Stmt::Of::Chain: {
+        std::vector<Chain::Branch> branches;
+        for (const Part& part : stmt.Parts) {
+          Chain::Branch branch;
+          if (!part.Else) branch.Test = Test(part.Test);
+          branch.Body = List(part.Body);
+          branches.push_back(std::move(branch));
+        }
+        return plan_.Make<Chain>(stmt, std::move(branches));
+      }
+      case Stmt::Of::While:
+      case Stmt::Of::For:
+        return Loop(stmt, false);
+      case Stmt::Of::Break:
+        return plan_.Make<Leave>(stmt, Completion::Break, module_);
+      case Stmt::Of::Continue:
+        return plan_.Make<Leave>(stmt, Completion::Continue, module_);
+      case Stmt::Of::Return:
+        return plan_.Make<Back>(stmt);
+    }
+    throw NotFast{};
+  }
+
+  const FStmt* Do(const Stmt& stmt) {
+    const ExprPlan* action = stmt.Action;
+    if (!action) return plan_.Make<Drop<FExpr>>(stmt, nullptr);
+    if (action->Op != ExprOp::Assign) {
+      const TV value = Expression(action);
+      if (value.T == tWhole) return plan_.Make<Drop<WExpr>>(stmt, value.W);
+      if (value.T == tNumber) return plan_.Make<Drop<NExpr>>(stmt, value.N);
+      if (value.T == tFlag) return plan_.Make<Drop<FExpr>>(stmt, value.F);
+      return plan_.Make<Drop<OExpr>>(stmt, value.O);
+    }
+    const std::int32_t var = shape_.VarOf.at(action->A);
+    TV value = Expression(action->B);
+    if (!action->PlainStore) value = Binary(action->Binary, VarValue(var), value);
+    switch (plan_.Kinds[var]) {
+      case kWhole:
+        if (value.T != tWhole) throw NotFast{};
+        return plan_.Make<Store<WExpr, kWhole>>(stmt, var, value.W);
+      case kNumber:
+        return plan_.Make<Store<NExpr, kNumber>>(stmt, var, Number(value));
+      case kObject:
+        return plan_.Make<Store<OExpr, kObject>>(stmt, var, Box(value));
+      default:
+        throw NotFast{};
+    }
+  }
+
+  const FExpr* Test(const AttributePlan* test) {
+    if (!test) return plan_.Make<FConst>(false);
+    if (test->Expression) return Flag(Expression(test->Expression));
+    if (!test->HasValue) return plan_.Make<FConst>(false);
+    return plan_.Make<FConst>(Truth(Value::Text(test->Text)));
+  }
+
+  TV VarValue(std::int32_t var) {
+    TV out;
+    switch (plan_.Kinds[var]) {
+      case kWhole: {
+        out.T = tWhole;
+        auto* w = plan_.Make<WVar>(var);
+        const Var& v = shape_.Vars[var];
+        // A counted walk's whole numbers fit 32 bits.
+        if (v.LoopVar && !v.CounterWritten) w->Bound = 2147483647.0;
+        out.W = w;
+        return out;
+      }
+      case kNumber:
+        out.T = tNumber;
+        out.N = plan_.Make<NVar>(var);
+        return out;
+      default:
+        out.T = tObject;
+        out.O = plan_.Make<OVar>(var);
+        return out;
+    }
+  }
+
+  TV Expression(const ExprPlan* node) {
+    TV out;
+    switch (node->Op) {
+      case ExprOp::Constant: {
+        std::int64_t w;
+        out.Constant = true;
+        if (WholeConstant(node->Constant, w)) {
+          out.T = tWhole;
+          out.W = plan_.Make<WConst>(w);
+        } else if (node->Constant.IsNumber()) {
+          out.T = tNumber;
+          out.N = plan_.Make<NConst>(node->Constant.AsNumber());
+        } else if (node->Constant.IsBool()) {
+          out.T = tFlag;
+          out.F = plan_.Make<FConst>(node->Constant.AsBool());
+        } else {
+          out.T = tObject;
+          out.Null = node->Constant.IsNull();
+          out.O = plan_.Make<OConst>(node->Constant);
+        }
+        return out;
+      }
+      case ExprOp::Variable:
+        return VarValue(shape_.VarOf.at(node));
+      case ExprOp::Negate: {
+        const TV a = Expression(node->A);
+        if (a.T == tWhole) {
+          out.T = tWhole;
+          out.W = plan_.Make<WNegate>(a.W);
+        } else {
+          out.T = tNumber;
+          out.N = plan_.Make<NNegate>(Number(a));
+        }
+        return out;
+      }
+      case ExprOp::Not:
+        out.T = tFlag;
+        out.F = plan_.Make<FNot>(Flag(Expression(node->A)));
+        return out;
+      case ExprOp::And:
+      case ExprOp::Or: {
+        const FExpr* a = Flag(Expression(node->A));
+        const FExpr* b = Flag(Expression(node->B));
+        out.T = tFlag;
+        if (node->Op == ExprOp::And) {
+          out.F = plan_.Make<FLogic<true>>(a, b);
+        } else {
+          out.F = plan_.Make<FLogic<false>>(a, b);
+        }
+        return out;
+      }
+      case ExprOp::Binary: {
+        const TV a = Expression(node->A);
+        const TV b = Expression(node->B);
+        if (IsComparison(node->Binary)) {
+          out.T = tFlag;
+          out.F = Compare(node->Binary, a, b);
+          return out;
+        }
+        return Binary(node->Binary, a, b);
+      }
+      case ExprOp::Index: {
+        const std::int32_t var =
+            node->A->Op == ExprOp::Variable ? shape_.VarOf.at(node->A) : std::int32_t{-1};
+        const bool local = var >= 0 && plan_.Kinds[var] >= kObject;
+        const OExpr* target = local ? nullptr : Box(Expression(node->A));
+        const TV index = Expression(node->B);
+        out.T = tObject;
+        if (index.T == tWhole) {
+          out.O = plan_.Make<OIndex>(local ? var : -1, target, index.W, nullptr);
+        } else {
+          out.O = plan_.Make<OIndex>(local ? var : -1, target, nullptr, Number(index));
+        }
+        return out;
+      }
+      default:
+        throw NotFast{};
+    }
+  }
+
+  template <template <Op, bool> class T, Op O>
+  const WExpr* Whole(const WExpr* a, const WExpr* b, double bound) {
+    WExpr* out;
+    if (bound <= kMaxWhole) {
+      out = plan_.Make<T<O, false>>(a, b);
+      out->Bound = bound;
+    } else {
+      out = plan_.Make<T<O, true>>(a, b);
+    }
+    return out;
+  }
+
+  TV Binary(BinOp op, const TV& a, const TV& b) {
+    TV out;
+    if (a.T == tFlag || b.T == tFlag) throw NotFast{};
+    if ((a.T == tObject && a.Constant) || (b.T == tObject && b.Constant)) throw NotFast{};
+    if (ArithmeticType(op, a.T, b.T) == tWhole) {
+      out.T = tWhole;
+      const double A = a.W->Bound, B = b.W->Bound;
+      switch (op) {
+        case BinOp::Add:
+          out.W = Whole<WBinary, Op::Add>(a.W, b.W, A + B);
+          break;
+        case BinOp::Subtract:
+          out.W = Whole<WBinary, Op::Sub>(a.W, b.W, A + B);
+          break;
+        case BinOp::Multiply:
+          out.W = Whole<WBinary, Op::Mul>(a.W, b.W, A * B);
+          break;
+        case BinOp::Modulo: {
+          auto* w = plan_.Make<WBinary<Op::Mod, false>>(a.W, b.W);
+          w->Bound = std::min(A, B);
+          out.W = w;
+          break;
+        }
+        case BinOp::FloorModulo: {
+          auto* w = plan_.Make<WBinary<Op::FloorMod, false>>(a.W, b.W);
+          w->Bound = B;
+          out.W = w;
+          break;
+        }
+        default:
+          throw NotFast{};
+      }
+      return out;
+    }
+    const NExpr* x = Number(a);
+    const NExpr* y = Number(b);
+    out.T = tNumber;
+    switch (op) {
+      case BinOp::Add:
+        out.N = plan_.Make<NBinary<NOp::Add>>(x, y);
+        break;
+      case BinOp::Subtract:
+        out.N = plan_.Make<NBinary<NOp::Sub>>(x, y);
+        break;
+      case BinOp::Multiply:
+        out.N = plan_.Make<NBinary<NOp::Mul>>(x, y);
+        break;
+      case BinOp::Divide:
+        out.N = plan_.Make<NBinary<NOp::Div>>(x, y);
+        break;
+      case BinOp::Modulo:
+        out.N = plan_.Make<NBinary<NOp::Mod>>(x, y);
+        break;
+      case BinOp::FloorModulo:
+        out.N = plan_.Make<NBinary<NOp::FloorMod>>(x, y);
+        break;
+      case BinOp::FloorDivide:
+        out.N = plan_.Make<NBinary<NOp::FloorDiv>>(x, y);
+        break;
+      default:
+        throw NotFast{};
+    }
+    return out;
+  }
+
+  template <template <Cmp> class T, class E>
+  const FExpr* Compared(BinOp op, const E* a, const E* b) {
+    switch (op) {
+      case BinOp::Less:
+        return plan_.Make<T<Cmp::Less>>(a, b);
+      case BinOp::Greater:
+        return plan_.Make<T<Cmp::Greater>>(a, b);
+      case BinOp::LessEqual:
+        return plan_.Make<T<Cmp::LessEqual>>(a, b);
+      case BinOp::GreaterEqual:
+        return plan_.Make<T<Cmp::GreaterEqual>>(a, b);
+      case BinOp::Equal:
+        return plan_.Make<T<Cmp::Equal>>(a, b);
+      case BinOp::NotEqual:
+        return plan_.Make<T<Cmp::NotEqual>>(a, b);
+      default:
+        throw NotFast{};
+    }
+  }
+
+  const FExpr* Compare(BinOp op, const TV& a, const TV& b) {
+    const bool equality = op == BinOp::Equal || op == BinOp::NotEqual;
+    const bool equal = op == BinOp::Equal;
+    if (equality && (a.Null || b.Null)) {
+      const TV& other = a.Null ? b : a;
+      if (other.Null) return plan_.Make<FConst>(equal);
+      // A number or a flag is never null.
+      if (other.T != tObject) return plan_.Make<FConst>(!equal);
+      return plan_.Make<FIsNull>(other.O, equal);
+    }
+    if (a.T == tFlag || b.T == tFlag) {
+      if (equality && a.T == tFlag && b.T == tFlag) {
+        return plan_.Make<FFlagsEqual>(a.F, b.F, equal);
+      }
+      throw NotFast{};
+    }
+    if ((a.T == tObject && a.Constant) || (b.T == tObject && b.Constant)) throw NotFast{};
+    if (a.T == tWhole && b.T == tWhole) return Compared<WCompare>(op, a.W, b.W);
+    return Compared<NCompare>(op, Number(a), Number(b));
+  }
+
+  const NExpr* Number(const TV& value) {
+    switch (value.T) {
+      case tWhole: {
+        return plan_.Make<NOfW>(value.W);
+      }
+      case tNumber:
+        return value.N;
+      case tObject:
+        if (value.Constant) throw NotFast{};
+        return plan_.Make<NOfO>(value.O);
+      default:
+        throw NotFast{};
+    }
+  }
+
+  const FExpr* Flag(const TV& value) {
+    switch (value.T) {
+      case tWhole:
+        return plan_.Make<FOfW>(value.W);
+      case tNumber:
+        return plan_.Make<FOfN>(value.N);
+      case tFlag:
+        return value.F;
+      default:
+        if (value.Constant) {
+          if (value.Null) return plan_.Make<FConst>(false);
+          throw NotFast{};
+        }
+        return plan_.Make<FOfO>(value.O);
+    }
+  }
+
+  const OExpr* Box(const TV& value) {
+    switch (value.T) {
+      case tWhole:
+        return plan_.Make<OOfW>(value.W);
+      case tNumber:
+        return plan_.Make<OOfN>(value.N);
+      case tFlag:
+        return plan_.Make<OOfF>(value.F);
+      default:
+        return value.O;
+    }
+  }
+
+ private:
+  const Shape& shape_;
+  Plan& plan_;
+  Module& module_;
+  std::vector<const Stmt*> stores_;
+};
+
+Value Boxed(std::uint8_t kind, const Local& local) {
+  if (kind == kWhole) return Value::Number(static_cast<double>(local.W));
+  if (kind == kNumber) return Value::Number(local.N);
+  return local.O;
+}
+
+}  // namespace
+
+bool Frame::Import() {
+  const std::vector<Var>& vars = Of->Vars;
+  const bool threaded = Owner->ThreadedFlag()->load(std::memory_order_relaxed);
+  for (size_t i = 0; i < vars.size(); ++i) {
+    const Var& v = vars[i];
+    const std::uint8_t kind = P->Kinds[i];
+    Value* cell = nullptr;
+    Value read;
+    if (v.TurnScope) {
+      cell = TurnCell;
+    } else if (v.Slot >= 0) {
+      cell = &E->Slots[v.Slot];
+    } else {
+      // Scope variables are reached in place, which needs a run of one thread.
+      if (threaded) return false;
+      if (v.Assigned) {
+        cell = E->In->PlainSlot(v.Name);
+        if (!cell) return false;
+      } else if (!E->In->TryGet(v.Name, read)) {
+        return false;
+      }
+    }
+    Cells[i] = cell;
+    if (v.LoopVar || v.Inner) {
+      if (v.Undeclared && E->In->TryGet(v.Name, read)) return false;
+      continue;
+    }
+    const Value& value = cell ? *cell : read;
+    if (value.IsUnset()) return false;
+    Local& local = Locals[i];
+    switch (kind) {
+      case kWhole:
+        if (value.IsNumber() && IsWhole(value.AsNumber(), local.W)) continue;
+        Loop->Demote(static_cast<std::int32_t>(i), value.IsNumber() ? kNumber : kObject);
+        return false;
+      case kNumber:
+        if (value.IsNumber()) {
+          local.N = value.AsNumber();
+          continue;
+        }
+        Loop->Demote(static_cast<std::int32_t>(i), kObject);
+        return false;
+      case kList:
+        if (value.Kind() != ValueKind::List) {
+          Loop->Demote(static_cast<std::int32_t>(i), kObject);
+          return false;
+        }
+        local.O = value;
+        continue;
+      default:
+        local.O = value;
+        continue;
+    }
+  }
+  Live = true;
+  return true;
+}
+
+void Frame::WriteBack() {
+  if (!Live) return;
+  Live = false;
+  const std::vector<Var>& vars = Of->Vars;
+  for (size_t i = 0; i < vars.size(); ++i) {
+    if (!vars[i].Assigned || !Cells[i]) continue;
+    *Cells[i] = Boxed(P->Kinds[i], Locals[i]);
+  }
+}
+
+void Frame::Attempt() {
+  if (Bails >= kMaxBails) return;
+  Holds = Loop->Current();
+  P = Holds.get();
+  if (!P) return;
+  if (Import()) {
+    General = false;
+  } else {
+    ++Bails;
+  }
+}
+
+}  // namespace FastLoops
+
+using FastLoops::Frame;
+
+FastLoop::FastLoop(FastBlocks& blocks, std::unique_ptr<FastLoops::Shape> shape)
+    : blocks_(blocks), shape_(std::move(shape)) {
+  least_.assign(shape_->Vars.size(), FastLoops::kWhole);
+}
+
+FastLoop::~FastLoop() = default;
+
+std::int32_t FastLoop::Builds() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return builds_;
+}
+
+std::shared_ptr<const FastLoops::Plan> FastLoop::Current() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (plan_ || failed_) return plan_;
+  auto plan = std::make_shared<FastLoops::Plan>();
+  try {
+    FastLoops::PlanBuilder builder(*shape_, *plan, blocks_.From());
+    builder.Start(least_);
+    plan->Root = builder.Loop(*shape_->Root, true);
+  } catch (const FastLoops::NotFast&) {
+    failed_ = true;
+    return nullptr;
+  }
+  ++builds_;
+  plan_ = std::move(plan);
+  return plan_;
+}
+
+void FastLoop::Demote(std::int32_t var, std::uint8_t kind) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  auto& least = least_[static_cast<size_t>(var)];
+  if (kind <= least) return;
+  least = kind;
+  plan_.reset();
+}
+
+namespace {
+
+// Sets a frame up for one run and writes its locals back however it ends.
+template <class Body>
+auto WithFrame(const FastLoop& loop, const FastLoops::Shape& shape, Env& env, Interpreter& owner,
+               Body&& body) {
+  Frame f;
+  f.Loop = &loop;
+  f.Of = &shape;
+  f.E = &env;
+  f.Owner = &owner;
+  f.Locals.resize(shape.Vars.size());
+  f.Cells.assign(shape.Vars.size(), nullptr);
+  try {
+    return body(f);
+  } catch (...) {
+    f.WriteBack();
+    throw;
+  }
+}
+
+}  // namespace
+
+bool FastLoop::RunWhile(Env& env, Completion& passed) const {
+  std::shared_ptr<const FastLoops::Plan> plan = Current();
+  if (!plan) return false;
+  passed = WithFrame(*this, *shape_, env, blocks_.Owner(), [&](Frame& f) {
+    using FastLoops::While;
+    Completion out = Completion::Normal;
+    const FastLoops::Stmt& s = *shape_->Root;
+    while (true) {
+      if (f.General) f.Attempt();
+      if (!f.General) {
+        const auto* root = static_cast<const While*>(f.P->Root);
+        bool go = false;
+        bool bailed = false;
+        try {
+          go = root->Test()->F(f);
+        } catch (const FastLoops::Bail&) {
+          f.WriteBack();
+          ++f.Bails;
+          f.General = true;
+          bailed = true;
+        }
+        if (!bailed) {
+          f.Owner->Step();
+          if (!go) break;
+          if (FastLoops::Ends(FastLoops::RunList(f, root->Body()), out)) break;
+          continue;
+        }
+      }
+      // One turn the general way.
+      f.Owner->Step();
+      if (!FastLoops::Truth(s.GeneralTest->Eval(env))) break;
+      FastLoops::ResetSlots(s, env);
+      if (FastLoops::Ends(RunStatements(s.GeneralBody, env), out)) break;
+    }
+    f.WriteBack();
+    return out;
+  });
+  return true;
+}
+
+bool FastLoop::Reachable(const Env& env) const {
+  if (blocks_.Owner().ThreadedFlag()->load(std::memory_order_relaxed)) return false;
+  for (const FastLoops::Var& v : shape_->Vars) {
+    if (v.TurnScope || v.Slot >= 0) continue;
+    Value value;
+    if (v.Assigned ? !env.In->PlainSlot(v.Name) : !env.In->TryGet(v.Name, value)) return false;
+  }
+  return true;
+}
+
+bool FastLoop::RunFor(Env& env, const Value& source, Completion& passed, std::size_t& turns) const {
+  using FastLoops::Walk;
+  Walk walk;
+  if (source.IsRange()) {
+    const auto* range = source.As<NumberRange>();
+    walk.From = range->Start();
+    walk.By = range->Step();
+    walk.Count = range->Count();
+  } else if (source.IsNumber()) {
+    const double n = source.AsNumber();
+    walk.Count = !(n > 0) ? 0 : n > 2147483647.0 ? 2147483647 : static_cast<std::int64_t>(n);
+  } else if (source.IsList()) {
+    // The turns are the items as they were before the first turn.
+    const std::size_t n = Values::ListCount(source);
+    walk.Items.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) walk.Items.push_back(Values::ListAt(source, i));
+    walk.Count = static_cast<std::int64_t>(n);
+    walk.Listed = true;
+  } else {
+    return false;
+  }
+  std::shared_ptr<const FastLoops::Plan> plan = Current();
+  if (!plan) return false;
+  if (shape_->ScopeForm && !Reachable(env)) return false;
+  turns = static_cast<std::size_t>(walk.Count);
+  const FastLoops::Stmt& s = *shape_->Root;
+  const std::int32_t var = s.LoopVar;
+  // Over a scope block the loop variable lives in one scope for every turn.
+  ScopeRef shared;
+  Env inner = env;
+  if (shape_->ScopeForm && walk.Count > 0) {
+    shared = Scope::Child(env.In);
+    shared->DeclareFresh(shape_->Vars[var].Name, walk.Item(0));
+    inner.In = shared.Get();
+  }
+  passed = WithFrame(*this, *shape_, inner, blocks_.Owner(), [&](Frame& f) {
+    using FastLoops::For;
+    if (shared) f.TurnCell = shared->OwnSlot(shape_->Vars[var].Name);
+    auto enter = [&] {
+      for (int tries = 0; tries < 2 && f.General; ++tries) {
+        f.Attempt();
+        if (f.General) return;
+        const auto* root = static_cast<const For*>(f.P->Root);
+        if (root->Fits(walk)) return;
+        // The walk leaves 32-bit whole numbers: a number loop variable.
+        f.Live = false;
+        f.General = true;
+        Demote(var, FastLoops::kNumber);
+      }
+    };
+    Completion out = Completion::Normal;
+    for (std::int64_t i = 0; i < walk.Count; ++i) {
+      if (f.General) enter();
+      Completion flow;
+      if (!f.General) {
+        const auto* root = static_cast<const For*>(f.P->Root);
+        FastLoops::SetTurn(f, var, root->Kind(), walk, i);
+        flow = FastLoops::RunList(f, root->Body());
+      } else {
+        FastLoops::SetGeneralTurn(f, s, walk, i);
+        flow = RunStatements(s.GeneralBody, *f.E);
+      }
+      if (FastLoops::Ends(flow, out)) break;
+    }
+    f.WriteBack();
+    return out;
+  });
+  return true;
+}
+
+}  // namespace Wendril::Core

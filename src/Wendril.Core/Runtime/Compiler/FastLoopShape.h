@@ -1,0 +1,98 @@
+// The shape of a fast loop: its statements and expressions with every
+// variable resolved to a slot or a scope name, and beside each statement the
+// general form the region tier compiled for it. Made once while the region
+// is compiled (the levels exist only then); the typed plans are built from
+// it, again after each demotion.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Compiler/Compiled.h"
+#include "Wendril.Core/Runtime/Interpreter/Plans.h"
+
+namespace Wendril::Core::FastLoops {
+
+// What a variable's local holds, widest last (a list is an object that the
+// loop never assigns).
+enum Kind : std::uint8_t { kWhole = 0, kNumber = 1, kObject = 2, kList = 3 };
+
+// The type of an expression's value.
+enum Type : std::uint8_t { tWhole = 0, tNumber = 1, tFlag = 2, tObject = 3 };
+
+// Thrown by planning for anything outside the fast language.
+struct NotFast {};
+
+struct Var {
+  NameId Name = 0;
+  // The region slot, or -1 for a name the scopes hold.
+  std::int32_t Slot = -1;
+  // Declared at a level inside the loop: given a value before each read.
+  bool Inner = false;
+  // An inner variable first stored without let: a scope holding the name
+  // would take that store, so none may hold it.
+  bool Undeclared = false;
+  bool Assigned = false;
+  bool UsedAsList = false;
+  // The loop variable of a for of the loop (its loop sets it every turn).
+  bool LoopVar = false;
+  // The loop variable of a loop over a scope block, held in the loop's own scope.
+  bool TurnScope = false;
+  // A loop variable that the body also stores into.
+  bool CounterWritten = false;
+};
+
+struct Stmt;
+using StmtList = std::vector<Stmt*>;
+
+struct Part {
+  const ElementPlan* Element = nullptr;
+  // Null for an else.
+  const AttributePlan* Test = nullptr;
+  bool Else = false;
+  StmtList Body;
+  const Statement* General = nullptr;
+};
+
+struct Stmt {
+  enum class Of { Do, Chain, While, For, Break, Continue, Return };
+  Of What = Of::Do;
+  const ElementPlan* Element = nullptr;
+  const Statement* General = nullptr;
+  // Do: one statement of the content, or null for an empty do.
+  const ExprPlan* Action = nullptr;
+  // Chain.
+  std::vector<Part> Parts;
+  // While and For.
+  const AttributePlan* Test = nullptr;
+  StmtList Body;
+  std::vector<std::int32_t> Reset;
+  const Expr* GeneralTest = nullptr;
+  std::vector<const Statement*> GeneralBody;
+  // For.
+  std::int32_t LoopVar = -1;
+  // The range node, or the variable node of a list walk.
+  const ExprPlan* Source = nullptr;
+  bool ListWalk = false;
+  const AttributePlan* In = nullptr;
+  std::int32_t Depth = 0;
+};
+
+struct Shape {
+  std::vector<Var> Vars;
+  std::unordered_map<const ExprPlan*, std::int32_t> VarOf;
+  Stmt* Root = nullptr;
+  std::vector<std::unique_ptr<Stmt>> Owned;
+  // Over a scope block: the loop variable lives in the loop's scope.
+  bool ScopeForm = false;
+  // The general source of the outermost for.
+  const Expr* GeneralSource = nullptr;
+  Stmt* New() {
+    Owned.push_back(std::make_unique<Stmt>());
+    return Owned.back().get();
+  }
+};
+
+}  // namespace Wendril::Core::FastLoops
