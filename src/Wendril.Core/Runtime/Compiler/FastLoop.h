@@ -30,6 +30,14 @@ struct Shape;
 class Plan;
 // Whether fast loops are on for this process (WENDRIL_NO_LOOPS is not "1").
 bool Enabled();
+// What fast loops did in this process, for tests: typed entries (a start
+// or a return to typed locals after a bail), bails, and demotions.
+struct Counts {
+  std::int64_t Entries = 0;
+  std::int64_t Bails = 0;
+  std::int64_t Demotions = 0;
+};
+Counts Counted();
 }  // namespace FastLoops
 
 class FastLoop final : public CompiledNode {

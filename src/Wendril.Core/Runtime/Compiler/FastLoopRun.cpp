@@ -1,6 +1,7 @@
 // Running a fast loop: the typed closures (whole numbers, numbers, flags and
 // values), the typed statements, entry and write-back of the locals, bails
 // to the general statements and the demotions they lead to.
+#include <atomic>
 #include <cmath>
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
@@ -40,6 +41,8 @@ inline bool IsWhole(double x, std::int64_t& out) {
 inline bool Truth(const Value& value) {
   return value.IsBool() ? value.AsBool() : Values::Truthy(value);
 }
+
+std::atomic<std::int64_t> entries{0}, bails{0}, demotions{0};
 
 struct Local {
   std::int64_t W = 0;
@@ -135,6 +138,7 @@ struct Frame {
   Completion Around(Run&& run) {
     WriteBack();
     ++Bails;
+    bails.fetch_add(1, std::memory_order_relaxed);
     const Completion flow = run();
     Resume();
     return flow;
@@ -1349,6 +1353,9 @@ bool Frame::Import() {
       cell = TurnCell;
     } else if (v.Slot >= 0) {
       cell = &E->Slots[v.Slot];
+      for (std::int32_t shadow : v.Shadows) {
+        if (!E->Slots[shadow].IsUnset()) return false;
+      }
     } else {
       // Scope variables are reached in place, which needs a run of one thread.
       if (threaded) return false;
@@ -1392,6 +1399,7 @@ bool Frame::Import() {
     }
   }
   Live = true;
+  entries.fetch_add(1, std::memory_order_relaxed);
   return true;
 }
 
@@ -1415,6 +1423,11 @@ void Frame::Attempt() {
   } else {
     ++Bails;
   }
+}
+
+Counts Counted() {
+  return {entries.load(std::memory_order_relaxed), bails.load(std::memory_order_relaxed),
+          demotions.load(std::memory_order_relaxed)};
 }
 
 }  // namespace FastLoops
@@ -1455,6 +1468,7 @@ void FastLoop::Demote(std::int32_t var, std::uint8_t kind) const {
   auto& least = least_[static_cast<size_t>(var)];
   if (kind <= least) return;
   least = kind;
+  FastLoops::demotions.fetch_add(1, std::memory_order_relaxed);
   plan_.reset();
 }
 
@@ -1499,6 +1513,7 @@ bool FastLoop::RunWhile(Env& env, Completion& passed) const {
         } catch (const FastLoops::Bail&) {
           f.WriteBack();
           ++f.Bails;
+          FastLoops::bails.fetch_add(1, std::memory_order_relaxed);
           f.General = true;
           bailed = true;
         }

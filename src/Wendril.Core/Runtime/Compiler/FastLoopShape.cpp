@@ -4,6 +4,7 @@
 // of every statement beside it.
 #include "Wendril.Core/Runtime/Compiler/FastLoopShape.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <unordered_set>
 
@@ -97,12 +98,20 @@ class Builder {
       return VarOfName(name);
     }
     const std::vector<std::int32_t> slots = level->Candidates(name);
-    // A shadowed name reads whichever slot is set at run time.
-    if (slots.size() > 1) throw NotFast{};
     if (slots.empty()) return VarOfName(name);
-    const std::int32_t var = VarOfSlot(slots[0], name);
+    // A name a code-form store declared again inside the loop reads and
+    // stores its first set slot, the outermost one while that is set.
+    const std::int32_t base = slots.back();
+    const std::int32_t var = VarOfSlot(base, name);
+    for (size_t k = 0; k + 1 < slots.size(); ++k) {
+      if (!inner_.count(DeclaringLevel(level, name, slots[k]))) throw NotFast{};
+      std::vector<std::int32_t>& shadows = shape_.Vars[var].Shadows;
+      if (std::find(shadows.begin(), shadows.end(), slots[k]) == shadows.end()) {
+        shadows.push_back(slots[k]);
+      }
+    }
     for (Lex* at = level; at; at = at->Parent()) {
-      if (at->Own(name) != slots[0]) continue;
+      if (at->Own(name) != base) continue;
       if (inner_.count(at)) {
         shape_.Vars[var].Inner = true;
         declared_at_[var] = at;
@@ -110,6 +119,13 @@ class Builder {
       break;
     }
     return var;
+  }
+
+  static const Lex* DeclaringLevel(Lex* level, NameId name, std::int32_t slot) {
+    for (Lex* at = level; at; at = at->Parent()) {
+      if (at->Own(name) == slot) return at;
+    }
+    return nullptr;
   }
 
   void Expression(const ExprPlan* node, Lex* level) {
@@ -194,7 +210,10 @@ class Builder {
     if (!action->PlainStore && !Arithmetic(action->Binary)) throw NotFast{};
     Expression(action->B, level);
     const std::int32_t var = Resolve(target->Name, level);
-    if (declaring && !shape_.ScopeForm && level->Own(target->Name) < 0) throw NotFast{};
+    // A let declares its own slot, hiding any outer one.
+    if (declaring && (level->Own(target->Name) < 0 || level->Candidates(target->Name).size() > 1)) {
+      throw NotFast{};
+    }
     shape_.VarOf[target] = var;
     Var& v = shape_.Vars[var];
     v.Assigned = true;

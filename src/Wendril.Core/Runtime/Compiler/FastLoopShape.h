@@ -42,6 +42,9 @@ struct Var {
   bool TurnScope = false;
   // A loop variable that the body also stores into.
   bool CounterWritten = false;
+  // Slots of the same name that code-form stores declared inside the loop:
+  // unset while this variable is set, so every read and store passes them by.
+  std::vector<std::int32_t> Shadows;
 };
 
 struct Stmt;

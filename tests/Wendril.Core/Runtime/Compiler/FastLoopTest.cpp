@@ -1,0 +1,299 @@
+// Fast loops: loops that run over typed locals give what the interpreter
+// gives (values, errors and their places, step limits), also when a value
+// stops fitting its local half way; and they do run typed, bail and demote
+// where they should. The property test runs random arithmetic loops both ways.
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+#include "Wendril.Core/Runtime/Compiler/FastLoop.h"
+#include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
+#include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Syntax/Convert/ScriptConverter.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Core {
+namespace {
+
+// What a script prints (output, then errors) when run in one mode.
+std::string RunIn(const std::string& text, Compilation mode,
+                  std::optional<std::int64_t> steps = std::nullopt) {
+  Syntax::ScriptConverter::Install();
+  PackageRegistry::InstallFactories(&CorePackage::Factories());
+  FastBlocks::Install();
+  InterpreterOptions options;
+  options.Mode = mode;
+  options.MaxSteps = steps;
+  auto host = WendrilHost::Text();
+  Interpreter interpreter(host, nullptr, std::move(options));
+  try {
+    Module& module =
+        interpreter.LoadText(Syntax::Utf8::Decode(text), std::u16string(u"/t/a.wendril"));
+    interpreter.Run(module);
+  } catch (const WendrilException& error) {
+    return Syntax::Utf8::Encode(host->OutText() + host->ErrorText() + u"!" + error.Message());
+  }
+  return Syntax::Utf8::Encode(host->OutText() + host->ErrorText());
+}
+
+struct Counted {
+  FastLoops::Counts Before = FastLoops::Counted();
+  std::int64_t Entries() const { return FastLoops::Counted().Entries - Before.Entries; }
+  std::int64_t Bails() const { return FastLoops::Counted().Bails - Before.Bails; }
+  std::int64_t Demotions() const { return FastLoops::Counted().Demotions - Before.Demotions; }
+};
+
+struct LoopCase {
+  const char* Name;
+  const char* Text;
+  const char* Output;
+  bool Bails;
+  bool Demotes;
+};
+
+const LoopCase kCases[] = {
+    {"counted sum", "fn f() {\n  $s = 0\n  for i in 1..11 { $s += $i }\n  return $s\n}\necho f()\n",
+     "55\n", false, false},
+    {"while with break and continue",
+     "fn f() {\n  $i = 0\n  $s = 0\n  while $i < 100 {\n    $i += 1\n"
+     "    if $i % 2 == 0 { continue }\n    if $i > 15 { break }\n    $s += $i\n  }\n"
+     "  return \"{$i} {$s}\"\n}\necho f()\n",
+     "17 64\n", false, false},
+    {"chains and nested loops",
+     "fn f() {\n  $t = 0\n  for a in 0..6 {\n    for b in 0..$a {\n"
+     "      if $b % 3 == 0 { $t += $b } elif $b % 3 == 1 { $t -= 1 } else { $t += 0.5 }\n"
+     "    }\n    $j = $a\n    while $j > 0 { $j -= 2 }\n    $t += $j\n  }\n  return $t\n}\n"
+     "echo f()\n",
+     "-0.5\n", false, false},
+    {"a number that turns into a text half way",
+     "fn f() {\n  $x = 0\n  $t = [\"a\"]\n  for k in 0..10 {\n"
+     "    if $k == 5 { $x = $x + $t[0] } else { $x += 1 }\n  }\n  return $x\n}\necho f()\n",
+     "", true, true},
+    {"a list whose items change type",
+     "fn f() {\n  $xs = [1, 2, 3, \"a\", 5]\n  $s = 0\n  for k in 0..5 { $s = $s + $xs[$k] }\n"
+     "  return $s\n}\necho f()\n",
+     "6a5\n", true, true},
+    {"a product past 2^53",
+     "fn f() {\n  $p = 1\n  for k in 0..70 { $p = $p * 2 }\n  return $p\n}\necho f()\n",
+     "1180591620717411303424\n", true, true},
+    {"a sum of fractions past 2^53",
+     "fn f() {\n  $p = 0.5\n  for k in 0..60 { $p = $p * 2 + 0.5 }\n  return $p\n}\necho f()\n",
+     "1152921504606847000\n", true, false},
+    {"reads outside the list and from its end",
+     "fn f() {\n  $xs = [1, 2, 3]\n  $n = 0\n  $s = 0\n  for k in -4..6 {\n"
+     "    if $xs[$k] == null { $n += 1 } else { $s += $xs[$k] }\n  }\n"
+     "  return \"{$n} {$s} {$xs[-1]}\"\n}\necho f()\n",
+     "4 12 3\n", false, false},
+    {"a fractional index",
+     "fn f() {\n  $xs = [1, 2, 3]\n  $v = 0\n  for k in 0..2 { $v = $xs[$k / 2] }\n"
+     "  return $v\n}\necho f()\n",
+     "", true, false},
+    {"a whole variable that holds a fraction at entry",
+     "fn f(start) {\n  $x = $start\n  for k in 0..4 { $x += 1 }\n  return $x\n}\n"
+     "echo f(1)\necho f(2.5)\necho f(3)\n",
+     "5\n6.5\n7\n", false, true},
+    {"a counted loop beyond 32 bits",
+     "fn f() {\n  $s = 0\n  for k in 2147483646..2147483650 { $s += $k }\n  return $s\n}\n"
+     "echo f()\n",
+     "8589934590\n", false, true},
+    {"negative zero stays the interpreter's",
+     "fn f() {\n  $z = 0\n  $r = \"\"\n  for k in 0..3 { $z = -$k * 1 }\n"
+     "  $m = 0\n  for k in -4..-3 { $m = $k % 2 }\n  return \"{$z} {$m}\"\n}\necho f()\n",
+     "", true, true},
+    {"a return inside the loop",
+     "fn f() {\n  for k in 0..100 {\n    if $k * $k > 50 { return $k }\n  }\n  return -1\n}\n"
+     "echo f()\n",
+     "8\n", true, false},
+    {"a top-level loop over scope variables",
+     "$s = 0\n$n = 5\nfor i in 0..$n {\n  $s += $i * $i\n}\necho \"{$s} {$n}\"\n", "30 5\n", false,
+     false},
+};
+
+TEST(FastLoop, GivesWhatTheInterpreterGives) {
+  for (const LoopCase& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    const std::string interpreted = RunIn(c.Text, Compilation::Off);
+    if (*c.Output) {
+      EXPECT_EQ(interpreted, c.Output);
+    }
+    Counted counted;
+    EXPECT_EQ(RunIn(c.Text, Compilation::Regions), interpreted);
+    EXPECT_GT(counted.Entries(), 0) << "the loop never ran typed";
+    EXPECT_EQ(counted.Bails() > 0, c.Bails);
+    EXPECT_EQ(counted.Demotions() > 0, c.Demotes);
+  }
+}
+
+TEST(FastLoop, ErrorsArePlacedAsInterpreted) {
+  const char* const texts[] = {
+      "fn f() {\n  $a = 0\n  for k in 0..5 { $a = 10 / (3 - $k) }\n  return $a\n}\necho f()\n",
+      "fn f() {\n  $a = 0\n  for k in 0..5 { $a += $k % ($k - 2) }\n  return $a\n}\necho f()\n",
+      "fn f() {\n  $i = 0\n  while $i < 3 { $i += $u }\n  return $i\n}\necho f()\n",
+  };
+  const char* const messages[] = {"Division by zero in '10 / (3 - $k)'",
+                                  "Division by zero in '$k % ($k - 2)'", "$u"};
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    SCOPED_TRACE(texts[i]);
+    const std::string interpreted = RunIn(texts[i], Compilation::Off);
+    EXPECT_NE(interpreted.find(messages[i]), std::string::npos) << interpreted;
+    EXPECT_EQ(RunIn(texts[i], Compilation::Regions), interpreted);
+  }
+}
+
+TEST(FastLoop, StepLimitsStopWhereTheInterpreterStops) {
+  const char* text =
+      "fn f() {\n  $s = 0\n  for k in 0..1000 {\n    if $k % 2 == 0 { $s += 1 } else { $s -= 1 }\n"
+      "    $s += 2\n  }\n  return $s\n}\necho f()\n";
+  for (std::int64_t limit : {5, 17, 100, 2001, 3000, 4004}) {
+    SCOPED_TRACE(limit);
+    const std::string interpreted = RunIn(text, Compilation::Off, limit);
+    EXPECT_EQ(RunIn(text, Compilation::Regions, limit), interpreted);
+  }
+}
+
+// Random programs of whole and fractional arithmetic, chains and nested
+// loops; each must print the same in both modes.
+class Programs {
+ public:
+  explicit Programs(std::uint32_t seed) : random_(seed) {}
+
+  std::string Make() {
+    std::string out = "fn f() {\n";
+    out += "  $a = " + Constant() + "\n  $b = " + Constant() + "\n  $c = " + Constant() + "\n";
+    out += "  $xs = [" + Constant() + ", " + Constant() + ", " + Constant() + "]\n";
+    out +=
+        "  for i in " + std::to_string(Pick(-3, 2)) + ".." + std::to_string(Pick(3, 40)) + " {\n";
+    Body(2, 2);
+    out += body_;
+    out += "  }\n  return \"{$a} {$b} {$c} {$xs}\"\n}\necho f()\n";
+    body_.clear();
+    return out;
+  }
+
+ private:
+  int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+  std::string Constant() {
+    static const char* const constants[] = {"0",
+                                            "1",
+                                            "2",
+                                            "3",
+                                            "-1",
+                                            "-7",
+                                            "7",
+                                            "0.5",
+                                            "-2.25",
+                                            "1000",
+                                            "4503599627370496",
+                                            "9007199254740990"};
+    return constants[Pick(0, static_cast<int>(std::size(constants)) - 1)];
+  }
+
+  std::string Operand(int depth) {
+    switch (Pick(0, depth > 0 ? 7 : 4)) {
+      case 0:
+        return "$a";
+      case 1:
+        return "$b";
+      case 2:
+        return "$i";
+      case 3:
+        return Constant();
+      case 4:
+        return "$c";
+      case 5:
+        return "$xs[" + Operand(depth - 1) + "]";
+      case 6:
+        return "-" + Operand(depth - 1);
+      default:
+        return "(" + Expression(depth - 1) + ")";
+    }
+  }
+
+  std::string Expression(int depth) {
+    static const char* const ops[] = {" + ", " - ", " * ", " / ", " % ", " %% ", " ~/ "};
+    return Operand(depth) + ops[Pick(0, 6)] + Operand(depth);
+  }
+
+  std::string Test() {
+    static const char* const comparisons[] = {" < ", " > ", " <= ", " >= ", " == ", " != "};
+    return Operand(1) + comparisons[Pick(0, 5)] + Operand(1);
+  }
+
+  void Line(const std::string& indent, const std::string& text) { body_ += indent + text + "\n"; }
+
+  void Body(int depth, int loops) {
+    const std::string indent(static_cast<size_t>(2 * depth), ' ');
+    const int count = Pick(1, 4);
+    for (int n = 0; n < count; ++n) {
+      static const char* const targets[] = {"$a", "$b", "$c"};
+      const std::string target = targets[Pick(0, 2)];
+      // Deep blocks hold plain statements only, so programs stay small.
+      int kind = Pick(0, loops > 0 ? 7 : 5);
+      if (depth >= 4 && (kind == 3 || kind > 5)) kind = 0;
+      switch (kind) {
+        case 0:
+        case 1:
+          Line(indent, target + " = " + Expression(2));
+          break;
+        case 2:
+          Line(indent, target + (Pick(0, 1) ? " += " : " -= ") + Operand(1));
+          break;
+        case 3:
+          Line(indent, "if " + Test() + " {");
+          Body(depth + 1, 0);
+          Line(indent, "} elif " + Test() + " {");
+          Body(depth + 1, 0);
+          Line(indent, "} else {");
+          Body(depth + 1, 0);
+          Line(indent, "}");
+          break;
+        case 4:
+          Line(indent, "if " + Test() + " { " + (Pick(0, 1) ? "break" : "continue") + " }");
+          break;
+        case 5:
+          Line(indent, "$xs[" + std::to_string(Pick(0, 2)) + "] = " + Operand(1));
+          break;
+        case 6:
+          Line(indent, "for j in 0.." + std::to_string(Pick(0, 5)) + " {");
+          Body(depth + 1, loops - 1);
+          Line(indent, "}");
+          break;
+        default: {
+          const std::string counter = "$w" + std::to_string(depth);
+          Line(indent, counter + " = 0");
+          Line(indent, "while " + counter + " < " + std::to_string(Pick(0, 4)) + " {");
+          Line(indent + "  ", counter + " += 1");
+          Body(depth + 1, loops - 1);
+          Line(indent, "}");
+          break;
+        }
+      }
+    }
+  }
+
+  std::mt19937 random_;
+  std::string body_;
+};
+
+TEST(FastLoop, RandomProgramsPrintWhatTheInterpreterPrints) {
+  Programs programs(20261219);
+  Counted counted;
+  int different = 0;
+  for (int n = 0; n < 300; ++n) {
+    const std::string text = programs.Make();
+    // A step limit ends the programs that loop long, at the same step both ways.
+    const std::string interpreted = RunIn(text, Compilation::Off, 20000);
+    const std::string compiled = RunIn(text, Compilation::Regions, 20000);
+    if (compiled != interpreted && ++different <= 3) {
+      ADD_FAILURE() << text << "\ninterpreted: " << interpreted << "\ncompiled: " << compiled;
+    }
+  }
+  EXPECT_EQ(different, 0);
+  EXPECT_GT(counted.Entries(), 100);
+}
+
+}  // namespace
+}  // namespace Wendril::Core
