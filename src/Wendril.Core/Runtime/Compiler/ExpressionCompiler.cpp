@@ -235,13 +235,25 @@ class MethodExpr final : public Expr {
         target_(target),
         arguments_(std::move(arguments)),
         region_(level != nullptr) {
-    if (level) visible_ = level->Visible();
+    if (!level) return;
+    visible_ = level->Visible();
+    if (node.AssignsBack) back_ = level->Candidates(node.A->Name);
   }
   Value Eval(Env& env) const override {
     Value target = target_->Eval(env);
+    // The slot the receiver came from, which the store after this call writes: the innermost
+    // one that is set, as reads and stores both pick it.
+    const Value* stored_back = nullptr;
+    for (std::int32_t slot : back_) {
+      if (!env.Slots[slot].IsUnset()) {
+        stored_back = &env.Slots[slot];
+        break;
+      }
+    }
     try {
       CompiledArguments arguments(arguments_, env, region_ ? &visible_ : nullptr);
-      return blocks_.Owner().InvokeMethod(target, node_, *env.In, blocks_.Context(), &arguments);
+      return blocks_.Owner().InvokeMethod(target, node_, *env.In, blocks_.Context(), &arguments,
+                                          stored_back);
     } catch (...) {
       Placement::AtNode(node_, &blocks_.From());
     }
@@ -254,6 +266,7 @@ class MethodExpr final : public Expr {
   std::vector<const Expr*> arguments_;
   bool region_;
   SlotNames visible_;
+  std::vector<std::int32_t> back_;
 };
 
 // name(...) with positional arguments: a function in the scopes first, else

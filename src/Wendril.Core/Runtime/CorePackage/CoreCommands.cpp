@@ -217,11 +217,25 @@ Value ListCount(const Value& receiver, CallContext& context) {
 }
 
 Value ListPush(const Value& receiver, CallContext& context) {
-  if (receiver.Kind() != ValueKind::List) {
+  const ValueKind kind = receiver.Kind();
+  if (kind != ValueKind::List && kind != ValueKind::TypedList) {
     throw WendrilException(u"->push() needs a list that can change.", u"Type");
   }
-  for (const Value& item : context.Positional) receiver.As<ListObject>()->Append(item);
-  return receiver;
+  auto* list = receiver.As<ListObject>();
+  // A list nobody else holds is appended to in place, so that $xs = $xs->push($x) in a loop
+  // stays linear; any other receiver stays as it is and the result is a new list.
+  if (context.ReceiverUnique) {
+    for (const Value& item : context.Positional) list->Append(item);
+    return receiver;
+  }
+  std::vector<Value> items = list->Snapshot();
+  items.reserve(items.size() + context.Positional.size());
+  items.insert(items.end(), context.Positional.begin(), context.Positional.end());
+  if (kind == ValueKind::TypedList) {
+    return Value::Object(
+        MakeRef<TypedList>(static_cast<const TypedList*>(list)->ItemType(), std::move(items)));
+  }
+  return Value::Object(ListObject::Make(std::move(items)));
 }
 
 Value MapCount(const Value& receiver, CallContext& context) {

@@ -35,6 +35,9 @@ class CallContext {
   const std::vector<std::pair<std::u16string, Value>>* Named;
   Scope* CallScope;
   Module* CallModule;
+  // The receiver is held by this call alone (or by it and the variable the result is stored
+  // back into), so a method that gives a changed copy may change the receiver and give it.
+  bool ReceiverUnique = false;
 
   // The positional argument at `index` (from 0), else the named one, else none.
   const Value* Argument(std::size_t index, std::u16string_view name) const;

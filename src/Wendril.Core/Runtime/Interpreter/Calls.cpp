@@ -513,8 +513,22 @@ Value Interpreter::EvaluatePipe(const ExprPlan& node, Scope& scope, const EvalCo
   return Call(function, std::span<const Value>(args, 1), nullptr, &scope, context.From);
 }
 
+bool Interpreter::HeldOnlyHere(const Value& receiver, const ExprPlan& node, Scope& scope,
+                               const Value* stored_back) const {
+  const HeapObject* object = receiver.Object();
+  if (!object) return false;
+  const std::uint32_t refs = object->RefCount();
+  if (refs == 1) return true;
+  // Only the variable the result replaces may hold it besides the call; checked after the
+  // arguments ran, since they may have copied it.
+  if (refs != 2 || !node.AssignsBack || threaded_.load(std::memory_order_relaxed)) return false;
+  const Value* slot = stored_back ? stored_back : scope.PlainSlot(node.A->Name);
+  return slot && slot->Object() == object;
+}
+
 Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Scope& scope,
-                                const EvalContext& context, ArgumentSource* given) {
+                                const EvalContext& context, ArgumentSource* given,
+                                const Value* stored_back) {
   const Value& target = Values::Unwrap(target_in);
   // A compiled caller's arguments, else the node's own.
   auto arguments = [&](std::vector<Value>& positional,
@@ -682,6 +696,7 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
   }
   CallContext call(*this, node.Text, positional, named.empty() ? nullptr : &named, &scope,
                    context.From);
+  call.ReceiverUnique = &target == &target_in && HeldOnlyHere(target, node, scope, stored_back);
   TimingRecorder::Frame timing;
   if (TimingRecorder* recorder = TimingRecorder::Current()) [[unlikely]] {
     timing = TimingNames::Method(*recorder, method->Type, node.Text);

@@ -163,9 +163,14 @@ class Interpreter {
   // the depth limit, then the body.
   Value RunFrame(UserFunction& function, Scope& frame);
   // `given`: a compiled caller's positional arguments; else the node's
-  // arguments are evaluated in the scope.
+  // arguments are evaluated in the scope. `target` must be a value the caller
+  // holds (a copy, never a reference into a variable): a method whose receiver
+  // is held by nobody else may change it (CallContext::ReceiverUnique).
+  // `stored_back`: for a call that AssignsBack, the compiled caller's cell the receiver was read
+  // from and the result goes to; without one the variable is looked up in the scopes.
   Value InvokeMethod(const Value& target, const ExprPlan& node, Scope& scope,
-                     const EvalContext& context, ArgumentSource* given = nullptr);
+                     const EvalContext& context, ArgumentSource* given = nullptr,
+                     const Value* stored_back = nullptr);
   // A declared type, enum or error type called by name: makes a record or
   // an error value, or checks a value.
   Value CallType(const Value& type, std::span<const Value> positional,
@@ -280,6 +285,10 @@ class Interpreter {
   void EvaluateArguments(const ExprPlan& node, Scope& scope, const EvalContext& context,
                          std::vector<Value>& positional,
                          std::vector<std::pair<std::u16string, Value>>& named);
+  // Whether a method's receiver is held by the call alone, or by it and the plain variable
+  // that the call's result replaces (ExprPlan::AssignsBack).
+  bool HeldOnlyHere(const Value& receiver, const ExprPlan& node, Scope& scope,
+                    const Value* stored_back) const;
   // As EvaluateArguments, with bare flag and word arguments bound to the method's parameters.
   void EvaluateMethodArguments(const MethodDefinition& method, const ExprPlan& node, Scope& scope,
                                const EvalContext& context, std::vector<Value>& positional,

@@ -626,6 +626,11 @@ const ExprPlan* Lowering::Lower(const ExprNode* node, const Origin& origin) {
       plan.PlainAssign = op == u"=";
       plan.PlainStore =
           plan.PlainAssign && (plan.A->Op == ExprOp::Variable || plan.A->Op == ExprOp::Identifier);
+      if (plan.PlainStore && plan.A->Op == ExprOp::Variable && plan.B->Op == ExprOp::MethodCall &&
+          plan.B->A && plan.B->A->Op == ExprOp::Variable && plan.B->A->Name == plan.A->Name) {
+        // The call was lowered just above and is not shared yet.
+        const_cast<ExprPlan&>(*plan.B).AssignsBack = true;
+      }
       return &plan;
     }
     case ExprKind::Argument:

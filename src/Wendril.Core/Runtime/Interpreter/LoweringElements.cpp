@@ -186,6 +186,15 @@ ElementPlan* Lowering::Element(const MarkupElement& element) {
         break;
     }
   }
+  // A let's statements declare their names afresh, so their calls never store back into the
+  // variable they read.
+  if (plan.Name == u"let") {
+    for (const ExprPlan* statement : plan.ContentStatements) {
+      if (statement->Op == ExprOp::Assign && statement->B) {
+        const_cast<ExprPlan&>(*statement->B).AssignsBack = false;
+      }
+    }
+  }
   plan.Test = plan.Attribute(u"test");
   plan.ValueAttribute = plan.Attribute(u"value");
   // Only an expression attribute reads the same run directly as through the handler.

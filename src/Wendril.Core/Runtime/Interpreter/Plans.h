@@ -152,6 +152,11 @@ struct ExprPlan {
   // A bare name or dotted name that reads as money (GBP9.50): the amount is
   // the constant, unless the run sees something of that name.
   bool MoneyLiteral = false;
+  // A method call whose result is stored straight back into the variable its
+  // receiver is read from ($xs = $xs->push(1)), outside a declaring element:
+  // when that variable holds the only other reference, the method may reuse
+  // the receiver instead of copying it.
+  bool AssignsBack = false;
   NameId Name = 0;
   const Syntax::ExprNode* Node = nullptr;
   // The source offset an error here points at, and the node's own source

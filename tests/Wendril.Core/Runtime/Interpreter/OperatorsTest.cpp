@@ -162,7 +162,7 @@ TEST(Statements, ChainsLoopsAndErrors) {
       {u"if false { echo 'a' } elif true { echo 'b' } elif true { echo 'c' }", "b"},
       {u"for x in [] { echo 'never' } else { echo 'empty' }", "empty"},
       {u"for x in [1] { echo 'one' } else { echo 'never' }", "one"},
-      {u"$l = [1, 2]\nfor x in $l { $l->push(3) }\necho $l->count()", "4"},
+      {u"$l = [1, 2]\nfor x in $l { $l = $l->push(3) }\necho $l->count()", "4"},
       {u"for key, value in ['a', 'b'] { echo \"{$key}{$value}\" }", "0a\n1b"},
       {u"$m = {a: 1}\nfor e in $m { echo \"{$e.key}={$e.value}\" }", "a=1"},
       {u"for x in 5 { if $x == 1 { continue }\n if $x == 3 { break }\n echo $x }", "0\n2"},
