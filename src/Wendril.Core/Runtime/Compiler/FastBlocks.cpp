@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "Wendril.Core/Runtime/Compiler/FastLoop.h"
 #include "Wendril.Core/Runtime/Compiler/TreeTier.h"
 #include "Wendril.Core/Runtime/Values/ControlSignal.h"
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
@@ -78,7 +79,10 @@ const char* FastBlocks::KindOf(const CompiledBlock* block) {
   return "none";
 }
 
-void FastBlocks::Install() { BodyCompilers::Install(&MakeCompiler); }
+void FastBlocks::Install() {
+  BodyCompilers::Install(&MakeCompiler);
+  FastLoop::Install();
+}
 
 const CompiledBlock* FastBlocks::Get(const StatementList& body, bool regions) {
   const Compilation mode = interpreter_.Options().Mode;

@@ -50,13 +50,20 @@ class FastLoop final : public CompiledNode {
   FastLoop(FastBlocks& blocks, std::unique_ptr<FastLoops::Shape> shape);
   ~FastLoop() override;
 
+  // Makes the tree tier ask for fast loops.
+  static void Install();
+
   // A while loop, after its own step: false (nothing done) when the loop
-  // has no typed plan, so it runs as it always does.
-  bool RunWhile(Env& env, Completion& passed) const;
+  // has no typed plan, so it runs as it always does; with `always` it then
+  // runs on its general statements.
+  bool RunWhile(Env& env, Completion& passed, bool always = false) const;
   // A for loop over an evaluated source, after its own step: false (nothing
   // done) for a source the fast loop does not walk, or without a plan. `turns` is the number of
   // turns the source has.
-  bool RunFor(Env& env, const Value& source, Completion& passed, std::size_t& turns) const;
+  bool RunFor(Env& env, const Value& source, Completion& passed, std::size_t& turns,
+              bool always = false) const;
+  // The general source of a for loop (of the region or tree it stands in).
+  const Expr* Source() const;
 
   // How many times plans were built (the first and one per demotion), for tests.
   std::int32_t Builds() const;

@@ -7,6 +7,7 @@
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/Compiler/FastLoop.h"
 #include "Wendril.Core/Runtime/Compiler/FastLoopShape.h"
+#include "Wendril.Core/Runtime/Compiler/LoopSource.h"
 #include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
@@ -1495,9 +1496,9 @@ auto WithFrame(const FastLoop& loop, const FastLoops::Shape& shape, Env& env, In
 
 }  // namespace
 
-bool FastLoop::RunWhile(Env& env, Completion& passed) const {
+bool FastLoop::RunWhile(Env& env, Completion& passed, bool always) const {
   std::shared_ptr<const FastLoops::Plan> plan = Current();
-  if (!plan) return false;
+  if (!plan && !always) return false;
   passed = WithFrame(*this, *shape_, env, blocks_.Owner(), [&](Frame& f) {
     using FastLoops::While;
     Completion out = Completion::Normal;
@@ -1546,9 +1547,24 @@ bool FastLoop::Reachable(const Env& env) const {
   return true;
 }
 
-bool FastLoop::RunFor(Env& env, const Value& source, Completion& passed, std::size_t& turns) const {
+bool FastLoop::RunFor(Env& env, const Value& source, Completion& passed, std::size_t& turns,
+                      bool always) const {
   using FastLoops::Walk;
   Walk walk;
+  // What the typed loop does not walk (maps, texts, null) the general one does.
+  auto general = [&] {
+    const FastLoops::Stmt& s = *shape_->Root;
+    const std::int32_t slot = shape_->Vars[s.LoopVar].Slot;
+    Value* slots = env.Slots;
+    passed = Completion::Normal;
+    LoopSource::WalkSource(source, false, blocks_, s.In, turns,
+                           [&](const Value&, const Value& item, std::size_t) {
+                             for (std::int32_t reset : s.Reset) slots[reset] = Value::Unset();
+                             slots[slot] = item;
+                             return LoopSource::Ends(RunStatements(s.GeneralBody, env), passed);
+                           });
+    return true;
+  };
   if (source.IsRange()) {
     const auto* range = source.As<NumberRange>();
     walk.From = range->Start();
@@ -1565,10 +1581,10 @@ bool FastLoop::RunFor(Env& env, const Value& source, Completion& passed, std::si
     walk.Count = static_cast<std::int64_t>(n);
     walk.Listed = true;
   } else {
-    return false;
+    return always && !shape_->ScopeForm ? general() : false;
   }
   std::shared_ptr<const FastLoops::Plan> plan = Current();
-  if (!plan) return false;
+  if (!plan && !always) return false;
   if (shape_->ScopeForm && !Reachable(env)) return false;
   turns = static_cast<std::size_t>(walk.Count);
   const FastLoops::Stmt& s = *shape_->Root;

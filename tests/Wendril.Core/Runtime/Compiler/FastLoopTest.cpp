@@ -118,11 +118,14 @@ TEST(FastLoop, GivesWhatTheInterpreterGives) {
     if (*c.Output) {
       EXPECT_EQ(interpreted, c.Output);
     }
-    Counted counted;
-    EXPECT_EQ(RunIn(c.Text, Compilation::Regions), interpreted);
-    EXPECT_GT(counted.Entries(), 0) << "the loop never ran typed";
-    EXPECT_EQ(counted.Bails() > 0, c.Bails);
-    EXPECT_EQ(counted.Demotions() > 0, c.Demotes);
+    // In regions and in compiled methods.
+    for (Compilation mode : {Compilation::Regions, Compilation::Full}) {
+      Counted counted;
+      EXPECT_EQ(RunIn(c.Text, mode), interpreted);
+      EXPECT_GT(counted.Entries(), 0) << "the loop never ran typed";
+      EXPECT_EQ(counted.Bails() > 0, c.Bails);
+      EXPECT_EQ(counted.Demotions() > 0, c.Demotes);
+    }
   }
 }
 
@@ -139,6 +142,7 @@ TEST(FastLoop, ErrorsArePlacedAsInterpreted) {
     const std::string interpreted = RunIn(texts[i], Compilation::Off);
     EXPECT_NE(interpreted.find(messages[i]), std::string::npos) << interpreted;
     EXPECT_EQ(RunIn(texts[i], Compilation::Regions), interpreted);
+    EXPECT_EQ(RunIn(texts[i], Compilation::Full), interpreted);
   }
 }
 
@@ -150,6 +154,7 @@ TEST(FastLoop, StepLimitsStopWhereTheInterpreterStops) {
     SCOPED_TRACE(limit);
     const std::string interpreted = RunIn(text, Compilation::Off, limit);
     EXPECT_EQ(RunIn(text, Compilation::Regions, limit), interpreted);
+    EXPECT_EQ(RunIn(text, Compilation::Full, limit), interpreted);
   }
 }
 
@@ -286,9 +291,11 @@ TEST(FastLoop, RandomProgramsPrintWhatTheInterpreterPrints) {
     const std::string text = programs.Make();
     // A step limit ends the programs that loop long, at the same step both ways.
     const std::string interpreted = RunIn(text, Compilation::Off, 20000);
-    const std::string compiled = RunIn(text, Compilation::Regions, 20000);
-    if (compiled != interpreted && ++different <= 3) {
-      ADD_FAILURE() << text << "\ninterpreted: " << interpreted << "\ncompiled: " << compiled;
+    for (Compilation mode : {Compilation::Regions, Compilation::Full}) {
+      const std::string compiled = RunIn(text, mode, 20000);
+      if (compiled != interpreted && ++different <= 3) {
+        ADD_FAILURE() << text << "\ninterpreted: " << interpreted << "\ncompiled: " << compiled;
+      }
     }
   }
   EXPECT_EQ(different, 0);
