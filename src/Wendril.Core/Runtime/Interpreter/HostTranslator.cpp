@@ -40,7 +40,7 @@ std::optional<std::u16string> Setting(const Value& i18n, std::u16string_view nam
 }  // namespace
 
 Translator& HostTranslator::For(WendrilHost& host, std::u16string_view folder_in,
-                                std::optional<std::u16string> script) {
+                                const std::optional<std::u16string>& script) {
   std::u16string folder(folder_in.empty() ? std::u16string_view(host.WorkingFolder()) : folder_in);
   if (auto found = std::dynamic_pointer_cast<TranslatorItem>(host.Item(u"Translator"))) {
     return found->Value;

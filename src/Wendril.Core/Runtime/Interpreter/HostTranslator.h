@@ -25,7 +25,7 @@ namespace HostTranslator {
 // request's wishes (SetRequest), the `i18n.locale` setting, WENDRIL_LOCALE,
 // the best available locale for the system's language, the default locale.
 Translator& For(WendrilHost& host, std::u16string_view folder,
-                std::optional<std::u16string> script = std::nullopt);
+                const std::optional<std::u16string>& script = std::nullopt);
 
 // The page request a host serves, as a map (`locale`, `query`, `cookies`,
 // `headers`), kept under "Wendril.I18n.Request" for the translator to come.

@@ -100,6 +100,7 @@ Value CountryType::Of(const Value& value) {
 
 std::vector<NativeValueSuggestion> CountryType::Suggest(const NativeValueContext&) const {
   std::vector<NativeValueSuggestion> out;
+  out.reserve(CountryCodes::TwoLetterCodes().size());
   for (const std::u16string& code : CountryCodes::TwoLetterCodes()) {
     const CountryRegion* region = CountryCodes::Find(code);
     out.push_back(
@@ -205,6 +206,7 @@ std::u16string CurrencyType::Format(const Value& currency, double amount) {
 
 std::vector<NativeValueSuggestion> CurrencyType::Suggest(const NativeValueContext&) const {
   std::vector<NativeValueSuggestion> out;
+  out.reserve(CountryCodes::CurrencyCodes().size());
   for (const std::u16string& code : CountryCodes::CurrencyCodes()) {
     const CurrencyRow* row = CountryCodes::Currency(code);
     out.push_back(

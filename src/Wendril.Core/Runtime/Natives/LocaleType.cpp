@@ -154,6 +154,7 @@ std::vector<NativeValueSuggestion> LocaleType::Suggest(const NativeValueContext&
     add(locales[i].getLanguage());
   }
   std::vector<NativeValueSuggestion> out;
+  out.reserve(names.size());
   for (const std::u16string& name : names) out.push_back({name, std::nullopt, std::nullopt, false});
   return out;
 }

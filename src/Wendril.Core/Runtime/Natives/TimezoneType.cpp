@@ -221,6 +221,7 @@ std::vector<NativeValueSuggestion> TimezoneType::Suggest(const NativeValueContex
     if (id.find(u'/') != std::u16string::npos && id.compare(0, 4, u"Etc/") != 0) zones.insert(id);
   }
   std::vector<NativeValueSuggestion> out;
+  out.reserve(zones.size());
   for (const std::u16string& zone : zones) out.push_back({zone, std::nullopt, std::nullopt, false});
   return out;
 }
