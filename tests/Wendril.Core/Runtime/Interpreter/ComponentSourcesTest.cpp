@@ -303,6 +303,11 @@ TEST(ComponentStyle, EqualWithinOneModule) {
   EXPECT_FALSE(one == (ComponentStyle{u"p { }", u"wd.css", &a}));
   EXPECT_EQ(Utf8::Encode(one.ToString()),
             "ComponentStyle(Text: 'p { }', Language: 'css', Module: script)");
+  // As script values, compared the same way.
+  using Style = ComponentValue<ComponentStyle>;
+  EXPECT_TRUE(Values::StrictEquals(Style::Make(one), Style::Make({u"p { }", u"css", &a})));
+  EXPECT_FALSE(Values::StrictEquals(Style::Make(one), Style::Make({u"p { }", u"css", &b})));
+  EXPECT_EQ(Values::ToStr(Style::Make(one)), one.ToString());
 }
 
 }  // namespace
