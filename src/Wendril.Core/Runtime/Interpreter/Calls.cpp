@@ -892,11 +892,20 @@ Value Interpreter::RunFrame(UserFunction& function, Scope& frame) {
     std::int32_t& d;
     ~Leave() { --d; }
   } leave{depth};
+  // Tracing and timing are rare: their work, and the timing frame's, stays
+  // off this path behind one test.
+  if (DependencyTrace::Ever() || TimingRecorder::Current()) [[unlikely]] {
+    return RunObserved(function, frame);
+  }
+  return RunBody(function, frame);
+}
+
+Value Interpreter::RunObserved(UserFunction& function, Scope& frame) {
   if (DependencyTrace::Ever() && function.Declared) {
     DependencyTrace::Reached(function.Where, function.Declared->Offset);
   }
   TimingRecorder::Frame timing;
-  if (TimingRecorder* recorder = TimingRecorder::Current()) [[unlikely]] {
+  if (TimingRecorder* recorder = TimingRecorder::Current()) {
     timing = TimingNames::Function(*recorder, function);
   }
   return RunBody(function, frame);

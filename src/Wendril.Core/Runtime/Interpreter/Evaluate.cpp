@@ -500,7 +500,8 @@ Value Interpreter::EvaluateAssign(const ExprPlan& node, Scope& scope, const Eval
   // The common counter ($n += 1) changes its slot in place.
   if (target.Op == ExprOp::Variable && node.Binary == BinOp::Add && value.IsNumber() &&
       !threaded_.load(std::memory_order_relaxed)) {
-    if (Value* slot = scope.PlainSlot(target.Name); slot && slot->IsNumber()) {
+    if (Value* slot = scope.PlainSlotHinted(target.Name, target.SlotHint);
+        slot && slot->IsNumber()) {
       const double sum = slot->AsNumber() + value.AsNumber();
       if (std::fabs(sum) < kExact) {
         *slot = Value::Number(sum);
@@ -509,7 +510,7 @@ Value Interpreter::EvaluateAssign(const ExprPlan& node, Scope& scope, const Eval
     }
   }
   if (target.Op == ExprOp::Variable || target.Op == ExprOp::Identifier) {
-    if (!scope.TryGet(target.Name, current)) {
+    if (!scope.TryGetHinted(target.Name, target.SlotHint, current)) {
       throw Fail(target, context,
                  u"$" + target.Text + u" is not defined, so '" + node.Text + u"' can't update it.",
                  u"Name");
@@ -522,7 +523,7 @@ Value Interpreter::EvaluateAssign(const ExprPlan& node, Scope& scope, const Eval
     Value combined = Value::Number(current.AsNumber() + value.AsNumber());
     // The common counter: store straight into the slot that holds it.
     if (target.Op == ExprOp::Variable && !threaded_.load(std::memory_order_relaxed)) {
-      if (Value* slot = scope.PlainSlot(target.Name)) {
+      if (Value* slot = scope.PlainSlotHinted(target.Name, target.SlotHint)) {
         *slot = combined;
         return combined;
       }

@@ -257,6 +257,8 @@ class Interpreter {
   Value RunBody(UserFunction& function, Scope& frame);
   Value RunGuarded(UserFunction& function, Scope& frame);
   Value RunStatements(UserFunction& function, Scope& frame);
+  // A body run while dependencies are traced or timings recorded.
+  [[gnu::noinline]] Value RunObserved(UserFunction& function, Scope& frame);
   Value EvaluateCommand(const ExprPlan& node, Scope& scope, const EvalContext& context);
   // The error of an @name that nothing answers: the package that has it, or
   // the nearest command or function name.

@@ -24,6 +24,16 @@ Value HashedText(std::u16string_view text) {
 
 using namespace Wendril::Syntax;
 
+}  // namespace
+
+Value Lowering::KeyText(std::u16string_view text) {
+  auto [at, added] = key_texts_.try_emplace(std::u16string(text));
+  if (added) at->second = HashedText(text);
+  return at->second;
+}
+
+namespace {
+
 // The tree holds its children through owning or plain pointers; a plan only
 // reads them.
 template <class T>
@@ -416,7 +426,7 @@ const ExprPlan* Lowering::Lower(const ExprNode* node, const Origin& origin) {
       ExprPlan& plan = Begin(ExprOp::Map, node, origin, start);
       for (const auto& entry : n.Entries) {
         plan.Keys.emplace_back(entry->Key);
-        plan.KeyTexts.push_back(HashedText(plan.Keys.back()));
+        plan.KeyTexts.push_back(KeyText(plan.Keys.back()));
         plan.Items.push_back(Lower(Raw(entry->Value), origin));
       }
       return &plan;
@@ -426,7 +436,7 @@ const ExprPlan* Lowering::Lower(const ExprNode* node, const Origin& origin) {
       ExprPlan& plan = Begin(ExprOp::Member, node, origin, n.NameSpan.Start);
       plan.A = Lower(Raw(n.Target), origin);
       plan.Text = std::u16string(n.Name);
-      plan.NameText = HashedText(plan.Text);
+      plan.NameText = KeyText(plan.Text);
       plan.Name = Names::Intern(n.Name);
       plan.NullSafe = n.NullSafe;
       return &plan;

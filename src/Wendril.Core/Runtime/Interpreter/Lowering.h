@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
@@ -58,6 +59,9 @@ class Lowering {
   ExprPlan& Begin(ExprOp op, const Syntax::ExprNode* node, const Origin& origin,
                   std::int32_t point);
   void PrepareAttributes(ElementPlan& plan, const Syntax::MarkupElement& element);
+  // One hashed text object per key or member name of the module, so a member
+  // read of a map built by a literal finds its key by identity.
+  Value KeyText(std::u16string_view text);
 
   Interpreter& interpreter_;
   Module& module_;
@@ -66,6 +70,7 @@ class Lowering {
   std::size_t closures_ = 0;
   // Reads of $loop lowered so far.
   std::size_t loop_reads_ = 0;
+  std::unordered_map<std::u16string, Value> key_texts_;
 };
 
 }  // namespace Wendril::Core

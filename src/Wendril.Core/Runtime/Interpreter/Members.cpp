@@ -158,6 +158,13 @@ void Interpreter::SetKey(const Value& target, const Value& key, Value value, con
 void Interpreter::AssignValue(const ExprPlan& target, Value value, Scope& scope,
                               const EvalContext& context, bool declare) {
   if (target.Op == ExprOp::Variable || target.Op == ExprOp::Identifier) {
+    // A plain variable (no constant, no declared type) takes the value as it is.
+    if (!declare && target.Op == ExprOp::Variable && !threaded_.load(std::memory_order_relaxed)) {
+      if (Value* slot = scope.PlainSlotHinted(target.Name, target.SlotHint)) {
+        *slot = std::move(value);
+        return;
+      }
+    }
     try {
       if (declare) {
         scope.Declare(target.Name, std::move(value));

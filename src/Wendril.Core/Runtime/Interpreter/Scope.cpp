@@ -90,6 +90,7 @@ Scope::Slot& Scope::Add(NameId name) {
   ++count_;
   slot->Name = name;
   slot->Const = false;
+  slot->Typed = false;
   return *slot;
 }
 
@@ -104,41 +105,37 @@ bool Scope::TryGet(NameId name, Value& value) const {
   return false;
 }
 
-bool Scope::TryGetSlow(NameId name, std::atomic<std::uint32_t>& hint, Value& value) const {
-  if (Threaded()) return TryGet(name, value);
-  const std::uint32_t place = hint.load(std::memory_order_relaxed);
+const Scope::Slot* Scope::AtFarHint(NameId name, std::uint32_t place) const noexcept {
   const std::uint32_t up = place >> 16, at = place & 0xffff;
   const Scope* scope = this;
   for (std::uint32_t i = 0; i < up && scope; ++i) scope = scope->parent_.Get();
-  if (scope && at < scope->count_ && at < kInlineSlots && scope->slots_[at].Name == name) {
-    // The hint is right only when no nearer scope holds the name.
-    bool hidden = false;
-    for (const Scope* s = this; s != scope && !hidden; s = s->parent_.Get()) {
-      hidden = s->Find(name) != nullptr;
-    }
-    if (!hidden) {
-      value = scope->slots_[at].Item;
-      return true;
-    }
+  if (!scope || at >= scope->count_ || scope->SlotAt(at).Name != name) return nullptr;
+  // The hint is right only when no nearer scope holds the name.
+  for (const Scope* s = this; s != scope; s = s->parent_.Get()) {
+    if (s->Find(name)) return nullptr;
   }
+  return &scope->SlotAt(at);
+}
+
+const Scope::Slot* Scope::FindRemembered(NameId name,
+                                         std::atomic<std::uint32_t>& hint) const noexcept {
   std::uint32_t level = 0;
   for (const Scope* s = this; s; s = s->parent_.Get(), ++level) {
-    const std::uint32_t inline_count = std::min(s->count_, kInlineSlots);
-    for (std::uint32_t i = 0; i < inline_count; ++i) {
-      if (s->slots_[i].Name == name) {
-        value = s->slots_[i].Item;
-        if (level < 0xffff) hint.store((level << 16) | i, std::memory_order_relaxed);
-        return true;
-      }
+    for (std::uint32_t i = 0; i < s->count_; ++i) {
+      const Slot& slot = s->SlotAt(i);
+      if (slot.Name != name) continue;
+      if (level < 0xffff && i < 0xffff) hint.store((level << 16) | i, std::memory_order_relaxed);
+      return &slot;
     }
-    if (s->extra_) {
-      for (const Slot& slot : s->extra_->Slots) {
-        if (slot.Name == name) {
-          value = slot.Item;
-          return true;
-        }
-      }
-    }
+  }
+  return nullptr;
+}
+
+bool Scope::TryGetSlow(NameId name, std::atomic<std::uint32_t>& hint, Value& value) const {
+  if (Threaded()) return TryGet(name, value);
+  if (const Slot* slot = FindRemembered(name, hint)) {
+    value = slot->Item;
+    return true;
   }
   return false;
 }
@@ -153,7 +150,7 @@ Value* Scope::FindSlot(NameId name) {
 Value* Scope::PlainSlot(NameId name) {
   for (Scope* scope = this; scope; scope = scope->parent_.Get()) {
     if (Slot* slot = scope->Find(name)) {
-      if (slot->Const || scope->TypeOf(name)) return nullptr;
+      if (slot->Const || slot->Typed) return nullptr;
       return &slot->Item;
     }
   }
@@ -184,6 +181,7 @@ void Scope::Declare(NameId name, Value value, bool constant,
   if (!slot) slot = &Add(name);
   slot->Item = std::move(value);
   slot->Const = constant;
+  slot->Typed = declared_type.has_value();
   if (declared_type || TypeOf(name)) {
     if (!extra_) extra_ = std::make_unique<Extra>();
     auto& types = extra_->Types;

@@ -38,48 +38,33 @@ class Scope final : public HeapObject {
   bool TryGet(NameId name, Value& value) const;
   // As TryGet, trying first the place a site found the name last (scopes up
   // in the high half, slot in the low half), and remembering the new place.
-  // The hint naming a slot of this very scope is checked inline: nothing
-  // nearer can hide it.
+  // Any slot of any scope can be remembered, so a top-level variable read
+  // from a function body or a loop costs a compare, not a scan.
   bool TryGetHinted(NameId name, std::atomic<std::uint32_t>& hint, Value& value) const {
-    const std::uint32_t place = hint.load(std::memory_order_relaxed);
-    if (place < kInlineSlots && place < count_ && slots_[place].Name == name && !Threaded()) {
-      value = slots_[place].Item;
-      return true;
-    }
-    // One scope up (a function's own name, read from its body): right when
-    // this scope, all inline, does not hide it.
-    const std::uint32_t at = place - (1u << 16);
-    const Scope* parent = parent_.Get();
-    if (at < kInlineSlots && parent && at < parent->count_ && parent->slots_[at].Name == name &&
-        !extra_ && !Threaded()) {
-      bool hidden = false;
-      for (std::uint32_t i = 0; i < count_; ++i) hidden |= slots_[i].Name == name;
-      if (!hidden) {
-        value = parent->slots_[at].Item;
+    if (!Threaded()) {
+      if (const Slot* slot = AtHint(name, hint.load(std::memory_order_relaxed))) {
+        value = slot->Item;
         return true;
       }
     }
     return TryGetSlow(name, hint, value);
   }
-  // The value a site's hint names, in this scope or the one above, without a
-  // copy; null when the hint does not hold or a thread was spawned (then a
-  // lookup takes the locks). Valid until the scope next changes.
+  // The value a site's hint names, without a copy; null when the hint does
+  // not hold or a thread was spawned (then a lookup takes the locks). Valid
+  // until the scope next changes.
   const Value* PeekHinted(NameId name, const std::atomic<std::uint32_t>& hint) const {
     if (Threaded()) return nullptr;
-    const std::uint32_t place = hint.load(std::memory_order_relaxed);
-    if (place < kInlineSlots && place < count_ && slots_[place].Name == name) {
-      return &slots_[place].Item;
-    }
-    const std::uint32_t at = place - (1u << 16);
-    const Scope* parent = parent_.Get();
-    if (at < kInlineSlots && parent && at < parent->count_ && parent->slots_[at].Name == name &&
-        !extra_) {
-      for (std::uint32_t i = 0; i < count_; ++i) {
-        if (slots_[i].Name == name) return nullptr;
-      }
-      return &parent->slots_[at].Item;
-    }
-    return nullptr;
+    const Slot* slot = AtHint(name, hint.load(std::memory_order_relaxed));
+    return slot ? &slot->Item : nullptr;
+  }
+  // The nearest slot of a plain variable (not constant, no declared type),
+  // found through and remembered in a site's hint, or null; single-threaded
+  // callers only.
+  Value* PlainSlotHinted(NameId name, std::atomic<std::uint32_t>& hint) {
+    const Slot* slot = AtHint(name, hint.load(std::memory_order_relaxed));
+    if (!slot) slot = FindRemembered(name, hint);
+    if (!slot || slot->Const || slot->Typed) return nullptr;
+    return const_cast<Value*>(&slot->Item);
   }
   // The slot of the value in the nearest scope that holds it, or null. The
   // pointer is valid until that scope next declares a name; single-threaded
@@ -104,6 +89,7 @@ class Scope final : public HeapObject {
       Slot& slot = slots_[count_++];
       slot.Name = name;
       slot.Const = false;
+      slot.Typed = false;
       slot.Item = value;
       return;
     }
@@ -114,6 +100,7 @@ class Scope final : public HeapObject {
       Slot& slot = slots_[count_++];
       slot.Name = name;
       slot.Const = false;
+      slot.Typed = false;
       slot.Item = std::move(value);
       return;
     }
@@ -143,12 +130,45 @@ class Scope final : public HeapObject {
   struct Slot {
     NameId Name = 0;
     bool Const = false;
+    // Declared with a type: writes convert, so the plain paths leave it.
+    bool Typed = false;
     Value Item;
   };
   struct Extra {
     std::vector<Slot> Slots;
     std::vector<std::pair<NameId, std::u16string>> Types;
   };
+  // Slots by position: the inline ones, then the extra ones; `i` < count_.
+  const Slot& SlotAt(std::uint32_t i) const noexcept {
+    return i < kInlineSlots ? slots_[i] : extra_->Slots[i - kInlineSlots];
+  }
+  // The slot a hint names when it still holds: that place has the name and
+  // no nearer scope holds it. The own scope and the one above are checked
+  // inline; single-threaded callers only.
+  const Slot* AtHint(NameId name, std::uint32_t place) const noexcept {
+    if (place < count_) {
+      const Slot& slot = SlotAt(place);
+      return slot.Name == name ? &slot : nullptr;
+    }
+    const std::uint32_t at = place - (1u << 16);
+    const Scope* parent = parent_.Get();
+    if (at < 0x10000u && parent && at < parent->count_) {
+      const Slot& slot = parent->SlotAt(at);
+      if (slot.Name != name || Holds(name)) return nullptr;
+      return &slot;
+    }
+    return place >= (2u << 16) && place != 0xffffffffu ? AtFarHint(name, place) : nullptr;
+  }
+  bool Holds(NameId name) const noexcept {
+    const std::uint32_t inline_count = count_ < kInlineSlots ? count_ : kInlineSlots;
+    for (std::uint32_t i = 0; i < inline_count; ++i) {
+      if (slots_[i].Name == name) return true;
+    }
+    return extra_ && Find(name);
+  }
+  const Slot* AtFarHint(NameId name, std::uint32_t place) const noexcept;
+  // A full walk that remembers where it found the name; single-threaded.
+  const Slot* FindRemembered(NameId name, std::atomic<std::uint32_t>& hint) const noexcept;
   bool TryGetSlow(NameId name, std::atomic<std::uint32_t>& hint, Value& value) const;
   Slot* Find(NameId name) noexcept;
   const Slot* Find(NameId name) const noexcept;

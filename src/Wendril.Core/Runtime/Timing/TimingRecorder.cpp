@@ -114,7 +114,7 @@ TimingKey& TimingRecorder::Key(TimingKind kind, std::u16string_view name,
 TimingRecorder::Frame TimingRecorder::Enter(TimingKey& key,
                                             std::optional<std::u16string_view> where) {
   Frame frame;
-  frame.state_ = std::make_unique<Frame::State>();
+  frame.state_ = new Frame::State();
   Frame::State& state = *frame.state_;
   state.Recorder = this;
   state.Key = &key;
@@ -128,14 +128,16 @@ TimingRecorder::Frame TimingRecorder::Enter(TimingKey& key,
   return frame;
 }
 
-TimingRecorder::Frame::Frame() = default;
-TimingRecorder::Frame::Frame(Frame&& other) noexcept : state_(std::move(other.state_)) {}
-TimingRecorder::Frame::~Frame() { Leave(); }
+void TimingRecorder::Frame::Finish() noexcept {
+  Leave();
+  delete state_;
+  state_ = nullptr;
+}
 
 TimingRecorder::Frame& TimingRecorder::Frame::operator=(Frame&& other) noexcept {
   if (this != &other) {
-    Leave();
-    state_ = std::move(other.state_);
+    if (state_) Finish();
+    state_ = std::exchange(other.state_, nullptr);
   }
   return *this;
 }

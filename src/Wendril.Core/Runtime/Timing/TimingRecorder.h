@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Wendril::Core {
@@ -94,19 +95,26 @@ class TimingRecorder {
   TimingKey& Key(TimingKind kind, std::u16string_view name,
                  std::optional<std::u16string_view> detail = std::nullopt);
 
-  // One open measurement, ended by `Leave` or its destructor, whichever comes first.
+  // One open measurement, ended by `Leave` or its destructor, whichever comes first. An empty
+  // frame (timings off) costs one test where it ends, so every call path can hold one.
   class Frame {
    public:
     struct State;
-    Frame();
-    Frame(Frame&& other) noexcept;
+    Frame() noexcept = default;
+    Frame(Frame&& other) noexcept : state_(std::exchange(other.state_, nullptr)) {}
     Frame& operator=(Frame&& other) noexcept;
-    ~Frame();
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+    ~Frame() {
+      if (state_) Finish();
+    }
     void Leave();
 
    private:
     friend class TimingRecorder;
-    std::unique_ptr<State> state_;
+    // Leaves and frees the state.
+    void Finish() noexcept;
+    State* state_ = nullptr;
   };
 
   Frame Enter(TimingKey& key, std::optional<std::u16string_view> where = std::nullopt);

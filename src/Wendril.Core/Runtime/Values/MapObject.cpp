@@ -13,11 +13,20 @@ namespace {
 std::uint64_t KeyHash(std::u16string_view key) { return TextHash(key); }
 
 // A slot's key is the key looked up: the very text object (names the interpreter and the JSON
-// reader share), or an equal text; a removed slot's null key is neither.
-bool Matches(const Value& slot_key, std::u16string_view key, const HeapObject* same) {
+// reader share), or an equal text; a removed slot's null key is neither. Keys in a map have
+// their hash cached, so a different key is mostly told apart without reading its text.
+bool Matches(const Value& slot_key, std::u16string_view key, std::uint64_t hash,
+             const HeapObject* same) {
   if (same != nullptr && slot_key.Object() == same) return true;
-  return !slot_key.IsNull() && slot_key.TextView() == key;
+  if (slot_key.IsNull()) return false;
+  const auto* text = slot_key.As<TextObject>();
+  return text->Hash() == hash && text->Text() == key;
 }
+
+constexpr std::uint64_t kTagBits = 0xffffffff00000000ull;
+constexpr std::uint64_t kSlotBits = 0x00000000ffffffffull;
+
+static_assert(sizeof(MapObject::Entry) == 32, "an entry is two values");
 
 // What goes into a shared map is shared from then on: another thread may read it there.
 void ShareIfIn(const HeapObject& map, const Value& item) {
@@ -50,19 +59,18 @@ std::ptrdiff_t MapObject::FindLocked(std::u16string_view key, std::uint64_t hash
                                      const HeapObject* same) const {
   if (index_.empty()) {
     for (std::size_t i = 0; i < slots_.size(); ++i) {
-      const Slot& s = slots_[i];
-      if (s.Hash == hash && Matches(s.Key, key, same)) {
-        return static_cast<std::ptrdiff_t>(i);
-      }
+      if (Matches(slots_[i].Key, key, hash, same)) return static_cast<std::ptrdiff_t>(i);
     }
     return -1;
   }
+  const std::uint64_t tag = hash & kTagBits;
   const std::size_t mask = index_.size() - 1;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-    const std::uint32_t slot = index_[at];
-    if (slot == 0) return -1;
-    const Slot& s = slots_[slot - 1];
-    if (s.Hash == hash && Matches(s.Key, key, same)) return slot - 1;
+    const std::uint64_t word = index_[at];
+    if (word == 0) return -1;
+    if ((word & kTagBits) != tag) continue;
+    const std::size_t slot = static_cast<std::size_t>(word & kSlotBits) - 1;
+    if (Matches(slots_[slot].Key, key, hash, same)) return static_cast<std::ptrdiff_t>(slot);
   }
 }
 
@@ -134,7 +142,7 @@ void MapObject::Set(std::u16string_view key, Value item) {
     old = std::exchange(slots_[static_cast<std::size_t>(at)].Item, std::move(item));
     return;
   }
-  InsertLocked(Value::Text(key), hash, std::move(item));
+  InsertLocked(Value::Object(TextObject::Make(key, hash)), hash, std::move(item));
 }
 
 void MapObject::Set(const Value& key, Value item) {
@@ -155,7 +163,8 @@ void MapObject::Set(const Value& key, Value item) {
 }
 
 void MapObject::InsertLocked(Value key, std::uint64_t hash, Value item) {
-  slots_.push_back(Slot{{std::move(key), std::move(item)}, hash});
+  key.As<TextObject>()->KnowHash(hash);
+  slots_.push_back(Slot{{std::move(key), std::move(item)}});
   ++live_;
   // An index may already be there for entries still to come (`Reserve`).
   if (index_.empty() && slots_.size() <= kScanLimit) return;
@@ -167,7 +176,7 @@ void MapObject::InsertLocked(Value key, std::uint64_t hash, Value item) {
   const std::size_t mask = index_.size() - 1;
   std::size_t at = hash & mask;
   while (index_[at] != 0) at = (at + 1) & mask;
-  index_[at] = static_cast<std::uint32_t>(slots_.size());
+  index_[at] = (hash & kTagBits) | slots_.size();
 }
 
 void MapObject::RebuildIndexLocked(std::size_t expected) {
@@ -182,9 +191,10 @@ void MapObject::RebuildIndexLocked(std::size_t expected) {
   const std::size_t mask = size - 1;
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     if (slots_[i].Key.IsNull()) continue;
-    std::size_t at = slots_[i].Hash & mask;
+    const std::uint64_t hash = slots_[i].Key.As<TextObject>()->Hash();
+    std::size_t at = hash & mask;
     while (index_[at] != 0) at = (at + 1) & mask;
-    index_[at] = static_cast<std::uint32_t>(i + 1);
+    index_[at] = (hash & kTagBits) | (i + 1);
   }
 }
 

@@ -84,10 +84,9 @@ class MapObject : public HeapObject {
   explicit MapObject(ValueKind kind) noexcept : HeapObject(kind) {}
 
  private:
-  // An entry and its key's hash; the key is null once removed.
-  struct Slot : Entry {
-    std::uint64_t Hash = 0;
-  };
+  // An entry; the key is null once removed. Its hash is kept by the key's
+  // text and by the index, so an entry is just its two values.
+  struct Slot : Entry {};
   using Slots = std::vector<Slot, TailAllocator<Slot>>;
   // Only small maps share their block; see `ListObject` for the 1 KiB bound.
   static constexpr std::size_t kMaxTailSlots = 16;
@@ -108,8 +107,10 @@ class MapObject : public HeapObject {
 
   mutable SpinLock lock_;
   Slots slots_;
-  // Open addressing over slot positions + 1 (0 empty); empty while small.
-  std::vector<std::uint32_t> index_;
+  // Open addressing over slot positions + 1 (0 empty) in the low half of a
+  // word, the high half of the key's hash above them: a probe that meets
+  // another key passes it without touching its entry. Empty while small.
+  std::vector<std::uint64_t> index_;
   std::size_t live_ = 0;
 
   Entries WalkShared() const;

@@ -25,7 +25,14 @@ class TextObject final : public HeapObject {
   std::size_t Size() const noexcept { return size_; }
 
   // The ordinal hash of the text under the process seed (`TextHash`).
-  std::uint64_t Hash() const noexcept;
+  std::uint64_t Hash() const noexcept {
+    const std::uint64_t h = hash_.load(std::memory_order_relaxed);
+    return h != 0 ? h : ComputeHash();
+  }
+  // Records a hash the caller already worked out for this text.
+  void KnowHash(std::uint64_t hash) const noexcept {
+    if (hash_.load(std::memory_order_relaxed) == 0) hash_.store(hash, std::memory_order_relaxed);
+  }
 
   std::u16string OwnText() const override { return std::u16string(Text()); }
   std::u16string_view ClassName() const override { return u"string"; }
@@ -38,6 +45,7 @@ class TextObject final : public HeapObject {
   TextObject(std::size_t size, std::uint64_t hash) noexcept
       : HeapObject(ValueKind::Text), size_(size), hash_(hash) {}
 
+  std::uint64_t ComputeHash() const noexcept;
   const char16_t* Chars() const noexcept { return reinterpret_cast<const char16_t*>(this + 1); }
 
   const std::size_t size_;

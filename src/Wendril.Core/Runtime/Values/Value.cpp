@@ -22,12 +22,9 @@ Ref<TextObject> TextObject::Make(std::u16string_view text, std::uint64_t hash) {
   return Ref<TextObject>::Adopt(object);
 }
 
-std::uint64_t TextObject::Hash() const noexcept {
-  std::uint64_t h = hash_.load(std::memory_order_relaxed);
-  if (h == 0) {
-    h = TextHash(Text());
-    hash_.store(h, std::memory_order_relaxed);
-  }
+std::uint64_t TextObject::ComputeHash() const noexcept {
+  const std::uint64_t h = TextHash(Text());
+  hash_.store(h, std::memory_order_relaxed);
   return h;
 }
 
