@@ -89,6 +89,33 @@ TEST(MapObject, LookupsByKeyValueAfterRemoval) {
   }
 }
 
+// Past the scanned size every key is found through the index, by an equal text as well as by
+// its own object, and absent keys are not, across regrowths and the squeeze after removals.
+TEST(MapObject, ManyKeysThroughTheIndex) {
+  auto map = MapObject::Make();
+  auto key = [](int i) {
+    return u"w" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + Key(i / 26);
+  };
+  constexpr int kKeys = 5000;
+  for (int i = 0; i < kKeys; ++i) map->Set(Value::Text(key(i)), Value::Number(i));
+  auto check = [&](int removed_below, const char* when) {
+    for (int i = 0; i < kKeys + 100; ++i) {
+      Value found;
+      const bool present = i < kKeys && i >= removed_below;
+      ASSERT_EQ(map->TryGet(Value::Text(key(i)), found), present) << when << " " << i;
+      if (present) {
+        EXPECT_EQ(found.AsNumber(), i) << when;
+      }
+      EXPECT_EQ(map->Contains(key(i)), present) << when << " " << i;
+    }
+  };
+  check(0, "filled");
+  for (int i = 0; i < kKeys * 3 / 4; ++i) ASSERT_TRUE(map->Remove(key(i)));
+  check(kKeys * 3 / 4, "after removals");
+  EXPECT_EQ(map->Count(), static_cast<size_t>(kKeys / 4));
+  EXPECT_EQ(map->Snapshot().front().Key.TextView(), key(kKeys * 3 / 4));
+}
+
 // Members appended in bulk (as the JSON reader fills a map) mean what setting them one by one
 // means: a repeated key keeps its first place and takes the last item, whether the map is still
 // scanned or already indexed, whether it starts empty or not.
