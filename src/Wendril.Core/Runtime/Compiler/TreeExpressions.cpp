@@ -208,6 +208,60 @@ class CompareExpr final : public TreeExpr {
   const TreeExpr* right_;
 };
 
+// $name op constant, the most common operands of all: the slot is read in
+// place while it holds a number; anything else is the full node's.
+template <BinOp Op>
+class SlotConstantArithmetic final : public TreeExpr {
+ public:
+  SlotConstantArithmetic(std::int32_t slot, double constant, const TreeExpr* full)
+      : slot_(slot), constant_(constant), full_(full) {}
+  Value Eval(Env& env) const override {
+    const Value& cell = env.Slots[slot_];
+    double number;
+    if (cell.IsNumber() && Arithmetic<Op>(cell.AsNumber(), constant_, number)) {
+      return Value::Number(number);
+    }
+    return full_->Eval(env);
+  }
+  bool Num(Env& env, double& number, Value& value) const override {
+    const Value& cell = env.Slots[slot_];
+    if (cell.IsNumber() && Arithmetic<Op>(cell.AsNumber(), constant_, number)) return true;
+    return full_->Num(env, number, value);
+  }
+  bool Test(Env& env) const override { return full_->Test(env); }
+
+ private:
+  std::int32_t slot_;
+  double constant_;
+  const TreeExpr* full_;
+};
+
+template <BinOp Op>
+class SlotConstantCompare final : public TreeExpr {
+ public:
+  SlotConstantCompare(std::int32_t slot, double constant, const TreeExpr* full)
+      : slot_(slot), constant_(constant), full_(full) {}
+  Value Eval(Env& env) const override {
+    const Value& cell = env.Slots[slot_];
+    if (cell.IsNumber()) return Value::Boolean(Compare<Op>(cell.AsNumber(), constant_));
+    return full_->Eval(env);
+  }
+  bool Test(Env& env) const override {
+    const Value& cell = env.Slots[slot_];
+    if (cell.IsNumber()) return Compare<Op>(cell.AsNumber(), constant_);
+    return full_->Test(env);
+  }
+  bool Num(Env& env, double&, Value& value) const override {
+    value = Eval(env);
+    return false;
+  }
+
+ private:
+  std::int32_t slot_;
+  double constant_;
+  const TreeExpr* full_;
+};
+
 class NegateExpr final : public TreeExpr {
  public:
   NegateExpr(const FastBlocks& blocks, const ExprPlan& node, const TreeExpr* operand)
@@ -290,7 +344,7 @@ constexpr std::size_t kStackReserve = std::size_t{512} * 1024;
 // name(...) with positional arguments, resolved as the region tier does; a
 // user function whose body is already a tree is entered straight, with the
 // interpreter's depth and stack checks but without its general call.
-class CallExpr final : public TreeExpr {
+class CallExpr : public TreeExpr {
  public:
   CallExpr(const FastBlocks& blocks, const ExprPlan& node, std::vector<const TreeExpr*> arguments)
       : blocks_(blocks),
@@ -298,67 +352,62 @@ class CallExpr final : public TreeExpr {
         arguments_(std::move(arguments)),
         command_(blocks.From().FindCommand(node.Text)) {}
 
-  Value Eval(Env& env) const override {
+ protected:
+  // The call once the arguments are in; `user` is the plain user function
+  // the name gave.
+  Value CallUser(UserFunction& user, std::span<const Value> given) const {
     Interpreter& interpreter = blocks_.Owner();
-    try {
-      Value function;
-      const bool found =
-          env.In->TryGetHinted(node_.Name, node_.SlotHint, function) && function.IsFunction();
-      // Unknown names fail exactly as interpreted, before any argument runs.
-      if (!found && !command_) return interpreter.Evaluate(node_, *env.In, blocks_.Context());
-      const std::size_t count = arguments_.size();
-      if (found) {
-        UserFunction* user = static_cast<FunctionValue*>(function.Object())->AsUser();
-        if (user && user->Shape->Plain && count <= 4) {
-          Value arguments[4];
-          for (std::size_t i = 0; i < count; ++i) arguments[i] = arguments_[i]->Eval(env);
-          const std::span<const Value> given(arguments, count);
-          if (const TreeMethod* method = Hot(*user, count)) {
-            std::int32_t& depth = interpreter.Depth();
-            if (depth + 1 <= interpreter.Options().MaxDepth &&
-                StackThread::StackLeft() >= kStackReserve) {
-              ++depth;
-              struct Leave {
-                std::int32_t& d;
-                ~Leave() { --d; }
-              } leave{depth};
-              Value result;
-              const Completion flow = method->Call(*user->Defining, given, result);
-              if (flow == Completion::Break || flow == Completion::Continue) {
-                RunState& state = RunState::Current();
-                throw interpreter.OutsideLoop(
-                    flow, state.SignalAt, state.SignalModule ? *state.SignalModule : *user->Where);
-              }
-              return result;
-            }
-          }
-          return interpreter.CallUser(*user, given, nullptr, &blocks_.From());
+    if (const TreeMethod* method = Hot(user, given.size())) {
+      std::int32_t& depth = interpreter.Depth();
+      if (depth + 1 <= interpreter.Options().MaxDepth &&
+          StackThread::StackLeft() >= kStackReserve) {
+        ++depth;
+        struct Leave {
+          std::int32_t& d;
+          ~Leave() { --d; }
+        } leave{depth};
+        Value result;
+        const Completion flow = method->Call(*user.Defining, given, result);
+        if (flow == Completion::Break || flow == Completion::Continue) {
+          RunState& state = RunState::Current();
+          throw interpreter.OutsideLoop(flow, state.SignalAt,
+                                        state.SignalModule ? *state.SignalModule : *user.Where);
         }
+        return result;
       }
-      std::vector<Value> positional;
-      positional.reserve(count);
-      for (const TreeExpr* argument : arguments_) positional.push_back(argument->Eval(env));
-      if (found) return interpreter.Call(function, positional, nullptr, env.In, &blocks_.From());
-      CallContext call(interpreter, command_->Name, positional, nullptr, env.In, &blocks_.From());
-      return command_->Handler(call);
-    } catch (...) {
-      Placement::AtNode(node_, &blocks_.From());
     }
+    return interpreter.CallUser(user, given, nullptr, &blocks_.From());
   }
 
- private:
+  // Every other callee: arguments evaluated in order, then the call.
+  Value CallOther(Env& env, bool found, const Value& function) const {
+    Interpreter& interpreter = blocks_.Owner();
+    std::vector<Value> positional;
+    positional.reserve(arguments_.size());
+    for (const TreeExpr* argument : arguments_) positional.push_back(argument->Eval(env));
+    if (found) return interpreter.Call(function, positional, nullptr, env.In, &blocks_.From());
+    CallContext call(interpreter, command_->Name, positional, nullptr, env.In, &blocks_.From());
+    return command_->Handler(call);
+  }
+
   // The tree of a function the interpreter would run compiled for this
   // call, when nothing watches calls (timing, tracing, a debugger).
   const TreeMethod* Hot(const UserFunction& user, std::size_t count) const {
-    const FunctionShape& shape = *user.Shape;
     Interpreter& interpreter = blocks_.Owner();
-    if (!shape.Body || shape.Expression || count != shape.Parameters.size() ||
-        !shape.Body->Compiled.Owned() || user.Where->Owner != &interpreter ||
-        interpreter.Options().Mode == Compilation::Off || interpreter.Options().Debugger ||
+    if (interpreter.Options().Mode == Compilation::Off || interpreter.Options().Debugger ||
         DependencyTrace::Ever() || TimingRecorder::Current()) {
       return nullptr;
     }
-    const CompiledBlock* block = BodyCompilers::FunctionBlock(shape.Compiled);
+    // What a function is never changes: checked once per function seen.
+    if (&user != fitting_.load(std::memory_order_relaxed)) {
+      const FunctionShape& shape = *user.Shape;
+      if (!shape.Body || shape.Expression || count != shape.Parameters.size() ||
+          !shape.Body->Compiled.Owned() || user.Where->Owner != &interpreter) {
+        return nullptr;
+      }
+      fitting_.store(&user, std::memory_order_relaxed);
+    }
+    const CompiledBlock* block = BodyCompilers::FunctionBlock(user.Shape->Compiled);
     if (!block) return nullptr;
     if (block != tiered_.load(std::memory_order_relaxed)) {
       if (!dynamic_cast<const TieredBlock*>(block)) return nullptr;
@@ -371,8 +420,61 @@ class CallExpr final : public TreeExpr {
   const ExprPlan& node_;
   std::vector<const TreeExpr*> arguments_;
   const CommandDefinition* command_;
-  // The last function block seen here that is a tiered one.
+  // The last function seen here that a tree may run, and the last function
+  // block seen here that is a tiered one.
+  mutable std::atomic<const UserFunction*> fitting_{nullptr};
   mutable std::atomic<const CompiledBlock*> tiered_{nullptr};
+};
+
+// A call of N arguments (at most four): a plain user function takes them
+// from a small array on the stack.
+template <std::size_t N>
+class CallOf final : public CallExpr {
+ public:
+  using CallExpr::CallExpr;
+  Value Eval(Env& env) const override {
+    Interpreter& interpreter = blocks_.Owner();
+    try {
+      Value function;
+      const bool found =
+          env.In->TryGetHinted(node_.Name, node_.SlotHint, function) && function.IsFunction();
+      // Unknown names fail exactly as interpreted, before any argument runs.
+      if (!found && !command_) return interpreter.Evaluate(node_, *env.In, blocks_.Context());
+      if (found) {
+        UserFunction* user = static_cast<FunctionValue*>(function.Object())->AsUser();
+        if (user && user->Shape->Plain) {
+          if constexpr (N == 0) {
+            return CallUser(*user, {});
+          } else {
+            Value arguments[N];
+            for (std::size_t i = 0; i < N; ++i) arguments[i] = arguments_[i]->Eval(env);
+            return CallUser(*user, std::span<const Value>(arguments, N));
+          }
+        }
+      }
+      return CallOther(env, found, function);
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
+  }
+};
+
+// More than four arguments: as the region tier calls.
+class CallMany final : public CallExpr {
+ public:
+  using CallExpr::CallExpr;
+  Value Eval(Env& env) const override {
+    Interpreter& interpreter = blocks_.Owner();
+    try {
+      Value function;
+      const bool found =
+          env.In->TryGetHinted(node_.Name, node_.SlotHint, function) && function.IsFunction();
+      if (!found && !command_) return interpreter.Evaluate(node_, *env.In, blocks_.Context());
+      return CallOther(env, found, function);
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
+  }
 };
 
 bool PlainArguments(const ExprPlan& node) {
@@ -382,7 +484,50 @@ bool PlainArguments(const ExprPlan& node) {
   return true;
 }
 
+const TreeExpr* Full(Tree& tree, const ExprPlan& node, Lex& level);
+
+// The fused form of $name op constant over the full node, or the full node.
+template <template <BinOp> class Fused, BinOp Op>
+const TreeExpr* Fuse(Tree& tree, const ExprPlan& node, Lex& level, const TreeExpr* full) {
+  if (node.A->Op != ExprOp::Variable || node.B->Op != ExprOp::Constant ||
+      !node.B->Constant.IsNumber()) {
+    return full;
+  }
+  const std::vector<std::int32_t> slots = level.Candidates(node.A->Name);
+  if (slots.size() != 1) return full;
+  return tree.Blocks().Make<Fused<Op>>(slots[0], node.B->Constant.AsNumber(), full);
+}
+
 const TreeExpr* Binary(Tree& tree, const ExprPlan& node, Lex& level) {
+  const TreeExpr* full = Full(tree, node, level);
+  if (!full) return nullptr;
+  switch (node.Binary) {
+    case BinOp::Add:
+      return Fuse<SlotConstantArithmetic, BinOp::Add>(tree, node, level, full);
+    case BinOp::Subtract:
+      return Fuse<SlotConstantArithmetic, BinOp::Subtract>(tree, node, level, full);
+    case BinOp::Multiply:
+      return Fuse<SlotConstantArithmetic, BinOp::Multiply>(tree, node, level, full);
+    case BinOp::Modulo:
+      return Fuse<SlotConstantArithmetic, BinOp::Modulo>(tree, node, level, full);
+    case BinOp::Less:
+      return Fuse<SlotConstantCompare, BinOp::Less>(tree, node, level, full);
+    case BinOp::Greater:
+      return Fuse<SlotConstantCompare, BinOp::Greater>(tree, node, level, full);
+    case BinOp::LessEqual:
+      return Fuse<SlotConstantCompare, BinOp::LessEqual>(tree, node, level, full);
+    case BinOp::GreaterEqual:
+      return Fuse<SlotConstantCompare, BinOp::GreaterEqual>(tree, node, level, full);
+    case BinOp::Equal:
+      return Fuse<SlotConstantCompare, BinOp::Equal>(tree, node, level, full);
+    case BinOp::NotEqual:
+      return Fuse<SlotConstantCompare, BinOp::NotEqual>(tree, node, level, full);
+    default:
+      return full;
+  }
+}
+
+const TreeExpr* Full(Tree& tree, const ExprPlan& node, Lex& level) {
   FastBlocks& blocks = tree.Blocks();
   auto operands = [&] {
     return std::pair{TreeCompile::Expression(tree, *node.A, level),
@@ -466,7 +611,20 @@ const TreeExpr* Typed(Tree& tree, const ExprPlan& node, Lex& level) {
       for (const ArgumentPlan& argument : node.Arguments) {
         arguments.push_back(TreeCompile::Expression(tree, *argument.Value, level));
       }
-      return blocks.Make<CallExpr>(blocks, node, std::move(arguments));
+      switch (arguments.size()) {
+        case 0:
+          return blocks.Make<CallOf<0>>(blocks, node, std::move(arguments));
+        case 1:
+          return blocks.Make<CallOf<1>>(blocks, node, std::move(arguments));
+        case 2:
+          return blocks.Make<CallOf<2>>(blocks, node, std::move(arguments));
+        case 3:
+          return blocks.Make<CallOf<3>>(blocks, node, std::move(arguments));
+        case 4:
+          return blocks.Make<CallOf<4>>(blocks, node, std::move(arguments));
+        default:
+          return blocks.Make<CallMany>(blocks, node, std::move(arguments));
+      }
     }
     default:
       return nullptr;

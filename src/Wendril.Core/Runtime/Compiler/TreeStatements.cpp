@@ -323,6 +323,7 @@ const TreeStatement* Content(Tree& tree, const ElementPlan& element, Lex& level,
   }
   if (element.ContentStatements.empty() && element.Name != u"do") return nullptr;
   std::vector<const Expr*> actions;
+  bool typed = false;
   for (const ExprPlan* statement : element.ContentStatements) {
     const Expr* general = blocks.Action(*statement, &level, declaring);
     if (!general) return nullptr;
@@ -332,12 +333,16 @@ const TreeStatement* Content(Tree& tree, const ElementPlan& element, Lex& level,
       continue;
     }
     const ExprOp target = statement->A->Op;
-    if (target == ExprOp::Variable || target == ExprOp::Identifier) {
+    if ((target == ExprOp::Variable || target == ExprOp::Identifier) &&
+        !level.Candidates(statement->A->Name).empty()) {
       actions.push_back(blocks.Make<SlotAssign>(tree, *statement, level, declaring, general));
+      typed = true;
     } else {
       actions.push_back(general);
     }
   }
+  // Without a slot assignment the region's statement does the same.
+  if (!typed) return nullptr;
   return blocks.Make<Guarded<ContentBody>>(blocks, element, std::move(actions));
 }
 
@@ -398,7 +403,10 @@ const TreeStatement* Statement(Tree& tree, const ElementPlan& element, Lex& leve
   if (IsCore(element)) {
     const std::int32_t loops = tree.Loops;
     try {
-      if (const TreeStatement* out = Core(tree, element, level)) return out;
+      if (const TreeStatement* out = Core(tree, element, level)) {
+        ++tree.Built;
+        return out;
+      }
     } catch (...) {
       // What the tree can't build is the region's statement.
       tree.Loops = loops;

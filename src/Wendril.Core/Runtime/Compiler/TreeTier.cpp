@@ -65,7 +65,8 @@ const TreeMethod* FastBlocks::BuildTree(const StatementList& body, const Functio
     if (!Declare(body, root, function)) return nullptr;
     Tree tree(*this, root, function);
     TreeList statements = TreeCompile::Statements(tree, body, root);
-    if (region.Refused) return nullptr;
+    // A tree of region statements only would just add a layer.
+    if (region.Refused || tree.Built == 0) return nullptr;
     return Make<TreeMethod>(std::move(statements), region.NextSlot);
   } catch (...) {
     return nullptr;

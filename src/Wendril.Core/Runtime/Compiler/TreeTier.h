@@ -126,6 +126,8 @@ class Tree {
   const FunctionShape* Function() const { return function_; }
   // Compiled loops around the statement being built.
   std::int32_t Loops = 0;
+  // Statements built here rather than taken from the region tier.
+  std::int32_t Built = 0;
 
  private:
   FastBlocks& blocks_;

@@ -1,0 +1,213 @@
+// The tree tier: when a body becomes a tree, and that a tree prints what the
+// interpreter prints, for hand-picked bodies and for generated ones.
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+#include "Wendril.Core/Runtime/Compiler/TreeTier.h"
+#include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
+#include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Syntax/Convert/ScriptConverter.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Core {
+namespace {
+
+class Loaded {
+ public:
+  Loaded(const std::u16string& text, Compilation mode) {
+    Syntax::ScriptConverter::Install();
+    PackageRegistry::InstallFactories(&CorePackage::Factories());
+    FastBlocks::Install();
+    InterpreterOptions options;
+    options.Mode = mode;
+    host_ = WendrilHost::Text();
+    interpreter_ = std::make_unique<Interpreter>(host_, nullptr, std::move(options));
+    module_ = &interpreter_->LoadText(text, std::u16string(u"/t/a.wendril"));
+  }
+
+  std::string Run() {
+    try {
+      interpreter_->Run(*module_);
+    } catch (const WendrilException& error) {
+      return Syntax::Utf8::Encode(host_->OutText() + u"error: " + error.Message());
+    }
+    return Syntax::Utf8::Encode(host_->OutText() + host_->ErrorText());
+  }
+
+  // The tiered block a function's body became while the module ran.
+  const TieredBlock* Tiered(std::u16string_view name) const {
+    for (const ElementPlan* element : module_->RootPlan->Children) {
+      if (element->IsFunction && Names::Text(element->VariableName) == name) {
+        const auto& shape = *static_cast<const FunctionShape*>(element->Prepared.get());
+        return dynamic_cast<const TieredBlock*>(BodyCompilers::FunctionBlock(shape.Compiled));
+      }
+    }
+    return nullptr;
+  }
+
+ private:
+  std::shared_ptr<WendrilHost> host_;
+  std::unique_ptr<Interpreter> interpreter_;
+  Module* module_ = nullptr;
+};
+
+std::u16string Calls(const char16_t* function, int times) {
+  return std::u16string(function) + u"\n$t = 0\nfor i in 0.." +
+         Syntax::Utf8::Decode(std::to_string(times)) + u" {\n  $t += f($i)\n}\necho $t\n";
+}
+
+TEST(TreeTier, BuildsATreeOnceTheBodyIsHot) {
+  struct Case {
+    const char* Name;
+    const char16_t* Function;
+    int Calls;
+    bool Built;
+  };
+  const char16_t* plain = u"fn f(n) {\n  return $n * 2\n}";
+  const char16_t* looping = u"fn f(n) {\n  $s = 0\n  while $s < $n { $s += 1 }\n  return $s\n}";
+  const Case cases[] = {
+      {"63 runs stay on the region chain", plain, 63, false},
+      {"the 64th run builds the tree", plain, 64, true},
+      {"a body with a loop is built on its first run", looping, 1, true},
+  };
+  for (const Case& c : cases) {
+    Loaded loaded(Calls(c.Function, c.Calls), Compilation::Full);
+    loaded.Run();
+    const TieredBlock* tiered = loaded.Tiered(u"f");
+    ASSERT_TRUE(tiered) << c.Name;
+    EXPECT_EQ(tiered->Method() != nullptr, c.Built) << c.Name;
+  }
+}
+
+TEST(TreeTier, OnlyTheFullModeTiers) {
+  const std::u16string text = Calls(u"fn f(n) {\n  return $n * 2\n}", 100);
+  for (Compilation mode : {Compilation::Regions, Compilation::Scopes, Compilation::Off}) {
+    Loaded loaded(text, mode);
+    EXPECT_EQ(loaded.Run(), "9900\n");
+    EXPECT_FALSE(loaded.Tiered(u"f")) << static_cast<int>(mode);
+  }
+  EXPECT_EQ(BodyCompilers::ForServing(Compilation::Full), Compilation::Regions);
+  EXPECT_EQ(BodyCompilers::ForServing(Compilation::Scopes), Compilation::Scopes);
+}
+
+TEST(TreeTier, FindsLoopsAtAnyDepth) {
+  struct Case {
+    const char16_t* Function;
+    bool Loops;
+  };
+  const Case cases[] = {
+      {u"fn f(n) {\n  return $n\n}", false},
+      {u"fn f(n) {\n  if $n > 0 {\n    for i in 0..2 { echo $i }\n  }\n  return 0\n}", true},
+      {u"fn f(n) {\n  if $n > 0 {\n    if $n > 1 {\n      while false { }\n    }\n  }\n"
+       u"  return 0\n}",
+       true},
+  };
+  for (const Case& c : cases) {
+    // A body with a loop is built on its first run.
+    Loaded loaded(Calls(c.Function, 1), Compilation::Full);
+    loaded.Run();
+    const TieredBlock* tiered = loaded.Tiered(u"f");
+    ASSERT_TRUE(tiered);
+    EXPECT_EQ(tiered->Method() != nullptr, c.Loops) << Syntax::Utf8::Encode(c.Function);
+  }
+}
+
+// Small random programs of number arithmetic, tests and loops, where values
+// may turn into texts, whole numbers grow past 2^53 and loops break early:
+// the tree must print what the interpreter prints, errors included.
+class Programs {
+ public:
+  explicit Programs(std::uint64_t seed) : state_(seed) {}
+
+  std::u16string Next() {
+    std::string out = "fn f(a, b) {\n  $x = $a\n  $y = $b\n";
+    const int statements = 2 + Pick(4);
+    for (int i = 0; i < statements; ++i) out += Statement(1);
+    out += "  return \"{$x} {$y}\"\n}\n";
+    out += "$out = []\nfor i in 0..70 {\n  $out->push(f($i % 7 - 3, " + Operand() +
+           "))\n}\necho $out->slice(60, 70)->join(\",\")\n";
+    return Syntax::Utf8::Decode(out);
+  }
+
+ private:
+  int Pick(int n) {
+    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int>((state_ >> 33) % static_cast<std::uint64_t>(n));
+  }
+  std::string Operand() {
+    static const char* const kOperands[] = {
+        "$x",
+        "$y",
+        "$a",
+        "1",
+        "2",
+        "3",
+        "0",
+        "-1",
+        "0.5",
+        "9007199254740991",
+        "\"t\"",
+        "$b",
+        "4503599627370497",
+        "-9007199254740990",
+    };
+    return kOperands[Pick(14)];
+  }
+  std::string Expression(int depth) {
+    static const char* const kOperators[] = {" + ", " - ", " * ", " % ", " < ", " == ", " >= "};
+    if (depth > 2 || Pick(3) == 0) return Operand();
+    return "(" + Expression(depth + 1) + kOperators[Pick(7)] + Expression(depth + 1) + ")";
+  }
+  std::string Statement(int depth) {
+    const std::string pad(static_cast<std::size_t>(depth) * 2, ' ');
+    const char* target = Pick(2) ? "$x" : "$y";
+    switch (depth > 2 ? Pick(3) : Pick(7)) {
+      case 0:
+        return pad + target + " = " + Expression(0) + "\n";
+      case 1:
+        return pad + target + (Pick(2) ? " += " : " -= ") + Expression(1) + "\n";
+      case 2:
+        return pad + target + " *= " + Operand() + "\n";
+      case 3:
+        return pad + "if " + Expression(0) + " {\n" + Statement(depth + 1) + pad + "} elif " +
+               Expression(0) + " {\n" + Statement(depth + 1) + pad + "} else {\n" +
+               Statement(depth + 1) + pad + "}\n";
+      case 4:
+        return pad + "for k" + std::to_string(depth) + " in 0.." + std::to_string(Pick(5)) +
+               " {\n" + Statement(depth + 1) + pad + "  if " + Expression(1) + " { break }\n" +
+               pad + "}\n";
+      case 5: {
+        // Each depth counts with its own name, so nested loops end.
+        const std::string n = "$n" + std::to_string(depth);
+        return pad + n + " = 0\n" + pad + "while " + n + " < " + std::to_string(Pick(4)) + " {\n" +
+               pad + "  " + n + " += 1\n" + pad + "  if " + n + " == 2 { continue }\n" +
+               Statement(depth + 1) + pad + "}\n";
+      }
+      default:
+        return pad + target + " = " + (Pick(2) ? "-" : "!") + Operand() + "\n";
+    }
+  }
+
+  std::uint64_t state_;
+};
+
+TEST(TreeTier, GeneratedProgramsPrintWhatTheInterpreterPrints) {
+  Programs programs(20261219);
+  int errors = 0;
+  for (int i = 0; i < 300; ++i) {
+    const std::u16string text = programs.Next();
+    const std::string interpreted = Loaded(text, Compilation::Off).Run();
+    const std::string tree = Loaded(text, Compilation::Full).Run();
+    EXPECT_EQ(tree, interpreted) << Syntax::Utf8::Encode(text);
+    if (interpreted.find("error: ") != std::string::npos) ++errors;
+  }
+  // Both kinds of run are exercised: some programs end in an error.
+  EXPECT_GT(errors, 0);
+  EXPECT_LT(errors, 300);
+}
+
+}  // namespace
+}  // namespace Wendril::Core
