@@ -9,6 +9,12 @@ namespace Wendril::Core {
 
 ComponentTemplate ComponentTemplate::Make(const Syntax::StringBlock& block, Core::Scope& scope,
                                           Module& module, const Syntax::DecodedText& value) {
+  Check(block, module, value);
+  return Checked(block, scope, module, value);
+}
+
+void ComponentTemplate::Check(const Syntax::StringBlock& block, Module& module,
+                              const Syntax::DecodedText& value) {
   const Syntax::TextSpan body(block.BodyStart, std::max(0, block.BodyEnd - block.BodyStart));
   const Syntax::MarkupDocument fragment =
       Syntax::MarkupParser::ParsePageFragment(module.Source, value, body);
@@ -18,6 +24,10 @@ ComponentTemplate ComponentTemplate::Make(const Syntax::StringBlock& block, Core
     Interpreter::Located(error, module, d.Span.Start);
     throw error;
   }
+}
+
+ComponentTemplate ComponentTemplate::Checked(const Syntax::StringBlock& block, Core::Scope& scope,
+                                             Module& module, const Syntax::DecodedText& value) {
   ComponentTemplate out;
   out.Html = block.Text;
   out.Scope = ScopeRef(&scope);

@@ -27,6 +27,12 @@ struct ComponentTemplate {
   // located in the script.
   static ComponentTemplate Make(const Syntax::StringBlock& block, Core::Scope& scope,
                                 Module& module, const Syntax::DecodedText& value);
+  // The two halves of Make, for a block returned many times: its check gives
+  // the same answer every time, so it need only pass once.
+  static void Check(const Syntax::StringBlock& block, Module& module,
+                    const Syntax::DecodedText& value);
+  static ComponentTemplate Checked(const Syntax::StringBlock& block, Core::Scope& scope,
+                                   Module& module, const Syntax::DecodedText& value);
 };
 
 }  // namespace Wendril::Core

@@ -63,8 +63,12 @@ const ReturnedBlock& ReturnedBlock::Of(const ExprPlan& plan) {
 Value ReturnedBlock::Make(Scope& scope, Module& module) const {
   switch (Which) {
     case Kind::Template:
+      if (!html_checked_.load(std::memory_order_acquire)) {
+        ComponentTemplate::Check(Block, module, *Text);
+        html_checked_.store(true, std::memory_order_release);
+      }
       return ComponentValue<ComponentTemplate>::Make(
-          ComponentTemplate::Make(Block, scope, module, *Text));
+          ComponentTemplate::Checked(Block, scope, module, *Text));
     case Kind::Style:
       return ComponentValue<ComponentStyle>::Make(
           ComponentStyle{Block.Text, Block.Language().value_or(u""), &module});

@@ -5,6 +5,7 @@
 // a value that holds none keeps its plain expression and pays nothing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Wendril.Core/Runtime/Values/HeapObject.h"
@@ -59,6 +60,11 @@ class ReturnedBlock final : public HeapObject {
   static const ReturnedBlock& Of(const ExprPlan& plan);
 
   std::u16string_view ClassName() const override { return u"returned block"; }
+
+ private:
+  // An html block passed its check once; the body never changes, so every
+  // later return builds the template without parsing it again.
+  mutable std::atomic<bool> html_checked_{false};
 };
 
 }  // namespace Wendril::Core
