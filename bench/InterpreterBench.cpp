@@ -1,7 +1,7 @@
 // The interpreter: loading a 5,000-line script (parse, checks, plans) in
-// both forms, a tight loop of number arithmetic, and calls of a small user
-// function. Counters give lines per second, turns and calls per second;
-// runs happen on the run thread, so times are wall-clock.
+// both forms, a tight loop of number arithmetic, calls of a small user
+// function, and component renders that return an html block. Counters give lines per second, turns
+// and calls per second; runs happen on the run thread, so times are wall-clock.
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -83,5 +83,16 @@ void BM_FibCalls(benchmark::State& state) {
       21891);
 }
 BENCHMARK(BM_FibCalls)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 10,000 renders returning a template: the block is found at load and its
+// html checked once, so a render costs a call and the template object.
+void BM_TemplateRenders(benchmark::State& state) {
+  Run(state,
+      u"type Card extends Component {\n  title: string\n  fn render() => ```html\n<div "
+      u"class=\"card\"><h2>{ $title }</h2><p>{ $title }</p></div>\n```\n}\n$card = "
+      u"Card(title: 'a')\nfor i in 0..10000 {\n  $t = $card->render()\n}\n",
+      10000);
+}
+BENCHMARK(BM_TemplateRenders)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
