@@ -7,6 +7,7 @@
 #include "Wendril.Core/Projects/ProjectServices.h"
 #include "Wendril.Core/Runtime/Interpreter/ComponentElements.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
+#include "Wendril.Core/Runtime/Natives/NativeRuleTable.h"
 #include "Wendril.Core/Runtime/Shapes/DerivedFields.h"
 #include "Wendril.Core/Runtime/Shapes/Neighbours.h"
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
@@ -81,6 +82,7 @@ ProcessServices BuiltServices::Process() {
   table.ShapeCalls = &Core::ScriptTypes::CallPartsOf;
   table.ElementSurfaces = &Core::ComponentElements::PackageSurface;
   table.ErrorTypes = Core::ScriptTypes::ErrorServices();
+  table.NativeRules = &Core::NativeRuleTable();
   return table;
 }
 

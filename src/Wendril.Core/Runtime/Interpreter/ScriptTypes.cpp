@@ -15,6 +15,7 @@
 #include "Wendril.Core/Runtime/Shapes/TypeScope.h"
 #include "Wendril.Core/Runtime/Types/EnumType.h"
 #include "Wendril.Core/Runtime/Types/RefinedType.h"
+#include "Wendril.Core/Runtime/Types/TypeDefaults.h"
 #include "Wendril.Core/Runtime/Values/ErrorTypes.h"
 #include "Wendril.Core/Runtime/Values/ErrorValue.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
@@ -518,10 +519,14 @@ bool OnlyBuiltIn(std::u16string_view type) {
 
 Value Interpreter::ConvertTo(const Value& value, std::u16string_view type, std::u16string_view what,
                              Scope& scope, Module* module) {
-  if (OnlyBuiltIn(type)) return Values::ConvertTo(value, type, what);
   ScriptTypes& types = Types();
-  return Shapes::Convert(&types, value, type, what, types.ScopeFor(scope).get(),
-                         module ? types.ModuleFor(*module) : nullptr);
+  const ITypeModule* typed = module ? types.ModuleFor(*module) : nullptr;
+  // The project's "types" defaults hold for built-in types too; a project known to set none
+  // takes the plain conversion.
+  if (OnlyBuiltIn(type) && (!typed || TypeDefaults::NoneNow(typed))) {
+    return Values::ConvertTo(value, type, what);
+  }
+  return Shapes::Convert(&types, value, type, what, types.ScopeFor(scope).get(), typed);
 }
 
 // -- Process hooks ----------------------------------------------------------------

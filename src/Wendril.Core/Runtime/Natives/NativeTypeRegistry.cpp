@@ -35,6 +35,7 @@
 #include "Wendril.Core/Runtime/Natives/MoneyType.h"
 #include "Wendril.Core/Runtime/Natives/NativeMembers.h"
 #include "Wendril.Core/Runtime/Natives/NativeOperators.h"
+#include "Wendril.Core/Runtime/Natives/NativeRuleTable.h"
 #include "Wendril.Core/Runtime/Natives/PasswordType.h"
 #include "Wendril.Core/Runtime/Natives/PhoneType.h"
 #include "Wendril.Core/Runtime/Natives/PortType.h"
@@ -45,6 +46,7 @@
 #include "Wendril.Core/Runtime/Natives/TimezoneType.h"
 #include "Wendril.Core/Runtime/Natives/UrlType.h"
 #include "Wendril.Core/Runtime/Natives/UuidType.h"
+#include "Wendril.Core/Runtime/Types/NativeRules.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
@@ -246,6 +248,7 @@ void StartOnce() {
   Register(std::make_unique<CardType>());
   Register(std::make_unique<MoneyType>());
   NativeHooks::Install(&kHooks);
+  NativeRules::Install(&NativeRuleTable());
 }
 
 const NativeType* TypeOfEither(const Value& left, const Value& right) {

@@ -13,6 +13,8 @@
 #include <openssl/rand.h>
 #include <unicode/uchar.h>
 
+#include "Wendril.Core/Runtime/Types/TypeDefaults.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
@@ -417,6 +419,14 @@ std::vector<std::u16string> PasswordValue::RuleProblems(
   const int score = is_common ? 0 : Score(text);
   if (score < minimum_score && !common_reported) problems.emplace_back(u"is too easy to guess");
   return problems;
+}
+
+std::optional<std::u16string> PasswordValue::ProjectAlgorithm(const ITypeModule* module) {
+  if (!module) return std::nullopt;
+  const TypeRulesPtr rules = TypeDefaults::For(module, u"password");
+  Value algorithm;
+  if (!rules || !rules->TryGetOption(u"algorithm", algorithm)) return std::nullopt;
+  return Values::ToStr(algorithm);
 }
 
 WendrilException PasswordValue::CompareError() {

@@ -16,6 +16,7 @@
 
 namespace Wendril::Core {
 
+class ITypeModule;
 class WendrilException;
 
 // The parameters and bytes of a stored argon2id hash.
@@ -59,6 +60,9 @@ class PasswordValue final : public HeapObject, public IWObject {
                                                   bool lower, bool digit, bool symbol, bool common,
                                                   const std::vector<std::u16string>& words,
                                                   std::int32_t minimum_score);
+  // The "algorithm" default the project file sets for passwords, as the module's project has
+  // it, or none. Sign-in uses it for values that carry no algorithm of their own.
+  static std::optional<std::u16string> ProjectAlgorithm(const ITypeModule* module);
   static bool IsCommon(std::u16string_view text);
   // 0 to 4 from the character pool and the length weight.
   static int Score(std::u16string_view text);

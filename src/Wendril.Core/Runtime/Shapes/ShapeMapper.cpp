@@ -10,6 +10,7 @@
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
 #include "Wendril.Core/Runtime/Types/DerivedTypes.h"
 #include "Wendril.Core/Runtime/Types/EnumType.h"
+#include "Wendril.Core/Runtime/Types/NativeRules.h"
 #include "Wendril.Core/Runtime/Types/RefinedType.h"
 #include "Wendril.Core/Runtime/Types/RefinedTypeValue.h"
 #include "Wendril.Core/Runtime/Types/TypeDefaults.h"
@@ -375,7 +376,26 @@ Value ShapeMapper::MapRefined(const Value& value, const RefinedType& type,
     }
   }
   if (broke) return Value();
-  (void)rates;
+  // A password keeps the hashing algorithm its declared type names; money takes the declared
+  // exchange rates (project defaults only when it has none of its own).
+  if (going->Rules) {
+    const NativeRules& native = NativeRules::Get();
+    Value option;
+    std::optional<Value> made;
+    if (native.WithAlgorithm && going->Rules->TryGetOption(u"algorithm", option) &&
+        !option.IsNull()) {
+      made = native.WithAlgorithm(checked, Values::ToStr(option));
+    }
+    if (!made && native.WithRates && going->Rules->TryGetOption(u"rates", option) &&
+        !option.IsNull()) {
+      made = native.WithRates(checked, option, rates);
+    }
+    if (made) {
+      checked = std::move(*made);
+      receiver =
+          Value::Object(MakeRef<RefinedTypeValue>(Held(going), checked, std::nullopt, raw_text));
+    }
+  }
   auto placed_as = [&placed](Value made) {
     auto* from = dynamic_cast<RefinedTypeValue*>(placed.Object());
     auto* to = dynamic_cast<RefinedTypeValue*>(made.Object());

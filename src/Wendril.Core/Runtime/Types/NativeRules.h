@@ -40,6 +40,12 @@ struct NativeRules {
                                                   const PasswordRules& rules) = nullptr;
   // What is wrong with a `rates` option, or none.
   std::optional<std::u16string> (*RatesProblem)(const Value& rates) = nullptr;
+  // A password made again under a declared type's `algorithm` option, or none for other values.
+  std::optional<Value> (*WithAlgorithm)(const Value& value,
+                                        const std::u16string& algorithm) = nullptr;
+  // A money value with a declared type's `rates` (only when `replace` or the value has none of
+  // its own), or none for other values.
+  std::optional<Value> (*WithRates)(const Value& value, const Value& rates, bool replace) = nullptr;
 
   // The installed table; an empty one before installation.
   static const NativeRules& Get() noexcept;

@@ -1,13 +1,18 @@
 #include <argon2.h>
 #include <crypt.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Wendril.Core/Runtime/Natives/NativeTestSupport.h"
+#include "Wendril.Core/Runtime/Natives/NativeTypeRegistry.h"
 #include "Wendril.Core/Runtime/Natives/PasswordValue.h"
+#include "Wendril.Core/Runtime/Types/TypeContext.h"
 #include "Wendril.Core/Runtime/Values/ValuesJson.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 
@@ -290,6 +295,48 @@ TEST(PasswordTypeTest, RuleProblems) {
     for (const auto& p : problems) joined += (joined.empty() ? "" : "|") + Encode(p);
     EXPECT_EQ(joined, c.problems) << Encode(c.text);
   }
+}
+
+class FolderModule : public ITypeModule {
+ public:
+  explicit FolderModule(std::u16string folder) : folder_(std::move(folder)) {}
+  std::optional<std::u16string> Path() const override { return folder_ + u"/main.wendril"; }
+  std::u16string Directory() const override { return folder_; }
+  std::optional<std::u16string> Text() const override { return u"echo 1"; }
+  const Syntax::MarkupDocument* Document() const override { return nullptr; }
+
+ private:
+  std::u16string folder_;
+};
+
+// The project's default algorithm, as sign-in reads it: the "types" entry for password, as
+// written (sign-in trims and lower-cases it), and none where the project sets none.
+TEST(PasswordValue, ProjectAlgorithmComesFromTheProjectFile) {
+  NativeTypeRegistry::Start();
+  namespace fs = std::filesystem;
+  std::random_device random;
+  const fs::path root =
+      fs::temp_directory_path() / ("wendril-password-" + std::to_string(random()));
+  struct Case {
+    const char* folder;
+    const char* project;
+    std::optional<std::u16string> expected;
+  };
+  const Case cases[] = {
+      {"bcrypt", R"({ "types": { "password": { "algorithm": " BCrypt " } } })", u" BCrypt "},
+      {"rules", R"({ "types": { "password": { "min": 12 } } })", std::nullopt},
+      {"other", R"({ "types": { "uuid": { "v": 4 } } })", std::nullopt},
+      {"none", nullptr, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = root / c.folder;
+    fs::create_directories(folder / "app");
+    if (c.project) std::ofstream(folder / "wendril.json") << c.project;
+    const FolderModule module(Decode((folder / "app").string()));
+    EXPECT_EQ(PasswordValue::ProjectAlgorithm(&module), c.expected) << c.folder;
+  }
+  EXPECT_EQ(PasswordValue::ProjectAlgorithm(nullptr), std::nullopt);
+  fs::remove_all(root);
 }
 
 }  // namespace
