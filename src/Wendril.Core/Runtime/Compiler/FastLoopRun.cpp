@@ -161,16 +161,22 @@ Completion FStmt::General(Frame& f) const { return S.General->Run(*f.E, {}).Flow
 
 // Runs a list of typed statements; once the run turns general the rest of
 // the list takes the general statements.
-Completion RunList(Frame& f, const FList& list) {
-  for (size_t k = 0; k < list.size(); ++k) {
-    if (f.General) {
-      for (size_t j = k; j < list.size(); ++j) {
-        const Completion flow = list[j]->General(f);
-        if (flow != Completion::Normal) return flow;
-      }
-      return Completion::Normal;
+[[gnu::noinline]] Completion RunGeneralFrom(Frame& f, const FList& list, size_t k) {
+  for (size_t j = k; j < list.size(); ++j) {
+    const Completion flow = list[j]->General(f);
+    if (flow != Completion::Normal) return flow;
+  }
+  return Completion::Normal;
+}
+
+inline Completion RunList(Frame& f, const FList& list) {
+  const FStmt* const* items = list.data();
+  const size_t n = list.size();
+  for (size_t k = 0; k < n; ++k) {
+    if (f.General) [[unlikely]] {
+      return RunGeneralFrom(f, list, k);
     }
-    const Completion flow = list[k]->Run(f);
+    const Completion flow = items[k]->Run(f);
     if (flow != Completion::Normal) return flow;
   }
   return Completion::Normal;
@@ -196,20 +202,41 @@ class WVar final : public WExpr {
 
 enum class Op { Add, Sub, Mul, Mod, FloorMod };
 
-template <Op O, bool Checked>
+// Where an operand of a whole operation comes from: another closure, a
+// local read in place, or a constant; the common shapes need no call.
+struct ExprArg {
+  const WExpr* E;
+  std::int64_t Get(Frame& f) const { return E->W(f); }
+};
+struct VarArg {
+  std::int32_t V;
+  std::int64_t Get(Frame& f) const { return f.Locals[V].W; }
+};
+struct ConstArg {
+  std::int64_t C;
+  std::int64_t Get(Frame&) const { return C; }
+};
+
+template <Op O, bool Checked, class A, class B>
 class WBinary final : public WExpr {
  public:
-  WBinary(const WExpr* a, const WExpr* b) : a_(a), b_(b) {}
-  std::int64_t W(Frame& f) const override {
-    const std::int64_t a = a_->W(f);
-    const std::int64_t b = b_->W(f);
+  WBinary(A a, B b) : a_(a), b_(b) {}
+  std::int64_t W(Frame& f) const override { return Compute(f); }
+  std::int64_t Compute(Frame& f) const {
+    const std::int64_t a = a_.Get(f);
+    const std::int64_t b = b_.Get(f);
     if constexpr (O == Op::Add || O == Op::Sub) {
       const std::int64_t r = O == Op::Add ? a + b : a - b;
       if (Checked && (r > kWholeLimit || r < -kWholeLimit)) Fail();
       return r;
     } else if constexpr (O == Op::Mul) {
-      if (Checked && !(std::fabs(static_cast<double>(a) * static_cast<double>(b)) < kExact)) Fail();
-      const std::int64_t r = a * b;
+      std::int64_t r;
+      if constexpr (Checked) {
+        // Exact products within 2^53 - 1 are what the doubles give too.
+        if (__builtin_mul_overflow(a, b, &r) || r > kWholeLimit || r < -kWholeLimit) Fail();
+      } else {
+        r = a * b;
+      }
       // A negative number times zero is a negative zero.
       if (r == 0 && (a < 0 || b < 0)) Fail();
       return r;
@@ -224,8 +251,46 @@ class WBinary final : public WExpr {
       return r;
     }
   }
-  const WExpr* a_;
-  const WExpr* b_;
+
+ private:
+  A a_;
+  B b_;
+};
+
+// A whole operation inlined as the operand of another.
+template <class Node>
+struct InlineArg {
+  Node N;
+  std::int64_t Get(Frame& f) const { return N.Compute(f); }
+};
+
+// The remainder by a constant from 2 to 2047, by a multiplication: for
+// magnitudes below 2^53 the quotient it gives is exact.
+template <bool Floor, class A>
+class WModConst final : public WExpr {
+ public:
+  WModConst(A a, std::int64_t c)
+      : a_(a), c_(c), magic_(~std::uint64_t{0} / static_cast<std::uint64_t>(c) + 1) {
+    Bound = static_cast<double>(c - 1);
+  }
+  std::int64_t W(Frame& f) const override {
+    const std::int64_t a = a_.Get(f);
+    const std::uint64_t m =
+        a < 0 ? 0 - static_cast<std::uint64_t>(a) : static_cast<std::uint64_t>(a);
+    const auto q = static_cast<std::uint64_t>((static_cast<unsigned __int128>(m) * magic_) >> 64);
+    const auto u = static_cast<std::int64_t>(m - q * static_cast<std::uint64_t>(c_));
+    if (u == 0) {
+      if (a < 0) Fail();
+      return 0;
+    }
+    if (a >= 0) return u;
+    return Floor ? c_ - u : -u;
+  }
+
+ private:
+  A a_;
+  std::int64_t c_;
+  std::uint64_t magic_;
 };
 
 class WNegate final : public WExpr {
@@ -570,6 +635,29 @@ class Store final : public FStmt {
   const E* value_;
 };
 
+// var += value and var -= value on a whole local, checked against 2^53.
+template <bool Add>
+class Update final : public FStmt {
+ public:
+  Update(const Stmt& shape, std::int32_t var, const WExpr* value)
+      : FStmt(shape), var_(var), value_(value) {}
+  Completion Run(Frame& f) const override {
+    std::int64_t r;
+    try {
+      const std::int64_t value = value_->W(f);
+      r = Add ? f.Locals[var_].W + value : f.Locals[var_].W - value;
+      if (r > kWholeLimit || r < -kWholeLimit) Fail();
+    } catch (const Bail&) {
+      return f.Around([&] { return General(f); });
+    }
+    f.Owner->Step();
+    f.Locals[var_].W = r;
+    return Completion::Normal;
+  }
+  std::int32_t var_;
+  const WExpr* value_;
+};
+
 // An expression whose value is dropped, or an empty do.
 template <class E>
 class Drop final : public FStmt {
@@ -784,12 +872,47 @@ class For final : public FStmt {
     }
     f.Owner->Step();
     Completion passed = Completion::Normal;
-    for (std::int64_t i = 0; i < walk.Count; ++i) {
-      if (f.General) return Rest(f, walk, i, passed);
-      SetTurn(f, S.LoopVar, kind_, walk, i);
-      if (Ends(RunList(f, body_), passed)) return passed;
+    std::int64_t i = 0;
+    if (Turns(f, walk, i, passed)) return passed;
+    return Rest(f, walk, i, passed);
+  }
+
+  // Runs turns from i on the typed locals: true when the loop ended, false
+  // (with i the next turn) when the run turned general.
+  bool Turns(Frame& f, const Walk& walk, std::int64_t& i, Completion& passed) const {
+    Local& local = f.Locals[S.LoopVar];
+    const std::int64_t count = walk.Count;
+    switch (kind_) {
+      case kWhole:
+        for (; i < count;) {
+          local.W = walk.WholeFrom + i * walk.WholeBy;
+          const Completion flow = RunList(f, body_);
+          ++i;
+          if (flow != Completion::Normal && Ends(flow, passed)) return true;
+          if (f.General) [[unlikely]] {
+            return i >= count;
+          }
+        }
+        return true;
+      case kNumber:
+        for (; i < count;) {
+          local.N = walk.From + static_cast<double>(i) * walk.By;
+          const Completion flow = RunList(f, body_);
+          ++i;
+          if (flow != Completion::Normal && Ends(flow, passed)) return true;
+          if (f.General) return i >= count;
+        }
+        return true;
+      default:
+        for (; i < count;) {
+          local.O = walk.Item(i);
+          const Completion flow = RunList(f, body_);
+          ++i;
+          if (flow != Completion::Normal && Ends(flow, passed)) return true;
+          if (f.General) return i >= count;
+        }
+        return true;
     }
-    return passed;
   }
 
   // Whether the typed loop variable can hold every turn of this walk.
@@ -1040,6 +1163,12 @@ class PlanBuilder {
     }
     const std::int32_t var = shape_.VarOf.at(action->A);
     TV value = Expression(action->B);
+    // The common counter and sum: a whole variable changed in place.
+    if (!action->PlainStore && plan_.Kinds[var] == kWhole && value.T == tWhole &&
+        (action->Binary == BinOp::Add || action->Binary == BinOp::Subtract)) {
+      if (action->Binary == BinOp::Add) return plan_.Make<Update<true>>(stmt, var, value.W);
+      return plan_.Make<Update<false>>(stmt, var, value.W);
+    }
     if (!action->PlainStore) value = Binary(action->Binary, VarValue(var), value);
     switch (plan_.Kinds[var]) {
       case kWhole:
@@ -1164,15 +1293,57 @@ class PlanBuilder {
     }
   }
 
-  template <template <Op, bool> class T, Op O>
+  template <Op O, bool Checked, class A>
+  WExpr* WholeWith(A a, const WExpr* b) {
+    if (const auto* v = dynamic_cast<const WVar*>(b)) {
+      return plan_.Make<WBinary<O, Checked, A, VarArg>>(a, VarArg{v->var_});
+    }
+    if (const auto* c = dynamic_cast<const WConst*>(b)) {
+      return plan_.Make<WBinary<O, Checked, A, ConstArg>>(a, ConstArg{c->value_});
+    }
+    return plan_.Make<WBinary<O, Checked, A, ExprArg>>(a, ExprArg{b});
+  }
+
+  template <Op O, bool Checked>
+  WExpr* Whole(const WExpr* a, const WExpr* b) {
+    if (const auto* v = dynamic_cast<const WVar*>(a))
+      return WholeWith<O, Checked>(VarArg{v->var_}, b);
+    return WholeWith<O, Checked>(ExprArg{a}, b);
+  }
+
+  template <Op O>
   const WExpr* Whole(const WExpr* a, const WExpr* b, double bound) {
     WExpr* out;
     if (bound <= kMaxWhole) {
-      out = plan_.Make<T<O, false>>(a, b);
+      out = Whole<O, false>(a, b);
       out->Bound = bound;
     } else {
-      out = plan_.Make<T<O, true>>(a, b);
+      out = Whole<O, true>(a, b);
     }
+    return out;
+  }
+
+  // A remainder, by a small positive constant without a division.
+  template <bool Floor>
+  const WExpr* Remainder(const WExpr* a, const WExpr* b, double bound) {
+    const auto* c = dynamic_cast<const WConst*>(b);
+    WExpr* out;
+    if (c && c->value_ > 1 && c->value_ < 2048) {
+      using MulVV = WBinary<Op::Mul, true, VarArg, VarArg>;
+      using MulVC = WBinary<Op::Mul, true, VarArg, ConstArg>;
+      if (const auto* m = dynamic_cast<const MulVV*>(a)) {
+        out = plan_.Make<WModConst<Floor, InlineArg<MulVV>>>(InlineArg<MulVV>{*m}, c->value_);
+      } else if (const auto* mc = dynamic_cast<const MulVC*>(a)) {
+        out = plan_.Make<WModConst<Floor, InlineArg<MulVC>>>(InlineArg<MulVC>{*mc}, c->value_);
+      } else if (const auto* v = dynamic_cast<const WVar*>(a)) {
+        out = plan_.Make<WModConst<Floor, VarArg>>(VarArg{v->var_}, c->value_);
+      } else {
+        out = plan_.Make<WModConst<Floor, ExprArg>>(ExprArg{a}, c->value_);
+      }
+    } else {
+      out = Whole < Floor ? Op::FloorMod : Op::Mod, false > (a, b);
+    }
+    out->Bound = std::min(out->Bound, bound);
     return out;
   }
 
@@ -1185,26 +1356,20 @@ class PlanBuilder {
       const double A = a.W->Bound, B = b.W->Bound;
       switch (op) {
         case BinOp::Add:
-          out.W = Whole<WBinary, Op::Add>(a.W, b.W, A + B);
+          out.W = Whole<Op::Add>(a.W, b.W, A + B);
           break;
         case BinOp::Subtract:
-          out.W = Whole<WBinary, Op::Sub>(a.W, b.W, A + B);
+          out.W = Whole<Op::Sub>(a.W, b.W, A + B);
           break;
         case BinOp::Multiply:
-          out.W = Whole<WBinary, Op::Mul>(a.W, b.W, A * B);
+          out.W = Whole<Op::Mul>(a.W, b.W, A * B);
           break;
-        case BinOp::Modulo: {
-          auto* w = plan_.Make<WBinary<Op::Mod, false>>(a.W, b.W);
-          w->Bound = std::min(A, B);
-          out.W = w;
+        case BinOp::Modulo:
+          out.W = Remainder<false>(a.W, b.W, std::min(A, B));
           break;
-        }
-        case BinOp::FloorModulo: {
-          auto* w = plan_.Make<WBinary<Op::FloorMod, false>>(a.W, b.W);
-          w->Bound = B;
-          out.W = w;
+        case BinOp::FloorModulo:
+          out.W = Remainder<true>(a.W, b.W, B);
           break;
-        }
         default:
           throw NotFast{};
       }
@@ -1613,17 +1778,16 @@ bool FastLoop::RunFor(Env& env, const Value& source, Completion& passed, std::si
       }
     };
     Completion out = Completion::Normal;
-    for (std::int64_t i = 0; i < walk.Count; ++i) {
+    for (std::int64_t i = 0; i < walk.Count;) {
       if (f.General) enter();
-      Completion flow;
       if (!f.General) {
         const auto* root = static_cast<const For*>(f.P->Root);
-        FastLoops::SetTurn(f, var, root->Kind(), walk, i);
-        flow = FastLoops::RunList(f, root->Body());
-      } else {
-        FastLoops::SetGeneralTurn(f, s, walk, i);
-        flow = RunStatements(s.GeneralBody, *f.E);
+        if (root->Turns(f, walk, i, out)) break;
+        continue;
       }
+      FastLoops::SetGeneralTurn(f, s, walk, i);
+      const Completion flow = RunStatements(s.GeneralBody, *f.E);
+      ++i;
       if (FastLoops::Ends(flow, out)) break;
     }
     f.WriteBack();

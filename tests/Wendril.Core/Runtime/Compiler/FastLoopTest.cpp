@@ -106,6 +106,13 @@ const LoopCase kCases[] = {
      "fn f() {\n  for k in 0..100 {\n    if $k * $k > 50 { return $k }\n  }\n  return -1\n}\n"
      "echo f()\n",
      "8\n", true, false},
+    {"remainders by small constants",
+     "fn f() {\n  $s = 0\n  $t = 0\n  for k in -2100..2100 {\n"
+     "    $s += $k % 7 + $k % 1 + $k % 2047 + ($k * $k) % 1000 + ($k * 4294967296) % 3\n"
+     "    $t += $k %% 7 + $k %% 2 + $k %% 2047\n  }\n  $big = 9007199254740991\n"
+     "  $r = 0\n  for k in 0..3 { $r += ($big - $k) % 2047 }\n  return \"{$s} {$t} {$r}\"\n}\n"
+     "echo f()\n",
+     "", true, false},
     {"a top-level loop over scope variables",
      "$s = 0\n$n = 5\nfor i in 0..$n {\n  $s += $i * $i\n}\necho \"{$s} {$n}\"\n", "30 5\n", false,
      false},
