@@ -352,6 +352,8 @@ const Expr* FastBlocks::Action(const ExprPlan& statement, Lex* level, bool decla
     return Compile(statement, level);
   }
   const ExprPlan& target = *statement.A;
+  // A bare-dot store finds its owner as the interpreter runs it.
+  if (Interpreter::IsDotStore(target)) return nullptr;
   const Expr* value = Compile(*statement.B, level);
   if (statement.PlainStore) return Make<StoreExpr>(*this, statement, value, level, declaring);
   if (target.Op == ExprOp::Variable || target.Op == ExprOp::Identifier) {

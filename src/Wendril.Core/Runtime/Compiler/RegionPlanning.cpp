@@ -6,6 +6,7 @@
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/Compiler/PlanWalk.h"
+#include "Wendril.Core/Runtime/Interpreter/DotMembers.h"
 
 namespace Wendril::Core {
 namespace {
@@ -113,6 +114,8 @@ void FastBlocks::Vet(const ExprPlan* node, Lex& level) {
       }
       // A command called by a region variable's name is a read of it too.
       if (n.Op == ExprOp::CommandCall) record.Reads.push_back(n.Name);
+      // A bare-dot member reads the loop item.
+      if (n.Op == ExprOp::Lambda && n.DotMember) record.Reads.push_back(DotMembers::LoopItemName());
       return true;
     };
     PlanWalk::Walk(shape.Expression, reads);
@@ -181,6 +184,11 @@ bool FastBlocks::Declarations(const StatementList& nodes, Lex& level) {
           region.Count(kLoop);
           child.Declare(kLoop);
         }
+      }
+      // The item bare-dot members read lives in a slot of the loop's level.
+      if (element.Children.ReadsDot && child.Own(DotMembers::LoopItemName()) < 0) {
+        region.Count(DotMembers::LoopItemName());
+        child.Declare(DotMembers::LoopItemName());
       }
       if (!Declarations(element.Children, child)) return false;
     } else if ((name == u"let" || name == u"set") && element.Attribute(u"name")) {

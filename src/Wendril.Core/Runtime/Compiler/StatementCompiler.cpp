@@ -6,6 +6,7 @@
 #include "Wendril.Core/Runtime/Compiler/FastLoop.h"
 #include "Wendril.Core/Runtime/Compiler/LoopSource.h"
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
+#include "Wendril.Core/Runtime/Interpreter/DotMembers.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
@@ -185,6 +186,11 @@ struct ForBody {
     if (names.size() == 2) second = child->Own(names[1]);
     if (auto position = LoopNames::At(element)) at = child->Own(*position);
     if (element.Children.ReadsLoop) loop = child->Own(Names::Intern(u"loop"));
+    if (element.Children.ReadsDot) {
+      dot = child->Own(DotMembers::LoopItemName());
+      const std::vector<std::int32_t> outer = level->Candidates(DotMembers::LoopItemName());
+      outer_dot = outer.empty() ? -1 : outer.front();
+    }
     reset = child->OwnSlots();
     statements = blocks.CompileList(element.Children, child);
     fast = FastLoop::Make(blocks, element, level);
@@ -198,6 +204,12 @@ struct ForBody {
       return {1, static_cast<std::uint8_t>(total > 0), passed};
     }
     Value* slots = env.Slots;
+    Value outer_item;
+    if (dot >= 0) {
+      outer_item = outer_dot >= 0 ? slots[outer_dot]
+                   : env.In       ? DotMembers::Visible(*env.In)
+                                  : Value();
+    }
     const std::size_t count = WalkSource(source_value, second >= 0, blocks, in, total,
                                          [&](const Value& key, const Value& item, std::size_t i) {
                                            for (std::int32_t slot : reset)
@@ -211,6 +223,9 @@ struct ForBody {
                                            if (at >= 0)
                                              slots[at] = Value::Number(static_cast<double>(i));
                                            if (loop >= 0) slots[loop] = LoopMap(i, total);
+                                           if (dot >= 0) {
+                                             slots[dot] = DotMembers::LoopItem(item, outer_item);
+                                           }
                                            return Ends(RunStatements(statements, env), passed);
                                          });
     return {1, static_cast<std::uint8_t>(count > 0), passed};
@@ -220,6 +235,8 @@ struct ForBody {
   const AttributePlan* in;
   const Expr* source = nullptr;
   std::int32_t first = -1, second = -1, at = -1, loop = -1;
+  // The loop item of bare-dot members, and the enclosing loop's in the region.
+  std::int32_t dot = -1, outer_dot = -1;
   std::vector<std::int32_t> reset;
   std::vector<const Statement*> statements;
   const FastLoop* fast = nullptr;
@@ -266,42 +283,47 @@ struct ScopeForBody {
     const bool two = names.size() == 2;
     const bool reuse = !body.Declares && !body.Captures;
     ScopeRef shared;
-    Value* slots[4] = {nullptr, nullptr, nullptr, nullptr};
+    Value* slots[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     Completion passed = Completion::Normal;
+    const Value outer_item = body.ReadsDot && env.In ? DotMembers::Visible(*env.In) : Value();
     std::size_t total = 0;
-    const std::size_t count =
-        WalkSource(source_value, two, blocks, in, total,
-                   [&](const Value& key, const Value& item, std::size_t i) {
-                     if (reuse && shared) {
-                       if (two) {
-                         *slots[0] = key;
-                         *slots[1] = item;
-                       } else {
-                         *slots[0] = item;
-                       }
-                       if (position) *slots[2] = Value::Number(static_cast<double>(i));
-                       if (body.ReadsLoop) *slots[3] = LoopMap(i, total);
-                       return Ends(run(*shared), passed);
-                     }
-                     ScopeRef scope = Scope::Child(env.In);
-                     if (two) {
-                       scope->DeclareFresh(names[0], key);
-                       scope->DeclareFresh(names[1], item);
-                     } else {
-                       scope->DeclareFresh(names[0], item);
-                     }
-                     if (position)
-                       scope->DeclareFresh(*position, Value::Number(static_cast<double>(i)));
-                     if (body.ReadsLoop) scope->Declare(kLoop, LoopMap(i, total));
-                     if (reuse && distinct) {
-                       shared = scope;
-                       slots[0] = scope->OwnSlot(names[0]);
-                       if (two) slots[1] = scope->OwnSlot(names[1]);
-                       if (position) slots[2] = scope->OwnSlot(*position);
-                       if (body.ReadsLoop) slots[3] = scope->OwnSlot(kLoop);
-                     }
-                     return Ends(run(*scope), passed);
-                   });
+    const std::size_t count = WalkSource(
+        source_value, two, blocks, in, total,
+        [&](const Value& key, const Value& item, std::size_t i) {
+          if (reuse && shared) {
+            if (two) {
+              *slots[0] = key;
+              *slots[1] = item;
+            } else {
+              *slots[0] = item;
+            }
+            if (position) *slots[2] = Value::Number(static_cast<double>(i));
+            if (body.ReadsLoop) *slots[3] = LoopMap(i, total);
+            if (body.ReadsDot) *slots[4] = DotMembers::LoopItem(item, outer_item);
+            return Ends(run(*shared), passed);
+          }
+          ScopeRef scope = Scope::Child(env.In);
+          if (two) {
+            scope->DeclareFresh(names[0], key);
+            scope->DeclareFresh(names[1], item);
+          } else {
+            scope->DeclareFresh(names[0], item);
+          }
+          if (position) scope->DeclareFresh(*position, Value::Number(static_cast<double>(i)));
+          if (body.ReadsLoop) scope->Declare(kLoop, LoopMap(i, total));
+          if (body.ReadsDot) {
+            scope->Declare(DotMembers::LoopItemName(), DotMembers::LoopItem(item, outer_item));
+          }
+          if (reuse && distinct) {
+            shared = scope;
+            slots[0] = scope->OwnSlot(names[0]);
+            if (two) slots[1] = scope->OwnSlot(names[1]);
+            if (position) slots[2] = scope->OwnSlot(*position);
+            if (body.ReadsLoop) slots[3] = scope->OwnSlot(kLoop);
+            if (body.ReadsDot) slots[4] = scope->OwnSlot(DotMembers::LoopItemName());
+          }
+          return Ends(run(*scope), passed);
+        });
     return {1, static_cast<std::uint8_t>(count > 0), passed};
   }
 

@@ -6,6 +6,7 @@
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/Compiler/LoopSource.h"
 #include "Wendril.Core/Runtime/Compiler/TreeTier.h"
+#include "Wendril.Core/Runtime/Interpreter/DotMembers.h"
 #include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
 
@@ -136,6 +137,11 @@ struct ForBody {
     if (names.size() == 2) second = child->Own(names[1]);
     if (auto position = LoopNames::At(element)) at = child->Own(*position);
     if (element.Children.ReadsLoop) loop = child->Own(Names::Intern(u"loop"));
+    if (element.Children.ReadsDot) {
+      dot = child->Own(DotMembers::LoopItemName());
+      const std::vector<std::int32_t> outer = level.Candidates(DotMembers::LoopItemName());
+      outer_dot = outer.empty() ? -1 : outer.front();
+    }
     reset = child->OwnSlots();
     ++tree.Loops;
     statements = TreeCompile::Statements(tree, element.Children, *child);
@@ -146,8 +152,14 @@ struct ForBody {
     const Value source_value = Values::Unwrap(source->Eval(env));
     Completion passed = Completion::Normal;
     Value* slots = env.Slots;
+    Value outer_item;
+    if (dot >= 0) {
+      outer_item = outer_dot >= 0 ? slots[outer_dot]
+                   : env.In       ? DotMembers::Visible(*env.In)
+                                  : Value();
+    }
     // Ranges and counts, the common sources, walk without the general walk.
-    if (second < 0 && loop < 0 && (source_value.IsRange() || source_value.IsNumber())) {
+    if (second < 0 && loop < 0 && dot < 0 && (source_value.IsRange() || source_value.IsNumber())) {
       double start = 0, step = 1;
       std::int64_t count;
       if (source_value.IsRange()) {
@@ -182,6 +194,9 @@ struct ForBody {
                                            if (at >= 0)
                                              slots[at] = Value::Number(static_cast<double>(i));
                                            if (loop >= 0) slots[loop] = LoopMap(i, total);
+                                           if (dot >= 0) {
+                                             slots[dot] = DotMembers::LoopItem(item, outer_item);
+                                           }
                                            return Ends(RunTree(statements, env), passed);
                                          });
     chain = {1, static_cast<std::uint8_t>(count > 0), passed};
@@ -192,6 +207,8 @@ struct ForBody {
   const AttributePlan* in;
   const TreeExpr* source = nullptr;
   std::int32_t first = -1, second = -1, at = -1, loop = -1;
+  // The loop item of bare-dot members, and the enclosing loop's in the region.
+  std::int32_t dot = -1, outer_dot = -1;
   std::vector<std::int32_t> reset;
   TreeList statements;
 };

@@ -3,6 +3,7 @@
 // leave as completions.
 #include "Wendril.Core/Runtime/CorePackage/CoreHandlers.h"
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
+#include "Wendril.Core/Runtime/Interpreter/DotMembers.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/Generics.h"
 #include "Wendril.Core/Runtime/Interpreter/ReturnedBlock.h"
@@ -128,9 +129,11 @@ ElementResult For(ElementRun& run) {
   // turn's scope from the next: one scope serves every turn.
   const bool reuse = !body.Declares && !body.Captures;
   ScopeRef shared;
-  Value* slots[4] = {nullptr, nullptr, nullptr, nullptr};
+  Value* slots[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
   static const NameId kLoop = Names::Intern(u"loop");
   std::size_t total_turns = 0;
+  // The item a bare-dot member reads, chained to the enclosing loop's.
+  const Value outer_item = body.ReadsDot ? DotMembers::Visible(run.In) : Value();
   // The loop variable, made only for a body that reads it.
   auto loop_map = [&](std::size_t i) {
     auto map = MapObject::Make(4);
@@ -151,6 +154,7 @@ ElementResult For(ElementRun& run) {
       }
       if (naming.Position) *slots[2] = Value::Number(static_cast<double>(i));
       if (body.ReadsLoop) *slots[3] = loop_map(i);
+      if (body.ReadsDot) *slots[4] = DotMembers::LoopItem(item, outer_item);
       return Ends(interpreter.ExecuteNodes(body, *shared, module, true), passed);
     }
     ScopeRef scope = Scope::Child(&run.In);
@@ -164,6 +168,8 @@ ElementResult For(ElementRun& run) {
       scope->DeclareFresh(*naming.Position, Value::Number(static_cast<double>(i)));
     }
     if (body.ReadsLoop) scope->Declare(kLoop, loop_map(i));
+    if (body.ReadsDot)
+      scope->Declare(DotMembers::LoopItemName(), DotMembers::LoopItem(item, outer_item));
     // The names may repeat (each="x, x", at="x"): then every turn declares.
     const bool distinct = !(two && naming.Names[0] == naming.Names[1]) &&
                           !(naming.Position && (*naming.Position == naming.Names[0] ||
@@ -174,6 +180,7 @@ ElementResult For(ElementRun& run) {
       if (two) slots[1] = scope->OwnSlot(naming.Names[1]);
       if (naming.Position) slots[2] = scope->OwnSlot(*naming.Position);
       if (body.ReadsLoop) slots[3] = scope->OwnSlot(kLoop);
+      if (body.ReadsDot) slots[4] = scope->OwnSlot(DotMembers::LoopItemName());
     }
     return Ends(interpreter.ExecuteNodes(body, *scope, module, true), passed);
   };

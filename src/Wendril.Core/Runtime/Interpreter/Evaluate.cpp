@@ -2,6 +2,7 @@
 // errors located at the innermost node they pass.
 #include <cmath>
 
+#include "Wendril.Core/Runtime/Interpreter/DotMembers.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
@@ -19,6 +20,7 @@
 #include "Wendril.Core/Runtime/Values/NumberRange.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WholeNumbers.h"
+#include "Wendril.Syntax/Expressions/ExprNodes.h"
 #include "Wendril.Syntax/Grammar/Lexer.h"
 #include "Wendril.Syntax/Text/Spelling.h"
 
@@ -483,9 +485,30 @@ Value Interpreter::EvaluateMatch(const ExprPlan& node, Scope& scope, const EvalC
 }
 
 Value Interpreter::EvaluateLambda(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  if (node.DotMember) return ResolveDot(node, scope, context);
   KeepCaptured(scope);
   auto function = MakeRef<UserFunction>(u"fn", node.Function, scope, context.From, true);
   return Value::Object(function);
+}
+
+Value Interpreter::ResolveDot(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  const std::u16string& name = node.Text;
+  Value owner;
+  if (!DotMembers::Owner(scope, name, owner)) {
+    // A bare .name with nothing to read it on is the field name itself.
+    if (node.Inclusive) return Value::Text(name);
+    if (!DotMembers::InnermostLoopItem(scope, owner)) {
+      throw Fail(node, context,
+                 u"." + name + u" needs a type here: nothing around it says what " + name +
+                     u" belongs to. Write it on a value, such as $row." + name +
+                     u", or inside a for loop or a type's method.",
+                 u"Name");
+    }
+  }
+  static const NameId kItem = Names::Intern(Syntax::ReservedItemName);
+  ScopeRef inner = Scope::Child(&scope);
+  inner->DeclareFresh(kItem, owner);
+  return Evaluate(*node.Function->Expression, *inner, context);
 }
 
 Value Interpreter::EvaluateAssign(const ExprPlan& node, Scope& scope, const EvalContext& context) {
@@ -515,6 +538,14 @@ Value Interpreter::EvaluateAssign(const ExprPlan& node, Scope& scope, const Eval
                  u"$" + target.Text + u" is not defined, so '" + node.Text + u"' can't update it.",
                  u"Name");
     }
+  } else if (IsDotStore(target)) {
+    // .count += 1: read and stored on the loop item or this.
+    ScopeRef dot = DotAssignmentScope(target, scope);
+    Scope& at = dot ? *dot : scope;
+    current = AssignedThrough(target, at, context);
+    Value combined = Combine(node, current, value, context);
+    AssignValue(target, combined, at, context, false);
+    return combined;
   } else {
     current = EvaluateCore(target, scope, context);
   }

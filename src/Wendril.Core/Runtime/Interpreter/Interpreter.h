@@ -182,6 +182,14 @@ class Interpreter {
   Value Combine(const ExprPlan& node, const Value& current, const Value& value,
                 const EvalContext& context);
   // Stores into a member (no index) or an item of an evaluated object.
+  // The bare-dot store's implicit this (.done = true): its owner is the loop
+  // item or the method's receiver; a store through it runs in a scope that
+  // declares this as that owner. Null when the scope stays as it is.
+  static bool ImplicitThis(const ExprPlan& node);
+  static bool IsDotStore(const ExprPlan& target);
+  ScopeRef DotAssignmentScope(const ExprPlan& target, Scope& scope);
+  // The object a store goes through, with a bare name read as its variable.
+  Value AssignedThrough(const ExprPlan& node, Scope& scope, const EvalContext& context);
   void StoreThrough(const ExprPlan& target, const Value& object, const Value* index, Value value,
                     const EvalContext& context);
   // The error of reading a member of null.
@@ -269,6 +277,9 @@ class Interpreter {
   Value EvaluateCall(const ExprPlan& node, Scope& scope, const EvalContext& context);
   // Whether a bare word may stand for a literal (a money amount, a pattern
   // literal): nothing visible from the scope or the module has its name.
+  // A bare-dot member read where it stands: on its owner (the loop item or
+  // this), else a bare .name is the text of the name.
+  Value ResolveDot(const ExprPlan& node, Scope& scope, const EvalContext& context);
   static bool CanBeLiteral(std::u16string_view word, Scope* scope, const Module* module);
   // A lambda called straight from a script with more positional values than
   // it has parameters fails at the first surplus one.

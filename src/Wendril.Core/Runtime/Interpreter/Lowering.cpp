@@ -260,6 +260,12 @@ void Lowering::LowerArguments(const NodeList<ArgumentNode>& arguments, const Ori
     if (argument->Name) out.Name = std::u16string(*argument->Name);
     out.IsFlag = argument->IsFlag;
     out.Value = Lower(Raw(argument->Value), origin);
+    // A bare dot given to a call is the function of the item the callee
+    // calls (->map(.name)), not a member read here.
+    if (out.Value->Op == ExprOp::Lambda && out.Value->DotMember) {
+      const_cast<ExprPlan*>(out.Value)->DotMember = false;
+      --dot_reads_;
+    }
     plan.Arguments.push_back(std::move(out));
   }
 }
@@ -408,6 +414,8 @@ const ExprPlan* Lowering::Lower(const ExprNode* node, const Origin& origin) {
       ExprPlan& plan = Begin(ExprOp::Identifier, node, origin, start);
       plan.Text = std::u16string(n.Name);
       plan.Name = Names::Intern(n.Name);
+      // The implicit this of a bare-dot store (.done = true) may be the loop item.
+      if (n.Name == u"this" && n.Span.Length == 0) ++dot_reads_;
       // GBP950: an amount, unless the run finds something of that name.
       if (HasAmountShape(n.Name)) {
         std::u16string problem;
@@ -590,6 +598,12 @@ const ExprPlan* Lowering::Lower(const ExprNode* node, const Origin& origin) {
           shape->Expression = &member;
         }
         plan.Function = shape;
+        if (n.ItemMember) {
+          plan.DotMember = true;
+          plan.Text = std::u16string(*n.ItemMember);
+          plan.Inclusive = n.IsBareDot();
+          ++dot_reads_;
+        }
         return &plan;
       }
       plan.Function = LambdaShape(n, origin);

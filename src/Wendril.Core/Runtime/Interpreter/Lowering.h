@@ -71,6 +71,8 @@ class Lowering {
   // Reads of $loop lowered so far.
   std::size_t loop_reads_ = 0;
   std::unordered_map<std::u16string, Value> key_texts_;
+  // Bare-dot members read where they stand, lowered so far.
+  std::size_t dot_reads_ = 0;
 };
 
 }  // namespace Wendril::Core

@@ -219,6 +219,7 @@ StatementList Lowering::Statements(const MarkupElement& element) {
   StatementList out;
   const std::size_t closures = closures_;
   const std::size_t loop_reads = loop_reads_;
+  const std::size_t dot_reads = dot_reads_;
   for (const auto& child : element.Children) {
     const MarkupElement* e = AsElement(child.get());
     if (!e) continue;
@@ -230,6 +231,7 @@ StatementList Lowering::Statements(const MarkupElement& element) {
   }
   out.Captures = closures_ != closures;
   out.ReadsLoop = loop_reads_ != loop_reads;
+  out.ReadsDot = dot_reads_ != dot_reads;
   out.Compiled.SetOwned();
   return out;
 }

@@ -2,6 +2,7 @@
 // keys and list items. Lists and maps are shared by reference: a store
 // changes the value for every holder.
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
+#include "Wendril.Core/Runtime/Interpreter/DotMembers.h"
 #include "Wendril.Core/Runtime/Interpreter/EnvironmentMap.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
@@ -11,6 +12,7 @@
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Syntax/Expressions/ExprNodes.h"
 
 namespace Wendril::Core {
 
@@ -155,6 +157,59 @@ void Interpreter::SetKey(const Value& target, const Value& key, Value value, con
   target.As<MapObject>()->Set(Values::ToStr(key), std::move(value));
 }
 
+bool Interpreter::ImplicitThis(const ExprPlan& node) {
+  return node.Op == ExprOp::Identifier && node.Text == u"this" && node.Node &&
+         node.Node->Span.Length == 0;
+}
+
+bool Interpreter::IsDotStore(const ExprPlan& target) {
+  const ExprPlan* root = &target;
+  while ((root->Op == ExprOp::Member || root->Op == ExprOp::Index) && root->A) root = root->A;
+  return root != &target && ImplicitThis(*root);
+}
+
+ScopeRef Interpreter::DotAssignmentScope(const ExprPlan& target, Scope& scope) {
+  const ExprPlan* root = &target;
+  const std::u16string* member = nullptr;
+  while ((root->Op == ExprOp::Member || root->Op == ExprOp::Index) && root->A) {
+    if (root->Op == ExprOp::Member) member = &root->Text;
+    root = root->A;
+  }
+  if (!member || !ImplicitThis(*root)) return {};
+  Value owner;
+  if (!DotMembers::Owner(scope, *member, owner) && !DotMembers::InnermostLoopItem(scope, owner)) {
+    return {};
+  }
+  static const NameId kThis = Names::Intern(u"this");
+  if (Value self; scope.TryGet(kThis, self) && self.Object() && self.Object() == owner.Object()) {
+    return {};
+  }
+  ScopeRef inner = Scope::Child(&scope);
+  inner->DeclareFresh(kThis, owner);
+  return inner;
+}
+
+Value Interpreter::AssignedThrough(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  // A bare name read as the variable of that name: a store into point.x
+  // stores into the map the variable point holds.
+  if (node.Op == ExprOp::Identifier) {
+    if (Value held; scope.TryGet(node.Name, held)) return held;
+    return Evaluate(node, scope, context);
+  }
+  if ((node.Op == ExprOp::Member || node.Op == ExprOp::Index) && node.A && IsDotStore(node)) {
+    Value object = AssignedThrough(*node.A, scope, context);
+    if (node.Op == ExprOp::Index) {
+      return GetIndex(object, Evaluate(*node.B, scope, context), node, context);
+    }
+    if (object.IsNull()) {
+      if (node.NullSafe) return Value();
+      throw Fail(node, context, NullFieldMessage(node), u"Null");
+    }
+    return GetMember(object, node, context);
+  }
+  return Evaluate(node, scope, context);
+}
+
 void Interpreter::AssignValue(const ExprPlan& target, Value value, Scope& scope,
                               const EvalContext& context, bool declare) {
   if (target.Op == ExprOp::Variable || target.Op == ExprOp::Identifier) {
@@ -187,13 +242,17 @@ void Interpreter::AssignValue(const ExprPlan& target, Value value, Scope& scope,
     throw Fail(target, context, u"$" + root->Text + u" is const, so it can't be changed.",
                u"Const");
   }
+  // A bare-dot store (.done = true) stores into the loop item or this.
+  ScopeRef dot = DotAssignmentScope(target, scope);
+  Scope& at = dot ? *dot : scope;
   if (target.Op == ExprOp::Member) {
-    StoreThrough(target, Evaluate(*target.A, scope, context), nullptr, std::move(value), context);
+    StoreThrough(target, AssignedThrough(*target.A, at, context), nullptr, std::move(value),
+                 context);
     return;
   }
   if (target.Op == ExprOp::Index) {
-    Value object = Evaluate(*target.A, scope, context);
-    Value index = Evaluate(*target.B, scope, context);
+    Value object = AssignedThrough(*target.A, at, context);
+    Value index = Evaluate(*target.B, at, context);
     StoreThrough(target, object, &index, std::move(value), context);
     return;
   }

@@ -115,6 +115,8 @@ struct StatementList : std::vector<ElementPlan*> {
   bool Captures = false;
   // Something in it reads $loop, so a loop declares it for each turn.
   bool ReadsLoop = false;
+  // Something in it reads a bare-dot member, so a loop declares its item.
+  bool ReadsDot = false;
   // What the body compiler made of it.
   CompiledSlot Compiled;
 };
@@ -157,6 +159,10 @@ struct ExprPlan {
   // when that variable holds the only other reference, the method may reuse
   // the receiver instead of copying it.
   bool AssignsBack = false;
+  // A bare-dot member (.name, .name->upper()) read where it stands, on the
+  // loop item or this; Text is the member, Inclusive marks a bare .name.
+  // Passed as an argument it stays a function of the item.
+  bool DotMember = false;
   NameId Name = 0;
   const Syntax::ExprNode* Node = nullptr;
   // The source offset an error here points at, and the node's own source
