@@ -10,6 +10,7 @@
 #include "Wendril.Syntax/Expressions/Template.h"
 #include "Wendril.Syntax/Expressions/TemplateParser.h"
 #include "Wendril.Syntax/Markup/MarkupAttribute.h"
+#include "Wendril.Syntax/Metadata/NativeTypes.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Core {
@@ -162,18 +163,27 @@ bool IsNumberLiteral(const ExprNode* node) {
   return literal && literal->Kind == LiteralKind::Number;
 }
 
-// Words that a typed value takes as written rather than as an expression.
-bool IsRawWord(const ExprNode* node) {
+// Words that a typed value takes as written rather than as an expression. Where the type reads
+// text (a native type such as semver or ip), numbers joined by dots (1.0.0, 10.0.0.1) are words
+// too.
+bool IsRawWord(const ExprNode* node, bool dotted_numbers) {
   if (!node) return false;
   if (node->Is<IdentifierNode>()) return true;
   if (const auto* command = node->As<CommandCallNode>()) return !command->ArgumentList;
   if (const auto* member = node->As<MemberNode>()) {
-    return !member->NullSafe && (IsRawWord(member->Target) || IsNumberLiteral(member->Target));
+    return !member->NullSafe &&
+           (IsRawWord(member->Target, dotted_numbers) || IsNumberLiteral(member->Target));
   }
   if (const auto* binary = node->As<BinaryNode>()) {
     const bool word_op = binary->Operator == u"-" || binary->Operator == u"+" ||
                          binary->Operator == u"/" || binary->Operator == u".";
-    const bool left = IsRawWord(binary->Left), right = IsRawWord(binary->Right);
+    if (dotted_numbers && binary->Operator == u"." &&
+        (IsNumberLiteral(binary->Left) || IsRawWord(binary->Left, true)) &&
+        (IsNumberLiteral(binary->Right) || IsRawWord(binary->Right, true))) {
+      return true;
+    }
+    const bool left = IsRawWord(binary->Left, dotted_numbers);
+    const bool right = IsRawWord(binary->Right, dotted_numbers);
     // Two numbers are arithmetic, not a word.
     return word_op && (left || right) && (left || IsNumberLiteral(binary->Left)) &&
            (right || IsNumberLiteral(binary->Right));
@@ -181,14 +191,39 @@ bool IsRawWord(const ExprNode* node) {
   return false;
 }
 
+// The native type a declared type reads its values (or, for T[], its items) as, if any.
+bool ReadsText(std::u16string_view type) {
+  while (!type.empty() && (type.back() == u' ' || type.back() == u'?')) type.remove_suffix(1);
+  while (!type.empty() && type.front() == u' ') type.remove_prefix(1);
+  if (type.size() > 2 && type.substr(type.size() - 2) == u"[]") type.remove_suffix(2);
+  return Syntax::NativeTypes::Get(type) != nullptr;
+}
+
 }  // namespace
 
-const ExprPlan* Lowering::TypedExpression(const DecodedText& text) {
+const ExprPlan* Lowering::TypedExpression(const DecodedText& text, std::u16string_view type) {
   auto shared = std::make_shared<const std::u16string>(text.Value());
   const ParseResult& parse = module_.Keep(ExpressionParser::ParseExpression(shared));
-  if (!parse.Errors.empty() || IsRawWord(Raw(parse.Root()))) return nullptr;
+  const bool dotted = ReadsText(type);
+  const ExprNode* root = Raw(parse.Root());
+  if (!parse.Errors.empty() || IsRawWord(root, dotted)) return nullptr;
   Origin origin{&text, parse.Text};
-  return Lower(Raw(parse.Root()), origin);
+  // A list of such words for a list type: each word is an item as written.
+  if (const auto* list = root ? root->As<ListNode>() : nullptr; list && dotted) {
+    ExprPlan& plan = Begin(ExprOp::List, root, origin, root->Span.Start);
+    for (const auto& item : list->Items) {
+      const ExprNode* node = Raw(item);
+      if (!IsRawWord(node, true)) {
+        plan.Items.push_back(Lower(node, origin));
+        continue;
+      }
+      ExprPlan& word = Begin(ExprOp::Constant, node, origin, node->Span.Start);
+      word.Constant = Value::Text(parse.Text->substr(node->Span.Start, node->Span.Length));
+      plan.Items.push_back(&word);
+    }
+    return &plan;
+  }
+  return Lower(root, origin);
 }
 
 std::vector<const ExprPlan*> Lowering::ExpressionList(const DecodedText& text) {

@@ -37,7 +37,8 @@ class Lowering {
   // A typed value: null when the text stands as itself (it does not parse,
   // or it is a raw word such as small, en-US, @team.lead or config.name),
   // else its expression.
-  const ExprPlan* TypedExpression(const Syntax::DecodedText& text);
+  // `type` is the declared type's text: where it reads text, dotted numbers are words too.
+  const ExprPlan* TypedExpression(const Syntax::DecodedText& text, std::u16string_view type);
   std::vector<const ExprPlan*> ExpressionList(const Syntax::DecodedText& text);
   std::vector<const ExprPlan*> ExpressionStatements(const Syntax::DecodedText& text);
   const ExprPlan* Template(const Syntax::DecodedText& text, int literals);

@@ -73,7 +73,10 @@ const ElementPlan* ElementPlan::ChildNamed(std::u16string_view name) const {
 
 void Lowering::PrepareAttributes(ElementPlan& plan, const MarkupElement& element) {
   const ElementInfo& info = plan.Definition->Info;
-  const bool typed = element.GetAttribute(u"type") != nullptr;
+  const MarkupAttribute* type_attribute = element.GetAttribute(u"type");
+  const bool typed = type_attribute != nullptr;
+  const std::u16string type_text =
+      typed && type_attribute->Value ? type_attribute->Value->Value() : std::u16string();
   for (const MarkupAttribute& attribute : element.Attributes) {
     AttributePlan out;
     out.Name = attribute.Name;
@@ -91,7 +94,7 @@ void Lowering::PrepareAttributes(ElementPlan& plan, const MarkupElement& element
         case AttributeKind::Expression:
           if (IsBlank(out.Text)) break;
           out.Expression = typed && (attribute.Name == u"value" || attribute.Name == u"default")
-                               ? TypedExpression(*attribute.Value)
+                               ? TypedExpression(*attribute.Value, type_text)
                                : Expression(*attribute.Value);
           break;
         case AttributeKind::Expressions:
