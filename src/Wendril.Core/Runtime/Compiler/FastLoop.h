@@ -65,6 +65,7 @@ class FastLoop final : public CompiledNode {
   // The general source of a for loop (of the region or tree it stands in).
   const Expr* Source() const;
 
+  Module& From() const;
   // How many times plans were built (the first and one per demotion), for tests.
   std::int32_t Builds() const;
 

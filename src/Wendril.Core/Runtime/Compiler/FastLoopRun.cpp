@@ -8,6 +8,7 @@
 #include "Wendril.Core/Runtime/Compiler/FastLoop.h"
 #include "Wendril.Core/Runtime/Compiler/FastLoopShape.h"
 #include "Wendril.Core/Runtime/Compiler/LoopSource.h"
+#include "Wendril.Core/Runtime/Interpreter/Extensions.h"
 #include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
@@ -591,6 +592,19 @@ class OIndex final : public OExpr {
   const NExpr* number_;
 };
 
+// list->count() of a plain list, as a whole number.
+class WCount final : public WExpr {
+ public:
+  WCount(std::int32_t var, const OExpr* target) : var_(var), target_(target) {
+    Bound = 2147483647.0;
+  }
+  std::int64_t W(Frame& f) const override;
+
+ private:
+  std::int32_t var_;
+  const OExpr* target_;
+};
+
 // ---- statements
 
 template <class E>
@@ -656,6 +670,52 @@ class Update final : public FStmt {
   }
   std::int32_t var_;
   const WExpr* value_;
+};
+
+// list[index] = value on a plain list: an index inside the list replaces
+// the item, the index just past its end appends; any other bails.
+class ListStore final : public FStmt {
+ public:
+  ListStore(const Stmt& shape, std::int32_t var, const WExpr* whole, const NExpr* number,
+            const OExpr* value)
+      : FStmt(shape), var_(var), whole_(whole), number_(number), value_(value) {}
+  Completion Run(Frame& f) const override {
+    Value value;
+    ListObject* list;
+    std::int64_t at;
+    std::int64_t count;
+    try {
+      value = value_->O(f);
+      const Value& target = f.Locals[var_].O;
+      if (whole_) {
+        at = whole_->W(f);
+      } else {
+        const double d = number_->N(f);
+        if (!(d >= 0 && d < 2147483648.0)) Fail();
+        at = static_cast<std::int64_t>(d);
+        if (static_cast<double>(at) != d) Fail();
+      }
+      if (target.Kind() != ValueKind::List) Fail();
+      list = target.As<ListObject>();
+      count = static_cast<std::int64_t>(list->Count());
+      if (at < 0 || at > count) Fail();
+    } catch (const Bail&) {
+      return f.Around([&] { return General(f); });
+    }
+    f.Owner->Step();
+    if (at == count) {
+      list->Append(std::move(value));
+    } else {
+      list->Set(static_cast<std::size_t>(at), std::move(value));
+    }
+    return Completion::Normal;
+  }
+
+ private:
+  std::int32_t var_;
+  const WExpr* whole_;
+  const NExpr* number_;
+  const OExpr* value_;
 };
 
 // An expression whose value is dropped, or an empty do.
@@ -970,6 +1030,18 @@ class For final : public FStmt {
   EvalContext context_;
 };
 
+std::int64_t WCount::W(Frame& f) const {
+  Value held;
+  const Value* target = &held;
+  if (var_ >= 0) {
+    target = &f.Locals[var_].O;
+  } else {
+    held = target_->O(f);
+  }
+  if (target->Kind() != ValueKind::List) Fail();
+  return static_cast<std::int64_t>(target->As<ListObject>()->Count());
+}
+
 // ---- building a plan
 
 Type TypeOfKind(std::uint8_t kind) {
@@ -1034,6 +1106,8 @@ class PlanBuilder {
       case ExprOp::Binary:
         if (IsComparison(node->Binary)) return tFlag;
         return ArithmeticType(node->Binary, TypeOf(node->A), TypeOf(node->B));
+      case ExprOp::MethodCall:
+        return tWhole;
       default:
         return tObject;
     }
@@ -1068,7 +1142,8 @@ class PlanBuilder {
   }
 
   void Collect(const Stmt* stmt) {
-    if (stmt->What == Stmt::Of::Do && stmt->Action && stmt->Action->Op == ExprOp::Assign) {
+    if (stmt->What == Stmt::Of::Do && stmt->Action && stmt->Action->Op == ExprOp::Assign &&
+        stmt->Action->A->Op != ExprOp::Index) {
       stores_.push_back(stmt);
     }
     for (const Part& part : stmt->Parts) {
@@ -1160,6 +1235,14 @@ class PlanBuilder {
       if (value.T == tNumber) return plan_.Make<Drop<NExpr>>(stmt, value.N);
       if (value.T == tFlag) return plan_.Make<Drop<FExpr>>(stmt, value.F);
       return plan_.Make<Drop<OExpr>>(stmt, value.O);
+    }
+    if (action->A->Op == ExprOp::Index) {
+      const TV item = Expression(action->B);
+      const std::int32_t list = shape_.VarOf.at(action->A->A);
+      if (plan_.Kinds[list] < kObject) throw NotFast{};
+      const TV index = Expression(action->A->B);
+      if (index.T == tWhole) return plan_.Make<ListStore>(stmt, list, index.W, nullptr, Box(item));
+      return plan_.Make<ListStore>(stmt, list, nullptr, Number(index), Box(item));
     }
     const std::int32_t var = shape_.VarOf.at(action->A);
     TV value = Expression(action->B);
@@ -1273,6 +1356,14 @@ class PlanBuilder {
           return out;
         }
         return Binary(node->Binary, a, b);
+      }
+      case ExprOp::MethodCall: {
+        const std::int32_t var =
+            node->A->Op == ExprOp::Variable ? shape_.VarOf.at(node->A) : std::int32_t{-1};
+        const bool local = var >= 0 && plan_.Kinds[var] >= kObject;
+        out.T = tWhole;
+        out.W = plan_.Make<WCount>(local ? var : -1, local ? nullptr : Box(Expression(node->A)));
+        return out;
       }
       case ExprOp::Index: {
         const std::int32_t var =
@@ -1509,6 +1600,11 @@ Value Boxed(std::uint8_t kind, const Local& local) {
 
 bool Frame::Import() {
   const std::vector<Var>& vars = Of->Vars;
+  // A script's own count for lists takes the place of the core's.
+  if (Of->Counts) {
+    static const Value probe = Value::Object(ListObject::Make());
+    if (Extensions::TryFind(&Loop->From(), probe, u"count")) return false;
+  }
   const bool threaded = Owner->ThreadedFlag()->load(std::memory_order_relaxed);
   for (size_t i = 0; i < vars.size(); ++i) {
     const Var& v = vars[i];
@@ -1525,7 +1621,7 @@ bool Frame::Import() {
     } else {
       // Scope variables are reached in place, which needs a run of one thread.
       if (threaded) return false;
-      if (v.Assigned) {
+      if (v.Assigned || v.StoredThrough) {
         cell = E->In->PlainSlot(v.Name);
         if (!cell) return false;
       } else if (!E->In->TryGet(v.Name, read)) {

@@ -159,6 +159,13 @@ class Builder {
         Expression(node->B, level);
         if (node->A->Op == ExprOp::Variable) shape_.Vars[shape_.VarOf[node->A]].UsedAsList = true;
         return;
+      case ExprOp::MethodCall:
+        // The size of a list, as the core's count gives it.
+        if (node->Text != u"count" || !node->Arguments.empty() || node->NullSafe) throw NotFast{};
+        Expression(node->A, level);
+        if (node->A->Op == ExprOp::Variable) shape_.Vars[shape_.VarOf[node->A]].UsedAsList = true;
+        shape_.Counts = true;
+        return;
       default:
         throw NotFast{};
     }
@@ -206,6 +213,15 @@ class Builder {
     }
     const ExprPlan* target = action->A;
     if (!target || !action->B) throw NotFast{};
+    // list[index] = value into a list variable.
+    if (target->Op == ExprOp::Index && action->PlainAssign && target->A &&
+        target->A->Op == ExprOp::Variable) {
+      Expression(action->B, level);
+      Expression(target, level);
+      Var& list = shape_.Vars[shape_.VarOf.at(target->A)];
+      list.StoredThrough = true;
+      return;
+    }
     if (target->Op != ExprOp::Variable && target->Op != ExprOp::Identifier) throw NotFast{};
     if (!action->PlainStore && !Arithmetic(action->Binary)) throw NotFast{};
     Expression(action->B, level);

@@ -42,6 +42,9 @@ struct Var {
   bool TurnScope = false;
   // A loop variable that the body also stores into.
   bool CounterWritten = false;
+  // A list the loop stores items into: over the scopes it must be a plain
+  // variable (not a constant).
+  bool StoredThrough = false;
   // Slots of the same name that code-form stores declared inside the loop:
   // unset while this variable is set, so every read and store passes them by.
   std::vector<std::int32_t> Shadows;
@@ -90,6 +93,8 @@ struct Shape {
   std::vector<std::unique_ptr<Stmt>> Owned;
   // Over a scope block: the loop variable lives in the loop's scope.
   bool ScopeForm = false;
+  // Some count() reads a list's size directly: no extension may add count.
+  bool Counts = false;
   // The general source of the outermost for.
   const Expr* GeneralSource = nullptr;
   Stmt* New() {

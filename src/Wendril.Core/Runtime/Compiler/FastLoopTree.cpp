@@ -52,4 +52,6 @@ void FastLoop::Install() { TreeCompile::InstallLoopPlanner(&Plan); }
 
 const Expr* FastLoop::Source() const { return shape_->GeneralSource; }
 
+Module& FastLoop::From() const { return blocks_.From(); }
+
 }  // namespace Wendril::Core

@@ -113,6 +113,19 @@ const LoopCase kCases[] = {
      "  $r = 0\n  for k in 0..3 { $r += ($big - $k) % 2047 }\n  return \"{$s} {$t} {$r}\"\n}\n"
      "echo f()\n",
      "", true, false},
+    {"a sieve that appends and replaces items",
+     "fn sieve(n) {\n  $flags = []\n  for i in 0..$n { $flags[$i] = true }\n  $count = 0\n"
+     "  for i in 2..$n {\n    if $flags[$i] {\n      $count += 1\n      $j = $i * $i\n"
+     "      while $j < $n {\n        $flags[$j] = false\n        $j += $i\n      }\n    }\n"
+     "  }\n  return $count\n}\necho sieve(1000)\n",
+     "168\n", false, false},
+    {"a store past the end of the list",
+     "fn f() {\n  $zs = [1]\n  for k in 0..4 { $zs[$k * 2] = 1 }\n  return $zs\n}\necho f()\n", "",
+     true, false},
+    {"count() of a list in a while test",
+     "fn walk(xs) {\n  $i = 0\n  $s = 0\n  while $i < $xs->count() {\n    $s += $xs[$i]\n"
+     "    $i += 1\n  }\n  return $s\n}\necho walk([1, 2, 3, 4])\n",
+     "10\n", false, false},
     {"a top-level loop over scope variables",
      "$s = 0\n$n = 5\nfor i in 0..$n {\n  $s += $i * $i\n}\necho \"{$s} {$n}\"\n", "30 5\n", false,
      false},
@@ -133,6 +146,19 @@ TEST(FastLoop, GivesWhatTheInterpreterGives) {
       EXPECT_EQ(counted.Bails() > 0, c.Bails);
       EXPECT_EQ(counted.Demotions() > 0, c.Demotes);
     }
+  }
+}
+
+TEST(FastLoop, CountThatAScriptExtendsIsNotTheListSize) {
+  const char* text =
+      "extend list {\n  override fn count() => 2\n}\nfn walk(xs) {\n  $i = 0\n  $s = 0\n"
+      "  while $i < $xs->count() {\n    $s += $xs[$i]\n    $i += 1\n  }\n  return $s\n}\n"
+      "echo walk([1, 2, 3, 4])\n";
+  EXPECT_EQ(RunIn(text, Compilation::Off), "3\n");
+  for (Compilation mode : {Compilation::Regions, Compilation::Full}) {
+    Counted counted;
+    EXPECT_EQ(RunIn(text, mode), "3\n");
+    EXPECT_EQ(counted.Entries(), 0);
   }
 }
 
