@@ -352,7 +352,7 @@ void CorePackage::RegisterMoreDateMethods(PackageBuilder& builder) {
       std::u16string(u"unit: ") + kUnitWords + u", week_start?: " + kWeekStartWords;
   builder.Method(u"date", u"start_of", M::StartOfMethod, units);
   builder.Method(u"date", u"end_of", M::EndOf, units);
-  builder.Method(u"date", u"since", M::Since, u"other: date, in: days|weeks|months|years");
+  builder.Method(u"date", u"since", M::Since, u"other, in: days|weeks|months|years");
   builder.Method(u"date", u"is_same", M::IsSame,
                  std::u16string(u"other: date, unit?: ") + kUnitWords);
 }

@@ -38,6 +38,8 @@ class CallContext {
   // The receiver is held by this call alone (or by it and the variable the result is stored
   // back into), so a method that gives a changed copy may change the receiver and give it.
   bool ReceiverUnique = false;
+  // Positions (below 64) that no argument filled after binding: they read as not given.
+  std::uint64_t Omitted = 0;
 
   // The positional argument at `index` (from 0), else the named one, else none.
   const Value* Argument(std::size_t index, std::u16string_view name) const;

@@ -3,6 +3,7 @@
 // called with positional arguments binds them straight into its new scope.
 #include <algorithm>
 
+#include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Interpreter/CatchClauses.h"
 #include "Wendril.Core/Runtime/Interpreter/DebugStack.h"
@@ -60,7 +61,10 @@ struct DepthSlot {
 }  // namespace
 
 const Value* CallContext::Argument(std::size_t index, std::u16string_view name) const {
-  if (index < Positional.size()) return &Positional[index];
+  if (index < Positional.size()) {
+    if (index >= 64 || (Omitted >> index & 1U) == 0) return &Positional[index];
+    return nullptr;
+  }
   if (Named) {
     for (const auto& [n, v] : *Named) {
       if (n == name) return &v;
@@ -688,6 +692,10 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
   }
   std::vector<Value> positional;
   std::vector<std::pair<std::u16string, Value>> named;
+  if (method->Parsed) {
+    return InvokeBound(*method, target, &target == &target_in, node, scope, context, given,
+                       stored_back);
+  }
   if (method->Bare.Empty()) {
     arguments(positional, named);
   } else {
@@ -702,6 +710,40 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
     timing = TimingNames::Method(*recorder, method->Type, node.Text);
   }
   return method->Handler(target, call);
+}
+
+Value Interpreter::InvokeBound(const MethodDefinition& method, const Value& target,
+                               bool unwrapped_as_is, const ExprPlan& node, Scope& scope,
+                               const EvalContext& context, ArgumentSource* given,
+                               const Value* stored_back) {
+  const std::u16string display = u"->" + node.Text + u"()";
+  BoundArguments bound;
+  Scope& over = given ? given->Over() : scope;
+  try {
+    if (ArgumentBinder::PlainValues(node, over, context)) {
+      if (given) {
+        given->Fill(bound.Positional);
+      } else {
+        std::vector<std::pair<std::u16string, Value>> unused;
+        EvaluateArguments(node, scope, context, bound.Positional, unused);
+      }
+    } else {
+      ArgumentBinder::Bind(*this, *method.Parsed, display, node, over, context, bound);
+    }
+    ArgumentBinder::ForNativeParameters(*method.Parsed, display, bound);
+  } catch (WendrilException& error) {
+    if (context.From) Located(error, *context.From, node.Offset);
+    throw;
+  }
+  CallContext call(*this, node.Text, bound.Positional, bound.Named.empty() ? nullptr : &bound.Named,
+                   &scope, context.From);
+  call.Omitted = bound.Omitted;
+  call.ReceiverUnique = unwrapped_as_is && HeldOnlyHere(target, node, scope, stored_back);
+  TimingRecorder::Frame timing;
+  if (TimingRecorder* recorder = TimingRecorder::Current()) [[unlikely]] {
+    timing = TimingNames::Method(*recorder, method.Type, node.Text);
+  }
+  return method.Handler(target, call);
 }
 
 Value Interpreter::Call(const Value& function, std::span<const Value> positional,

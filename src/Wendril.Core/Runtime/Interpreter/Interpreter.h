@@ -274,6 +274,11 @@ class Interpreter {
   // Nobody answers a method call: a retired method, a package not imported, or the plural
   // message with its did-you-mean and hint.
   WendrilException NoMethod(const Value& target, const ExprPlan& node, const EvalContext& context);
+  // A registered method with a parameter text: its arguments bound, checked and converted.
+  // `unwrapped_as_is`: the receiver was not a refined value, so it may be handed over.
+  Value InvokeBound(const MethodDefinition& method, const Value& target, bool unwrapped_as_is,
+                    const ExprPlan& node, Scope& scope, const EvalContext& context,
+                    ArgumentSource* given, const Value* stored_back);
   Value EvaluateCall(const ExprPlan& node, Scope& scope, const EvalContext& context);
   // Whether a bare word may stand for a literal (a money amount, a pattern
   // literal): nothing visible from the scope or the module has its name.

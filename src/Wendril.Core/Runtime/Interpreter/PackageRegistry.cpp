@@ -80,6 +80,8 @@ void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHand
   MethodDefinition& definition = *package_.methods_.back();
   definition.Parameters = std::u16string(parameters);
   definition.Bare = BareWordParameters::Read(parameters);
+  definition.Parsed =
+      std::make_shared<const Syntax::Signature>(Syntax::Signature::Parse(parameters));
 }
 
 namespace {

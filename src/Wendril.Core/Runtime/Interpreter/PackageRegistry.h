@@ -16,6 +16,7 @@
 
 #include "Wendril.Core/Runtime/Values/Value.h"
 #include "Wendril.Syntax/Metadata/ElementInfo.h"
+#include "Wendril.Syntax/Metadata/Signature.h"
 
 namespace Wendril::Core {
 
@@ -96,6 +97,8 @@ struct MethodDefinition {
   // As written at registration, such as "text: string, last?: bool"; may be empty.
   std::u16string Parameters;
   BareWordParameters Bare;
+  // The parameter text parsed once; null for a method registered without one.
+  std::shared_ptr<const Syntax::Signature> Parsed;
   std::u16string Example;
   std::optional<MemberNotes> Notes;
 };
