@@ -53,6 +53,18 @@ std::u16string_view TypeKey(const Value& value) {
   return name.empty() ? u"any" : name;
 }
 
+// A positional bare word (flag, not flag, or a word of a word union) among
+// the arguments.
+bool HasBareWord(const ExprPlan& node) {
+  for (const ArgumentPlan& argument : node.Arguments) {
+    if (argument.Name) continue;
+    const ExprPlan& value = *argument.Value;
+    if (value.Op == ExprOp::Identifier) return true;
+    if (value.Op == ExprOp::Not && value.A && value.A->Op == ExprOp::Identifier) return true;
+  }
+  return false;
+}
+
 struct DepthSlot {
   std::uint64_t Serial = 0;
   std::int32_t Depth = 0;
@@ -560,6 +572,11 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
       }
       if (declared) {
         EvaluateMethodArguments(*declared, node, scope, context, positional, named);
+      } else if (!given && hooks.MethodParameters && HasBareWord(node)) {
+        // The native type's own parameter text says which words are flags.
+        MethodDefinition words;
+        words.Bare = BareWordParameters::Read(hooks.MethodParameters(target, node.Text));
+        EvaluateMethodArguments(words, node, scope, context, positional, named);
       } else {
         arguments(positional, named);
       }

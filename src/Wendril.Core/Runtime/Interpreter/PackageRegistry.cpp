@@ -154,7 +154,12 @@ BareWordParameters BareWordParameters::Read(std::u16string_view parameters) {
         std::u16string_view name = Trim(one.substr(0, colon));
         while (!name.empty() && (name.back() == u'?' || name.back() == u'.')) name.remove_suffix(1);
         const std::u16string_view type = Trim(one.substr(colon + 1));
-        if (type == u"bool") bare.Flags.emplace_back(name);
+        // bool, or bool among the alternatives (query?: bool|string[]).
+        bool flag = false;
+        for (std::u16string_view alternative : SplitOutside(type, u'|')) {
+          flag = flag || Trim(alternative) == u"bool";
+        }
+        if (flag) bare.Flags.emplace_back(name);
         if (TakesWords(type)) bare.Words.emplace_back(position, std::u16string(name));
       }
       ++position;

@@ -129,6 +129,12 @@ bool HookHasMethod(const Value& v, std::u16string_view name) {
   return t && (t->MemberTable().Find(name, false) || ListsStringMethod(*t, name));
 }
 
+std::u16string_view HookMethodParameters(const Value& v, std::u16string_view name) {
+  const NativeType* t = NativeTypeRegistry::Of(v);
+  const NativeMember* member = t ? t->MemberTable().Find(name, false) : nullptr;
+  return member ? std::u16string_view(member->Parameters) : std::u16string_view();
+}
+
 const MethodDefinition* StringMethod(const CallContext& context, std::u16string_view name) {
   if (!context.CallModule) return nullptr;
   for (const WendrilPackage* package : context.CallModule->Packages) {
@@ -203,6 +209,7 @@ const NativeHooks kHooks{.FindType = &HookFind,
                          .TryFalsy = &HookFalsy,
                          .IsPassword = &HookIsPassword,
                          .TryMember = &HookMember,
+                         .MethodParameters = &HookMethodParameters,
                          .HasMethod = &HookHasMethod,
                          .TryMethod = &HookMethod,
                          .TryBinary = &NativeTypeRegistry::TryBinary,

@@ -60,6 +60,9 @@ struct NativeHooks {
   // The property `name` of a native value: true with its value when the
   // value's type declares it.
   bool (*TryMember)(const Value& value, std::u16string_view name, Value& result) = nullptr;
+  // The parameter text the value's native type declares for the method
+  // `name` ("query?: bool|string[], fragment?: bool"), empty when none.
+  std::u16string_view (*MethodParameters)(const Value& value, std::u16string_view name) = nullptr;
   // Whether the value's native type declares the method `name`.
   bool (*HasMethod)(const Value& value, std::u16string_view name) = nullptr;
   // The method `name` of a native value, called: true with its result when the
