@@ -592,6 +592,79 @@ class OIndex final : public OExpr {
   const NExpr* number_;
 };
 
+// min and max, which keep the first of equal values (and, on numbers, let
+// NaN win a min and lose a max, as the numbers' order has it).
+template <bool Max>
+class WBest final : public WExpr {
+ public:
+  explicit WBest(std::vector<const WExpr*> items) : items_(std::move(items)) {}
+  std::int64_t W(Frame& f) const override {
+    std::int64_t best = items_[0]->W(f);
+    for (size_t i = 1; i < items_.size(); ++i) {
+      const std::int64_t x = items_[i]->W(f);
+      if (Max ? x > best : x < best) best = x;
+    }
+    return best;
+  }
+  std::vector<const WExpr*> items_;
+};
+
+template <bool Max>
+class NBest final : public NExpr {
+ public:
+  explicit NBest(std::vector<const NExpr*> items) : items_(std::move(items)) {}
+  double N(Frame& f) const override {
+    double best = items_[0]->N(f);
+    for (size_t i = 1; i < items_.size(); ++i) {
+      const double x = items_[i]->N(f);
+      const std::int32_t order = Values::Detail::CompareFloats(x, best);
+      if (Max ? order > 0 : order < 0) best = x;
+    }
+    return best;
+  }
+  std::vector<const NExpr*> items_;
+};
+
+// test ? a : b, both sides of one type.
+class WChoice final : public WExpr {
+ public:
+  WChoice(const FExpr* test, const WExpr* a, const WExpr* b) : test_(test), a_(a), b_(b) {
+    Bound = std::max(a->Bound, b->Bound);
+  }
+  std::int64_t W(Frame& f) const override { return test_->F(f) ? a_->W(f) : b_->W(f); }
+  const FExpr* test_;
+  const WExpr* a_;
+  const WExpr* b_;
+};
+
+class NChoice final : public NExpr {
+ public:
+  NChoice(const FExpr* test, const NExpr* a, const NExpr* b) : test_(test), a_(a), b_(b) {}
+  double N(Frame& f) const override { return test_->F(f) ? a_->N(f) : b_->N(f); }
+  const FExpr* test_;
+  const NExpr* a_;
+  const NExpr* b_;
+};
+
+class FChoice final : public FExpr {
+ public:
+  FChoice(const FExpr* test, const FExpr* a, const FExpr* b) : test_(test), a_(a), b_(b) {}
+  bool F(Frame& f) const override { return test_->F(f) ? a_->F(f) : b_->F(f); }
+  const FExpr* test_;
+  const FExpr* a_;
+  const FExpr* b_;
+};
+
+class OChoice final : public OExpr {
+ public:
+  OChoice(const FExpr* test, const OExpr* a, const OExpr* b) : test_(test), a_(a), b_(b) {}
+  Value O(Frame& f) const override { return test_->F(f) ? a_->O(f) : b_->O(f); }
+  double N(Frame& f) const override { return test_->F(f) ? a_->N(f) : b_->N(f); }
+  const FExpr* test_;
+  const OExpr* a_;
+  const OExpr* b_;
+};
+
 // list->count() of a plain list, as a whole number.
 class WCount final : public WExpr {
  public:
@@ -1065,6 +1138,13 @@ bool IsComparison(BinOp op) {
          op == BinOp::GreaterEqual || op == BinOp::Equal || op == BinOp::NotEqual;
 }
 
+// The type both sides of a conditional convert to.
+Type Common(Type a, Type b) {
+  if (a == b) return a;
+  if ((a == tWhole && b == tNumber) || (a == tNumber && b == tWhole)) return tNumber;
+  return tObject;
+}
+
 Type ArithmeticType(BinOp op, Type a, Type b) {
   if (op == BinOp::Divide || op == BinOp::FloorDivide) return tNumber;
   return a == tWhole && b == tWhole ? tWhole : tNumber;
@@ -1108,6 +1188,15 @@ class PlanBuilder {
         return ArithmeticType(node->Binary, TypeOf(node->A), TypeOf(node->B));
       case ExprOp::MethodCall:
         return tWhole;
+      case ExprOp::CommandCall: {
+        Type type = tWhole;
+        for (const ArgumentPlan& argument : node->Arguments) {
+          if (TypeOf(argument.Value) != tWhole) type = tNumber;
+        }
+        return type;
+      }
+      case ExprOp::Conditional:
+        return Common(TypeOf(node->B), TypeOf(node->C));
       default:
         return tObject;
     }
@@ -1357,6 +1446,59 @@ class PlanBuilder {
         }
         return Binary(node->Binary, a, b);
       }
+      case ExprOp::CommandCall: {
+        std::vector<TV> items;
+        bool whole = true;
+        for (const ArgumentPlan& argument : node->Arguments) {
+          items.push_back(Expression(argument.Value));
+          if (items.back().T != tWhole) whole = false;
+        }
+        const bool max = node->Text == u"max";
+        if (whole) {
+          std::vector<const WExpr*> ws;
+          double bound = 0;
+          for (const TV& item : items) {
+            ws.push_back(item.W);
+            bound = std::max(bound, item.W->Bound);
+          }
+          WExpr* w = max ? static_cast<WExpr*>(plan_.Make<WBest<true>>(std::move(ws)))
+                         : static_cast<WExpr*>(plan_.Make<WBest<false>>(std::move(ws)));
+          w->Bound = bound;
+          out.T = tWhole;
+          out.W = w;
+          return out;
+        }
+        std::vector<const NExpr*> ns;
+        for (const TV& item : items) ns.push_back(Number(item));
+        out.T = tNumber;
+        if (max) {
+          out.N = plan_.Make<NBest<true>>(std::move(ns));
+        } else {
+          out.N = plan_.Make<NBest<false>>(std::move(ns));
+        }
+        return out;
+      }
+      case ExprOp::Conditional: {
+        const FExpr* test = Flag(Expression(node->A));
+        const TV a = Expression(node->B);
+        const TV b = Expression(node->C);
+        out.T = Common(a.T, b.T);
+        switch (out.T) {
+          case tWhole:
+            out.W = plan_.Make<WChoice>(test, a.W, b.W);
+            break;
+          case tNumber:
+            out.N = plan_.Make<NChoice>(test, Number(a), Number(b));
+            break;
+          case tFlag:
+            out.F = plan_.Make<FChoice>(test, a.F, b.F);
+            break;
+          default:
+            out.O = plan_.Make<OChoice>(test, Box(a), Box(b));
+            break;
+        }
+        return out;
+      }
       case ExprOp::MethodCall: {
         const std::int32_t var =
             node->A->Op == ExprOp::Variable ? shape_.VarOf.at(node->A) : std::int32_t{-1};
@@ -1600,6 +1742,11 @@ Value Boxed(std::uint8_t kind, const Local& local) {
 
 bool Frame::Import() {
   const std::vector<Var>& vars = Of->Vars;
+  // A function of a command's name is what a call of that name calls.
+  for (NameId name : Of->Commands) {
+    Value found;
+    if (E->In->TryGet(name, found) && found.IsFunction()) return false;
+  }
   // A script's own count for lists takes the place of the core's.
   if (Of->Counts) {
     static const Value probe = Value::Object(ListObject::Make());

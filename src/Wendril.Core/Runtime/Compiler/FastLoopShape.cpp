@@ -159,6 +159,33 @@ class Builder {
         Expression(node->B, level);
         if (node->A->Op == ExprOp::Variable) shape_.Vars[shape_.VarOf[node->A]].UsedAsList = true;
         return;
+      case ExprOp::Conditional:
+        Expression(node->A, level);
+        Expression(node->B, level);
+        Expression(node->C, level);
+        return;
+      case ExprOp::CommandCall: {
+        // min and max of two or more numbers, when they are the core's.
+        if (!node->Inclusive || (node->Text != u"min" && node->Text != u"max") ||
+            node->Arguments.size() < 2) {
+          throw NotFast{};
+        }
+        if (level && level->Owner().Names.count(node->Name)) throw NotFast{};
+        const CommandDefinition* command = blocks_.From().FindCommand(node->Text);
+        if (!command || command->Name != node->Text || !command->Package ||
+            command->Package->Name != u"Wendril.Core") {
+          throw NotFast{};
+        }
+        for (const ArgumentPlan& argument : node->Arguments) {
+          if (argument.Name || argument.IsFlag || !argument.Value) throw NotFast{};
+          Expression(argument.Value, level);
+        }
+        if (std::find(shape_.Commands.begin(), shape_.Commands.end(), node->Name) ==
+            shape_.Commands.end()) {
+          shape_.Commands.push_back(node->Name);
+        }
+        return;
+      }
       case ExprOp::MethodCall:
         // The size of a list, as the core's count gives it.
         if (node->Text != u"count" || !node->Arguments.empty() || node->NullSafe) throw NotFast{};

@@ -95,6 +95,8 @@ struct Shape {
   bool ScopeForm = false;
   // Some count() reads a list's size directly: no extension may add count.
   bool Counts = false;
+  // Commands computed in place (min, max): no function of the name may hide them.
+  std::vector<NameId> Commands;
   // The general source of the outermost for.
   const Expr* GeneralSource = nullptr;
   Stmt* New() {

@@ -126,6 +126,11 @@ const LoopCase kCases[] = {
      "fn walk(xs) {\n  $i = 0\n  $s = 0\n  while $i < $xs->count() {\n    $s += $xs[$i]\n"
      "    $i += 1\n  }\n  return $s\n}\necho walk([1, 2, 3, 4])\n",
      "10\n", false, false},
+    {"min, max and the conditional operator",
+     "fn f() {\n  $lo = 100\n  $hi = -100\n  $m = 0\n  $c = 0\n  for k in -5..6 {\n"
+     "    $lo = min($lo, $k * 3, 7)\n    $hi = max($hi, $k / 2)\n    $m = min(1.5, $k, 0 / 1)\n"
+     "    $c += $k > 0 ? $k : -1\n  }\n  return \"{$lo} {$hi} {$m} {$c}\"\n}\necho f()\n",
+     "-15 2.5 0 9\n", false, false},
     {"a top-level loop over scope variables",
      "$s = 0\n$n = 5\nfor i in 0..$n {\n  $s += $i * $i\n}\necho \"{$s} {$n}\"\n", "30 5\n", false,
      false},
@@ -149,16 +154,27 @@ TEST(FastLoop, GivesWhatTheInterpreterGives) {
   }
 }
 
-TEST(FastLoop, CountThatAScriptExtendsIsNotTheListSize) {
-  const char* text =
-      "extend list {\n  override fn count() => 2\n}\nfn walk(xs) {\n  $i = 0\n  $s = 0\n"
-      "  while $i < $xs->count() {\n    $s += $xs[$i]\n    $i += 1\n  }\n  return $s\n}\n"
-      "echo walk([1, 2, 3, 4])\n";
-  EXPECT_EQ(RunIn(text, Compilation::Off), "3\n");
-  for (Compilation mode : {Compilation::Regions, Compilation::Full}) {
-    Counted counted;
-    EXPECT_EQ(RunIn(text, mode), "3\n");
-    EXPECT_EQ(counted.Entries(), 0);
+TEST(FastLoop, ScriptsThatReplaceCountOrMaxGetTheirOwn) {
+  const struct {
+    const char* Text;
+    const char* Output;
+  } cases[] = {
+      {"extend list {\n  override fn count() => 2\n}\nfn walk(xs) {\n  $i = 0\n  $s = 0\n"
+       "  while $i < $xs->count() {\n    $s += $xs[$i]\n    $i += 1\n  }\n  return $s\n}\n"
+       "echo walk([1, 2, 3, 4])\n",
+       "3\n"},
+      {"fn max(a, b) => 42\nfn f() {\n  $hi = 0\n  for k in 0..3 { $hi = max($hi, $k) }\n"
+       "  return $hi\n}\necho f()\n",
+       "42\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(RunIn(c.Text, Compilation::Off), c.Output);
+    for (Compilation mode : {Compilation::Regions, Compilation::Full}) {
+      Counted counted;
+      EXPECT_EQ(RunIn(c.Text, mode), c.Output);
+      EXPECT_EQ(counted.Entries(), 0);
+    }
   }
 }
 
@@ -244,8 +260,14 @@ class Programs {
       case 5:
         return "$xs[" + Operand(depth - 1) + "]";
       case 6:
-        return "-" + Operand(depth - 1);
+        return Pick(0, 1) ? "-" + Operand(depth - 1)
+                          : std::string(Pick(0, 1) ? "min(" : "max(") + Operand(depth - 1) + ", " +
+                                Operand(depth - 1) + ")";
       default:
+        if (Pick(0, 3) == 0) {
+          return "(" + Operand(0) + " < " + Operand(0) + " ? " + Operand(depth - 1) + " : " +
+                 Operand(depth - 1) + ")";
+        }
         return "(" + Expression(depth - 1) + ")";
     }
   }
