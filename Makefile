@@ -59,6 +59,6 @@ clean:
 bench-peers: build
 	WENDRIL=$(CURDIR)/build/release/src/Wendril/wendril WENDRIL_SCRIPTS=$(CURDIR)/bench/scripts bash $(PEERS)/run.sh
 
-# Instructions per fib call and per loop iteration (callgrind), in both interpreter modes.
+# Instructions per fib call and per loop iteration (callgrind), in every compile mode.
 bench-instructions: build
 	bash bench/instructions.sh $(CURDIR)/build/release/src/Wendril/wendril

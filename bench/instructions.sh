@@ -4,8 +4,9 @@
 # Usage:  bench/instructions.sh [path/to/wendril]     (default: the release build)
 #
 # Each figure is the difference of two runs of different sizes divided by the difference in
-# work, so start-up and loading cancel out. Both interpreter modes are counted: the default
-# (compiled bodies) and WENDRIL_INTERPRET=1 (the tree-walking evaluator alone).
+# work, so start-up and loading cancel out. Every compile mode is counted: the default (hot
+# bodies as trees), WENDRIL_NO_TREES=1 (regions), WENDRIL_NO_REGIONS=1 (scopes) and
+# WENDRIL_INTERPRET=1 (the tree-walking evaluator alone).
 # Needs: valgrind.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -38,8 +39,13 @@ loop_script 100000 "$WORK/loop1.wendril"
 loop_script 300000 "$WORK/loop3.wendril"
 calls=$(( $(fib_calls 20) - $(fib_calls 15) ))
 
-for mode in default interpret; do
-  if [ "$mode" = interpret ]; then export WENDRIL_INTERPRET=1; else unset WENDRIL_INTERPRET; fi
+for mode in default regions scopes interpret; do
+  unset WENDRIL_INTERPRET WENDRIL_NO_REGIONS WENDRIL_NO_TREES
+  case $mode in
+    regions) export WENDRIL_NO_TREES=1 ;;
+    scopes) export WENDRIL_NO_REGIONS=1 ;;
+    interpret) export WENDRIL_INTERPRET=1 ;;
+  esac
   f15=$(count "$WORK/fib15.wendril"); f20=$(count "$WORK/fib20.wendril")
   l1=$(count "$WORK/loop1.wendril"); l3=$(count "$WORK/loop3.wendril")
   printf '%-10s %6d instructions per fib call, %5d per loop iteration\n' "$mode" \
