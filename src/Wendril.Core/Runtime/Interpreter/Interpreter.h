@@ -263,6 +263,10 @@ class Interpreter {
   [[noreturn]] static void Relocate(const ExprPlan& node, const EvalContext& context);
   // Runs a function's body; its own catch clauses, if any, take what it throws.
   Value RunBody(UserFunction& function, Scope& frame);
+  // The statements of a <do>: expressions, and assignments that declare in
+  // the code form what no scope holds yet.
+  void RunAssignments(const std::vector<const ExprPlan*>& statements, Scope& scope,
+                      const EvalContext& context);
   Value RunGuarded(UserFunction& function, Scope& frame);
   Value RunStatements(UserFunction& function, Scope& frame);
   // A body run while dependencies are traced or timings recorded.

@@ -207,6 +207,8 @@ ElementPlan* Lowering::Element(const MarkupElement& element) {
     } else if (plan.Name == u"return" &&
                (!plan.ValueAttribute || plan.ValueAttribute->Expression)) {
       plan.Direct = DirectStatement::Return;
+    } else if (plan.Name == u"do") {
+      plan.Direct = DirectStatement::Do;
     }
   }
   if (plan.Definition->Prepare) plan.Definition->Prepare(plan, *this);

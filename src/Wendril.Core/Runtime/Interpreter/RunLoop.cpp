@@ -209,6 +209,29 @@ Completion Interpreter::ExecuteNodes(const StatementList& nodes, Scope& scope, M
   return Completion::Normal;
 }
 
+void Interpreter::RunAssignments(const std::vector<const ExprPlan*>& statements, Scope& scope,
+                                 const EvalContext& context) {
+  for (const ExprPlan* statement : statements) {
+    if (statement->PlainStore) {
+      Value value = Evaluate(*statement->B, scope, context);
+      const ExprPlan& target = *statement->A;
+      // A variable already visible and plain takes the value in place.
+      if (target.Op == ExprOp::Variable && !threaded_.load(std::memory_order_relaxed)) {
+        if (Value* slot = scope.PlainSlotHinted(target.Name, target.SlotHint)) {
+          *slot = std::move(value);
+          continue;
+        }
+      }
+      // The code form declares a name that nothing holds yet.
+      Value existing;
+      const bool declares = context.From->IsCode && !scope.TryGet(target.Name, existing);
+      AssignValue(target, std::move(value), scope, context, declares);
+      continue;
+    }
+    Evaluate(*statement, scope, context);
+  }
+}
+
 ElementResult Interpreter::ExecuteElement(const ElementPlan& element, Scope& scope, Module& module,
                                           ElementResult previous) {
   Step();
@@ -246,6 +269,11 @@ ElementResult Interpreter::ExecuteElement(const ElementPlan& element, Scope& sco
         RunState::Current().Returned = std::move(value);
         return {0, 0, Completion::Return};
       }
+      case DirectStatement::Do:
+        // Timed runs go through the handler, so each <do> keeps its own entry.
+        if (TimingRecorder::Current()) break;
+        RunAssignments(element.ContentStatements, scope, context);
+        return {};
       case DirectStatement::None:
         break;
     }
