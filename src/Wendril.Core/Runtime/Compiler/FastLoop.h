@@ -11,6 +11,7 @@
 // and step counts are the same as the general loop's.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -71,7 +72,7 @@ class FastLoop final : public CompiledNode {
 
   // The typed plan for the kinds known so far, built on first need; null
   // when the loop cannot have one.
-  std::shared_ptr<const FastLoops::Plan> Current() const;
+  const FastLoops::Plan* Current() const;
   // Over a scope block: every name the loop reads or writes is there as a
   // plain variable, so the loop's general statements store as the body would.
   bool Reachable(const Env& env) const;
@@ -82,7 +83,11 @@ class FastLoop final : public CompiledNode {
   FastBlocks& blocks_;
   std::unique_ptr<FastLoops::Shape> shape_;
   mutable std::mutex lock_;
-  mutable std::shared_ptr<const FastLoops::Plan> plan_;
+  // The plan for the kinds known now (null until built, and after a
+  // demotion); every plan built stays until the loop goes, since runs may
+  // still be on an older one.
+  mutable std::atomic<const FastLoops::Plan*> plan_{nullptr};
+  mutable std::vector<std::unique_ptr<FastLoops::Plan>> plans_;
   mutable std::vector<std::uint8_t> least_;
   mutable bool failed_ = false;
   mutable std::int32_t builds_ = 0;

@@ -118,12 +118,11 @@ class Plan {
 struct Frame {
   const FastLoop* Loop = nullptr;
   const Shape* Of = nullptr;
-  std::shared_ptr<const Plan> Holds;
   const Plan* P = nullptr;
   Env* E = nullptr;
   Interpreter* Owner = nullptr;
-  std::vector<Local> Locals;
-  std::vector<Value*> Cells;
+  Local* Locals = nullptr;
+  Value** Cells = nullptr;
   Value* TurnCell = nullptr;
   // The locals hold the variables' values (else the slots and scopes do).
   bool Live = false;
@@ -1824,8 +1823,7 @@ void Frame::WriteBack() {
 
 void Frame::Attempt() {
   if (Bails >= kMaxBails) return;
-  Holds = Loop->Current();
-  P = Holds.get();
+  P = Loop->Current();
   if (!P) return;
   if (Import()) {
     General = false;
@@ -1855,10 +1853,12 @@ std::int32_t FastLoop::Builds() const {
   return builds_;
 }
 
-std::shared_ptr<const FastLoops::Plan> FastLoop::Current() const {
+const FastLoops::Plan* FastLoop::Current() const {
+  if (const FastLoops::Plan* plan = plan_.load(std::memory_order_acquire)) return plan;
   std::lock_guard<std::mutex> guard(lock_);
-  if (plan_ || failed_) return plan_;
-  auto plan = std::make_shared<FastLoops::Plan>();
+  if (const FastLoops::Plan* plan = plan_.load(std::memory_order_acquire)) return plan;
+  if (failed_) return nullptr;
+  auto plan = std::make_unique<FastLoops::Plan>();
   try {
     FastLoops::PlanBuilder builder(*shape_, *plan, blocks_.From());
     builder.Start(least_);
@@ -1868,8 +1868,10 @@ std::shared_ptr<const FastLoops::Plan> FastLoop::Current() const {
     return nullptr;
   }
   ++builds_;
-  plan_ = std::move(plan);
-  return plan_;
+  const FastLoops::Plan* out = plan.get();
+  plans_.push_back(std::move(plan));
+  plan_.store(out, std::memory_order_release);
+  return out;
 }
 
 void FastLoop::Demote(std::int32_t var, std::uint8_t kind) const {
@@ -1878,7 +1880,7 @@ void FastLoop::Demote(std::int32_t var, std::uint8_t kind) const {
   if (kind <= least) return;
   least = kind;
   FastLoops::demotions.fetch_add(1, std::memory_order_relaxed);
-  plan_.reset();
+  plan_.store(nullptr, std::memory_order_release);
 }
 
 namespace {
@@ -1892,8 +1894,22 @@ auto WithFrame(const FastLoop& loop, const FastLoops::Shape& shape, Env& env, In
   f.Of = &shape;
   f.E = &env;
   f.Owner = &owner;
-  f.Locals.resize(shape.Vars.size());
-  f.Cells.assign(shape.Vars.size(), nullptr);
+  // Most loops have a handful of variables: their locals stay on the stack.
+  constexpr size_t kInline = 8;
+  const size_t n = shape.Vars.size();
+  FastLoops::Local inline_locals[kInline];
+  Value* inline_cells[kInline] = {};
+  std::unique_ptr<FastLoops::Local[]> locals;
+  std::unique_ptr<Value*[]> cells;
+  if (n <= kInline) {
+    f.Locals = inline_locals;
+    f.Cells = inline_cells;
+  } else {
+    locals = std::make_unique<FastLoops::Local[]>(n);
+    cells = std::make_unique<Value*[]>(n);
+    f.Locals = locals.get();
+    f.Cells = cells.get();
+  }
   try {
     return body(f);
   } catch (...) {
@@ -1905,7 +1921,7 @@ auto WithFrame(const FastLoop& loop, const FastLoops::Shape& shape, Env& env, In
 }  // namespace
 
 bool FastLoop::RunWhile(Env& env, Completion& passed, bool always) const {
-  std::shared_ptr<const FastLoops::Plan> plan = Current();
+  const FastLoops::Plan* plan = Current();
   if (!plan && !always) return false;
   passed = WithFrame(*this, *shape_, env, blocks_.Owner(), [&](Frame& f) {
     using FastLoops::While;
@@ -1991,7 +2007,7 @@ bool FastLoop::RunFor(Env& env, const Value& source, Completion& passed, std::si
   } else {
     return always && !shape_->ScopeForm ? general() : false;
   }
-  std::shared_ptr<const FastLoops::Plan> plan = Current();
+  const FastLoops::Plan* plan = Current();
   if (!plan && !always) return false;
   if (shape_->ScopeForm && !Reachable(env)) return false;
   turns = static_cast<std::size_t>(walk.Count);
