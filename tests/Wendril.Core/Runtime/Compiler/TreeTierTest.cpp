@@ -1,6 +1,7 @@
 // The tree tier: when a body becomes a tree, and that a tree prints what the
 // interpreter prints, for hand-picked bodies and for generated ones.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -17,12 +18,14 @@ namespace {
 
 class Loaded {
  public:
-  Loaded(const std::u16string& text, Compilation mode) {
+  Loaded(const std::u16string& text, Compilation mode,
+         std::optional<std::int64_t> steps = std::nullopt) {
     Syntax::ScriptConverter::Install();
     PackageRegistry::InstallFactories(&CorePackage::Factories());
     FastBlocks::Install();
     InterpreterOptions options;
     options.Mode = mode;
+    options.MaxSteps = steps;
     host_ = WendrilHost::Text();
     interpreter_ = std::make_unique<Interpreter>(host_, nullptr, std::move(options));
     module_ = &interpreter_->LoadText(text, std::u16string(u"/t/a.wendril"));
@@ -112,6 +115,42 @@ TEST(TreeTier, FindsLoopsAtAnyDepth) {
     const TieredBlock* tiered = loaded.Tiered(u"f");
     ASSERT_TRUE(tiered);
     EXPECT_EQ(tiered->Method() != nullptr, c.Loops) << Syntax::Utf8::Encode(c.Function);
+  }
+}
+
+// A tree counts the steps its region chain counts: under every step limit,
+// the same lines come out before the limit stops the script.
+TEST(TreeTier, StopsAtTheSameStepAsTheRegionChain) {
+  struct Case {
+    const char* Name;
+    const char16_t* Text;
+  };
+  const Case cases[] = {
+      {"calls", u"fn f(n) {\n  return $n\n}\nfor k in 0..300 { echo f($k) }\n"},
+      {"while",
+       u"fn f(n) {\n  $s = 0\n  while $s < $n { $s += 1 }\n  return $s\n}\n"
+       u"for k in 0..300 { echo f($k) }\n"},
+      {"for",
+       u"fn f(n) {\n  $s = 0\n  for i in 0..$n { $s += 1 }\n  return $s\n}\n"
+       u"for k in 0..300 { echo f($k) }\n"},
+      {"if chains",
+       u"fn f(n) {\n  if $n < 2 { return $n }\n  elif $n < 9 { return 1 }\n"
+       u"  else { return 0 }\n}\nfor k in 0..300 { echo f($k) }\n"},
+      {"continue and break",
+       u"fn f(n) {\n  $s = 0\n  $i = 0\n  while $i < $n {\n    $i += 1\n"
+       u"    if $i % 3 == 0 { continue }\n    if $i > 20 { break }\n    $s += $i\n  }\n"
+       u"  return $s\n}\nfor k in 0..300 { echo f($k) }\n"},
+      {"recursion",
+       u"fn fib(n) {\n  if $n < 2 { return $n }\n"
+       u"  return fib($n - 1) + fib($n - 2)\n}\nfor k in 0..300 { echo fib($k % 12) }\n"},
+  };
+  for (const Case& c : cases) {
+    // Every case needs more steps than these, and trees are built early.
+    for (std::int64_t steps = 150; steps <= 1150; steps += 97) {
+      const std::string regions = Loaded(c.Text, Compilation::Regions, steps).Run();
+      ASSERT_NE(regions.find("error: The script took more than"), std::string::npos) << c.Name;
+      EXPECT_EQ(Loaded(c.Text, Compilation::Full, steps).Run(), regions) << c.Name << " " << steps;
+    }
   }
 }
 
