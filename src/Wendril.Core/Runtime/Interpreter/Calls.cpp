@@ -150,6 +150,10 @@ void Interpreter::EvaluateMethodArguments(const MethodDefinition& method, const 
       named.emplace_back(value.A->Text, Value::Boolean(false));
     } else if (value.Op == ExprOp::Identifier && takes_words(positional.size(), nullptr)) {
       positional.push_back(Value::Text(value.Text));
+    } else if (value.Op == ExprOp::Lambda && value.Inclusive && !value.Text.empty() &&
+               takes_words(positional.size(), nullptr)) {
+      // A bare .name where the parameter lists words stands for the word.
+      positional.push_back(Value::Text(value.Text));
     } else {
       positional.push_back(Evaluate(value, scope, context));
     }
@@ -277,14 +281,20 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
         for (std::size_t i = 0; i < count; ++i) {
           arguments[i] = Evaluate(*node.Arguments[i].Value, scope, context);
         }
+        // CallUser binds a bare-dot argument to what its parameter takes.
         return CallUser(*user, std::span<const Value>(arguments, count), nullptr, context.From);
       }
       if (plain) {
         ScopeRef frame = Scope::Child(user->Defining.Get());
         const std::size_t count = node.Arguments.size();
         for (std::size_t i = 0; i < count; ++i) {
-          frame->DeclareFresh(shape.Parameters[i].Name,
-                              Evaluate(*node.Arguments[i].Value, scope, context));
+          const ExprPlan& argument = *node.Arguments[i].Value;
+          Value value = Evaluate(argument, scope, context);
+          // A bare-dot argument (.name) is the member of its owner when it has one.
+          if (argument.Op == ExprOp::Lambda && !user->IsLambda) [[unlikely]] {
+            value = DotForType(value, std::nullopt);
+          }
+          frame->DeclareFresh(shape.Parameters[i].Name, std::move(value));
         }
         return RunFrame(*user, *frame);
       }
@@ -819,6 +829,36 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
     }
   }
   const FunctionShape& shape = *function.Shape;
+  // A bare-dot function given to a parameter becomes what the parameter takes.
+  std::vector<Value> resolved;
+  std::vector<std::pair<std::u16string, Value>> resolved_named;
+  if (!function.IsLambda) {
+    for (std::size_t i = 0; i < positional.size(); ++i) {
+      if (!positional[i].IsFunction()) [[likely]]
+        continue;
+      const ParameterPlan* p = i < shape.Parameters.size() ? &shape.Parameters[i] : nullptr;
+      Value bound = DotForType(positional[i], p && !p->Rest ? p->Type : std::nullopt);
+      if (bound.Object() == positional[i].Object()) continue;
+      if (resolved.empty()) resolved.assign(positional.begin(), positional.end());
+      resolved[i] = std::move(bound);
+    }
+    if (!resolved.empty()) positional = resolved;
+    if (named) {
+      for (std::size_t k = 0; k < named->size(); ++k) {
+        const Value& given = (*named)[k].second;
+        if (!given.IsFunction()) continue;
+        std::optional<std::u16string> type;
+        for (const ParameterPlan& p : shape.Parameters) {
+          if (p.Text == (*named)[k].first) type = p.Type;
+        }
+        Value bound = DotForType(given, type);
+        if (bound.Object() == given.Object()) continue;
+        if (resolved_named.empty()) resolved_named = *named;
+        resolved_named[k].second = std::move(bound);
+      }
+      if (!resolved_named.empty()) named = &resolved_named;
+    }
+  }
   // A lambda ignores the arguments past its parameters (a list method's
   // index, say); the call site counts them when a script calls it directly.
   if (function.IsLambda && positional.size() > shape.Parameters.size() &&

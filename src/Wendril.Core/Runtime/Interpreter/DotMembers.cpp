@@ -82,6 +82,13 @@ bool DotMembers::Owner(const Scope& scope, std::u16string_view member, Value& ow
   return false;
 }
 
+std::u16string DotMembers::NeedsType(std::u16string_view member) {
+  const std::u16string name(member);
+  return u"." + name + u" needs a type here: nothing around it says what " + name +
+         u" belongs to. Write it on a value, such as $row." + name +
+         u", or inside a for loop or a type's method.";
+}
+
 bool DotMembers::InnermostLoopItem(const Scope& scope, Value& item) {
   const Value pair = Visible(scope);
   if (!pair.IsList()) return false;

@@ -5,6 +5,7 @@
 // evaluator, the for loop and the compiled loop.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "Wendril.Core/Runtime/Interpreter/Names.h"
@@ -41,6 +42,8 @@ bool HasMember(const Record& record, std::u16string_view member);
 // first), else a `this` that isn't a record lacking it, else the innermost
 // loop item that can't tell.
 bool Owner(const Scope& scope, std::u16string_view member, Value& owner);
+// ".name needs a type here: ..." for a member nothing around it owns.
+std::u16string NeedsType(std::u16string_view member);
 // The innermost loop item's value.
 bool InnermostLoopItem(const Scope& scope, Value& item);
 

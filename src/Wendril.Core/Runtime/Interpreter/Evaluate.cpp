@@ -498,17 +498,43 @@ Value Interpreter::ResolveDot(const ExprPlan& node, Scope& scope, const EvalCont
     // A bare .name with nothing to read it on is the field name itself.
     if (node.Inclusive) return Value::Text(name);
     if (!DotMembers::InnermostLoopItem(scope, owner)) {
-      throw Fail(node, context,
-                 u"." + name + u" needs a type here: nothing around it says what " + name +
-                     u" belongs to. Write it on a value, such as $row." + name +
-                     u", or inside a for loop or a type's method.",
-                 u"Name");
+      throw Fail(node, context, DotMembers::NeedsType(name), u"Name");
     }
   }
   static const NameId kItem = Names::Intern(Syntax::ReservedItemName);
   ScopeRef inner = Scope::Child(&scope);
   inner->DeclareFresh(kItem, owner);
   return Evaluate(*node.Function->Expression, *inner, context);
+}
+
+Value Interpreter::DotForType(const Value& value, const std::optional<std::u16string>& type) {
+  auto* callable = static_cast<FunctionValue*>(value.Object());
+  UserFunction* shorthand = callable ? callable->AsUser() : nullptr;
+  if (!shorthand || !shorthand->IsLambda || shorthand->Shape->DotWord.empty()) return value;
+  const FunctionShape& shape = *shorthand->Shape;
+  Scope& written = *shorthand->Defining;
+  Value owner;
+  const bool owned = DotMembers::Owner(written, shape.DotWord, owner);
+  std::u16string_view wanted = type ? std::u16string_view(*type) : std::u16string_view();
+  while (!wanted.empty() && (wanted.front() == u' ' || wanted.back() == u' ')) {
+    wanted = wanted.front() == u' ' ? wanted.substr(1) : wanted.substr(0, wanted.size() - 1);
+  }
+  const bool list = wanted.size() >= 2 && wanted.substr(wanted.size() - 2) == u"[]";
+  // Untyped or any: the member of its owner when it has one, else a function.
+  if (wanted.empty() || (!list && wanted == u"any")) {
+    if (!owned) return value;
+  } else if (!list && wanted.substr(0, 2) == u"fn") {
+    return value;
+  } else if (!owned) {
+    if (shape.BareDot) return Value::Text(shape.DotWord);
+    if (!DotMembers::InnermostLoopItem(written, owner)) {
+      throw WendrilException(DotMembers::NeedsType(shape.DotWord), u"Name");
+    }
+  }
+  static const NameId kItem = Names::Intern(Syntax::ReservedItemName);
+  ScopeRef inner = Scope::Child(&written);
+  inner->DeclareFresh(kItem, owner);
+  return Evaluate(*shape.Expression, *inner, EvalContext{shorthand->Where});
 }
 
 Value Interpreter::EvaluateAssign(const ExprPlan& node, Scope& scope, const EvalContext& context) {

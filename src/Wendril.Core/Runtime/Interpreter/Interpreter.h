@@ -289,6 +289,9 @@ class Interpreter {
   // A bare-dot member read where it stands: on its owner (the loop item or
   // this), else a bare .name is the text of the name.
   Value ResolveDot(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  // A bare-dot function given to a user function's parameter of this type:
+  // the member of its owner, the text of the name, or the function itself.
+  Value DotForType(const Value& value, const std::optional<std::u16string>& type);
   static bool CanBeLiteral(std::u16string_view word, Scope* scope, const Module* module);
   // A lambda called straight from a script with more positional values than
   // it has parameters fails at the first surplus one.

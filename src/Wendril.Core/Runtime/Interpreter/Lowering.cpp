@@ -295,11 +295,11 @@ void Lowering::LowerArguments(const NodeList<ArgumentNode>& arguments, const Ori
     if (argument->Name) out.Name = std::u16string(*argument->Name);
     out.IsFlag = argument->IsFlag;
     out.Value = Lower(Raw(argument->Value), origin);
-    // A bare dot given to a call is the function of the item the callee
-    // calls (->map(.name)), not a member read here.
+    // A bare dot given to a call is first the function of the item; what the
+    // callee's parameter takes decides what it becomes (->map(.name) calls it,
+    // a user function's untyped parameter reads it on its owner).
     if (out.Value->Op == ExprOp::Lambda && out.Value->DotMember) {
       const_cast<ExprPlan*>(out.Value)->DotMember = false;
-      --dot_reads_;
     }
     plan.Arguments.push_back(std::move(out));
   }
@@ -634,6 +634,8 @@ const ExprPlan* Lowering::Lower(const ExprNode* node, const Origin& origin) {
         }
         plan.Function = shape;
         if (n.ItemMember) {
+          shape->DotWord = std::u16string(*n.ItemMember);
+          shape->BareDot = n.IsBareDot();
           plan.DotMember = true;
           plan.Text = std::u16string(*n.ItemMember);
           plan.Inclusive = n.IsBareDot();

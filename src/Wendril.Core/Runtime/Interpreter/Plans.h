@@ -131,6 +131,10 @@ struct FunctionShape {
   bool Plain = true;
   // The function's own catch clauses, its direct children named catch, in element order.
   bool Guarded = false;
+  // The member of the item shorthand (.name), empty for every other function;
+  // BareDot when nothing follows the name.
+  std::u16string DotWord;
+  bool BareDot = false;
   std::vector<const struct ElementPlan*> Catches;
   // What the body compiler made of the body, for plain calls.
   CompiledSlot Compiled;
