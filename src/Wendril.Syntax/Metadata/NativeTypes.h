@@ -26,6 +26,23 @@ struct NativeOperatorInfo {
   std::u16string Display() const;
 };
 
+// A member a native type declares, as the editor shows it: a property or method of a value
+// (receiver the type's name) or a method of a list of values (receiver "semver[]").
+struct NativeMemberInfo {
+  std::u16string Name;
+  bool Property = false;
+  // The parameter text; empty for a property and for a method without parameters.
+  std::u16string Parameters;
+  std::u16string Result;
+  std::u16string Summary;
+};
+
+// A named filter of a list of a type's values, offered to ->only() and ->without().
+struct NativeListFilterInfo {
+  std::u16string Name;
+  std::u16string Summary;
+};
+
 struct NativeTypeInfo {
   std::u16string Name;
   std::u16string Description;
@@ -43,6 +60,10 @@ struct NativeTypeInfo {
   std::u16string Iteration;
   std::optional<std::u16string> Falsy;
   std::vector<std::u16string> Completions;
+  // Declaration order.
+  std::vector<NativeMemberInfo> Members;
+  std::vector<NativeMemberInfo> ListMembers;
+  std::vector<NativeListFilterInfo> ListFilters;
   bool TakesBareWords = true;
   bool IgnoresCase = false;
   bool HasLiteralForm = false;

@@ -105,6 +105,18 @@ const Syntax::NativeTypeInfo& NativeType::Info() const {
     info->Iteration = GetIteration().ItemType.value_or(u"");
     info->Falsy = ops.FalsySummary();
     info->Completions = Completions();
+    for (const NativeMember& member : MemberTable().All()) {
+      info->Members.push_back(
+          {member.Name, member.Property, member.Parameters, member.Result, member.Summary});
+    }
+    const NativeListMembers& list = ListMemberTable();
+    for (const NativeListMethodInfo& method : list.Methods()) {
+      info->ListMembers.push_back(
+          {method.Name, false, method.Parameters, method.Result, method.Summary});
+    }
+    for (const NativeListFilter& filter : list.Filters()) {
+      info->ListFilters.push_back({filter.Name, filter.Summary});
+    }
     info_ = std::move(info);
   });
   return *info_;

@@ -27,6 +27,39 @@ TEST(NativeTypeRegistryTest, LooksUpByExactName) {
   EXPECT_GT(Syntax::NativeTypes::Version(), 0);
 }
 
+// The editor reads a type's members, list members and list filters from the metadata table,
+// in declaration order, with the texts the type registers.
+TEST(NativeTypeRegistryTest, MetadataListsMembersAndFilters) {
+  NativeTypeRegistry::Start();
+  auto semver = Syntax::NativeTypes::Get(u"semver");
+  ASSERT_NE(semver, nullptr);
+  std::string members;
+  for (const auto& member : semver->Members) {
+    members += Encode(member.Name) +
+               (member.Property ? "." : "(" + Encode(member.Parameters) + ")") + ":" +
+               Encode(member.Result) + " ";
+  }
+  EXPECT_EQ(members,
+            "major.:number minor.:number patch.:number prerelease.:string "
+            "compare(other: semver):number satisfies(range: string):bool "
+            "bump(part: string):semver ");
+  ASSERT_EQ(semver->ListMembers.size(), 1u);
+  EXPECT_EQ(Encode(semver->ListMembers[0].Name), "latest");
+  EXPECT_EQ(Encode(semver->ListMembers[0].Summary),
+            "The highest release, leaving out prereleases (null when there is none). ->max() "
+            "includes prereleases.");
+  std::string filters;
+  for (const auto& filter : semver->ListFilters) filters += Encode(filter.Name) + " ";
+  EXPECT_EQ(filters, "releases prereleases release_candidates betas alphas ");
+  EXPECT_EQ(Encode(semver->ListFilters[0].Summary),
+            "Versions without a prerelease: 1.0.0 but not 1.1.0-rc.1.");
+
+  auto uuid = Syntax::NativeTypes::Get(u"uuid");
+  ASSERT_NE(uuid, nullptr);
+  EXPECT_TRUE(uuid->ListFilters.empty());
+  EXPECT_TRUE(uuid->ListMembers.empty());
+}
+
 TEST(NativeTypeRegistryTest, TypeOfNamesOperands) {
   const NativeType* duration = NativeTypeRegistry::Get(u"duration");
   Value d = duration->Coerce(Value::Text(u"1h"));
