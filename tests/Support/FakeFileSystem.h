@@ -9,6 +9,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Wendril.Core/Host/IFileSystem.h"
@@ -70,6 +71,14 @@ class FakeFileSystem final : public Core::IFileSystem {
     if (files_.count(real) == 0 && folders_.count(real) == 0) return std::nullopt;
     return real;
   }
+  // Writes replace the file and make its folders; a file system marked read-only refuses.
+  void WriteText(const std::u16string& path, std::u16string_view text) const override {
+    if (read_only_) throw std::runtime_error("Could not open the file: Read-only file system");
+    auto* self = const_cast<FakeFileSystem*>(this);
+    self->AddFile(path, std::u16string(text),
+                  files_.count(path) ? files_.at(path).WriteTime + 1 : 1);
+  }
+  void SetReadOnly(bool read_only) { read_only_ = read_only; }
 
  private:
   struct File {
@@ -85,6 +94,7 @@ class FakeFileSystem final : public Core::IFileSystem {
   }
   std::map<std::u16string, File> files_;
   std::set<std::u16string> folders_;
+  bool read_only_ = false;
   std::map<std::u16string, std::u16string> links_;
 };
 

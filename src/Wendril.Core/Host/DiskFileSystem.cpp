@@ -86,4 +86,25 @@ std::optional<std::u16string> DiskFileSystem::RealPath(const std::u16string& pat
   return FromPath(real);
 }
 
+void IFileSystem::WriteText(const std::u16string&, std::u16string_view) const {
+  throw std::runtime_error("This file system can't write files.");
+}
+
+void DiskFileSystem::WriteText(const std::u16string& path, std::u16string_view text) const {
+  const fs::path file = ToPath(path);
+  std::error_code ec;
+  if (file.has_parent_path()) {
+    fs::create_directories(file.parent_path(), ec);
+    if (ec) throw std::runtime_error("Could not make the folder: " + ec.message());
+  }
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    throw std::runtime_error(std::string("Could not open the file: ") + std::strerror(errno));
+  }
+  const std::string bytes = Syntax::Utf8::Encode(text);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) throw std::runtime_error("Could not write the file.");
+}
+
 }  // namespace Wendril::Core

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Wendril::Core {
@@ -30,6 +31,10 @@ class IFileSystem {
   virtual std::optional<uint32_t> FileOwner(const std::u16string& path) const = 0;
   // The full path with every symlink resolved, or none when it doesn't exist.
   virtual std::optional<std::u16string> RealPath(const std::u16string& path) const = 0;
+  // Writes the text as UTF-8 without a byte-order mark, replacing the file and making the
+  // folders it needs. Throws std::runtime_error when it can't; a file system that can't write
+  // refuses every write.
+  virtual void WriteText(const std::u16string& path, std::u16string_view text) const;
 };
 
 }  // namespace Wendril::Core

@@ -49,6 +49,17 @@ TEST_F(DiskFileSystemTest, ReadsUtf8PathsAndTexts) {
   EXPECT_FALSE(disk_.WriteTime(Path("gone.txt")).has_value());
 }
 
+TEST_F(DiskFileSystemTest, WritesUtf8WithoutAMarkAndMakesFolders) {
+  const std::u16string file = Path("new/deeper/caf\xC3\xA9.csv");
+  disk_.WriteText(file, u"a,\u00e9\n");
+  std::ifstream in(root_ / "new" / "deeper" / "caf\xC3\xA9.csv", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, "a,\xC3\xA9\n");
+  disk_.WriteText(file, u"b");
+  EXPECT_EQ(Utf8::Encode(disk_.ReadText(file)), "b") << "a second write replaces the file";
+  EXPECT_THROW(disk_.WriteText(Path("sub"), u"x"), std::runtime_error) << "a folder is no file";
+}
+
 TEST_F(DiskFileSystemTest, ListsFilesAndFoldersApart) {
   EXPECT_EQ(disk_.ListFiles(Utf8::Decode(root_.string())),
             std::vector<std::u16string>{Path("caf\xC3\xA9.txt")});

@@ -4,10 +4,10 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "Wendril.Core/Runtime/CorePackage/FencedFile.h"
 #include "Wendril.Core/Runtime/CorePackage/MethodSupport.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
+#include "Wendril.Core/Runtime/Natives/FencedFile.h"
 #include "Wendril.Core/Runtime/Natives/NativeTypeRegistry.h"
 #include "Wendril.Core/Runtime/Services/Yaml.h"
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"

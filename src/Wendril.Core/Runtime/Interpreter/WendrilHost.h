@@ -105,8 +105,25 @@ class WendrilHost {
       EnvironmentOverrides;
   // The process environment is not shown to scripts (a playground host).
   bool HidesProcessEnvironment = false;
-  // Set only on the host of a configure script: `$config` is refused there.
+  // Set only on the host of a configure script: `$config` is refused there, and its relative
+  // paths start from the script's folder before the allowed root.
   bool LoadingConfig = false;
+  // The folder scripts may touch, or none for no restriction, and how messages name it ("the
+  // site folder", "the project folder").
+  std::optional<std::u16string> AllowedRoot;
+  std::u16string AllowedRootName = u"the allowed folder";
+  // False makes every operation that changes files fail (CheckWrite).
+  bool CanWrite = true;
+
+  // Refuses writing on a read-only host: "{what} can't change files here: files are read-only."
+  void CheckWrite(std::u16string_view what) const;
+  // The full path of a path a script wrote, relative to `folder` (else the working folder), or
+  // under the allowed root when there is one; then CheckPath.
+  std::u16string ResolvePath(std::u16string_view path,
+                             const std::optional<std::u16string>& folder) const;
+  // Refuses a full path outside the allowed root, also through links; `written` is the path as
+  // the script wrote it, for the message.
+  void CheckPath(const std::u16string& full, std::optional<std::u16string_view> written) const;
 
  private:
   std::unique_ptr<Output::StringWriter> own_out_, own_error_;

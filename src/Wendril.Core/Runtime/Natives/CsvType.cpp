@@ -4,6 +4,10 @@
 #include <unordered_set>
 
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
+#include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Interpreter/Module.h"
+#include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Core/Runtime/Natives/FencedFile.h"
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
 #include "Wendril.Core/Runtime/Values/Csv.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
@@ -44,6 +48,17 @@ Value Headers(const Value& self) {
 }
 
 Value CellsMethod(const Value& self, CallContext& context) { return CsvType::Cells(context, self); }
+
+// Next to the calling script; a script given as text has no folder of its own.
+Value SaveMethod(const Value& self, CallContext& context) {
+  const Value* path = context.Argument(0, u"path");
+  std::optional<std::u16string> base;
+  if (context.CallModule && context.CallModule->Path) base = context.CallModule->Directory;
+  const auto* text = dynamic_cast<const ISemanticText*>(Values::Unwrap(self).Object());
+  FencedFile::Write(context.Owner.Host(), path ? Values::ToStr(*path) : u"", base, u"csv",
+                    text ? text->Text() : Values::ToStr(self));
+  return Value();
+}
 
 }  // namespace
 
@@ -292,7 +307,11 @@ void CsvType::DeclareMembers(NativeMembers& members) const {
                                    u"echo $readings->cells(column: 0)->sum()\n"
                                    u"$puzzle = ```csv\n  -903 -642 446\n  200 818\n  ```\n"
                                    u"echo $puzzle->cells(row: 0)\n"
-                                   u"echo $puzzle->cells(columns)");
+                                   u"echo $puzzle->cells(columns)")
+      .Method(u"save", u"path: string",
+              u"Writes the CSV to a file. Adds .csv when the path has no extension.", u"null",
+              &SaveMethod)
+      .Examples(u"csv->save", prices + u"$prices->save('prices')");
 }
 
 }  // namespace Wendril::Core

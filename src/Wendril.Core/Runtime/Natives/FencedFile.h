@@ -1,14 +1,19 @@
 // The fenced source value: a text of a kind ("markdown" or "latex") that ->convert(from:) gives
 // without parsing it, for the document writers to render. Its text is read back by conversions.
+// Also writes fenced texts (csv->save()) to files through the host.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "Wendril.Core/Runtime/Values/HeapObject.h"
 #include "Wendril.Core/Runtime/Values/IWObject.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
 
 namespace Wendril::Core {
+
+class WendrilHost;
 
 class FencedFile final : public HeapObject, public ISemanticText {
  public:
@@ -19,6 +24,11 @@ class FencedFile final : public HeapObject, public ISemanticText {
   }
   // The fenced value a value is, or null.
   static const FencedFile* Of(const Value& value);
+  // Writes `text` to the file a script named, resolved by the host against `base` (the calling
+  // script's folder, or none); a path without an extension gets `extension`. Gives the full path.
+  static std::u16string Write(const WendrilHost& host, std::u16string_view path,
+                              const std::optional<std::u16string>& base,
+                              std::u16string_view extension, std::u16string_view text);
 
   const std::u16string& Kind() const noexcept { return kind_; }
 
