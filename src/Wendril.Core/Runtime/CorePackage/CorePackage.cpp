@@ -99,7 +99,8 @@ void CorePackage::RegisterElements(PackageBuilder& builder) {
                   ContentKind::Empty,
                   H::DeclareEnum,
                   {A(u"name", AttributeKind::DeclareVariable, kNewName, true),
-                   A(u"values", AttributeKind::String, u"The values, separated by commas.", true),
+                   A(u"values", AttributeKind::String,
+                     u"The values: their names in one text, such as 'small, medium, large'.", true),
                    A(u"description", AttributeKind::String, u"What the type is for.")}});
   const std::vector<AttributeInfo> type_attributes = {
       A(u"name", AttributeKind::DeclareVariable, u"The type's name.", true),
@@ -225,7 +226,7 @@ void CorePackage::RegisterElements(PackageBuilder& builder) {
                    A(u"returns", AttributeKind::String, u"The result's type."),
                    A(u"signature", AttributeKind::String, u"The signature."),
                    A(u"optional", AttributeKind::String, u"Optional parameters."),
-                   Words(u"surface", u"page|window|terminal|document", u"The render surface."),
+                   Words(u"surface", u"page|window|terminal|'document'", u"The render surface."),
                    A(u"private", AttributeKind::Bool, u"Whether only this script sees it."),
                    A(u"override", AttributeKind::Bool, u"Whether it replaces a method."),
                    A(u"description", AttributeKind::String, u"What the function does.")},

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "Wendril.Core/Runtime/Interpreter/Conventions.h"
 #include "Wendril.Core/Runtime/Interpreter/TimingNames.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
@@ -24,6 +25,7 @@ void PackageBuilder::Element(Syntax::ElementInfo info, ElementHandler handler,
   if (package_.element_index_.count(info.Name)) {
     Refuse(package_, u"the element <" + info.Name + u"> is registered twice.");
   }
+  if (auto problem = Conventions::Element(package_.Name, info)) throw ConventionException(*problem);
   auto definition = std::make_unique<ElementDefinition>();
   definition->Info = std::move(info);
   definition->Info.Package = package_.Name;
@@ -41,6 +43,10 @@ void PackageBuilder::Command(std::u16string name, CommandHandler handler,
   if (package_.command_index_.count(name)) {
     Refuse(package_, u"the command @" + name + u"() is registered twice.");
   }
+  if (auto problem = Conventions::Callable(package_.Name,
+                                           CallableShape{false, u"", name, nullptr, &parameters})) {
+    throw ConventionException(*problem);
+  }
   auto definition = std::make_unique<CommandDefinition>();
   definition->Name = std::move(name);
   definition->Handler = handler;
@@ -54,10 +60,21 @@ void PackageBuilder::Variable(std::u16string name, VariableFactory factory) {
   for (const VariableDefinition& v : package_.variables_) {
     if (v.Name == name) Refuse(package_, u"the variable $" + name + u" is registered twice.");
   }
+  if (auto problem = Conventions::Name(package_.Name, u"variable", name)) {
+    throw ConventionException(*problem);
+  }
   package_.variables_.push_back({std::move(name), factory});
 }
 
 void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHandler handler) {
+  if (auto problem =
+          Conventions::Callable(package_.Name, CallableShape{true, type, name, nullptr, nullptr})) {
+    throw ConventionException(*problem);
+  }
+  Add(std::move(type), std::move(name), handler);
+}
+
+void PackageBuilder::Add(std::u16string type, std::u16string name, MethodHandler handler) {
   std::u16string key = type + u":" + name;
   if (package_.method_index_.count(key)) {
     Refuse(package_, u"the method " + type + u"->" + name + u"() is registered twice.");
@@ -71,17 +88,24 @@ void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHand
 }
 
 void PackageBuilder::Field(std::u16string type, const std::u16string& name, MethodHandler handler) {
-  Method(std::move(type), u"." + name, handler);
+  if (auto problem = Conventions::Field(package_.Name, type, name)) {
+    throw ConventionException(*problem);
+  }
+  Add(std::move(type), u"." + name, handler);
 }
 
 void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHandler handler,
                             std::u16string_view parameters) {
-  Method(std::move(type), std::move(name), handler);
+  auto parsed = std::make_shared<const Syntax::Signature>(Syntax::Signature::Parse(parameters));
+  if (auto problem = Conventions::Callable(
+          package_.Name, CallableShape{true, type, name, parsed.get(), nullptr})) {
+    throw ConventionException(*problem);
+  }
+  Add(std::move(type), std::move(name), handler);
   MethodDefinition& definition = *package_.methods_.back();
   definition.Parameters = std::u16string(parameters);
   definition.Bare = BareWordParameters::Read(parameters);
-  definition.Parsed =
-      std::make_shared<const Syntax::Signature>(Syntax::Signature::Parse(parameters));
+  definition.Parsed = std::move(parsed);
 }
 
 namespace {
@@ -256,6 +280,8 @@ void WendrilPackage::EnsureRegistered() {
   PackageBuilder builder(*this);
   try {
     Register(builder);
+    // The rules across this package's registrations.
+    Conventions::Enforce(Conventions::Together({this}));
   } catch (...) {
     elements_.clear();
     commands_.clear();

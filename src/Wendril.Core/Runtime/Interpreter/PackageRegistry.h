@@ -111,7 +111,8 @@ struct VariableDefinition {
 class PackageBuilder {
  public:
   explicit PackageBuilder(WendrilPackage& package) : package_(package) {}
-  // Registration faults are the package's, not a script's: std::logic_error.
+  // Registration faults are the package's, not a script's: std::logic_error (a name against
+  // the naming rules: ConventionException, one of those).
   void Element(Syntax::ElementInfo info, ElementHandler handler, ElementPreparer prepare = nullptr,
                bool opaque_content = false, bool declares_type = false);
   void Command(std::u16string name, CommandHandler handler,
@@ -133,6 +134,8 @@ class PackageBuilder {
   const MethodDefinition* Registered(std::u16string_view type, std::u16string_view name) const;
 
  private:
+  // Records a method or a field once its name has passed the rules.
+  void Add(std::u16string type, std::u16string name, MethodHandler handler);
   WendrilPackage& package_;
 };
 
