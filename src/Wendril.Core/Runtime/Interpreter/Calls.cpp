@@ -539,6 +539,21 @@ Value Interpreter::EvaluatePipe(const ExprPlan& node, Scope& scope, const EvalCo
   return Call(function, std::span<const Value>(args, 1), nullptr, &scope, context.From);
 }
 
+namespace {
+
+// Whether a native list type may answer the site's method, asked once per site.
+bool MayBeListMethod(const ExprPlan& node, const NativeHooks& hooks) {
+  std::uint8_t known = node.ListMethodName.load(std::memory_order_relaxed);
+  if (known == 0) {
+    if (!hooks.IsListMethodName) return true;
+    known = hooks.IsListMethodName(node.Text) ? 1 : 2;
+    node.ListMethodName.store(known, std::memory_order_relaxed);
+  }
+  return known == 1;
+}
+
+}  // namespace
+
 bool Interpreter::HeldOnlyHere(const Value& receiver, const ExprPlan& node, Scope& scope,
                                const Value* stored_back) const {
   const HeapObject* object = receiver.Object();
@@ -610,7 +625,8 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
   // (the hook looks at the items only for a name some type declares).
   if (target.IsList()) {
     const NativeHooks& hooks = NativeHooks::Get();
-    if (hooks.HasListMethod && hooks.HasListMethod(target, node.Text)) {
+    if (hooks.HasListMethod && MayBeListMethod(node, hooks) &&
+        hooks.HasListMethod(target, node.Text)) {
       std::vector<Value> positional;
       std::vector<std::pair<std::u16string, Value>> named;
       arguments(positional, named);

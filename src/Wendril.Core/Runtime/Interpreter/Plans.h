@@ -194,6 +194,9 @@ struct ExprPlan {
   // once with an atomic, so threads that share the plan only read it.
   mutable std::atomic<const MethodDefinition*> CachedMethod{nullptr};
   mutable std::atomic<std::uint8_t> CachedKind{0xff};
+  // Whether a native list type may answer this method name: 0 not asked yet,
+  // 1 some type declares it, 2 none does.
+  mutable std::atomic<std::uint8_t> ListMethodName{0};
   // Where a variable read found its name last: scopes up and slot, a hint
   // that every read checks before it trusts it.
   mutable std::atomic<std::uint32_t> SlotHint{0xffffffff};

@@ -178,6 +178,8 @@ const NativeListMethodInfo* FindListMethod(const Value& list, std::u16string_vie
   return t ? t->ListMemberTable().FindMethod(name) : nullptr;
 }
 
+bool HookIsListMethodName(std::u16string_view name) { return ListMethodNames().contains(name); }
+
 bool HookHasListMethod(const Value& list, std::u16string_view name) {
   return FindListMethod(list, name) != nullptr;
 }
@@ -217,7 +219,8 @@ const NativeHooks kHooks{.FindType = &HookFind,
                          .TryNegate = &NativeTypeRegistry::TryNegate,
                          .TryRange = &NativeTypeRegistry::TryRange,
                          .HasListMethod = &HookHasListMethod,
-                         .TryListMethod = &HookListMethod};
+                         .TryListMethod = &HookListMethod,
+                         .IsListMethodName = &HookIsListMethodName};
 
 void StartOnce() {
   // In the order of the built-in table; types not yet built are left out.
@@ -272,19 +275,19 @@ void NativeTypeRegistry::Start() {
   });
 }
 
+// Every type registers inside `Start`'s call_once, which every reader passes first: from then on
+// the table only is read, so reads take no lock.
 const NativeType* NativeTypeRegistry::Get(std::optional<std::u16string_view> name) {
   if (!name) return nullptr;
   Start();
-  Registry& r = State();
-  std::lock_guard guard(r.lock);
+  const Registry& r = State();
   auto it = r.byName.find(*name);
   return it == r.byName.end() ? nullptr : it->second;
 }
 
 std::vector<const NativeType*> NativeTypeRegistry::All() {
   Start();
-  Registry& r = State();
-  std::lock_guard guard(r.lock);
+  const Registry& r = State();
   std::vector<const NativeType*> all;
   for (const auto& t : r.types) all.push_back(t.get());
   return all;

@@ -87,6 +87,9 @@ struct NativeHooks {
   // That list method, called: true with its result when it is declared.
   bool (*TryListMethod)(const Value& list, CallContext& context, std::u16string_view name,
                         Value& result) = nullptr;
+  // Whether any native type declares a list method `name`; the answer never changes once the
+  // hooks are installed, so a call site may keep it.
+  bool (*IsListMethodName)(std::u16string_view name) = nullptr;
 
   // The installed table; an empty one before installation.
   static const NativeHooks& Get() noexcept;
