@@ -398,14 +398,12 @@ class CallExpr : public TreeExpr {
         DependencyTrace::Ever() || TimingRecorder::Current()) {
       return nullptr;
     }
-    // What a function is never changes: checked once per function seen.
-    if (&user != fitting_.load(std::memory_order_relaxed)) {
-      const FunctionShape& shape = *user.Shape;
-      if (!shape.Body || shape.Expression || count != shape.Parameters.size() ||
-          !shape.Body->Compiled.Owned() || user.Where->Owner != &interpreter) {
-        return nullptr;
-      }
-      fitting_.store(&user, std::memory_order_relaxed);
+    // Checked on every call: a function value met here may be a new one at
+    // the address of one that is gone.
+    const FunctionShape& shape = *user.Shape;
+    if (!shape.Body || shape.Expression || count != shape.Parameters.size() ||
+        !shape.Body->Compiled.Owned() || user.Where->Owner != &interpreter) {
+      return nullptr;
     }
     const CompiledBlock* block = BodyCompilers::FunctionBlock(user.Shape->Compiled);
     if (!block) return nullptr;
@@ -420,9 +418,8 @@ class CallExpr : public TreeExpr {
   const ExprPlan& node_;
   std::vector<const TreeExpr*> arguments_;
   const CommandDefinition* command_;
-  // The last function seen here that a tree may run, and the last function
-  // block seen here that is a tiered one.
-  mutable std::atomic<const UserFunction*> fitting_{nullptr};
+  // The last function block seen here that is a tiered one (blocks live
+  // as long as their compiler, so a pointer met again is the same block).
   mutable std::atomic<const CompiledBlock*> tiered_{nullptr};
 };
 
