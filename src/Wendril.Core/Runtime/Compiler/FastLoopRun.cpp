@@ -132,7 +132,9 @@ struct Frame {
 
   // Takes the variables up into typed locals; false (after widening a
   // variable that does not fit its kind) when the typed plan cannot run.
-  bool Import();
+  // At a turn start the loop's own variables get their values as the turn
+  // goes; in the middle of one (`resume`) those that have one are taken too.
+  bool Import(bool resume = false);
   void WriteBack();
   // A bail at a statement: the statement runs the general way in between.
   template <class Run>
@@ -149,7 +151,7 @@ struct Frame {
       General = true;
       return;
     }
-    General = !Import();
+    General = !Import(true);
   }
   // At an outermost turn: the typed plan again, when the run may still try.
   void Attempt();
@@ -1739,7 +1741,7 @@ Value Boxed(std::uint8_t kind, const Local& local) {
 
 }  // namespace
 
-bool Frame::Import() {
+bool Frame::Import(bool resume) {
   const std::vector<Var>& vars = Of->Vars;
   // A function of a command's name is what a call of that name calls.
   for (NameId name : Of->Commands) {
@@ -1777,7 +1779,8 @@ bool Frame::Import() {
     Cells[i] = cell;
     if (v.LoopVar || v.Inner) {
       if (v.Undeclared && E->In->TryGet(v.Name, read)) return false;
-      continue;
+      // Not given a value yet in this block: its first mention gives it one.
+      if (!resume || !cell || cell->IsUnset()) continue;
     }
     const Value& value = cell ? *cell : read;
     if (value.IsUnset()) return false;

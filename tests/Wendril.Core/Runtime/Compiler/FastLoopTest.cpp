@@ -131,6 +131,10 @@ const LoopCase kCases[] = {
      "    $lo = min($lo, $k * 3, 7)\n    $hi = max($hi, $k / 2)\n    $m = min(1.5, $k, 0 / 1)\n"
      "    $c += $k > 0 ? $k : -1\n  }\n  return \"{$lo} {$hi} {$m} {$c}\"\n}\necho f()\n",
      "-15 2.5 0 9\n", false, false},
+    {"a variable of the loop's block that a bail gives a text",
+     "fn f() {\n  $xs = [1, 2, \"a\", 4]\n  $t = 0\n  for k in 0..4 {\n    $y = $xs[$k] + 1\n"
+     "    $t = $t + $y\n  }\n  return $t\n}\necho f()\n",
+     "5a15\n", true, true},
     {"a top-level loop over scope variables",
      "$s = 0\n$n = 5\nfor i in 0..$n {\n  $s += $i * $i\n}\necho \"{$s} {$n}\"\n", "30 5\n", false,
      false},
@@ -216,10 +220,16 @@ class Programs {
   std::string Make() {
     std::string out = "fn f() {\n";
     out += "  $a = " + Constant() + "\n  $b = " + Constant() + "\n  $c = " + Constant() + "\n";
-    out += "  $xs = [" + Constant() + ", " + Constant() + ", " + Constant() + "]\n";
+    // A text among the items makes some sums texts half way.
+    out += "  $xs = [" + Constant() + ", " + Constant() + ", " + Constant() +
+           (Pick(0, 2) == 0 ? ", 't'" : "") + "]\n";
     out +=
         "  for i in " + std::to_string(Pick(-3, 2)) + ".." + std::to_string(Pick(3, 40)) + " {\n";
+    // A variable of the loop's own block, given a value first in each turn.
+    body_ = "    $v = " + Expression(1) + "\n";
+    inner_ = true;
     Body(2, 2);
+    inner_ = false;
     out += body_;
     out += "  }\n  return \"{$a} {$b} {$c} {$xs}\"\n}\necho f()\n";
     body_.clear();
@@ -256,7 +266,7 @@ class Programs {
       case 3:
         return Constant();
       case 4:
-        return "$c";
+        return inner_ && Pick(0, 1) ? "$v" : "$c";
       case 5:
         return "$xs[" + Operand(depth - 1) + "]";
       case 6:
@@ -336,6 +346,7 @@ class Programs {
 
   std::mt19937 random_;
   std::string body_;
+  bool inner_ = false;
 };
 
 TEST(FastLoop, RandomProgramsPrintWhatTheInterpreterPrints) {
