@@ -271,7 +271,10 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
         user && user->Shape->Plain && node.Arguments.size() <= Scope::kInlineSlots &&
         node.Arguments.size() == user->Shape->Parameters.size()) {
       bool plain = true;
-      for (const ArgumentPlan& a : node.Arguments) plain = plain && !a.Name;
+      // A lambda argument may be a bare-dot member, which CallUser binds.
+      for (const ArgumentPlan& a : node.Arguments) {
+        plain = plain && !a.Name && a.Value->Op != ExprOp::Lambda;
+      }
       const FunctionShape& shape = *user->Shape;
       // A compiled body binds its arguments itself, without a scope.
       if (plain && shape.Body && options_.Mode != Compilation::Off &&
@@ -281,20 +284,14 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
         for (std::size_t i = 0; i < count; ++i) {
           arguments[i] = Evaluate(*node.Arguments[i].Value, scope, context);
         }
-        // CallUser binds a bare-dot argument to what its parameter takes.
         return CallUser(*user, std::span<const Value>(arguments, count), nullptr, context.From);
       }
       if (plain) {
         ScopeRef frame = Scope::Child(user->Defining.Get());
         const std::size_t count = node.Arguments.size();
         for (std::size_t i = 0; i < count; ++i) {
-          const ExprPlan& argument = *node.Arguments[i].Value;
-          Value value = Evaluate(argument, scope, context);
-          // A bare-dot argument (.name) is the member of its owner when it has one.
-          if (argument.Op == ExprOp::Lambda && !user->IsLambda) [[unlikely]] {
-            value = DotForType(value, std::nullopt);
-          }
-          frame->DeclareFresh(shape.Parameters[i].Name, std::move(value));
+          frame->DeclareFresh(shape.Parameters[i].Name,
+                              Evaluate(*node.Arguments[i].Value, scope, context));
         }
         return RunFrame(*user, *frame);
       }
@@ -813,6 +810,19 @@ Value Interpreter::Call(const Value& function, std::span<const Value> positional
 Value Interpreter::CallUser(UserFunction& function, std::span<const Value> positional,
                             const std::vector<std::pair<std::u16string, Value>>* named,
                             Module* module) {
+  // A bare-dot function given to a parameter becomes what the parameter takes.
+  if (!function.IsLambda) [[likely]] {
+    bool functions = false;
+    for (const Value& value : positional) functions |= value.IsFunction();
+    if (named) {
+      for (const auto& entry : *named) functions |= entry.second.IsFunction();
+    }
+    if (functions) [[unlikely]] {
+      if (std::optional<DotArguments> bound = BindDots(function, positional, named)) {
+        return CallUser(function, bound->Positional, named ? &bound->Named : nullptr, module);
+      }
+    }
+  }
   std::int32_t& depth = Depth();
   if (depth + 1 > options_.MaxDepth || StackThread::StackLeft() < kStackReserve) {
     const std::int32_t n = std::min(options_.MaxDepth, depth);
@@ -845,36 +855,6 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
     }
   }
   const FunctionShape& shape = *function.Shape;
-  // A bare-dot function given to a parameter becomes what the parameter takes.
-  std::vector<Value> resolved;
-  std::vector<std::pair<std::u16string, Value>> resolved_named;
-  if (!function.IsLambda) {
-    for (std::size_t i = 0; i < positional.size(); ++i) {
-      if (!positional[i].IsFunction()) [[likely]]
-        continue;
-      const ParameterPlan* p = i < shape.Parameters.size() ? &shape.Parameters[i] : nullptr;
-      Value bound = DotForType(positional[i], p && !p->Rest ? p->Type : std::nullopt);
-      if (bound.Object() == positional[i].Object()) continue;
-      if (resolved.empty()) resolved.assign(positional.begin(), positional.end());
-      resolved[i] = std::move(bound);
-    }
-    if (!resolved.empty()) positional = resolved;
-    if (named) {
-      for (std::size_t k = 0; k < named->size(); ++k) {
-        const Value& given = (*named)[k].second;
-        if (!given.IsFunction()) continue;
-        std::optional<std::u16string> type;
-        for (const ParameterPlan& p : shape.Parameters) {
-          if (p.Text == (*named)[k].first) type = p.Type;
-        }
-        Value bound = DotForType(given, type);
-        if (bound.Object() == given.Object()) continue;
-        if (resolved_named.empty()) resolved_named = *named;
-        resolved_named[k].second = std::move(bound);
-      }
-      if (!resolved_named.empty()) named = &resolved_named;
-    }
-  }
   // A lambda ignores the arguments past its parameters (a list method's
   // index, say); the call site counts them when a script calls it directly.
   if (function.IsLambda && positional.size() > shape.Parameters.size() &&
@@ -992,6 +972,36 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
     }
   }
   return RunBody(function, *scope);
+}
+
+std::optional<Interpreter::DotArguments> Interpreter::BindDots(
+    const UserFunction& function, std::span<const Value> positional,
+    const std::vector<std::pair<std::u16string, Value>>* named) {
+  const FunctionShape& shape = *function.Shape;
+  DotArguments bound;
+  bound.Positional.assign(positional.begin(), positional.end());
+  if (named) bound.Named = *named;
+  bool changed = false;
+  for (std::size_t i = 0; i < bound.Positional.size(); ++i) {
+    Value& given = bound.Positional[i];
+    if (!given.IsFunction()) continue;
+    const ParameterPlan* p = i < shape.Parameters.size() ? &shape.Parameters[i] : nullptr;
+    Value value = DotForType(given, p && !p->Rest ? p->Type : std::nullopt);
+    changed = changed || value.Object() != given.Object();
+    given = std::move(value);
+  }
+  for (auto& [name, given] : bound.Named) {
+    if (!given.IsFunction()) continue;
+    std::optional<std::u16string> type;
+    for (const ParameterPlan& p : shape.Parameters) {
+      if (p.Text == name) type = p.Type;
+    }
+    Value value = DotForType(given, type);
+    changed = changed || value.Object() != given.Object();
+    given = std::move(value);
+  }
+  if (!changed) return std::nullopt;
+  return bound;
 }
 
 Value Interpreter::RunFrame(UserFunction& function, Scope& frame) {

@@ -292,6 +292,15 @@ class Interpreter {
   // A bare-dot function given to a user function's parameter of this type:
   // the member of its owner, the text of the name, or the function itself.
   Value DotForType(const Value& value, const std::optional<std::u16string>& type);
+  // A user function's arguments with their bare-dot functions bound to the
+  // parameters; none when nothing changed.
+  struct DotArguments {
+    std::vector<Value> Positional;
+    std::vector<std::pair<std::u16string, Value>> Named;
+  };
+  std::optional<DotArguments> BindDots(const UserFunction& function,
+                                       std::span<const Value> positional,
+                                       const std::vector<std::pair<std::u16string, Value>>* named);
   static bool CanBeLiteral(std::u16string_view word, Scope* scope, const Module* module);
   // A lambda called straight from a script with more positional values than
   // it has parameters fails at the first surplus one.
