@@ -11,6 +11,7 @@ namespace Wendril::Core {
 class Arrangement final : public ListObject {
  public:
   explicit Arrangement(std::vector<Value> items) : ListObject(ValueKind::List, std::move(items)) {}
+  bool IsPick() const noexcept override { return true; }
   static Value Make(std::vector<Value> items) {
     return Value::Object(MakeRef<Arrangement>(std::move(items)));
   }

@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <limits>
 
+#include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Interpreter/Plans.h"
 #include "Wendril.Core/Runtime/Interpreter/Scope.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Values/ErrorTypes.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
+#include "Wendril.Syntax/Expressions/ParameterList.h"
 #include "Wendril.Syntax/Metadata/ArgumentKinds.h"
 #include "Wendril.Syntax/Metadata/BindingPlan.h"
 #include "Wendril.Syntax/Metadata/RetiredMembers.h"
@@ -270,10 +273,72 @@ Value Convert(const ParameterInfo& parameter, std::u16string_view display, const
   return Values::ConvertTo(value, type, u"'" + parameter.Name + u"' of " + std::u16string(display));
 }
 
-void CheckArgument(const ParameterInfo& parameter, const Value& value) {
+// The signature a user function or a lambda is called with: a lambda's parameters all required
+// and untyped, a function's as declared.
+Signature OwnSignature(const UserFunction& function) {
+  std::vector<ParameterInfo> parameters;
+  for (const ParameterPlan& plan : function.Shape->Parameters) {
+    ParameterInfo parameter(plan.Text);
+    if (!function.IsLambda) {
+      parameter.Type = plan.Type;
+      parameter.Optional = plan.Optional || plan.Default != nullptr;
+      parameter.Rest = plan.Rest;
+    }
+    parameters.push_back(std::move(parameter));
+  }
+  return Signature(std::move(parameters));
+}
+
+Syntax::SignatureView ViewOf(const Signature& signature) {
+  Syntax::SignatureView view;
+  for (const ParameterInfo& parameter : signature.Parameters) {
+    view.Parameters.push_back({parameter.Name, parameter.Optional, parameter.Rest});
+  }
+  view.IsCallback = signature.IsCallback();
+  view.MinArgs = signature.MinArgs();
+  view.MaxArgs = signature.MaxArgs();
+  view.FunctionLabel = signature.FunctionLabel();
+  return view;
+}
+
+// A list of picks of n items each (what ->combinations() gives) spreads every pick over a
+// function of n parameters.
+bool SpreadsOver(const Value* receiver, std::size_t n) {
+  if (!receiver || n < 2) return false;
+  const Value& list = Values::Unwrap(*receiver);
+  if (!list.IsList() || Values::ListCount(list) == 0) return false;
+  const Value first = Values::ListAt(list, 0);
+  const Value& pick = Values::Unwrap(first);
+  return pick.IsList() && pick.As<ListObject>()->IsPick() && Values::ListCount(pick) == n;
+}
+
+void CheckFits(const ParameterInfo& parameter, const Value& value, std::u16string_view display,
+               const Value* receiver) {
+  auto* callable = static_cast<FunctionValue*>(value.Object());
+  const UserFunction* function = callable ? callable->AsUser() : nullptr;
+  if (!function) return;
+  const Signature own = OwnSignature(*function);
+  if (SpreadsOver(receiver, own.Parameters.size())) return;
+  const Signature& callback = *parameter.Callback;
+  const bool fits = callback.IsCallback() ? ParameterInfo::FitsCallback(own, callback)
+                                          : own.AcceptsPositionalCall(callback);
+  if (fits) return;
+  std::optional<std::u16string> name;
+  if (!parameter.PositionalOnly) name = parameter.Name;
+  throw WendrilException(
+      Syntax::ParameterList::CallbackDoesNotFit(display, name, ViewOf(callback), ViewOf(own)),
+      u"Type");
+}
+
+void CheckArgument(const ParameterInfo& parameter, const Value& value, std::u16string_view display,
+                   const Value* receiver) {
   if (parameter.Rest || !parameter.Words.empty()) return;
   if (parameter.Callback) {
-    if (value.IsFunction() || (value.IsNull() && parameter.Optional)) return;
+    if (value.IsNull() && parameter.Optional) return;
+    if (value.IsFunction()) {
+      CheckFits(parameter, value, display, receiver);
+      return;
+    }
     const std::u16string kind = Values::TypeOf(value);
     std::optional<std::u16string> problem = Syntax::ArgumentKinds::Problem(
         u"fn", kind,
@@ -406,7 +471,7 @@ void ArgumentBinder::Bind(Interpreter& interpreter, const Signature& signature,
 }
 
 void ArgumentBinder::ForNativeParameters(const Signature& signature, std::u16string_view display,
-                                         BoundArguments& arguments) {
+                                         BoundArguments& arguments, const Value* receiver) {
   const std::vector<ParameterInfo>& parameters = signature.Parameters;
   const std::size_t given = arguments.Positional.size();
   const std::int32_t max = signature.MaxArgs();
@@ -422,7 +487,7 @@ void ArgumentBinder::ForNativeParameters(const Signature& signature, std::u16str
     const bool has = !Omitted(arguments, i);
     try {
       if (has && !(arguments.Positional[i].IsNull() && parameter.Optional)) {
-        CheckArgument(parameter, Values::Unwrap(arguments.Positional[i]));
+        CheckArgument(parameter, Values::Unwrap(arguments.Positional[i]), display, receiver);
       }
       if (Converts(parameter) && (has || parameter.IsNonEmptyText()) &&
           (has || !parameter.Optional)) {

@@ -41,9 +41,10 @@ class ArgumentBinder {
                    const EvalContext& context, BoundArguments& out);
   // Whether the call's written arguments are plain positional values: no names, no bare words.
   static bool PlainValues(const ExprPlan& node, Scope& scope, const EvalContext& context);
-  // Checks and converts arguments already in the signature's positions; counts included.
+  // Checks and converts arguments already in the signature's positions; counts included. A
+  // function given for a callback must fit it; `receiver` (a method's) may spread its items.
   static void ForNativeParameters(const Syntax::Signature& signature, std::u16string_view display,
-                                  BoundArguments& arguments);
+                                  BoundArguments& arguments, const Value* receiver = nullptr);
 };
 
 }  // namespace Wendril::Core

@@ -770,7 +770,7 @@ Value Interpreter::InvokeBound(const MethodDefinition& method, const Value& targ
     } else {
       ArgumentBinder::Bind(*this, *method.Parsed, display, node, over, context, bound);
     }
-    ArgumentBinder::ForNativeParameters(*method.Parsed, display, bound);
+    ArgumentBinder::ForNativeParameters(*method.Parsed, display, bound, &target);
   } catch (WendrilException& error) {
     if (context.From) Located(error, *context.From, node.Offset);
     throw;

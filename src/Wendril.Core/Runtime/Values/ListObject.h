@@ -24,6 +24,10 @@ class ListObject : public HeapObject {
       : HeapObject(ValueKind::List),
         items_(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end())) {}
 
+  // One pick of ->combinations() or ->permutations(), which callbacks may spread over their
+  // parameters.
+  virtual bool IsPick() const noexcept { return false; }
+
   // A list of `items`, held in the same allocation as the list.
   static Ref<ListObject> Make(std::vector<Value> items = {}) {
     return Make(items.data(), items.size());
