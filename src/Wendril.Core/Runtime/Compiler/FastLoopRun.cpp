@@ -1018,6 +1018,20 @@ class For final : public FStmt {
     const std::int64_t count = walk.Count;
     switch (kind_) {
       case kWhole:
+        // A body of one statement needs no list walk.
+        if (body_.size() == 1) {
+          const FStmt* only = body_[0];
+          for (; i < count;) {
+            local.W = walk.WholeFrom + i * walk.WholeBy;
+            const Completion flow = only->Run(f);
+            ++i;
+            if (flow != Completion::Normal && Ends(flow, passed)) return true;
+            if (f.General) [[unlikely]] {
+              return i >= count;
+            }
+          }
+          return true;
+        }
         for (; i < count;) {
           local.W = walk.WholeFrom + i * walk.WholeBy;
           const Completion flow = RunList(f, body_);

@@ -5,7 +5,6 @@
 #include "Wendril.Core/Runtime/Compiler/FastLoopShape.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <unordered_set>
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
@@ -444,13 +443,7 @@ class Builder {
 
 }  // namespace
 
-bool Enabled() {
-  static const bool on = [] {
-    const char* value = std::getenv("WENDRIL_NO_LOOPS");
-    return !(value && value[0] == '1' && value[1] == 0);
-  }();
-  return on;
-}
+bool Enabled() { return !BodyCompilers::NoLoops(); }
 
 }  // namespace FastLoops
 
