@@ -306,7 +306,8 @@ void CorePackage::RegisterMethods(PackageBuilder& builder) {
   for (const NativeType* type : NativeTypeRegistry::All()) {
     for (const NativeMember& member : type->MemberTable().All()) {
       if (member.Property || builder.Registered(type->Name(), member.Name)) continue;
-      builder.Method(type->Name(), member.Name, member.Handler, member.Parameters);
+      builder.Method(type->Name(), member.Name, member.Handler, member.Parameters, member.Summary,
+                     member.Result);
     }
   }
 }

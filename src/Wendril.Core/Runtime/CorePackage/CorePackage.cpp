@@ -67,6 +67,7 @@ void CorePackage::Register(PackageBuilder& builder) {
   RegisterLogging(builder);
   RegisterSecrets(builder);
   RegisterConfig(builder);
+  RegisterHelpTexts(builder);
   RegisterExamples(builder);
   RegisterAgentNotes(builder);
 }

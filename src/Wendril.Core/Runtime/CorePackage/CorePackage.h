@@ -50,6 +50,8 @@ class CorePackage final : public WendrilPackage {
   static void RegisterSequenceMethods(PackageBuilder& builder);
   static void RegisterShapeMethods(PackageBuilder& builder);
   static void RegisterSetMethods(PackageBuilder& builder);
+  // One-sentence help texts for the methods and fields registered without one.
+  static void RegisterHelpTexts(PackageBuilder& builder);
   static void RegisterExamples(PackageBuilder& builder);
   static void RegisterTextExamples(PackageBuilder& builder);
   static void RegisterAgentNotes(PackageBuilder& builder);

@@ -108,6 +108,33 @@ void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHand
   definition.Parsed = std::move(parsed);
 }
 
+void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHandler handler,
+                            std::u16string_view parameters, std::u16string_view help,
+                            std::u16string_view result) {
+  Method(std::move(type), std::move(name), handler, parameters);
+  MethodDefinition& definition = *package_.methods_.back();
+  definition.Help = std::u16string(help);
+  definition.Result = std::u16string(result);
+}
+
+void PackageBuilder::HelpTexts(
+    const std::vector<std::pair<std::u16string, std::u16string>>& pairs) {
+  for (const auto& pair : pairs) {
+    const std::u16string& key = pair.first;
+    std::u16string index;
+    if (const std::size_t arrow = key.find(u"->"); arrow != std::u16string::npos) {
+      index = key.substr(0, arrow) + u":" + key.substr(arrow + 2);
+    } else if (const std::size_t dot = key.find(u'.'); dot != std::u16string::npos && dot > 0) {
+      index = key.substr(0, dot) + u":" + key.substr(dot);
+    }
+    auto found = index.empty() ? package_.method_index_.end() : package_.method_index_.find(index);
+    if (found == package_.method_index_.end()) {
+      Refuse(package_, u"the key " + key + u" names nothing registered.");
+    }
+    const_cast<MethodDefinition*>(found->second)->Help = pair.second;
+  }
+}
+
 namespace {
 
 std::u16string_view Trim(std::u16string_view text) {

@@ -101,6 +101,10 @@ struct MethodDefinition {
   std::shared_ptr<const Syntax::Signature> Parsed;
   std::u16string Example;
   std::optional<MemberNotes> Notes;
+  // One sentence for hover, completion and the documentation; empty when none was given.
+  std::u16string Help;
+  // The result's type name ("list", "semver"); empty when none was given.
+  std::u16string Result;
 };
 
 struct VariableDefinition {
@@ -122,6 +126,12 @@ class PackageBuilder {
   // With the parameter text, from which bare flag and word arguments are bound.
   void Method(std::u16string type, std::u16string name, MethodHandler handler,
               std::u16string_view parameters);
+  // With its help text and result type as well.
+  void Method(std::u16string type, std::u16string name, MethodHandler handler,
+              std::u16string_view parameters, std::u16string_view help, std::u16string_view result);
+  // Attaches help texts keyed "type->method" or "type.field", for methods registered without
+  // one; a key that names nothing registered is a fault of the package.
+  void HelpTexts(const std::vector<std::pair<std::u16string, std::u16string>>& pairs);
   // Attaches examples keyed "@command" or "type->method"; a key that names nothing registered
   // is a fault of the package.
   void Examples(const std::vector<std::pair<std::u16string, std::u16string>>& pairs);

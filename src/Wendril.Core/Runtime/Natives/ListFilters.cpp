@@ -56,15 +56,18 @@ std::u16string FilterNames(const NativeType& type) {
 }  // namespace
 
 void ListFilters::Register(PackageBuilder& builder) {
-  // The items of a type (->only(semver), ->only(number)) or that a filter of the items' type
-  // keeps (->only(releases) on a semver[]).
-  builder.Method(u"list", u"only", &Only, u"what: word");
-  // The items that aren't of a type (->without(string)), or without the ones a filter of the
-  // items' type keeps (->without(prereleases)).
-  builder.Method(u"list", u"without", &Without, u"what: word");
-  // True when the value has this type, or when text passes validation for a native type such
-  // as uuid.
-  builder.Method(u"any", u"is_a", &IsA, u"type: word");
+  builder.Method(u"list", u"only", &Only, u"what: word",
+                 u"The items of a type (->only(semver), ->only(number)) or that a filter of the "
+                 u"items' type keeps (->only(releases) on a semver[]).",
+                 u"list");
+  builder.Method(u"list", u"without", &Without, u"what: word",
+                 u"The items that aren't of a type (->without(string)), or without the ones a "
+                 u"filter of the items' type keeps (->without(prereleases)).",
+                 u"list");
+  builder.Method(u"any", u"is_a", &IsA, u"type: word",
+                 u"True when the value has this type, or when text passes validation for a "
+                 u"native type such as uuid.",
+                 u"bool");
 }
 
 std::optional<std::u16string> ListFilters::DeclaredElementType(const Value& list_in) {

@@ -52,6 +52,28 @@ TEST(CoreExamples, EveryExampleRuns) {
   EXPECT_GE(examples, 150u);
 }
 
+// Every method and field carries a help text for hover and completion: the core families'
+// from their table, the native types' members and the list filters from their registrations.
+TEST(CoreExamples, EveryMethodHasAHelpText) {
+  WendrilPackage& core = Core();
+  std::string missing;
+  for (const auto& method : core.Methods()) {
+    if (method->Help.empty())
+      missing += Syntax::Utf8::Encode(method->Type + u"->" + method->Name) + " ";
+  }
+  EXPECT_EQ(missing, "");
+  const MethodDefinition* push = core.FindOwnMethod(u"list", u"push");
+  ASSERT_NE(push, nullptr);
+  EXPECT_EQ(Syntax::Utf8::Encode(push->Help),
+            "A new list with the given items added at the end; the list itself stays as it is.");
+  const MethodDefinition* satisfies = core.FindOwnMethod(u"semver", u"satisfies");
+  ASSERT_NE(satisfies, nullptr);
+  EXPECT_EQ(Syntax::Utf8::Encode(satisfies->Result), "bool");
+  EXPECT_EQ(Syntax::Utf8::Encode(satisfies->Help),
+            "True when the version is in the range: ^1.2.0, ~1.2, >=1.0.0 <2.0.0, 1.x, or several "
+            "joined with ||.");
+}
+
 TEST(CoreExamples, ExamplesShowWhatTheyPrint) {
   struct Case {
     const char16_t* Type;
