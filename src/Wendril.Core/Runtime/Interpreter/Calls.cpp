@@ -148,11 +148,10 @@ void Interpreter::EvaluateMethodArguments(const MethodDefinition& method, const 
     } else if (value.Op == ExprOp::Not && value.A && value.A->Op == ExprOp::Identifier &&
                is_flag(value.A->Text)) {
       named.emplace_back(value.A->Text, Value::Boolean(false));
-    } else if (value.Op == ExprOp::Identifier && takes_words(positional.size(), nullptr)) {
-      positional.push_back(Value::Text(value.Text));
-    } else if (value.Op == ExprOp::Lambda && value.Inclusive && !value.Text.empty() &&
+    } else if ((value.Op == ExprOp::Identifier ||
+                (value.Op == ExprOp::Lambda && value.Inclusive && !value.Text.empty())) &&
                takes_words(positional.size(), nullptr)) {
-      // A bare .name where the parameter lists words stands for the word.
+      // A bare word, or a bare .name, where the parameter lists words.
       positional.push_back(Value::Text(value.Text));
     } else {
       positional.push_back(Evaluate(value, scope, context));
