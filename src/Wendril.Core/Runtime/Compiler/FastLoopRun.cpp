@@ -272,7 +272,7 @@ template <bool Floor, class A>
 class WModConst final : public WExpr {
  public:
   WModConst(A a, std::int64_t c)
-      : a_(a), c_(c), magic_(~std::uint64_t{0} / static_cast<std::uint64_t>(c) + 1) {
+      : a_(std::move(a)), c_(c), magic_(~std::uint64_t{0} / static_cast<std::uint64_t>(c) + 1) {
     Bound = static_cast<double>(c - 1);
   }
   std::int64_t W(Frame& f) const override {
@@ -956,19 +956,6 @@ bool WholeWalk(Walk& walk) {
   return std::fabs(walk.From) < 2147483648.0 && std::fabs(last) < 2147483648.0;
 }
 
-// Sets turn i's loop variable in its typed local.
-inline void SetTurn(Frame& f, std::int32_t var, std::uint8_t kind, const Walk& walk,
-                    std::int64_t i) {
-  Local& local = f.Locals[var];
-  if (kind == kWhole) {
-    local.W = walk.WholeFrom + i * walk.WholeBy;
-  } else if (kind == kNumber) {
-    local.N = walk.From + static_cast<double>(i) * walk.By;
-  } else {
-    local.O = walk.Item(i);
-  }
-}
-
 // Sets turn i's loop variable where the general statements read it.
 inline void SetGeneralTurn(Frame& f, const Stmt& s, const Walk& walk, std::int64_t i) {
   Value item = walk.Item(i);
@@ -1484,6 +1471,7 @@ class PlanBuilder {
           return out;
         }
         std::vector<const NExpr*> ns;
+        ns.reserve(items.size());
         for (const TV& item : items) ns.push_back(Number(item));
         out.T = tNumber;
         if (max) {
