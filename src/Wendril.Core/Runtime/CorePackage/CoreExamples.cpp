@@ -142,6 +142,14 @@ const Pairs& CoreExampleTable() {
       {u"@max", u"@max(4, 2, 8)"},
       {u"@char_of", u"@char_of(65)"},
       {u"@env", u"@env('HOME', '')->type()"},
+      {u"@has_t", u"@has_t('welcome.title')"},
+      {u"@locale", u"<locale set=\"fr\" />\n<echo>{ @locale() }</echo>"},
+      {u"@locales", u"@locales()->type()"},
+      {u"@plural", u"@plural(1, 'en') + ' ' + @plural(5, 'en')"},
+      {u"@format_number", u"@format_number(1234.5, 2, 'en')"},
+      {u"@format_percent", u"@format_percent(0.256, 1, 'en')"},
+      {u"@format_currency", u"@format_currency(9.5, 'EUR', 'en')"},
+      {u"@format_date", u"@format_date(@today(), 'short', 'en')->type()"},
   };
   return examples;
 }
