@@ -2,6 +2,7 @@
 // gives (values, errors and their places, step limits), also when a value
 // stops fitting its local half way; and they do run typed, bail and demote
 // where they should. The property test runs random arithmetic loops both ways.
+#include <chrono>
 #include <random>
 #include <string>
 
@@ -19,13 +20,15 @@ namespace {
 
 // What a script prints (output, then errors) when run in one mode.
 std::string RunIn(const std::string& text, Compilation mode,
-                  std::optional<std::int64_t> steps = std::nullopt) {
+                  std::optional<std::int64_t> steps = std::nullopt,
+                  std::optional<std::chrono::milliseconds> timeout = std::nullopt) {
   Syntax::ScriptConverter::Install();
   PackageRegistry::InstallFactories(&CorePackage::Factories());
   FastBlocks::Install();
   InterpreterOptions options;
   options.Mode = mode;
   options.MaxSteps = steps;
+  options.Timeout = timeout;
   auto host = WendrilHost::Text();
   Interpreter interpreter(host, nullptr, std::move(options));
   try {
@@ -208,6 +211,17 @@ TEST(FastLoop, StepLimitsStopWhereTheInterpreterStops) {
     const std::string interpreted = RunIn(text, Compilation::Off, limit);
     EXPECT_EQ(RunIn(text, Compilation::Regions, limit), interpreted);
     EXPECT_EQ(RunIn(text, Compilation::Full, limit), interpreted);
+  }
+}
+
+TEST(FastLoop, EndlessLoopsReachTheClock) {
+  const char* text =
+      "fn f() {\n  $i = 0\n  while true {\n    $i = ($i + 1) % 1000\n  }\n}\necho f()\n";
+  for (Compilation mode : {Compilation::Regions, Compilation::Full}) {
+    Counted counted;
+    const std::string out = RunIn(text, mode, std::nullopt, std::chrono::milliseconds(20));
+    EXPECT_EQ(out, "!The script ran for more than 0 seconds.");
+    EXPECT_GT(counted.Entries(), 0);
   }
 }
 
