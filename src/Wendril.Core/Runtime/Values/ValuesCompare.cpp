@@ -251,6 +251,9 @@ bool Detail::LooseEqualsAny(const Value& left, const Value& right) {
     if (TryNumber(l, a) && TryNumber(r, b)) return a == b;
     return false;
   }
+  // Two host objects know their own equality; equal texts need not be equal objects (two
+  // styles of same-named scripts in different folders).
+  if (l.Kind() == ValueKind::Host && r.Kind() == ValueKind::Host) return StrictEquals(l, r);
   return ToStr(l) == ToStr(r);
 }
 

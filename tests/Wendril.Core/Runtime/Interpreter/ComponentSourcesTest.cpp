@@ -307,6 +307,9 @@ TEST(ComponentStyle, EqualWithinOneModule) {
   using Style = ComponentValue<ComponentStyle>;
   EXPECT_TRUE(Values::StrictEquals(Style::Make(one), Style::Make({u"p { }", u"css", &a})));
   EXPECT_FALSE(Values::StrictEquals(Style::Make(one), Style::Make({u"p { }", u"css", &b})));
+  // Both modules show as "script": their texts are equal, the styles are not.
+  EXPECT_TRUE(Values::LooseEquals(Style::Make(one), Style::Make({u"p { }", u"css", &a})));
+  EXPECT_FALSE(Values::LooseEquals(Style::Make(one), Style::Make({u"p { }", u"css", &b})));
   EXPECT_EQ(Values::ToStr(Style::Make(one)), one.ToString());
 }
 
