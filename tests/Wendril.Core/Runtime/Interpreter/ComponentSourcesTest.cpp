@@ -226,7 +226,8 @@ TEST_F(Blocks, ReturnedBlocksBecomeObjects) {
   EXPECT_EQ(Values::TypeOf(page), u"ComponentTemplate");
 
   // A return hands its block back like any value.
-  const ComponentStyle* style = ComponentValue<ComponentStyle>::Of(call(u"look"));
+  const Value look = call(u"look");
+  const ComponentStyle* style = ComponentValue<ComponentStyle>::Of(look);
   ASSERT_TRUE(style);
   EXPECT_EQ(*style, (ComponentStyle{u"p { }", u"css", &module}));
   EXPECT_FALSE(ComponentValue<ComponentTemplate>::Of(call(u"look")));
