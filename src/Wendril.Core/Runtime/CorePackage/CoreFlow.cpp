@@ -20,6 +20,7 @@
 #include "Wendril.Core/Runtime/Values/SetValue.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Syntax/Markup/MarkupAttribute.h"
+#include "Wendril.Syntax/Text/CharClass.h"
 
 namespace Wendril::Core::CoreHandlers {
 namespace {
@@ -320,15 +321,33 @@ void PrepareFn(ElementPlan& plan, Lowering& lowering) {
   if (const AttributePlan* p = plan.Attribute(u"params")) params = p->Attribute;
   lowering.Parameters(params, *shape);
   // Parameters typed by the function's type parameters take any value.
+  Generics::Read generic_names;
   if (const AttributePlan* generics = plan.Attribute(u"generics")) {
-    const Generics::Read read = Generics::Names(generics->Text);
+    generic_names = Generics::Names(generics->Text);
     for (ParameterPlan& parameter : shape->Parameters) {
-      if (!parameter.Type || read.Names.empty()) continue;
-      if (Generics::Bare(*parameter.Type, read.Names)) {
+      if (!parameter.Type || generic_names.Names.empty()) continue;
+      if (Generics::Bare(*parameter.Type, generic_names.Names)) {
         parameter.Type.reset();
       } else {
-        parameter.Type = Generics::Erase(*parameter.Type, read.Names);
+        parameter.Type = Generics::Erase(*parameter.Type, generic_names.Names);
       }
+    }
+  }
+  // A declared result is checked when each call ends, so those calls take the guarded run.
+  if (const AttributePlan* returns = plan.Attribute(u"returns")) {
+    std::u16string type = returns->Text;
+    while (!type.empty() && Syntax::CharClass::IsWhiteSpace(type.back())) type.pop_back();
+    std::size_t start = 0;
+    while (start < type.size() && Syntax::CharClass::IsWhiteSpace(type[start])) ++start;
+    type.erase(0, start);
+    if (!generic_names.Names.empty() && !type.empty()) {
+      type = Generics::Bare(type, generic_names.Names) ? std::u16string()
+                                                       : Generics::Erase(type, generic_names.Names);
+    }
+    if (!type.empty()) {
+      shape->Returns = std::move(type);
+      shape->Guarded = true;
+      shape->Plain = false;
     }
   }
   // A value that holds a component's block returns it as a template, style or source.

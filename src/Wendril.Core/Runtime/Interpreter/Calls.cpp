@@ -6,6 +6,7 @@
 #include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Interpreter/CatchClauses.h"
+#include "Wendril.Core/Runtime/Interpreter/ComponentValue.h"
 #include "Wendril.Core/Runtime/Interpreter/DebugStack.h"
 #include "Wendril.Core/Runtime/Interpreter/DependencyTrace.h"
 #include "Wendril.Core/Runtime/Interpreter/Extensions.h"
@@ -1036,6 +1037,37 @@ Value Interpreter::RunObserved(UserFunction& function, Scope& frame) {
 }
 
 Value Interpreter::RunGuarded(UserFunction& function, Scope& frame) {
+  const FunctionShape& shape = *function.Shape;
+  Value result =
+      shape.Catches.empty() ? RunStatements(function, frame) : RunCaught(function, frame);
+  if (!shape.Returns) return result;
+  // The value against the declared result: a component's blocks by their kind, any other type
+  // checked and converted as a typed parameter is.
+  const std::u16string& type = *shape.Returns;
+  if (type == u"Component") {
+    if (!ComponentValue<ComponentTemplate>::Of(result)) {
+      throw WendrilException(function.name_ + u" must return a fenced HTML Component.", u"Type");
+    }
+    return result;
+  }
+  if (type == u"ComponentStyle") {
+    if (!ComponentValue<ComponentStyle>::Of(result)) {
+      throw WendrilException(
+          function.name_ + u" must return a CSS or Wendril CSS fence (css or wd.css).", u"Type");
+    }
+    return result;
+  }
+  // A result that may be null says so with a trailing ?.
+  std::u16string_view written = type;
+  if (written.size() > 1 && written.back() == u'?') {
+    if (Values::Unwrap(result).IsNull()) return result;
+    written.remove_suffix(1);
+  }
+  return ConvertTo(result, written, u"The result of " + function.name_ + u"()", frame,
+                   function.Where);
+}
+
+Value Interpreter::RunCaught(UserFunction& function, Scope& frame) {
   const FunctionShape& shape = *function.Shape;
   try {
     return RunStatements(function, frame);

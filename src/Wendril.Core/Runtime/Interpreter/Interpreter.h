@@ -261,13 +261,15 @@ class Interpreter {
   }
   // Called in a catch block: locates or wraps what escaped a node, rethrows.
   [[noreturn]] static void Relocate(const ExprPlan& node, const EvalContext& context);
-  // Runs a function's body; its own catch clauses, if any, take what it throws.
+  // Runs a function's body; its own catch clauses, if any, take what it throws, and a
+  // declared result checks the value.
   Value RunBody(UserFunction& function, Scope& frame);
   // The statements of a <do>: expressions, and assignments that declare in
   // the code form what no scope holds yet.
   void RunAssignments(const std::vector<const ExprPlan*>& statements, Scope& scope,
                       const EvalContext& context);
   Value RunGuarded(UserFunction& function, Scope& frame);
+  Value RunCaught(UserFunction& function, Scope& frame);
   Value RunStatements(UserFunction& function, Scope& frame);
   // A body run while dependencies are traced or timings recorded.
   [[gnu::noinline]] Value RunObserved(UserFunction& function, Scope& frame);

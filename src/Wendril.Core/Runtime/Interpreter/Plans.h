@@ -127,15 +127,19 @@ struct FunctionShape {
   const StatementList* Body = nullptr;
   const ExprPlan* Expression = nullptr;
   // Every parameter is plain: positional, untyped, no default, no rest; and the function has no
-  // catch clauses of its own (those calls take the full path).
+  // catch clauses of its own and no declared result (those calls take the full path).
   bool Plain = true;
-  // The function's own catch clauses, its direct children named catch, in element order.
+  // The run goes through its guard: the function's own catch clauses (its direct children
+  // named catch, in element order), or a declared result to check.
   bool Guarded = false;
   // The member of the item shorthand (.name), empty for every other function;
   // BareDot when nothing follows the name.
   std::u16string DotWord;
   bool BareDot = false;
   std::vector<const struct ElementPlan*> Catches;
+  // The declared result (`returns`, generic names erased) each call's value is checked and
+  // converted to; none when nothing is declared or it is a bare generic name.
+  std::optional<std::u16string> Returns;
   // What the body compiler made of the body, for plain calls.
   CompiledSlot Compiled;
 };
