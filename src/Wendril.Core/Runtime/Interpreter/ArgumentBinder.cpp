@@ -429,7 +429,7 @@ void ArgumentBinder::Bind(Interpreter& interpreter, const Signature& signature,
   if (!plan.Problems().empty()) throw ProblemError(plan.Problems().front(), shapes, slots, display);
   std::vector<bool> filled;
   for (const Syntax::ArgumentBinding& binding : plan.Bindings()) {
-    const std::size_t at = static_cast<std::size_t>(binding.Argument);
+    const auto at = static_cast<std::size_t>(binding.Argument);
     const ArgumentPlan& argument = *written[at];
     Value value;
     switch (binding.Role) {
@@ -448,7 +448,7 @@ void ArgumentBinder::Bind(Interpreter& interpreter, const Signature& signature,
       out.Named.emplace_back(shapes[at].Name, std::move(value));
       continue;
     }
-    const std::size_t position = static_cast<std::size_t>(binding.Position);
+    const auto position = static_cast<std::size_t>(binding.Position);
     if (out.Positional.size() <= position) {
       out.Positional.resize(position + 1);
       filled.resize(position + 1, false);
