@@ -6,6 +6,8 @@
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Interpreter/Conventions.h"
 #include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
+#include "Wendril.Core/Runtime/Values/ErrorType.h"
+#include "Wendril.Core/Runtime/Values/ErrorTypes.h"
 #include "Wendril.Syntax/Metadata/ElementInfo.h"
 #include "Wendril.Syntax/Metadata/Signature.h"
 #include "Wendril.Syntax/Text/Utf8.h"
@@ -254,6 +256,17 @@ TEST(Conventions, PackagesThatBreakThemDoNotLoad) {
   EXPECT_EQ(LoadProblem([](PackageBuilder& b) { b.Variable(u"userColour", nullptr); }),
             "Wendril.Trial registers variable 'userColour': names say color (as CSS and the color "
             "type do); colour is for prose only.");
+}
+
+TEST(Conventions, BuiltInErrorTypesKeepThem) {
+  std::string all;
+  for (const ErrorType* type : ErrorTypes::All()) {
+    if (auto problem = Conventions::ErrorTypeName(type->Name())) {
+      all += Syntax::Utf8::Encode(*problem) + "\n";
+    }
+  }
+  EXPECT_EQ(all, "");
+  EXPECT_GE(ErrorTypes::All().size(), 10U);
 }
 
 TEST(Conventions, CorePackageKeepsThem) {
