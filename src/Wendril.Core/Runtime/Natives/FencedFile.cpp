@@ -45,7 +45,7 @@ std::u16string FencedFile::Write(const WendrilHost& host, std::u16string_view pa
                              (slash == std::u16string::npos || dot > slash + 1) &&
                              dot + 1 < named.size();
   if (!has_extension) named += u"." + std::u16string(extension);
-  const std::u16string full = host.ResolvePath(named, base);
+  std::u16string full = host.ResolvePath(named, base);
   try {
     HostServices::Files().WriteText(full, text);
   } catch (const std::exception& error) {
