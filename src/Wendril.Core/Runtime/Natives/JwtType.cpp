@@ -111,10 +111,11 @@ bool JwtType::Parse(std::u16string_view text, Value& result,
 }
 
 void JwtType::DeclareMembers(NativeMembers& members) const {
+  // A token whose header and claims read ({ alg: HS256, typ: JWT }, { sub: 42, exp in 2100 }).
   const std::u16string let =
       u"<let name=\"x\" type=\"jwt\" "
-      u"value=\"'Pz3kLm8QrT5vWx2Ny7Bc4Hd9Jf6Gs1Ka0Ue5.Rt6Yu2Io9Pa3Sd7Fg1Hj5Kl8Zx4Cv0Bn6Mq2Wr9Ety."
-      u"qnw'\" />\n";
+      u"value=\"'eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiI0MiIsImV4cCI6NDEwMjQ0NDgwMH0."
+      u"c2lnbmF0dXJl'\" />\n";
   members.Field(u"header", u"map", u"The token's header: { alg, typ, ... }.", &Header)
       .Examples(u"jwt.header", let + u"<echo>{ $x.header }</echo>")
       .Field(u"claims", u"map",
