@@ -25,6 +25,7 @@
 #include "Wendril.Core/Runtime/Values/MaskSymbols.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Syntax/Grammar/ForeignHabits.h"
 #include "Wendril.Syntax/Metadata/Retired.h"
 #include "Wendril.Syntax/Metadata/RetiredMembers.h"
 #include "Wendril.Syntax/Text/Spelling.h"
@@ -370,6 +371,10 @@ WendrilException Interpreter::UnknownCommand(const ExprPlan& node, Scope& scope,
                       context.From->ImportHint(package->Name) + u" at the top of the script.",
                   u"Import");
     }
+  }
+  // A habit from another language gets what to write here instead.
+  if (auto habit = Syntax::ForeignHabits::UnknownCommand(name)) {
+    return Fail(node, context, std::move(*habit), u"Name");
   }
   std::vector<std::u16string> candidates;
   if (context.From) {
