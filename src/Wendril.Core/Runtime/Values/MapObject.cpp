@@ -58,8 +58,15 @@ std::size_t MapObject::Count() const noexcept {
 std::ptrdiff_t MapObject::FindLocked(std::u16string_view key, std::uint64_t hash,
                                      const HeapObject* same) const {
   if (index_.empty()) {
+    // The interpreter's member names and a module's literal keys are one text object each, so
+    // a member read mostly finds its entry by the pointer alone.
+    if (same != nullptr) {
+      for (std::size_t i = 0; i < slots_.size(); ++i) {
+        if (slots_[i].Key.Object() == same) return static_cast<std::ptrdiff_t>(i);
+      }
+    }
     for (std::size_t i = 0; i < slots_.size(); ++i) {
-      if (Matches(slots_[i].Key, key, hash, same)) return static_cast<std::ptrdiff_t>(i);
+      if (Matches(slots_[i].Key, key, hash, nullptr)) return static_cast<std::ptrdiff_t>(i);
     }
     return -1;
   }
