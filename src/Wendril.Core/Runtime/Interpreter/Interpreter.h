@@ -244,8 +244,10 @@ class Interpreter {
   // An operand's value, borrowed when it is a constant or a variable found at
   // its hint (valid until the next step changes a variable), else evaluated
   // into `held`. One step either way.
-  const Value& Operand(const ExprPlan& node, Scope& scope, const EvalContext& context,
-                       Value& held) {
+  // Kept inline by force: the evaluator's file is large enough that the
+  // compiler's growth budget would otherwise make every operand a call.
+  [[gnu::always_inline]] const Value& Operand(const ExprPlan& node, Scope& scope,
+                                              const EvalContext& context, Value& held) {
     if (node.Op == ExprOp::Constant) {
       Step();
       return node.Constant;

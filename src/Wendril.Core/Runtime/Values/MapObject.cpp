@@ -192,8 +192,10 @@ void MapObject::RebuildIndexLocked(std::size_t expected) {
     index_.clear();
     return;
   }
+  // At most half full, refilled at half: with the hash tags in the index a probe seldom
+  // leaves it, so a sparser index would only cost memory and cache.
   std::size_t size = 16;
-  while (size < expected * 4) size *= 2;
+  while (size < expected * 2) size *= 2;
   index_.assign(size, 0);
   const std::size_t mask = size - 1;
   for (std::size_t i = 0; i < slots_.size(); ++i) {
