@@ -761,7 +761,7 @@ Value Interpreter::InvokeBound(const MethodDefinition& method, const Value& targ
                                bool unwrapped_as_is, const ExprPlan& node, Scope& scope,
                                const EvalContext& context, ArgumentSource* given,
                                const Value* stored_back) {
-  const std::u16string display = u"->" + node.Text + u"()";
+  const std::u16string& display = method.Display;
   BoundArguments bound;
   Scope& over = given ? given->Over() : scope;
   try {

@@ -106,6 +106,7 @@ void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHand
   definition.Parameters = std::u16string(parameters);
   definition.Bare = BareWordParameters::Read(parameters);
   definition.Parsed = std::move(parsed);
+  definition.Display = u"->" + definition.Name + u"()";
 }
 
 void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHandler handler,

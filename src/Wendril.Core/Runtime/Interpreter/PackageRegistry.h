@@ -99,6 +99,8 @@ struct MethodDefinition {
   BareWordParameters Bare;
   // The parameter text parsed once; null for a method registered without one.
   std::shared_ptr<const Syntax::Signature> Parsed;
+  // "->name()", how its calls are named in messages.
+  std::u16string Display;
   std::u16string Example;
   std::optional<MemberNotes> Notes;
   // One sentence for hover, completion and the documentation; empty when none was given.
