@@ -1,7 +1,9 @@
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <unordered_set>
 #include <utility>
@@ -100,8 +102,21 @@ Interpreter::~Interpreter() {
 }
 
 void Interpreter::KeepCaptured(Scope& scope) {
-  std::lock_guard<std::mutex> guard(captured_lock_);
-  captured_.emplace_back(&scope);
+  std::vector<ScopeRef> dropped;
+  {
+    std::lock_guard<std::mutex> guard(captured_lock_);
+    captured_.emplace_back(&scope);
+    if (captured_.size() < next_sweep_) return;
+    // A scope only this list holds is in no cycle: let it go, so a loop that
+    // makes a closure or calls a method on every turn runs in steady memory.
+    // The list keeps at most twice what is still alive.
+    auto alive = std::partition(captured_.begin(), captured_.end(),
+                                [](const ScopeRef& kept) { return kept->RefCount() > 1; });
+    std::move(alive, captured_.end(), std::back_inserter(dropped));
+    captured_.erase(alive, captured_.end());
+    next_sweep_ = std::max<std::size_t>(1024, captured_.size() * 2);
+  }
+  // Freed outside the lock: a scope's values may be anything.
 }
 
 void Interpreter::Located(WendrilException& error, const Module& module, std::int32_t offset) {

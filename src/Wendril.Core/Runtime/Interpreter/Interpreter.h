@@ -352,6 +352,8 @@ class Interpreter {
   std::mutex captured_lock_;
   std::mutex compiler_lock_;
   std::vector<ScopeRef> captured_;
+  // Size of captured_ at which KeepCaptured next drops the scopes nothing else holds.
+  std::size_t next_sweep_ = 1024;
   std::unique_ptr<ScriptTypes> types_;
 };
 

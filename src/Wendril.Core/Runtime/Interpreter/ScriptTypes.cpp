@@ -363,6 +363,17 @@ bool ScriptTypes::TryCallRecordMethod(Record& record, std::u16string_view name,
       BindMethod(*element, owner->Module(), owner->Scope(), Value::Borrowed(&record), true);
   if (!function.IsFunction()) return false;
   Scope& bound = *static_cast<FunctionValue*>(function.Object())->AsUser()->Defining;
+  // The bound method and its receiver scope hold each other. When the call
+  // leaves nothing else holding either (the function: its local and its
+  // declaration; the scope: the function and the interpreter's list), cut the
+  // cycle now, so a loop calling a method doesn't keep every call's scope.
+  struct CutCycle {
+    const Value& Function;
+    Scope& Bound;
+    ~CutCycle() {
+      if (Function.Object()->RefCount() == 2 && Bound.RefCount() == 2) Bound.Clear();
+    }
+  } cut{function, bound};
   const std::vector<MapObject::Entry> before = record.Snapshot();
   if (type.Catches.empty()) {
     result = owner_.Call(function, positional, named, nullptr, ModuleOf(owner->Module()));
