@@ -879,15 +879,7 @@ class Chain final : public FStmt {
   std::vector<Branch> branches_;
 };
 
-// A loop body's completion: true when the loop ends.
-inline bool Ends(Completion flow, Completion& passed) {
-  if (flow == Completion::Break) return true;
-  if (flow == Completion::Return) {
-    passed = Completion::Return;
-    return true;
-  }
-  return false;
-}
+using LoopSource::Ends;
 
 inline void ResetSlots(const Stmt& s, Env& env) {
   for (std::int32_t slot : s.Reset) env.Slots[slot] = Value::Unset();
