@@ -3,6 +3,7 @@
 // leave as completions.
 #include "Wendril.Core/Runtime/CorePackage/CoreHandlers.h"
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
+#include "Wendril.Core/Runtime/Interpreter/CatchClauses.h"
 #include "Wendril.Core/Runtime/Interpreter/DotMembers.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/Generics.h"
@@ -426,24 +427,6 @@ ElementResult Spawn(ElementRun& run) {
   return {};
 }
 
-static bool Catches(const ElementPlan& handler, const WendrilException& error) {
-  const AttributePlan* type = handler.Attribute(u"type");
-  if (!type || type->Text.empty()) return true;
-  if (type->Text == error.Type()) return true;
-  // A list of types catches an error of any of them, or of a type built on one.
-  std::u16string_view names = type->Text;
-  while (!names.empty()) {
-    const std::size_t cut = names.find_first_of(u",|");
-    std::u16string_view name = names.substr(0, cut);
-    while (!name.empty() && name.front() == u' ') name.remove_prefix(1);
-    while (!name.empty() && name.back() == u' ') name.remove_suffix(1);
-    if (!name.empty() && ErrorTypes::Matches(error, name)) return true;
-    if (cut == std::u16string_view::npos) break;
-    names.remove_prefix(cut + 1);
-  }
-  return false;
-}
-
 ElementResult Try(ElementRun& run) {
   StatementList body;
   std::vector<const ElementPlan*> handlers;
@@ -465,31 +448,20 @@ ElementResult Try(ElementRun& run) {
     ScopeRef scope = Scope::Child(&run.In);
     flow = run.Owner.ExecuteNodes(body, *scope, run.From);
   } catch (WendrilException& error) {
-    const ElementPlan* chosen = nullptr;
-    ScopeRef scope = Scope::Child(&run.In);
-    for (const ElementPlan* handler : handlers) {
-      if (!Catches(*handler, error)) continue;
-      // Without as, the error is $err.
-      std::u16string name = u"err";
-      if (const AttributePlan* as = handler->Attribute(u"as")) {
-        name = as->Text;
-        while (!name.empty() && name.front() == u'$') name.erase(0, 1);
+    // Each clause binds the error in a scope of its own, so a clause whose when
+    // fails leaves nothing behind for the next one. An error raised by a when
+    // or a clause still runs finally.
+    try {
+      bool handled = false;
+      for (const ElementPlan* handler : handlers) {
+        if (CatchClauses::Handle(run.Owner, *handler, run.In, run.From, error, flow)) {
+          handled = true;
+          break;
+        }
       }
-      scope->Declare(Names::Intern(name), error.ToValue());
-      if (const AttributePlan* when = handler->Attribute(u"when"); when && when->Expression) {
-        if (!Values::Truthy(run.Owner.Evaluate(*when->Expression, *scope, run.Context()))) continue;
-      }
-      chosen = handler;
-      break;
-    }
-    if (!chosen) {
+      if (!handled) pending = std::current_exception();
+    } catch (...) {
       pending = std::current_exception();
-    } else {
-      try {
-        flow = run.Owner.ExecuteNodes(chosen->Children, *scope, run.From);
-      } catch (...) {
-        pending = std::current_exception();
-      }
     }
   } catch (...) {
     pending = std::current_exception();

@@ -170,6 +170,20 @@ TEST(Statements, ChainsLoopsAndErrors) {
       {u"try {\n  throw \"x\"\n} catch e {\n  echo 'catch'\n} finally {\n  echo 'finally'\n}",
        "catch\nfinally"},
       {u"try {\n  echo 'body'\n} finally {\n  echo 'finally'\n}", "body\nfinally"},
+      // A clause whose when fails keeps its error name to itself.
+      {u"try {\n  throw \"x\"\n} catch e when false {\n  echo 'first'\n} catch {\n  echo $e\n}",
+       "case.wendril:6:9: Name: $e is not defined. Declare it with <let name=\"e\" "
+       "value=\"...\" />."},
+      {u"try {\n  throw \"x\"\n} catch e when false {\n  echo 'first'\n} catch f {\n  echo "
+       u"$f.message\n}",
+       "x"},
+      // An error raised by a when still runs finally.
+      {u"try {\n  throw \"x\"\n} catch e when $nope {\n  echo 'first'\n} finally {\n  echo "
+       u"'finally'\n}",
+       "finally\ncase.wendril:3:17: Name: $nope is not defined. Declare it with <let name=\"nope\" "
+       "value=\"...\" />."},
+      // A bare throw inside a clause rethrows the caught error unchanged.
+      {u"try {\n  throw NotFound \"x\"\n} catch e {\n  throw\n}", "case.wendril:2:3: NotFound: x"},
       {u"fn f() {\n  try {\n    return 'from try'\n  } finally {\n    echo 'finally'\n  }\n}\necho "
        u"f()",
        "finally\nfrom try"},
