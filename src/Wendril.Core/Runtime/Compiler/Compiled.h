@@ -6,8 +6,10 @@
 // Value::Unset(): its variable has no value yet, and reads go to the scopes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -34,19 +36,21 @@ class SlotFrame {
   // Most bodies declare a handful of names.
   static constexpr std::int32_t kInline = 8;
 
-  explicit SlotFrame(std::int32_t count) : count_(count) {
+  explicit SlotFrame(std::int32_t count) : SlotFrame(count, {}) {}
+  // A function's frame: the arguments are copied straight into the first
+  // slots, the rest start unset.
+  SlotFrame(std::int32_t count, std::span<const Value> first) : count_(count) {
+    const std::size_t size = static_cast<std::size_t>(count);
+    const std::size_t given = std::min(first.size(), size);
     if (count <= kInline) {
       cells_ = reinterpret_cast<Value*>(inline_);
+      for (std::size_t i = 0; i < given; ++i) new (&cells_[i]) Value(first[i]);
+      for (std::size_t i = given; i < size; ++i) new (&cells_[i]) Value(Value::Unset());
     } else {
-      heap_ = std::make_unique<Value[]>(static_cast<std::size_t>(count));
+      heap_ = std::make_unique<Value[]>(size);
       cells_ = heap_.get();
-    }
-    for (std::int32_t i = 0; i < count; ++i) {
-      if (heap_) {
-        cells_[i] = Value::Unset();
-      } else {
-        new (&cells_[i]) Value(Value::Unset());
-      }
+      for (std::size_t i = 0; i < given; ++i) cells_[i] = first[i];
+      for (std::size_t i = given; i < size; ++i) cells_[i] = Value::Unset();
     }
   }
   ~SlotFrame() {

@@ -46,9 +46,8 @@ class RegionBlock final : public CompiledBlock {
   // The parameters are the first slots.
   Completion RunCall(Scope& defining, std::span<const Value> arguments,
                      Value& result) const override {
-    SlotFrame frame(slots_);
+    SlotFrame frame(slots_, arguments);
     Value* cells = frame.Cells();
-    for (std::size_t i = 0; i < arguments.size(); ++i) cells[i] = arguments[i];
     Env env{&defining, cells, &result};
     return RunStatements(statements_, env);
   }

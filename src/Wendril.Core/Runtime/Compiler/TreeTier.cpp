@@ -17,9 +17,8 @@ Completion TreeMethod::Run(Scope& scope) const {
 
 Completion TreeMethod::Call(Scope& defining, std::span<const Value> arguments,
                             Value& result) const {
-  SlotFrame frame(slots_);
+  SlotFrame frame(slots_, arguments);
   Value* cells = frame.Cells();
-  for (std::size_t i = 0; i < arguments.size(); ++i) cells[i] = arguments[i];
   Env env{&defining, cells, &result};
   return RunTree(statements_, env);
 }
