@@ -21,7 +21,7 @@ bool Threaded(const Interpreter& interpreter) {
 // the interpreter's assignment.
 void AssignOuter(const FastBlocks& blocks, const ExprPlan& target, Scope& scope, Value value) {
   if (!Threaded(blocks.Owner())) {
-    if (Value* slot = scope.PlainSlot(target.Name)) {
+    if (Value* slot = scope.PlainSlotHinted(target.Name, target.SlotHint)) {
       *slot = std::move(value);
       return;
     }
@@ -123,7 +123,8 @@ class UpdateExpr final : public Expr {
       }
       // The common counter changes its variable in place.
       if (assign_.Binary == BinOp::Add && value.IsNumber() && !Threaded(blocks_.Owner())) {
-        if (Value* slot = env.In->PlainSlot(target.Name); slot && slot->IsNumber()) {
+        if (Value* slot = env.In->PlainSlotHinted(target.Name, target.SlotHint);
+            slot && slot->IsNumber()) {
           const double sum = slot->AsNumber() + value.AsNumber();
           if (std::fabs(sum) < kExact) {
             *slot = Value::Number(sum);

@@ -565,7 +565,8 @@ bool Interpreter::HeldOnlyHere(const Value& receiver, const ExprPlan& node, Scop
   // Only the variable the result replaces may hold it besides the call; checked after the
   // arguments ran, since they may have copied it.
   if (refs != 2 || !node.AssignsBack || threaded_.load(std::memory_order_relaxed)) return false;
-  const Value* slot = stored_back ? stored_back : scope.PlainSlot(node.A->Name);
+  const Value* slot =
+      stored_back ? stored_back : scope.PlainSlotHinted(node.A->Name, node.A->SlotHint);
   return slot && slot->Object() == object;
 }
 

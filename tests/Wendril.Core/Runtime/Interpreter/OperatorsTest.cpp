@@ -167,6 +167,10 @@ TEST(Statements, ChainsLoopsAndErrors) {
       {u"$m = {a: 1}\nfor e in $m { echo \"{$e.key}={$e.value}\" }", "a=1"},
       {u"for x in 5 { if $x == 1 { continue }\n if $x == 3 { break }\n echo $x }", "0\n2"},
       {u"match 3 { 1, 2 => { echo 'small' } }\necho 'after'", "after"},
+      // Updates reach the variable of an outer scope, a list assigned back included.
+      {u"$n = 0\n$xs = []\nfn grow(k) {\n  for i in $k {\n    $n += 1\n    $xs = $xs->push($i)\n  "
+       u"}\n  return $n\n}\necho grow(3)\necho grow(2)\necho \"{$n} {$xs}\"",
+       "3\n5\n5 0, 1, 2, 0, 1"},
       {u"try {\n  throw \"x\"\n} catch e {\n  echo 'catch'\n} finally {\n  echo 'finally'\n}",
        "catch\nfinally"},
       {u"try {\n  echo 'body'\n} finally {\n  echo 'finally'\n}", "body\nfinally"},
