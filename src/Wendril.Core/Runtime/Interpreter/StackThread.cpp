@@ -11,16 +11,13 @@
 namespace Wendril::Core {
 namespace {
 
-// The lowest usable address of this thread's stack, found once per thread.
-thread_local std::uintptr_t t_stack_low = 0;
-
-void NoteStack() {
+void NoteStack(std::uintptr_t& low) {
   pthread_attr_t attr;
   if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
   void* base = nullptr;
   std::size_t size = 0;
   if (pthread_attr_getstack(&attr, &base, &size) == 0) {
-    t_stack_low = reinterpret_cast<std::uintptr_t>(base);
+    low = reinterpret_cast<std::uintptr_t>(base);
   }
   pthread_attr_destroy(&attr);
 }
@@ -46,7 +43,7 @@ StackThread::StackThread(std::size_t stack_size, std::function<void()> work) : s
   pthread_attr_setstacksize(&attr, stack_size);
   auto entry = [](void* arg) -> void* {
     auto* state = static_cast<State*>(arg);
-    NoteStack();
+    NoteStack(stack_low_);
     DependencyTrace::Current(std::move(state->Trace));
     state->Work();
     DependencyTrace::Current(nullptr);
@@ -89,12 +86,12 @@ void StackThread::RunAndWait(std::size_t stack_size, const std::function<void()>
   if (failure) std::rethrow_exception(failure);
 }
 
-std::size_t StackThread::StackLeft() {
-  if (t_stack_low == 0) NoteStack();
-  if (t_stack_low == 0) return SIZE_MAX;
+std::size_t StackThread::FirstStackLeft() {
+  if (stack_low_ == 0) NoteStack(stack_low_);
+  if (stack_low_ == 0) return SIZE_MAX;
   char here;
   const auto at = reinterpret_cast<std::uintptr_t>(&here);
-  return at > t_stack_low ? at - t_stack_low : 0;
+  return at > stack_low_ ? at - stack_low_ : 0;
 }
 
 }  // namespace Wendril::Core

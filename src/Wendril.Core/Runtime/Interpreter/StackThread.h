@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <string>
@@ -28,9 +29,19 @@ class StackThread {
   // of the work is rethrown here.
   static void RunAndWait(std::size_t stack_size, const std::function<void()>& work);
   // Bytes left on the current thread's stack (a large number when unknown).
-  static std::size_t StackLeft();
+  // Inline: every call of a script function asks.
+  static std::size_t StackLeft() {
+    const std::uintptr_t low = stack_low_;
+    if (low == 0) return FirstStackLeft();
+    char here;
+    const auto at = reinterpret_cast<std::uintptr_t>(&here);
+    return at > low ? at - low : 0;
+  }
 
  private:
+  // The lowest usable address of this thread's stack, found once per thread.
+  static constinit inline thread_local std::uintptr_t stack_low_ = 0;
+  static std::size_t FirstStackLeft();
   struct State;
   State* state_;
 };
