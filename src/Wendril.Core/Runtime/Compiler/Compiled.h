@@ -40,7 +40,7 @@ class SlotFrame {
   // A function's frame: the arguments are copied straight into the first
   // slots, the rest start unset.
   SlotFrame(std::int32_t count, std::span<const Value> first) : count_(count) {
-    const std::size_t size = static_cast<std::size_t>(count);
+    const auto size = static_cast<std::size_t>(count);
     const std::size_t given = std::min(first.size(), size);
     if (count <= kInline) {
       cells_ = reinterpret_cast<Value*>(inline_);
