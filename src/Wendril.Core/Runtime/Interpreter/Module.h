@@ -22,6 +22,7 @@
 namespace Wendril::Core {
 
 class Interpreter;
+class ITypeModule;
 class WendrilPackage;
 
 class Module {
@@ -68,6 +69,10 @@ class Module {
   std::map<std::u16string, std::shared_ptr<const struct ExtensionMethod>> ExtensionTable;
   mutable std::mutex ExtensionLock;
   std::atomic<std::size_t> ExtensionCount{0};
+
+  // The owner's type-system view of the module, published once
+  // (ScriptTypes::ModuleFor), so a typed conversion finds it without a lock.
+  std::atomic<const ITypeModule*> TypeModule{nullptr};
 
   // The body compiler, published once (Interpreter::CompilerFor).
   std::atomic<BodyCompiler*> Compiler{nullptr};

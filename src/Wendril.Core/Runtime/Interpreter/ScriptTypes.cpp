@@ -136,9 +136,16 @@ std::shared_ptr<ScriptTypeScope> ScriptTypes::ScopeFor(Scope& scope) {
 }
 
 const ITypeModule* ScriptTypes::ModuleFor(Module& module) {
+  // Only the owner's view is published on the module: another interpreter
+  // reading the same module keeps its own in the map.
+  const bool owned = module.Owner == &owner_;
+  if (owned) {
+    if (const ITypeModule* known = module.TypeModule.load(std::memory_order_acquire)) return known;
+  }
   std::lock_guard<std::mutex> guard(lock_);
   auto& slot = modules_[&module];
   if (!slot) slot = std::make_unique<ScriptTypeModule>(module);
+  if (owned) module.TypeModule.store(slot.get(), std::memory_order_release);
   return slot.get();
 }
 

@@ -5,6 +5,7 @@
 
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
 #include "Wendril.Syntax/Convert/ScriptConverter.h"
 #include "Wendril.Syntax/Text/Utf8.h"
@@ -27,6 +28,27 @@ TEST(DeclaredTypesTest, RecordsErrorsAndExtensionsInOneRun) {
         std::u16string(u"/t/types.wendril")));
   }
   EXPECT_EQ(Syntax::Utf8::Encode(host->OutText()), "10\npage\n");
+}
+
+// The owner's view of a module is published on it for lock-free conversions;
+// another interpreter reading the module gets a view of its own and leaves the
+// owner's in place.
+TEST(DeclaredTypesTest, TypeViewOfAModuleBelongsToItsOwner) {
+  Syntax::ScriptConverter::Install();
+  PackageRegistry::InstallFactories(&CorePackage::Factories());
+  auto host = WendrilHost::Text();
+  Interpreter owner(host);
+  Interpreter other(host);
+  Module& module = owner.LoadText(u"echo 1\n", std::u16string(u"/t/view.wendril"));
+  const ITypeModule* own = owner.Types().ModuleFor(module);
+  EXPECT_EQ(module.TypeModule.load(), own);
+  EXPECT_EQ(owner.Types().ModuleFor(module), own);
+  const ITypeModule* theirs = other.Types().ModuleFor(module);
+  EXPECT_NE(theirs, own);
+  EXPECT_EQ(other.Types().ModuleFor(module), theirs);
+  EXPECT_EQ(module.TypeModule.load(), own);
+  EXPECT_EQ(ScriptTypes::ModuleOf(theirs), &module);
+  EXPECT_EQ(owner.Types().ModuleFor(module), own);
 }
 
 }  // namespace
