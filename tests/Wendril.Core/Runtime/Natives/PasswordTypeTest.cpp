@@ -187,6 +187,20 @@ TEST(PasswordTypeTest, BcryptRehash) {
             "$2b$), but got something else.");
 }
 
+// New hashes are written as revision 2a; stored hashes of the other common
+// revisions verify as well, with the bcrypt rules for rehashing.
+TEST(PasswordTypeTest, BcryptRevisionsVerify) {
+  const Value value = Make(u"pw");
+  const PasswordValue& pw = Password(value);
+  for (const char* prefix : {"$2a$", "$2b$", "$2y$"}) {
+    const std::u16string stored = StoredBcrypt("pw", 4, prefix);
+    ASSERT_EQ(Encode(stored).substr(0, 4), prefix);
+    EXPECT_TRUE(pw.Verify(stored)) << prefix;
+    EXPECT_FALSE(Password(Make(u"pW")).Verify(stored)) << prefix;
+    EXPECT_TRUE(PasswordValue::NeedsRehash(stored, u"bcrypt")) << prefix;
+  }
+}
+
 TEST(PasswordTypeTest, CommonAndScore) {
   struct Case {
     std::u16string text;
