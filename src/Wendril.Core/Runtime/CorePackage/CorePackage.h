@@ -26,6 +26,7 @@ class CorePackage final : public WendrilPackage {
 
  protected:
   void Register(PackageBuilder& builder) override;
+  bool RulesTested() const override { return true; }
 
  private:
   static void RegisterElements(PackageBuilder& builder);

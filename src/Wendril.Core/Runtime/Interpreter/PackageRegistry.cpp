@@ -20,12 +20,15 @@ std::atomic<const std::vector<PackageRegistry::Entry>*> g_factories{nullptr};
 
 }  // namespace
 
+bool PackageBuilder::Checks() const { return !package_.RulesTested(); }
+
 void PackageBuilder::Element(Syntax::ElementInfo info, ElementHandler handler,
                              ElementPreparer prepare, bool opaque_content, bool declares_type) {
   if (package_.element_index_.count(info.Name)) {
     Refuse(package_, u"the element <" + info.Name + u"> is registered twice.");
   }
-  if (auto problem = Conventions::Element(package_.Name, info)) throw ConventionException(*problem);
+  if (auto problem = !Checks() ? std::nullopt : Conventions::Element(package_.Name, info))
+    throw ConventionException(*problem);
   auto definition = std::make_unique<ElementDefinition>();
   definition->Info = std::move(info);
   definition->Info.Package = package_.Name;
@@ -43,8 +46,10 @@ void PackageBuilder::Command(std::u16string name, CommandHandler handler,
   if (package_.command_index_.count(name)) {
     Refuse(package_, u"the command @" + name + u"() is registered twice.");
   }
-  if (auto problem = Conventions::Callable(package_.Name,
-                                           CallableShape{false, u"", name, nullptr, &parameters})) {
+  if (auto problem =
+          !Checks() ? std::nullopt
+                    : Conventions::Callable(
+                          package_.Name, CallableShape{false, u"", name, nullptr, &parameters})) {
     throw ConventionException(*problem);
   }
   auto definition = std::make_unique<CommandDefinition>();
@@ -60,15 +65,18 @@ void PackageBuilder::Variable(std::u16string name, VariableFactory factory) {
   for (const VariableDefinition& v : package_.variables_) {
     if (v.Name == name) Refuse(package_, u"the variable $" + name + u" is registered twice.");
   }
-  if (auto problem = Conventions::Name(package_.Name, u"variable", name)) {
+  if (auto problem =
+          !Checks() ? std::nullopt : Conventions::Name(package_.Name, u"variable", name)) {
     throw ConventionException(*problem);
   }
   package_.variables_.push_back({std::move(name), factory});
 }
 
 void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHandler handler) {
-  if (auto problem =
-          Conventions::Callable(package_.Name, CallableShape{true, type, name, nullptr, nullptr})) {
+  if (auto problem = !Checks()
+                         ? std::nullopt
+                         : Conventions::Callable(
+                               package_.Name, CallableShape{true, type, name, nullptr, nullptr})) {
     throw ConventionException(*problem);
   }
   Add(std::move(type), std::move(name), handler);
@@ -88,7 +96,7 @@ void PackageBuilder::Add(std::u16string type, std::u16string name, MethodHandler
 }
 
 void PackageBuilder::Field(std::u16string type, const std::u16string& name, MethodHandler handler) {
-  if (auto problem = Conventions::Field(package_.Name, type, name)) {
+  if (auto problem = !Checks() ? std::nullopt : Conventions::Field(package_.Name, type, name)) {
     throw ConventionException(*problem);
   }
   Add(std::move(type), u"." + name, handler);
@@ -97,8 +105,10 @@ void PackageBuilder::Field(std::u16string type, const std::u16string& name, Meth
 void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHandler handler,
                             std::u16string_view parameters) {
   auto parsed = std::make_shared<const Syntax::Signature>(Syntax::Signature::Parse(parameters));
-  if (auto problem = Conventions::Callable(
-          package_.Name, CallableShape{true, type, name, parsed.get(), nullptr})) {
+  if (auto problem =
+          !Checks() ? std::nullopt
+                    : Conventions::Callable(
+                          package_.Name, CallableShape{true, type, name, parsed.get(), nullptr})) {
     throw ConventionException(*problem);
   }
   Add(std::move(type), std::move(name), handler);
@@ -309,7 +319,7 @@ void WendrilPackage::EnsureRegistered() {
   try {
     Register(builder);
     // The rules across this package's registrations.
-    Conventions::Enforce(Conventions::Together({this}));
+    if (!RulesTested()) Conventions::Enforce(Conventions::Together({this}));
   } catch (...) {
     elements_.clear();
     commands_.clear();

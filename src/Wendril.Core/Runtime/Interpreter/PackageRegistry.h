@@ -146,6 +146,8 @@ class PackageBuilder {
   const MethodDefinition* Registered(std::u16string_view type, std::u16string_view name) const;
 
  private:
+  // Whether registrations go through the naming rules here.
+  bool Checks() const;
   // Records a method or a field once its name has passed the rules.
   void Add(std::u16string type, std::u16string name, MethodHandler handler);
   WendrilPackage& package_;
@@ -178,6 +180,9 @@ class WendrilPackage {
 
  protected:
   virtual void Register(PackageBuilder& builder) = 0;
+  // A package built into this program, whose registrations a unit test holds
+  // to the naming rules: they are not checked again at every start.
+  virtual bool RulesTested() const { return false; }
 
  private:
   friend class PackageBuilder;
