@@ -38,6 +38,29 @@ namespace {
 // message stops the run instead of a crash.
 constexpr std::size_t kStackReserve = std::size_t{512} * 1024;
 
+// One call deeper for the guard's life; past the depth limit, or with too
+// little stack left for another call, the recursion Limit error.
+class DeeperCall {
+ public:
+  DeeperCall(std::int32_t& depth, std::int32_t max) : depth_(depth) {
+    if (depth + 1 > max || StackThread::StackLeft() < kStackReserve) [[unlikely]] {
+      TooDeep(std::min(max, depth));
+    }
+    ++depth_;
+  }
+  ~DeeperCall() { --depth_; }
+  DeeperCall(const DeeperCall&) = delete;
+  DeeperCall& operator=(const DeeperCall&) = delete;
+
+ private:
+  [[noreturn]] static void TooDeep(std::int32_t calls) {
+    throw WendrilException(u"Too much recursion: more than " + Values::FormatNumber(calls) +
+                               u" function calls inside each other.",
+                           u"Limit");
+  }
+  std::int32_t& depth_;
+};
+
 std::u16string Count(std::size_t n) {
   std::u16string text = Values::FormatNumber(static_cast<double>(n)) + u" argument";
   if (n != 1) text += u"s";
@@ -797,18 +820,7 @@ Value Interpreter::Call(const Value& function, std::span<const Value> positional
                         Module* module) {
   auto* callable = static_cast<FunctionValue*>(function.Object());
   if (UserFunction* user = callable->AsUser()) return CallUser(*user, positional, named, module);
-  std::int32_t& depth = Depth();
-  if (depth + 1 > options_.MaxDepth) {
-    throw WendrilException(u"Too much recursion: more than " +
-                               Values::FormatNumber(options_.MaxDepth) +
-                               u" function calls inside each other.",
-                           u"Limit");
-  }
-  ++depth;
-  struct Leave {
-    std::int32_t& d;
-    ~Leave() { --d; }
-  } leave{depth};
+  const DeeperCall deeper(Depth(), options_.MaxDepth);
   CallContext call(*this, callable->Name(), positional, named, scope, module);
   return callable->Call(call);
 }
@@ -829,18 +841,7 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
       }
     }
   }
-  std::int32_t& depth = Depth();
-  if (depth + 1 > options_.MaxDepth || StackThread::StackLeft() < kStackReserve) {
-    const std::int32_t n = std::min(options_.MaxDepth, depth);
-    throw WendrilException(u"Too much recursion: more than " + Values::FormatNumber(n) +
-                               u" function calls inside each other.",
-                           u"Limit");
-  }
-  ++depth;
-  struct Leave {
-    std::int32_t& d;
-    ~Leave() { --d; }
-  } leave{depth};
+  const DeeperCall deeper(Depth(), options_.MaxDepth);
   if (DependencyTrace::Ever() && function.Declared) {
     DependencyTrace::Reached(function.Where, function.Declared->Offset);
   }
@@ -1011,18 +1012,7 @@ std::optional<Interpreter::DotArguments> Interpreter::BindDots(
 }
 
 Value Interpreter::RunFrame(UserFunction& function, Scope& frame) {
-  std::int32_t& depth = Depth();
-  if (depth + 1 > options_.MaxDepth || StackThread::StackLeft() < kStackReserve) {
-    const std::int32_t n = std::min(options_.MaxDepth, depth);
-    throw WendrilException(u"Too much recursion: more than " + Values::FormatNumber(n) +
-                               u" function calls inside each other.",
-                           u"Limit");
-  }
-  ++depth;
-  struct Leave {
-    std::int32_t& d;
-    ~Leave() { --d; }
-  } leave{depth};
+  const DeeperCall deeper(Depth(), options_.MaxDepth);
   // Tracing and timing are rare: their work, and the timing frame's, stays
   // off this path behind one test.
   if (DependencyTrace::Ever() || TimingRecorder::Current()) [[unlikely]] {
