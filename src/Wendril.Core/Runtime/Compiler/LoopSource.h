@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
+#include "Wendril.Core/Runtime/Interpreter/DotMembers.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/NumberRange.h"
@@ -37,6 +39,50 @@ inline Value LoopMap(std::size_t i, std::size_t total) {
   map->Set(u"count", Value::Number(static_cast<double>(total)));
   return Value::Object(map);
 }
+
+// The slots one turn of a for loop in a region fills: its names, its
+// position, the loop map and the bare-dot item, in the loop's own level.
+struct ForSlots {
+  // Takes the slots of `element`'s names in `child`, its own level, and the
+  // enclosing loop's bare-dot item in `level`.
+  void Own(const ElementPlan& element, Lex& child, Lex& level) {
+    const std::vector<NameId> names = LoopNames::Each(element);
+    if (names.empty() || names.size() > 2) throw std::logic_error("loop names");
+    first = child.Own(names[0]);
+    if (names.size() == 2) second = child.Own(names[1]);
+    if (auto position = LoopNames::At(element)) at = child.Own(*position);
+    if (element.Children.ReadsLoop) loop = child.Own(Names::Intern(u"loop"));
+    if (element.Children.ReadsDot) {
+      dot = child.Own(DotMembers::LoopItemName());
+      const std::vector<std::int32_t> outer = level.Candidates(DotMembers::LoopItemName());
+      outer_dot = outer.empty() ? -1 : outer.front();
+    }
+    reset = child.OwnSlots();
+  }
+  // The item bare-dot members fall back to: the enclosing loop's.
+  Value OuterItem(const Env& env) const {
+    if (dot < 0) return Value();
+    return outer_dot >= 0 ? env.Slots[outer_dot] : env.In ? DotMembers::Visible(*env.In) : Value();
+  }
+  void Turn(Value* slots, const Value& key, const Value& item, std::size_t i, std::size_t total,
+            const Value& outer_item) const {
+    for (std::int32_t slot : reset) slots[slot] = Value::Unset();
+    if (second >= 0) {
+      slots[first] = key;
+      slots[second] = item;
+    } else {
+      slots[first] = item;
+    }
+    if (at >= 0) slots[at] = Value::Number(static_cast<double>(i));
+    if (loop >= 0) slots[loop] = LoopMap(i, total);
+    if (dot >= 0) slots[dot] = DotMembers::LoopItem(item, outer_item);
+  }
+
+  std::int32_t first = -1, second = -1, at = -1, loop = -1;
+  // The loop item of bare-dot members, and the enclosing loop's in the region.
+  std::int32_t dot = -1, outer_dot = -1;
+  std::vector<std::int32_t> reset;
+};
 
 // Walks a loop's source as the for handler does (the kinds other than
 // ranges, numbers and lists through the core package), calling the turn with

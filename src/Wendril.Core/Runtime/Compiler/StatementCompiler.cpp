@@ -17,6 +17,7 @@ namespace Wendril::Core {
 namespace {
 
 using LoopSource::Ends;
+using LoopSource::ForSlots;
 using LoopSource::LoopMap;
 using LoopSource::Truth;
 using LoopSource::WalkSource;
@@ -174,24 +175,13 @@ struct WhileBody {
 };
 
 // A for loop in a region: its names are slots of the body's level.
-struct ForBody {
+struct ForBody : ForSlots {
   ForBody(FastBlocks& blocks, const ElementPlan& element, Lex* level)
       : blocks(blocks), in(element.Attribute(u"in")) {
     Lex* child = level->Child(element);
     if (!child || !in) throw std::logic_error("A loop the region didn't see.");
     source = blocks.Attribute(in, level);
-    const std::vector<NameId> names = LoopNames::Each(element);
-    if (names.empty() || names.size() > 2) throw std::logic_error("loop names");
-    first = child->Own(names[0]);
-    if (names.size() == 2) second = child->Own(names[1]);
-    if (auto position = LoopNames::At(element)) at = child->Own(*position);
-    if (element.Children.ReadsLoop) loop = child->Own(Names::Intern(u"loop"));
-    if (element.Children.ReadsDot) {
-      dot = child->Own(DotMembers::LoopItemName());
-      const std::vector<std::int32_t> outer = level->Candidates(DotMembers::LoopItemName());
-      outer_dot = outer.empty() ? -1 : outer.front();
-    }
-    reset = child->OwnSlots();
+    Own(element, *child, *level);
     statements = blocks.CompileList(element.Children, child);
     fast = FastLoop::Make(blocks, element, level);
   }
@@ -204,28 +194,10 @@ struct ForBody {
       return {1, static_cast<std::uint8_t>(total > 0), passed};
     }
     Value* slots = env.Slots;
-    Value outer_item;
-    if (dot >= 0) {
-      outer_item = outer_dot >= 0 ? slots[outer_dot]
-                   : env.In       ? DotMembers::Visible(*env.In)
-                                  : Value();
-    }
+    const Value outer_item = OuterItem(env);
     const std::size_t count = WalkSource(source_value, second >= 0, blocks, in, total,
                                          [&](const Value& key, const Value& item, std::size_t i) {
-                                           for (std::int32_t slot : reset)
-                                             slots[slot] = Value::Unset();
-                                           if (second >= 0) {
-                                             slots[first] = key;
-                                             slots[second] = item;
-                                           } else {
-                                             slots[first] = item;
-                                           }
-                                           if (at >= 0)
-                                             slots[at] = Value::Number(static_cast<double>(i));
-                                           if (loop >= 0) slots[loop] = LoopMap(i, total);
-                                           if (dot >= 0) {
-                                             slots[dot] = DotMembers::LoopItem(item, outer_item);
-                                           }
+                                           Turn(slots, key, item, i, total, outer_item);
                                            return Ends(RunStatements(statements, env), passed);
                                          });
     return {1, static_cast<std::uint8_t>(count > 0), passed};
@@ -234,10 +206,6 @@ struct ForBody {
   const FastBlocks& blocks;
   const AttributePlan* in;
   const Expr* source = nullptr;
-  std::int32_t first = -1, second = -1, at = -1, loop = -1;
-  // The loop item of bare-dot members, and the enclosing loop's in the region.
-  std::int32_t dot = -1, outer_dot = -1;
-  std::vector<std::int32_t> reset;
   std::vector<const Statement*> statements;
   const FastLoop* fast = nullptr;
 };
