@@ -138,6 +138,7 @@ ElementPlan* Lowering::Element(const MarkupElement& element) {
       plan.Definition->DeclaresType ||
       (info.Package == u"Wendril.Core" &&
        (plan.Name == u"type" || plan.Name == u"enum" || plan.Name == u"error"));
+  plan.IsExtension = plan.Name == u"extend" && info.Package == u"Wendril.Core";
   PrepareAttributes(plan, element);
   if (const AttributePlan* name = plan.Attribute(u"name")) {
     std::u16string text = name->Text;
@@ -231,7 +232,7 @@ StatementList Lowering::Statements(const MarkupElement& element) {
     ElementPlan* plan = Element(*e);
     out.push_back(plan);
     if (plan->IsFunction) ++closures_;
-    out.Hoists = out.Hoists || plan->IsFunction || plan->IsTypeDeclaration;
+    out.Hoists = out.Hoists || plan->IsFunction || plan->IsTypeDeclaration || plan->IsExtension;
     out.Declares = out.Declares || Declares(*plan);
   }
   out.Captures = closures_ != closures;

@@ -241,9 +241,10 @@ struct ElementPlan {
   bool HasVariableName = false;
   // What the handler prepared at load (a loop's names, a function's shape).
   std::shared_ptr<void> Prepared;
-  // A function declaration or type declaration: hoisted.
+  // A function declaration, type declaration or extend block: hoisted.
   bool IsFunction = false;
   bool IsTypeDeclaration = false;
+  bool IsExtension = false;
   DirectStatement Direct = DirectStatement::None;
   // Often read attributes, found once at load.
   const AttributePlan* Test = nullptr;

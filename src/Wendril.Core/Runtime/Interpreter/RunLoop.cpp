@@ -195,11 +195,16 @@ Completion Interpreter::ExecuteNodes(const StatementList& nodes, Scope& scope, M
       const ElementPlan& node = *nodes[i];
       if (node.IsTypeDeclaration) ExecuteElement(node, scope, module, {});
     }
+    // Extensions after the types, since they may extend a type declared below them.
+    for (size_t i = first; i < nodes.size(); ++i) {
+      const ElementPlan& node = *nodes[i];
+      if (node.IsExtension) ExecuteElement(node, scope, module, {});
+    }
   }
   ElementResult chain;
   for (size_t i = first; i < nodes.size(); ++i) {
     const ElementPlan& node = *nodes[i];
-    if (hoisted && (node.IsFunction || node.IsTypeDeclaration)) {
+    if (hoisted && (node.IsFunction || node.IsTypeDeclaration || node.IsExtension)) {
       chain = {};
       continue;
     }

@@ -381,43 +381,55 @@ bool ScriptTypes::TryCallRecordMethod(Record& record, std::u16string_view name,
       if (Function.Object()->RefCount() == 2 && Bound.RefCount() == 2) Bound.Clear();
     }
   } cut{function, bound};
+  // The fields read as variables in the method's scope and in a handler's; what either
+  // assigned to one is stored back into the record, converted to its type, also when the
+  // method failed, so a handler sees the fields as the method left them.
+  auto store_back = [&](const std::vector<MapObject::Entry>& before, Scope& scope) {
+    for (const MapObject::Entry& entry : before) {
+      const FieldDefinition* field = type.Field(entry.Key.TextView());
+      if (field && field->IsComputed()) continue;
+      Value now;
+      if (!scope.TryGet(Names::Intern(entry.Key.TextView()), now)) continue;
+      const bool same =
+          now.Kind() == entry.Item.Kind() && (now.Object() ? now.Object() == entry.Item.Object()
+                                                           : Values::StrictEquals(now, entry.Item));
+      if (!same) record.SetField(this, entry.Key.TextView(), now);
+    }
+  };
   const std::vector<MapObject::Entry> before = record.Snapshot();
   if (type.Catches.empty()) {
     result = owner_.Call(function, positional, named, nullptr, ModuleOf(owner->Module()));
-  } else {
-    try {
-      result = owner_.Call(function, positional, named, nullptr, ModuleOf(owner->Module()));
-    } catch (WendrilException& error) {
-      // The type's handlers, own before inherited; the first that takes the error decides.
-      bool returned = false;
-      for (const auto& [clause, declaring] : type.Catches) {
-        Module* module = ModuleOf(declaring->Module());
-        if (!module) continue;
-        auto plan = module->Plans.find(clause);
-        if (plan == module->Plans.end()) continue;
-        ScopeRef scope = ReceiverScope(declaring->Scope(), Value::Borrowed(&record), true);
-        const CatchOutcome outcome =
+    store_back(before, bound);
+    return true;
+  }
+  try {
+    result = owner_.Call(function, positional, named, nullptr, ModuleOf(owner->Module()));
+  } catch (WendrilException& error) {
+    store_back(before, bound);
+    // The type's handlers, own before inherited; the first that takes the error decides.
+    for (const auto& [clause, declaring] : type.Catches) {
+      Module* module = ModuleOf(declaring->Module());
+      if (!module) continue;
+      auto plan = module->Plans.find(clause);
+      if (plan == module->Plans.end()) continue;
+      const std::vector<MapObject::Entry> seen = record.Snapshot();
+      ScopeRef scope = ReceiverScope(declaring->Scope(), Value::Borrowed(&record), true);
+      CatchOutcome outcome = CatchOutcome::NoMatch;
+      try {
+        outcome =
             CatchClauses::HandleDeclaration(owner_, *plan->second, *scope, *module, error, result);
-        if (outcome == CatchOutcome::NoMatch) continue;
-        if (outcome == CatchOutcome::Rethrow) throw;
-        returned = true;
-        break;
+      } catch (WendrilException&) {
+        store_back(seen, *scope);
+        throw;
       }
-      if (!returned) throw;
+      if (outcome == CatchOutcome::NoMatch) continue;
+      store_back(seen, *scope);
+      if (outcome == CatchOutcome::Rethrow) throw;
+      return true;
     }
+    throw;
   }
-  // A field the method assigned as a variable is stored back into the record,
-  // converted to its type.
-  for (const MapObject::Entry& entry : before) {
-    const FieldDefinition* field = type.Field(entry.Key.TextView());
-    if (field && field->IsComputed()) continue;
-    Value now;
-    if (!bound.TryGet(Names::Intern(entry.Key.TextView()), now)) continue;
-    const bool same =
-        now.Kind() == entry.Item.Kind() && (now.Object() ? now.Object() == entry.Item.Object()
-                                                         : Values::StrictEquals(now, entry.Item));
-    if (!same) record.SetField(this, entry.Key.TextView(), now);
-  }
+  store_back(before, bound);
   return true;
 }
 
