@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "Wendril.Core/Projects/ProjectText.h"
-#include "Wendril.Syntax/Text/TextCase.h"
+#include "Wendril.Syntax/Text/NameCase.h"
 
 namespace Wendril::Core {
 
@@ -14,32 +14,6 @@ struct SectionRow {
   const char16_t* schema;
   std::vector<std::u16string> keys;
 };
-
-bool IsSnakeCase(std::u16string_view name) {
-  if (name.empty() || !(name[0] >= u'a' && name[0] <= u'z')) return false;
-  char16_t previous = 0;
-  for (char16_t c : name) {
-    bool ok = (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_';
-    if (!ok || (c == u'_' && previous == u'_')) return false;
-    previous = c;
-  }
-  return name.back() != u'_';
-}
-
-std::u16string SnakeForm(std::u16string_view name) {
-  std::u16string out;
-  for (char16_t c : name) {
-    if (c >= u'A' && c <= u'Z') {
-      if (!out.empty() && out.back() != u'_') out += u'_';
-      out += Syntax::TextCase::LowerAscii(c);
-    } else if (c == u'-' || c == u' ' || c == u'.') {
-      if (!out.empty() && out.back() != u'_') out += u'_';
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 std::vector<SettingsSection> Build() {
   std::vector<SectionRow> rows = {
@@ -172,12 +146,28 @@ std::optional<std::u16string> Successor(std::u16string_view key) {
   return std::nullopt;
 }
 
+bool IsSettingName(std::u16string_view name) {
+  if (!name.empty() && name[0] == u'$') name.remove_prefix(1);
+  if (name.empty() || name[0] < u'a' || name[0] > u'z') return false;
+  for (std::size_t i = 1; i < name.size(); ++i) {
+    const char16_t c = name[i];
+    if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_')) return false;
+    if (c == u'_' && name[i - 1] == u'_') return false;
+  }
+  return name.back() != u'_';
+}
+
+std::optional<std::u16string> NameProblem(std::u16string_view section, std::u16string_view key) {
+  if (IsSettingName(key)) return std::nullopt;
+  return u"wendril.json registers setting '" + std::u16string(key) + u"' in " +
+         std::u16string(section) + u": settings are snake_case (" + Syntax::NameCase::Snake(key) +
+         u").";
+}
+
 void CheckNames(std::u16string_view section, const std::vector<std::u16string>& names) {
   for (const std::u16string& name : names) {
-    if (!IsSnakeCase(name)) {
-      throw std::logic_error("The setting '" + ProjectText::ToUtf8(name) + "' of the section '" +
-                             ProjectText::ToUtf8(section) + "' should be snake_case: '" +
-                             ProjectText::ToUtf8(SnakeForm(name)) + "'.");
+    if (auto problem = NameProblem(section, name)) {
+      throw std::logic_error(ProjectText::ToUtf8(*problem));
     }
   }
 }

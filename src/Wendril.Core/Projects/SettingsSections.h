@@ -29,8 +29,14 @@ const std::vector<SettingsSection>& All();
 const SettingsSection& Get(std::u16string_view name);
 // The successor of a retired key (exact match), or none.
 std::optional<std::u16string> Successor(std::u16string_view key);
-// Checks setting names against the snake_case rule; a name that breaks it is a
-// fault of the table itself and throws std::logic_error.
+// The naming rule of setting keys: snake_case with no doubled or trailing
+// "_", after an optional leading "$".
+bool IsSettingName(std::u16string_view name);
+// "wendril.json registers setting '{key}' in {section}: settings are
+// snake_case ({snake})." for a key that breaks the rule, else none.
+std::optional<std::u16string> NameProblem(std::u16string_view section, std::u16string_view key);
+// Checks setting names against the rule; a name that breaks it is a fault of
+// the table itself and throws std::logic_error with the problem.
 void CheckNames(std::u16string_view section, const std::vector<std::u16string>& names);
 
 }  // namespace SettingsSections

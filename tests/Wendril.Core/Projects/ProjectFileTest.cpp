@@ -242,6 +242,38 @@ TEST(SettingsSection, CheckNamesRefusesCamelCase) {
   EXPECT_NO_THROW(SettingsSections::CheckNames(u"format.rules", {u"statement_per_line"}));
 }
 
+TEST(SettingsSection, CheckNamesGivesTheRuleWithTheSnakeForm) {
+  struct Case {
+    const char16_t* key;
+    const char* message;  // empty: passes
+  };
+  const Case cases[] = {
+      {u"statement_per_line", ""},
+      {u"$schema", ""},
+      {u"v2", ""},
+      {u"statementPerLine",
+       "wendril.json registers setting 'statementPerLine' in format.rules: settings are "
+       "snake_case (statement_per_line)."},
+      {u"max__size",
+       "wendril.json registers setting 'max__size' in format.rules: settings are snake_case "
+       "(max_size)."},
+      {u"size_",
+       "wendril.json registers setting 'size_' in format.rules: settings are snake_case (size)."},
+      {u"_size",
+       "wendril.json registers setting '_size' in format.rules: settings are snake_case "
+       "(_size)."},
+  };
+  for (const Case& c : cases) {
+    std::string got;
+    try {
+      SettingsSections::CheckNames(u"format.rules", {c.key});
+    } catch (const std::logic_error& error) {
+      got = error.what();
+    }
+    EXPECT_EQ(got, c.message) << N(c.key);
+  }
+}
+
 TEST(ProjectFile, FirstSentence) {
   EXPECT_EQ(ProjectConfig::FirstSentence(u"One. Two."), u"One.");
   EXPECT_EQ(ProjectConfig::FirstSentence(u"No stop"), u"No stop");

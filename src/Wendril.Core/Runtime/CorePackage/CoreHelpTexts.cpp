@@ -252,7 +252,8 @@ void CorePackage::RegisterHelpTexts(PackageBuilder& builder) {
       {u"string->strip", u"The text without a given prefix:, suffix: or both."},
       {u"string->title", u"The text with every word's first letter in upper case."},
       {u"string->to_bool",
-       u"True or false for a yes/no word such as yes, no, on, off, 1, 0, true or false."},
+       u"True or false for a flag word such as 'yes', 'no', 'on', 'off', '1', '0', 'true' or "
+       u"'false'."},
       {u"string->to_date", u"The date the text writes, optionally read with a pattern."},
       {u"string->to_int", u"The whole number the text writes, or the default."},
       {u"string->to_number", u"The number the text writes, or the default."},

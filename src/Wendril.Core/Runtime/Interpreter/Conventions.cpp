@@ -5,11 +5,14 @@
 #include <set>
 #include <unordered_map>
 
+#include "Wendril.Core/Projects/SettingsSections.h"
 #include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
+#include "Wendril.Syntax/Metadata/CallableInfo.h"
 #include "Wendril.Syntax/Metadata/CodeArguments.h"
 #include "Wendril.Syntax/Metadata/ElementInfo.h"
 #include "Wendril.Syntax/Metadata/Retired.h"
 #include "Wendril.Syntax/Metadata/RetiredMembers.h"
+#include "Wendril.Syntax/Metadata/SelfType.h"
 #include "Wendril.Syntax/Metadata/Signature.h"
 #include "Wendril.Syntax/Metadata/WordUnion.h"
 #include "Wendril.Syntax/Text/NameCase.h"
@@ -54,6 +57,18 @@ constexpr Names kTimeSuffixes = {u"_for", u"_after", u"_until", u"_timeout", u"_
 constexpr Names kOwnFactTypes = {u"record", u"map", u"any"};
 constexpr Names kDocumentLike = {u"markdown", u"latex"};
 constexpr Names kStatementAndCommand = {u"llm", u"locale", u"markdown"};
+constexpr Names kVerbQuestions = {u"contains", u"starts_with", u"ends_with",    u"matches",
+                                  u"exists",   u"route_is",    u"any",          u"all",
+                                  u"in",       u"is",          u"test",         u"satisfies",
+                                  u"overlaps", u"verify",      u"needs_rehash", u"can",
+                                  u"cannot",   u"not",         u"secure_equals"};
+constexpr Names kActionsThatReport = {
+    u"set",          u"set_if_absent", u"remove",         u"delete",          u"force_delete",
+    u"add",          u"save",          u"restore",        u"retry",           u"drop_table",
+    u"create_table", u"revoke_token",  u"revoke_passkey", u"oidc_disconnect", u"send",
+    u"copy",         u"move",          u"confirm",        u"assert",          u"to_bool",
+    u"attempt",      u"login",         u"logout",         u"release",         u"acquire"};
+constexpr Names kAsksWithoutArguments = {u"exists", u"needs_rehash", u"not"};
 
 // Methods without arguments allowed on types that have fields, each with the work it does.
 const std::map<std::u16string_view, std::u16string_view>& ZeroArgumentMethods() {
@@ -268,6 +283,29 @@ std::vector<ParameterInfo> ParametersOf(const CallableShape& callable) {
   return out;
 }
 
+// "the same as", "alias", "aliases" or "short for" as words, or a word starting "synonym".
+bool SaysSecondName(std::u16string_view description) {
+  return Conventions::HasWord(description, u"the same as", false) ||
+         Conventions::HasWord(description, u"alias", false) ||
+         Conventions::HasWord(description, u"aliases", false) ||
+         Conventions::HasWord(description, u"short for", false) ||
+         Conventions::HasWord(description, u"synonym", true);
+}
+
+// The Self result's problem, checked through the callable record the metadata reads.
+std::optional<std::u16string> SelfProblem(const CallableShape& callable) {
+  if (!callable.Result.starts_with(u"Self")) return std::nullopt;
+  std::vector<Signature> signatures;
+  if (callable.Parameters) signatures.push_back(*callable.Parameters);
+  Syntax::CallableInfo info(
+      callable.IsMethod ? Syntax::CallableKind::Method : Syntax::CallableKind::Command,
+      std::u16string(callable.Name), std::u16string(callable.Description.value_or(u"")),
+      std::move(signatures));
+  info.ReceiverType = callable.IsMethod ? std::u16string(callable.Type) : u"any";
+  info.Returns = std::u16string(callable.Result);
+  return Syntax::SelfType::Problem(info);
+}
+
 }  // namespace
 
 ConventionException::ConventionException(const std::u16string& problem)
@@ -306,14 +344,7 @@ bool Conventions::IsTimeName(std::u16string_view name) {
 }
 
 bool Conventions::IsSettingName(std::u16string_view name) {
-  if (!name.empty() && name[0] == u'$') name.remove_prefix(1);
-  if (name.empty() || name[0] < u'a' || name[0] > u'z') return false;
-  for (std::size_t i = 1; i < name.size(); ++i) {
-    const char16_t c = name[i];
-    if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_')) return false;
-    if (c == u'_' && name[i - 1] == u'_') return false;
-  }
-  return name.back() != u'_';
+  return SettingsSections::IsSettingName(name);
 }
 
 bool Conventions::SaysYes(std::u16string_view text) {
@@ -493,6 +524,20 @@ Conventions::Problem Conventions::Callable(std::u16string_view package,
       return said(u"->count() takes no arguments; counting what matches is ->count_of(match).");
     }
   }
+  const bool gives_bool = callable.Result == u"bool";
+  if (gives_bool && !IsQuestionName(name)) {
+    const bool asks =
+        In(name, kVerbQuestions) && (!parameters.empty() || In(name, kAsksWithoutArguments));
+    if (!asks && !In(name, kActionsThatReport)) {
+      return said(u"it answers true or false, so its name starts with is_ or has_ (is_" + name +
+                  u"), unless it is a verb that asks about its argument "
+                  u"(Conventions.VerbQuestions) or an action that says whether it worked "
+                  u"(Conventions.ActionsThatReport).");
+    }
+  }
+  if (!callable.Result.empty() && IsQuestionName(name) && !gives_bool) {
+    return said(u"a name that starts with is_ or has_ answers true or false (returns bool).");
+  }
   if (In(name, kKeyedWords)) {
     return said(u"things kept by key use get, set, has and remove, and clear empties them.");
   }
@@ -501,6 +546,20 @@ Conventions::Problem Conventions::Callable(std::u16string_view package,
         u"flush means \"write out what is being held back\" (the logger's). To remove everything, "
         u"the word is clear.");
   }
+  if (callable.Description) {
+    const std::u16string_view description = *callable.Description;
+    if (SaysSecondName(description)) {
+      return said(
+          u"its description says it is another name for something. One name per thing: keep "
+          u"one.");
+    }
+    if (SaysYesOrNo(description)) return said(kYesNoRule);
+    if (IsQuestionName(name) && gives_bool && !description.empty() &&
+        !description.starts_with(u"True ")) {
+      return said(u"describe an is_x or has_x as \"True when ...\" (or \"True for ...\").");
+    }
+  }
+  if (auto problem = SelfProblem(callable)) return said(*problem);
   const std::u16string kind = callable.IsMethod ? u"method" : u"command";
   for (const ParameterInfo& parameter : parameters) {
     const std::u16string shown =
@@ -531,19 +590,51 @@ Conventions::Problem Conventions::Callable(std::u16string_view package,
   return std::nullopt;
 }
 
-Conventions::Problem Conventions::Field(std::u16string_view package, std::u16string_view type,
-                                        std::u16string_view name) {
-  const std::u16string thing =
-      u"field '" + std::u16string(type) + u"." + std::u16string(name) + u"'";
-  if (!IsSnakeCase(name)) {
-    return Said(package, thing, u"field names are snake_case (" + Snake(name) + u").");
-  }
-  if (HasColour(name)) return Said(package, thing, kColourRule);
+Conventions::Problem Conventions::Field(std::u16string_view package, const FieldShape& field) {
+  const std::u16string name(field.Name);
+  const std::u16string thing = u"field '" + std::u16string(field.Type) + u"." + name + u"'";
+  auto said = [&](std::u16string_view rule) { return Said(package, thing, rule); };
+  if (!IsSnakeCase(name)) return said(u"field names are snake_case (" + Snake(name) + u").");
+  if (HasColour(name)) return said(kColourRule);
   if (name == u"count" || name == u"length") {
-    return Said(package, thing,
-                u"\"how many\" is the method ->count() on every type, never a field.");
+    return said(u"\"how many\" is the method ->count() on every type, never a field.");
+  }
+  const bool is_bool = field.ValueType == u"bool";
+  if (is_bool && !IsQuestionName(name) && name != u"exists") {
+    return said(u"it is true or false, so its name starts with is_ or has_ (is_" + name + u").");
+  }
+  if (!field.ValueType.empty() && IsQuestionName(name) && !is_bool) {
+    return said(u"a name that starts with is_ or has_ is true or false (type bool).");
+  }
+  if (field.Description && SaysYesOrNo(*field.Description)) return said(kYesNoRule);
+  if (is_bool && field.Description && !field.Description->empty() &&
+      !field.Description->starts_with(u"True ")) {
+    return said(
+        u"describe a field that is true or false as \"True when ...\" (or \"True for ...\").");
   }
   return std::nullopt;
+}
+
+Conventions::Problem Conventions::Check(std::u16string_view package,
+                                        const MethodDefinition& method) {
+  std::optional<std::u16string_view> description;
+  if (!method.Help.empty()) description = method.Help;
+  if (method.Name.starts_with(u'.')) {
+    return Field(package, FieldShape{method.Type, std::u16string_view(method.Name).substr(1),
+                                     method.Result, description});
+  }
+  CallableShape shape{true,    method.Type,   method.Name, method.Parsed.get(),
+                      nullptr, method.Result, std::nullopt};
+  shape.Description = description;
+  return Callable(package, shape);
+}
+
+Conventions::Problem Conventions::Check(std::u16string_view package,
+                                        const CommandDefinition& command) {
+  CallableShape shape{false,          u"",         command.Name, nullptr, &command.Parameters,
+                      command.Result, std::nullopt};
+  if (!command.Help.empty()) shape.Description = command.Help;
+  return Callable(package, shape);
 }
 
 Conventions::Problem Conventions::Name(std::u16string_view package, std::u16string_view what,
@@ -571,12 +662,10 @@ Conventions::Problem Conventions::ErrorTypeName(std::u16string_view name) {
   return std::nullopt;
 }
 
+// The rule and its text live with the settings table, which is checked as it is built.
 Conventions::Problem Conventions::SettingName(std::u16string_view section,
                                               std::u16string_view key) {
-  if (IsSettingName(key)) return std::nullopt;
-  return Said(u"wendril.json",
-              u"setting '" + std::u16string(key) + u"' in " + std::u16string(section),
-              u"settings are snake_case (" + Snake(key) + u").");
+  return SettingsSections::NameProblem(section, key);
 }
 
 const std::vector<std::u16string>& Conventions::Settings(std::u16string_view section,
@@ -615,6 +704,22 @@ std::vector<std::u16string> Conventions::Together(const std::vector<WendrilPacka
   std::map<std::u16string, const WendrilPackage*> delete_package;
   std::vector<std::pair<const CommandDefinition*, const WendrilPackage*>> commands;
   std::set<std::u16string> command_names;
+  // Scope (a receiver type, or "@" for commands), a line feed and the meaning of a description,
+  // to the key of the first callable described so.
+  std::unordered_map<std::u16string, std::u16string> described;
+  auto same_meaning = [&](std::u16string_view scope, const std::u16string& key,
+                          const std::u16string& description, const WendrilPackage* package,
+                          const std::u16string& thing) {
+    if (description.empty()) return;
+    const std::u16string meaning = Meaning(description);
+    if (meaning.empty()) return;
+    auto [at, fresh] = described.emplace(std::u16string(scope) + u"\n" + meaning, key);
+    if (fresh) return;
+    problems.push_back(Said(package->Name, thing,
+                            u"it has the description of " + at->second + u" (\"" + description +
+                                u"\"). Two names with one description are two spellings of one "
+                                u"thing: keep one, or say how they differ."));
+  };
   for (const WendrilPackage* package : packages) {
     for (const auto& method : package->Methods()) {
       if (method->Name.starts_with(u'.')) continue;
@@ -634,27 +739,28 @@ std::vector<std::u16string> Conventions::Together(const std::vector<WendrilPacka
       if (method->Name == u"set") set_package[method->Type] = package;
       if (method->Name == u"delete") delete_package[method->Type] = package;
       const std::u16string field_key = method->Type + u"." + method->Name;
+      const bool no_arguments = method->Parsed && method->Parsed->Parameters.empty();
       if (fields.count(field_key)) {
         problems.push_back(Said(package->Name, thing,
                                 u"'" + field_key +
                                     u"' is a field. A name is a field or a method of a type, "
                                     u"never both."));
-        continue;
-      }
-      const bool no_arguments = method->Parsed && method->Parsed->Parameters.empty();
-      if (no_arguments && fielded.count(method->Type) && !In(method->Type, kOwnFactTypes) &&
-          !ConvertsOrAsks(method->Name) && !ZeroArgumentMethods().count(key) &&
-          !(In(method->Type, kDocumentLike) &&
-            ZeroArgumentMethods().count(u"document->" + method->Name))) {
+      } else if (no_arguments && fielded.count(method->Type) && !In(method->Type, kOwnFactTypes) &&
+                 !ConvertsOrAsks(method->Name) && !ZeroArgumentMethods().count(key) &&
+                 !(In(method->Type, kDocumentLike) &&
+                   ZeroArgumentMethods().count(u"document->" + method->Name))) {
         problems.push_back(Said(
             package->Name, thing,
             u"it takes no arguments on a type that has fields, so it is a plain fact: make it a "
             u"field (p.Field), or add it to Conventions.ZeroArgumentMethods with the work it "
             u"does."));
       }
+      same_meaning(method->Type, key, method->Help, package, thing);
     }
     for (const auto& command : package->Commands()) {
       if (command_names.insert(command->Name).second) commands.emplace_back(command.get(), package);
+      same_meaning(u"@", u"@" + command->Name, command->Help, package,
+                   u"command '@" + command->Name + u"'");
     }
   }
   // Keyed stores.
@@ -696,7 +802,8 @@ std::vector<std::u16string> Conventions::Together(const std::vector<WendrilPacka
   }
   // Commands that only repeat a method.
   for (const auto& [command, package] : commands) {
-    const CallableShape shape{false, u"", command->Name, nullptr, &command->Parameters};
+    const CallableShape shape{false, u"",         command->Name, nullptr, &command->Parameters,
+                              u"",   std::nullopt};
     const std::vector<ParameterInfo> parameters = ParametersOf(shape);
     if (parameters.empty()) continue;
     const ParameterInfo& first = parameters.front();
@@ -723,6 +830,14 @@ std::vector<std::u16string> Conventions::Together(const std::vector<WendrilPacka
                                              receiver + u"->to_" + command->Name};
       if (command->Name.size() > 3 && command->Name.starts_with(u"to_")) {
         candidates.push_back(receiver + u"->" + command->Name.substr(3));
+      }
+      // The method that has the command's description.
+      if (const std::u16string meaning = Meaning(command->Help); !meaning.empty()) {
+        if (auto at = described.find(receiver + u"\n" + meaning);
+            at != described.end() && method_defs.count(at->second) &&
+            std::find(candidates.begin(), candidates.end(), at->second) == candidates.end()) {
+          candidates.push_back(at->second);
+        }
       }
       for (const std::u16string& candidate : candidates) {
         auto found = method_defs.find(candidate);

@@ -19,6 +19,8 @@ class Signature;
 namespace Wendril::Core {
 
 class WendrilPackage;
+struct MethodDefinition;
+struct CommandDefinition;
 
 class ConventionException : public std::logic_error {
  public:
@@ -39,6 +41,20 @@ struct CallableShape {
   const Syntax::Signature* Parameters = nullptr;
   // Parameter names of a command registered with names only.
   const std::vector<std::u16string>* Names = nullptr;
+  // The declared result type ("bool", "Self[]"); empty when the registration gives none, and
+  // then the rules about results don't apply.
+  std::u16string_view Result;
+  // The one-sentence description, when the registration gives one.
+  std::optional<std::u16string_view> Description;
+};
+
+// A field read with a dot, as the rules see it.
+struct FieldShape {
+  std::u16string_view Type;
+  std::u16string_view Name;
+  // The value's type; empty when the registration gives none.
+  std::u16string_view ValueType;
+  std::optional<std::u16string_view> Description;
 };
 
 struct Conventions {
@@ -65,8 +81,11 @@ struct Conventions {
 
   static Problem Element(std::u16string_view package, const Syntax::ElementInfo& element);
   static Problem Callable(std::u16string_view package, const CallableShape& callable);
-  static Problem Field(std::u16string_view package, std::u16string_view type,
-                       std::u16string_view name);
+  static Problem Field(std::u16string_view package, const FieldShape& field);
+  // The single-registration rules for a method or field (a name starting with ".") or a
+  // command as registered, with its help text and result type.
+  static Problem Check(std::u16string_view package, const MethodDefinition& method);
+  static Problem Check(std::u16string_view package, const CommandDefinition& command);
   // `what`: "variable", "echo format", "log provider", "type" or "filter".
   static Problem Name(std::u16string_view package, std::u16string_view what,
                       std::optional<std::u16string_view> name);

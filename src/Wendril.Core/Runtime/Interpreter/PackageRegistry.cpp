@@ -43,13 +43,18 @@ void PackageBuilder::Element(Syntax::ElementInfo info, ElementHandler handler,
 
 void PackageBuilder::Command(std::u16string name, CommandHandler handler,
                              std::vector<std::u16string> parameters) {
+  Command(std::move(name), handler, std::move(parameters), u"", u"");
+}
+
+void PackageBuilder::Command(std::u16string name, CommandHandler handler,
+                             std::vector<std::u16string> parameters, std::u16string_view help,
+                             std::u16string_view result) {
   if (package_.command_index_.count(name)) {
     Refuse(package_, u"the command @" + name + u"() is registered twice.");
   }
-  if (auto problem =
-          !Checks() ? std::nullopt
-                    : Conventions::Callable(
-                          package_.Name, CallableShape{false, u"", name, nullptr, &parameters})) {
+  CallableShape shape{false, u"", name, nullptr, &parameters, result, std::nullopt};
+  if (!help.empty()) shape.Description = help;
+  if (auto problem = !Checks() ? std::nullopt : Conventions::Callable(package_.Name, shape)) {
     throw ConventionException(*problem);
   }
   auto definition = std::make_unique<CommandDefinition>();
@@ -57,6 +62,8 @@ void PackageBuilder::Command(std::u16string name, CommandHandler handler,
   definition->Handler = handler;
   definition->Parameters = std::move(parameters);
   definition->Package = &package_;
+  definition->Help = std::u16string(help);
+  definition->Result = std::u16string(result);
   package_.command_index_.emplace(definition->Name, definition.get());
   package_.commands_.push_back(std::move(definition));
 }
@@ -73,10 +80,10 @@ void PackageBuilder::Variable(std::u16string name, VariableFactory factory) {
 }
 
 void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHandler handler) {
-  if (auto problem = !Checks()
-                         ? std::nullopt
-                         : Conventions::Callable(
-                               package_.Name, CallableShape{true, type, name, nullptr, nullptr})) {
+  if (auto problem = !Checks() ? std::nullopt
+                               : Conventions::Callable(package_.Name,
+                                                       CallableShape{true, type, name, nullptr,
+                                                                     nullptr, u"", std::nullopt})) {
     throw ConventionException(*problem);
   }
   Add(std::move(type), std::move(name), handler);
@@ -96,19 +103,37 @@ void PackageBuilder::Add(std::u16string type, std::u16string name, MethodHandler
 }
 
 void PackageBuilder::Field(std::u16string type, const std::u16string& name, MethodHandler handler) {
-  if (auto problem = !Checks() ? std::nullopt : Conventions::Field(package_.Name, type, name)) {
+  Field(std::move(type), name, handler, u"", u"");
+}
+
+void PackageBuilder::Field(std::u16string type, const std::u16string& name, MethodHandler handler,
+                           std::u16string_view value_type, std::u16string_view help) {
+  const std::optional<std::u16string_view> description =
+      help.empty() ? std::nullopt : std::optional<std::u16string_view>(help);
+  if (auto problem = !Checks()
+                         ? std::nullopt
+                         : Conventions::Field(package_.Name,
+                                              FieldShape{type, name, value_type, description})) {
     throw ConventionException(*problem);
   }
   Add(std::move(type), u"." + name, handler);
+  MethodDefinition& definition = *package_.methods_.back();
+  definition.Result = std::u16string(value_type);
+  definition.Help = std::u16string(help);
 }
 
 void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHandler handler,
                             std::u16string_view parameters) {
+  Method(std::move(type), std::move(name), handler, parameters, u"", u"");
+}
+
+void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHandler handler,
+                            std::u16string_view parameters, std::u16string_view help,
+                            std::u16string_view result) {
   auto parsed = std::make_shared<const Syntax::Signature>(Syntax::Signature::Parse(parameters));
-  if (auto problem =
-          !Checks() ? std::nullopt
-                    : Conventions::Callable(
-                          package_.Name, CallableShape{true, type, name, parsed.get(), nullptr})) {
+  CallableShape shape{true, type, name, parsed.get(), nullptr, result, std::nullopt};
+  if (!help.empty()) shape.Description = help;
+  if (auto problem = !Checks() ? std::nullopt : Conventions::Callable(package_.Name, shape)) {
     throw ConventionException(*problem);
   }
   Add(std::move(type), std::move(name), handler);
@@ -117,13 +142,6 @@ void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHand
   definition.Bare = BareWordParameters::Read(parameters);
   definition.Parsed = std::move(parsed);
   definition.Display = u"->" + definition.Name + u"()";
-}
-
-void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHandler handler,
-                            std::u16string_view parameters, std::u16string_view help,
-                            std::u16string_view result) {
-  Method(std::move(type), std::move(name), handler, parameters);
-  MethodDefinition& definition = *package_.methods_.back();
   definition.Help = std::u16string(help);
   definition.Result = std::u16string(result);
 }
@@ -142,7 +160,13 @@ void PackageBuilder::HelpTexts(
     if (found == package_.method_index_.end()) {
       Refuse(package_, u"the key " + key + u" names nothing registered.");
     }
-    const_cast<MethodDefinition*>(found->second)->Help = pair.second;
+    auto* definition = const_cast<MethodDefinition*>(found->second);
+    definition->Help = pair.second;
+    // The rules about descriptions read the text now that it is there.
+    if (auto problem = !Checks() ? std::nullopt : Conventions::Check(package_.Name, *definition)) {
+      definition->Help.clear();
+      throw ConventionException(*problem);
+    }
   }
 }
 

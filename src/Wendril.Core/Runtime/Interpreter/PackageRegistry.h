@@ -75,6 +75,10 @@ struct CommandDefinition {
   // A short script that shows the command in use; empty when none was attached.
   std::u16string Example;
   std::optional<MemberNotes> Notes;
+  // One sentence for hover, completion and the documentation; empty when none was given.
+  std::u16string Help;
+  // The result's type name; empty when none was given.
+  std::u16string Result;
 };
 
 // The parameters of a method that a bare word can fill, read from its parameter text: a flag
@@ -89,7 +93,8 @@ struct BareWordParameters {
 };
 
 // A method of the values of one type ("list", "map", "string", "number",
-// "bool", "set", "date", "fn", or "any" for every value).
+// "bool", "set", "date", "fn", or "any" for every value). A field is kept the
+// same way, under "." and its name, its value's type as its result.
 struct MethodDefinition {
   std::u16string Type;
   std::u16string Name;
@@ -123,6 +128,9 @@ class PackageBuilder {
                bool opaque_content = false, bool declares_type = false);
   void Command(std::u16string name, CommandHandler handler,
                std::vector<std::u16string> parameters = {});
+  // With its help text and result type as well.
+  void Command(std::u16string name, CommandHandler handler, std::vector<std::u16string> parameters,
+               std::u16string_view help, std::u16string_view result);
   void Variable(std::u16string name, VariableFactory factory);
   void Method(std::u16string type, std::u16string name, MethodHandler handler);
   // With the parameter text, from which bare flag and word arguments are bound.
@@ -142,6 +150,9 @@ class PackageBuilder {
   // A field read with a dot (`$date.year`): kept beside the methods under the
   // name "." + name, so `->year()` does not reach it.
   void Field(std::u16string type, const std::u16string& name, MethodHandler handler);
+  // With the value's type and its help text.
+  void Field(std::u16string type, const std::u16string& name, MethodHandler handler,
+             std::u16string_view value_type, std::u16string_view help);
   // The method this package registered for exactly that type so far, or null.
   const MethodDefinition* Registered(std::u16string_view type, std::u16string_view name) const;
 

@@ -139,11 +139,12 @@ TEST(Conventions, CommandsMethodsAndFields) {
   };
   for (const Case& c : cases) {
     const Syntax::Signature signature = Syntax::Signature::Parse(c.Parameters);
-    const CallableShape shape{c.IsMethod, c.Type, c.Name, &signature, nullptr};
+    const CallableShape shape{c.IsMethod, c.Type, c.Name, &signature, nullptr, u"", std::nullopt};
     EXPECT_EQ(Text(Conventions::Callable(u"Wendril.Cache", shape)), c.Problem)
         << Syntax::Utf8::Encode(c.Name);
   }
-  EXPECT_EQ(Text(Conventions::Field(u"Wendril.Cache", u"store", u"length")),
+  EXPECT_EQ(Text(Conventions::Field(u"Wendril.Cache",
+                                    FieldShape{u"store", u"length", u"", std::nullopt})),
             "Wendril.Cache registers field 'store.length': \"how many\" is the method ->count() "
             "on every type, never a field.");
   EXPECT_EQ(Text(Conventions::Name(u"Wendril.Cache", u"variable", u"userColour")),
@@ -151,6 +152,104 @@ TEST(Conventions, CommandsMethodsAndFields) {
             "type do); colour is for prose only.");
   EXPECT_EQ(Text(Conventions::Name(u"", u"variable", u"myVar")),
             "A package registers variable 'myVar': names are snake_case (my_var).");
+}
+
+TEST(Conventions, ResultsAndDescriptionsOfCommandsAndMethods) {
+  struct Case {
+    bool IsMethod;
+    const char16_t* Type;
+    const char16_t* Name;
+    const char16_t* Parameters;
+    const char16_t* Result;
+    const char16_t* Description;  // null: none given
+    const char* Problem;
+  };
+  const Case cases[] = {
+      {true, u"store", u"is_empty", u"", u"number", nullptr,
+       "Wendril.Cache registers method 'store->is_empty': a name that starts with is_ or has_ "
+       "answers true or false (returns bool)."},
+      {true, u"store", u"is_empty", u"", u"", nullptr, "(passes)"},
+      {true, u"store", u"contains", u"key", u"bool", nullptr, "(passes)"},
+      {true, u"store", u"contains", u"", u"bool", nullptr,
+       "Wendril.Cache registers method 'store->contains': it answers true or false, so its name "
+       "starts with is_ or has_ (is_contains), unless it is a verb that asks about its argument "
+       "(Conventions.VerbQuestions) or an action that says whether it worked "
+       "(Conventions.ActionsThatReport)."},
+      {true, u"file", u"exists", u"", u"bool", nullptr, "(passes)"},
+      {true, u"store", u"save", u"", u"bool", nullptr, "(passes)"},
+      {false, u"", u"visible", u"value", u"bool", nullptr,
+       "Wendril.Cache registers command '@visible': it answers true or false, so its name starts "
+       "with is_ or has_ (is_visible), unless it is a verb that asks about its argument "
+       "(Conventions.VerbQuestions) or an action that says whether it worked "
+       "(Conventions.ActionsThatReport)."},
+      {true, u"store", u"size", u"", u"number", u"The same as ->count().",
+       "Wendril.Cache registers method 'store->size': its description says it is another name "
+       "for something. One name per thing: keep one."},
+      {true, u"store", u"tally", u"", u"number", u"Synonyms: count.",
+       "Wendril.Cache registers method 'store->tally': its description says it is another name "
+       "for something. One name per thing: keep one."},
+      {true, u"store", u"total", u"", u"number", u"Totals the aliasing values.", "(passes)"},
+      {true, u"store", u"save", u"", u"bool", u"Yes if it worked.",
+       "Wendril.Cache registers method 'store->save': booleans are true and false. Its "
+       "description says yes or no: write \"True when ...\", not \"yes if ...\"."},
+      {true, u"store", u"save", u"", u"bool", u"Returns 'yes' or 'no'.", "(passes)"},
+      {true, u"store", u"is_open", u"", u"bool", u"Whether it is open.",
+       "Wendril.Cache registers method 'store->is_open': describe an is_x or has_x as \"True when "
+       "...\" (or \"True for ...\")."},
+      {true, u"store", u"is_open", u"", u"bool", u"True when it is open.", "(passes)"},
+      {true, u"store", u"find", u"key", u"Self", nullptr,
+       "Wendril.Cache registers method 'store->find': Self is the records of a model or query, "
+       "and store has none."},
+      {true, u"model", u"find", u"key", u"Selfish", nullptr,
+       "Wendril.Cache registers method 'model->find': 'Selfish' isn't a type: write Self, Self?, "
+       "Self[] or Self[column]."},
+      {true, u"model", u"pluck", u"key", u"Self[id]", nullptr,
+       "Wendril.Cache registers method 'model->pluck': Self[id] names the field its id argument "
+       "gives, but there is no id parameter."},
+      {true, u"model", u"pluck", u"id", u"Self[id]", nullptr, "(passes)"},
+      {true, u"query", u"first", u"", u"Self?", nullptr, "(passes)"},
+  };
+  for (const Case& c : cases) {
+    const Syntax::Signature signature = Syntax::Signature::Parse(c.Parameters);
+    CallableShape shape{c.IsMethod, c.Type, c.Name, &signature, nullptr, c.Result, std::nullopt};
+    if (c.Description) shape.Description = c.Description;
+    EXPECT_EQ(Text(Conventions::Callable(u"Wendril.Cache", shape)), c.Problem)
+        << Syntax::Utf8::Encode(c.Name) << " " << Syntax::Utf8::Encode(c.Result);
+  }
+}
+
+TEST(Conventions, FieldsWithTheirTypesAndDescriptions) {
+  struct Case {
+    const char16_t* Name;
+    const char16_t* ValueType;
+    const char16_t* Description;  // null: none given
+    const char* Problem;
+  };
+  const Case cases[] = {
+      {u"open", u"bool", nullptr,
+       "Wendril.Cache registers field 'store.open': it is true or false, so its name starts with "
+       "is_ or has_ (is_open)."},
+      {u"exists", u"bool", u"True when the file is there.", "(passes)"},
+      {u"is_open", u"string", nullptr,
+       "Wendril.Cache registers field 'store.is_open': a name that starts with is_ or has_ is "
+       "true or false (type bool)."},
+      {u"is_open", u"", nullptr, "(passes)"},
+      {u"size", u"number", u"yes when it has items",
+       "Wendril.Cache registers field 'store.size': booleans are true and false. Its description "
+       "says yes or no: write \"True when ...\", not \"yes if ...\"."},
+      {u"is_open", u"bool", u"Whether it is open.",
+       "Wendril.Cache registers field 'store.is_open': describe a field that is true or false as "
+       "\"True when ...\" (or \"True for ...\")."},
+      {u"is_open", u"bool", u"True for open stores.", "(passes)"},
+      {u"userName", u"string", nullptr,
+       "Wendril.Cache registers field 'store.userName': field names are snake_case (user_name)."},
+  };
+  for (const Case& c : cases) {
+    FieldShape shape{u"store", c.Name, c.ValueType, std::nullopt};
+    if (c.Description) shape.Description = c.Description;
+    EXPECT_EQ(Text(Conventions::Field(u"Wendril.Cache", shape)), c.Problem)
+        << Syntax::Utf8::Encode(c.Name);
+  }
 }
 
 TEST(Conventions, WordsNamesAndSettings) {
@@ -253,6 +352,43 @@ TEST(Conventions, PackagesThatBreakThemDoNotLoad) {
             "Wendril.Trial registers command '@shout': it only repeats the method string->shout. "
             "Methods are the primary form: write $value->shout() and drop the command, or add "
             "\"@shout = string->shout\" to Conventions.DeliberatePairs with a reason.");
+  EXPECT_EQ(LoadProblem([](PackageBuilder& b) {
+              b.Method(u"store", u"clear", Nothing, u"", u"Removes every key.", u"");
+              b.Method(u"store", u"wipe_out", Nothing, u"", u"  removes every  KEY", u"");
+              b.Method(u"shelf", u"clear", Nothing, u"", u"Removes every key.", u"");
+            }),
+            "Wendril.Trial registers method 'store->wipe_out': it has the description of "
+            "store->clear (\"  removes every  KEY\"). Two names with one description are two "
+            "spellings of one thing: keep one, or say how they differ.");
+  EXPECT_EQ(LoadProblem([](PackageBuilder& b) {
+              b.Command(
+                  u"first_of", [](CallContext&) { return Value(); }, {u"list"}, u"The first item.",
+                  u"any");
+              b.Command(
+                  u"head", [](CallContext&) { return Value(); }, {u"list"}, u"The first item.",
+                  u"any");
+              b.Method(u"list", u"first", Nothing, u"", u"The first item.", u"any");
+            }),
+            "Wendril.Trial registers command '@head': it has the description of @first_of (\"The "
+            "first item.\"). Two names with one description are two spellings of one thing: keep "
+            "one, or say how they differ. (and 2 more: Wendril.Trial registers command "
+            "'@first_of': it only repeats the method list->first. Methods are the primary form: "
+            "write $value->first() and drop the command, or add \"@first_of = list->first\" to "
+            "Conventions.DeliberatePairs with a reason. Wendril.Trial registers command '@head': "
+            "it only repeats the method list->first. Methods are the primary form: write "
+            "$value->first() and drop the command, or add \"@head = list->first\" to "
+            "Conventions.DeliberatePairs with a reason.)");
+  EXPECT_EQ(LoadProblem([](PackageBuilder& b) {
+              b.Method(u"store", u"is_full", Nothing, u"", u"", u"bool");
+              b.HelpTexts({{u"store->is_full", u"Whether no key fits."}});
+            }),
+            "Wendril.Trial registers method 'store->is_full': describe an is_x or has_x as \"True "
+            "when ...\" (or \"True for ...\").");
+  EXPECT_EQ(LoadProblem([](PackageBuilder& b) {
+              b.Field(u"store", u"full", Nothing, u"bool", u"True when no key fits.");
+            }),
+            "Wendril.Trial registers field 'store.full': it is true or false, so its name starts "
+            "with is_ or has_ (is_full).");
   EXPECT_EQ(LoadProblem([](PackageBuilder& b) { b.Variable(u"userColour", nullptr); }),
             "Wendril.Trial registers variable 'userColour': names say color (as CSS and the color "
             "type do); colour is for prose only.");
@@ -277,18 +413,11 @@ TEST(Conventions, CorePackageKeepsThem) {
     if (auto p = Conventions::Element(core.Name, element->Info)) problems.push_back(*p);
   }
   for (const auto& command : core.Commands()) {
-    const CallableShape shape{false, u"", command->Name, nullptr, &command->Parameters};
-    if (auto p = Conventions::Callable(core.Name, shape)) problems.push_back(*p);
+    if (auto p = Conventions::Check(core.Name, *command)) problems.push_back(*p);
   }
+  // Methods and fields with the help texts and result types attached to them.
   for (const auto& method : core.Methods()) {
-    if (method->Name.starts_with(u'.')) {
-      if (auto p = Conventions::Field(core.Name, method->Type, method->Name.substr(1))) {
-        problems.push_back(*p);
-      }
-      continue;
-    }
-    const CallableShape shape{true, method->Type, method->Name, method->Parsed.get(), nullptr};
-    if (auto p = Conventions::Callable(core.Name, shape)) problems.push_back(*p);
+    if (auto p = Conventions::Check(core.Name, *method)) problems.push_back(*p);
   }
   for (const auto& variable : core.Variables()) {
     if (auto p = Conventions::Name(core.Name, u"variable", variable.Name)) problems.push_back(*p);
