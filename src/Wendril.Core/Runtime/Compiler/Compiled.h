@@ -20,6 +20,7 @@
 namespace Wendril::Core {
 
 class Scope;
+class UserFunction;
 
 struct Env {
   Scope* In = nullptr;
@@ -28,6 +29,11 @@ struct Env {
   // Where a function body's return leaves its value; null for other
   // bodies, whose return value goes where the interpreter looks for it.
   Value* Result = nullptr;
+  // The function whose body this is, when its caller holds it alive: a
+  // call of the same function from here needs no reference of its own.
+  const UserFunction* Self = nullptr;
+  // The calling thread's call depth, when a compiled call already found it.
+  std::int32_t* Depth = nullptr;
 };
 
 // A region's slots for one run: on the stack for small bodies.

@@ -4,7 +4,9 @@
 // while both sides are plain numbers and its result stays exact (within
 // 2^53); otherwise it takes the interpreter's operator on the same values,
 // so results, big whole numbers and errors are those of an interpreted run.
+#include <array>
 #include <cmath>
+#include <utility>
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/Compiler/TreeTier.h"
@@ -353,30 +355,93 @@ class CallExpr : public TreeExpr {
         command_(blocks.From().FindCommand(node.Text)) {}
 
  protected:
-  // The call once the arguments are in; `user` is the plain user function
-  // the name gave.
-  Value CallUser(UserFunction& user, std::span<const Value> given) const {
-    Interpreter& interpreter = blocks_.Owner();
-    if (const TreeMethod* method = Hot(user, given.size())) {
-      std::int32_t& depth = interpreter.Depth();
-      if (depth + 1 <= interpreter.Options().MaxDepth &&
-          StackThread::StackLeft() >= kStackReserve) {
-        ++depth;
-        struct Leave {
-          std::int32_t& d;
-          ~Leave() { --d; }
-        } leave{depth};
-        Value result;
-        const Completion flow = method->Call(*user.Defining, given, result);
-        if (flow == Completion::Break || flow == Completion::Continue) {
-          RunState& state = RunState::Current();
-          throw interpreter.OutsideLoop(flow, state.SignalAt,
-                                        state.SignalModule ? *state.SignalModule : *user.Where);
-        }
-        return result;
-      }
+  // The tree a plain call of `user` with `count` arguments enters from
+  // here, or null for the interpreter's call. What can't change for the
+  // function is checked once and kept on it; what can (timings, tracing,
+  // the interpreter calling) is checked on every call.
+  const TreeMethod* Hot(const UserFunction& user, std::size_t count) const {
+    const TreeMethod* method = user.Tree.load(std::memory_order_acquire);
+    if (!method) [[unlikely]] {
+      method = Settle(user);
+      if (!method) return nullptr;
     }
-    return interpreter.CallUser(user, given, nullptr, &blocks_.From());
+    if (method == UserFunction::NoTree() ||
+        static_cast<std::size_t>(method->Parameters()) != count ||
+        user.Where->Owner != &blocks_.Owner() || Watched()) [[unlikely]] {
+      return nullptr;
+    }
+    return method;
+  }
+
+  // Timings or dependency tracing watch calls, so each goes through the
+  // interpreter's call (a debugger is the interpreter's for its whole life,
+  // and so is its mode: `Settle` looks at those).
+  [[gnu::always_inline]] static bool Watched() {
+    return DependencyTrace::Ever() || TimingRecorder::Current();
+  }
+
+  // The function's tree once it has one; NoTree when it never will; null
+  // while its body still runs on its region chain.
+  static const TreeMethod* Settle(const UserFunction& user) {
+    const FunctionShape& shape = *user.Shape;
+    const TreeMethod* never = UserFunction::NoTree();
+    const InterpreterOptions& options = user.Where->Owner->Options();
+    if (!shape.Body || shape.Expression || !shape.Plain || !shape.Body->Compiled.Owned() ||
+        options.Debugger || options.Mode == Compilation::Off) {
+      user.Tree.store(never, std::memory_order_release);
+      return never;
+    }
+    const CompiledBlock* block = BodyCompilers::FunctionBlock(shape.Compiled);
+    if (!block) return nullptr;
+    const auto* tiered = dynamic_cast<const TieredBlock*>(block);
+    if (!tiered || tiered->Failed()) {
+      user.Tree.store(never, std::memory_order_release);
+      return never;
+    }
+    const TreeMethod* method = tiered->Method();
+    if (method) user.Tree.store(method, std::memory_order_release);
+    return method;
+  }
+
+  // Runs the tree of `user` on `arguments`, which become its first slots
+  // (the whole frame when it has no other variables), leaving the result
+  // in `out`: one call deeper, or the interpreter's call when that would
+  // pass the depth limit or the stack reserve (it reports them). A bare-dot
+  // function given to a parameter becomes what the parameter takes: the
+  // interpreter's call works that out too.
+  template <std::size_t N>
+  [[gnu::always_inline]] void Enter(Env& env, const TreeMethod& method, UserFunction& user,
+                                    Value* arguments, Value& out) const {
+    Interpreter& interpreter = blocks_.Owner();
+    std::int32_t& depth = env.Depth ? *env.Depth : interpreter.Depth();
+    bool functions = false;
+    for (std::size_t i = 0; i < N; ++i) functions |= arguments[i].IsFunction();
+    if (depth >= interpreter.Options().MaxDepth || StackThread::StackLeft() < kStackReserve ||
+        (functions && !user.IsLambda)) [[unlikely]] {
+      out = interpreter.CallUser(user, std::span<const Value>(arguments, N), nullptr,
+                                 &blocks_.From());
+      return;
+    }
+    ++depth;
+    struct Leave {
+      std::int32_t& d;
+      ~Leave() { --d; }
+    } leave{depth};
+    Completion flow;
+    const std::int32_t slots = method.Slots();
+    if (static_cast<std::size_t>(slots) == N) {
+      Env callee{user.Defining.Get(), arguments, &out, &user, &depth};
+      flow = RunTree(method.Statements(), callee);
+    } else {
+      SlotFrame frame(slots, std::span<const Value>(arguments, N));
+      Env callee{user.Defining.Get(), frame.Cells(), &out, &user, &depth};
+      flow = RunTree(method.Statements(), callee);
+    }
+    if (flow == Completion::Break || flow == Completion::Continue) [[unlikely]] {
+      RunState& state = RunState::Current();
+      throw interpreter.OutsideLoop(flow, state.SignalAt,
+                                    state.SignalModule ? *state.SignalModule : *user.Where);
+    }
   }
 
   // Every other callee: arguments evaluated in order, then the call.
@@ -390,37 +455,10 @@ class CallExpr : public TreeExpr {
     return command_->Handler(call);
   }
 
-  // The tree of a function the interpreter would run compiled for this
-  // call, when nothing watches calls (timing, tracing, a debugger).
-  const TreeMethod* Hot(const UserFunction& user, std::size_t count) const {
-    Interpreter& interpreter = blocks_.Owner();
-    if (interpreter.Options().Mode == Compilation::Off || interpreter.Options().Debugger ||
-        DependencyTrace::Ever() || TimingRecorder::Current()) {
-      return nullptr;
-    }
-    // Checked on every call: a function value met here may be a new one at
-    // the address of one that is gone.
-    const FunctionShape& shape = *user.Shape;
-    if (!shape.Body || shape.Expression || count != shape.Parameters.size() ||
-        !shape.Body->Compiled.Owned() || user.Where->Owner != &interpreter) {
-      return nullptr;
-    }
-    const CompiledBlock* block = BodyCompilers::FunctionBlock(user.Shape->Compiled);
-    if (!block) return nullptr;
-    if (block != tiered_.load(std::memory_order_relaxed)) {
-      if (!dynamic_cast<const TieredBlock*>(block)) return nullptr;
-      tiered_.store(block, std::memory_order_relaxed);
-    }
-    return static_cast<const TieredBlock*>(block)->Method();
-  }
-
   const FastBlocks& blocks_;
   const ExprPlan& node_;
   std::vector<const TreeExpr*> arguments_;
   const CommandDefinition* command_;
-  // The last function block seen here that is a tiered one (blocks live
-  // as long as their compiler, so a pointer met again is the same block).
-  mutable std::atomic<const CompiledBlock*> tiered_{nullptr};
 };
 
 // A call of N arguments (at most four): a plain user function takes them
@@ -430,23 +468,74 @@ class CallOf final : public CallExpr {
  public:
   using CallExpr::CallExpr;
   Value Eval(Env& env) const override {
-    Interpreter& interpreter = blocks_.Owner();
+    Value out;
+    Run(env, out);
+    return out;
+  }
+  bool Num(Env& env, double& number, Value& value) const override {
+    Run(env, value);
+    if (!value.IsNumber()) return false;
+    number = value.AsNumber();
+    return true;
+  }
+
+ private:
+  using Arguments = std::array<Value, N == 0 ? 1 : N>;
+  // The arguments in order, each made in its place.
+  template <std::size_t... I>
+  Arguments Evaluated(Env& env, std::index_sequence<I...>) const {
+    if constexpr (N == 0) {
+      return Arguments{};
+    } else {
+      return Arguments{arguments_[I]->Eval(env)...};
+    }
+  }
+
+  void Run(Env& env, Value& out) const {
+    // The body's own function called again, the way recursion goes: its
+    // caller holds it, so it needs no reference while it runs, and all
+    // that it was checked for when it was entered still holds.
+    if (const Value* held = env.In->PeekHinted(node_.Name, node_.SlotHint)) {
+      if (held->IsFunction()) {
+        UserFunction* user = static_cast<FunctionValue*>(held->Object())->User();
+        if (user && user == env.Self) {
+          const TreeMethod* method = user->Tree.load(std::memory_order_acquire);
+          if (static_cast<std::size_t>(method->Parameters()) == N && !Watched()) [[likely]] {
+            try {
+              Arguments arguments = Evaluated(env, std::make_index_sequence<N>());
+              Enter<N>(env, *method, *user, arguments.data(), out);
+              return;
+            } catch (...) {
+              Placement::AtNode(node_, &blocks_.From());
+            }
+          }
+        }
+      }
+    }
+    out = General(env);
+  }
+
+  // Any other callee, found by name, with a reference held while it runs.
+  Value General(Env& env) const {
     try {
       Value function;
       const bool found =
           env.In->TryGetHinted(node_.Name, node_.SlotHint, function) && function.IsFunction();
       // Unknown names fail exactly as interpreted, before any argument runs.
-      if (!found && !command_) return interpreter.Evaluate(node_, *env.In, blocks_.Context());
+      if (!found && !command_) {
+        return blocks_.Owner().Evaluate(node_, *env.In, blocks_.Context());
+      }
       if (found) {
-        UserFunction* user = static_cast<FunctionValue*>(function.Object())->AsUser();
+        UserFunction* user = static_cast<FunctionValue*>(function.Object())->User();
         if (user && user->Shape->Plain) {
-          if constexpr (N == 0) {
-            return CallUser(*user, {});
-          } else {
-            Value arguments[N];
-            for (std::size_t i = 0; i < N; ++i) arguments[i] = arguments_[i]->Eval(env);
-            return CallUser(*user, std::span<const Value>(arguments, N));
+          Arguments arguments = Evaluated(env, std::make_index_sequence<N>());
+          if (const TreeMethod* method = Hot(*user, N)) {
+            Value out;
+            Enter<N>(env, *method, *user, arguments.data(), out);
+            return out;
           }
+          return blocks_.Owner().CallUser(*user, std::span<const Value>(arguments.data(), N),
+                                          nullptr, &blocks_.From());
         }
       }
       return CallOther(env, found, function);

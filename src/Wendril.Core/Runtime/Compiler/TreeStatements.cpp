@@ -180,12 +180,37 @@ struct ForBody : ForSlots {
   TreeList statements;
 };
 
+// Whether an expression gives a number in the common case, so that its
+// plain double is asked for rather than a value.
+bool Numeric(const AttributePlan* attribute) {
+  const ExprPlan* node = attribute ? attribute->Expression : nullptr;
+  if (!node) return false;
+  if (node->Op == ExprOp::Negate) return true;
+  if (node->Op != ExprOp::Binary) return false;
+  switch (node->Binary) {
+    case BinOp::Add:
+    case BinOp::Subtract:
+    case BinOp::Multiply:
+    case BinOp::Modulo:
+      return true;
+    default:
+      return false;
+  }
+}
+
 struct ReturnBody {
   ReturnBody(Tree& tree, const ElementPlan& element, Lex& level)
       : value(element.ValueAttribute ? TreeCompile::Attribute(tree, element.ValueAttribute, level)
-                                     : nullptr) {}
+                                     : nullptr),
+        numeric(Numeric(element.ValueAttribute)) {}
   Completion Do(Env& env, ElementResult& chain) const {
-    Value result = value ? value->Eval(env) : Value();
+    Value result;
+    if (numeric) {
+      double number;
+      if (value->Num(env, number, result)) result = Value::Number(number);
+    } else if (value) {
+      result = value->Eval(env);
+    }
     if (env.Result) {
       *env.Result = std::move(result);
     } else {
@@ -195,7 +220,46 @@ struct ReturnBody {
     return Completion::Return;
   }
   const TreeExpr* value;
+  bool numeric;
 };
+
+// if test { return value }, the guard of most recursive functions, as one
+// statement: the return counts its step and places its errors as its own
+// statement would.
+struct IfReturnBody {
+  IfReturnBody(Tree& tree, const ElementPlan& element, Lex& level, const ElementPlan& leave)
+      : blocks(tree.Blocks()),
+        test(TreeCompile::Attribute(tree, element.Test, level)),
+        leave(leave),
+        reset(level.Child(element)->OwnSlots()),
+        body(tree, leave, *level.Child(element)) {}
+  Completion Do(Env& env, ElementResult& chain) const {
+    if (!test->Test(env)) {
+      chain = {1, 0, Completion::Normal};
+      return Completion::Normal;
+    }
+    for (std::int32_t slot : reset) env.Slots[slot] = Value::Unset();
+    blocks.Owner().Step();
+    try {
+      return body.Do(env, chain);
+    } catch (...) {
+      Placement::AtElement(blocks.Owner(), blocks.From(), leave.Offset);
+    }
+  }
+  const FastBlocks& blocks;
+  const TreeExpr* test;
+  const ElementPlan& leave;
+  std::vector<std::int32_t> reset;
+  ReturnBody body;
+};
+
+// The return an if's block holds alone, when the two can be one statement.
+const ElementPlan* LoneReturn(const ElementPlan& element, Lex& level) {
+  if (!element.Test || element.Children.size() != 1 || !level.Child(element)) return nullptr;
+  const ElementPlan& only = *element.Children[0];
+  if (only.Name != u"return" || !IsCore(only)) return nullptr;
+  return &only;
+}
 
 struct LeaveBody {
   LeaveBody(const FastBlocks& blocks, const ElementPlan& element, Completion flow)
@@ -338,8 +402,12 @@ const TreeStatement* Core(Tree& tree, const ElementPlan& element, Lex& level) {
     if (element.Attribute(u"name")) return nullptr;
     return Content(tree, element, level, name == u"let");
   }
-  if (name == u"if")
+  if (name == u"if") {
+    if (const ElementPlan* leave = LoneReturn(element, level)) {
+      return blocks.Make<Guarded<IfReturnBody>>(blocks, element, tree, element, level, *leave);
+    }
     return blocks.Make<Guarded<IfBody>>(blocks, element, tree, element, level, nullptr);
+  }
   if (name == u"elif") {
     return blocks.Make<Guarded<IfBody>>(blocks, element, tree, element, level,
                                         blocks.Interpreted(element, &level));

@@ -15,11 +15,11 @@ Completion TreeMethod::Run(Scope& scope) const {
   return RunTree(statements_, env);
 }
 
-Completion TreeMethod::Call(Scope& defining, std::span<const Value> arguments,
-                            Value& result) const {
+Completion TreeMethod::Call(Scope& defining, std::span<const Value> arguments, Value& result,
+                            const UserFunction* self) const {
   SlotFrame frame(slots_, arguments);
   Value* cells = frame.Cells();
-  Env env{&defining, cells, &result};
+  Env env{&defining, cells, &result, self};
   return RunTree(statements_, env);
 }
 
@@ -42,6 +42,7 @@ const TreeMethod* TieredBlock::Tier() const {
   }
   const TreeMethod* method = blocks_.BuildTree(body_, function_);
   method_.store(method, std::memory_order_release);
+  if (!method) failed_.store(true, std::memory_order_release);
   return method;
 }
 
@@ -66,7 +67,8 @@ const TreeMethod* FastBlocks::BuildTree(const StatementList& body, const Functio
     TreeList statements = TreeCompile::Statements(tree, body, root);
     // A tree of region statements only would just add a layer.
     if (region.Refused || tree.Built == 0) return nullptr;
-    return Make<TreeMethod>(std::move(statements), region.NextSlot);
+    const auto parameters = function ? static_cast<std::int32_t>(function->Parameters.size()) : 0;
+    return Make<TreeMethod>(std::move(statements), region.NextSlot, parameters);
   } catch (...) {
     return nullptr;
   }

@@ -74,15 +74,23 @@ inline Completion RunTree(const TreeList& statements, Env& env) {
 // The compiled method of one body: its statements and its slot count.
 class TreeMethod final : public CompiledNode {
  public:
-  TreeMethod(TreeList statements, std::int32_t slots)
-      : statements_(std::move(statements)), slots_(slots) {}
+  TreeMethod(TreeList statements, std::int32_t slots, std::int32_t parameters)
+      : statements_(std::move(statements)), slots_(slots), parameters_(parameters) {}
   Completion Run(Scope& scope) const;
-  // A function body: the arguments take the first slots.
-  Completion Call(Scope& defining, std::span<const Value> arguments, Value& result) const;
+  // A function body: the arguments take the first slots. `self` is the
+  // function when the caller holds it alive.
+  Completion Call(Scope& defining, std::span<const Value> arguments, Value& result,
+                  const UserFunction* self = nullptr) const;
+  // The parameters of the function whose body this is (0 for other bodies).
+  std::int32_t Parameters() const { return parameters_; }
+  // For calls that build the frame themselves.
+  std::int32_t Slots() const { return slots_; }
+  const TreeList& Statements() const { return statements_; }
 
  private:
   TreeList statements_;
   std::int32_t slots_;
+  std::int32_t parameters_;
 };
 
 // A region block that becomes a tree once its body proved hot.
@@ -102,6 +110,8 @@ class TieredBlock final : public CompiledBlock {
   const CompiledBlock& Fallback() const { return fallback_; }
   // How many runs the body has had on its region chain so far.
   std::int32_t Runs() const { return runs_.load(std::memory_order_relaxed); }
+  // Its build was tried and gave nothing: it stays on its region chain.
+  bool Failed() const { return failed_.load(std::memory_order_acquire); }
 
  private:
   const TreeMethod* Tier() const;
@@ -113,6 +123,7 @@ class TieredBlock final : public CompiledBlock {
   mutable std::atomic<std::int32_t> runs_;
   mutable std::atomic<bool> tried_{false};
   mutable std::atomic<const TreeMethod*> method_{nullptr};
+  mutable std::atomic<bool> failed_{false};
 };
 
 // The build context of one method: the compiler, the body's region plan,

@@ -3,6 +3,7 @@
 // All are ICallable heap objects of the Function kind.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -14,20 +15,32 @@
 namespace Wendril::Core {
 
 class Module;
+class TreeMethod;
+class UserFunction;
 
 class FunctionValue : public HeapObject, public ICallable {
  public:
   FunctionValue() noexcept : HeapObject(ValueKind::Function) {}
   ICallable* AsCallable() noexcept override { return this; }
   std::u16string_view ClassName() const override { return u"fn"; }
-  virtual class UserFunction* AsUser() noexcept { return nullptr; }
+  virtual UserFunction* AsUser() noexcept { return nullptr; }
+  // AsUser without a virtual call, for the compiled call paths.
+  UserFunction* User() const noexcept { return user_; }
+
+ protected:
+  explicit FunctionValue(UserFunction* user) noexcept
+      : HeapObject(ValueKind::Function), user_(user) {}
+
+ private:
+  UserFunction* const user_ = nullptr;
 };
 
 class UserFunction final : public FunctionValue {
  public:
   UserFunction(std::u16string name, std::shared_ptr<const FunctionShape> shape, Scope& scope,
                Module* module, bool is_lambda)
-      : name_(std::move(name)),
+      : FunctionValue(this),
+        name_(std::move(name)),
         Shape(std::move(shape)),
         Defining(&scope),
         Where(module),
@@ -45,6 +58,16 @@ class UserFunction final : public FunctionValue {
   const bool IsLambda;
   // The fn element that declared it, or null for a lambda.
   const ElementPlan* Declared = nullptr;
+  // The compiled tree its plain calls enter straight, once the body proved
+  // hot and every fact about this function that allows it was checked (so a
+  // call only checks what can change between calls); `NoTree()` when it
+  // never will. Kept on the function, not at the call site, so a new
+  // function at the address of a freed one starts without it.
+  mutable std::atomic<const TreeMethod*> Tree{nullptr};
+  static const TreeMethod* NoTree() noexcept {
+    static constexpr char kNever = 0;
+    return reinterpret_cast<const TreeMethod*>(&kNever);
+  }
 };
 
 class NativeFunction final : public FunctionValue {
