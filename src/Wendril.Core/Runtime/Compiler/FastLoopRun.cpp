@@ -8,10 +8,13 @@
 #include "Wendril.Core/Runtime/Compiler/FastLoop.h"
 #include "Wendril.Core/Runtime/Compiler/FastLoopShape.h"
 #include "Wendril.Core/Runtime/Compiler/LoopSource.h"
+#include "Wendril.Core/Runtime/Interpreter/EnvironmentMap.h"
 #include "Wendril.Core/Runtime/Interpreter/Extensions.h"
+#include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/NumberRange.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 
@@ -148,6 +151,14 @@ struct Frame {
   }
   void Resume() {
     if (Bails >= kMaxBails || !P) {
+      General = true;
+      return;
+    }
+    General = !Import(true);
+  }
+  // After a boxed statement: the locals taken up again (no bail).
+  void Reload() {
+    if (!P) {
       General = true;
       return;
     }
@@ -442,6 +453,35 @@ class FIsNull final : public FExpr {
   bool equal_;
 };
 
+// a == b and a != b where a side is an object: null, truth values, numbers
+// and texts compare as the interpreter compares them; anything else bails.
+class FEquals final : public FExpr {
+ public:
+  FEquals(const OExpr* a, const OExpr* b, bool equal) : a_(a), b_(b), equal_(equal) {}
+  bool F(Frame& f) const override {
+    const Value a = a_->O(f);
+    const Value b = b_->O(f);
+    if (!Simple(a) || !Simple(b)) Fail();
+    return Values::LooseEquals(a, b) == equal_;
+  }
+
+ private:
+  static bool Simple(const Value& value) {
+    switch (value.Kind()) {
+      case ValueKind::Null:
+      case ValueKind::Bool:
+      case ValueKind::Number:
+      case ValueKind::Text:
+        return true;
+      default:
+        return false;
+    }
+  }
+  const OExpr* a_;
+  const OExpr* b_;
+  bool equal_;
+};
+
 class FNot final : public FExpr {
  public:
   explicit FNot(const FExpr* a) : a_(a) {}
@@ -547,8 +587,9 @@ class OOfF final : public OExpr {
 // other target or index bails to the interpreter's index read.
 class OIndex final : public OExpr {
  public:
-  OIndex(std::int32_t var, const OExpr* target, const WExpr* whole, const NExpr* number)
-      : var_(var), target_(target), whole_(whole), number_(number) {}
+  OIndex(std::int32_t var, const OExpr* target, const WExpr* whole, const NExpr* number,
+         const OExpr* key = nullptr)
+      : var_(var), target_(target), whole_(whole), number_(number), key_(key) {}
   Value O(Frame& f) const override {
     Value held, scratch;
     const Value* item = Item(f, held, scratch);
@@ -571,7 +612,22 @@ class OIndex final : public OExpr {
       target = &held;
     }
     std::int64_t at;
-    if (whole_) {
+    if (key_) {
+      const Value key = key_->O(f);
+      // A text key into a plain map: its item, or null.
+      if (target->Kind() == ValueKind::Map && key.IsText()) {
+        const auto* map = target->As<MapObject>();
+        if (const Value* item = map->Borrow(key, scratch)) return item;
+        // The environment's map reads names it doesn't hold as well.
+        if (dynamic_cast<const EnvironmentMap*>(map)) Fail();
+        return nullptr;
+      }
+      if (!key.IsNumber()) Fail();
+      const double d = key.AsNumber();
+      if (!(d > -2147483648.0 && d < 2147483648.0)) Fail();
+      at = static_cast<std::int64_t>(d);
+      if (static_cast<double>(at) != d) Fail();
+    } else if (whole_) {
       at = whole_->W(f);
     } else {
       const double d = number_->N(f);
@@ -591,6 +647,184 @@ class OIndex final : public OExpr {
   const OExpr* target_;
   const WExpr* whole_;
   const NExpr* number_;
+  const OExpr* key_;
+};
+
+// The value a node reads from: a local holding an object, or another node.
+struct Target {
+  std::int32_t Var = -1;
+  const OExpr* Of = nullptr;
+  const Value& Get(Frame& f, Value& held) const;
+};
+
+// map.name on a plain map: the item, or null; anything else bails.
+class OMember final : public OExpr {
+ public:
+  OMember(const ExprPlan& node, Target target) : node_(node), target_(target) {}
+  Value O(Frame& f) const override {
+    Value scratch;
+    const Value* item = Item(f, scratch);
+    return item ? *item : Value();
+  }
+  double N(Frame& f) const override {
+    Value scratch;
+    const Value* item = Item(f, scratch);
+    if (!item || !item->IsNumber()) Fail();
+    return item->AsNumber();
+  }
+
+ private:
+  const Value* Item(Frame& f, Value& scratch) const {
+    Value held;
+    const Value& target = target_.Get(f, held);
+    if (target.Kind() != ValueKind::Map) Fail();
+    const auto* map = target.As<MapObject>();
+    const Value* item = node_.NameText.IsText() ? map->Borrow(node_.NameText, scratch)
+                                                : map->Borrow(node_.Text, scratch);
+    // The item stays valid while the held target keeps the map.
+    if (item && item != &scratch && &target == &held) {
+      scratch = *item;
+      return &scratch;
+    }
+    return item;
+  }
+
+  const ExprPlan& node_;
+  Target target_;
+};
+
+// A text of literal parts and values: texts, numbers, truth values and null
+// read as the interpreter writes them; any other value bails.
+class OTemplate final : public OExpr {
+ public:
+  // Parts: null for the node's literal text part at the same place.
+  OTemplate(const ExprPlan& node, std::vector<const OExpr*> parts)
+      : node_(node), parts_(std::move(parts)) {}
+  Value O(Frame& f) const override {
+    if (node_.Inclusive) {
+      for (const OExpr* part : parts_) {
+        if (part) return part->O(f);
+      }
+      return Value::Text(u"");
+    }
+    std::u16string out;
+    for (size_t i = 0; i < parts_.size(); ++i) {
+      if (!parts_[i]) {
+        out += node_.Items[i]->Constant.TextView();
+        continue;
+      }
+      const Value part = parts_[i]->O(f);
+      switch (part.Kind()) {
+        case ValueKind::Null:
+        case ValueKind::Bool:
+        case ValueKind::Number:
+        case ValueKind::Text:
+          Values::AppendStr(part, out);
+          break;
+        default:
+          Fail();
+      }
+    }
+    return Value::Text(out);
+  }
+
+ private:
+  const ExprPlan& node_;
+  std::vector<const OExpr*> parts_;
+};
+
+// a + b inside a sum that holds a text: two texts joined, two numbers
+// added (while the sum stays exact); anything else bails.
+class OJoin final : public OExpr {
+ public:
+  OJoin(const OExpr* a, const OExpr* b) : a_(a), b_(b) {}
+  Value O(Frame& f) const override {
+    const Value a = a_->O(f);
+    const Value b = b_->O(f);
+    if (a.IsNumber() && b.IsNumber()) {
+      const double r = a.AsNumber() + b.AsNumber();
+      if (!(r > -kExact && r < kExact)) Fail();
+      return Value::Number(r);
+    }
+    if (!a.IsText() || !b.IsText()) Fail();
+    std::u16string out;
+    const std::u16string_view x = a.TextView();
+    const std::u16string_view y = b.TextView();
+    out.reserve(x.size() + y.size());
+    out += x;
+    out += y;
+    return Value::Text(out);
+  }
+
+ private:
+  const OExpr* a_;
+  const OExpr* b_;
+};
+
+// [a, b] and {name: a}: a new list or map of the values.
+class OListOf final : public OExpr {
+ public:
+  explicit OListOf(std::vector<const OExpr*> items) : items_(std::move(items)) {}
+  Value O(Frame& f) const override {
+    auto list = ListObject::Make();
+    list->Reserve(items_.size());
+    for (const OExpr* item : items_) list->Append(item->O(f));
+    return Value::Object(list);
+  }
+
+ private:
+  std::vector<const OExpr*> items_;
+};
+
+class OMapOf final : public OExpr {
+ public:
+  OMapOf(const ExprPlan& node, std::vector<const OExpr*> items)
+      : node_(node), items_(std::move(items)) {}
+  Value O(Frame& f) const override {
+    // Each item first, so that a bail leaves nothing made.
+    Value values[8];
+    std::vector<Value> more;
+    Value* held = values;
+    if (items_.size() > 8) {
+      more.resize(items_.size());
+      held = more.data();
+    }
+    for (size_t i = 0; i < items_.size(); ++i) held[i] = items_[i]->O(f);
+    auto map = MapObject::Make(items_.size());
+    for (size_t i = 0; i < items_.size(); ++i) map->Set(node_.KeyTexts[i], std::move(held[i]));
+    return Value::Object(map);
+  }
+
+ private:
+  const ExprPlan& node_;
+  std::vector<const OExpr*> items_;
+};
+
+// map->get(key) and map->get(key, default) on a plain map with a text key,
+// when no extension may answer first.
+class OMapGet final : public OExpr {
+ public:
+  OMapGet(Target target, const OExpr* key, const OExpr* fallback, const Module& module)
+      : target_(target), key_(key), fallback_(fallback), module_(module) {}
+  Value O(Frame& f) const override {
+    Value held;
+    const Value& target = target_.Get(f, held);
+    const Value key = key_->O(f);
+    Value fallback = fallback_ ? fallback_->O(f) : Value();
+    if (target.Kind() != ValueKind::Map || !key.IsText() ||
+        module_.ExtensionCount.load(std::memory_order_relaxed) != 0) {
+      Fail();
+    }
+    Value scratch;
+    if (const Value* item = target.As<MapObject>()->Borrow(key, scratch)) return *item;
+    return fallback;
+  }
+
+ private:
+  Target target_;
+  const OExpr* key_;
+  const OExpr* fallback_;
+  const Module& module_;
 };
 
 // min and max, which keep the first of equal values (and, on numbers, let
@@ -666,10 +900,12 @@ class OChoice final : public OExpr {
   const OExpr* b_;
 };
 
-// list->count() of a plain list, as a whole number.
+// ->count() of a plain list, a map or a text, as a whole number (a map's
+// and a text's only while no extension may answer first).
 class WCount final : public WExpr {
  public:
-  WCount(std::int32_t var, const OExpr* target) : var_(var), target_(target) {
+  WCount(std::int32_t var, const OExpr* target, const Module& module)
+      : var_(var), target_(target), module_(module) {
     Bound = 2147483647.0;
   }
   std::int64_t W(Frame& f) const override;
@@ -677,6 +913,7 @@ class WCount final : public WExpr {
  private:
   std::int32_t var_;
   const OExpr* target_;
+  const Module& module_;
 };
 
 // ---- statements
@@ -751,8 +988,8 @@ class Update final : public FStmt {
 class ListStore final : public FStmt {
  public:
   ListStore(const Stmt& shape, std::int32_t var, const WExpr* whole, const NExpr* number,
-            const OExpr* value)
-      : FStmt(shape), var_(var), whole_(whole), number_(number), value_(value) {}
+            const OExpr* value, const OExpr* key = nullptr)
+      : FStmt(shape), var_(var), whole_(whole), number_(number), value_(value), key_(key) {}
   Completion Run(Frame& f) const override {
     Value value;
     ListObject* list;
@@ -761,7 +998,20 @@ class ListStore final : public FStmt {
     try {
       value = value_->O(f);
       const Value& target = f.Locals[var_].O;
-      if (whole_) {
+      if (key_) {
+        Value key = key_->O(f);
+        // A text key into a plain map sets or adds its item.
+        if (target.Kind() == ValueKind::Map && key.IsText()) {
+          f.Owner->Step();
+          target.As<MapObject>()->Set(key, std::move(value));
+          return Completion::Normal;
+        }
+        if (!key.IsNumber()) Fail();
+        const double d = key.AsNumber();
+        if (!(d >= 0 && d < 2147483648.0)) Fail();
+        at = static_cast<std::int64_t>(d);
+        if (static_cast<double>(at) != d) Fail();
+      } else if (whole_) {
         at = whole_->W(f);
       } else {
         const double d = number_->N(f);
@@ -790,6 +1040,69 @@ class ListStore final : public FStmt {
   const WExpr* whole_;
   const NExpr* number_;
   const OExpr* value_;
+  const OExpr* key_;
+};
+
+// $xs = $xs->push(item) on a plain list: appended in place when the local
+// (and the variable it came from) are all that hold the list, as the core's
+// push does for a receiver held only there; else a new list.
+class PushBack final : public FStmt {
+ public:
+  PushBack(const Stmt& shape, std::int32_t var, const OExpr* item, const Module& module)
+      : FStmt(shape), var_(var), item_(item), module_(module) {}
+  Completion Run(Frame& f) const override {
+    Value item;
+    try {
+      item = item_->O(f);
+      if (f.Locals[var_].O.Kind() != ValueKind::List ||
+          module_.ExtensionCount.load(std::memory_order_relaxed) != 0) {
+        Fail();
+      }
+    } catch (const Bail&) {
+      return f.Around([&] { return General(f); });
+    }
+    f.Owner->Step();
+    Value& local = f.Locals[var_].O;
+    auto* list = local.As<ListObject>();
+    const std::uint32_t refs = list->RefCount();
+    const Value* cell = f.Cells[var_];
+    if (refs == 1 || (refs == 2 && cell && cell->Object() == list &&
+                      !f.Owner->ThreadedFlag()->load(std::memory_order_relaxed))) {
+      list->Append(std::move(item));
+      return Completion::Normal;
+    }
+    std::vector<Value> items = list->Snapshot();
+    items.push_back(std::move(item));
+    local = Value::Object(ListObject::Make(std::move(items)));
+    return Completion::Normal;
+  }
+
+ private:
+  std::int32_t var_;
+  const OExpr* item_;
+  const Module& module_;
+};
+
+// A statement outside the fast language: the locals go back to the
+// variables, the statement runs the general way, and they are taken up again.
+class BoxedStmt final : public FStmt {
+ public:
+  explicit BoxedStmt(const Stmt& shape) : FStmt(shape) {}
+  Completion Run(Frame& f) const override {
+    f.WriteBack();
+    const Completion flow = General(f);
+    f.Reload();
+    return flow;
+  }
+  Completion General(Frame& f) const override {
+    if (S.Parts.empty()) return S.General->Run(*f.E, {}).Flow;
+    ElementResult previous;
+    for (const Part& part : S.Parts) {
+      previous = part.General->Run(*f.E, previous);
+      if (previous.Flow != Completion::Normal) return previous.Flow;
+    }
+    return Completion::Normal;
+  }
 };
 
 // An expression whose value is dropped, or an empty do.
@@ -1105,8 +1418,26 @@ std::int64_t WCount::W(Frame& f) const {
   } else {
     held = target_->O(f);
   }
-  if (target->Kind() != ValueKind::List) Fail();
-  return static_cast<std::int64_t>(target->As<ListObject>()->Count());
+  if (target->Kind() == ValueKind::List) {
+    return static_cast<std::int64_t>(target->As<ListObject>()->Count());
+  }
+  if (module_.ExtensionCount.load(std::memory_order_relaxed) != 0) Fail();
+  std::size_t count;
+  if (target->Kind() == ValueKind::Map) {
+    count = target->As<MapObject>()->Count();
+  } else if (target->IsText()) {
+    count = target->TextView().size();
+  } else {
+    Fail();
+  }
+  if (count > 2147483647) Fail();
+  return static_cast<std::int64_t>(count);
+}
+
+const Value& Target::Get(Frame& f, Value& held) const {
+  if (Var >= 0) return f.Locals[Var].O;
+  held = Of->O(f);
+  return held;
 }
 
 // ---- building a plan
@@ -1130,6 +1461,16 @@ bool WholeConstant(const Value& constant, std::int64_t& out) {
 bool IsComparison(BinOp op) {
   return op == BinOp::Less || op == BinOp::Greater || op == BinOp::LessEqual ||
          op == BinOp::GreaterEqual || op == BinOp::Equal || op == BinOp::NotEqual;
+}
+
+// Whether a node's value is a text whatever its parts hold (or it bails).
+bool IsTextNode(const ExprPlan* node) {
+  if (node->Op == ExprOp::Constant) return node->Constant.IsText();
+  if (node->Op == ExprOp::Template) return !node->Inclusive;
+  if (node->Op == ExprOp::Binary && node->Binary == BinOp::Add) {
+    return IsTextNode(node->A) || IsTextNode(node->B);
+  }
+  return false;
 }
 
 // The type both sides of a conditional convert to.
@@ -1179,9 +1520,10 @@ class PlanBuilder {
         return tFlag;
       case ExprOp::Binary:
         if (IsComparison(node->Binary)) return tFlag;
+        if (IsTextNode(node)) return tObject;
         return ArithmeticType(node->Binary, TypeOf(node->A), TypeOf(node->B));
       case ExprOp::MethodCall:
-        return tWhole;
+        return node->Text == u"count" ? tWhole : tObject;
       case ExprOp::CommandCall: {
         Type type = tWhole;
         for (const ArgumentPlan& argument : node->Arguments) {
@@ -1203,10 +1545,18 @@ class PlanBuilder {
       const Var& v = shape_.Vars[i];
       if (v.UsedAsList && !v.Assigned && plan_.Kinds[i] < kObject) plan_.Kinds[i] = kList;
       if (v.UsedAsList && v.Assigned && plan_.Kinds[i] < kObject) plan_.Kinds[i] = kObject;
+      if (v.UsedAsObject && plan_.Kinds[i] < kObject) plan_.Kinds[i] = kObject;
     }
     MarkListWalks(shape_.Root);
     for (bool changed = true; changed;) {
       changed = false;
+      // A variable indexed by a value that is no number holds a map or a list.
+      for (const auto& [var, key] : shape_.Keys) {
+        if (plan_.Kinds[var] == kList && TypeOf(key) == tObject) {
+          plan_.Kinds[var] = kObject;
+          changed = true;
+        }
+      }
       for (const Stmt* stmt : stores_) {
         const ExprPlan* action = stmt->Action;
         const std::int32_t var = shape_.VarOf.at(action->A);
@@ -1305,6 +1655,8 @@ class PlanBuilder {
         return plan_.Make<Leave>(stmt, Completion::Continue, module_);
       case Stmt::Of::Return:
         return plan_.Make<Back>(stmt);
+      case Stmt::Of::Boxed:
+        return plan_.Make<BoxedStmt>(stmt);
     }
     throw NotFast{};
   }
@@ -1325,9 +1677,17 @@ class PlanBuilder {
       if (plan_.Kinds[list] < kObject) throw NotFast{};
       const TV index = Expression(action->A->B);
       if (index.T == tWhole) return plan_.Make<ListStore>(stmt, list, index.W, nullptr, Box(item));
+      if (index.T == tObject) {
+        return plan_.Make<ListStore>(stmt, list, nullptr, nullptr, Box(item), index.O);
+      }
       return plan_.Make<ListStore>(stmt, list, nullptr, Number(index), Box(item));
     }
     const std::int32_t var = shape_.VarOf.at(action->A);
+    if (action->B->Op == ExprOp::MethodCall && action->B->Text == u"push") {
+      if (plan_.Kinds[var] != kObject) throw NotFast{};
+      const TV item = Expression(action->B->Arguments[0].Value);
+      return plan_.Make<PushBack>(stmt, var, Box(item), module_);
+    }
     TV value = Expression(action->B);
     // The common counter and sum: a whole variable changed in place.
     if (!action->PlainStore && plan_.Kinds[var] == kWhole && value.T == tWhole &&
@@ -1377,6 +1737,26 @@ class PlanBuilder {
         out.O = plan_.Make<OVar>(var);
         return out;
     }
+  }
+
+  // What an object read by a node comes from: the local of a variable that
+  // holds objects, else the node's boxed value.
+  Target TargetOf(const ExprPlan* node) {
+    Target target;
+    const std::int32_t var =
+        node->Op == ExprOp::Variable ? shape_.VarOf.at(node) : std::int32_t{-1};
+    if (var >= 0 && plan_.Kinds[var] >= kObject) {
+      target.Var = var;
+    } else {
+      target.Of = Box(Expression(node));
+    }
+    return target;
+  }
+
+  // The sums inside a sum that holds a text add texts too.
+  const OExpr* Joined(const ExprPlan* node) {
+    if (node->Op != ExprOp::Binary || node->Binary != BinOp::Add) return Box(Expression(node));
+    return plan_.Make<OJoin>(Joined(node->A), Joined(node->B));
   }
 
   TV Expression(const ExprPlan* node) {
@@ -1431,6 +1811,11 @@ class PlanBuilder {
         return out;
       }
       case ExprOp::Binary: {
+        if (IsTextNode(node)) {
+          out.T = tObject;
+          out.O = Joined(node);
+          return out;
+        }
         const TV a = Expression(node->A);
         const TV b = Expression(node->B);
         if (IsComparison(node->Binary)) {
@@ -1495,11 +1880,45 @@ class PlanBuilder {
         return out;
       }
       case ExprOp::MethodCall: {
-        const std::int32_t var =
-            node->A->Op == ExprOp::Variable ? shape_.VarOf.at(node->A) : std::int32_t{-1};
-        const bool local = var >= 0 && plan_.Kinds[var] >= kObject;
+        const Target target = TargetOf(node->A);
+        if (node->Text == u"get") {
+          const OExpr* key = Box(Expression(node->Arguments[0].Value));
+          const OExpr* fallback =
+              node->Arguments.size() > 1 ? Box(Expression(node->Arguments[1].Value)) : nullptr;
+          out.T = tObject;
+          out.O = plan_.Make<OMapGet>(target, key, fallback, module_);
+          return out;
+        }
         out.T = tWhole;
-        out.W = plan_.Make<WCount>(local ? var : -1, local ? nullptr : Box(Expression(node->A)));
+        out.W = plan_.Make<WCount>(target.Var, target.Of, module_);
+        return out;
+      }
+      case ExprOp::Member:
+        out.T = tObject;
+        out.O = plan_.Make<OMember>(*node, TargetOf(node->A));
+        return out;
+      case ExprOp::Template: {
+        std::vector<const OExpr*> parts;
+        for (const ExprPlan* part : node->Items) {
+          const bool literal = part->Op == ExprOp::Constant && part->Constant.IsText();
+          parts.push_back(literal ? nullptr : Box(Expression(part)));
+        }
+        out.T = tObject;
+        out.O = plan_.Make<OTemplate>(*node, std::move(parts));
+        return out;
+      }
+      case ExprOp::List: {
+        std::vector<const OExpr*> items;
+        for (const ExprPlan* item : node->Items) items.push_back(Box(Expression(item)));
+        out.T = tObject;
+        out.O = plan_.Make<OListOf>(std::move(items));
+        return out;
+      }
+      case ExprOp::Map: {
+        std::vector<const OExpr*> items;
+        for (const ExprPlan* item : node->Items) items.push_back(Box(Expression(item)));
+        out.T = tObject;
+        out.O = plan_.Make<OMapOf>(*node, std::move(items));
         return out;
       }
       case ExprOp::Index: {
@@ -1511,6 +1930,8 @@ class PlanBuilder {
         out.T = tObject;
         if (index.T == tWhole) {
           out.O = plan_.Make<OIndex>(local ? var : -1, target, index.W, nullptr);
+        } else if (index.T == tObject) {
+          out.O = plan_.Make<OIndex>(local ? var : -1, target, nullptr, nullptr, index.O);
         } else {
           out.O = plan_.Make<OIndex>(local ? var : -1, target, nullptr, Number(index));
         }
@@ -1670,6 +2091,9 @@ class PlanBuilder {
       }
       throw NotFast{};
     }
+    if (equality && (a.T == tObject || b.T == tObject)) {
+      return plan_.Make<FEquals>(Box(a), Box(b), equal);
+    }
     if ((a.T == tObject && a.Constant) || (b.T == tObject && b.Constant)) throw NotFast{};
     if (a.T == tWhole && b.T == tWhole) return Compared<WCompare>(op, a.W, b.W);
     return Compared<NCompare>(op, Number(a), Number(b));
@@ -1813,8 +2237,18 @@ void Frame::WriteBack() {
   Live = false;
   const std::vector<Var>& vars = Of->Vars;
   for (size_t i = 0; i < vars.size(); ++i) {
-    if (!vars[i].Assigned || !Cells[i]) continue;
-    *Cells[i] = Boxed(P->Kinds[i], Locals[i]);
+    const std::uint8_t kind = P->Kinds[i];
+    if (vars[i].Assigned && Cells[i]) {
+      if (kind >= kObject) {
+        *Cells[i] = std::move(Locals[i].O);
+      } else {
+        *Cells[i] = Boxed(kind, Locals[i]);
+      }
+    } else if (kind >= kObject) {
+      // A copy held here would make the general statements copy what they
+      // may change in place.
+      Locals[i].O = Value();
+    }
   }
 }
 

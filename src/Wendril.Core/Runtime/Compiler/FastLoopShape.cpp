@@ -10,6 +10,8 @@
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/Compiler/FastLoop.h"
 #include "Wendril.Core/Runtime/Compiler/PlanWalk.h"
+#include "Wendril.Core/Runtime/Interpreter/Module.h"
+#include "Wendril.Core/Runtime/Values/NativeHooks.h"
 
 namespace Wendril::Core {
 namespace FastLoops {
@@ -49,9 +51,70 @@ bool Comparison(BinOp op) {
   }
 }
 
+// A statement that was boxed after the shape was begun: the build starts
+// again with it boxed from the start, so nothing of the failed attempt stays.
+struct Restart {};
+
+// Loops inside a loop being planned get their general forms only (the outer
+// plan covers them), except inside a boxed statement, which runs as the
+// region would run it.
+thread_local bool planning = false;
+
+struct PlanningAs {
+  explicit PlanningAs(bool on) : was(planning) { planning = on; }
+  ~PlanningAs() { planning = was; }
+  PlanningAs(const PlanningAs&) = delete;
+  PlanningAs& operator=(const PlanningAs&) = delete;
+  bool was;
+};
+
+// What stays from one attempt at a shape to the next: the statements to box
+// and the general forms already compiled (compiling one again would only
+// add nodes to the module's compiler).
+struct Boxing {
+  std::unordered_set<const ElementPlan*> Boxed;
+  std::unordered_map<const ElementPlan*, const Statement*> Statements;
+  std::unordered_map<const ElementPlan*, const Statement*> BoxedStatements;
+  std::unordered_map<const StatementList*, std::vector<const Statement*>> Lists;
+  std::unordered_map<const AttributePlan*, const Expr*> Attributes;
+};
+
+// Whether the module's first package that has the method for the type is the core.
+bool CoreMethod(Module& module, std::u16string_view type, std::u16string_view name) {
+  for (const WendrilPackage* package : module.Packages) {
+    if (package->FindMethod(type, name)) return package->Name == u"Wendril.Core";
+  }
+  return false;
+}
+
+bool PlainArguments(const ExprPlan& node, size_t least, size_t most) {
+  if (node.NullSafe || node.Arguments.size() < least || node.Arguments.size() > most) {
+    return false;
+  }
+  for (const ArgumentPlan& argument : node.Arguments) {
+    if (argument.Name || argument.IsFlag || !argument.Value) return false;
+  }
+  return true;
+}
+
+// $xs = $xs->push(item): the list appended to in place when nothing else holds it.
+bool IsPushBack(const ExprPlan& action) {
+  const ExprPlan* call = action.B;
+  return action.PlainStore && action.A->Op == ExprOp::Variable && call &&
+         call->Op == ExprOp::MethodCall && call->Text == u"push" && call->AssignsBack && call->A &&
+         call->A->Op == ExprOp::Variable && call->A->Name == action.A->Name &&
+         PlainArguments(*call, 1, 1);
+}
+
+bool TextKey(const ExprPlan* node) {
+  return node && ((node->Op == ExprOp::Constant && node->Constant.IsText()) ||
+                  node->Op == ExprOp::Template);
+}
+
 class Builder {
  public:
-  Builder(FastBlocks& blocks, Shape& shape) : blocks_(blocks), shape_(shape) {}
+  Builder(FastBlocks& blocks, Shape& shape, Boxing& boxing)
+      : blocks_(blocks), shape_(shape), boxing_(boxing) {}
 
   void Loop(const ElementPlan& element, Lex* level) {
     shape_.ScopeForm = level == nullptr;
@@ -93,7 +156,7 @@ class Builder {
   // The variable a name at a level reads and writes.
   std::int32_t Resolve(NameId name, Lex* level) {
     if (shape_.ScopeForm) {
-      if (name == turn_name_) return turn_var_;
+      if (turn_var_ >= 0 && name == turn_name_) return turn_var_;
       return VarOfName(name);
     }
     const std::vector<std::int32_t> slots = level->Candidates(name);
@@ -145,6 +208,11 @@ class Builder {
         return;
       case ExprOp::Binary:
         if (!Arithmetic(node->Binary) && !Comparison(node->Binary)) throw NotFast{};
+        // Texts are only joined and compared for equality here.
+        if ((TextKey(node->A) || TextKey(node->B)) && node->Binary != BinOp::Add &&
+            node->Binary != BinOp::Equal && node->Binary != BinOp::NotEqual) {
+          throw NotFast{};
+        }
         Expression(node->A, level);
         Expression(node->B, level);
         return;
@@ -156,7 +224,32 @@ class Builder {
       case ExprOp::Index:
         Expression(node->A, level);
         Expression(node->B, level);
-        if (node->A->Op == ExprOp::Variable) shape_.Vars[shape_.VarOf[node->A]].UsedAsList = true;
+        // A text key reads a map.
+        if (node->A->Op == ExprOp::Variable && !TextKey(node->B)) {
+          const std::int32_t var = shape_.VarOf[node->A];
+          shape_.Vars[var].UsedAsList = true;
+          shape_.Keys.emplace_back(var, node->B);
+        }
+        return;
+      case ExprOp::Member:
+        // A bare-dot member reads the loop item or this, which the loop doesn't hold.
+        if (node->DotMember || !node->A) throw NotFast{};
+        Expression(node->A, level);
+        if (node->A->Op == ExprOp::Variable) shape_.Vars[shape_.VarOf[node->A]].UsedAsObject = true;
+        return;
+      case ExprOp::Template:
+        for (const ExprPlan* part : node->Items) {
+          if (!part) throw NotFast{};
+          if (part->Op == ExprOp::Constant && part->Constant.IsText()) continue;
+          Expression(part, level);
+        }
+        return;
+      case ExprOp::List:
+        for (const ExprPlan* item : node->Items) Expression(item, level);
+        return;
+      case ExprOp::Map:
+        if (node->KeyTexts.size() != node->Items.size()) throw NotFast{};
+        for (const ExprPlan* item : node->Items) Expression(item, level);
         return;
       case ExprOp::Conditional:
         Expression(node->A, level);
@@ -186,12 +279,27 @@ class Builder {
         return;
       }
       case ExprOp::MethodCall:
-        // The size of a list, as the core's count gives it.
-        if (node->Text != u"count" || !node->Arguments.empty() || node->NullSafe) throw NotFast{};
-        Expression(node->A, level);
-        if (node->A->Op == ExprOp::Variable) shape_.Vars[shape_.VarOf[node->A]].UsedAsList = true;
-        shape_.Counts = true;
-        return;
+        if (!node->A) throw NotFast{};
+        // The size of a list, a map or a text, as the core's count gives it.
+        if (node->Text == u"count" && PlainArguments(*node, 0, 0)) {
+          Expression(node->A, level);
+          if (node->A->Op == ExprOp::Variable) {
+            shape_.Vars[shape_.VarOf[node->A]].UsedAsList = true;
+          }
+          shape_.Counts = true;
+          return;
+        }
+        // A map's item or a default, as the core's get gives it.
+        if (node->Text == u"get" && PlainArguments(*node, 1, 2) &&
+            CoreMethod(blocks_.From(), u"map", u"get")) {
+          Expression(node->A, level);
+          if (node->A->Op == ExprOp::Variable) {
+            shape_.Vars[shape_.VarOf[node->A]].UsedAsObject = true;
+          }
+          for (const ArgumentPlan& argument : node->Arguments) Expression(argument.Value, level);
+          return;
+        }
+        throw NotFast{};
       default:
         throw NotFast{};
     }
@@ -202,7 +310,37 @@ class Builder {
   }
 
   const Statement* General(const ElementPlan& element, Lex* level) {
-    return blocks_.CompileStatement(element, level);
+    return GeneralOf(element, level);
+  }
+
+  const Statement* GeneralOf(const ElementPlan& element, Lex* level) {
+    auto found = boxing_.Statements.find(&element);
+    if (found != boxing_.Statements.end()) return found->second;
+    const Statement* general = blocks_.CompileStatement(element, level);
+    if (!general) throw NotFast{};
+    boxing_.Statements.emplace(&element, general);
+    return general;
+  }
+
+  const Statement* BoxedOf(const ElementPlan& element, Lex* level) {
+    auto found = boxing_.BoxedStatements.find(&element);
+    if (found != boxing_.BoxedStatements.end()) return found->second;
+    const Statement* general = blocks_.CompileStatement(element, level);
+    if (!general) throw NotFast{};
+    boxing_.BoxedStatements.emplace(&element, general);
+    return general;
+  }
+
+  const std::vector<const Statement*>& GeneralList(const StatementList& body, Lex* level) {
+    auto found = boxing_.Lists.find(&body);
+    if (found != boxing_.Lists.end()) return found->second;
+    return boxing_.Lists.emplace(&body, blocks_.CompileList(body, level)).first->second;
+  }
+
+  const Expr* GeneralAttribute(const AttributePlan* attribute, Lex* level) {
+    auto found = boxing_.Attributes.find(attribute);
+    if (found != boxing_.Attributes.end()) return found->second;
+    return boxing_.Attributes.emplace(attribute, blocks_.Attribute(attribute, level)).first->second;
   }
 
   Lex* ChildOf(const ElementPlan& element, Lex* level) {
@@ -250,7 +388,18 @@ class Builder {
     }
     if (target->Op != ExprOp::Variable && target->Op != ExprOp::Identifier) throw NotFast{};
     if (!action->PlainStore && !Arithmetic(action->Binary)) throw NotFast{};
-    Expression(action->B, level);
+    if (IsPushBack(*action)) {
+      // A native list type that declares push would answer it first.
+      const NativeHooks& hooks = NativeHooks::Get();
+      if (declaring || (hooks.IsListMethodName && hooks.IsListMethodName(u"push")) ||
+          !CoreMethod(blocks_.From(), u"list", u"push")) {
+        throw NotFast{};
+      }
+      Expression(action->B->A, level);
+      Expression(action->B->Arguments[0].Value, level);
+    } else {
+      Expression(action->B, level);
+    }
     const std::int32_t var = Resolve(target->Name, level);
     // A let declares its own slot, hiding any outer one.
     if (declaring && (level->Own(target->Name) < 0 || level->Candidates(target->Name).size() > 1)) {
@@ -266,6 +415,77 @@ class Builder {
   StmtList List(const StatementList& children, Lex* level) {
     StmtList out;
     for (size_t i = 0; i < children.size(); ++i) {
+      const ElementPlan& element = *children[i];
+      if (boxing_.Boxed.count(&element)) {
+        out.push_back(Boxed(children, i, level));
+        continue;
+      }
+      try {
+        out.push_back(Typed(children, i, level));
+      } catch (const NotFast&) {
+        boxing_.Boxed.insert(&element);
+        throw Restart{};
+      }
+    }
+    lists_.emplace_back(level, out);
+    return out;
+  }
+
+  // The statement at i (with the elif and else parts of an if) as a boxed
+  // statement; i ends at its last element.
+  Stmt* Boxed(const StatementList& children, size_t& i, Lex* level) {
+    const ElementPlan& element = *children[i];
+    Stmt* stmt = shape_.New();
+    stmt->What = Stmt::Of::Boxed;
+    stmt->Element = &element;
+    // Its own loops may be fast loops of their own.
+    PlanningAs outside(false);
+    if (element.Name == u"if") {
+      for (size_t j = i; j < children.size(); ++j) {
+        const ElementPlan& part_element = *children[j];
+        if (j > i && part_element.Name != u"elif" && part_element.Name != u"else") break;
+        Part part;
+        part.Element = &part_element;
+        part.General = BoxedOf(part_element, level);
+        stmt->Parts.push_back(std::move(part));
+        NamesOf(part_element, stmt->Names);
+        i = j;
+        if (part_element.Name == u"else") break;
+      }
+    } else {
+      stmt->General = BoxedOf(element, level);
+      NamesOf(element, stmt->Names);
+      const bool simple = element.Name == u"do" || element.Name == u"let" || element.Name == u"set";
+      if (simple && element.ContentStatements.size() == 1 && !element.Attribute(u"name")) {
+        const ExprPlan* action = element.ContentStatements[0];
+        if (action->Op == ExprOp::Assign && action->PlainStore && action->A &&
+            action->A->Op == ExprOp::Variable) {
+          stmt->Action = action;
+        }
+      }
+    }
+    ++boxed_;
+    return stmt;
+  }
+
+  static void NamesOf(const ExprPlan* node, std::vector<NameId>& names) {
+    auto visit = [&](const ExprPlan& at) {
+      if (at.Op == ExprOp::Variable || at.Op == ExprOp::Identifier) names.push_back(at.Name);
+      return true;
+    };
+    PlanWalk::Walk(node, visit);
+  }
+
+  static void NamesOf(const ElementPlan& element, std::vector<NameId>& names) {
+    for (const AttributePlan& attribute : element.Attributes) NamesOf(attribute.Expression, names);
+    NamesOf(element.ContentExpression, names);
+    for (const ExprPlan* action : element.ContentStatements) NamesOf(action, names);
+    if (element.HasVariableName) names.push_back(element.VariableName);
+    for (const ElementPlan* child : element.Children) NamesOf(*child, names);
+  }
+
+  Stmt* Typed(const StatementList& children, size_t& i, Lex* level) {
+    {
       const ElementPlan& element = *children[i];
       if (!IsCore(element)) throw NotFast{};
       const std::u16string_view name = element.Name;
@@ -310,10 +530,9 @@ class Builder {
       } else {
         throw NotFast{};
       }
-      out.push_back(stmt);
+      if (stmt->What == Stmt::Of::Do || stmt->What == Stmt::Of::Chain) ++typed_;
+      return stmt;
     }
-    lists_.emplace_back(level, out);
-    return out;
   }
 
   void While(Stmt& stmt, const ElementPlan& element, Lex* level) {
@@ -325,8 +544,8 @@ class Builder {
     stmt.Depth = loops_++;
     stmt.Body = List(element.Children, child);
     if (child) stmt.Reset = child->OwnSlots();
-    stmt.GeneralTest = blocks_.Attribute(element.Test, level);
-    stmt.GeneralBody = blocks_.CompileList(element.Children, child);
+    stmt.GeneralTest = GeneralAttribute(element.Test, level);
+    stmt.GeneralBody = GeneralList(element.Children, child);
   }
 
   void For(Stmt& stmt, const ElementPlan& element, Lex* level, bool outermost) {
@@ -348,12 +567,13 @@ class Builder {
       if (source->C) Expression(source->C, level);
     } else if (source->Op == ExprOp::Variable) {
       Expression(source, level);
+      shape_.Vars[shape_.VarOf.at(source)].UsedAsList = true;
       stmt.ListWalk = true;
     } else if (!outermost) {
       throw NotFast{};
     }
     stmt.Source = source;
-    if (outermost) shape_.GeneralSource = blocks_.Attribute(in, level);
+    if (outermost) shape_.GeneralSource = GeneralAttribute(in, level);
     Lex* child = ChildOf(element, level);
     std::int32_t var;
     if (shape_.ScopeForm) {
@@ -375,7 +595,7 @@ class Builder {
     stmt.LoopVar = var;
     stmt.Depth = loops_++;
     stmt.Body = List(element.Children, child);
-    stmt.GeneralBody = blocks_.CompileList(element.Children, child);
+    stmt.GeneralBody = GeneralList(element.Children, child);
   }
 
   bool Mentions(const ExprPlan* node, std::int32_t var) const {
@@ -386,6 +606,10 @@ class Builder {
   }
 
   bool Mentions(const Stmt& stmt, std::int32_t var) const {
+    if (stmt.What == Stmt::Of::Boxed) {
+      return std::find(stmt.Names.begin(), stmt.Names.end(), shape_.Vars[var].Name) !=
+             stmt.Names.end();
+    }
     if (stmt.Action && Mentions(stmt.Action, var)) return true;
     if (stmt.Test && stmt.Test->Expression && Mentions(stmt.Test->Expression, var)) return true;
     if (stmt.Source && Mentions(stmt.Source, var)) return true;
@@ -419,6 +643,18 @@ class Builder {
           break;
         }
       }
+      if (first && first->What == Stmt::Of::Boxed) {
+        // A boxed store of the variable's first value, that doesn't read it.
+        const NameId name = shape_.Vars[var].Name;
+        const ExprPlan* action = first->Action;
+        if (!action || action->A->Name != name || PlanWalk::Any(action->B, [&](const ExprPlan& at) {
+              return (at.Op == ExprOp::Variable || at.Op == ExprOp::Identifier) && at.Name == name;
+            })) {
+          throw NotFast{};
+        }
+        if (first->Element->Name != u"let") shape_.Vars[var].Undeclared = true;
+        continue;
+      }
       if (!first || first->What != Stmt::Of::Do || !first->Action ||
           first->Action->Op != ExprOp::Assign || !first->Action->PlainStore ||
           shape_.VarOf.at(first->Action->A) != var || Mentions(first->Action->B, var)) {
@@ -430,6 +666,7 @@ class Builder {
 
   FastBlocks& blocks_;
   Shape& shape_;
+  Boxing& boxing_;
   std::unordered_map<std::int32_t, std::int32_t> slots_;
   std::unordered_map<NameId, std::int32_t> names_;
   std::unordered_set<const Lex*> inner_;
@@ -439,6 +676,11 @@ class Builder {
   NameId turn_name_ = 0;
   std::int32_t turn_var_ = -1;
   std::int32_t loops_ = 0;
+
+ public:
+  // Statements that run typed (assignments and if chains), and boxed ones.
+  std::int32_t typed_ = 0;
+  std::int32_t boxed_ = 0;
 };
 
 }  // namespace
@@ -448,24 +690,25 @@ bool Enabled() { return !BodyCompilers::NoLoops(); }
 }  // namespace FastLoops
 
 const FastLoop* FastLoop::Make(FastBlocks& blocks, const ElementPlan& element, Lex* level) {
-  // Loops inside a loop being planned get their general forms only: the
-  // outer plan covers them.
-  thread_local bool planning = false;
+  using FastLoops::planning;
   if (!FastLoops::Enabled() || planning) return nullptr;
-  struct Planning {
-    Planning() { planning = true; }
-    ~Planning() { planning = false; }
-    Planning(const Planning&) = delete;
-    Planning& operator=(const Planning&) = delete;
-  } guard;
-  auto shape = std::make_unique<FastLoops::Shape>();
-  try {
-    FastLoops::Builder builder(blocks, *shape);
-    builder.Loop(element, level);
-  } catch (const FastLoops::NotFast&) {
-    return nullptr;
+  FastLoops::PlanningAs inside(true);
+  FastLoops::Boxing boxing;
+  // Each restart boxes one more statement, so there are at most as many as statements.
+  while (true) {
+    auto shape = std::make_unique<FastLoops::Shape>();
+    try {
+      FastLoops::Builder builder(blocks, *shape, boxing);
+      builder.Loop(element, level);
+      // A loop of boxed statements only would just add the write-backs to each.
+      if (builder.typed_ == 0) return nullptr;
+    } catch (const FastLoops::Restart&) {
+      continue;
+    } catch (const FastLoops::NotFast&) {
+      return nullptr;
+    }
+    return blocks.Make<FastLoop>(blocks, std::move(shape));
   }
-  return blocks.Make<FastLoop>(blocks, std::move(shape));
 }
 
 }  // namespace Wendril::Core

@@ -36,6 +36,8 @@ struct Var {
   bool Undeclared = false;
   bool Assigned = false;
   bool UsedAsList = false;
+  // Read as a map or a record (a member, ->get()): never a number.
+  bool UsedAsObject = false;
   // The loop variable of a for of the loop (its loop sets it every turn).
   bool LoopVar = false;
   // The loop variable of a loop over a scope block, held in the loop's own scope.
@@ -63,14 +65,20 @@ struct Part {
 };
 
 struct Stmt {
-  enum class Of { Do, Chain, While, For, Break, Continue, Return };
+  // Boxed: a statement outside the fast language, run the general way with
+  // the locals written back before it and taken up again after it.
+  enum class Of { Do, Chain, While, For, Break, Continue, Return, Boxed };
   Of What = Of::Do;
   const ElementPlan* Element = nullptr;
   const Statement* General = nullptr;
-  // Do: one statement of the content, or null for an empty do.
+  // Do: one statement of the content, or null for an empty do. Boxed: the
+  // content's one plain store, when it is one.
   const ExprPlan* Action = nullptr;
-  // Chain.
+  // Chain, and a boxed if chain (each part's general form).
   std::vector<Part> Parts;
+  // Boxed: every variable name it mentions, so that a mention is seen
+  // without resolving it.
+  std::vector<NameId> Names;
   // While and For.
   const AttributePlan* Test = nullptr;
   StmtList Body;
@@ -95,6 +103,9 @@ struct Shape {
   bool ScopeForm = false;
   // Some count() reads a list's size directly: no extension may add count.
   bool Counts = false;
+  // The index of each read or store through a variable used as a list: one
+  // that is no number makes the variable a map or a list.
+  std::vector<std::pair<std::int32_t, const ExprPlan*>> Keys;
   // Commands computed in place (min, max): no function of the name may hide them.
   std::vector<NameId> Commands;
   // The general source of the outermost for.

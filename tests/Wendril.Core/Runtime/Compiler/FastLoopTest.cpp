@@ -138,6 +138,44 @@ const LoopCase kCases[] = {
      "fn f() {\n  $xs = [1, 2, \"a\", 4]\n  $t = 0\n  for k in 0..4 {\n    $y = $xs[$k] + 1\n"
      "    $t = $t + $y\n  }\n  return $t\n}\necho f()\n",
      "5a15\n", true, true},
+    {"pushes that append in place, and copy a list held elsewhere",
+     "fn f(n) {\n  $xs = []\n  $ys = $xs\n  $keep = []\n  for i in 0..$n {\n"
+     "    $xs = $xs->push($i * 2)\n    if $i == 1 { $keep = $xs }\n  }\n"
+     "  return \"{$xs} | {$ys} | {$keep}\"\n}\necho f(4)\n",
+     "0, 2, 4, 6 |  | 0, 2\n", false, false},
+    {"a push onto a list held twice",
+     "fn f(xs) {\n  for i in 0..3 { $xs = $xs->push($i) }\n  return $xs\n}\n"
+     "$a = [9]\n$b = f($a)\necho \"{$a} / {$b}\"\n",
+     "9 / 9, 0, 1, 2\n", false, false},
+    {"map items under text keys, get and count",
+     "fn f(n) {\n  $m = {}\n  $t = \"\"\n  for i in 0..$n {\n    $k = \"k{$i % 3}\"\n"
+     "    $m[$k] = $m->get($k, 0) + 1\n    $t = $t + $k + \",\"\n"
+     "    if $k == \"k1\" { $t = $t + \"!\" }\n  }\n"
+     "  return \"{$m.k0} {$m->get('k2')} {$m->get('no')} {$m->count()} {$t->count()} {$t}\"\n}\n"
+     "echo f(7)\n",
+     "3 2  3 23 k0,k1,!k2,k0,k1,!k2,k0,\n", false, false},
+    {"a map that becomes a list",
+     "fn f(n) {\n  $c = {a: 1}\n  $s = 0\n  for i in 0..$n {\n    $s = $s + $c->count()\n"
+     "    if $i == 2 { $c = [1, 2, 3] }\n    $c[\"a\"] = 2\n  }\n  return $s\n}\necho f(4)\n",
+     "", true, false},
+    {"statements the loop runs the general way",
+     "fn f(m) {\n  $s = 0\n  for r in 0..2 {\n    for k, v in $m { $s += $v }\n"
+     "    for x at i in [5, 6] { $s += $i }\n    $s += 1\n    echo \"at {$r}: {$s}\"\n  }\n"
+     "  return $s\n}\necho f({a: 1, b: 2})\n",
+     "at 0: 5\nat 1: 10\n10\n", false, false},
+    {"a record's field",
+     "type Point {\n  x: number = 0\n}\nfn f(p) {\n  $s = 0\n"
+     "  for i in 0..3 { $s = $s + $p.x * 2 }\n  return $s\n}\necho f(Point(x: 2))\n",
+     "12\n", true, false},
+    {"a map's field that turns into a text",
+     "fn f(p) {\n  $s = 0\n  for i in 0..4 {\n    $s = $s + $p.x\n"
+     "    if $i == 1 { $p.x = \"a\" }\n  }\n  return $s\n}\necho f({x: 1})\n",
+     "2aa\n", true, true},
+    {"maps and lists made in the loop",
+     "fn f(n) {\n  $pts = []\n  for i in 0..$n { $pts = $pts->push({x: $i, y: [$i, $i % 2]}) }\n"
+     "  $t = 0\n  for p in $pts { $t += $p.x + $p.y[1] }\n"
+     "  return \"{$pts->count()} {$t} {$pts[1].y}\"\n}\necho f(5)\n",
+     "5 12 1, 1\n", false, false},
     {"a top-level loop over scope variables",
      "$s = 0\n$n = 5\nfor i in 0..$n {\n  $s += $i * $i\n}\necho \"{$s} {$n}\"\n", "30 5\n", false,
      false},
@@ -211,6 +249,28 @@ TEST(FastLoop, StepLimitsStopWhereTheInterpreterStops) {
     const std::string interpreted = RunIn(text, Compilation::Off, limit);
     EXPECT_EQ(RunIn(text, Compilation::Regions, limit), interpreted);
     EXPECT_EQ(RunIn(text, Compilation::Full, limit), interpreted);
+  }
+}
+
+TEST(FastLoop, StepLimitsStopWhereTheOtherTiersStop) {
+  // Pushes, map items, texts and a statement run the general way: the
+  // compiled tiers count one step per statement, with fast loops or without.
+  const char* text =
+      "fn f() {\n  $xs = []\n  $m = {}\n  $t = \"\"\n  for k in 0..300 {\n"
+      "    $xs = $xs->push($k)\n    $w = \"w{$k % 7}\"\n    $m[$w] = $m->get($w, 0) + 1\n"
+      "    $t = $t + $w\n    if $k % 100 == 0 { echo \"{$k} {$m->count()}\" }\n  }\n"
+      "  return \"{$xs->count()} {$t->count()}\"\n}\necho f()\n";
+  {
+    // Scope blocks give a loop whose body declares no fast form: the reference.
+    Counted counted;
+    EXPECT_EQ(RunIn(text, Compilation::Scopes), "0 1\n100 7\n200 7\n300 600\n");
+    EXPECT_EQ(counted.Entries(), 0);
+  }
+  for (std::int64_t limit : {5, 40, 41, 42, 300, 1001, 1503, 1504, 1505, 1900}) {
+    SCOPED_TRACE(limit);
+    const std::string scopes = RunIn(text, Compilation::Scopes, limit);
+    EXPECT_EQ(RunIn(text, Compilation::Regions, limit), scopes);
+    EXPECT_EQ(RunIn(text, Compilation::Full, limit), scopes);
   }
 }
 
