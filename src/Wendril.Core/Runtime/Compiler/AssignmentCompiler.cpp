@@ -54,6 +54,9 @@ class StoreExpr final : public Expr {
     candidates_ = level->Candidates(assign.A->Name);
     own_ = level->Own(assign.A->Name);
     visible_ = level->Visible();
+    // A name of a script's top level lives in the top scope: stored there
+    // as a scope block would, declared by its first store in the code form.
+    if (candidates_.empty() && level->Scoped()) region_ = false;
   }
   Value Eval(Env& env) const override {
     Value value = value_->Eval(env);

@@ -57,12 +57,19 @@ class RegionBlock final : public CompiledBlock {
   std::int32_t slots_;
 };
 
+// An element the interpreter dealt with before the body ran: passed over,
+// closing any if chain, as the interpreter's own run of the list does.
+class SkippedStatement final : public Statement {
+ public:
+  ElementResult Run(Env&, ElementResult) const override { return {}; }
+};
+
 std::unique_ptr<BodyCompiler> MakeCompiler(Interpreter& interpreter, Module& module) {
   return std::make_unique<FastBlocks>(interpreter, module);
 }
 
-// The three entries of a list's slot.
-enum Entry { kRegion = 0, kScope = 1, kFunction = 2 };
+// The entries of a list's slot.
+enum Entry { kRegion = 0, kScope = 1, kFunction = 2, kScript = 3 };
 
 }  // namespace
 
@@ -129,6 +136,45 @@ const CompiledBlock* FastBlocks::GetFunction(const FunctionShape& shape) {
   return found == BodyCompilers::NotCompiled() ? nullptr : static_cast<const CompiledBlock*>(found);
 }
 
+const CompiledBlock* FastBlocks::GetScript(const StatementList& body) {
+  const Compilation mode = interpreter_.Options().Mode;
+  if (mode != Compilation::Full && mode != Compilation::Regions) return nullptr;
+  if (!body.Compiled.Owned()) return nullptr;
+  auto& entry = body.Compiled.Entries[kScript];
+  const void* found = entry.load(std::memory_order_acquire);
+  if (!found) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    found = entry.load(std::memory_order_acquire);
+    if (!found) {
+      found = CompileScript(body);
+      entry.store(found, std::memory_order_release);
+    }
+  }
+  return found == BodyCompilers::NotCompiled() ? nullptr : static_cast<const CompiledBlock*>(found);
+}
+
+const CompiledBlock* FastBlocks::CompileScript(const StatementList& body) {
+  try {
+    Region region;
+    Lex root(region, nullptr);
+    if (!DeclareTop(body, root)) return BodyCompilers::NotCompiled();
+    std::vector<const Statement*> statements = CompileList(body, &root);
+    if (region.Refused) return BodyCompilers::NotCompiled();
+    auto block = std::make_unique<RegionBlock>(std::move(statements), region.NextSlot);
+    const CompiledBlock* out = block.get();
+    blocks_.push_back(std::move(block));
+    if (interpreter_.Options().Mode == Compilation::Full) {
+      auto tiered =
+          std::make_unique<TieredBlock>(*this, *out, body, nullptr, HasLoop(body), /*top=*/true);
+      out = tiered.get();
+      blocks_.push_back(std::move(tiered));
+    }
+    return out;
+  } catch (...) {
+    return BodyCompilers::NotCompiled();
+  }
+}
+
 bool FastBlocks::Plain(const StatementList& body) {
   static const std::u16string_view kDeclarations[] = {u"fn",    u"job",   u"enum",   u"type",
                                                       u"error", u"event", u"extend", u"import"};
@@ -185,8 +231,27 @@ const CompiledBlock* FastBlocks::CompileRegion(const StatementList& body,
 std::vector<const Statement*> FastBlocks::CompileList(const StatementList& body, Lex* level) {
   std::vector<const Statement*> out;
   out.reserve(body.size());
+  if (level && level->Scoped()) {
+    for (const ElementPlan* element : body) out.push_back(TopStatement(*element, *level));
+    return out;
+  }
   for (const ElementPlan* element : body) out.push_back(CompileStatement(*element, level));
   return out;
+}
+
+const Statement* FastBlocks::TopStatement(const ElementPlan& element, Lex& root) {
+  Region& region = root.Owner();
+  if (region.Skipped.count(&element)) return Make<SkippedStatement>();
+  // An element that can't be planned, or would spoil the region, runs as a
+  // scope block's statement over the top scope, which holds every name of
+  // this level.
+  if (region.Interpreted.count(&element)) return CompileStatement(element, nullptr);
+  const bool refused = region.Refused;
+  region.Refused = false;
+  const Statement* statement = CompileStatement(element, &root);
+  if (region.Refused) statement = CompileStatement(element, nullptr);
+  region.Refused = refused;
+  return statement;
 }
 
 ScopeRef FastBlocks::Materialize(const Env& env, const SlotNames& names) {

@@ -32,6 +32,7 @@ class FastBlocks final : public BodyCompiler {
 
   const CompiledBlock* Get(const StatementList& body, bool regions) override;
   const CompiledBlock* GetFunction(const FunctionShape& shape) override;
+  const CompiledBlock* GetScript(const StatementList& body) override;
 
   // How many compiled forms this compiler holds: bounded by the module's
   // size, however long it runs.
@@ -49,12 +50,18 @@ class FastBlocks final : public BodyCompiler {
   // The region plan of a body (with the function's parameters in the first
   // slots when one is given); false when the body cannot be a region.
   bool Declare(const StatementList& body, Lex& root, const FunctionShape* function);
+  // The plan of a script's top level: its own names stay in the top scope,
+  // what can't be planned is left to the interpreter element by element.
+  bool DeclareTop(const StatementList& body, Lex& root);
 
   // Statements (StatementCompiler.cpp). `level` is null in a scope block.
   const Statement* CompileStatement(const ElementPlan& element, Lex* level);
   const Statement* Interpreted(const ElementPlan& element, Lex* level);
   const Statement* Refuse(const ElementPlan& element, Lex* level);
   std::vector<const Statement*> CompileList(const StatementList& body, Lex* level);
+  // One element of a script's top level (`root` is that level): passed
+  // over, interpreted, or compiled, never spoiling the region.
+  const Statement* TopStatement(const ElementPlan& element, Lex& root);
 
   // Expressions (ExpressionCompiler.cpp); never fail.
   const Expr* Compile(const ExprPlan& node, Lex* level);
@@ -71,7 +78,8 @@ class FastBlocks final : public BodyCompiler {
 
   // The tree tier (TreeTier.cpp): the tree of a body the region tier
   // accepted, planned afresh; null when it cannot be built.
-  const TreeMethod* BuildTree(const StatementList& body, const FunctionShape* function);
+  const TreeMethod* BuildTree(const StatementList& body, const FunctionShape* function,
+                              bool top = false);
   // Whether a for or a while stands anywhere among the nodes.
   static bool HasLoop(const StatementList& nodes);
 
@@ -90,7 +98,9 @@ class FastBlocks final : public BodyCompiler {
  private:
   const CompiledBlock* CompileBlock(const StatementList& body);
   const CompiledBlock* CompileRegion(const StatementList& body, const FunctionShape* function);
+  const CompiledBlock* CompileScript(const StatementList& body);
   bool Declarations(const StatementList& nodes, Lex& level);
+  bool DeclareElement(const ElementPlan& element, Lex& level);
   bool VetContent(const ElementPlan& element, Lex& level, bool is_let);
   void Vet(const ExprPlan* node, Lex& level);
   bool SafeRegion(Region& region);

@@ -5,6 +5,7 @@
 namespace Wendril::Core {
 
 std::int32_t Lex::Declare(NameId name) {
+  if (Scoped()) return -1;
   if (const std::int32_t own = Own(name); own >= 0) return own;
   region_.Names.insert(name);
   const std::int32_t slot = region_.NextSlot++;

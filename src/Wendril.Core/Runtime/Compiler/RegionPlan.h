@@ -34,6 +34,14 @@ struct Region {
   std::int32_t NextSlot = 0;
   // Set when a statement was refused in a way that spoils the region.
   bool Refused = false;
+  // A script's top level: the names its own level gives values to stay in
+  // the top scope, where functions, importers and everything else that
+  // looks a name up find them; the blocks inside get slots as usual.
+  bool Top = false;
+  // Top level only: elements the interpreter hoisted or ran before the
+  // body (passed over), and elements that run over the top scope whole.
+  std::unordered_set<const ElementPlan*> Skipped;
+  std::unordered_set<const ElementPlan*> Interpreted;
 
   void Count(NameId name) { ++Assignments[name]; }
 };
@@ -46,8 +54,11 @@ class Lex {
 
   Region& Owner() const { return region_; }
   Lex* Parent() const { return parent_; }
+  // The level of a script's top level, whose names live in the top scope.
+  bool Scoped() const { return region_.Top && !parent_; }
   // The slot of the name at this level, made on first need; a name declared
   // again in a nested level gets a second slot that hides the outer one.
+  // -1 at a script's top level.
   std::int32_t Declare(NameId name);
   // The slot of the name at this level only, or -1.
   std::int32_t Own(NameId name) const;

@@ -149,71 +149,101 @@ bool FastBlocks::VetContent(const ElementPlan& element, Lex& level, bool is_let)
 }
 
 bool FastBlocks::Declarations(const StatementList& nodes, Lex& level) {
-  Region& region = level.Owner();
-  for (const ElementPlan* element_pointer : nodes) {
-    const ElementPlan& element = *element_pointer;
-    if (!IsCore(element)) return false;
-    const std::u16string_view name = element.Name;
-    if (name == u"if" || name == u"elif" || name == u"else" || name == u"while") {
-      if (element.Test && element.Test->Expression) Vet(element.Test->Expression, level);
-      Lex& child = level.MakeChild(element);
-      if (!Declarations(element.Children, child)) return false;
-    } else if (name == u"for") {
-      const AttributePlan* each = element.Attribute(u"each");
-      const AttributePlan* in = element.Attribute(u"in");
-      if (!each || !each->HasValue || !in) return false;
-      if (in->Expression) Vet(in->Expression, level);
-      std::vector<NameId> names = LoopNames::Each(element);
-      const std::optional<NameId> at = LoopNames::At(element);
-      if (at) names.push_back(*at);
-      if (names.empty()) return false;
-      // Repeated names bind in the order the interpreter's scope finds.
-      for (size_t i = 0; i < names.size(); ++i) {
-        for (size_t j = 0; j < i; ++j) {
-          if (names[i] == names[j]) return false;
-        }
-      }
-      Lex& child = level.MakeChild(element);
-      for (NameId loop_name : names) {
-        region.Count(loop_name);
-        child.Declare(loop_name);
-      }
-      if (element.Children.ReadsLoop) {
-        static const NameId kLoop = Names::Intern(u"loop");
-        if (child.Own(kLoop) < 0) {
-          region.Count(kLoop);
-          child.Declare(kLoop);
-        }
-      }
-      // The item bare-dot members read lives in a slot of the loop's level.
-      if (element.Children.ReadsDot && child.Own(DotMembers::LoopItemName()) < 0) {
-        region.Count(DotMembers::LoopItemName());
-        child.Declare(DotMembers::LoopItemName());
-      }
-      if (!Declarations(element.Children, child)) return false;
-    } else if ((name == u"let" || name == u"set") && element.Attribute(u"name")) {
-      if (element.Attribute(u"type") || Compound(element)) return false;
-      if (name == u"let" && element.Attribute(u"const")) return false;
-      if (element.ValueAttribute && element.ValueAttribute->Expression) {
-        Vet(element.ValueAttribute->Expression, level);
-      }
-      if (element.ContentExpression) Vet(element.ContentExpression, level);
-      region.Count(element.VariableName);
-      if (name == u"let") level.Declare(element.VariableName);
-    } else if (name == u"do" || name == u"let" || name == u"set") {
-      if (name != u"do" && (element.Attribute(u"type") || element.Attribute(u"const"))) {
-        return false;
-      }
-      if (!VetContent(element, level, name == u"let")) return false;
-    } else if (name == u"return") {
-      if (element.ValueAttribute && element.ValueAttribute->Expression) {
-        Vet(element.ValueAttribute->Expression, level);
-      }
-    } else if (name != u"break" && name != u"continue" && name != u"echo") {
-      return false;
-    }
+  for (const ElementPlan* element : nodes) {
+    if (!DeclareElement(*element, level)) return false;
   }
   return true;
+}
+
+bool FastBlocks::DeclareElement(const ElementPlan& element, Lex& level) {
+  Region& region = level.Owner();
+  if (!IsCore(element)) return false;
+  const std::u16string_view name = element.Name;
+  if (name == u"if" || name == u"elif" || name == u"else" || name == u"while") {
+    if (element.Test && element.Test->Expression) Vet(element.Test->Expression, level);
+    Lex& child = level.MakeChild(element);
+    if (!Declarations(element.Children, child)) return false;
+  } else if (name == u"for") {
+    const AttributePlan* each = element.Attribute(u"each");
+    const AttributePlan* in = element.Attribute(u"in");
+    if (!each || !each->HasValue || !in) return false;
+    if (in->Expression) Vet(in->Expression, level);
+    std::vector<NameId> names = LoopNames::Each(element);
+    const std::optional<NameId> at = LoopNames::At(element);
+    if (at) names.push_back(*at);
+    if (names.empty()) return false;
+    // Repeated names bind in the order the interpreter's scope finds.
+    for (size_t i = 0; i < names.size(); ++i) {
+      for (size_t j = 0; j < i; ++j) {
+        if (names[i] == names[j]) return false;
+      }
+    }
+    Lex& child = level.MakeChild(element);
+    for (NameId loop_name : names) {
+      region.Count(loop_name);
+      child.Declare(loop_name);
+    }
+    if (element.Children.ReadsLoop) {
+      static const NameId kLoop = Names::Intern(u"loop");
+      if (child.Own(kLoop) < 0) {
+        region.Count(kLoop);
+        child.Declare(kLoop);
+      }
+    }
+    // The item bare-dot members read lives in a slot of the loop's level.
+    if (element.Children.ReadsDot && child.Own(DotMembers::LoopItemName()) < 0) {
+      region.Count(DotMembers::LoopItemName());
+      child.Declare(DotMembers::LoopItemName());
+    }
+    if (!Declarations(element.Children, child)) return false;
+  } else if ((name == u"let" || name == u"set") && element.Attribute(u"name")) {
+    if (element.Attribute(u"type") || Compound(element)) return false;
+    if (name == u"let" && element.Attribute(u"const")) return false;
+    if (element.ValueAttribute && element.ValueAttribute->Expression) {
+      Vet(element.ValueAttribute->Expression, level);
+    }
+    if (element.ContentExpression) Vet(element.ContentExpression, level);
+    region.Count(element.VariableName);
+    if (name == u"let") level.Declare(element.VariableName);
+  } else if (name == u"do" || name == u"let" || name == u"set") {
+    if (name != u"do" && (element.Attribute(u"type") || element.Attribute(u"const"))) {
+      return false;
+    }
+    if (!VetContent(element, level, name == u"let")) return false;
+  } else if (name == u"return") {
+    if (element.ValueAttribute && element.ValueAttribute->Expression) {
+      Vet(element.ValueAttribute->Expression, level);
+    }
+  } else if (name != u"break" && name != u"continue" && name != u"echo") {
+    return false;
+  }
+  return true;
+}
+
+bool FastBlocks::DeclareTop(const StatementList& body, Lex& root) {
+  Region& region = root.Owner();
+  region.Top = true;
+  // What the interpreter does before the body runs: the leading imports,
+  // then the hoisted functions, types and extensions.
+  size_t first = 0;
+  if (module_.ImportsScripts) {
+    while (first < body.size() && body[first]->Name == u"import") {
+      region.Skipped.insert(body[first]);
+      ++first;
+    }
+  }
+  for (size_t i = first; i < body.size(); ++i) {
+    const ElementPlan& element = *body[i];
+    // As Interpreter::ExecuteNodes passes them over.
+    if (body.Hoists && (element.IsFunction || element.IsTypeDeclaration || element.IsExtension)) {
+      region.Skipped.insert(&element);
+      continue;
+    }
+    // The top level's own names live in its scope, so an element planned
+    // no further runs in the interpreter there, as it would uncompiled.
+    if (!DeclareElement(element, root)) region.Interpreted.insert(&element);
+  }
+  return SafeRegion(region);
 }
 
 }  // namespace Wendril::Core

@@ -446,6 +446,30 @@ namespace TreeCompile {
 TreeList Statements(Tree& tree, const StatementList& body, Lex& level) {
   TreeList out;
   out.reserve(body.size());
+  if (level.Scoped()) {
+    // A script's top level: what the region tier passes over or runs over
+    // the top scope stays so, and an element that would spoil the tree runs
+    // as a scope block's statement there.
+    FastBlocks& blocks = tree.Blocks();
+    Region& region = level.Owner();
+    for (const ElementPlan* element : body) {
+      if (region.Skipped.count(element) || region.Interpreted.count(element)) {
+        out.push_back(blocks.Make<GeneralStatement>(blocks.TopStatement(*element, level)));
+        continue;
+      }
+      const bool refused = region.Refused;
+      const std::int32_t built = tree.Built;
+      region.Refused = false;
+      const TreeStatement* statement = Statement(tree, *element, level);
+      if (region.Refused) {
+        statement = blocks.Make<GeneralStatement>(blocks.CompileStatement(*element, nullptr));
+        tree.Built = built;
+      }
+      region.Refused = refused;
+      out.push_back(statement);
+    }
+    return out;
+  }
   for (const ElementPlan* element : body) out.push_back(Statement(tree, *element, level));
   return out;
 }

@@ -24,11 +24,13 @@ Completion TreeMethod::Call(Scope& defining, std::span<const Value> arguments, V
 }
 
 TieredBlock::TieredBlock(FastBlocks& blocks, const CompiledBlock& fallback,
-                         const StatementList& body, const FunctionShape* function, bool loops)
+                         const StatementList& body, const FunctionShape* function, bool loops,
+                         bool top)
     : blocks_(blocks),
       fallback_(fallback),
       body_(body),
       function_(function),
+      top_(top),
       runs_(loops ? kHot - 1 : 0) {}
 
 const TreeMethod* TieredBlock::Tier() const {
@@ -40,7 +42,7 @@ const TreeMethod* TieredBlock::Tier() const {
   if (tried_.exchange(true, std::memory_order_acq_rel)) {
     return method_.load(std::memory_order_acquire);
   }
-  const TreeMethod* method = blocks_.BuildTree(body_, function_);
+  const TreeMethod* method = blocks_.BuildTree(body_, function_, top_);
   method_.store(method, std::memory_order_release);
   if (!method) failed_.store(true, std::memory_order_release);
   return method;
@@ -57,12 +59,13 @@ Completion TieredBlock::RunCall(Scope& defining, std::span<const Value> argument
   return fallback_.RunCall(defining, arguments, result);
 }
 
-const TreeMethod* FastBlocks::BuildTree(const StatementList& body, const FunctionShape* function) {
+const TreeMethod* FastBlocks::BuildTree(const StatementList& body, const FunctionShape* function,
+                                        bool top) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   try {
     Region region;
     Lex root(region, nullptr);
-    if (!Declare(body, root, function)) return nullptr;
+    if (!(top ? DeclareTop(body, root) : Declare(body, root, function))) return nullptr;
     Tree tree(*this, root, function);
     TreeList statements = TreeCompile::Statements(tree, body, root);
     // A tree of region statements only would just add a layer.

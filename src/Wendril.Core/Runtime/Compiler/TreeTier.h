@@ -100,7 +100,7 @@ class TieredBlock final : public CompiledBlock {
   static constexpr std::int32_t kHot = 64;
 
   TieredBlock(FastBlocks& blocks, const CompiledBlock& fallback, const StatementList& body,
-              const FunctionShape* function, bool loops);
+              const FunctionShape* function, bool loops, bool top = false);
   Completion Run(Scope& scope) const override;
   Completion RunCall(Scope& defining, std::span<const Value> arguments,
                      Value& result) const override;
@@ -120,6 +120,8 @@ class TieredBlock final : public CompiledBlock {
   const CompiledBlock& fallback_;
   const StatementList& body_;
   const FunctionShape* function_;
+  // The body is a script's top level.
+  bool top_;
   mutable std::atomic<std::int32_t> runs_;
   mutable std::atomic<bool> tried_{false};
   mutable std::atomic<const TreeMethod*> method_{nullptr};

@@ -46,6 +46,10 @@ class BodyCompiler {
   virtual const CompiledBlock* Get(const StatementList& body, bool regions) = 0;
   // The compiled body of a user function for plain calls, or null.
   virtual const CompiledBlock* GetFunction(const FunctionShape& shape) = 0;
+  // The compiled top level of a script, run after the interpreter ran its
+  // leading imports and hoisted its functions and types (which the block
+  // passes over); null to interpret it.
+  virtual const CompiledBlock* GetScript(const StatementList& body) = 0;
 };
 
 using BodyCompilerFactory = std::unique_ptr<BodyCompiler> (*)(Interpreter& interpreter,
@@ -70,9 +74,9 @@ class CompiledSlot {
 
   bool Owned() const noexcept { return owned_; }
   void SetOwned() noexcept { owned_ = true; }
-  // Three entries: a region block, a scope block, a function block; each
-  // is published once and never replaced.
-  mutable std::atomic<const void*> Entries[3] = {nullptr, nullptr, nullptr};
+  // Four entries: a region block, a scope block, a function block, a
+  // script's top level; each is published once and never replaced.
+  mutable std::atomic<const void*> Entries[4] = {nullptr, nullptr, nullptr, nullptr};
 
  private:
   bool owned_ = false;

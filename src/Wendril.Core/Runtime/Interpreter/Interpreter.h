@@ -94,9 +94,10 @@ class Interpreter {
   int RunHere(Module& module);
   void RunModule(Module& module);
   // `regions`: the list is a function body or an element's own block, whose
-  // variables may live in the compiler's numbered slots.
+  // variables may live in the compiler's numbered slots. `script`: the list
+  // is a script's top level, whose own names stay in `scope`.
   Completion ExecuteNodes(const StatementList& nodes, Scope& scope, Module& module,
-                          bool regions = false);
+                          bool regions = false, bool script = false);
   // The module's body compiler, made on first need; null when none is
   // installed.
   BodyCompiler* CompilerFor(Module& module);

@@ -120,7 +120,7 @@ void Interpreter::RunModule(Module& module) {
     ElementResult result = ExecuteElement(*module.RootPlan, scope, module, {});
     flow = result.Flow;
   } else {
-    flow = ExecuteNodes(module.RootPlan->Children, scope, module);
+    flow = ExecuteNodes(module.RootPlan->Children, scope, module, false, true);
   }
   if (flow == Completion::Break || flow == Completion::Continue) {
     RunState& state = RunState::Current();
@@ -153,7 +153,7 @@ BodyCompiler* Interpreter::CompilerFor(Module& module) {
 }
 
 Completion Interpreter::ExecuteNodes(const StatementList& nodes, Scope& scope, Module& module,
-                                     bool regions) {
+                                     bool regions, bool script) {
   size_t first = 0;
   if (module.ImportsScripts) {
     while (first < nodes.size() && nodes[first]->Name == u"import") {
@@ -161,9 +161,17 @@ Completion Interpreter::ExecuteNodes(const StatementList& nodes, Scope& scope, M
       ++first;
     }
   }
+  // A script's top level compiles with what the interpreter does first (the
+  // imports above, the hoisting below) passed over; a debugger sees each
+  // statement of it in the interpreter.
+  const CompiledBlock* top = nullptr;
+  const bool compiles =
+      options_.Mode != Compilation::Off && nodes.Compiled.Owned() && module.Owner == this;
+  if (script && compiles && !options_.Debugger) {
+    if (BodyCompiler* compiler = CompilerFor(module)) top = compiler->GetScript(nodes);
+  }
   // A list the body compiler made a block of runs that block instead.
-  if (first == 0 && options_.Mode != Compilation::Off && nodes.Compiled.Owned() &&
-      module.Owner == this) {
+  if (!top && first == 0 && compiles) {
     if (BodyCompiler* compiler = CompilerFor(module)) {
       if (const CompiledBlock* block = compiler->Get(nodes, regions)) return block->Run(scope);
     }
@@ -201,6 +209,7 @@ Completion Interpreter::ExecuteNodes(const StatementList& nodes, Scope& scope, M
       if (node.IsExtension) ExecuteElement(node, scope, module, {});
     }
   }
+  if (top) return top->Run(scope);
   ElementResult chain;
   for (size_t i = first; i < nodes.size(); ++i) {
     const ElementPlan& node = *nodes[i];

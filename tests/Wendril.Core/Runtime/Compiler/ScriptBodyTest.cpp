@@ -1,0 +1,177 @@
+// A script's top level as a compiled body: which block it becomes in each
+// mode, that its loops reach the tree and the fast loops, that its own names
+// stay visible by name, and that it stops on the same step in every
+// compiled mode.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+#include "Wendril.Core/Runtime/Compiler/FastLoop.h"
+#include "Wendril.Core/Runtime/Compiler/TreeTier.h"
+#include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
+#include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Syntax/Convert/ScriptConverter.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Core {
+namespace {
+
+class Loaded {
+ public:
+  Loaded(const std::u16string& text, Compilation mode,
+         std::optional<std::int64_t> steps = std::nullopt) {
+    Syntax::ScriptConverter::Install();
+    PackageRegistry::InstallFactories(&CorePackage::Factories());
+    FastBlocks::Install();
+    InterpreterOptions options;
+    options.Mode = mode;
+    options.MaxSteps = steps;
+    host_ = WendrilHost::Text();
+    interpreter_ = std::make_unique<Interpreter>(host_, nullptr, std::move(options));
+    module_ = &interpreter_->LoadText(text, std::u16string(u"/t/a.wendril"));
+  }
+
+  std::string Run() {
+    try {
+      interpreter_->Run(*module_);
+    } catch (const WendrilException& error) {
+      return Syntax::Utf8::Encode(host_->OutText() + u"error: " + error.Message());
+    }
+    return Syntax::Utf8::Encode(host_->OutText() + host_->ErrorText());
+  }
+
+  // What the script's top level was compiled into; null when nothing was.
+  const CompiledBlock* Script() const {
+    const void* entry = module_->RootPlan->Children.Compiled.Entries[3].load();
+    if (!entry || entry == BodyCompilers::NotCompiled()) return nullptr;
+    return static_cast<const CompiledBlock*>(entry);
+  }
+
+  Value Top(std::u16string_view name) const {
+    Value value;
+    module_->TopScope->TryGet(Names::Intern(name), value);
+    return value;
+  }
+
+ private:
+  std::shared_ptr<WendrilHost> host_;
+  std::unique_ptr<Interpreter> interpreter_;
+  Module* module_ = nullptr;
+};
+
+const char16_t* kCounting =
+    u"fn twice(n) {\n  return $n * 2\n}\n$s = 0\n$i = 0\nwhile $i < 50 {\n"
+    u"  $s += twice($i) % 7\n  $i += 1\n}\necho \"{$s} {$i}\"\n";
+
+TEST(ScriptBody, BecomesARegionInTheRegionModes) {
+  struct Case {
+    Compilation Mode;
+    const char* Kind;
+    bool Tree;
+  };
+  const Case cases[] = {
+      {Compilation::Full, "tiered", true},
+      {Compilation::Regions, "region", false},
+      {Compilation::Scopes, "none", false},
+      {Compilation::Off, "none", false},
+  };
+  for (const Case& c : cases) {
+    Loaded loaded(kCounting, c.Mode);
+    EXPECT_EQ(loaded.Run(), "147 50\n") << c.Kind;
+    const CompiledBlock* block = loaded.Script();
+    EXPECT_STREQ(FastBlocks::KindOf(block), c.Kind);
+    const auto* tiered = dynamic_cast<const TieredBlock*>(block);
+    EXPECT_EQ(tiered && tiered->Method(), c.Tree) << c.Kind;
+  }
+}
+
+TEST(ScriptBody, TopLevelWhileLoopsRunFast) {
+  const std::u16string text =
+      u"$s = 0\n$i = 0\nwhile $i < 1000 {\n  $s += $i % 3\n  $i += 1\n}\n"
+      u"echo $s\n";
+  struct Case {
+    Compilation Mode;
+    bool Fast;
+  };
+  // A scope block has no slots for the loop to keep its locals beside.
+  const Case cases[] = {{Compilation::Full, true},
+                        {Compilation::Regions, true},
+                        {Compilation::Scopes, false},
+                        {Compilation::Off, false}};
+  for (const Case& c : cases) {
+    const std::int64_t before = FastLoops::Counted().Entries;
+    Loaded loaded(text, c.Mode);
+    EXPECT_EQ(loaded.Run(), "999\n");
+    const bool fast = FastLoops::Counted().Entries > before;
+    EXPECT_EQ(fast, c.Fast && FastLoops::Enabled()) << static_cast<int>(c.Mode);
+  }
+}
+
+TEST(ScriptBody, KeepsItsNamesInTheTopScope) {
+  struct Case {
+    const char* Name;
+    const char16_t* Text;
+    const char* Output;
+    const char16_t* Variable;
+    const char* Value;
+  };
+  const Case cases[] = {
+      {"a function changes a top-level name while a loop runs",
+       u"fn add(n) {\n  $total += $n\n}\n$total = 0\nfor i in 0..4 {\n  @add($i)\n}\n"
+       u"echo $total\n",
+       "6\n", u"total", "6"},
+      {"a function reads a name given after it was hoisted",
+       u"fn late() {\n  return $later ?? \"unset\"\n}\necho late()\n$later = 5\necho late()\n",
+       "unset\n5\n", u"later", "5"},
+      {"a name first given inside a loop's body stays in the turn",
+       u"for i in 0..2 {\n  $inner = $i\n}\n$outer = $inner ?? \"gone\"\necho $outer\n", "gone\n",
+       u"inner", ""},
+      {"elements the region can't plan run over the top scope",
+       u"$n = 0\ntry {\n  $n = 1\n  throw \"x\"\n} catch err {\n  $n += 10\n}\necho $n\n", "11\n",
+       u"n", "11"},
+  };
+  for (const Case& c : cases) {
+    for (Compilation mode :
+         {Compilation::Full, Compilation::Regions, Compilation::Scopes, Compilation::Off}) {
+      Loaded loaded(c.Text, mode);
+      EXPECT_EQ(loaded.Run(), c.Output) << c.Name << " " << static_cast<int>(mode);
+      const Value value = loaded.Top(c.Variable);
+      EXPECT_EQ(value.IsNull() ? std::string() : Syntax::Utf8::Encode(Values::ToStr(value)),
+                c.Value)
+          << c.Name << " " << static_cast<int>(mode);
+    }
+  }
+}
+
+// A compiled top level counts the steps a scope block counts: under every
+// step limit the compiled modes stop at the same place.
+TEST(ScriptBody, StopsAtTheSameStepInEveryCompiledMode) {
+  struct Case {
+    const char* Name;
+    const char16_t* Text;
+  };
+  const Case cases[] = {
+      {"while", u"$s = 0\n$i = 0\nwhile $i < 40 {\n  $s += $i\n  $i += 1\n  echo $s\n}\n"},
+      {"for with a block",
+       u"$s = 0\nfor i in 0..30 {\n  if $i % 2 == 0 {\n    $s += $i\n  } else {\n    $s -= 1\n  }\n"
+       u"  echo $s\n}\n"},
+      {"nested",
+       u"$t = 0\nfor i in 0..6 {\n  $j = 0\n  while $j < $i {\n    $t += $j\n"
+       u"    $j += 1\n  }\n  echo $t\n}\n"},
+  };
+  for (const Case& c : cases) {
+    for (std::int64_t steps = 20; steps <= 420; steps += 23) {
+      const std::string scopes = Loaded(c.Text, Compilation::Scopes, steps).Run();
+      EXPECT_EQ(Loaded(c.Text, Compilation::Regions, steps).Run(), scopes)
+          << c.Name << " " << steps;
+      EXPECT_EQ(Loaded(c.Text, Compilation::Full, steps).Run(), scopes) << c.Name << " " << steps;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace Wendril::Core
