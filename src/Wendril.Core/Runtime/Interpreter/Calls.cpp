@@ -765,7 +765,7 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
     return InvokeBound(*method, target, &target == &target_in, node, scope, context, given,
                        stored_back);
   }
-  if (method->Bare.Empty()) {
+  if (method->Bare->Empty()) {
     arguments(positional, named);
   } else {
     EvaluateMethodArguments(*method, node, given ? given->Over() : scope, context, positional,

@@ -130,17 +130,26 @@ void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHand
 void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHandler handler,
                             std::u16string_view parameters, std::u16string_view help,
                             std::u16string_view result) {
-  auto parsed = std::make_shared<const Syntax::Signature>(Syntax::Signature::Parse(parameters));
-  CallableShape shape{true, type, name, parsed.get(), nullptr, result, std::nullopt};
-  if (!help.empty()) shape.Description = help;
-  if (auto problem = !Checks() ? std::nullopt : Conventions::Callable(package_.Name, shape)) {
-    throw ConventionException(*problem);
+  // Packages whose names are checked here have their text read now, for the check; the
+  // core package's is read when a call first needs it.
+  std::optional<Syntax::Signature> parsed;
+  if (Checks()) {
+    parsed.emplace(Syntax::Signature::Parse(parameters));
+    CallableShape shape{true, type, name, &*parsed, nullptr, result, std::nullopt};
+    if (!help.empty()) shape.Description = help;
+    if (auto problem = Conventions::Callable(package_.Name, shape)) {
+      throw ConventionException(*problem);
+    }
   }
   Add(std::move(type), std::move(name), handler);
   MethodDefinition& definition = *package_.methods_.back();
   definition.Parameters = std::u16string(parameters);
-  definition.Bare = BareWordParameters::Read(parameters);
-  definition.Parsed = std::move(parsed);
+  definition.Bare.From(definition.Parameters, &BareWordParameters::Read);
+  if (parsed) {
+    definition.Parsed = std::move(*parsed);
+  } else {
+    definition.Parsed.From(definition.Parameters, &Syntax::Signature::Parse);
+  }
   definition.Display = u"->" + definition.Name + u"()";
   definition.Help = std::u16string(help);
   definition.Result = std::u16string(result);

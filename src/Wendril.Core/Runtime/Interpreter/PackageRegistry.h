@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Wendril.Core/Runtime/Interpreter/ReadOnFirstUse.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
 #include "Wendril.Syntax/Metadata/ElementInfo.h"
 #include "Wendril.Syntax/Metadata/Signature.h"
@@ -101,9 +102,10 @@ struct MethodDefinition {
   MethodHandler Handler = nullptr;
   // As written at registration, such as "text: string, last?: bool"; may be empty.
   std::u16string Parameters;
-  BareWordParameters Bare;
-  // The parameter text parsed once; null for a method registered without one.
-  std::shared_ptr<const Syntax::Signature> Parsed;
+  // Read from `Parameters` on first use.
+  ReadOnFirstUse<BareWordParameters> Bare;
+  // The parameter text parsed on first use; false for a method registered without one.
+  ReadOnFirstUse<Syntax::Signature> Parsed;
   // "->name()", how its calls are named in messages.
   std::u16string Display;
   std::u16string Example;
