@@ -64,7 +64,7 @@ int Program::Main(const std::vector<std::u16string>& arguments) {
   line.CtrlC = &ctrl_c;
   BuiltServices::Install(line.Services);
   // Values, conversions and the metadata table reach the native types through it.
-  Core::NativeTypeRegistry::Start();
+  Core::NativeTypeRegistry::Install();
   // Interpreters compile the bodies they run.
   Core::FastBlocks::Install();
   unhandled_services = &line.Services;

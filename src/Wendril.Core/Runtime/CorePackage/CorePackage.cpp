@@ -67,8 +67,8 @@ void CorePackage::Register(PackageBuilder& builder) {
   RegisterLogging(builder);
   RegisterSecrets(builder);
   RegisterConfig(builder);
-  RegisterHelpTexts(builder);
-  RegisterExamples(builder);
+  builder.Later(&RegisterHelpTexts);
+  builder.Later(&RegisterExamples);
   RegisterAgentNotes(builder);
 }
 

@@ -155,6 +155,22 @@ void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHand
   definition.Result = std::u16string(result);
 }
 
+void PackageBuilder::Later(void (*attach)(PackageBuilder& builder)) {
+  if (Checks()) {
+    attach(*this);
+    return;
+  }
+  package_.later_.push_back(attach);
+}
+
+void WendrilPackage::EnsureTexts() const {
+  std::call_once(texts_once_, [this] {
+    // The definitions are the package's own; only the texts beside them change, once.
+    PackageBuilder builder(const_cast<WendrilPackage&>(*this));
+    for (auto attach : later_) attach(builder);
+  });
+}
+
 void PackageBuilder::HelpTexts(
     const std::vector<std::pair<std::u16string, std::u16string>>& pairs) {
   for (const auto& pair : pairs) {
@@ -361,6 +377,7 @@ void WendrilPackage::EnsureRegistered() {
     method_index_.clear();
     element_index_.clear();
     command_index_.clear();
+    later_.clear();
     throw;
   }
   registered_ = true;

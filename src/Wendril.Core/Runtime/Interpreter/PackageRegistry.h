@@ -147,6 +147,11 @@ class PackageBuilder {
   // Attaches examples keyed "@command" or "type->method"; a key that names nothing registered
   // is a fault of the package.
   void Examples(const std::vector<std::pair<std::u16string, std::u16string>>& pairs);
+  // Runs `attach` (which adds help texts, examples or notes) when the package's texts are
+  // first asked for (`WendrilPackage::EnsureTexts`) instead of now: runs never read them, and
+  // attaching the core package's cost a sixth of the start. A package whose registrations are
+  // checked against the naming rules attaches at once.
+  void Later(void (*attach)(PackageBuilder& builder));
   // Attaches notes keyed "<element>", "@command" or "type->method", the same way.
   void AgentNotes(const std::vector<std::pair<std::u16string, MemberNotes>>& pairs);
   // A field read with a dot (`$date.year`): kept beside the methods under the
@@ -190,6 +195,10 @@ class WendrilPackage {
   // The method registered for exactly that type, without the fallback to every value.
   const MethodDefinition* FindOwnMethod(std::u16string_view type, std::u16string_view name) const;
   const std::vector<std::unique_ptr<MethodDefinition>>& Methods() const { return methods_; }
+  // Attaches the help texts and examples registered with `PackageBuilder::Later`, once; readers
+  // of the definitions' `Help`, `Example` and `Notes` (help, documentation, the editor) call it
+  // first. Any thread may.
+  void EnsureTexts() const;
 
  protected:
   virtual void Register(PackageBuilder& builder) = 0;
@@ -208,6 +217,8 @@ class WendrilPackage {
   std::unordered_map<std::u16string, const MethodDefinition*> method_index_;
   std::unordered_map<std::u16string_view, const ElementDefinition*> element_index_;
   std::unordered_map<std::u16string_view, const CommandDefinition*> command_index_;
+  std::vector<void (*)(PackageBuilder&)> later_;
+  mutable std::once_flag texts_once_;
 };
 
 class PackageRegistry {

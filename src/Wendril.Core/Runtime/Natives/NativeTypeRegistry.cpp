@@ -69,14 +69,15 @@ Registry& State() {
 
 std::once_flag started;
 
+// The operators are checked here; the type's full description (members and examples for the
+// editor) is made only when the metadata table is first asked (`Publish`).
 void Register(std::unique_ptr<NativeType> type) {
   Registry& r = State();
-  const Syntax::NativeTypeInfo& info = type->Info();
   std::lock_guard guard(r.lock);
-  for (const auto& op : info.Operators) {
+  for (const auto& op : type->Operators().Infos()) {
     for (const auto& other : r.types) {
       if (other->Name() == type->Name()) continue;
-      for (const auto& theirs : other->Info().Operators) {
+      for (const auto& theirs : other->Operators().Infos()) {
         if (theirs.Op == op.Op && theirs.Left == op.Left && theirs.Right == op.Right) {
           throw std::logic_error(Syntax::Utf8::Encode(
               u"Native type " + type->Name() + u" declares " + op.Display() + u", which " +
@@ -85,7 +86,6 @@ void Register(std::unique_ptr<NativeType> type) {
       }
     }
   }
-  Syntax::NativeTypes::Register(info);
   r.byName[type->Name()] = type.get();
   r.types.push_back(std::move(type));
 }
@@ -257,8 +257,15 @@ void StartOnce() {
   Register(std::make_unique<IbanType>());
   Register(std::make_unique<CardType>());
   Register(std::make_unique<MoneyType>());
-  NativeHooks::Install(&kHooks);
-  NativeRules::Install(&NativeRuleTable());
+}
+
+std::once_flag installed;
+
+// The metadata table's initialiser: it runs once, before the table answers its first question.
+void Publish() {
+  for (const NativeType* type : NativeTypeRegistry::All()) {
+    Syntax::NativeTypes::Register(type->Info());
+  }
 }
 
 const NativeType* TypeOfEither(const Value& left, const Value& right) {
@@ -268,11 +275,17 @@ const NativeType* TypeOfEither(const Value& left, const Value& right) {
 
 }  // namespace
 
-void NativeTypeRegistry::Start() {
-  std::call_once(started, [] {
-    Syntax::NativeTypes::SetInitializer(&NativeTypeRegistry::Start);
-    StartOnce();
+void NativeTypeRegistry::Install() {
+  std::call_once(installed, [] {
+    Syntax::NativeTypes::SetInitializer(&Publish);
+    NativeHooks::Install(&kHooks);
+    NativeRules::Install(&NativeRuleTable());
   });
+}
+
+void NativeTypeRegistry::Start() {
+  Install();
+  std::call_once(started, StartOnce);
 }
 
 // Every type registers inside `Start`'s call_once, which every reader passes first: from then on

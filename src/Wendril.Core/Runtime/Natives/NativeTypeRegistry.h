@@ -16,7 +16,11 @@ namespace Wendril::Core {
 
 class NativeTypeRegistry {
  public:
-  // Registers the built-in types and installs the hooks; later calls do nothing.
+  // Installs the hooks through which values, conversions and the metadata table reach the
+  // native types; the types themselves register on the first question (`Start`).
+  static void Install();
+  // Registers the built-in types (after `Install`); later calls do nothing. Every reader of
+  // the registry calls it first.
   static void Start();
 
   static const NativeType* Get(std::optional<std::u16string_view> name);

@@ -1,5 +1,9 @@
 // Every example script the core package attaches to a command or method runs as written, and
 // the agent notes land on their members.
+#include <string>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
@@ -14,7 +18,9 @@ namespace {
 WendrilPackage& Core() {
   Syntax::ScriptConverter::Install();
   PackageRegistry::InstallFactories(&CorePackage::Factories());
-  return PackageRegistry::Shared().Core();
+  WendrilPackage& core = PackageRegistry::Shared().Core();
+  core.EnsureTexts();
+  return core;
 }
 
 // The example as an XML-form script: statements as they are, one expression echoed.
@@ -109,6 +115,32 @@ TEST(CoreExamples, NotesAttachToTheirMembers) {
   const CommandDefinition* range = core.FindCommand(u"range");
   ASSERT_TRUE(range && range->Notes);
   EXPECT_FALSE(range->Notes->Pitfall.empty());
+}
+
+// A package attaches its help texts and examples when they are first asked for, not at start;
+// threads asking at once all see them attached, once.
+TEST(CoreExamples, TextsAttachWhenFirstAskedFor) {
+  Core();
+  auto fresh = CorePackage::Make();
+  fresh->EnsureRegistered();
+  const MethodDefinition* push = fresh->FindOwnMethod(u"list", u"push");
+  ASSERT_NE(push, nullptr);
+  EXPECT_TRUE(push->Help.empty());
+  EXPECT_TRUE(fresh->FindOwnMethod(u"list", u"rotate")->Example.empty());
+  std::vector<std::string> seen(4);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    threads.emplace_back([&, i] {
+      fresh->EnsureTexts();
+      seen[i] = Syntax::Utf8::Encode(push->Help);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const std::string& help : seen) {
+    EXPECT_EQ(help,
+              "A new list with the given items added at the end; the list itself stays as it is.");
+  }
+  EXPECT_FALSE(fresh->FindOwnMethod(u"list", u"rotate")->Example.empty());
 }
 
 }  // namespace
