@@ -678,6 +678,8 @@ const std::vector<std::u16string>& Conventions::Settings(std::u16string_view sec
 
 std::vector<std::u16string> Conventions::Together(const std::vector<WendrilPackage*>& packages) {
   std::vector<std::u16string> problems;
+  // The descriptions are read below.
+  for (const WendrilPackage* package : packages) package->EnsureTexts();
   // Fields first, over all packages.
   std::unordered_map<std::u16string, const WendrilPackage*> fields;
   std::set<std::u16string> fielded;

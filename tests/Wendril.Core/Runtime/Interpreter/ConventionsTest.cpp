@@ -408,6 +408,7 @@ TEST(Conventions, BuiltInErrorTypesKeepThem) {
 TEST(Conventions, CorePackageKeepsThem) {
   PackageRegistry::InstallFactories(&CorePackage::Factories());
   WendrilPackage& core = PackageRegistry::Shared().Core();
+  core.EnsureTexts();
   std::vector<std::u16string> problems;
   for (const auto& element : core.Elements()) {
     if (auto p = Conventions::Element(core.Name, element->Info)) problems.push_back(*p);
