@@ -4,7 +4,6 @@
 // while both sides are plain numbers and its result stays exact (within
 // 2^53); otherwise it takes the interpreter's operator on the same values,
 // so results, big whole numbers and errors are those of an interpreted run.
-#include <array>
 #include <cmath>
 #include <utility>
 
@@ -38,6 +37,7 @@ class Constant final : public TreeExpr {
   explicit Constant(Value value)
       : value_(std::move(value)), number_(value_.IsNumber() ? value_.AsNumber() : 0) {}
   Value Eval(Env&) const override { return value_; }
+  void Into(Env&, Value& out) const override { out = value_; }
   bool Num(Env&, double& number, Value& value) const override {
     if (value_.IsNumber()) {
       number = number_;
@@ -64,6 +64,14 @@ class SlotRead final : public TreeExpr {
     const Value& cell = env.Slots[slot_];
     if (!cell.IsUnset()) return cell;
     return general_->Eval(env);
+  }
+  void Into(Env& env, Value& out) const override {
+    const Value& cell = env.Slots[slot_];
+    if (!cell.IsUnset()) {
+      out = cell;
+    } else {
+      out = general_->Eval(env);
+    }
   }
   bool Num(Env& env, double& number, Value& value) const override {
     const Value& cell = env.Slots[slot_];
@@ -121,7 +129,19 @@ class ArithmeticExpr final : public TreeExpr {
     if (Num(env, number, value)) return Value::Number(number);
     return value;
   }
+  void Into(Env& env, Value& out) const override {
+    double number;
+    Value value;
+    if (Compute(env, number, value)) {
+      out = Value::Number(number);
+    } else {
+      out = std::move(value);
+    }
+  }
   bool Num(Env& env, double& number, Value& value) const override {
+    return Compute(env, number, value);
+  }
+  [[gnu::always_inline]] bool Compute(Env& env, double& number, Value& value) const {
     double a, b;
     Value va, vb;
     const bool na = left_->Num(env, a, va);
@@ -224,6 +244,15 @@ class SlotConstantArithmetic final : public TreeExpr {
       return Value::Number(number);
     }
     return full_->Eval(env);
+  }
+  void Into(Env& env, Value& out) const override {
+    const Value& cell = env.Slots[slot_];
+    double number;
+    if (cell.IsNumber() && Arithmetic<Op>(cell.AsNumber(), constant_, number)) {
+      out = Value::Number(number);
+    } else {
+      full_->Into(env, out);
+    }
   }
   bool Num(Env& env, double& number, Value& value) const override {
     const Value& cell = env.Slots[slot_];
@@ -403,23 +432,17 @@ class CallExpr : public TreeExpr {
     return method;
   }
 
-  // Runs the tree of `user` on `arguments`, which become its first slots
-  // (the whole frame when it has no other variables), leaving the result
-  // in `out`: one call deeper, or the interpreter's call when that would
-  // pass the depth limit or the stack reserve (it reports them). A bare-dot
-  // function given to a parameter becomes what the parameter takes: the
-  // interpreter's call works that out too.
+  // Runs the tree of `user` on `arguments`, which become its frame,
+  // leaving the result in `out`: one call deeper.
   template <std::size_t N>
   [[gnu::always_inline]] void Enter(Env& env, const TreeMethod& method, UserFunction& user,
                                     Value* arguments, Value& out) const {
-    Interpreter& interpreter = blocks_.Owner();
-    std::int32_t& depth = env.Depth ? *env.Depth : interpreter.Depth();
+    std::int32_t& depth = env.Depth ? *env.Depth : blocks_.Owner().Depth();
     bool functions = false;
     for (std::size_t i = 0; i < N; ++i) functions |= arguments[i].IsFunction();
-    if (depth >= interpreter.Options().MaxDepth || StackThread::StackLeft() < kStackReserve ||
-        (functions && !user.IsLambda)) [[unlikely]] {
-      out = interpreter.CallUser(user, std::span<const Value>(arguments, N), nullptr,
-                                 &blocks_.From());
+    if (depth >= max_depth_ || StackThread::StackLeft() < kStackReserve || functions ||
+        static_cast<std::size_t>(method.Slots()) != N) [[unlikely]] {
+      Framed(method, user, std::span<const Value>(arguments, N), out, depth);
       return;
     }
     ++depth;
@@ -427,21 +450,43 @@ class CallExpr : public TreeExpr {
       std::int32_t& d;
       ~Leave() { --d; }
     } leave{depth};
-    Completion flow;
-    const std::int32_t slots = method.Slots();
-    if (static_cast<std::size_t>(slots) == N) {
-      Env callee{user.Defining.Get(), arguments, &out, &user, &depth};
-      flow = RunTree(method.Statements(), callee);
-    } else {
-      SlotFrame frame(slots, std::span<const Value>(arguments, N));
-      Env callee{user.Defining.Get(), frame.Cells(), &out, &user, &depth};
-      flow = RunTree(method.Statements(), callee);
-    }
+    Env callee{user.Defining.Get(), arguments, &out, &user, &depth};
+    const Completion flow = RunTree(method.Statements(), callee);
     if (flow == Completion::Break || flow == Completion::Continue) [[unlikely]] {
-      RunState& state = RunState::Current();
-      throw interpreter.OutsideLoop(flow, state.SignalAt,
-                                    state.SignalModule ? *state.SignalModule : *user.Where);
+      OutsideLoop(flow, user);
     }
+  }
+
+  // The rest of Enter: a frame with more slots than arguments; the
+  // interpreter's call when the call would pass the depth limit or the
+  // stack reserve (it reports them), or when a bare-dot function is given
+  // to a parameter (it becomes what the parameter takes).
+  [[gnu::noinline]] void Framed(const TreeMethod& method, UserFunction& user,
+                                std::span<const Value> arguments, Value& out,
+                                std::int32_t& depth) const {
+    Interpreter& interpreter = blocks_.Owner();
+    bool functions = false;
+    for (const Value& value : arguments) functions |= value.IsFunction();
+    if (depth >= interpreter.Options().MaxDepth || StackThread::StackLeft() < kStackReserve ||
+        (functions && !user.IsLambda)) {
+      out = interpreter.CallUser(user, arguments, nullptr, &blocks_.From());
+      return;
+    }
+    ++depth;
+    struct Leave {
+      std::int32_t& d;
+      ~Leave() { --d; }
+    } leave{depth};
+    SlotFrame frame(method.Slots(), arguments);
+    Env callee{user.Defining.Get(), frame.Cells(), &out, &user, &depth};
+    const Completion flow = RunTree(method.Statements(), callee);
+    if (flow == Completion::Break || flow == Completion::Continue) OutsideLoop(flow, user);
+  }
+
+  [[noreturn]] [[gnu::noinline]] void OutsideLoop(Completion flow, const UserFunction& user) const {
+    RunState& state = RunState::Current();
+    throw blocks_.Owner().OutsideLoop(flow, state.SignalAt,
+                                      state.SignalModule ? *state.SignalModule : *user.Where);
   }
 
   // Every other callee: arguments evaluated in order, then the call.
@@ -459,6 +504,8 @@ class CallExpr : public TreeExpr {
   const ExprPlan& node_;
   std::vector<const TreeExpr*> arguments_;
   const CommandDefinition* command_;
+  // The interpreter's, fixed for its life.
+  const std::int32_t max_depth_ = blocks_.Owner().Options().MaxDepth;
 };
 
 // A call of N arguments (at most four): a plain user function takes them
@@ -478,20 +525,26 @@ class CallOf final : public CallExpr {
     number = value.AsNumber();
     return true;
   }
+  void Into(Env& env, Value& out) const override { Run(env, out); }
 
  private:
-  using Arguments = std::array<Value, N == 0 ? 1 : N>;
+  // The argument values, which become the callee's frame.
+  struct Arguments {
+    Value Items[N == 0 ? 1 : N];
+    [[gnu::always_inline]] ~Arguments() = default;
+    Value* data() { return Items; }
+  };
   // The arguments in order, each made in its place.
   template <std::size_t... I>
   Arguments Evaluated(Env& env, std::index_sequence<I...>) const {
     if constexpr (N == 0) {
       return Arguments{};
     } else {
-      return Arguments{arguments_[I]->Eval(env)...};
+      return Arguments{{arguments_[I]->Eval(env)...}};
     }
   }
 
-  void Run(Env& env, Value& out) const {
+  [[gnu::always_inline]] void Run(Env& env, Value& out) const {
     // The body's own function called again, the way recursion goes: its
     // caller holds it, so it needs no reference while it runs, and all
     // that it was checked for when it was entered still holds.
@@ -516,7 +569,7 @@ class CallOf final : public CallExpr {
   }
 
   // Any other callee, found by name, with a reference held while it runs.
-  Value General(Env& env) const {
+  [[gnu::noinline]] Value General(Env& env) const {
     try {
       Value function;
       const bool found =
@@ -735,6 +788,37 @@ const TreeExpr* Expression(Tree& tree, const ExprPlan& node, Lex& level) {
   }
   if (out) return out;
   return Wrap(tree, tree.Blocks().Compile(node, &level));
+}
+
+std::int32_t SlotOf(const ExprPlan* node, Lex& level) {
+  if (!node || node->Op != ExprOp::Variable) return -1;
+  const std::vector<std::int32_t> slots = level.Candidates(node->Name);
+  return slots.size() == 1 ? slots[0] : -1;
+}
+
+SlotTest SlotTestOf(const ExprPlan* node, Lex& level) {
+  SlotTest test;
+  if (!node || node->Op != ExprOp::Binary || node->B->Op != ExprOp::Constant ||
+      !node->B->Constant.IsNumber()) {
+    return test;
+  }
+  switch (node->Binary) {
+    case BinOp::Less:
+    case BinOp::Greater:
+    case BinOp::LessEqual:
+    case BinOp::GreaterEqual:
+    case BinOp::Equal:
+    case BinOp::NotEqual:
+      break;
+    default:
+      return test;
+  }
+  const std::int32_t slot = SlotOf(node->A, level);
+  if (slot < 0) return test;
+  test.Slot = slot;
+  test.Op = node->Binary;
+  test.Constant = node->B->Constant.AsNumber();
+  return test;
 }
 
 const TreeExpr* Attribute(Tree& tree, const AttributePlan* attribute, Lex& level) {

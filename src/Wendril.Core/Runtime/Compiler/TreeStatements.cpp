@@ -180,47 +180,29 @@ struct ForBody : ForSlots {
   TreeList statements;
 };
 
-// Whether an expression gives a number in the common case, so that its
-// plain double is asked for rather than a value.
-bool Numeric(const AttributePlan* attribute) {
-  const ExprPlan* node = attribute ? attribute->Expression : nullptr;
-  if (!node) return false;
-  if (node->Op == ExprOp::Negate) return true;
-  if (node->Op != ExprOp::Binary) return false;
-  switch (node->Binary) {
-    case BinOp::Add:
-    case BinOp::Subtract:
-    case BinOp::Multiply:
-    case BinOp::Modulo:
-      return true;
-    default:
-      return false;
-  }
-}
-
 struct ReturnBody {
   ReturnBody(Tree& tree, const ElementPlan& element, Lex& level)
       : value(element.ValueAttribute ? TreeCompile::Attribute(tree, element.ValueAttribute, level)
                                      : nullptr),
-        numeric(Numeric(element.ValueAttribute)) {}
+        slot(element.ValueAttribute ? TreeCompile::SlotOf(element.ValueAttribute->Expression, level)
+                                    : -1) {}
   Completion Do(Env& env, ElementResult& chain) const {
-    Value result;
-    if (numeric) {
-      double number;
-      if (value->Num(env, number, result)) result = Value::Number(number);
+    // The value goes straight where the caller takes it: nothing the
+    // script sees is there before the value is complete.
+    Value& result = env.Result ? *env.Result : RunState::Current().Returned;
+    // A variable in its slot, the commonest value of all, is read in place.
+    if (slot >= 0 && !env.Slots[slot].IsUnset()) {
+      result = env.Slots[slot];
     } else if (value) {
-      result = value->Eval(env);
-    }
-    if (env.Result) {
-      *env.Result = std::move(result);
+      value->Into(env, result);
     } else {
-      RunState::Current().Returned = std::move(result);
+      result = Value();
     }
     chain = {0, 0, Completion::Return};
     return Completion::Return;
   }
   const TreeExpr* value;
-  bool numeric;
+  std::int32_t slot;
 };
 
 // if test { return value }, the guard of most recursive functions, as one
@@ -230,11 +212,14 @@ struct IfReturnBody {
   IfReturnBody(Tree& tree, const ElementPlan& element, Lex& level, const ElementPlan& leave)
       : blocks(tree.Blocks()),
         test(TreeCompile::Attribute(tree, element.Test, level)),
+        fast(TreeCompile::SlotTestOf(element.Test->Expression, level)),
         leave(leave),
         reset(level.Child(element)->OwnSlots()),
         body(tree, leave, *level.Child(element)) {}
   Completion Do(Env& env, ElementResult& chain) const {
-    if (!test->Test(env)) {
+    bool taken;
+    if (fast.Slot < 0 || !fast.Holds(env.Slots, taken)) taken = test->Test(env);
+    if (!taken) {
       chain = {1, 0, Completion::Normal};
       return Completion::Normal;
     }
@@ -248,9 +233,52 @@ struct IfReturnBody {
   }
   const FastBlocks& blocks;
   const TreeExpr* test;
+  TreeCompile::SlotTest fast;
   const ElementPlan& leave;
   std::vector<std::int32_t> reset;
   ReturnBody body;
+};
+
+// Guards that return early and the return that ends the list, the body of
+// most recursive functions, as one statement: each part counts the step
+// and places the errors its own statement would.
+class ReturnChain final : public TreeStatement {
+ public:
+  struct Guard {
+    const ElementPlan& Element;
+    IfReturnBody Body;
+  };
+  ReturnChain(Tree& tree, std::span<const ElementPlan* const> guards, const ElementPlan& last,
+              Lex& level)
+      : blocks_(tree.Blocks()), last_(last), end_(tree, last, level) {
+    guards_.reserve(guards.size());
+    for (const ElementPlan* guard : guards) {
+      guards_.push_back({*guard, IfReturnBody(tree, *guard, level, *guard->Children[0])});
+    }
+  }
+  Completion Exec(Env& env, ElementResult& chain) const override {
+    Interpreter& owner = blocks_.Owner();
+    for (const Guard& guard : guards_) {
+      owner.Step();
+      try {
+        if (guard.Body.Do(env, chain) == Completion::Return) return Completion::Return;
+      } catch (...) {
+        Placement::AtElement(owner, blocks_.From(), guard.Element.Offset);
+      }
+    }
+    owner.Step();
+    try {
+      return end_.Do(env, chain);
+    } catch (...) {
+      Placement::AtElement(owner, blocks_.From(), last_.Offset);
+    }
+  }
+
+ private:
+  const FastBlocks& blocks_;
+  std::vector<Guard> guards_;
+  const ElementPlan& last_;
+  ReturnBody end_;
 };
 
 // The return an if's block holds alone, when the two can be one statement.
@@ -439,12 +467,37 @@ const TreeStatement* Core(Tree& tree, const ElementPlan& element, Lex& level) {
   return nullptr;
 }
 
+// A list of guards, each `if test { return value }`, and a return: one
+// statement; null for any other list.
+const TreeStatement* Returns(Tree& tree, const StatementList& body, Lex& level) {
+  if (body.size() < 2) return nullptr;
+  const ElementPlan& last = *body.back();
+  if (last.Name != u"return" || !IsCore(last)) return nullptr;
+  for (std::size_t i = 0; i + 1 < body.size(); ++i) {
+    const ElementPlan& element = *body[i];
+    if (element.Name != u"if" || !IsCore(element) || !LoneReturn(element, level)) return nullptr;
+  }
+  try {
+    const StatementList::value_type* first = body.data();
+    const TreeStatement* out = tree.Blocks().Make<ReturnChain>(
+        tree, std::span<const ElementPlan* const>(first, body.size() - 1), last, level);
+    tree.Built += static_cast<std::int32_t>(body.size());
+    return out;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
 }  // namespace
 
 namespace TreeCompile {
 
 TreeList Statements(Tree& tree, const StatementList& body, Lex& level) {
   TreeList out;
+  if (const TreeStatement* chain = Returns(tree, body, level)) {
+    out.push_back(chain);
+    return out;
+  }
   out.reserve(body.size());
   if (level.Scoped()) {
     // A script's top level: what the region tier passes over or runs over

@@ -21,6 +21,7 @@
 #include "Wendril.Core/Runtime/Compiler/Compiled.h"
 #include "Wendril.Core/Runtime/Compiler/RegionPlan.h"
 #include "Wendril.Core/Runtime/Interpreter/BodyCompiler.h"
+#include "Wendril.Core/Runtime/Interpreter/Plans.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 
 namespace Wendril::Core {
@@ -46,6 +47,9 @@ class TreeExpr : public Expr {
     }
     return false;
   }
+  // The result stored into `out` (a return's value, a call's result), so
+  // that a node that makes a number or a call's result writes it in place.
+  virtual void Into(Env& env, Value& out) const { out = Eval(env); }
   // The result's truth, as the if and while handlers take it.
   virtual bool Test(Env& env) const {
     Value value = Eval(env);
@@ -62,7 +66,7 @@ class TreeStatement : public CompiledNode {
 
 using TreeList = std::vector<const TreeStatement*>;
 
-inline Completion RunTree(const TreeList& statements, Env& env) {
+[[gnu::always_inline]] inline Completion RunTree(const TreeList& statements, Env& env) {
   ElementResult chain;
   for (const TreeStatement* statement : statements) {
     const Completion flow = statement->Exec(env, chain);
@@ -173,6 +177,41 @@ const TreeExpr* Expression(Tree& tree, const ExprPlan& node, Lex& level);
 const TreeExpr* Attribute(Tree& tree, const AttributePlan* attribute, Lex& level);
 // A region expression as a tree expression.
 const TreeExpr* Wrap(Tree& tree, const Expr* expression);
+
+// $name op number, where the name has one slot here: a statement that
+// holds such a test compares the slot in place while it holds a number,
+// and asks the test's node otherwise. `Slot` is -1 for any other test.
+struct SlotTest {
+  std::int32_t Slot = -1;
+  BinOp Op = BinOp::Less;
+  double Constant = 0;
+  bool Holds(const Value* slots, bool& result) const {
+    const Value& cell = slots[Slot];
+    if (!cell.IsNumber()) return false;
+    result = Compared(Op, cell.AsNumber(), Constant);
+    return true;
+  }
+  // How the tree compares two plain numbers (NaN below every number).
+  static bool Compared(BinOp op, double a, double b) {
+    switch (op) {
+      case BinOp::Less:
+        return Values::Detail::CompareFloats(a, b) < 0;
+      case BinOp::Greater:
+        return Values::Detail::CompareFloats(a, b) > 0;
+      case BinOp::LessEqual:
+        return Values::Detail::CompareFloats(a, b) <= 0;
+      case BinOp::GreaterEqual:
+        return Values::Detail::CompareFloats(a, b) >= 0;
+      case BinOp::Equal:
+        return a == b;
+      default:
+        return a != b;
+    }
+  }
+};
+SlotTest SlotTestOf(const ExprPlan* node, Lex& level);
+// The one slot of a plain variable read at this level, or -1.
+std::int32_t SlotOf(const ExprPlan* node, Lex& level);
 
 void InstallLoopPlanner(FastLoopPlanner planner);
 FastLoopPlanner LoopPlanner();

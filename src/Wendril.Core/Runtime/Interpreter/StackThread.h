@@ -30,7 +30,7 @@ class StackThread {
   static void RunAndWait(std::size_t stack_size, const std::function<void()>& work);
   // Bytes left on the current thread's stack (a large number when unknown).
   // Inline: every call of a script function asks.
-  static std::size_t StackLeft() {
+  [[gnu::always_inline]] static std::size_t StackLeft() {
     const std::uintptr_t low = stack_low_;
     if (low == 0) return FirstStackLeft();
     char here;
