@@ -3,6 +3,7 @@
 // to the general statements and the demotions they lead to.
 #include <atomic>
 #include <cmath>
+#include <optional>
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/Compiler/FastLoop.h"
@@ -1247,8 +1248,27 @@ struct Walk {
   std::int64_t WholeBy = 0;
   std::vector<Value> Items;
   bool Listed = false;
+  // The list's own items, when nothing in the loop can change a list in
+  // place: the copy would hold the same values.
+  Value Held;
+  std::optional<ListObject::Items> Lent;
+
+  // The turns of a list: its items as they are before the first turn.
+  void Take(const Value& source, bool lend) {
+    const std::size_t n = Values::ListCount(source);
+    Count = static_cast<std::int64_t>(n);
+    Listed = true;
+    if (lend && (source.Kind() == ValueKind::List || source.Kind() == ValueKind::TypedList)) {
+      Held = source;
+      Lent.emplace(source.As<ListObject>()->Walk());
+      return;
+    }
+    Items.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) Items.push_back(Values::ListAt(source, k));
+  }
 
   Value Item(std::int64_t i) const {
+    if (Lent) return (*Lent)[static_cast<size_t>(i)];
     if (Listed) return Items[static_cast<size_t>(i)];
     return Value::Number(From + static_cast<double>(i) * By);
   }
@@ -1365,11 +1385,7 @@ class For final : public FStmt {
     if (list_) {
       const Value source = list_->O(f);
       if (source.Kind() != ValueKind::List) Fail();
-      const std::size_t n = Values::ListCount(source);
-      walk.Items.reserve(n);
-      for (std::size_t k = 0; k < n; ++k) walk.Items.push_back(Values::ListAt(source, k));
-      walk.Count = static_cast<std::int64_t>(n);
-      walk.Listed = true;
+      walk.Take(source, !f.Of->Changes);
       return;
     }
     const double from = from_->N(f);
@@ -2430,11 +2446,7 @@ bool FastLoop::RunFor(Env& env, const Value& source, Completion& passed, std::si
     walk.Count = !(n > 0) ? 0 : n > 2147483647.0 ? 2147483647 : static_cast<std::int64_t>(n);
   } else if (source.IsList()) {
     // The turns are the items as they were before the first turn.
-    const std::size_t n = Values::ListCount(source);
-    walk.Items.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) walk.Items.push_back(Values::ListAt(source, i));
-    walk.Count = static_cast<std::int64_t>(n);
-    walk.Listed = true;
+    walk.Take(source, !shape_->Changes);
   } else {
     return always && !shape_->ScopeForm ? general() : false;
   }

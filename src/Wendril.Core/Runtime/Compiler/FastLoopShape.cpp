@@ -384,6 +384,7 @@ class Builder {
       Expression(target, level);
       Var& list = shape_.Vars[shape_.VarOf.at(target->A)];
       list.StoredThrough = true;
+      shape_.Changes = true;
       return;
     }
     if (target->Op != ExprOp::Variable && target->Op != ExprOp::Identifier) throw NotFast{};
@@ -465,6 +466,7 @@ class Builder {
       }
     }
     ++boxed_;
+    shape_.Changes = true;
     return stmt;
   }
 

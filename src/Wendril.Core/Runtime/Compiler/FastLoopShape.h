@@ -101,6 +101,9 @@ struct Shape {
   std::vector<std::unique_ptr<Stmt>> Owned;
   // Over a scope block: the loop variable lives in the loop's scope.
   bool ScopeForm = false;
+  // Something in the loop may change a list in place (an item store, a
+  // boxed statement): list walks copy the items first.
+  bool Changes = false;
   // Some count() reads a list's size directly: no extension may add count.
   bool Counts = false;
   // The index of each read or store through a variable used as a list: one

@@ -176,6 +176,14 @@ const LoopCase kCases[] = {
      "  $t = 0\n  for p in $pts { $t += $p.x + $p.y[1] }\n"
      "  return \"{$pts->count()} {$t} {$pts[1].y}\"\n}\necho f(5)\n",
      "5 12 1, 1\n", false, false},
+    {"walks over lists the loop changes",
+     "fn f() {\n  $xs = [1, 2, 3]\n  $s = 0\n  for x in $xs {\n    $xs[2] = 10\n"
+     "    $xs[$xs->count()] = $x\n    $s += $x\n  }\n  $zs = [1, 2, 3]\n"
+     "  for r in 0..1 {\n    for z in $zs {\n      $zs[2] = 10\n      $s += $z\n    }\n  }\n"
+     "  $ys = [1, 2]\n"
+     "  for y in $ys { $ys = $ys->push($y * 10) }\n  $t = 0\n  for y in $ys { $t += $y }\n"
+     "  return \"{$s} {$xs} {$ys} {$t}\"\n}\necho f()\n",
+     "12 1, 2, 10, 1, 2, 3 1, 2, 10, 20 33\n", false, false},
     {"a top-level loop over scope variables",
      "$s = 0\n$n = 5\nfor i in 0..$n {\n  $s += $i * $i\n}\necho \"{$s} {$n}\"\n", "30 5\n", false,
      false},
