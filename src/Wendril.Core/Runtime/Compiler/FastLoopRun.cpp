@@ -678,10 +678,13 @@ class OMember final : public OExpr {
   const Value* Item(Frame& f, Value& scratch) const {
     Value held;
     const Value& target = target_.Get(f, held);
-    if (target.Kind() != ValueKind::Map) Fail();
+    const ValueKind kind = target.Kind();
+    if (kind != ValueKind::Map && kind != ValueKind::Record) Fail();
     const auto* map = target.As<MapObject>();
     const Value* item = node_.NameText.IsText() ? map->Borrow(node_.NameText, scratch)
                                                 : map->Borrow(node_.Text, scratch);
+    // A record names the field it lacks.
+    if (!item && kind == ValueKind::Record) Fail();
     // The item stays valid while the held target keeps the map.
     if (item && item != &scratch && &target == &held) {
       scratch = *item;
@@ -1042,6 +1045,36 @@ class ListStore final : public FStmt {
   const NExpr* number_;
   const OExpr* value_;
   const OExpr* key_;
+};
+
+// map.name = value on a plain map (a record converts and checks its
+// fields the general way).
+class MemberStore final : public FStmt {
+ public:
+  MemberStore(const Stmt& shape, std::int32_t var, const OExpr* value)
+      : FStmt(shape), var_(var), value_(value) {}
+  Completion Run(Frame& f) const override {
+    Value value;
+    try {
+      value = value_->O(f);
+      if (f.Locals[var_].O.Kind() != ValueKind::Map) Fail();
+    } catch (const Bail&) {
+      return f.Around([&] { return General(f); });
+    }
+    f.Owner->Step();
+    const ExprPlan& target = *S.Action->A;
+    auto* map = f.Locals[var_].O.As<MapObject>();
+    if (target.NameText.IsText()) {
+      map->Set(target.NameText, std::move(value));
+    } else {
+      map->Set(target.Text, std::move(value));
+    }
+    return Completion::Normal;
+  }
+
+ private:
+  std::int32_t var_;
+  const OExpr* value_;
 };
 
 // $xs = $xs->push(item) on a plain list: appended in place when the local
@@ -1592,7 +1625,7 @@ class PlanBuilder {
 
   void Collect(const Stmt* stmt) {
     if (stmt->What == Stmt::Of::Do && stmt->Action && stmt->Action->Op == ExprOp::Assign &&
-        stmt->Action->A->Op != ExprOp::Index) {
+        stmt->Action->A->Op != ExprOp::Index && stmt->Action->A->Op != ExprOp::Member) {
       stores_.push_back(stmt);
     }
     for (const Part& part : stmt->Parts) {
@@ -1697,6 +1730,11 @@ class PlanBuilder {
         return plan_.Make<ListStore>(stmt, list, nullptr, nullptr, Box(item), index.O);
       }
       return plan_.Make<ListStore>(stmt, list, nullptr, Number(index), Box(item));
+    }
+    if (action->A->Op == ExprOp::Member) {
+      const std::int32_t map = shape_.VarOf.at(action->A->A);
+      if (plan_.Kinds[map] < kObject) throw NotFast{};
+      return plan_.Make<MemberStore>(stmt, map, Box(Expression(action->B)));
     }
     const std::int32_t var = shape_.VarOf.at(action->A);
     if (action->B->Op == ExprOp::MethodCall && action->B->Text == u"push") {

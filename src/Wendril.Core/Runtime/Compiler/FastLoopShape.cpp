@@ -387,6 +387,16 @@ class Builder {
       shape_.Changes = true;
       return;
     }
+    // map.name = value into a map variable.
+    if (target->Op == ExprOp::Member && action->PlainAssign && !target->DotMember &&
+        !target->NullSafe && target->A && target->A->Op == ExprOp::Variable) {
+      Expression(action->B, level);
+      Expression(target->A, level);
+      Var& map = shape_.Vars[shape_.VarOf.at(target->A)];
+      map.StoredThrough = true;
+      map.UsedAsObject = true;
+      return;
+    }
     if (target->Op != ExprOp::Variable && target->Op != ExprOp::Identifier) throw NotFast{};
     if (!action->PlainStore && !Arithmetic(action->Binary)) throw NotFast{};
     if (IsPushBack(*action)) {
