@@ -384,9 +384,8 @@ WendrilException Interpreter::UnknownCommand(const ExprPlan& node, Scope& scope,
   }
   // A package the script does not import may have it.
   if (context.From) {
-    for (const std::u16string& package_name : registry_->PackageNames()) {
-      WendrilPackage* package = registry_->Get(package_name);
-      if (!package || !package->FindCommand(name)) continue;
+    for (WendrilPackage* package : registry_->LoadAll()) {
+      if (!package->FindCommand(name)) continue;
       const auto& imported = context.From->Packages;
       if (std::find(imported.begin(), imported.end(), package) != imported.end()) continue;
       return Fail(node, context,
@@ -431,11 +430,8 @@ WendrilException Interpreter::NoMethod(const Value& target, const ExprPlan& node
   // A package the script does not import may have it for this type or for every value.
   if (context.From) {
     const auto& imported = context.From->Packages;
-    for (const std::u16string& package_name : registry_->PackageNames()) {
-      WendrilPackage* package = registry_->Get(package_name);
-      if (!package || std::find(imported.begin(), imported.end(), package) != imported.end()) {
-        continue;
-      }
+    for (WendrilPackage* package : registry_->LoadAll()) {
+      if (std::find(imported.begin(), imported.end(), package) != imported.end()) continue;
       if (!package->FindOwnMethod(type, name) && !package->FindOwnMethod(key, name) &&
           !package->FindOwnMethod(u"any", name)) {
         continue;

@@ -84,9 +84,7 @@ std::vector<std::u16string> Extensions::KnownTypes(Interpreter& interpreter) {
   std::vector<std::u16string> names = BuiltInTypes();
   std::set<std::u16string> seen(names.begin(), names.end());
   PackageRegistry& registry = interpreter.Registry();
-  for (const std::u16string& package_name : registry.PackageNames()) {
-    WendrilPackage* package = registry.Get(package_name);
-    if (!package) continue;
+  for (WendrilPackage* package : registry.LoadAll()) {
     for (const auto& method : package->Methods()) {
       if (method->Type == u"any") continue;
       if (seen.insert(method->Type).second) names.push_back(method->Type);

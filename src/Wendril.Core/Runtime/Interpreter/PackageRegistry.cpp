@@ -443,11 +443,23 @@ WendrilPackage& PackageRegistry::Core() {
   return *core;
 }
 
+std::vector<WendrilPackage*> PackageRegistry::LoadAll() {
+  const std::vector<Entry>* entries = g_factories.load();
+  std::vector<WendrilPackage*> all;
+  for (const std::u16string& package_name : PackageNames()) {
+    if (WendrilPackage* package = Get(package_name)) all.push_back(package);
+  }
+  if (checked_.load(std::memory_order_acquire) == entries) return all;
+  std::lock_guard<std::mutex> guard(check_lock_);
+  if (checked_.load(std::memory_order_relaxed) == entries) return all;
+  Conventions::Enforce(Conventions::Together(all));
+  checked_.store(entries, std::memory_order_release);
+  return all;
+}
+
 WendrilPackage* PackageRegistry::FindElement(std::u16string_view name,
                                              const std::vector<const WendrilPackage*>& skip) {
-  for (const std::u16string& package_name : PackageNames()) {
-    WendrilPackage* package = Get(package_name);
-    if (!package) continue;
+  for (WendrilPackage* package : LoadAll()) {
     bool skipped = false;
     for (const WendrilPackage* s : skip) skipped = skipped || s == package;
     if (!skipped && package->FindElement(name)) return package;

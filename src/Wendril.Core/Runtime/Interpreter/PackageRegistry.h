@@ -5,6 +5,7 @@
 // installed at start-up (tests install the same list).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -243,10 +244,19 @@ class PackageRegistry {
   WendrilPackage* FindElement(std::u16string_view name,
                               const std::vector<const WendrilPackage*>& skip);
   std::vector<std::u16string> PackageNames() const;
+  // Every package that can be made, in the factory list's order. The first time (and after the
+  // list changes) the naming rules across all of them are checked; a problem throws
+  // ConventionException and the check runs again on the next call.
+  std::vector<WendrilPackage*> LoadAll();
 
  private:
   std::mutex lock_;
   std::map<std::u16string, std::unique_ptr<WendrilPackage>> made_;
+  // Serialises the check across packages; never held while a package registers for the first
+  // time (LoadAll makes them all before taking it).
+  std::mutex check_lock_;
+  // The factory list the check passed for, or null.
+  std::atomic<const std::vector<Entry>*> checked_{nullptr};
 };
 
 }  // namespace Wendril::Core

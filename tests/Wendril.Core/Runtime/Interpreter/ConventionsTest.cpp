@@ -394,6 +394,68 @@ TEST(Conventions, PackagesThatBreakThemDoNotLoad) {
             "type do); colour is for prose only.");
 }
 
+// Two packages of a factory list, each registering what its name says.
+class ListedPackage final : public WendrilPackage {
+ public:
+  ListedPackage(std::u16string name, bool keys, bool size)
+      : WendrilPackage(std::move(name), u"Registrations under test."), keys_(keys), size_(size) {}
+
+ protected:
+  void Register(PackageBuilder& builder) override {
+    if (keys_) builder.Method(u"cache", u"keys", Nothing, u"");
+    if (size_) builder.Method(u"cache", u"size", Nothing, u"");
+  }
+
+ private:
+  bool keys_;
+  bool size_;
+};
+
+TEST(Conventions, AllPackagesAreCheckedTogether) {
+  static const std::vector<PackageRegistry::Entry> clashing = {
+      {u"Wendril.First",
+       [] {
+         return std::unique_ptr<WendrilPackage>(new ListedPackage(u"Wendril.First", true, false));
+       }},
+      {u"Wendril.Second",
+       [] {
+         return std::unique_ptr<WendrilPackage>(new ListedPackage(u"Wendril.Second", true, true));
+       }},
+  };
+  static const std::vector<PackageRegistry::Entry> apart = {
+      {u"Wendril.First",
+       [] {
+         return std::unique_ptr<WendrilPackage>(new ListedPackage(u"Wendril.First", true, false));
+       }},
+      {u"Wendril.Second",
+       [] {
+         return std::unique_ptr<WendrilPackage>(new ListedPackage(u"Wendril.Second", false, true));
+       }},
+  };
+  PackageRegistry::InstallFactories(&clashing);
+  {
+    PackageRegistry registry;
+    // Each package alone keeps the rules; together they don't, every time they are asked.
+    EXPECT_NE(registry.Get(u"second"), nullptr);
+    for (int round = 0; round < 2; ++round) {
+      try {
+        registry.LoadAll();
+        ADD_FAILURE() << "no exception";
+      } catch (const ConventionException& error) {
+        EXPECT_EQ(Syntax::Utf8::Encode(error.Problem()),
+                  "Wendril.Second registers method 'cache->keys': that method is already "
+                  "registered by Wendril.First. A type has each method once, from one package.");
+      }
+    }
+  }
+  PackageRegistry::InstallFactories(&apart);
+  {
+    PackageRegistry registry;
+    EXPECT_EQ(registry.LoadAll().size(), 2U);
+  }
+  PackageRegistry::InstallFactories(&CorePackage::Factories());
+}
+
 TEST(Conventions, BuiltInErrorTypesKeepThem) {
   std::string all;
   for (const ErrorType* type : ErrorTypes::All()) {
