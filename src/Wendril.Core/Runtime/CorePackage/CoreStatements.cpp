@@ -5,6 +5,7 @@
 
 #include "Wendril.Core/Runtime/CorePackage/CoreHandlers.h"
 #include "Wendril.Core/Runtime/Interpreter/Extensions.h"
+#include "Wendril.Core/Runtime/Interpreter/ScriptExports.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
 #include "Wendril.Core/Runtime/Values/ControlSignal.h"
 #include "Wendril.Core/Runtime/Values/JsonText.h"
@@ -232,8 +233,13 @@ ElementResult Import(ElementRun& run) {
   run.Owner.RunModule(imported);
   Extensions::Import(run.From, imported);
   if (element.Attribute(u"as")) return {};
-  for (const auto& [name, value] : imported.Exports) {
-    run.In.Declare(Names::Intern(name), value);
+  const AttributePlan* names = element.Attribute(u"names");
+  try {
+    ScriptExports::DeclareExports(
+        imported, names ? std::optional<std::u16string_view>(names->Text) : std::nullopt, run.In);
+  } catch (WendrilException& error) {
+    run.LocateAt(error, names);
+    throw;
   }
   return {};
 }

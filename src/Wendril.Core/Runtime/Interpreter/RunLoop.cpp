@@ -9,6 +9,7 @@
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
+#include "Wendril.Core/Runtime/Interpreter/ScriptExports.h"
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
 #include "Wendril.Core/Runtime/Interpreter/TimingNames.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
@@ -127,10 +128,7 @@ void Interpreter::RunModule(Module& module) {
     throw OutsideLoop(flow, state.SignalAt, state.SignalModule ? *state.SignalModule : module);
   }
   if (flow == Completion::Return) RunState::Current().Returned = Value();
-  // The top level's constants and functions are what importers receive.
-  for (const auto& [name, value] : scope.OwnVariables()) {
-    if (value.IsFunction() || scope.IsConst(name)) module.Exports[Names::Text(name)] = value;
-  }
+  ScriptExports::CollectExports(module);
 }
 
 WendrilException Interpreter::OutsideLoop(Completion flow, const ElementPlan* at, Module& module) {
