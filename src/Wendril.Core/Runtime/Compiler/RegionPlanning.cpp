@@ -143,7 +143,12 @@ bool FastBlocks::VetContent(const ElementPlan& element, Lex& level, bool is_let)
       return true;
     };
     PlanWalk::Walk(statement, count);
-    if (statement->PlainStore && (is_let || module_.IsCode)) level.Declare(statement->A->Name);
+    if (statement->PlainStore && (is_let || module_.IsCode)) {
+      // A store inside a top-level block to a name the top scope already
+      // holds changes that variable, as the interpreter's would: no slot.
+      if (!is_let && region.Top && region.Known.count(statement->A->Name)) continue;
+      level.Declare(statement->A->Name);
+    }
   }
   return true;
 }
@@ -232,16 +237,28 @@ bool FastBlocks::DeclareTop(const StatementList& body, Lex& root) {
       ++first;
     }
   }
+  // As Interpreter::ExecuteNodes passes them over.
+  for (size_t i = first; body.Hoists && i < body.size(); ++i) {
+    const ElementPlan& element = *body[i];
+    if (element.IsFunction || element.IsTypeDeclaration || element.IsExtension) {
+      region.Skipped.insert(&element);
+    }
+    if (element.IsFunction) region.Known.insert(element.VariableName);
+  }
   for (size_t i = first; i < body.size(); ++i) {
     const ElementPlan& element = *body[i];
-    // As Interpreter::ExecuteNodes passes them over.
-    if (body.Hoists && (element.IsFunction || element.IsTypeDeclaration || element.IsExtension)) {
-      region.Skipped.insert(&element);
-      continue;
-    }
+    if (region.Skipped.count(&element)) continue;
     // The top level's own names live in its scope, so an element planned
-    // no further runs in the interpreter there, as it would uncompiled.
+    // no further runs over the top scope, as it would uncompiled.
     if (!DeclareElement(element, root)) region.Interpreted.insert(&element);
+    // The names this element stores at the top level are in the top scope
+    // whenever a later element runs.
+    if (element.Name == u"do" || element.Name == u"let" || element.Name == u"set") {
+      if (element.Attribute(u"name")) region.Known.insert(element.VariableName);
+      for (const ExprPlan* statement : element.ContentStatements) {
+        if (statement->PlainStore) region.Known.insert(statement->A->Name);
+      }
+    }
   }
   return SafeRegion(region);
 }

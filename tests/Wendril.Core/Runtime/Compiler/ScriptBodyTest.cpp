@@ -89,10 +89,21 @@ TEST(ScriptBody, BecomesARegionInTheRegionModes) {
   }
 }
 
-TEST(ScriptBody, TopLevelWhileLoopsRunFast) {
-  const std::u16string text =
-      u"$s = 0\n$i = 0\nwhile $i < 1000 {\n  $s += $i % 3\n  $i += 1\n}\n"
-      u"echo $s\n";
+TEST(ScriptBody, TopLevelLoopsRunFast) {
+  struct Program {
+    const char* Name;
+    const char16_t* Text;
+    const char* Output;
+  };
+  const Program programs[] = {
+      {"a while over top-level numbers",
+       u"$s = 0\n$i = 0\nwhile $i < 1000 {\n  $s += $i % 3\n  $i += 1\n}\necho $s\n", "999\n"},
+      // The store inside the loop changes the top-level variable, so the
+      // loop's first mention of it may read it.
+      {"a for storing a top-level name it reads",
+       u"$x = 42\nfor _ in 0..100 {\n  $x = ($x * 16807) % 2147483647\n}\necho $x\n",
+       "959010049\n"},
+  };
   struct Case {
     Compilation Mode;
     bool Fast;
@@ -102,12 +113,14 @@ TEST(ScriptBody, TopLevelWhileLoopsRunFast) {
                         {Compilation::Regions, true},
                         {Compilation::Scopes, false},
                         {Compilation::Off, false}};
-  for (const Case& c : cases) {
-    const std::int64_t before = FastLoops::Counted().Entries;
-    Loaded loaded(text, c.Mode);
-    EXPECT_EQ(loaded.Run(), "999\n");
-    const bool fast = FastLoops::Counted().Entries > before;
-    EXPECT_EQ(fast, c.Fast && FastLoops::Enabled()) << static_cast<int>(c.Mode);
+  for (const Program& p : programs) {
+    for (const Case& c : cases) {
+      const std::int64_t before = FastLoops::Counted().Entries;
+      Loaded loaded(p.Text, c.Mode);
+      EXPECT_EQ(loaded.Run(), p.Output) << p.Name << " " << static_cast<int>(c.Mode);
+      const bool fast = FastLoops::Counted().Entries > before;
+      EXPECT_EQ(fast, c.Fast && FastLoops::Enabled()) << p.Name << " " << static_cast<int>(c.Mode);
+    }
   }
 }
 
