@@ -1285,6 +1285,8 @@ struct Walk {
   // place: the copy would hold the same values.
   Value Held;
   std::optional<ListObject::Items> Lent;
+  std::vector<Value> Keys;
+  bool Keyed = false;
 
   // The turns of a list: its items as they are before the first turn.
   void Take(const Value& source, bool lend) {
@@ -1298,6 +1300,20 @@ struct Walk {
     }
     Items.reserve(n);
     for (std::size_t k = 0; k < n; ++k) Items.push_back(Values::ListAt(source, k));
+  }
+
+  // The turns of a map (its keys and items, or key-and-value pairs for one name).
+  void TakeMap(const Value& source, bool two) {
+    CorePackage::ForTurns(source, two, Keys, Items);
+    Count = static_cast<std::int64_t>(Items.size());
+    Listed = true;
+    Keyed = true;
+  }
+
+  // A turn's key: a map's key, else its position.
+  Value Key(std::int64_t i) const {
+    if (Keyed) return Keys[static_cast<size_t>(i)];
+    return Value::Number(static_cast<double>(i));
   }
 
   Value Item(std::int64_t i) const {
@@ -1323,6 +1339,23 @@ inline void SetGeneralTurn(Frame& f, const Stmt& s, const Walk& walk, std::int64
   }
   ResetSlots(s, *f.E);
   f.E->Slots[f.Of->Vars[s.LoopVar].Slot] = std::move(item);
+  if (s.KeyVar >= 0) f.E->Slots[f.Of->Vars[s.KeyVar].Slot] = walk.Key(i);
+  if (s.AtVar >= 0) {
+    f.E->Slots[f.Of->Vars[s.AtVar].Slot] = Value::Number(static_cast<double>(i));
+  }
+}
+
+// A turn's key or position into a local of the kind its plan gives it.
+inline void SetTurnName(Frame& f, std::int32_t var, std::uint8_t kind, const Walk& walk,
+                        std::int64_t i, bool key) {
+  Local& local = f.Locals[var];
+  if (kind == kWhole) {
+    local.W = i;
+  } else if (kind == kNumber) {
+    local.N = static_cast<double>(i);
+  } else {
+    local.O = key ? walk.Key(i) : Value::Number(static_cast<double>(i));
+  }
 }
 
 class For final : public FStmt {
@@ -1361,6 +1394,7 @@ class For final : public FStmt {
   bool Turns(Frame& f, const Walk& walk, std::int64_t& i, Completion& passed) const {
     Local& local = f.Locals[S.LoopVar];
     const std::int64_t count = walk.Count;
+    if (S.KeyVar >= 0 || S.AtVar >= 0) return NamedTurns(f, walk, i, passed);
     switch (kind_) {
       case kWhole:
         // A body of one statement needs no list walk.
@@ -1408,6 +1442,31 @@ class For final : public FStmt {
     }
   }
 
+  // Turns with a key or a position besides the item.
+  bool NamedTurns(Frame& f, const Walk& walk, std::int64_t& i, Completion& passed) const {
+    Local& local = f.Locals[S.LoopVar];
+    for (; i < walk.Count;) {
+      switch (kind_) {
+        case kWhole:
+          local.W = walk.WholeFrom + i * walk.WholeBy;
+          break;
+        case kNumber:
+          local.N = walk.From + static_cast<double>(i) * walk.By;
+          break;
+        default:
+          local.O = walk.Item(i);
+          break;
+      }
+      if (S.KeyVar >= 0) SetTurnName(f, S.KeyVar, f.P->Kinds[S.KeyVar], walk, i, true);
+      if (S.AtVar >= 0) SetTurnName(f, S.AtVar, f.P->Kinds[S.AtVar], walk, i, false);
+      const Completion flow = RunList(f, body_);
+      ++i;
+      if (flow != Completion::Normal && Ends(flow, passed)) return true;
+      if (f.General) return i >= walk.Count;
+    }
+    return true;
+  }
+
   // Whether the typed loop variable can hold every turn of this walk.
   bool Fits(Walk& walk) const { return kind_ != kWhole || walk.Listed || WholeWalk(walk); }
   std::uint8_t Kind() const { return kind_; }
@@ -1417,6 +1476,10 @@ class For final : public FStmt {
   void Start(Frame& f, Walk& walk) const {
     if (list_) {
       const Value source = list_->O(f);
+      if (source.Kind() == ValueKind::Map) {
+        walk.TakeMap(source, S.KeyVar >= 0);
+        return;
+      }
       if (source.Kind() != ValueKind::List) Fail();
       walk.Take(source, !f.Of->Changes);
       return;
@@ -1569,7 +1632,7 @@ class PlanBuilder {
         return tFlag;
       case ExprOp::Binary:
         if (IsComparison(node->Binary)) return tFlag;
-        if (IsTextNode(node)) return tObject;
+        if (IsTextNode(node) || ObjectSum(node)) return tObject;
         return ArithmeticType(node->Binary, TypeOf(node->A), TypeOf(node->B));
       case ExprOp::MethodCall:
         return node->Text == u"count" ? tWhole : tObject;
@@ -1594,7 +1657,7 @@ class PlanBuilder {
       const Var& v = shape_.Vars[i];
       if (v.UsedAsList && !v.Assigned && plan_.Kinds[i] < kObject) plan_.Kinds[i] = kList;
       if (v.UsedAsList && v.Assigned && plan_.Kinds[i] < kObject) plan_.Kinds[i] = kObject;
-      if (v.UsedAsObject && plan_.Kinds[i] < kObject) plan_.Kinds[i] = kObject;
+      if (v.UsedAsObject && plan_.Kinds[i] != kObject) plan_.Kinds[i] = kObject;
     }
     MarkListWalks(shape_.Root);
     for (bool changed = true; changed;) {
@@ -1637,6 +1700,8 @@ class PlanBuilder {
   void MarkListWalks(const Stmt* stmt) {
     if (stmt->What == Stmt::Of::For && (stmt->ListWalk || stmt->Source->Op != ExprOp::Range)) {
       plan_.Kinds[stmt->LoopVar] = kObject;
+      // A key may be a map's.
+      if (stmt->KeyVar >= 0) plan_.Kinds[stmt->KeyVar] = kObject;
     }
     for (const Part& part : stmt->Parts) {
       for (const Stmt* inner : part.Body) MarkListWalks(inner);
@@ -1813,6 +1878,15 @@ class PlanBuilder {
     return plan_.Make<OJoin>(Joined(node->A), Joined(node->B));
   }
 
+  // A sum of two values that may be texts as well as numbers: it adds or joins them.
+  bool ObjectSum(const ExprPlan* node) const {
+    if (node->Op != ExprOp::Binary || node->Binary != BinOp::Add) return false;
+    auto object = [&](const ExprPlan* side) {
+      return TypeOf(side) == tObject && side->Op != ExprOp::Constant;
+    };
+    return object(node->A) && object(node->B);
+  }
+
   TV Expression(const ExprPlan* node) {
     TV out;
     switch (node->Op) {
@@ -1865,7 +1939,7 @@ class PlanBuilder {
         return out;
       }
       case ExprOp::Binary: {
-        if (IsTextNode(node)) {
+        if (IsTextNode(node) || ObjectSum(node)) {
           out.T = tObject;
           out.O = Joined(node);
           return out;
@@ -2464,12 +2538,16 @@ bool FastLoop::RunFor(Env& env, const Value& source, Completion& passed, std::si
   auto general = [&] {
     const FastLoops::Stmt& s = *shape_->Root;
     const std::int32_t slot = shape_->Vars[s.LoopVar].Slot;
+    const std::int32_t key = s.KeyVar >= 0 ? shape_->Vars[s.KeyVar].Slot : -1;
+    const std::int32_t at = s.AtVar >= 0 ? shape_->Vars[s.AtVar].Slot : -1;
     Value* slots = env.Slots;
     passed = Completion::Normal;
-    LoopSource::WalkSource(source, false, blocks_, s.In, turns,
-                           [&](const Value&, const Value& item, std::size_t) {
+    LoopSource::WalkSource(source, key >= 0, blocks_, s.In, turns,
+                           [&](const Value& k, const Value& item, std::size_t i) {
                              for (std::int32_t reset : s.Reset) slots[reset] = Value::Unset();
                              slots[slot] = item;
+                             if (key >= 0) slots[key] = k;
+                             if (at >= 0) slots[at] = Value::Number(static_cast<double>(i));
                              return LoopSource::Ends(RunStatements(s.GeneralBody, env), passed);
                            });
     return true;
@@ -2485,6 +2563,8 @@ bool FastLoop::RunFor(Env& env, const Value& source, Completion& passed, std::si
   } else if (source.IsList()) {
     // The turns are the items as they were before the first turn.
     walk.Take(source, !shape_->Changes);
+  } else if (source.Kind() == ValueKind::Map && !shape_->ScopeForm) {
+    walk.TakeMap(source, shape_->Root->KeyVar >= 0);
   } else {
     return always && !shape_->ScopeForm ? general() : false;
   }

@@ -5,6 +5,7 @@
 #include "Wendril.Core/Runtime/Compiler/FastLoopShape.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
@@ -564,13 +565,18 @@ class Builder {
     stmt.What = Stmt::Of::For;
     stmt.Element = &element;
     const AttributePlan* in = element.Attribute(u"in");
-    if (!in || !in->Expression || element.Attribute(u"at") || element.Children.ReadsLoop) {
+    if (!in || !in->Expression || element.Children.ReadsLoop) throw NotFast{};
+    const std::vector<NameId> names = LoopNames::Each(element);
+    const std::optional<NameId> position = LoopNames::At(element);
+    if (names.empty() || names.size() > 2) throw NotFast{};
+    // Over the scopes each inner loop's turns get scopes of their own, and
+    // a turn's second name or position a scope of its own.
+    if (shape_.ScopeForm && (!outermost || names.size() > 1 || position)) throw NotFast{};
+    // Each name is one variable.
+    if ((names.size() == 2 && names[0] == names[1]) ||
+        (position && std::find(names.begin(), names.end(), *position) != names.end())) {
       throw NotFast{};
     }
-    const std::vector<NameId> names = LoopNames::Each(element);
-    if (names.size() != 1) throw NotFast{};
-    // Over the scopes each inner loop's turns get scopes of their own.
-    if (shape_.ScopeForm && !outermost) throw NotFast{};
     stmt.In = in;
     const ExprPlan* source = in->Expression;
     if (source->Op == ExprOp::Range && source->A && source->B) {
@@ -579,7 +585,9 @@ class Builder {
       if (source->C) Expression(source->C, level);
     } else if (source->Op == ExprOp::Variable) {
       Expression(source, level);
-      shape_.Vars[shape_.VarOf.at(source)].UsedAsList = true;
+      // Two names mostly walk a map.
+      Var& walked = shape_.Vars[shape_.VarOf.at(source)];
+      (names.size() == 2 ? walked.UsedAsObject : walked.UsedAsList) = true;
       stmt.ListWalk = true;
     } else if (!outermost) {
       throw NotFast{};
@@ -597,9 +605,18 @@ class Builder {
       turn_name_ = names[0];
       turn_var_ = var;
     } else {
-      const std::int32_t slot = child->Own(names[0]);
-      if (slot < 0) throw NotFast{};
-      var = VarOfSlot(slot, names[0]);
+      // With two names the first is the key (a position or a map's key).
+      auto own = [&](NameId name) {
+        const std::int32_t slot = child->Own(name);
+        if (slot < 0) throw NotFast{};
+        const std::int32_t at = VarOfSlot(slot, name);
+        shape_.Vars[at].LoopVar = true;
+        shape_.Vars[at].Assigned = true;
+        return at;
+      };
+      var = own(names.back());
+      if (names.size() == 2) stmt.KeyVar = own(names[0]);
+      if (position) stmt.AtVar = own(*position);
       stmt.Reset = child->OwnSlots();
     }
     shape_.Vars[var].LoopVar = true;
@@ -625,7 +642,7 @@ class Builder {
     if (stmt.Action && Mentions(stmt.Action, var)) return true;
     if (stmt.Test && stmt.Test->Expression && Mentions(stmt.Test->Expression, var)) return true;
     if (stmt.Source && Mentions(stmt.Source, var)) return true;
-    if (stmt.LoopVar == var) return true;
+    if (stmt.LoopVar == var || stmt.KeyVar == var || stmt.AtVar == var) return true;
     for (const Part& part : stmt.Parts) {
       if (part.Test && part.Test->Expression && Mentions(part.Test->Expression, var)) return true;
       for (const Stmt* inner : part.Body) {

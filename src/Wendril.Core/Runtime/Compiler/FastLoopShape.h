@@ -85,8 +85,10 @@ struct Stmt {
   std::vector<std::int32_t> Reset;
   const Expr* GeneralTest = nullptr;
   std::vector<const Statement*> GeneralBody;
-  // For.
+  // For: the item's variable, the key's (a second name) and the position's (at).
   std::int32_t LoopVar = -1;
+  std::int32_t KeyVar = -1;
+  std::int32_t AtVar = -1;
   // The range node, or the variable node of a list walk.
   const ExprPlan* Source = nullptr;
   bool ListWalk = false;

@@ -193,6 +193,21 @@ const LoopCase kCases[] = {
      "  for y in $ys { $ys = $ys->push($y * 10) }\n  $t = 0\n  for y in $ys { $t += $y }\n"
      "  return \"{$s} {$xs} {$ys} {$t}\"\n}\necho f()\n",
      "12 1, 2, 10, 1, 2, 3 1, 2, 10, 20 33\n", false, false},
+    {"for with two names and with a position",
+     "fn f(m, xs) {\n  $s = 0\n  $t = \"\"\n  for k, v in $m {\n    $s += $v\n    $t = $t + $k\n  "
+     "}\n"
+     "  for i, x in $xs { $s += $i * $x }\n  for x at i in $xs { $s += $i }\n"
+     "  for i, x in 10..13 { $s += $i + $x }\n  for r in 0..2 {\n"
+     "    for k, v at p in $m { $t = \"{$t}{$k}{$v}{$p};\" }\n"
+     "    for e in $m { $t = $t + $e.key }\n  }\n"
+     "  for i, x in $xs {\n    $i = $i * 10\n    $s += $i\n  }\n  return \"{$s} {$t}\"\n}\n"
+     "echo f({a: 1, b: 2}, [5, 6, 7])\n",
+     // $t holds a text from before the loop: taken for a number at first.
+     "92 aba10;b21;aba10;b21;ab\n", false, true},
+    {"a key that is a map's, then a list's",
+     "fn f(m) {\n  $t = \"\"\n  for k, v in $m { $t = \"{$t}{$k}={$v} \" }\n  return $t\n}\n"
+     "echo f({a: 1, b: 2})\necho f([7, 8])\necho f(2..4)\n",
+     "a=1 b=2 \n0=7 1=8 \n0=2 1=3 \n", false, false},
     {"a top-level loop over scope variables",
      "$s = 0\n$n = 5\nfor i in 0..$n {\n  $s += $i * $i\n}\necho \"{$s} {$n}\"\n", "30 5\n", false,
      false},
