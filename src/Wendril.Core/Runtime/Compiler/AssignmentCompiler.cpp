@@ -113,8 +113,10 @@ class UpdateExpr final : public Expr {
       : blocks_(blocks), assign_(assign), value_(value) {
     if (level) candidates_ = level->Candidates(assign.A->Name);
   }
+  const Expr* First() const override { return value_; }
   Value Eval(Env& env) const override {
     const ExprPlan& target = *assign_.A;
+    Count();
     try {
       Value value = value_->Eval(env);
       for (std::int32_t slot : candidates_) {
@@ -167,13 +169,26 @@ class ThroughExpr final : public Expr {
     while (root_->Op == ExprOp::Member || root_->Op == ExprOp::Index) root_ = root_->A;
     if (root_->Op != ExprOp::Variable) root_ = nullptr;
     if (root_ && level) root_slots_ = level->Candidates(root_->Name);
-    if (!assign.PlainAssign) current_ = blocks.Compile(target, level);
+    // The current value is read as the interpreter reads it: the target's operands are
+    // evaluated, the target itself counts no step of its own.
+    if (!assign.PlainAssign) {
+      const std::int32_t place = blocks.Place();
+      current_ = blocks.Compile(target, level);
+      auto& steps = const_cast<Expr*>(current_)->Steps;
+      steps.Places.erase(steps.Places.begin());
+      steps.N = static_cast<std::int32_t>(steps.Places.size());
+      for (std::int32_t& at : steps.Places) {
+        if (at == target.Offset) at = place;
+      }
+    }
     object_ = blocks.Compile(*target.A, level);
     if (target.Op == ExprOp::Index) index_ = blocks.Compile(*target.B, level);
   }
+  const Expr* First() const override { return value_; }
   Value Eval(Env& env) const override {
     const ExprPlan& target = *assign_.A;
     Interpreter& interpreter = blocks_.Owner();
+    Count();
     try {
       Value value = value_->Eval(env);
       if (current_) value = Combined(blocks_, assign_, current_->Eval(env), value);
@@ -358,15 +373,32 @@ const Expr* FastBlocks::Action(const ExprPlan& statement, Lex* level, bool decla
   const ExprPlan& target = *statement.A;
   // A bare-dot store finds its owner as the interpreter runs it.
   if (Interpreter::IsDotStore(target)) return nullptr;
+  // A plain store evaluates its value alone; every other assignment is a node of its own, with
+  // its value's steps located at it.
+  if (statement.PlainStore) {
+    return Make<StoreExpr>(*this, statement, Compile(*statement.B, level), level, declaring);
+  }
+  // A store through a bare name reads the name's variable without a step.
+  if ((target.Op == ExprOp::Member || target.Op == ExprOp::Index) && target.A &&
+      target.A->Op == ExprOp::Identifier) {
+    return nullptr;
+  }
+  const std::int32_t place = place_;
+  struct Restore {
+    std::int32_t& at;
+    std::int32_t was;
+    ~Restore() { at = was; }
+  } restore{place_, place};
+  place_ = statement.Offset;
   const Expr* value = Compile(*statement.B, level);
-  if (statement.PlainStore) return Make<StoreExpr>(*this, statement, value, level, declaring);
+  const Expr* out = nullptr;
   if (target.Op == ExprOp::Variable || target.Op == ExprOp::Identifier) {
-    return Make<UpdateExpr>(*this, statement, value, level);
+    out = Make<UpdateExpr>(*this, statement, value, level);
+  } else if (target.Op == ExprOp::Member || target.Op == ExprOp::Index) {
+    out = Make<ThroughExpr>(*this, statement, value, level);
   }
-  if (target.Op == ExprOp::Member || target.Op == ExprOp::Index) {
-    return Make<ThroughExpr>(*this, statement, value, level);
-  }
-  return nullptr;
+  if (out) Counted(out, place);
+  return out;
 }
 
 }  // namespace Wendril::Core

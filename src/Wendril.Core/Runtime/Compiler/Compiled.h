@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/Names.h"
 #include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
@@ -81,9 +82,34 @@ class CompiledNode {
   virtual ~CompiledNode() = default;
 };
 
+// The steps an expression counts when it starts, as the interpreter counts
+// one per node it evaluates: its own, and those of the operands it
+// evaluates first with nothing between (its first operand, that one's first
+// operand, ...). `Places` holds, for each, where a limit error raised at it
+// is located (-1: by what encloses the expression). Empty when another node
+// counts them, or when the node stands for no node of the plan.
+struct StepCount {
+  Interpreter* Owner = nullptr;
+  Module* From = nullptr;
+  std::int32_t N = 0;
+  std::vector<std::int32_t> Places;
+  void Add() const { Owner->Steps(N, Places.data(), From); }
+};
+
 class Expr : public CompiledNode {
  public:
   virtual Value Eval(Env& env) const = 0;
+  // The operand this node evaluates right after its own step with nothing
+  // between, so that both steps are counted in one; null when something
+  // may happen first.
+  virtual const Expr* First() const { return nullptr; }
+  // Counts the node's steps; a parent that takes a shortcut past the
+  // node's evaluation calls it in its place.
+  void Count() const {
+    if (Steps.N) Steps.Add();
+  }
+  // Set once when the node is compiled (FastBlocks::Counted).
+  StepCount Steps;
 };
 
 // One element of a body: given the previous statement's chain state, its

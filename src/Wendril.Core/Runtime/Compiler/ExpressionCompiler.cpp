@@ -26,7 +26,10 @@ inline bool PlainNumbersOf(BinOp op, double a, double b, Value& out) {
 class ConstantExpr final : public Expr {
  public:
   explicit ConstantExpr(Value value) : value_(std::move(value)) {}
-  Value Eval(Env&) const override { return value_; }
+  Value Eval(Env&) const override {
+    Count();
+    return value_;
+  }
 
  private:
   Value value_;
@@ -38,10 +41,13 @@ class FallbackExpr final : public Expr {
  public:
   FallbackExpr(const FastBlocks& blocks, const ExprPlan& node, SlotNames visible, bool region)
       : blocks_(blocks), node_(node), visible_(std::move(visible)), region_(region) {}
+  // The node's own step is counted here, or by the variable read that
+  // hands a name it didn't find on.
   Value Eval(Env& env) const override {
-    if (!region_) return blocks_.Owner().Evaluate(node_, *env.In, blocks_.Context());
+    Count();
+    if (!region_) return blocks_.Owner().EvaluateCounted(node_, *env.In, blocks_.Context());
     ScopeRef scope = FastBlocks::Materialize(env, visible_);
-    return blocks_.Owner().Evaluate(node_, *scope, blocks_.Context());
+    return blocks_.Owner().EvaluateCounted(node_, *scope, blocks_.Context());
   }
 
  private:
@@ -61,6 +67,7 @@ class VariableExpr final : public Expr {
     (void)blocks;
   }
   Value Eval(Env& env) const override {
+    Count();
     for (std::int32_t slot : slots_) {
       if (!env.Slots[slot].IsUnset()) return env.Slots[slot];
     }
@@ -81,6 +88,7 @@ class SlotExpr final : public Expr {
   SlotExpr(const ExprPlan& node, std::int32_t slot, const Expr* missing)
       : node_(node), slot_(slot), missing_(missing) {}
   Value Eval(Env& env) const override {
+    Count();
     const Value& cell = env.Slots[slot_];
     if (!cell.IsUnset()) return cell;
     Value value;
@@ -99,6 +107,7 @@ class ScopeVariableExpr final : public Expr {
  public:
   ScopeVariableExpr(const ExprPlan& node, const Expr* missing) : node_(node), missing_(missing) {}
   Value Eval(Env& env) const override {
+    Count();
     Value value;
     if (env.In->TryGetHinted(node_.Name, node_.SlotHint, value)) return value;
     return missing_->Eval(env);
@@ -112,7 +121,9 @@ class ScopeVariableExpr final : public Expr {
 class ListExpr final : public Expr {
  public:
   explicit ListExpr(std::vector<const Expr*> items) : items_(std::move(items)) {}
+  const Expr* First() const override { return items_.empty() ? nullptr : items_[0]; }
   Value Eval(Env& env) const override {
+    Count();
     auto list = ListObject::Make();
     list->Reserve(items_.size());
     for (const Expr* item : items_) list->Append(item->Eval(env));
@@ -127,7 +138,9 @@ class MapExpr final : public Expr {
  public:
   MapExpr(const ExprPlan& node, std::vector<const Expr*> items)
       : node_(node), items_(std::move(items)) {}
+  const Expr* First() const override { return items_.empty() ? nullptr : items_[0]; }
   Value Eval(Env& env) const override {
+    Count();
     auto map = MapObject::Make(items_.size());
     // The keys are texts of the plan, hashed once and shared by every map made here.
     for (size_t i = 0; i < items_.size(); ++i) map->Set(node_.KeyTexts[i], items_[i]->Eval(env));
@@ -143,7 +156,9 @@ class MemberExpr final : public Expr {
  public:
   MemberExpr(const FastBlocks& blocks, const ExprPlan& node, const Expr* target)
       : blocks_(blocks), node_(node), target_(target) {}
+  const Expr* First() const override { return target_; }
   Value Eval(Env& env) const override {
+    Count();
     Value target = target_->Eval(env);
     if (target.Kind() == ValueKind::Map) {
       Value item;
@@ -175,7 +190,9 @@ class IndexExpr final : public Expr {
  public:
   IndexExpr(const FastBlocks& blocks, const ExprPlan& node, const Expr* target, const Expr* index)
       : blocks_(blocks), node_(node), target_(target), index_(index) {}
+  const Expr* First() const override { return target_; }
   Value Eval(Env& env) const override {
+    Count();
     Value target = target_->Eval(env);
     Value index = index_->Eval(env);
     if (target.Kind() == ValueKind::List && index.IsNumber()) {
@@ -239,7 +256,9 @@ class MethodExpr final : public Expr {
     visible_ = level->Visible();
     if (node.AssignsBack) back_ = level->Candidates(node.A->Name);
   }
+  const Expr* First() const override { return target_; }
   Value Eval(Env& env) const override {
+    Count();
     Value target = target_->Eval(env);
     // The slot the receiver came from, which the store after this call writes: the innermost
     // one that is set, as reads and stores both pick it.
@@ -280,12 +299,15 @@ class CommandExpr final : public Expr {
         command_(blocks.From().FindCommand(node.Text)) {}
   Value Eval(Env& env) const override {
     Interpreter& interpreter = blocks_.Owner();
+    Count();
     try {
       Value function;
       const bool found =
           env.In->TryGetHinted(node_.Name, node_.SlotHint, function) && function.IsFunction();
       // Unknown names fail exactly as interpreted, before any argument runs.
-      if (!found && !command_) return interpreter.Evaluate(node_, *env.In, blocks_.Context());
+      if (!found && !command_) {
+        return interpreter.EvaluateCounted(node_, *env.In, blocks_.Context());
+      }
       const std::size_t count = arguments_.size();
       if (found) {
         UserFunction* user = static_cast<FunctionValue*>(function.Object())->AsUser();
@@ -318,7 +340,9 @@ class UnaryExpr final : public Expr {
  public:
   UnaryExpr(const FastBlocks& blocks, const ExprPlan& node, const Expr* operand)
       : blocks_(blocks), node_(node), operand_(operand) {}
+  const Expr* First() const override { return operand_; }
   Value Eval(Env& env) const override {
+    Count();
     Value operand = operand_->Eval(env);
     if (node_.Op == ExprOp::Not && operand.IsBool()) return Value::Boolean(!operand.AsBool());
     if (node_.Op == ExprOp::Negate && operand.IsNumber()) return Value::Number(-operand.AsNumber());
@@ -339,7 +363,9 @@ class BinaryExpr final : public Expr {
  public:
   BinaryExpr(const FastBlocks& blocks, const ExprPlan& node, const Expr* left, const Expr* right)
       : blocks_(blocks), node_(node), left_(left), right_(right) {}
+  const Expr* First() const override { return left_; }
   Value Eval(Env& env) const override {
+    Count();
     Value left = left_->Eval(env);
     Value right = right_->Eval(env);
     if (left.IsNumber() && right.IsNumber()) {
@@ -409,14 +435,23 @@ class NumberBinaryExpr final : public Expr {
         left_slot_(left_slot),
         right_constant_(right_constant ? *right_constant : Value()),
         constant_(right_constant != nullptr) {}
+  const Expr* First() const override { return left_; }
+  // The shortcuts past the operands' evaluation count their steps.
   Value Eval(Env& env) const override {
+    Count();
     if (left_slot_ >= 0 && constant_) {
       const Value& left = env.Slots[left_slot_];
-      if (left.IsNumber()) return Apply(left, right_constant_);
+      if (left.IsNumber()) {
+        right_->Count();
+        return Apply(left, right_constant_);
+      }
     }
     Value left = left_->Eval(env);
-    Value right = constant_ ? right_constant_ : right_->Eval(env);
-    return Apply(left, right);
+    if (constant_) {
+      right_->Count();
+      return Apply(left, right_constant_);
+    }
+    return Apply(left, right_->Eval(env));
   }
 
  private:
@@ -451,7 +486,9 @@ inline bool Truth(const Value& value) {
 class AndExpr final : public Expr {
  public:
   AndExpr(const Expr* left, const Expr* right) : left_(left), right_(right) {}
+  const Expr* First() const override { return left_; }
   Value Eval(Env& env) const override {
+    Count();
     if (!Truth(left_->Eval(env))) return Value::Boolean(false);
     return Value::Boolean(Truth(right_->Eval(env)));
   }
@@ -464,7 +501,9 @@ class AndExpr final : public Expr {
 class OrExpr final : public Expr {
  public:
   OrExpr(const Expr* left, const Expr* right) : left_(left), right_(right) {}
+  const Expr* First() const override { return left_; }
   Value Eval(Env& env) const override {
+    Count();
     if (Truth(left_->Eval(env))) return Value::Boolean(true);
     return Value::Boolean(Truth(right_->Eval(env)));
   }
@@ -481,7 +520,9 @@ class CoalesceExpr final : public Expr {
       : forgiving_(node.A->Op == ExprOp::Variable || node.A->Op == ExprOp::Member),
         left_(left),
         right_(right) {}
+  const Expr* First() const override { return left_; }
   Value Eval(Env& env) const override {
+    Count();
     Value left;
     if (forgiving_) {
       try {
@@ -506,7 +547,9 @@ class ChainExpr final : public Expr {
  public:
   ChainExpr(const FastBlocks& blocks, const ExprPlan& node, std::vector<const Expr*> operands)
       : blocks_(blocks), node_(node), operands_(std::move(operands)) {}
+  const Expr* First() const override { return operands_[0]; }
   Value Eval(Env& env) const override {
+    Count();
     Value previous = operands_[0]->Eval(env);
     for (size_t i = 0; i < node_.Links.size(); ++i) {
       Value next = operands_[i + 1]->Eval(env);
@@ -535,7 +578,9 @@ class ConditionalExpr final : public Expr {
  public:
   ConditionalExpr(const Expr* test, const Expr* then, const Expr* otherwise)
       : test_(test), then_(then), otherwise_(otherwise) {}
+  const Expr* First() const override { return test_; }
   Value Eval(Env& env) const override {
+    Count();
     return Truth(test_->Eval(env)) ? then_->Eval(env) : otherwise_->Eval(env);
   }
 
@@ -550,7 +595,15 @@ class TemplateExpr final : public Expr {
  public:
   TemplateExpr(const FastBlocks& blocks, const ExprPlan& node, std::vector<const Expr*> parts)
       : blocks_(blocks), node_(node), parts_(std::move(parts)) {}
+  // Literal parts are no steps.
+  const Expr* First() const override {
+    for (const Expr* part : parts_) {
+      if (part) return part;
+    }
+    return nullptr;
+  }
   Value Eval(Env& env) const override {
+    Count();
     try {
       if (node_.Inclusive) {
         for (auto part : parts_) {
@@ -584,7 +637,9 @@ class RangeExpr final : public Expr {
   RangeExpr(const FastBlocks& blocks, const ExprPlan& node, const Expr* start, const Expr* end,
             const Expr* step)
       : blocks_(blocks), node_(node), start_(start), end_(end), step_(step) {}
+  const Expr* First() const override { return start_; }
   Value Eval(Env& env) const override {
+    Count();
     Value start = start_->Eval(env);
     Value end = end_->Eval(env);
     Value step = step_ ? step_->Eval(env) : Value();
@@ -772,7 +827,32 @@ const Expr* MakeBinary(FastBlocks& blocks, const ExprPlan& node, const Expr* lef
 
 const Expr* FastBlocks::Constant(Value value) { return Make<ConstantExpr>(std::move(value)); }
 
+void FastBlocks::Counted(const Expr* node, std::int32_t place) {
+  // Made by this compiler, never const themselves: their counts are set once, here.
+  auto& counted = const_cast<Expr&>(*node);
+  counted.Steps.Owner = &interpreter_;
+  counted.Steps.From = &module_;
+  counted.Steps.Places.assign(1, place);
+  if (const Expr* first = node->First()) {
+    auto& taken = const_cast<Expr&>(*first);
+    counted.Steps.Places.insert(counted.Steps.Places.end(), taken.Steps.Places.begin(),
+                                taken.Steps.Places.end());
+    taken.Steps = StepCount{};
+  }
+  counted.Steps.N = static_cast<std::int32_t>(counted.Steps.Places.size());
+}
+
+void FastBlocks::Uncounted(const Expr* node) { const_cast<Expr&>(*node).Steps = StepCount{}; }
+
 const Expr* FastBlocks::Compile(const ExprPlan& node, Lex* level) {
+  // The operands' steps are located at this node, as the interpreter's evaluator locates them.
+  const std::int32_t place = place_;
+  struct Restore {
+    std::int32_t& at;
+    std::int32_t was;
+    ~Restore() { at = was; }
+  } restore{place_, place};
+  place_ = node.Offset;
   Region* region = level ? &level->Owner() : nullptr;
   const Expr* out = nullptr;
   try {
@@ -780,7 +860,10 @@ const Expr* FastBlocks::Compile(const ExprPlan& node, Lex* level) {
   } catch (...) {
     out = nullptr;
   }
-  if (out) return out;
+  if (out) {
+    Counted(out, place);
+    return out;
+  }
   // What the interpreter evaluates over a snapshot must not write variables
   // or keep the snapshot past this run of the node.
   if (region && PlanWalk::Any(&node, [&](const ExprPlan& n) {
@@ -788,7 +871,9 @@ const Expr* FastBlocks::Compile(const ExprPlan& node, Lex* level) {
       })) {
     region->Refused = true;
   }
-  return Make<FallbackExpr>(*this, node, level ? level->Visible() : SlotNames{}, region != nullptr);
+  out = Make<FallbackExpr>(*this, node, level ? level->Visible() : SlotNames{}, region != nullptr);
+  Counted(out, place);
+  return out;
 }
 
 const Expr* FastBlocks::Attribute(const AttributePlan* attribute, Lex* level) {

@@ -67,6 +67,15 @@ class FastBlocks final : public BodyCompiler {
   const Expr* Compile(const ExprPlan& node, Lex* level);
   const Expr* Attribute(const AttributePlan* attribute, Lex* level);
   const Expr* Constant(Value value);
+  // Where a limit error at the step of the node being compiled is located:
+  // the offset of the node whose evaluation encloses it, or -1 for a root.
+  std::int32_t Place() const { return place_; }
+  void SetPlace(std::int32_t place) { place_ = place; }
+  // Gives a node compiled for a plan node the interpreter's step for it, at
+  // `place`, taking in the steps of its first operand.
+  void Counted(const Expr* node, std::int32_t place);
+  // The node counts nothing: another node counts its steps.
+  static void Uncounted(const Expr* node);
 
   // Assignments (AssignmentCompiler.cpp): the statements of an element
   // written as content, and let or set with a name; null to refuse.
@@ -108,6 +117,7 @@ class FastBlocks final : public BodyCompiler {
   Interpreter& interpreter_;
   Module& module_;
   EvalContext context_;
+  std::int32_t place_ = -1;
   // Compilation runs under the lock; runs only read published blocks.
   std::recursive_mutex lock_;
   std::vector<std::unique_ptr<CompiledNode>> nodes_;

@@ -98,6 +98,9 @@ class FStmt : public Node {
   // The statement from its start, the general way.
   virtual Completion General(Frame& f) const;
   const Stmt& S;
+  // The interpreter's steps for the statement: its element's and its expression's nodes (those
+  // of branches not always taken are added as they run, in Frame::Extra).
+  std::int32_t Steps = 1;
 };
 using FList = std::vector<const FStmt*>;
 
@@ -133,6 +136,9 @@ struct Frame {
   // The rest of this run takes the general statements.
   bool General = true;
   std::int32_t Bails = 0;
+  // Steps of the branches taken (and, or, the conditional) since the
+  // expression being counted started.
+  std::int32_t Extra = 0;
 
   // Takes the variables up into typed locals; false (after widening a
   // variable that does not fit its kind) when the typed plan cannot run.
@@ -150,6 +156,22 @@ struct Frame {
     Resume();
     return flow;
   }
+  // The statement the general way because a step check is due, so that
+  // the check, and any error, come at the interpreter's step: not a bail.
+  template <class Run>
+  Completion Near(Run&& run) {
+    WriteBack();
+    const Completion flow = run();
+    Resume();
+    return flow;
+  }
+  // The typed statement's steps; false, counting nothing, when a check is
+  // due among them, so that the statement is run the general way.
+  bool Counted(std::int32_t steps) { return Owner->StepsClear(steps + Extra); }
+  // Errors leaving the statements inside an element are located at it, as
+  // the interpreter locates them.
+  template <class Run>
+  Completion Within(const ElementPlan& element, Run&& run);
   void Resume() {
     if (Bails >= kMaxBails || !P) {
       General = true;
@@ -168,6 +190,17 @@ struct Frame {
   // At an outermost turn: the typed plan again, when the run may still try.
   void Attempt();
 };
+
+template <class Run>
+Completion Frame::Within(const ElementPlan& element, Run&& run) {
+  try {
+    return run();
+  } catch (const Bail&) {
+    throw;
+  } catch (...) {
+    Placement::AtElement(*Owner, Loop->From(), element.Offset);
+  }
+}
 
 namespace {
 
@@ -490,19 +523,21 @@ class FNot final : public FExpr {
   const FExpr* a_;
 };
 
+// The right side's steps count when it runs.
 template <bool And>
 class FLogic final : public FExpr {
  public:
-  FLogic(const FExpr* a, const FExpr* b) : a_(a), b_(b) {}
+  FLogic(const FExpr* a, const FExpr* b, std::int32_t b_steps) : a_(a), b_(b), b_steps_(b_steps) {}
   bool F(Frame& f) const override {
     if constexpr (And) {
-      return a_->F(f) && b_->F(f);
+      return a_->F(f) && (f.Extra += b_steps_, b_->F(f));
     } else {
-      return a_->F(f) || b_->F(f);
+      return a_->F(f) || (f.Extra += b_steps_, b_->F(f));
     }
   }
   const FExpr* a_;
   const FExpr* b_;
+  std::int32_t b_steps_;
 };
 
 class FOfW final : public FExpr {
@@ -867,41 +902,59 @@ class NBest final : public NExpr {
 // test ? a : b, both sides of one type.
 class WChoice final : public WExpr {
  public:
-  WChoice(const FExpr* test, const WExpr* a, const WExpr* b) : test_(test), a_(a), b_(b) {
+  WChoice(const FExpr* test, const WExpr* a, const WExpr* b, const std::int32_t* steps)
+      : test_(test), a_(a), b_(b), a_steps_(steps[0]), b_steps_(steps[1]) {
     Bound = std::max(a->Bound, b->Bound);
   }
-  std::int64_t W(Frame& f) const override { return test_->F(f) ? a_->W(f) : b_->W(f); }
+  std::int64_t W(Frame& f) const override {
+    return test_->F(f) ? (f.Extra += a_steps_, a_->W(f)) : (f.Extra += b_steps_, b_->W(f));
+  }
   const FExpr* test_;
   const WExpr* a_;
   const WExpr* b_;
+  std::int32_t a_steps_, b_steps_;
 };
 
 class NChoice final : public NExpr {
  public:
-  NChoice(const FExpr* test, const NExpr* a, const NExpr* b) : test_(test), a_(a), b_(b) {}
-  double N(Frame& f) const override { return test_->F(f) ? a_->N(f) : b_->N(f); }
+  NChoice(const FExpr* test, const NExpr* a, const NExpr* b, const std::int32_t* steps)
+      : test_(test), a_(a), b_(b), a_steps_(steps[0]), b_steps_(steps[1]) {}
+  double N(Frame& f) const override {
+    return test_->F(f) ? (f.Extra += a_steps_, a_->N(f)) : (f.Extra += b_steps_, b_->N(f));
+  }
   const FExpr* test_;
   const NExpr* a_;
   const NExpr* b_;
+  std::int32_t a_steps_, b_steps_;
 };
 
 class FChoice final : public FExpr {
  public:
-  FChoice(const FExpr* test, const FExpr* a, const FExpr* b) : test_(test), a_(a), b_(b) {}
-  bool F(Frame& f) const override { return test_->F(f) ? a_->F(f) : b_->F(f); }
+  FChoice(const FExpr* test, const FExpr* a, const FExpr* b, const std::int32_t* steps)
+      : test_(test), a_(a), b_(b), a_steps_(steps[0]), b_steps_(steps[1]) {}
+  bool F(Frame& f) const override {
+    return test_->F(f) ? (f.Extra += a_steps_, a_->F(f)) : (f.Extra += b_steps_, b_->F(f));
+  }
   const FExpr* test_;
   const FExpr* a_;
   const FExpr* b_;
+  std::int32_t a_steps_, b_steps_;
 };
 
 class OChoice final : public OExpr {
  public:
-  OChoice(const FExpr* test, const OExpr* a, const OExpr* b) : test_(test), a_(a), b_(b) {}
-  Value O(Frame& f) const override { return test_->F(f) ? a_->O(f) : b_->O(f); }
-  double N(Frame& f) const override { return test_->F(f) ? a_->N(f) : b_->N(f); }
+  OChoice(const FExpr* test, const OExpr* a, const OExpr* b, const std::int32_t* steps)
+      : test_(test), a_(a), b_(b), a_steps_(steps[0]), b_steps_(steps[1]) {}
+  Value O(Frame& f) const override {
+    return test_->F(f) ? (f.Extra += a_steps_, a_->O(f)) : (f.Extra += b_steps_, b_->O(f));
+  }
+  double N(Frame& f) const override {
+    return test_->F(f) ? (f.Extra += a_steps_, a_->N(f)) : (f.Extra += b_steps_, b_->N(f));
+  }
   const FExpr* test_;
   const OExpr* a_;
   const OExpr* b_;
+  std::int32_t a_steps_, b_steps_;
 };
 
 // ->count() of a plain list, a map or a text, as a whole number (a map's
@@ -944,12 +997,13 @@ class Store final : public FStmt {
       : FStmt(shape), var_(var), value_(value) {}
   Completion Run(Frame& f) const override {
     decltype(Evaluate(value_, f)) value;
+    f.Extra = 0;
     try {
       value = Evaluate(value_, f);
     } catch (const Bail&) {
       return f.Around([&] { return General(f); });
     }
-    f.Owner->Step();
+    if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
     Local& local = f.Locals[var_];
     if constexpr (K == kWhole) {
       local.W = value;
@@ -972,6 +1026,7 @@ class Update final : public FStmt {
       : FStmt(shape), var_(var), value_(value) {}
   Completion Run(Frame& f) const override {
     std::int64_t r;
+    f.Extra = 0;
     try {
       const std::int64_t value = value_->W(f);
       r = Add ? f.Locals[var_].W + value : f.Locals[var_].W - value;
@@ -979,7 +1034,7 @@ class Update final : public FStmt {
     } catch (const Bail&) {
       return f.Around([&] { return General(f); });
     }
-    f.Owner->Step();
+    if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
     f.Locals[var_].W = r;
     return Completion::Normal;
   }
@@ -999,6 +1054,7 @@ class ListStore final : public FStmt {
     ListObject* list;
     std::int64_t at;
     std::int64_t count;
+    f.Extra = 0;
     try {
       value = value_->O(f);
       const Value& target = f.Locals[var_].O;
@@ -1006,7 +1062,7 @@ class ListStore final : public FStmt {
         Value key = key_->O(f);
         // A text key into a plain map sets or adds its item.
         if (target.Kind() == ValueKind::Map && key.IsText()) {
-          f.Owner->Step();
+          if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
           target.As<MapObject>()->Set(key, std::move(value));
           return Completion::Normal;
         }
@@ -1030,7 +1086,7 @@ class ListStore final : public FStmt {
     } catch (const Bail&) {
       return f.Around([&] { return General(f); });
     }
-    f.Owner->Step();
+    if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
     if (at == count) {
       list->Append(std::move(value));
     } else {
@@ -1086,6 +1142,7 @@ class PushBack final : public FStmt {
       : FStmt(shape), var_(var), item_(item), module_(module) {}
   Completion Run(Frame& f) const override {
     Value item;
+    f.Extra = 0;
     try {
       item = item_->O(f);
       if (f.Locals[var_].O.Kind() != ValueKind::List ||
@@ -1095,7 +1152,7 @@ class PushBack final : public FStmt {
     } catch (const Bail&) {
       return f.Around([&] { return General(f); });
     }
-    f.Owner->Step();
+    if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
     Value& local = f.Locals[var_].O;
     auto* list = local.As<ListObject>();
     const std::uint32_t refs = list->RefCount();
@@ -1145,6 +1202,7 @@ class Drop final : public FStmt {
  public:
   Drop(const Stmt& shape, const E* value) : FStmt(shape), value_(value) {}
   Completion Run(Frame& f) const override {
+    f.Extra = 0;
     if (value_) {
       try {
         (void)Evaluate(value_, f);
@@ -1152,7 +1210,7 @@ class Drop final : public FStmt {
         return f.Around([&] { return General(f); });
       }
     }
-    f.Owner->Step();
+    if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
     return Completion::Normal;
   }
   const E* value_;
@@ -1187,6 +1245,8 @@ class Chain final : public FStmt {
   struct Branch {
     const FExpr* Test = nullptr;
     FList Body;
+    // The element's step and its test's.
+    std::int32_t Steps = 1;
   };
   Chain(const Stmt& shape, std::vector<Branch> branches)
       : FStmt(shape), branches_(std::move(branches)) {}
@@ -1194,6 +1254,7 @@ class Chain final : public FStmt {
     for (size_t j = 0; j < branches_.size(); ++j) {
       const Branch& branch = branches_[j];
       bool taken = true;
+      f.Extra = 0;
       if (branch.Test) {
         try {
           taken = branch.Test->F(f);
@@ -1201,9 +1262,10 @@ class Chain final : public FStmt {
           return f.Around([&] { return GeneralFrom(f, j); });
         }
       }
-      f.Owner->Step();
+      if (!f.Counted(branch.Steps)) return f.Near([&] { return GeneralFrom(f, j); });
       if (!taken) continue;
-      const Completion flow = RunList(f, branch.Body);
+      const Completion flow =
+          f.Within(*S.Parts[j].Element, [&] { return RunList(f, branch.Body); });
       if (flow != Completion::Normal) return flow;
       // Each element after the taken one counts its step.
       for (size_t k = j + 1; k < branches_.size(); ++k) f.Owner->Step();
@@ -1234,32 +1296,21 @@ inline void ResetSlots(const Stmt& s, Env& env) {
 
 class While final : public FStmt {
  public:
-  While(const Stmt& shape, const FExpr* test, FList body)
-      : FStmt(shape), test_(test), body_(std::move(body)) {}
+  While(const Stmt& shape, const FExpr* test, FList body, std::int32_t test_steps)
+      : FStmt(shape), test_(test), body_(std::move(body)), test_steps_(test_steps) {}
   Completion Run(Frame& f) const override {
     f.Owner->Step();
-    Completion passed = Completion::Normal;
-    while (true) {
-      if (f.General) return Rest(f, passed);
-      bool go;
-      try {
-        go = test_->F(f);
-      } catch (const Bail&) {
-        return f.Around([&] { return Rest(f, passed); });
-      }
-      f.Owner->Step();
-      if (!go) return passed;
-      if (Ends(RunList(f, body_), passed)) return passed;
-    }
+    return f.Within(*S.Element, [&] { return Turns(f); });
   }
   const FExpr* Test() const { return test_; }
   const FList& Body() const { return body_; }
+  // The test's steps, as the interpreter counts them.
+  std::int32_t TestSteps() const { return test_steps_; }
 
   // The rest of the loop from its next test, the general way.
   static Completion Rest(const Stmt& s, Frame& f, Completion passed) {
     Env& env = *f.E;
     while (true) {
-      f.Owner->Step();
       if (!Truth(s.GeneralTest->Eval(env))) return passed;
       if (env.Slots) ResetSlots(s, env);
       if (Ends(RunStatements(s.GeneralBody, env), passed)) return passed;
@@ -1267,9 +1318,31 @@ class While final : public FStmt {
   }
 
  private:
+  Completion Turns(Frame& f) const {
+    Completion passed = Completion::Normal;
+    while (true) {
+      if (f.General) return Rest(f, passed);
+      bool go;
+      f.Extra = 0;
+      try {
+        go = test_->F(f);
+      } catch (const Bail&) {
+        return f.Around([&] { return Rest(f, passed); });
+      }
+      // A check due in the test: the test the general way, then on typed again.
+      if (!f.Counted(test_steps_)) {
+        f.WriteBack();
+        go = Truth(S.GeneralTest->Eval(*f.E));
+        f.Resume();
+      }
+      if (!go) return passed;
+      if (Ends(RunList(f, body_), passed)) return passed;
+    }
+  }
   Completion Rest(Frame& f, Completion passed) const { return Rest(S, f, passed); }
   const FExpr* test_;
   FList body_;
+  std::int32_t test_steps_;
 };
 
 // Where a for loop stands: counted (from, by) or over a copy of a list's items.
@@ -1373,6 +1446,7 @@ class For final : public FStmt {
 
   Completion Run(Frame& f) const override {
     Walk walk;
+    f.Extra = 0;
     try {
       Start(f, walk);
     } catch (const Bail&) {
@@ -1382,11 +1456,13 @@ class For final : public FStmt {
       f.Loop->Demote(S.LoopVar, kNumber);
       return f.Around([&] { return General(f); });
     }
-    f.Owner->Step();
-    Completion passed = Completion::Normal;
-    std::int64_t i = 0;
-    if (Turns(f, walk, i, passed)) return passed;
-    return Rest(f, walk, i, passed);
+    if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
+    return f.Within(*S.Element, [&] {
+      Completion passed = Completion::Normal;
+      std::int64_t i = 0;
+      if (Turns(f, walk, i, passed)) return passed;
+      return Rest(f, walk, i, passed);
+    });
   }
 
   // Runs turns from i on the typed locals: true when the loop ended, false
@@ -1719,9 +1795,37 @@ class PlanBuilder {
     Infer(least);
   }
 
+  // The steps the interpreter counts for an expression, but for those of the branches that may
+  // be skipped (the right side of and and or, the sides of the conditional), which count as they
+  // run.
+  static std::int32_t Steps(const ExprPlan* node) {
+    if (!node) return 0;
+    if (node->Op == ExprOp::And || node->Op == ExprOp::Or || node->Op == ExprOp::Conditional) {
+      return 1 + Steps(node->A);
+    }
+    // A template's literal texts are no nodes the evaluator counts; a template that is one
+    // whole value evaluates its first other part alone.
+    if (node->Op == ExprOp::Template) {
+      std::int32_t n = 1;
+      for (const ExprPlan* part : node->Items) {
+        if (part->Op == ExprOp::Constant && part->Constant.IsText()) continue;
+        n += Steps(part);
+        if (node->Inclusive) break;
+      }
+      return n;
+    }
+    std::int32_t n = 1 + Steps(node->A) + Steps(node->B) + Steps(node->C);
+    for (const ExprPlan* item : node->Items) n += Steps(item);
+    for (const ArgumentPlan& argument : node->Arguments) n += Steps(argument.Value);
+    return n;
+  }
+  static std::int32_t TestSteps(const AttributePlan* test) {
+    return test && test->Expression ? Steps(test->Expression) : 0;
+  }
+
   const FStmt* Loop(const Stmt& stmt, bool outermost) {
     if (stmt.What == Stmt::Of::While) {
-      return plan_.Make<While>(stmt, Test(stmt.Test), List(stmt.Body));
+      return plan_.Make<While>(stmt, Test(stmt.Test), List(stmt.Body), TestSteps(stmt.Test));
     }
     const NExpr* from = nullptr;
     const NExpr* to = nullptr;
@@ -1736,8 +1840,10 @@ class PlanBuilder {
         if (stmt.Source->C) by = Number(Expression(stmt.Source->C));
       }
     }
-    return plan_.Make<For>(stmt, plan_.Kinds[stmt.LoopVar], from, to, by, list, List(stmt.Body),
-                           module_);
+    FStmt* out = plan_.Make<For>(stmt, plan_.Kinds[stmt.LoopVar], from, to, by, list,
+                                 List(stmt.Body), module_);
+    out->Steps = 1 + Steps(stmt.Source);
+    return out;
   }
 
   FList List(const StmtList& list) {
@@ -1755,6 +1861,7 @@ class PlanBuilder {
         for (const Part& part : stmt.Parts) {
           Chain::Branch branch;
           if (!part.Else) branch.Test = Test(part.Test);
+          if (!part.Else) branch.Steps = 1 + TestSteps(part.Test);
           branch.Body = List(part.Body);
           branches.push_back(std::move(branch));
         }
@@ -1775,7 +1882,26 @@ class PlanBuilder {
     throw NotFast{};
   }
 
+  // A do's step, and those of its one statement: a plain store evaluates its value alone, every
+  // other assignment is a node of its own (and a store into an item evaluates the list and the
+  // index too).
   const FStmt* Do(const Stmt& stmt) {
+    FStmt* out = DoOf(stmt);
+    const ExprPlan* action = stmt.Action;
+    if (!action) return out;
+    if (action->Op != ExprOp::Assign) {
+      out->Steps = 1 + Steps(action);
+    } else if (action->PlainStore) {
+      out->Steps = 1 + Steps(action->B);
+    } else if (action->A->Op == ExprOp::Index) {
+      out->Steps = 2 + Steps(action->B) + Steps(action->A->A) + Steps(action->A->B);
+    } else {
+      out->Steps = 2 + Steps(action->B);
+    }
+    return out;
+  }
+
+  FStmt* DoOf(const Stmt& stmt) {
     const ExprPlan* action = stmt.Action;
     if (!action) return plan_.Make<Drop<FExpr>>(stmt, nullptr);
     if (action->Op != ExprOp::Assign) {
@@ -1932,9 +2058,9 @@ class PlanBuilder {
         const FExpr* b = Flag(Expression(node->B));
         out.T = tFlag;
         if (node->Op == ExprOp::And) {
-          out.F = plan_.Make<FLogic<true>>(a, b);
+          out.F = plan_.Make<FLogic<true>>(a, b, Steps(node->B));
         } else {
-          out.F = plan_.Make<FLogic<false>>(a, b);
+          out.F = plan_.Make<FLogic<false>>(a, b, Steps(node->B));
         }
         return out;
       }
@@ -1990,19 +2116,20 @@ class PlanBuilder {
         const FExpr* test = Flag(Expression(node->A));
         const TV a = Expression(node->B);
         const TV b = Expression(node->C);
+        const std::int32_t steps[2] = {Steps(node->B), Steps(node->C)};
         out.T = Common(a.T, b.T);
         switch (out.T) {
           case tWhole:
-            out.W = plan_.Make<WChoice>(test, a.W, b.W);
+            out.W = plan_.Make<WChoice>(test, a.W, b.W, steps);
             break;
           case tNumber:
-            out.N = plan_.Make<NChoice>(test, Number(a), Number(b));
+            out.N = plan_.Make<NChoice>(test, Number(a), Number(b), steps);
             break;
           case tFlag:
-            out.F = plan_.Make<FChoice>(test, a.F, b.F);
+            out.F = plan_.Make<FChoice>(test, a.F, b.F, steps);
             break;
           default:
-            out.O = plan_.Make<OChoice>(test, Box(a), Box(b));
+            out.O = plan_.Make<OChoice>(test, Box(a), Box(b), steps);
             break;
         }
         return out;
@@ -2492,6 +2619,7 @@ bool FastLoop::RunWhile(Env& env, Completion& passed, bool always) const {
         const auto* root = static_cast<const While*>(f.P->Root);
         bool go = false;
         bool bailed = false;
+        f.Extra = 0;
         try {
           go = root->Test()->F(f);
         } catch (const FastLoops::Bail&) {
@@ -2502,14 +2630,17 @@ bool FastLoop::RunWhile(Env& env, Completion& passed, bool always) const {
           bailed = true;
         }
         if (!bailed) {
-          f.Owner->Step();
-          if (!go) break;
-          if (FastLoops::Ends(FastLoops::RunList(f, root->Body()), out)) break;
-          continue;
+          if (f.Counted(root->TestSteps())) {
+            if (!go) break;
+            if (FastLoops::Ends(FastLoops::RunList(f, root->Body()), out)) break;
+            continue;
+          }
+          // A check due in the test: this turn the general way, then typed again.
+          f.WriteBack();
+          f.General = true;
         }
       }
       // One turn the general way.
-      f.Owner->Step();
       if (!FastLoops::Truth(s.GeneralTest->Eval(env))) break;
       FastLoops::ResetSlots(s, env);
       if (FastLoops::Ends(RunStatements(s.GeneralBody, env), out)) break;

@@ -160,9 +160,7 @@ struct WhileBody {
     Completion passed = Completion::Normal;
     if (fast && fast->RunWhile(env, passed)) return {0, 0, passed};
     while (true) {
-      // Each test counts a step, so that limits and stopping reach a loop
-      // with an empty body.
-      owner.Step();
+      // The test counts its steps, as the interpreter's evaluation of it does.
       if (!(test && Truth(test->Eval(env)))) break;
       if (Ends(body.RunTurn(env), passed)) break;
     }

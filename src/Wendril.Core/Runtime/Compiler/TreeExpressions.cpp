@@ -36,9 +36,16 @@ class Constant final : public TreeExpr {
  public:
   explicit Constant(Value value)
       : value_(std::move(value)), number_(value_.IsNumber() ? value_.AsNumber() : 0) {}
-  Value Eval(Env&) const override { return value_; }
-  void Into(Env&, Value& out) const override { out = value_; }
+  Value Eval(Env&) const override {
+    Count();
+    return value_;
+  }
+  void Into(Env&, Value& out) const override {
+    Count();
+    out = value_;
+  }
   bool Num(Env&, double& number, Value& value) const override {
+    Count();
     if (value_.IsNumber()) {
       number = number_;
       return true;
@@ -47,6 +54,7 @@ class Constant final : public TreeExpr {
     return false;
   }
   bool Test(Env&) const override {
+    Count();
     return value_.IsBool() ? value_.AsBool() : Values::Truthy(value_);
   }
 
@@ -59,13 +67,18 @@ class Constant final : public TreeExpr {
 // region's read (the scopes, then the interpreter's own report).
 class SlotRead final : public TreeExpr {
  public:
-  SlotRead(std::int32_t slot, const Expr* general) : slot_(slot), general_(general) {}
+  // The region's read counts nothing: this node counts the variable's step.
+  SlotRead(std::int32_t slot, const Expr* general) : slot_(slot), general_(general) {
+    FastBlocks::Uncounted(general);
+  }
   Value Eval(Env& env) const override {
+    Count();
     const Value& cell = env.Slots[slot_];
     if (!cell.IsUnset()) return cell;
     return general_->Eval(env);
   }
   void Into(Env& env, Value& out) const override {
+    Count();
     const Value& cell = env.Slots[slot_];
     if (!cell.IsUnset()) {
       out = cell;
@@ -74,6 +87,7 @@ class SlotRead final : public TreeExpr {
     }
   }
   bool Num(Env& env, double& number, Value& value) const override {
+    Count();
     const Value& cell = env.Slots[slot_];
     if (cell.IsNumber()) {
       number = cell.AsNumber();
@@ -87,6 +101,7 @@ class SlotRead final : public TreeExpr {
     return false;
   }
   bool Test(Env& env) const override {
+    Count();
     const Value& cell = env.Slots[slot_];
     if (cell.IsBool()) return cell.AsBool();
     if (!cell.IsUnset()) return Values::Truthy(cell);
@@ -123,6 +138,7 @@ class ArithmeticExpr final : public TreeExpr {
   ArithmeticExpr(const FastBlocks& blocks, const ExprPlan& node, const TreeExpr* left,
                  const TreeExpr* right)
       : blocks_(blocks), node_(node), left_(left), right_(right) {}
+  const Expr* First() const override { return left_; }
   Value Eval(Env& env) const override {
     double number;
     Value value;
@@ -132,6 +148,7 @@ class ArithmeticExpr final : public TreeExpr {
   void Into(Env& env, Value& out) const override {
     double number;
     Value value;
+    Count();
     if (Compute(env, number, value)) {
       out = Value::Number(number);
     } else {
@@ -139,6 +156,7 @@ class ArithmeticExpr final : public TreeExpr {
     }
   }
   bool Num(Env& env, double& number, Value& value) const override {
+    Count();
     return Compute(env, number, value);
   }
   [[gnu::always_inline]] bool Compute(Env& env, double& number, Value& value) const {
@@ -191,7 +209,9 @@ class CompareExpr final : public TreeExpr {
   CompareExpr(const FastBlocks& blocks, const ExprPlan& node, const TreeExpr* left,
               const TreeExpr* right)
       : blocks_(blocks), node_(node), left_(left), right_(right) {}
+  const Expr* First() const override { return left_; }
   Value Eval(Env& env) const override {
+    Count();
     double a, b;
     Value va, vb;
     const bool na = left_->Num(env, a, va);
@@ -200,6 +220,7 @@ class CompareExpr final : public TreeExpr {
     return General(na, a, std::move(va), nb, b, std::move(vb));
   }
   bool Test(Env& env) const override {
+    Count();
     double a, b;
     Value va, vb;
     const bool na = left_->Num(env, a, va);
@@ -232,54 +253,80 @@ class CompareExpr final : public TreeExpr {
 
 // $name op constant, the most common operands of all: the slot is read in
 // place while it holds a number; anything else is the full node's.
+// The three steps of the shortcut (the operator, the variable, the constant) are counted in one
+// when no check is due; otherwise the full node counts them one by one. The full node's own step
+// and its variable's are this node's to count.
 template <BinOp Op>
 class SlotConstantArithmetic final : public TreeExpr {
  public:
-  SlotConstantArithmetic(std::int32_t slot, double constant, const TreeExpr* full)
-      : slot_(slot), constant_(constant), full_(full) {}
+  SlotConstantArithmetic(Interpreter& owner, std::int32_t slot, double constant,
+                         const TreeExpr* full, const Expr* first)
+      : owner_(owner), slot_(slot), constant_(constant), full_(full), first_(first) {}
+  const Expr* First() const override { return first_; }
   Value Eval(Env& env) const override {
     const Value& cell = env.Slots[slot_];
     double number;
-    if (cell.IsNumber() && Arithmetic<Op>(cell.AsNumber(), constant_, number)) {
+    if (cell.IsNumber() && Arithmetic<Op>(cell.AsNumber(), constant_, number) &&
+        owner_.StepsClear(Steps.N + 1)) {
       return Value::Number(number);
     }
+    Count();
     return full_->Eval(env);
   }
   void Into(Env& env, Value& out) const override {
     const Value& cell = env.Slots[slot_];
     double number;
-    if (cell.IsNumber() && Arithmetic<Op>(cell.AsNumber(), constant_, number)) {
+    if (cell.IsNumber() && Arithmetic<Op>(cell.AsNumber(), constant_, number) &&
+        owner_.StepsClear(Steps.N + 1)) {
       out = Value::Number(number);
     } else {
+      Count();
       full_->Into(env, out);
     }
   }
   bool Num(Env& env, double& number, Value& value) const override {
     const Value& cell = env.Slots[slot_];
-    if (cell.IsNumber() && Arithmetic<Op>(cell.AsNumber(), constant_, number)) return true;
+    if (cell.IsNumber() && Arithmetic<Op>(cell.AsNumber(), constant_, number) &&
+        owner_.StepsClear(Steps.N + 1)) {
+      return true;
+    }
+    Count();
     return full_->Num(env, number, value);
   }
-  bool Test(Env& env) const override { return full_->Test(env); }
+  bool Test(Env& env) const override {
+    Count();
+    return full_->Test(env);
+  }
 
  private:
+  Interpreter& owner_;
   std::int32_t slot_;
   double constant_;
   const TreeExpr* full_;
+  const Expr* first_;
 };
 
 template <BinOp Op>
 class SlotConstantCompare final : public TreeExpr {
  public:
-  SlotConstantCompare(std::int32_t slot, double constant, const TreeExpr* full)
-      : slot_(slot), constant_(constant), full_(full) {}
+  SlotConstantCompare(Interpreter& owner, std::int32_t slot, double constant, const TreeExpr* full,
+                      const Expr* first)
+      : owner_(owner), slot_(slot), constant_(constant), full_(full), first_(first) {}
+  const Expr* First() const override { return first_; }
   Value Eval(Env& env) const override {
     const Value& cell = env.Slots[slot_];
-    if (cell.IsNumber()) return Value::Boolean(Compare<Op>(cell.AsNumber(), constant_));
+    if (cell.IsNumber() && owner_.StepsClear(Steps.N + 1)) {
+      return Value::Boolean(Compare<Op>(cell.AsNumber(), constant_));
+    }
+    Count();
     return full_->Eval(env);
   }
   bool Test(Env& env) const override {
     const Value& cell = env.Slots[slot_];
-    if (cell.IsNumber()) return Compare<Op>(cell.AsNumber(), constant_);
+    if (cell.IsNumber() && owner_.StepsClear(Steps.N + 1)) {
+      return Compare<Op>(cell.AsNumber(), constant_);
+    }
+    Count();
     return full_->Test(env);
   }
   bool Num(Env& env, double&, Value& value) const override {
@@ -288,15 +335,18 @@ class SlotConstantCompare final : public TreeExpr {
   }
 
  private:
+  Interpreter& owner_;
   std::int32_t slot_;
   double constant_;
   const TreeExpr* full_;
+  const Expr* first_;
 };
 
 class NegateExpr final : public TreeExpr {
  public:
   NegateExpr(const FastBlocks& blocks, const ExprPlan& node, const TreeExpr* operand)
       : blocks_(blocks), node_(node), operand_(operand) {}
+  const Expr* First() const override { return operand_; }
   Value Eval(Env& env) const override {
     double number;
     Value value;
@@ -304,6 +354,7 @@ class NegateExpr final : public TreeExpr {
     return value;
   }
   bool Num(Env& env, double& number, Value& value) const override {
+    Count();
     double a;
     Value operand;
     if (operand_->Num(env, a, operand)) {
@@ -332,7 +383,9 @@ class NotExpr final : public TreeExpr {
  public:
   NotExpr(const FastBlocks& blocks, const ExprPlan& node, const TreeExpr* operand)
       : blocks_(blocks), node_(node), operand_(operand) {}
+  const Expr* First() const override { return operand_; }
   Value Eval(Env& env) const override {
+    Count();
     Value operand = operand_->Eval(env);
     if (operand.IsBool()) return Value::Boolean(!operand.AsBool());
     try {
@@ -351,8 +404,12 @@ class NotExpr final : public TreeExpr {
 class AndExpr final : public TreeExpr {
  public:
   AndExpr(const TreeExpr* left, const TreeExpr* right) : left_(left), right_(right) {}
+  const Expr* First() const override { return left_; }
   Value Eval(Env& env) const override { return Value::Boolean(Test(env)); }
-  bool Test(Env& env) const override { return left_->Test(env) && right_->Test(env); }
+  bool Test(Env& env) const override {
+    Count();
+    return left_->Test(env) && right_->Test(env);
+  }
 
  private:
   const TreeExpr* left_;
@@ -362,8 +419,12 @@ class AndExpr final : public TreeExpr {
 class OrExpr final : public TreeExpr {
  public:
   OrExpr(const TreeExpr* left, const TreeExpr* right) : left_(left), right_(right) {}
+  const Expr* First() const override { return left_; }
   Value Eval(Env& env) const override { return Value::Boolean(Test(env)); }
-  bool Test(Env& env) const override { return left_->Test(env) || right_->Test(env); }
+  bool Test(Env& env) const override {
+    Count();
+    return left_->Test(env) || right_->Test(env);
+  }
 
  private:
   const TreeExpr* left_;
@@ -545,6 +606,7 @@ class CallOf final : public CallExpr {
   }
 
   [[gnu::always_inline]] void Run(Env& env, Value& out) const {
+    Count();
     // The body's own function called again, the way recursion goes: its
     // caller holds it, so it needs no reference while it runs, and all
     // that it was checked for when it was entered still holds.
@@ -576,7 +638,7 @@ class CallOf final : public CallExpr {
           env.In->TryGetHinted(node_.Name, node_.SlotHint, function) && function.IsFunction();
       // Unknown names fail exactly as interpreted, before any argument runs.
       if (!found && !command_) {
-        return blocks_.Owner().Evaluate(node_, *env.In, blocks_.Context());
+        return blocks_.Owner().EvaluateCounted(node_, *env.In, blocks_.Context());
       }
       if (found) {
         UserFunction* user = static_cast<FunctionValue*>(function.Object())->User();
@@ -604,11 +666,14 @@ class CallMany final : public CallExpr {
   using CallExpr::CallExpr;
   Value Eval(Env& env) const override {
     Interpreter& interpreter = blocks_.Owner();
+    Count();
     try {
       Value function;
       const bool found =
           env.In->TryGetHinted(node_.Name, node_.SlotHint, function) && function.IsFunction();
-      if (!found && !command_) return interpreter.Evaluate(node_, *env.In, blocks_.Context());
+      if (!found && !command_) {
+        return interpreter.EvaluateCounted(node_, *env.In, blocks_.Context());
+      }
       return CallOther(env, found, function);
     } catch (...) {
       Placement::AtNode(node_, &blocks_.From());
@@ -634,7 +699,8 @@ const TreeExpr* Fuse(Tree& tree, const ExprPlan& node, Lex& level, const TreeExp
   }
   const std::vector<std::int32_t> slots = level.Candidates(node.A->Name);
   if (slots.size() != 1) return full;
-  return tree.Blocks().Make<Fused<Op>>(slots[0], node.B->Constant.AsNumber(), full);
+  return tree.Blocks().Make<Fused<Op>>(tree.Blocks().Owner(), slots[0], node.B->Constant.AsNumber(),
+                                       full, full->First());
 }
 
 const TreeExpr* Binary(Tree& tree, const ExprPlan& node, Lex& level) {
@@ -780,14 +846,22 @@ const TreeExpr* Wrap(Tree& tree, const Expr* expression) {
 }
 
 const TreeExpr* Expression(Tree& tree, const ExprPlan& node, Lex& level) {
+  FastBlocks& blocks = tree.Blocks();
+  // The operands' steps are located at this node, as in the region tier.
+  const std::int32_t place = blocks.Place();
   const TreeExpr* out = nullptr;
+  blocks.SetPlace(node.Offset);
   try {
     out = Typed(tree, node, level);
   } catch (...) {
     out = nullptr;
   }
-  if (out) return out;
-  return Wrap(tree, tree.Blocks().Compile(node, &level));
+  blocks.SetPlace(place);
+  if (out) {
+    blocks.Counted(out, place);
+    return out;
+  }
+  return Wrap(tree, blocks.Compile(node, &level));
 }
 
 std::int32_t SlotOf(const ExprPlan* node, Lex& level) {

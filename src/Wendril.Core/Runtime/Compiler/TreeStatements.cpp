@@ -112,8 +112,7 @@ struct WhileBody {
   Completion Do(Env& env, ElementResult& chain) const {
     Completion passed = Completion::Normal;
     while (true) {
-      // Each test counts a step, as in the region tier.
-      owner.Step();
+      // The test counts its own steps, as the interpreter's evaluation of it does.
       if (!(test && test->Test(env))) break;
       if (Ends(body.Run(env), passed)) break;
     }
@@ -192,6 +191,8 @@ struct ReturnBody {
     Value& result = env.Result ? *env.Result : RunState::Current().Returned;
     // A variable in its slot, the commonest value of all, is read in place.
     if (slot >= 0 && !env.Slots[slot].IsUnset()) {
+      // The variable's step, which the read in place passes by.
+      value->Count();
       result = env.Slots[slot];
     } else if (value) {
       value->Into(env, result);
@@ -218,7 +219,11 @@ struct IfReturnBody {
         body(tree, leave, *level.Child(element)) {}
   Completion Do(Env& env, ElementResult& chain) const {
     bool taken;
-    if (fast.Slot < 0 || !fast.Holds(env.Slots, taken)) taken = test->Test(env);
+    // The shortcut counts the test's three steps ($name, the constant, the comparison) in one;
+    // when a check is due among them the test counts them node by node.
+    if (fast.Slot < 0 || !fast.Holds(env.Slots, taken) || !blocks.Owner().StepsClear(3)) {
+      taken = test->Test(env);
+    }
     if (!taken) {
       chain = {1, 0, Completion::Normal};
       return Completion::Normal;
@@ -318,6 +323,9 @@ class SlotAssign final : public Expr {
         op_(assign.Binary),
         candidates_(level.Candidates(assign.A->Name)),
         own_(declaring && assign.PlainStore ? level.Own(assign.A->Name) : -1) {}
+  // A compound assignment is a node of its own, counted with its value's first steps; a plain
+  // store evaluates its value alone.
+  const Expr* First() const override { return plain_ ? nullptr : value_; }
   Value Eval(Env& env) const override {
     Value* cell = nullptr;
     if (own_ >= 0) {
@@ -331,6 +339,7 @@ class SlotAssign final : public Expr {
       }
     }
     if (!cell) return general_->Eval(env);
+    Count();
     if (plain_) {
       *cell = value_->Eval(env);
       return Value();
@@ -411,7 +420,12 @@ const TreeStatement* Content(Tree& tree, const ElementPlan& element, Lex& level,
     const ExprOp target = statement->A->Op;
     if ((target == ExprOp::Variable || target == ExprOp::Identifier) &&
         !level.Candidates(statement->A->Name).empty()) {
-      actions.push_back(blocks.Make<SlotAssign>(tree, *statement, level, declaring, general));
+      const std::int32_t place = blocks.Place();
+      if (!statement->PlainStore) blocks.SetPlace(statement->Offset);
+      const Expr* assign = blocks.Make<SlotAssign>(tree, *statement, level, declaring, general);
+      blocks.SetPlace(place);
+      if (!statement->PlainStore) blocks.Counted(assign, place);
+      actions.push_back(assign);
       typed = true;
     } else {
       actions.push_back(general);

@@ -59,8 +59,8 @@ inline bool NumberBinary(BinOp op, double a, double b, Value& out) {
   }
 }
 
-Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContext& context) {
-  Step();
+inline Value Interpreter::Evaluated(const ExprPlan& node, Scope& scope,
+                                    const EvalContext& context) {
   // The nodes most programs spend their time in are done here, without the
   // general dispatch; operands locate their own errors.
   switch (node.Op) {
@@ -72,19 +72,21 @@ Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContex
       break;
     }
     case ExprOp::Binary: {
-      Value left_held, right_held;
-      // The left operand is borrowed only when nothing runs between reading it and using it.
-      const Value& left = IsLeaf(*node.B) ? Operand(*node.A, scope, context, left_held)
-                                          : (left_held = Evaluate(*node.A, scope, context));
-      const Value& right = Operand(*node.B, scope, context, right_held);
-      if (left.IsNumber() && right.IsNumber()) {
-        Value result;
-        if (NumberBinary(node.Binary, left.AsNumber(), right.AsNumber(), result)) return result;
-      }
-      // Held here: the operator may run code that changes the variables they came from.
-      if (&left != &left_held) left_held = left;
-      if (&right != &right_held) right_held = right;
+      // Inside the node's handling, so that a limit reached at an operand's step is located
+      // here, as at every other node.
       try {
+        Value left_held, right_held;
+        // The left operand is borrowed only when nothing runs between reading it and using it.
+        const Value& left = IsLeaf(*node.B) ? Operand(*node.A, scope, context, left_held)
+                                            : (left_held = Evaluate(*node.A, scope, context));
+        const Value& right = Operand(*node.B, scope, context, right_held);
+        if (left.IsNumber() && right.IsNumber()) {
+          Value result;
+          if (NumberBinary(node.Binary, left.AsNumber(), right.AsNumber(), result)) return result;
+        }
+        // Held here: the operator may run code that changes the variables they came from.
+        if (&left != &left_held) left_held = left;
+        if (&right != &right_held) right_held = right;
         return Binary(node.Binary, left_held, right_held, node, context);
       } catch (...) {
         Relocate(node, context);
@@ -100,14 +102,31 @@ Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContex
   }
 }
 
+Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  Step();
+  return Evaluated(node, scope, context);
+}
+
+Value Interpreter::EvaluateCounted(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  return Evaluated(node, scope, context);
+}
+
 bool Interpreter::Truth(const ExprPlan& node, Scope& scope, const EvalContext& context) {
   // A comparison of two numbers decides the branch without a boolean value.
   if (node.Op == ExprOp::Binary && node.Binary >= BinOp::Less && node.Binary <= BinOp::NotEqual) {
     Step();
     Value left_held, right_held;
-    const Value& left = IsLeaf(*node.B) ? Operand(*node.A, scope, context, left_held)
-                                        : (left_held = Evaluate(*node.A, scope, context));
-    const Value& right = Operand(*node.B, scope, context, right_held);
+    // A limit reached at an operand's step is located at the comparison, as in Evaluate.
+    const Value* operands[2];
+    try {
+      operands[0] = IsLeaf(*node.B) ? &Operand(*node.A, scope, context, left_held)
+                                    : &(left_held = Evaluate(*node.A, scope, context));
+      operands[1] = &Operand(*node.B, scope, context, right_held);
+    } catch (...) {
+      Relocate(node, context);
+    }
+    const Value& left = *operands[0];
+    const Value& right = *operands[1];
     if (left.IsNumber() && right.IsNumber()) {
       const double a = left.AsNumber(), b = right.AsNumber();
       switch (node.Binary) {

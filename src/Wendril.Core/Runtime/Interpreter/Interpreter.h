@@ -117,6 +117,25 @@ class Interpreter {
     if (at >= next_check_.load(std::memory_order_relaxed)) StepCheck();
   }
   void StepCheck();
+  // Counts `n` steps at once, for compiled code whose nodes run with nothing between their steps.
+  // `places` holds, for each step, the source offset in `module` that a limit error raised there
+  // is located at, or -1 when what encloses it locates it (as for Step). Near a check, the steps
+  // are taken one at a time, so the error and the count are Step's.
+  void Steps(std::int32_t n, const std::int32_t* places, Module* module) {
+    const std::int64_t at = steps_.load(std::memory_order_relaxed) + n;
+    steps_.store(at, std::memory_order_relaxed);
+    if (at >= next_check_.load(std::memory_order_relaxed)) StepsDue(n, places, module);
+  }
+  // Counts `n` steps when none of them is due for a check; otherwise counts nothing and is
+  // false, so that the caller takes the path that counts node by node.
+  bool StepsClear(std::int32_t n) {
+    const std::int64_t at = steps_.load(std::memory_order_relaxed) + n;
+    if (at >= next_check_.load(std::memory_order_relaxed)) return false;
+    steps_.store(at, std::memory_order_relaxed);
+    return true;
+  }
+  // The steps counted so far.
+  std::int64_t StepsTaken() const { return steps_.load(std::memory_order_relaxed); }
   void Spawn(const Value& function, std::vector<Value> arguments, Module& module);
   void WaitForSpawned();
   // Set once a thread was spawned: scopes and containers lock from then on.
@@ -125,6 +144,8 @@ class Interpreter {
   // Evaluation (Evaluate.cpp, Operators.cpp, Members.cpp, Calls.cpp).
   Value Evaluate(const ExprPlan& node, Scope& scope, const EvalContext& context);
   Value EvaluateCore(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  // Evaluate for a node whose step the caller has counted already.
+  Value EvaluateCounted(const ExprPlan& node, Scope& scope, const EvalContext& context);
   // A condition's truth: a comparison of two numbers makes no boolean value.
   bool Truth(const ExprPlan& node, Scope& scope, const EvalContext& context);
   Value Binary(BinOp op, const Value& left, const Value& right, const ExprPlan& node,
@@ -262,6 +283,10 @@ class Interpreter {
     held = Evaluate(node, scope, context);
     return held;
   }
+  // Evaluate after its step.
+  [[gnu::always_inline]] Value Evaluated(const ExprPlan& node, Scope& scope,
+                                         const EvalContext& context);
+  [[gnu::noinline]] void StepsDue(std::int32_t n, const std::int32_t* places, Module* module);
   // Called in a catch block: locates or wraps what escaped a node, rethrows.
   [[noreturn]] static void Relocate(const ExprPlan& node, const EvalContext& context);
   // Runs a function's body; its own catch clauses, if any, take what it throws, and a

@@ -64,6 +64,19 @@ void Interpreter::StepCheck() {
   }
 }
 
+void Interpreter::StepsDue(std::int32_t n, const std::int32_t* places, Module* module) {
+  // Taken back, then counted one by one, so that a check runs at the step it is due at.
+  steps_.store(steps_.load(std::memory_order_relaxed) - n, std::memory_order_relaxed);
+  for (std::int32_t i = 0; i < n; ++i) {
+    try {
+      Step();
+    } catch (WendrilException& error) {
+      if (module && places[i] >= 0) Located(error, *module, places[i]);
+      throw;
+    }
+  }
+}
+
 void Interpreter::Spawn(const Value& function, std::vector<Value> arguments, Module& module) {
   // From now on scopes take their locks, and what the thread is handed is
   // locked as a shared container.

@@ -19,9 +19,11 @@ namespace Wendril::Core {
 namespace {
 
 // What a script prints (output, then errors) when run in one mode.
+// `taken`, when given, receives the steps the run counted.
 std::string RunIn(const std::string& text, Compilation mode,
                   std::optional<std::int64_t> steps = std::nullopt,
-                  std::optional<std::chrono::milliseconds> timeout = std::nullopt) {
+                  std::optional<std::chrono::milliseconds> timeout = std::nullopt,
+                  std::int64_t* taken = nullptr) {
   Syntax::ScriptConverter::Install();
   PackageRegistry::InstallFactories(&CorePackage::Factories());
   FastBlocks::Install();
@@ -31,6 +33,13 @@ std::string RunIn(const std::string& text, Compilation mode,
   options.Timeout = timeout;
   auto host = WendrilHost::Text();
   Interpreter interpreter(host, nullptr, std::move(options));
+  struct Taken {
+    Interpreter& interpreter;
+    std::int64_t* out;
+    ~Taken() {
+      if (out) *out = interpreter.StepsTaken();
+    }
+  } record{interpreter, taken};
   try {
     Module& module =
         interpreter.LoadText(Syntax::Utf8::Decode(text), std::u16string(u"/t/a.wendril"));
@@ -276,11 +285,16 @@ TEST(FastLoop, StepLimitsStopWhereTheInterpreterStops) {
   const char* text =
       "fn f() {\n  $s = 0\n  for k in 0..1000 {\n    if $k % 2 == 0 { $s += 1 } else { $s -= 1 }\n"
       "    $s += 2\n  }\n  return $s\n}\necho f()\n";
-  for (std::int64_t limit : {5, 17, 100, 2001, 3000, 4004}) {
+  for (std::int64_t limit : {5, 17, 100, 2001, 3000, 4004, 13000}) {
     SCOPED_TRACE(limit);
-    const std::string interpreted = RunIn(text, Compilation::Off, limit);
-    EXPECT_EQ(RunIn(text, Compilation::Regions, limit), interpreted);
-    EXPECT_EQ(RunIn(text, Compilation::Full, limit), interpreted);
+    std::int64_t interpreted_steps = 0, region_steps = 0, tree_steps = 0;
+    const std::string interpreted =
+        RunIn(text, Compilation::Off, limit, std::nullopt, &interpreted_steps);
+    EXPECT_EQ(RunIn(text, Compilation::Regions, limit, std::nullopt, &region_steps), interpreted);
+    EXPECT_EQ(RunIn(text, Compilation::Full, limit, std::nullopt, &tree_steps), interpreted);
+    // Stopped at the same step, or, under the largest limit, run to the end on the same count.
+    EXPECT_EQ(region_steps, interpreted_steps);
+    EXPECT_EQ(tree_steps, interpreted_steps);
   }
 }
 
@@ -461,12 +475,17 @@ TEST(FastLoop, RandomProgramsPrintWhatTheInterpreterPrints) {
   int different = 0;
   for (int n = 0; n < 300; ++n) {
     const std::string text = programs.Make();
-    // A step limit ends the programs that loop long, at the same step both ways.
-    const std::string interpreted = RunIn(text, Compilation::Off, 20000);
+    // A step limit ends the programs that loop long, at the same step both ways; the others
+    // count the same steps to their end.
+    std::int64_t interpreted_steps = 0;
+    const std::string interpreted =
+        RunIn(text, Compilation::Off, 20000, std::nullopt, &interpreted_steps);
     for (Compilation mode : {Compilation::Regions, Compilation::Full}) {
-      const std::string compiled = RunIn(text, mode, 20000);
-      if (compiled != interpreted && ++different <= 3) {
-        ADD_FAILURE() << text << "\ninterpreted: " << interpreted << "\ncompiled: " << compiled;
+      std::int64_t steps = 0;
+      const std::string compiled = RunIn(text, mode, 20000, std::nullopt, &steps);
+      if ((compiled != interpreted || steps != interpreted_steps) && ++different <= 3) {
+        ADD_FAILURE() << text << "\ninterpreted: " << interpreted << " in " << interpreted_steps
+                      << " steps\ncompiled: " << compiled << " in " << steps << " steps";
       }
     }
   }

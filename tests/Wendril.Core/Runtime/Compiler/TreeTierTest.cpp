@@ -39,6 +39,7 @@ class Loaded {
     }
     return Syntax::Utf8::Encode(host_->OutText() + host_->ErrorText());
   }
+  std::int64_t Steps() const { return interpreter_->StepsTaken(); }
 
   // The tiered block a function's body became while the module ran.
   const TieredBlock* Tiered(std::u16string_view name) const {
@@ -118,8 +119,8 @@ TEST(TreeTier, FindsLoopsAtAnyDepth) {
   }
 }
 
-// A tree counts the steps its region chain counts: under every step limit,
-// the same lines come out before the limit stops the script.
+// A tree counts the steps its region chain and the interpreter count: under
+// every step limit, the same lines come out before the limit stops the script.
 TEST(TreeTier, StopsAtTheSameStepAsTheRegionChain) {
   struct Case {
     const char* Name;
@@ -150,6 +151,7 @@ TEST(TreeTier, StopsAtTheSameStepAsTheRegionChain) {
       const std::string regions = Loaded(c.Text, Compilation::Regions, steps).Run();
       ASSERT_NE(regions.find("error: The script took more than"), std::string::npos) << c.Name;
       EXPECT_EQ(Loaded(c.Text, Compilation::Full, steps).Run(), regions) << c.Name << " " << steps;
+      EXPECT_EQ(Loaded(c.Text, Compilation::Off, steps).Run(), regions) << c.Name << " " << steps;
     }
   }
 }
@@ -238,9 +240,11 @@ TEST(TreeTier, GeneratedProgramsPrintWhatTheInterpreterPrints) {
   int errors = 0;
   for (int i = 0; i < 300; ++i) {
     const std::u16string text = programs.Next();
-    const std::string interpreted = Loaded(text, Compilation::Off).Run();
-    const std::string tree = Loaded(text, Compilation::Full).Run();
+    Loaded off(text, Compilation::Off), full(text, Compilation::Full);
+    const std::string interpreted = off.Run();
+    const std::string tree = full.Run();
     EXPECT_EQ(tree, interpreted) << Syntax::Utf8::Encode(text);
+    EXPECT_EQ(full.Steps(), off.Steps()) << Syntax::Utf8::Encode(text);
     if (interpreted.find("error: ") != std::string::npos) ++errors;
   }
   // Both kinds of run are exercised: some programs end in an error.

@@ -1,0 +1,165 @@
+// Step counts: every compiled tier counts the steps the interpreter counts, at the same places.
+// Each program runs under every step limit from 1 to one past its interpreted count, in every
+// mode, and must stop with the interpreter's output so far, the same error at the same place,
+// and, when it runs to its end, the same count. The suite runs a second time with fast loops
+// off (CMakeLists.txt), so the tree and region loops are held to it too.
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+#include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
+#include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Syntax/Convert/ScriptConverter.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Core {
+namespace {
+
+struct Outcome {
+  std::string Output;
+  std::string Error;
+  std::int64_t Steps = 0;
+};
+
+Outcome RunIn(const std::string& text, Compilation mode, std::optional<std::int64_t> limit) {
+  Syntax::ScriptConverter::Install();
+  PackageRegistry::InstallFactories(&CorePackage::Factories());
+  FastBlocks::Install();
+  InterpreterOptions options;
+  options.Mode = mode;
+  options.MaxSteps = limit;
+  auto host = WendrilHost::Text();
+  Interpreter interpreter(host, nullptr, std::move(options));
+  Outcome out;
+  try {
+    Module& module =
+        interpreter.LoadText(Syntax::Utf8::Decode(text), std::u16string(u"/t/a.wendril"));
+    interpreter.Run(module);
+  } catch (const WendrilException& error) {
+    out.Error = Syntax::Utf8::Encode(error.ToString());
+  }
+  out.Output = Syntax::Utf8::Encode(host->OutText() + host->ErrorText());
+  out.Steps = interpreter.StepsTaken();
+  return out;
+}
+
+struct Program {
+  const char* Name;
+  const char* Text;
+};
+
+// Small programs over the node kinds and statements the compiled tiers build themselves. A
+// function with a loop becomes a tree on its first run; the others are called often enough to
+// get hot.
+const Program kPrograms[] = {
+    {"calls", "fn f(x) {\n  return $x + 1\n}\necho f(1)\necho f(1)\n"},
+    {"nested calls",
+     "fn g(x) {\n  while false { }\n  return $x * 2\n}\nfn f(x) {\n  while false { }\n"
+     "  return g($x + 1) - g(g($x))\n}\necho f(3)\necho f(f(1))\n"},
+    {"and, or and not",
+     "fn f(a, b) {\n  while false { }\n  if $a > 1 and $b < 3 or not ($a == $b) { return 1 }\n"
+     "  return $a > 0 and $b\n}\necho f(2, 2)\necho f(0, 0)\necho f(1, 1)\necho f(3, 5)\n"},
+    {"conditional and coalesce",
+     "fn f(a) {\n  while false { }\n  $m = {k: 1}\n  $x = $a > 1 ? $a * 2 : $a - 1\n"
+     "  $y = $m.z ?? $x + 1\n  return $y ?? 0\n}\necho f(1)\necho f(5)\n"},
+    {"match",
+     "fn f(a) {\n  while false { }\n  return match $a { 1 => 'one', 2, 3 => 'few', _ => $a * 10 "
+     "}\n}"
+     "\necho f(1)\necho f(3)\necho f(7)\n"},
+    {"loops with break and continue",
+     "fn f(n) {\n  $s = 0\n  $i = 0\n  while $i < $n {\n    $i += 1\n"
+     "    if $i % 3 == 0 { continue }\n    if $i > 7 { break }\n    $s += $i * 2\n  }\n"
+     "  for j in 0..$n {\n    if $j == 2 { continue }\n    $s -= $j\n  }\n  return $s\n}\n"
+     "echo f(10)\n"},
+    {"lists, maps and members",
+     "fn f(n) {\n  $xs = [1, 2, $n]\n  $m = {a: $n, b: [$n, 2]}\n  $t = 0\n"
+     "  for x in $xs { $t += $x }\n  $xs[1] = $t\n"
+     "  return $xs[0] + $xs[1] + $m.a + $m.b[0] + $xs->count()\n}\necho f(4)\necho f(5)\n"},
+    {"methods and templates",
+     "fn f(n) {\n  $xs = []\n  for i in 0..$n { $xs = $xs->push($i * $i) }\n"
+     "  $s = \"n={$n} last={$xs[-1]}\"\n  return $s->upper()\n}\necho f(3)\necho \"{f(2)}!\"\n"},
+    {"elif chains",
+     "fn f(n) {\n  $s = 0\n  for i in 0..$n {\n    if $i < 2 { $s += 1 }\n"
+     "    elif $i < 4 { $s += 10 }\n    else { $s += 100 }\n  }\n  return $s\n}\necho f(6)\n"},
+    {"recursion",
+     "fn fib(n) {\n  while false { }\n  if $n < 2 { return $n }\n"
+     "  return fib($n - 1) + fib($n - 2)\n}\necho fib(6)\n"},
+    {"an error inside an expression",
+     "fn f(n) {\n  $s = 0\n  for i in 0..$n { $s += 10 / ($n - $i - 2) }\n"
+     "  return $s + $undefined\n}\necho f(3)\n"},
+    {"a type error after a call",
+     "fn g(x) {\n  return $x\n}\nfn f(n) {\n  while false { }\n  $t = g($n) + 1\n"
+     "  return $t + g('a') * 2\n}\necho f(1)\n"},
+    {"a missing variable",
+     "fn f(n) {\n  while false { }\n  $t = $n + 1\n  return $t + $nowhere\n}\necho f(1)\n"},
+    {"a fast loop that demotes",
+     "fn f() {\n  $x = 0\n  $t = [\"a\"]\n  for k in 0..8 {\n"
+     "    if $k == 5 { $x = $x + $t[0] } else { $x += $k * 2 }\n  }\n  return $x\n}\n"
+     "echo f()\n"},
+    {"nested fast loops",
+     "fn f() {\n  $t = 0\n  for a in 0..4 {\n    for b in 0..$a {\n"
+     "      $t += $a > 1 ? $b : -$b\n      if $b == 2 and $a == 3 { break }\n    }\n"
+     "    $j = $a\n    while $j > 0 { $j -= 2 }\n    $t += $j + min($a, 2) + max($a, 1)\n"
+     "  }\n  return $t\n}\necho f()\n"},
+    {"a fast loop over a list with a return",
+     "fn f(xs) {\n  $s = 0\n  for x in $xs {\n    if $x > 5 { return $s }\n    $s += $x % 4\n"
+     "  }\n  return -1\n}\necho f([1, 2, 3, 9, 4])\necho f([1, 2])\n"},
+    {"top-level loops",
+     "$s = 0\nfor i in 0..6 {\n  $s += ($i * $i) % 7\n}\n$n = 0\nwhile $n < 4 { $n += 1 }\n"
+     "echo $s + $n\n"},
+    {"bodies that get hot half way",
+     "fn f(a) {\n  return $a % 2 == 0 and $a > 3 ? $a - 1 : $a\n}\n$t = 0\n"
+     "for k in 0..66 { $t = $t + f($k) }\necho $t\n"},
+};
+
+const Compilation kModes[] = {Compilation::Scopes, Compilation::Regions, Compilation::Full};
+
+const char* ModeName(Compilation mode) {
+  switch (mode) {
+    case Compilation::Full:
+      return "full";
+    case Compilation::Regions:
+      return "regions";
+    case Compilation::Scopes:
+      return "scopes";
+    case Compilation::Off:
+      return "interpreted";
+  }
+  return "?";
+}
+
+TEST(StepCounts, EveryTierStopsWhereTheInterpreterStops) {
+  constexpr std::size_t kCount = std::size(kModes);
+  for (const Program& program : kPrograms) {
+    const Outcome full = RunIn(program.Text, Compilation::Off, std::nullopt);
+    ASSERT_GT(full.Steps, 0) << program.Name;
+    for (Compilation mode : kModes) {
+      const Outcome compiled = RunIn(program.Text, mode, std::nullopt);
+      EXPECT_EQ(compiled.Output, full.Output) << program.Name << " " << ModeName(mode);
+      EXPECT_EQ(compiled.Error, full.Error) << program.Name << " " << ModeName(mode);
+      EXPECT_EQ(compiled.Steps, full.Steps) << program.Name << " " << ModeName(mode);
+    }
+    // One report per program and mode: the first limit it stops differently under.
+    bool reported[kCount] = {};
+    for (std::int64_t limit = 1; limit <= full.Steps + 1; ++limit) {
+      const Outcome interpreted = RunIn(program.Text, Compilation::Off, limit);
+      for (std::size_t m = 0; m < kCount; ++m) {
+        if (reported[m]) continue;
+        const Outcome limited = RunIn(program.Text, kModes[m], limit);
+        if (limited.Output == interpreted.Output && limited.Error == interpreted.Error) continue;
+        reported[m] = true;
+        ADD_FAILURE() << program.Name << " " << ModeName(kModes[m]) << " under a limit of " << limit
+                      << " steps:\n  interpreted: " << interpreted.Output << "|"
+                      << interpreted.Error << "\n  compiled:    " << limited.Output << "|"
+                      << limited.Error;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace Wendril::Core
