@@ -82,6 +82,11 @@ const Program kPrograms[] = {
     {"methods and templates",
      "fn f(n) {\n  $xs = []\n  for i in 0..$n { $xs = $xs->push($i * $i) }\n"
      "  $s = \"n={$n} last={$xs[-1]}\"\n  return $s->upper()\n}\necho f(3)\necho \"{f(2)}!\"\n"},
+    {"maps, members and texts in a loop",
+     "fn f(n) {\n  $m = {a: 1, b: 2}\n  $out = []\n  for i in 0..$n {\n"
+     "    $m['k{$i}'] = $i * 2\n    $t = \"{$i}:{$m.a + $m->get('b', 0)}\"\n"
+     "    $out = $out->push($t)\n    $m['a'] = $m.a + 1\n  }\n"
+     "  return $out->join(',') + \" {$m->get('k2', -1)}\"\n}\necho f(4)\n"},
     {"elif chains",
      "fn f(n) {\n  $s = 0\n  for i in 0..$n {\n    if $i < 2 { $s += 1 }\n"
      "    elif $i < 4 { $s += 10 }\n    else { $s += 100 }\n  }\n  return $s\n}\necho f(6)\n"},
