@@ -1111,13 +1111,14 @@ class MemberStore final : public FStmt {
       : FStmt(shape), var_(var), value_(value) {}
   Completion Run(Frame& f) const override {
     Value value;
+    f.Extra = 0;
     try {
       value = value_->O(f);
       if (f.Locals[var_].O.Kind() != ValueKind::Map) Fail();
     } catch (const Bail&) {
       return f.Around([&] { return General(f); });
     }
-    f.Owner->Step();
+    if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
     const ExprPlan& target = *S.Action->A;
     auto* map = f.Locals[var_].O.As<MapObject>();
     if (target.NameText.IsText()) {
@@ -1895,6 +1896,8 @@ class PlanBuilder {
       out->Steps = 1 + Steps(action->B);
     } else if (action->A->Op == ExprOp::Index) {
       out->Steps = 2 + Steps(action->B) + Steps(action->A->A) + Steps(action->A->B);
+    } else if (action->A->Op == ExprOp::Member) {
+      out->Steps = 2 + Steps(action->B) + Steps(action->A->A);
     } else {
       out->Steps = 2 + Steps(action->B);
     }

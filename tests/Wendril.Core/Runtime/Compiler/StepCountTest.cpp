@@ -85,7 +85,7 @@ const Program kPrograms[] = {
     {"maps, members and texts in a loop",
      "fn f(n) {\n  $m = {a: 1, b: 2}\n  $out = []\n  for i in 0..$n {\n"
      "    $m['k{$i}'] = $i * 2\n    $t = \"{$i}:{$m.a + $m->get('b', 0)}\"\n"
-     "    $out = $out->push($t)\n    $m['a'] = $m.a + 1\n  }\n"
+     "    $out = $out->push($t)\n    $m['a'] = $m.a + 1\n    $m.b = $m.b * 2\n  }\n"
      "  return $out->join(',') + \" {$m->get('k2', -1)}\"\n}\necho f(4)\n"},
     {"elif chains",
      "fn f(n) {\n  $s = 0\n  for i in 0..$n {\n    if $i < 2 { $s += 1 }\n"
