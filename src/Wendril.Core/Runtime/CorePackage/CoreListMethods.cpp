@@ -1,6 +1,8 @@
 // The methods of list values. None changes its receiver: each gives a new list, except
 // ->each(), which gives the receiver itself.
 #include <algorithm>
+#include <cmath>
+#include <functional>
 
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/CorePackage/MethodSupport.h"
@@ -250,6 +252,25 @@ Value Sort(const Value& receiver, CallContext& context) {
     bool numbers = true;
     for (const Value& item : items) numbers = numbers && item.IsNumber();
     if (numbers) {
+      // Sorted as plain doubles: equal numbers are the same value, so the order is the stable
+      // one, except with NaN or -0 (equal to 0 but printed apart), which take the general way.
+      std::vector<double> plain;
+      plain.reserve(items.size());
+      bool plain_order = true;
+      for (const Value& item : items) {
+        const double d = item.AsNumber();
+        plain_order = plain_order && d == d && !(d == 0 && std::signbit(d));
+        plain.push_back(d);
+      }
+      if (plain_order) {
+        if (descending) {
+          std::sort(plain.begin(), plain.end(), std::greater<>());
+        } else {
+          std::sort(plain.begin(), plain.end());
+        }
+        for (std::size_t i = 0; i < plain.size(); ++i) items[i] = Value::Number(plain[i]);
+        return MakeList(std::move(items));
+      }
       bool has_nan = false;
       for (const Value& item : items) has_nan = has_nan || item.AsNumber() != item.AsNumber();
       if (!has_nan) {

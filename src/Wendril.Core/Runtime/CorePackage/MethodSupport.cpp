@@ -123,11 +123,36 @@ void SortByKeys(std::vector<Value>& items, std::vector<Value>& keys, bool descen
                 std::u16string_view op) {
   std::vector<std::size_t> order(items.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  const Values::ValueComparer compare = Values::Comparer(op);
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    const std::int32_t c = compare(keys[a], keys[b]);
-    return descending ? c > 0 : c < 0;
-  });
+  bool texts = true;
+  for (const Value& key : keys) texts = texts && key.IsText();
+  if (texts) {
+    // Two texts compare as numbers when both read as one, else by their UTF-16 units: each
+    // key is read once here instead of at every comparison, which gives the same order.
+    struct TextKey {
+      std::u16string_view Text;
+      double Number = 0;
+      bool Numeric = false;
+    };
+    std::vector<TextKey> read(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      read[i].Text = keys[i].TextView();
+      read[i].Numeric = Values::TryNumber(keys[i], read[i].Number);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      const TextKey& l = read[a];
+      const TextKey& r = read[b];
+      const std::int32_t c = l.Numeric && r.Numeric
+                                 ? Values::Detail::CompareFloats(l.Number, r.Number)
+                                 : l.Text.compare(r.Text);
+      return descending ? c > 0 : c < 0;
+    });
+  } else {
+    const Values::ValueComparer compare = Values::Comparer(op);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      const std::int32_t c = compare(keys[a], keys[b]);
+      return descending ? c > 0 : c < 0;
+    });
+  }
   std::vector<Value> sorted;
   sorted.reserve(items.size());
   for (std::size_t i : order) sorted.push_back(std::move(items[i]));

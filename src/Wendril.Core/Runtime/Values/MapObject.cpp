@@ -70,14 +70,21 @@ std::ptrdiff_t MapObject::FindLocked(std::u16string_view key, std::uint64_t hash
     }
     return -1;
   }
+  const std::ptrdiff_t at = FindIndexLocked(key, hash, same);
+  return at < 0 ? -1
+                : static_cast<std::ptrdiff_t>(
+                      (index_[static_cast<std::size_t>(at)].Word & kSlotBits) - 1);
+}
+
+std::ptrdiff_t MapObject::FindIndexLocked(std::u16string_view key, std::uint64_t hash,
+                                          const HeapObject* same) const {
   const std::uint64_t tag = hash & kTagBits;
   const std::size_t mask = index_.size() - 1;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-    const std::uint64_t word = index_[at];
-    if (word == 0) return -1;
-    if ((word & kTagBits) != tag) continue;
-    const std::size_t slot = static_cast<std::size_t>(word & kSlotBits) - 1;
-    if (Matches(slots_[slot].Key, key, hash, same)) return static_cast<std::ptrdiff_t>(slot);
+    const IndexEntry& entry = index_[at];
+    if (entry.Word == 0) return -1;
+    if ((entry.Word & kTagBits) != tag || entry.Key == nullptr) continue;
+    if (entry.Key == same || entry.Key->Text() == key) return static_cast<std::ptrdiff_t>(at);
   }
 }
 
@@ -182,8 +189,8 @@ void MapObject::InsertLocked(Value key, std::uint64_t hash, Value item) {
   }
   const std::size_t mask = index_.size() - 1;
   std::size_t at = hash & mask;
-  while (index_[at] != 0) at = (at + 1) & mask;
-  index_[at] = (hash & kTagBits) | slots_.size();
+  while (index_[at].Word != 0) at = (at + 1) & mask;
+  index_[at] = {(hash & kTagBits) | slots_.size(), slots_.back().Key.As<TextObject>()};
 }
 
 void MapObject::RebuildIndexLocked(std::size_t expected) {
@@ -196,14 +203,15 @@ void MapObject::RebuildIndexLocked(std::size_t expected) {
   // leaves it, so a sparser index would only cost memory and cache.
   std::size_t size = 16;
   while (size < expected * 2) size *= 2;
-  index_.assign(size, 0);
+  index_.assign(size, IndexEntry{0, nullptr});
   const std::size_t mask = size - 1;
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     if (slots_[i].Key.IsNull()) continue;
-    const std::uint64_t hash = slots_[i].Key.As<TextObject>()->Hash();
+    const auto* text = slots_[i].Key.As<TextObject>();
+    const std::uint64_t hash = text->Hash();
     std::size_t at = hash & mask;
-    while (index_[at] != 0) at = (at + 1) & mask;
-    index_[at] = (hash & kTagBits) | (i + 1);
+    while (index_[at].Word != 0) at = (at + 1) & mask;
+    index_[at] = {(hash & kTagBits) | (i + 1), text};
   }
 }
 
@@ -221,7 +229,18 @@ bool MapObject::Remove(std::u16string_view key) {
   const std::uint64_t hash = KeyHash(key);
   Slot old;
   GuardIf guard(lock_, IsShared());
-  const std::ptrdiff_t at = FindLocked(key, hash);
+  std::ptrdiff_t at;
+  if (index_.empty()) {
+    at = FindLocked(key, hash);
+  } else {
+    // The index entry stays, as a hole a probe passes, until the next rebuild; its key text
+    // goes with the slot's.
+    const std::ptrdiff_t in_index = FindIndexLocked(key, hash, nullptr);
+    if (in_index < 0) return false;
+    IndexEntry& entry = index_[static_cast<std::size_t>(in_index)];
+    at = static_cast<std::ptrdiff_t>((entry.Word & kSlotBits) - 1);
+    entry.Key = nullptr;
+  }
   if (at < 0) return false;
   Slot& s = slots_[static_cast<std::size_t>(at)];
   old.Key = std::move(s.Key);

@@ -99,6 +99,9 @@ class MapObject : public HeapObject {
   // The slot of `key` (whose text object is `same`, when the caller has one), or -1.
   std::ptrdiff_t FindLocked(std::u16string_view key, std::uint64_t hash,
                             const HeapObject* same = nullptr) const;
+  // The index position of `key`, or -1; the index must be there.
+  std::ptrdiff_t FindIndexLocked(std::u16string_view key, std::uint64_t hash,
+                                 const HeapObject* same) const;
   void InsertLocked(Value key, std::uint64_t hash, Value item);
   // Sizes the index for `expected` entries, or drops it when that few are scanned.
   void RebuildIndexLocked(std::size_t expected);
@@ -109,8 +112,15 @@ class MapObject : public HeapObject {
   Slots slots_;
   // Open addressing over slot positions + 1 (0 empty) in the low half of a
   // word, the high half of the key's hash above them: a probe that meets
-  // another key passes it without touching its entry. Empty while small.
-  std::vector<std::uint64_t> index_;
+  // another key passes it without touching its entry. Beside the word, the
+  // entry's key text (borrowed from the slot; null once removed), so that a
+  // lookup reads the key and the item at the same time instead of one after
+  // the other. Empty while small.
+  struct IndexEntry {
+    std::uint64_t Word;
+    const TextObject* Key;
+  };
+  std::vector<IndexEntry> index_;
   std::size_t live_ = 0;
 
   Entries WalkShared() const;

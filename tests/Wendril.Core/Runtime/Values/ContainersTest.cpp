@@ -110,10 +110,22 @@ TEST(MapObject, ManyKeysThroughTheIndex) {
     }
   };
   check(0, "filled");
+  // A few removals leave holes in the index (no squeeze yet); the removed keys' texts are gone
+  // with their entries, and probes pass the holes.
+  for (int i = 0; i < kKeys; i += 10) ASSERT_TRUE(map->Remove(key(i)));
+  for (int i = 0; i < kKeys + 100; ++i) {
+    Value found;
+    const bool present = i < kKeys && i % 10 != 0;
+    ASSERT_EQ(map->TryGet(Value::Text(key(i)), found), present) << "holes " << i;
+    EXPECT_EQ(map->Remove(key(kKeys + i)), false);
+  }
+  for (int i = 0; i < kKeys; i += 10) map->Set(Value::Text(key(i)), Value::Number(i));
+  check(0, "refilled");
   for (int i = 0; i < kKeys * 3 / 4; ++i) ASSERT_TRUE(map->Remove(key(i)));
   check(kKeys * 3 / 4, "after removals");
   EXPECT_EQ(map->Count(), static_cast<size_t>(kKeys / 4));
-  EXPECT_EQ(map->Snapshot().front().Key.TextView(), key(kKeys * 3 / 4));
+  // The keys set again went to the end, so the first left is the one after 3750 (set again).
+  EXPECT_EQ(map->Snapshot().front().Key.TextView(), key(kKeys * 3 / 4 + 1));
 }
 
 // Members appended in bulk (as the JSON reader fills a map) mean what setting them one by one
