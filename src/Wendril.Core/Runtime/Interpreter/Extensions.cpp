@@ -6,6 +6,7 @@
 #include <set>
 
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
+#include "Wendril.Core/Runtime/Interpreter/ProjectExtensionSet.h"
 #include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Shapes/RecordType.h"
 #include "Wendril.Core/Runtime/Types/DeclaredType.h"
@@ -219,6 +220,14 @@ ElementResult Extensions::Declare(ElementRun& run) {
       throw At(module, child->Offset,
                u"->" + name + u"() is added to " + receiver + u" twice: at " + slot->Where() +
                    u" and here. Keep one.");
+    }
+    // Two of the project's extension files may not add the same method; a script of the
+    // project may replace one with its own.
+    if (slot && slot->From != &module && module.Project && module.Project->IsExtension(&module) &&
+        module.Project->IsExtension(slot->From)) {
+      throw At(module, child->Offset,
+               u"Two extension files add ->" + name + u"() to " + receiver + u": " +
+                   slot->Where() + u" and " + method->Where() + u". Keep one.");
     }
     slot = std::move(method);
     module.ExtensionCount.store(module.ExtensionTable.size(), std::memory_order_release);

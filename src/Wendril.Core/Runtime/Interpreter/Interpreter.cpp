@@ -10,6 +10,7 @@
 
 #include "Wendril.Core/Runtime/Interpreter/DependencyTrace.h"
 #include "Wendril.Core/Runtime/Interpreter/Lowering.h"
+#include "Wendril.Core/Runtime/Interpreter/ProjectExtensionSet.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptCache.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
@@ -99,6 +100,8 @@ Interpreter::~Interpreter() {
   for (auto& module : text_modules_) {
     if (module->TopScope) module->TopScope->Clear();
   }
+  // The project's types, whose declaring scopes lead back to this one.
+  for (auto& [file, set] : project_sets_) set->Scope->Clear();
 }
 
 void Interpreter::KeepCaptured(Scope& scope) {

@@ -36,6 +36,7 @@ class UserFunction;
 class StackThread;
 class ScriptTypes;
 class ScriptCache;
+struct ProjectExtensionSet;
 
 struct InterpreterOptions {
   // Parsed scripts shared with other interpreters (request interpreters use
@@ -50,6 +51,8 @@ struct InterpreterOptions {
   // Told of each statement and of errors, with the run thread's call stack;
   // none when no debugger is attached.
   std::shared_ptr<Runtime::Debugging::IScriptDebugger> Debugger;
+  // Whether the project's extension and native-type files are loaded for each module.
+  bool ProjectExtensions = true;
 };
 
 // Where a compiled caller's positional arguments come from: filled when the
@@ -93,6 +96,10 @@ class Interpreter {
   int Run(Module& module);
   int RunHere(Module& module);
   void RunModule(Module& module);
+  // The extension set of the module's project (its wendril.json's extension and native-type
+  // files, loaded and run on first need), or null outside a project or with the option off
+  // (ProjectExtensionSet.cpp).
+  ProjectExtensionSet* ProjectExtensionsFor(Module& module);
   // `regions`: the list is a function body or an element's own block, whose
   // variables may live in the compiler's numbered slots. `script`: the list
   // is a script's top level, whose own names stay in `scope`.
@@ -381,6 +388,11 @@ class Interpreter {
   // Size of captured_ at which KeepCaptured next drops the scopes nothing else holds.
   std::size_t next_sweep_ = 1024;
   std::unique_ptr<ScriptTypes> types_;
+  // Folder to its project file (none outside a project), and project file to its extension
+  // set; building a set runs the project's modules, which ask again.
+  std::recursive_mutex project_lock_;
+  std::map<std::u16string, std::optional<std::u16string>> project_files_;
+  std::map<std::u16string, std::unique_ptr<ProjectExtensionSet>> project_sets_;
 };
 
 }  // namespace Wendril::Core

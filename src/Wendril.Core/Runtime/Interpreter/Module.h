@@ -69,6 +69,8 @@ class Module {
   std::map<std::u16string, std::shared_ptr<const struct ExtensionMethod>> ExtensionTable;
   mutable std::mutex ExtensionLock;
   std::atomic<std::size_t> ExtensionCount{0};
+  // The extension set of the module's project, taken when it runs; null outside a project.
+  struct ProjectExtensionSet* Project = nullptr;
 
   // The owner's type-system view of the module, published once
   // (ScriptTypes::ModuleFor), so a typed conversion finds it without a lock.

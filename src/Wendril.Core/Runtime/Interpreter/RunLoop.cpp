@@ -6,8 +6,10 @@
 #include "Wendril.Core/Runtime/Interpreter/DebugStack.h"
 #include "Wendril.Core/Runtime/Interpreter/ElementRun.h"
 #include "Wendril.Core/Runtime/Interpreter/EntryScript.h"
+#include "Wendril.Core/Runtime/Interpreter/Extensions.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Interpreter/ProjectExtensionSet.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptExports.h"
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
@@ -109,7 +111,17 @@ void Interpreter::RunModule(Module& module) {
       m.Ran = true;
     }
   } done{module};
-  module.TopScope = Scope::Root(&threaded_);
+  // The project's native types are visible to every module of the project, its extension
+  // files' methods too (the module's own extensions, hoisted below, replace them).
+  module.Project = ProjectExtensionsFor(module);
+  if (module.Project) {
+    module.TopScope = Scope::Child(module.Project->Scope.Get());
+    for (Module* extension : module.Project->Modules) {
+      if (extension != &module) Extensions::Import(module, *extension);
+    }
+  } else {
+    module.TopScope = Scope::Root(&threaded_);
+  }
   Scope& scope = *module.TopScope;
   for (WendrilPackage* package : module.Packages) {
     for (const VariableDefinition& variable : package->Variables()) {

@@ -1,0 +1,3 @@
+# Two extension files of one project may not add the same method.
+args: main.wendril
+cwd: extension-twice
