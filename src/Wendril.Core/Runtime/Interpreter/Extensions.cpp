@@ -226,8 +226,8 @@ ElementResult Extensions::Declare(ElementRun& run) {
     if (slot && slot->From != &module && module.Project && module.Project->IsExtension(&module) &&
         module.Project->IsExtension(slot->From)) {
       throw At(module, child->Offset,
-               u"Two extension files add ->" + name + u"() to " + receiver + u": " +
-                   slot->Where() + u" and " + method->Where() + u". Keep one.");
+               u"Two extension files add ->" + name + u"() to " + receiver + u": " + slot->Where() +
+                   u" and " + method->Where() + u". Keep one.");
     }
     slot = std::move(method);
     module.ExtensionCount.store(module.ExtensionTable.size(), std::memory_order_release);
