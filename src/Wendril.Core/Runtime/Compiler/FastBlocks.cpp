@@ -137,9 +137,7 @@ const CompiledBlock* FastBlocks::GetFunction(const FunctionShape& shape) {
 }
 
 const CompiledBlock* FastBlocks::GetScript(const StatementList& body) {
-  const Compilation mode = interpreter_.Options().Mode;
-  if (mode != Compilation::Full && mode != Compilation::Regions) return nullptr;
-  if (!body.Compiled.Owned()) return nullptr;
+  if (interpreter_.Options().Mode == Compilation::Off || !body.Compiled.Owned()) return nullptr;
   auto& entry = body.Compiled.Entries[kScript];
   const void* found = entry.load(std::memory_order_acquire);
   if (!found) {
@@ -155,6 +153,22 @@ const CompiledBlock* FastBlocks::GetScript(const StatementList& body) {
 
 const CompiledBlock* FastBlocks::CompileScript(const StatementList& body) {
   try {
+    if (interpreter_.Options().Mode == Compilation::Scopes) {
+      // Scope blocks only: the same statements over the top scope.
+      Region region;
+      Lex root(region, nullptr);
+      if (!DeclareTop(body, root)) return BodyCompilers::NotCompiled();
+      std::vector<const Statement*> statements;
+      statements.reserve(body.size());
+      for (const ElementPlan* element : body) {
+        statements.push_back(region.Skipped.count(element) ? Make<SkippedStatement>()
+                                                           : CompileStatement(*element, nullptr));
+      }
+      auto block = std::make_unique<ScopeBlock>(std::move(statements));
+      const CompiledBlock* out = block.get();
+      blocks_.push_back(std::move(block));
+      return out;
+    }
     Region region;
     Lex root(region, nullptr);
     if (!DeclareTop(body, root)) return BodyCompilers::NotCompiled();

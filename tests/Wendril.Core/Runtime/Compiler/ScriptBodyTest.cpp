@@ -76,7 +76,7 @@ TEST(ScriptBody, BecomesARegionInTheRegionModes) {
   const Case cases[] = {
       {Compilation::Full, "tiered", true},
       {Compilation::Regions, "region", false},
-      {Compilation::Scopes, "none", false},
+      {Compilation::Scopes, "scope", false},
       {Compilation::Off, "none", false},
   };
   for (const Case& c : cases) {
@@ -143,6 +143,11 @@ TEST(ScriptBody, KeepsItsNamesInTheTopScope) {
       {"a name first given inside a loop's body stays in the turn",
        u"for i in 0..2 {\n  $inner = $i\n}\n$outer = $inner ?? \"gone\"\necho $outer\n", "gone\n",
        u"inner", ""},
+      // Once a thread runs, the loop after the spawn keeps to the locked scope.
+      {"a spawned thread stores into a top-level name",
+       u"fn work(n) {\n  $doubled = $n * 2\n}\n$doubled = 0\nspawn(fn: @work, args: [5])\n"
+       u"$s = 0\nfor i in 0..100 {\n  $s += $i\n}\necho $s\n",
+       "4950\n", u"doubled", "10"},
       {"elements the region can't plan run over the top scope",
        u"$n = 0\ntry {\n  $n = 1\n  throw \"x\"\n} catch err {\n  $n += 10\n}\necho $n\n", "11\n",
        u"n", "11"},
@@ -175,6 +180,12 @@ TEST(ScriptBody, StopsAtTheSameStepInEveryCompiledMode) {
       {"nested",
        u"$t = 0\nfor i in 0..6 {\n  $j = 0\n  while $j < $i {\n    $t += $j\n"
        u"    $j += 1\n  }\n  echo $t\n}\n"},
+      // Hoisted functions are the interpreter's before the body runs.
+      {"with a function",
+       u"fn half(n) {\n  return $n / 2\n}\n$s = 0\nfor i in 0..30 {\n  $s += half($i)\n"
+       u"  echo $s\n}\n"},
+      {"with an element planned no further",
+       u"$s = 0\nfor i in 0..30 {\n  try {\n    $s += $i\n  } catch err {\n  }\n  echo $s\n}\n"},
   };
   for (const Case& c : cases) {
     for (std::int64_t steps = 20; steps <= 420; steps += 23) {
