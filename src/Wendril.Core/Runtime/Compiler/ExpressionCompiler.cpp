@@ -6,6 +6,7 @@
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/Compiler/PlanWalk.h"
+#include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
@@ -323,7 +324,7 @@ class CommandExpr final : public Expr {
       for (const Expr* argument : arguments_) positional.push_back(argument->Eval(env));
       if (found) return interpreter.Call(function, positional, nullptr, env.In, &blocks_.From());
       CallContext call(interpreter, command_->Name, positional, nullptr, env.In, &blocks_.From());
-      return command_->Handler(call);
+      return interpreter.InvokeCommand(*command_, call);
     } catch (...) {
       Placement::AtNode(node_, &blocks_.From());
     }
@@ -715,6 +716,8 @@ const Expr* CompileCore(FastBlocks& blocks, const ExprPlan& node, Lex* level) {
       if (!node.Inclusive) return nullptr;
       // A region variable of the command's name is seen only by a snapshot.
       if (level && level->Owner().Names.count(node.Name)) return nullptr;
+      // Bare words and bare lists are the binder's to read, as written.
+      if (!ArgumentBinder::WrittenPlain(node)) return nullptr;
       std::vector<const Expr*> arguments;
       if (!PlainArguments(blocks, node, level, arguments)) return nullptr;
       return blocks.Make<CommandExpr>(blocks, node, std::move(arguments));

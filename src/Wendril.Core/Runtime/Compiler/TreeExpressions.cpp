@@ -9,6 +9,7 @@
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/Compiler/TreeTier.h"
+#include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Interpreter/DependencyTrace.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
@@ -558,7 +559,7 @@ class CallExpr : public TreeExpr {
     for (const TreeExpr* argument : arguments_) positional.push_back(argument->Eval(env));
     if (found) return interpreter.Call(function, positional, nullptr, env.In, &blocks_.From());
     CallContext call(interpreter, command_->Name, positional, nullptr, env.In, &blocks_.From());
-    return command_->Handler(call);
+    return interpreter.InvokeCommand(*command_, call);
   }
 
   const FastBlocks& blocks_;
@@ -811,7 +812,8 @@ const TreeExpr* Typed(Tree& tree, const ExprPlan& node, Lex& level) {
       if (!node.Inclusive) return nullptr;
       // A region variable of the command's name is seen only by a snapshot.
       if (level.Owner().Names.count(node.Name)) return nullptr;
-      if (!PlainArguments(node)) return nullptr;
+      // Bare words and bare lists are the binder's to read, as written.
+      if (!PlainArguments(node) || !ArgumentBinder::WrittenPlain(node)) return nullptr;
       std::vector<const TreeExpr*> arguments;
       for (const ArgumentPlan& argument : node.Arguments) {
         arguments.push_back(TreeCompile::Expression(tree, *argument.Value, level));

@@ -261,14 +261,14 @@ Value MapValues(const Value& receiver, CallContext&) {
 }  // namespace
 
 void CorePackage::RegisterCommands(PackageBuilder& builder) {
-  builder.Command(u"now", Now);
-  builder.Command(u"today", Today);
-  builder.Command(u"range", Range, {u"start", u"end", u"step"});
-  builder.Command(u"retry", Retry, {u"times", u"work", u"backoff", u"when"});
-  builder.Command(u"min", Min, {u"values"});
-  builder.Command(u"max", Max, {u"values"});
-  builder.Command(u"char_of", CharOf, {u"code"});
-  builder.Command(u"env", Env, {u"name", u"default"});
+  builder.CommandWith(u"now", Now, u"");
+  builder.CommandWith(u"today", Today, u"");
+  builder.CommandWith(u"range", Range, u"start, end?, step?");
+  builder.CommandWith(u"retry", Retry, u"times: number, work: fn, backoff?: duration, when?: fn");
+  builder.CommandWith(u"min", Min, u"values...");
+  builder.CommandWith(u"max", Max, u"values...");
+  builder.CommandWith(u"char_of", CharOf, u"code: number");
+  builder.CommandWith(u"env", Env, u"name, default?");
   for (const NativeType* type : NativeTypeRegistry::All()) type->DeclareCommands(builder);
   RegisterI18n(builder);
 }

@@ -147,7 +147,7 @@ void CorePackage::RegisterConfig(PackageBuilder& builder) {
   builder.Method(u"config", kAll, ConfigMethod<kAll>);
   builder.Method(u"config", kSources, ConfigMethod<kSources>);
   builder.Method(u"config", kReload, ConfigMethod<kReload>);
-  builder.Command(u"parse_env", ParseEnv, {u"text"});
+  builder.CommandWith(u"parse_env", ParseEnv, u"text");
 }
 
 }  // namespace Wendril::Core

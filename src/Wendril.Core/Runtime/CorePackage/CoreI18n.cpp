@@ -259,16 +259,16 @@ std::u16string CorePackage::CurrentLocale(const CallContext& call) {
 }
 
 void CorePackage::RegisterI18n(PackageBuilder& builder) {
-  builder.Command(u"t", T, {u"key", u"values", u"locale"});
-  builder.Command(u"has_t", HasT, {u"key", u"locale"});
-  builder.Command(u"locale", Locale);
-  builder.Command(u"locales", Locales);
-  builder.Command(u"plural", PluralCommand, {u"count", u"locale"});
-  builder.Command(u"locale_path", LocalePath, {u"path", u"locale"});
-  builder.Command(u"format_number", FormatNumber, {u"number", u"decimals", u"locale"});
-  builder.Command(u"format_percent", FormatPercent, {u"fraction", u"decimals", u"locale"});
-  builder.Command(u"format_currency", FormatCurrency, {u"amount", u"currency", u"locale"});
-  builder.Command(u"format_date", FormatDate, {u"date", u"style", u"locale"});
+  builder.CommandWith(u"t", T, u"key, values?, locale?");
+  builder.CommandWith(u"has_t", HasT, u"key, locale?");
+  builder.CommandWith(u"locale", Locale, u"");
+  builder.CommandWith(u"locales", Locales, u"");
+  builder.CommandWith(u"plural", PluralCommand, u"count, locale?");
+  builder.CommandWith(u"locale_path", LocalePath, u"path, locale?");
+  builder.CommandWith(u"format_number", FormatNumber, u"number, decimals?, locale?");
+  builder.CommandWith(u"format_percent", FormatPercent, u"fraction, decimals?, locale?");
+  builder.CommandWith(u"format_currency", FormatCurrency, u"amount, currency, locale?");
+  builder.CommandWith(u"format_date", FormatDate, u"date: date, style?, locale?");
   RegisterHumanFormats(builder);
   using Syntax::AttributeInfo;
   using Syntax::AttributeKind;
@@ -294,11 +294,11 @@ void CorePackage::RegisterI18n(PackageBuilder& builder) {
 }
 
 void CorePackage::RegisterHumanFormats(PackageBuilder& builder) {
-  builder.Command(u"format_relative", FormatRelative, {u"date", u"from", u"locale"});
-  builder.Command(u"format_duration", FormatDuration, {u"duration", u"locale"});
-  builder.Command(u"format_bytes", FormatBytes, {u"bytes", u"binary", u"locale"});
-  builder.Command(u"format_list", FormatList, {u"items", u"style", u"locale"});
-  builder.Command(u"format_ordinal", FormatOrdinal, {u"number", u"locale"});
+  builder.CommandWith(u"format_relative", FormatRelative, u"date: date, from?: date, locale?");
+  builder.CommandWith(u"format_duration", FormatDuration, u"duration: duration, locale?");
+  builder.CommandWith(u"format_bytes", FormatBytes, u"bytes: number, binary?: bool, locale?");
+  builder.CommandWith(u"format_list", FormatList, u"items: list, style?: and|or, locale?");
+  builder.CommandWith(u"format_ordinal", FormatOrdinal, u"number: number, locale?");
 }
 
 }  // namespace Wendril::Core

@@ -546,6 +546,8 @@ void CorePackage::RegisterListMethods(PackageBuilder& builder) {
   builder.Method(u"list", u"any", Any);
   builder.Method(u"list", u"all", All);
   builder.Method(u"list", u"each", Each);
+  const_cast<MethodDefinition*>(builder.Registered(u"list", u"each"))->CallbackMayGiveNothing =
+      true;
   builder.Method(u"list", u"reduce", Reduce);
   builder.Method(u"list", u"sort", Sort, u"compare?: fn(a, b), by?: fn(item), order?: asc|desc");
   builder.Method(u"list", u"max", Max);

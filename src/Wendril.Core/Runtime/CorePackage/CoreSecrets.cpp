@@ -23,8 +23,9 @@ Value Decrypt(CallContext& context) {
 }  // namespace
 
 void CorePackage::RegisterSecrets(PackageBuilder& builder) {
-  builder.Command(u"encrypt", Encrypt, {u"value"});
-  builder.Command(u"decrypt", Decrypt, {u"text"});
+  // A missing value is encrypted as null.
+  builder.CommandWith(u"encrypt", Encrypt, u"value", {.Overload = {}, .KeepsWords = false, .TakesMissing = true});
+  builder.CommandWith(u"decrypt", Decrypt, u"text");
 }
 
 }  // namespace Wendril::Core

@@ -358,8 +358,9 @@ void CorePackage::RegisterTextMethods(PackageBuilder& builder) {
   builder.Method(u"string", u"wrap", Wrap, u"width: number");
   builder.Method(u"string", u"mask", Mask, u"char?: string, keep_end?: number");
   builder.Method(u"string", u"is_numeric", IsNumeric);
-  builder.Command(u"secure_equals", SecureEquals, {u"a", u"b"});
-  builder.Command(u"escape_regex", EscapeRegex, {u"text"});
+  builder.CommandWith(u"secure_equals", SecureEquals, u"a: string, b: string");
+  // A missing text escapes to the empty text.
+  builder.CommandWith(u"escape_regex", EscapeRegex, u"text: string", {.Overload = {}, .KeepsWords = false, .TakesMissing = true});
 }
 
 }  // namespace Wendril::Core

@@ -9,6 +9,7 @@
 #include "Wendril.Core/Runtime/Interpreter/Plans.h"
 #include "Wendril.Core/Runtime/Interpreter/Scope.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
+#include "Wendril.Core/Runtime/Shapes/Shapes.h"
 #include "Wendril.Core/Runtime/Values/ErrorTypes.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
@@ -16,6 +17,7 @@
 #include "Wendril.Syntax/Expressions/ParameterList.h"
 #include "Wendril.Syntax/Metadata/ArgumentKinds.h"
 #include "Wendril.Syntax/Metadata/BindingPlan.h"
+#include "Wendril.Syntax/Metadata/BlockValues.h"
 #include "Wendril.Syntax/Metadata/RetiredMembers.h"
 #include "Wendril.Syntax/Metadata/Signature.h"
 #include "Wendril.Syntax/Text/Spelling.h"
@@ -32,10 +34,12 @@ using Syntax::BindingSlot;
 using Syntax::ParameterInfo;
 using Syntax::Signature;
 
-// A bare word as written: the word, and whether `not` stood before it.
+// A bare word as written: the word, whether `not` stood before it, and whether it spells a
+// money amount that nothing visible shadows.
 struct Word {
   std::u16string_view Text;
   bool Negated = false;
+  bool Money = false;
 };
 
 // A name that reads as a value even without $: an import alias, a declared type the scope
@@ -54,7 +58,8 @@ bool NamesAValue(const ExprPlan& name, Scope& scope, const EvalContext& context)
 bool BareWordOf(const ExprPlan& value, Scope& scope, const EvalContext& context, Word& word) {
   if (value.Op == ExprOp::Identifier) {
     if (NamesAValue(value, scope, context)) return false;
-    word = {value.Text, false};
+    word = {value.Text, false,
+            value.MoneyLiteral && Interpreter::CanBeLiteral(value.Text, &scope, context.From)};
     return true;
   }
   if (value.Op == ExprOp::Not && value.A && value.A->Op == ExprOp::Identifier) {
@@ -95,6 +100,18 @@ std::u16string CountText(std::size_t n) {
   std::u16string text = Values::FormatNumber(static_cast<double>(n)) + u" argument";
   if (n != 1) text += u"s";
   return text;
+}
+
+Syntax::SignatureView ViewOf(const Signature& signature) {
+  Syntax::SignatureView view;
+  for (const ParameterInfo& parameter : signature.Parameters) {
+    view.Parameters.push_back({parameter.Name, parameter.Optional, parameter.Rest});
+  }
+  view.IsCallback = signature.IsCallback();
+  view.MinArgs = signature.MinArgs();
+  view.MaxArgs = signature.MaxArgs();
+  view.FunctionLabel = signature.FunctionLabel();
+  return view;
 }
 
 // The names of the slots a bare word or a name may stand for.
@@ -161,9 +178,12 @@ WendrilException UnknownName(std::u16string_view display, const std::u16string& 
   return WendrilException(std::move(message), u"Argument");
 }
 
+// `described` is the problem's argument as messages describe it (for NoSlotLeft).
 WendrilException ProblemError(const BindingProblem& problem,
                               const std::vector<ArgumentShape>& shapes,
-                              const std::vector<BindingSlot>& slots, std::u16string_view display) {
+                              const std::vector<BindingSlot>& slots,
+                              const std::vector<ParameterInfo>& parameters,
+                              std::u16string_view display, const std::u16string& described) {
   const std::u16string shown(display);
   const BindingSlot* slot =
       problem.Slot >= 0 && static_cast<std::size_t>(problem.Slot) < slots.size()
@@ -189,10 +209,17 @@ WendrilException ProblemError(const BindingProblem& problem,
     case BindingProblemKind::UnknownName:
       error = UnknownName(display, name, SlotNames(slots, false));
       break;
-    case BindingProblemKind::PositionalOnly:
-      error = WendrilException(shown + u" takes '" + name + u"' by position, not by name.",
-                               u"Argument");
+    case BindingProblemKind::PositionalOnly: {
+      std::optional<Syntax::SignatureView> callback;
+      if (problem.Slot >= 0 && static_cast<std::size_t>(problem.Slot) < parameters.size() &&
+          parameters[static_cast<std::size_t>(problem.Slot)].Callback) {
+        callback = ViewOf(*parameters[static_cast<std::size_t>(problem.Slot)].Callback);
+      }
+      error = WendrilException(
+          Syntax::ParameterList::CallbackByName(display, callback ? &*callback : nullptr),
+          u"Argument");
       break;
+    }
     case BindingProblemKind::GivenTwice:
       if (problem.FirstInPlace) {
         error = WendrilException(shown + u" was given '" + name + u"' twice: as argument " +
@@ -205,7 +232,7 @@ WendrilException ProblemError(const BindingProblem& problem,
       break;
     case BindingProblemKind::NoSlotLeft:
       error = WendrilException(shown + u" takes " + CountText(slots.size()) +
-                                   u", and has no parameter left for this value.",
+                                   u", and has no parameter left for " + described + u".",
                                u"Argument");
       break;
     case BindingProblemKind::Missing:
@@ -289,17 +316,6 @@ Signature OwnSignature(const UserFunction& function) {
   return Signature(std::move(parameters));
 }
 
-Syntax::SignatureView ViewOf(const Signature& signature) {
-  Syntax::SignatureView view;
-  for (const ParameterInfo& parameter : signature.Parameters) {
-    view.Parameters.push_back({parameter.Name, parameter.Optional, parameter.Rest});
-  }
-  view.IsCallback = signature.IsCallback();
-  view.MinArgs = signature.MinArgs();
-  view.MaxArgs = signature.MaxArgs();
-  view.FunctionLabel = signature.FunctionLabel();
-  return view;
-}
 
 // A list of picks of n items each (what ->combinations() gives) spreads every pick over a
 // function of n parameters.
@@ -330,36 +346,318 @@ void CheckFits(const ParameterInfo& parameter, const Value& value, std::u16strin
       u"Type");
 }
 
-void CheckArgument(const ParameterInfo& parameter, const Value& value, std::u16string_view display,
-                   const Value* receiver) {
-  if (parameter.Rest || !parameter.Words.empty()) return;
-  if (parameter.Callback) {
-    if (value.IsNull() && parameter.Optional) return;
-    if (value.IsFunction()) {
-      CheckFits(parameter, value, display, receiver);
-      return;
-    }
-    const std::u16string kind = Values::TypeOf(value);
-    std::optional<std::u16string> problem = Syntax::ArgumentKinds::Problem(
-        u"fn", kind,
-        IsText(value) ? std::optional<std::u16string>(Values::ToStr(value)) : std::nullopt);
-    if (!problem) problem = u"a function, but got " + Values::Describe(value);
-    throw WendrilException(Syntax::ArgumentKinds::Message(parameter.Name, *problem, u"fn"),
-                           u"Type");
-  }
-  if (!parameter.Type) return;
-  const std::u16string kind = Values::TypeOf(value);
-  std::optional<std::u16string> text;
-  if (IsText(value)) text = Values::ToStr(value);
-  if (auto problem = Syntax::ArgumentKinds::Problem(*parameter.Type, kind, text)) {
-    throw WendrilException(
-        Syntax::ArgumentKinds::Message(parameter.Name, *problem, *parameter.Type), u"Type");
-  }
-}
-
 bool Omitted(const BoundArguments& arguments, std::size_t position) {
   return position < 64 && (arguments.Omitted >> position & 1U) != 0;
 }
+
+}  // namespace
+
+
+namespace {
+
+// A statement-block callback that never gives a value, handed to a method that uses what its
+// callback gives.
+void CheckBlock(const BuiltInCallee& callee, const ParameterInfo& parameter, const Value& value) {
+  if (!callee.IsMethod || callee.CallbackMayGiveNothing || !value.IsFunction()) return;
+  const UserFunction* function = static_cast<FunctionValue*>(value.Object())->AsUser();
+  if (!function || !function->IsLambda || !function->Shape->Block) return;
+  const Syntax::MarkupElement& block = *function->Shape->Block;
+  if (Syntax::BlockValues::GivesValue(block)) return;
+  throw WendrilException(Syntax::BlockValues::NoValue(parameter.Name, block), u"Type");
+}
+
+void CheckArgument(Interpreter& interpreter, const BuiltInCallee& callee,
+                   const ParameterInfo& parameter, const Value* given, Scope* scope,
+                   Module* module, const Value* receiver) {
+  // A type-naming parameter's value must name the kind of type it asks for.
+  if (parameter.TypeConstraint != Syntax::TypeArgumentConstraint::None &&
+      (given || !parameter.Optional)) {
+    ScriptTypes& types = interpreter.Types();
+    const ITypeScope* type_scope = scope ? types.ScopeFor(*scope).get() : nullptr;
+    const ITypeModule* type_module = module ? types.ModuleFor(*module) : nullptr;
+    Shapes::CheckTypeArgument(parameter.TypeConstraint, parameter.Name, given ? *given : Value(),
+                              type_scope, type_module);
+  }
+  if (!given) return;
+  const Value& value = *given;
+  const bool kinds = !callee.KeepsArgumentsAsGiven && !parameter.Rest &&
+                     parameter.Words.empty() && !parameter.Callback;
+  if (kinds && parameter.Type) {
+    std::optional<std::u16string> text;
+    if (IsText(value)) text = Values::ToStr(value);
+    if (auto problem = Syntax::ArgumentKinds::Problem(*parameter.Type, Values::TypeOf(value), text)) {
+      throw WendrilException(
+          Syntax::ArgumentKinds::Message(parameter.Name, *problem, *parameter.Type), u"Type");
+    }
+  }
+  CheckBlock(callee, parameter, value);
+  if (!parameter.Callback) return;
+  if (value.IsFunction()) {
+    CheckFits(parameter, value, callee.Display, receiver);
+    return;
+  }
+  std::optional<std::u16string> problem = Syntax::ArgumentKinds::Problem(
+      u"fn", Values::TypeOf(value),
+      IsText(value) ? std::optional<std::u16string>(Values::ToStr(value)) : std::nullopt);
+  if (!problem) problem = u"a function, but got " + Values::Describe(value);
+  throw WendrilException(Syntax::ArgumentKinds::Message(parameter.Name, *problem, u"fn"), u"Type");
+}
+
+// The parameter an argument at `position` goes to: past the last one, the last when it is rest.
+const ParameterInfo* ParameterAt(const Signature& signature, std::size_t position) {
+  const std::vector<ParameterInfo>& parameters = signature.Parameters;
+  if (position < parameters.size()) return &parameters[position];
+  if (!parameters.empty() && parameters.back().Rest) return &parameters.back();
+  return nullptr;
+}
+
+// A `.name` shorthand becomes what its parameter takes: the function itself for a callback,
+// the member of its owner (or the function, with no owner) for an untyped one, the member's
+// name for a parameter of words, else the member read on its owner.
+void DotArguments(Interpreter& interpreter, const Signature& signature, BoundArguments& arguments) {
+  for (std::size_t i = 0; i < arguments.Positional.size(); ++i) {
+    Value& value = arguments.Positional[i];
+    if (!value.IsFunction()) continue;
+    const UserFunction* function = static_cast<FunctionValue*>(value.Object())->AsUser();
+    if (!function || !function->IsLambda || function->Shape->DotWord.empty()) continue;
+    const ParameterInfo* parameter = ParameterAt(signature, i);
+    const bool takes_function =
+        parameter && (parameter->Callback || (parameter->Type && parameter->Type->starts_with(u"fn")) ||
+                      (!parameter->Type && parameter->Name == u"fn"));
+    const bool words = parameter && !parameter->Words.empty();
+    const bool anything = !parameter || !parameter->Type || *parameter->Type == u"any";
+    value = interpreter.DotForParameter(value, takes_function, words, anything);
+  }
+}
+
+// The one-of group problem of a bound call: the message, and the name of the second member
+// given (empty with fewer than two).
+std::optional<std::pair<std::u16string, std::u16string>> GroupProblem(
+    std::u16string_view display, const Signature& signature, const BoundArguments& arguments) {
+  for (const std::vector<const ParameterInfo*>& group : signature.Groups()) {
+    if (group.empty()) continue;
+    std::vector<std::u16string> names;
+    int given = 0;
+    std::u16string second;
+    for (const ParameterInfo* member : group) {
+      names.push_back(member->Name);
+      const auto at = static_cast<std::size_t>(member - signature.Parameters.data());
+      if (at >= arguments.Positional.size() || Omitted(arguments, at)) continue;
+      const Value& value = Values::Unwrap(arguments.Positional[at]);
+      if (value.IsNull() || (value.IsBool() && !value.AsBool())) continue;
+      if (++given == 2) second = member->Name;
+    }
+    const bool optional = group.front()->GroupOptional;
+    if (given == 1 || (given == 0 && optional)) continue;
+    if (auto message = Syntax::ParameterList::GroupProblem(display, names, optional, given)) {
+      return std::make_pair(std::move(*message), std::move(second));
+    }
+  }
+  return std::nullopt;
+}
+
+// A list literal among the arguments some of whose items are bare words.
+bool IsBareList(const ExprPlan& value, Scope& scope, const EvalContext& context) {
+  if (value.Op != ExprOp::List) return false;
+  for (const ExprPlan* item : value.Items) {
+    Word word;
+    if (item && BareWordOf(*item, scope, context, word)) return true;
+  }
+  return false;
+}
+
+// One written argument: its node, its shape for the plan, and what its bare word reads as.
+struct Written {
+  const ArgumentPlan* Argument = nullptr;
+  ArgumentShape Shape;
+  bool Money = false;
+  bool BareList = false;
+};
+
+// The binding of one call, tried against one signature after another; values are evaluated
+// once, on first use, so a failed try leaves nothing behind.
+class Resolver {
+ public:
+  Resolver(Interpreter& interpreter, const BuiltInCallee& callee, const ExprPlan& node,
+           Scope& scope, const EvalContext& context)
+      : interpreter_(interpreter), callee_(callee), scope_(scope), context_(context) {
+    bool named_seen = false;
+    for (const ArgumentPlan& argument : node.Arguments) {
+      if (argument.Name) {
+        named_seen = true;
+        continue;
+      }
+      Written w;
+      w.Argument = &argument;
+      Word word;
+      if (BareWordOf(*argument.Value, scope, context, word)) {
+        w.Shape.Form = ArgumentForm::Bare;
+        w.Shape.Word = std::u16string(word.Text);
+        w.Shape.Negated = word.Negated;
+        w.Shape.AfterNamed = named_seen;
+        w.Money = word.Money;
+      } else {
+        w.Shape.Form = named_seen ? ArgumentForm::Late : ArgumentForm::Value;
+        w.BareList = IsBareList(*argument.Value, scope, context);
+      }
+      written_.push_back(std::move(w));
+    }
+    for (const ArgumentPlan& argument : node.Arguments) {
+      if (!argument.Name) continue;
+      Written w;
+      w.Argument = &argument;
+      w.Shape.Form = ArgumentForm::Named;
+      w.Shape.Name = *argument.Name;
+      Word word;
+      if (!argument.IsFlag && BareWordOf(*argument.Value, scope, context, word)) {
+        w.Shape.Word = std::u16string(word.Text);
+        w.Shape.Negated = word.Negated;
+        w.Money = word.Money;
+      } else if (!argument.IsFlag) {
+        w.BareList = IsBareList(*argument.Value, scope, context);
+      }
+      written_.push_back(std::move(w));
+    }
+    shapes_.reserve(written_.size());
+    for (const Written& w : written_) shapes_.push_back(w.Shape);
+    values_.resize(written_.size());
+  }
+
+  const std::vector<ArgumentShape>& Shapes() const { return shapes_; }
+
+  // Binds to one signature; false with `error` set when it doesn't bind.
+  bool TryResolve(const Signature& signature, bool infer, BoundArguments& out,
+                  std::optional<WendrilException>& error) {
+    const std::vector<BindingSlot>& slots = signature.BindingSlots();
+    Syntax::BindingOptions options;
+    options.AllowExtra = true;
+    options.KeepWords = callee_.KeepsWords;
+    // A bare word that spells money reads as the amount, unless its slot takes words.
+    options.Infers = [&](std::int32_t argument, std::int32_t slot) {
+      if (!infer || !written_[static_cast<std::size_t>(argument)].Money) return false;
+      return slot < 0 || !slots[static_cast<std::size_t>(slot)].IsEnum();
+    };
+    const Syntax::BindingPlan plan = Syntax::BindingPlan::Make(slots, shapes_, &options);
+    if (!plan.Problems().empty()) {
+      const BindingProblem& problem = plan.Problems().front();
+      std::u16string described;
+      if (problem.Kind == BindingProblemKind::NoSlotLeft && problem.Argument >= 0) {
+        described = Values::Describe(ValueOf(static_cast<std::size_t>(problem.Argument)));
+      }
+      error = ProblemError(problem, shapes_, slots, signature.Parameters, callee_.Display,
+                           described);
+      return false;
+    }
+    std::vector<bool> filled;
+    for (const Syntax::ArgumentBinding& binding : plan.Bindings()) {
+      const auto at = static_cast<std::size_t>(binding.Argument);
+      const ParameterInfo* parameter =
+          binding.Slot >= 0 ? ParameterAt(signature, static_cast<std::size_t>(binding.Slot)) : nullptr;
+      Value value;
+      switch (binding.Role) {
+        case BindingRole::Word:
+          value = Value::Text(binding.Text.value_or(u""));
+          break;
+        case BindingRole::Flag:
+          value = Value::Boolean(!shapes_[at].Negated);
+          break;
+        case BindingRole::Kept:
+          // The word as written, for a handler that reads names.
+          value = Value::Text(shapes_[at].Word.value_or(u""));
+          break;
+        case BindingRole::Inferred:
+          value = written_[at].Argument->Value->Constant;
+          break;
+        default:
+          if (written_[at].BareList) {
+            if (!BindList(*written_[at].Argument->Value, parameter, value, error)) {
+              return false;
+            }
+          } else {
+            value = ValueOf(at);
+          }
+          break;
+      }
+      if (binding.Position < 0) {
+        out.Named.emplace_back(shapes_[at].Name, std::move(value));
+        continue;
+      }
+      const auto position = static_cast<std::size_t>(binding.Position);
+      if (out.Positional.size() <= position) {
+        out.Positional.resize(position + 1);
+        filled.resize(position + 1, false);
+      }
+      out.Positional[position] = std::move(value);
+      filled[position] = true;
+    }
+    for (std::size_t i = 0; i < filled.size() && i < 64; ++i) {
+      if (!filled[i]) out.Omitted |= std::uint64_t{1} << i;
+    }
+    // A text given for a parameter of words is left to the handler, which words its own
+    // refusal; only a text in another spelling is put in the parameter's.
+    for (std::size_t i = 0; i < out.Positional.size() && i < slots.size(); ++i) {
+      const BindingSlot& slot = slots[i];
+      if (!slot.IsEnum() || Omitted(out, i)) continue;
+      const Value& value = Values::Unwrap(out.Positional[i]);
+      if (!IsText(value)) continue;
+      if (auto match = slot.Match(Values::ToStr(value))) out.Positional[i] = Value::Text(*match);
+    }
+    return true;
+  }
+
+ private:
+  // The argument's value, evaluated once. A `.name` shorthand given by name becomes what its
+  // parameter takes here; positional ones are turned when the arguments are checked.
+  const Value& ValueOf(std::size_t at) {
+    if (!values_[at]) {
+      const ArgumentPlan& argument = *written_[at].Argument;
+      values_[at] = argument.IsFlag ? Value::Boolean(true)
+                                    : interpreter_.Evaluate(*argument.Value, scope_, context_);
+    }
+    return *values_[at];
+  }
+
+  // A bare list: each bare word becomes the text of a type name or a money amount; any other
+  // word is no value. A handler that reads names gets the words as written.
+  bool BindList(const ExprPlan& list, const ParameterInfo* parameter, Value& out,
+                std::optional<WendrilException>& error) {
+    auto items = ListObject::Make();
+    const bool type = parameter && parameter->Type && *parameter->Type == u"type";
+    for (const ExprPlan* item : list.Items) {
+      Word word;
+      if (!BareWordOf(*item, scope_, context_, word)) {
+        items->Append(interpreter_.Evaluate(*item, scope_, context_));
+        continue;
+      }
+      if (callee_.KeepsWords || (type && !word.Negated)) {
+        items->Append(Value::Text(word.Text));
+        continue;
+      }
+      if (word.Money) {
+        items->Append(item->Constant);
+        continue;
+      }
+      ArgumentShape shape;
+      shape.Form = ArgumentForm::Bare;
+      shape.Word = std::u16string(word.Text);
+      shape.Negated = word.Negated;
+      static const std::vector<BindingSlot> kNoSlots;
+      error = NotAValue(shape, nullptr, kNoSlots, callee_.Display);
+      error->AtArgument(u"", -1, false);
+      return false;
+    }
+    out = Value::Object(items);
+    return true;
+  }
+
+  Interpreter& interpreter_;
+  const BuiltInCallee& callee_;
+  Scope& scope_;
+  const EvalContext& context_;
+  std::vector<Written> written_;
+  std::vector<ArgumentShape> shapes_;
+  std::vector<std::optional<Value>> values_;
+};
 
 }  // namespace
 
@@ -368,51 +666,31 @@ bool ArgumentBinder::PlainValues(const ExprPlan& node, Scope& scope, const EvalC
     if (argument.Name) return false;
     Word word;
     if (BareWordOf(*argument.Value, scope, context, word)) return false;
+    if (IsBareList(*argument.Value, scope, context)) return false;
   }
   return true;
 }
 
-void ArgumentBinder::Bind(Interpreter& interpreter, const Signature& signature,
-                          std::u16string_view display, const ExprPlan& node, Scope& scope,
-                          const EvalContext& context, BoundArguments& out) {
-  const std::vector<BindingSlot>& slots = signature.BindingSlots();
-  // The shapes of positional arguments first, then of named ones, as the plan reads them.
-  std::vector<ArgumentShape> shapes;
-  std::vector<const ArgumentPlan*> written;
-  shapes.reserve(node.Arguments.size());
-  written.reserve(node.Arguments.size());
-  bool named_seen = false;
+bool ArgumentBinder::WrittenPlain(const ExprPlan& node) {
   for (const ArgumentPlan& argument : node.Arguments) {
-    if (argument.Name) {
-      named_seen = true;
-      continue;
+    if (argument.Name || argument.IsFlag || !argument.Value) return false;
+    const ExprPlan& value = *argument.Value;
+    if (value.Op == ExprOp::Identifier) return false;
+    if (value.Op == ExprOp::Not && value.A && value.A->Op == ExprOp::Identifier) return false;
+    if (value.Op == ExprOp::List) {
+      for (const ExprPlan* item : value.Items) {
+        if (item && item->Op == ExprOp::Identifier) return false;
+      }
     }
-    ArgumentShape shape;
-    Word word;
-    if (BareWordOf(*argument.Value, scope, context, word)) {
-      shape.Form = ArgumentForm::Bare;
-      shape.Word = std::u16string(word.Text);
-      shape.Negated = word.Negated;
-      shape.AfterNamed = named_seen;
-    } else {
-      shape.Form = named_seen ? ArgumentForm::Late : ArgumentForm::Value;
-    }
-    shapes.push_back(std::move(shape));
-    written.push_back(&argument);
   }
-  for (const ArgumentPlan& argument : node.Arguments) {
-    if (!argument.Name) continue;
-    ArgumentShape shape;
-    shape.Form = ArgumentForm::Named;
-    shape.Name = *argument.Name;
-    Word word;
-    if (!argument.IsFlag && BareWordOf(*argument.Value, scope, context, word)) {
-      shape.Word = std::u16string(word.Text);
-      shape.Negated = word.Negated;
-    }
-    shapes.push_back(std::move(shape));
-    written.push_back(&argument);
-  }
+  return true;
+}
+
+std::size_t ArgumentBinder::Bind(Interpreter& interpreter, const BuiltInCallee& callee,
+                                 const ExprPlan& node, Scope& scope, const EvalContext& context,
+                                 BoundArguments& out) {
+  Resolver resolver(interpreter, callee, node, scope, context);
+  const std::vector<ArgumentShape>& shapes = resolver.Shapes();
   for (std::size_t i = 0; i < shapes.size(); ++i) {
     // A name given twice is the call's fault before any binding.
     if (shapes[i].Form != ArgumentForm::Named) continue;
@@ -423,29 +701,81 @@ void ArgumentBinder::Bind(Interpreter& interpreter, const Signature& signature,
       }
     }
   }
+  const std::span<const Signature> signatures = callee.Signatures;
+  std::vector<std::int32_t> order{0};
+  if (signatures.size() > 1) {
+    std::vector<const Syntax::BindingPlan::Slots*> lists;
+    for (const Signature& signature : signatures) lists.push_back(&signature.BindingSlots());
+    order = Syntax::BindingPlan::Order(lists, shapes);
+  }
+  // One signature: one pass that may read money words. Several: a pass without that reading
+  // over all of them first, so a signature that takes the words as written wins.
+  const int passes = signatures.size() > 1 ? 2 : 1;
+  std::optional<WendrilException> first;
+  for (int pass = 0; pass < passes; ++pass) {
+    const bool infer = pass == passes - 1;
+    for (const std::int32_t index : order) {
+      const Signature& signature = signatures[static_cast<std::size_t>(index)];
+      BoundArguments bound;
+      std::optional<WendrilException> error;
+      if (!resolver.TryResolve(signature, infer, bound, error)) {
+        if (!first) first = std::move(error);
+        continue;
+      }
+      // A method's handler words its own groups' problems, more closely than the binder can.
+      if (auto problem = callee.IsMethod ? std::nullopt
+                                         : GroupProblem(callee.Display, signature, bound)) {
+        if (!first) {
+          first = WendrilException(std::move(problem->first), u"Argument");
+          if (!problem->second.empty()) first->AtArgument(problem->second, -1, false);
+        }
+        continue;
+      }
+      out = std::move(bound);
+      return static_cast<std::size_t>(index);
+    }
+  }
+  throw *first;
+}
+
+std::size_t ArgumentBinder::BindValues(const BuiltInCallee& callee,
+                                       std::span<const Value> positional,
+                                       const std::vector<std::pair<std::u16string, Value>>* named,
+                                       BoundArguments& out) {
+  if (!named || named->empty()) {
+    out.Positional.assign(positional.begin(), positional.end());
+    return 0;
+  }
+  std::vector<ArgumentShape> shapes(positional.size());
+  std::vector<const Value*> values;
+  for (const Value& value : positional) values.push_back(&value);
+  for (const auto& [name, value] : *named) {
+    ArgumentShape shape;
+    shape.Form = ArgumentForm::Named;
+    shape.Name = name;
+    shapes.push_back(std::move(shape));
+    values.push_back(&value);
+  }
+  std::vector<const Syntax::BindingPlan::Slots*> lists;
+  for (const Signature& signature : callee.Signatures) lists.push_back(&signature.BindingSlots());
   Syntax::BindingOptions options;
   options.AllowExtra = true;
-  const Syntax::BindingPlan plan = Syntax::BindingPlan::Make(slots, shapes, &options);
-  if (!plan.Problems().empty()) throw ProblemError(plan.Problems().front(), shapes, slots, display);
-  std::vector<bool> filled;
-  for (const Syntax::ArgumentBinding& binding : plan.Bindings()) {
-    const auto at = static_cast<std::size_t>(binding.Argument);
-    const ArgumentPlan& argument = *written[at];
-    Value value;
-    switch (binding.Role) {
-      case BindingRole::Word:
-        value = Value::Text(binding.Text.value_or(u""));
-        break;
-      case BindingRole::Flag:
-        value = Value::Boolean(!shapes[at].Negated);
-        break;
-      default:
-        value = argument.IsFlag ? Value::Boolean(true)
-                                : interpreter.Evaluate(*argument.Value, scope, context);
-        break;
+  auto [plan, index] = Syntax::BindingPlan::Choose(lists, shapes, &options);
+  const Signature& signature = callee.Signatures[static_cast<std::size_t>(index)];
+  if (!plan->Problems().empty()) {
+    const BindingProblem& problem = plan->Problems().front();
+    std::u16string described;
+    if (problem.Argument >= 0) {
+      described = Values::Describe(*values[static_cast<std::size_t>(problem.Argument)]);
     }
+    throw ProblemError(problem, shapes, signature.BindingSlots(), signature.Parameters,
+                       callee.Display, described);
+  }
+  std::vector<bool> filled;
+  for (const Syntax::ArgumentBinding& binding : plan->Bindings()) {
+    const auto at = static_cast<std::size_t>(binding.Argument);
     if (binding.Position < 0) {
-      out.Named.emplace_back(shapes[at].Name, std::move(value));
+      out.Named.emplace_back(shapes[at].Name, *values[at]);
       continue;
     }
     const auto position = static_cast<std::size_t>(binding.Position);
@@ -453,47 +783,59 @@ void ArgumentBinder::Bind(Interpreter& interpreter, const Signature& signature,
       out.Positional.resize(position + 1);
       filled.resize(position + 1, false);
     }
-    out.Positional[position] = std::move(value);
+    out.Positional[position] = *values[at];
     filled[position] = true;
   }
   for (std::size_t i = 0; i < filled.size() && i < 64; ++i) {
     if (!filled[i]) out.Omitted |= std::uint64_t{1} << i;
   }
-  // A text given for a parameter of words is left to the method, which words its own refusal
-  // (a bare word was matched above); only a text in another spelling is put in the parameter's.
-  for (std::size_t i = 0; i < out.Positional.size() && i < slots.size(); ++i) {
-    const BindingSlot& slot = slots[i];
-    if (!slot.IsEnum() || Omitted(out, i)) continue;
-    const Value& value = Values::Unwrap(out.Positional[i]);
-    if (!IsText(value)) continue;
-    if (auto match = slot.Match(Values::ToStr(value))) out.Positional[i] = Value::Text(*match);
+  if (auto problem = GroupProblem(callee.Display, signature, out)) {
+    WendrilException error(std::move(problem->first), u"Argument");
+    if (!problem->second.empty()) error.AtArgument(problem->second, -1, false);
+    throw error;
   }
+  return static_cast<std::size_t>(index);
 }
 
-void ArgumentBinder::ForNativeParameters(const Signature& signature, std::u16string_view display,
-                                         BoundArguments& arguments, const Value* receiver) {
+void ArgumentBinder::Bind(Interpreter& interpreter, const Signature& signature,
+                          std::u16string_view display, const ExprPlan& node, Scope& scope,
+                          const EvalContext& context, BoundArguments& out) {
+  BuiltInCallee callee;
+  callee.Display = display;
+  callee.Signatures = std::span<const Signature>(&signature, 1);
+  callee.IsMethod = true;
+  Bind(interpreter, callee, node, scope, context, out);
+}
+
+void ArgumentBinder::ForNativeParameters(Interpreter& interpreter, const BuiltInCallee& callee,
+                                         const Signature& signature, BoundArguments& arguments,
+                                         Scope* scope, Module* module, const Value* receiver) {
   const std::vector<ParameterInfo>& parameters = signature.Parameters;
   const std::size_t given = arguments.Positional.size();
   const std::int32_t max = signature.MaxArgs();
-  // Too many values: the count check below words it; nothing here is checked.
+  // Too many values: the count check words it; nothing here is checked.
   if (max != std::numeric_limits<std::int32_t>::max() &&
       given > static_cast<std::size_t>(std::max(max, 0))) {
-    throw WendrilException(std::u16string(display) + u" takes at most " + CountText(max) + u": " +
-                               signature.Label() + u".",
-                           u"Argument");
+    return;
   }
+  DotArguments(interpreter, signature, arguments);
+  const std::u16string_view display = callee.Display;
   for (std::size_t i = 0; i < given && i < parameters.size(); ++i) {
     const ParameterInfo& parameter = parameters[i];
     const bool has = !Omitted(arguments, i);
     try {
-      if (has && !(arguments.Positional[i].IsNull() && parameter.Optional)) {
-        CheckArgument(parameter, Values::Unwrap(arguments.Positional[i]), display, receiver);
+      const Value* value = has ? &arguments.Positional[i] : nullptr;
+      if (value && value->IsNull() && parameter.Optional) value = nullptr;
+      if (value || parameter.TypeConstraint != Syntax::TypeArgumentConstraint::None) {
+        const Value inner = value ? Values::Unwrap(*value) : Value();
+        CheckArgument(interpreter, callee, parameter, value ? &inner : nullptr, scope, module,
+                      receiver);
       }
-      if (Converts(parameter) && (has || parameter.IsNonEmptyText()) &&
-          (has || !parameter.Optional)) {
-        const Value* value = has ? &arguments.Positional[i] : nullptr;
-        if (value && value->IsNull() && parameter.Optional) continue;
-        arguments.Positional[i] = Convert(parameter, display, value);
+      if (!callee.KeepsArgumentsAsGiven && Converts(parameter) &&
+          (has || parameter.IsNonEmptyText()) && (has || !parameter.Optional)) {
+        if (value || !parameter.Optional) {
+          arguments.Positional[i] = Convert(parameter, display, value);
+        }
       }
     } catch (WendrilException& error) {
       error.AtArgument(parameter.Name, static_cast<std::int32_t>(i), false);
@@ -502,25 +844,62 @@ void ArgumentBinder::ForNativeParameters(const Signature& signature, std::u16str
   }
   for (std::size_t i = given; i < parameters.size(); ++i) {
     const ParameterInfo& parameter = parameters[i];
-    if (parameter.IsNonEmptyText() && !parameter.Optional && parameter.Group < 0) {
-      try {
-        Convert(parameter, display, nullptr);
-      } catch (WendrilException& error) {
-        error.AtArgument(parameter.Name, static_cast<std::int32_t>(i), false);
-        throw;
+    try {
+      if (parameter.TypeConstraint != Syntax::TypeArgumentConstraint::None &&
+          !parameter.Optional) {
+        CheckArgument(interpreter, callee, parameter, nullptr, scope, module, receiver);
       }
+      if (!callee.KeepsArgumentsAsGiven && parameter.IsNonEmptyText() && !parameter.Optional &&
+          parameter.Group < 0) {
+        Convert(parameter, display, nullptr);
+      }
+    } catch (WendrilException& error) {
+      error.AtArgument(parameter.Name, static_cast<std::int32_t>(i), false);
+      throw;
     }
   }
   // A refined value reaches a typed parameter as its underlying value.
   for (std::size_t i = 0; i < given; ++i) {
-    const ParameterInfo* parameter = i < parameters.size() ? &parameters[i]
-                                     : !parameters.empty() && parameters.back().Rest
-                                         ? &parameters.back()
-                                         : nullptr;
+    const ParameterInfo* parameter = ParameterAt(signature, i);
     if (parameter && parameter->Type && *parameter->Type != u"any") {
       const Value& inner = Values::Unwrap(arguments.Positional[i]);
       if (&inner != &arguments.Positional[i]) arguments.Positional[i] = Value(inner);
     }
+  }
+}
+
+std::u16string ArgumentBinder::Label(const BuiltInCallee& callee) {
+  std::u16string_view name = callee.Display;
+  if (name.ends_with(u"()")) name.remove_suffix(2);
+  const std::u16string label = callee.Signatures.empty() ? u"" : callee.Signatures[0].Label();
+  return std::u16string(name) + u"(" + label + u")";
+}
+
+void ArgumentBinder::CheckCounts(const BuiltInCallee& callee, const BoundArguments& arguments) {
+  if (callee.Signatures.empty()) return;
+  std::int32_t min = std::numeric_limits<std::int32_t>::max();
+  std::int32_t max = 0;
+  for (const Signature& signature : callee.Signatures) {
+    min = std::min(min, signature.MinArgs());
+    max = std::max(max, signature.MaxArgs());
+  }
+  const std::size_t positional = arguments.Positional.size();
+  std::size_t omitted = 0;
+  for (std::size_t i = 0; i < positional && i < 64; ++i) omitted += Omitted(arguments, i) ? 1 : 0;
+  const std::size_t given = positional + arguments.Named.size() - omitted;
+  const std::u16string display(callee.Display);
+  if (!callee.IsMethod && !callee.TakesMissing && given < static_cast<std::size_t>(min)) {
+    throw WendrilException(display + u" needs " + (min != max ? u"at least " : u"") +
+                               CountText(static_cast<std::size_t>(min)) + u": " + Label(callee) +
+                               u".",
+                           u"Argument");
+  }
+  if (max != std::numeric_limits<std::int32_t>::max() &&
+      positional > static_cast<std::size_t>(max)) {
+    throw WendrilException(display + u" takes at most " +
+                               CountText(static_cast<std::size_t>(max)) + u": " + Label(callee) +
+                               u".",
+                           u"Argument");
   }
 }
 

@@ -1,11 +1,13 @@
-// Binds the arguments of a built-in method call, as they were written (values, names, bare
-// words, `not` words, values after named ones), to the positional layout of the method's
-// signature through the shared binding plan, so a run and the checker agree on what fills
-// which parameter. Then checks each argument against its parameter's kind, converts the ones
-// whose type asks for it, and words every problem as a script error.
+// Binds the arguments of a built-in command or method call, as they were written (values,
+// names, bare words, `not` words, bare lists, values after named ones, `.name` shorthands), to
+// the positional layout of one of its signatures through the shared binding plan, so a run and
+// the checker agree on what fills which parameter. Then checks each argument against its
+// parameter's kind, converts the ones whose type asks for it, and words every problem as a
+// script error. Used by command calls, method calls and the compiled tiers' command calls.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +21,7 @@ class Signature;
 namespace Wendril::Core {
 
 class Interpreter;
+class Module;
 class Scope;
 struct EvalContext;
 struct ExprPlan;
@@ -32,19 +35,58 @@ struct BoundArguments {
   std::uint64_t Omitted = 0;
 };
 
+// A built-in as the binder sees it: how its calls are named in messages ("@range()",
+// "->sort()"), its signatures (several are overloads, tried in the plan's order), and the
+// flags its package set on it.
+struct BuiltInCallee {
+  std::u16string_view Display;
+  std::span<const Syntax::Signature> Signatures;
+  bool IsMethod = false;
+  // A bare word no parameter's words match stays text for the handler, and a bare list stays
+  // a list of its words.
+  bool KeepsWords = false;
+  // No kind checks and no conversions (shorthands, constraints and callbacks still hold).
+  bool KeepsArgumentsAsGiven = false;
+  // A statement-block callback may end without a value.
+  bool CallbackMayGiveNothing = false;
+  // The handler answers a left-out argument itself, so too few aren't refused.
+  bool TakesMissing = false;
+};
+
 class ArgumentBinder {
  public:
-  // `display` is how the call is named in messages ("->sort()"). Arguments are evaluated in
-  // `scope`; a bare word is never evaluated unless its parameter takes it as a value.
+  // Evaluates and binds a call's written arguments; returns the index of the signature they
+  // bound to. A bare word is never evaluated unless its parameter takes it as a value.
+  static std::size_t Bind(Interpreter& interpreter, const BuiltInCallee& callee,
+                          const ExprPlan& node, Scope& scope, const EvalContext& context,
+                          BoundArguments& out);
+  // The method form with one signature.
   static void Bind(Interpreter& interpreter, const Syntax::Signature& signature,
                    std::u16string_view display, const ExprPlan& node, Scope& scope,
                    const EvalContext& context, BoundArguments& out);
-  // Whether the call's written arguments are plain positional values: no names, no bare words.
+  // Binds values already evaluated, positional and named, the way `Bind` binds written ones.
+  static std::size_t BindValues(const BuiltInCallee& callee, std::span<const Value> positional,
+                                const std::vector<std::pair<std::u16string, Value>>* named,
+                                BoundArguments& out);
+  // Whether the call's written arguments are plain positional values: no names, no bare words,
+  // no bare lists.
   static bool PlainValues(const ExprPlan& node, Scope& scope, const EvalContext& context);
-  // Checks and converts arguments already in the signature's positions; counts included. A
+  // Whether no written argument could be anything but a positional value, whatever the scope
+  // holds: what a compiled tier may evaluate itself before the call.
+  static bool WrittenPlain(const ExprPlan& node);
+  // Checks and converts arguments already in the signature's positions: `.name` shorthands
+  // become what each parameter takes, then kinds, type constraints, callbacks, conversions. A
   // function given for a callback must fit it; `receiver` (a method's) may spread its items.
-  static void ForNativeParameters(const Syntax::Signature& signature, std::u16string_view display,
-                                  BoundArguments& arguments, const Value* receiver = nullptr);
+  // More arguments than the signature takes are left unchecked for `CheckCounts`.
+  static void ForNativeParameters(Interpreter& interpreter, const BuiltInCallee& callee,
+                                  const Syntax::Signature& signature, BoundArguments& arguments,
+                                  Scope* scope, Module* module, const Value* receiver = nullptr);
+  // "{display} needs at least N arguments: {label}." and "takes at most"; methods check only
+  // the most, since their handlers word a missing argument themselves, as do the commands
+  // that take a missing one.
+  static void CheckCounts(const BuiltInCallee& callee, const BoundArguments& arguments);
+  // "@name(parameters)": the first signature's label, as messages show it.
+  static std::u16string Label(const BuiltInCallee& callee);
 };
 
 }  // namespace Wendril::Core

@@ -321,6 +321,23 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
       }
     }
   }
+  if (!found && !command->Signatures.empty()) {
+    // Bound to its signature as written: bare words, flags, names, shorthands.
+    BoundArguments bound;
+    std::size_t index = 0;
+    try {
+      if (ArgumentBinder::PlainValues(node, scope, context)) {
+        std::vector<std::pair<std::u16string, Value>> unused;
+        EvaluateArguments(node, scope, context, bound.Positional, unused);
+      } else {
+        index = ArgumentBinder::Bind(*this, CalleeOf(*command), node, scope, context, bound);
+      }
+    } catch (WendrilException& error) {
+      if (context.From) Located(error, *context.From, node.Offset);
+      throw;
+    }
+    return RunCommand(*command, index, bound, &scope, context.From, &node);
+  }
   std::vector<Value> positional;
   std::vector<std::pair<std::u16string, Value>> named;
   EvaluateArguments(node, scope, context, positional, named);
@@ -334,6 +351,51 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
     timing = TimingNames::Enter(*recorder, TimingKind::Command, u"@" + command->Name);
   }
   return command->Handler(call);
+}
+
+BuiltInCallee Interpreter::CalleeOf(const CommandDefinition& command) {
+  BuiltInCallee callee;
+  callee.Display = command.Display;
+  callee.Signatures = command.Signatures;
+  callee.KeepsWords = command.KeepsWords;
+  callee.TakesMissing = command.TakesMissing;
+  return callee;
+}
+
+Value Interpreter::RunCommand(const CommandDefinition& command, std::size_t index,
+                              BoundArguments& bound, Scope* scope, Module* module,
+                              const ExprPlan* node) {
+  const BuiltInCallee callee = CalleeOf(command);
+  try {
+    ArgumentBinder::ForNativeParameters(*this, callee, command.Signatures[index], bound, scope,
+                                        module);
+    ArgumentBinder::CheckCounts(callee, bound);
+  } catch (WendrilException& error) {
+    if (module && node) Located(error, *module, node->Offset);
+    throw;
+  }
+  CallContext call(*this, command.Name, bound.Positional,
+                   bound.Named.empty() ? nullptr : &bound.Named, scope, module);
+  call.Omitted = bound.Omitted;
+  TimingRecorder::Frame timing;
+  if (TimingRecorder* recorder = TimingRecorder::Current()) [[unlikely]] {
+    timing = TimingNames::Enter(*recorder, TimingKind::Command, u"@" + command.Name);
+  }
+  return command.Handler(call);
+}
+
+Value Interpreter::InvokeCommand(const CommandDefinition& command, CallContext& call) {
+  if (command.Signatures.empty()) {
+    TimingRecorder::Frame timing;
+    if (TimingRecorder* recorder = TimingRecorder::Current()) [[unlikely]] {
+      timing = TimingNames::Enter(*recorder, TimingKind::Command, u"@" + command.Name);
+    }
+    return command.Handler(call);
+  }
+  BoundArguments bound;
+  const std::size_t index =
+      ArgumentBinder::BindValues(CalleeOf(command), call.Positional, call.Named, bound);
+  return RunCommand(command, index, bound, call.CallScope, call.CallModule, nullptr);
 }
 
 void Interpreter::CheckLambdaCount(const Value& function, const ExprPlan& node, std::size_t given,
@@ -542,7 +604,12 @@ Value Interpreter::EvaluatePipe(const ExprPlan& node, Scope& scope, const EvalCo
         if (!command) throw UnknownCommand(right, scope, context);
         CallContext call(*this, command->Name, positional, named.empty() ? nullptr : &named, &scope,
                          context.From);
-        return command->Handler(call);
+        try {
+          return InvokeCommand(*command, call);
+        } catch (WendrilException& error) {
+          if (context.From) Located(error, *context.From, right.Offset);
+          throw;
+        }
       }
     } else {
       function = Evaluate(*right.A, scope, context);
@@ -785,6 +852,11 @@ Value Interpreter::InvokeBound(const MethodDefinition& method, const Value& targ
   BoundArguments bound;
   Scope& over = given ? given->Over() : scope;
   try {
+    BuiltInCallee callee;
+    callee.Display = display;
+    callee.Signatures = std::span<const Syntax::Signature>(method.Parsed.get(), 1);
+    callee.IsMethod = true;
+    callee.CallbackMayGiveNothing = method.CallbackMayGiveNothing;
     if (ArgumentBinder::PlainValues(node, over, context)) {
       if (given) {
         given->Fill(bound.Positional);
@@ -793,9 +865,11 @@ Value Interpreter::InvokeBound(const MethodDefinition& method, const Value& targ
         EvaluateArguments(node, scope, context, bound.Positional, unused);
       }
     } else {
-      ArgumentBinder::Bind(*this, *method.Parsed, display, node, over, context, bound);
+      ArgumentBinder::Bind(*this, callee, node, over, context, bound);
     }
-    ArgumentBinder::ForNativeParameters(*method.Parsed, display, bound, &target);
+    ArgumentBinder::CheckCounts(callee, bound);
+    ArgumentBinder::ForNativeParameters(*this, callee, *method.Parsed, bound, &over, context.From,
+                                        &target);
   } catch (WendrilException& error) {
     if (context.From) Located(error, *context.From, node.Offset);
     throw;
@@ -989,7 +1063,8 @@ std::optional<Interpreter::DotArguments> Interpreter::BindDots(
     Value& given = bound.Positional[i];
     if (!given.IsFunction()) continue;
     const ParameterPlan* p = i < shape.Parameters.size() ? &shape.Parameters[i] : nullptr;
-    Value value = DotForType(given, p && !p->Rest ? p->Type : std::nullopt);
+    Value value = DotForType(given, p && !p->Rest ? p->Type : std::nullopt,
+                             function.Defining.Get(), function.Where);
     changed = changed || value.Object() != given.Object();
     given = std::move(value);
   }
@@ -999,7 +1074,7 @@ std::optional<Interpreter::DotArguments> Interpreter::BindDots(
     for (const ParameterPlan& p : shape.Parameters) {
       if (p.Text == name) type = p.Type;
     }
-    Value value = DotForType(given, type);
+    Value value = DotForType(given, type, function.Defining.Get(), function.Where);
     changed = changed || value.Object() != given.Object();
     given = std::move(value);
   }
@@ -1108,6 +1183,8 @@ Value UserFunction::Call(CallContext& context) {
   return context.Owner.CallUser(*this, context.Positional, context.Named, context.CallModule);
 }
 
-Value NativeFunction::Call(CallContext& context) { return Command.Handler(context); }
+Value NativeFunction::Call(CallContext& context) {
+  return context.Owner.InvokeCommand(Command, context);
+}
 
 }  // namespace Wendril::Core

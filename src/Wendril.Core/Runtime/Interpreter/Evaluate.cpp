@@ -9,6 +9,9 @@
 #include "Wendril.Core/Runtime/Interpreter/ReturnedBlock.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
+#include "Wendril.Core/Runtime/Shapes/RecordType.h"
+#include "Wendril.Core/Runtime/Shapes/Shapes.h"
+#include "Wendril.Core/Runtime/Types/TypeRef.h"
 #include "Wendril.Core/Runtime/Values/ControlSignal.h"
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
 #include "Wendril.Core/Runtime/Values/ErrorType.h"
@@ -526,25 +529,14 @@ Value Interpreter::ResolveDot(const ExprPlan& node, Scope& scope, const EvalCont
   return Evaluate(*node.Function->Expression, *inner, context);
 }
 
-Value Interpreter::DotForType(const Value& value, const std::optional<std::u16string>& type) {
-  auto* callable = static_cast<FunctionValue*>(value.Object());
-  UserFunction* shorthand = callable ? callable->AsUser() : nullptr;
-  if (!shorthand || !shorthand->IsLambda || shorthand->Shape->DotWord.empty()) return value;
-  const FunctionShape& shape = *shorthand->Shape;
-  Scope& written = *shorthand->Defining;
+Value Interpreter::ResolveShorthand(UserFunction& shorthand, const Value* owner_found) {
+  const FunctionShape& shape = *shorthand.Shape;
+  Scope& written = *shorthand.Defining;
   Value owner;
-  const bool owned = DotMembers::Owner(written, shape.DotWord, owner);
-  std::u16string_view wanted = type ? std::u16string_view(*type) : std::u16string_view();
-  while (!wanted.empty() && (wanted.front() == u' ' || wanted.back() == u' ')) {
-    wanted = wanted.front() == u' ' ? wanted.substr(1) : wanted.substr(0, wanted.size() - 1);
-  }
-  const bool list = wanted.size() >= 2 && wanted.substr(wanted.size() - 2) == u"[]";
-  // Untyped or any: the member of its owner when it has one, else a function.
-  if (wanted.empty() || (!list && wanted == u"any")) {
-    if (!owned) return value;
-  } else if (!list && wanted.substr(0, 2) == u"fn") {
-    return value;
-  } else if (!owned) {
+  if (owner_found) {
+    owner = *owner_found;
+  } else if (!DotMembers::Owner(written, shape.DotWord, owner)) {
+    // A bare .name with nothing to read it on is the field name itself.
     if (shape.BareDot) return Value::Text(shape.DotWord);
     if (!DotMembers::InnermostLoopItem(written, owner)) {
       throw WendrilException(DotMembers::NeedsType(shape.DotWord), u"Name");
@@ -553,7 +545,68 @@ Value Interpreter::DotForType(const Value& value, const std::optional<std::u16st
   static const NameId kItem = Names::Intern(Syntax::ReservedItemName);
   ScopeRef inner = Scope::Child(&written);
   inner->DeclareFresh(kItem, owner);
-  return Evaluate(*shape.Expression, *inner, EvalContext{shorthand->Where});
+  return Evaluate(*shape.Expression, *inner, EvalContext{shorthand.Where});
+}
+
+namespace {
+
+// The shorthand lambda a `.name` argument evaluated to, or null.
+UserFunction* ShorthandOf(const Value& value) {
+  auto* callable = value.IsFunction() ? static_cast<FunctionValue*>(value.Object()) : nullptr;
+  UserFunction* shorthand = callable ? callable->AsUser() : nullptr;
+  if (!shorthand || !shorthand->IsLambda || shorthand->Shape->DotWord.empty()) return nullptr;
+  return shorthand;
+}
+
+}  // namespace
+
+Value Interpreter::DotForType(const Value& value, const std::optional<std::u16string>& type,
+                              Scope* type_scope, Module* type_module) {
+  UserFunction* shorthand = ShorthandOf(value);
+  if (!shorthand) return value;
+  const FunctionShape& shape = *shorthand->Shape;
+  Value owner;
+  const bool owned = DotMembers::Owner(*shorthand->Defining, shape.DotWord, owner);
+  std::u16string_view wanted = type ? std::u16string_view(*type) : std::u16string_view();
+  while (!wanted.empty() && (wanted.front() == u' ' || wanted.back() == u' ')) {
+    wanted = wanted.front() == u' ' ? wanted.substr(1) : wanted.substr(0, wanted.size() - 1);
+  }
+  const bool list = wanted.size() >= 2 && wanted.substr(wanted.size() - 2) == u"[]";
+  // Untyped or any: the member of its owner when it has one, else a function.
+  if (wanted.empty() || (!list && wanted == u"any")) {
+    if (!owned) return value;
+    return ResolveShorthand(*shorthand, &owner);
+  }
+  if (!list && wanted.substr(0, 2) == u"fn") return value;
+  // A bare .N given where a record type with a field N is wanted names that field.
+  if (shape.BareDot && !list && type_scope) {
+    if (TypeRefPtr parsed = TypeRef::Parse(wanted);
+        parsed && !parsed->IsBuiltIn() && !parsed->Options && parsed->ListDepth == 0) {
+      ScriptTypes& types = Types();
+      const Value resolved =
+          Shapes::TryResolve(*parsed, types.ScopeFor(*type_scope).get(),
+                             type_module ? types.ModuleFor(*type_module) : nullptr);
+      if (const RecordType* record = AsRecordType(resolved);
+          record && record->Field(shape.DotWord)) {
+        return Value::Text(shape.DotWord);
+      }
+    }
+  }
+  return ResolveShorthand(*shorthand, owned ? &owner : nullptr);
+}
+
+Value Interpreter::DotForParameter(const Value& value, bool takes_function, bool words,
+                                   bool anything) {
+  UserFunction* shorthand = ShorthandOf(value);
+  if (!shorthand || takes_function) return value;
+  const FunctionShape& shape = *shorthand->Shape;
+  if (anything) {
+    Value owner;
+    if (!DotMembers::Owner(*shorthand->Defining, shape.DotWord, owner)) return value;
+    return ResolveShorthand(*shorthand, &owner);
+  }
+  if (words && shape.BareDot) return Value::Text(shape.DotWord);
+  return ResolveShorthand(*shorthand, nullptr);
 }
 
 Value Interpreter::EvaluateAssign(const ExprPlan& node, Scope& scope, const EvalContext& context) {

@@ -33,6 +33,9 @@ namespace Wendril::Core {
 class WendrilHost;
 class FunctionValue;
 class UserFunction;
+class CallContext;
+struct BoundArguments;
+struct BuiltInCallee;
 class StackThread;
 class ScriptTypes;
 class ScriptCache;
@@ -237,6 +240,10 @@ class Interpreter {
 
   // The declared types' services: records, their methods, type evaluations.
   ScriptTypes& Types() const { return *types_; }
+  // Runs a package command with arguments already evaluated (a pipe, a command used as a value,
+  // a compiled call): bound to its signature by position and name, checked, converted and
+  // counted, then its handler, timed.
+  Value InvokeCommand(const CommandDefinition& command, CallContext& call);
 
   // Scopes captured by functions, cleared when the interpreter goes.
   void KeepCaptured(Scope& scope);
@@ -309,6 +316,11 @@ class Interpreter {
   // A body run while dependencies are traced or timings recorded.
   [[gnu::noinline]] Value RunObserved(UserFunction& function, Scope& frame);
   Value EvaluateCommand(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  // The bound arguments of a command against signature `index`: checked, converted, counted,
+  // then the handler, timed.
+  Value RunCommand(const CommandDefinition& command, std::size_t index, BoundArguments& bound,
+                   Scope* scope, Module* module, const ExprPlan* node);
+  static BuiltInCallee CalleeOf(const CommandDefinition& command);
   // The error of an @name that nothing answers: the package that has it, or
   // the nearest command or function name.
   WendrilException UnknownCommand(const ExprPlan& node, Scope& scope, const EvalContext& context);
@@ -321,14 +333,24 @@ class Interpreter {
                     const ExprPlan& node, Scope& scope, const EvalContext& context,
                     ArgumentSource* given, const Value* stored_back);
   Value EvaluateCall(const ExprPlan& node, Scope& scope, const EvalContext& context);
+ public:
   // Whether a bare word may stand for a literal (a money amount, a pattern
   // literal): nothing visible from the scope or the module has its name.
+  static bool CanBeLiteral(std::u16string_view word, Scope* scope, const Module* module);
   // A bare-dot member read where it stands: on its owner (the loop item or
   // this), else a bare .name is the text of the name.
   Value ResolveDot(const ExprPlan& node, Scope& scope, const EvalContext& context);
-  // A bare-dot function given to a user function's parameter of this type:
-  // the member of its owner, the text of the name, or the function itself.
-  Value DotForType(const Value& value, const std::optional<std::u16string>& type);
+  // A `.name` shorthand given to a parameter of that type: the text of a field name where a
+  // record type with the field is wanted (resolved in `type_scope` and `type_module`), the
+  // function where a function is, else the member read on its owner.
+  Value DotForType(const Value& value, const std::optional<std::u16string>& type,
+                   Scope* type_scope = nullptr, Module* type_module = nullptr);
+  // The same for a built-in's parameter: kept for a callback, read on its owner (when it has
+  // one) for an untyped one, the member's name for a parameter of words.
+  Value DotForParameter(const Value& value, bool takes_function, bool words, bool anything);
+  // Reads a shorthand's member on `owner`, else on the owner found around where it was written.
+  Value ResolveShorthand(class UserFunction& shorthand, const Value* owner);
+ private:
   // A user function's arguments with their bare-dot functions bound to the
   // parameters; none when nothing changed.
   struct DotArguments {
@@ -338,7 +360,6 @@ class Interpreter {
   std::optional<DotArguments> BindDots(const UserFunction& function,
                                        std::span<const Value> positional,
                                        const std::vector<std::pair<std::u16string, Value>>* named);
-  static bool CanBeLiteral(std::u16string_view word, Scope* scope, const Module* module);
   // A lambda called straight from a script with more positional values than
   // it has parameters fails at the first surplus one.
   void CheckLambdaCount(const Value& function, const ExprPlan& node, std::size_t given,

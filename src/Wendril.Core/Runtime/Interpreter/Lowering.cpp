@@ -331,6 +331,7 @@ std::shared_ptr<FunctionShape> Lowering::LambdaShape(const LambdaNode& node, con
     module_.KeepAlive(std::shared_ptr<const void>(
         statements, [](const void* p) { delete static_cast<const StatementList*>(p); }));
     shape->Body = statements;
+    shape->Block = found->second;
   } else {
     shape->Expression = Lower(body, origin);
   }

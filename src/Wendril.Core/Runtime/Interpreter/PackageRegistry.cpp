@@ -58,12 +58,42 @@ void PackageBuilder::Command(std::u16string name, CommandHandler handler,
     throw ConventionException(*problem);
   }
   auto definition = std::make_unique<CommandDefinition>();
+  definition->Display = u"@" + name + u"()";
   definition->Name = std::move(name);
   definition->Handler = handler;
   definition->Parameters = std::move(parameters);
   definition->Package = &package_;
   definition->Help = std::u16string(help);
   definition->Result = std::u16string(result);
+  package_.command_index_.emplace(definition->Name, definition.get());
+  package_.commands_.push_back(std::move(definition));
+}
+
+void PackageBuilder::CommandWith(std::u16string name, CommandHandler handler,
+                                 std::u16string_view parameters, CommandFlags flags) {
+  if (package_.command_index_.count(name)) {
+    Refuse(package_, u"the command @" + name + u"() is registered twice.");
+  }
+  std::vector<Syntax::Signature> signatures;
+  signatures.push_back(Syntax::Signature::Parse(parameters));
+  if (!flags.Overload.empty()) signatures.push_back(Syntax::Signature::Parse(flags.Overload));
+  for (const Syntax::Signature& signature : signatures) {
+    if (auto problem = !Checks() ? std::nullopt
+                                 : Conventions::Callable(package_.Name, CallableShape{false, u"",
+                                                                                      name, &signature,
+                                                                                      nullptr})) {
+      throw ConventionException(*problem);
+    }
+  }
+  auto definition = std::make_unique<CommandDefinition>();
+  definition->Parameters = signatures.front().ParameterNames();
+  definition->Display = u"@" + name + u"()";
+  definition->Name = std::move(name);
+  definition->Handler = handler;
+  definition->Signatures = std::move(signatures);
+  definition->KeepsWords = flags.KeepsWords;
+  definition->TakesMissing = flags.TakesMissing;
+  definition->Package = &package_;
   package_.command_index_.emplace(definition->Name, definition.get());
   package_.commands_.push_back(std::move(definition));
 }

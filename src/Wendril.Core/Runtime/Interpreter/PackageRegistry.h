@@ -73,6 +73,15 @@ struct CommandDefinition {
   CommandHandler Handler = nullptr;
   // Parameter names in order, for the binding of named arguments.
   std::vector<std::u16string> Parameters;
+  // The parameter text parsed once (several are overloads); empty for a command registered
+  // with names only, whose arguments reach it as written.
+  std::vector<Syntax::Signature> Signatures;
+  // "@name()", how its calls are named in messages.
+  std::u16string Display;
+  // A bare word no parameter's words match reaches the handler as its text.
+  bool KeepsWords = false;
+  // Its handler answers a left-out argument itself: no "needs at least" refusal.
+  bool TakesMissing = false;
   const WendrilPackage* Package = nullptr;
   // A short script that shows the command in use; empty when none was attached.
   std::u16string Example;
@@ -109,6 +118,8 @@ struct MethodDefinition {
   ReadOnFirstUse<Syntax::Signature> Parsed;
   // "->name()", how its calls are named in messages.
   std::u16string Display;
+  // A statement-block callback may end without giving a value (each).
+  bool CallbackMayGiveNothing = false;
   std::u16string Example;
   std::optional<MemberNotes> Notes;
   // One sentence for hover, completion and the documentation; empty when none was given.
@@ -134,6 +145,23 @@ class PackageBuilder {
   // With its help text and result type as well.
   void Command(std::u16string name, CommandHandler handler, std::vector<std::u16string> parameters,
                std::u16string_view help, std::u16string_view result);
+  // What a command registered with a parameter text may ask of the binder.
+  struct CommandFlags {
+    // A second parameter text: an overload, tried in the binder's order.
+    std::u16string_view Overload;
+    // A bare word no parameter's words match reaches the handler as its text.
+    bool KeepsWords = false;
+    // The handler gives its own result for a left-out argument (the empty text, say), so the
+    // call isn't refused for having too few.
+    bool TakesMissing = false;
+  };
+  // With its parameter text ("start, end?, step?"), through which its arguments are bound and
+  // checked.
+  void CommandWith(std::u16string name, CommandHandler handler, std::u16string_view parameters,
+                   CommandFlags flags);
+  void CommandWith(std::u16string name, CommandHandler handler, std::u16string_view parameters) {
+    CommandWith(std::move(name), handler, parameters, CommandFlags{});
+  }
   void Variable(std::u16string name, VariableFactory factory);
   void Method(std::u16string type, std::u16string name, MethodHandler handler);
   // With the parameter text, from which bare flag and word arguments are bound.

@@ -136,6 +136,9 @@ struct FunctionShape {
   // BareDot when nothing follows the name.
   std::u16string DotWord;
   bool BareDot = false;
+  // The block of a lambda written as statements (fn(x) { ... }), for the check that a method's
+  // callback gives a value; null for every other function.
+  const Syntax::MarkupElement* Block = nullptr;
   std::vector<const struct ElementPlan*> Catches;
   // The declared result (`returns`, generic names erased) each call's value is checked and
   // converted to; none when nothing is declared or it is a bare generic name.

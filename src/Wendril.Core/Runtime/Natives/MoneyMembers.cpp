@@ -178,7 +178,8 @@ void MoneyType::DeclareListMembers(NativeListMembers& members) const {
 }
 
 void MoneyType::DeclareCommands(PackageBuilder& builder) const {
-  builder.Command(u"set_exchange_rate", &M::SetExchangeRate, {u"from", u"to", u"rate"});
+  builder.CommandWith(u"set_exchange_rate", &M::SetExchangeRate,
+                      u"from: currency, to: currency, rate: number");
 }
 
 void MoneyType::DeclareMembers(NativeMembers& members) const {
