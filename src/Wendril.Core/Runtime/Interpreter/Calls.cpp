@@ -90,6 +90,38 @@ bool HasBareWord(const ExprPlan& node) {
   return false;
 }
 
+// Where an error about a call's argument points: the argument it names (positional ones by
+// position among the unnamed, named ones by their name), one past the dot of a bare-dot
+// member; the call itself when it names none or none is written there.
+std::int32_t ArgumentOffset(const ExprPlan& node, const WendrilException& error) {
+  const std::optional<ArgumentPlace>& place = error.Argument();
+  if (!place) return node.Offset;
+  const ExprPlan* value = nullptr;
+  if (place->Position >= 0) {
+    std::int32_t position = 0;
+    for (const ArgumentPlan& argument : node.Arguments) {
+      if (argument.Name) continue;
+      if (position++ == place->Position) {
+        value = argument.Value;
+        break;
+      }
+    }
+  }
+  if (!value && !place->Name.empty()) {
+    for (const ArgumentPlan& argument : node.Arguments) {
+      if (argument.Name && *argument.Name == place->Name) {
+        value = argument.Value;
+        break;
+      }
+    }
+  }
+  if (!value) return node.Offset;
+  const bool dot = value->Op == ExprOp::Lambda && value->Function &&
+                   !value->Function->DotWord.empty() && !value->Source.empty() &&
+                   value->Source.front() == u'.';
+  return value->Offset + (dot ? 1 : 0);
+}
+
 struct DepthSlot {
   std::uint64_t Serial = 0;
   std::int32_t Depth = 0;
@@ -333,7 +365,7 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
         index = ArgumentBinder::Bind(*this, CalleeOf(*command), node, scope, context, bound);
       }
     } catch (WendrilException& error) {
-      if (context.From) Located(error, *context.From, node.Offset);
+      if (context.From) Located(error, *context.From, ArgumentOffset(node, error));
       throw;
     }
     return RunCommand(*command, index, bound, &scope, context.From, &node);
@@ -371,7 +403,7 @@ Value Interpreter::RunCommand(const CommandDefinition& command, std::size_t inde
                                         module);
     ArgumentBinder::CheckCounts(callee, bound);
   } catch (WendrilException& error) {
-    if (module && node) Located(error, *module, node->Offset);
+    if (module && node) Located(error, *module, ArgumentOffset(*node, error));
     throw;
   }
   CallContext call(*this, command.Name, bound.Positional,
@@ -871,7 +903,7 @@ Value Interpreter::InvokeBound(const MethodDefinition& method, const Value& targ
     ArgumentBinder::ForNativeParameters(*this, callee, *method.Parsed, bound, &over, context.From,
                                         &target);
   } catch (WendrilException& error) {
-    if (context.From) Located(error, *context.From, node.Offset);
+    if (context.From) Located(error, *context.From, ArgumentOffset(node, error));
     throw;
   }
   CallContext call(*this, node.Text, bound.Positional, bound.Named.empty() ? nullptr : &bound.Named,
@@ -1063,8 +1095,8 @@ std::optional<Interpreter::DotArguments> Interpreter::BindDots(
     Value& given = bound.Positional[i];
     if (!given.IsFunction()) continue;
     const ParameterPlan* p = i < shape.Parameters.size() ? &shape.Parameters[i] : nullptr;
-    Value value = DotForType(given, p && !p->Rest ? p->Type : std::nullopt,
-                             function.Defining.Get(), function.Where);
+    Value value = DotForType(given, p && !p->Rest ? p->Type : std::nullopt, function.Defining.Get(),
+                             function.Where);
     changed = changed || value.Object() != given.Object();
     given = std::move(value);
   }
