@@ -24,7 +24,8 @@ Value Decrypt(CallContext& context) {
 
 void CorePackage::RegisterSecrets(PackageBuilder& builder) {
   // A missing value is encrypted as null.
-  builder.CommandWith(u"encrypt", Encrypt, u"value", {.Overload = {}, .KeepsWords = false, .TakesMissing = true});
+  builder.CommandWith(u"encrypt", Encrypt, u"value",
+                      {.Overload = {}, .KeepsWords = false, .TakesMissing = true});
   builder.CommandWith(u"decrypt", Decrypt, u"text");
 }
 

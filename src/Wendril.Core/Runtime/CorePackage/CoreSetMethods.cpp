@@ -158,8 +158,7 @@ void RegisterBorrowed(PackageBuilder& builder, std::index_sequence<I...>) {
     builder.Method(u"set", kBorrowed[i].Name, handlers[i], kBorrowed[i].Parameters);
   }
   // each uses nothing its callback gives, so a block without a return fits it.
-  const_cast<MethodDefinition*>(builder.Registered(u"set", u"each"))->CallbackMayGiveNothing =
-      true;
+  const_cast<MethodDefinition*>(builder.Registered(u"set", u"each"))->CallbackMayGiveNothing = true;
 }
 
 }  // namespace

@@ -316,7 +316,6 @@ Signature OwnSignature(const UserFunction& function) {
   return Signature(std::move(parameters));
 }
 
-
 // A list of picks of n items each (what ->combinations() gives) spreads every pick over a
 // function of n parameters.
 bool SpreadsOver(const Value* receiver, std::size_t n) {
@@ -352,7 +351,6 @@ bool Omitted(const BoundArguments& arguments, std::size_t position) {
 
 }  // namespace
 
-
 namespace {
 
 // A statement-block callback that never gives a value, handed to a method that uses what its
@@ -367,8 +365,8 @@ void CheckBlock(const BuiltInCallee& callee, const ParameterInfo& parameter, con
 }
 
 void CheckArgument(Interpreter& interpreter, const BuiltInCallee& callee,
-                   const ParameterInfo& parameter, const Value* given, Scope* scope,
-                   Module* module, const Value* receiver) {
+                   const ParameterInfo& parameter, const Value* given, Scope* scope, Module* module,
+                   const Value* receiver) {
   // A type-naming parameter's value must name the kind of type it asks for.
   if (parameter.TypeConstraint != Syntax::TypeArgumentConstraint::None &&
       (given || !parameter.Optional)) {
@@ -380,12 +378,13 @@ void CheckArgument(Interpreter& interpreter, const BuiltInCallee& callee,
   }
   if (!given) return;
   const Value& value = *given;
-  const bool kinds = !callee.KeepsArgumentsAsGiven && !parameter.Rest &&
-                     parameter.Words.empty() && !parameter.Callback;
+  const bool kinds = !callee.KeepsArgumentsAsGiven && !parameter.Rest && parameter.Words.empty() &&
+                     !parameter.Callback;
   if (kinds && parameter.Type) {
     std::optional<std::u16string> text;
     if (IsText(value)) text = Values::ToStr(value);
-    if (auto problem = Syntax::ArgumentKinds::Problem(*parameter.Type, Values::TypeOf(value), text)) {
+    if (auto problem =
+            Syntax::ArgumentKinds::Problem(*parameter.Type, Values::TypeOf(value), text)) {
       throw WendrilException(
           Syntax::ArgumentKinds::Message(parameter.Name, *problem, *parameter.Type), u"Type");
     }
@@ -422,8 +421,9 @@ void DotArguments(Interpreter& interpreter, const Signature& signature, BoundArg
     if (!function || !function->IsLambda || function->Shape->DotWord.empty()) continue;
     const ParameterInfo* parameter = ParameterAt(signature, i);
     const bool takes_function =
-        parameter && (parameter->Callback || (parameter->Type && parameter->Type->starts_with(u"fn")) ||
-                      (!parameter->Type && parameter->Name == u"fn"));
+        parameter &&
+        (parameter->Callback || (parameter->Type && parameter->Type->starts_with(u"fn")) ||
+         (!parameter->Type && parameter->Name == u"fn"));
     const bool words = parameter && !parameter->Words.empty();
     const bool anything = !parameter || !parameter->Type || *parameter->Type == u"any";
     value = interpreter.DotForParameter(value, takes_function, words, anything);
@@ -544,15 +544,16 @@ class Resolver {
       if (problem.Kind == BindingProblemKind::NoSlotLeft && problem.Argument >= 0) {
         described = Values::Describe(ValueOf(static_cast<std::size_t>(problem.Argument)));
       }
-      error = ProblemError(problem, shapes_, slots, signature.Parameters, callee_.Display,
-                           described);
+      error =
+          ProblemError(problem, shapes_, slots, signature.Parameters, callee_.Display, described);
       return false;
     }
     std::vector<bool> filled;
     for (const Syntax::ArgumentBinding& binding : plan.Bindings()) {
       const auto at = static_cast<std::size_t>(binding.Argument);
       const ParameterInfo* parameter =
-          binding.Slot >= 0 ? ParameterAt(signature, static_cast<std::size_t>(binding.Slot)) : nullptr;
+          binding.Slot >= 0 ? ParameterAt(signature, static_cast<std::size_t>(binding.Slot))
+                            : nullptr;
       Value value;
       switch (binding.Role) {
         case BindingRole::Word:
@@ -723,8 +724,8 @@ std::size_t ArgumentBinder::Bind(Interpreter& interpreter, const BuiltInCallee& 
         continue;
       }
       // A method's handler words its own groups' problems, more closely than the binder can.
-      if (auto problem = callee.IsMethod ? std::nullopt
-                                         : GroupProblem(callee.Display, signature, bound)) {
+      if (auto problem =
+              callee.IsMethod ? std::nullopt : GroupProblem(callee.Display, signature, bound)) {
         if (!first) {
           first = WendrilException(std::move(problem->first), u"Argument");
           if (!problem->second.empty()) first->AtArgument(problem->second, -1, false);
@@ -845,8 +846,7 @@ void ArgumentBinder::ForNativeParameters(Interpreter& interpreter, const BuiltIn
   for (std::size_t i = given; i < parameters.size(); ++i) {
     const ParameterInfo& parameter = parameters[i];
     try {
-      if (parameter.TypeConstraint != Syntax::TypeArgumentConstraint::None &&
-          !parameter.Optional) {
+      if (parameter.TypeConstraint != Syntax::TypeArgumentConstraint::None && !parameter.Optional) {
         CheckArgument(interpreter, callee, parameter, nullptr, scope, module, receiver);
       }
       if (!callee.KeepsArgumentsAsGiven && parameter.IsNonEmptyText() && !parameter.Optional &&
@@ -896,9 +896,8 @@ void ArgumentBinder::CheckCounts(const BuiltInCallee& callee, const BoundArgumen
   }
   if (max != std::numeric_limits<std::int32_t>::max() &&
       positional > static_cast<std::size_t>(max)) {
-    throw WendrilException(display + u" takes at most " +
-                               CountText(static_cast<std::size_t>(max)) + u": " + Label(callee) +
-                               u".",
+    throw WendrilException(display + u" takes at most " + CountText(static_cast<std::size_t>(max)) +
+                               u": " + Label(callee) + u".",
                            u"Argument");
   }
 }

@@ -333,6 +333,7 @@ class Interpreter {
                     const ExprPlan& node, Scope& scope, const EvalContext& context,
                     ArgumentSource* given, const Value* stored_back);
   Value EvaluateCall(const ExprPlan& node, Scope& scope, const EvalContext& context);
+
  public:
   // Whether a bare word may stand for a literal (a money amount, a pattern
   // literal): nothing visible from the scope or the module has its name.
@@ -350,6 +351,7 @@ class Interpreter {
   Value DotForParameter(const Value& value, bool takes_function, bool words, bool anything);
   // Reads a shorthand's member on `owner`, else on the owner found around where it was written.
   Value ResolveShorthand(class UserFunction& shorthand, const Value* owner);
+
  private:
   // A user function's arguments with their bare-dot functions bound to the
   // parameters; none when nothing changed.

@@ -78,10 +78,10 @@ void PackageBuilder::CommandWith(std::u16string name, CommandHandler handler,
   signatures.push_back(Syntax::Signature::Parse(parameters));
   if (!flags.Overload.empty()) signatures.push_back(Syntax::Signature::Parse(flags.Overload));
   for (const Syntax::Signature& signature : signatures) {
-    if (auto problem = !Checks() ? std::nullopt
-                                 : Conventions::Callable(package_.Name, CallableShape{false, u"",
-                                                                                      name, &signature,
-                                                                                      nullptr})) {
+    if (auto problem =
+            !Checks() ? std::nullopt
+                      : Conventions::Callable(
+                            package_.Name, CallableShape{false, u"", name, &signature, nullptr})) {
       throw ConventionException(*problem);
     }
   }
