@@ -22,7 +22,7 @@ std::u16string Ordinal(std::size_t index) { return Values::FormatNumber(double(i
 }  // namespace
 
 std::u16string Display(const CallContext& context) {
-  return u"->" + std::u16string(context.Name) + u"()";
+  return (context.IsCommand ? u"@" : u"->") + std::u16string(context.Name) + u"()";
 }
 
 const Value* ArgSet(const CallContext& context, std::size_t index, std::u16string_view name) {

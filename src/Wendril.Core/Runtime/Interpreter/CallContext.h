@@ -40,6 +40,8 @@ class CallContext {
   bool ReceiverUnique = false;
   // Positions (below 64) that no argument filled after binding: they read as not given.
   std::uint64_t Omitted = 0;
+  // A command's call (@name()), not a method's: how messages name it.
+  bool IsCommand = false;
 
   // The positional argument at `index` (from 0), else the named one, else none.
   const Value* Argument(std::size_t index, std::u16string_view name) const;

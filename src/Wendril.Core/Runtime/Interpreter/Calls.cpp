@@ -378,6 +378,7 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
     return Call(function, positional, named.empty() ? nullptr : &named, &scope, context.From);
   CallContext call(*this, command->Name, positional, named.empty() ? nullptr : &named, &scope,
                    context.From);
+  call.IsCommand = true;
   TimingRecorder::Frame timing;
   if (TimingRecorder* recorder = TimingRecorder::Current()) [[unlikely]] {
     timing = TimingNames::Enter(*recorder, TimingKind::Command, u"@" + command->Name);
@@ -409,6 +410,7 @@ Value Interpreter::RunCommand(const CommandDefinition& command, std::size_t inde
   CallContext call(*this, command.Name, bound.Positional,
                    bound.Named.empty() ? nullptr : &bound.Named, scope, module);
   call.Omitted = bound.Omitted;
+  call.IsCommand = true;
   TimingRecorder::Frame timing;
   if (TimingRecorder* recorder = TimingRecorder::Current()) [[unlikely]] {
     timing = TimingNames::Enter(*recorder, TimingKind::Command, u"@" + command.Name);
@@ -417,6 +419,7 @@ Value Interpreter::RunCommand(const CommandDefinition& command, std::size_t inde
 }
 
 Value Interpreter::InvokeCommand(const CommandDefinition& command, CallContext& call) {
+  call.IsCommand = true;
   if (command.Signatures.empty()) {
     TimingRecorder::Frame timing;
     if (TimingRecorder* recorder = TimingRecorder::Current()) [[unlikely]] {

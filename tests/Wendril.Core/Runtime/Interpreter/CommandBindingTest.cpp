@@ -1,0 +1,172 @@
+// How a command's written arguments bind to its parameter text: whole numbers, words of a word
+// union, one-of groups, overloads, commands that keep bare words, and bare lists. Each case
+// runs one line of the code form against a package of trial commands that echo what they got.
+#include <gtest/gtest.h>
+
+#include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
+#include "Wendril.Core/Runtime/CorePackage/MethodSupport.h"
+#include "Wendril.Core/Runtime/Interpreter/CallContext.h"
+#include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Syntax/Convert/ScriptConverter.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Core {
+namespace {
+
+// The positions as the handler sees them ("-" for one left out), then the named leftovers.
+Value Show(CallContext& call) {
+  std::u16string out;
+  for (std::size_t i = 0; i < call.Positional.size(); ++i) {
+    if (i) out += u"|";
+    const bool omitted = i < 64 && (call.Omitted >> i & 1U) != 0;
+    out += omitted ? u"-" : Values::Describe(call.Positional[i]);
+  }
+  if (call.Named) {
+    for (const auto& [name, value] : *call.Named) out += u" " + name + u"=" + Values::ToStr(value);
+  }
+  return Value::Text(out);
+}
+
+// The whole number a handler reads, in the 32-bit range handlers take.
+Value Whole(CallContext& call) { return Value::Number(Methods::Int(call, 0, u"n")); }
+
+class TrialCommands final : public WendrilPackage {
+ public:
+  TrialCommands() : WendrilPackage(u"Wendril.Trial", u"Commands that show their arguments.") {}
+
+ protected:
+  void Register(PackageBuilder& builder) override {
+    builder.CommandWith(u"count", Show, u"n: int");
+    builder.CommandWith(u"whole", Whole, u"n: int");
+    builder.CommandWith(u"pick", Show, u"order?: asc|desc, last?: bool");
+    builder.CommandWith(u"cells", Show,
+                        u"(row: number | rows: bool)?, (column: number | columns: bool)");
+    builder.CommandWith(u"shape", Show, u"width: number, height: number",
+                        {.Overload = u"size: string", .KeepsWords = false, .TakesMissing = false});
+    builder.CommandWith(u"fields", Show, u"names...",
+                        {.Overload = {}, .KeepsWords = true, .TakesMissing = false});
+    builder.CommandWith(u"kinds", Show, u"names: type");
+    builder.CommandWith(u"call_back", Show, u"fn(item, index?)");
+  }
+};
+
+const std::vector<PackageRegistry::Entry>& Entries() {
+  static const std::vector<PackageRegistry::Entry> entries = [] {
+    std::vector<PackageRegistry::Entry> list = CorePackage::Factories();
+    list.push_back({u"Wendril.Trial", [] {
+                      return std::unique_ptr<WendrilPackage>(std::make_unique<TrialCommands>());
+                    }});
+    return list;
+  }();
+  return entries;
+}
+
+std::string Run(const std::u16string& line) {
+  Syntax::ScriptConverter::Install();
+  PackageRegistry::InstallFactories(&Entries());
+  auto host = WendrilHost::Text();
+  Interpreter interpreter(host);
+  try {
+    interpreter.Run(
+        interpreter.LoadText(u"import Wendril.Trial as t\necho " + line, u"/t/case.wendril"));
+  } catch (const WendrilException& error) {
+    return Syntax::Utf8::Encode(host->OutText() + error.ToString());
+  }
+  std::string out = Syntax::Utf8::Encode(host->OutText());
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+struct Case {
+  const char16_t* Line;
+  const char* Printed;
+};
+
+void Check(const std::vector<Case>& cases) {
+  for (const Case& c : cases) EXPECT_EQ(Run(c.Line), c.Printed) << Syntax::Utf8::Encode(c.Line);
+}
+
+TEST(CommandBinding, WholeNumbers) {
+  Check({
+      {u"@t.count(3)", "a number (3)"},
+      {u"@t.count('4')", "a number (4)"},
+      {u"@t.count(n: 5)", "a number (5)"},
+      {u"@t.count(1.5)", "a number (1)"},
+      {u"@t.count('many')",
+       "case.wendril:2:15: Type: The 'n' argument needs a number, but 'many' is text."},
+      {u"@t.whole(2147483647)", "2147483647"},
+      {u"@t.whole(3000000000)",
+       "case.wendril:2:6: Argument: Argument 1 of @whole() is too large: it must be a whole number "
+       "between -2147483648 and 2147483647, but got 3000000000."},
+      {u"@t.whole(-2147483649)",
+       "case.wendril:2:6: Argument: Argument 1 of @whole() is too large: it must be a whole number "
+       "between -2147483648 and 2147483647, but got -2147483649."},
+  });
+}
+
+TEST(CommandBinding, WordsAndFlags) {
+  Check({
+      {u"@t.pick(DESC)", "the string 'desc'"},
+      {u"@t.pick(desc, last)", "the string 'desc'|a bool (true)"},
+      {u"@t.pick(last)", "-|a bool (true)"},
+      {u"@t.pick(not last)", "-|a bool (false)"},
+      {u"@t.pick(order: Asc)", "the string 'asc'"},
+      {u"@t.pick(dsc)",
+       "case.wendril:2:14: Argument: 'dsc' isn't a valid order for @pick(). Did you mean asc? "
+       "Use asc or desc."},
+      {u"@t.pick(order: up)",
+       "case.wendril:2:21: Argument: 'up' isn't a valid order for @pick(). Use asc or desc."},
+      {u"@t.pick(last, last: false)",
+       "case.wendril:2:26: Argument: @pick() was given 'last' twice."},
+      {u"@t.pick(asc, not lst)",
+       "case.wendril:2:19: Name: @pick() has no flag 'lst'. Did you mean last? Its parameters are: "
+       "order, last."},
+  });
+}
+
+TEST(CommandBinding, OneOfGroups) {
+  Check({
+      {u"@t.cells(row: 1, column: 2)", "a number (1)|-|a number (2)"},
+      {u"@t.cells(rows, columns)", "-|a bool (true)|-|a bool (true)"},
+      {u"@t.cells(rows, not row, columns)",
+       "case.wendril:2:15: Type: The 'row' argument needs a number, but this is true or false."},
+      {u"@t.cells(row: 1, rows, column: 1)",
+       "case.wendril:2:6: Argument: @cells() takes row: or rows:, not both."},
+      {u"@t.cells(row: 1)", "case.wendril:2:6: Argument: @cells() needs column: or columns:."},
+      {u"@t.cells(1, column: 2)",
+       "case.wendril:2:15: Argument: @cells() takes 'row' by name, as one of a group: write row: "
+       "and the value."},
+  });
+}
+
+TEST(CommandBinding, Overloads) {
+  Check({
+      {u"@t.shape(1, 2)", "a number (1)|a number (2)"},
+      {u"@t.shape(size: 'big')", "the string 'big'"},
+      {u"@t.shape('big')",
+       "case.wendril:2:15: Type: The 'width' argument needs a number, but 'big' is text."},
+      {u"@t.shape(depth: 1)",
+       "case.wendril:2:22: Argument: @shape() has no parameter named 'depth'. Its parameters are: "
+       "width, height."},
+      {u"@t.shape(width: 1)", "case.wendril:2:6: Argument: @shape() needs a value for 'height'."},
+  });
+}
+
+TEST(CommandBinding, KeptWordsAndBareLists) {
+  Check({
+      {u"@t.fields(id, name)", "the string 'id'|the string 'name'"},
+      {u"@t.fields([id, name], 'x')", "a list (id, name)|the string 'x'"},
+      {u"@t.kinds([Row, int])", "a list (Row, int)"},
+      {u"@t.call_back(fn: fn(x) => $x)",
+       "case.wendril:2:23: Argument: @call_back() takes its function in its place, not by name: "
+       "write @call_back(fn(item) => ...)."},
+      {u"@t.count([one, two])",
+       "case.wendril:2:6: Name: Unknown name 'one' in @count(). Variables start with $ ($one), "
+       "text needs quotes ('one')."},
+  });
+}
+
+}  // namespace
+}  // namespace Wendril::Core
