@@ -24,8 +24,9 @@ Value Decrypt(CallContext& context) {
 
 void CorePackage::RegisterSecrets(PackageBuilder& builder) {
   // A missing value is encrypted as null.
-  builder.CommandWith(u"encrypt", Encrypt, u"value",
-                      {.Overload = {}, .KeepsWords = false, .TakesMissing = true});
+  builder.CommandWith(
+      u"encrypt", Encrypt, u"value",
+      {.Overload = {}, .Help = {}, .Result = {}, .KeepsWords = false, .TakesMissing = true});
   builder.CommandWith(u"decrypt", Decrypt, u"text");
 }
 

@@ -360,8 +360,9 @@ void CorePackage::RegisterTextMethods(PackageBuilder& builder) {
   builder.Method(u"string", u"is_numeric", IsNumeric);
   builder.CommandWith(u"secure_equals", SecureEquals, u"a: string, b: string");
   // A missing text escapes to the empty text.
-  builder.CommandWith(u"escape_regex", EscapeRegex, u"text: string",
-                      {.Overload = {}, .KeepsWords = false, .TakesMissing = true});
+  builder.CommandWith(
+      u"escape_regex", EscapeRegex, u"text: string",
+      {.Overload = {}, .Help = {}, .Result = {}, .KeepsWords = false, .TakesMissing = true});
 }
 
 }  // namespace Wendril::Core

@@ -353,7 +353,7 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
       }
     }
   }
-  if (!found && !command->Signatures.empty()) {
+  if (!found && command->Signatures) {
     // Bound to its signature as written: bare words, flags, names, shorthands.
     BoundArguments bound;
     std::size_t index = 0;
@@ -389,7 +389,7 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
 BuiltInCallee Interpreter::CalleeOf(const CommandDefinition& command) {
   BuiltInCallee callee;
   callee.Display = command.Display;
-  callee.Signatures = command.Signatures;
+  callee.Signatures = *command.Signatures;
   callee.KeepsWords = command.KeepsWords;
   callee.TakesMissing = command.TakesMissing;
   return callee;
@@ -400,7 +400,7 @@ Value Interpreter::RunCommand(const CommandDefinition& command, std::size_t inde
                               const ExprPlan* node) {
   const BuiltInCallee callee = CalleeOf(command);
   try {
-    ArgumentBinder::ForNativeParameters(*this, callee, command.Signatures[index], bound, scope,
+    ArgumentBinder::ForNativeParameters(*this, callee, (*command.Signatures)[index], bound, scope,
                                         module);
     ArgumentBinder::CheckCounts(callee, bound);
   } catch (WendrilException& error) {
@@ -420,7 +420,7 @@ Value Interpreter::RunCommand(const CommandDefinition& command, std::size_t inde
 
 Value Interpreter::InvokeCommand(const CommandDefinition& command, CallContext& call) {
   call.IsCommand = true;
-  if (command.Signatures.empty()) {
+  if (!command.Signatures) {
     TimingRecorder::Frame timing;
     if (TimingRecorder* recorder = TimingRecorder::Current()) [[unlikely]] {
       timing = TimingNames::Enter(*recorder, TimingKind::Command, u"@" + command.Name);

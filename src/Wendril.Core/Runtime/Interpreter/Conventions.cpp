@@ -631,8 +631,15 @@ Conventions::Problem Conventions::Check(std::u16string_view package,
 
 Conventions::Problem Conventions::Check(std::u16string_view package,
                                         const CommandDefinition& command) {
-  CallableShape shape{false,          u"",         command.Name, nullptr, &command.Parameters,
-                      command.Result, std::nullopt};
+  // A command registered with a parameter text is checked by its first signature.
+  const Syntax::Signature* signature = command.Signatures ? &command.Signatures->front() : nullptr;
+  CallableShape shape{false,
+                      u"",
+                      command.Name,
+                      signature,
+                      signature ? nullptr : &command.Parameters,
+                      command.Result,
+                      std::nullopt};
   if (!command.Help.empty()) shape.Description = command.Help;
   return Callable(package, shape);
 }
@@ -804,8 +811,11 @@ std::vector<std::u16string> Conventions::Together(const std::vector<WendrilPacka
   }
   // Commands that only repeat a method.
   for (const auto& [command, package] : commands) {
-    const CallableShape shape{false, u"",         command->Name, nullptr, &command->Parameters,
-                              u"",   std::nullopt};
+    const Syntax::Signature* signature =
+        command->Signatures ? &command->Signatures->front() : nullptr;
+    const CallableShape shape{
+        false, u"",         command->Name, signature, signature ? nullptr : &command->Parameters,
+        u"",   std::nullopt};
     const std::vector<ParameterInfo> parameters = ParametersOf(shape);
     if (parameters.empty()) continue;
     const ParameterInfo& first = parameters.front();

@@ -69,31 +69,53 @@ void PackageBuilder::Command(std::u16string name, CommandHandler handler,
   package_.commands_.push_back(std::move(definition));
 }
 
+namespace {
+
+// A command's parameter texts, one a line.
+std::vector<Syntax::Signature> ReadSignatures(std::u16string_view text) {
+  std::vector<Syntax::Signature> signatures;
+  while (true) {
+    const std::size_t line = text.find(u'\n');
+    signatures.push_back(Syntax::Signature::Parse(text.substr(0, line)));
+    if (line == std::u16string_view::npos) break;
+    text.remove_prefix(line + 1);
+  }
+  return signatures;
+}
+
+}  // namespace
+
 void PackageBuilder::CommandWith(std::u16string name, CommandHandler handler,
-                                 std::u16string_view parameters, CommandFlags flags) {
+                                 std::u16string_view parameters, const CommandOptions& options) {
   if (package_.command_index_.count(name)) {
     Refuse(package_, u"the command @" + name + u"() is registered twice.");
   }
-  std::vector<Syntax::Signature> signatures;
-  signatures.push_back(Syntax::Signature::Parse(parameters));
-  if (!flags.Overload.empty()) signatures.push_back(Syntax::Signature::Parse(flags.Overload));
-  for (const Syntax::Signature& signature : signatures) {
-    if (auto problem =
-            !Checks() ? std::nullopt
-                      : Conventions::Callable(
-                            package_.Name, CallableShape{false, u"", name, &signature, nullptr})) {
-      throw ConventionException(*problem);
-    }
-  }
   auto definition = std::make_unique<CommandDefinition>();
-  definition->Parameters = signatures.front().ParameterNames();
+  definition->SignatureText = std::u16string(parameters);
+  if (!options.Overload.empty())
+    definition->SignatureText += u"\n" + std::u16string(options.Overload);
+  if (Checks()) {
+    // Read now for the naming rules, and kept.
+    std::vector<Syntax::Signature> signatures = ReadSignatures(definition->SignatureText);
+    for (const Syntax::Signature& signature : signatures) {
+      CallableShape shape{false, u"", name, &signature, nullptr, options.Result, std::nullopt};
+      if (!options.Help.empty()) shape.Description = options.Help;
+      if (auto problem = Conventions::Callable(package_.Name, shape)) {
+        throw ConventionException(*problem);
+      }
+    }
+    definition->Signatures = std::move(signatures);
+  } else {
+    definition->Signatures.From(definition->SignatureText, &ReadSignatures);
+  }
   definition->Display = u"@" + name + u"()";
   definition->Name = std::move(name);
   definition->Handler = handler;
-  definition->Signatures = std::move(signatures);
-  definition->KeepsWords = flags.KeepsWords;
-  definition->TakesMissing = flags.TakesMissing;
+  definition->KeepsWords = options.KeepsWords;
+  definition->TakesMissing = options.TakesMissing;
   definition->Package = &package_;
+  definition->Help = std::u16string(options.Help);
+  definition->Result = std::u16string(options.Result);
   package_.command_index_.emplace(definition->Name, definition.get());
   package_.commands_.push_back(std::move(definition));
 }

@@ -73,9 +73,11 @@ struct CommandDefinition {
   CommandHandler Handler = nullptr;
   // Parameter names in order, for the binding of named arguments.
   std::vector<std::u16string> Parameters;
-  // The parameter text parsed once (several are overloads); empty for a command registered
-  // with names only, whose arguments reach it as written.
-  std::vector<Syntax::Signature> Signatures;
+  // The parameter texts as registered, one a line (a second line is an overload).
+  std::u16string SignatureText;
+  // Those texts parsed on first use; false for a command registered with names only, whose
+  // arguments reach it as written.
+  ReadOnFirstUse<std::vector<Syntax::Signature>> Signatures;
   // "@name()", how its calls are named in messages.
   std::u16string Display;
   // A bare word no parameter's words match reaches the handler as its text.
@@ -145,10 +147,13 @@ class PackageBuilder {
   // With its help text and result type as well.
   void Command(std::u16string name, CommandHandler handler, std::vector<std::u16string> parameters,
                std::u16string_view help, std::u16string_view result);
-  // What a command registered with a parameter text may ask of the binder.
-  struct CommandFlags {
+  // What a command registered with a parameter text may say of itself and ask of the binder.
+  struct CommandOptions {
     // A second parameter text: an overload, tried in the binder's order.
     std::u16string_view Overload;
+    // One sentence for hover and the documentation, and the result's type name.
+    std::u16string_view Help;
+    std::u16string_view Result;
     // A bare word no parameter's words match reaches the handler as its text.
     bool KeepsWords = false;
     // The handler gives its own result for a left-out argument (the empty text, say), so the
@@ -158,9 +163,9 @@ class PackageBuilder {
   // With its parameter text ("start, end?, step?"), through which its arguments are bound and
   // checked.
   void CommandWith(std::u16string name, CommandHandler handler, std::u16string_view parameters,
-                   CommandFlags flags);
+                   const CommandOptions& options);
   void CommandWith(std::u16string name, CommandHandler handler, std::u16string_view parameters) {
-    CommandWith(std::move(name), handler, parameters, CommandFlags{});
+    CommandWith(std::move(name), handler, parameters, CommandOptions{});
   }
   void Variable(std::u16string name, VariableFactory factory);
   void Method(std::u16string type, std::u16string name, MethodHandler handler);

@@ -41,8 +41,9 @@ Value SlugifyCommand(CallContext& context) {
 void SlugType::DeclareCommands(PackageBuilder& builder) const {
   // Turns text into a slug: 'Hello, World!' gives hello-world. Accents are dropped.
   // A missing text slugs to the empty text.
-  builder.CommandWith(u"slugify", &SlugifyCommand, u"text: string",
-                      {.Overload = {}, .KeepsWords = false, .TakesMissing = true});
+  builder.CommandWith(
+      u"slugify", &SlugifyCommand, u"text: string",
+      {.Overload = {}, .Help = {}, .Result = {}, .KeepsWords = false, .TakesMissing = true});
 }
 
 std::u16string SlugType::Slugify(std::u16string_view text) {

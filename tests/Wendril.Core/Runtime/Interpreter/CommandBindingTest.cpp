@@ -44,9 +44,14 @@ class TrialCommands final : public WendrilPackage {
     builder.CommandWith(u"cells", Show,
                         u"(row: number | rows: bool)?, (column: number | columns: bool)");
     builder.CommandWith(u"shape", Show, u"width: number, height: number",
-                        {.Overload = u"size: string", .KeepsWords = false, .TakesMissing = false});
-    builder.CommandWith(u"fields", Show, u"names...",
-                        {.Overload = {}, .KeepsWords = true, .TakesMissing = false});
+                        {.Overload = u"size: string",
+                         .Help = {},
+                         .Result = {},
+                         .KeepsWords = false,
+                         .TakesMissing = false});
+    builder.CommandWith(
+        u"fields", Show, u"names...",
+        {.Overload = {}, .Help = {}, .Result = {}, .KeepsWords = true, .TakesMissing = false});
     builder.CommandWith(u"kinds", Show, u"names: type");
     builder.CommandWith(u"call_back", Show, u"fn(item, index?)");
   }
