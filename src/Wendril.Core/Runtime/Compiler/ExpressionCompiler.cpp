@@ -8,6 +8,7 @@
 #include "Wendril.Core/Runtime/Compiler/PlanWalk.h"
 #include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
+#include "Wendril.Core/Runtime/Interpreter/EnvironmentMap.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
@@ -167,7 +168,11 @@ class MemberExpr final : public Expr {
                                   : target.As<MapObject>()->TryGet(node_.Text, item)) {
         return item;
       }
-      return Value();
+      // The environment's map finds its names ignoring case.
+      if (auto* environment = dynamic_cast<const EnvironmentMap*>(target.Object())) {
+        environment->Find(node_.Text, item);
+      }
+      return item;
     }
     try {
       if (target.IsNull()) {

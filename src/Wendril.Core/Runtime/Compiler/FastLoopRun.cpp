@@ -718,8 +718,8 @@ class OMember final : public OExpr {
     const auto* map = target.As<MapObject>();
     const Value* item = node_.NameText.IsText() ? map->Borrow(node_.NameText, scratch)
                                                 : map->Borrow(node_.Text, scratch);
-    // A record names the field it lacks.
-    if (!item && kind == ValueKind::Record) Fail();
+    // A record names the field it lacks; the environment's map finds names ignoring case.
+    if (!item && (kind == ValueKind::Record || dynamic_cast<const EnvironmentMap*>(map))) Fail();
     // The item stays valid while the held target keeps the map.
     if (item && item != &scratch && &target == &held) {
       scratch = *item;
