@@ -797,6 +797,10 @@ const TreeExpr* Typed(Tree& tree, const ExprPlan& node, Lex& level) {
     }
     case ExprOp::Binary:
       return Binary(tree, node, level);
+    case ExprOp::Member:
+    case ExprOp::Index:
+    case ExprOp::MethodCall:
+      return TreeCompile::Member(tree, node, level);
     case ExprOp::Negate:
       return blocks.Make<NegateExpr>(blocks, node, TreeCompile::Expression(tree, *node.A, level));
     case ExprOp::Not:

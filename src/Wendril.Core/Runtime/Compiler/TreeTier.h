@@ -177,6 +177,8 @@ const TreeExpr* Expression(Tree& tree, const ExprPlan& node, Lex& level);
 const TreeExpr* Attribute(Tree& tree, const AttributePlan* attribute, Lex& level);
 // A region expression as a tree expression.
 const TreeExpr* Wrap(Tree& tree, const Expr* expression);
+// A member read, an index read or a method call, or null to leave it to the region.
+const TreeExpr* Member(Tree& tree, const ExprPlan& node, Lex& level);
 
 // $name op number, where the name has one slot here: a statement that
 // holds such a test compares the slot in place while it holds a number,

@@ -97,6 +97,47 @@ TEST(TreeTier, OnlyTheFullModeTiers) {
   EXPECT_EQ(BodyCompilers::ForServing(Compilation::Scopes), Compilation::Scopes);
 }
 
+TEST(TreeTier, MembersItemsAndMethodsGiveWhatTheInterpreterGives) {
+  // Hot functions whose reads and calls meet maps, records, lists, texts,
+  // null and the environment's map at the same site, and a push onto a list
+  // its caller still holds; then what the interpreter says of a bad call.
+  const char16_t* plain =
+      u"type Point {\n  x: number = 0\n  fn twice() => $x * 2\n}\n"
+      u"fn member(p, e) {\n  return $p.x + ($e.path == $e.PATH ? 1 : 0)\n}\n"
+      u"fn item(c, i) {\n  return $c[$i]\n}\n"
+      u"fn count(v) {\n  return $v->count()\n}\n"
+      u"fn add(xs, v) {\n  $xs = $xs->push($v)\n  return $xs\n}\n"
+      u"fn safe(p) {\n  $x = $p?.x\n  return \"{$x}\"\n}\n"
+      u"fn own(r) {\n  return $r->twice()\n}\n"
+      u"$out = \"\"\n$a = [1]\nfor k in 0..100 {\n"
+      u"  $m = member({x: $k}, $env) + member(Point(x: 1), $env)\n"
+      u"  $i = \"{item([1, 2, 3], $k % 5 - 2)}{item({a: 'A'}, 'a')}{item({a: 'A'}, 'b')}"
+      u"{item('h\u00e9llo', $k % 3)}\"\n"
+      u"  $c = count([1, 2]) + count({a: 1}) + count(\"abc\")\n  $b = add($a, $k)\n"
+      u"  $s = safe(null) + safe({x: 1})\n  $o = own(Point(x: $k))\n"
+      u"  if $k % 33 == 0 { $out = \"{$out}{$m} {$i} {$c} {$b->count()} {$s} {$o};\" }\n}\n"
+      u"echo $out\necho $a\necho count(null)\n";
+  const char* expected =
+      "3 2Ah 6 2 1 0;36 2Ah 6 2 1 66;69 3Ah 6 2 1 132;102 3Ah 6 2 1 198;\n1\n"
+      "error: Can't call ->count() on null. Use ?? to give a default, such as "
+      "($value ?? '')->count().";
+  EXPECT_EQ(Loaded(plain, Compilation::Off).Run(), expected);
+  EXPECT_EQ(Loaded(plain, Compilation::Regions).Run(), expected);
+  Loaded full(plain, Compilation::Full);
+  EXPECT_EQ(full.Run(), expected);
+  for (const char16_t* name : {u"member", u"item", u"count", u"add", u"own"}) {
+    const TieredBlock* tiered = full.Tiered(name);
+    ASSERT_NE(tiered, nullptr);
+    EXPECT_NE(tiered->Method(), nullptr) << Syntax::Utf8::Encode(name);
+  }
+  // An extension answers before the core's method, also at a hot site.
+  const char16_t* extended =
+      u"extend list {\n  override fn count() => 2\n}\nfn count(v) => $v->count()\n"
+      u"$t = 0\nfor k in 0..100 { $t += count([1, 2, 3]) + count('abc') }\necho $t\n";
+  EXPECT_EQ(Loaded(extended, Compilation::Off).Run(), "500\n");
+  EXPECT_EQ(Loaded(extended, Compilation::Full).Run(), "500\n");
+}
+
 TEST(TreeTier, FindsLoopsAtAnyDepth) {
   struct Case {
     const char16_t* Function;

@@ -1,0 +1,339 @@
+// Tree nodes for member reads, index reads and method calls: a map's or a
+// record's item and a list's item are read in place (a number straight into
+// the tree's plain doubles), and a method of a list, a map or a text that the
+// site already resolved is called without the interpreter's search, with its
+// arguments on the stack. Anything else takes the interpreter's own path on
+// the values already computed, so results, errors and their places are the
+// region tier's.
+#include <array>
+#include <utility>
+
+#include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+#include "Wendril.Core/Runtime/Compiler/TreeTier.h"
+#include "Wendril.Core/Runtime/Interpreter/CallContext.h"
+#include "Wendril.Core/Runtime/Interpreter/EnvironmentMap.h"
+#include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
+#include "Wendril.Core/Runtime/Timing/TimingRecorder.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/NativeHooks.h"
+
+namespace Wendril::Core {
+namespace {
+
+bool IsMapOrRecord(const Value& value) {
+  return value.Kind() == ValueKind::Map || value.Kind() == ValueKind::Record;
+}
+
+// Hands a read item to the tree: a number as a double, anything else as the value.
+bool Give(const Value& item, double& number, Value& value) {
+  if (item.IsNumber()) {
+    number = item.AsNumber();
+    return true;
+  }
+  value = item;
+  return false;
+}
+
+// target.name
+class MemberRead final : public TreeExpr {
+ public:
+  MemberRead(const FastBlocks& blocks, const ExprPlan& node, const TreeExpr* target)
+      : blocks_(blocks), node_(node), target_(target) {}
+  const Expr* First() const override { return target_; }
+  Value Eval(Env& env) const override {
+    Count();
+    const Value target = target_->Eval(env);
+    Value scratch;
+    if (const Value* item = Held(target, scratch)) return *item;
+    return Rest(target);
+  }
+  bool Num(Env& env, double& number, Value& value) const override {
+    Count();
+    const Value target = target_->Eval(env);
+    Value scratch;
+    if (const Value* item = Held(target, scratch)) return Give(*item, number, value);
+    return Give(Rest(target), number, value);
+  }
+
+ private:
+  // The item a map or a record holds under the name, or null.
+  const Value* Held(const Value& target, Value& scratch) const {
+    if (!IsMapOrRecord(target)) return nullptr;
+    const auto* map = target.As<MapObject>();
+    return node_.NameText.IsText() ? map->Borrow(node_.NameText, scratch)
+                                   : map->Borrow(node_.Text, scratch);
+  }
+  // The rest of the region's member read, past the item a map holds.
+  Value Rest(const Value& target) const {
+    if (target.Kind() == ValueKind::Map) {
+      Value item;
+      // The environment's map finds its names ignoring case.
+      if (auto* environment = dynamic_cast<const EnvironmentMap*>(target.Object())) {
+        environment->Find(node_.Text, item);
+      }
+      return item;
+    }
+    try {
+      if (target.IsNull()) {
+        if (node_.NullSafe) return Value();
+        throw blocks_.Owner().Fail(node_, blocks_.Context(), Interpreter::NullFieldMessage(node_),
+                                   u"Null");
+      }
+      return blocks_.Owner().GetMember(target, node_, blocks_.Context());
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
+  }
+
+  const FastBlocks& blocks_;
+  const ExprPlan& node_;
+  const TreeExpr* target_;
+};
+
+// target[index]
+class IndexRead final : public TreeExpr {
+ public:
+  IndexRead(const FastBlocks& blocks, const ExprPlan& node, const TreeExpr* target,
+            const TreeExpr* index)
+      : blocks_(blocks), node_(node), target_(target), index_(index) {}
+  const Expr* First() const override { return target_; }
+  Value Eval(Env& env) const override {
+    Count();
+    const Value target = target_->Eval(env);
+    const Value index = index_->Eval(env);
+    Value scratch;
+    bool known = false;
+    if (const Value* item = Held(target, index, scratch, known)) return *item;
+    if (known) return Value();
+    return Rest(target, index);
+  }
+  bool Num(Env& env, double& number, Value& value) const override {
+    Count();
+    const Value target = target_->Eval(env);
+    const Value index = index_->Eval(env);
+    Value scratch;
+    bool known = false;
+    if (const Value* item = Held(target, index, scratch, known)) return Give(*item, number, value);
+    if (known) {
+      value = Value();
+      return false;
+    }
+    return Give(Rest(target, index), number, value);
+  }
+
+ private:
+  // A list's item at a whole index of 32 bits (`known` when the index is
+  // past either end: null), a map's or a record's item under a text.
+  static const Value* Held(const Value& target, const Value& index, Value& scratch, bool& known) {
+    if (target.Kind() == ValueKind::List && index.IsNumber()) {
+      const double at = index.AsNumber();
+      if (!(at > -2147483648.0 && at < 2147483648.0)) return nullptr;
+      auto whole = static_cast<std::int64_t>(at);
+      if (static_cast<double>(whole) != at) return nullptr;
+      const auto* list = target.As<ListObject>();
+      const auto count = static_cast<std::int64_t>(list->Count());
+      if (whole < 0) whole += count;
+      known = true;
+      if (whole < 0 || whole >= count) return nullptr;
+      return list->Borrow(static_cast<std::size_t>(whole), scratch);
+    }
+    if (IsMapOrRecord(target) && index.IsText()) {
+      return target.As<MapObject>()->Borrow(index, scratch);
+    }
+    return nullptr;
+  }
+  Value Rest(const Value& target, const Value& index) const {
+    try {
+      return blocks_.Owner().GetIndex(target, index, node_, blocks_.Context());
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
+  }
+
+  const FastBlocks& blocks_;
+  const ExprPlan& node_;
+  const TreeExpr* target_;
+  const TreeExpr* index_;
+};
+
+// Positional arguments, evaluated when the interpreter asks for them.
+template <std::size_t N>
+class TreeArguments final : public ArgumentSource {
+ public:
+  TreeArguments(const std::array<const TreeExpr*, N>& arguments, Env& env, const SlotNames* visible)
+      : arguments_(arguments), env_(env), visible_(visible) {}
+  void Fill(std::vector<Value>& positional) override {
+    positional.reserve(N);
+    for (const TreeExpr* argument : arguments_) positional.push_back(argument->Eval(env_));
+  }
+  Scope& Over() override {
+    if (!visible_) return *env_.In;
+    if (!snapshot_) snapshot_ = FastBlocks::Materialize(env_, *visible_);
+    return *snapshot_;
+  }
+
+ private:
+  const std::array<const TreeExpr*, N>& arguments_;
+  Env& env_;
+  const SlotNames* visible_;
+  ScopeRef snapshot_;
+};
+
+// target->name(a, b, ...) with up to four positional arguments. A list's,
+// a map's or a text's method that the interpreter already found for this
+// site and kind (its per-site cache) is called directly while nothing could
+// answer before it (an extension, a native list type, a timing recorder);
+// the first call of a site, and any other, is the interpreter's.
+template <std::size_t N>
+class MethodCall final : public TreeExpr {
+ public:
+  MethodCall(const FastBlocks& blocks, const ExprPlan& node, const TreeExpr* target,
+             std::array<const TreeExpr*, N> arguments, Lex& level)
+      : blocks_(blocks),
+        node_(node),
+        target_(target),
+        arguments_(arguments),
+        visible_(level.Visible()) {
+    if (node.AssignsBack) back_ = level.Candidates(node.A->Name);
+  }
+
+  const Expr* First() const override { return target_; }
+  Value Eval(Env& env) const override {
+    Count();
+    const Value target = target_->Eval(env);
+    // The slot the receiver came from, which the store after this call writes: the innermost
+    // one that is set, as reads and stores both pick it.
+    const Value* stored_back = nullptr;
+    for (std::int32_t slot : back_) {
+      if (!env.Slots[slot].IsUnset()) {
+        stored_back = &env.Slots[slot];
+        break;
+      }
+    }
+    try {
+      const MethodDefinition* method = Direct(target);
+      if (!method) {
+        TreeArguments<N> given(arguments_, env, &visible_);
+        return blocks_.Owner().InvokeMethod(target, node_, *env.In, blocks_.Context(), &given,
+                                            stored_back);
+      }
+      // The interpreter evaluates them here too: after finding the method.
+      std::array<Value, N> values;
+      for (std::size_t i = 0; i < N; ++i) values[i] = arguments_[i]->Eval(env);
+      CallContext call(blocks_.Owner(), node_.Text, std::span<const Value>(values.data(), N),
+                       nullptr, env.In, &blocks_.From());
+      call.ReceiverUnique = HeldOnlyHere(target, env, stored_back);
+      return method->Handler(target, call);
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
+  }
+
+ private:
+  // The method the site's cache holds for the target's kind, when the
+  // interpreter would call it with the arguments as they are.
+  const MethodDefinition* Direct(const Value& target) const {
+    const ValueKind kind = target.Kind();
+    if (kind != ValueKind::List && kind != ValueKind::Map && kind != ValueKind::Text) {
+      return nullptr;
+    }
+    if (node_.CachedKind.load(std::memory_order_acquire) != static_cast<std::uint8_t>(kind)) {
+      return nullptr;
+    }
+    const MethodDefinition* method = node_.CachedMethod.load(std::memory_order_acquire);
+    if (!method || method->Parsed || !method->Bare->Empty()) return nullptr;
+    if (blocks_.From().ExtensionCount.load(std::memory_order_relaxed) != 0) return nullptr;
+    // A list of native values may answer the name itself: only a name no native list type
+    // declares (known once per site, as the interpreter keeps it).
+    if (kind == ValueKind::List) {
+      const NativeHooks& hooks = NativeHooks::Get();
+      if (hooks.HasListMethod) {
+        std::uint8_t known = node_.ListMethodName.load(std::memory_order_relaxed);
+        if (known == 0) {
+          if (!hooks.IsListMethodName) return nullptr;
+          known = hooks.IsListMethodName(node_.Text) ? 1 : 2;
+          node_.ListMethodName.store(known, std::memory_order_relaxed);
+        }
+        if (known != 2) return nullptr;
+      }
+    }
+    if (TimingRecorder::Current()) return nullptr;
+    return method;
+  }
+
+  // As the interpreter decides it: the call alone holds the receiver, or the
+  // call and the variable its result replaces.
+  bool HeldOnlyHere(const Value& receiver, Env& env, const Value* stored_back) const {
+    const HeapObject* object = receiver.Object();
+    if (!object) return false;
+    const std::uint32_t refs = object->RefCount();
+    if (refs == 1) return true;
+    if (refs != 2 || !node_.AssignsBack ||
+        blocks_.Owner().ThreadedFlag()->load(std::memory_order_relaxed)) {
+      return false;
+    }
+    const Value* slot =
+        stored_back ? stored_back : env.In->PlainSlotHinted(node_.A->Name, node_.A->SlotHint);
+    return slot && slot->Object() == object;
+  }
+
+  const FastBlocks& blocks_;
+  const ExprPlan& node_;
+  const TreeExpr* target_;
+  std::array<const TreeExpr*, N> arguments_;
+  SlotNames visible_;
+  std::vector<std::int32_t> back_;
+};
+
+template <std::size_t N>
+const TreeExpr* MakeCall(Tree& tree, const ExprPlan& node, const TreeExpr* target, Lex& level) {
+  std::array<const TreeExpr*, N> arguments{};
+  for (std::size_t i = 0; i < N; ++i) {
+    arguments[i] = TreeCompile::Expression(tree, *node.Arguments[i].Value, level);
+  }
+  return tree.Blocks().Make<MethodCall<N>>(tree.Blocks(), node, target, arguments, level);
+}
+
+}  // namespace
+
+namespace TreeCompile {
+
+const TreeExpr* Member(Tree& tree, const ExprPlan& node, Lex& level) {
+  if (!node.A || node.DotMember) return nullptr;
+  FastBlocks& blocks = tree.Blocks();
+  switch (node.Op) {
+    case ExprOp::Member:
+      return blocks.Make<MemberRead>(blocks, node, Expression(tree, *node.A, level));
+    case ExprOp::Index:
+      if (!node.B) return nullptr;
+      return blocks.Make<IndexRead>(blocks, node, Expression(tree, *node.A, level),
+                                    Expression(tree, *node.B, level));
+    case ExprOp::MethodCall: {
+      for (const ArgumentPlan& argument : node.Arguments) {
+        if (argument.Name || argument.IsFlag || !argument.Value) return nullptr;
+      }
+      const TreeExpr* target = Expression(tree, *node.A, level);
+      switch (node.Arguments.size()) {
+        case 0:
+          return MakeCall<0>(tree, node, target, level);
+        case 1:
+          return MakeCall<1>(tree, node, target, level);
+        case 2:
+          return MakeCall<2>(tree, node, target, level);
+        case 3:
+          return MakeCall<3>(tree, node, target, level);
+        case 4:
+          return MakeCall<4>(tree, node, target, level);
+        default:
+          return nullptr;
+      }
+    }
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace TreeCompile
+
+}  // namespace Wendril::Core
