@@ -95,8 +95,9 @@ bool JsonType::Parse(std::u16string_view text, Value& result,
     problem = u"it isn't valid JSON: " + *fault;
     return false;
   }
-  Value document = Values::ParseJson(text);
-  result = NativeText::Make(u"json", std::u16string(StripSpace(text)), {{u"value", document}});
+  // The document is read when a comparison first needs it; the text is checked above.
+  result = NativeText::MakeReading(u"json", std::u16string(StripSpace(text)), u"value",
+                                   &Values::ParseJson);
   return true;
 }
 
@@ -104,6 +105,8 @@ const Equality& JsonType::GetEquality() const {
   static const Equality kDocuments{u"value", [](const Value& left, const Value& right) {
                                      auto* a = dynamic_cast<NativeText*>(left.Object());
                                      auto* b = dynamic_cast<NativeText*>(right.Object());
+                                     // The same text reads as the same document.
+                                     if (a && b && a->TextView() == b->TextView()) return true;
                                      const Value* x = a ? a->Part(u"value") : nullptr;
                                      const Value* y = b ? b->Part(u"value") : nullptr;
                                      return x && y && Values::StrictEquals(*x, *y);

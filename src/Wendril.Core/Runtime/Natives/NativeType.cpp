@@ -16,7 +16,19 @@ Value NativeText::Make(std::u16string type_name, std::u16string text,
                                            std::move(display)));
 }
 
+Value NativeText::MakeReading(std::u16string type_name, std::u16string text, std::u16string part,
+                              PartReader reader) {
+  auto made = MakeRef<NativeText>(std::move(type_name), std::move(text));
+  made->read_name_ = std::move(part);
+  made->reader_ = reader;
+  return Value::Object(std::move(made));
+}
+
 const Value* NativeText::Part(std::u16string_view name) const {
+  if (reader_ && name == read_name_) {
+    std::call_once(read_once_, [this] { read_ = reader_(text_); });
+    return &read_;
+  }
   auto it = parts_.find(std::u16string(name));
   return it == parts_.end() ? nullptr : &it->second;
 }

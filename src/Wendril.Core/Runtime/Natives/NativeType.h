@@ -40,6 +40,12 @@ class NativeText final : public HeapObject, public ISemanticText {
   static Value Make(std::u16string type_name, std::u16string text,
                     std::map<std::u16string, Value> parts = {},
                     std::optional<std::u16string> display = std::nullopt);
+  // Reads one part from the text.
+  using PartReader = Value (*)(std::u16string_view text);
+  // A value with one part read from its text the first time it is asked for (a json value's
+  // document: most json values are only written or read back as text).
+  static Value MakeReading(std::u16string type_name, std::u16string text, std::u16string part,
+                           PartReader reader);
 
   // The named piece, or null when the type kept none of that name.
   const Value* Part(std::u16string_view name) const;
@@ -50,6 +56,8 @@ class NativeText final : public HeapObject, public ISemanticText {
   bool TryCallMethod(CallContext&, std::u16string_view, Value&) override { return false; }
   std::u16string ToText() const override { return display_ ? *display_ : text_; }
   std::u16string Text() const override { return text_; }
+  // The text without a copy.
+  std::u16string_view TextView() const noexcept { return text_; }
 
   IWObject* AsWObject() noexcept override { return this; }
   ISemanticText* AsSemanticText() noexcept override { return this; }
@@ -63,6 +71,11 @@ class NativeText final : public HeapObject, public ISemanticText {
   const std::u16string text_;
   const std::map<std::u16string, Value> parts_;
   const std::optional<std::u16string> display_;
+  // The part read on first use, when there is one.
+  std::u16string read_name_;
+  PartReader reader_ = nullptr;
+  mutable std::once_flag read_once_;
+  mutable Value read_;
 };
 
 // How `==` treats a type: "text" (the general rule), "never" (an error) or
