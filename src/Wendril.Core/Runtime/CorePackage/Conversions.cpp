@@ -8,6 +8,7 @@
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
 #include "Wendril.Core/Runtime/Natives/FencedFile.h"
+#include "Wendril.Core/Runtime/Natives/JsonType.h"
 #include "Wendril.Core/Runtime/Natives/NativeTypeRegistry.h"
 #include "Wendril.Core/Runtime/Services/Yaml.h"
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
@@ -83,7 +84,11 @@ bool Present(const CallContext& context, std::size_t position, std::u16string_vi
 
 Value Read(CallContext& context, const Value& value, const Request& request) {
   const std::u16string& from = *request.From;
-  const std::optional<std::u16string> text = Conversions::TextOf(value);
+  // A native value's JSON is read where it stands (a json value's text can be very long).
+  const auto* native = dynamic_cast<const NativeText*>(Values::Unwrap(value).Object());
+  const bool in_place = native != nullptr && from == u"json";
+  const std::optional<std::u16string> text =
+      in_place ? std::optional<std::u16string>(std::u16string()) : Conversions::TextOf(value);
   if (!text) {
     throw WendrilException(
         u"Only text can be read as " + from + u", but this is " + Values::Describe(value) + u".",
@@ -91,7 +96,7 @@ Value Read(CallContext& context, const Value& value, const Request& request) {
   }
   Value data;
   if (from == u"json") {
-    data = Values::ParseJson(*text);
+    data = Values::ParseJson(in_place ? native->TextView() : std::u16string_view(*text));
   } else if (from == u"yaml") {
     data = Yaml::Parse(*text);
   } else if (from == u"csv") {
@@ -137,7 +142,12 @@ Value Write(CallContext& context, const Value& value_in, const Request& request)
     if (!written.IsNull()) return written;
   }
   const Value& value = Values::Unwrap(value_in);
-  if (to == u"json") return AsNative(Values::ToJson(value, request.Indented), u"json");
+  if (to == u"json") {
+    // Made from the written text itself, not from copies as another text's conversion is.
+    std::u16string text = Values::ToJson(value, request.Indented);
+    Value json = JsonType::FromText(text);
+    return json.IsUnset() ? Value::Text(text) : json;
+  }
   if (to == u"yaml") return Value::Text(Yaml::Write(value));
   if (to == u"csv") {
     if (!value.IsList()) {

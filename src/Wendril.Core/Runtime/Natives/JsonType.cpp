@@ -101,6 +101,12 @@ bool JsonType::Parse(std::u16string_view text, Value& result,
   return true;
 }
 
+Value JsonType::FromText(std::u16string& text) {
+  if (StrictProblem(text)) return Value::Unset();
+  if (StripSpace(text).size() != text.size()) text = std::u16string(StripSpace(text));
+  return NativeText::MakeReading(u"json", std::move(text), u"value", &Values::ParseJson);
+}
+
 const Equality& JsonType::GetEquality() const {
   static const Equality kDocuments{u"value", [](const Value& left, const Value& right) {
                                      auto* a = dynamic_cast<NativeText*>(left.Object());

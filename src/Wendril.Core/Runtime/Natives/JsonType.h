@@ -23,6 +23,9 @@ class JsonType final : public NativeType {
   // Why `text` is no strict JSON document (no comments, no trailing commas,
   // nesting at most 64 deep), or none when it is one.
   static std::optional<std::u16string> StrictProblem(std::u16string_view text);
+  // A json value of `text`, taking the text over (no copy), or unset when it is no strict JSON
+  // document (the text then stays as it was): how written JSON becomes a json value.
+  static Value FromText(std::u16string& text);
 };
 
 }  // namespace Wendril::Core
