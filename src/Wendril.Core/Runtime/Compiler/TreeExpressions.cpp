@@ -450,7 +450,7 @@ class CallExpr : public TreeExpr {
   // here, or null for the interpreter's call. What can't change for the
   // function is checked once and kept on it; what can (timings, tracing,
   // the interpreter calling) is checked on every call.
-  const TreeMethod* Hot(const UserFunction& user, std::size_t count) const {
+  [[gnu::always_inline]] const TreeMethod* Hot(const UserFunction& user, std::size_t count) const {
     const TreeMethod* method = user.Tree.load(std::memory_order_acquire);
     if (!method) [[unlikely]] {
       method = Settle(user);
@@ -473,7 +473,7 @@ class CallExpr : public TreeExpr {
 
   // The function's tree once it has one; NoTree when it never will; null
   // while its body still runs on its region chain.
-  static const TreeMethod* Settle(const UserFunction& user) {
+  [[gnu::noinline]] static const TreeMethod* Settle(const UserFunction& user) {
     const FunctionShape& shape = *user.Shape;
     const TreeMethod* never = UserFunction::NoTree();
     const InterpreterOptions& options = user.Where->Owner->Options();
@@ -499,7 +499,10 @@ class CallExpr : public TreeExpr {
   template <std::size_t N>
   [[gnu::always_inline]] void Enter(Env& env, const TreeMethod& method, UserFunction& user,
                                     Value* arguments, Value& out) const {
-    std::int32_t& depth = env.Depth ? *env.Depth : blocks_.Owner().Depth();
+    // The depth is found once per frame: later calls from here reuse it.
+    if (!env.Depth) [[unlikely]]
+      env.Depth = &blocks_.Owner().Depth();
+    std::int32_t& depth = *env.Depth;
     bool functions = false;
     for (std::size_t i = 0; i < N; ++i) functions |= arguments[i].IsFunction();
     if (depth >= max_depth_ || StackThread::StackLeft() < kStackReserve || functions ||
@@ -608,12 +611,12 @@ class CallOf final : public CallExpr {
 
   [[gnu::always_inline]] void Run(Env& env, Value& out) const {
     Count();
-    // The body's own function called again, the way recursion goes: its
-    // caller holds it, so it needs no reference while it runs, and all
-    // that it was checked for when it was entered still holds.
     if (const Value* held = env.In->PeekHinted(node_.Name, node_.SlotHint)) {
       if (held->IsFunction()) {
         UserFunction* user = static_cast<FunctionValue*>(held->Object())->User();
+        // The body's own function called again, the way recursion goes:
+        // its caller holds it, so it needs no reference while it runs, and
+        // all that it was checked for when it was entered still holds.
         if (user && user == env.Self) {
           const TreeMethod* method = user->Tree.load(std::memory_order_acquire);
           if (static_cast<std::size_t>(method->Parameters()) == N && !Watched()) [[likely]] {
@@ -626,12 +629,33 @@ class CallOf final : public CallExpr {
             }
           }
         }
+        if (user && user->Shape->Plain) {
+          const Ref<HeapObject> keep(user);
+          Plain(env, *user, out);
+          return;
+        }
       }
     }
     out = General(env);
   }
 
-  // Any other callee, found by name, with a reference held while it runs.
+  // A plain user function found by name; the caller holds a reference
+  // while its arguments and its body run.
+  [[gnu::noinline]] void Plain(Env& env, UserFunction& user, Value& out) const {
+    try {
+      Arguments arguments = Evaluated(env, std::make_index_sequence<N>());
+      if (const TreeMethod* method = Hot(user, N)) {
+        Enter<N>(env, *method, user, arguments.data(), out);
+        return;
+      }
+      out = blocks_.Owner().CallUser(user, std::span<const Value>(arguments.data(), N), nullptr,
+                                     &blocks_.From());
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
+  }
+
+  // Any other callee, found by name.
   [[gnu::noinline]] Value General(Env& env) const {
     try {
       Value function;
@@ -644,14 +668,9 @@ class CallOf final : public CallExpr {
       if (found) {
         UserFunction* user = static_cast<FunctionValue*>(function.Object())->User();
         if (user && user->Shape->Plain) {
-          Arguments arguments = Evaluated(env, std::make_index_sequence<N>());
-          if (const TreeMethod* method = Hot(*user, N)) {
-            Value out;
-            Enter<N>(env, *method, *user, arguments.data(), out);
-            return out;
-          }
-          return blocks_.Owner().CallUser(*user, std::span<const Value>(arguments.data(), N),
-                                          nullptr, &blocks_.From());
+          Value out;
+          Plain(env, *user, out);
+          return out;
         }
       }
       return CallOther(env, found, function);
