@@ -1,7 +1,6 @@
 // A script's top level as a compiled body: which block it becomes in each
 // mode, that its loops reach the tree and the fast loops, that its own names
-// stay visible by name, and that it stops on the same step in every
-// compiled mode.
+// stay visible by name, and that it stops on the step the interpreter stops on.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -165,9 +164,9 @@ TEST(ScriptBody, KeepsItsNamesInTheTopScope) {
   }
 }
 
-// A compiled top level counts the steps a scope block counts: under every
-// step limit the compiled modes stop at the same place.
-TEST(ScriptBody, StopsAtTheSameStepInEveryCompiledMode) {
+// A compiled top level counts the interpreter's steps: under every step
+// limit each mode stops at the same place.
+TEST(ScriptBody, StopsAtTheSameStepAsTheInterpreter) {
   struct Case {
     const char* Name;
     const char16_t* Text;
@@ -180,6 +179,9 @@ TEST(ScriptBody, StopsAtTheSameStepInEveryCompiledMode) {
       {"nested",
        u"$t = 0\nfor i in 0..6 {\n  $j = 0\n  while $j < $i {\n    $t += $j\n"
        u"    $j += 1\n  }\n  echo $t\n}\n"},
+      {"a fast loop storing top-level names",
+       u"$x = 42\n$xs = []\nfor _ in 0..30 {\n  $x = ($x * 16807) % 2147483647\n"
+       u"  $xs = $xs->push(\"w{$x % 10}\")\n  echo $xs->count()\n}\n"},
       // Hoisted functions are the interpreter's before the body runs.
       {"with a function",
        u"fn half(n) {\n  return $n / 2\n}\n$s = 0\nfor i in 0..30 {\n  $s += half($i)\n"
@@ -189,10 +191,11 @@ TEST(ScriptBody, StopsAtTheSameStepInEveryCompiledMode) {
   };
   for (const Case& c : cases) {
     for (std::int64_t steps = 20; steps <= 420; steps += 23) {
-      const std::string scopes = Loaded(c.Text, Compilation::Scopes, steps).Run();
-      EXPECT_EQ(Loaded(c.Text, Compilation::Regions, steps).Run(), scopes)
-          << c.Name << " " << steps;
-      EXPECT_EQ(Loaded(c.Text, Compilation::Full, steps).Run(), scopes) << c.Name << " " << steps;
+      const std::string interpreted = Loaded(c.Text, Compilation::Off, steps).Run();
+      for (Compilation mode : {Compilation::Scopes, Compilation::Regions, Compilation::Full}) {
+        EXPECT_EQ(Loaded(c.Text, mode, steps).Run(), interpreted)
+            << c.Name << " " << steps << " " << static_cast<int>(mode);
+      }
     }
   }
 }
