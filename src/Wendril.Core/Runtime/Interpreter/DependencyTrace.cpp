@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
+#include "Wendril.Core/Runtime/Interpreter/PackageSource.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Interpreter/SourceFingerprint.h"
 #include "Wendril.Core/Runtime/Types/DeclaredType.h"
@@ -35,14 +36,7 @@ void DependencyTrace::Current(SetRef set) {
 }
 
 bool DependencyTrace::IsPackageSource(std::u16string_view path) {
-  static const std::u16string folder = [] {
-    std::error_code error;
-    std::filesystem::path temp = std::filesystem::temp_directory_path(error);
-    if (error) temp = "/tmp";
-    return Syntax::Utf8::Decode((temp / "wendril-package-sources").lexically_normal().string()) +
-           u"/";
-  }();
-  return path.starts_with(folder);
+  return PackageSource::IsSource(path);
 }
 
 void DependencyTrace::Loaded(const Module& module) {

@@ -103,6 +103,12 @@ class Interpreter {
   // files, loaded and run on first need), or null outside a project or with the option off
   // (ProjectExtensionSet.cpp).
   ProjectExtensionSet* ProjectExtensionsFor(Module& module);
+  // Runs the scripts the package ships and declares what they export into the target, for a
+  // module importing the package; a project's own copy of a model replaces the package's
+  // (PackageSources.cpp).
+  void DeclarePackageSources(Module& module, WendrilPackage& package, Scope& target);
+  // The model files of the folder's project, cached; empty outside a project.
+  std::vector<std::u16string> ProjectModelFiles(const std::u16string& folder);
   // `regions`: the list is a function body or an element's own block, whose
   // variables may live in the compiler's numbered slots. `script`: the list
   // is a script's top level, whose own names stay in `scope`.
@@ -416,6 +422,7 @@ class Interpreter {
   std::recursive_mutex project_lock_;
   std::map<std::u16string, std::optional<std::u16string>> project_files_;
   std::map<std::u16string, std::unique_ptr<ProjectExtensionSet>> project_sets_;
+  std::map<std::u16string, std::vector<std::u16string>> model_files_;
 };
 
 }  // namespace Wendril::Core

@@ -71,6 +71,8 @@ class Module {
   std::atomic<std::size_t> ExtensionCount{0};
   // The extension set of the module's project, taken when it runs; null outside a project.
   struct ProjectExtensionSet* Project = nullptr;
+  // The package script the module was made from; null for any other.
+  const struct PackageSource* ShippedBy = nullptr;
 
   // The owner's type-system view of the module, published once
   // (ScriptTypes::ModuleFor), so a typed conversion finds it without a lock.

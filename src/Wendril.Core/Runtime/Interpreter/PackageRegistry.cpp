@@ -120,6 +120,10 @@ void PackageBuilder::CommandWith(std::u16string name, CommandHandler handler,
   package_.commands_.push_back(std::move(definition));
 }
 
+void PackageBuilder::Source(std::u16string name, std::u16string_view text, bool is_model) {
+  package_.sources_.emplace_back(package_.Name, std::move(name), text, is_model);
+}
+
 void PackageBuilder::Variable(std::u16string name, VariableFactory factory) {
   for (const VariableDefinition& v : package_.variables_) {
     if (v.Name == name) Refuse(package_, u"the variable $" + name + u" is registered twice.");
@@ -425,6 +429,7 @@ void WendrilPackage::EnsureRegistered() {
     elements_.clear();
     commands_.clear();
     variables_.clear();
+    sources_.clear();
     methods_.clear();
     method_index_.clear();
     element_index_.clear();

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Wendril.Core/Runtime/Interpreter/PackageSource.h"
 #include "Wendril.Core/Runtime/Interpreter/ReadOnFirstUse.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
 #include "Wendril.Syntax/Metadata/ElementInfo.h"
@@ -188,6 +189,9 @@ class PackageBuilder {
   void Later(void (*attach)(PackageBuilder& builder));
   // Attaches notes keyed "<element>", "@command" or "type->method", the same way.
   void AgentNotes(const std::vector<std::pair<std::u16string, MemberNotes>>& pairs);
+  // A script the package ships, by its relative name; a model may be replaced by the project's
+  // own copy.
+  void Source(std::u16string name, std::u16string_view text, bool is_model);
   // A field read with a dot (`$date.year`): kept beside the methods under the
   // name "." + name, so `->year()` does not reach it.
   void Field(std::u16string type, const std::u16string& name, MethodHandler handler);
@@ -224,6 +228,8 @@ class WendrilPackage {
   const std::vector<std::unique_ptr<ElementDefinition>>& Elements() const { return elements_; }
   const std::vector<std::unique_ptr<CommandDefinition>>& Commands() const { return commands_; }
   const std::vector<VariableDefinition>& Variables() const { return variables_; }
+  // The scripts it ships, in registration order.
+  const std::vector<PackageSource>& Sources() const { return sources_; }
   // The method of that name for a type, else the one for every value.
   const MethodDefinition* FindMethod(std::u16string_view type, std::u16string_view name) const;
   // The method registered for exactly that type, without the fallback to every value.
@@ -247,6 +253,7 @@ class WendrilPackage {
   std::vector<std::unique_ptr<ElementDefinition>> elements_;
   std::vector<std::unique_ptr<CommandDefinition>> commands_;
   std::vector<VariableDefinition> variables_;
+  std::vector<PackageSource> sources_;
   std::vector<std::unique_ptr<MethodDefinition>> methods_;
   std::unordered_map<std::u16string, const MethodDefinition*> method_index_;
   std::unordered_map<std::u16string_view, const ElementDefinition*> element_index_;

@@ -114,13 +114,25 @@ void Interpreter::RunModule(Module& module) {
   // The project's native types are visible to every module of the project, its extension
   // files' methods too (the module's own extensions, hoisted below, replace them).
   module.Project = ProjectExtensionsFor(module);
+  ScopeRef outer;
   if (module.Project) {
-    module.TopScope = Scope::Child(module.Project->Scope.Get());
+    outer = module.Project->Scope;
     for (Module* extension : module.Project->Modules) {
       if (extension != &module) Extensions::Import(module, *extension);
     }
+  }
+  // The scripts imported packages ship live in a scope of their own between the two, made only
+  // when a package ships any.
+  bool ships = false;
+  for (WendrilPackage* package : module.Packages) ships = ships || !package->Sources().empty();
+  if (ships) {
+    ScopeRef sources = outer ? Scope::Child(outer.Get()) : Scope::Root(&threaded_);
+    module.TopScope = Scope::Child(sources.Get());
+    for (WendrilPackage* package : module.Packages) {
+      DeclarePackageSources(module, *package, *sources);
+    }
   } else {
-    module.TopScope = Scope::Root(&threaded_);
+    module.TopScope = outer ? Scope::Child(outer.Get()) : Scope::Root(&threaded_);
   }
   Scope& scope = *module.TopScope;
   for (WendrilPackage* package : module.Packages) {
