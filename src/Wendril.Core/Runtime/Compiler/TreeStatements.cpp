@@ -202,6 +202,16 @@ struct ReturnBody {
     chain = {0, 0, Completion::Return};
     return Completion::Return;
   }
+  // The return's own step and its variable's in one add, the variable read
+  // in place, when it is in its slot and no check is due: true when done.
+  bool InPlace(Env& env, ElementResult& chain, Interpreter& owner) const {
+    if (slot < 0 || env.Slots[slot].IsUnset() || !owner.StepsClear(1 + value->Steps.N)) {
+      return false;
+    }
+    (env.Result ? *env.Result : RunState::Current().Returned) = env.Slots[slot];
+    chain = {0, 0, Completion::Return};
+    return true;
+  }
   const TreeExpr* value;
   std::int32_t slot;
 };
@@ -218,22 +228,31 @@ struct IfReturnBody {
         reset(level.Child(element)->OwnSlots()),
         body(tree, leave, *level.Child(element)) {}
   Completion Do(Env& env, ElementResult& chain) const {
+    if (!Taken(env)) {
+      chain = {1, 0, Completion::Normal};
+      return Completion::Normal;
+    }
+    return Leave(env, chain);
+  }
+  bool Taken(Env& env) const {
     bool taken;
     // The shortcut counts the test's three steps ($name, the constant, the comparison) in one;
     // when a check is due among them the test counts them node by node.
     if (fast.Slot < 0 || !fast.Holds(env.Slots, taken) || !blocks.Owner().StepsClear(3)) {
       taken = test->Test(env);
     }
-    if (!taken) {
-      chain = {1, 0, Completion::Normal};
-      return Completion::Normal;
-    }
+    return taken;
+  }
+  // The return, once the test held.
+  Completion Leave(Env& env, ElementResult& chain) const {
     for (std::int32_t slot : reset) env.Slots[slot] = Value::Unset();
-    blocks.Owner().Step();
+    Interpreter& owner = blocks.Owner();
+    if (body.InPlace(env, chain, owner)) return Completion::Return;
+    owner.Step();
     try {
       return body.Do(env, chain);
     } catch (...) {
-      Placement::AtElement(blocks.Owner(), blocks.From(), leave.Offset);
+      Placement::AtElement(owner, blocks.From(), leave.Offset);
     }
   }
   const FastBlocks& blocks;
@@ -264,13 +283,29 @@ class ReturnChain final : public TreeStatement {
   Completion Exec(Env& env, ElementResult& chain) const override {
     Interpreter& owner = blocks_.Owner();
     for (const Guard& guard : guards_) {
-      owner.Step();
+      const IfReturnBody& body = guard.Body;
+      bool taken;
+      // The if's step and its test's three in one add, when the test reads
+      // its slot in place and no check is due among them.
+      if (body.fast.Slot < 0 || !body.fast.Holds(env.Slots, taken) || !owner.StepsClear(4)) {
+        owner.Step();
+        try {
+          taken = body.Taken(env);
+        } catch (...) {
+          Placement::AtElement(owner, blocks_.From(), guard.Element.Offset);
+        }
+      }
+      if (!taken) {
+        chain = {1, 0, Completion::Normal};
+        continue;
+      }
       try {
-        if (guard.Body.Do(env, chain) == Completion::Return) return Completion::Return;
+        return body.Leave(env, chain);
       } catch (...) {
         Placement::AtElement(owner, blocks_.From(), guard.Element.Offset);
       }
     }
+    if (end_.InPlace(env, chain, owner)) return Completion::Return;
     owner.Step();
     try {
       return end_.Do(env, chain);

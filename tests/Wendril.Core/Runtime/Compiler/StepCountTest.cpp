@@ -116,6 +116,9 @@ const Program kPrograms[] = {
     {"top-level loops",
      "$s = 0\nfor i in 0..6 {\n  $s += ($i * $i) % 7\n}\n$n = 0\nwhile $n < 4 { $n += 1 }\n"
      "echo $s + $n\n"},
+    {"guards that return early",
+     "fn g(n) {\n  for i in 0..1 {\n    if $n < 1 { return $n }\n    if $n == 3 { return -$n }\n"
+     "    return $n * 2\n  }\n}\necho g(0) + g(3) + g(5)\n"},
     {"bodies that get hot half way",
      "fn f(a) {\n  return $a % 2 == 0 and $a > 3 ? $a - 1 : $a\n}\n$t = 0\n"
      "for k in 0..66 { $t = $t + f($k) }\necho $t\n"},
