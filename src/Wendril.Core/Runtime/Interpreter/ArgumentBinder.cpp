@@ -10,6 +10,8 @@
 #include "Wendril.Core/Runtime/Interpreter/Scope.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
+#include "Wendril.Core/Runtime/Types/EnumType.h"
+#include "Wendril.Core/Runtime/Types/TypeRef.h"
 #include "Wendril.Core/Runtime/Values/ErrorTypes.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
@@ -124,19 +126,24 @@ std::vector<std::u16string> SlotNames(const std::vector<BindingSlot>& slots, boo
   return names;
 }
 
-std::u16string WhatEnum(const BindingSlot& slot, std::u16string_view display) {
+// How a slot's values are named: the noun of its enumeration type when it has one.
+std::u16string WhatEnum(const BindingSlot& slot, std::u16string_view display,
+                        const std::u16string* noun = nullptr) {
+  if (noun) return *noun;
   return u"a valid " + slot.Name + u" for " + std::u16string(display);
 }
 
 WendrilException EnumWord(std::u16string_view word, const BindingSlot& slot,
-                          std::u16string_view display) {
-  return WendrilException(u"'" + std::u16string(word) + u"' isn't " + WhatEnum(slot, display) +
-                              u"." + Hint(word, *slot.Values) + u" Use " + Or(*slot.Values) + u".",
+                          std::u16string_view display, const std::u16string* noun = nullptr) {
+  return WendrilException(u"'" + std::u16string(word) + u"' isn't " +
+                              WhatEnum(slot, display, noun) + u"." + Hint(word, *slot.Values) +
+                              u" Use " + Or(*slot.Values) + u".",
                           u"Argument");
 }
 
 WendrilException NotAValue(const ArgumentShape& shape, const BindingSlot* slot,
-                           const std::vector<BindingSlot>& slots, std::u16string_view display) {
+                           const std::vector<BindingSlot>& slots, std::u16string_view display,
+                           const std::u16string* noun = nullptr) {
   const std::u16string word = shape.Word.value_or(u"");
   const std::u16string shown(display);
   if (shape.Negated || shape.AfterNamed) {
@@ -145,7 +152,7 @@ WendrilException NotAValue(const ArgumentShape& shape, const BindingSlot* slot,
     if (!names.empty()) message += u" Its parameters are: " + Joined(names) + u".";
     return WendrilException(std::move(message), u"Name");
   }
-  if (slot && slot->IsEnum()) return EnumWord(word, *slot, display);
+  if (slot && slot->IsEnum()) return EnumWord(word, *slot, display, noun);
   const std::vector<std::u16string> names = SlotNames(slots, false);
   if (auto close = Syntax::Spelling::Closest(word, names)) {
     return WendrilException(shown + u" has no flag '" + word + u"'. Did you mean " + *close + u"?",
@@ -183,7 +190,8 @@ WendrilException ProblemError(const BindingProblem& problem,
                               const std::vector<ArgumentShape>& shapes,
                               const std::vector<BindingSlot>& slots,
                               const std::vector<ParameterInfo>& parameters,
-                              std::u16string_view display, const std::u16string& described) {
+                              std::u16string_view display, const std::u16string& described,
+                              const std::vector<std::optional<std::u16string>>* nouns = nullptr) {
   const std::u16string shown(display);
   const BindingSlot* slot =
       problem.Slot >= 0 && static_cast<std::size_t>(problem.Slot) < slots.size()
@@ -193,7 +201,12 @@ WendrilException ProblemError(const BindingProblem& problem,
   WendrilException error(u"", u"Argument");
   switch (problem.Kind) {
     case BindingProblemKind::NotAValue:
-      error = NotAValue(shapes[static_cast<std::size_t>(problem.Argument)], slot, slots, display);
+      error = NotAValue(shapes[static_cast<std::size_t>(problem.Argument)], slot, slots, display,
+                        nouns && problem.Slot >= 0 &&
+                                static_cast<std::size_t>(problem.Slot) < nouns->size() &&
+                                (*nouns)[static_cast<std::size_t>(problem.Slot)]
+                            ? &*(*nouns)[static_cast<std::size_t>(problem.Slot)]
+                            : nullptr);
       break;
     case BindingProblemKind::TooMany:
       error = WendrilException(shown + u" takes " + CountText(slots.size()) + u" but was given " +
@@ -524,13 +537,21 @@ class Resolver {
   }
 
   const std::vector<ArgumentShape>& Shapes() const { return shapes_; }
+  // How each slot's values are named in messages, where the caller knows (a user function's
+  // enumeration parameters).
+  void SetNouns(std::vector<std::optional<std::u16string>> nouns) { nouns_ = std::move(nouns); }
 
   // Binds to one signature; false with `error` set when it doesn't bind.
   bool TryResolve(const Signature& signature, bool infer, BoundArguments& out,
                   std::optional<WendrilException>& error) {
-    const std::vector<BindingSlot>& slots = signature.BindingSlots();
+    return TryResolve(signature, signature.BindingSlots(), infer, true, out, error);
+  }
+  // With slots of the caller's making (a user function's), and extra arguments refused unless
+  // `allow_extra`.
+  bool TryResolve(const Signature& signature, const std::vector<BindingSlot>& slots, bool infer,
+                  bool allow_extra, BoundArguments& out, std::optional<WendrilException>& error) {
     Syntax::BindingOptions options;
-    options.AllowExtra = true;
+    options.AllowExtra = allow_extra;
     options.KeepWords = callee_.KeepsWords;
     // A bare word that spells money reads as the amount, unless its slot takes words.
     options.Infers = [&](std::int32_t argument, std::int32_t slot) {
@@ -544,8 +565,8 @@ class Resolver {
       if (problem.Kind == BindingProblemKind::NoSlotLeft && problem.Argument >= 0) {
         described = Values::Describe(ValueOf(static_cast<std::size_t>(problem.Argument)));
       }
-      error =
-          ProblemError(problem, shapes_, slots, signature.Parameters, callee_.Display, described);
+      error = ProblemError(problem, shapes_, slots, signature.Parameters, callee_.Display,
+                           described, nouns_.empty() ? nullptr : &nouns_);
       return false;
     }
     std::vector<bool> filled;
@@ -658,6 +679,7 @@ class Resolver {
   std::vector<Written> written_;
   std::vector<ArgumentShape> shapes_;
   std::vector<std::optional<Value>> values_;
+  std::vector<std::optional<std::u16string>> nouns_;
 };
 
 }  // namespace
@@ -796,6 +818,72 @@ std::size_t ArgumentBinder::BindValues(const BuiltInCallee& callee,
     throw error;
   }
   return static_cast<std::size_t>(index);
+}
+
+bool ArgumentBinder::HasBareWords(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  for (const ArgumentPlan& argument : node.Arguments) {
+    if (argument.IsFlag) continue;
+    Word word;
+    if (BareWordOf(*argument.Value, scope, context, word)) return true;
+    if (IsBareList(*argument.Value, scope, context)) return true;
+  }
+  return false;
+}
+
+void ArgumentBinder::BindUser(Interpreter& interpreter, const UserFunction& function,
+                              const ExprPlan& node, Scope& scope, const EvalContext& context,
+                              BoundArguments& out) {
+  const FunctionShape& shape = *function.Shape;
+  const std::u16string display = function.IsLambda ? u"fn()" : u"@" + function.name_ + u"()";
+  // One slot per parameter, none required (a missing one is the call's to report, after its
+  // defaults): an enumeration's members are its words, a type that reads raw text its kind.
+  std::vector<ParameterInfo> parameters;
+  std::vector<BindingSlot> slots;
+  std::vector<std::optional<std::u16string>> nouns;
+  ScriptTypes& types = interpreter.Types();
+  const ITypeScope* type_scope = types.ScopeFor(*function.Defining).get();
+  const ITypeModule* type_module = function.Where ? types.ModuleFor(*function.Where) : nullptr;
+  for (const ParameterPlan& p : shape.Parameters) {
+    ParameterInfo parameter(p.Text);
+    parameter.Optional = true;
+    parameter.Rest = p.Rest;
+    BindingSlot slot;
+    slot.Name = p.Text;
+    slot.Variadic = p.Rest;
+    std::optional<std::u16string> noun;
+    if (p.Type && !function.IsLambda) {
+      if (TypeRefPtr type = TypeRef::Parse(*p.Type)) {
+        if (type->IsSimple() && !type->IsBuiltIn()) {
+          const Value resolved = Shapes::TryResolve(*type, type_scope, type_module);
+          if (const auto* members = dynamic_cast<const EnumType*>(resolved.Object())) {
+            slot.Values = members->Members();
+            noun = members->Noun();
+          }
+        }
+        if (!slot.Values) slot.RawText = Shapes::RawTextKind(type, type_scope, type_module);
+      }
+    }
+    parameters.push_back(std::move(parameter));
+    slots.push_back(std::move(slot));
+    nouns.push_back(std::move(noun));
+  }
+  const Signature signature(std::move(parameters));
+  BuiltInCallee callee;
+  callee.Display = display;
+  callee.Signatures = std::span<const Signature>(&signature, 1);
+  Resolver resolver(interpreter, callee, node, scope, context);
+  resolver.SetNouns(std::move(nouns));
+  std::optional<WendrilException> error;
+  // Lambdas ignore arguments past their parameters; functions refuse them.
+  if (!resolver.TryResolve(signature, slots, true, function.IsLambda, out, error)) throw *error;
+  if (!out.Named.empty()) {
+    std::vector<std::u16string> names;
+    for (const BindingSlot& slot : slots) {
+      if (!slot.Variadic) names.push_back(slot.Name);
+    }
+    throw UnknownName(display, out.Named.front().first, names)
+        .AtArgument(out.Named.front().first, -1, true);
+  }
 }
 
 void ArgumentBinder::Bind(Interpreter& interpreter, const Signature& signature,

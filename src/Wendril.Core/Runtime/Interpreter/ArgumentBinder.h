@@ -26,6 +26,7 @@ class Scope;
 struct EvalContext;
 struct ExprPlan;
 struct MethodDefinition;
+class UserFunction;
 
 // What a handler receives: one value per parameter position (an omitted one holds null and
 // its bit in `Omitted`), and the named values no parameter took.
@@ -68,6 +69,13 @@ class ArgumentBinder {
   static std::size_t BindValues(const BuiltInCallee& callee, std::span<const Value> positional,
                                 const std::vector<std::pair<std::u16string, Value>>* named,
                                 BoundArguments& out);
+  // Whether any written argument is a bare word (`red`, `not loud`) or a bare list.
+  static bool HasBareWords(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  // Binds a user function's or lambda's written arguments when some are bare words: a word
+  // of an enumeration parameter's members, a flag naming a parameter, a money amount; every
+  // position filled is given, the rest left to the function's defaults.
+  static void BindUser(Interpreter& interpreter, const UserFunction& function, const ExprPlan& node,
+                       Scope& scope, const EvalContext& context, BoundArguments& out);
   // Whether the call's written arguments are plain positional values: no names, no bare words,
   // no bare lists.
   static bool PlainValues(const ExprPlan& node, Scope& scope, const EvalContext& context);

@@ -328,8 +328,11 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
         node.Arguments.size() == user->Shape->Parameters.size()) {
       bool plain = true;
       // A lambda argument may be a bare-dot member, which CallUser binds.
+      // A bare name, `not` and a name, or a list of names may be a word the binder reads.
       for (const ArgumentPlan& a : node.Arguments) {
-        plain = plain && !a.Name && a.Value->Op != ExprOp::Lambda;
+        const ExprOp op = a.Value->Op;
+        plain = plain && !a.Name && op != ExprOp::Lambda && op != ExprOp::Identifier &&
+                op != ExprOp::Not && op != ExprOp::List;
       }
       const FunctionShape& shape = *user->Shape;
       // A compiled body binds its arguments itself, without a scope.
@@ -370,6 +373,12 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
     }
     return RunCommand(*command, index, bound, &scope, context.From, &node);
   }
+  if (found) {
+    if (UserFunction* user = static_cast<FunctionValue*>(function.Object())->AsUser();
+        user && ArgumentBinder::HasBareWords(node, scope, context)) {
+      return CallUserBound(*user, node, scope, context);
+    }
+  }
   std::vector<Value> positional;
   std::vector<std::pair<std::u16string, Value>> named;
   EvaluateArguments(node, scope, context, positional, named);
@@ -384,6 +393,29 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
     timing = TimingNames::Enter(*recorder, TimingKind::Command, u"@" + command->Name);
   }
   return command->Handler(call);
+}
+
+Value Interpreter::CallUserBound(UserFunction& function, const ExprPlan& node, Scope& scope,
+                                 const EvalContext& context) {
+  BoundArguments bound;
+  try {
+    ArgumentBinder::BindUser(*this, function, node, scope, context, bound);
+  } catch (WendrilException& error) {
+    if (context.From) Located(error, *context.From, ArgumentOffset(node, error));
+    throw;
+  }
+  const std::vector<ParameterPlan>& parameters = function.Shape->Parameters;
+  const bool rest = !parameters.empty() && parameters.back().Rest;
+  if (bound.Omitted == 0 || rest) {
+    return CallUser(function, bound.Positional, nullptr, context.From);
+  }
+  // The positions filled go by name, so the ones left out take their defaults.
+  std::vector<std::pair<std::u16string, Value>> named;
+  for (std::size_t i = 0; i < bound.Positional.size() && i < parameters.size(); ++i) {
+    if (i < 64 && (bound.Omitted >> i & 1U) != 0) continue;
+    named.emplace_back(parameters[i].Text, bound.Positional[i]);
+  }
+  return CallUser(function, {}, &named, context.From);
 }
 
 BuiltInCallee Interpreter::CalleeOf(const CommandDefinition& command) {
@@ -588,6 +620,12 @@ WendrilException Interpreter::NoMethod(const Value& target, const ExprPlan& node
 Value Interpreter::EvaluateCall(const ExprPlan& node, Scope& scope, const EvalContext& context) {
   const ExprPlan& callee = *node.A;
   Value function = Evaluate(callee, scope, context);
+  if (function.IsFunction()) {
+    if (UserFunction* user = static_cast<FunctionValue*>(function.Object())->AsUser();
+        user && ArgumentBinder::HasBareWords(node, scope, context)) {
+      return CallUserBound(*user, node, scope, context);
+    }
+  }
   std::vector<Value> positional;
   std::vector<std::pair<std::u16string, Value>> named;
   EvaluateArguments(node, scope, context, positional, named);

@@ -327,6 +327,9 @@ class Interpreter {
   Value RunCommand(const CommandDefinition& command, std::size_t index, BoundArguments& bound,
                    Scope* scope, Module* module, const ExprPlan* node);
   static BuiltInCallee CalleeOf(const CommandDefinition& command);
+  // A user function or lambda called with bare words among its arguments: bound by the binder.
+  Value CallUserBound(UserFunction& function, const ExprPlan& node, Scope& scope,
+                      const EvalContext& context);
   // The error of an @name that nothing answers: the package that has it, or
   // the nearest command or function name.
   WendrilException UnknownCommand(const ExprPlan& node, Scope& scope, const EvalContext& context);
