@@ -687,6 +687,7 @@ class Resolver {
 bool ArgumentBinder::PlainValues(const ExprPlan& node, Scope& scope, const EvalContext& context) {
   for (const ArgumentPlan& argument : node.Arguments) {
     if (argument.Name) return false;
+    if (!node.BareArguments) continue;
     Word word;
     if (BareWordOf(*argument.Value, scope, context, word)) return false;
     if (IsBareList(*argument.Value, scope, context)) return false;
@@ -821,6 +822,7 @@ std::size_t ArgumentBinder::BindValues(const BuiltInCallee& callee,
 }
 
 bool ArgumentBinder::HasBareWords(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  if (!node.BareArguments) return false;
   for (const ArgumentPlan& argument : node.Arguments) {
     if (argument.IsFlag) continue;
     Word word;

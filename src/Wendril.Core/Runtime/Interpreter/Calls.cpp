@@ -326,13 +326,11 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
     if (UserFunction* user = static_cast<FunctionValue*>(function.Object())->AsUser();
         user && user->Shape->Plain && node.Arguments.size() <= Scope::kInlineSlots &&
         node.Arguments.size() == user->Shape->Parameters.size()) {
-      bool plain = true;
-      // A lambda argument may be a bare-dot member, which CallUser binds.
-      // A bare name, `not` and a name, or a list of names may be a word the binder reads.
+      // A lambda argument may be a bare-dot member, which CallUser binds; bare names may be
+      // words the binder reads.
+      bool plain = !node.BareArguments;
       for (const ArgumentPlan& a : node.Arguments) {
-        const ExprOp op = a.Value->Op;
-        plain = plain && !a.Name && op != ExprOp::Lambda && op != ExprOp::Identifier &&
-                op != ExprOp::Not && op != ExprOp::List;
+        plain = plain && !a.Name && a.Value->Op != ExprOp::Lambda;
       }
       const FunctionShape& shape = *user->Shape;
       // A compiled body binds its arguments itself, without a scope.
@@ -375,7 +373,7 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
   }
   if (found) {
     if (UserFunction* user = static_cast<FunctionValue*>(function.Object())->AsUser();
-        user && ArgumentBinder::HasBareWords(node, scope, context)) {
+        user && node.BareArguments && ArgumentBinder::HasBareWords(node, scope, context)) {
       return CallUserBound(*user, node, scope, context);
     }
   }
@@ -620,7 +618,7 @@ WendrilException Interpreter::NoMethod(const Value& target, const ExprPlan& node
 Value Interpreter::EvaluateCall(const ExprPlan& node, Scope& scope, const EvalContext& context) {
   const ExprPlan& callee = *node.A;
   Value function = Evaluate(callee, scope, context);
-  if (function.IsFunction()) {
+  if (node.BareArguments && function.IsFunction()) {
     if (UserFunction* user = static_cast<FunctionValue*>(function.Object())->AsUser();
         user && ArgumentBinder::HasBareWords(node, scope, context)) {
       return CallUserBound(*user, node, scope, context);

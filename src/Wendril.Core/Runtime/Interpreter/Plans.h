@@ -174,6 +174,9 @@ struct ExprPlan {
   // loop item or this; Text is the member, Inclusive marks a bare .name.
   // Passed as an argument it stays a function of the item.
   bool DotMember = false;
+  // A call some of whose arguments are written as bare names (`red`, `not loud`, `[a, b]`),
+  // which the binder may read as words instead of evaluating them.
+  bool BareArguments = false;
   NameId Name = 0;
   const Syntax::ExprNode* Node = nullptr;
   // The source offset an error here points at, and the node's own source
