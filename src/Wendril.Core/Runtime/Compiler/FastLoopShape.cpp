@@ -162,6 +162,11 @@ class Builder {
     }
     const std::vector<std::int32_t> slots = level->Candidates(name);
     if (slots.empty()) return VarOfName(name);
+    // A for loop's own name is set through its body, hiding any outer one.
+    if (auto own = slots_.find(slots.front());
+        own != slots_.end() && shape_.Vars[own->second].LoopVar) {
+      return own->second;
+    }
     // A name a code-form store declared again inside the loop reads and
     // stores its first set slot, the outermost one while that is set.
     const std::int32_t base = slots.back();

@@ -217,6 +217,10 @@ const LoopCase kCases[] = {
      "fn f(m) {\n  $t = \"\"\n  for k, v in $m { $t = \"{$t}{$k}={$v} \" }\n  return $t\n}\n"
      "echo f({a: 1, b: 2})\necho f([7, 8])\necho f(2..4)\n",
      "a=1 b=2 \n0=7 1=8 \n0=2 1=3 \n", false, false},
+    {"a loop's own name hides a variable of the outer loop",
+     "fn f(m) {\n  $c = 0\n  for i in 0..3 {\n    $v = 100\n    for v in [1, 2] { $c = $c + $v }\n"
+     "    for k, v in $m { $c = $c + $v }\n  }\n  return $c\n}\necho f({a: 1, b: 2})\n",
+     "18\n", false, false},
     {"a top-level loop over scope variables",
      "$s = 0\n$n = 5\nfor i in 0..$n {\n  $s += $i * $i\n}\necho \"{$s} {$n}\"\n", "30 5\n", false,
      false},
@@ -335,11 +339,14 @@ TEST(FastLoop, EndlessLoopsReachTheClock) {
 // loops; each must print the same in both modes.
 class Programs {
  public:
-  explicit Programs(std::uint32_t seed) : random_(seed) {}
+  // With `objects`, the programs also build texts, fill maps and records, push onto lists and
+  // run statements the loop boxes.
+  explicit Programs(std::uint32_t seed, bool objects = false) : random_(seed), objects_(objects) {}
 
   std::string Make() {
     std::string out = "fn f() {\n";
     out += "  $a = " + Constant() + "\n  $b = " + Constant() + "\n  $c = " + Constant() + "\n";
+    if (objects_) out += "  $m = {k0: 1}\n  $p = {x: 2}\n  $s = \"\"\n  $ys = [1]\n";
     // A text among the items makes some sums texts half way.
     out += "  $xs = [" + Constant() + ", " + Constant() + ", " + Constant() +
            (Pick(0, 2) == 0 ? ", 't'" : "") + "]\n";
@@ -351,7 +358,13 @@ class Programs {
     Body(2, 2);
     inner_ = false;
     out += body_;
-    out += "  }\n  return \"{$a} {$b} {$c} {$xs}\"\n}\necho f()\n";
+    out += "  }\n";
+    if (objects_) {
+      out += "  return \"{$a} {$b} {$c} {$xs} {$m} {$p.x} {$s} {$ys->count()} {$ys}\"\n}\n";
+    } else {
+      out += "  return \"{$a} {$b} {$c} {$xs}\"\n}\n";
+    }
+    out += "echo f()\n";
     body_.clear();
     return out;
   }
@@ -390,6 +403,11 @@ class Programs {
       case 5:
         return "$xs[" + Operand(depth - 1) + "]";
       case 6:
+        if (objects_ && Pick(0, 2) == 0) {
+          static const char* const reads[] = {"$m.k0",        "$p.x",        "$m->get(\"k1\", 3)",
+                                              "$ys->count()", "$s->count()", "$m[\"k2\"]"};
+          return reads[Pick(0, 5)];
+        }
         return Pick(0, 1) ? "-" + Operand(depth - 1)
                           : std::string(Pick(0, 1) ? "min(" : "max(") + Operand(depth - 1) + ", " +
                                 Operand(depth - 1) + ")";
@@ -423,6 +441,10 @@ class Programs {
       // Deep blocks hold plain statements only, so programs stay small.
       int kind = Pick(0, loops > 0 ? 7 : 5);
       if (depth >= 4 && (kind == 3 || kind > 5)) kind = 0;
+      if (objects_ && Pick(0, 1) == 0) {
+        Objects(indent);
+        continue;
+      }
       switch (kind) {
         case 0:
         case 1:
@@ -464,7 +486,40 @@ class Programs {
     }
   }
 
+  // A statement over the texts, maps, record-like map and list.
+  void Objects(const std::string& indent) {
+    switch (Pick(0, 7)) {
+      case 0:
+        Line(indent, "$m[\"k{" + std::to_string(Pick(0, 3)) + "}\"] = " + Operand(1));
+        break;
+      case 1:
+        // Kept short: a text grows by a part each turn.
+        Line(indent, "$s = $s->count() > 30 ? \"\" : $s + \"{" + Operand(1) + "},\"");
+        break;
+      case 2:
+        Line(indent, "$ys = $ys->push(" + Operand(1) + ")");
+        break;
+      case 3:
+        Line(indent, "$p.x = " + Operand(1));
+        break;
+      case 4:
+        Line(indent, "$m[\"k{$i % 3}\"] = $m->get(\"k{$i % 3}\", 0) + 1");
+        break;
+      case 5:
+        // Boxed: the loop runs it the general way.
+        Line(indent, "if $i == 1 { echo \"{$a} {$m->keys()}\" }");
+        break;
+      case 6:
+        Line(indent, "if $s == \"\" { $p.x = \"t\" } else { $p.x = 1 }");
+        break;
+      default:
+        Line(indent, "for k, v in $m { $c = $c + $v }");
+        break;
+    }
+  }
+
   std::mt19937 random_;
+  bool objects_;
   std::string body_;
   bool inner_ = false;
 };
@@ -477,6 +532,28 @@ TEST(FastLoop, RandomProgramsPrintWhatTheInterpreterPrints) {
     const std::string text = programs.Make();
     // A step limit ends the programs that loop long, at the same step both ways; the others
     // count the same steps to their end.
+    std::int64_t interpreted_steps = 0;
+    const std::string interpreted =
+        RunIn(text, Compilation::Off, 20000, std::nullopt, &interpreted_steps);
+    for (Compilation mode : {Compilation::Regions, Compilation::Full}) {
+      std::int64_t steps = 0;
+      const std::string compiled = RunIn(text, mode, 20000, std::nullopt, &steps);
+      if ((compiled != interpreted || steps != interpreted_steps) && ++different <= 3) {
+        ADD_FAILURE() << text << "\ninterpreted: " << interpreted << " in " << interpreted_steps
+                      << " steps\ncompiled: " << compiled << " in " << steps << " steps";
+      }
+    }
+  }
+  EXPECT_EQ(different, 0);
+  EXPECT_GT(counted.Entries(), 100);
+}
+
+TEST(FastLoop, RandomProgramsOverTextsMapsAndListsPrintWhatTheInterpreterPrints) {
+  Programs programs(20261220, true);
+  Counted counted;
+  int different = 0;
+  for (int n = 0; n < 300; ++n) {
+    const std::string text = programs.Make();
     std::int64_t interpreted_steps = 0;
     const std::string interpreted =
         RunIn(text, Compilation::Off, 20000, std::nullopt, &interpreted_steps);
