@@ -36,9 +36,13 @@ void Append(std::u16string& out, char32_t c) {
 
 template <char32_t (*Map)(char32_t)>
 std::u16string Mapped(std::u16string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (size_t at = 0; at < text.size();) {
+  // The ASCII run at the start (mostly the whole text) is mapped in place, one unit to one.
+  std::u16string out(text);
+  size_t at = 0;
+  for (; at < out.size() && out[at] < 0x80; ++at) out[at] = static_cast<char16_t>(Map(out[at]));
+  if (at == out.size()) return out;
+  out.resize(at);
+  while (at < text.size()) {
     const char16_t unit = text[at];
     if (unit < 0x80) {
       out.push_back(static_cast<char16_t>(Map(unit)));

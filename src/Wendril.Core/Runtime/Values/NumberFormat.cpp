@@ -161,6 +161,25 @@ std::size_t FormatNumberAscii(double number, char* out) {
 }
 
 void AppendNumber(double number, std::u16string& out) {
+  // Whole numbers below 2^53 (most of what scripts print) go straight in as digits, as
+  // FormatNumberAscii writes them (-0 as 0); NaN fails the first test.
+  if (std::fabs(number) < 9007199254740992.0) {
+    const auto whole = static_cast<std::int64_t>(number);
+    if (static_cast<double>(whole) == number) {
+      char16_t digits[20];
+      char16_t* end = digits + 20;
+      char16_t* p = end;
+      std::uint64_t left =
+          whole < 0 ? static_cast<std::uint64_t>(-whole) : static_cast<std::uint64_t>(whole);
+      do {
+        *--p = static_cast<char16_t>(u'0' + left % 10);
+        left /= 10;
+      } while (left != 0);
+      if (whole < 0) *--p = u'-';
+      out.append(p, static_cast<std::size_t>(end - p));
+      return;
+    }
+  }
   char buf[kMaxNumberText];
   const std::size_t n = FormatNumberAscii(number, buf);
   const std::size_t at = out.size();

@@ -37,7 +37,13 @@ TEST(ValuesText, NumberText) {
       {9007199254740991.0, "9007199254740991"},
       {-0.0, "0"},
       {-42, "-42"},
+      {0, "0"},
+      {7, "7"},
+      {1000, "1000"},
+      {-9007199254740991.0, "-9007199254740991"},
+      {-9007199254740992.0, "-9007199254740992"},
       {2.5, "2.5"},
+      {-0.5, "-0.5"},
       // Fifteen digits before the point and one after: rounded into the last digit.
       {123456789012345.6, "123456789012346"},
       {std::nan(""), "NaN"},
@@ -48,6 +54,9 @@ TEST(ValuesText, NumberText) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Encode(Values::FormatNumber(c.number)), c.text) << c.text;
+    std::u16string appended = u"w";
+    Values::AppendNumber(c.number, appended);
+    EXPECT_EQ(Encode(appended), std::string("w") + c.text) << c.text;
   }
 }
 
