@@ -97,7 +97,7 @@ bool MapObject::TryGet(std::u16string_view key, Value& item) const {
   return true;
 }
 
-bool MapObject::TryGet(const Value& key, Value& item) const {
+bool MapObject::TryGetFound(const Value& key, Value& item) const {
   if (!key.IsText()) return TryGet(std::u16string_view(), item);
   const std::uint64_t hash = key.As<TextObject>()->Hash();
   GuardIf guard(lock_, IsShared());
@@ -120,7 +120,7 @@ const Value* MapObject::Borrow(std::u16string_view key, Value& scratch) const {
   return at < 0 ? nullptr : &slots_[static_cast<std::size_t>(at)].Item;
 }
 
-const Value* MapObject::Borrow(const Value& key, Value& scratch) const {
+const Value* MapObject::BorrowFound(const Value& key, Value& scratch) const {
   if (!key.IsText()) return Borrow(std::u16string_view(), scratch);
   const std::uint64_t hash = key.As<TextObject>()->Hash();
   if (IsShared()) {

@@ -37,12 +37,33 @@ class MapObject : public HeapObject {
   bool TryGet(std::u16string_view key, Value& item) const;
   // As above for a text value as key, whose hash is computed once per text
   // (names the interpreter keeps hash only once).
-  bool TryGet(const Value& key, Value& item) const;
+  bool TryGet(const Value& key, Value& item) const {
+    if (index_.empty() && key.IsText() && !IsShared()) {
+      const HeapObject* same = key.Object();
+      for (const Slot& slot : slots_) {
+        if (slot.Key.Object() == same) {
+          item = slot.Item;
+          return true;
+        }
+      }
+    }
+    return TryGetFound(key, item);
+  }
   // The item under `key` without a copy, or null when absent. While the map is unshared the
   // pointer is into the map, valid until the map next changes; a shared map's item is copied
   // into `scratch` under the lock and the pointer is to `scratch`.
   const Value* Borrow(std::u16string_view key, Value& scratch) const;
-  const Value* Borrow(const Value& key, Value& scratch) const;
+  // Inline for the common member read: a small unshared map (a record) holding the very text
+  // object of the name, which the interpreter and compiled code share per module.
+  const Value* Borrow(const Value& key, Value& scratch) const {
+    if (index_.empty() && key.IsText() && !IsShared()) {
+      const HeapObject* same = key.Object();
+      for (const Slot& slot : slots_) {
+        if (slot.Key.Object() == same) return &slot.Item;
+      }
+    }
+    return BorrowFound(key, scratch);
+  }
   // The item under `key`, or null when absent.
   Value Get(std::u16string_view key) const;
   bool Contains(std::u16string_view key) const;
@@ -96,6 +117,9 @@ class MapObject : public HeapObject {
   // Small maps are scanned; past this many live entries an index is kept.
   static constexpr std::size_t kScanLimit = 16;
 
+  // The general paths of the inline reads above.
+  const Value* BorrowFound(const Value& key, Value& scratch) const;
+  bool TryGetFound(const Value& key, Value& item) const;
   // The slot of `key` (whose text object is `same`, when the caller has one), or -1.
   std::ptrdiff_t FindLocked(std::u16string_view key, std::uint64_t hash,
                             const HeapObject* same = nullptr) const;
