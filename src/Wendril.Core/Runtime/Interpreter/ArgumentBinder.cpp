@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
+#include <unordered_map>
 
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
@@ -710,21 +712,190 @@ bool ArgumentBinder::WrittenPlain(const ExprPlan& node) {
   return true;
 }
 
+namespace {
+
+// Where each argument of a call of values only goes, positional ones first and then the named
+// ones in written order; `Size` is one past the last position filled, and `Omitted` the
+// positions below it no argument fills.
+struct QuickPlan {
+  std::vector<std::int32_t> Positions;
+  std::uint64_t Omitted = 0;
+  std::size_t Size = 0;
+};
+
+// The layouts kept for each signature, by call shape ("2:by,order"); a shape that can't take
+// the quick path is kept as none. An entry also holds the slots it was made for: a signature
+// freed and another made at its address has other slots, and starts afresh.
+class QuickTable {
+ public:
+  // Shapes past this many for one signature are bound the full way each time, so a call site
+  // that writes ever new names can't grow the table without end.
+  static constexpr std::size_t kMaxShapes = 64;
+
+  static QuickTable& Get() {
+    static QuickTable table;
+    return table;
+  }
+
+  bool Find(const Signature& signature, const std::u16string& key, std::optional<QuickPlan>& plan) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    auto found = signatures_.find(&signature);
+    if (found == signatures_.end() || found->second.Slots != signature.BindingSlots()) {
+      return false;
+    }
+    for (const auto& [shape, kept] : found->second.Plans) {
+      if (shape == key) {
+        plan = kept;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void Store(const Signature& signature, const std::u16string& key,
+             const std::optional<QuickPlan>& plan) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    PerSignature& entry = signatures_[&signature];
+    if (entry.Slots != signature.BindingSlots()) {
+      entry.Slots = signature.BindingSlots();
+      entry.Plans.clear();
+    }
+    if (entry.Plans.size() >= kMaxShapes) return;
+    for (const auto& [shape, kept] : entry.Plans) {
+      if (shape == key) return;
+    }
+    entry.Plans.emplace_back(key, plan);
+  }
+
+  std::size_t Count(const Signature& signature) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    auto found = signatures_.find(&signature);
+    return found == signatures_.end() ? 0 : found->second.Plans.size();
+  }
+
+ private:
+  struct PerSignature {
+    std::vector<BindingSlot> Slots;
+    std::vector<std::pair<std::u16string, std::optional<QuickPlan>>> Plans;
+  };
+  std::mutex lock_;
+  std::unordered_map<const Signature*, PerSignature> signatures_;
+};
+
+}  // namespace
+
+std::size_t ArgumentBinder::QuickShapes(const Signature& signature) {
+  return QuickTable::Get().Count(signature);
+}
+
+namespace {
+
+// The layout a call of values only binds to under one signature, or none when any of them
+// binds other than by position as a value.
+std::optional<QuickPlan> MakeQuickPlan(const Signature& signature,
+                                       const std::vector<ArgumentShape>& shapes) {
+  Syntax::BindingOptions options;
+  options.AllowExtra = true;
+  const Syntax::BindingPlan plan =
+      Syntax::BindingPlan::Make(signature.BindingSlots(), shapes, &options);
+  if (!plan.Problems().empty()) return std::nullopt;
+  QuickPlan quick;
+  quick.Positions.assign(shapes.size(), -1);
+  std::vector<bool> filled;
+  for (const Syntax::ArgumentBinding& binding : plan.Bindings()) {
+    if (binding.Position < 0 || binding.Role != BindingRole::Value) return std::nullopt;
+    quick.Positions[static_cast<std::size_t>(binding.Argument)] = binding.Position;
+    const auto position = static_cast<std::size_t>(binding.Position);
+    if (filled.size() <= position) filled.resize(position + 1, false);
+    filled[position] = true;
+  }
+  quick.Size = filled.size();
+  for (std::size_t i = 0; i < filled.size(); ++i) {
+    if (!filled[i]) {
+      // The omitted set has room for the first 64 positions only.
+      if (i >= 64) return std::nullopt;
+      quick.Omitted |= std::uint64_t{1} << i;
+    }
+  }
+  return quick;
+}
+
+// Whether a value written as an argument is a `.name` shorthand.
+bool IsShorthand(const ExprPlan& value) {
+  return value.Op == ExprOp::Lambda && value.Function && !value.Function->DotWord.empty();
+}
+
+// The quick path: a call of one signature, made of values (some named, none after a name),
+// none a shorthand, to parameters that take no words and form no groups, binds by the
+// layout kept for its shape.
+bool QuickBind(Interpreter& interpreter, const BuiltInCallee& callee, const ExprPlan& node,
+               Scope& scope, const EvalContext& context, BoundArguments& out) {
+  if (callee.Signatures.size() != 1 || node.BareArguments) return false;
+  const Signature& signature = callee.Signatures[0];
+  for (const BindingSlot& slot : signature.BindingSlots()) {
+    if (slot.IsEnum() || slot.NamedOnly) return false;
+  }
+  std::u16string key;
+  std::size_t positional = 0;
+  bool named_seen = false;
+  std::u16string names;
+  for (const ArgumentPlan& argument : node.Arguments) {
+    if (argument.IsFlag || IsShorthand(*argument.Value)) return false;
+    if (argument.Name) {
+      named_seen = true;
+      names += (names.empty() ? u"" : u",") + *argument.Name;
+      continue;
+    }
+    if (named_seen) return false;
+    ++positional;
+  }
+  key = Values::FormatNumber(static_cast<double>(positional));
+  if (named_seen) key += u":" + names;
+  QuickTable& table = QuickTable::Get();
+  std::optional<QuickPlan> plan;
+  if (!table.Find(signature, key, plan)) {
+    std::vector<ArgumentShape> shapes(positional);
+    for (const ArgumentPlan& argument : node.Arguments) {
+      if (!argument.Name) continue;
+      ArgumentShape shape;
+      shape.Form = ArgumentForm::Named;
+      shape.Name = *argument.Name;
+      shapes.push_back(std::move(shape));
+    }
+    plan = MakeQuickPlan(signature, shapes);
+    table.Store(signature, key, plan);
+  }
+  if (!plan) return false;
+  out.Positional.assign(plan->Size, Value());
+  out.Omitted = plan->Omitted;
+  std::size_t at = 0;
+  // Positional arguments come first in the plan, then the named ones: the written order.
+  for (const ArgumentPlan& argument : node.Arguments) {
+    out.Positional[static_cast<std::size_t>(plan->Positions[at++])] =
+        interpreter.Evaluate(*argument.Value, scope, context);
+  }
+  return true;
+}
+
+}  // namespace
+
 std::size_t ArgumentBinder::Bind(Interpreter& interpreter, const BuiltInCallee& callee,
                                  const ExprPlan& node, Scope& scope, const EvalContext& context,
                                  BoundArguments& out) {
-  Resolver resolver(interpreter, callee, node, scope, context);
-  const std::vector<ArgumentShape>& shapes = resolver.Shapes();
-  for (std::size_t i = 0; i < shapes.size(); ++i) {
-    // A name given twice is the call's fault before any binding.
-    if (shapes[i].Form != ArgumentForm::Named) continue;
+  // A name given twice is the call's fault before any binding.
+  for (std::size_t i = 0; i < node.Arguments.size(); ++i) {
+    const std::optional<std::u16string>& name = node.Arguments[i].Name;
+    if (!name) continue;
     for (std::size_t j = 0; j < i; ++j) {
-      if (shapes[j].Form == ArgumentForm::Named && shapes[j].Name == shapes[i].Name) {
-        throw WendrilException(u"'" + shapes[i].Name + u"' is given twice.", u"Argument")
-            .AtArgument(shapes[i].Name, -1, true);
+      if (node.Arguments[j].Name == name) {
+        throw WendrilException(u"'" + *name + u"' is given twice.", u"Argument")
+            .AtArgument(*name, -1, true);
       }
     }
   }
+  if (QuickBind(interpreter, callee, node, scope, context, out)) return 0;
+  Resolver resolver(interpreter, callee, node, scope, context);
+  const std::vector<ArgumentShape>& shapes = resolver.Shapes();
   const std::span<const Signature> signatures = callee.Signatures;
   std::vector<std::int32_t> order{0};
   if (signatures.size() > 1) {

@@ -93,6 +93,8 @@ class ArgumentBinder {
   // the most, since their handlers word a missing argument themselves, as do the commands
   // that take a missing one.
   static void CheckCounts(const BuiltInCallee& callee, const BoundArguments& arguments);
+  // How many call shapes of a signature have their layout kept (at most 64).
+  static std::size_t QuickShapes(const Syntax::Signature& signature);
   // "@name(parameters)": the first signature's label, as messages show it.
   static std::u16string Label(const BuiltInCallee& callee);
 };

@@ -5,6 +5,7 @@
 
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/CorePackage/MethodSupport.h"
+#include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
@@ -54,6 +55,8 @@ class TrialCommands final : public WendrilPackage {
         {.Overload = {}, .Help = {}, .Result = {}, .KeepsWords = true, .TakesMissing = false});
     builder.CommandWith(u"kinds", Show, u"names: type");
     builder.CommandWith(u"call_back", Show, u"fn(item, index?)");
+    builder.CommandWith(u"box", Show, u"width: number, height?: number, depth?: number");
+    builder.CommandWith(u"gather", Show, u"first, rest...");
   }
 };
 
@@ -68,7 +71,7 @@ const std::vector<PackageRegistry::Entry>& Entries() {
   return entries;
 }
 
-std::string Run(const std::u16string& line) {
+std::string RunScript(const std::u16string& line) {
   Syntax::ScriptConverter::Install();
   PackageRegistry::InstallFactories(&Entries());
   auto host = WendrilHost::Text();
@@ -90,7 +93,8 @@ struct Case {
 };
 
 void Check(const std::vector<Case>& cases) {
-  for (const Case& c : cases) EXPECT_EQ(Run(c.Line), c.Printed) << Syntax::Utf8::Encode(c.Line);
+  for (const Case& c : cases)
+    EXPECT_EQ(RunScript(c.Line), c.Printed) << Syntax::Utf8::Encode(c.Line);
 }
 
 TEST(CommandBinding, WholeNumbers) {
@@ -171,6 +175,40 @@ TEST(CommandBinding, KeptWordsAndBareLists) {
        "case.wendril:2:6: Name: Unknown name 'one' in @count(). Variables start with $ ($one), "
        "text needs quotes ('one')."},
   });
+}
+
+TEST(CommandBinding, NamedValuesInAnyOrder) {
+  Check({
+      {u"@t.box(height: 2, width: 1)", "a number (1)|a number (2)"},
+      {u"@t.box(width: 1, height: 2)", "a number (1)|a number (2)"},
+      {u"@t.box(1, depth: 3)", "a number (1)|-|a number (3)"},
+      {u"@t.box(depth: 3)", "case.wendril:2:6: Argument: @box() needs a value for 'width'."},
+      {u"@t.box(1, width: 2)",
+       "case.wendril:2:23: Argument: @box() was given 'width' twice: as argument 1 and by name."},
+      {u"@t.box(1, size: 2)",
+       "case.wendril:2:22: Argument: @box() has no parameter named 'size'. Its parameters are: "
+       "width, height, depth."},
+  });
+}
+
+// Each shape of call a command meets is kept once, up to a bound: past it calls still bind,
+// the full way.
+TEST(CommandBinding, CallShapesKeptUpToTheirBound) {
+  std::u16string lines;
+  for (int i = 0; i < 70; ++i) {
+    const std::u16string n = Syntax::Utf8::Decode(std::to_string(i));
+    lines += u"echo @t.gather(" + n + u", key" + n + u": " + n + u")\n";
+  }
+  std::string expected;
+  for (int i = 0; i < 70; ++i) {
+    expected += "a number (" + std::to_string(i) + ") key" + std::to_string(i) + "=" +
+                std::to_string(i) + (i < 69 ? "\n" : "");
+  }
+  EXPECT_EQ(RunScript(u"''\n" + lines), "\n" + expected);
+  const CommandDefinition* gather =
+      PackageRegistry::Shared().Get(u"Wendril.Trial")->FindCommand(u"gather");
+  ASSERT_NE(gather, nullptr);
+  EXPECT_EQ(ArgumentBinder::QuickShapes(gather->Signatures->front()), 64U);
 }
 
 }  // namespace
