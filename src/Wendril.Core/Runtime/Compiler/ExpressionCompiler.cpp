@@ -444,14 +444,18 @@ class NumberBinaryExpr final : public Expr {
   const Expr* First() const override { return left_; }
   // The shortcuts past the operands' evaluation count their steps.
   Value Eval(Env& env) const override {
-    Count();
     if (left_slot_ >= 0 && constant_) {
       const Value& left = env.Slots[left_slot_];
+      // Nothing can fail between the three steps: one add, unless a check is due among them.
       if (left.IsNumber()) {
-        right_->Count();
+        if (!blocks_.Owner().StepsClear(Steps.N + 1)) {
+          Count();
+          right_->Count();
+        }
         return Apply(left, right_constant_);
       }
     }
+    Count();
     Value left = left_->Eval(env);
     if (constant_) {
       right_->Count();
@@ -851,6 +855,17 @@ void FastBlocks::Counted(const Expr* node, std::int32_t place) {
 }
 
 void FastBlocks::Uncounted(const Expr* node) { const_cast<Expr&>(*node).Steps = StepCount{}; }
+
+StepCount FastBlocks::Leading(std::int32_t element, const Expr* lead) {
+  StepCount out{&interpreter_, &module_, 1, {-1}};
+  if (!lead || !lead->Steps.N) return out;
+  auto& taken = const_cast<Expr&>(*lead);
+  out.Places.push_back(element);
+  out.Places.insert(out.Places.end(), taken.Steps.Places.begin() + 1, taken.Steps.Places.end());
+  out.N = static_cast<std::int32_t>(out.Places.size());
+  taken.Steps = StepCount{};
+  return out;
+}
 
 const Expr* FastBlocks::Compile(const ExprPlan& node, Lex* level) {
   // The operands' steps are located at this node, as the interpreter's evaluator locates them.

@@ -76,6 +76,9 @@ class FastBlocks final : public BodyCompiler {
   void Counted(const Expr* node, std::int32_t place);
   // The node counts nothing: another node counts its steps.
   static void Uncounted(const Expr* node);
+  // A statement's own step, with the steps its first expression counts when
+  // nothing comes between: those are located at the statement's element.
+  StepCount Leading(std::int32_t element, const Expr* lead);
 
   // Assignments (AssignmentCompiler.cpp): the statements of an element
   // written as content, and let or set with a name; null to refuse.

@@ -32,10 +32,13 @@ template <class Body>
 class Guarded final : public Statement {
  public:
   template <class... Args>
-  Guarded(const FastBlocks& blocks, const ElementPlan& element, Args&&... args)
-      : blocks_(blocks), element_(element), body_(std::forward<Args>(args)...) {}
+  Guarded(FastBlocks& blocks, const ElementPlan& element, Args&&... args)
+      : blocks_(blocks),
+        element_(element),
+        body_(std::forward<Args>(args)...),
+        steps_(blocks.Leading(element.Offset, body_.Lead())) {}
   ElementResult Run(Env& env, ElementResult previous) const override {
-    blocks_.Owner().Step();
+    steps_.Add();
     try {
       return body_.Do(env, previous);
     } catch (...) {
@@ -47,6 +50,8 @@ class Guarded final : public Statement {
   const FastBlocks& blocks_;
   const ElementPlan& element_;
   Body body_;
+  // The element's step and those its first expression counts straight after it.
+  StepCount steps_;
 };
 
 // An element the interpreter runs: over the env's scope, or over a
@@ -122,6 +127,8 @@ struct IfBody {
       : test(element.Test ? blocks.Attribute(element.Test, level) : nullptr),
         body(blocks, element, level),
         misplaced(misplaced) {}
+  // An elif may end without its test.
+  const Expr* Lead() const { return misplaced ? nullptr : test; }
   ElementResult Do(Env& env, ElementResult previous) const {
     // An elif must follow an if or elif; the interpreter reports it.
     if (misplaced) {
@@ -141,6 +148,7 @@ struct IfBody {
 struct ElseBody {
   ElseBody(FastBlocks& blocks, const ElementPlan& element, Lex* level, const Statement* misplaced)
       : body(blocks, element, level), misplaced(misplaced) {}
+  const Expr* Lead() const { return nullptr; }
   ElementResult Do(Env& env, ElementResult previous) const {
     if (!previous.Chain) return misplaced->Run(env, previous);
     if (previous.Taken) return {};
@@ -156,6 +164,8 @@ struct WhileBody {
         test(element.Test ? blocks.Attribute(element.Test, level) : nullptr),
         body(blocks, element, level),
         fast(level ? FastLoop::Make(blocks, element, level) : nullptr) {}
+  // Its test runs again each turn.
+  const Expr* Lead() const { return nullptr; }
   ElementResult Do(Env& env, ElementResult) const {
     Completion passed = Completion::Normal;
     if (fast && fast->RunWhile(env, passed)) return {0, 0, passed};
@@ -183,6 +193,7 @@ struct ForBody : ForSlots {
     statements = blocks.CompileList(element.Children, child);
     fast = FastLoop::Make(blocks, element, level);
   }
+  const Expr* Lead() const { return source; }
 
   ElementResult Do(Env& env, ElementResult) const {
     const Value source_value = Values::Unwrap(source->Eval(env));
@@ -228,6 +239,7 @@ struct ScopeForBody {
       fast = FastLoop::Make(blocks, element, nullptr);
     }
   }
+  const Expr* Lead() const { return source; }
 
   ElementResult Do(Env& env, ElementResult) const {
     const Value source_value = Values::Unwrap(source->Eval(env));
@@ -306,6 +318,7 @@ struct ScopeForBody {
 struct ReturnBody {
   ReturnBody(FastBlocks& blocks, const ElementPlan& element, Lex* level)
       : value(element.ValueAttribute ? blocks.Attribute(element.ValueAttribute, level) : nullptr) {}
+  const Expr* Lead() const { return value; }
   ElementResult Do(Env& env, ElementResult) const {
     Value result = value ? value->Eval(env) : Value();
     if (env.Result) {
@@ -321,6 +334,7 @@ struct ReturnBody {
 struct LeaveBody {
   LeaveBody(const FastBlocks& blocks, const ElementPlan& element, Completion flow)
       : blocks(blocks), element(element), flow(flow) {}
+  const Expr* Lead() const { return nullptr; }
   ElementResult Do(Env&, ElementResult) const {
     RunState& state = RunState::Current();
     state.SignalAt = &element;

@@ -40,10 +40,13 @@ template <class Body>
 class Guarded final : public TreeStatement {
  public:
   template <class... Args>
-  Guarded(const FastBlocks& blocks, const ElementPlan& element, Args&&... args)
-      : blocks_(blocks), element_(element), body_(std::forward<Args>(args)...) {}
+  Guarded(FastBlocks& blocks, const ElementPlan& element, Args&&... args)
+      : blocks_(blocks),
+        element_(element),
+        body_(std::forward<Args>(args)...),
+        steps_(blocks.Leading(element.Offset, body_.Lead())) {}
   Completion Exec(Env& env, ElementResult& chain) const override {
-    blocks_.Owner().Step();
+    steps_.Add();
     try {
       return body_.Do(env, chain);
     } catch (...) {
@@ -55,6 +58,8 @@ class Guarded final : public TreeStatement {
   const FastBlocks& blocks_;
   const ElementPlan& element_;
   Body body_;
+  // The element's step and those its first expression counts straight after it.
+  StepCount steps_;
 };
 
 struct IfBody {
@@ -62,6 +67,8 @@ struct IfBody {
       : test(element.Test ? TreeCompile::Attribute(tree, element.Test, level) : nullptr),
         body(TreeCompile::BlockOf(tree, element, level)),
         misplaced(misplaced) {}
+  // An elif may end without its test.
+  const Expr* Lead() const { return misplaced ? nullptr : test; }
   Completion Do(Env& env, ElementResult& chain) const {
     // An elif must follow an if or elif; the interpreter reports it.
     if (misplaced) {
@@ -87,6 +94,7 @@ struct IfBody {
 struct ElseBody {
   ElseBody(Tree& tree, const ElementPlan& element, Lex& level, const Statement* misplaced)
       : body(TreeCompile::BlockOf(tree, element, level)), misplaced(misplaced) {}
+  const Expr* Lead() const { return nullptr; }
   Completion Do(Env& env, ElementResult& chain) const {
     if (!chain.Chain) {
       chain = misplaced->Run(env, chain);
@@ -109,6 +117,8 @@ struct WhileBody {
       : owner(tree.Blocks().Owner()),
         test(element.Test ? TreeCompile::Attribute(tree, element.Test, level) : nullptr),
         body(TreeCompile::BlockOf(tree, element, level)) {}
+  // Its test runs again each turn.
+  const Expr* Lead() const { return nullptr; }
   Completion Do(Env& env, ElementResult& chain) const {
     Completion passed = Completion::Normal;
     while (true) {
@@ -136,6 +146,7 @@ struct ForBody : ForSlots {
     --tree.Loops;
   }
 
+  const Expr* Lead() const { return source; }
   Completion Do(Env& env, ElementResult& chain) const {
     const Value source_value = Values::Unwrap(source->Eval(env));
     Completion passed = Completion::Normal;
@@ -185,6 +196,7 @@ struct ReturnBody {
                                      : nullptr),
         slot(element.ValueAttribute ? TreeCompile::SlotOf(element.ValueAttribute->Expression, level)
                                     : -1) {}
+  const Expr* Lead() const { return value; }
   Completion Do(Env& env, ElementResult& chain) const {
     // The value goes straight where the caller takes it: nothing the
     // script sees is there before the value is complete.
@@ -202,10 +214,11 @@ struct ReturnBody {
     chain = {0, 0, Completion::Return};
     return Completion::Return;
   }
-  // The return's own step and its variable's in one add, the variable read
-  // in place, when it is in its slot and no check is due: true when done.
-  bool InPlace(Env& env, ElementResult& chain, Interpreter& owner) const {
-    if (slot < 0 || env.Slots[slot].IsUnset() || !owner.StepsClear(1 + value->Steps.N)) {
+  // The return's own step and its variable's in one add (`steps`, which
+  // holds both), the variable read in place, when it is in its slot and no
+  // check is due: true when done.
+  bool InPlace(Env& env, ElementResult& chain, Interpreter& owner, const StepCount& steps) const {
+    if (slot < 0 || env.Slots[slot].IsUnset() || !owner.StepsClear(steps.N)) {
       return false;
     }
     (env.Result ? *env.Result : RunState::Current().Returned) = env.Slots[slot];
@@ -226,7 +239,10 @@ struct IfReturnBody {
         fast(TreeCompile::SlotTestOf(element.Test->Expression, level)),
         leave(leave),
         reset(level.Child(element)->OwnSlots()),
-        body(tree, leave, *level.Child(element)) {}
+        body(tree, leave, *level.Child(element)),
+        steps(tree.Blocks().Leading(leave.Offset, body.Lead())) {}
+  // Its shortcut counts the test itself.
+  const Expr* Lead() const { return nullptr; }
   Completion Do(Env& env, ElementResult& chain) const {
     if (!Taken(env)) {
       chain = {1, 0, Completion::Normal};
@@ -247,8 +263,8 @@ struct IfReturnBody {
   Completion Leave(Env& env, ElementResult& chain) const {
     for (std::int32_t slot : reset) env.Slots[slot] = Value::Unset();
     Interpreter& owner = blocks.Owner();
-    if (body.InPlace(env, chain, owner)) return Completion::Return;
-    owner.Step();
+    if (body.InPlace(env, chain, owner, steps)) return Completion::Return;
+    steps.Add();
     try {
       return body.Do(env, chain);
     } catch (...) {
@@ -261,6 +277,8 @@ struct IfReturnBody {
   const ElementPlan& leave;
   std::vector<std::int32_t> reset;
   ReturnBody body;
+  // The return's step and its value's first steps.
+  StepCount steps;
 };
 
 // Guards that return early and the return that ends the list, the body of
@@ -274,7 +292,10 @@ class ReturnChain final : public TreeStatement {
   };
   ReturnChain(Tree& tree, std::span<const ElementPlan* const> guards, const ElementPlan& last,
               Lex& level)
-      : blocks_(tree.Blocks()), last_(last), end_(tree, last, level) {
+      : blocks_(tree.Blocks()),
+        last_(last),
+        end_(tree, last, level),
+        end_steps_(tree.Blocks().Leading(last.Offset, end_.Lead())) {
     guards_.reserve(guards.size());
     for (const ElementPlan* guard : guards) {
       guards_.push_back({*guard, IfReturnBody(tree, *guard, level, *guard->Children[0])});
@@ -305,8 +326,8 @@ class ReturnChain final : public TreeStatement {
         Placement::AtElement(owner, blocks_.From(), guard.Element.Offset);
       }
     }
-    if (end_.InPlace(env, chain, owner)) return Completion::Return;
-    owner.Step();
+    if (end_.InPlace(env, chain, owner, end_steps_)) return Completion::Return;
+    end_steps_.Add();
     try {
       return end_.Do(env, chain);
     } catch (...) {
@@ -319,6 +340,7 @@ class ReturnChain final : public TreeStatement {
   std::vector<Guard> guards_;
   const ElementPlan& last_;
   ReturnBody end_;
+  StepCount end_steps_;
 };
 
 // The return an if's block holds alone, when the two can be one statement.
@@ -332,6 +354,7 @@ const ElementPlan* LoneReturn(const ElementPlan& element, Lex& level) {
 struct LeaveBody {
   LeaveBody(const FastBlocks& blocks, const ElementPlan& element, Completion flow)
       : blocks(blocks), element(element), flow(flow) {}
+  const Expr* Lead() const { return nullptr; }
   Completion Do(Env&, ElementResult& chain) const {
     RunState& state = RunState::Current();
     state.SignalAt = &element;
@@ -426,6 +449,8 @@ class SlotAssign final : public Expr {
 
 struct ContentBody {
   explicit ContentBody(std::vector<const Expr*> actions) : actions(std::move(actions)) {}
+  // A slot store counts only once it found its slot.
+  const Expr* Lead() const { return nullptr; }
   Completion Do(Env& env, ElementResult& chain) const {
     for (const Expr* action : actions) action->Eval(env);
     chain = {};

@@ -62,8 +62,8 @@ inline bool NumberBinary(BinOp op, double a, double b, Value& out) {
   }
 }
 
-inline Value Interpreter::Evaluated(const ExprPlan& node, Scope& scope,
-                                    const EvalContext& context) {
+Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  Step();
   // The nodes most programs spend their time in are done here, without the
   // general dispatch; operands locate their own errors.
   switch (node.Op) {
@@ -105,13 +105,11 @@ inline Value Interpreter::Evaluated(const ExprPlan& node, Scope& scope,
   }
 }
 
-Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContext& context) {
-  Step();
-  return Evaluated(node, scope, context);
-}
-
+// The caller counted the node's step: it is taken back and counted again by Evaluate, at the
+// same count, so no check runs twice and the evaluator keeps one body.
 Value Interpreter::EvaluateCounted(const ExprPlan& node, Scope& scope, const EvalContext& context) {
-  return Evaluated(node, scope, context);
+  steps_.store(steps_.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+  return Evaluate(node, scope, context);
 }
 
 bool Interpreter::Truth(const ExprPlan& node, Scope& scope, const EvalContext& context) {

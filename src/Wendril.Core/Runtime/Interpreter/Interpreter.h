@@ -303,9 +303,6 @@ class Interpreter {
     held = Evaluate(node, scope, context);
     return held;
   }
-  // Evaluate after its step.
-  [[gnu::always_inline]] Value Evaluated(const ExprPlan& node, Scope& scope,
-                                         const EvalContext& context);
   [[gnu::noinline]] void StepsDue(std::int32_t n, const std::int32_t* places, Module* module);
   // Called in a catch block: locates or wraps what escaped a node, rethrows.
   [[noreturn]] static void Relocate(const ExprPlan& node, const EvalContext& context);

@@ -69,7 +69,9 @@ class Value {
     date_kind_ = o.date_kind_;
     return *this;
   }
-  Value& operator=(Value&& o) noexcept {
+  // Kept inline by force: a copy of a caller the linker keeps from a large file would otherwise
+  // call it out of line on the hottest paths (a number result stored into its place).
+  [[gnu::always_inline]] Value& operator=(Value&& o) noexcept {
     if (this != &o) {
       Drop();
       bits_ = o.bits_;
