@@ -11,6 +11,7 @@
 #include "Wendril.Core/Runtime/Compiler/FastLoop.h"
 #include "Wendril.Core/Runtime/Compiler/TreeTier.h"
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
+#include "Wendril.Core/Runtime/Interpreter/DebugStack.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Syntax/Convert/ScriptConverter.h"
@@ -19,16 +20,29 @@
 namespace Wendril::Core {
 namespace {
 
+// Writes down where each statement it is shown stands.
+class Watcher final : public Runtime::Debugging::IScriptDebugger {
+ public:
+  void Statement(Interpreter&, Runtime::Debugging::DebugStack& stack) override {
+    const auto [row, column] = stack.Top()->Position();
+    Lines.push_back(std::to_string(row) + "." + std::to_string(column));
+  }
+  void Thrown(Interpreter&, Runtime::Debugging::DebugStack&, const WendrilException&) override {}
+  std::vector<std::string> Lines;
+};
+
 class Loaded {
  public:
   Loaded(const std::u16string& text, Compilation mode,
-         std::optional<std::int64_t> steps = std::nullopt) {
+         std::optional<std::int64_t> steps = std::nullopt,
+         std::shared_ptr<Runtime::Debugging::IScriptDebugger> debugger = nullptr) {
     Syntax::ScriptConverter::Install();
     PackageRegistry::InstallFactories(&CorePackage::Factories());
     FastBlocks::Install();
     InterpreterOptions options;
     options.Mode = mode;
     options.MaxSteps = steps;
+    options.Debugger = std::move(debugger);
     host_ = WendrilHost::Text();
     interpreter_ = std::make_unique<Interpreter>(host_, nullptr, std::move(options));
     module_ = &interpreter_->LoadText(text, std::u16string(u"/t/a.wendril"));
@@ -162,6 +176,22 @@ TEST(ScriptBody, KeepsItsNamesInTheTopScope) {
           << c.Name << " " << static_cast<int>(mode);
     }
   }
+}
+
+// A debugger is shown every statement of the top level, so it stays with
+// the interpreter.
+TEST(ScriptBody, ADebuggerSeesEveryTopLevelStatement) {
+  auto watcher = std::make_shared<Watcher>();
+  Loaded loaded(u"fn f(n) {\n  return $n\n}\n$x = f(1)\nfor i in 0..2 {\n  $x += $i\n}\necho $x\n",
+                Compilation::Full, std::nullopt, watcher);
+  EXPECT_EQ(loaded.Run(), "2\n");
+  EXPECT_EQ(loaded.Script(), nullptr);
+  const std::vector<std::string> top = {"4.1", "5.1", "8.1"};
+  std::vector<std::string> seen;
+  for (const std::string& line : watcher->Lines) {
+    if (line == "4.1" || line == "5.1" || line == "8.1") seen.push_back(line);
+  }
+  EXPECT_EQ(seen, top);
 }
 
 // A compiled top level counts the interpreter's steps: under every step
