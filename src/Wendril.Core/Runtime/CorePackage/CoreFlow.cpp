@@ -327,8 +327,11 @@ void PrepareFn(ElementPlan& plan, Lowering& lowering) {
     generic_names = Generics::Names(generics->Text);
     for (ParameterPlan& parameter : shape->Parameters) {
       if (!parameter.Type || generic_names.Names.empty()) continue;
-      if (Generics::Bare(*parameter.Type, generic_names.Names)) {
+      if (auto generic = Generics::Bare(*parameter.Type, generic_names.Names)) {
+        parameter.Generic = std::move(generic);
         parameter.Type.reset();
+        // Each call checks that one type parameter stands for one type.
+        shape->Plain = false;
       } else {
         parameter.Type = Generics::Erase(*parameter.Type, generic_names.Names);
       }
@@ -342,8 +345,14 @@ void PrepareFn(ElementPlan& plan, Lowering& lowering) {
     while (start < type.size() && Syntax::CharClass::IsWhiteSpace(type[start])) ++start;
     type.erase(0, start);
     if (!generic_names.Names.empty() && !type.empty()) {
-      type = Generics::Bare(type, generic_names.Names) ? std::u16string()
-                                                       : Generics::Erase(type, generic_names.Names);
+      if (auto generic = Generics::Bare(type, generic_names.Names)) {
+        shape->GenericReturn = std::move(generic);
+        shape->Guarded = true;
+        shape->Plain = false;
+        type.clear();
+      } else {
+        type = Generics::Erase(type, generic_names.Names);
+      }
     }
     if (!type.empty()) {
       shape->Returns = std::move(type);

@@ -29,6 +29,7 @@
 #include "Wendril.Syntax/Metadata/Retired.h"
 #include "Wendril.Syntax/Metadata/RetiredMembers.h"
 #include "Wendril.Syntax/Text/Spelling.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Wording.h"
 
 namespace Wendril::Core {
@@ -1116,6 +1117,13 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
         values[i] = ConvertTo(values[i], *p.Type, u"'" + p.Text + u"' of " + display(), *scope,
                               function.Where);
       }
+      if (p.Generic && !values[i].IsNull()) {
+        if (auto problem = OtherGenericType(shape, i, values[i], *scope, function.name_)) {
+          WendrilException error(*problem, u"Type");
+          if (filled[i]) error.AtArgument(u"", static_cast<std::int32_t>(i), false);
+          throw error;
+        }
+      }
       scope->Declare(p.Name, std::move(values[i]));
     }
   }
@@ -1174,10 +1182,61 @@ Value Interpreter::RunObserved(UserFunction& function, Scope& frame) {
   return RunBody(function, frame);
 }
 
+namespace {
+
+std::u16string WithArticle(const std::u16string& type) {
+  const char16_t first = type.empty() ? u' ' : Syntax::TextCase::LowerAscii(type.front());
+  const bool vowel =
+      first == u'a' || first == u'e' || first == u'i' || first == u'o' || first == u'u';
+  return (vowel ? u"an " : u"a ") + type;
+}
+
+// The first parameter typed by the type parameter that holds a value in the call's scope.
+const ParameterPlan* Binding(const FunctionShape& shape, const std::u16string& generic,
+                             std::size_t before, const Scope& frame, Value& value) {
+  for (std::size_t j = 0; j < before && j < shape.Parameters.size(); ++j) {
+    const ParameterPlan& p = shape.Parameters[j];
+    if (p.Generic != generic) continue;
+    if (frame.TryGet(p.Name, value) && !value.IsNull()) return &p;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::u16string> Interpreter::OtherGenericType(const FunctionShape& shape,
+                                                            std::size_t index, const Value& value,
+                                                            const Scope& frame,
+                                                            const std::u16string& function) {
+  const ParameterPlan& p = shape.Parameters[index];
+  Value bound;
+  const ParameterPlan* first = Binding(shape, *p.Generic, index, frame, bound);
+  if (!first) return std::nullopt;
+  const std::u16string type = Values::TypeOf(bound);
+  if (Values::TypeOf(value) == type) return std::nullopt;
+  return u"@" + function + u"() takes one type for " + *p.Generic + u": '" + first->Text +
+         u"' is " + WithArticle(type) + u", so '" + p.Text + u"' must be too, but it is " +
+         Values::Describe(value) + u".";
+}
+
 Value Interpreter::RunGuarded(UserFunction& function, Scope& frame) {
   const FunctionShape& shape = *function.Shape;
   Value result =
       shape.Catches.empty() ? RunStatements(function, frame) : RunCaught(function, frame);
+  if (shape.GenericReturn && !Values::Unwrap(result).IsNull()) {
+    Value bound;
+    if (const ParameterPlan* parameter =
+            Binding(shape, *shape.GenericReturn, shape.Parameters.size(), frame, bound)) {
+      const std::u16string type = Values::TypeOf(bound);
+      if (Values::TypeOf(result) != type) {
+        throw WendrilException(u"@" + function.name_ + u"() returns " + *shape.GenericReturn +
+                                   u", and this call made " + *shape.GenericReturn + u" " +
+                                   WithArticle(type) + u" ('" + parameter->Text +
+                                   u"' is one), but it returned " + Values::Describe(result) + u".",
+                               u"Type");
+      }
+    }
+  }
   if (!shape.Returns) return result;
   // The value against the declared result: a component's blocks by their kind, any other type
   // checked and converted as a typed parameter is.

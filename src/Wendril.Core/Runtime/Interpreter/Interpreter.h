@@ -314,6 +314,12 @@ class Interpreter {
   void RunAssignments(const std::vector<const ExprPlan*>& statements, Scope& scope,
                       const EvalContext& context);
   Value RunGuarded(UserFunction& function, Scope& frame);
+  // The problem when the value given for a parameter typed by a type parameter is of another
+  // type than the one an earlier parameter bound it to; none otherwise.
+  static std::optional<std::u16string> OtherGenericType(const struct FunctionShape& shape,
+                                                        std::size_t index, const Value& value,
+                                                        const Scope& frame,
+                                                        const std::u16string& function);
   Value RunCaught(UserFunction& function, Scope& frame);
   Value RunStatements(UserFunction& function, Scope& frame);
   // A body run while dependencies are traced or timings recorded.

@@ -101,6 +101,9 @@ struct ParameterPlan {
   NameId Name = 0;
   std::u16string Text;
   std::optional<std::u16string> Type;
+  // The function's type parameter the parameter's type is (T or T?); each call binds it to the
+  // type of the first value given for it.
+  std::optional<std::u16string> Generic;
   const ExprPlan* Default = nullptr;
   bool Rest = false;
   bool Optional = false;
@@ -143,6 +146,9 @@ struct FunctionShape {
   // The declared result (`returns`, generic names erased) each call's value is checked and
   // converted to; none when nothing is declared or it is a bare generic name.
   std::optional<std::u16string> Returns;
+  // The type parameter the declared result is, when it is one: the value must be of the type
+  // the call bound it to.
+  std::optional<std::u16string> GenericReturn;
   // What the body compiler made of the body, for plain calls.
   CompiledSlot Compiled;
 };
