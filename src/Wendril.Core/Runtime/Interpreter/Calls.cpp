@@ -741,6 +741,24 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
       EvaluateArguments(node, scope, context, positional, named);
     }
   };
+  // A refined value's own type (or one it is made from) answers first with its methods.
+  if (target_in.Kind() == ValueKind::Refined) [[unlikely]] {
+    if (Types().HasRefinedMethod(target_in, node.Text)) {
+      std::vector<Value> positional;
+      std::vector<std::pair<std::u16string, Value>> named;
+      arguments(positional, named);
+      Value result;
+      try {
+        if (Types().TryCallRefinedMethod(target_in, node.Text, positional,
+                                         named.empty() ? nullptr : &named, result)) {
+          return result;
+        }
+      } catch (WendrilException& error) {
+        if (context.From) Located(error, *context.From, node.Offset);
+        throw;
+      }
+    }
+  }
   // Native values (one object kind for many types) answer their own type's
   // methods first; their calls are never cached per kind.
   if (IsNativeKind(target.Kind())) {

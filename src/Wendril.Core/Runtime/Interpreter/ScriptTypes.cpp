@@ -9,12 +9,14 @@
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/Lowering.h"
+#include "Wendril.Core/Runtime/Shapes/Neighbours.h"
 #include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Shapes/RecordType.h"
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
 #include "Wendril.Core/Runtime/Shapes/TypeScope.h"
 #include "Wendril.Core/Runtime/Types/EnumType.h"
 #include "Wendril.Core/Runtime/Types/RefinedType.h"
+#include "Wendril.Core/Runtime/Types/RefinedTypeValue.h"
 #include "Wendril.Core/Runtime/Types/TypeDefaults.h"
 #include "Wendril.Core/Runtime/Values/ErrorTypes.h"
 #include "Wendril.Core/Runtime/Values/ErrorValue.h"
@@ -355,6 +357,59 @@ ScopeRef ScriptTypes::ReceiverScope(const ITypeScope* closure, const Value& rece
   }
   scope->Declare(Names::Intern(u"this"), receiver);
   return scope;
+}
+
+bool ScriptTypes::HasRefinedMethod(const Value& refined, std::u16string_view name) {
+  const auto* value = dynamic_cast<const RefinedTypeValue*>(refined.Object());
+  return value && value->Type->HasMethods() && value->Type->TryFindMethod(name).has_value();
+}
+
+bool ScriptTypes::TryCallRefinedMethod(const Value& refined, std::u16string_view name,
+                                       std::span<const Value> positional,
+                                       const std::vector<std::pair<std::u16string, Value>>* named,
+                                       Value& result) {
+  const auto* value = dynamic_cast<const RefinedTypeValue*>(refined.Object());
+  if (!value || !value->Type->HasMethods()) return false;
+  auto found = value->Type->TryFindMethod(name);
+  if (!found) return false;
+  const RefinedType& owner = *found->first;
+  const auto* element = dynamic_cast<const MethodElement*>(found->second.Object());
+  if (!element) return false;
+  Value function = BindMethod(*element->Element, owner.Module, owner.Scope, refined, false);
+  if (!function.IsFunction()) return false;
+  Scope& bound = *static_cast<FunctionValue*>(function.Object())->AsUser()->Defining;
+  // As for record methods: the bound method and its scope hold each other.
+  struct CutCycle {
+    const Value& Function;
+    Scope& Bound;
+    ~CutCycle() {
+      if (Function.Object()->RefCount() == 2 && Bound.RefCount() == 2) Bound.Clear();
+    }
+  } cut{function, bound};
+  const RefinedType& type = *value->Type;
+  if (type.Catches.empty()) {
+    result = owner_.Call(function, positional, named, nullptr, ModuleOf(owner.Module));
+    return true;
+  }
+  try {
+    result = owner_.Call(function, positional, named, nullptr, ModuleOf(owner.Module));
+  } catch (WendrilException& error) {
+    // The type's handlers, own before inherited; the first that takes the error decides.
+    for (const auto& [clause, declaring] : type.Catches) {
+      Module* module = ModuleOf(declaring->Module);
+      if (!module) continue;
+      auto plan = module->Plans.find(clause);
+      if (plan == module->Plans.end()) continue;
+      ScopeRef scope = ReceiverScope(declaring->Scope, refined, false);
+      const CatchOutcome outcome =
+          CatchClauses::HandleDeclaration(owner_, *plan->second, *scope, *module, error, result);
+      if (outcome == CatchOutcome::NoMatch) continue;
+      if (outcome == CatchOutcome::Rethrow) throw;
+      return true;
+    }
+    throw;
+  }
+  return true;
 }
 
 bool ScriptTypes::TryCallRecordMethod(Record& record, std::u16string_view name,

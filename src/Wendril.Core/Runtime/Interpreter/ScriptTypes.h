@@ -99,6 +99,14 @@ class ScriptTypes final : public IShapeEvaluator {
 
   // Runs the method a record's type declares, with `this` and the fields
   // bound; false when the type declares none of that name.
+  // A method of the refined value's type or of a type it is made from, run with `value` as the
+  // underlying value and `this` as the refined value, inside the types' catch clauses; false
+  // when no such method exists.
+  static bool HasRefinedMethod(const Value& refined, std::u16string_view name);
+  bool TryCallRefinedMethod(const Value& refined, std::u16string_view name,
+                            std::span<const Value> positional,
+                            const std::vector<std::pair<std::u16string, Value>>* named,
+                            Value& result);
   bool TryCallRecordMethod(Record& record, std::u16string_view name,
                            std::span<const Value> positional,
                            const std::vector<std::pair<std::u16string, Value>>* named,

@@ -299,6 +299,17 @@ Value DeclareRefined(const DeclarationRun& run, const std::u16string& name,
   auto type = MakeRef<RefinedType>(name, base, rules, run.Raw(u"description"), run.Scope,
                                    run.ModuleRef, methods);
   type->SetDeclared(run.ModuleRef, run.Node->NameSpan.Start);
+  // Catch clauses shared by the type's methods: its own, then those of the type it is made from.
+  for (const Syntax::MarkupElement* child : run.Node->ChildElements()) {
+    if (child->Name == u"catch") type->Catches.emplace_back(child, type.Get());
+  }
+  if (type->Parent) {
+    for (const auto& inherited : type->Parent->Catches) {
+      if (std::find(type->Catches.begin(), type->Catches.end(), inherited) == type->Catches.end()) {
+        type->Catches.push_back(inherited);
+      }
+    }
+  }
   if (const auto* factory = run.Node->GetAttribute(u"factory"); factory && factory->Value)
     type->Factory = *factory->Value;
   auto problems = TypeRules::DeclarationProblems(

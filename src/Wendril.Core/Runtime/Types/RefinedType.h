@@ -20,6 +20,10 @@
 #include "Wendril.Core/Runtime/Values/IWObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 
+namespace Wendril::Syntax {
+class MarkupElement;
+}  // namespace Wendril::Syntax
+
 namespace Wendril::Core {
 
 class RefinedType final : public HeapObject,
@@ -53,8 +57,9 @@ class RefinedType final : public HeapObject,
   const ITypeModule* const Module;
   const Ref<RefinedType> Parent;
 
-  // Set by the declaration before the type is used.
-  std::vector<Value> Catches;
+  // Set by the declaration before the type is used: the type's catch clauses, each with the
+  // type that declares it, its own before those of the types it is made from.
+  std::vector<std::pair<const Syntax::MarkupElement*, const RefinedType*>> Catches;
   std::optional<Syntax::DecodedText> Factory;
   void SetDeclared(const ITypeModule* module, std::int32_t offset) {
     declared_in_ = module;
