@@ -849,10 +849,14 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
       if (method) break;
       method = package->FindMethod(type, node.Text);
     }
-    // Published once per site and kind; the tables it comes from never change.
+    // Published once per site, for the first kind it meets: the method first, then the kind
+    // readers compare, so no reader pairs one thread's kind with another's method. The tables
+    // it comes from never change.
     if (method && !object) {
-      node.CachedMethod.store(method, std::memory_order_release);
-      node.CachedKind.store(kind, std::memory_order_release);
+      const MethodDefinition* none = nullptr;
+      if (node.CachedMethod.compare_exchange_strong(none, method, std::memory_order_acq_rel)) {
+        node.CachedKind.store(kind, std::memory_order_release);
+      }
     }
   }
   // A map's entry that holds a function is called as a method of the map.

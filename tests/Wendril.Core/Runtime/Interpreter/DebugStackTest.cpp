@@ -63,6 +63,18 @@ TEST(DebugStackTest, FramesFollowBlockBodiedCalls) {
   EXPECT_EQ(lines, expected);
 }
 
+TEST(DebugStackTest, ABlockLambdaGivenToAListMethodGetsAFrame) {
+  const std::vector<std::string> lines =
+      Steps(u"$xs = [1, 2]->map(fn(x) {\n  return $x * 2\n})\n$ys = [3]->map(fn(x) => $x)\n");
+  const std::vector<std::string> expected = {
+      "steps.wendril@0:1.1",
+      "fn@1:2.3 < steps.wendril@0:1.1",
+      "fn@1:2.3 < steps.wendril@0:1.1",
+      "steps.wendril@0:4.1",
+  };
+  EXPECT_EQ(lines, expected);
+}
+
 TEST(DebugStackTest, AFailingCallLeavesItsFrameAndIsReportedOnce) {
   const std::vector<std::string> lines =
       Steps(u"fn fail() {\n  throw \"no\"\n}\ntry {\n  @fail()\n} catch err {\n  echo 2\n}\n");
