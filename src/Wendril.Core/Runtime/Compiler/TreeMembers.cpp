@@ -182,7 +182,8 @@ class TreeArguments final : public ArgumentSource {
 
 // target->name(a, b, ...) with up to four positional arguments. A list's,
 // a map's or a text's method that the interpreter already found for this
-// site and kind (its per-site cache) is called directly while nothing could
+// site and kind (its per-site cache) is called directly (through the binder
+// when it declares parameters) while nothing could
 // answer before it (an extension, a native list type, a timing recorder);
 // the first call of a site, and any other, is the interpreter's.
 template <std::size_t N>
@@ -218,6 +219,12 @@ class MethodCall final : public TreeExpr {
         return blocks_.Owner().InvokeMethod(target, node_, *env.In, blocks_.Context(), &given,
                                             stored_back);
       }
+      if (method->Parsed) {
+        // Declared parameters: the binder's checks and messages, without finding it again.
+        TreeArguments<N> given(arguments_, env, &visible_);
+        return blocks_.Owner().CallResolved(*method, target, node_, *env.In, blocks_.Context(),
+                                            &given, stored_back);
+      }
       // The interpreter evaluates them here too: after finding the method.
       std::array<Value, N> values;
       for (std::size_t i = 0; i < N; ++i) values[i] = arguments_[i]->Eval(env);
@@ -242,7 +249,7 @@ class MethodCall final : public TreeExpr {
       return nullptr;
     }
     const MethodDefinition* method = node_.CachedMethod.load(std::memory_order_acquire);
-    if (!method || method->Parsed || !method->Bare->Empty()) return nullptr;
+    if (!method || (!method->Parsed && !method->Bare->Empty())) return nullptr;
     if (blocks_.From().ExtensionCount.load(std::memory_order_relaxed) != 0) return nullptr;
     // A list of native values may answer the name itself: only a name no native list type
     // declares (known once per site, as the interpreter keeps it).

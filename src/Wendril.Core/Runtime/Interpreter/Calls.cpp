@@ -944,14 +944,30 @@ Value Interpreter::InvokeBound(const MethodDefinition& method, const Value& targ
                                const Value* stored_back) {
   const std::u16string& display = method.Display;
   BoundArguments bound;
-  Scope& over = given ? given->Over() : scope;
+  // A compiled caller's variables are put in a scope only for what reads them by name: bare
+  // words, named arguments, a parameter that names a type.
+  Scope* over_made = given ? nullptr : &scope;
+  auto over = [&]() -> Scope& {
+    if (!over_made) over_made = &given->Over();
+    return *over_made;
+  };
+  bool names_types = false;
+  for (const Syntax::ParameterInfo& parameter : method.Parsed->Parameters) {
+    names_types |= parameter.TypeConstraint != Syntax::TypeArgumentConstraint::None;
+  }
+  const bool plain_written = !node.BareArguments && [&] {
+    for (const ArgumentPlan& argument : node.Arguments) {
+      if (argument.Name) return false;
+    }
+    return true;
+  }();
   try {
     BuiltInCallee callee;
     callee.Display = display;
     callee.Signatures = std::span<const Syntax::Signature>(method.Parsed.get(), 1);
     callee.IsMethod = true;
     callee.CallbackMayGiveNothing = method.CallbackMayGiveNothing;
-    if (ArgumentBinder::PlainValues(node, over, context)) {
+    if (plain_written || ArgumentBinder::PlainValues(node, over(), context)) {
       if (given) {
         given->Fill(bound.Positional);
       } else {
@@ -959,11 +975,11 @@ Value Interpreter::InvokeBound(const MethodDefinition& method, const Value& targ
         EvaluateArguments(node, scope, context, bound.Positional, unused);
       }
     } else {
-      ArgumentBinder::Bind(*this, callee, node, over, context, bound);
+      ArgumentBinder::Bind(*this, callee, node, over(), context, bound);
     }
     ArgumentBinder::CheckCounts(callee, bound);
-    ArgumentBinder::ForNativeParameters(*this, callee, *method.Parsed, bound, &over, context.From,
-                                        &target);
+    ArgumentBinder::ForNativeParameters(*this, callee, *method.Parsed, bound,
+                                        names_types ? &over() : &scope, context.From, &target);
   } catch (WendrilException& error) {
     if (context.From) Located(error, *context.From, ArgumentOffset(node, error));
     throw;

@@ -209,6 +209,13 @@ class Interpreter {
   Value InvokeMethod(const Value& target, const ExprPlan& node, Scope& scope,
                      const EvalContext& context, ArgumentSource* given = nullptr,
                      const Value* stored_back = nullptr);
+  // A method a compiled caller already found for its receiver (the site's cache) that has a
+  // parameter text: bound, checked and converted as InvokeMethod does. `target` is not refined.
+  Value CallResolved(const MethodDefinition& method, const Value& target, const ExprPlan& node,
+                     Scope& scope, const EvalContext& context, ArgumentSource* given,
+                     const Value* stored_back) {
+    return InvokeBound(method, target, true, node, scope, context, given, stored_back);
+  }
   // A declared type, enum or error type called by name: makes a record or
   // an error value, or checks a value.
   Value CallType(const Value& type, std::span<const Value> positional,

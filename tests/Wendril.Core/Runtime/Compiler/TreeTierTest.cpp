@@ -86,6 +86,32 @@ TEST(TreeTier, BuildsATreeOnceTheBodyIsHot) {
   }
 }
 
+TEST(TreeTier, MethodsWithDeclaredParametersBindAsTheInterpreterBinds) {
+  // A hot site calling methods whose parameters are declared: positional,
+  // named, a word and a wrong kind after the site is warm. Output, message
+  // and steps are the interpreter's.
+  const char16_t* text =
+      u"fn f(s, w) {\n  return $s->pad($w, '.') + $s->after('b', last: true) + "
+      u"$s->case(snake)\n}\n"
+      u"$out = \"\"\nfor k in 0..100 {\n  $t = f('aBb', $k % 7)\n"
+      u"  if $k % 40 == 0 { $out = \"{$out}{$t};\" }\n}\necho $out\necho f('ab', 'x')\n";
+  const char* expected =
+      "aBba_bb;aBb..a_bb;aBba_bb;\n"
+      "error: The 'width' argument needs a number, but 'x' is text.";
+  Loaded off(text, Compilation::Off);
+  EXPECT_EQ(off.Run(), expected);
+  for (Compilation mode : {Compilation::Regions, Compilation::Full}) {
+    Loaded loaded(text, mode);
+    EXPECT_EQ(loaded.Run(), expected) << static_cast<int>(mode);
+    EXPECT_EQ(loaded.Steps(), off.Steps()) << static_cast<int>(mode);
+    if (mode == Compilation::Full) {
+      const TieredBlock* tiered = loaded.Tiered(u"f");
+      ASSERT_NE(tiered, nullptr);
+      EXPECT_NE(tiered->Method(), nullptr);
+    }
+  }
+}
+
 TEST(TreeTier, OnlyTheFullModeTiers) {
   const std::u16string text = Calls(u"fn f(n) {\n  return $n * 2\n}", 100);
   for (Compilation mode : {Compilation::Regions, Compilation::Scopes, Compilation::Off}) {
