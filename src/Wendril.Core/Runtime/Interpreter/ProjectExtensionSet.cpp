@@ -146,6 +146,8 @@ ProjectExtensionSet* Interpreter::ProjectExtensionsFor(Module& module) {
     return Load(path);
   };
   std::vector<Module*> native_modules;
+  native_modules.reserve(natives.size());
+  set.Modules.reserve(extensions.size());
   for (const std::u16string& path : natives) native_modules.push_back(&load(path));
   for (const std::u16string& path : extensions) set.Modules.push_back(&load(path));
   set.Natives = ProjectExtensionSet::BasesFirst(native_modules);
