@@ -335,8 +335,8 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
       }
       const FunctionShape& shape = *user->Shape;
       // A compiled body binds its arguments itself, without a scope.
-      if (plain && shape.Body && options_.Mode != Compilation::Off &&
-          shape.Body->Compiled.Owned() && user->Where->Owner == this) {
+      if (plain && shape.Body && Compiles() && shape.Body->Compiled.Owned() &&
+          user->Where->Owner == this) {
         Value arguments[Scope::kInlineSlots];
         const std::size_t count = node.Arguments.size();
         for (std::size_t i = 0; i < count; ++i) {
@@ -1050,8 +1050,8 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
   }
   // A compiled body binds plain arguments itself, without a scope.
   if (shape.Body && !shape.Expression && shape.Plain && !named &&
-      positional.size() == shape.Parameters.size() && options_.Mode != Compilation::Off &&
-      shape.Body->Compiled.Owned() && function.Where->Owner == this) {
+      positional.size() == shape.Parameters.size() && Compiles() && shape.Body->Compiled.Owned() &&
+      function.Where->Owner == this) {
     const CompiledBlock* block = BodyCompilers::FunctionBlock(shape.Compiled);
     if (!block) {
       BodyCompiler* compiler = CompilerFor(*function.Where);

@@ -117,6 +117,9 @@ class Interpreter {
   // The module's body compiler, made on first need; null when none is
   // installed.
   BodyCompiler* CompilerFor(Module& module);
+  // Whether bodies may run compiled: never with a debugger attached, so that
+  // it stops on every statement. Options are fixed for the interpreter's life.
+  bool Compiles() const { return options_.Mode != Compilation::Off && !options_.Debugger; }
   ElementResult ExecuteElement(const ElementPlan& element, Scope& scope, Module& module,
                                ElementResult previous);
   UserFunction& DeclareFunction(const ElementPlan& element, Scope& scope, Module& module);

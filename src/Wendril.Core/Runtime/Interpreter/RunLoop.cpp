@@ -187,9 +187,8 @@ Completion Interpreter::ExecuteNodes(const StatementList& nodes, Scope& scope, M
   // imports above, the hoisting below) passed over; a debugger sees each
   // statement of it in the interpreter.
   const CompiledBlock* top = nullptr;
-  const bool compiles =
-      options_.Mode != Compilation::Off && nodes.Compiled.Owned() && module.Owner == this;
-  if (script && compiles && !options_.Debugger) {
+  const bool compiles = Compiles() && nodes.Compiled.Owned() && module.Owner == this;
+  if (script && compiles) {
     if (BodyCompiler* compiler = CompilerFor(module)) top = compiler->GetScript(nodes);
   }
   // A list the body compiler made a block of runs that block instead.

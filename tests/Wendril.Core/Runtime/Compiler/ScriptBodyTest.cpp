@@ -194,6 +194,23 @@ TEST(ScriptBody, ADebuggerSeesEveryTopLevelStatement) {
   EXPECT_EQ(seen, top);
 }
 
+// Nothing runs compiled while a debugger is attached, so it stops on every
+// statement of hot functions and of their loops as the interpreter would.
+TEST(ScriptBody, ADebuggerSeesEveryStatementOfHotBodies) {
+  const char16_t* script =
+      u"fn f(n) {\n  $t = 0\n  for i in 0..$n {\n    $t += $i\n  }\n  return $t\n}\n"
+      u"$s = 0\nfor k in 0..80 {\n  $s += f(3)\n}\necho $s\n";
+  auto interpreted = std::make_shared<Watcher>();
+  Loaded plain(script, Compilation::Off, std::nullopt, interpreted);
+  EXPECT_EQ(plain.Run(), "240\n");
+  for (Compilation mode : {Compilation::Scopes, Compilation::Regions, Compilation::Full}) {
+    auto watcher = std::make_shared<Watcher>();
+    Loaded loaded(script, mode, std::nullopt, watcher);
+    EXPECT_EQ(loaded.Run(), "240\n");
+    EXPECT_EQ(watcher->Lines, interpreted->Lines);
+  }
+}
+
 // A compiled top level counts the interpreter's steps: under every step
 // limit each mode stops at the same place.
 TEST(ScriptBody, StopsAtTheSameStepAsTheInterpreter) {
