@@ -328,8 +328,8 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
         user && user->Shape->Plain && node.Arguments.size() <= Scope::kInlineSlots &&
         node.Arguments.size() == user->Shape->Parameters.size()) {
       // A lambda argument may be a bare-dot member, which CallUser binds; bare names may be
-      // words the binder reads.
-      bool plain = !node.BareArguments;
+      // words the binder reads. A debugger sees the call's frame, which CallUser pushes.
+      bool plain = !node.BareArguments && !options_.Debugger;
       for (const ArgumentPlan& a : node.Arguments) {
         plain = plain && !a.Name && a.Value->Op != ExprOp::Lambda;
       }

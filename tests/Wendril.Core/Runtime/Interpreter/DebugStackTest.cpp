@@ -36,12 +36,14 @@ class Recorder final : public IScriptDebugger {
   std::vector<std::string> Lines;
 };
 
-std::vector<std::string> Steps(const char16_t* text) {
+std::vector<std::string> Steps(const char16_t* text,
+                               Core::Compilation mode = Core::Compilation::Full) {
   Syntax::ScriptConverter::Install();
   Core::PackageRegistry::InstallFactories(&Core::CorePackage::Factories());
   auto recorder = std::make_shared<Recorder>();
   Core::InterpreterOptions options;
   options.Debugger = recorder;
+  options.Mode = mode;
   Interpreter interpreter(Core::WendrilHost::Text(), nullptr, options);
   try {
     interpreter.Run(interpreter.LoadText(text, std::u16string(u"/t/steps.wendril")));
@@ -61,6 +63,11 @@ TEST(DebugStackTest, FramesFollowBlockBodiedCalls) {
       "inner@2:2.3 < outer@1:6.3 < steps.wendril@0:9.1",
   };
   EXPECT_EQ(lines, expected);
+  // With compiling off, calls take the interpreter's own plain path: the frames are the same.
+  EXPECT_EQ(Steps(u"fn inner() {\n  echo 1\n}\nfn short() => 2\nfn outer() {\n  @inner()\n}\n"
+                  u"$x = @short()\n@outer()\n",
+                  Core::Compilation::Off),
+            expected);
 }
 
 TEST(DebugStackTest, ABlockLambdaGivenToAListMethodGetsAFrame) {
