@@ -59,13 +59,21 @@ NativeMembers& NativeMembers::Method(std::u16string_view name, std::u16string_vi
 }
 
 NativeMembers& NativeMembers::Examples(std::u16string_view target, std::u16string_view script) {
-  const std::u16string prefix = type_name_;
-  for (auto& m : members_) {
-    const std::u16string wanted = prefix + (m.Property ? u"." : u"->") + m.Name;
-    if (wanted == target) {
-      m.ExampleTarget = wanted;
-      m.Example = std::u16string(script);
-      return *this;
+  // "type.name" names a property, "type->name" a method; read in place, since every native
+  // type attaches its examples at start.
+  std::u16string_view rest = target;
+  if (rest.starts_with(type_name_)) {
+    rest.remove_prefix(type_name_.size());
+    const bool property = rest.starts_with(u".");
+    if (property || rest.starts_with(u"->")) {
+      rest.remove_prefix(property ? 1 : 2);
+      for (auto& m : members_) {
+        if (m.Property == property && m.Name == rest) {
+          m.ExampleTarget = std::u16string(target);
+          m.Example = std::u16string(script);
+          return *this;
+        }
+      }
     }
   }
   Fault(u"Native type " + type_name_ + u" gives an example for " + std::u16string(target) +
