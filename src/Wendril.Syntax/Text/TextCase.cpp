@@ -54,6 +54,28 @@ std::u16string Mapped(std::u16string_view text) {
   return out;
 }
 
+template <char32_t (*Map)(char32_t)>
+bool MappedInto(std::u16string_view text, char16_t* out) {
+  for (size_t at = 0; at < text.size();) {
+    const char16_t unit = text[at];
+    if (unit < 0x80) {
+      out[at++] = static_cast<char16_t>(Map(unit));
+      continue;
+    }
+    const size_t from = at;
+    const char32_t c = Map(Next(text, at));
+    if (c <= 0xFFFF) {
+      if (at - from != 1) return false;
+      out[from] = static_cast<char16_t>(c);
+    } else {
+      if (at - from != 2) return false;
+      out[from] = static_cast<char16_t>(U16_LEAD(c));
+      out[from + 1] = static_cast<char16_t>(U16_TRAIL(c));
+    }
+  }
+  return true;
+}
+
 // Equality of two code points ignoring case, ASCII without a table.
 bool SameIgnoringCase(char32_t x, char32_t y) {
   if (x == y) return true;
@@ -163,6 +185,10 @@ int CompareIgnoringCase(std::u16string_view a, std::u16string_view b) {
 std::u16string ToUpperInvariant(std::u16string_view text) { return Mapped<UpperOf>(text); }
 
 std::u16string ToLowerInvariant(std::u16string_view text) { return Mapped<LowerOf>(text); }
+
+bool UpperInto(std::u16string_view text, char16_t* out) { return MappedInto<UpperOf>(text, out); }
+
+bool LowerInto(std::u16string_view text, char16_t* out) { return MappedInto<LowerOf>(text, out); }
 
 uint64_t ProcessSeed() {
   static const uint64_t seed = [] {

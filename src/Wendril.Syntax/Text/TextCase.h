@@ -32,6 +32,11 @@ std::u16string ToUpperAscii(std::u16string_view text);
 
 // The simple upper-case mapping of one code point.
 char32_t UpperOf(char32_t code_point);
+// The text upper- or lower-cased (as ToUpperInvariant and ToLowerInvariant) into `out`, which
+// has room for text.size() units; false, with `out` partly written, for a text whose mapping
+// would change its length.
+bool UpperInto(std::u16string_view text, char16_t* out);
+bool LowerInto(std::u16string_view text, char16_t* out);
 bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b);
 bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix);
 bool EndsWithIgnoringCase(std::u16string_view text, std::u16string_view suffix);

@@ -368,8 +368,37 @@ Value Reverse(const Value& receiver, CallContext&) {
 Value Join(const Value& receiver, CallContext& context) {
   const Value* s = Arg(context, 0, u"separator");
   const std::u16string separator = s ? Values::ToStr(*s) : u", ";
-  std::u16string out;
   const std::size_t n = Values::ListCount(receiver);
+  // Texts alone (the common case) are measured first and written once, in place, from the
+  // items as they are now (a copy of them when another thread may change the list meanwhile).
+  const Value& list = Values::Unwrap(receiver);
+  if ((list.Kind() == ValueKind::List || list.Kind() == ValueKind::TypedList) && n > 0) {
+    const ListObject& own = *list.As<ListObject>();
+    const bool shared = own.IsShared();
+    const std::vector<Value> copy = shared ? Items(receiver) : std::vector<Value>();
+    Value scratch;
+    // Unshared, an item is borrowed where it stands (nothing runs that could change the list).
+    auto at = [&](std::size_t i) -> const Value& {
+      return shared ? copy[i] : *own.Borrow(i, scratch);
+    };
+    const std::size_t count = shared ? copy.size() : n;
+    std::size_t size = count > 0 ? (count - 1) * separator.size() : 0;
+    bool texts = count > 0;
+    for (std::size_t i = 0; i < count && texts; ++i) {
+      texts = at(i).IsText();
+      if (texts) size += at(i).As<TextObject>()->Size();
+    }
+    if (texts) {
+      return Value::Object(TextObject::Build(size, [&](char16_t* out) {
+        for (std::size_t i = 0; i < count; ++i) {
+          if (i) out = std::copy(separator.begin(), separator.end(), out);
+          const std::u16string_view text = at(i).TextView();
+          out = std::copy(text.begin(), text.end(), out);
+        }
+      }));
+    }
+  }
+  std::u16string out;
   for (std::size_t i = 0; i < n; ++i) {
     if (i) out += separator;
     Values::AppendStr(Values::ListAt(receiver, i), out);

@@ -442,12 +442,23 @@ Value ToNumberWith(const Value& receiver, CallContext& context, bool whole) {
 Value ToNumber(const Value& r, CallContext& c) { return ToNumberWith(r, c, false); }
 Value ToInt(const Value& r, CallContext& c) { return ToNumberWith(r, c, true); }
 
+// Case mapping keeps a text's length, so the result is written in place.
+template <bool (*Into)(std::u16string_view, char16_t*),
+          std::u16string (*Mapped)(std::u16string_view)>
+Value CaseMapped(const Value& receiver) {
+  const std::u16string_view text = View(receiver);
+  bool kept = true;
+  Ref<TextObject> made =
+      TextObject::Build(text.size(), [&](char16_t* out) { kept = Into(text, out); });
+  return kept ? Value::Object(std::move(made)) : Value::Text(Mapped(text));
+}
+
 Value Upper(const Value& receiver, CallContext&) {
-  return Value::Text(Syntax::TextCase::ToUpperInvariant(View(receiver)));
+  return CaseMapped<&Syntax::TextCase::UpperInto, &Syntax::TextCase::ToUpperInvariant>(receiver);
 }
 
 Value Lower(const Value& receiver, CallContext&) {
-  return Value::Text(Syntax::TextCase::ToLowerInvariant(View(receiver)));
+  return CaseMapped<&Syntax::TextCase::LowerInto, &Syntax::TextCase::ToLowerInvariant>(receiver);
 }
 
 }  // namespace

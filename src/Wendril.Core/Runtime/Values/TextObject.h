@@ -20,6 +20,15 @@ class TextObject final : public HeapObject {
   // As `Make`, with its hash already known (a reader that hashed the text).
   static Ref<TextObject> Make(std::u16string_view text, std::uint64_t hash);
 
+  // A new text of `size` units, which `fill(char16_t* units)` writes (all of them): a method
+  // that knows its result's length builds it in place instead of copying it in.
+  template <class Fill>
+  static Ref<TextObject> Build(std::size_t size, Fill&& fill) {
+    Ref<TextObject> made = Allocate(size);
+    fill(const_cast<char16_t*>(made->Chars()));
+    return made;
+  }
+
   std::u16string_view Text() const noexcept { return {Chars(), size_}; }
   std::u16string_view View() const noexcept { return Text(); }
   std::size_t Size() const noexcept { return size_; }
@@ -45,6 +54,8 @@ class TextObject final : public HeapObject {
   TextObject(std::size_t size, std::uint64_t hash) noexcept
       : HeapObject(ValueKind::Text), size_(size), hash_(hash) {}
 
+  // Room for `size` units, not yet written.
+  static Ref<TextObject> Allocate(std::size_t size);
   std::uint64_t ComputeHash() const noexcept;
   const char16_t* Chars() const noexcept { return reinterpret_cast<const char16_t*>(this + 1); }
 
