@@ -115,6 +115,14 @@ TEST_F(PackageSources, TheProjectsOwnModelReplacesThePackages) {
             "the copy gets nothing: Name\n");
 }
 
+TEST_F(PackageSources, ABrokenProjectFileNeverStopsARun) {
+  // Neither the project's extension set nor its model files can be read: both are empty.
+  Write("project/wendril.json", "{ \"extensions\": [\n");
+  Write("project/models/user.wendril", "fn greet(u) => \"never\"\n");
+  Write("project/main.wendril", "import Wendril.Shelf\necho @greet(User(name: \"di\"))\n");
+  EXPECT_EQ(RunFile(root_ / "project" / "main.wendril"), "hi di\n");
+}
+
 TEST(PackageSource, PathsAndText) {
   const PackageSource source(u"Wendril.Shelf", u"models/user.wendril", u"a\r\nb\rc\r\n", true);
   EXPECT_EQ(source.Text, u"a\nb\rc\n");
