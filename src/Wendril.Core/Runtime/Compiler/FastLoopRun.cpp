@@ -131,6 +131,8 @@ struct Frame {
   Local* Locals = nullptr;
   Value** Cells = nullptr;
   Value* TurnCell = nullptr;
+  // The item a counting store found before its value was worked out (null: absent).
+  Value* Found = nullptr;
   // The locals hold the variables' values (else the slots and scopes do).
   bool Live = false;
   // The rest of this run takes the general statements.
@@ -866,6 +868,19 @@ class OMapGet final : public OExpr {
   const Module& module_;
 };
 
+// The map->get(key, default) of a counting store, whose item the store already found.
+class OFoundGet final : public OExpr {
+ public:
+  explicit OFoundGet(const OExpr* fallback) : fallback_(fallback) {}
+  Value O(Frame& f) const override {
+    Value fallback = fallback_ ? fallback_->O(f) : Value();
+    return f.Found ? *f.Found : fallback;
+  }
+
+ private:
+  const OExpr* fallback_;
+};
+
 // min and max, which keep the first of equal values (and, on numbers, let
 // NaN win a min and lose a max, as the numbers' order has it).
 template <bool Max>
@@ -1101,6 +1116,47 @@ class ListStore final : public FStmt {
   const NExpr* number_;
   const OExpr* value_;
   const OExpr* key_;
+};
+
+// $m[k] = $m->get(k, d) + e on a plain unshared map with a text key, k, d and e plain
+// values: the item is found once, read by the get and replaced in place (added when absent).
+class MapBump final : public FStmt {
+ public:
+  MapBump(const Stmt& shape, std::int32_t var, const OExpr* key, const OExpr* value,
+          const Module& module)
+      : FStmt(shape), var_(var), key_(key), value_(value), module_(module) {}
+  Completion Run(Frame& f) const override {
+    Value value;
+    Value key;
+    MapObject* map;
+    f.Extra = 0;
+    try {
+      const Value& target = f.Locals[var_].O;
+      key = key_->O(f);
+      if (target.Kind() != ValueKind::Map || !key.IsText() || target.Object()->IsShared() ||
+          module_.ExtensionCount.load(std::memory_order_relaxed) != 0) {
+        Fail();
+      }
+      map = target.As<MapObject>();
+      f.Found = map->FindItem(key);
+      value = value_->O(f);
+    } catch (const Bail&) {
+      return f.Around([&] { return General(f); });
+    }
+    if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
+    if (f.Found) {
+      *f.Found = std::move(value);
+    } else {
+      map->Set(key, std::move(value));
+    }
+    return Completion::Normal;
+  }
+
+ private:
+  std::int32_t var_;
+  const OExpr* key_;
+  const OExpr* value_;
+  const Module& module_;
 };
 
 // map.name = value on a plain map (a record converts and checks its
@@ -1904,6 +1960,46 @@ class PlanBuilder {
     return out;
   }
 
+  // A plain value the loop can read twice unseen: a constant or a local.
+  bool Plain(const ExprPlan* node) const {
+    return node->Op == ExprOp::Constant ||
+           (node->Op == ExprOp::Variable && shape_.VarOf.count(node) != 0);
+  }
+  bool Same(const ExprPlan* a, const ExprPlan* b) const {
+    if (a->Op == ExprOp::Variable && b->Op == ExprOp::Variable) {
+      return shape_.VarOf.count(a) != 0 && shape_.VarOf.count(b) != 0 &&
+             shape_.VarOf.at(a) == shape_.VarOf.at(b);
+    }
+    return a->Op == ExprOp::Constant && b->Op == ExprOp::Constant && a->Constant.IsText() &&
+           b->Constant.IsText() && a->Constant.TextView() == b->Constant.TextView();
+  }
+  // $m[k] = $m->get(k, d) + e, with the get's item found by the store.
+  FStmt* Bump(const Stmt& stmt) {
+    const ExprPlan* action = stmt.Action;
+    const ExprPlan* sum = action->B;
+    if (!action->PlainAssign || sum->Op != ExprOp::Binary || sum->Binary != BinOp::Add) {
+      return nullptr;
+    }
+    const ExprPlan* get = sum->A;
+    const ExprPlan* map = action->A->A;
+    if (get->Op != ExprOp::MethodCall || get->Text != u"get" || get->Arguments.size() != 2 ||
+        map->Op != ExprOp::Variable || !Same(get->A, map) || !Plain(sum->B)) {
+      return nullptr;
+    }
+    const ExprPlan* key = get->Arguments[0].Value;
+    const ExprPlan* fallback = get->Arguments[1].Value;
+    if (get->Arguments[0].Name || get->Arguments[1].Name || !key || !fallback || !Plain(fallback) ||
+        !Plain(key) || !Same(key, action->A->B)) {
+      return nullptr;
+    }
+    const std::int32_t var = shape_.VarOf.at(map);
+    if (plan_.Kinds[var] < kObject) return nullptr;
+    found_get_ = get;
+    const TV value = Expression(sum);
+    found_get_ = nullptr;
+    return plan_.Make<MapBump>(stmt, var, Box(Expression(key)), Box(value), module_);
+  }
+
   FStmt* DoOf(const Stmt& stmt) {
     const ExprPlan* action = stmt.Action;
     if (!action) return plan_.Make<Drop<FExpr>>(stmt, nullptr);
@@ -1915,6 +2011,7 @@ class PlanBuilder {
       return plan_.Make<Drop<OExpr>>(stmt, value.O);
     }
     if (action->A->Op == ExprOp::Index) {
+      if (FStmt* bump = Bump(stmt)) return bump;
       const TV item = Expression(action->B);
       const std::int32_t list = shape_.VarOf.at(action->A->A);
       if (plan_.Kinds[list] < kObject) throw NotFast{};
@@ -2140,6 +2237,11 @@ class PlanBuilder {
       case ExprOp::MethodCall: {
         const Target target = TargetOf(node->A);
         if (node->Text == u"get") {
+          if (node == found_get_) {
+            out.T = tObject;
+            out.O = plan_.Make<OFoundGet>(Box(Expression(node->Arguments[1].Value)));
+            return out;
+          }
           const OExpr* key = Box(Expression(node->Arguments[0].Value));
           const OExpr* fallback =
               node->Arguments.size() > 1 ? Box(Expression(node->Arguments[1].Value)) : nullptr;
@@ -2406,6 +2508,8 @@ class PlanBuilder {
   const Shape& shape_;
   Plan& plan_;
   Module& module_;
+  // The get whose item the counting store being built finds.
+  const ExprPlan* found_get_ = nullptr;
   std::vector<const Stmt*> stores_;
 };
 

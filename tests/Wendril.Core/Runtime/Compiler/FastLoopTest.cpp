@@ -163,6 +163,17 @@ const LoopCase kCases[] = {
      "  return \"{$m.k0} {$m->get('k2')} {$m->get('no')} {$m->count()} {$t->count()} {$t}\"\n}\n"
      "echo f(7)\n",
      "3 2  3 23 k0,k1,!k2,k0,k1,!k2,k0,\n", false, false},
+    {"counting stores under a local key, a constant key and a key held twice",
+     "fn f(n) {\n  $m = {}\n  $alias = $m\n  $d = 0.5\n  for i in 0..$n {\n"
+     "    $k = \"k{$i % 3}\"\n    $m[$k] = $m->get($k, 0) + 1\n"
+     "    $m[\"all\"] = $m->get(\"all\", 10) + $i\n    $m[\"f\"] = $m->get(\"f\", $d) + $d\n  }\n"
+     "  return \"{$m} {$alias->count()}\"\n}\necho f(7)\n",
+     "{\"k0\":3,\"all\":31,\"f\":4,\"k1\":2,\"k2\":2} 5\n", false, true},
+    {"counting stores meeting a text item and a list",
+     "fn f(n, m) {\n  for i in 0..$n {\n    $k = $i % 2 == 0 ? \"a\" : \"b\"\n"
+     "    $m[$k] = $m->get($k, 0) + 1\n  }\n  return \"{$m}\"\n}\necho f(4, {a: \"x\"})\n"
+     "echo f(2, [1])\n",
+     "", true, false},
     {"a map that becomes a list",
      "fn f(n) {\n  $c = {a: 1}\n  $s = 0\n  for i in 0..$n {\n    $s = $s + $c->count()\n"
      "    if $i == 2 { $c = [1, 2, 3] }\n    $c[\"a\"] = 2\n  }\n  return $s\n}\necho f(4)\n",
