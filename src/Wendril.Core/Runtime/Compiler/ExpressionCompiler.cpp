@@ -168,22 +168,8 @@ class MemberExpr final : public Expr {
                                   : target.As<MapObject>()->TryGet(node_.Text, item)) {
         return item;
       }
-      // The environment's map finds its names ignoring case.
-      if (auto* environment = dynamic_cast<const EnvironmentMap*>(target.Object())) {
-        environment->Find(node_.Text, item);
-      }
-      return item;
     }
-    try {
-      if (target.IsNull()) {
-        if (node_.NullSafe) return Value();
-        throw blocks_.Owner().Fail(node_, blocks_.Context(), Interpreter::NullFieldMessage(node_),
-                                   u"Null");
-      }
-      return blocks_.Owner().GetMember(target, node_, blocks_.Context());
-    } catch (...) {
-      Placement::AtNode(node_, &blocks_.From());
-    }
+    return blocks_.MemberPast(node_, target);
   }
 
  private:
@@ -865,6 +851,26 @@ StepCount FastBlocks::Leading(std::int32_t element, const Expr* lead) {
   out.N = static_cast<std::int32_t>(out.Places.size());
   taken.Steps = StepCount{};
   return out;
+}
+
+Value FastBlocks::MemberPast(const ExprPlan& node, const Value& target) const {
+  if (target.Kind() == ValueKind::Map) {
+    Value item;
+    // The environment's map finds its names ignoring case.
+    if (auto* environment = dynamic_cast<const EnvironmentMap*>(target.Object())) {
+      environment->Find(node.Text, item);
+    }
+    return item;
+  }
+  try {
+    if (target.IsNull()) {
+      if (node.NullSafe) return Value();
+      throw interpreter_.Fail(node, context_, Interpreter::NullFieldMessage(node), u"Null");
+    }
+    return interpreter_.GetMember(target, node, context_);
+  } catch (...) {
+    Placement::AtNode(node, &module_);
+  }
 }
 
 const Expr* FastBlocks::Compile(const ExprPlan& node, Lex* level) {

@@ -43,6 +43,10 @@ class FastBlocks final : public BodyCompiler {
   Interpreter& Owner() const { return interpreter_; }
   Module& From() const { return module_; }
   const EvalContext& Context() const { return context_; }
+  // A member read past the item a map holds under the name: the environment's
+  // map by its case-blind names, null for another map, the interpreter's read
+  // (with its errors placed at the node) for anything else.
+  Value MemberPast(const ExprPlan& node, const Value& target) const;
 
   // Whether a list may be compiled at all: it declares nothing that the
   // interpreter hoists.

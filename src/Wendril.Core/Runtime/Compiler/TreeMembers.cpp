@@ -11,7 +11,6 @@
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/Compiler/TreeTier.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
-#include "Wendril.Core/Runtime/Interpreter/EnvironmentMap.h"
 #include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
 #include "Wendril.Core/Runtime/Timing/TimingRecorder.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
@@ -65,26 +64,7 @@ class MemberRead final : public TreeExpr {
                                    : map->Borrow(node_.Text, scratch);
   }
   // The rest of the region's member read, past the item a map holds.
-  Value Rest(const Value& target) const {
-    if (target.Kind() == ValueKind::Map) {
-      Value item;
-      // The environment's map finds its names ignoring case.
-      if (auto* environment = dynamic_cast<const EnvironmentMap*>(target.Object())) {
-        environment->Find(node_.Text, item);
-      }
-      return item;
-    }
-    try {
-      if (target.IsNull()) {
-        if (node_.NullSafe) return Value();
-        throw blocks_.Owner().Fail(node_, blocks_.Context(), Interpreter::NullFieldMessage(node_),
-                                   u"Null");
-      }
-      return blocks_.Owner().GetMember(target, node_, blocks_.Context());
-    } catch (...) {
-      Placement::AtNode(node_, &blocks_.From());
-    }
-  }
+  Value Rest(const Value& target) const { return blocks_.MemberPast(node_, target); }
 
   const FastBlocks& blocks_;
   const ExprPlan& node_;

@@ -21,6 +21,7 @@
 #include "Wendril.Core/Runtime/Compiler/Compiled.h"
 #include "Wendril.Core/Runtime/Compiler/RegionPlan.h"
 #include "Wendril.Core/Runtime/Interpreter/BodyCompiler.h"
+#include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
 #include "Wendril.Core/Runtime/Interpreter/Plans.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 
@@ -190,25 +191,8 @@ struct SlotTest {
   bool Holds(const Value* slots, bool& result) const {
     const Value& cell = slots[Slot];
     if (!cell.IsNumber()) return false;
-    result = Compared(Op, cell.AsNumber(), Constant);
+    result = PlainNumbers::Compared(Op, cell.AsNumber(), Constant);
     return true;
-  }
-  // How the tree compares two plain numbers (NaN below every number).
-  static bool Compared(BinOp op, double a, double b) {
-    switch (op) {
-      case BinOp::Less:
-        return Values::Detail::CompareFloats(a, b) < 0;
-      case BinOp::Greater:
-        return Values::Detail::CompareFloats(a, b) > 0;
-      case BinOp::LessEqual:
-        return Values::Detail::CompareFloats(a, b) <= 0;
-      case BinOp::GreaterEqual:
-        return Values::Detail::CompareFloats(a, b) >= 0;
-      case BinOp::Equal:
-        return a == b;
-      default:
-        return a != b;
-    }
   }
 };
 SlotTest SlotTestOf(const ExprPlan* node, Lex& level);

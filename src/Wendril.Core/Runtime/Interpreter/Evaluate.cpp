@@ -129,21 +129,7 @@ bool Interpreter::Truth(const ExprPlan& node, Scope& scope, const EvalContext& c
     const Value& left = *operands[0];
     const Value& right = *operands[1];
     if (left.IsNumber() && right.IsNumber()) {
-      const double a = left.AsNumber(), b = right.AsNumber();
-      switch (node.Binary) {
-        case BinOp::Less:
-          return Values::Detail::CompareFloats(a, b) < 0;
-        case BinOp::Greater:
-          return Values::Detail::CompareFloats(a, b) > 0;
-        case BinOp::LessEqual:
-          return Values::Detail::CompareFloats(a, b) <= 0;
-        case BinOp::GreaterEqual:
-          return Values::Detail::CompareFloats(a, b) >= 0;
-        case BinOp::Equal:
-          return a == b;
-        default:
-          return a != b;
-      }
+      return PlainNumbers::Compared(node.Binary, left.AsNumber(), right.AsNumber());
     }
     if (&left != &left_held) left_held = left;
     if (&right != &right_held) right_held = right;

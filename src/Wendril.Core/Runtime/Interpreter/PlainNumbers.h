@@ -28,6 +28,24 @@ inline double Remainder(double a, double b) {
   return std::fmod(a, b);
 }
 
+// Two numbers under a comparison (`op` one of the six; NaN below every number).
+inline bool Compared(BinOp op, double a, double b) {
+  switch (op) {
+    case BinOp::Less:
+      return Values::Detail::CompareFloats(a, b) < 0;
+    case BinOp::Greater:
+      return Values::Detail::CompareFloats(a, b) > 0;
+    case BinOp::LessEqual:
+      return Values::Detail::CompareFloats(a, b) <= 0;
+    case BinOp::GreaterEqual:
+      return Values::Detail::CompareFloats(a, b) >= 0;
+    case BinOp::Equal:
+      return a == b;
+    default:
+      return a != b;
+  }
+}
+
 // Two numbers under an operator that stays exact: true with the result in
 // `out`; false sends the operands to `Binary`, which knows every other case.
 inline bool Binary(BinOp op, double a, double b, Value& out) {
@@ -70,22 +88,12 @@ inline bool Binary(BinOp op, double a, double b, Value& out) {
       out = Value::Number(std::floor(a / b));
       return true;
     case BinOp::Less:
-      out = Value::Boolean(Values::Detail::CompareFloats(a, b) < 0);
-      return true;
     case BinOp::Greater:
-      out = Value::Boolean(Values::Detail::CompareFloats(a, b) > 0);
-      return true;
     case BinOp::LessEqual:
-      out = Value::Boolean(Values::Detail::CompareFloats(a, b) <= 0);
-      return true;
     case BinOp::GreaterEqual:
-      out = Value::Boolean(Values::Detail::CompareFloats(a, b) >= 0);
-      return true;
     case BinOp::Equal:
-      out = Value::Boolean(a == b);
-      return true;
     case BinOp::NotEqual:
-      out = Value::Boolean(a != b);
+      out = Value::Boolean(Compared(op, a, b));
       return true;
     default:
       return false;
