@@ -161,6 +161,17 @@ FieldPtr ParseFieldElement(const DeclarationRun& run, const Syntax::MarkupElemen
                        u"from or default.",
                    std::nullopt, u"Syntax");
   }
+  // Checked here so a bad expression stops the load at its field, not the
+  // first construction at a place inside the attribute's text.
+  for (const auto& [text, what] : {std::pair{&default_text, u"default"}, {&computed, u"value"}}) {
+    if (!*text) continue;
+    auto parse = Syntax::ExpressionParser::ParseExpression(std::u16string_view(**text));
+    if (!parse.Errors.empty()) {
+      throw at.Error(u"The " + std::u16string(what) + u" of '" + name +
+                         u"' isn't a valid expression: " + parse.Errors.front().Message(),
+                     std::nullopt, u"Syntax");
+    }
+  }
   TypeRulesPtr rules = TypeRules::Read(at);
   if (rules && rules->Options->Count() > 0) {
     TypeRefPtr plain = type->WithOptional(false);
