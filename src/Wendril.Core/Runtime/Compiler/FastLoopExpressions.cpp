@@ -1,0 +1,1305 @@
+// The typed closures of fast loops (whole numbers, numbers, flags and
+// values) and how a plan builds them from an expression's plan.
+#include "Wendril.Core/Runtime/Compiler/FastLoopRun.h"
+#include "Wendril.Core/Runtime/Interpreter/EnvironmentMap.h"
+#include "Wendril.Core/Runtime/Interpreter/Module.h"
+#include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
+
+namespace Wendril::Core::FastLoops {
+namespace {
+
+// ---- whole numbers
+
+class WConst final : public WExpr {
+ public:
+  explicit WConst(std::int64_t value) : value_(value) {
+    Bound = std::fabs(static_cast<double>(value));
+  }
+  std::int64_t W(Frame&) const override { return value_; }
+  std::int64_t value_;
+};
+
+class WVar final : public WExpr {
+ public:
+  explicit WVar(std::int32_t var) : var_(var) {}
+  std::int64_t W(Frame& f) const override { return f.Locals[var_].W; }
+  std::int32_t var_;
+};
+
+// Where an operand of a whole operation comes from: another closure, a
+// local read in place, or a constant; the common shapes need no call.
+struct ExprArg {
+  const WExpr* E;
+  std::int64_t Get(Frame& f) const { return E->W(f); }
+};
+struct VarArg {
+  std::int32_t V;
+  std::int64_t Get(Frame& f) const { return f.Locals[V].W; }
+};
+struct ConstArg {
+  std::int64_t C;
+  std::int64_t Get(Frame&) const { return C; }
+};
+
+template <Op O, bool Checked, class A, class B>
+class WBinary final : public WExpr {
+ public:
+  WBinary(A a, B b) : a_(a), b_(b) {}
+  std::int64_t W(Frame& f) const override { return Compute(f); }
+  std::int64_t Compute(Frame& f) const {
+    const std::int64_t a = a_.Get(f);
+    const std::int64_t b = b_.Get(f);
+    if constexpr (O == Op::Add || O == Op::Sub) {
+      const std::int64_t r = O == Op::Add ? a + b : a - b;
+      if (Checked && (r > kWholeLimit || r < -kWholeLimit)) Fail();
+      return r;
+    } else if constexpr (O == Op::Mul) {
+      std::int64_t r;
+      if constexpr (Checked) {
+        // Exact products within 2^53 - 1 are what the doubles give too.
+        if (__builtin_mul_overflow(a, b, &r) || r > kWholeLimit || r < -kWholeLimit) Fail();
+      } else {
+        r = a * b;
+      }
+      // A negative number times zero is a negative zero.
+      if (r == 0 && (a < 0 || b < 0)) Fail();
+      return r;
+    } else {
+      if (b == 0) Fail();
+      std::int64_t r = a % b;
+      // A zero remainder of a negative number is a negative zero.
+      if (r == 0 && a < 0) Fail();
+      if constexpr (O == Op::FloorMod) {
+        if (r != 0 && ((r < 0) != (b < 0))) r += b;
+      }
+      return r;
+    }
+  }
+
+ private:
+  A a_;
+  B b_;
+};
+
+// A whole operation inlined as the operand of another.
+template <class Node>
+struct InlineArg {
+  Node N;
+  std::int64_t Get(Frame& f) const { return N.Compute(f); }
+};
+
+// The remainder by a constant from 2 to 2047, by a multiplication: for
+// magnitudes below 2^53 the quotient it gives is exact.
+template <bool Floor, class A>
+class WModConst final : public WExpr {
+ public:
+  WModConst(A a, std::int64_t c)
+      : a_(std::move(a)), c_(c), magic_(~std::uint64_t{0} / static_cast<std::uint64_t>(c) + 1) {
+    Bound = static_cast<double>(c - 1);
+  }
+  std::int64_t W(Frame& f) const override {
+    const std::int64_t a = a_.Get(f);
+    const std::uint64_t m =
+        a < 0 ? 0 - static_cast<std::uint64_t>(a) : static_cast<std::uint64_t>(a);
+    const auto q = static_cast<std::uint64_t>((static_cast<unsigned __int128>(m) * magic_) >> 64);
+    const auto u = static_cast<std::int64_t>(m - q * static_cast<std::uint64_t>(c_));
+    if (u == 0) {
+      if (a < 0) Fail();
+      return 0;
+    }
+    if (a >= 0) return u;
+    return Floor ? c_ - u : -u;
+  }
+
+ private:
+  A a_;
+  std::int64_t c_;
+  std::uint64_t magic_;
+};
+
+class WNegate final : public WExpr {
+ public:
+  explicit WNegate(const WExpr* a) : a_(a) { Bound = a->Bound; }
+  std::int64_t W(Frame& f) const override {
+    const std::int64_t a = a_->W(f);
+    if (a == 0) Fail();
+    return -a;
+  }
+  const WExpr* a_;
+};
+
+// ---- numbers
+
+class NConst final : public NExpr {
+ public:
+  explicit NConst(double value) : value_(value) {}
+  double N(Frame&) const override { return value_; }
+  double value_;
+};
+
+class NVar final : public NExpr {
+ public:
+  explicit NVar(std::int32_t var) : var_(var) {}
+  double N(Frame& f) const override { return f.Locals[var_].N; }
+  std::int32_t var_;
+};
+
+class NOfW final : public NExpr {
+ public:
+  explicit NOfW(const WExpr* a) : a_(a) {}
+  double N(Frame& f) const override { return static_cast<double>(a_->W(f)); }
+  const WExpr* a_;
+};
+
+class NOfO final : public NExpr {
+ public:
+  explicit NOfO(const OExpr* a) : a_(a) {}
+  double N(Frame& f) const override { return a_->N(f); }
+  const OExpr* a_;
+};
+
+enum class NOp { Add, Sub, Mul, Div, Mod, FloorMod, FloorDiv };
+
+template <NOp O>
+class NBinary final : public NExpr {
+ public:
+  NBinary(const NExpr* a, const NExpr* b) : a_(a), b_(b) {}
+  double N(Frame& f) const override {
+    const double a = a_->N(f);
+    const double b = b_->N(f);
+    if constexpr (O == NOp::Add || O == NOp::Sub || O == NOp::Mul) {
+      const double r = O == NOp::Add ? a + b : O == NOp::Sub ? a - b : a * b;
+      // Past 2^53 the general operator keeps whole numbers exact.
+      if (!(r > -kExact && r < kExact)) Fail();
+      return r;
+    } else {
+      // Division by zero is the general operator's to report.
+      if (b == 0) Fail();
+      if constexpr (O == NOp::Div) return a / b;
+      if constexpr (O == NOp::FloorDiv) return std::floor(a / b);
+      double r = PlainNumbers::Remainder(a, b);
+      if constexpr (O == NOp::FloorMod) {
+        if (r != 0 && ((r < 0) != (b < 0))) r += b;
+      }
+      return r;
+    }
+  }
+  const NExpr* a_;
+  const NExpr* b_;
+};
+
+class NNegate final : public NExpr {
+ public:
+  explicit NNegate(const NExpr* a) : a_(a) {}
+  double N(Frame& f) const override { return -a_->N(f); }
+  const NExpr* a_;
+};
+
+// ---- flags
+
+class FConst final : public FExpr {
+ public:
+  explicit FConst(bool value) : value_(value) {}
+  bool F(Frame&) const override { return value_; }
+  bool value_;
+};
+
+template <Cmp C>
+class WCompare final : public FExpr {
+ public:
+  WCompare(const WExpr* a, const WExpr* b) : a_(a), b_(b) {}
+  bool F(Frame& f) const override {
+    const std::int64_t a = a_->W(f);
+    const std::int64_t b = b_->W(f);
+    if constexpr (C == Cmp::Less) return a < b;
+    if constexpr (C == Cmp::Greater) return a > b;
+    if constexpr (C == Cmp::LessEqual) return a <= b;
+    if constexpr (C == Cmp::GreaterEqual) return a >= b;
+    if constexpr (C == Cmp::Equal) return a == b;
+    if constexpr (C == Cmp::NotEqual) return a != b;
+  }
+  const WExpr* a_;
+  const WExpr* b_;
+};
+
+template <Cmp C>
+class NCompare final : public FExpr {
+ public:
+  NCompare(const NExpr* a, const NExpr* b) : a_(a), b_(b) {}
+  bool F(Frame& f) const override {
+    const double a = a_->N(f);
+    const double b = b_->N(f);
+    // Ordered with NaN below every number, as the interpreter orders them.
+    if constexpr (C == Cmp::Less) return Values::Detail::CompareFloats(a, b) < 0;
+    if constexpr (C == Cmp::Greater) return Values::Detail::CompareFloats(a, b) > 0;
+    if constexpr (C == Cmp::LessEqual) return Values::Detail::CompareFloats(a, b) <= 0;
+    if constexpr (C == Cmp::GreaterEqual) return Values::Detail::CompareFloats(a, b) >= 0;
+    if constexpr (C == Cmp::Equal) return a == b;
+    if constexpr (C == Cmp::NotEqual) return a != b;
+  }
+  const NExpr* a_;
+  const NExpr* b_;
+};
+
+class FFlagsEqual final : public FExpr {
+ public:
+  FFlagsEqual(const FExpr* a, const FExpr* b, bool equal) : a_(a), b_(b), equal_(equal) {}
+  bool F(Frame& f) const override {
+    const bool a = a_->F(f);
+    const bool b = b_->F(f);
+    return (a == b) == equal_;
+  }
+  const FExpr* a_;
+  const FExpr* b_;
+  bool equal_;
+};
+
+class FIsNull final : public FExpr {
+ public:
+  FIsNull(const OExpr* a, bool equal) : a_(a), equal_(equal) {}
+  bool F(Frame& f) const override { return a_->O(f).IsNull() == equal_; }
+  const OExpr* a_;
+  bool equal_;
+};
+
+// a == b and a != b where a side is an object: null, truth values, numbers
+// and texts compare as the interpreter compares them; anything else bails.
+class FEquals final : public FExpr {
+ public:
+  FEquals(const OExpr* a, const OExpr* b, bool equal) : a_(a), b_(b), equal_(equal) {}
+  bool F(Frame& f) const override {
+    const Value a = a_->O(f);
+    const Value b = b_->O(f);
+    if (!Simple(a) || !Simple(b)) Fail();
+    return Values::LooseEquals(a, b) == equal_;
+  }
+
+ private:
+  static bool Simple(const Value& value) {
+    switch (value.Kind()) {
+      case ValueKind::Null:
+      case ValueKind::Bool:
+      case ValueKind::Number:
+      case ValueKind::Text:
+        return true;
+      default:
+        return false;
+    }
+  }
+  const OExpr* a_;
+  const OExpr* b_;
+  bool equal_;
+};
+
+class FNot final : public FExpr {
+ public:
+  explicit FNot(const FExpr* a) : a_(a) {}
+  bool F(Frame& f) const override { return !a_->F(f); }
+  const FExpr* a_;
+};
+
+// The right side's steps count when it runs.
+template <bool And>
+class FLogic final : public FExpr {
+ public:
+  FLogic(const FExpr* a, const FExpr* b, std::int32_t b_steps) : a_(a), b_(b), b_steps_(b_steps) {}
+  bool F(Frame& f) const override {
+    if constexpr (And) {
+      return a_->F(f) && (f.Extra += b_steps_, b_->F(f));
+    } else {
+      return a_->F(f) || (f.Extra += b_steps_, b_->F(f));
+    }
+  }
+  const FExpr* a_;
+  const FExpr* b_;
+  std::int32_t b_steps_;
+};
+
+class FOfW final : public FExpr {
+ public:
+  explicit FOfW(const WExpr* a) : a_(a) {}
+  bool F(Frame& f) const override { return a_->W(f) != 0; }
+  const WExpr* a_;
+};
+
+class FOfN final : public FExpr {
+ public:
+  explicit FOfN(const NExpr* a) : a_(a) {}
+  bool F(Frame& f) const override {
+    const double d = a_->N(f);
+    return d != 0 && !std::isnan(d);
+  }
+  const NExpr* a_;
+};
+
+class FOfO final : public FExpr {
+ public:
+  explicit FOfO(const OExpr* a) : a_(a) {}
+  bool F(Frame& f) const override {
+    const Value value = a_->O(f);
+    if (value.IsBool()) return value.AsBool();
+    if (value.IsNull()) return false;
+    if (value.IsNumber()) {
+      const double d = value.AsNumber();
+      return d != 0 && !std::isnan(d);
+    }
+    // Texts, lists and the rest are truthy by rules the general test knows.
+    Fail();
+  }
+  const OExpr* a_;
+};
+
+// ---- values
+
+class OConst final : public OExpr {
+ public:
+  explicit OConst(Value value) : value_(std::move(value)) {}
+  Value O(Frame&) const override { return value_; }
+  Value value_;
+};
+
+class OVar final : public OExpr {
+ public:
+  explicit OVar(std::int32_t var) : var_(var) {}
+  Value O(Frame& f) const override { return f.Locals[var_].O; }
+  double N(Frame& f) const override {
+    const Value& value = f.Locals[var_].O;
+    if (!value.IsNumber()) Fail();
+    return value.AsNumber();
+  }
+  std::int32_t var_;
+};
+
+class OOfW final : public OExpr {
+ public:
+  explicit OOfW(const WExpr* a) : a_(a) {}
+  Value O(Frame& f) const override { return Value::Number(static_cast<double>(a_->W(f))); }
+  double N(Frame& f) const override { return static_cast<double>(a_->W(f)); }
+  const WExpr* a_;
+};
+
+class OOfN final : public OExpr {
+ public:
+  explicit OOfN(const NExpr* a) : a_(a) {}
+  Value O(Frame& f) const override { return Value::Number(a_->N(f)); }
+  double N(Frame& f) const override { return a_->N(f); }
+  const NExpr* a_;
+};
+
+class OOfF final : public OExpr {
+ public:
+  explicit OOfF(const FExpr* a) : a_(a) {}
+  Value O(Frame& f) const override { return Value::Boolean(a_->F(f)); }
+  const FExpr* a_;
+};
+
+// list[index] on a plain list with a whole index of 32 bits: the item,
+// counting from the end for a negative index, null past either end; any
+// other target or index bails to the interpreter's index read.
+class OIndex final : public OExpr {
+ public:
+  OIndex(std::int32_t var, const OExpr* target, const WExpr* whole, const NExpr* number,
+         const OExpr* key = nullptr)
+      : var_(var), target_(target), whole_(whole), number_(number), key_(key) {}
+  Value O(Frame& f) const override {
+    Value held, scratch;
+    const Value* item = Item(f, held, scratch);
+    return item ? *item : Value();
+  }
+  double N(Frame& f) const override {
+    Value held, scratch;
+    const Value* item = Item(f, held, scratch);
+    if (!item || !item->IsNumber()) Fail();
+    return item->AsNumber();
+  }
+
+ private:
+  const Value* Item(Frame& f, Value& held, Value& scratch) const {
+    const Value* target;
+    if (var_ >= 0) {
+      target = &f.Locals[var_].O;
+    } else {
+      held = target_->O(f);
+      target = &held;
+    }
+    std::int64_t at;
+    if (key_) {
+      const Value key = key_->O(f);
+      // A text key into a plain map: its item, or null.
+      if (target->Kind() == ValueKind::Map && key.IsText()) {
+        const auto* map = target->As<MapObject>();
+        if (const Value* item = map->Borrow(key, scratch)) return item;
+        // The environment's map reads names it doesn't hold as well.
+        if (dynamic_cast<const EnvironmentMap*>(map)) Fail();
+        return nullptr;
+      }
+      if (!key.IsNumber()) Fail();
+      const double d = key.AsNumber();
+      if (!(d > -2147483648.0 && d < 2147483648.0)) Fail();
+      at = static_cast<std::int64_t>(d);
+      if (static_cast<double>(at) != d) Fail();
+    } else if (whole_) {
+      at = whole_->W(f);
+    } else {
+      const double d = number_->N(f);
+      if (!(d > -2147483648.0 && d < 2147483648.0)) Fail();
+      at = static_cast<std::int64_t>(d);
+      if (static_cast<double>(at) != d) Fail();
+    }
+    if (target->Kind() != ValueKind::List) Fail();
+    if (at <= -2147483648LL || at >= 2147483648LL) Fail();
+    const auto* list = target->As<ListObject>();
+    if (at < 0) at += static_cast<std::int64_t>(list->Count());
+    if (at < 0) return nullptr;
+    return list->Borrow(static_cast<std::size_t>(at), scratch);
+  }
+
+  std::int32_t var_;
+  const OExpr* target_;
+  const WExpr* whole_;
+  const NExpr* number_;
+  const OExpr* key_;
+};
+
+// map.name on a plain map: the item, or null; anything else bails.
+class OMember final : public OExpr {
+ public:
+  OMember(const ExprPlan& node, Target target) : node_(node), target_(target) {}
+  Value O(Frame& f) const override {
+    Value scratch;
+    const Value* item = Item(f, scratch);
+    return item ? *item : Value();
+  }
+  double N(Frame& f) const override {
+    Value scratch;
+    const Value* item = Item(f, scratch);
+    if (!item || !item->IsNumber()) Fail();
+    return item->AsNumber();
+  }
+
+ private:
+  const Value* Item(Frame& f, Value& scratch) const {
+    Value held;
+    const Value& target = target_.Get(f, held);
+    const ValueKind kind = target.Kind();
+    if (kind != ValueKind::Map && kind != ValueKind::Record) Fail();
+    const auto* map = target.As<MapObject>();
+    const Value* item = node_.NameText.IsText() ? map->Borrow(node_.NameText, scratch)
+                                                : map->Borrow(node_.Text, scratch);
+    // A record names the field it lacks; the environment's map finds names ignoring case.
+    if (!item && (kind == ValueKind::Record || dynamic_cast<const EnvironmentMap*>(map))) Fail();
+    // The item stays valid while the held target keeps the map.
+    if (item && item != &scratch && &target == &held) {
+      scratch = *item;
+      return &scratch;
+    }
+    return item;
+  }
+
+  const ExprPlan& node_;
+  Target target_;
+};
+
+// A text of literal parts and values: texts, numbers, truth values and null
+// read as the interpreter writes them; any other value bails.
+class OTemplate final : public OExpr {
+ public:
+  // Parts: null for the node's literal text part at the same place.
+  OTemplate(const ExprPlan& node, std::vector<const OExpr*> parts)
+      : node_(node), parts_(std::move(parts)) {}
+  Value O(Frame& f) const override {
+    if (node_.Inclusive) {
+      for (const OExpr* part : parts_) {
+        if (part) return part->O(f);
+      }
+      return Value::Text(u"");
+    }
+    std::u16string out;
+    for (size_t i = 0; i < parts_.size(); ++i) {
+      if (!parts_[i]) {
+        out += node_.Items[i]->Constant.TextView();
+        continue;
+      }
+      const Value part = parts_[i]->O(f);
+      switch (part.Kind()) {
+        case ValueKind::Null:
+        case ValueKind::Bool:
+        case ValueKind::Number:
+        case ValueKind::Text:
+          Values::AppendStr(part, out);
+          break;
+        default:
+          Fail();
+      }
+    }
+    return Value::Text(out);
+  }
+
+ private:
+  const ExprPlan& node_;
+  std::vector<const OExpr*> parts_;
+};
+
+// a + b inside a sum that holds a text: two texts joined, two numbers
+// added (while the sum stays exact); anything else bails.
+class OJoin final : public OExpr {
+ public:
+  OJoin(const OExpr* a, const OExpr* b) : a_(a), b_(b) {}
+  Value O(Frame& f) const override {
+    const Value a = a_->O(f);
+    const Value b = b_->O(f);
+    if (a.IsNumber() && b.IsNumber()) {
+      const double r = a.AsNumber() + b.AsNumber();
+      if (!(r > -kExact && r < kExact)) Fail();
+      return Value::Number(r);
+    }
+    if (!a.IsText() || !b.IsText()) Fail();
+    std::u16string out;
+    const std::u16string_view x = a.TextView();
+    const std::u16string_view y = b.TextView();
+    out.reserve(x.size() + y.size());
+    out += x;
+    out += y;
+    return Value::Text(out);
+  }
+
+ private:
+  const OExpr* a_;
+  const OExpr* b_;
+};
+
+// [a, b] and {name: a}: a new list or map of the values.
+class OListOf final : public OExpr {
+ public:
+  explicit OListOf(std::vector<const OExpr*> items) : items_(std::move(items)) {}
+  Value O(Frame& f) const override {
+    auto list = ListObject::Make();
+    list->Reserve(items_.size());
+    for (const OExpr* item : items_) list->Append(item->O(f));
+    return Value::Object(list);
+  }
+
+ private:
+  std::vector<const OExpr*> items_;
+};
+
+class OMapOf final : public OExpr {
+ public:
+  OMapOf(const ExprPlan& node, std::vector<const OExpr*> items)
+      : node_(node), items_(std::move(items)) {}
+  Value O(Frame& f) const override {
+    // Each item first, so that a bail leaves nothing made.
+    Value values[8];
+    std::vector<Value> more;
+    Value* held = values;
+    if (items_.size() > 8) {
+      more.resize(items_.size());
+      held = more.data();
+    }
+    for (size_t i = 0; i < items_.size(); ++i) held[i] = items_[i]->O(f);
+    auto map = MapObject::Make(items_.size());
+    for (size_t i = 0; i < items_.size(); ++i) map->Set(node_.KeyTexts[i], std::move(held[i]));
+    return Value::Object(map);
+  }
+
+ private:
+  const ExprPlan& node_;
+  std::vector<const OExpr*> items_;
+};
+
+// map->get(key) and map->get(key, default) on a plain map with a text key,
+// when no extension may answer first.
+class OMapGet final : public OExpr {
+ public:
+  OMapGet(Target target, const OExpr* key, const OExpr* fallback, const Module& module)
+      : target_(target), key_(key), fallback_(fallback), module_(module) {}
+  Value O(Frame& f) const override {
+    Value held;
+    const Value& target = target_.Get(f, held);
+    const Value key = key_->O(f);
+    Value fallback = fallback_ ? fallback_->O(f) : Value();
+    if (target.Kind() != ValueKind::Map || !key.IsText() ||
+        module_.ExtensionCount.load(std::memory_order_relaxed) != 0) {
+      Fail();
+    }
+    Value scratch;
+    if (const Value* item = target.As<MapObject>()->Borrow(key, scratch)) return *item;
+    return fallback;
+  }
+
+ private:
+  Target target_;
+  const OExpr* key_;
+  const OExpr* fallback_;
+  const Module& module_;
+};
+
+// The map->get(key, default) of a counting store, whose item the store already found.
+class OFoundGet final : public OExpr {
+ public:
+  explicit OFoundGet(const OExpr* fallback) : fallback_(fallback) {}
+  Value O(Frame& f) const override {
+    Value fallback = fallback_ ? fallback_->O(f) : Value();
+    return f.Found ? *f.Found : fallback;
+  }
+
+ private:
+  const OExpr* fallback_;
+};
+
+// min and max, which keep the first of equal values (and, on numbers, let
+// NaN win a min and lose a max, as the numbers' order has it).
+template <bool Max>
+class WBest final : public WExpr {
+ public:
+  explicit WBest(std::vector<const WExpr*> items) : items_(std::move(items)) {}
+  std::int64_t W(Frame& f) const override {
+    std::int64_t best = items_[0]->W(f);
+    for (size_t i = 1; i < items_.size(); ++i) {
+      const std::int64_t x = items_[i]->W(f);
+      if (Max ? x > best : x < best) best = x;
+    }
+    return best;
+  }
+  std::vector<const WExpr*> items_;
+};
+
+template <bool Max>
+class NBest final : public NExpr {
+ public:
+  explicit NBest(std::vector<const NExpr*> items) : items_(std::move(items)) {}
+  double N(Frame& f) const override {
+    double best = items_[0]->N(f);
+    for (size_t i = 1; i < items_.size(); ++i) {
+      const double x = items_[i]->N(f);
+      const std::int32_t order = Values::Detail::CompareFloats(x, best);
+      if (Max ? order > 0 : order < 0) best = x;
+    }
+    return best;
+  }
+  std::vector<const NExpr*> items_;
+};
+
+// test ? a : b, both sides of one type.
+class WChoice final : public WExpr {
+ public:
+  WChoice(const FExpr* test, const WExpr* a, const WExpr* b, const std::int32_t* steps)
+      : test_(test), a_(a), b_(b), a_steps_(steps[0]), b_steps_(steps[1]) {
+    Bound = std::max(a->Bound, b->Bound);
+  }
+  std::int64_t W(Frame& f) const override {
+    return test_->F(f) ? (f.Extra += a_steps_, a_->W(f)) : (f.Extra += b_steps_, b_->W(f));
+  }
+  const FExpr* test_;
+  const WExpr* a_;
+  const WExpr* b_;
+  std::int32_t a_steps_, b_steps_;
+};
+
+class NChoice final : public NExpr {
+ public:
+  NChoice(const FExpr* test, const NExpr* a, const NExpr* b, const std::int32_t* steps)
+      : test_(test), a_(a), b_(b), a_steps_(steps[0]), b_steps_(steps[1]) {}
+  double N(Frame& f) const override {
+    return test_->F(f) ? (f.Extra += a_steps_, a_->N(f)) : (f.Extra += b_steps_, b_->N(f));
+  }
+  const FExpr* test_;
+  const NExpr* a_;
+  const NExpr* b_;
+  std::int32_t a_steps_, b_steps_;
+};
+
+class FChoice final : public FExpr {
+ public:
+  FChoice(const FExpr* test, const FExpr* a, const FExpr* b, const std::int32_t* steps)
+      : test_(test), a_(a), b_(b), a_steps_(steps[0]), b_steps_(steps[1]) {}
+  bool F(Frame& f) const override {
+    return test_->F(f) ? (f.Extra += a_steps_, a_->F(f)) : (f.Extra += b_steps_, b_->F(f));
+  }
+  const FExpr* test_;
+  const FExpr* a_;
+  const FExpr* b_;
+  std::int32_t a_steps_, b_steps_;
+};
+
+class OChoice final : public OExpr {
+ public:
+  OChoice(const FExpr* test, const OExpr* a, const OExpr* b, const std::int32_t* steps)
+      : test_(test), a_(a), b_(b), a_steps_(steps[0]), b_steps_(steps[1]) {}
+  Value O(Frame& f) const override {
+    return test_->F(f) ? (f.Extra += a_steps_, a_->O(f)) : (f.Extra += b_steps_, b_->O(f));
+  }
+  double N(Frame& f) const override {
+    return test_->F(f) ? (f.Extra += a_steps_, a_->N(f)) : (f.Extra += b_steps_, b_->N(f));
+  }
+  const FExpr* test_;
+  const OExpr* a_;
+  const OExpr* b_;
+  std::int32_t a_steps_, b_steps_;
+};
+
+// ->count() of a plain list, a map or a text, as a whole number (a map's
+// and a text's only while no extension may answer first).
+class WCount final : public WExpr {
+ public:
+  WCount(std::int32_t var, const OExpr* target, const Module& module)
+      : var_(var), target_(target), module_(module) {
+    Bound = 2147483647.0;
+  }
+  std::int64_t W(Frame& f) const override;
+
+ private:
+  std::int32_t var_;
+  const OExpr* target_;
+  const Module& module_;
+};
+
+bool WholeConstant(const Value& constant, std::int64_t& out) {
+  return constant.IsNumber() && IsWhole(constant.AsNumber(), out);
+}
+
+bool IsComparison(BinOp op) {
+  return op == BinOp::Less || op == BinOp::Greater || op == BinOp::LessEqual ||
+         op == BinOp::GreaterEqual || op == BinOp::Equal || op == BinOp::NotEqual;
+}
+
+// Whether a node's value is a text whatever its parts hold (or it bails).
+bool IsTextNode(const ExprPlan* node) {
+  if (node->Op == ExprOp::Constant) return node->Constant.IsText();
+  if (node->Op == ExprOp::Template) return !node->Inclusive;
+  if (node->Op == ExprOp::Binary && node->Binary == BinOp::Add) {
+    return IsTextNode(node->A) || IsTextNode(node->B);
+  }
+  return false;
+}
+
+// The type both sides of a conditional convert to.
+Type Common(Type a, Type b) {
+  if (a == b) return a;
+  if ((a == tWhole && b == tNumber) || (a == tNumber && b == tWhole)) return tNumber;
+  return tObject;
+}
+
+}  // namespace
+
+std::int64_t WCount::W(Frame& f) const {
+  Value held;
+  const Value* target = &held;
+  if (var_ >= 0) {
+    target = &f.Locals[var_].O;
+  } else {
+    held = target_->O(f);
+  }
+  if (target->Kind() == ValueKind::List) {
+    return static_cast<std::int64_t>(target->As<ListObject>()->Count());
+  }
+  if (module_.ExtensionCount.load(std::memory_order_relaxed) != 0) Fail();
+  std::size_t count;
+  if (target->Kind() == ValueKind::Map) {
+    count = target->As<MapObject>()->Count();
+  } else if (target->IsText()) {
+    count = target->TextView().size();
+  } else {
+    Fail();
+  }
+  if (count > 2147483647) Fail();
+  return static_cast<std::int64_t>(count);
+}
+
+const Value& Target::Get(Frame& f, Value& held) const {
+  if (Var >= 0) return f.Locals[Var].O;
+  held = Of->O(f);
+  return held;
+}
+
+// ---- building a plan
+
+Type PlanBuilder::TypeOf(const ExprPlan* node) const {
+  switch (node->Op) {
+    case ExprOp::Constant: {
+      std::int64_t w;
+      if (WholeConstant(node->Constant, w)) return tWhole;
+      if (node->Constant.IsNumber()) return tNumber;
+      if (node->Constant.IsBool()) return tFlag;
+      return tObject;
+    }
+    case ExprOp::Variable:
+      return TypeOfKind(plan_.Kinds[shape_.VarOf.at(node)]);
+    case ExprOp::Negate:
+      return TypeOf(node->A) == tWhole ? tWhole : tNumber;
+    case ExprOp::Not:
+    case ExprOp::And:
+    case ExprOp::Or:
+      return tFlag;
+    case ExprOp::Binary:
+      if (IsComparison(node->Binary)) return tFlag;
+      if (IsTextNode(node) || ObjectSum(node)) return tObject;
+      return ArithmeticType(node->Binary, TypeOf(node->A), TypeOf(node->B));
+    case ExprOp::MethodCall:
+      return node->Text == u"count" ? tWhole : tObject;
+    case ExprOp::CommandCall: {
+      Type type = tWhole;
+      for (const ArgumentPlan& argument : node->Arguments) {
+        if (TypeOf(argument.Value) != tWhole) type = tNumber;
+      }
+      return type;
+    }
+    case ExprOp::Conditional:
+      return Common(TypeOf(node->B), TypeOf(node->C));
+    default:
+      return tObject;
+  }
+}
+
+const FExpr* PlanBuilder::Test(const AttributePlan* test) {
+  if (!test) return plan_.Make<FConst>(false);
+  if (test->Expression) return Flag(Expression(test->Expression));
+  if (!test->HasValue) return plan_.Make<FConst>(false);
+  return plan_.Make<FConst>(Truth(Value::Text(test->Text)));
+}
+
+TV PlanBuilder::VarValue(std::int32_t var) {
+  TV out;
+  switch (plan_.Kinds[var]) {
+    case kWhole: {
+      out.T = tWhole;
+      auto* w = plan_.Make<WVar>(var);
+      const Var& v = shape_.Vars[var];
+      // A counted walk's whole numbers fit 32 bits.
+      if (v.LoopVar && !v.CounterWritten) w->Bound = 2147483647.0;
+      out.W = w;
+      return out;
+    }
+    case kNumber:
+      out.T = tNumber;
+      out.N = plan_.Make<NVar>(var);
+      return out;
+    default:
+      out.T = tObject;
+      out.O = plan_.Make<OVar>(var);
+      return out;
+  }
+}
+
+// What an object read by a node comes from: the local of a variable that
+// holds objects, else the node's boxed value.
+Target PlanBuilder::TargetOf(const ExprPlan* node) {
+  Target target;
+  const std::int32_t var = node->Op == ExprOp::Variable ? shape_.VarOf.at(node) : std::int32_t{-1};
+  if (var >= 0 && plan_.Kinds[var] >= kObject) {
+    target.Var = var;
+  } else {
+    target.Of = Box(Expression(node));
+  }
+  return target;
+}
+
+// The sums inside a sum that holds a text add texts too.
+const OExpr* PlanBuilder::Joined(const ExprPlan* node) {
+  if (node->Op != ExprOp::Binary || node->Binary != BinOp::Add) return Box(Expression(node));
+  return plan_.Make<OJoin>(Joined(node->A), Joined(node->B));
+}
+
+// A sum of two values that may be texts as well as numbers: it adds or joins them.
+bool PlanBuilder::ObjectSum(const ExprPlan* node) const {
+  if (node->Op != ExprOp::Binary || node->Binary != BinOp::Add) return false;
+  auto object = [&](const ExprPlan* side) {
+    return TypeOf(side) == tObject && side->Op != ExprOp::Constant;
+  };
+  return object(node->A) && object(node->B);
+}
+
+TV PlanBuilder::Expression(const ExprPlan* node) {
+  TV out;
+  switch (node->Op) {
+    case ExprOp::Constant: {
+      std::int64_t w;
+      out.Constant = true;
+      if (WholeConstant(node->Constant, w)) {
+        out.T = tWhole;
+        out.W = plan_.Make<WConst>(w);
+      } else if (node->Constant.IsNumber()) {
+        out.T = tNumber;
+        out.N = plan_.Make<NConst>(node->Constant.AsNumber());
+      } else if (node->Constant.IsBool()) {
+        out.T = tFlag;
+        out.F = plan_.Make<FConst>(node->Constant.AsBool());
+      } else {
+        out.T = tObject;
+        out.Null = node->Constant.IsNull();
+        out.O = plan_.Make<OConst>(node->Constant);
+      }
+      return out;
+    }
+    case ExprOp::Variable:
+      return VarValue(shape_.VarOf.at(node));
+    case ExprOp::Negate: {
+      const TV a = Expression(node->A);
+      if (a.T == tWhole) {
+        out.T = tWhole;
+        out.W = plan_.Make<WNegate>(a.W);
+      } else {
+        out.T = tNumber;
+        out.N = plan_.Make<NNegate>(Number(a));
+      }
+      return out;
+    }
+    case ExprOp::Not:
+      out.T = tFlag;
+      out.F = plan_.Make<FNot>(Flag(Expression(node->A)));
+      return out;
+    case ExprOp::And:
+    case ExprOp::Or: {
+      const FExpr* a = Flag(Expression(node->A));
+      const FExpr* b = Flag(Expression(node->B));
+      out.T = tFlag;
+      if (node->Op == ExprOp::And) {
+        out.F = plan_.Make<FLogic<true>>(a, b, Steps(node->B));
+      } else {
+        out.F = plan_.Make<FLogic<false>>(a, b, Steps(node->B));
+      }
+      return out;
+    }
+    case ExprOp::Binary: {
+      if (IsTextNode(node) || ObjectSum(node)) {
+        out.T = tObject;
+        out.O = Joined(node);
+        return out;
+      }
+      const TV a = Expression(node->A);
+      const TV b = Expression(node->B);
+      if (IsComparison(node->Binary)) {
+        out.T = tFlag;
+        out.F = Compare(node->Binary, a, b);
+        return out;
+      }
+      return Binary(node->Binary, a, b);
+    }
+    case ExprOp::CommandCall: {
+      std::vector<TV> items;
+      bool whole = true;
+      for (const ArgumentPlan& argument : node->Arguments) {
+        items.push_back(Expression(argument.Value));
+        if (items.back().T != tWhole) whole = false;
+      }
+      const bool max = node->Text == u"max";
+      if (whole) {
+        std::vector<const WExpr*> ws;
+        double bound = 0;
+        for (const TV& item : items) {
+          ws.push_back(item.W);
+          bound = std::max(bound, item.W->Bound);
+        }
+        WExpr* w = max ? static_cast<WExpr*>(plan_.Make<WBest<true>>(std::move(ws)))
+                       : static_cast<WExpr*>(plan_.Make<WBest<false>>(std::move(ws)));
+        w->Bound = bound;
+        out.T = tWhole;
+        out.W = w;
+        return out;
+      }
+      std::vector<const NExpr*> ns;
+      ns.reserve(items.size());
+      for (const TV& item : items) ns.push_back(Number(item));
+      out.T = tNumber;
+      if (max) {
+        out.N = plan_.Make<NBest<true>>(std::move(ns));
+      } else {
+        out.N = plan_.Make<NBest<false>>(std::move(ns));
+      }
+      return out;
+    }
+    case ExprOp::Conditional: {
+      const FExpr* test = Flag(Expression(node->A));
+      const TV a = Expression(node->B);
+      const TV b = Expression(node->C);
+      const std::int32_t steps[2] = {Steps(node->B), Steps(node->C)};
+      out.T = Common(a.T, b.T);
+      switch (out.T) {
+        case tWhole:
+          out.W = plan_.Make<WChoice>(test, a.W, b.W, steps);
+          break;
+        case tNumber:
+          out.N = plan_.Make<NChoice>(test, Number(a), Number(b), steps);
+          break;
+        case tFlag:
+          out.F = plan_.Make<FChoice>(test, a.F, b.F, steps);
+          break;
+        default:
+          out.O = plan_.Make<OChoice>(test, Box(a), Box(b), steps);
+          break;
+      }
+      return out;
+    }
+    case ExprOp::MethodCall: {
+      const Target target = TargetOf(node->A);
+      if (node->Text == u"get") {
+        if (node == found_get_) {
+          out.T = tObject;
+          out.O = plan_.Make<OFoundGet>(Box(Expression(node->Arguments[1].Value)));
+          return out;
+        }
+        const OExpr* key = Box(Expression(node->Arguments[0].Value));
+        const OExpr* fallback =
+            node->Arguments.size() > 1 ? Box(Expression(node->Arguments[1].Value)) : nullptr;
+        out.T = tObject;
+        out.O = plan_.Make<OMapGet>(target, key, fallback, module_);
+        return out;
+      }
+      out.T = tWhole;
+      out.W = plan_.Make<WCount>(target.Var, target.Of, module_);
+      return out;
+    }
+    case ExprOp::Member:
+      out.T = tObject;
+      out.O = plan_.Make<OMember>(*node, TargetOf(node->A));
+      return out;
+    case ExprOp::Template: {
+      std::vector<const OExpr*> parts;
+      for (const ExprPlan* part : node->Items) {
+        const bool literal = part->Op == ExprOp::Constant && part->Constant.IsText();
+        parts.push_back(literal ? nullptr : Box(Expression(part)));
+      }
+      out.T = tObject;
+      out.O = plan_.Make<OTemplate>(*node, std::move(parts));
+      return out;
+    }
+    case ExprOp::List: {
+      std::vector<const OExpr*> items;
+      for (const ExprPlan* item : node->Items) items.push_back(Box(Expression(item)));
+      out.T = tObject;
+      out.O = plan_.Make<OListOf>(std::move(items));
+      return out;
+    }
+    case ExprOp::Map: {
+      std::vector<const OExpr*> items;
+      for (const ExprPlan* item : node->Items) items.push_back(Box(Expression(item)));
+      out.T = tObject;
+      out.O = plan_.Make<OMapOf>(*node, std::move(items));
+      return out;
+    }
+    case ExprOp::Index: {
+      const std::int32_t var =
+          node->A->Op == ExprOp::Variable ? shape_.VarOf.at(node->A) : std::int32_t{-1};
+      const bool local = var >= 0 && plan_.Kinds[var] >= kObject;
+      const OExpr* target = local ? nullptr : Box(Expression(node->A));
+      const TV index = Expression(node->B);
+      out.T = tObject;
+      if (index.T == tWhole) {
+        out.O = plan_.Make<OIndex>(local ? var : -1, target, index.W, nullptr);
+      } else if (index.T == tObject) {
+        out.O = plan_.Make<OIndex>(local ? var : -1, target, nullptr, nullptr, index.O);
+      } else {
+        out.O = plan_.Make<OIndex>(local ? var : -1, target, nullptr, Number(index));
+      }
+      return out;
+    }
+    default:
+      throw NotFast{};
+  }
+}
+
+template <Op O, bool Checked, class A>
+WExpr* PlanBuilder::WholeWith(A a, const WExpr* b) {
+  if (const auto* v = dynamic_cast<const WVar*>(b)) {
+    return plan_.Make<WBinary<O, Checked, A, VarArg>>(a, VarArg{v->var_});
+  }
+  if (const auto* c = dynamic_cast<const WConst*>(b)) {
+    return plan_.Make<WBinary<O, Checked, A, ConstArg>>(a, ConstArg{c->value_});
+  }
+  return plan_.Make<WBinary<O, Checked, A, ExprArg>>(a, ExprArg{b});
+}
+
+template <Op O, bool Checked>
+WExpr* PlanBuilder::Whole(const WExpr* a, const WExpr* b) {
+  if (const auto* v = dynamic_cast<const WVar*>(a))
+    return WholeWith<O, Checked>(VarArg{v->var_}, b);
+  return WholeWith<O, Checked>(ExprArg{a}, b);
+}
+
+template <Op O>
+const WExpr* PlanBuilder::Whole(const WExpr* a, const WExpr* b, double bound) {
+  WExpr* out;
+  if (bound <= kMaxWhole) {
+    out = Whole<O, false>(a, b);
+    out->Bound = bound;
+  } else {
+    out = Whole<O, true>(a, b);
+  }
+  return out;
+}
+
+// A remainder, by a small positive constant without a division.
+template <bool Floor>
+const WExpr* PlanBuilder::Remainder(const WExpr* a, const WExpr* b, double bound) {
+  const auto* c = dynamic_cast<const WConst*>(b);
+  WExpr* out;
+  if (c && c->value_ > 1 && c->value_ < 2048) {
+    using MulVV = WBinary<Op::Mul, true, VarArg, VarArg>;
+    using MulVC = WBinary<Op::Mul, true, VarArg, ConstArg>;
+    if (const auto* m = dynamic_cast<const MulVV*>(a)) {
+      out = plan_.Make<WModConst<Floor, InlineArg<MulVV>>>(InlineArg<MulVV>{*m}, c->value_);
+    } else if (const auto* mc = dynamic_cast<const MulVC*>(a)) {
+      out = plan_.Make<WModConst<Floor, InlineArg<MulVC>>>(InlineArg<MulVC>{*mc}, c->value_);
+    } else if (const auto* v = dynamic_cast<const WVar*>(a)) {
+      out = plan_.Make<WModConst<Floor, VarArg>>(VarArg{v->var_}, c->value_);
+    } else {
+      out = plan_.Make<WModConst<Floor, ExprArg>>(ExprArg{a}, c->value_);
+    }
+  } else {
+    out = Whole < Floor ? Op::FloorMod : Op::Mod, false > (a, b);
+  }
+  out->Bound = std::min(out->Bound, bound);
+  return out;
+}
+
+TV PlanBuilder::Binary(BinOp op, const TV& a, const TV& b) {
+  TV out;
+  if (a.T == tFlag || b.T == tFlag) throw NotFast{};
+  if ((a.T == tObject && a.Constant) || (b.T == tObject && b.Constant)) throw NotFast{};
+  if (ArithmeticType(op, a.T, b.T) == tWhole) {
+    out.T = tWhole;
+    const double A = a.W->Bound, B = b.W->Bound;
+    switch (op) {
+      case BinOp::Add:
+        out.W = Whole<Op::Add>(a.W, b.W, A + B);
+        break;
+      case BinOp::Subtract:
+        out.W = Whole<Op::Sub>(a.W, b.W, A + B);
+        break;
+      case BinOp::Multiply:
+        out.W = Whole<Op::Mul>(a.W, b.W, A * B);
+        break;
+      case BinOp::Modulo:
+        out.W = Remainder<false>(a.W, b.W, std::min(A, B));
+        break;
+      case BinOp::FloorModulo:
+        out.W = Remainder<true>(a.W, b.W, B);
+        break;
+      default:
+        throw NotFast{};
+    }
+    return out;
+  }
+  const NExpr* x = Number(a);
+  const NExpr* y = Number(b);
+  out.T = tNumber;
+  switch (op) {
+    case BinOp::Add:
+      out.N = plan_.Make<NBinary<NOp::Add>>(x, y);
+      break;
+    case BinOp::Subtract:
+      out.N = plan_.Make<NBinary<NOp::Sub>>(x, y);
+      break;
+    case BinOp::Multiply:
+      out.N = plan_.Make<NBinary<NOp::Mul>>(x, y);
+      break;
+    case BinOp::Divide:
+      out.N = plan_.Make<NBinary<NOp::Div>>(x, y);
+      break;
+    case BinOp::Modulo:
+      out.N = plan_.Make<NBinary<NOp::Mod>>(x, y);
+      break;
+    case BinOp::FloorModulo:
+      out.N = plan_.Make<NBinary<NOp::FloorMod>>(x, y);
+      break;
+    case BinOp::FloorDivide:
+      out.N = plan_.Make<NBinary<NOp::FloorDiv>>(x, y);
+      break;
+    default:
+      throw NotFast{};
+  }
+  return out;
+}
+
+template <template <Cmp> class T, class E>
+const FExpr* PlanBuilder::Compared(BinOp op, const E* a, const E* b) {
+  switch (op) {
+    case BinOp::Less:
+      return plan_.Make<T<Cmp::Less>>(a, b);
+    case BinOp::Greater:
+      return plan_.Make<T<Cmp::Greater>>(a, b);
+    case BinOp::LessEqual:
+      return plan_.Make<T<Cmp::LessEqual>>(a, b);
+    case BinOp::GreaterEqual:
+      return plan_.Make<T<Cmp::GreaterEqual>>(a, b);
+    case BinOp::Equal:
+      return plan_.Make<T<Cmp::Equal>>(a, b);
+    case BinOp::NotEqual:
+      return plan_.Make<T<Cmp::NotEqual>>(a, b);
+    default:
+      throw NotFast{};
+  }
+}
+
+const FExpr* PlanBuilder::Compare(BinOp op, const TV& a, const TV& b) {
+  const bool equality = op == BinOp::Equal || op == BinOp::NotEqual;
+  const bool equal = op == BinOp::Equal;
+  if (equality && (a.Null || b.Null)) {
+    const TV& other = a.Null ? b : a;
+    if (other.Null) return plan_.Make<FConst>(equal);
+    // A number or a flag is never null.
+    if (other.T != tObject) return plan_.Make<FConst>(!equal);
+    return plan_.Make<FIsNull>(other.O, equal);
+  }
+  if (a.T == tFlag || b.T == tFlag) {
+    if (equality && a.T == tFlag && b.T == tFlag) {
+      return plan_.Make<FFlagsEqual>(a.F, b.F, equal);
+    }
+    throw NotFast{};
+  }
+  if (equality && (a.T == tObject || b.T == tObject)) {
+    return plan_.Make<FEquals>(Box(a), Box(b), equal);
+  }
+  if ((a.T == tObject && a.Constant) || (b.T == tObject && b.Constant)) throw NotFast{};
+  if (a.T == tWhole && b.T == tWhole) return Compared<WCompare>(op, a.W, b.W);
+  return Compared<NCompare>(op, Number(a), Number(b));
+}
+
+const NExpr* PlanBuilder::Number(const TV& value) {
+  switch (value.T) {
+    case tWhole: {
+      return plan_.Make<NOfW>(value.W);
+    }
+    case tNumber:
+      return value.N;
+    case tObject:
+      if (value.Constant) throw NotFast{};
+      return plan_.Make<NOfO>(value.O);
+    default:
+      throw NotFast{};
+  }
+}
+
+const FExpr* PlanBuilder::Flag(const TV& value) {
+  switch (value.T) {
+    case tWhole:
+      return plan_.Make<FOfW>(value.W);
+    case tNumber:
+      return plan_.Make<FOfN>(value.N);
+    case tFlag:
+      return value.F;
+    default:
+      if (value.Constant) {
+        if (value.Null) return plan_.Make<FConst>(false);
+        throw NotFast{};
+      }
+      return plan_.Make<FOfO>(value.O);
+  }
+}
+
+const OExpr* PlanBuilder::Box(const TV& value) {
+  switch (value.T) {
+    case tWhole:
+      return plan_.Make<OOfW>(value.W);
+    case tNumber:
+      return plan_.Make<OOfN>(value.N);
+    case tFlag:
+      return plan_.Make<OOfF>(value.F);
+    default:
+      return value.O;
+  }
+}
+
+}  // namespace Wendril::Core::FastLoops

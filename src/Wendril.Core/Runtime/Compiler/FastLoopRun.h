@@ -1,0 +1,319 @@
+// Running a fast loop, shared by its parts: the frame of one run and its typed
+// locals, the closure kinds the plans are built of, and the builder of plans.
+// FastLoopExpressions.cpp, FastLoopStatements.cpp and FastLoopWalks.cpp hold the
+// typed nodes and build them; FastLoopRun.cpp takes the locals up and back.
+#pragma once
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+#include "Wendril.Core/Runtime/Compiler/FastLoop.h"
+#include "Wendril.Core/Runtime/Compiler/FastLoopShape.h"
+#include "Wendril.Core/Runtime/Interpreter/RunState.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+
+namespace Wendril::Core::FastLoops {
+
+constexpr double kMaxWhole = 9007199254740991.0;
+constexpr double kExact = 9007199254740992.0;
+constexpr std::int64_t kWholeLimit = 9007199254740991;
+// After this many bails in one run the loop stays on its general statements.
+constexpr std::int32_t kMaxBails = 8;
+
+// A typed assumption that failed: the statement runs the general way.
+struct Bail {};
+
+[[noreturn]] [[gnu::noinline]] inline void Fail() { throw Bail{}; }
+
+// A double that a whole local can hold: integral, within 2^53 - 1, not -0.
+inline bool IsWhole(double x, std::int64_t& out) {
+  if (!(x >= -kMaxWhole && x <= kMaxWhole)) return false;
+  const auto w = static_cast<std::int64_t>(x);
+  if (static_cast<double>(w) != x) return false;
+  if (w == 0 && std::signbit(x)) return false;
+  out = w;
+  return true;
+}
+
+inline bool Truth(const Value& value) {
+  return value.IsBool() ? value.AsBool() : Values::Truthy(value);
+}
+
+// Counted for tests (see Counted()).
+extern std::atomic<std::int64_t> entries, bails, demotions;
+
+struct Local {
+  std::int64_t W = 0;
+  double N = 0;
+  Value O;
+};
+
+struct Frame;
+
+class Node {
+ public:
+  virtual ~Node() = default;
+};
+
+class WExpr : public Node {
+ public:
+  double Bound = kMaxWhole;
+  virtual std::int64_t W(Frame& f) const = 0;
+};
+class NExpr : public Node {
+ public:
+  virtual double N(Frame& f) const = 0;
+};
+class FExpr : public Node {
+ public:
+  virtual bool F(Frame& f) const = 0;
+};
+class OExpr : public Node {
+ public:
+  virtual Value O(Frame& f) const = 0;
+  // The number the value is; bails when it is not one.
+  virtual double N(Frame& f) const {
+    const Value value = O(f);
+    if (!value.IsNumber()) Fail();
+    return value.AsNumber();
+  }
+};
+
+class FStmt : public Node {
+ public:
+  explicit FStmt(const Stmt& shape) : S(shape) {}
+  virtual Completion Run(Frame& f) const = 0;
+  // The statement from its start, the general way.
+  virtual Completion General(Frame& f) const;
+  const Stmt& S;
+  // The interpreter's steps for the statement: its element's and its expression's nodes (those
+  // of branches not always taken are added as they run, in Frame::Extra).
+  std::int32_t Steps = 1;
+};
+using FList = std::vector<const FStmt*>;
+
+// The kinds of one plan and the typed statements built for them.
+class Plan {
+ public:
+  std::vector<std::uint8_t> Kinds;
+  std::vector<std::unique_ptr<Node>> Nodes;
+  const FStmt* Root = nullptr;
+  template <class T, class... Args>
+  T* Make(Args&&... args) {
+    auto node = std::make_unique<T>(std::forward<Args>(args)...);
+    T* out = node.get();
+    Nodes.push_back(std::move(node));
+    return out;
+  }
+};
+
+// One run of a fast loop.
+struct Frame {
+  const FastLoop* Loop = nullptr;
+  const Shape* Of = nullptr;
+  const Plan* P = nullptr;
+  Env* E = nullptr;
+  Interpreter* Owner = nullptr;
+  Local* Locals = nullptr;
+  Value** Cells = nullptr;
+  Value* TurnCell = nullptr;
+  // The item a counting store found before its value was worked out (null: absent).
+  Value* Found = nullptr;
+  // The locals hold the variables' values (else the slots and scopes do).
+  bool Live = false;
+  // The rest of this run takes the general statements.
+  bool General = true;
+  std::int32_t Bails = 0;
+  // Steps of the branches taken (and, or, the conditional) since the
+  // expression being counted started.
+  std::int32_t Extra = 0;
+
+  // Takes the variables up into typed locals; false (after widening a
+  // variable that does not fit its kind) when the typed plan cannot run.
+  // At a turn start the loop's own variables get their values as the turn
+  // goes; in the middle of one (`resume`) those that have one are taken too.
+  bool Import(bool resume = false);
+  void WriteBack();
+  // A bail at a statement: the statement runs the general way in between.
+  template <class Run>
+  Completion Around(Run&& run) {
+    WriteBack();
+    ++Bails;
+    bails.fetch_add(1, std::memory_order_relaxed);
+    const Completion flow = run();
+    Resume();
+    return flow;
+  }
+  // The statement the general way because a step check is due, so that
+  // the check, and any error, come at the interpreter's step: not a bail.
+  template <class Run>
+  Completion Near(Run&& run) {
+    WriteBack();
+    const Completion flow = run();
+    Resume();
+    return flow;
+  }
+  // The typed statement's steps; false, counting nothing, when a check is
+  // due among them, so that the statement is run the general way.
+  bool Counted(std::int32_t steps) { return Owner->StepsClear(steps + Extra); }
+  // Errors leaving the statements inside an element are located at it, as
+  // the interpreter locates them.
+  template <class Run>
+  Completion Within(const ElementPlan& element, Run&& run);
+  void Resume() {
+    if (Bails >= kMaxBails || !P) {
+      General = true;
+      return;
+    }
+    General = !Import(true);
+  }
+  // After a boxed statement: the locals taken up again (no bail).
+  void Reload() {
+    if (!P) {
+      General = true;
+      return;
+    }
+    General = !Import(true);
+  }
+  // At an outermost turn: the typed plan again, when the run may still try.
+  void Attempt();
+};
+
+template <class Run>
+Completion Frame::Within(const ElementPlan& element, Run&& run) {
+  try {
+    return run();
+  } catch (const Bail&) {
+    throw;
+  } catch (...) {
+    Placement::AtElement(*Owner, Loop->From(), element.Offset);
+  }
+}
+
+inline Completion FStmt::General(Frame& f) const { return S.General->Run(*f.E, {}).Flow; }
+
+// Runs a list of typed statements; once the run turns general the rest of
+// the list takes the general statements.
+[[gnu::noinline]] inline Completion RunGeneralFrom(Frame& f, const FList& list, size_t k) {
+  for (size_t j = k; j < list.size(); ++j) {
+    const Completion flow = list[j]->General(f);
+    if (flow != Completion::Normal) return flow;
+  }
+  return Completion::Normal;
+}
+
+inline Completion RunList(Frame& f, const FList& list) {
+  const FStmt* const* items = list.data();
+  const size_t n = list.size();
+  for (size_t k = 0; k < n; ++k) {
+    if (f.General) [[unlikely]] {
+      return RunGeneralFrom(f, list, k);
+    }
+    const Completion flow = items[k]->Run(f);
+    if (flow != Completion::Normal) return flow;
+  }
+  return Completion::Normal;
+}
+
+// What the whole operations and the comparisons are specialised on.
+enum class Op { Add, Sub, Mul, Mod, FloorMod };
+enum class Cmp { Less, Greater, LessEqual, GreaterEqual, Equal, NotEqual };
+
+// The value a node reads from: a local holding an object, or another node.
+struct Target {
+  std::int32_t Var = -1;
+  const OExpr* Of = nullptr;
+  const Value& Get(Frame& f, Value& held) const;
+};
+
+inline Type TypeOfKind(std::uint8_t kind) {
+  if (kind == kWhole) return tWhole;
+  if (kind == kNumber) return tNumber;
+  return tObject;
+}
+
+inline std::uint8_t KindOfType(Type type) {
+  if (type == tWhole) return kWhole;
+  if (type == tNumber) return kNumber;
+  return kObject;
+}
+
+inline Type ArithmeticType(BinOp op, Type a, Type b) {
+  if (op == BinOp::Divide || op == BinOp::FloorDivide) return tNumber;
+  return a == tWhole && b == tWhole ? tWhole : tNumber;
+}
+
+// A typed value while a plan is built.
+struct TV {
+  Type T = tObject;
+  const WExpr* W = nullptr;
+  const NExpr* N = nullptr;
+  const FExpr* F = nullptr;
+  const OExpr* O = nullptr;
+  bool Null = false;
+  bool Constant = false;
+};
+
+// Builds the typed statements of a plan for the kinds known so far; throws
+// NotFast when something in the loop has no typed form.
+class PlanBuilder {
+ public:
+  PlanBuilder(const Shape& shape, Plan& plan, Module& module)
+      : shape_(shape), plan_(plan), module_(module) {}
+
+  // The kinds of the variables and the steps of the nodes (FastLoopStatements.cpp).
+  void Infer(const std::vector<std::uint8_t>& least);
+  void Collect(const Stmt* stmt);
+  void MarkListWalks(const Stmt* stmt);
+  const FStmt* Build();
+  void Start(const std::vector<std::uint8_t>& least);
+  static std::int32_t Steps(const ExprPlan* node);
+  static std::int32_t TestSteps(const AttributePlan* test);
+
+  // Statements (FastLoopStatements.cpp; loops in FastLoopWalks.cpp).
+  const FStmt* Loop(const Stmt& stmt, bool outermost);
+  FList List(const StmtList& list);
+  const FStmt* Statement(const Stmt& stmt);
+  const FStmt* Do(const Stmt& stmt);
+  bool Plain(const ExprPlan* node) const;
+  bool Same(const ExprPlan* a, const ExprPlan* b) const;
+  FStmt* Bump(const Stmt& stmt);
+  FStmt* DoOf(const Stmt& stmt);
+
+  // Expressions (FastLoopExpressions.cpp).
+  Type TypeOf(const ExprPlan* node) const;
+  const FExpr* Test(const AttributePlan* test);
+  TV VarValue(std::int32_t var);
+  Target TargetOf(const ExprPlan* node);
+  const OExpr* Joined(const ExprPlan* node);
+  bool ObjectSum(const ExprPlan* node) const;
+  TV Expression(const ExprPlan* node);
+  template <Op O, bool Checked, class A>
+  WExpr* WholeWith(A a, const WExpr* b);
+  template <Op O, bool Checked>
+  WExpr* Whole(const WExpr* a, const WExpr* b);
+  template <Op O>
+  const WExpr* Whole(const WExpr* a, const WExpr* b, double bound);
+  template <bool Floor>
+  const WExpr* Remainder(const WExpr* a, const WExpr* b, double bound);
+  TV Binary(BinOp op, const TV& a, const TV& b);
+  template <template <Cmp> class T, class E>
+  const FExpr* Compared(BinOp op, const E* a, const E* b);
+  const FExpr* Compare(BinOp op, const TV& a, const TV& b);
+  const NExpr* Number(const TV& value);
+  const FExpr* Flag(const TV& value);
+  const OExpr* Box(const TV& value);
+
+ private:
+  const Shape& shape_;
+  Plan& plan_;
+  Module& module_;
+  // The get whose item the counting store being built finds.
+  const ExprPlan* found_get_ = nullptr;
+  std::vector<const Stmt*> stores_;
+};
+
+}  // namespace Wendril::Core::FastLoops

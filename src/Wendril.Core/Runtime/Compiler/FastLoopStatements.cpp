@@ -1,0 +1,624 @@
+// The typed statements of fast loops (stores, updates, if chains, leaving
+// and the boxed rest) and how a plan builds them, with the kinds of its
+// variables and the steps the interpreter counts.
+#include "Wendril.Core/Runtime/Compiler/FastLoopRun.h"
+#include "Wendril.Core/Runtime/Interpreter/Module.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
+
+namespace Wendril::Core::FastLoops {
+namespace {
+
+// ---- statements
+
+template <class E>
+auto Evaluate(const E* e, Frame& f) {
+  if constexpr (std::is_base_of_v<WExpr, E>) {
+    return e->W(f);
+  } else if constexpr (std::is_base_of_v<NExpr, E>) {
+    return e->N(f);
+  } else if constexpr (std::is_base_of_v<FExpr, E>) {
+    return e->F(f);
+  } else {
+    return e->O(f);
+  }
+}
+
+// var = value, for a local of one kind: the value first (it may bail),
+// then the statement's step, then the store.
+template <class E, int K>
+class Store final : public FStmt {
+ public:
+  Store(const Stmt& shape, std::int32_t var, const E* value)
+      : FStmt(shape), var_(var), value_(value) {}
+  Completion Run(Frame& f) const override {
+    decltype(Evaluate(value_, f)) value;
+    f.Extra = 0;
+    try {
+      value = Evaluate(value_, f);
+    } catch (const Bail&) {
+      return f.Around([&] { return General(f); });
+    }
+    if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
+    Local& local = f.Locals[var_];
+    if constexpr (K == kWhole) {
+      local.W = value;
+    } else if constexpr (K == kNumber) {
+      local.N = value;
+    } else {
+      local.O = std::move(value);
+    }
+    return Completion::Normal;
+  }
+  std::int32_t var_;
+  const E* value_;
+};
+
+// var += value and var -= value on a whole local, checked against 2^53.
+template <bool Add>
+class Update final : public FStmt {
+ public:
+  Update(const Stmt& shape, std::int32_t var, const WExpr* value)
+      : FStmt(shape), var_(var), value_(value) {}
+  Completion Run(Frame& f) const override {
+    std::int64_t r;
+    f.Extra = 0;
+    try {
+      const std::int64_t value = value_->W(f);
+      r = Add ? f.Locals[var_].W + value : f.Locals[var_].W - value;
+      if (r > kWholeLimit || r < -kWholeLimit) Fail();
+    } catch (const Bail&) {
+      return f.Around([&] { return General(f); });
+    }
+    if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
+    f.Locals[var_].W = r;
+    return Completion::Normal;
+  }
+  std::int32_t var_;
+  const WExpr* value_;
+};
+
+// list[index] = value on a plain list: an index inside the list replaces
+// the item, the index just past its end appends; any other bails.
+class ListStore final : public FStmt {
+ public:
+  ListStore(const Stmt& shape, std::int32_t var, const WExpr* whole, const NExpr* number,
+            const OExpr* value, const OExpr* key = nullptr)
+      : FStmt(shape), var_(var), whole_(whole), number_(number), value_(value), key_(key) {}
+  Completion Run(Frame& f) const override {
+    Value value;
+    ListObject* list;
+    std::int64_t at;
+    std::int64_t count;
+    f.Extra = 0;
+    try {
+      value = value_->O(f);
+      const Value& target = f.Locals[var_].O;
+      if (key_) {
+        Value key = key_->O(f);
+        // A text key into a plain map sets or adds its item.
+        if (target.Kind() == ValueKind::Map && key.IsText()) {
+          if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
+          target.As<MapObject>()->Set(key, std::move(value));
+          return Completion::Normal;
+        }
+        if (!key.IsNumber()) Fail();
+        const double d = key.AsNumber();
+        if (!(d >= 0 && d < 2147483648.0)) Fail();
+        at = static_cast<std::int64_t>(d);
+        if (static_cast<double>(at) != d) Fail();
+      } else if (whole_) {
+        at = whole_->W(f);
+      } else {
+        const double d = number_->N(f);
+        if (!(d >= 0 && d < 2147483648.0)) Fail();
+        at = static_cast<std::int64_t>(d);
+        if (static_cast<double>(at) != d) Fail();
+      }
+      if (target.Kind() != ValueKind::List) Fail();
+      list = target.As<ListObject>();
+      count = static_cast<std::int64_t>(list->Count());
+      if (at < 0 || at > count) Fail();
+    } catch (const Bail&) {
+      return f.Around([&] { return General(f); });
+    }
+    if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
+    if (at == count) {
+      list->Append(std::move(value));
+    } else {
+      list->Set(static_cast<std::size_t>(at), std::move(value));
+    }
+    return Completion::Normal;
+  }
+
+ private:
+  std::int32_t var_;
+  const WExpr* whole_;
+  const NExpr* number_;
+  const OExpr* value_;
+  const OExpr* key_;
+};
+
+// $m[k] = $m->get(k, d) + e on a plain unshared map with a text key, k, d and e plain
+// values: the item is found once, read by the get and replaced in place (added when absent).
+class MapBump final : public FStmt {
+ public:
+  MapBump(const Stmt& shape, std::int32_t var, const OExpr* key, const OExpr* value,
+          const Module& module)
+      : FStmt(shape), var_(var), key_(key), value_(value), module_(module) {}
+  Completion Run(Frame& f) const override {
+    Value value;
+    Value key;
+    MapObject* map;
+    f.Extra = 0;
+    try {
+      const Value& target = f.Locals[var_].O;
+      key = key_->O(f);
+      if (target.Kind() != ValueKind::Map || !key.IsText() || target.Object()->IsShared() ||
+          module_.ExtensionCount.load(std::memory_order_relaxed) != 0) {
+        Fail();
+      }
+      map = target.As<MapObject>();
+      f.Found = map->FindItem(key);
+      value = value_->O(f);
+    } catch (const Bail&) {
+      return f.Around([&] { return General(f); });
+    }
+    if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
+    if (f.Found) {
+      *f.Found = std::move(value);
+    } else {
+      map->Set(key, std::move(value));
+    }
+    return Completion::Normal;
+  }
+
+ private:
+  std::int32_t var_;
+  const OExpr* key_;
+  const OExpr* value_;
+  const Module& module_;
+};
+
+// map.name = value on a plain map (a record converts and checks its
+// fields the general way).
+class MemberStore final : public FStmt {
+ public:
+  MemberStore(const Stmt& shape, std::int32_t var, const OExpr* value)
+      : FStmt(shape), var_(var), value_(value) {}
+  Completion Run(Frame& f) const override {
+    Value value;
+    f.Extra = 0;
+    try {
+      value = value_->O(f);
+      if (f.Locals[var_].O.Kind() != ValueKind::Map) Fail();
+    } catch (const Bail&) {
+      return f.Around([&] { return General(f); });
+    }
+    if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
+    const ExprPlan& target = *S.Action->A;
+    auto* map = f.Locals[var_].O.As<MapObject>();
+    if (target.NameText.IsText()) {
+      map->Set(target.NameText, std::move(value));
+    } else {
+      map->Set(target.Text, std::move(value));
+    }
+    return Completion::Normal;
+  }
+
+ private:
+  std::int32_t var_;
+  const OExpr* value_;
+};
+
+// $xs = $xs->push(item) on a plain list: appended in place when the local
+// (and the variable it came from) are all that hold the list, as the core's
+// push does for a receiver held only there; else a new list.
+class PushBack final : public FStmt {
+ public:
+  PushBack(const Stmt& shape, std::int32_t var, const OExpr* item, const Module& module)
+      : FStmt(shape), var_(var), item_(item), module_(module) {}
+  Completion Run(Frame& f) const override {
+    Value item;
+    f.Extra = 0;
+    try {
+      item = item_->O(f);
+      if (f.Locals[var_].O.Kind() != ValueKind::List ||
+          module_.ExtensionCount.load(std::memory_order_relaxed) != 0) {
+        Fail();
+      }
+    } catch (const Bail&) {
+      return f.Around([&] { return General(f); });
+    }
+    if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
+    Value& local = f.Locals[var_].O;
+    auto* list = local.As<ListObject>();
+    const std::uint32_t refs = list->RefCount();
+    const Value* cell = f.Cells[var_];
+    if (refs == 1 || (refs == 2 && cell && cell->Object() == list &&
+                      !f.Owner->ThreadedFlag()->load(std::memory_order_relaxed))) {
+      list->Append(std::move(item));
+      return Completion::Normal;
+    }
+    std::vector<Value> items = list->Snapshot();
+    items.push_back(std::move(item));
+    local = Value::Object(ListObject::Make(std::move(items)));
+    return Completion::Normal;
+  }
+
+ private:
+  std::int32_t var_;
+  const OExpr* item_;
+  const Module& module_;
+};
+
+// A statement outside the fast language: the locals go back to the
+// variables, the statement runs the general way, and they are taken up again.
+class BoxedStmt final : public FStmt {
+ public:
+  explicit BoxedStmt(const Stmt& shape) : FStmt(shape) {}
+  Completion Run(Frame& f) const override {
+    f.WriteBack();
+    const Completion flow = General(f);
+    f.Reload();
+    return flow;
+  }
+  Completion General(Frame& f) const override {
+    if (S.Parts.empty()) return S.General->Run(*f.E, {}).Flow;
+    ElementResult previous;
+    for (const Part& part : S.Parts) {
+      previous = part.General->Run(*f.E, previous);
+      if (previous.Flow != Completion::Normal) return previous.Flow;
+    }
+    return Completion::Normal;
+  }
+};
+
+// An expression whose value is dropped, or an empty do.
+template <class E>
+class Drop final : public FStmt {
+ public:
+  Drop(const Stmt& shape, const E* value) : FStmt(shape), value_(value) {}
+  Completion Run(Frame& f) const override {
+    f.Extra = 0;
+    if (value_) {
+      try {
+        (void)Evaluate(value_, f);
+      } catch (const Bail&) {
+        return f.Around([&] { return General(f); });
+      }
+    }
+    if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
+    return Completion::Normal;
+  }
+  const E* value_;
+};
+
+class Leave final : public FStmt {
+ public:
+  Leave(const Stmt& shape, Completion flow, Module& module)
+      : FStmt(shape), flow_(flow), module_(module) {}
+  Completion Run(Frame& f) const override {
+    f.Owner->Step();
+    RunState& state = RunState::Current();
+    state.SignalAt = S.Element;
+    state.SignalModule = &module_;
+    return flow_;
+  }
+  Completion flow_;
+  Module& module_;
+};
+
+// A return always takes the general way: it sets the body's result.
+class Back final : public FStmt {
+ public:
+  explicit Back(const Stmt& shape) : FStmt(shape) {}
+  Completion Run(Frame& f) const override {
+    return f.Around([&] { return General(f); });
+  }
+};
+
+class Chain final : public FStmt {
+ public:
+  struct Branch {
+    const FExpr* Test = nullptr;
+    FList Body;
+    // The element's step and its test's.
+    std::int32_t Steps = 1;
+  };
+  Chain(const Stmt& shape, std::vector<Branch> branches)
+      : FStmt(shape), branches_(std::move(branches)) {}
+  Completion Run(Frame& f) const override {
+    for (size_t j = 0; j < branches_.size(); ++j) {
+      const Branch& branch = branches_[j];
+      bool taken = true;
+      f.Extra = 0;
+      if (branch.Test) {
+        try {
+          taken = branch.Test->F(f);
+        } catch (const Bail&) {
+          return f.Around([&] { return GeneralFrom(f, j); });
+        }
+      }
+      if (!f.Counted(branch.Steps)) return f.Near([&] { return GeneralFrom(f, j); });
+      if (!taken) continue;
+      const Completion flow =
+          f.Within(*S.Parts[j].Element, [&] { return RunList(f, branch.Body); });
+      if (flow != Completion::Normal) return flow;
+      // Each element after the taken one counts its step.
+      for (size_t k = j + 1; k < branches_.size(); ++k) f.Owner->Step();
+      return Completion::Normal;
+    }
+    return Completion::Normal;
+  }
+  Completion General(Frame& f) const override { return GeneralFrom(f, 0); }
+
+ private:
+  Completion GeneralFrom(Frame& f, size_t j) const {
+    ElementResult previous;
+    if (j > 0) previous = {1, 0, Completion::Normal};
+    for (size_t k = j; k < S.Parts.size(); ++k) {
+      previous = S.Parts[k].General->Run(*f.E, previous);
+      if (previous.Flow != Completion::Normal) return previous.Flow;
+    }
+    return Completion::Normal;
+  }
+  std::vector<Branch> branches_;
+};
+
+}  // namespace
+
+// ---- building a plan
+
+// The kinds: each variable as narrow as every value stored into it allows.
+void PlanBuilder::Infer(const std::vector<std::uint8_t>& least) {
+  plan_.Kinds = least;
+  for (size_t i = 0; i < shape_.Vars.size(); ++i) {
+    const Var& v = shape_.Vars[i];
+    if (v.UsedAsList && !v.Assigned && plan_.Kinds[i] < kObject) plan_.Kinds[i] = kList;
+    if (v.UsedAsList && v.Assigned && plan_.Kinds[i] < kObject) plan_.Kinds[i] = kObject;
+    if (v.UsedAsObject && plan_.Kinds[i] != kObject) plan_.Kinds[i] = kObject;
+  }
+  MarkListWalks(shape_.Root);
+  for (bool changed = true; changed;) {
+    changed = false;
+    // A variable indexed by a value that is no number holds a map or a list.
+    for (const auto& [var, key] : shape_.Keys) {
+      if (plan_.Kinds[var] == kList && TypeOf(key) == tObject) {
+        plan_.Kinds[var] = kObject;
+        changed = true;
+      }
+    }
+    for (const Stmt* stmt : stores_) {
+      const ExprPlan* action = stmt->Action;
+      const std::int32_t var = shape_.VarOf.at(action->A);
+      std::uint8_t& kind = plan_.Kinds[var];
+      Type type = TypeOf(action->B);
+      if (!action->PlainStore) type = ArithmeticType(action->Binary, TypeOfKind(kind), type);
+      const std::uint8_t need = KindOfType(type);
+      const std::uint8_t now = kind == kList ? std::uint8_t{kObject} : kind;
+      const std::uint8_t next = std::max(need, now);
+      if (next != kind) {
+        kind = next;
+        changed = true;
+      }
+    }
+  }
+}
+
+void PlanBuilder::Collect(const Stmt* stmt) {
+  if (stmt->What == Stmt::Of::Do && stmt->Action && stmt->Action->Op == ExprOp::Assign &&
+      stmt->Action->A->Op != ExprOp::Index && stmt->Action->A->Op != ExprOp::Member) {
+    stores_.push_back(stmt);
+  }
+  for (const Part& part : stmt->Parts) {
+    for (const Stmt* inner : part.Body) Collect(inner);
+  }
+  for (const Stmt* inner : stmt->Body) Collect(inner);
+}
+
+void PlanBuilder::MarkListWalks(const Stmt* stmt) {
+  if (stmt->What == Stmt::Of::For && (stmt->ListWalk || stmt->Source->Op != ExprOp::Range)) {
+    plan_.Kinds[stmt->LoopVar] = kObject;
+    // A key may be a map's.
+    if (stmt->KeyVar >= 0) plan_.Kinds[stmt->KeyVar] = kObject;
+  }
+  for (const Part& part : stmt->Parts) {
+    for (const Stmt* inner : part.Body) MarkListWalks(inner);
+  }
+  for (const Stmt* inner : stmt->Body) MarkListWalks(inner);
+}
+
+const FStmt* PlanBuilder::Build() {
+  Collect(shape_.Root);
+  return Loop(*shape_.Root, true);
+}
+
+void PlanBuilder::Start(const std::vector<std::uint8_t>& least) {
+  Collect(shape_.Root);
+  Infer(least);
+}
+
+// The steps the interpreter counts for an expression, but for those of the branches that may
+// be skipped (the right side of and and or, the sides of the conditional), which count as they
+// run.
+std::int32_t PlanBuilder::Steps(const ExprPlan* node) {
+  if (!node) return 0;
+  if (node->Op == ExprOp::And || node->Op == ExprOp::Or || node->Op == ExprOp::Conditional) {
+    return 1 + Steps(node->A);
+  }
+  // A template's literal texts are no nodes the evaluator counts; a template that is one
+  // whole value evaluates its first other part alone.
+  if (node->Op == ExprOp::Template) {
+    std::int32_t n = 1;
+    for (const ExprPlan* part : node->Items) {
+      if (part->Op == ExprOp::Constant && part->Constant.IsText()) continue;
+      n += Steps(part);
+      if (node->Inclusive) break;
+    }
+    return n;
+  }
+  std::int32_t n = 1 + Steps(node->A) + Steps(node->B) + Steps(node->C);
+  for (const ExprPlan* item : node->Items) n += Steps(item);
+  for (const ArgumentPlan& argument : node->Arguments) n += Steps(argument.Value);
+  return n;
+}
+
+std::int32_t PlanBuilder::TestSteps(const AttributePlan* test) {
+  return test && test->Expression ? Steps(test->Expression) : 0;
+}
+
+FList PlanBuilder::List(const StmtList& list) {
+  FList out;
+  for (const Stmt* stmt : list) out.push_back(Statement(*stmt));
+  return out;
+}
+
+const FStmt* PlanBuilder::Statement(const Stmt& stmt) {
+  switch (stmt.What) {
+    case Stmt::Of::Do:
+      return Do(stmt);
+    case Stmt::Of::Chain: {
+      std::vector<Chain::Branch> branches;
+      for (const Part& part : stmt.Parts) {
+        Chain::Branch branch;
+        if (!part.Else) branch.Test = Test(part.Test);
+        if (!part.Else) branch.Steps = 1 + TestSteps(part.Test);
+        branch.Body = List(part.Body);
+        branches.push_back(std::move(branch));
+      }
+      return plan_.Make<Chain>(stmt, std::move(branches));
+    }
+    case Stmt::Of::While:
+    case Stmt::Of::For:
+      return Loop(stmt, false);
+    case Stmt::Of::Break:
+      return plan_.Make<Leave>(stmt, Completion::Break, module_);
+    case Stmt::Of::Continue:
+      return plan_.Make<Leave>(stmt, Completion::Continue, module_);
+    case Stmt::Of::Return:
+      return plan_.Make<Back>(stmt);
+    case Stmt::Of::Boxed:
+      return plan_.Make<BoxedStmt>(stmt);
+  }
+  throw NotFast{};
+}
+
+// A do's step, and those of its one statement: a plain store evaluates its value alone, every
+// other assignment is a node of its own (and a store into an item evaluates the list and the
+// index too).
+const FStmt* PlanBuilder::Do(const Stmt& stmt) {
+  FStmt* out = DoOf(stmt);
+  const ExprPlan* action = stmt.Action;
+  if (!action) return out;
+  if (action->Op != ExprOp::Assign) {
+    out->Steps = 1 + Steps(action);
+  } else if (action->PlainStore) {
+    out->Steps = 1 + Steps(action->B);
+  } else if (action->A->Op == ExprOp::Index) {
+    out->Steps = 2 + Steps(action->B) + Steps(action->A->A) + Steps(action->A->B);
+  } else if (action->A->Op == ExprOp::Member) {
+    out->Steps = 2 + Steps(action->B) + Steps(action->A->A);
+  } else {
+    out->Steps = 2 + Steps(action->B);
+  }
+  return out;
+}
+
+// A plain value the loop can read twice unseen: a constant or a local.
+bool PlanBuilder::Plain(const ExprPlan* node) const {
+  return node->Op == ExprOp::Constant ||
+         (node->Op == ExprOp::Variable && shape_.VarOf.count(node) != 0);
+}
+
+bool PlanBuilder::Same(const ExprPlan* a, const ExprPlan* b) const {
+  if (a->Op == ExprOp::Variable && b->Op == ExprOp::Variable) {
+    return shape_.VarOf.count(a) != 0 && shape_.VarOf.count(b) != 0 &&
+           shape_.VarOf.at(a) == shape_.VarOf.at(b);
+  }
+  return a->Op == ExprOp::Constant && b->Op == ExprOp::Constant && a->Constant.IsText() &&
+         b->Constant.IsText() && a->Constant.TextView() == b->Constant.TextView();
+}
+
+// $m[k] = $m->get(k, d) + e, with the get's item found by the store.
+FStmt* PlanBuilder::Bump(const Stmt& stmt) {
+  const ExprPlan* action = stmt.Action;
+  const ExprPlan* sum = action->B;
+  if (!action->PlainAssign || sum->Op != ExprOp::Binary || sum->Binary != BinOp::Add) {
+    return nullptr;
+  }
+  const ExprPlan* get = sum->A;
+  const ExprPlan* map = action->A->A;
+  if (get->Op != ExprOp::MethodCall || get->Text != u"get" || get->Arguments.size() != 2 ||
+      map->Op != ExprOp::Variable || !Same(get->A, map) || !Plain(sum->B)) {
+    return nullptr;
+  }
+  const ExprPlan* key = get->Arguments[0].Value;
+  const ExprPlan* fallback = get->Arguments[1].Value;
+  if (get->Arguments[0].Name || get->Arguments[1].Name || !key || !fallback || !Plain(fallback) ||
+      !Plain(key) || !Same(key, action->A->B)) {
+    return nullptr;
+  }
+  const std::int32_t var = shape_.VarOf.at(map);
+  if (plan_.Kinds[var] < kObject) return nullptr;
+  found_get_ = get;
+  const TV value = Expression(sum);
+  found_get_ = nullptr;
+  return plan_.Make<MapBump>(stmt, var, Box(Expression(key)), Box(value), module_);
+}
+
+FStmt* PlanBuilder::DoOf(const Stmt& stmt) {
+  const ExprPlan* action = stmt.Action;
+  if (!action) return plan_.Make<Drop<FExpr>>(stmt, nullptr);
+  if (action->Op != ExprOp::Assign) {
+    const TV value = Expression(action);
+    if (value.T == tWhole) return plan_.Make<Drop<WExpr>>(stmt, value.W);
+    if (value.T == tNumber) return plan_.Make<Drop<NExpr>>(stmt, value.N);
+    if (value.T == tFlag) return plan_.Make<Drop<FExpr>>(stmt, value.F);
+    return plan_.Make<Drop<OExpr>>(stmt, value.O);
+  }
+  if (action->A->Op == ExprOp::Index) {
+    if (FStmt* bump = Bump(stmt)) return bump;
+    const TV item = Expression(action->B);
+    const std::int32_t list = shape_.VarOf.at(action->A->A);
+    if (plan_.Kinds[list] < kObject) throw NotFast{};
+    const TV index = Expression(action->A->B);
+    if (index.T == tWhole) return plan_.Make<ListStore>(stmt, list, index.W, nullptr, Box(item));
+    if (index.T == tObject) {
+      return plan_.Make<ListStore>(stmt, list, nullptr, nullptr, Box(item), index.O);
+    }
+    return plan_.Make<ListStore>(stmt, list, nullptr, Number(index), Box(item));
+  }
+  if (action->A->Op == ExprOp::Member) {
+    const std::int32_t map = shape_.VarOf.at(action->A->A);
+    if (plan_.Kinds[map] < kObject) throw NotFast{};
+    return plan_.Make<MemberStore>(stmt, map, Box(Expression(action->B)));
+  }
+  const std::int32_t var = shape_.VarOf.at(action->A);
+  if (action->B->Op == ExprOp::MethodCall && action->B->Text == u"push") {
+    if (plan_.Kinds[var] != kObject) throw NotFast{};
+    const TV item = Expression(action->B->Arguments[0].Value);
+    return plan_.Make<PushBack>(stmt, var, Box(item), module_);
+  }
+  TV value = Expression(action->B);
+  // The common counter and sum: a whole variable changed in place.
+  if (!action->PlainStore && plan_.Kinds[var] == kWhole && value.T == tWhole &&
+      (action->Binary == BinOp::Add || action->Binary == BinOp::Subtract)) {
+    if (action->Binary == BinOp::Add) return plan_.Make<Update<true>>(stmt, var, value.W);
+    return plan_.Make<Update<false>>(stmt, var, value.W);
+  }
+  if (!action->PlainStore) value = Binary(action->Binary, VarValue(var), value);
+  switch (plan_.Kinds[var]) {
+    case kWhole:
+      if (value.T != tWhole) throw NotFast{};
+      return plan_.Make<Store<WExpr, kWhole>>(stmt, var, value.W);
+    case kNumber:
+      return plan_.Make<Store<NExpr, kNumber>>(stmt, var, Number(value));
+    case kObject:
+      return plan_.Make<Store<OExpr, kObject>>(stmt, var, Box(value));
+    default:
+      throw NotFast{};
+  }
+}
+
+}  // namespace Wendril::Core::FastLoops
