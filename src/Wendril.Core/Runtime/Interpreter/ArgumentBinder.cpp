@@ -41,25 +41,121 @@ using Syntax::Signature;
 // A bare word as written: the word, whether `not` stood before it, and whether it spells a
 // money amount that nothing visible shadows.
 struct Word {
-  std::u16string_view Text;
+  std::u16string Text;
   bool Negated = false;
   bool Money = false;
 };
+
+bool IsImportAlias(const std::u16string& name, const EvalContext& context) {
+  return context.From && (context.From->ModuleAliases.count(name) != 0 ||
+                          context.From->PackageAliases.count(name) != 0);
+}
 
 // A name that reads as a value even without $: an import alias, a declared type the scope
 // holds, an error type, and the two words of mask symbols.
 bool NamesAValue(const ExprPlan& name, Scope& scope, const EvalContext& context) {
   if (name.Text == u"_" || name.Text == u"any" || name.Text == u"same") return true;
-  if (context.From && (context.From->ModuleAliases.count(name.Text) ||
-                       context.From->PackageAliases.count(name.Text))) {
-    return true;
-  }
+  if (IsImportAlias(name.Text, context)) return true;
   if (Value held; scope.TryGet(name.Name, held) && IsDeclaredType(held)) return true;
   return ErrorTypes::FindExact(name.Text) != nullptr;
 }
 
-// The bare word an argument is, if it is one: a single bare name, or `not` and one.
-bool BareWordOf(const ExprPlan& value, Scope& scope, const EvalContext& context, Word& word) {
+bool IsNumberLiteral(const ExprPlan& plan) {
+  return plan.Op == ExprOp::Constant && plan.Node && plan.Constant.IsNumber();
+}
+
+// Whether a written expression reads as one word of raw text (dark-blue, en-GB, a.b, item-2):
+// bare names joined by - + / or dots, with numbers beside them; `whole` is clear for a part.
+// An import alias or a declared type starts a value, not a word. Without a scope, what the
+// written form alone allows.
+bool IsRawWord(const ExprPlan& plan, Scope* scope, const EvalContext* context, bool whole) {
+  switch (plan.Op) {
+    case ExprOp::Identifier:
+      if (context && IsImportAlias(plan.Text, *context)) return false;
+      return whole || !plan.MoneyLiteral;
+    case ExprOp::Member: {
+      if (plan.NullSafe || !plan.A) return false;
+      if (scope && plan.A->Op == ExprOp::Identifier) {
+        if (Value held; scope->TryGet(plan.A->Name, held) && IsDeclaredType(held)) return false;
+      }
+      return IsNumberLiteral(*plan.A) || IsRawWord(*plan.A, scope, context, false);
+    }
+    case ExprOp::Dotted:
+    case ExprOp::Binary: {
+      if (!plan.A || !plan.B) return false;
+      const ExprPlan& left = *plan.A;
+      const ExprPlan& right = *plan.B;
+      const bool left_number = IsNumberLiteral(left);
+      const bool right_number = IsNumberLiteral(right);
+      if (plan.Op == ExprOp::Dotted) {
+        return (left_number || IsRawWord(left, scope, context, false)) &&
+               (right_number || IsRawWord(right, scope, context, false));
+      }
+      if (plan.Text != u"-" && plan.Text != u"+" && plan.Text != u"/") return false;
+      const bool left_word = !left_number && IsRawWord(left, scope, context, false);
+      const bool right_word = !right_number && IsRawWord(right, scope, context, false);
+      // Two numbers are arithmetic, not a word.
+      return (left_word && (right_number || right_word)) || (left_number && right_word);
+    }
+    default:
+      return false;
+  }
+}
+
+// Whether a bare name inside a compound word is a variable the scope holds.
+bool HoldsVariable(const ExprPlan& plan, Scope& scope) {
+  if (plan.Op == ExprOp::Identifier) {
+    Value held;
+    return scope.TryGet(plan.Name, held);
+  }
+  return (plan.A && HoldsVariable(*plan.A, scope)) || (plan.B && HoldsVariable(*plan.B, scope));
+}
+
+// The text of a chain of plain member reads from a bare name (config.app.name), or nothing.
+bool DottedName(const ExprPlan& plan, std::u16string& out) {
+  if (plan.Op == ExprOp::Identifier) {
+    if (plan.Text.empty() || plan.Text == u"_") return false;
+    out = plan.Text;
+    return true;
+  }
+  if (plan.Op != ExprOp::Member || plan.NullSafe || !plan.A || !DottedName(*plan.A, out)) {
+    return false;
+  }
+  out += u'.';
+  out += plan.Text;
+  return true;
+}
+
+// The bare name a dotted name starts with.
+const ExprPlan& Head(const ExprPlan& plan) {
+  return plan.Op == ExprOp::Member && plan.A ? Head(*plan.A) : plan;
+}
+
+// Whether `@name` written without brackets names something callable.
+bool CanResolve(const ExprPlan& command, Scope& scope, const EvalContext& context) {
+  if (Value held; scope.TryGet(command.Name, held) && held.IsFunction()) return true;
+  if (!context.From) return false;
+  if (context.From->FindCommand(command.Text)) return true;
+  if (command.Text == u"same") return true;
+  const std::size_t dot = command.Text.find(u'.');
+  if (dot == std::u16string::npos || dot == 0) return false;
+  const std::u16string alias = command.Text.substr(0, dot);
+  const std::u16string rest = command.Text.substr(dot + 1);
+  if (auto at = context.From->PackageAliases.find(alias);
+      at != context.From->PackageAliases.end() && at->second) {
+    return at->second->FindCommand(rest) != nullptr;
+  }
+  if (auto at = context.From->ModuleAliases.find(alias);
+      at != context.From->ModuleAliases.end() && at->second) {
+    for (const auto& [name, value] : at->second->Exports) {
+      if (name == rest && value.IsFunction()) return true;
+    }
+  }
+  return false;
+}
+
+// A single bare name, or `not` and one.
+bool SimpleWordOf(const ExprPlan& value, Scope& scope, const EvalContext& context, Word& word) {
   if (value.Op == ExprOp::Identifier) {
     if (NamesAValue(value, scope, context)) return false;
     word = {value.Text, false,
@@ -68,14 +164,72 @@ bool BareWordOf(const ExprPlan& value, Scope& scope, const EvalContext& context,
   }
   if (value.Op == ExprOp::Not && value.A && value.A->Op == ExprOp::Identifier) {
     const ExprPlan& name = *value.A;
-    if (name.Text == u"_" || (context.From && (context.From->ModuleAliases.count(name.Text) ||
-                                               context.From->PackageAliases.count(name.Text)))) {
-      return false;
-    }
+    if (name.Text == u"_" || IsImportAlias(name.Text, context)) return false;
     word = {name.Text, true};
     return true;
   }
   return false;
+}
+
+// The bare word an argument is, if it is one: `@name` without brackets that names nothing
+// callable, a compound word (dark-blue), a dotted name that is no enumeration member, a single
+// bare name, or `not` and one.
+bool BareWordOf(const ExprPlan& value, Scope& scope, const EvalContext& context, Word& word) {
+  switch (value.Op) {
+    case ExprOp::Identifier:
+    case ExprOp::Not:
+      return SimpleWordOf(value, scope, context, word);
+    case ExprOp::CommandCall:
+      if (value.Inclusive || value.NullSafe || CanResolve(value, scope, context)) return false;
+      word = {u"@" + value.Text};
+      return true;
+    case ExprOp::Dotted:
+    case ExprOp::Binary: {
+      // An amount written with its decimals (GBP9.50) is money, not a word.
+      if (value.MoneyLiteral && !value.Keys.empty() &&
+          Interpreter::CanBeLiteral(value.Keys.front(), &scope, context.From)) {
+        return false;
+      }
+      if (value.Source.empty() || !IsRawWord(value, &scope, &context, true) ||
+          HoldsVariable(value, scope)) {
+        return false;
+      }
+      std::u16string_view text = value.Source;
+      while (!text.empty() && (text.front() == u' ' || text.front() == u'\t'))
+        text.remove_prefix(1);
+      while (!text.empty() && (text.back() == u' ' || text.back() == u'\t')) text.remove_suffix(1);
+      word = {std::u16string(text)};
+      return true;
+    }
+    case ExprOp::Member: {
+      std::u16string dotted;
+      if (!DottedName(value, dotted)) return false;
+      const ExprPlan& head = Head(value);
+      // An amount's own members (GBP5.currency) and whatever starts at a name that reads as
+      // a value (an enumeration's member, an import's export) are read, not taken as words.
+      if (head.MoneyLiteral && Interpreter::CanBeLiteral(head.Text, &scope, context.From)) {
+        return false;
+      }
+      // An enumeration's own member is its value; a name it lacks is a word its parameter
+      // refuses with the enumeration's choices.
+      if (Value held; scope.TryGet(head.Name, held)) {
+        if (const auto* members = dynamic_cast<const EnumType*>(held.Object())) {
+          const std::vector<std::u16string>& names = members->Members();
+          if (value.A == &head &&
+              std::find(names.begin(), names.end(), value.Text) != names.end()) {
+            return false;
+          }
+          word = {std::move(dotted)};
+          return true;
+        }
+      }
+      if (NamesAValue(head, scope, context)) return false;
+      word = {std::move(dotted)};
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 std::u16string Joined(const std::vector<std::u16string>& names) {
@@ -698,18 +852,36 @@ bool ArgumentBinder::PlainValues(const ExprPlan& node, Scope& scope, const EvalC
 }
 
 bool ArgumentBinder::WrittenPlain(const ExprPlan& node) {
+  if (node.BareArguments) return false;
   for (const ArgumentPlan& argument : node.Arguments) {
     if (argument.Name || argument.IsFlag || !argument.Value) return false;
-    const ExprPlan& value = *argument.Value;
-    if (value.Op == ExprOp::Identifier) return false;
-    if (value.Op == ExprOp::Not && value.A && value.A->Op == ExprOp::Identifier) return false;
-    if (value.Op == ExprOp::List) {
-      for (const ExprPlan* item : value.Items) {
-        if (item && item->Op == ExprOp::Identifier) return false;
-      }
-    }
   }
   return true;
+}
+
+bool ArgumentBinder::MayBeWord(const ExprPlan& value) {
+  switch (value.Op) {
+    case ExprOp::Identifier:
+      return true;
+    case ExprOp::Not:
+      return value.A && value.A->Op == ExprOp::Identifier;
+    case ExprOp::CommandCall:
+      return !value.Inclusive && !value.NullSafe;
+    case ExprOp::Member: {
+      std::u16string dotted;
+      return DottedName(value, dotted);
+    }
+    case ExprOp::Dotted:
+    case ExprOp::Binary:
+      return IsRawWord(value, nullptr, nullptr, true);
+    case ExprOp::List:
+      for (const ExprPlan* item : value.Items) {
+        if (item && item->Op != ExprOp::List && MayBeWord(*item)) return true;
+      }
+      return false;
+    default:
+      return false;
+  }
 }
 
 namespace {

@@ -82,6 +82,11 @@ class ArgumentBinder {
   // Whether no written argument could be anything but a positional value, whatever the scope
   // holds: what a compiled tier may evaluate itself before the call.
   static bool WrittenPlain(const ExprPlan& node);
+  // Whether an argument's written form may be a bare word the binder reads as written, whatever
+  // the scope holds: a bare name, `not` and one, `@name` without brackets, a dotted name, a
+  // compound word (dark-blue), or a list holding one of these. Decided once, when a call is
+  // lowered, so calls without one never ask the binder.
+  static bool MayBeWord(const ExprPlan& value);
   // Checks and converts arguments already in the signature's positions: `.name` shorthands
   // become what each parameter takes, then kinds, type constraints, callbacks, conversions. A
   // function given for a callback must fit it; `receiver` (a method's) may spread its items.

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Core/Runtime/Values/WholeNumbers.h"
@@ -301,16 +302,10 @@ void Lowering::LowerArguments(const NodeList<ArgumentNode>& arguments, const Ori
     if (out.Value->Op == ExprOp::Lambda && out.Value->DotMember) {
       const_cast<ExprPlan*>(out.Value)->DotMember = false;
     }
-    // A bare name, `not` and a name, or a list holding a bare name may be a word the binder
-    // reads as written; calls without one skip asking at each run.
-    const ExprPlan& value = *out.Value;
-    bool bare = value.Op == ExprOp::Identifier ||
-                (value.Op == ExprOp::Not && value.A && value.A->Op == ExprOp::Identifier);
-    if (value.Op == ExprOp::List) {
-      for (const ExprPlan* item : value.Items)
-        bare = bare || (item && item->Op == ExprOp::Identifier);
-    }
-    plan.BareArguments = plan.BareArguments || (bare && !out.IsFlag);
+    // An argument that may be a word the binder reads as written; calls without one skip
+    // asking at each run.
+    plan.BareArguments =
+        plan.BareArguments || (!out.IsFlag && ArgumentBinder::MayBeWord(*out.Value));
     plan.Arguments.push_back(std::move(out));
   }
 }

@@ -57,6 +57,9 @@ class TrialCommands final : public WendrilPackage {
     builder.CommandWith(u"call_back", Show, u"fn(item, index?)");
     builder.CommandWith(u"box", Show, u"width: number, height?: number, depth?: number");
     builder.CommandWith(u"gather", Show, u"first, rest...");
+    builder.CommandWith(u"site", Show, u"host: domain, tag?: slug");
+    builder.CommandWith(u"mention", Show, u"who: handle");
+    builder.CommandWith(u"any_of", Show, u"value");
   }
 };
 
@@ -174,6 +177,40 @@ TEST(CommandBinding, KeptWordsAndBareLists) {
       {u"@t.count([one, two])",
        "case.wendril:2:6: Name: Unknown name 'one' in @count(). Variables start with $ ($one), "
        "text needs quotes ('one')."},
+  });
+}
+
+// Dotted names, compound words and `@name` without brackets are words as written: a parameter
+// that reads raw text takes them, and anything else words what they are not.
+TEST(CommandBinding, DottedCompoundAndAtWords) {
+  Check({
+      {u"@t.site(example.com)", "the string 'example.com'"},
+      {u"@t.site(host: shop.example.org)", "the string 'shop.example.org'"},
+      {u"@t.site(example.com, dark-blue)", "the string 'example.com'|the string 'dark-blue'"},
+      {u"@t.site(example.com, tag: item-2)", "the string 'example.com'|the string 'item-2'"},
+      {u"@t.site(a.b, @ann)",
+       "case.wendril:2:19: Name: Unknown name '@ann' in @site(). Variables start with $ ($@ann), "
+       "text needs quotes ('@ann'), and a bare word must be one of its parameters (host, tag) "
+       "used as a flag."},
+      {u"@t.mention(@ann)", "the string '@ann'"},
+      {u"@t.mention(who: @bo.b)", "the string '@bo.b'"},
+      // A name that resolves is the function, not a word.
+      {u"@t.mention(@t.site)", "a function"},
+      {u"@t.any_of(foo.bar)",
+       "case.wendril:2:20: Name: Unknown name 'foo.bar' in @any_of(). Variables start with $ "
+       "($foo.bar), text needs quotes ('foo.bar'), and a bare word must be one of its parameters "
+       "(value) used as a flag."},
+      {u"@t.any_of(dark-blue)",
+       "case.wendril:2:16: Name: Unknown name 'dark-blue' in @any_of(). Variables start with $ "
+       "($dark-blue), text needs quotes ('dark-blue'), and a bare word must be one of its "
+       "parameters (value) used as a flag."},
+      {u"@t.any_of(@nobody)",
+       "case.wendril:2:16: Name: Unknown name '@nobody' in @any_of(). Variables start with $ "
+       "($@nobody), text needs quotes ('@nobody'), and a bare word must be one of its parameters "
+       "(value) used as a flag."},
+      // Numbers are arithmetic, and an amount with its decimals is money.
+      {u"@t.any_of(2-1)", "a number (1)"},
+      {u"@t.any_of(GBP9.50)", "a money (GBP 9.50)"},
   });
 }
 
