@@ -92,6 +92,8 @@ bool CliOption::TakesValue() const {
 }
 
 const CliCommand* CliReference::Find(std::u16string_view name) {
+  const auto names = Names();
+  if (std::find(names.begin(), names.end(), name) == names.end()) return nullptr;
   for (const auto& command : Commands()) {
     if (command.Name == name) return &command;
   }

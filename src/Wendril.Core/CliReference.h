@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,7 +68,9 @@ struct CliReference {
   static const std::vector<CliGroup>& Groups();
   static const std::vector<CliOption>& GlobalOptions();
 
-  // The command of that exact name, or null.
+  // The commands' names in the table's order, without building the table.
+  static std::span<const std::u16string_view> Names();
+  // The command of that exact name, or null (a word that names none builds nothing).
   static const CliCommand* Find(std::u16string_view name);
   // As `Find`; a missing name is a fault of the caller (std::logic_error).
   static const CliCommand& Get(std::u16string_view name);

@@ -2,10 +2,22 @@
 // summary, options, examples, guide, help group and details, the help groups
 // and the global options. Usage lines, summaries and option names are what
 // users and the parser read, so they change only with the commands themselves.
+#include <algorithm>
+#include <iterator>
+#include <stdexcept>
+
 #include "Wendril.Core/CliReference.h"
 
 namespace Wendril::Core {
 namespace {
+
+// The commands' names in the table's order, so that a word is told to be a command without
+// building the table: a script's start asks only that.
+constexpr std::u16string_view kNames[] = {
+    u"run",     u"check", u"agents",   u"watch", u"fmt",    u"test",    u"serve",
+    u"worker",  u"queue", u"schedule", u"db",    u"routes", u"openapi", u"docs",
+    u"mcp",     u"css",   u"convert",  u"repo",  u"lib",    u"compile", u"make",
+    u"publish", u"ide",   u"debug",    u"lsp",   u"update", u"version"};
 
 std::vector<CliCommand> BuildCommands() {
   std::vector<CliCommand> c;
@@ -711,9 +723,20 @@ std::vector<CliCommand> BuildCommands() {
 }  // namespace
 
 const std::vector<CliCommand>& CliReference::Commands() {
-  static const std::vector<CliCommand> commands = BuildCommands();
+  static const std::vector<CliCommand> commands = [] {
+    std::vector<CliCommand> built = BuildCommands();
+    if (!std::equal(built.begin(), built.end(), std::begin(kNames), std::end(kNames),
+                    [](const CliCommand& command, std::u16string_view name) {
+                      return command.Name == name;
+                    })) {
+      throw std::logic_error("The command reference's names are out of step with its table.");
+    }
+    return built;
+  }();
   return commands;
 }
+
+std::span<const std::u16string_view> CliReference::Names() { return kNames; }
 
 const std::vector<CliGroup>& CliReference::Groups() {
   static const std::vector<CliGroup> groups = {

@@ -70,6 +70,9 @@ TEST(CliReferenceTest, TheTableHoldsTheCommandsInOrder) {
     }
   }
   EXPECT_EQ(actual, names);
+  // The names a word is looked up in before the table is built are the table's.
+  const auto listed = CliReference::Names();
+  EXPECT_EQ(std::vector<std::u16string>(listed.begin(), listed.end()), names);
 }
 
 TEST(CliReferenceTest, GroupsCoverEveryCommandOnce) {
