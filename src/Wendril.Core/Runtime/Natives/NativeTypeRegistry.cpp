@@ -69,23 +69,12 @@ Registry& State() {
 
 std::once_flag started;
 
-// The operators are checked here; the type's full description (members and examples for the
-// editor) is made only when the metadata table is first asked (`Publish`).
+// The type's operators and full description (members and examples for the editor) are made
+// on first use; that no two built-in types give one operator a meaning is held by a unit test
+// (`OperatorClash`), not checked at every start.
 void Register(std::unique_ptr<NativeType> type) {
   Registry& r = State();
   std::lock_guard guard(r.lock);
-  for (const auto& op : type->Operators().Infos()) {
-    for (const auto& other : r.types) {
-      if (other->Name() == type->Name()) continue;
-      for (const auto& theirs : other->Operators().Infos()) {
-        if (theirs.Op == op.Op && theirs.Left == op.Left && theirs.Right == op.Right) {
-          throw std::logic_error(Syntax::Utf8::Encode(
-              u"Native type " + type->Name() + u" declares " + op.Display() + u", which " +
-              other->Name() + u" already declares: each operator has one meaning."));
-        }
-      }
-    }
-  }
   r.byName[type->Name()] = type.get();
   r.types.push_back(std::move(type));
 }
@@ -281,6 +270,26 @@ void NativeTypeRegistry::Install() {
     NativeHooks::Install(&kHooks);
     NativeRules::Install(&NativeRuleTable());
   });
+}
+
+std::optional<std::u16string> NativeTypeRegistry::OperatorClash(
+    const std::vector<const NativeType*>& types) {
+  for (size_t i = 0; i < types.size(); ++i) {
+    const NativeType& type = *types[i];
+    for (const auto& op : type.Operators().Infos()) {
+      for (size_t j = 0; j < i; ++j) {
+        const NativeType& other = *types[j];
+        if (other.Name() == type.Name()) continue;
+        for (const auto& theirs : other.Operators().Infos()) {
+          if (theirs.Op == op.Op && theirs.Left == op.Left && theirs.Right == op.Right) {
+            return u"Native type " + type.Name() + u" declares " + op.Display() + u", which " +
+                   other.Name() + u" already declares: each operator has one meaning.";
+          }
+        }
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 void NativeTypeRegistry::Start() {

@@ -25,6 +25,10 @@ class NativeTypeRegistry {
 
   static const NativeType* Get(std::optional<std::u16string_view> name);
   static std::vector<const NativeType*> All();
+  // The first operator two of `types` both give a meaning to (the same operator on the same
+  // operands), as the fault's message, else none. Building each type's operators checks its
+  // own declarations. The built-in types are held to it by a unit test, not at every start.
+  static std::optional<std::u16string> OperatorClash(const std::vector<const NativeType*>& types);
   // The registered type of a native value, or null.
   static const NativeType* Of(const Value& value);
   // The name operator matching uses: "null", "number", "string", "bool",

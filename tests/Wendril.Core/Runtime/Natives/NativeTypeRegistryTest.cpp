@@ -89,8 +89,9 @@ TEST(NativeTypeRegistryTest, AsAndCoerce) {
 
 class FakeType final : public NativeType {
  public:
-  explicit FakeType(std::function<void(NativeOperators&)> declare) : declare_(std::move(declare)) {}
-  std::u16string Name() const override { return u"money"; }
+  explicit FakeType(std::function<void(NativeOperators&)> declare, std::u16string name = u"money")
+      : declare_(std::move(declare)), name_(std::move(name)) {}
+  std::u16string Name() const override { return name_; }
   std::u16string Description() const override { return u"Test."; }
   std::u16string Example() const override { return u"1"; }
   bool Parse(std::u16string_view, Value&, std::optional<std::u16string>& problem) const override {
@@ -103,6 +104,7 @@ class FakeType final : public NativeType {
 
  private:
   std::function<void(NativeOperators&)> declare_;
+  std::u16string name_;
 };
 
 TEST(NativeTypeRegistryTest, DeclarationFaults) {
@@ -164,6 +166,29 @@ TEST(NativeTypeRegistryTest, DeclarationFaults) {
       [&](NativeOperators& o) { o.Binary(u"*", u"money", u"number[]", u"money[]", u"S.", none); });
   EXPECT_EQ(fine.Operators().Binaries().size(), 1u);
   EXPECT_EQ(Encode(fine.Operators().Infos()[0].Display()), "money * number[]");
+}
+
+// Two types may not give one operator on the same operands a meaning; the built-in types don't.
+TEST(NativeTypeRegistryTest, OperatorClashes) {
+  EXPECT_EQ(NativeTypeRegistry::OperatorClash(NativeTypeRegistry::All()), std::nullopt);
+  auto none = [](const Value&, const Value&) { return Value(); };
+  FakeType money(
+      [&](NativeOperators& o) { o.Binary(u"+", u"money", u"duration", u"money", u"S.", none); });
+  FakeType color(
+      [&](NativeOperators& o) { o.Binary(u"*", u"color", u"number", u"color", u"S.", none); },
+      u"color");
+  FakeType duration(
+      [&](NativeOperators& o) {
+        o.Binary(u"*", u"duration", u"number", u"duration", u"S.", none)
+            .Binary(u"+", u"money", u"duration", u"duration", u"S.", none);
+      },
+      u"duration");
+  EXPECT_EQ(NativeTypeRegistry::OperatorClash({&money, &color}), std::nullopt);
+  const auto clash = NativeTypeRegistry::OperatorClash({&money, &color, &duration});
+  ASSERT_TRUE(clash.has_value());
+  EXPECT_EQ(Encode(*clash),
+            "Native type duration declares money + duration, which money already declares: each "
+            "operator has one meaning.");
 }
 
 }  // namespace
