@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 PEERS ?= ../shared/bench-peers
 
 .PHONY: bench-peers setup setup-test build run test test-release test-asan format-check clean \
-	bench-json bench-front-end bench-instructions tidy
+	bench-json bench-front-end bench-instructions bench-modes tidy
 
 # What building and running need; the tests add the format check's and the
 # schema check's tools.
@@ -58,6 +58,10 @@ clean:
 
 bench-peers: build
 	WENDRIL=$(CURDIR)/build/release/src/Wendril/wendril WENDRIL_SCRIPTS=$(CURDIR)/bench/scripts bash $(PEERS)/run.sh
+
+# The peer workloads in every compile mode beside CPython.
+bench-modes: build
+	PEERS=$(PEERS) bash bench/modes.sh $(CURDIR)/build/release/src/Wendril/wendril
 
 # Instructions per fib call and per loop iteration (callgrind), in every compile mode.
 bench-instructions: build
