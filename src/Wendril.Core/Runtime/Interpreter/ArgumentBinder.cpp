@@ -25,6 +25,7 @@
 #include "Wendril.Syntax/Metadata/RetiredMembers.h"
 #include "Wendril.Syntax/Metadata/Signature.h"
 #include "Wendril.Syntax/Text/Spelling.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Core {
 namespace {
@@ -477,7 +478,7 @@ Signature OwnSignature(const UserFunction& function) {
     ParameterInfo parameter(plan.Text);
     if (!function.IsLambda) {
       parameter.Type = plan.Type;
-      parameter.Optional = plan.Optional || plan.Default != nullptr;
+      parameter.Optional = plan.Optional || plan.Default != nullptr || plan.Group >= 0;
       parameter.Rest = plan.Rest;
     }
     parameters.push_back(std::move(parameter));
@@ -635,6 +636,14 @@ bool IsBareList(const ExprPlan& value, Scope& scope, const EvalContext& context)
   return false;
 }
 
+// What the items of a list parameter take as bare words: the members of their enumeration
+// (with how its values are named), or the raw-text kind they read.
+struct ListItems {
+  std::optional<std::vector<std::u16string>> Values;
+  std::u16string Noun;
+  std::optional<std::u16string> Kind;
+};
+
 // One written argument: its node, its shape for the plan, and what its bare word reads as.
 struct Written {
   const ArgumentPlan* Argument = nullptr;
@@ -696,6 +705,9 @@ class Resolver {
   // How each slot's values are named in messages, where the caller knows (a user function's
   // enumeration parameters).
   void SetNouns(std::vector<std::optional<std::u16string>> nouns) { nouns_ = std::move(nouns); }
+  // What each slot's list items take, where the caller knows (a user function's list
+  // parameters).
+  void SetItems(std::vector<ListItems> items) { items_ = std::move(items); }
 
   // Binds to one signature; false with `error` set when it doesn't bind.
   bool TryResolve(const Signature& signature, bool infer, BoundArguments& out,
@@ -748,7 +760,7 @@ class Resolver {
           break;
         default:
           if (written_[at].BareList) {
-            if (!BindList(*written_[at].Argument->Value, parameter, value, error)) {
+            if (!BindList(*written_[at].Argument->Value, parameter, binding.Slot, value, error)) {
               return false;
             }
           } else {
@@ -795,19 +807,53 @@ class Resolver {
     return *values_[at];
   }
 
-  // A bare list: each bare word becomes the text of a type name or a money amount; any other
-  // word is no value. A handler that reads names gets the words as written.
-  bool BindList(const ExprPlan& list, const ParameterInfo* parameter, Value& out,
+  // A bare list: each bare word becomes the text of a type name, a member of the items'
+  // enumeration, raw text the items read, or a money amount; any other word is no value. A
+  // handler that reads names gets the words as written.
+  bool BindList(const ExprPlan& list, const ParameterInfo* parameter, std::int32_t slot, Value& out,
                 std::optional<WendrilException>& error) {
     auto items = ListObject::Make();
     const bool type = parameter && parameter->Type && *parameter->Type == u"type";
+    const ListItems* takes = slot >= 0 && static_cast<std::size_t>(slot) < items_.size()
+                                 ? &items_[static_cast<std::size_t>(slot)]
+                                 : nullptr;
+    const bool members = takes && takes->Values && !takes->Values->empty();
     for (const ExprPlan* item : list.Items) {
       Word word;
       if (!BareWordOf(*item, scope_, context_, word)) {
         items->Append(interpreter_.Evaluate(*item, scope_, context_));
         continue;
       }
-      if (callee_.KeepsWords || (type && !word.Negated)) {
+      if ((callee_.KeepsWords && !members) || (type && !word.Negated)) {
+        items->Append(Value::Text(word.Text));
+        continue;
+      }
+      if (members) {
+        const std::vector<std::u16string>& values = *takes->Values;
+        std::u16string_view trimmed = word.Text;
+        while (!trimmed.empty() && trimmed.front() == u' ') trimmed.remove_prefix(1);
+        while (!trimmed.empty() && trimmed.back() == u' ') trimmed.remove_suffix(1);
+        const auto found =
+            word.Negated
+                ? values.end()
+                : std::find_if(values.begin(), values.end(), [&](const std::u16string& value) {
+                    return Syntax::TextCase::EqualsIgnoringCase(value, trimmed);
+                  });
+        if (found != values.end()) {
+          items->Append(Value::Text(*found));
+          continue;
+        }
+        const std::u16string written = (word.Negated ? u"not " : u"") + word.Text;
+        error = WendrilException(u"'" + written + u"' isn't " + takes->Noun + u"." +
+                                     Hint(word.Text, values) + u" Use " + Or(values) + u".",
+                                 u"Argument");
+        error->AtArgument(u"", -1, false);
+        return false;
+      }
+      // Items of a kind that reads raw text take the word as written, an at-sign word only
+      // when they read handles.
+      if (takes && takes->Kind && !word.Negated &&
+          (!word.Text.starts_with(u'@') || *takes->Kind == u"handle")) {
         items->Append(Value::Text(word.Text));
         continue;
       }
@@ -836,6 +882,7 @@ class Resolver {
   std::vector<ArgumentShape> shapes_;
   std::vector<std::optional<Value>> values_;
   std::vector<std::optional<std::u16string>> nouns_;
+  std::vector<ListItems> items_;
 };
 
 }  // namespace
@@ -849,6 +896,56 @@ bool ArgumentBinder::PlainValues(const ExprPlan& node, Scope& scope, const EvalC
     if (IsBareList(*argument.Value, scope, context)) return false;
   }
   return true;
+}
+
+std::size_t ArgumentBinder::PastGroups(std::u16string_view display, const FunctionShape& shape,
+                                       std::size_t next, std::size_t argument) {
+  const std::vector<ParameterPlan>& parameters = shape.Parameters;
+  std::size_t at = next;
+  while (at < parameters.size() && parameters[at].Group >= 0) ++at;
+  if (at < parameters.size()) return at;
+  // In place, the parameters outside groups come first and the members after them: past the
+  // others, the value reaches a member, which takes it by name only.
+  std::size_t outside = 0;
+  for (const ParameterPlan& p : parameters) outside += p.Group < 0 ? 1 : 0;
+  if (argument < outside || argument >= parameters.size()) return at;
+  std::size_t member = argument - outside;
+  std::size_t index = 0;
+  for (; index < parameters.size(); ++index) {
+    if (parameters[index].Group >= 0 && member-- == 0) break;
+  }
+  const std::u16string& name = parameters[index].Text;
+  throw WendrilException(std::u16string(display) + u" takes '" + name +
+                             u"' by name, as one of a group: write " + name + u": and the value.",
+                         u"Argument")
+      .AtArgument(u"", static_cast<std::int32_t>(argument), false);
+}
+
+void ArgumentBinder::CheckGroups(std::u16string_view display, const FunctionShape& shape,
+                                 std::span<const Value> values, const std::vector<bool>& given) {
+  const std::vector<ParameterPlan>& parameters = shape.Parameters;
+  std::vector<std::int32_t> seen;
+  for (const ParameterPlan& first : parameters) {
+    if (first.Group < 0 || std::find(seen.begin(), seen.end(), first.Group) != seen.end()) {
+      continue;
+    }
+    seen.push_back(first.Group);
+    std::vector<std::u16string> names;
+    int count = 0;
+    std::u16string second;
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+      if (parameters[i].Group != first.Group) continue;
+      names.push_back(parameters[i].Text);
+      if (i >= given.size() || !given[i] || i >= values.size() || values[i].IsNull()) continue;
+      if (++count == 2) second = parameters[i].Text;
+    }
+    if (auto message =
+            Syntax::ParameterList::GroupProblem(display, names, first.GroupOptional, count)) {
+      WendrilException error(std::move(*message), u"Argument");
+      if (!second.empty()) error.AtArgument(second, -1, false);
+      throw error;
+    }
+  }
 }
 
 bool ArgumentBinder::WrittenPlain(const ExprPlan& node) {
@@ -1185,17 +1282,30 @@ void ArgumentBinder::BindUser(Interpreter& interpreter, const UserFunction& func
   std::vector<ParameterInfo> parameters;
   std::vector<BindingSlot> slots;
   std::vector<std::optional<std::u16string>> nouns;
+  std::vector<ListItems> items;
   ScriptTypes& types = interpreter.Types();
   const ITypeScope* type_scope = types.ScopeFor(*function.Defining).get();
   const ITypeModule* type_module = function.Where ? types.ModuleFor(*function.Where) : nullptr;
-  for (const ParameterPlan& p : shape.Parameters) {
+  // The slots of one-of group members come after the others, so values in place fill the
+  // others first; a member is given by name only.
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < shape.Parameters.size(); ++i) {
+    if (shape.Parameters[i].Group < 0) order.push_back(i);
+  }
+  for (std::size_t i = 0; i < shape.Parameters.size(); ++i) {
+    if (shape.Parameters[i].Group >= 0) order.push_back(i);
+  }
+  for (const std::size_t index : order) {
+    const ParameterPlan& p = shape.Parameters[index];
     ParameterInfo parameter(p.Text);
     parameter.Optional = true;
     parameter.Rest = p.Rest;
     BindingSlot slot;
     slot.Name = p.Text;
     slot.Variadic = p.Rest;
+    slot.NamedOnly = p.Group >= 0;
     std::optional<std::u16string> noun;
+    ListItems takes;
     if (p.Type && !function.IsLambda) {
       if (TypeRefPtr type = TypeRef::Parse(*p.Type)) {
         if (type->IsSimple() && !type->IsBuiltIn()) {
@@ -1206,11 +1316,23 @@ void ArgumentBinder::BindUser(Interpreter& interpreter, const UserFunction& func
           }
         }
         if (!slot.Values) slot.RawText = Shapes::RawTextKind(type, type_scope, type_module);
+        // A list of one level: its items' enumeration, or the raw text they read.
+        if (TypeRefPtr item = type->ListDepth == 1 ? type->Item() : nullptr) {
+          takes.Kind = Shapes::RawTextKind(item, type_scope, type_module);
+          if (!type->Optional && !item->IsBuiltIn() && !item->Options) {
+            const Value resolved = Shapes::TryResolve(*item, type_scope, type_module);
+            if (const auto* members = dynamic_cast<const EnumType*>(resolved.Object())) {
+              takes.Values = members->Members();
+              takes.Noun = members->Noun();
+            }
+          }
+        }
       }
     }
     parameters.push_back(std::move(parameter));
     slots.push_back(std::move(slot));
     nouns.push_back(std::move(noun));
+    items.push_back(std::move(takes));
   }
   const Signature signature(std::move(parameters));
   BuiltInCallee callee;
@@ -1218,6 +1340,7 @@ void ArgumentBinder::BindUser(Interpreter& interpreter, const UserFunction& func
   callee.Signatures = std::span<const Signature>(&signature, 1);
   Resolver resolver(interpreter, callee, node, scope, context);
   resolver.SetNouns(std::move(nouns));
+  resolver.SetItems(std::move(items));
   std::optional<WendrilException> error;
   // Lambdas ignore arguments past their parameters; functions refuse them.
   if (!resolver.TryResolve(signature, slots, true, function.IsLambda, out, error)) throw *error;
@@ -1229,6 +1352,18 @@ void ArgumentBinder::BindUser(Interpreter& interpreter, const UserFunction& func
     throw UnknownName(display, out.Named.front().first, names)
         .AtArgument(out.Named.front().first, -1, true);
   }
+  if (!shape.Groups) return;
+  // Back in declared order.
+  std::vector<Value> declared(std::max(out.Positional.size(), order.size()));
+  std::uint64_t omitted = 0;
+  for (std::size_t at = 0; at < declared.size(); ++at) {
+    const std::size_t to = at < order.size() ? order[at] : at;
+    const bool given = at < out.Positional.size() && !Omitted(out, at);
+    if (given) declared[to] = std::move(out.Positional[at]);
+    if (!given && to < 64) omitted |= std::uint64_t{1} << to;
+  }
+  out.Positional = std::move(declared);
+  out.Omitted = omitted;
 }
 
 void ArgumentBinder::Bind(Interpreter& interpreter, const Signature& signature,

@@ -25,6 +25,7 @@ class Module;
 class Scope;
 struct EvalContext;
 struct ExprPlan;
+struct FunctionShape;
 struct MethodDefinition;
 class UserFunction;
 
@@ -76,6 +77,16 @@ class ArgumentBinder {
   // position filled is given, the rest left to the function's defaults.
   static void BindUser(Interpreter& interpreter, const UserFunction& function, const ExprPlan& node,
                        Scope& scope, const EvalContext& context, BoundArguments& out);
+  // The parameter a script function's value given in place goes to from `next` on: past the
+  // members of one-of groups. When only group members are left, "takes 'a' by name", pointed
+  // at the value (the `argument`-th in place).
+  static std::size_t PastGroups(std::u16string_view display, const FunctionShape& shape,
+                                std::size_t next, std::size_t argument);
+  // A script function's one-of groups once its arguments are placed: exactly one member of each
+  // given with a present value, or none when the group may be left out. The problem is pointed
+  // at the second member given.
+  static void CheckGroups(std::u16string_view display, const FunctionShape& shape,
+                          std::span<const Value> values, const std::vector<bool>& given);
   // Whether the call's written arguments are plain positional values: no names, no bare words,
   // no bare lists.
   static bool PlainValues(const ExprPlan& node, Scope& scope, const EvalContext& context);

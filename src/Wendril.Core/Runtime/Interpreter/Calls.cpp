@@ -405,7 +405,7 @@ Value Interpreter::CallUserBound(UserFunction& function, const ExprPlan& node, S
   }
   const std::vector<ParameterPlan>& parameters = function.Shape->Parameters;
   const bool rest = !parameters.empty() && parameters.back().Rest;
-  if (bound.Omitted == 0 || rest) {
+  if ((bound.Omitted == 0 || rest) && !function.Shape->Groups) {
     return CallUser(function, bound.Positional, nullptr, context.From);
   }
   // The positions filled go by name, so the ones left out take their defaults.
@@ -1098,6 +1098,11 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
     std::size_t next = 0;
     for (const Value& value : positional) {
       while (next < slots && shape.Parameters[next].Rest) break;
+      // Values in place pass over one-of group members, which are given by name.
+      if (shape.Groups) [[unlikely]] {
+        next = ArgumentBinder::PastGroups(display(), shape, next,
+                                          static_cast<std::size_t>(&value - positional.data()));
+      }
       if (next < slots && shape.Parameters[next].Rest) {
         if (values[next].IsNull()) values[next] = Value::Object(ListObject::Make());
         values[next].As<ListObject>()->Append(value);
@@ -1139,6 +1144,8 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
         filled[at] = true;
       }
     }
+    if (shape.Groups) [[unlikely]]
+      ArgumentBinder::CheckGroups(display(), shape, values, filled);
     for (std::size_t i = 0; i < slots; ++i) {
       const ParameterPlan& p = shape.Parameters[i];
       if (!filled[i]) {
@@ -1147,7 +1154,7 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
           values[i] = Evaluate(*p.Default, *scope, EvalContext{function.Where});
         } else if (p.Rest) {
           values[i] = Value::Object(ListObject::Make());
-        } else if (!p.Optional && !function.IsLambda) {
+        } else if (!p.Optional && p.Group < 0 && !function.IsLambda) {
           throw WendrilException(display() + u" needs a value for '" + p.Text + u"'.", u"Argument");
         }
       }

@@ -365,13 +365,16 @@ void Lowering::Parameters(const MarkupAttribute* params, FunctionShape& shape) {
     p.Name = Names::Intern(name);
     p.Type = entry.Type;
     p.Optional = entry.IsOptional;
+    p.Group = entry.Group;
+    p.GroupOptional = entry.IsGroupOptional;
+    if (p.Group >= 0) shape.Groups = true;
     if (entry.Default) {
       DecodedText value(*entry.Default, {});
       const std::int32_t at = text.ToSource(entry.DefaultStart);
       DecodedText placed = DecodedText::Plain(*entry.Default, at);
       p.Default = Expression(placed);
     }
-    if (p.Type || p.Default || p.Rest || p.Optional) shape.Plain = false;
+    if (p.Type || p.Default || p.Rest || p.Optional || p.Group >= 0) shape.Plain = false;
     shape.Parameters.push_back(std::move(p));
   }
 }

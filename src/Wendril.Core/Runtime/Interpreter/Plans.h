@@ -107,6 +107,10 @@ struct ParameterPlan {
   const ExprPlan* Default = nullptr;
   bool Rest = false;
   bool Optional = false;
+  // The one-of group the parameter belongs to (numbered from 0), or -1: a member is given by
+  // name only, and exactly one of its group is given unless the group may be left out.
+  std::int32_t Group = -1;
+  bool GroupOptional = false;
 };
 
 // The statements of a block, with what the run may skip: hoisting passes
@@ -135,6 +139,8 @@ struct FunctionShape {
   // The run goes through its guard: the function's own catch clauses (its direct children
   // named catch, in element order), or a declared result to check.
   bool Guarded = false;
+  // Some parameter is in a one-of group.
+  bool Groups = false;
   // The member of the item shorthand (.name), empty for every other function;
   // BareDot when nothing follows the name.
   std::u16string DotWord;
