@@ -138,6 +138,10 @@ bool CanResolve(const ExprPlan& command, Scope& scope, const EvalContext& contex
   if (!context.From) return false;
   if (context.From->FindCommand(command.Text)) return true;
   if (command.Text == u"same") return true;
+  // A refined type's method names its siblings bare.
+  if (Interpreter* owner = context.From->Owner; owner && owner->Types().RefinedMethodsRan()) {
+    if (owner->Types().BindRefinedMethod(scope, command.Text).IsFunction()) return true;
+  }
   const std::size_t dot = command.Text.find(u'.');
   if (dot == std::u16string::npos || dot == 0) return false;
   const std::u16string alias = command.Text.substr(0, dot);

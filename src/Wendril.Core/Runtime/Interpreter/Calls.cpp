@@ -222,6 +222,13 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
   bool found = scope.TryGetHinted(node.Name, node.SlotHint, function) && function.IsFunction();
   const CommandDefinition* command = nullptr;
   if (!found && context.From) command = context.From->FindCommand(node.Text);
+  // Inside a refined type's method, a sibling method by its bare name.
+  if (!found && !command && Types().RefinedMethodsRan()) [[unlikely]] {
+    if (Value sibling = Types().BindRefinedMethod(scope, node.Text); sibling.IsFunction()) {
+      function = std::move(sibling);
+      found = true;
+    }
+  }
   // `@alias.name`: a command of a package imported under that alias, or a function a script
   // imported under it exports.
   if (const std::size_t dot = node.Text.find(u'.');

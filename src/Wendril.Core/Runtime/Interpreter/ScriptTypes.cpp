@@ -377,6 +377,9 @@ bool ScriptTypes::TryCallRefinedMethod(const Value& refined, std::u16string_view
   if (!element) return false;
   Value function = BindMethod(*element->Element, owner.Module, owner.Scope, refined, false);
   if (!function.IsFunction()) return false;
+  if (!refined_ran_.load(std::memory_order_relaxed)) {
+    refined_ran_.store(true, std::memory_order_relaxed);
+  }
   Scope& bound = *static_cast<FunctionValue*>(function.Object())->AsUser()->Defining;
   // As for record methods: the bound method and its scope hold each other.
   struct CutCycle {
@@ -410,6 +413,31 @@ bool ScriptTypes::TryCallRefinedMethod(const Value& refined, std::u16string_view
     throw;
   }
   return true;
+}
+
+Value ScriptTypes::BindRefinedMethod(Scope& scope, std::u16string_view name) {
+  static const NameId kThis = Names::Intern(u"this");
+  Value receiver;
+  if (!scope.TryGet(kThis, receiver)) return Value();
+  const auto* value = dynamic_cast<const RefinedTypeValue*>(receiver.Object());
+  if (!value || !value->Type->HasMethods()) return Value();
+  auto found = value->Type->TryFindMethod(name);
+  if (!found) return Value();
+  const RefinedType& owner = *found->first;
+  const auto* element = dynamic_cast<const MethodElement*>(found->second.Object());
+  Module* from = ModuleOf(owner.Module);
+  if (!element || !from) return Value();
+  auto plan = from->Plans.find(element->Element);
+  if (plan == from->Plans.end() || !plan->second->IsFunction || !plan->second->HasVariableName) {
+    return Value();
+  }
+  // Made, not declared in its receiver's scope, so the two don't hold each other.
+  ScopeRef bound = ReceiverScope(owner.Scope, receiver, false);
+  auto function = MakeRef<UserFunction>(
+      Names::Text(plan->second->VariableName),
+      std::static_pointer_cast<const FunctionShape>(plan->second->Prepared), *bound, from, false);
+  function->Declared = plan->second;
+  return Value::Object(function);
 }
 
 bool ScriptTypes::TryCallRecordMethod(Record& record, std::u16string_view name,

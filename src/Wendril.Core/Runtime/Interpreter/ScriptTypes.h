@@ -5,6 +5,7 @@
 // interpreter; the adapters it makes live as long as the interpreter.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -107,6 +108,11 @@ class ScriptTypes final : public IShapeEvaluator {
                             std::span<const Value> positional,
                             const std::vector<std::pair<std::u16string, Value>>* named,
                             Value& result);
+  // Inside a method of a refined type, the type's other methods (and those of the types it is
+  // made from) answer to their bare names, bound to the same receiver: the method of that name
+  // for the nearest `this`, or null. Asked only once such a method has run.
+  bool RefinedMethodsRan() const { return refined_ran_.load(std::memory_order_relaxed); }
+  Value BindRefinedMethod(Scope& scope, std::u16string_view name);
   bool TryCallRecordMethod(Record& record, std::u16string_view name,
                            std::span<const Value> positional,
                            const std::vector<std::pair<std::u16string, Value>>* named,
@@ -157,6 +163,8 @@ class ScriptTypes final : public IShapeEvaluator {
   std::map<std::pair<const Module*, std::u16string>, const ExprPlan*> parsed_;
   std::unordered_map<const ErrorType*, Ref<RecordType>> error_records_;
   std::unordered_map<const Module*, std::unique_ptr<Module>> spare_;
+  // A refined type's method has run, so bare names may be its siblings.
+  std::atomic<bool> refined_ran_{false};
   // Factories running on this thread: type and value.
   std::vector<std::pair<const RefinedType*, Value>> factories_;
 };
