@@ -57,6 +57,42 @@ class RegionBlock final : public CompiledBlock {
   std::int32_t slots_;
 };
 
+// A lambda written as one expression: the parameters take the first slots
+// and the expression's value is the call's result. A tree expression in the
+// full mode, a region expression otherwise.
+class ExpressionBlock final : public CompiledExpression {
+ public:
+  ExpressionBlock(const Expr* body, const TreeExpr* tree, std::int32_t slots)
+      : CompiledExpression(slots), body_(body), tree_(tree) {}
+  Completion Run(Scope&) const override {
+    throw std::logic_error("an expression body runs only as a call");
+  }
+  Completion RunCall(Scope& defining, std::span<const Value> arguments,
+                     Value& result) const override {
+    SlotFrame frame(Slots(), arguments);
+    Into(defining, frame.Cells(), result);
+    return Completion::Normal;
+  }
+  void Into(Scope& defining, Value* slots, Value& result) const override {
+    Env env{&defining, slots};
+    if (tree_) {
+      tree_->Into(env, result);
+    } else {
+      result = body_->Eval(env);
+    }
+  }
+  bool Test(Scope& defining, Value* slots) const override {
+    Env env{&defining, slots};
+    if (tree_) return tree_->Test(env);
+    const Value value = body_->Eval(env);
+    return value.IsBool() ? value.AsBool() : Values::Truthy(value);
+  }
+
+ private:
+  const Expr* body_;
+  const TreeExpr* tree_;
+};
+
 // An element the interpreter dealt with before the body ran: passed over,
 // closing any if chain, as the interpreter's own run of the list does.
 class SkippedStatement final : public Statement {
@@ -134,6 +170,62 @@ const CompiledBlock* FastBlocks::GetFunction(const FunctionShape& shape) {
     }
   }
   return found == BodyCompilers::NotCompiled() ? nullptr : static_cast<const CompiledBlock*>(found);
+}
+
+const CompiledBlock* FastBlocks::GetExpression(const FunctionShape& shape) {
+  const Compilation mode = interpreter_.Options().Mode;
+  if (mode != Compilation::Full && mode != Compilation::Regions) return nullptr;
+  if (!shape.Expression || shape.Body) return nullptr;
+  auto& entry = shape.Compiled.Entries[kFunction];
+  const void* found = entry.load(std::memory_order_acquire);
+  if (!found) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    found = entry.load(std::memory_order_acquire);
+    if (!found) {
+      found = CompileExpression(shape);
+      entry.store(found, std::memory_order_release);
+    }
+  }
+  return found == BodyCompilers::NotCompiled() ? nullptr : static_cast<const CompiledBlock*>(found);
+}
+
+const CompiledBlock* FastBlocks::CompileExpression(const FunctionShape& shape) {
+  // The body's root is evaluated by the call: a limit reached at its step is
+  // located by what encloses the call, as for the interpreter's root node.
+  const std::int32_t place = place_;
+  place_ = -1;
+  struct Restore {
+    std::int32_t& at;
+    std::int32_t was;
+    ~Restore() { at = was; }
+  } restore{place_, place};
+  try {
+    Region region;
+    Lex root(region, nullptr);
+    for (const ParameterPlan& parameter : shape.Parameters) {
+      if (root.Own(parameter.Name) >= 0) return BodyCompilers::NotCompiled();
+      region.Count(parameter.Name);
+      root.Declare(parameter.Name);
+    }
+    Vet(shape.Expression, root);
+    if (!SafeRegion(region)) return BodyCompilers::NotCompiled();
+    const Expr* body = nullptr;
+    const TreeExpr* tree = nullptr;
+    if (interpreter_.Options().Mode == Compilation::Full) {
+      Tree build(*this, root, &shape);
+      tree = TreeCompile::Expression(build, *shape.Expression, root);
+      body = tree;
+    } else {
+      body = Compile(*shape.Expression, &root);
+    }
+    if (region.Refused) return BodyCompilers::NotCompiled();
+    auto block = std::make_unique<ExpressionBlock>(body, tree, region.NextSlot);
+    const CompiledBlock* out = block.get();
+    blocks_.push_back(std::move(block));
+    return out;
+  } catch (...) {
+    return BodyCompilers::NotCompiled();
+  }
 }
 
 const CompiledBlock* FastBlocks::GetScript(const StatementList& body) {

@@ -32,6 +32,7 @@ class FastBlocks final : public BodyCompiler {
 
   const CompiledBlock* Get(const StatementList& body, bool regions) override;
   const CompiledBlock* GetFunction(const FunctionShape& shape) override;
+  const CompiledBlock* GetExpression(const FunctionShape& shape) override;
   const CompiledBlock* GetScript(const StatementList& body) override;
 
   // How many compiled forms this compiler holds: bounded by the module's
@@ -115,6 +116,7 @@ class FastBlocks final : public BodyCompiler {
   const CompiledBlock* CompileBlock(const StatementList& body);
   const CompiledBlock* CompileRegion(const StatementList& body, const FunctionShape* function);
   const CompiledBlock* CompileScript(const StatementList& body);
+  const CompiledBlock* CompileExpression(const FunctionShape& shape);
   bool Declarations(const StatementList& nodes, Lex& level);
   bool DeclareElement(const ElementPlan& element, Lex& level);
   bool VetContent(const ElementPlan& element, Lex& level, bool is_let);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/CorePackage/MethodSupport.h"
@@ -33,9 +34,9 @@ Value CountOf(const Value& receiver, CallContext& context) {
   const std::vector<Value> items = Items(receiver);
   if (Values::Unwrap(target).IsFunction()) {
     const Value& fn = Values::Unwrap(target);
-    const bool index = TakesIndex(fn);
+    ItemCall call(context, fn);
     for (std::size_t i = 0; i < items.size(); ++i) {
-      if (Values::Truthy(Apply(context, fn, index, items[i], i))) ++count;
+      if (call.Test(items[i], i)) ++count;
     }
   } else {
     for (const Value& item : items) count += Values::LooseEquals(item, target) ? 1 : 0;
@@ -66,11 +67,11 @@ Value At(const Value& receiver, CallContext& context) {
 // filter (keep truthy) and reject (keep falsy).
 Value Keep(const Value& receiver, CallContext& context, bool wanted) {
   const Value& fn = Fn(context, 0, u"fn");
-  const bool index = TakesIndex(fn);
+  ItemCall call(context, fn);
   const std::vector<Value> items = Items(receiver);
   std::vector<Value> kept;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (Values::Truthy(Apply(context, fn, index, items[i], i)) == wanted) kept.push_back(items[i]);
+    if (call.Test(items[i], i) == wanted) kept.push_back(items[i]);
   }
   return MakeList(std::move(kept));
 }
@@ -79,12 +80,11 @@ Value Reject(const Value& r, CallContext& c) { return Keep(r, c, false); }
 
 Value Map(const Value& receiver, CallContext& context) {
   const Value& fn = Fn(context, 0, u"fn");
-  const bool index = TakesIndex(fn);
+  ItemCall call(context, fn);
   const std::vector<Value> items = Items(receiver);
   std::vector<Value> out;
   out.reserve(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i)
-    out.push_back(Apply(context, fn, index, items[i], i));
+  for (std::size_t i = 0; i < items.size(); ++i) out.push_back(call(items[i], i));
   return MakeList(std::move(out));
 }
 
@@ -99,21 +99,20 @@ void Spread(const Value& value, std::vector<Value>& out) {
 
 Value FlatMap(const Value& receiver, CallContext& context) {
   const Value& fn = Fn(context, 0, u"fn");
-  const bool index = TakesIndex(fn);
+  ItemCall call(context, fn);
   const std::vector<Value> items = Items(receiver);
   std::vector<Value> out;
-  for (std::size_t i = 0; i < items.size(); ++i)
-    Spread(Apply(context, fn, index, items[i], i), out);
+  for (std::size_t i = 0; i < items.size(); ++i) Spread(call(items[i], i), out);
   return MakeList(std::move(out));
 }
 
 Value Partition(const Value& receiver, CallContext& context) {
   const Value& fn = Fn(context, 0, u"fn");
-  const bool index = TakesIndex(fn);
+  ItemCall call(context, fn);
   const std::vector<Value> items = Items(receiver);
   std::vector<Value> pass, fail;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    (Values::Truthy(Apply(context, fn, index, items[i], i)) ? pass : fail).push_back(items[i]);
+    (call.Test(items[i], i) ? pass : fail).push_back(items[i]);
   }
   return MakeList({MakeList(std::move(pass)), MakeList(std::move(fail))});
 }
@@ -161,16 +160,16 @@ Value Pluck(const Value& receiver, CallContext& context) {
 
 Value Find(const Value& receiver, CallContext& context) {
   const Value& fn = Fn(context, 0, u"fn");
-  const bool index = TakesIndex(fn);
+  ItemCall call(context, fn);
   const std::vector<Value> items = Items(receiver);
   if (Flag(context, 1, u"last")) {
     for (std::size_t i = items.size(); i-- > 0;) {
-      if (Values::Truthy(Apply(context, fn, index, items[i], i))) return items[i];
+      if (call.Test(items[i], i)) return items[i];
     }
     return Value();
   }
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (Values::Truthy(Apply(context, fn, index, items[i], i))) return items[i];
+    if (call.Test(items[i], i)) return items[i];
   }
   return Value();
 }
@@ -178,29 +177,29 @@ Value Find(const Value& receiver, CallContext& context) {
 Value Any(const Value& receiver, CallContext& context) {
   if (!Arg(context, 0, u"fn")) return Value::Boolean(Values::ListCount(receiver) != 0);
   const Value& fn = Fn(context, 0, u"fn");
-  const bool index = TakesIndex(fn);
+  ItemCall call(context, fn);
   const std::vector<Value> items = Items(receiver);
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (Values::Truthy(Apply(context, fn, index, items[i], i))) return Value::Boolean(true);
+    if (call.Test(items[i], i)) return Value::Boolean(true);
   }
   return Value::Boolean(false);
 }
 
 Value All(const Value& receiver, CallContext& context) {
   const Value& fn = Fn(context, 0, u"fn");
-  const bool index = TakesIndex(fn);
+  ItemCall call(context, fn);
   const std::vector<Value> items = Items(receiver);
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (!Values::Truthy(Apply(context, fn, index, items[i], i))) return Value::Boolean(false);
+    if (!call.Test(items[i], i)) return Value::Boolean(false);
   }
   return Value::Boolean(true);
 }
 
 Value Each(const Value& receiver, CallContext& context) {
   const Value& fn = Fn(context, 0, u"fn");
-  const bool index = TakesIndex(fn);
+  ItemCall call(context, fn);
   const std::vector<Value> items = Items(receiver);
-  for (std::size_t i = 0; i < items.size(); ++i) Apply(context, fn, index, items[i], i);
+  for (std::size_t i = 0; i < items.size(); ++i) call(items[i], i);
   return receiver;
 }
 
@@ -217,10 +216,8 @@ Value Reduce(const Value& receiver, CallContext& context) {
     total = items[0];
     from = 1;
   }
-  for (std::size_t i = from; i < items.size(); ++i) {
-    const Value arguments[2] = {total, items[i]};
-    total = Call(context, fn, std::span<const Value>(arguments, 2));
-  }
+  ItemCall call(context, fn);
+  for (std::size_t i = from; i < items.size(); ++i) total = call.Two(total, items[i]);
   return total;
 }
 
@@ -234,19 +231,18 @@ Value Sort(const Value& receiver, CallContext& context) {
                            u"Argument");
   }
   if (compare) {
-    const Value& fn = Fn(context, 0, u"compare");
+    ItemCall call(context, Fn(context, 0, u"compare"));
     std::stable_sort(items.begin(), items.end(), [&](const Value& a, const Value& b) {
-      const Value arguments[2] = {descending ? b : a, descending ? a : b};
-      return Values::ToNumber(Call(context, fn, std::span<const Value>(arguments, 2)),
+      return Values::ToNumber(descending ? call.Two(b, a) : call.Two(a, b),
                               u"->sort()'s compare fn") < 0;
     });
     return MakeList(std::move(items));
   }
   std::vector<Value> keys;
   if (by) {
-    const Value& fn = Fn(context, 1, u"by");
+    ItemCall call(context, Fn(context, 1, u"by"));
     keys.reserve(items.size());
-    for (const Value& item : items) keys.push_back(Call1(context, fn, item));
+    for (const Value& item : items) keys.push_back(call.One(item));
   } else {
     // Plain numbers sort without the general order's dispatch.
     bool numbers = true;
@@ -291,8 +287,9 @@ Value Best(const Value& receiver, CallContext& context, bool highest) {
   if (items.empty()) return Value();
   const std::u16string_view op = highest ? u"max" : u"min";
   const Value* by = ArgSet(context, 0, u"by");
-  const Value fn = by ? Fn(context, 0, u"by") : Value();
-  auto key = [&](const Value& item) { return by ? Call1(context, fn, item) : item; };
+  std::optional<ItemCall> call;
+  if (by) call.emplace(context, Fn(context, 0, u"by"));
+  auto key = [&](const Value& item) { return call ? call->One(item) : item; };
   std::size_t best = 0;
   Value best_key = key(items[0]);
   for (std::size_t i = 1; i < items.size(); ++i) {
@@ -309,13 +306,14 @@ Value Max(const Value& r, CallContext& c) { return Best(r, c, true); }
 Value Min(const Value& r, CallContext& c) { return Best(r, c, false); }
 
 Value Sum(const Value& receiver, CallContext& context) {
-  const Value* fn = Arg(context, 0, u"fn") ? &Fn(context, 0, u"fn") : nullptr;
+  std::optional<ItemCall> fn;
+  if (Arg(context, 0, u"fn")) fn.emplace(context, Fn(context, 0, u"fn"));
   const std::u16string display = Display(context);
   Value total = Value::Number(0);
   const std::size_t n = Values::ListCount(receiver);
   for (std::size_t i = 0; i < n; ++i) {
     Value item = Values::ListAt(receiver, i);
-    if (fn) item = Call1(context, *fn, item);
+    if (fn) item = fn->One(item);
     Value value = Values::Unwrap(item);
     if (!value.IsBigInt()) value = Value::Number(Values::ToNumber(value, display));
     if (total.IsNumber() && value.IsNumber()) {
@@ -331,23 +329,23 @@ Value Sum(const Value& receiver, CallContext& context) {
 }
 
 Value Average(const Value& receiver, CallContext& context) {
-  const Value* fn = Arg(context, 0, u"fn") ? &Fn(context, 0, u"fn") : nullptr;
+  std::optional<ItemCall> fn;
+  if (Arg(context, 0, u"fn")) fn.emplace(context, Fn(context, 0, u"fn"));
   const std::vector<Value> items = Items(receiver);
   if (items.empty()) return Value();
   double total = 0;
   for (const Value& item : items) {
-    total += Values::ToNumber(fn ? Call1(context, *fn, item) : item, u"->average()");
+    total += Values::ToNumber(fn ? fn->One(item) : item, u"->average()");
   }
   return Value::Number(total / static_cast<double>(items.size()));
 }
 
 Value GroupBy(const Value& receiver, CallContext& context) {
-  const Value& fn = Fn(context, 0, u"fn");
+  ItemCall call(context, Fn(context, 0, u"fn"));
   auto map = MapObject::Make();
   std::vector<std::pair<std::u16string, std::vector<Value>>> groups;
-  std::vector<std::u16string> order;
   for (const Value& item : Items(receiver)) {
-    const std::u16string key = Values::ToStr(Call1(context, fn, item));
+    const std::u16string key = Values::ToStr(call.One(item));
     auto it = std::find_if(groups.begin(), groups.end(), [&](auto& g) { return g.first == key; });
     if (it == groups.end()) {
       groups.push_back({key, {item}});
@@ -422,11 +420,10 @@ Value IndexOf(const Value& receiver, CallContext& context) {
   const bool last = Flag(context, 1, u"last");
   const std::vector<Value> items = Items(receiver);
   const Value& fn = Values::Unwrap(target);
-  const bool is_fn = fn.IsFunction();
-  const bool index = is_fn && TakesIndex(fn);
+  std::optional<ItemCall> call;
+  if (fn.IsFunction()) call.emplace(context, fn);
   auto hit = [&](std::size_t i) {
-    return is_fn ? Values::Truthy(Apply(context, fn, index, items[i], i))
-                 : Values::LooseEquals(items[i], target);
+    return call ? call->Test(items[i], i) : Values::LooseEquals(items[i], target);
   };
   if (last) {
     for (std::size_t i = items.size(); i-- > 0;) {
@@ -465,12 +462,12 @@ Value Skip(const Value& receiver, CallContext& context) {
 
 Value Unique(const Value& receiver, CallContext& context) {
   const Value* by = ArgSet(context, 0, u"by");
-  const Value fn = by ? Fn(context, 0, u"by") : Value();
-  const bool index = by && TakesIndex(fn);
+  std::optional<ItemCall> call;
+  if (by) call.emplace(context, Fn(context, 0, u"by"));
   const std::vector<Value> items = Items(receiver);
   std::vector<Value> seen, kept;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    Value key = by ? Apply(context, fn, index, items[i], i) : items[i];
+    Value key = call ? (*call)(items[i], i) : items[i];
     const bool known = std::any_of(seen.begin(), seen.end(),
                                    [&](const Value& s) { return Values::StrictEquals(s, key); });
     if (known) continue;
@@ -553,7 +550,8 @@ Value Zip(const Value& receiver, CallContext& context) {
 Value ToMap(const Value& receiver, CallContext& context) {
   const Value& fn = Fn(context, 0, u"fn");
   auto map = MapObject::Make();
-  for (const Value& item : Items(receiver)) map->Set(Values::ToStr(Call1(context, fn, item)), item);
+  ItemCall call(context, fn);
+  for (const Value& item : Items(receiver)) map->Set(Values::ToStr(call.One(item)), item);
   return Value::Object(map);
 }
 

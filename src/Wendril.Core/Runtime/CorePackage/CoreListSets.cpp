@@ -2,6 +2,7 @@
 // compared with ==, which has no matching hash, so seen keys are kept in lists and scanned.
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/CorePackage/MethodSupport.h"
@@ -35,10 +36,10 @@ std::vector<Value> ListArg(const CallContext& context, std::size_t index,
 std::vector<Value> Keys(CallContext& context, const std::vector<Value>& items, std::size_t index) {
   const Value* by = ArgSet(context, index, u"by");
   if (!by) return items;
-  const Value& fn = Fn(context, index, u"by");
+  ItemCall call(context, Fn(context, index, u"by"));
   std::vector<Value> keys;
   keys.reserve(items.size());
-  for (const Value& item : items) keys.push_back(Call1(context, fn, item));
+  for (const Value& item : items) keys.push_back(call.One(item));
   return keys;
 }
 
@@ -73,10 +74,10 @@ Value Intersect(const Value& r, CallContext& c) { return SetOperation(r, c, 1); 
 Value Union(const Value& r, CallContext& c) { return SetOperation(r, c, 2); }
 
 Value CountBy(const Value& receiver, CallContext& context) {
-  const Value& fn = Fn(context, 0, u"fn");
+  ItemCall call(context, Fn(context, 0, u"fn"));
   auto map = MapObject::Make();
   for (const Value& item : Items(receiver)) {
-    const std::u16string key = Values::ToStr(Call1(context, fn, item));
+    const std::u16string key = Values::ToStr(call.One(item));
     Value count;
     const double before = map->TryGet(key, count) ? count.AsNumber() : 0;
     map->Set(key, Value::Number(before + 1));
@@ -121,10 +122,9 @@ Value Common(const Value& receiver, CallContext& context) {
 }
 
 std::size_t Prefix(const Value& receiver, CallContext& context, const std::vector<Value>& items) {
-  const Value& fn = Fn(context, 0, u"fn");
-  const bool index = TakesIndex(fn);
+  ItemCall call(context, Fn(context, 0, u"fn"));
   std::size_t at = 0;
-  while (at < items.size() && Values::Truthy(Apply(context, fn, index, items[at], at))) ++at;
+  while (at < items.size() && call.Test(items[at], at)) ++at;
   (void)receiver;
   return at;
 }
@@ -167,11 +167,11 @@ Value Window(const Value& receiver, CallContext& context) {
 Value Cut(const Value& receiver, CallContext& context) {
   const Value* arg = Arg(context, 0, u"separator");
   const Value separator = arg ? Values::Unwrap(*arg) : Value();
-  const bool is_fn = separator.IsFunction();
+  std::optional<ItemCall> call;
+  if (separator.IsFunction()) call.emplace(context, separator);
   std::vector<Value> out, piece;
   for (const Value& item : Items(receiver)) {
-    const bool cut = is_fn ? Values::Truthy(Call1(context, separator, item))
-                           : Values::LooseEquals(item, separator);
+    const bool cut = call ? Values::Truthy(call->One(item)) : Values::LooseEquals(item, separator);
     if (cut) {
       out.push_back(MakeList(std::move(piece)));
       piece.clear();

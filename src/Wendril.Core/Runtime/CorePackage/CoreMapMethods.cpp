@@ -22,9 +22,9 @@ Ref<MapObject> Copy(const Value& receiver) {
   return map;
 }
 
-Value Pair(CallContext& context, const Value& fn, const Value& value, const Value& key) {
+Value Pair(ItemCall& call, const Value& value, const Value& key) {
   const Value arguments[2] = {value, key};
-  return CallFitting(context, fn, std::span<const Value>(arguments, 2));
+  return call.Fitting(std::span<const Value>(arguments, 2));
 }
 
 std::u16string KeyArg(const CallContext& context) { return Text(context, 0, u"key"); }
@@ -103,19 +103,19 @@ Value IsEmpty(const Value& receiver, CallContext&) {
 }
 
 Value MapValues(const Value& receiver, CallContext& context) {
-  const Value& fn = Fn(context, 0, u"fn");
+  ItemCall call(context, Fn(context, 0, u"fn"));
   auto map = MapObject::Make(Of(receiver).Count());
   for (const auto& entry : Of(receiver).Snapshot()) {
-    map->Set(entry.Key, Pair(context, fn, entry.Item, entry.Key));
+    map->Set(entry.Key, Pair(call, entry.Item, entry.Key));
   }
   return Value::Object(map);
 }
 
 Value Keep(const Value& receiver, CallContext& context, bool wanted) {
-  const Value& fn = Fn(context, 0, u"fn");
+  ItemCall call(context, Fn(context, 0, u"fn"));
   auto map = MapObject::Make();
   for (const auto& entry : Of(receiver).Snapshot()) {
-    if (Values::Truthy(Pair(context, fn, entry.Item, entry.Key)) == wanted) {
+    if (Values::Truthy(Pair(call, entry.Item, entry.Key)) == wanted) {
       map->Set(entry.Key, entry.Item);
     }
   }
@@ -125,25 +125,25 @@ Value Filter(const Value& r, CallContext& c) { return Keep(r, c, true); }
 Value Reject(const Value& r, CallContext& c) { return Keep(r, c, false); }
 
 Value Any(const Value& receiver, CallContext& context) {
-  const Value& fn = Fn(context, 0, u"fn");
+  ItemCall call(context, Fn(context, 0, u"fn"));
   for (const auto& entry : Of(receiver).Snapshot()) {
-    if (Values::Truthy(Pair(context, fn, entry.Item, entry.Key))) return Value::Boolean(true);
+    if (Values::Truthy(Pair(call, entry.Item, entry.Key))) return Value::Boolean(true);
   }
   return Value::Boolean(false);
 }
 
 Value All(const Value& receiver, CallContext& context) {
-  const Value& fn = Fn(context, 0, u"fn");
+  ItemCall call(context, Fn(context, 0, u"fn"));
   for (const auto& entry : Of(receiver).Snapshot()) {
-    if (!Values::Truthy(Pair(context, fn, entry.Item, entry.Key))) return Value::Boolean(false);
+    if (!Values::Truthy(Pair(call, entry.Item, entry.Key))) return Value::Boolean(false);
   }
   return Value::Boolean(true);
 }
 
 Value Find(const Value& receiver, CallContext& context) {
-  const Value& fn = Fn(context, 0, u"fn");
+  ItemCall call(context, Fn(context, 0, u"fn"));
   for (const auto& entry : Of(receiver).Snapshot()) {
-    if (Values::Truthy(Pair(context, fn, entry.Item, entry.Key))) {
+    if (Values::Truthy(Pair(call, entry.Item, entry.Key))) {
       auto pair = MapObject::Make(2);
       pair->Set(u"key", entry.Key);
       pair->Set(u"value", entry.Item);
@@ -154,7 +154,7 @@ Value Find(const Value& receiver, CallContext& context) {
 }
 
 Value Reduce(const Value& receiver, CallContext& context) {
-  const Value& fn = Fn(context, 0, u"fn");
+  ItemCall call(context, Fn(context, 0, u"fn"));
   const Value* initial = Arg(context, 1, u"initial");
   const auto entries = Of(receiver).Snapshot();
   std::size_t from = 0;
@@ -168,16 +168,16 @@ Value Reduce(const Value& receiver, CallContext& context) {
   }
   for (std::size_t i = from; i < entries.size(); ++i) {
     const Value arguments[3] = {total, entries[i].Item, entries[i].Key};
-    total = CallFitting(context, fn, std::span<const Value>(arguments, 3));
+    total = call.Fitting(std::span<const Value>(arguments, 3));
   }
   return total;
 }
 
 Value MapKeys(const Value& receiver, CallContext& context) {
-  const Value& fn = Fn(context, 0, u"fn");
+  ItemCall call(context, Fn(context, 0, u"fn"));
   auto map = MapObject::Make();
   for (const auto& entry : Of(receiver).Snapshot()) {
-    map->Set(Values::ToStr(Pair(context, fn, entry.Key, entry.Item)), entry.Item);
+    map->Set(Values::ToStr(Pair(call, entry.Key, entry.Item)), entry.Item);
   }
   return Value::Object(map);
 }
@@ -186,11 +186,11 @@ Value Sort(const Value& receiver, CallContext& context) {
   const auto entries = Of(receiver).Snapshot();
   auto map = MapObject::Make(entries.size());
   if (entries.empty()) return Value::Object(map);
-  const Value& fn = Fn(context, 0, u"by");
+  ItemCall call(context, Fn(context, 0, u"by"));
   std::vector<Value> order, keys;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     order.push_back(Value::Number(static_cast<double>(i)));
-    keys.push_back(Pair(context, fn, entries[i].Item, entries[i].Key));
+    keys.push_back(Pair(call, entries[i].Item, entries[i].Key));
   }
   SortByKeys(order, keys, IsDescending(Arg(context, 1, u"order")), u"sort");
   for (const Value& at : order) {

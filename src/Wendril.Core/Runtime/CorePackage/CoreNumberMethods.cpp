@@ -108,12 +108,10 @@ Value IsOdd(const Value& receiver, CallContext&) { return Value::Boolean(LowBit(
 Value Times(const Value& receiver, CallContext& context) {
   const auto count = TryTruncate<std::int32_t>(N(receiver));
   if (!count || *count < 1) return MakeList({});
-  const Value& fn = Fn(context, 0, u"fn");
+  ItemCall call(context, Fn(context, 0, u"fn"));
   std::vector<Value> out;
   out.reserve(static_cast<std::size_t>(std::min<std::int32_t>(*count, 1 << 20)));
-  for (std::int32_t i = 0; i < *count; ++i) {
-    out.push_back(Call1(context, fn, Value::Number(i)));
-  }
+  for (std::int32_t i = 0; i < *count; ++i) out.push_back(call.One(Value::Number(i)));
   return MakeList(std::move(out));
 }
 

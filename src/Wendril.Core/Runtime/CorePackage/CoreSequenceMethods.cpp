@@ -140,11 +140,12 @@ Value Grid(const Value& receiver, CallContext&) {
 }
 
 Value Product(const Value& receiver, CallContext& context) {
-  const Value* fn = context.Argument(0, u"fn") ? &Fn(context, 0, u"fn") : nullptr;
+  std::optional<ItemCall> fn;
+  if (context.Argument(0, u"fn")) fn.emplace(context, Fn(context, 0, u"fn"));
   const std::u16string display = Display(context);
   Value total = Value::Number(1);
   for (Value item : Items(receiver)) {
-    if (fn) item = Call1(context, *fn, item);
+    if (fn) item = fn->One(item);
     Value value = Values::Unwrap(item);
     if (!value.IsBigInt()) value = Value::Number(Values::ToNumber(value, display));
     total = WholeNumbers::Apply(u"*", total, value, display);
@@ -256,7 +257,7 @@ Value Permutations(const Value& receiver, CallContext& context) {
 }
 
 Value Scan(const Value& receiver, CallContext& context) {
-  const Value& fn = Fn(context, 0, u"fn");
+  ItemCall call(context, Fn(context, 0, u"fn"));
   const Value* initial = context.Argument(1, u"initial");
   std::optional<Value> total;
   if (initial) total = *initial;
@@ -264,8 +265,7 @@ Value Scan(const Value& receiver, CallContext& context) {
   for (const Value& item : Items(receiver)) {
     Value output;
     if (total) {
-      const Value arguments[2] = {*total, item};
-      output = Call(context, fn, std::span<const Value>(arguments, 2));
+      output = call.Two(*total, item);
     } else {
       output = item;
     }
@@ -372,7 +372,8 @@ Value GridCells(const Value& receiver, CallContext& context) {
 Value PositionsOf(const Value& receiver, CallContext& context) {
   const Value* given = context.Argument(0, u"item");
   const Value item = given ? *given : Value();
-  const bool is_fn = Values::Unwrap(item).IsFunction();
+  std::optional<ItemCall> call;
+  if (Values::Unwrap(item).IsFunction()) call.emplace(context, Values::Unwrap(item));
   std::vector<Value> out;
   const std::vector<Value> rows = Items(receiver);
   for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -385,8 +386,8 @@ Value PositionsOf(const Value& receiver, CallContext& context) {
     }
     const std::vector<Value> cells = Items(rows[r]);
     for (std::size_t c = 0; c < cells.size(); ++c) {
-      const bool match = is_fn ? Values::Truthy(Call1(context, Values::Unwrap(item), cells[c]))
-                               : Values::LooseEquals(cells[c], item);
+      const bool match =
+          call ? Values::Truthy(call->One(cells[c])) : Values::LooseEquals(cells[c], item);
       if (match) out.push_back(PointOf(r, c));
     }
   }

@@ -119,6 +119,31 @@ Value Apply(CallContext& context, const Value& function, bool with_index, const 
   return Call(context, function, std::span<const Value>(arguments, 2));
 }
 
+ItemCall::ItemCall(CallContext& context, const Value& function)
+    : call_(context.Owner, function, context.CallScope, context.CallModule),
+      // A lambda drops what it has no parameter for, so it need not be given.
+      index_(TakesIndex(function) && !(call_.IsLambda() && call_.Parameters() < 2)),
+      spread_(call_.Parameters() >= 2) {}
+
+Value ItemCall::Spread(const Value& item, std::size_t index, bool test) {
+  if (const Arrangement* pick = Arrangement::Of(item)) {
+    const std::vector<Value> items = pick->Snapshot();
+    if (items.size() >= 2 && items.size() == static_cast<std::size_t>(call_.Parameters())) {
+      return test ? Value::Boolean(call_.Test(items)) : call_.Call(items);
+    }
+  }
+  if (!index_) return call_.Call(item);
+  const Value arguments[2] = {item, Value::Number(static_cast<double>(index))};
+  return call_.Call(std::span<const Value>(arguments, 2));
+}
+
+Value ItemCall::Fitting(std::span<const Value> arguments) {
+  if (call_.Parameters() >= 0 && static_cast<std::size_t>(call_.Parameters()) < arguments.size()) {
+    arguments = arguments.first(static_cast<std::size_t>(call_.Parameters()));
+  }
+  return call_.Call(arguments);
+}
+
 void SortByKeys(std::vector<Value>& items, std::vector<Value>& keys, bool descending,
                 std::u16string_view op) {
   std::vector<std::size_t> order(items.size());

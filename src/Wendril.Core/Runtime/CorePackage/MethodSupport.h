@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
+#include "Wendril.Core/Runtime/Interpreter/Callback.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
 
 namespace Wendril::Core {
 class RegexValue;
@@ -58,6 +60,49 @@ std::optional<std::size_t> ParameterCount(const Value& function);
 // over a function that declares one parameter for each of its items.
 Value Apply(CallContext& context, const Value& function, bool with_index, const Value& item,
             std::size_t index);
+
+// A function argument a method calls for item after item: what it takes (the index, a pick
+// spread over its parameters) is looked at once, and so is how the interpreter calls it
+// (Callback), so a plain lambda's compiled body runs straight for each item.
+class ItemCall {
+ public:
+  ItemCall(CallContext& context, const Value& function);
+  // One list item through a `fn(item, index?)` argument, as Apply gives it.
+  Value operator()(const Value& item, std::size_t index) {
+    if (spread_) [[unlikely]]
+      return Spread(item, index, false);
+    if (!index_) return call_.Call(item);
+    const Value arguments[2] = {item, Value::Number(static_cast<double>(index))};
+    return call_.Call(std::span<const Value>(arguments, 2));
+  }
+  // The truth of what that gives (filter, find, any, ...).
+  bool Test(const Value& item, std::size_t index) {
+    if (spread_) [[unlikely]]
+      return Values::Truthy(Spread(item, index, true));
+    if (!index_) return call_.Test(std::span<const Value>(&item, 1));
+    const Value arguments[2] = {item, Value::Number(static_cast<double>(index))};
+    return call_.Test(std::span<const Value>(arguments, 2));
+  }
+  // With the item alone (`fn(item)`, `by: fn(item)`).
+  Value One(const Value& item) { return call_.Call(item); }
+  // With two values (`reduce`'s total and item, a compare fn's pair).
+  Value Two(const Value& a, const Value& b) {
+    const Value arguments[2] = {a, b};
+    return call_.Call(std::span<const Value>(arguments, 2));
+  }
+  // With as many of `arguments` as the function declares parameters (all of them for
+  // functions that do not declare any), as CallFitting.
+  Value Fitting(std::span<const Value> arguments);
+
+ private:
+  Callback call_;
+  // The index goes along: TakesIndex, and the function has a parameter for it.
+  bool index_;
+  // A pick of ->combinations() may be spread: the function declares two or more parameters.
+  bool spread_;
+  // The call for a function that may take a pick spread over its parameters.
+  Value Spread(const Value& item, std::size_t index, bool test);
+};
 
 // Sorts `items` stably by `keys` (same length) with the value order under `op`; descending
 // keeps equal keys in their order.

@@ -38,6 +38,23 @@ class CompiledBlock {
                              Value& result) const = 0;
 };
 
+// A lambda's expression body compiled over a frame of slots that its caller
+// keeps from one call to the next (a list method's callback): the
+// parameters are the first slots; the caller unsets the others before
+// each call.
+class CompiledExpression : public CompiledBlock {
+ public:
+  explicit CompiledExpression(std::int32_t slots) : slots_(slots) {}
+  std::int32_t Slots() const { return slots_; }
+  // The value into `result`.
+  virtual void Into(Scope& defining, Value* slots, Value& result) const = 0;
+  // Its truth, as a condition takes it.
+  virtual bool Test(Scope& defining, Value* slots) const = 0;
+
+ private:
+  std::int32_t slots_;
+};
+
 // The body compiler of one module, made on first need and kept on it.
 class BodyCompiler {
  public:
@@ -46,6 +63,9 @@ class BodyCompiler {
   virtual const CompiledBlock* Get(const StatementList& body, bool regions) = 0;
   // The compiled body of a user function for plain calls, or null.
   virtual const CompiledBlock* GetFunction(const FunctionShape& shape) = 0;
+  // The compiled body of a lambda written as one expression (fn(x) => ...)
+  // for plain calls: its value is the call's result. Null to interpret it.
+  virtual const CompiledBlock* GetExpression(const FunctionShape& shape) = 0;
   // The compiled top level of a script, run after the interpreter ran its
   // leading imports and hoisted its functions and types (which the block
   // passes over); null to interpret it.
@@ -74,8 +94,9 @@ class CompiledSlot {
 
   bool Owned() const noexcept { return owned_; }
   void SetOwned() noexcept { owned_ = true; }
-  // Four entries: a region block, a scope block, a function block, a
-  // script's top level; each is published once and never replaced.
+  // Four entries: a region block, a scope block, a function block (a
+  // lambda's expression body for an expression), a script's top level; each
+  // is published once and never replaced.
   mutable std::atomic<const void*> Entries[4] = {nullptr, nullptr, nullptr, nullptr};
 
  private:

@@ -1056,24 +1056,15 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
     positional = positional.first(shape.Parameters.size());
   }
   // A compiled body binds plain arguments itself, without a scope.
-  if (shape.Body && !shape.Expression && shape.Plain && !named &&
-      positional.size() == shape.Parameters.size() && Compiles() && shape.Body->Compiled.Owned() &&
-      function.Where->Owner == this) {
-    const CompiledBlock* block = BodyCompilers::FunctionBlock(shape.Compiled);
-    if (!block) {
-      BodyCompiler* compiler = CompilerFor(*function.Where);
-      block = compiler ? compiler->GetFunction(shape) : nullptr;
+  if (const CompiledBlock* block = PlainBlock(function, positional.size(), named)) {
+    Value result;
+    const Completion flow = block->RunCall(*function.Defining, positional, result);
+    if (flow == Completion::Break || flow == Completion::Continue) {
+      RunState& state = RunState::Current();
+      throw OutsideLoop(flow, state.SignalAt,
+                        state.SignalModule ? *state.SignalModule : *function.Where);
     }
-    if (block) {
-      Value result;
-      const Completion flow = block->RunCall(*function.Defining, positional, result);
-      if (flow == Completion::Break || flow == Completion::Continue) {
-        RunState& state = RunState::Current();
-        throw OutsideLoop(flow, state.SignalAt,
-                          state.SignalModule ? *state.SignalModule : *function.Where);
-      }
-      return result;
-    }
+    return result;
   }
   // Named in messages only, so made only for them.
   auto display = [&function] {
@@ -1180,6 +1171,24 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
     }
   }
   return RunBody(function, *scope);
+}
+
+const CompiledBlock* Interpreter::PlainBlock(
+    UserFunction& function, std::size_t given,
+    const std::vector<std::pair<std::u16string, Value>>* named) {
+  const FunctionShape& shape = *function.Shape;
+  if (!shape.Plain || named || given != shape.Parameters.size() || !Compiles() ||
+      function.Where->Owner != this) {
+    return nullptr;
+  }
+  const bool body = shape.Body && !shape.Expression && shape.Body->Compiled.Owned();
+  // A lambda's expression body compiles too; a declared fn's may be a component.
+  const bool expression = !shape.Body && shape.Expression && function.IsLambda;
+  if (!body && !expression) return nullptr;
+  if (const CompiledBlock* block = BodyCompilers::FunctionBlock(shape.Compiled)) return block;
+  BodyCompiler* compiler = CompilerFor(*function.Where);
+  if (!compiler) return nullptr;
+  return body ? compiler->GetFunction(shape) : compiler->GetExpression(shape);
 }
 
 std::optional<Interpreter::DotArguments> Interpreter::BindDots(

@@ -200,6 +200,11 @@ class Interpreter {
              Module* module);
   Value CallUser(UserFunction& function, std::span<const Value> positional,
                  const std::vector<std::pair<std::u16string, Value>>* named, Module* module);
+  // The compiled body a plain call of the function with `given` positional
+  // arguments runs (the parameters bound straight into its slots), or null
+  // when the call takes the interpreter's way.
+  const CompiledBlock* PlainBlock(UserFunction& function, std::size_t given,
+                                  const std::vector<std::pair<std::u16string, Value>>* named);
   // A user function's call in a scope its arguments are already bound in:
   // the depth limit, then the body.
   Value RunFrame(UserFunction& function, Scope& frame);

@@ -119,6 +119,16 @@ const Program kPrograms[] = {
     {"guards that return early",
      "fn g(n) {\n  for i in 0..1 {\n    if $n < 1 { return $n }\n    if $n == 3 { return -$n }\n"
      "    return $n * 2\n  }\n}\necho g(0) + g(3) + g(5)\n"},
+    {"lambdas given to list methods",
+     "$k = 3\n$xs = [1, 2, 3, 4, 5]\n$ys = $xs->map(fn(v) => $v * $k + 1)\n"
+     "echo $ys->filter(fn(v, i) => $v % 2 == 0 or $i > 3)\n"
+     "echo $xs->reduce(fn(t, v) => $t + $v, 0) + $xs->sort(fn(a, b) => $b - $a)[0]\n"
+     "echo $xs->any(fn(v) => $v > 4) and $xs->all(fn(v) => $v > 0)\n"
+     "echo $xs->map(fn(v) => fn() => $v)->map(fn(f) => $f() + 1)\n"},
+    {"an error inside a lambda", "$xs = [1, 2, 'a', 4]\necho $xs->map(fn(v) => $v * 2 - 1)\n"},
+    {"block lambdas",
+     "$n = 0\n[1, 2, 3]->each(fn(v) {\n  $n = $n + $v\n})\n"
+     "echo [4, 5]->map(fn(v) {\n  if $v > 4 { return $v * 2 }\n  return $v\n})\necho $n\n"},
     {"bodies that get hot half way",
      "fn f(a) {\n  return $a % 2 == 0 and $a > 3 ? $a - 1 : $a\n}\n$t = 0\n"
      "for k in 0..66 { $t = $t + f($k) }\necho $t\n"},

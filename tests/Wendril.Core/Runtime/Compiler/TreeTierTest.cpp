@@ -9,6 +9,7 @@
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/Compiler/TreeTier.h"
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
+#include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
 #include "Wendril.Syntax/Convert/ScriptConverter.h"
 #include "Wendril.Syntax/Text/Utf8.h"
@@ -40,6 +41,18 @@ class Loaded {
     return Syntax::Utf8::Encode(host_->OutText() + host_->ErrorText());
   }
   std::int64_t Steps() const { return interpreter_->StepsTaken(); }
+
+  // What the compiler made of the body of the function a top-level variable holds: "none"
+  // when nothing, "expression" for an expression body its callers may run in a frame they keep.
+  std::string BodyOf(std::u16string_view name) const {
+    Value held;
+    if (!module_->TopScope->TryGet(Names::Intern(name), held) || !held.IsFunction()) return "?";
+    const UserFunction* user = static_cast<FunctionValue*>(held.Object())->User();
+    const CompiledBlock* block = BodyCompilers::FunctionBlock(user->Shape->Compiled);
+    if (!block) return "none";
+    return dynamic_cast<const CompiledExpression*>(block) ? "expression"
+                                                          : FastBlocks::KindOf(block);
+  }
 
   // The tiered block a function's body became while the module ran.
   const TieredBlock* Tiered(std::u16string_view name) const {
@@ -121,6 +134,41 @@ TEST(TreeTier, OnlyTheFullModeTiers) {
   }
   EXPECT_EQ(BodyCompilers::ForServing(Compilation::Full), Compilation::Regions);
   EXPECT_EQ(BodyCompilers::ForServing(Compilation::Scopes), Compilation::Scopes);
+}
+
+TEST(TreeTier, LambdasGivenToListMethodsRunCompiled) {
+  struct Case {
+    const char* Name;
+    const char16_t* Lambda;
+    const char* Full;
+    const char* Regions;
+  };
+  // An expression body compiles in both slot tiers; a block body is a function's body; typed
+  // parameters (converted at each call) and two parameters of one name take the general call.
+  const Case cases[] = {
+      {"an expression", u"fn(v) => $v * $k", "expression", "expression"},
+      {"two parameters", u"fn(v, i) => $v + $i", "expression", "expression"},
+      {"a lambda made inside", u"fn(v) => fn() => $v", "expression", "expression"},
+      {"a block", u"fn(v) {\n  return $v * $k\n}", "tiered", "region"},
+      {"a typed parameter", u"fn(v: int) => $v * $k", "none", "none"},
+      {"one name twice", u"fn(v, v) => $v", "none", "none"},
+  };
+  for (const Case& c : cases) {
+    const std::u16string text = u"$k = 2\n$f = " + std::u16string(c.Lambda) +
+                                u"\n$ys = [1, 2, 3]->map($f)\necho $ys->count()\n";
+    const struct {
+      Compilation Mode;
+      const char* Kind;
+    } modes[] = {{Compilation::Full, c.Full},
+                 {Compilation::Regions, c.Regions},
+                 {Compilation::Scopes, "none"},
+                 {Compilation::Off, "none"}};
+    for (const auto& mode : modes) {
+      Loaded loaded(text, mode.Mode);
+      EXPECT_EQ(loaded.Run(), "3\n") << c.Name;
+      EXPECT_EQ(loaded.BodyOf(u"f"), mode.Kind) << c.Name << " in mode " << int(mode.Mode);
+    }
+  }
 }
 
 TEST(TreeTier, MembersItemsAndMethodsGiveWhatTheInterpreterGives) {
