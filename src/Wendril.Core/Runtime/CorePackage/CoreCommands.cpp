@@ -301,6 +301,12 @@ void CorePackage::RegisterMethods(PackageBuilder& builder) {
   RegisterShapeMethods(builder);
   RegisterSetMethods(builder);
   ListFilters::Register(builder);
+  builder.MethodsOnFirstUse(&RegisterNativeMethods, [](std::u16string_view type) {
+    return NativeTypeRegistry::Get(type) != nullptr;
+  });
+}
+
+void CorePackage::RegisterNativeMethods(PackageBuilder& builder) {
   // The methods native types declare, with their parameter texts, so calls bind bare flags
   // and words (->cells(columns), ->strength(symbol)); the values' own dispatch runs them.
   for (const NativeType* type : NativeTypeRegistry::All()) {

@@ -33,6 +33,8 @@ class CorePackage final : public WendrilPackage {
   static void RegisterCommands(PackageBuilder& builder);
   static void RegisterVariables(PackageBuilder& builder);
   static void RegisterMethods(PackageBuilder& builder);
+  // The native types' methods, registered when the core's methods are first looked up.
+  static void RegisterNativeMethods(PackageBuilder& builder);
   static void RegisterI18n(PackageBuilder& builder);
   static void RegisterHumanFormats(PackageBuilder& builder);
   static void RegisterDateMethods(PackageBuilder& builder);

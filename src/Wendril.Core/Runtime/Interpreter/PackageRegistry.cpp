@@ -147,14 +147,15 @@ void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHand
 
 void PackageBuilder::Add(std::u16string type, std::u16string name, MethodHandler handler) {
   std::u16string key = type + u":" + name;
-  if (package_.method_index_.count(key)) {
+  if (package_.Indexed(key)) {
     Refuse(package_, u"the method " + type + u"->" + name + u"() is registered twice.");
   }
   auto definition = std::make_unique<MethodDefinition>();
   definition->Type = std::move(type);
   definition->Name = std::move(name);
   definition->Handler = handler;
-  package_.method_index_.emplace(std::move(key), definition.get());
+  auto& index = package_.adding_late_ ? package_.late_index_ : package_.method_index_;
+  index.emplace(std::move(key), definition.get());
   package_.methods_.push_back(std::move(definition));
 }
 
@@ -219,7 +220,54 @@ void PackageBuilder::Later(void (*attach)(PackageBuilder& builder)) {
   package_.later_.push_back(attach);
 }
 
+void PackageBuilder::MethodsOnFirstUse(void (*add)(PackageBuilder& builder),
+                                       bool (*for_type)(std::u16string_view type)) {
+  if (Checks()) {
+    add(*this);
+    return;
+  }
+  // One kind of type is left for later per package.
+  if (package_.pending_for_ && package_.pending_for_ != for_type) {
+    Refuse(package_, u"its methods left for first use are for two kinds of types.");
+  }
+  package_.pending_methods_.push_back(add);
+  package_.pending_for_ = for_type;
+  package_.methods_pending_.store(true, std::memory_order_release);
+}
+
+void WendrilPackage::AddPendingMethods() const {
+  std::call_once(methods_once_, [this] {
+    // As with the texts: the package's own tables, added to once before a reader of them looks.
+    auto& self = const_cast<WendrilPackage&>(*this);
+    PackageBuilder builder(self);
+    self.adding_late_ = true;
+    try {
+      for (auto add : pending_methods_) add(builder);
+    } catch (...) {
+      self.adding_late_ = false;
+      throw;
+    }
+    self.adding_late_ = false;
+    methods_pending_.store(false, std::memory_order_release);
+  });
+}
+
+const MethodDefinition* WendrilPackage::Indexed(const std::u16string& key) const {
+  if (auto found = method_index_.find(key); found != method_index_.end()) return found->second;
+  auto found = late_index_.find(key);
+  return found == late_index_.end() ? nullptr : found->second;
+}
+
+const MethodDefinition* WendrilPackage::LateMethod(std::u16string_view type,
+                                                   const std::u16string& key) const {
+  if (!pending_for_ || !pending_for_(type)) return nullptr;
+  EnsureMethods();
+  auto found = late_index_.find(key);
+  return found == late_index_.end() ? nullptr : found->second;
+}
+
 void WendrilPackage::EnsureTexts() const {
+  EnsureMethods();
   std::call_once(texts_once_, [this] {
     // The definitions are the package's own; only the texts beside them change, once.
     PackageBuilder builder(const_cast<WendrilPackage&>(*this));
@@ -237,11 +285,9 @@ void PackageBuilder::HelpTexts(
     } else if (const std::size_t dot = key.find(u'.'); dot != std::u16string::npos && dot > 0) {
       index = key.substr(0, dot) + u":" + key.substr(dot);
     }
-    auto found = index.empty() ? package_.method_index_.end() : package_.method_index_.find(index);
-    if (found == package_.method_index_.end()) {
-      Refuse(package_, u"the key " + key + u" names nothing registered.");
-    }
-    auto* definition = const_cast<MethodDefinition*>(found->second);
+    const MethodDefinition* found = index.empty() ? nullptr : package_.Indexed(index);
+    if (!found) Refuse(package_, u"the key " + key + u" names nothing registered.");
+    auto* definition = const_cast<MethodDefinition*>(found);
     definition->Help = pair.second;
     // The rules about descriptions read the text now that it is there.
     if (auto problem = !Checks() ? std::nullopt : Conventions::Check(package_.Name, *definition)) {
@@ -389,7 +435,10 @@ void PackageBuilder::AgentNotes(const std::vector<std::pair<std::u16string, Memb
 
 const MethodDefinition* PackageBuilder::Registered(std::u16string_view type,
                                                    std::u16string_view name) const {
-  return package_.FindOwnMethod(type, name);
+  std::u16string key(type);
+  key += u':';
+  key += name;
+  return package_.Indexed(key);
 }
 
 const MethodDefinition* WendrilPackage::FindOwnMethod(std::u16string_view type,
@@ -398,7 +447,7 @@ const MethodDefinition* WendrilPackage::FindOwnMethod(std::u16string_view type,
   key += u':';
   key += name;
   auto found = method_index_.find(key);
-  return found != method_index_.end() ? found->second : nullptr;
+  return found != method_index_.end() ? found->second : LateMethod(type, key);
 }
 
 const MethodDefinition* WendrilPackage::FindMethod(std::u16string_view type,
@@ -408,6 +457,7 @@ const MethodDefinition* WendrilPackage::FindMethod(std::u16string_view type,
   key += name;
   auto found = method_index_.find(key);
   if (found != method_index_.end()) return found->second;
+  if (const MethodDefinition* late = LateMethod(type, key)) return late;
   key = u"any:";
   key += name;
   found = method_index_.find(key);
@@ -435,6 +485,9 @@ void WendrilPackage::EnsureRegistered() {
     element_index_.clear();
     command_index_.clear();
     later_.clear();
+    pending_methods_.clear();
+    pending_for_ = nullptr;
+    methods_pending_.store(false, std::memory_order_relaxed);
     throw;
   }
   registered_ = true;

@@ -187,6 +187,13 @@ class PackageBuilder {
   // attaching the core package's cost a sixth of the start. A package whose registrations are
   // checked against the naming rules attaches at once.
   void Later(void (*attach)(PackageBuilder& builder));
+  // Runs `add` (which registers methods only for types `for_type` accepts) when such a type's
+  // methods are first looked up, or all methods listed, instead of now: the core package's
+  // methods of the native types, whose member tables cost a quarter of the start that most
+  // scripts never read. A package whose registrations are checked against the naming rules adds
+  // them at once.
+  void MethodsOnFirstUse(void (*add)(PackageBuilder& builder),
+                         bool (*for_type)(std::u16string_view type));
   // Attaches notes keyed "<element>", "@command" or "type->method", the same way.
   void AgentNotes(const std::vector<std::pair<std::u16string, MemberNotes>>& pairs);
   // A script the package ships, by its relative name; a model may be replaced by the project's
@@ -234,7 +241,10 @@ class WendrilPackage {
   const MethodDefinition* FindMethod(std::u16string_view type, std::u16string_view name) const;
   // The method registered for exactly that type, without the fallback to every value.
   const MethodDefinition* FindOwnMethod(std::u16string_view type, std::u16string_view name) const;
-  const std::vector<std::unique_ptr<MethodDefinition>>& Methods() const { return methods_; }
+  const std::vector<std::unique_ptr<MethodDefinition>>& Methods() const {
+    EnsureMethods();
+    return methods_;
+  }
   // Attaches the help texts and examples registered with `PackageBuilder::Later`, once; readers
   // of the definitions' `Help`, `Example` and `Notes` (help, documentation, the editor) call it
   // first. Any thread may.
@@ -248,6 +258,17 @@ class WendrilPackage {
 
  private:
   friend class PackageBuilder;
+  // Registers the methods left for first use (`PackageBuilder::MethodsOnFirstUse`), once, before
+  // a reader of them sees them; any thread may.
+  void EnsureMethods() const {
+    if (methods_pending_.load(std::memory_order_acquire)) AddPendingMethods();
+  }
+  void AddPendingMethods() const;
+  // The method under "type:name" in either index, for the registrations themselves (which run
+  // alone or inside the pending adds).
+  const MethodDefinition* Indexed(const std::u16string& key) const;
+  // The method registered on first use for a type that has them, once they are added.
+  const MethodDefinition* LateMethod(std::u16string_view type, const std::u16string& key) const;
   std::mutex lock_;
   bool registered_ = false;
   std::vector<std::unique_ptr<ElementDefinition>> elements_;
@@ -260,6 +281,14 @@ class WendrilPackage {
   std::unordered_map<std::u16string_view, const CommandDefinition*> command_index_;
   std::vector<void (*)(PackageBuilder&)> later_;
   mutable std::once_flag texts_once_;
+  std::vector<void (*)(PackageBuilder&)> pending_methods_;
+  bool (*pending_for_)(std::u16string_view type) = nullptr;
+  mutable std::atomic<bool> methods_pending_{false};
+  mutable std::once_flag methods_once_;
+  // The methods added on first use, by "type:name". `method_index_` never changes once the
+  // package is registered, so lookups for other types never wait for them.
+  std::unordered_map<std::u16string, const MethodDefinition*> late_index_;
+  bool adding_late_ = false;
 };
 
 class PackageRegistry {
