@@ -127,6 +127,13 @@ bool DottedName(const ExprPlan& plan, std::u16string& out) {
   return true;
 }
 
+// Whether a plan is a chain of plain member reads from a bare name.
+bool IsDotted(const ExprPlan& plan) {
+  const ExprPlan* at = &plan;
+  while (at->Op == ExprOp::Member && !at->NullSafe && at->A) at = at->A;
+  return at != &plan && at->Op == ExprOp::Identifier && !at->Text.empty() && at->Text != u"_";
+}
+
 // The bare name a dotted name starts with.
 const ExprPlan& Head(const ExprPlan& plan) {
   return plan.Op == ExprOp::Member && plan.A ? Head(*plan.A) : plan;
@@ -207,8 +214,7 @@ bool BareWordOf(const ExprPlan& value, Scope& scope, const EvalContext& context,
       return true;
     }
     case ExprOp::Member: {
-      std::u16string dotted;
-      if (!DottedName(value, dotted)) return false;
+      if (!IsDotted(value)) return false;
       const ExprPlan& head = Head(value);
       // An amount's own members (GBP5.currency) and whatever starts at a name that reads as
       // a value (an enumeration's member, an import's export) are read, not taken as words.
@@ -224,12 +230,12 @@ bool BareWordOf(const ExprPlan& value, Scope& scope, const EvalContext& context,
               std::find(names.begin(), names.end(), value.Text) != names.end()) {
             return false;
           }
-          word = {std::move(dotted)};
+          DottedName(value, word.Text);
           return true;
         }
       }
       if (NamesAValue(head, scope, context)) return false;
-      word = {std::move(dotted)};
+      DottedName(value, word.Text);
       return true;
     }
     default:
@@ -968,10 +974,8 @@ bool ArgumentBinder::MayBeWord(const ExprPlan& value) {
       return value.A && value.A->Op == ExprOp::Identifier;
     case ExprOp::CommandCall:
       return !value.Inclusive && !value.NullSafe;
-    case ExprOp::Member: {
-      std::u16string dotted;
-      return DottedName(value, dotted);
-    }
+    case ExprOp::Member:
+      return IsDotted(value);
     case ExprOp::Dotted:
     case ExprOp::Binary:
       return IsRawWord(value, nullptr, nullptr, true);

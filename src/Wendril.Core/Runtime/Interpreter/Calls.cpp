@@ -117,6 +117,12 @@ std::int32_t ArgumentOffset(const ExprPlan& node, const WendrilException& error)
     }
   }
   if (!value) return node.Offset;
+  // A dotted name (a.b.c) read as a word is pointed at from its start.
+  if (value->Op == ExprOp::Member) {
+    const ExprPlan* head = value;
+    while (head->Op == ExprOp::Member && head->A && !head->NullSafe) head = head->A;
+    if (head->Op == ExprOp::Identifier) return head->Offset;
+  }
   const bool dot = value->Op == ExprOp::Lambda && value->Function &&
                    !value->Function->DotWord.empty() && !value->Source.empty() &&
                    value->Source.front() == u'.';

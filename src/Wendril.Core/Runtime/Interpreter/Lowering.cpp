@@ -1,5 +1,6 @@
 #include "Wendril.Core/Runtime/Interpreter/Lowering.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
@@ -11,6 +12,8 @@
 #include "Wendril.Syntax/Expressions/Template.h"
 #include "Wendril.Syntax/Expressions/TemplateParser.h"
 #include "Wendril.Syntax/Markup/MarkupAttribute.h"
+#include "Wendril.Syntax/Markup/MarkupElement.h"
+#include "Wendril.Syntax/Metadata/EnumValues.h"
 #include "Wendril.Syntax/Metadata/NativeTypes.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
@@ -304,10 +307,38 @@ void Lowering::LowerArguments(const NodeList<ArgumentNode>& arguments, const Ori
     }
     // An argument that may be a word the binder reads as written; calls without one skip
     // asking at each run.
-    plan.BareArguments =
-        plan.BareArguments || (!out.IsFlag && ArgumentBinder::MayBeWord(*out.Value));
+    const ExprPlan& value = *out.Value;
+    bool bare = !out.IsFlag && ArgumentBinder::MayBeWord(value);
+    if (bare && value.Op == ExprOp::Member) bare = !NamesEnumMember(value);
+    if (bare && value.Op == ExprOp::List) {
+      bare = false;
+      for (const ExprPlan* item : value.Items) {
+        bare = bare || (item && item->Op != ExprOp::List && ArgumentBinder::MayBeWord(*item) &&
+                        !(item->Op == ExprOp::Member && NamesEnumMember(*item)));
+      }
+    }
+    plan.BareArguments = plan.BareArguments || bare;
     plan.Arguments.push_back(std::move(out));
   }
+}
+
+bool Lowering::NamesEnumMember(const ExprPlan& value) {
+  if (value.Op != ExprOp::Member || !value.A || value.A->Op != ExprOp::Identifier) return false;
+  if (!enums_read_) {
+    enums_read_ = true;
+    if (module_.Root) {
+      for (const auto& node : module_.Root->Children) {
+        const Syntax::MarkupElement* element = Syntax::AsElement(node.get());
+        if (!element || element->Name != u"enum") continue;
+        const std::u16string* name = element->GetAttributeValue(u"name");
+        const std::u16string* values = element->GetAttributeValue(u"values");
+        if (name && values) enums_[*name] = Syntax::EnumValues::Read(*values);
+      }
+    }
+  }
+  auto found = enums_.find(value.A->Text);
+  if (found == enums_.end()) return false;
+  return std::find(found->second.begin(), found->second.end(), value.Text) != found->second.end();
 }
 
 std::shared_ptr<FunctionShape> Lowering::LambdaShape(const LambdaNode& node, const Origin& origin) {

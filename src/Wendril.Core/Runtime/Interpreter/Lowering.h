@@ -72,6 +72,11 @@ class Lowering {
   // Reads of $loop lowered so far.
   std::size_t loop_reads_ = 0;
   std::unordered_map<std::u16string, Value> key_texts_;
+  // The members of each enumeration the module declares at its top level, read on first use:
+  // an argument naming one (Color.red) is a value, not a word the binder must look at.
+  bool enums_read_ = false;
+  std::unordered_map<std::u16string, std::vector<std::u16string>> enums_;
+  bool NamesEnumMember(const ExprPlan& value);
   // Bare-dot members read where they stand, lowered so far.
   std::size_t dot_reads_ = 0;
 };

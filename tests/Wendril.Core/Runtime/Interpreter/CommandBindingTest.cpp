@@ -197,7 +197,7 @@ TEST(CommandBinding, DottedCompoundAndAtWords) {
       // A name that resolves is the function, not a word.
       {u"@t.mention(@t.site)", "a function"},
       {u"@t.any_of(foo.bar)",
-       "case.wendril:2:20: Name: Unknown name 'foo.bar' in @any_of(). Variables start with $ "
+       "case.wendril:2:16: Name: Unknown name 'foo.bar' in @any_of(). Variables start with $ "
        "($foo.bar), text needs quotes ('foo.bar'), and a bare word must be one of its parameters "
        "(value) used as a flag."},
       {u"@t.any_of(dark-blue)",
