@@ -82,9 +82,9 @@ Value Map(const Value& receiver, CallContext& context) {
   const Value& fn = Fn(context, 0, u"fn");
   ItemCall call(context, fn);
   const std::vector<Value> items = Items(receiver);
-  std::vector<Value> out;
-  out.reserve(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) out.push_back(call(items[i], i));
+  // Each result is written into its place.
+  std::vector<Value> out(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) call.Into(items[i], i, out[i]);
   return MakeList(std::move(out));
 }
 

@@ -68,15 +68,25 @@ class ItemCall {
  public:
   ItemCall(CallContext& context, const Value& function);
   // One list item through a `fn(item, index?)` argument, as Apply gives it.
-  Value operator()(const Value& item, std::size_t index) {
+  [[gnu::always_inline]] Value operator()(const Value& item, std::size_t index) {
     if (spread_) [[unlikely]]
       return Spread(item, index, false);
     if (!index_) return call_.Call(item);
     const Value arguments[2] = {item, Value::Number(static_cast<double>(index))};
     return call_.Call(std::span<const Value>(arguments, 2));
   }
+  // What that gives, stored into `out` (a new list's item).
+  [[gnu::always_inline]] void Into(const Value& item, std::size_t index, Value& out) {
+    if (spread_) [[unlikely]] {
+      out = Spread(item, index, false);
+      return;
+    }
+    if (!index_) return call_.Into(std::span<const Value>(&item, 1), out);
+    const Value arguments[2] = {item, Value::Number(static_cast<double>(index))};
+    call_.Into(std::span<const Value>(arguments, 2), out);
+  }
   // The truth of what that gives (filter, find, any, ...).
-  bool Test(const Value& item, std::size_t index) {
+  [[gnu::always_inline]] bool Test(const Value& item, std::size_t index) {
     if (spread_) [[unlikely]]
       return Values::Truthy(Spread(item, index, true));
     if (!index_) return call_.Test(std::span<const Value>(&item, 1));

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <span>
 
 #include "Wendril.Core/Runtime/Interpreter/BodyCompiler.h"
@@ -29,17 +30,30 @@ class Callback {
   Callback& operator=(const Callback&) = delete;
 
   Value Call(std::span<const Value> arguments) {
-    if (block_ && Fits(arguments)) [[likely]] {
-      if (expression_) return Evaluated(arguments);
-      return Direct(arguments);
+    if (Kept(arguments)) [[likely]] {
+      Value result;
+      Evaluate(arguments, result);
+      return result;
     }
+    if (block_ && Fits(arguments)) return Direct(arguments);
     return General(arguments);
   }
   Value Call(const Value& argument) { return Call(std::span<const Value>(&argument, 1)); }
+  // The result stored into `out`, in place where the body is an expression.
+  void Into(std::span<const Value> arguments, Value& out) {
+    if (Kept(arguments)) [[likely]] {
+      Evaluate(arguments, out);
+      return;
+    }
+    out = Call(arguments);
+  }
   // The result's truth, without making the value where the body is a test.
   bool Test(std::span<const Value> arguments) {
-    if (expression_ && Fits(arguments)) [[likely]]
-      return Tested(arguments);
+    if (Kept(arguments)) [[likely]] {
+      Bind(arguments);
+      const Deeper deeper(*depth_);
+      return expression_->Test(*defining_, frame_);
+    }
     return Truth(Call(arguments));
   }
 
@@ -52,6 +66,11 @@ class Callback {
   // A lambda's expression body keeps its slots here between calls.
   static constexpr std::int32_t kFrame = 8;
 
+  // The expression body in the kept frame takes the arguments: a lambda's,
+  // so it drops those past its parameters.
+  bool Kept(std::span<const Value> arguments) const {
+    return expression_ && arguments.size() >= static_cast<std::size_t>(parameters_);
+  }
   // The arguments the compiled body takes as they are: as many as the
   // parameters (a lambda drops the ones past them), none of them a function
   // when a declared fn might turn a bare-dot one into what its parameter takes.
@@ -76,23 +95,21 @@ class Callback {
   // rebound, any other slot unset.
   void Bind(std::span<const Value> arguments) {
     if (parameters_ == 1) [[likely]] {
-      frame_[0] = arguments[0];
+      Rebind(frame_[0], arguments[0]);
     } else {
-      for (std::int32_t i = 0; i < parameters_; ++i) frame_[i] = arguments[i];
+      for (std::int32_t i = 0; i < parameters_; ++i) Rebind(frame_[i], arguments[i]);
     }
     for (std::int32_t i = parameters_; i < slots_; ++i) frame_[i] = Value::Unset();
   }
-  Value Evaluated(std::span<const Value> arguments) {
-    Bind(arguments);
-    const Deeper deeper(*depth_);
-    Value result;
-    expression_->Into(*defining_, frame_, result);
-    return result;
+  // A copy in place of the slot's old value (an argument is never a slot).
+  [[gnu::always_inline]] static void Rebind(Value& slot, const Value& value) {
+    slot.~Value();
+    new (&slot) Value(value);
   }
-  bool Tested(std::span<const Value> arguments) {
+  void Evaluate(std::span<const Value> arguments, Value& out) {
     Bind(arguments);
     const Deeper deeper(*depth_);
-    return expression_->Test(*defining_, frame_);
+    expression_->Into(*defining_, frame_, out);
   }
   Value Direct(std::span<const Value> arguments);
   Value General(std::span<const Value> arguments);
