@@ -33,6 +33,7 @@ Table& TheTable() {
 }
 
 std::atomic<NativeTypes::Initializer> g_initializer{nullptr};
+std::atomic<NativeTypes::NameCheck> g_name_check{nullptr};
 std::atomic<bool> g_initialized{false};
 std::mutex g_init_lock;
 thread_local bool t_initializing = false;
@@ -66,6 +67,27 @@ bool ValidName(std::u16string_view name) {
 bool SameOptional(const std::optional<std::u16string>& a, std::optional<std::u16string_view> b) {
   if (!a || !b) return !a && !b;
   return *a == *b;
+}
+
+// Find's answer from the table as it stands (the caller holds its lock).
+NativeTypePtr FindIn(Table& table, std::u16string key) {
+  auto found = table.index.find(key);
+  if (found != table.index.end()) return table.ordered[found->second];
+  if (table.cache_version != table.version || table.find_cache.size() > kCacheLimit) {
+    table.find_cache.clear();
+    table.cache_version = table.version;
+  }
+  auto cached = table.find_cache.find(key);
+  if (cached != table.find_cache.end()) return cached->second;
+  NativeTypePtr answer;
+  for (const NativeTypePtr& type : table.ordered) {
+    if (type->IgnoresCase && TextCase::EqualsIgnoringCase(type->Name, key)) {
+      answer = type;
+      break;
+    }
+  }
+  table.find_cache.emplace(std::move(key), answer);
+  return answer;
 }
 
 }  // namespace
@@ -135,25 +157,22 @@ NativeTypePtr NativeTypes::Find(std::optional<std::u16string_view> name) {
   if (!name) return nullptr;
   EnsureInitialized();
   Table& table = TheTable();
-  std::u16string key(*name);
   std::lock_guard<std::mutex> guard(table.lock);
-  auto found = table.index.find(key);
-  if (found != table.index.end()) return table.ordered[found->second];
-  if (table.cache_version != table.version || table.find_cache.size() > kCacheLimit) {
-    table.find_cache.clear();
-    table.cache_version = table.version;
-  }
-  auto cached = table.find_cache.find(key);
-  if (cached != table.find_cache.end()) return cached->second;
-  NativeTypePtr answer;
-  for (const NativeTypePtr& type : table.ordered) {
-    if (type->IgnoresCase && TextCase::EqualsIgnoringCase(type->Name, key)) {
-      answer = type;
-      break;
-    }
-  }
-  table.find_cache.emplace(std::move(key), answer);
-  return answer;
+  return FindIn(table, std::u16string(*name));
+}
+
+void NativeTypes::SetNameCheck(NameCheck check) {
+  g_name_check.store(check, std::memory_order_release);
+}
+
+bool NativeTypes::Has(std::u16string_view name) {
+  const NameCheck check = g_name_check.load(std::memory_order_acquire);
+  if (!check || g_initialized.load(std::memory_order_acquire)) return Find(name) != nullptr;
+  if (check(name)) return true;
+  // Types other packages registered before the initialiser ran.
+  Table& table = TheTable();
+  std::lock_guard<std::mutex> guard(table.lock);
+  return FindIn(table, std::u16string(name)) != nullptr;
 }
 
 std::vector<NativeTypePtr> NativeTypes::All() {
@@ -197,6 +216,8 @@ int32_t NativeTypes::Version() {
 
 void NativeTypes::ResetForTests() {
   Table& table = TheTable();
+  // An emptied table no longer holds what the name check knows.
+  g_name_check.store(nullptr, std::memory_order_release);
   std::lock_guard<std::mutex> guard(table.lock);
   table.ordered.clear();
   table.index.clear();

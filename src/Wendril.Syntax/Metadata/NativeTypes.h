@@ -82,6 +82,14 @@ struct NativeTypes {
   // every native type. Installed by the native-type registry at start-up.
   using Initializer = void (*)();
   static void SetInitializer(Initializer initializer);
+  // Tells, before the initialiser has run, whether a type it registers is found under a name
+  // (exactly, or ignoring case for a type that ignores case), so that telling a type's name from
+  // a word doesn't describe every type. Installed beside the initialiser.
+  using NameCheck = bool (*)(std::u16string_view name);
+  static void SetNameCheck(NameCheck check);
+  // Whether `Find` finds the name; the initialiser doesn't run for it when a name check is
+  // installed.
+  static bool Has(std::u16string_view name);
 
   // Fails (std::invalid_argument / std::logic_error) on a bad name or on a
   // name another package already registered; the table is then unchanged.

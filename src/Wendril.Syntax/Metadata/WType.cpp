@@ -45,7 +45,7 @@ bool WType::IsBuiltInName(std::optional<std::u16string_view> name) {
   if (!name) return false;
   const BasicTypeInfo* basic = BasicTypes::Get(name);
   if (basic && basic->TypeName) return true;
-  return NativeTypes::Find(name) != nullptr;
+  return NativeTypes::Has(*name);
 }
 
 std::vector<std::u16string> WType::Declarable() {

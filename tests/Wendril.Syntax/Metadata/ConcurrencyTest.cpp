@@ -23,10 +23,17 @@ void RegisterFirstTypes() {
   EXPECT_NE(NativeTypes::Get(u"initial_type"), nullptr);
 }
 
-// The registry's initialiser runs once, before the first answer.
+// The registry's initialiser runs once, before the first answer; whether a name is a type's is
+// answered by the name check without it.
 TEST(NativeTypesFirstUse, InitializerRunsOnce) {
   NativeTypes::SetInitializer(&RegisterFirstTypes);
+  NativeTypes::SetNameCheck([](std::u16string_view name) { return name == u"initial_type"; });
+  EXPECT_TRUE(NativeTypes::Has(u"initial_type"));
+  EXPECT_FALSE(NativeTypes::Has(u"Initial_Type"));
+  EXPECT_EQ(g_initializer_runs, 0);
   EXPECT_NE(NativeTypes::Get(u"initial_type"), nullptr);
+  EXPECT_TRUE(NativeTypes::Has(u"initial_type"));
+  NativeTypes::SetNameCheck(nullptr);
   EXPECT_NE(NativeTypes::Find(u"initial_type"), nullptr);
   EXPECT_EQ(g_initializer_runs, 1);
   NativeTypes::SetInitializer(nullptr);

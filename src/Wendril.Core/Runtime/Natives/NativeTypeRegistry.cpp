@@ -50,6 +50,7 @@
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Core {
@@ -80,6 +81,17 @@ void Register(std::unique_ptr<NativeType> type) {
 }
 
 const INativeType* HookFind(std::u16string_view name) { return NativeTypeRegistry::Get(name); }
+
+// Whether the metadata table will find a built-in type under the name, without describing them.
+bool HookHasName(std::u16string_view name) {
+  if (NativeTypeRegistry::Get(name)) return true;
+  for (const NativeType* type : NativeTypeRegistry::All()) {
+    if (type->IgnoresCase() && Syntax::TextCase::EqualsIgnoringCase(type->Name(), name)) {
+      return true;
+    }
+  }
+  return false;
+}
 
 std::vector<std::u16string> HookNames() {
   std::vector<std::u16string> names;
@@ -267,6 +279,7 @@ const NativeType* TypeOfEither(const Value& left, const Value& right) {
 void NativeTypeRegistry::Install() {
   std::call_once(installed, [] {
     Syntax::NativeTypes::SetInitializer(&Publish);
+    Syntax::NativeTypes::SetNameCheck(&HookHasName);
     NativeHooks::Install(&kHooks);
     NativeRules::Install(&NativeRuleTable());
   });
