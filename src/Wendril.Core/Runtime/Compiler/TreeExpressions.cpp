@@ -21,7 +21,9 @@
 namespace Wendril::Core {
 namespace {
 
-using PlainNumbers::kExact;
+using TreeCompile::Arithmetic;
+using TreeCompile::Compare;
+using TreeCompile::kStackReserve;
 
 // A region expression inside the tree.
 class Wrapped final : public TreeExpr {
@@ -115,24 +117,6 @@ class SlotRead final : public TreeExpr {
   const Expr* general_;
 };
 
-// The operators that stay on doubles while the result is exact.
-template <BinOp Op>
-inline bool Arithmetic(double a, double b, double& out) {
-  if constexpr (Op == BinOp::Add) {
-    out = a + b;
-  } else if constexpr (Op == BinOp::Subtract) {
-    out = a - b;
-  } else if constexpr (Op == BinOp::Multiply) {
-    out = a * b;
-  } else {
-    static_assert(Op == BinOp::Modulo);
-    if (b == 0) return false;
-    out = PlainNumbers::Remainder(a, b);
-    return true;
-  }
-  return out > -kExact && out < kExact;
-}
-
 template <BinOp Op>
 class ArithmeticExpr final : public TreeExpr {
  public:
@@ -192,17 +176,6 @@ class ArithmeticExpr final : public TreeExpr {
   const TreeExpr* left_;
   const TreeExpr* right_;
 };
-
-template <BinOp Op>
-inline bool Compare(double a, double b) {
-  if constexpr (Op == BinOp::Less) return Values::Detail::CompareFloats(a, b) < 0;
-  if constexpr (Op == BinOp::Greater) return Values::Detail::CompareFloats(a, b) > 0;
-  if constexpr (Op == BinOp::LessEqual) return Values::Detail::CompareFloats(a, b) <= 0;
-  if constexpr (Op == BinOp::GreaterEqual) return Values::Detail::CompareFloats(a, b) >= 0;
-  if constexpr (Op == BinOp::Equal) return a == b;
-  if constexpr (Op == BinOp::NotEqual) return a != b;
-  return false;
-}
 
 template <BinOp Op>
 class CompareExpr final : public TreeExpr {
@@ -432,8 +405,6 @@ class OrExpr final : public TreeExpr {
   const TreeExpr* right_;
 };
 
-constexpr std::size_t kStackReserve = std::size_t{512} * 1024;
-
 // name(...) with positional arguments, resolved as the region tier does; a
 // user function whose body is already a tree is entered straight, with the
 // interpreter's depth and stack checks but without its general call.
@@ -510,6 +481,26 @@ class CallExpr : public TreeExpr {
       Framed(method, user, std::span<const Value>(arguments, N), out, depth);
       return;
     }
+    if (const NumberBody* numbers = method.Numbers()) {
+      switch (TreeCompile::CallNumbers(*numbers, user, arguments, N, depth, max_depth_,
+                                       blocks_.Owner(), out)) {
+        case TreeCompile::NumberCall::Done:
+          return;
+        case TreeCompile::NumberCall::Tree:
+          break;
+        case TreeCompile::NumberCall::TreeOnly: {
+          const TreeCompile::NumbersOff off;
+          Descend(method, user, arguments, out, depth);
+          return;
+        }
+      }
+    }
+    Descend(method, user, arguments, out, depth);
+  }
+
+  // The tree of `user` over the frame of its arguments, one call deeper.
+  [[gnu::always_inline]] void Descend(const TreeMethod& method, UserFunction& user,
+                                      Value* arguments, Value& out, std::int32_t& depth) const {
     ++depth;
     struct Leave {
       std::int32_t& d;
@@ -701,13 +692,6 @@ class CallMany final : public CallExpr {
   }
 };
 
-bool PlainArguments(const ExprPlan& node) {
-  for (const ArgumentPlan& argument : node.Arguments) {
-    if (argument.Name || argument.IsFlag || !argument.Value) return false;
-  }
-  return true;
-}
-
 const TreeExpr* Full(Tree& tree, const ExprPlan& node, Lex& level);
 
 // The fused form of $name op constant over the full node, or the full node.
@@ -831,12 +815,7 @@ const TreeExpr* Typed(Tree& tree, const ExprPlan& node, Lex& level) {
       return blocks.Make<OrExpr>(TreeCompile::Expression(tree, *node.A, level),
                                  TreeCompile::Expression(tree, *node.B, level));
     case ExprOp::CommandCall: {
-      // Without brackets it is the function as a value.
-      if (!node.Inclusive) return nullptr;
-      // A region variable of the command's name is seen only by a snapshot.
-      if (level.Owner().Names.count(node.Name)) return nullptr;
-      // Bare words and bare lists are the binder's to read, as written.
-      if (!PlainArguments(node) || !ArgumentBinder::WrittenPlain(node)) return nullptr;
+      if (!TreeCompile::PlainCall(node, level)) return nullptr;
       std::vector<const TreeExpr*> arguments;
       for (const ArgumentPlan& argument : node.Arguments) {
         arguments.push_back(TreeCompile::Expression(tree, *argument.Value, level));
@@ -864,6 +843,18 @@ const TreeExpr* Typed(Tree& tree, const ExprPlan& node, Lex& level) {
 }  // namespace
 
 namespace TreeCompile {
+
+bool PlainCall(const ExprPlan& node, Lex& level) {
+  // Without brackets it is the function as a value.
+  if (!node.Inclusive) return false;
+  // A region variable of the command's name is seen only by a snapshot.
+  if (level.Owner().Names.count(node.Name)) return false;
+  // Bare words and bare lists are the binder's to read, as written.
+  for (const ArgumentPlan& argument : node.Arguments) {
+    if (argument.Name || argument.IsFlag || !argument.Value) return false;
+  }
+  return ArgumentBinder::WrittenPlain(node);
+}
 
 const TreeExpr* Wrap(Tree& tree, const Expr* expression) {
   if (const auto* typed = dynamic_cast<const TreeExpr*>(expression)) return typed;

@@ -17,10 +17,8 @@ using LoopSource::Ends;
 using LoopSource::ForSlots;
 using LoopSource::WalkSource;
 
-bool IsCore(const ElementPlan& element) {
-  return element.Handler && element.Definition &&
-         element.Definition->Info.Package == u"Wendril.Core";
-}
+using TreeCompile::IsCore;
+using TreeCompile::LoneReturn;
 
 // A region statement: the general path.
 class GeneralStatement final : public TreeStatement {
@@ -343,14 +341,6 @@ class ReturnChain final : public TreeStatement {
   StepCount end_steps_;
 };
 
-// The return an if's block holds alone, when the two can be one statement.
-const ElementPlan* LoneReturn(const ElementPlan& element, Lex& level) {
-  if (!element.Test || element.Children.size() != 1 || !level.Child(element)) return nullptr;
-  const ElementPlan& only = *element.Children[0];
-  if (only.Name != u"return" || !IsCore(only)) return nullptr;
-  return &only;
-}
-
 struct LeaveBody {
   LeaveBody(const FastBlocks& blocks, const ElementPlan& element, Completion flow)
       : blocks(blocks), element(element), flow(flow) {}
@@ -565,6 +555,18 @@ const TreeStatement* Returns(Tree& tree, const StatementList& body, Lex& level) 
 }  // namespace
 
 namespace TreeCompile {
+
+bool IsCore(const ElementPlan& element) {
+  return element.Handler && element.Definition &&
+         element.Definition->Info.Package == u"Wendril.Core";
+}
+
+const ElementPlan* LoneReturn(const ElementPlan& element, Lex& level) {
+  if (!element.Test || element.Children.size() != 1 || !level.Child(element)) return nullptr;
+  const ElementPlan& only = *element.Children[0];
+  if (only.Name != u"return" || !IsCore(only)) return nullptr;
+  return &only;
+}
 
 TreeList Statements(Tree& tree, const StatementList& body, Lex& level) {
   TreeList out;

@@ -71,7 +71,15 @@ const TreeMethod* FastBlocks::BuildTree(const StatementList& body, const Functio
     // A tree of region statements only would just add a layer.
     if (region.Refused || tree.Built == 0) return nullptr;
     const auto parameters = function ? static_cast<std::int32_t>(function->Parameters.size()) : 0;
-    return Make<TreeMethod>(std::move(statements), region.NextSlot, parameters);
+    const NumberBody* numbers = nullptr;
+    if (!top) {
+      try {
+        numbers = TreeCompile::Numbers(tree, body, root);
+      } catch (...) {
+        // The tree alone serves.
+      }
+    }
+    return Make<TreeMethod>(std::move(statements), region.NextSlot, parameters, numbers);
   } catch (...) {
     return nullptr;
   }

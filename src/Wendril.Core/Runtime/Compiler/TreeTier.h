@@ -33,6 +33,7 @@ struct ExprPlan;
 struct AttributePlan;
 struct FunctionShape;
 struct StatementList;
+class NumberBody;
 
 // An expression of the tree. It is also a region expression, so every
 // region statement can hold one.
@@ -79,8 +80,12 @@ using TreeList = std::vector<const TreeStatement*>;
 // The compiled method of one body: its statements and its slot count.
 class TreeMethod final : public CompiledNode {
  public:
-  TreeMethod(TreeList statements, std::int32_t slots, std::int32_t parameters)
-      : statements_(std::move(statements)), slots_(slots), parameters_(parameters) {}
+  TreeMethod(TreeList statements, std::int32_t slots, std::int32_t parameters,
+             const NumberBody* numbers = nullptr)
+      : statements_(std::move(statements)),
+        slots_(slots),
+        parameters_(parameters),
+        numbers_(numbers) {}
   Completion Run(Scope& scope) const;
   // A function body: the arguments take the first slots. `self` is the
   // function when the caller holds it alive.
@@ -91,11 +96,14 @@ class TreeMethod final : public CompiledNode {
   // For calls that build the frame themselves.
   std::int32_t Slots() const { return slots_; }
   const TreeList& Statements() const { return statements_; }
+  // The body as numbers only (TreeNumbers.cpp), or null when it is not one.
+  const NumberBody* Numbers() const { return numbers_; }
 
  private:
   TreeList statements_;
   std::int32_t slots_;
   std::int32_t parameters_;
+  const NumberBody* numbers_;
 };
 
 // A region block that becomes a tree once its body proved hot.
@@ -201,6 +209,76 @@ std::int32_t SlotOf(const ExprPlan* node, Lex& level);
 
 void InstallLoopPlanner(FastLoopPlanner planner);
 FastLoopPlanner LoopPlanner();
+
+// What a call keeps free of the thread's stack before it enters a tree.
+constexpr std::size_t kStackReserve = std::size_t{512} * 1024;
+
+// An element of the core package (if, return, ...), not a package's own.
+bool IsCore(const ElementPlan& element);
+// The return an if's block holds alone, when the two can be one statement.
+const ElementPlan* LoneReturn(const ElementPlan& element, Lex& level);
+// name(...) with positional values only, naming no variable of the region:
+// a call the tree evaluates the arguments of itself.
+bool PlainCall(const ExprPlan& node, Lex& level);
+
+// The operators that stay on doubles while the result is exact.
+template <BinOp Op>
+inline bool Arithmetic(double a, double b, double& out) {
+  if constexpr (Op == BinOp::Add) {
+    out = a + b;
+  } else if constexpr (Op == BinOp::Subtract) {
+    out = a - b;
+  } else if constexpr (Op == BinOp::Multiply) {
+    out = a * b;
+  } else {
+    static_assert(Op == BinOp::Modulo);
+    if (b == 0) return false;
+    out = PlainNumbers::Remainder(a, b);
+    return true;
+  }
+  return out > -PlainNumbers::kExact && out < PlainNumbers::kExact;
+}
+
+template <BinOp Op>
+inline bool Compare(double a, double b) {
+  if constexpr (Op == BinOp::Less) return Values::Detail::CompareFloats(a, b) < 0;
+  if constexpr (Op == BinOp::Greater) return Values::Detail::CompareFloats(a, b) > 0;
+  if constexpr (Op == BinOp::LessEqual) return Values::Detail::CompareFloats(a, b) <= 0;
+  if constexpr (Op == BinOp::GreaterEqual) return Values::Detail::CompareFloats(a, b) >= 0;
+  if constexpr (Op == BinOp::Equal) return a == b;
+  if constexpr (Op == BinOp::NotEqual) return a != b;
+  return false;
+}
+
+// The numbers-only form of a function body: guards `if test { return
+// value }` and a last return, over the parameters, number constants,
+// arithmetic, comparisons and calls by name; null for any other body.
+const NumberBody* Numbers(Tree& tree, const StatementList& body, Lex& root);
+
+// How a call of a function with a numbers-only form went.
+enum class NumberCall : std::uint8_t {
+  // Done on doubles: the result is in `out`, the steps are counted.
+  Done,
+  // Not taken, or undone: the tree runs the call.
+  Tree,
+  // Undone by an error or the depth: the tree runs the call, and the calls
+  // inside it stay off doubles until it ends (`NumbersOff`).
+  TreeOnly,
+};
+// Runs a call of `user` (whose tree's numbers-only form is `body`) on
+// doubles when its arguments are plain numbers and every function it may
+// call has such a form too. `depth` is the caller's call depth.
+NumberCall CallNumbers(const NumberBody& body, const UserFunction& user, const Value* arguments,
+                       std::size_t count, std::int32_t depth, std::int32_t max_depth,
+                       Interpreter& owner, Value& out);
+// While one lives, calls on this thread stay off doubles.
+class NumbersOff {
+ public:
+  NumbersOff();
+  ~NumbersOff();
+  NumbersOff(const NumbersOff&) = delete;
+  NumbersOff& operator=(const NumbersOff&) = delete;
+};
 }  // namespace TreeCompile
 
 }  // namespace Wendril::Core

@@ -155,6 +155,15 @@ class Interpreter {
   }
   // The steps counted so far.
   std::int64_t StepsTaken() const { return steps_.load(std::memory_order_relaxed); }
+  // Takes the count back to `to`, for compiled code that undoes what it ran
+  // (it had nothing else to undo) to run it again the general way; the next
+  // step runs every check, so a limit or a stop found meanwhile is found
+  // again there.
+  void RewindSteps(std::int64_t to) {
+    steps_.store(to, std::memory_order_relaxed);
+    next_check_.store(to + 1, std::memory_order_relaxed);
+    next_checkpoint_.store(to + 1, std::memory_order_relaxed);
+  }
   void Spawn(const Value& function, std::vector<Value> arguments, Module& module);
   void WaitForSpawned();
   // Set once a thread was spawned: scopes and containers lock from then on.

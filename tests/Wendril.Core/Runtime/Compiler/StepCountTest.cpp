@@ -50,6 +50,10 @@ Outcome RunIn(const std::string& text, Compilation mode, std::optional<std::int6
 struct Program {
   const char* Name;
   const char* Text;
+  // Limits from `From` in steps of `Stride`: a program whose functions must get hot before it
+  // shows what it is for (numbers-only calls) counts hundreds of steps on its way there.
+  std::int64_t From = 1;
+  std::int64_t Stride = 1;
 };
 
 // Small programs over the node kinds and statements the compiled tiers build themselves. A
@@ -132,6 +136,25 @@ const Program kPrograms[] = {
     {"bodies that get hot half way",
      "fn f(a) {\n  return $a % 2 == 0 and $a > 3 ? $a - 1 : $a\n}\n$t = 0\n"
      "for k in 0..66 { $t = $t + f($k) }\necho $t\n"},
+    {"recursion on numbers alone",
+     "fn fib(n) {\n  if $n < 2 { return $n }\n  return fib($n - 1) + fib($n - 2)\n}\n"
+     "echo fib(8)\necho fib(7)\n",
+     500, 3},
+    {"numbers alone, calling each other",
+     "fn odd(n) {\n  if $n == 0 { return 0 }\n  return even($n - 1)\n}\n"
+     "fn even(n) {\n  if $n == 0 or $n < 0 and not ($n > -5) { return 1 }\n"
+     "  return odd($n - 1)\n}\n"
+     "fn down(n, acc) {\n  if $n <= 0 { return $acc % 7 - -$n }\n"
+     "  return down($n - 1, $acc + $n * 3)\n}\n"
+     "$t = 0\nfor k in 0..30 { $t = $t + odd(6) * 10 + down($k % 3 + 2, 1) }\necho $t\n"
+     "echo odd(9) + down(8, 2)\n$even = fn(n) => 7\necho odd(3)\n",
+     2500, 3},
+    {"numbers alone until they are not",
+     "fn big(n) {\n  if $n < 1 { return 3 }\n  return big($n - 1) * 1000\n}\n"
+     "fn twice(n) {\n  return big($n) + big($n)\n}\n"
+     "$t = 0\nfor k in 0..66 { $t = $t + twice($k % 2) }\necho \"{$t} {twice(6)}\"\n"
+     "echo twice(\"a\")\n",
+     1200, 5},
 };
 
 const Compilation kModes[] = {Compilation::Scopes, Compilation::Regions, Compilation::Full};
@@ -154,7 +177,7 @@ TEST(StepCounts, EveryTierStopsWhereTheInterpreterStops) {
   constexpr std::size_t kCount = std::size(kModes);
   for (const Program& program : kPrograms) {
     const Outcome full = RunIn(program.Text, Compilation::Off, std::nullopt);
-    ASSERT_GT(full.Steps, 0) << program.Name;
+    ASSERT_GT(full.Steps, program.From) << program.Name;
     for (Compilation mode : kModes) {
       const Outcome compiled = RunIn(program.Text, mode, std::nullopt);
       EXPECT_EQ(compiled.Output, full.Output) << program.Name << " " << ModeName(mode);
@@ -163,7 +186,7 @@ TEST(StepCounts, EveryTierStopsWhereTheInterpreterStops) {
     }
     // One report per program and mode: the first limit it stops differently under.
     bool reported[kCount] = {};
-    for (std::int64_t limit = 1; limit <= full.Steps + 1; ++limit) {
+    for (std::int64_t limit = program.From; limit <= full.Steps + 1; limit += program.Stride) {
       const Outcome interpreted = RunIn(program.Text, Compilation::Off, limit);
       for (std::size_t m = 0; m < kCount; ++m) {
         if (reported[m]) continue;

@@ -367,5 +367,171 @@ TEST(TreeTier, GeneratedProgramsPrintWhatTheInterpreterPrints) {
   EXPECT_LT(errors, 300);
 }
 
+TEST(TreeTier, NumberBodiesAreTheOnesOverNumbersAlone) {
+  struct Case {
+    const char16_t* Function;
+    bool Numbers;
+  };
+  const Case cases[] = {
+      {u"fn f(n) {\n  if $n < 2 { return $n }\n  return f($n - 1) + 2\n}", true},
+      {u"fn f(n) {\n  return -$n * 2 % 7\n}", true},
+      {u"fn f(n) {\n  if $n > 3 and not ($n == 5) or $n < -1 { return 1 }\n  return 0\n}", true},
+      // A variable of its own, a value that is not a number, a call of a method, a name
+      // outside the body, a statement that is not a guard.
+      {u"fn f(n) {\n  $k = $n\n  return $k\n}", false},
+      {u"fn f(n) {\n  return $n < 2\n}", false},
+      {u"fn f(n) {\n  return $n->abs()\n}", false},
+      {u"fn f(n) {\n  return $n + $t\n}", false},
+      {u"fn f(n) {\n  if $n < 0 { echo $n }\n  return $n\n}", false},
+      {u"fn f(n) {\n  if $n < 0 { return 'a' }\n  return $n\n}", false},
+      {u"fn f(n) {\n  return $n / 2\n}", false},
+  };
+  for (const Case& c : cases) {
+    Loaded loaded(std::u16string(c.Function) + u"\n$t = 1\nfor i in 0..100 { $r = f($i) }\n",
+                  Compilation::Full);
+    loaded.Run();
+    const TieredBlock* tiered = loaded.Tiered(u"f");
+    ASSERT_TRUE(tiered && tiered->Method()) << Syntax::Utf8::Encode(c.Function);
+    EXPECT_EQ(tiered->Method()->Numbers() != nullptr, c.Numbers)
+        << Syntax::Utf8::Encode(c.Function);
+  }
+}
+
+TEST(TreeTier, NumberCallsLeaveDoublesWhereTheInterpreterWould) {
+  // Each program warms its functions up, then meets what a run on doubles can't finish:
+  // the result of every mode is the interpreter's, steps included.
+  const char16_t* const programs[] = {
+      // Past 2^53, and an argument that is no number.
+      u"fn big(n) {\n  if $n < 1 { return 3 }\n  return big($n - 1) * 1000\n}\n"
+      u"for k in 0..70 { $t = big($k % 4) }\necho big(6)\necho big(3)\necho big('a')\n",
+      // Deeper than the interpreter allows, then not so deep.
+      u"fn down(n, acc) {\n  if $n <= 0 { return $acc }\n  return down($n - 1, $acc + $n)\n}\n"
+      u"for k in 0..70 { $t = down($k, 0) }\necho down(900, 0)\n"
+      u"try {\n  echo down(2000, 0)\n} catch Error as e {\n  echo $e.message\n}\n"
+      u"echo down(10, 1)\n",
+      // A callee replaced between calls, by a function and by something else.
+      u"fn g(n) {\n  return $n + 1\n}\n"
+      u"fn f(n) {\n  if $n < 1 { return 0 }\n  return f($n - 1) + g($n)\n}\n"
+      u"for k in 0..70 { $t = f(3) }\necho f(4)\n$g = fn(n) => $n * 10\necho f(4)\n"
+      u"fn g(n) {\n  echo \"g {$n}\"\n  return 2\n}\necho f(2)\n$g = 5\necho f(2)\n",
+      // Closures made by one fn, each over its own scope and calling itself by its own name.
+      u"fn make(k) {\n  fn h(n) {\n    if $n < 1 { return 0 }\n    return h($n - 1) + $n\n  }\n"
+      u"  $t = 0\n  for i in 0..70 { $t += h($k) }\n  return $t\n}\n"
+      u"echo make(3)\necho make(5)\n",
+      // Remainders by zero and numbers that aren't whole.
+      u"fn r(a, b) {\n  if $b == 0 { return $a % $b }\n  return $a % $b + r($a * 0.5, $b - 1)\n}\n"
+      u"for k in 0..70 { $t = r($k, 3) }\necho r(7, 3)\necho r(-7.5, 2)\n",
+  };
+  for (const char16_t* text : programs) {
+    Loaded off(text, Compilation::Off);
+    const std::string interpreted = off.Run();
+    for (Compilation mode : {Compilation::Scopes, Compilation::Regions, Compilation::Full}) {
+      Loaded loaded(text, mode);
+      EXPECT_EQ(loaded.Run(), interpreted) << Syntax::Utf8::Encode(text);
+      EXPECT_EQ(loaded.Steps(), off.Steps()) << Syntax::Utf8::Encode(text);
+    }
+  }
+}
+
+// Small random recursive functions of numbers: guards that return early, arithmetic and tests
+// over the parameters, calls of themselves and of a second function, arguments that are
+// sometimes texts or past 2^53. Run on doubles where they can, they must print and count what
+// the interpreter prints and counts.
+class NumberPrograms {
+ public:
+  explicit NumberPrograms(std::uint64_t seed) : state_(seed) {}
+
+  std::u16string Next() {
+    in_g_ = true;
+    std::string out = "fn g(n) {\n  if $n < 1 { return " + Simple(1) + " }\n  return g($n - 1)" +
+                      Operator() + Simple(1) + "\n}\n";
+    in_g_ = false;
+    out += "fn f(n, m) {\n  if $n < 1 { return " + Simple(0) + " }\n";
+    calls_ = 0;
+    for (int i = Pick(3); i > 0; --i) out += "  if " + Test(0) + " { return " + Value(0) + " }\n";
+    out += "  return " + Value(0) + "\n}\n";
+    // A text for the second argument now and then.
+    static const char* const kSeconds[] = {"1", "2", "-1", "0.5", "9007199254740991", "0", "\"t\""};
+    out += std::string("$out = []\nfor i in 0..70 {\n  $out->push(f($i % 5 - 1, ") +
+           kSeconds[Pick(7)] + "))\n}\necho $out->slice(55, 70)->join(\",\")\n";
+    return Syntax::Utf8::Decode(out);
+  }
+
+ private:
+  int Pick(int n) {
+    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int>((state_ >> 33) % static_cast<std::uint64_t>(n));
+  }
+  // A remainder now and then: one by zero ends the program.
+  std::string Operator() {
+    static const char* const kOperators[] = {" + ", " - ", " * ", " + ", " - ", " * ", " % "};
+    return kOperators[Pick(7)];
+  }
+  std::string Operand() {
+    static const char* const kOperands[] = {
+        "$n", "1", "2", "3", "-1", "0.5", "4503599627370497", "9007199254740991", "0", "$m", "$m",
+    };
+    return kOperands[Pick(in_g_ ? 8 : 11)];
+  }
+  // Arithmetic without calls.
+  std::string Simple(int depth) {
+    if (depth > 1 || Pick(2) == 0) return Operand();
+    if (Pick(6) == 0) return "-" + Simple(depth + 1);
+    return "(" + Simple(depth + 1) + Operator() + Simple(depth + 1) + ")";
+  }
+  // Arithmetic with at most two calls a body, each on a smaller first argument.
+  std::string Value(int depth) {
+    if (calls_ < 2 && Pick(3) == 0) {
+      ++calls_;
+      switch (Pick(3)) {
+        case 0:
+          return "f($n - 1, " + Simple(1) + ")";
+        case 1:
+          return "f($n - 2, " + Simple(1) + ")";
+        default:
+          return "g($n - 1)";
+      }
+    }
+    if (depth > 2 || Pick(3) == 0) return Operand();
+    return "(" + Value(depth + 1) + Operator() + Value(depth + 1) + ")";
+  }
+  std::string Test(int depth) {
+    static const char* const kComparisons[] = {" < ", " > ", " <= ", " >= ", " == ", " != "};
+    switch (depth > 1 ? 0 : Pick(5)) {
+      case 1:
+        return "(" + Test(depth + 1) + " and " + Test(depth + 1) + ")";
+      case 2:
+        return "(" + Test(depth + 1) + " or " + Test(depth + 1) + ")";
+      case 3:
+        return "not " + Test(depth + 1);
+      default:
+        return Value(depth + 1) + kComparisons[Pick(6)] + Simple(1);
+    }
+  }
+
+  std::uint64_t state_;
+  int calls_ = 0;
+  bool in_g_ = false;
+};
+
+TEST(TreeTier, GeneratedNumberFunctionsPrintWhatTheInterpreterPrints) {
+  NumberPrograms programs(20261219);
+  int numbers = 0, errors = 0;
+  for (int i = 0; i < 300; ++i) {
+    const std::u16string text = programs.Next();
+    Loaded off(text, Compilation::Off), full(text, Compilation::Full);
+    const std::string interpreted = off.Run();
+    EXPECT_EQ(full.Run(), interpreted) << Syntax::Utf8::Encode(text);
+    EXPECT_EQ(full.Steps(), off.Steps()) << Syntax::Utf8::Encode(text);
+    if (interpreted.find("error: ") != std::string::npos) ++errors;
+    const TieredBlock* tiered = full.Tiered(u"f");
+    if (tiered && tiered->Method() && tiered->Method()->Numbers()) ++numbers;
+  }
+  // Most bodies run on doubles, and some programs end in an error.
+  EXPECT_GT(numbers, 200);
+  EXPECT_GT(errors, 0);
+  EXPECT_LT(errors, 300);
+}
+
 }  // namespace
 }  // namespace Wendril::Core

@@ -1,0 +1,553 @@
+// Numbers-only calls. A function whose body is guards `if test { return
+// value }` and a last return, over its parameters, number constants,
+// arithmetic, comparisons and calls by name, runs a second way once its
+// tree is built: on plain doubles on the C++ stack, calling such functions
+// straight with doubles, without a `Value`, a frame of slots or a
+// reference count.
+//
+// Such a run can change nothing but the step count: it reads only its
+// parameters and the functions its calls name, and every name it calls is
+// found once, when the run starts (nothing in it can give a name another
+// value). Whatever it can't finish on doubles (an arguments that is not a
+// number, a sum past 2^53, a name that holds no such function, the depth,
+// an error raised by a step's checks) undoes it: the count goes back to
+// where the call started and the tree runs the call, with its values,
+// errors, locations and steps. An error or the depth keeps the calls
+// inside that rerun off doubles, so each is found once.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+#include "Wendril.Core/Runtime/Compiler/TreeTier.h"
+#include "Wendril.Core/Runtime/Interpreter/Functions.h"
+#include "Wendril.Core/Runtime/Interpreter/StackThread.h"
+
+namespace Wendril::Core {
+
+struct NumberRun;
+struct NumberTable;
+
+namespace {
+
+constexpr std::size_t kArguments = 4;
+// Call sites of one body, and functions one run may reach.
+constexpr std::size_t kSites = 8;
+constexpr std::size_t kFunctions = 8;
+// What one call on doubles may take of the C++ stack, at most.
+constexpr std::size_t kFrameBytes = 1024;
+
+// Leaves the run on doubles; `Deep` when it was the depth.
+struct Undo {
+  bool Deep = false;
+};
+
+thread_local std::int32_t t_off = 0;
+
+}  // namespace
+
+// One function of a run: its body and the table of each of its call sites'
+// callee, found when the run started.
+struct NumberTable {
+  const UserFunction* User;
+  const NumberBody* Body;
+  const NumberTable* Callees[kSites];
+};
+
+struct NumberRun {
+  NumberRun(Interpreter& owner, std::int32_t depth, std::int32_t limit)
+      : Owner(owner), Depth(depth), Limit(limit) {}
+  Interpreter& Owner;
+  std::int32_t Depth;
+  std::int32_t Limit;
+  std::size_t Used = 0;
+  // Left uninitialised: only the first `Used` are ever read.
+  NumberTable Tables[kFunctions];
+};
+
+struct NumberFrame {
+  const double* Arguments;
+  NumberRun& Run;
+  const NumberTable& Table;
+  // The steps the interpreter counts in this call, outside its callees.
+  std::int32_t Steps;
+};
+
+// A number or a test over doubles. `Static` is the steps the interpreter
+// counts when it evaluates the node, one per node, but for those of a
+// branch that may not run (the right side of `and` and `or`), which the
+// node adds when it runs it.
+class NumberExpr : public CompiledNode {
+ public:
+  explicit NumberExpr(std::int32_t steps) : Static(steps) {}
+  virtual double Num(NumberFrame& frame) const = 0;
+  virtual bool Test(NumberFrame& frame) const = 0;
+  const std::int32_t Static;
+};
+
+class NumberBody final : public CompiledNode {
+ public:
+  struct Guard {
+    const NumberExpr* Test;
+    const NumberExpr* Value;
+  };
+  NumberBody(std::vector<Guard> guards, const NumberExpr* last, std::vector<const ExprPlan*> sites)
+      : guards_(std::move(guards)), last_(last), sites_(std::move(sites)) {}
+
+  double Run(const double* arguments, NumberRun& run, const NumberTable& table) const {
+    NumberFrame frame{arguments, run, table, 0};
+    double result;
+    const Guard* guard = guards_.data();
+    const Guard* end = guard + guards_.size();
+    for (;; ++guard) {
+      if (guard == end) {
+        // The return's step and its value's.
+        frame.Steps += 1 + last_->Static;
+        result = last_->Num(frame);
+        break;
+      }
+      // The if's step and its test's.
+      frame.Steps += 1 + guard->Test->Static;
+      if (guard->Test->Test(frame)) {
+        frame.Steps += 1 + guard->Value->Static;
+        result = guard->Value->Num(frame);
+        break;
+      }
+    }
+    run.Owner.Steps(frame.Steps, nullptr, nullptr);
+    return result;
+  }
+  // Each call site's node, by site number.
+  const std::vector<const ExprPlan*>& Sites() const { return sites_; }
+
+ private:
+  std::vector<Guard> guards_;
+  const NumberExpr* last_;
+  std::vector<const ExprPlan*> sites_;
+};
+
+namespace {
+
+// A number node: tested only where a number is a number.
+class NumberNode : public NumberExpr {
+ public:
+  using NumberExpr::NumberExpr;
+  bool Test(NumberFrame&) const override { throw Undo{}; }
+};
+
+// A test node: read only where a test stands.
+class TestNode : public NumberExpr {
+ public:
+  using NumberExpr::NumberExpr;
+  double Num(NumberFrame&) const override { throw Undo{}; }
+};
+
+class Parameter final : public NumberNode {
+ public:
+  explicit Parameter(std::int32_t slot) : NumberNode(1), slot_(slot) {}
+  double Num(NumberFrame& frame) const override { return frame.Arguments[slot_]; }
+
+ private:
+  std::int32_t slot_;
+};
+
+class Constant final : public NumberNode {
+ public:
+  explicit Constant(double value) : NumberNode(1), value_(value) {}
+  double Num(NumberFrame&) const override { return value_; }
+
+ private:
+  double value_;
+};
+
+template <BinOp Op>
+class Arithmetic final : public NumberNode {
+ public:
+  Arithmetic(const NumberExpr* left, const NumberExpr* right)
+      : NumberNode(1 + left->Static + right->Static), left_(left), right_(right) {}
+  double Num(NumberFrame& frame) const override {
+    const double a = left_->Num(frame);
+    const double b = right_->Num(frame);
+    double out;
+    if (!TreeCompile::Arithmetic<Op>(a, b, out)) [[unlikely]]
+      throw Undo{};
+    return out;
+  }
+
+ private:
+  const NumberExpr* left_;
+  const NumberExpr* right_;
+};
+
+// $parameter op constant, the commonest operands of all.
+template <BinOp Op>
+class ParameterArithmetic final : public NumberNode {
+ public:
+  ParameterArithmetic(std::int32_t slot, double constant)
+      : NumberNode(3), slot_(slot), constant_(constant) {}
+  double Num(NumberFrame& frame) const override {
+    double out;
+    if (!TreeCompile::Arithmetic<Op>(frame.Arguments[slot_], constant_, out)) [[unlikely]]
+      throw Undo{};
+    return out;
+  }
+
+ private:
+  std::int32_t slot_;
+  double constant_;
+};
+
+class Negate final : public NumberNode {
+ public:
+  explicit Negate(const NumberExpr* operand) : NumberNode(1 + operand->Static), operand_(operand) {}
+  double Num(NumberFrame& frame) const override { return -operand_->Num(frame); }
+
+ private:
+  const NumberExpr* operand_;
+};
+
+template <BinOp Op>
+class Comparison final : public TestNode {
+ public:
+  Comparison(const NumberExpr* left, const NumberExpr* right)
+      : TestNode(1 + left->Static + right->Static), left_(left), right_(right) {}
+  bool Test(NumberFrame& frame) const override {
+    const double a = left_->Num(frame);
+    return TreeCompile::Compare<Op>(a, right_->Num(frame));
+  }
+
+ private:
+  const NumberExpr* left_;
+  const NumberExpr* right_;
+};
+
+template <BinOp Op>
+class ParameterComparison final : public TestNode {
+ public:
+  ParameterComparison(std::int32_t slot, double constant)
+      : TestNode(3), slot_(slot), constant_(constant) {}
+  bool Test(NumberFrame& frame) const override {
+    return TreeCompile::Compare<Op>(frame.Arguments[slot_], constant_);
+  }
+
+ private:
+  std::int32_t slot_;
+  double constant_;
+};
+
+class Not final : public TestNode {
+ public:
+  explicit Not(const NumberExpr* operand) : TestNode(1 + operand->Static), operand_(operand) {}
+  bool Test(NumberFrame& frame) const override { return !operand_->Test(frame); }
+
+ private:
+  const NumberExpr* operand_;
+};
+
+// `and` (`Or` false) and `or`: the right side counts its steps when it runs.
+template <bool Or>
+class Logical final : public TestNode {
+ public:
+  Logical(const NumberExpr* left, const NumberExpr* right)
+      : TestNode(1 + left->Static), left_(left), right_(right) {}
+  bool Test(NumberFrame& frame) const override {
+    if (left_->Test(frame) == Or) return Or;
+    frame.Steps += right_->Static;
+    return right_->Test(frame);
+  }
+
+ private:
+  const NumberExpr* left_;
+  const NumberExpr* right_;
+};
+
+// name(...): the function the run found for the site, entered on doubles.
+template <std::size_t N>
+class Call final : public NumberNode {
+ public:
+  Call(std::size_t site, std::vector<const NumberExpr*> arguments)
+      : NumberNode(Counted(arguments)), site_(site) {
+    std::copy(arguments.begin(), arguments.end(), arguments_);
+  }
+  double Num(NumberFrame& frame) const override {
+    double arguments[N];
+    for (std::size_t i = 0; i < N; ++i) arguments[i] = arguments_[i]->Num(frame);
+    const NumberTable& callee = *frame.Table.Callees[site_];
+    NumberRun& run = frame.Run;
+    // The interpreter's depth limit and the stack's, in one compare.
+    if (run.Depth >= run.Limit) [[unlikely]]
+      throw Undo{true};
+    ++run.Depth;
+    const double result = callee.Body->Run(arguments, run, callee);
+    --run.Depth;
+    return result;
+  }
+
+ private:
+  static std::int32_t Counted(const std::vector<const NumberExpr*>& arguments) {
+    std::int32_t steps = 1;
+    for (const NumberExpr* argument : arguments) steps += argument->Static;
+    return steps;
+  }
+  std::size_t site_;
+  const NumberExpr* arguments_[N];
+};
+
+// The build of one body's numbers-only form.
+struct Builder {
+  FastBlocks& Blocks;
+  std::int32_t Parameters;
+  std::vector<const ExprPlan*> Sites;
+
+  std::int32_t ParameterOf(const ExprPlan& node, Lex& level) const {
+    if (node.Op != ExprOp::Variable) return -1;
+    const std::vector<std::int32_t> slots = level.Candidates(node.Name);
+    if (slots.size() != 1 || slots[0] >= Parameters) return -1;
+    return slots[0];
+  }
+  static bool IsNumber(const ExprPlan& node) {
+    return node.Op == ExprOp::Constant && node.Constant.IsNumber();
+  }
+
+  template <BinOp Op>
+  const NumberExpr* Arithmetic(const ExprPlan& node, Lex& level) {
+    const std::int32_t slot = ParameterOf(*node.A, level);
+    if (slot >= 0 && IsNumber(*node.B)) {
+      return Blocks.Make<ParameterArithmetic<Op>>(slot, node.B->Constant.AsNumber());
+    }
+    const NumberExpr* left = Number(node.A, level);
+    const NumberExpr* right = left ? Number(node.B, level) : nullptr;
+    if (!right) return nullptr;
+    return Blocks.Make<::Wendril::Core::Arithmetic<Op>>(left, right);
+  }
+
+  template <BinOp Op>
+  const NumberExpr* Comparison(const ExprPlan& node, Lex& level) {
+    const std::int32_t slot = ParameterOf(*node.A, level);
+    if (slot >= 0 && IsNumber(*node.B)) {
+      return Blocks.Make<ParameterComparison<Op>>(slot, node.B->Constant.AsNumber());
+    }
+    const NumberExpr* left = Number(node.A, level);
+    const NumberExpr* right = left ? Number(node.B, level) : nullptr;
+    if (!right) return nullptr;
+    return Blocks.Make<::Wendril::Core::Comparison<Op>>(left, right);
+  }
+
+  const NumberExpr* Called(const ExprPlan& node, Lex& level) {
+    if (!TreeCompile::PlainCall(node, level) || node.Arguments.size() > kArguments ||
+        Sites.size() >= kSites) {
+      return nullptr;
+    }
+    std::vector<const NumberExpr*> arguments;
+    for (const ArgumentPlan& argument : node.Arguments) {
+      const NumberExpr* value = Number(argument.Value, level);
+      if (!value) return nullptr;
+      arguments.push_back(value);
+    }
+    const std::size_t site = Sites.size();
+    Sites.push_back(&node);
+    switch (arguments.size()) {
+      case 0:
+        return Blocks.Make<Call<0>>(site, std::move(arguments));
+      case 1:
+        return Blocks.Make<Call<1>>(site, std::move(arguments));
+      case 2:
+        return Blocks.Make<Call<2>>(site, std::move(arguments));
+      case 3:
+        return Blocks.Make<Call<3>>(site, std::move(arguments));
+      default:
+        return Blocks.Make<Call<4>>(site, std::move(arguments));
+    }
+  }
+
+  // A node that gives a number, or null.
+  const NumberExpr* Number(const ExprPlan* node, Lex& level) {
+    if (!node) return nullptr;
+    switch (node->Op) {
+      case ExprOp::Constant:
+        return IsNumber(*node) ? Blocks.Make<Constant>(node->Constant.AsNumber()) : nullptr;
+      case ExprOp::Variable: {
+        const std::int32_t slot = ParameterOf(*node, level);
+        return slot >= 0 ? Blocks.Make<Parameter>(slot) : nullptr;
+      }
+      case ExprOp::Negate: {
+        const NumberExpr* operand = Number(node->A, level);
+        return operand ? Blocks.Make<Negate>(operand) : nullptr;
+      }
+      case ExprOp::Binary:
+        switch (node->Binary) {
+          case BinOp::Add:
+            return Arithmetic<BinOp::Add>(*node, level);
+          case BinOp::Subtract:
+            return Arithmetic<BinOp::Subtract>(*node, level);
+          case BinOp::Multiply:
+            return Arithmetic<BinOp::Multiply>(*node, level);
+          case BinOp::Modulo:
+            return Arithmetic<BinOp::Modulo>(*node, level);
+          default:
+            return nullptr;
+        }
+      case ExprOp::CommandCall:
+        return Called(*node, level);
+      default:
+        return nullptr;
+    }
+  }
+
+  // A node that gives a truth value, or null.
+  const NumberExpr* Truth(const ExprPlan* node, Lex& level) {
+    if (!node) return nullptr;
+    switch (node->Op) {
+      case ExprOp::Binary:
+        switch (node->Binary) {
+          case BinOp::Less:
+            return Comparison<BinOp::Less>(*node, level);
+          case BinOp::Greater:
+            return Comparison<BinOp::Greater>(*node, level);
+          case BinOp::LessEqual:
+            return Comparison<BinOp::LessEqual>(*node, level);
+          case BinOp::GreaterEqual:
+            return Comparison<BinOp::GreaterEqual>(*node, level);
+          case BinOp::Equal:
+            return Comparison<BinOp::Equal>(*node, level);
+          case BinOp::NotEqual:
+            return Comparison<BinOp::NotEqual>(*node, level);
+          default:
+            return nullptr;
+        }
+      case ExprOp::Not: {
+        const NumberExpr* operand = Truth(node->A, level);
+        return operand ? Blocks.Make<Not>(operand) : nullptr;
+      }
+      case ExprOp::And:
+      case ExprOp::Or: {
+        const NumberExpr* left = Truth(node->A, level);
+        const NumberExpr* right = left ? Truth(node->B, level) : nullptr;
+        if (!right) return nullptr;
+        if (node->Op == ExprOp::And) return Blocks.Make<Logical<false>>(left, right);
+        return Blocks.Make<Logical<true>>(left, right);
+      }
+      default:
+        return nullptr;
+    }
+  }
+
+  // A return's value, or null.
+  const NumberExpr* Returned(const ElementPlan& element, Lex& level) {
+    if (!element.ValueAttribute) return nullptr;
+    return Number(element.ValueAttribute->Expression, level);
+  }
+};
+
+// The numbers-only form of a function `user` may call at `node`, or null.
+const NumberBody* NumbersOf(const UserFunction& user, std::size_t count, const Interpreter& owner) {
+  if (!user.Shape->Plain) return nullptr;
+  const TreeMethod* method = user.Tree.load(std::memory_order_acquire);
+  if (!method || method == UserFunction::NoTree() ||
+      static_cast<std::size_t>(method->Parameters()) != count || user.Where->Owner != &owner) {
+    return nullptr;
+  }
+  return method->Numbers();
+}
+
+// The table of `user` in the run, its call sites' callees found in the
+// scope it was defined in; null when one is not a function with a
+// numbers-only form, or the run would reach too many.
+const NumberTable* Resolve(NumberRun& run, const UserFunction& user, const NumberBody& body) {
+  for (std::size_t i = 0; i < run.Used; ++i) {
+    if (run.Tables[i].User == &user) return &run.Tables[i];
+  }
+  if (run.Used == kFunctions) return nullptr;
+  NumberTable& table = run.Tables[run.Used++];
+  table.User = &user;
+  table.Body = &body;
+  const std::vector<const ExprPlan*>& sites = body.Sites();
+  for (std::size_t i = 0; i < sites.size(); ++i) {
+    const ExprPlan& node = *sites[i];
+    Value held;
+    if (!user.Defining->TryGetHinted(node.Name, node.SlotHint, held) || !held.IsFunction()) {
+      return nullptr;
+    }
+    const UserFunction* callee = static_cast<FunctionValue*>(held.Object())->User();
+    if (!callee) return nullptr;
+    const NumberTable* found = nullptr;
+    if (callee == &user) {
+      found = &table;
+    } else if (const NumberBody* numbers = NumbersOf(*callee, node.Arguments.size(), run.Owner)) {
+      found = Resolve(run, *callee, *numbers);
+    }
+    if (!found) return nullptr;
+    table.Callees[i] = found;
+  }
+  return &table;
+}
+
+}  // namespace
+
+namespace TreeCompile {
+
+const NumberBody* Numbers(Tree& tree, const StatementList& body, Lex& root) {
+  const FunctionShape* function = tree.Function();
+  if (!function || body.empty()) return nullptr;
+  const auto parameters = static_cast<std::int32_t>(function->Parameters.size());
+  // The parameters are the body's only variables.
+  if (parameters > static_cast<std::int32_t>(kArguments) || root.Owner().NextSlot != parameters) {
+    return nullptr;
+  }
+  const ElementPlan& last = *body.back();
+  if (last.Name != u"return" || !IsCore(last)) return nullptr;
+  Builder builder{tree.Blocks(), parameters, {}};
+  std::vector<NumberBody::Guard> guards;
+  for (std::size_t i = 0; i + 1 < body.size(); ++i) {
+    const ElementPlan& element = *body[i];
+    if (element.Name != u"if" || !IsCore(element)) return nullptr;
+    const ElementPlan* leave = LoneReturn(element, root);
+    if (!leave || !element.Test->Expression) return nullptr;
+    const NumberExpr* test = builder.Truth(element.Test->Expression, root);
+    const NumberExpr* value = test ? builder.Returned(*leave, *root.Child(element)) : nullptr;
+    if (!value) return nullptr;
+    guards.push_back({test, value});
+  }
+  const NumberExpr* value = builder.Returned(last, root);
+  if (!value) return nullptr;
+  return tree.Blocks().Make<NumberBody>(std::move(guards), value, std::move(builder.Sites));
+}
+
+NumberCall CallNumbers(const NumberBody& body, const UserFunction& user, const Value* arguments,
+                       std::size_t count, std::int32_t depth, std::int32_t max_depth,
+                       Interpreter& owner, Value& out) {
+  if (t_off) [[unlikely]]
+    return NumberCall::Tree;
+  double numbers[kArguments];
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!arguments[i].IsNumber()) return NumberCall::Tree;
+    numbers[i] = arguments[i].AsNumber();
+  }
+  // The deepest call the stack left takes, reserve kept, as one depth.
+  const std::size_t room = (StackThread::StackLeft() - kStackReserve) / kFrameBytes;
+  const std::int32_t limit = static_cast<std::int32_t>(
+      std::min<std::size_t>(static_cast<std::size_t>(max_depth), depth + 1 + room));
+  NumberRun run(owner, depth + 1, limit);
+  const NumberTable* table = Resolve(run, user, body);
+  if (!table) return NumberCall::Tree;
+  const std::int64_t mark = owner.StepsTaken();
+  try {
+    out = Value::Number(body.Run(numbers, run, *table));
+    return NumberCall::Done;
+  } catch (const Undo& undo) {
+    owner.RewindSteps(mark);
+    return undo.Deep ? NumberCall::TreeOnly : NumberCall::Tree;
+  } catch (...) {
+    owner.RewindSteps(mark);
+    return NumberCall::TreeOnly;
+  }
+}
+
+NumbersOff::NumbersOff() { ++t_off; }
+NumbersOff::~NumbersOff() { --t_off; }
+
+}  // namespace TreeCompile
+
+}  // namespace Wendril::Core
