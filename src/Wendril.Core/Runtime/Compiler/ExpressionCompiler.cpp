@@ -143,6 +143,11 @@ class MapExpr final : public Expr {
   const Expr* First() const override { return items_.empty() ? nullptr : items_[0]; }
   Value Eval(Env& env) const override {
     Count();
+    if (node_.DistinctKeys) {
+      return Value::Object(
+          MapObject::MakeDistinct(node_.KeyTexts.data(), items_.size(),
+                                  [&](std::size_t i) { return items_[i]->Eval(env); }));
+    }
     auto map = MapObject::Make(items_.size());
     // The keys are texts of the plan, hashed once and shared by every map made here.
     for (size_t i = 0; i < items_.size(); ++i) map->Set(node_.KeyTexts[i], items_[i]->Eval(env));

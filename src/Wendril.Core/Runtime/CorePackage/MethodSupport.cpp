@@ -144,6 +144,51 @@ Value ItemCall::Fitting(std::span<const Value> arguments) {
   return call_.Call(arguments);
 }
 
+namespace {
+
+// The first eight UTF-16 units of a text, four to a word, high units first and missing ones as
+// zero: two heads that differ order their texts as the units do (a text that ends early is a
+// zero beside a unit, and shorter comes first), so only texts with equal heads read on.
+struct TextHead {
+  std::uint64_t High;
+  std::uint64_t Low;
+  std::size_t At;
+};
+
+std::uint64_t PackUnits(std::u16string_view text, std::size_t from) {
+  std::uint64_t word = 0;
+  for (std::size_t i = from; i < from + 4; ++i) {
+    word = (word << 16) | (i < text.size() ? static_cast<std::uint64_t>(text[i]) : 0);
+  }
+  return word;
+}
+
+// Stable sort of `order` (positions 0 .. count - 1) by ordinal text order, each comparison
+// answering as a full compare of the texts would, so the order is that sort's to the item.
+template <typename TextOf>
+void SortTexts(std::vector<std::size_t>& order, std::size_t count, TextOf text_of,
+               bool descending) {
+  std::vector<TextHead> heads(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::u16string_view text = text_of(order[i]);
+    heads[i] = {PackUnits(text, 0), PackUnits(text, 4), order[i]};
+  }
+  auto less = [&](const TextHead& l, const TextHead& r) {
+    if (l.High != r.High) return l.High < r.High;
+    if (l.Low != r.Low) return l.Low < r.Low;
+    return text_of(l.At).compare(text_of(r.At)) < 0;
+  };
+  if (descending) {
+    std::stable_sort(heads.begin(), heads.end(),
+                     [&](const TextHead& a, const TextHead& b) { return less(b, a); });
+  } else {
+    std::stable_sort(heads.begin(), heads.end(), less);
+  }
+  for (std::size_t i = 0; i < count; ++i) order[i] = heads[i].At;
+}
+
+}  // namespace
+
 void SortByKeys(std::vector<Value>& items, std::vector<Value>& keys, bool descending,
                 std::u16string_view op) {
   std::vector<std::size_t> order(items.size());
@@ -159,18 +204,25 @@ void SortByKeys(std::vector<Value>& items, std::vector<Value>& keys, bool descen
       bool Numeric = false;
     };
     std::vector<TextKey> read(keys.size());
+    bool any_numeric = false;
     for (std::size_t i = 0; i < keys.size(); ++i) {
       read[i].Text = keys[i].TextView();
       read[i].Numeric = Values::TryNumber(keys[i], read[i].Number);
+      any_numeric = any_numeric || read[i].Numeric;
     }
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      const TextKey& l = read[a];
-      const TextKey& r = read[b];
-      const std::int32_t c = l.Numeric && r.Numeric
-                                 ? Values::Detail::CompareFloats(l.Number, r.Number)
-                                 : l.Text.compare(r.Text);
-      return descending ? c > 0 : c < 0;
-    });
+    if (!any_numeric) {
+      SortTexts(
+          order, read.size(), [&](std::size_t i) { return read[i].Text; }, descending);
+    } else {
+      std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const TextKey& l = read[a];
+        const TextKey& r = read[b];
+        const std::int32_t c = l.Numeric && r.Numeric
+                                   ? Values::Detail::CompareFloats(l.Number, r.Number)
+                                   : l.Text.compare(r.Text);
+        return descending ? c > 0 : c < 0;
+      });
+    }
   } else {
     const Values::ValueComparer compare = Values::Comparer(op);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {

@@ -212,6 +212,11 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
       return Value::Object(list);
     }
     case ExprOp::Map: {
+      if (node.DistinctKeys) {
+        return Value::Object(MapObject::MakeDistinct(
+            node.KeyTexts.data(), node.Items.size(),
+            [&](std::size_t i) { return Evaluate(*node.Items[i], scope, context); }));
+      }
       auto map = MapObject::Make(node.Items.size());
       for (size_t i = 0; i < node.Items.size(); ++i) {
         map->Set(node.KeyTexts[i], Evaluate(*node.Items[i], scope, context));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_set>
 
 #include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
@@ -511,6 +512,12 @@ const ExprPlan* Lowering::Lower(const ExprNode* node, const Origin& origin) {
         plan.Keys.emplace_back(entry->Key);
         plan.KeyTexts.push_back(KeyText(plan.Keys.back()));
         plan.Items.push_back(Lower(Raw(entry->Value), origin));
+      }
+      // Equal key texts are one object here, so different objects are different keys.
+      std::unordered_set<const HeapObject*> seen;
+      plan.DistinctKeys = true;
+      for (const Value& key : plan.KeyTexts) {
+        plan.DistinctKeys = plan.DistinctKeys && seen.insert(key.Object()).second;
       }
       return &plan;
     }

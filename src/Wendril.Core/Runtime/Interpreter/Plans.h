@@ -206,6 +206,8 @@ struct ExprPlan {
   // A map literal's keys, and a member read's name, as texts made and hashed
   // once: every map built or read here shares them.
   std::vector<Value> KeyTexts;
+  // A map literal whose keys are all different: its maps are built without looking keys up.
+  bool DistinctKeys = false;
   Value NameText;
   std::vector<MatchArmPlan> Arms;
   std::shared_ptr<FunctionShape> Function;

@@ -33,6 +33,21 @@ class MapObject : public HeapObject {
   // knows how many members come).
   static Ref<MapObject> Make(std::size_t capacity);
 
+  // A new map of `count` entries: `keys[i]` (different texts, the caller knows) with the item
+  // `item(i)` gives, asked in that order; built without looking a key up, in one allocation when
+  // small. How a map literal with distinct keys is made: nothing sees the map before it is
+  // returned, so an item that throws just drops it.
+  template <class Item>
+  static Ref<MapObject> MakeDistinct(const Value* keys, std::size_t count, Item&& item) {
+    Ref<MapObject> map = Make(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      map->slots_.push_back(Slot{{keys[i], item(i)}});
+      ++map->live_;
+    }
+    if (count > kScanLimit) map->RebuildIndexLocked(count);
+    return map;
+  }
+
   std::size_t Count() const noexcept;
   bool TryGet(std::u16string_view key, Value& item) const;
   // As above for a text value as key, whose hash is computed once per text
