@@ -466,28 +466,49 @@ class OIndex final : public OExpr {
 // map.name on a plain map: the item, or null; anything else bails.
 class OMember final : public OExpr {
  public:
-  OMember(const ExprPlan& node, Target target) : node_(node), target_(target) {}
+  OMember(const ExprPlan& node, Target target)
+      : node_(node),
+        target_(target),
+        key_(node.NameText.IsText() ? node.NameText.As<TextObject>() : nullptr) {}
   Value O(Frame& f) const override {
+    if (const Value* item = Guess(f)) return *item;
+    return Searched(f);
+  }
+  double N(Frame& f) const override {
+    if (const Value* item = Guess(f); item && item->IsNumber()) return item->AsNumber();
+    return SearchedNumber(f);
+  }
+
+ private:
+  // Out of line, so that a guess that holds runs without saving registers.
+  [[gnu::noinline]] Value Searched(Frame& f) const {
     Value scratch;
     const Value* item = Item(f, scratch);
     return item ? *item : Value();
   }
-  double N(Frame& f) const override {
+  [[gnu::noinline]] double SearchedNumber(Frame& f) const {
     Value scratch;
     const Value* item = Item(f, scratch);
     if (!item || !item->IsNumber()) Fail();
     return item->AsNumber();
   }
-
- private:
+  // The item in the slot where this site last found its name, when a local holds the map: no
+  // copy of the map, no search.
+  const Value* Guess(Frame& f) const {
+    if (target_.Var < 0 || key_ == nullptr) return nullptr;
+    const Value& target = f.Locals[target_.Var].O;
+    const ValueKind kind = target.Kind();
+    if (kind != ValueKind::Map && kind != ValueKind::Record) return nullptr;
+    return target.As<MapObject>()->Peek(key_, hint_);
+  }
   const Value* Item(Frame& f, Value& scratch) const {
     Value held;
     const Value& target = target_.Get(f, held);
     const ValueKind kind = target.Kind();
     if (kind != ValueKind::Map && kind != ValueKind::Record) Fail();
     const auto* map = target.As<MapObject>();
-    const Value* item = node_.NameText.IsText() ? map->Borrow(node_.NameText, scratch)
-                                                : map->Borrow(node_.Text, scratch);
+    const Value* item = key_ != nullptr ? map->BorrowGuessing(node_.NameText, hint_, scratch)
+                                        : map->Borrow(node_.Text, scratch);
     // A record names the field it lacks; the environment's map finds names ignoring case.
     if (!item && (kind == ValueKind::Record || dynamic_cast<const EnvironmentMap*>(map))) Fail();
     // The item stays valid while the held target keeps the map.
@@ -500,6 +521,9 @@ class OMember final : public OExpr {
 
   const ExprPlan& node_;
   Target target_;
+  const TextObject* key_;
+  // Where the name was last found; any slot is a fair first guess.
+  mutable std::atomic<std::uint32_t> hint_{0};
 };
 
 // A text of literal parts and values: texts, numbers, truth values and null
@@ -590,6 +614,11 @@ class OMapOf final : public OExpr {
   OMapOf(const ExprPlan& node, std::vector<const OExpr*> items)
       : node_(node), items_(std::move(items)) {}
   Value O(Frame& f) const override {
+    if (node_.DistinctKeys) {
+      // A bail in an item drops the map before anything saw it.
+      return Value::Object(MapObject::MakeDistinct(node_.KeyTexts.data(), items_.size(),
+                                                   [&](std::size_t i) { return items_[i]->O(f); }));
+    }
     // Each item first, so that a bail leaves nothing made.
     Value values[8];
     std::vector<Value> more;

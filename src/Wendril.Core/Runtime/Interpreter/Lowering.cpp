@@ -33,7 +33,8 @@ using namespace Wendril::Syntax;
 }  // namespace
 
 Value Lowering::KeyText(std::u16string_view text) {
-  auto [at, added] = key_texts_.try_emplace(std::u16string(text));
+  std::lock_guard<std::mutex> hold(module_.NameTextsLock);
+  auto [at, added] = module_.NameTexts.try_emplace(std::u16string(text));
   if (added) at->second = HashedText(text);
   return at->second;
 }

@@ -71,7 +71,6 @@ class Lowering {
   std::size_t closures_ = 0;
   // Reads of $loop lowered so far.
   std::size_t loop_reads_ = 0;
-  std::unordered_map<std::u16string, Value> key_texts_;
   // The members of each enumeration the module declares at its top level, read on first use:
   // an argument naming one (Color.red) is a value, not a word the binder must look at.
   bool enums_read_ = false;

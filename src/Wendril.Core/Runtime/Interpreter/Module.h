@@ -93,6 +93,13 @@ class Module {
   std::pair<std::int32_t, std::int32_t> PositionOf(std::int32_t offset) const;
   std::u16string ToString() const { return DisplayName; }
 
+  // The texts of map-literal keys and member names in the module's plans, one object per text,
+  // so that a map a literal built and a member read of the same name share the key object (a
+  // read then decides by a pointer). Filled as plans are lowered, under its own lock: texts lowered
+  // while the module runs may come from more than one thread.
+  std::unordered_map<std::u16string, Value> NameTexts;
+  std::mutex NameTextsLock;
+
   // Plans live as long as the module; their addresses never move.
   ExprPlan& NewExpr() { return exprs_.emplace_back(); }
   ElementPlan& NewElement() { return elements_.emplace_back(); }

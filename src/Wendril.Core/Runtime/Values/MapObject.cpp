@@ -134,6 +134,18 @@ const Value* MapObject::BorrowFound(const Value& key, Value& scratch) const {
   return at < 0 ? nullptr : &slots_[static_cast<std::size_t>(at)].Item;
 }
 
+const Value* MapObject::BorrowGuessing(const Value& key, std::atomic<std::uint32_t>& hint,
+                                       Value& scratch) const {
+  if (IsShared() || !key.IsText()) return Borrow(key, scratch);
+  const std::ptrdiff_t at = FindLocked(key.TextView(), key.As<TextObject>()->Hash(), key.Object());
+  if (at < 0) return nullptr;
+  const Slot& slot = slots_[static_cast<std::size_t>(at)];
+  if (slot.Key.Object() == key.Object()) {
+    hint.store(static_cast<std::uint32_t>(at), std::memory_order_relaxed);
+  }
+  return &slot.Item;
+}
+
 Value MapObject::Get(std::u16string_view key) const {
   Value item;
   TryGet(key, item);

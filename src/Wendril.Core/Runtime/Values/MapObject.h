@@ -5,6 +5,7 @@
 // error values are maps too (subclasses with their own kinds).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -79,6 +80,19 @@ class MapObject : public HeapObject {
     }
     return BorrowFound(key, scratch);
   }
+  // The item in slot `*hint` when that slot holds the very text object `key` and the map is
+  // unshared, else null: a read site's guess at where its key is, checked by the key's identity
+  // (maps built by one literal, or read by one site, keep a key at one place).
+  const Value* Peek(const TextObject* key, const std::atomic<std::uint32_t>& hint) const noexcept {
+    const std::uint32_t at = hint.load(std::memory_order_relaxed);
+    if (IsShared() || at >= slots_.size()) return nullptr;
+    const Slot& slot = slots_[at];
+    return slot.Key.Object() == key ? &slot.Item : nullptr;
+  }
+  // `Borrow` for a site that `Peek`s first: when the item is found under the very key object,
+  // its slot becomes the site's next guess.
+  const Value* BorrowGuessing(const Value& key, std::atomic<std::uint32_t>& hint,
+                              Value& scratch) const;
   // The item under `key` to change in place, or null when it is absent or the map is shared
   // (the caller then stores through `Set`). Valid until the map next changes.
   Value* FindItem(const Value& key) {

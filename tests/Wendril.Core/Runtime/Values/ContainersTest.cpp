@@ -1,6 +1,7 @@
 // Lists and maps: insertion order, ordinal keys, borrowing reads and walks,
 // the shared mark, and no corruption when several threads change one shared
 // container at once.
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -170,6 +171,83 @@ TEST(MapObject, AppendedMembersActAsSetOneByOne) {
     // A replaced item is handed back in the pair that replaced it, for the caller to release.
     EXPECT_EQ(pairs[2 * c.appended + 1].AsNumber(), 1000);
   }
+}
+
+TEST(MapObject, MadeFromDistinctKeysActsAsSetOneByOne) {
+  // Small (scanned) and past the scan limit (indexed), then changed like any map.
+  for (const int count : {0, 1, 3, 16, 17, 40}) {
+    std::vector<Value> keys;
+    for (int i = 0; i < count; ++i) keys.push_back(Value::Text(Key(i)));
+    std::vector<int> asked;
+    auto map = MapObject::MakeDistinct(keys.data(), keys.size(), [&](std::size_t i) {
+      asked.push_back(static_cast<int>(i));
+      return Value::Number(static_cast<double>(i) * 10);
+    });
+    ASSERT_EQ(map->Count(), static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      EXPECT_EQ(asked[i], i);
+      EXPECT_EQ(map->Get(Key(i)).AsNumber(), i * 10.0) << count << " " << i;
+      Value item;
+      EXPECT_TRUE(map->TryGet(keys[i], item));
+    }
+    map->Set(Key(count), Value::Number(-1));
+    map->Set(Key(0), Value::Number(-2));
+    EXPECT_TRUE(!map->Remove(Key(count + 1)));
+    const std::vector<Value> order = map->Keys();
+    ASSERT_EQ(order.size(), static_cast<std::size_t>(count + 1));
+    EXPECT_EQ(order.back().TextView(), Key(count));
+    EXPECT_EQ(map->Get(Key(0)).AsNumber(), -2);
+  }
+  // An item that throws drops the half-made map.
+  const Value keys[] = {Value::Text(u"a"), Value::Text(u"b")};
+  EXPECT_THROW(MapObject::MakeDistinct(keys, 2,
+                                       [&](std::size_t i) -> Value {
+                                         if (i == 1) throw WendrilException(u"no", u"Value");
+                                         return Value::Text(u"held");
+                                       }),
+               WendrilException);
+}
+
+// A read site's guess holds only for the very key object in the slot guessed, in an unshared
+// map; a search that finds the key object moves the guess there.
+TEST(MapObject, GuessedSlotsAreCheckedByKeyIdentity) {
+  const Value a = Value::Text(u"a");
+  const Value b = Value::Text(u"b");
+  const Value c = Value::Text(u"c");
+  const Value other_b = Value::Text(u"b");
+  auto map = MapObject::Make();
+  map->Set(a, Value::Number(1));
+  map->Set(b, Value::Number(2));
+  map->Set(c, Value::Number(3));
+  std::atomic<std::uint32_t> hint{0};
+  const auto* b_text = b.As<TextObject>();
+  EXPECT_EQ(map->Peek(b_text, hint), nullptr);
+  Value scratch;
+  ASSERT_NE(map->BorrowGuessing(b, hint, scratch), nullptr);
+  EXPECT_EQ(hint.load(), 1u);
+  ASSERT_NE(map->Peek(b_text, hint), nullptr);
+  EXPECT_EQ(map->Peek(b_text, hint)->AsNumber(), 2);
+  // An equal text found by its characters leaves the guess where it was.
+  std::atomic<std::uint32_t> other_hint{2};
+  ASSERT_NE(map->BorrowGuessing(other_b, other_hint, scratch), nullptr);
+  EXPECT_EQ(other_hint.load(), 2u);
+  EXPECT_EQ(map->Peek(other_b.As<TextObject>(), hint), nullptr);
+  // Removed, the slot no longer answers; added back, the key is found at its new place.
+  map->Remove(u"b");
+  EXPECT_EQ(map->Peek(b_text, hint), nullptr);
+  EXPECT_EQ(map->BorrowGuessing(b, hint, scratch), nullptr);
+  map->Set(b, Value::Number(20));
+  ASSERT_NE(map->BorrowGuessing(b, hint, scratch), nullptr);
+  EXPECT_EQ(hint.load(), 3u);
+  EXPECT_EQ(map->Peek(b_text, hint)->AsNumber(), 20);
+  // A guess past the end, and any guess into a shared map, is no answer.
+  std::atomic<std::uint32_t> far{99};
+  EXPECT_EQ(map->Peek(b_text, far), nullptr);
+  Values::MarkShared(Value::Object(map));
+  EXPECT_EQ(map->Peek(b_text, hint), nullptr);
+  const Value* shared = map->BorrowGuessing(b, hint, scratch);
+  ASSERT_EQ(shared, &scratch);
+  EXPECT_EQ(shared->AsNumber(), 20);
 }
 
 // Lists and maps made at a known size keep their first block inside the object; growing past
