@@ -93,8 +93,14 @@ class NumberBody final : public CompiledNode {
     const NumberExpr* Test;
     const NumberExpr* Value;
   };
-  NumberBody(std::vector<Guard> guards, const NumberExpr* last, std::vector<const ExprPlan*> sites)
-      : guards_(std::move(guards)), last_(last), sites_(std::move(sites)) {}
+  // `elements`: the steps of the elements around the last value (a return, or an else and its
+  // return).
+  NumberBody(std::vector<Guard> guards, const NumberExpr* last, std::int32_t elements,
+             std::vector<const ExprPlan*> sites)
+      : guards_(std::move(guards)),
+        last_(last),
+        last_steps_(elements + last->Static),
+        sites_(std::move(sites)) {}
 
   double Run(const double* arguments, NumberRun& run, const NumberTable& table) const {
     NumberFrame frame{arguments, run, table, 0};
@@ -103,8 +109,7 @@ class NumberBody final : public CompiledNode {
     const Guard* end = guard + guards_.size();
     for (;; ++guard) {
       if (guard == end) {
-        // The return's step and its value's.
-        frame.Steps += 1 + last_->Static;
+        frame.Steps += last_steps_;
         result = last_->Num(frame);
         break;
       }
@@ -125,6 +130,7 @@ class NumberBody final : public CompiledNode {
  private:
   std::vector<Guard> guards_;
   const NumberExpr* last_;
+  std::int32_t last_steps_;
   std::vector<const ExprPlan*> sites_;
 };
 
@@ -263,6 +269,23 @@ class Logical final : public TestNode {
   const NumberExpr* right_;
 };
 
+// test ? a : b: the branch taken counts its steps when it runs.
+class Conditional final : public NumberNode {
+ public:
+  Conditional(const NumberExpr* test, const NumberExpr* then, const NumberExpr* otherwise)
+      : NumberNode(1 + test->Static), test_(test), then_(then), otherwise_(otherwise) {}
+  double Num(NumberFrame& frame) const override {
+    const NumberExpr* taken = test_->Test(frame) ? then_ : otherwise_;
+    frame.Steps += taken->Static;
+    return taken->Num(frame);
+  }
+
+ private:
+  const NumberExpr* test_;
+  const NumberExpr* then_;
+  const NumberExpr* otherwise_;
+};
+
 // name(...): the function the run found for the site, entered on doubles.
 template <std::size_t N>
 class Call final : public NumberNode {
@@ -391,6 +414,12 @@ struct Builder {
         }
       case ExprOp::CommandCall:
         return Called(*node, level);
+      case ExprOp::Conditional: {
+        const NumberExpr* test = Truth(node->A, level);
+        const NumberExpr* then = test ? Number(node->B, level) : nullptr;
+        const NumberExpr* otherwise = then ? Number(node->C, level) : nullptr;
+        return otherwise ? Blocks.Make<Conditional>(test, then, otherwise) : nullptr;
+      }
       default:
         return nullptr;
     }
@@ -496,13 +525,14 @@ const NumberBody* Numbers(Tree& tree, const StatementList& body, Lex& root) {
   if (parameters > static_cast<std::int32_t>(kArguments) || root.Owner().NextSlot != parameters) {
     return nullptr;
   }
-  const ElementPlan& last = *body.back();
-  if (last.Name != u"return" || !IsCore(last)) return nullptr;
   Builder builder{tree.Blocks(), parameters, {}};
   std::vector<NumberBody::Guard> guards;
   for (std::size_t i = 0; i + 1 < body.size(); ++i) {
+    // An if, or an elif after a guard: when the ones before it returned, it isn't reached.
     const ElementPlan& element = *body[i];
-    if (element.Name != u"if" || !IsCore(element)) return nullptr;
+    if (!IsCore(element) || (element.Name != u"if" && (element.Name != u"elif" || i == 0))) {
+      return nullptr;
+    }
     const ElementPlan* leave = LoneReturn(element, root);
     if (!leave || !element.Test->Expression) return nullptr;
     const NumberExpr* test = builder.Truth(element.Test->Expression, root);
@@ -510,20 +540,49 @@ const NumberBody* Numbers(Tree& tree, const StatementList& body, Lex& root) {
     if (!value) return nullptr;
     guards.push_back({test, value});
   }
-  const NumberExpr* value = builder.Returned(last, root);
+  const ElementPlan& last = *body.back();
+  if (!IsCore(last)) return nullptr;
+  const NumberExpr* value = nullptr;
+  std::int32_t elements = 1;
+  if (last.Name == u"return") {
+    value = builder.Returned(last, root);
+  } else if (last.Name == u"else" && !guards.empty() && last.Children.size() == 1 &&
+             last.Children[0]->Name == u"return" && IsCore(*last.Children[0]) && root.Child(last) &&
+             root.Child(last)->OwnSlots().empty()) {
+    // The else's step, then its return's.
+    elements = 2;
+    value = builder.Returned(*last.Children[0], *root.Child(last));
+  }
   if (!value) return nullptr;
-  return tree.Blocks().Make<NumberBody>(std::move(guards), value, std::move(builder.Sites));
+  return tree.Blocks().Make<NumberBody>(std::move(guards), value, elements,
+                                        std::move(builder.Sites));
 }
 
 NumberCall CallNumbers(const NumberBody& body, const UserFunction& user, const Value* arguments,
                        std::size_t count, std::int32_t depth, std::int32_t max_depth,
                        Interpreter& owner, Value& out) {
-  if (t_off) [[unlikely]]
+  // With spawned threads, names may change while a run lasts and the step count is shared.
+  if (t_off || owner.ThreadedFlag()->load(std::memory_order_relaxed)) [[unlikely]]
     return NumberCall::Tree;
   double numbers[kArguments];
   for (std::size_t i = 0; i < count; ++i) {
     if (!arguments[i].IsNumber()) return NumberCall::Tree;
     numbers[i] = arguments[i].AsNumber();
+  }
+  const std::int64_t mark = owner.StepsTaken();
+  if (body.Sites().empty()) {
+    // A body that calls nothing goes no deeper and finds no names.
+    NumberRun run(owner, depth + 1, depth + 1);
+    NumberTable table;
+    table.User = &user;
+    table.Body = &body;
+    try {
+      out = Value::Number(body.Run(numbers, run, table));
+      return NumberCall::Done;
+    } catch (...) {
+      owner.RewindSteps(mark);
+      return NumberCall::Tree;
+    }
   }
   // The deepest call the stack left takes, reserve kept, as one depth.
   const std::size_t room = (StackThread::StackLeft() - kStackReserve) / kFrameBytes;
@@ -532,7 +591,6 @@ NumberCall CallNumbers(const NumberBody& body, const UserFunction& user, const V
   NumberRun run(owner, depth + 1, limit);
   const NumberTable* table = Resolve(run, user, body);
   if (!table) return NumberCall::Tree;
-  const std::int64_t mark = owner.StepsTaken();
   try {
     out = Value::Number(body.Run(numbers, run, *table));
     return NumberCall::Done;

@@ -149,6 +149,11 @@ const Program kPrograms[] = {
      "$t = 0\nfor k in 0..30 { $t = $t + odd(6) * 10 + down($k % 3 + 2, 1) }\necho $t\n"
      "echo odd(9) + down(8, 2)\n$even = fn(n) => 7\necho odd(3)\n",
      2500, 3},
+    {"numbers alone, in if chains and conditionals",
+     "fn f(n) {\n  if $n < 1 { return 0 }\n  elif $n == 2 { return f($n - 1) * 3 }\n"
+     "  else { return ($n % 2 == 0 ? f($n - 2) : -1) + f($n - 1) }\n}\n"
+     "$t = 0\nfor k in 0..30 { $t = $t + f($k % 4) }\necho $t\necho f(7)\n",
+     500, 3},
     {"numbers alone until they are not",
      "fn big(n) {\n  if $n < 1 { return 3 }\n  return big($n - 1) * 1000\n}\n"
      "fn twice(n) {\n  return big($n) + big($n)\n}\n"

@@ -376,6 +376,9 @@ TEST(TreeTier, NumberBodiesAreTheOnesOverNumbersAlone) {
       {u"fn f(n) {\n  if $n < 2 { return $n }\n  return f($n - 1) + 2\n}", true},
       {u"fn f(n) {\n  return -$n * 2 % 7\n}", true},
       {u"fn f(n) {\n  if $n > 3 and not ($n == 5) or $n < -1 { return 1 }\n  return 0\n}", true},
+      {u"fn f(n) {\n  if $n > 3 { return 1 }\n  elif $n < 0 { return $n > -2 ? 2 : 3 }\n"
+       u"  else { return 0 }\n}",
+       true},
       // A variable of its own, a value that is not a number, a call of a method, a name
       // outside the body, a statement that is not a guard.
       {u"fn f(n) {\n  $k = $n\n  return $k\n}", false},
@@ -448,8 +451,11 @@ class NumberPrograms {
     in_g_ = false;
     out += "fn f(n, m) {\n  if $n < 1 { return " + Simple(0) + " }\n";
     calls_ = 0;
-    for (int i = Pick(3); i > 0; --i) out += "  if " + Test(0) + " { return " + Value(0) + " }\n";
-    out += "  return " + Value(0) + "\n}\n";
+    for (int i = Pick(3); i > 0; --i) {
+      out +=
+          std::string(Pick(2) ? "  elif " : "  if ") + Test(0) + " { return " + Value(0) + " }\n";
+    }
+    out += Pick(3) ? "  return " + Value(0) + "\n}\n" : "  else { return " + Value(0) + " }\n}\n";
     // A text for the second argument now and then.
     static const char* const kSeconds[] = {"1", "2", "-1", "0.5", "9007199254740991", "0", "\"t\""};
     out += std::string("$out = []\nfor i in 0..70 {\n  $out->push(f($i % 5 - 1, ") +
@@ -493,6 +499,9 @@ class NumberPrograms {
       }
     }
     if (depth > 2 || Pick(3) == 0) return Operand();
+    if (Pick(8) == 0) {
+      return "(" + Test(2) + " ? " + Value(depth + 1) + " : " + Value(depth + 1) + ")";
+    }
     return "(" + Value(depth + 1) + Operator() + Value(depth + 1) + ")";
   }
   std::string Test(int depth) {
