@@ -12,8 +12,9 @@
 // number, a sum past 2^53, a name that holds no such function, the depth,
 // an error raised by a step's checks) undoes it: the count goes back to
 // where the call started and the tree runs the call, with its values,
-// errors, locations and steps. An error or the depth keeps the calls
-// inside that rerun off doubles, so each is found once.
+// errors, locations and steps. An error, the depth or an undo inside a
+// nested call keeps the calls inside that rerun off doubles, so each is
+// found once.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -596,7 +597,9 @@ NumberCall CallNumbers(const NumberBody& body, const UserFunction& user, const V
     return NumberCall::Done;
   } catch (const Undo& undo) {
     owner.RewindSteps(mark);
-    return undo.Deep ? NumberCall::TreeOnly : NumberCall::Tree;
+    // Undone inside a call it made: the tree's rerun would make that call
+    // again and undo again, once per level, so the rerun stays off doubles.
+    return undo.Deep || run.Depth > depth + 1 ? NumberCall::TreeOnly : NumberCall::Tree;
   } catch (...) {
     owner.RewindSteps(mark);
     return NumberCall::TreeOnly;
