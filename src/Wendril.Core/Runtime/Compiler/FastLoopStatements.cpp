@@ -168,7 +168,8 @@ class MapBump final : public FStmt {
     if (f.Found) {
       *f.Found = std::move(value);
     } else {
-      map->Set(key, std::move(value));
+      // Found absent just now, and the value's parts change no map.
+      map->Insert(key, std::move(value));
     }
     return Completion::Normal;
   }

@@ -1,5 +1,6 @@
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -12,6 +13,11 @@ namespace {
 
 std::uint64_t KeyHash(std::u16string_view key) { return TextHash(key); }
 
+// Equal texts, compared as bytes (the units' own comparison goes a unit at a time).
+bool SameUnits(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
 // A slot's key is the key looked up: the very text object (names the interpreter and the JSON
 // reader share), or an equal text; a removed slot's null key is neither. Keys in a map have
 // their hash cached, so a different key is mostly told apart without reading its text.
@@ -20,7 +26,7 @@ bool Matches(const Value& slot_key, std::u16string_view key, std::uint64_t hash,
   if (same != nullptr && slot_key.Object() == same) return true;
   if (slot_key.IsNull()) return false;
   const auto* text = slot_key.As<TextObject>();
-  return text->Hash() == hash && text->Text() == key;
+  return text->Hash() == hash && SameUnits(text->Text(), key);
 }
 
 constexpr std::uint64_t kTagBits = 0xffffffff00000000ull;
@@ -84,7 +90,9 @@ std::ptrdiff_t MapObject::FindIndexLocked(std::u16string_view key, std::uint64_t
     const IndexEntry& entry = index_[at];
     if (entry.Word == 0) return -1;
     if ((entry.Word & kTagBits) != tag || entry.Key == nullptr) continue;
-    if (entry.Key == same || entry.Key->Text() == key) return static_cast<std::ptrdiff_t>(at);
+    if (entry.Key == same || SameUnits(entry.Key->Text(), key)) {
+      return static_cast<std::ptrdiff_t>(at);
+    }
   }
 }
 
@@ -186,6 +194,14 @@ void MapObject::Set(const Value& key, Value item) {
     return;
   }
   InsertLocked(key, hash, std::move(item));
+}
+
+void MapObject::Insert(const Value& key, Value item) {
+  if (!key.IsText() || IsShared()) {
+    Set(key, std::move(item));
+    return;
+  }
+  InsertLocked(key, key.As<TextObject>()->Hash(), std::move(item));
 }
 
 void MapObject::InsertLocked(Value key, std::uint64_t hash, Value item) {

@@ -107,6 +107,9 @@ class MapObject : public HeapObject {
   void Set(std::u16string_view key, Value item);
   // As `Set`, sharing the key text when `key` is a text value.
   void Set(const Value& key, Value item);
+  // As `Set` for a key the caller just found absent, with nothing changing the map since: added
+  // at the end without looking it up again. A shared map looks it up all the same.
+  void Insert(const Value& key, Value item);
   // False when the key was absent.
   bool Remove(std::u16string_view key);
   // True for an entry that is never shown or written as JSON: a record's
