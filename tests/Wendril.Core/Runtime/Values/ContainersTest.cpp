@@ -208,6 +208,27 @@ TEST(MapObject, MadeFromDistinctKeysActsAsSetOneByOne) {
                WendrilException);
 }
 
+// A key found absent is added at the end, small or indexed; a shared map looks the key up still.
+TEST(MapObject, InsertingAKeyFoundAbsent) {
+  for (const int count : {0, 3, 16, 17, 40}) {
+    auto map = MapObject::Make();
+    for (int i = 0; i < count; ++i) map->Set(Key(i), Value::Number(i));
+    const Value key = Value::Text(Key(count));
+    ASSERT_EQ(map->FindItem(key), nullptr);
+    map->Insert(key, Value::Number(-1));
+    EXPECT_EQ(map->Count(), static_cast<std::size_t>(count + 1));
+    EXPECT_EQ(map->Keys().back().TextView(), Key(count));
+    EXPECT_EQ(map->Get(Key(count)).AsNumber(), -1);
+    ASSERT_NE(map->FindItem(Value::Text(Key(count))), nullptr);
+  }
+  auto shared = MapObject::Make();
+  shared->Set(u"a", Value::Number(1));
+  Values::MarkShared(Value::Object(shared));
+  shared->Insert(Value::Text(u"a"), Value::Number(2));
+  EXPECT_EQ(shared->Count(), 1u);
+  EXPECT_EQ(shared->Get(u"a").AsNumber(), 2);
+}
+
 // A read site's guess holds only for the very key object in the slot guessed, in an unshared
 // map; a search that finds the key object moves the guess there.
 TEST(MapObject, GuessedSlotsAreCheckedByKeyIdentity) {
