@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# instructions.sh - instructions per fib call and per loop iteration, counted by callgrind.
+# instructions.sh - instructions per fib call and per loop iteration, and those of a start on an
+# empty script and on one with a method call, counted by callgrind.
 #
 # Usage:  bench/instructions.sh [path/to/wendril]     (default: the release build)
 #
 # Each figure is the difference of two runs of different sizes divided by the difference in
 # work, so start-up and loading cancel out. Every compile mode is counted: the default (hot
 # bodies as trees), WENDRIL_NO_TREES=1 (regions), WENDRIL_NO_REGIONS=1 (scopes) and
-# WENDRIL_INTERPRET=1 (the tree-walking evaluator alone).
+# WENDRIL_INTERPRET=1 (the tree-walking evaluator alone). The start-up figures are whole runs: the
+# loader, the core package's registration, loading and running the script.
 # Needs: valgrind.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -51,3 +53,9 @@ for mode in default regions scopes interpret; do
   printf '%-10s %6d instructions per fib call, %5d per loop iteration\n' "$mode" \
     $(( (f20 - f15) / calls )) $(( (l3 - l1) / 200000 ))
 done
+
+: >"$WORK/empty.wendril"
+printf '$xs = [3, 1, 2]\necho "{$xs->sort()->join(\\", \\")}"\n' >"$WORK/call.wendril"
+unset WENDRIL_INTERPRET WENDRIL_NO_REGIONS WENDRIL_NO_TREES
+printf '%-10s %9d instructions on an empty script, %9d with a method call\n' "start-up" \
+  "$(count "$WORK/empty.wendril")" "$(count "$WORK/call.wendril")"

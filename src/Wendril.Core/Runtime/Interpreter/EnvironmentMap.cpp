@@ -33,9 +33,10 @@ class FoldedKeys {
  public:
   explicit FoldedKeys(MapObject& map) : map_(map) {}
   void Set(std::u16string_view name, const std::u16string& value) {
-    Remove(name);
-    map_.Set(std::u16string(name), Value::Text(value));
-    keys_[Folded(name)] = std::u16string(name);
+    auto [slot, added] = keys_.try_emplace(Folded(name));
+    if (!added) map_.Remove(slot->second);
+    slot->second = std::u16string(name);
+    map_.Set(slot->second, Value::Text(value));
   }
   void Remove(std::u16string_view name) {
     auto found = keys_.find(Folded(name));

@@ -146,16 +146,20 @@ void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHand
 }
 
 void PackageBuilder::Add(std::u16string type, std::u16string name, MethodHandler handler) {
-  std::u16string key = type + u":" + name;
-  if (package_.Indexed(key)) {
-    Refuse(package_, u"the method " + type + u"->" + name + u"() is registered twice.");
-  }
   auto definition = std::make_unique<MethodDefinition>();
   definition->Type = std::move(type);
   definition->Name = std::move(name);
   definition->Handler = handler;
+  // The key views the definition's own strings, which never move or change.
+  const MethodKey key{definition->Type, definition->Name};
   auto& index = package_.adding_late_ ? package_.late_index_ : package_.method_index_;
-  index.emplace(std::move(key), definition.get());
+  const auto& other = package_.adding_late_ ? package_.method_index_ : package_.late_index_;
+  auto [slot, added] = index.try_emplace(key, definition.get());
+  if (!added || other.count(key) != 0) {
+    if (added) index.erase(slot);
+    Refuse(package_, u"the method " + definition->Type + u"->" + definition->Name +
+                         u"() is registered twice.");
+  }
   package_.methods_.push_back(std::move(definition));
 }
 
@@ -207,7 +211,8 @@ void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHand
   } else {
     definition.Parsed.From(definition.Parameters, &Syntax::Signature::Parse);
   }
-  definition.Display = u"->" + definition.Name + u"()";
+  definition.Display.reserve(definition.Name.size() + 4);
+  definition.Display.append(u"->").append(definition.Name).append(u"()");
   definition.Help = std::u16string(help);
   definition.Result = std::u16string(result);
 }
@@ -252,15 +257,14 @@ void WendrilPackage::AddPendingMethods() const {
   });
 }
 
-const MethodDefinition* WendrilPackage::Indexed(const std::u16string& key) const {
+const MethodDefinition* WendrilPackage::Indexed(const MethodKey& key) const {
   if (auto found = method_index_.find(key); found != method_index_.end()) return found->second;
   auto found = late_index_.find(key);
   return found == late_index_.end() ? nullptr : found->second;
 }
 
-const MethodDefinition* WendrilPackage::LateMethod(std::u16string_view type,
-                                                   const std::u16string& key) const {
-  if (!pending_for_ || !pending_for_(type)) return nullptr;
+const MethodDefinition* WendrilPackage::LateMethod(const MethodKey& key) const {
+  if (!pending_for_ || !pending_for_(key.Type)) return nullptr;
   EnsureMethods();
   auto found = late_index_.find(key);
   return found == late_index_.end() ? nullptr : found->second;
@@ -279,13 +283,14 @@ void PackageBuilder::HelpTexts(
     const std::vector<std::pair<std::u16string, std::u16string>>& pairs) {
   for (const auto& pair : pairs) {
     const std::u16string& key = pair.first;
-    std::u16string index;
-    if (const std::size_t arrow = key.find(u"->"); arrow != std::u16string::npos) {
-      index = key.substr(0, arrow) + u":" + key.substr(arrow + 2);
-    } else if (const std::size_t dot = key.find(u'.'); dot != std::u16string::npos && dot > 0) {
-      index = key.substr(0, dot) + u":" + key.substr(dot);
+    const std::u16string_view text = key;
+    const MethodDefinition* found = nullptr;
+    if (const std::size_t arrow = text.find(u"->"); arrow != std::u16string_view::npos) {
+      found = package_.Indexed({text.substr(0, arrow), text.substr(arrow + 2)});
+    } else if (const std::size_t dot = text.find(u'.');
+               dot != std::u16string_view::npos && dot > 0) {
+      found = package_.Indexed({text.substr(0, dot), text.substr(dot)});
     }
-    const MethodDefinition* found = index.empty() ? nullptr : package_.Indexed(index);
     if (!found) Refuse(package_, u"the key " + key + u" names nothing registered.");
     auto* definition = const_cast<MethodDefinition*>(found);
     definition->Help = pair.second;
@@ -435,32 +440,23 @@ void PackageBuilder::AgentNotes(const std::vector<std::pair<std::u16string, Memb
 
 const MethodDefinition* PackageBuilder::Registered(std::u16string_view type,
                                                    std::u16string_view name) const {
-  std::u16string key(type);
-  key += u':';
-  key += name;
-  return package_.Indexed(key);
+  return package_.Indexed({type, name});
 }
 
 const MethodDefinition* WendrilPackage::FindOwnMethod(std::u16string_view type,
                                                       std::u16string_view name) const {
-  std::u16string key(type);
-  key += u':';
-  key += name;
+  const MethodKey key{type, name};
   auto found = method_index_.find(key);
-  return found != method_index_.end() ? found->second : LateMethod(type, key);
+  return found != method_index_.end() ? found->second : LateMethod(key);
 }
 
 const MethodDefinition* WendrilPackage::FindMethod(std::u16string_view type,
                                                    std::u16string_view name) const {
-  std::u16string key(type);
-  key += u':';
-  key += name;
+  const MethodKey key{type, name};
   auto found = method_index_.find(key);
   if (found != method_index_.end()) return found->second;
-  if (const MethodDefinition* late = LateMethod(type, key)) return late;
-  key = u"any:";
-  key += name;
-  found = method_index_.find(key);
+  if (const MethodDefinition* late = LateMethod(key)) return late;
+  found = method_index_.find({u"any", name});
   return found == method_index_.end() ? nullptr : found->second;
 }
 

@@ -131,6 +131,22 @@ struct MethodDefinition {
   std::u16string Result;
 };
 
+// A method's place in its package's index: views of the definition's own type and name, so a
+// lookup builds no key.
+struct MethodKey {
+  std::u16string_view Type;
+  std::u16string_view Name;
+  friend bool operator==(const MethodKey&, const MethodKey&) = default;
+};
+struct MethodKeyHash {
+  std::size_t operator()(const MethodKey& key) const noexcept {
+    const std::size_t type = std::hash<std::u16string_view>{}(key.Type);
+    return type ^ (std::hash<std::u16string_view>{}(key.Name) + 0x9e3779b97f4a7c15ULL +
+                   (type << 6) + (type >> 2));
+  }
+};
+using MethodIndex = std::unordered_map<MethodKey, const MethodDefinition*, MethodKeyHash>;
+
 struct VariableDefinition {
   std::u16string Name;
   VariableFactory Factory = nullptr;
@@ -264,11 +280,11 @@ class WendrilPackage {
     if (methods_pending_.load(std::memory_order_acquire)) AddPendingMethods();
   }
   void AddPendingMethods() const;
-  // The method under "type:name" in either index, for the registrations themselves (which run
-  // alone or inside the pending adds).
-  const MethodDefinition* Indexed(const std::u16string& key) const;
+  // The method in either index, for the registrations themselves (which run alone or inside
+  // the pending adds).
+  const MethodDefinition* Indexed(const MethodKey& key) const;
   // The method registered on first use for a type that has them, once they are added.
-  const MethodDefinition* LateMethod(std::u16string_view type, const std::u16string& key) const;
+  const MethodDefinition* LateMethod(const MethodKey& key) const;
   std::mutex lock_;
   bool registered_ = false;
   std::vector<std::unique_ptr<ElementDefinition>> elements_;
@@ -276,7 +292,7 @@ class WendrilPackage {
   std::vector<VariableDefinition> variables_;
   std::vector<PackageSource> sources_;
   std::vector<std::unique_ptr<MethodDefinition>> methods_;
-  std::unordered_map<std::u16string, const MethodDefinition*> method_index_;
+  MethodIndex method_index_;
   std::unordered_map<std::u16string_view, const ElementDefinition*> element_index_;
   std::unordered_map<std::u16string_view, const CommandDefinition*> command_index_;
   std::vector<void (*)(PackageBuilder&)> later_;
@@ -285,9 +301,9 @@ class WendrilPackage {
   bool (*pending_for_)(std::u16string_view type) = nullptr;
   mutable std::atomic<bool> methods_pending_{false};
   mutable std::once_flag methods_once_;
-  // The methods added on first use, by "type:name". `method_index_` never changes once the
+  // The methods added on first use. `method_index_` never changes once the
   // package is registered, so lookups for other types never wait for them.
-  std::unordered_map<std::u16string, const MethodDefinition*> late_index_;
+  MethodIndex late_index_;
   bool adding_late_ = false;
 };
 
