@@ -2,6 +2,7 @@
 // interpreter's fast paths (plain numbers, script lists and maps); every
 // other kind, and every slow path, is the interpreter's own operation, so
 // values and errors are the same whether a body is compiled or not.
+#include <atomic>
 #include <cmath>
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
@@ -162,16 +163,24 @@ class MapExpr final : public Expr {
 class MemberExpr final : public Expr {
  public:
   MemberExpr(const FastBlocks& blocks, const ExprPlan& node, const Expr* target)
-      : blocks_(blocks), node_(node), target_(target) {}
+      : blocks_(blocks),
+        node_(node),
+        target_(target),
+        key_(node.NameText.IsText() ? node.NameText.As<TextObject>() : nullptr) {}
   const Expr* First() const override { return target_; }
   Value Eval(Env& env) const override {
     Count();
     Value target = target_->Eval(env);
     if (target.Kind() == ValueKind::Map) {
-      Value item;
-      if (node_.NameText.IsText() ? target.As<MapObject>()->TryGet(node_.NameText, item)
-                                  : target.As<MapObject>()->TryGet(node_.Text, item)) {
-        return item;
+      const auto* map = target.As<MapObject>();
+      if (key_ == nullptr) {
+        Value item;
+        if (map->TryGet(node_.Text, item)) return item;
+      } else {
+        // First the slot where this site last found the name.
+        if (const Value* item = map->Peek(key_, hint_)) return *item;
+        Value scratch;
+        if (const Value* item = map->BorrowGuessing(node_.NameText, hint_, scratch)) return *item;
       }
     }
     return blocks_.MemberPast(node_, target);
@@ -181,6 +190,9 @@ class MemberExpr final : public Expr {
   const FastBlocks& blocks_;
   const ExprPlan& node_;
   const Expr* target_;
+  const TextObject* key_;
+  // Where the name was last found; any slot is a fair first guess.
+  mutable std::atomic<std::uint32_t> hint_{0};
 };
 
 class IndexExpr final : public Expr {

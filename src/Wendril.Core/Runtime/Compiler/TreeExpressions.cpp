@@ -80,6 +80,13 @@ class SlotRead final : public TreeExpr {
     if (!cell.IsUnset()) return cell;
     return general_->Eval(env);
   }
+  const Value& Peek(Env& env, Value& scratch) const override {
+    Count();
+    const Value& cell = env.Slots[slot_];
+    if (!cell.IsUnset()) return cell;
+    scratch = general_->Eval(env);
+    return scratch;
+  }
   void Into(Env& env, Value& out) const override {
     Count();
     const Value& cell = env.Slots[slot_];

@@ -6,6 +6,7 @@
 // the values already computed, so results, errors and their places are the
 // region tier's.
 #include <array>
+#include <atomic>
 #include <utility>
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
@@ -38,37 +39,58 @@ bool Give(const Value& item, double& number, Value& value) {
 class MemberRead final : public TreeExpr {
  public:
   MemberRead(const FastBlocks& blocks, const ExprPlan& node, const TreeExpr* target)
-      : blocks_(blocks), node_(node), target_(target) {}
+      : blocks_(blocks),
+        node_(node),
+        target_(target),
+        key_(node.NameText.IsText() ? node.NameText.As<TextObject>() : nullptr) {}
   const Expr* First() const override { return target_; }
   Value Eval(Env& env) const override {
     Count();
-    const Value target = target_->Eval(env);
+    Value held;
+    const Value& target = target_->Peek(env, held);
     Value scratch;
     if (const Value* item = Held(target, scratch)) return *item;
-    return Rest(target);
+    return Rest(Value(target));
   }
   bool Num(Env& env, double& number, Value& value) const override {
     Count();
-    const Value target = target_->Eval(env);
-    Value scratch;
-    if (const Value* item = Held(target, scratch)) return Give(*item, number, value);
-    return Give(Rest(target), number, value);
+    Value held;
+    const Value& target = target_->Peek(env, held);
+    if (key_ != nullptr && IsMapOrRecord(target)) {
+      if (const Value* item = target.As<MapObject>()->Peek(key_, hint_)) {
+        return Give(*item, number, value);
+      }
+    }
+    return Searched(target, number, value);
   }
 
  private:
-  // The item a map or a record holds under the name, or null.
+  // Out of line, so that a guess that holds saves no registers.
+  [[gnu::noinline]] bool Searched(const Value& target, double& number, Value& value) const {
+    Value scratch;
+    if (const Value* item = Held(target, scratch)) return Give(*item, number, value);
+    return Give(Rest(Value(target)), number, value);
+  }
+  // The item a map or a record holds under the name, or null: first in the slot where this
+  // site last found it. The target is read in place, so the item is copied out before anything
+  // else runs.
   const Value* Held(const Value& target, Value& scratch) const {
     if (!IsMapOrRecord(target)) return nullptr;
     const auto* map = target.As<MapObject>();
-    return node_.NameText.IsText() ? map->Borrow(node_.NameText, scratch)
-                                   : map->Borrow(node_.Text, scratch);
+    if (key_ == nullptr) return map->Borrow(node_.Text, scratch);
+    if (const Value* item = map->Peek(key_, hint_)) return item;
+    return map->BorrowGuessing(node_.NameText, hint_, scratch);
   }
-  // The rest of the region's member read, past the item a map holds.
+  // The rest of the region's member read, past the item a map holds: on a copy of the target,
+  // as what runs there may change the slot it was read from.
   Value Rest(const Value& target) const { return blocks_.MemberPast(node_, target); }
 
   const FastBlocks& blocks_;
   const ExprPlan& node_;
   const TreeExpr* target_;
+  const TextObject* key_;
+  // Where the name was last found; any slot is a fair first guess.
+  mutable std::atomic<std::uint32_t> hint_{0};
 };
 
 // target[index]

@@ -57,6 +57,12 @@ class TreeExpr : public Expr {
     Value value = Eval(env);
     return value.IsBool() ? value.AsBool() : Values::Truthy(value);
   }
+  // The result in place, for a reader that looks at it before anything else runs (a member
+  // read): a slot's own value, no copy; else `Eval`'s, held in `scratch`. Counts as `Eval`.
+  virtual const Value& Peek(Env& env, Value& scratch) const {
+    scratch = Eval(env);
+    return scratch;
+  }
 };
 
 // A statement of the tree: runs with the chain state of its list (whether
