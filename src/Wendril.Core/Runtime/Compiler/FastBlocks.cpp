@@ -51,6 +51,16 @@ class RegionBlock final : public CompiledBlock {
     Env env{&defining, cells, &result};
     return RunStatements(statements_, env);
   }
+  Completion RunKept(Scope& defining, Value* slots, std::int32_t available, std::int32_t parameters,
+                     Value& result) const override {
+    if (slots_ > available) {
+      return RunCall(defining, std::span<const Value>(slots, static_cast<std::size_t>(parameters)),
+                     result);
+    }
+    for (std::int32_t i = parameters; i < slots_; ++i) slots[i] = Value::Unset();
+    Env env{&defining, slots, &result};
+    return RunStatements(statements_, env);
+  }
 
  private:
   std::vector<const Statement*> statements_;

@@ -23,6 +23,17 @@ Completion TreeMethod::Call(Scope& defining, std::span<const Value> arguments, V
   return RunTree(statements_, env);
 }
 
+Completion TreeMethod::Kept(Scope& defining, Value* slots, std::int32_t available,
+                            std::int32_t parameters, Value& result) const {
+  if (slots_ > available) {
+    return Call(defining, std::span<const Value>(slots, static_cast<std::size_t>(parameters)),
+                result);
+  }
+  for (std::int32_t i = parameters; i < slots_; ++i) slots[i] = Value::Unset();
+  Env env{&defining, slots, &result};
+  return RunTree(statements_, env);
+}
+
 TieredBlock::TieredBlock(FastBlocks& blocks, const CompiledBlock& fallback,
                          const StatementList& body, const FunctionShape* function, bool loops,
                          bool top)
@@ -57,6 +68,14 @@ Completion TieredBlock::RunCall(Scope& defining, std::span<const Value> argument
                                 Value& result) const {
   if (const TreeMethod* method = Tier()) return method->Call(defining, arguments, result);
   return fallback_.RunCall(defining, arguments, result);
+}
+
+Completion TieredBlock::RunKept(Scope& defining, Value* slots, std::int32_t available,
+                                std::int32_t parameters, Value& result) const {
+  if (const TreeMethod* method = Tier()) {
+    return method->Kept(defining, slots, available, parameters, result);
+  }
+  return fallback_.RunKept(defining, slots, available, parameters, result);
 }
 
 const TreeMethod* FastBlocks::BuildTree(const StatementList& body, const FunctionShape* function,

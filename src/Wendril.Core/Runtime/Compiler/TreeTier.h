@@ -97,6 +97,9 @@ class TreeMethod final : public CompiledNode {
   // function when the caller holds it alive.
   Completion Call(Scope& defining, std::span<const Value> arguments, Value& result,
                   const UserFunction* self = nullptr) const;
+  // A function body in a frame its caller keeps (CompiledBlock::RunKept).
+  Completion Kept(Scope& defining, Value* slots, std::int32_t available, std::int32_t parameters,
+                  Value& result) const;
   // The parameters of the function whose body this is (0 for other bodies).
   std::int32_t Parameters() const { return parameters_; }
   // For calls that build the frame themselves.
@@ -122,6 +125,8 @@ class TieredBlock final : public CompiledBlock {
               const FunctionShape* function, bool loops, bool top = false);
   Completion Run(Scope& scope) const override;
   Completion RunCall(Scope& defining, std::span<const Value> arguments,
+                     Value& result) const override;
+  Completion RunKept(Scope& defining, Value* slots, std::int32_t available, std::int32_t parameters,
                      Value& result) const override;
 
   // The built method, or null while the body runs on its region chain.

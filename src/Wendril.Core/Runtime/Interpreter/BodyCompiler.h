@@ -36,6 +36,16 @@ class CompiledBlock {
   // many arguments as parameters; a return leaves its value in `result`.
   virtual Completion RunCall(Scope& defining, std::span<const Value> arguments,
                              Value& result) const = 0;
+  // As RunCall, in a frame of `available` slots that the caller keeps from
+  // one call to the next (a list method's callback), the arguments already
+  // in the first `parameters` of them; a body that needs more slots makes
+  // its own frame. The body unsets the rest of the slots it uses first.
+  virtual Completion RunKept(Scope& defining, Value* slots, std::int32_t available,
+                             std::int32_t parameters, Value& result) const {
+    (void)available;
+    return RunCall(defining, std::span<const Value>(slots, static_cast<std::size_t>(parameters)),
+                   result);
+  }
 };
 
 // A lambda's expression body compiled over a frame of slots that its caller

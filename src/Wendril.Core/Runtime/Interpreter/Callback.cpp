@@ -50,7 +50,14 @@ Value Callback::Direct(std::span<const Value> arguments) {
   arguments = arguments.first(static_cast<std::size_t>(parameters_));
   const Deeper deeper(*depth_);
   Value result;
-  const Completion flow = block_->RunCall(*user_->Defining, arguments, result);
+  Completion flow;
+  if (parameters_ <= kFrame) {
+    // The kept frame, as for an expression body; the block unsets its other slots.
+    for (std::int32_t i = 0; i < parameters_; ++i) Rebind(frame_[i], arguments[i]);
+    flow = block_->RunKept(*defining_, frame_, kFrame, parameters_, result);
+  } else {
+    flow = block_->RunCall(*defining_, arguments, result);
+  }
   if (flow == Completion::Break || flow == Completion::Continue) [[unlikely]] {
     RunState& state = RunState::Current();
     throw interpreter_.OutsideLoop(flow, state.SignalAt,

@@ -63,7 +63,7 @@ class Callback {
   bool IsLambda() const { return lambda_; }
 
  private:
-  // A lambda's expression body keeps its slots here between calls.
+  // A compiled body keeps its slots here between calls.
   static constexpr std::int32_t kFrame = 8;
 
   // The expression body in the kept frame takes the arguments: a lambda's,
