@@ -40,7 +40,7 @@ Value Combined(const FastBlocks& blocks, const ExprPlan& assign, const Value& cu
 
 // $name = value: into the innermost slot that holds the name; a name the
 // statement declares goes to its own slot; else to the scopes.
-class StoreExpr final : public Expr {
+class StoreExpr final : public ValueStore {
  public:
   StoreExpr(const FastBlocks& blocks, const ExprPlan& assign, const Expr* value, Lex* level,
             bool declaring)
@@ -59,7 +59,10 @@ class StoreExpr final : public Expr {
     if (candidates_.empty() && level->Scoped()) region_ = false;
   }
   Value Eval(Env& env) const override {
-    Value value = value_->Eval(env);
+    Store(env, value_->Eval(env));
+    return Value();
+  }
+  void Store(Env& env, Value value) const override {
     const ExprPlan& target = *assign_.A;
     Interpreter& interpreter = blocks_.Owner();
     if (!region_) {
@@ -67,31 +70,30 @@ class StoreExpr final : public Expr {
       const bool visible = env.In->TryGet(target.Name, existing);
       const bool declares = declaring_ || (code_ && !visible);
       interpreter.AssignValue(target, std::move(value), *env.In, blocks_.Context(), declares);
-      return Value();
+      return;
     }
     if (declaring_ && own_ >= 0) {
       env.Slots[own_] = std::move(value);
-      return Value();
+      return;
     }
     for (std::int32_t slot : candidates_) {
       if (!env.Slots[slot].IsUnset()) {
         env.Slots[slot] = std::move(value);
-        return Value();
+        return;
       }
     }
     Value existing;
     if (env.In->TryGet(target.Name, existing)) {
       AssignOuter(blocks_, target, *env.In, std::move(value));
-      return Value();
+      return;
     }
     // In the code form the first assignment to a new name declares it.
     if ((declaring_ || code_) && own_ >= 0) {
       env.Slots[own_] = std::move(value);
-      return Value();
+      return;
     }
     ScopeRef scope = FastBlocks::Materialize(env, visible_);
     interpreter.AssignValue(target, std::move(value), *scope, blocks_.Context(), false);
-    return Value();
   }
 
  private:

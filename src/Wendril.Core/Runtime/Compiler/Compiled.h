@@ -112,6 +112,13 @@ class Expr : public CompiledNode {
   StepCount Steps;
 };
 
+// `$name = value`, whose value a caller may evaluate its own way: `Store`
+// does the rest of the assignment (slot, outer variable or declaration).
+class ValueStore : public Expr {
+ public:
+  virtual void Store(Env& env, Value value) const = 0;
+};
+
 // One element of a body: given the previous statement's chain state, its
 // own chain state and how the statements go on.
 class Statement : public CompiledNode {

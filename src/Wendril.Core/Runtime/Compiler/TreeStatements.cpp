@@ -367,6 +367,7 @@ class SlotAssign final : public Expr {
         assign_(assign),
         value_(TreeCompile::Expression(tree, *assign.B, level)),
         general_(general),
+        store_(assign.PlainStore ? dynamic_cast<const ValueStore*>(general) : nullptr),
         plain_(assign.PlainStore),
         op_(assign.Binary),
         candidates_(level.Candidates(assign.A->Name)),
@@ -386,7 +387,14 @@ class SlotAssign final : public Expr {
         }
       }
     }
-    if (!cell) return general_->Eval(env);
+    if (!cell) {
+      // The tree's value, then the region's store: to an outer variable, or declared.
+      if (store_) {
+        store_->Store(env, value_->Eval(env));
+        return Value();
+      }
+      return general_->Eval(env);
+    }
     Count();
     if (plain_) {
       *cell = value_->Eval(env);
@@ -431,6 +439,7 @@ class SlotAssign final : public Expr {
   const ExprPlan& assign_;
   const TreeExpr* value_;
   const Expr* general_;
+  const ValueStore* store_;
   bool plain_;
   BinOp op_;
   std::vector<std::int32_t> candidates_;

@@ -436,6 +436,23 @@ TEST(TreeTier, NumberCallsLeaveDoublesWhereTheInterpreterWould) {
   }
 }
 
+TEST(TreeTier, FirstStoresOfACallsResultGoWhereTheInterpreterPutsThem) {
+  // The tree evaluates the call; the store finds an outer variable of the name, or declares.
+  const char16_t* text =
+      u"$seen = 0\nfn g(n) {\n  return $n * 2\n}\n"
+      u"fn f(n) {\n  $seen = g($n)\n  $own = g($n) + 1\n  if $n > 98 { $late = g(1) }\n"
+      u"  return $own + $seen\n}\n"
+      u"$r = 0\nfor i in 0..100 { $r = f($i) }\necho \"{$r} {$seen}\"\n";
+  Loaded off(text, Compilation::Off);
+  const std::string interpreted = off.Run();
+  EXPECT_EQ(interpreted, "397 198\n");
+  for (Compilation mode : {Compilation::Scopes, Compilation::Regions, Compilation::Full}) {
+    Loaded loaded(text, mode);
+    EXPECT_EQ(loaded.Run(), interpreted) << static_cast<int>(mode);
+    EXPECT_EQ(loaded.Steps(), off.Steps()) << static_cast<int>(mode);
+  }
+}
+
 // Small random recursive functions of numbers: guards that return early, arithmetic and tests
 // over the parameters, calls of themselves and of a second function, arguments that are
 // sometimes texts or past 2^53. Run on doubles where they can, they must print and count what
