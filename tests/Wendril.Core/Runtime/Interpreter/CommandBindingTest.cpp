@@ -90,6 +90,25 @@ std::string RunScript(const std::u16string& line) {
   return out;
 }
 
+// The same line in the markup form, echoed from a template.
+std::string RunMarkup(const std::u16string& line) {
+  Syntax::ScriptConverter::Install();
+  PackageRegistry::InstallFactories(&Entries());
+  auto host = WendrilHost::Text();
+  Interpreter interpreter(host);
+  try {
+    interpreter.Run(
+        interpreter.LoadText(u"<wendril>\n<import package=\"Wendril.Trial\" as=\"t\" />\n<echo>{ " +
+                                 line + u" }</echo>\n</wendril>",
+                             u"/t/case.wd.xml"));
+  } catch (const WendrilException& error) {
+    return Syntax::Utf8::Encode(host->OutText() + error.ToString());
+  }
+  std::string out = Syntax::Utf8::Encode(host->OutText());
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
 struct Case {
   const char16_t* Line;
   const char* Printed;
@@ -212,6 +231,20 @@ TEST(CommandBinding, DottedCompoundAndAtWords) {
       {u"@t.any_of(2-1)", "a number (1)"},
       {u"@t.any_of(GBP9.50)", "a money (GBP 9.50)"},
   });
+}
+
+TEST(CommandBinding, DottedCompoundAndAtWordsInMarkup) {
+  const std::vector<Case> cases = {
+      {u"@t.site(example.com, tag: dark-blue)", "the string 'example.com'|the string 'dark-blue'"},
+      {u"@t.mention(@ann)", "the string '@ann'"},
+      {u"@t.any_of(foo.bar)",
+       "case.wd.xml:3:19: Name: Unknown name 'foo.bar' in @any_of(). Variables start with $ "
+       "($foo.bar), text needs quotes ('foo.bar'), and a bare word must be one of its parameters "
+       "(value) used as a flag."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunMarkup(c.Line), c.Printed) << Syntax::Utf8::Encode(c.Line);
+  }
 }
 
 TEST(CommandBinding, NamedValuesInAnyOrder) {
