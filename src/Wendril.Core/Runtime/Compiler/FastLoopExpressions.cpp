@@ -469,7 +469,8 @@ class OMember final : public OExpr {
   OMember(const ExprPlan& node, Target target)
       : node_(node),
         target_(target),
-        key_(node.NameText.IsText() ? node.NameText.As<TextObject>() : nullptr) {}
+        key_(node.NameText.IsText() ? node.NameText.As<TextObject>() : nullptr),
+        guess_var_(key_ != nullptr ? target.Var : -1) {}
   Value O(Frame& f) const override {
     if (const Value* item = Guess(f)) return *item;
     return Searched(f);
@@ -495,8 +496,8 @@ class OMember final : public OExpr {
   // The item in the slot where this site last found its name, when a local holds the map: no
   // copy of the map, no search.
   const Value* Guess(Frame& f) const {
-    if (target_.Var < 0 || key_ == nullptr) return nullptr;
-    const Value& target = f.Locals[target_.Var].O;
+    if (guess_var_ < 0) return nullptr;
+    const Value& target = f.Locals[guess_var_].O;
     const ValueKind kind = target.Kind();
     if (kind != ValueKind::Map && kind != ValueKind::Record) return nullptr;
     return target.As<MapObject>()->Peek(key_, hint_);
@@ -522,6 +523,8 @@ class OMember final : public OExpr {
   const ExprPlan& node_;
   Target target_;
   const TextObject* key_;
+  // The local a guess reads, or -1 when there is no guess to make (no local, no key text).
+  std::int32_t guess_var_;
   // Where the name was last found; any slot is a fair first guess.
   mutable std::atomic<std::uint32_t> hint_{0};
 };

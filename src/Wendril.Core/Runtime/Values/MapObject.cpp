@@ -154,6 +154,17 @@ const Value* MapObject::BorrowGuessing(const Value& key, std::atomic<std::uint32
   return &slot.Item;
 }
 
+Value* MapObject::FindItem(const Value& key) {
+  if (IsShared()) return nullptr;
+  Value scratch;
+  if (!key.IsText() || index_.empty()) return const_cast<Value*>(Borrow(key, scratch));
+  // Straight to the index: a counting store into a big map comes here every turn.
+  const std::ptrdiff_t at =
+      FindIndexLocked(key.TextView(), key.As<TextObject>()->Hash(), key.Object());
+  if (at < 0) return nullptr;
+  return &slots_[(index_[static_cast<std::size_t>(at)].Word & kSlotBits) - 1].Item;
+}
+
 Value MapObject::Get(std::u16string_view key) const {
   Value item;
   TryGet(key, item);

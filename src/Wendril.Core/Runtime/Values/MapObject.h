@@ -95,11 +95,7 @@ class MapObject : public HeapObject {
                               Value& scratch) const;
   // The item under `key` to change in place, or null when it is absent or the map is shared
   // (the caller then stores through `Set`). Valid until the map next changes.
-  Value* FindItem(const Value& key) {
-    if (IsShared()) return nullptr;
-    Value scratch;
-    return const_cast<Value*>(Borrow(key, scratch));
-  }
+  Value* FindItem(const Value& key);
   // The item under `key`, or null when absent.
   Value Get(std::u16string_view key) const;
   bool Contains(std::u16string_view key) const;
