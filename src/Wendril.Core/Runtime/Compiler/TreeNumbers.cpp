@@ -360,8 +360,7 @@ struct Builder {
   }
 
   const NumberExpr* Called(const ExprPlan& node, Lex& level) {
-    if (!TreeCompile::PlainCall(node, level) || node.Arguments.size() > kArguments ||
-        Sites.size() >= kSites) {
+    if (!TreeCompile::PlainCall(node, level) || node.Arguments.size() > kArguments) {
       return nullptr;
     }
     std::vector<const NumberExpr*> arguments;
@@ -370,6 +369,8 @@ struct Builder {
       if (!value) return nullptr;
       arguments.push_back(value);
     }
+    // The arguments' own calls took their sites first.
+    if (Sites.size() >= kSites) return nullptr;
     const std::size_t site = Sites.size();
     Sites.push_back(&node);
     switch (arguments.size()) {

@@ -388,6 +388,13 @@ TEST(TreeTier, NumberBodiesAreTheOnesOverNumbersAlone) {
       {u"fn f(n) {\n  if $n < 0 { echo $n }\n  return $n\n}", false},
       {u"fn f(n) {\n  if $n < 0 { return 'a' }\n  return $n\n}", false},
       {u"fn f(n) {\n  return $n / 2\n}", false},
+      // Eight calls a body at most, those inside arguments included.
+      {u"fn f(n) {\n  if $n < 1 { return 0 }\n"
+       u"  return f(f(f(f($n - 9) - 1) - 1) - 1) + f(f(f(f($n - 9) - 1) - 1) - 1)\n}",
+       true},
+      {u"fn f(n) {\n  if $n < 1 { return 0 }\n"
+       u"  return f(f(f(f($n - 9) - 1) - 1) - 1) + f(f(f(f(f($n - 9) - 1) - 1) - 1) - 1)\n}",
+       false},
   };
   for (const Case& c : cases) {
     Loaded loaded(std::u16string(c.Function) + u"\n$t = 1\nfor i in 0..100 { $r = f($i) }\n",
