@@ -1,15 +1,18 @@
 // An immutable UTF-16 text held on the heap, with its seeded ordinal hash
 // computed once on first use. Map keys and set items hash through it, so a
 // key text used again costs no rehash. The characters live in the same
-// allocation as the object: a text costs one allocation, not two.
+// allocation as the object: a text costs one allocation, not two, and a short
+// one comes from `SmallBlocks` rather than the heap.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "Wendril.Core/Runtime/Values/HeapObject.h"
+#include "Wendril.Core/Runtime/Values/SmallBlocks.h"
 
 namespace Wendril::Core {
 
@@ -46,14 +49,21 @@ class TextObject final : public HeapObject {
   std::u16string OwnText() const override { return std::u16string(Text()); }
   std::u16string_view ClassName() const override { return u"string"; }
 
-  // The object was placed in raw memory sized for its characters; the
-  // deleting destructor must free it as such (unsized).
-  static void operator delete(void* p) noexcept { ::operator delete(p); }
+  // The object was placed in a block sized for its characters: the size is read before the
+  // object ends, and the block goes back where it came from.
+  static void operator delete(TextObject* text, std::destroying_delete_t) noexcept {
+    const std::size_t bytes = BytesFor(text->size_);
+    text->~TextObject();
+    SmallBlocks::Free(text, bytes);
+  }
 
  private:
   TextObject(std::size_t size, std::uint64_t hash) noexcept
       : HeapObject(ValueKind::Text), size_(size), hash_(hash) {}
 
+  static constexpr std::size_t BytesFor(std::size_t size) noexcept {
+    return sizeof(TextObject) + size * sizeof(char16_t);
+  }
   // Room for `size` units, not yet written.
   static Ref<TextObject> Allocate(std::size_t size);
   std::uint64_t ComputeHash() const noexcept;

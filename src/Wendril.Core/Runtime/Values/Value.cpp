@@ -12,14 +12,14 @@ Value Value::Text(std::u16string_view text) { return Object(TextObject::Make(tex
 Ref<TextObject> TextObject::Make(std::u16string_view text) { return Make(text, 0); }
 
 Ref<TextObject> TextObject::Allocate(std::size_t size) {
-  void* memory = ::operator new(sizeof(TextObject) + size * sizeof(char16_t));
+  void* memory = SmallBlocks::Allocate(BytesFor(size));
   auto* object = new (memory) TextObject(size, 0);
   object->AdoptNew();
   return Ref<TextObject>::Adopt(object);
 }
 
 Ref<TextObject> TextObject::Make(std::u16string_view text, std::uint64_t hash) {
-  void* memory = ::operator new(sizeof(TextObject) + text.size() * sizeof(char16_t));
+  void* memory = SmallBlocks::Allocate(BytesFor(text.size()));
   auto* object = new (memory) TextObject(text.size(), hash);
   if (!text.empty()) {
     std::memcpy(const_cast<char16_t*>(object->Chars()), text.data(),

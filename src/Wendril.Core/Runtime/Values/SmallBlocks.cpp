@@ -1,0 +1,260 @@
+#include "Wendril.Core/Runtime/Values/SmallBlocks.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include <sys/mman.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define WENDRIL_SMALL_BLOCKS_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WENDRIL_SMALL_BLOCKS_OFF 1
+#endif
+#endif
+
+namespace Wendril::Core::SmallBlocks {
+
+#ifdef WENDRIL_SMALL_BLOCKS_OFF
+
+void* Allocate(std::size_t size) { return ::operator new(size); }
+void Free(void* block, std::size_t /*size*/) noexcept { ::operator delete(block); }
+bool Pooling() noexcept { return false; }
+std::size_t CarvedBytes() noexcept { return 0; }
+std::size_t SharedBlocks(std::size_t /*size*/) noexcept { return 0; }
+
+#else
+
+namespace {
+
+// Classes are 16 bytes apart, which keeps every block aligned for any object.
+constexpr std::size_t kGrain = 16;
+constexpr std::size_t kClasses = kLargest / kGrain;
+// Address space only: pages are taken from the system as blocks are first used. 4 GiB holds
+// some 90 million short texts; past it the heap serves.
+constexpr std::size_t kRegionBytes = std::size_t{1} << 32;
+// A batch is what one lock of the shared store moves: 16 KiB of blocks of one class, so a
+// thread takes the lock once per some hundreds of blocks.
+constexpr std::size_t kBatchBytes = std::size_t{16} * 1024;
+
+constexpr std::size_t ClassOf(std::size_t size) noexcept {
+  return size == 0 ? 0 : (size - 1) / kGrain;
+}
+constexpr std::size_t BlockBytes(std::size_t cls) noexcept { return (cls + 1) * kGrain; }
+constexpr std::uint32_t BatchCount(std::size_t cls) noexcept {
+  return static_cast<std::uint32_t>(kBatchBytes / BlockBytes(cls));
+}
+
+struct Block {
+  Block* Next;
+};
+
+struct Batch {
+  Block* Head;
+  std::uint32_t Count;
+};
+
+// Free blocks of one class: a thread's shelf holds at most two batches' worth, the one in use
+// (`Hot`) and one full batch in reserve, so alternating frees and allocations at a batch's edge
+// do not reach the shared store each time.
+struct Shelf {
+  Block* Hot;
+  Block* Full;
+  std::uint32_t Count;
+};
+
+struct ThreadShelves {
+  std::array<Shelf, kClasses> Shelves;
+  // Set once the thread's exit handler is registered, and once it has run (later frees on the
+  // thread go to the shared store).
+  bool Enrolled;
+  bool Closed;
+};
+
+// Plain data, so the fast path reads it without a guard; the exit handler is registered on
+// the first slow path.
+constinit thread_local ThreadShelves shelves_here __attribute__((tls_model("initial-exec"))) = {};
+
+// Full batches that threads gave back, per class, for any thread to take.
+struct SharedStore {
+  std::mutex Lock;
+  std::array<std::vector<Batch>, kClasses> Batches;
+};
+
+SharedStore& Store() noexcept {
+  // Never destroyed: threads and static destructors still free blocks at process exit.
+  static auto* store = new SharedStore();  // NOLINT(bugprone-unhandled-exception-at-new)
+  return *store;
+}
+
+// The reserved range: `region_size` is 0 until reserved (and stays 0 when the system refuses),
+// so no pointer is taken for a block before then.
+std::atomic<char*> region_base{nullptr};
+std::atomic<std::size_t> region_size{0};
+std::atomic<std::size_t> region_carved{0};
+std::once_flag region_once;
+
+void Reserve() noexcept {
+  std::call_once(region_once, [] {
+    void* memory = ::mmap(nullptr, kRegionBytes, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (memory == MAP_FAILED) return;
+    region_base.store(static_cast<char*>(memory), std::memory_order_relaxed);
+    region_size.store(kRegionBytes, std::memory_order_release);
+  });
+}
+
+bool InRegion(const void* block) noexcept {
+  const std::size_t size = region_size.load(std::memory_order_acquire);
+  const char* const base = region_base.load(std::memory_order_relaxed);
+  return reinterpret_cast<std::uintptr_t>(block) - reinterpret_cast<std::uintptr_t>(base) < size;
+}
+
+// A new batch of the class cut from the range, or an empty one when the range is used up.
+Batch Carve(std::size_t cls) noexcept {
+  Reserve();
+  const std::size_t size = region_size.load(std::memory_order_acquire);
+  if (region_carved.load(std::memory_order_relaxed) >= size) return {nullptr, 0};
+  const std::size_t at = region_carved.fetch_add(kBatchBytes, std::memory_order_relaxed);
+  if (at + kBatchBytes > size) return {nullptr, 0};
+  char* const start = region_base.load(std::memory_order_relaxed) + at;
+  const std::size_t bytes = BlockBytes(cls);
+  const std::uint32_t count = BatchCount(cls);
+  for (std::uint32_t i = 0; i + 1 < count; ++i) {
+    reinterpret_cast<Block*>(start + i * bytes)->Next =
+        reinterpret_cast<Block*>(start + (i + 1) * bytes);
+  }
+  reinterpret_cast<Block*>(start + (count - 1) * bytes)->Next = nullptr;
+  return {reinterpret_cast<Block*>(start), count};
+}
+
+void Give(std::size_t cls, Batch batch) noexcept {
+  if (!batch.Head) return;
+  SharedStore& store = Store();
+  std::lock_guard guard(store.Lock);
+  try {
+    store.Batches[cls].push_back(batch);
+  } catch (...) {
+    // No room to record it: the blocks stay unused rather than freeing range memory.
+  }
+}
+
+Batch Take(std::size_t cls) noexcept {
+  SharedStore& store = Store();
+  std::lock_guard guard(store.Lock);
+  std::vector<Batch>& batches = store.Batches[cls];
+  if (batches.empty()) return {nullptr, 0};
+  const Batch batch = batches.back();
+  batches.pop_back();
+  return batch;
+}
+
+void CloseShelves() noexcept {
+  ThreadShelves& here = shelves_here;
+  for (std::size_t cls = 0; cls < kClasses; ++cls) {
+    Shelf& shelf = here.Shelves[cls];
+    Give(cls, {shelf.Hot, shelf.Count});
+    Give(cls, {shelf.Full, BatchCount(cls)});
+    shelf = {};
+  }
+  here.Closed = true;
+}
+
+struct Leaver {
+  Leaver() = default;
+  Leaver(const Leaver&) = delete;
+  Leaver& operator=(const Leaver&) = delete;
+  ~Leaver() { CloseShelves(); }
+};
+
+void Enroll() noexcept {
+  // Constructed on the thread's first slow path; its destructor runs when the thread ends.
+  thread_local Leaver leaver;
+  (void)&leaver;
+  shelves_here.Enrolled = true;
+}
+
+[[gnu::noinline]] void* Refill(Shelf& shelf, std::size_t cls, std::size_t size) {
+  ThreadShelves& here = shelves_here;
+  if (here.Closed) return ::operator new(size);
+  if (!here.Enrolled) Enroll();
+  Batch batch{shelf.Full, BatchCount(cls)};
+  shelf.Full = nullptr;
+  if (!batch.Head) batch = Take(cls);
+  if (!batch.Head) batch = Carve(cls);
+  if (!batch.Head) return ::operator new(size);
+  shelf.Hot = batch.Head->Next;
+  shelf.Count = batch.Count - 1;
+  return batch.Head;
+}
+
+[[gnu::noinline]] void Spill(Shelf& shelf, std::size_t cls, Block* block) noexcept {
+  ThreadShelves& here = shelves_here;
+  if (here.Closed) {
+    block->Next = nullptr;
+    Give(cls, {block, 1});
+    return;
+  }
+  if (!here.Enrolled) Enroll();
+  if (shelf.Full) Give(cls, {shelf.Full, BatchCount(cls)});
+  shelf.Full = shelf.Hot;
+  block->Next = nullptr;
+  shelf.Hot = block;
+  shelf.Count = 1;
+}
+
+}  // namespace
+
+void* Allocate(std::size_t size) {
+  if (size > kLargest) return ::operator new(size);
+  const std::size_t cls = ClassOf(size);
+  Shelf& shelf = shelves_here.Shelves[cls];
+  Block* const block = shelf.Hot;
+  if (!block) return Refill(shelf, cls, size);
+  shelf.Hot = block->Next;
+  --shelf.Count;
+  return block;
+}
+
+void Free(void* block, std::size_t size) noexcept {
+  if (!block) return;
+  if (!InRegion(block)) {
+    ::operator delete(block);
+    return;
+  }
+  const std::size_t cls = ClassOf(size);
+  Shelf& shelf = shelves_here.Shelves[cls];
+  auto* const freed = static_cast<Block*>(block);
+  // A shelf takes two batches at most (see `Shelf`); a closed thread's count stays 0.
+  if (shelf.Count >= BatchCount(cls) || shelves_here.Closed) {
+    Spill(shelf, cls, freed);
+    return;
+  }
+  freed->Next = shelf.Hot;
+  shelf.Hot = freed;
+  ++shelf.Count;
+}
+
+bool Pooling() noexcept { return true; }
+
+std::size_t CarvedBytes() noexcept {
+  const std::size_t carved = region_carved.load(std::memory_order_relaxed);
+  const std::size_t size = region_size.load(std::memory_order_acquire);
+  return carved < size ? carved : size;
+}
+
+std::size_t SharedBlocks(std::size_t size) noexcept {
+  SharedStore& store = Store();
+  std::lock_guard guard(store.Lock);
+  std::size_t count = 0;
+  for (const Batch& batch : store.Batches[ClassOf(size)]) count += batch.Count;
+  return count;
+}
+
+#endif
+
+}  // namespace Wendril::Core::SmallBlocks

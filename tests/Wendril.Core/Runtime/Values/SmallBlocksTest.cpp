@@ -1,0 +1,118 @@
+// The small-block allocator: blocks never overlap and keep their contents, freed blocks are
+// reused, blocks freed on another thread come back to the thread that makes them instead of
+// piling up, and a thread's shelves go back to the shared store when it ends.
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Wendril.Core/Runtime/Values/SmallBlocks.h"
+#include "Wendril.Core/Runtime/Values/TextObject.h"
+#include "Wendril.Core/Runtime/Values/Value.h"
+
+namespace Wendril::Core {
+namespace {
+
+std::vector<void*> Fill(std::size_t size, std::size_t count) {
+  std::vector<void*> blocks;
+  for (std::size_t i = 0; i < count; ++i) {
+    void* block = SmallBlocks::Allocate(size);
+    std::memset(block, static_cast<int>(i & 0xFF), size);
+    blocks.push_back(block);
+  }
+  return blocks;
+}
+
+void ExpectIntact(const std::vector<void*>& blocks, std::size_t size) {
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const auto* bytes = static_cast<const unsigned char*>(blocks[i]);
+    for (std::size_t at = 0; at < size; ++at) {
+      ASSERT_EQ(bytes[at], i & 0xFF) << "block " << i << " of " << size << " bytes, byte " << at;
+    }
+  }
+}
+
+void FreeAll(const std::vector<void*>& blocks, std::size_t size) {
+  for (void* block : blocks) SmallBlocks::Free(block, size);
+}
+
+TEST(SmallBlocksTest, BlocksAreAlignedApartAndReused) {
+  // Each class's edges, the largest pooled size and the first heap size past it.
+  for (const std::size_t size : {1, 15, 16, 17, 32, 48, 100, 255, 256, 257, 4000}) {
+    SCOPED_TRACE(size);
+    const std::vector<void*> first = Fill(size, 3000);
+    ExpectIntact(first, size);
+    for (void* block : first) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 0u);
+    EXPECT_EQ(std::set<void*>(first.begin(), first.end()).size(), first.size());
+    FreeAll(first, size);
+    const std::vector<void*> again = Fill(size, 3000);
+    ExpectIntact(again, size);
+    if (SmallBlocks::Pooling() && size <= SmallBlocks::kLargest) {
+      const std::set<void*> before(first.begin(), first.end());
+      std::size_t reused = 0;
+      for (void* block : again) reused += before.count(block);
+      EXPECT_EQ(reused, again.size());
+    }
+    FreeAll(again, size);
+  }
+}
+
+TEST(SmallBlocksTest, BlocksFreedOnAnotherThreadAreReused) {
+  if (!SmallBlocks::Pooling()) GTEST_SKIP() << "blocks come from the heap in this build";
+  // One thread makes blocks, another frees them, round after round: the range handed out
+  // stays near one round's worth, because freed blocks travel back through the shared store.
+  constexpr std::size_t kSize = 80;
+  constexpr std::size_t kCount = 50000;
+  std::vector<void*> made;
+  auto make = [&] {
+    std::thread maker([&] { made = Fill(kSize, kCount); });
+    maker.join();
+  };
+  make();
+  FreeAll(made, kSize);
+  const std::size_t after_one = SmallBlocks::CarvedBytes();
+  for (int round = 0; round < 20; ++round) {
+    make();
+    ExpectIntact(made, kSize);
+    FreeAll(made, kSize);
+  }
+  EXPECT_LE(SmallBlocks::CarvedBytes() - after_one, kCount * kSize / 4);
+}
+
+TEST(SmallBlocksTest, AnEndingThreadGivesItsBlocksBack) {
+  if (!SmallBlocks::Pooling()) GTEST_SKIP() << "blocks come from the heap in this build";
+  // A class no other test here uses, so the shared store holds only this test's blocks.
+  constexpr std::size_t kSize = 200;
+  constexpr std::size_t kCount = 1000;
+  const std::size_t shared_before = SmallBlocks::SharedBlocks(kSize);
+  std::thread([&] { FreeAll(Fill(kSize, kCount), kSize); }).join();
+  EXPECT_GE(SmallBlocks::SharedBlocks(kSize) - shared_before, kCount);
+  // Another thread finds them there and carves nothing new.
+  const std::size_t carved = SmallBlocks::CarvedBytes();
+  std::thread([&] { FreeAll(Fill(kSize, kCount), kSize); }).join();
+  EXPECT_EQ(SmallBlocks::CarvedBytes(), carved);
+}
+
+TEST(SmallBlocksTest, TextsMadeOnOneThreadAndDroppedOnAnother) {
+  // Texts on both sides of the largest pooled size keep their units and hashes.
+  std::vector<Value> texts;
+  std::thread([&] {
+    for (std::size_t units = 0; units < 140; ++units) {
+      texts.push_back(Value::Text(std::u16string(units, static_cast<char16_t>(u'a' + units % 26))));
+    }
+  }).join();
+  for (std::size_t units = 0; units < texts.size(); ++units) {
+    const std::u16string_view text = texts[units].TextView();
+    ASSERT_EQ(text, std::u16string(units, static_cast<char16_t>(u'a' + units % 26)));
+    EXPECT_EQ(texts[units].As<TextObject>()->Hash(), TextObject::Make(text)->Hash());
+  }
+  texts.clear();
+  const Value again = Value::Text(u"made after the others were freed");
+  EXPECT_EQ(again.TextView(), u"made after the others were freed");
+}
+
+}  // namespace
+}  // namespace Wendril::Core
