@@ -1,5 +1,7 @@
 #include "Wendril.Syntax/Text/TextCase.h"
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 
 #include <unicode/uchar.h>
@@ -54,23 +56,53 @@ std::u16string Mapped(std::u16string_view text) {
   return out;
 }
 
-template <char32_t (*Map)(char32_t)>
+// Eight UTF-16 units in one vector register (the compiler's portable vector types).
+using Units = int16_t __attribute__((vector_size(16)));
+constexpr size_t kStep = 8;
+
+// Maps eight units at once when all are ASCII (the case letters' bit flips); false, writing
+// nothing, when any is not.
+template <bool kUpper>
+bool AsciiInto(const char16_t* in, char16_t* out) {
+  Units units;
+  std::memcpy(&units, in, sizeof units);
+  // Any bit above the lowest seven.
+  const Units high = units & static_cast<int16_t>(~0x7F);
+  uint64_t any[2];
+  std::memcpy(any, &high, sizeof any);
+  if ((any[0] | any[1]) != 0) return false;
+  const int16_t first = kUpper ? int16_t{0x61} : int16_t{0x41};  // 'a' or 'A'
+  // Lanes of the letters to change are all ones; their case bit flips.
+  const Units letters = (units >= first) & (units <= static_cast<int16_t>(first + 25));
+  units ^= letters & static_cast<int16_t>(0x20);
+  std::memcpy(out, &units, sizeof units);
+  return true;
+}
+
+template <char32_t (*Map)(char32_t), bool kUpper>
 bool MappedInto(std::u16string_view text, char16_t* out) {
   for (size_t at = 0; at < text.size();) {
-    const char16_t unit = text[at];
-    if (unit < 0x80) {
-      out[at++] = static_cast<char16_t>(Map(unit));
+    if (text.size() - at >= kStep && AsciiInto<kUpper>(text.data() + at, out + at)) {
+      at += kStep;
       continue;
     }
-    const size_t from = at;
-    const char32_t c = Map(Next(text, at));
-    if (c <= 0xFFFF) {
-      if (at - from != 1) return false;
-      out[from] = static_cast<char16_t>(c);
-    } else {
-      if (at - from != 2) return false;
-      out[from] = static_cast<char16_t>(U16_LEAD(c));
-      out[from + 1] = static_cast<char16_t>(U16_TRAIL(c));
+    // Unit by unit up to the next block (a pair may run one past it).
+    for (const size_t stop = std::min(text.size(), at + kStep); at < stop;) {
+      const char16_t unit = text[at];
+      if (unit < 0x80) {
+        out[at++] = static_cast<char16_t>(Map(unit));
+        continue;
+      }
+      const size_t from = at;
+      const char32_t c = Map(Next(text, at));
+      if (c <= 0xFFFF) {
+        if (at - from != 1) return false;
+        out[from] = static_cast<char16_t>(c);
+      } else {
+        if (at - from != 2) return false;
+        out[from] = static_cast<char16_t>(U16_LEAD(c));
+        out[from + 1] = static_cast<char16_t>(U16_TRAIL(c));
+      }
     }
   }
   return true;
@@ -186,9 +218,13 @@ std::u16string ToUpperInvariant(std::u16string_view text) { return Mapped<UpperO
 
 std::u16string ToLowerInvariant(std::u16string_view text) { return Mapped<LowerOf>(text); }
 
-bool UpperInto(std::u16string_view text, char16_t* out) { return MappedInto<UpperOf>(text, out); }
+bool UpperInto(std::u16string_view text, char16_t* out) {
+  return MappedInto<UpperOf, true>(text, out);
+}
 
-bool LowerInto(std::u16string_view text, char16_t* out) { return MappedInto<LowerOf>(text, out); }
+bool LowerInto(std::u16string_view text, char16_t* out) {
+  return MappedInto<LowerOf, false>(text, out);
+}
 
 uint64_t ProcessSeed() {
   static const uint64_t seed = [] {

@@ -14,6 +14,7 @@
 #include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/TextBuilder.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 
 namespace Wendril::Core {
@@ -624,15 +625,15 @@ class TemplateExpr final : public Expr {
         }
         return Value::Text(u"");
       }
-      std::u16string out;
+      TextBuilder out;
       for (size_t i = 0; i < parts_.size(); ++i) {
         if (!parts_[i]) {
-          out += node_.Items[i]->Constant.TextView();
+          out.Append(node_.Items[i]->Constant.TextView());
         } else {
-          Values::AppendStr(parts_[i]->Eval(env), out);
+          out.AppendValue(parts_[i]->Eval(env));
         }
       }
-      return Value::Text(out);
+      return out.Take();
     } catch (...) {
       Placement::AtNode(node_, &blocks_.From());
     }

@@ -1,11 +1,14 @@
 // The typed closures of fast loops (whole numbers, numbers, flags and
 // values) and how a plan builds them from an expression's plan.
+#include <algorithm>
+
 #include "Wendril.Core/Runtime/Compiler/FastLoopRun.h"
 #include "Wendril.Core/Runtime/Interpreter/EnvironmentMap.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/TextBuilder.h"
 
 namespace Wendril::Core::FastLoops {
 namespace {
@@ -530,43 +533,71 @@ class OMember final : public OExpr {
 };
 
 // A text of literal parts and values: texts, numbers, truth values and null
-// read as the interpreter writes them; any other value bails.
+// read as the interpreter writes them; any other value bails. Whole-number
+// parts are written from the integer, without a value between.
 class OTemplate final : public OExpr {
  public:
-  // Parts: null for the node's literal text part at the same place.
-  OTemplate(const ExprPlan& node, std::vector<const OExpr*> parts)
-      : node_(node), parts_(std::move(parts)) {}
+  // One part: literal text, a whole number, a number or a value.
+  struct Piece {
+    std::u16string_view Literal;
+    const WExpr* W = nullptr;
+    const NExpr* N = nullptr;
+    const OExpr* O = nullptr;
+  };
+  OTemplate(const ExprPlan& node, std::vector<Piece> pieces)
+      : node_(node), pieces_(std::move(pieces)) {}
   Value O(Frame& f) const override {
     if (node_.Inclusive) {
-      for (const OExpr* part : parts_) {
-        if (part) return part->O(f);
+      for (const Piece& piece : pieces_) {
+        if (piece.O) return piece.O->O(f);
       }
       return Value::Text(u"");
     }
-    std::u16string out;
-    for (size_t i = 0; i < parts_.size(); ++i) {
-      if (!parts_[i]) {
-        out += node_.Items[i]->Constant.TextView();
+    TextBuilder out;
+    for (const Piece& piece : pieces_) {
+      if (piece.W) {
+        const std::int64_t whole = piece.W->W(f);
+        if (whole > -kExactWhole && whole < kExactWhole) {
+          out.AppendWhole(whole);
+        } else {
+          out.AppendNumber(static_cast<double>(whole));
+        }
         continue;
       }
-      const Value part = parts_[i]->O(f);
+      if (piece.N) {
+        out.AppendNumber(piece.N->N(f));
+        continue;
+      }
+      if (!piece.O) {
+        out.Append(piece.Literal);
+        continue;
+      }
+      const Value part = piece.O->O(f);
       switch (part.Kind()) {
         case ValueKind::Null:
+          break;
         case ValueKind::Bool:
+          out.Append(part.AsBool() ? u"true" : u"false");
+          break;
         case ValueKind::Number:
+          out.AppendNumber(part.AsNumber());
+          break;
         case ValueKind::Text:
-          Values::AppendStr(part, out);
+          out.Append(part.TextView());
           break;
         default:
           Fail();
       }
     }
-    return Value::Text(out);
+    return out.Take();
   }
 
  private:
+  // Whole numbers below 2^53 print as their digits; past it, as the number they round to.
+  static constexpr std::int64_t kExactWhole = std::int64_t{1} << 53;
+
   const ExprPlan& node_;
-  std::vector<const OExpr*> parts_;
+  std::vector<Piece> pieces_;
 };
 
 // a + b inside a sum that holds a text: two texts joined, two numbers
@@ -583,13 +614,11 @@ class OJoin final : public OExpr {
       return Value::Number(r);
     }
     if (!a.IsText() || !b.IsText()) Fail();
-    std::u16string out;
     const std::u16string_view x = a.TextView();
     const std::u16string_view y = b.TextView();
-    out.reserve(x.size() + y.size());
-    out += x;
-    out += y;
-    return Value::Text(out);
+    return Value::Object(TextObject::Build(x.size() + y.size(), [&](char16_t* out) {
+      std::copy(y.begin(), y.end(), std::copy(x.begin(), x.end(), out));
+    }));
   }
 
  private:
@@ -1088,13 +1117,22 @@ TV PlanBuilder::Expression(const ExprPlan* node) {
       out.O = plan_.Make<OMember>(*node, TargetOf(node->A));
       return out;
     case ExprOp::Template: {
-      std::vector<const OExpr*> parts;
+      std::vector<OTemplate::Piece> pieces;
       for (const ExprPlan* part : node->Items) {
-        const bool literal = part->Op == ExprOp::Constant && part->Constant.IsText();
-        parts.push_back(literal ? nullptr : Box(Expression(part)));
+        OTemplate::Piece piece;
+        if (part->Op == ExprOp::Constant && part->Constant.IsText()) {
+          piece.Literal = part->Constant.TextView();
+        } else if (const TV value = Expression(part); value.T == tWhole && !node->Inclusive) {
+          piece.W = value.W;
+        } else if (value.T == tNumber && !node->Inclusive) {
+          piece.N = value.N;
+        } else {
+          piece.O = Box(value);
+        }
+        pieces.push_back(piece);
       }
       out.T = tObject;
-      out.O = plan_.Make<OTemplate>(*node, std::move(parts));
+      out.O = plan_.Make<OTemplate>(*node, std::move(pieces));
       return out;
     }
     case ExprOp::List: {

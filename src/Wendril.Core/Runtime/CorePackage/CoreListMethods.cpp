@@ -2,6 +2,7 @@
 // ->each(), which gives the receiver itself.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -363,35 +364,41 @@ Value Reverse(const Value& receiver, CallContext&) {
   return MakeList(std::move(items));
 }
 
+// Short pieces (most joined items) are copied unit by unit, longer ones as a block.
+char16_t* CopyUnits(std::u16string_view text, char16_t* out) noexcept {
+  if (text.size() <= 8) {
+    for (const char16_t unit : text) *out++ = unit;
+    return out;
+  }
+  std::memcpy(out, text.data(), text.size() * sizeof(char16_t));
+  return out + text.size();
+}
+
 Value Join(const Value& receiver, CallContext& context) {
   const Value* s = Arg(context, 0, u"separator");
   const std::u16string separator = s ? Values::ToStr(*s) : u", ";
   const std::size_t n = Values::ListCount(receiver);
   // Texts alone (the common case) are measured first and written once, in place, from the
-  // items as they are now (a copy of them when another thread may change the list meanwhile).
+  // items as they are now: borrowed while the list is unshared (nothing runs here that could
+  // change it), a copy of them when another thread may change it meanwhile.
   const Value& list = Values::Unwrap(receiver);
   if ((list.Kind() == ValueKind::List || list.Kind() == ValueKind::TypedList) && n > 0) {
-    const ListObject& own = *list.As<ListObject>();
-    const bool shared = own.IsShared();
-    const std::vector<Value> copy = shared ? Items(receiver) : std::vector<Value>();
-    Value scratch;
-    // Unshared, an item is borrowed where it stands (nothing runs that could change the list).
-    auto at = [&](std::size_t i) -> const Value& {
-      return shared ? copy[i] : *own.Borrow(i, scratch);
-    };
-    const std::size_t count = shared ? copy.size() : n;
-    std::size_t size = count > 0 ? (count - 1) * separator.size() : 0;
-    bool texts = count > 0;
-    for (std::size_t i = 0; i < count && texts; ++i) {
-      texts = at(i).IsText();
-      if (texts) size += at(i).As<TextObject>()->Size();
+    const ListObject::Items items = list.As<ListObject>()->Walk();
+    std::size_t size = items.empty() ? 0 : (items.size() - 1) * separator.size();
+    bool texts = !items.empty();
+    for (const Value& item : items) {
+      if (!item.IsText()) {
+        texts = false;
+        break;
+      }
+      size += item.As<TextObject>()->Size();
     }
     if (texts) {
       return Value::Object(TextObject::Build(size, [&](char16_t* out) {
-        for (std::size_t i = 0; i < count; ++i) {
-          if (i) out = std::copy(separator.begin(), separator.end(), out);
-          const std::u16string_view text = at(i).TextView();
-          out = std::copy(text.begin(), text.end(), out);
+        const std::u16string_view between = separator;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+          if (i && !between.empty()) out = CopyUnits(between, out);
+          out = CopyUnits(items[i].TextView(), out);
         }
       }));
     }

@@ -9,7 +9,9 @@
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/CorePackage/CoreTextPatterns.h"
 #include "Wendril.Core/Runtime/CorePackage/MethodSupport.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/NumberCast.h"
+#include "Wendril.Core/Runtime/Values/TextSearch.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Core/Runtime/Values/WholeNumbers.h"
@@ -91,7 +93,7 @@ bool EqualUnits(std::u16string_view a, std::u16string_view b, bool ignore_case) 
 // The first position of `needle` at or after `from`, ordinal or ignoring case.
 std::size_t Search(std::u16string_view text, std::u16string_view needle, bool ignore_case,
                    std::size_t from = 0) {
-  if (!ignore_case) return text.find(needle, from);
+  if (!ignore_case) return TextSearch::Find(text, needle, from);
   const std::u16string t = Syntax::TextCase::ToLowerInvariant(text);
   const std::u16string n = Syntax::TextCase::ToLowerInvariant(needle);
   return t.find(n, from);
@@ -164,13 +166,7 @@ Value Count(const Value& receiver, CallContext& context) {
 Value CountOf(const Value& receiver, CallContext& context) {
   const std::u16string_view text = View(receiver);
   const std::u16string match = Text(context, 0, u"match");
-  if (match.empty()) return Value::Number(0);
-  std::size_t count = 0;
-  for (std::size_t at = text.find(match); at != std::u16string_view::npos;
-       at = text.find(match, at + match.size())) {
-    ++count;
-  }
-  return Value::Number(static_cast<double>(count));
+  return Value::Number(static_cast<double>(TextSearch::Count(text, match)));
 }
 
 Value IsEmpty(const Value& receiver, CallContext&) {
@@ -236,11 +232,16 @@ Value Replace(const Value& receiver, CallContext& context) {
   }
   const std::u16string old = Text(context, 0, u"old");
   if (old.empty()) return Str(text);
+  // Ignoring case, the text is lowered once and searched as such (the mapping keeps positions).
   const bool ignore_case = Flag(context, 2, u"ignore_case");
+  const std::u16string lowered =
+      ignore_case ? Syntax::TextCase::ToLowerInvariant(text) : std::u16string();
+  const std::u16string_view searched = ignore_case ? std::u16string_view(lowered) : text;
+  const std::u16string wanted = ignore_case ? Syntax::TextCase::ToLowerInvariant(old) : old;
   std::u16string out;
   std::size_t from = 0;
-  for (std::size_t at = Search(text, old, ignore_case); at != std::u16string_view::npos;
-       at = Search(text, old, ignore_case, from)) {
+  for (std::size_t at = TextSearch::Find(searched, wanted); at != TextSearch::npos;
+       at = TextSearch::Find(searched, wanted, from)) {
     out.append(text.substr(from, at - from));
     out += replacement;
     from = at + old.size();
@@ -266,14 +267,18 @@ Value Split(const Value& receiver, CallContext& context) {
   if (TextPatterns::IsRegex(*separator_arg)) return TextPatterns::Split(text, *separator_arg);
   const std::u16string separator = Values::ToStr(*separator_arg);
   if (separator.empty()) return MakeList({Str(text)});
+  // The pieces are counted first, so the list is made once at its size and each piece is
+  // copied once, into its own text.
+  auto list = ListObject::Make();
+  list->Reserve(TextSearch::Count(text, separator) + 1);
   std::size_t from = 0;
-  for (std::size_t at = text.find(separator); at != std::u16string_view::npos;
-       at = text.find(separator, from)) {
-    parts.push_back(Str(text.substr(from, at - from)));
+  for (std::size_t at = TextSearch::Find(text, separator); at != TextSearch::npos;
+       at = TextSearch::Find(text, separator, from)) {
+    list->Append(Str(text.substr(from, at - from)));
     from = at + separator.size();
   }
-  parts.push_back(Str(text.substr(from)));
-  return MakeList(std::move(parts));
+  list->Append(Str(text.substr(from)));
+  return Value::Object(std::move(list));
 }
 
 Value Lines(const Value& receiver, CallContext&) {

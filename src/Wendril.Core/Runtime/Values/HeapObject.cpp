@@ -1,6 +1,7 @@
 #include "Wendril.Core/Runtime/Values/HeapObject.h"
 
 #include "Wendril.Core/Runtime/Values/Freeing.h"
+#include "Wendril.Core/Runtime/Values/TextObject.h"
 
 namespace Wendril::Core {
 
@@ -11,6 +12,11 @@ void DeleteObject(void* object) noexcept { delete static_cast<const HeapObject*>
 }  // namespace
 
 void HeapObject::Destroy(const HeapObject* object) noexcept {
+  // A text holds no values, so its free never nests: the commonest free skips the counting.
+  if (object->Kind() == ValueKind::Text) {
+    delete static_cast<const TextObject*>(object);
+    return;
+  }
   if (Freeing::AtLimit()) {
     Freeing::Later(&DeleteObject, const_cast<HeapObject*>(object));
     return;

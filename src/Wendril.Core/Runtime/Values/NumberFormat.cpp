@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Wendril.Core/Runtime/Values/NumberCast.h"
+#include "Wendril.Core/Runtime/Values/NumberWriting.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 
 namespace Wendril::Core::Values {
@@ -160,31 +161,25 @@ std::size_t FormatNumberAscii(double number, char* out) {
   return PlaceDigits(negative, digits, count, point, out);
 }
 
-void AppendNumber(double number, std::u16string& out) {
-  // Whole numbers below 2^53 (most of what scripts print) go straight in as digits, as
-  // FormatNumberAscii writes them (-0 as 0); NaN fails the first test.
-  if (std::fabs(number) < 9007199254740992.0) {
-    const auto whole = static_cast<std::int64_t>(number);
-    if (static_cast<double>(whole) == number) {
-      char16_t digits[20];
-      char16_t* end = digits + 20;
-      char16_t* p = end;
-      std::uint64_t left =
-          whole < 0 ? static_cast<std::uint64_t>(-whole) : static_cast<std::uint64_t>(whole);
-      do {
-        *--p = static_cast<char16_t>(u'0' + left % 10);
-        left /= 10;
-      } while (left != 0);
-      if (whole < 0) *--p = u'-';
-      out.append(p, static_cast<std::size_t>(end - p));
-      return;
-    }
-  }
+std::size_t WriteNumber(double number, char16_t* out) {
+  std::int64_t whole;
+  if (WholeBelow53(number, whole)) return WriteWhole(whole, out);
   char buf[kMaxNumberText];
   const std::size_t n = FormatNumberAscii(number, buf);
-  const std::size_t at = out.size();
-  out.resize(at + n);
-  for (std::size_t i = 0; i < n; ++i) out[at + i] = static_cast<char16_t>(buf[i]);
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char16_t>(buf[i]);
+  return n;
+}
+
+void AppendNumber(double number, std::u16string& out) {
+  // Whole numbers (most of what scripts print) need no more than a short buffer.
+  std::int64_t whole;
+  if (WholeBelow53(number, whole)) {
+    char16_t digits[kMaxWholeText];
+    out.append(digits, WriteWhole(whole, digits));
+    return;
+  }
+  char16_t units[kMaxNumberText];
+  out.append(units, WriteNumber(number, units));
 }
 
 std::u16string FormatNumber(double number) {

@@ -1,15 +1,19 @@
 // Text forms, number text, truthiness and descriptions of values.
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/NumberRange.h"
+#include "Wendril.Core/Runtime/Values/NumberWriting.h"
 #include "Wendril.Core/Runtime/Values/SetValue.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WholeNumbers.h"
@@ -57,6 +61,33 @@ TEST(ValuesText, NumberText) {
     std::u16string appended = u"w";
     Values::AppendNumber(c.number, appended);
     EXPECT_EQ(Encode(appended), std::string("w") + c.text) << c.text;
+  }
+}
+
+TEST(ValuesText, WholeNumbersWriteTheirDigits) {
+  // Every count of digits, each side of each power of ten, and a run of small numbers,
+  // against the library's own integer digits; the general formatter must agree.
+  std::vector<std::int64_t> wholes;
+  for (std::int64_t i = -1100; i <= 1100; ++i) wholes.push_back(i);
+  for (std::int64_t power = 10; power <= 1000000000000000; power *= 10) {
+    for (const std::int64_t near : {power - 1, power, power + 1, power * 5 + 7}) {
+      wholes.push_back(near);
+      wholes.push_back(-near);
+    }
+  }
+  wholes.push_back(9007199254740991);
+  wholes.push_back(-9007199254740991);
+  for (const std::int64_t whole : wholes) {
+    char expected[24];
+    const std::string text(expected, std::to_chars(expected, expected + 24, whole).ptr);
+    char16_t units[Values::kMaxWholeText];
+    const std::size_t n = Values::WriteWhole(whole, units);
+    ASSERT_EQ(Encode(std::u16string(units, n)), text);
+    char ascii[Values::kMaxNumberText];
+    const auto d = static_cast<double>(whole);
+    ASSERT_EQ(std::string(ascii, Values::FormatNumberAscii(d, ascii)), text);
+    char16_t written[Values::kMaxNumberText];
+    ASSERT_EQ(Encode(std::u16string(written, Values::WriteNumber(d, written))), text);
   }
 }
 

@@ -1,0 +1,21 @@
+// Ordinal search of UTF-16 text, eight units a step: `->count_of()`, `->split()` and the
+// other text methods that look for a piece of text use it instead of the standard library's
+// unit-by-unit search. Results are those of `std::u16string_view::find`.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace Wendril::Core::TextSearch {
+
+inline constexpr std::size_t npos = std::u16string_view::npos;
+
+// The first position at or after `from` of `unit`, or npos.
+std::size_t FindUnit(std::u16string_view text, char16_t unit, std::size_t from = 0) noexcept;
+// The first position at or after `from` where `part` starts, or npos; an empty part is found
+// at `from` when `from` is inside the text or at its end.
+std::size_t Find(std::u16string_view text, std::u16string_view part, std::size_t from = 0) noexcept;
+// How often a non-empty `part` occurs without overlapping, counted from the start.
+std::size_t Count(std::u16string_view text, std::u16string_view part) noexcept;
+
+}  // namespace Wendril::Core::TextSearch

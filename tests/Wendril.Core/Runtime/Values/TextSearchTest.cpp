@@ -1,0 +1,80 @@
+// Text search eight units a step and texts built from pieces: both must give exactly what the
+// plain standard forms give, at every alignment and across every block edge.
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/TextBuilder.h"
+#include "Wendril.Core/Runtime/Values/TextSearch.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Core {
+namespace {
+
+using Syntax::Utf8::Encode;
+
+std::size_t StandardCount(std::u16string_view text, std::u16string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::u16string_view::npos;
+       at = text.find(part, at + part.size())) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(TextSearchTest, FindsWhatTheStandardSearchFinds) {
+  // Texts over a small alphabet (so matches are dense and overlap), with units past ASCII and
+  // surrogate halves, which compare as plain units.
+  const std::u16string alphabet = u"ab,\u00e9\xD83D\xDE00";
+  std::mt19937 random(28);
+  for (int round = 0; round < 3000; ++round) {
+    std::u16string text(random() % 70, u'a');
+    for (char16_t& unit : text) unit = alphabet[random() % alphabet.size()];
+    std::u16string part(random() % 5, u'a');
+    for (char16_t& unit : part) unit = alphabet[random() % alphabet.size()];
+    const std::size_t from = random() % (text.size() + 3);
+    ASSERT_EQ(TextSearch::Find(text, part, from), std::u16string_view(text).find(part, from))
+        << Encode(text) << " / " << Encode(part) << " from " << from;
+    if (!part.empty()) {
+      ASSERT_EQ(TextSearch::FindUnit(text, part[0], from), text.find(part[0], from));
+      ASSERT_EQ(TextSearch::Count(text, part), StandardCount(text, part));
+    }
+  }
+  EXPECT_EQ(TextSearch::Count(u"aaaa", u""), 0u);
+  EXPECT_EQ(TextSearch::Count(u"aaaaa", u"aa"), 2u);
+}
+
+TEST(TextSearchTest, TextBuilderMatchesTheTextForm) {
+  // Pieces that cross the inline buffer's end on a literal, on a number and on a value whose
+  // text form goes through the general writer.
+  const std::u16string long_piece(117, u'x');
+  const struct Case {
+    std::vector<Value> parts;
+  } cases[] = {
+      {{Value::Text(u"w"), Value::Number(123), Value::Text(u",")}},
+      {{Value::Text(long_piece), Value::Text(u"abcd")}},
+      {{Value::Text(long_piece), Value::Number(-9007199254740991.0), Value::Text(u"!")}},
+      {{Value::Text(long_piece), Value::Number(0.1 + 0.2)}},
+      {{Value::Number(1.5), Value::Boolean(true), Value(), Value::Text(long_piece)}},
+      {{Value::Text(long_piece), Value::Object(ListObject::Make({Value::Number(1)})),
+        Value::Text(long_piece)}},
+      {{Value::Text(std::u16string(120, u'y')), Value::Number(7)}},
+  };
+  for (const Case& c : cases) {
+    TextBuilder built;
+    std::u16string expected;
+    for (const Value& part : c.parts) {
+      built.AppendValue(part);
+      Values::AppendStr(part, expected);
+    }
+    EXPECT_EQ(Encode(std::u16string(built.View())), Encode(expected));
+    EXPECT_EQ(built.Take().TextView(), expected);
+  }
+}
+
+}  // namespace
+}  // namespace Wendril::Core
