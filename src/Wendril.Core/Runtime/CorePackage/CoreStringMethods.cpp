@@ -267,13 +267,14 @@ Value Split(const Value& receiver, CallContext& context) {
   if (TextPatterns::IsRegex(*separator_arg)) return TextPatterns::Split(text, *separator_arg);
   const std::u16string separator = Values::ToStr(*separator_arg);
   if (separator.empty()) return MakeList({Str(text)});
-  // The pieces are counted first, so the list is made once at its size and each piece is
-  // copied once, into its own text.
+  // The separators are found in one pass first, so the list is made once at its size and
+  // each piece is copied once, into its own text.
+  std::vector<std::size_t> cuts;
+  TextSearch::FindAll(text, separator, cuts);
   auto list = ListObject::Make();
-  list->Reserve(TextSearch::Count(text, separator) + 1);
+  list->Reserve(cuts.size() + 1);
   std::size_t from = 0;
-  for (std::size_t at = TextSearch::Find(text, separator); at != TextSearch::npos;
-       at = TextSearch::Find(text, separator, from)) {
+  for (const std::size_t at : cuts) {
     list->Append(Str(text.substr(from, at - from)));
     from = at + separator.size();
   }

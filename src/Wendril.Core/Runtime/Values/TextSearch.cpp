@@ -1,5 +1,7 @@
 #include "Wendril.Core/Runtime/Values/TextSearch.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -44,6 +46,59 @@ Matches MatchesOf(Lanes equal) noexcept {
   return matches;
 }
 
+// Whether `count` units at `a` and `b` are the same: short parts compare in line.
+bool SameUnits(const char16_t* a, const char16_t* b, std::size_t count) noexcept {
+  if (count > 8) return std::memcmp(a, b, count * sizeof(char16_t)) == 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// Calls `found(at)` for each occurrence of a non-empty `part` that does not overlap the one
+// before, in order, in one pass eight units a step.
+template <class Found>
+void ScanAll(std::u16string_view text, std::u16string_view part, Found&& found) {
+  const std::size_t size = text.size();
+  const std::size_t length = part.size();
+  if (length == 0 || size < length) return;
+  const char16_t* const data = text.data();
+  const std::size_t end = size - length + 1;
+  const Units first = Units{} + static_cast<std::uint16_t>(part.front());
+  std::size_t at = 0;
+  if (length == 1) {
+    for (; end - at >= kStep; at += kStep) {
+      Matches matches = MatchesOf(Load(data + at) == first);
+      while (matches.Any()) found(at + matches.TakeFirst());
+    }
+    for (; at < end; ++at) {
+      if (data[at] == part.front()) found(at);
+    }
+    return;
+  }
+  const Units last = Units{} + static_cast<std::uint16_t>(part.back());
+  const char16_t* const rest = part.data() + 1;
+  // The first position a next occurrence may start at.
+  std::size_t next = 0;
+  for (; end - at >= kStep; at += kStep) {
+    Matches matches =
+        MatchesOf((Load(data + at) == first) & (Load(data + at + length - 1) == last));
+    while (matches.Any()) {
+      const std::size_t candidate = at + matches.TakeFirst();
+      if (candidate >= next && SameUnits(data + candidate + 1, rest, length - 1)) {
+        found(candidate);
+        next = candidate + length;
+      }
+    }
+  }
+  for (at = std::max(at, next); at < end; ++at) {
+    if (data[at] == part.front() && SameUnits(data + at + 1, rest, length - 1)) {
+      found(at);
+      at += length - 1;
+    }
+  }
+}
+
 }  // namespace
 
 std::size_t FindUnit(std::u16string_view text, char16_t unit, std::size_t from) noexcept {
@@ -70,7 +125,6 @@ std::size_t Find(std::u16string_view text, std::u16string_view part, std::size_t
   if (from >= size || size - from < length) return npos;
   const char16_t* const data = text.data();
   const char16_t* const rest = part.data() + 1;
-  const std::size_t rest_bytes = (length - 1) * sizeof(char16_t);
   // Candidates are where both the first and the last unit match; each is then compared.
   const Units first = Units{} + static_cast<std::uint16_t>(part.front());
   const Units last = Units{} + static_cast<std::uint16_t>(part.back());
@@ -81,22 +135,46 @@ std::size_t Find(std::u16string_view text, std::u16string_view part, std::size_t
         MatchesOf((Load(data + at) == first) & (Load(data + at + length - 1) == last));
     while (matches.Any()) {
       const std::size_t found = at + matches.TakeFirst();
-      if (std::memcmp(data + found + 1, rest, rest_bytes) == 0) return found;
+      if (SameUnits(data + found + 1, rest, length - 1)) return found;
     }
   }
   for (; at < end; ++at) {
-    if (data[at] == part.front() && std::memcmp(data + at + 1, rest, rest_bytes) == 0) return at;
+    if (data[at] == part.front() && SameUnits(data + at + 1, rest, length - 1)) return at;
   }
   return npos;
 }
 
 std::size_t Count(std::u16string_view text, std::u16string_view part) noexcept {
-  if (part.empty()) return 0;
   std::size_t count = 0;
-  for (std::size_t at = Find(text, part); at != npos; at = Find(text, part, at + part.size())) {
-    ++count;
-  }
+  ScanAll(text, part, [&](std::size_t) { ++count; });
   return count;
+}
+
+int CompareOrdinal(std::u16string_view a, std::u16string_view b) noexcept {
+  const std::size_t common = std::min(a.size(), b.size());
+  std::size_t at = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The lowest differing byte of two words read in memory order is in the first unit that
+    // differs.
+    for (; common - at >= 4; at += 4) {
+      std::uint64_t x;
+      std::uint64_t y;
+      std::memcpy(&x, a.data() + at, sizeof x);
+      std::memcpy(&y, b.data() + at, sizeof y);
+      if (x != y) {
+        const std::size_t unit = at + static_cast<std::size_t>(__builtin_ctzll(x ^ y)) / 16;
+        return static_cast<int>(a[unit]) - static_cast<int>(b[unit]);
+      }
+    }
+  }
+  for (; at < common; ++at) {
+    if (a[at] != b[at]) return static_cast<int>(a[at]) - static_cast<int>(b[at]);
+  }
+  return static_cast<int>(a.size()) - static_cast<int>(b.size());
+}
+
+void FindAll(std::u16string_view text, std::u16string_view part, std::vector<std::size_t>& out) {
+  ScanAll(text, part, [&](std::size_t at) { out.push_back(at); });
 }
 
 }  // namespace Wendril::Core::TextSearch

@@ -21,9 +21,12 @@ Ref<TextObject> TextObject::Allocate(std::size_t size) {
 Ref<TextObject> TextObject::Make(std::u16string_view text, std::uint64_t hash) {
   void* memory = SmallBlocks::Allocate(BytesFor(text.size()));
   auto* object = new (memory) TextObject(text.size(), hash);
-  if (!text.empty()) {
-    std::memcpy(const_cast<char16_t*>(object->Chars()), text.data(),
-                text.size() * sizeof(char16_t));
+  auto* const units = const_cast<char16_t*>(object->Chars());
+  // Most texts made here are short pieces (split parts, keys): copied in line.
+  if (text.size() <= 8) {
+    for (std::size_t i = 0; i < text.size(); ++i) units[i] = text[i];
+  } else {
+    std::memcpy(units, text.data(), text.size() * sizeof(char16_t));
   }
   object->AdoptNew();
   return Ref<TextObject>::Adopt(object);

@@ -11,6 +11,7 @@
 #include "Wendril.Core/Runtime/Values/NumberCast.h"
 #include "Wendril.Core/Runtime/Values/SemanticTypes.h"
 #include "Wendril.Core/Runtime/Values/SetValue.h"
+#include "Wendril.Core/Runtime/Values/TextSearch.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Core/Runtime/Values/WholeNumbers.h"
@@ -127,11 +128,7 @@ int Sign(double d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); }
 using Detail::CompareFloats;
 
 std::int32_t CompareOrdinal(std::u16string_view a, std::u16string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (a[i] != b[i]) return static_cast<std::int32_t>(a[i]) - static_cast<std::int32_t>(b[i]);
-  }
-  return static_cast<std::int32_t>(a.size()) - static_cast<std::int32_t>(b.size());
+  return TextSearch::CompareOrdinal(a, b);
 }
 
 [[noreturn]] void RaiseCantCompare(const Value& l, const Value& r, std::u16string_view op) {

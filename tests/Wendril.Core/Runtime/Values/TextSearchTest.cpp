@@ -17,13 +17,13 @@ namespace {
 
 using Syntax::Utf8::Encode;
 
-std::size_t StandardCount(std::u16string_view text, std::u16string_view part) {
-  std::size_t count = 0;
+std::vector<std::size_t> StandardAll(std::u16string_view text, std::u16string_view part) {
+  std::vector<std::size_t> all;
   for (std::size_t at = text.find(part); at != std::u16string_view::npos;
        at = text.find(part, at + part.size())) {
-    ++count;
+    all.push_back(at);
   }
-  return count;
+  return all;
 }
 
 TEST(TextSearchTest, FindsWhatTheStandardSearchFinds) {
@@ -32,20 +32,56 @@ TEST(TextSearchTest, FindsWhatTheStandardSearchFinds) {
   const std::u16string alphabet = u"ab,\u00e9\xD83D\xDE00";
   std::mt19937 random(28);
   for (int round = 0; round < 3000; ++round) {
-    std::u16string text(random() % 70, u'a');
+    std::u16string text(random() % 90, u'a');
     for (char16_t& unit : text) unit = alphabet[random() % alphabet.size()];
+    // Half the parts are cut from the text, up to 12 units (past the in-line comparison).
     std::u16string part(random() % 5, u'a');
     for (char16_t& unit : part) unit = alphabet[random() % alphabet.size()];
+    if (round % 2 && !text.empty()) {
+      const std::size_t start = random() % text.size();
+      part = text.substr(start, random() % 13);
+    }
     const std::size_t from = random() % (text.size() + 3);
     ASSERT_EQ(TextSearch::Find(text, part, from), std::u16string_view(text).find(part, from))
         << Encode(text) << " / " << Encode(part) << " from " << from;
     if (!part.empty()) {
       ASSERT_EQ(TextSearch::FindUnit(text, part[0], from), text.find(part[0], from));
-      ASSERT_EQ(TextSearch::Count(text, part), StandardCount(text, part));
+      const std::vector<std::size_t> expected = StandardAll(text, part);
+      ASSERT_EQ(TextSearch::Count(text, part), expected.size()) << Encode(text);
+      std::vector<std::size_t> all;
+      TextSearch::FindAll(text, part, all);
+      ASSERT_EQ(all, expected) << Encode(text) << " / " << Encode(part);
     }
   }
   EXPECT_EQ(TextSearch::Count(u"aaaa", u""), 0u);
   EXPECT_EQ(TextSearch::Count(u"aaaaa", u"aa"), 2u);
+}
+
+int Sign(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
+
+TEST(TextSearchTest, OrdersByTheFirstDifferingUnit) {
+  // Pairs sharing long prefixes, differing at every position of a four-unit step, by length
+  // only, and in units whose bytes order differently from the units (0x0100 against 0x00FF).
+  const std::u16string alphabet = u"a\u00ff\u0100\xD83D\xDE00z";
+  std::mt19937 random(29);
+  for (int round = 0; round < 3000; ++round) {
+    std::u16string a(random() % 20, u'a');
+    for (char16_t& unit : a) unit = alphabet[random() % alphabet.size()];
+    std::u16string b = a.substr(0, random() % (a.size() + 1));
+    for (std::size_t extra = random() % 4; extra > 0; --extra) {
+      b.push_back(alphabet[random() % alphabet.size()]);
+    }
+    const int order = TextSearch::CompareOrdinal(a, b);
+    ASSERT_EQ(Sign(order), Sign(std::u16string_view(a).compare(b)))
+        << Encode(a) << " / " << Encode(b);
+    // The difference itself: of the first differing units, else of the lengths.
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    const int expected = at < a.size() && at < b.size()
+                             ? static_cast<int>(a[at]) - static_cast<int>(b[at])
+                             : static_cast<int>(a.size()) - static_cast<int>(b.size());
+    ASSERT_EQ(order, expected) << Encode(a) << " / " << Encode(b);
+  }
 }
 
 TEST(TextSearchTest, TextBuilderMatchesTheTextForm) {
