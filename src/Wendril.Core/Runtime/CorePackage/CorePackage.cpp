@@ -69,7 +69,7 @@ void CorePackage::Register(PackageBuilder& builder) {
   RegisterConfig(builder);
   builder.Later(&RegisterHelpTexts);
   builder.Later(&RegisterExamples);
-  RegisterAgentNotes(builder);
+  builder.Later(&RegisterAgentNotes);
 }
 
 void CorePackage::RegisterElements(PackageBuilder& builder) {
