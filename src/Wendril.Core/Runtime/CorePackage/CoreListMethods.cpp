@@ -345,13 +345,17 @@ Value GroupBy(const Value& receiver, CallContext& context) {
   ItemCall call(context, Fn(context, 0, u"fn"));
   auto map = MapObject::Make();
   std::vector<std::pair<std::u16string, std::vector<Value>>> groups;
+  // Each key's group is found through a map of positions (seeded, as every map is), so many
+  // distinct keys cost no search through the groups.
+  auto positions = MapObject::Make();
   for (const Value& item : Items(receiver)) {
     const std::u16string key = Values::ToStr(call.One(item));
-    auto it = std::find_if(groups.begin(), groups.end(), [&](auto& g) { return g.first == key; });
-    if (it == groups.end()) {
-      groups.push_back({key, {item}});
+    Value at;
+    if (positions->TryGet(key, at)) {
+      groups[static_cast<std::size_t>(at.AsNumber())].second.push_back(item);
     } else {
-      it->second.push_back(item);
+      positions->Set(key, Value::Number(static_cast<double>(groups.size())));
+      groups.push_back({key, {item}});
     }
   }
   for (auto& [key, members] : groups) map->Set(key, MakeList(std::move(members)));
