@@ -8,6 +8,7 @@
 
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/CorePackage/MethodSupport.h"
+#include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
@@ -121,16 +122,6 @@ Value Partition(const Value& receiver, CallContext& context) {
 // A field name: a text (bare words are not read as such by the interpreter yet).
 bool IsFieldName(const Value& value) { return Values::Unwrap(value).IsText(); }
 
-Value MemberOf(const Value& item_in, const std::u16string& name) {
-  const Value& item = Values::Unwrap(item_in);
-  if (item.IsNull()) throw WendrilException(u"Can't read ." + name + u" of null.", u"Null");
-  if (!item.IsMap()) {
-    throw WendrilException(Values::Describe(item) + u" has no ." + name + u".", u"Name");
-  }
-  Value member;
-  return item.As<MapObject>()->TryGet(name, member) ? member : Value();
-}
-
 Value Pluck(const Value& receiver, CallContext& context) {
   const Value& key = Values::Unwrap(Need(context, 0, u"key"));
   auto refuse = [&] {
@@ -148,14 +139,18 @@ Value Pluck(const Value& receiver, CallContext& context) {
     }
     for (const Value& item : Items(receiver)) {
       auto map = MapObject::Make(names.size());
-      for (const std::u16string& name : names) map->Set(name, MemberOf(item, name));
+      for (const std::u16string& name : names) {
+        map->Set(name, context.Owner.GetMember(item, name, context.CallModule));
+      }
       out.push_back(Value::Object(map));
     }
     return MakeList(std::move(out));
   }
   if (!IsFieldName(key)) refuse();
   const std::u16string name = Values::ToStr(key);
-  for (const Value& item : Items(receiver)) out.push_back(MemberOf(item, name));
+  for (const Value& item : Items(receiver)) {
+    out.push_back(context.Owner.GetMember(item, name, context.CallModule));
+  }
   return MakeList(std::move(out));
 }
 
@@ -579,7 +574,8 @@ void CorePackage::RegisterListMethods(PackageBuilder& builder) {
   builder.Method(u"list", u"map", Map);
   builder.Method(u"list", u"flat_map", FlatMap);
   builder.Method(u"list", u"partition", Partition);
-  builder.Method(u"list", u"pluck", Pluck);
+  // Field names may be written bare: `->pluck(name)`, `->pluck([name, age])`.
+  builder.Method(u"list", u"pluck", Pluck, u"key: Self.fields|Self.fields[]").KeepsWords = true;
   builder.Method(u"list", u"find", Find, u"fn(item, index?), last?: bool");
   builder.Method(u"list", u"any", Any);
   builder.Method(u"list", u"all", All);

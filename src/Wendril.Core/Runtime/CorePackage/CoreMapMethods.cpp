@@ -229,8 +229,9 @@ void CorePackage::RegisterMapMethods(PackageBuilder& builder) {
   builder.Method(u"map", u"set", Set);
   builder.Method(u"map", u"remove", Remove);
   builder.Method(u"map", u"merge", Merge);
-  builder.Method(u"map", u"pick", Pick);
-  builder.Method(u"map", u"omit", Omit);
+  // Keys may be written bare: `->pick([email, name])`.
+  builder.Method(u"map", u"pick", Pick, u"keys: Self.fields[]").KeepsWords = true;
+  builder.Method(u"map", u"omit", Omit, u"keys: Self.fields[]").KeepsWords = true;
   builder.Method(u"map", u"deep_merge", DeepMergeMethod);
   builder.Method(u"map", u"is_empty", IsEmpty);
   builder.Method(u"map", u"map", MapValues);

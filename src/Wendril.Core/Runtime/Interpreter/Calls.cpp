@@ -980,6 +980,7 @@ Value Interpreter::InvokeBound(const MethodDefinition& method, const Value& targ
     callee.Signatures = std::span<const Syntax::Signature>(method.Parsed.get(), 1);
     callee.IsMethod = true;
     callee.CallbackMayGiveNothing = method.CallbackMayGiveNothing;
+    callee.KeepsWords = method.KeepsWords;
     if (plain_written || ArgumentBinder::PlainValues(node, over(), context)) {
       if (given) {
         given->Fill(bound.Positional);

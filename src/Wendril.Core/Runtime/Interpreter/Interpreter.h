@@ -187,6 +187,9 @@ class Interpreter {
   bool NativeBinary(std::u16string_view op, const Value& left, const Value& right,
                     const ExprPlan& node, const EvalContext& context, Value& result);
   Value GetMember(const Value& target, const ExprPlan& node, const EvalContext& context);
+  // A member read by a caller without a node (`->pluck()` reads each item's field this way):
+  // read as `.name` reads it, its failures unlocated; a null value can't be read.
+  Value GetMember(const Value& target, std::u16string_view name, Module* module);
   Value GetIndex(const Value& target, const Value& index, const ExprPlan& node,
                  const EvalContext& context);
   void SetKey(const Value& target, const Value& key, Value value, const ExprPlan& node,
@@ -297,6 +300,10 @@ class Interpreter {
   };
   static thread_local DepthAtHand depth_at_hand_;
   std::int32_t& FindDepth();
+  // The member read of both `GetMember` forms; `node`, when given, places failures and holds
+  // the name's hashed text.
+  Value ReadMember(const Value& target, std::u16string_view name, const ExprPlan* node,
+                   const EvalContext& context);
   void ResolveImports(Module& module);
   void CheckStrict(Module& module);
   Module& ImportScript(Module& from, const Syntax::MarkupElement& element,

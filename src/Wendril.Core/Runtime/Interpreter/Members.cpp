@@ -16,27 +16,43 @@
 
 namespace Wendril::Core {
 
-Value Interpreter::GetMember(const Value& target_in, const ExprPlan& node,
+Value Interpreter::GetMember(const Value& target, const ExprPlan& node,
                              const EvalContext& context) {
+  return ReadMember(target, node.Text, &node, context);
+}
+
+Value Interpreter::GetMember(const Value& target, std::u16string_view name, Module* module) {
+  if (Values::Unwrap(target).IsNull()) {
+    throw WendrilException(u"Can't read ." + std::u16string(name) + u" of null.", u"Null");
+  }
+  return ReadMember(target, name, nullptr, EvalContext{module});
+}
+
+Value Interpreter::ReadMember(const Value& target_in, std::u16string_view name,
+                              const ExprPlan* node, const EvalContext& context) {
   const Value& target = Values::Unwrap(target_in);
+  auto fail = [&](std::u16string message, std::u16string_view type) {
+    if (node) return Fail(*node, context, std::move(message), type);
+    return WendrilException(std::move(message), type);
+  };
   if (target.IsMap()) {
     Value item;
     // The name's text was hashed once at load, and maps made by literals share it.
-    if (node.NameText.IsText() ? target.As<MapObject>()->TryGet(node.NameText, item)
-                               : target.As<MapObject>()->TryGet(node.Text, item)) {
+    if (node && node->NameText.IsText() ? target.As<MapObject>()->TryGet(node->NameText, item)
+                                        : target.As<MapObject>()->TryGet(name, item)) {
       return item;
     }
     // A record names the field it lacks and the one that was meant.
     if (const Record* record = AsRecord(target)) {
       try {
-        return record->GetField(node.Text);
+        return record->GetField(name);
       } catch (WendrilException& error) {
-        if (context.From) Located(error, *context.From, node.Offset);
+        if (context.From && node) Located(error, *context.From, node->Offset);
         throw;
       }
     }
     if (auto* environment = dynamic_cast<const EnvironmentMap*>(target.Object())) {
-      environment->Find(node.Text, item);
+      environment->Find(name, item);
       return item;
     }
     return Value();
@@ -45,49 +61,47 @@ Value Interpreter::GetMember(const Value& target_in, const ExprPlan& node,
       target.Kind() == ValueKind::Regex) {
     Value member;
     if (auto* try_member = NativeHooks::Get().TryMember;
-        try_member && try_member(target, node.Text, member)) {
+        try_member && try_member(target, name, member)) {
       return member;
     }
     // Other script objects (fenced texts, package objects) answer their own fields.
     if (IWObject* object = target.Object()->AsWObject();
-        object && object->TryGetMember(node.Text, member)) {
+        object && object->TryGetMember(name, member)) {
       return member;
     }
   }
   if (target.Object()) {
     if (IWObject* object = target.Object()->AsWObject()) {
       Value member;
-      if (object->TryGetMember(node.Text, member)) return member;
+      if (object->TryGetMember(name, member)) return member;
     }
   }
+  const std::u16string text(name);
   // Fields a package declares for a kind of value (`$date.year`).
   if (context.From && !target.IsNull()) {
-    const std::u16string field = u"." + node.Text;
+    const std::u16string field = u"." + text;
     const std::u16string_view kind = KindTypeName(target.Kind());
     for (const WendrilPackage* package : context.From->Packages) {
       const MethodDefinition* definition = package->FindMethod(kind.empty() ? u"any" : kind, field);
       if (!definition) continue;
-      CallContext call(*this, node.Text, {}, nullptr, nullptr, context.From);
+      CallContext call(*this, text, {}, nullptr, nullptr, context.From);
       try {
         return definition->Handler(target, call);
       } catch (WendrilException& error) {
-        Located(error, *context.From, node.Offset);
+        if (node) Located(error, *context.From, node->Offset);
         throw;
       }
     }
   }
-  if ((target.IsList() || target.IsText()) && (node.Text == u"count" || node.Text == u"length")) {
-    throw Fail(node, context,
-               u"." + node.Text + u" isn't a field of " + Values::Describe(target) +
+  if ((target.IsList() || target.IsText()) && (name == u"count" || name == u"length")) {
+    throw fail(u"." + text + u" isn't a field of " + Values::Describe(target) +
                    u". The number of " + (target.IsText() ? u"characters" : u"items") +
                    u" is ->count().",
                u"Name");
   }
   std::u16string hint;
-  if (target.IsText() || target.IsNumber())
-    hint = u" To call a method, write ->" + node.Text + u"().";
-  throw Fail(node, context,
-             Values::Describe(target) + u" has no field '" + node.Text + u"'." + hint, u"Name");
+  if (target.IsText() || target.IsNumber()) hint = u" To call a method, write ->" + text + u"().";
+  throw fail(Values::Describe(target) + u" has no field '" + text + u"'." + hint, u"Name");
 }
 
 Value Interpreter::GetIndex(const Value& target_in, const Value& index_in, const ExprPlan& node,

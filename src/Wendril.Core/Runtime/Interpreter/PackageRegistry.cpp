@@ -135,7 +135,8 @@ void PackageBuilder::Variable(std::u16string name, VariableFactory factory) {
   package_.variables_.push_back({std::move(name), factory});
 }
 
-void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHandler handler) {
+MethodDefinition& PackageBuilder::Method(std::u16string type, std::u16string name,
+                                         MethodHandler handler) {
   if (auto problem = !Checks() ? std::nullopt
                                : Conventions::Callable(package_.Name,
                                                        CallableShape{true, type, name, nullptr,
@@ -143,6 +144,7 @@ void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHand
     throw ConventionException(*problem);
   }
   Add(std::move(type), std::move(name), handler);
+  return *package_.methods_.back();
 }
 
 void PackageBuilder::Add(std::u16string type, std::u16string name, MethodHandler handler) {
@@ -183,14 +185,14 @@ void PackageBuilder::Field(std::u16string type, const std::u16string& name, Meth
   definition.Help = std::u16string(help);
 }
 
-void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHandler handler,
-                            std::u16string_view parameters) {
-  Method(std::move(type), std::move(name), handler, parameters, u"", u"");
+MethodDefinition& PackageBuilder::Method(std::u16string type, std::u16string name,
+                                         MethodHandler handler, std::u16string_view parameters) {
+  return Method(std::move(type), std::move(name), handler, parameters, u"", u"");
 }
 
-void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHandler handler,
-                            std::u16string_view parameters, std::u16string_view help,
-                            std::u16string_view result) {
+MethodDefinition& PackageBuilder::Method(std::u16string type, std::u16string name,
+                                         MethodHandler handler, std::u16string_view parameters,
+                                         std::u16string_view help, std::u16string_view result) {
   // Packages whose names are checked here have their text read now, for the check; the
   // core package's is read when a call first needs it.
   std::optional<Syntax::Signature> parsed;
@@ -215,6 +217,7 @@ void PackageBuilder::Method(std::u16string type, std::u16string name, MethodHand
   definition.Display.append(u"->").append(definition.Name).append(u"()");
   definition.Help = std::u16string(help);
   definition.Result = std::u16string(result);
+  return definition;
 }
 
 void PackageBuilder::Later(void (*attach)(PackageBuilder& builder)) {

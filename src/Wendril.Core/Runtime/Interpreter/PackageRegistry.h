@@ -123,6 +123,9 @@ struct MethodDefinition {
   std::u16string Display;
   // A statement-block callback may end without giving a value (each).
   bool CallbackMayGiveNothing = false;
+  // A bare word no parameter's words match reaches the handler as its text, and a bare list as
+  // a list of its words: for methods whose arguments name fields (`->pluck(name)`).
+  bool KeepsWords = false;
   std::u16string Example;
   std::optional<MemberNotes> Notes;
   // One sentence for hover, completion and the documentation; empty when none was given.
@@ -185,13 +188,15 @@ class PackageBuilder {
     CommandWith(std::move(name), handler, parameters, CommandOptions{});
   }
   void Variable(std::u16string name, VariableFactory factory);
-  void Method(std::u16string type, std::u16string name, MethodHandler handler);
+  // Each gives the registration, which the package may mark further (`KeepsWords`).
+  MethodDefinition& Method(std::u16string type, std::u16string name, MethodHandler handler);
   // With the parameter text, from which bare flag and word arguments are bound.
-  void Method(std::u16string type, std::u16string name, MethodHandler handler,
-              std::u16string_view parameters);
+  MethodDefinition& Method(std::u16string type, std::u16string name, MethodHandler handler,
+                           std::u16string_view parameters);
   // With its help text and result type as well.
-  void Method(std::u16string type, std::u16string name, MethodHandler handler,
-              std::u16string_view parameters, std::u16string_view help, std::u16string_view result);
+  MethodDefinition& Method(std::u16string type, std::u16string name, MethodHandler handler,
+                           std::u16string_view parameters, std::u16string_view help,
+                           std::u16string_view result);
   // Attaches help texts keyed "type->method" or "type.field", for methods registered without
   // one; a key that names nothing registered is a fault of the package.
   void HelpTexts(const std::vector<std::pair<std::u16string, std::u16string>>& pairs);

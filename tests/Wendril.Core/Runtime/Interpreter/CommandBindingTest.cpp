@@ -30,6 +30,8 @@ Value Show(CallContext& call) {
   return Value::Text(out);
 }
 
+Value ShowMethod(const Value& /*receiver*/, CallContext& call) { return Show(call); }
+
 // The whole number a handler reads, in the 32-bit range handlers take.
 Value Whole(CallContext& call) { return Value::Number(Methods::Int(call, 0, u"n")); }
 
@@ -60,6 +62,8 @@ class TrialCommands final : public WendrilPackage {
     builder.CommandWith(u"site", Show, u"host: domain, tag?: slug");
     builder.CommandWith(u"mention", Show, u"who: handle");
     builder.CommandWith(u"any_of", Show, u"value");
+    builder.Method(u"map", u"columns", ShowMethod, u"names...").KeepsWords = true;
+    builder.Method(u"map", u"cells", ShowMethod, u"names...");
   }
 };
 
@@ -196,6 +200,18 @@ TEST(CommandBinding, KeptWordsAndBareLists) {
       {u"@t.count([one, two])",
        "case.wendril:2:6: Name: Unknown name 'one' in @count(). Variables start with $ ($one), "
        "text needs quotes ('one')."},
+  });
+}
+
+// A method marked to keep words takes them as a command does; an unmarked one refuses them.
+TEST(CommandBinding, MethodsThatKeepWords) {
+  Check({
+      {u"{}->columns(id, name)", "the string 'id'|the string 'name'"},
+      {u"{}->columns([id, 'name'], key)", "a list (id, name)|the string 'key'"},
+      {u"{}->columns('id', 2)", "the string 'id'|a number (2)"},
+      {u"{}->cells(id)",
+       "case.wendril:2:16: Name: Unknown name 'id' in ->cells(). Variables start with $ ($id), "
+       "text needs quotes ('id')."},
   });
 }
 
