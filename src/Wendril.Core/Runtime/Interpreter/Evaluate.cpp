@@ -4,6 +4,7 @@
 
 #include "Wendril.Core/Runtime/Interpreter/DotMembers.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
+#include "Wendril.Core/Runtime/Interpreter/ImportNamespace.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
 #include "Wendril.Core/Runtime/Interpreter/ReturnedBlock.h"
@@ -185,6 +186,11 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
         return node.Constant;
       }
       if (context.From) {
+        // A package's alias, whose commands and variables are read as its members.
+        if (auto package = context.From->PackageAliases.find(node.Text);
+            package != context.From->PackageAliases.end() && package->second) {
+          return ImportNamespace::Of(*package->second);
+        }
         auto alias = context.From->ModuleAliases.find(node.Text);
         if (alias != context.From->ModuleAliases.end()) {
           auto map = MapObject::Make();

@@ -4,6 +4,7 @@
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Interpreter/DotMembers.h"
 #include "Wendril.Core/Runtime/Interpreter/EnvironmentMap.h"
+#include "Wendril.Core/Runtime/Interpreter/ImportNamespace.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Shapes/Record.h"
@@ -13,6 +14,7 @@
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
+#include "Wendril.Syntax/Text/Spelling.h"
 
 namespace Wendril::Core {
 
@@ -60,6 +62,14 @@ Value Interpreter::ReadMember(const Value& target_in, std::u16string_view name,
   if (target.Kind() == ValueKind::Object || target.Kind() == ValueKind::Uuid ||
       target.Kind() == ValueKind::Regex) {
     Value member;
+    if (const auto* alias = dynamic_cast<const ImportNamespace*>(target.Object())) {
+      if (alias->TryGet(name, *this, context.From, member)) return member;
+      std::u16string message = alias->Display() + u" has no '" + std::u16string(name) + u"'.";
+      if (auto close = Syntax::Spelling::Closest(name, alias->Names())) {
+        message += u" Did you mean " + *close + u"?";
+      }
+      throw fail(std::move(message), u"Name");
+    }
     if (auto* try_member = NativeHooks::Get().TryMember;
         try_member && try_member(target, name, member)) {
       return member;
