@@ -46,10 +46,9 @@ Callback::Callback(Interpreter& interpreter, Value function, Scope* scope, Modul
   defining_ = user->Defining.Get();
 }
 
-Value Callback::Direct(std::span<const Value> arguments) {
+void Callback::Direct(std::span<const Value> arguments, Value& result) {
   arguments = arguments.first(static_cast<std::size_t>(parameters_));
   const Deeper deeper(*depth_);
-  Value result;
   Completion flow;
   if (parameters_ <= kFrame) {
     // The kept frame, as for an expression body; the block unsets its other slots.
@@ -63,7 +62,6 @@ Value Callback::Direct(std::span<const Value> arguments) {
     throw interpreter_.OutsideLoop(flow, state.SignalAt,
                                    state.SignalModule ? *state.SignalModule : *user_->Where);
   }
-  return result;
 }
 
 bool Callback::Truth(const Value& value) {

@@ -35,7 +35,11 @@ class Callback {
       Evaluate(arguments, result);
       return result;
     }
-    if (block_ && Fits(arguments)) return Direct(arguments);
+    if (block_ && Fits(arguments)) {
+      Value result;
+      Direct(arguments, result);
+      return result;
+    }
     return General(arguments);
   }
   Value Call(const Value& argument) { return Call(std::span<const Value>(&argument, 1)); }
@@ -45,7 +49,13 @@ class Callback {
       Evaluate(arguments, out);
       return;
     }
-    out = Call(arguments);
+    if (block_ && Fits(arguments)) {
+      // A body that gives no value leaves null, as a call's result is.
+      out = Value();
+      Direct(arguments, out);
+      return;
+    }
+    out = General(arguments);
   }
   // The result's truth, without making the value where the body is a test.
   bool Test(std::span<const Value> arguments) {
@@ -111,7 +121,7 @@ class Callback {
     const Deeper deeper(*depth_);
     expression_->Into(*defining_, frame_, out);
   }
-  Value Direct(std::span<const Value> arguments);
+  void Direct(std::span<const Value> arguments, Value& result);
   Value General(std::span<const Value> arguments);
   static bool Truth(const Value& value);
 
