@@ -4,10 +4,13 @@
 
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/CorePackage/MethodSupport.h"
+#include "Wendril.Core/Runtime/Shapes/Record.h"
+#include "Wendril.Core/Runtime/Shapes/RecordType.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
+#include "Wendril.Syntax/Text/Spelling.h"
 
 namespace Wendril::Core {
 namespace {
@@ -210,6 +213,24 @@ Value Select(const Value& receiver, CallContext& context, bool wanted) {
   }
   std::vector<std::u16string> names;
   for (const Value& name : Items(*list)) names.push_back(Values::ToStr(name));
+  // A record's keys are its type's fields: a name it can't have is a mistake, not a miss.
+  if (const Record* record = AsRecord(Values::Unwrap(receiver))) {
+    const RecordType& type = record->Type();
+    for (const std::u16string& name : names) {
+      if (type.Field(name)) continue;
+      std::vector<std::u16string> fields;
+      for (const FieldPtr& field : type.Fields()) fields.push_back(field->Name);
+      std::u16string message = type.Name() + u" has no field '" + name + u"'.";
+      if (auto close = Syntax::Spelling::Closest(name, fields)) {
+        message += u" Did you mean " + *close + u"?";
+      } else {
+        message += u" Its fields are: ";
+        for (std::size_t i = 0; i < fields.size(); ++i) message += (i ? u", " : u"") + fields[i];
+        message += u".";
+      }
+      throw WendrilException(std::move(message), u"Argument");
+    }
+  }
   auto map = MapObject::Make();
   for (const auto& entry : Of(receiver).Walk()) {
     const std::u16string_view key = entry.Key.TextView();
