@@ -186,16 +186,14 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
         return node.Constant;
       }
       if (context.From) {
-        // A package's alias, whose commands and variables are read as its members.
+        // An alias, whose commands, variables or exports are read as its members.
         if (auto package = context.From->PackageAliases.find(node.Text);
             package != context.From->PackageAliases.end() && package->second) {
           return ImportNamespace::Of(*package->second);
         }
-        auto alias = context.From->ModuleAliases.find(node.Text);
-        if (alias != context.From->ModuleAliases.end()) {
-          auto map = MapObject::Make();
-          for (const auto& [name, value] : alias->second->Exports) map->Set(name, value);
-          return Value::Object(map);
+        if (auto alias = context.From->ModuleAliases.find(node.Text);
+            alias != context.From->ModuleAliases.end() && alias->second) {
+          return ImportNamespace::Of(*alias->second);
         }
       }
       // A type declared in the script names itself, before the built-in ones.

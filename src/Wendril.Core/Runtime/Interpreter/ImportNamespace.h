@@ -1,6 +1,7 @@
-// What a package's import alias evaluates to (`import Wendril.Math as math`, then `math`): the
-// package, through which its commands and variables are read as members (`math.sqrt`). Made by
-// the evaluator for a bare name that is an alias; its members are read by `Interpreter`.
+// What an import alias evaluates to: a package (`import Wendril.Math as math`, then `math`), whose
+// commands and variables are read as members (`math.sqrt`), or an imported script, whose
+// exported names are. Made by the evaluator for a bare name that is an alias; its members are
+// read by `Interpreter`.
 #pragma once
 
 #include <functional>
@@ -20,16 +21,17 @@ class WendrilPackage;
 
 class ImportNamespace final : public HeapObject, public IWObject {
  public:
-  explicit ImportNamespace(WendrilPackage& package) noexcept
-      : HeapObject(ValueKind::Object), package_(package) {}
+  explicit ImportNamespace(WendrilPackage* package, const Module* module) noexcept
+      : HeapObject(ValueKind::Object), package_(package), module_(module) {}
   static Value Of(WendrilPackage& package);
+  static Value Of(const Module& module);
 
-  // The package's name, as messages show the alias.
+  // The package's name or the script's display name, as messages show the alias.
   std::u16string Display() const;
-  // Its commands' names, for suggestions.
+  // A package's commands' names, or a script's exported names, for suggestions.
   std::vector<std::u16string> Names() const;
-  // Its command of that name as a function value, else its variable's value; false when it
-  // has neither.
+  // A package's command of that name as a function value, else its variable's value; a
+  // script's export of that name; false when there is none.
   bool TryGet(std::u16string_view name, Interpreter& interpreter, Module* module,
               Value& result) const;
 
@@ -42,13 +44,17 @@ class ImportNamespace final : public HeapObject, public IWObject {
   std::u16string OwnText() const override { return Display(); }
   bool OwnEquals(const HeapObject& other) const override {
     const auto* alias = dynamic_cast<const ImportNamespace*>(&other);
-    return alias && &alias->package_ == &package_;
+    return alias && alias->package_ == package_ && alias->module_ == module_;
   }
-  std::size_t OwnHash() const override { return std::hash<const void*>()(&package_); }
+  std::size_t OwnHash() const override {
+    return package_ ? std::hash<const void*>()(package_) : std::hash<const void*>()(module_);
+  }
   std::u16string_view ClassName() const override { return u"import_namespace"; }
 
  private:
-  WendrilPackage& package_;
+  // Exactly one of the two.
+  WendrilPackage* package_;
+  const Module* module_;
 };
 
 }  // namespace Wendril::Core
