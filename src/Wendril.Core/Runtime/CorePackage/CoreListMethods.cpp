@@ -2,13 +2,13 @@
 // ->each(), which gives the receiver itself.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <optional>
 
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/CorePackage/MethodSupport.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Values/CopyUnits.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
@@ -363,16 +363,6 @@ Value Reverse(const Value& receiver, CallContext&) {
   return MakeList(std::move(items));
 }
 
-// Short pieces (most joined items) are copied unit by unit, longer ones as a block.
-char16_t* CopyUnits(std::u16string_view text, char16_t* out) noexcept {
-  if (text.size() <= 8) {
-    for (const char16_t unit : text) *out++ = unit;
-    return out;
-  }
-  std::memcpy(out, text.data(), text.size() * sizeof(char16_t));
-  return out + text.size();
-}
-
 Value Join(const Value& receiver, CallContext& context) {
   const Value* s = Arg(context, 0, u"separator");
   const std::u16string separator = s ? Values::ToStr(*s) : u", ";
@@ -396,8 +386,9 @@ Value Join(const Value& receiver, CallContext& context) {
       return Value::Object(TextObject::Build(size, [&](char16_t* out) {
         const std::u16string_view between = separator;
         for (std::size_t i = 0; i < items.size(); ++i) {
-          if (i && !between.empty()) out = CopyUnits(between, out);
-          out = CopyUnits(items[i].TextView(), out);
+          if (i) out = CopyUnits(between.data(), between.size(), out);
+          const std::u16string_view text = items[i].TextView();
+          out = CopyUnits(text.data(), text.size(), out);
         }
       }));
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "Wendril.Core/Runtime/Values/CopyUnits.h"
 #include "Wendril.Core/Runtime/Values/NumberWriting.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
@@ -23,13 +24,7 @@ class TextBuilder {
     if (spilled_) {
       spill_ += text;
     } else if (text.size() <= kInline - size_) {
-      // Template literals are mostly a few units: copied in line, not through a call.
-      char16_t* const at = units_ + size_;
-      if (text.size() <= 8) {
-        for (std::size_t i = 0; i < text.size(); ++i) at[i] = text[i];
-      } else {
-        CopyLong(text, at);
-      }
+      CopyUnits(text.data(), text.size(), units_ + size_);
       size_ += text.size();
     } else {
       Spill();
@@ -80,10 +75,6 @@ class TextBuilder {
   // under 256 bytes of stack.
   static constexpr std::size_t kInline = 120;
 
-  // Out of line: the inline branch above serves literals, whose sizes the compiler sees.
-  [[gnu::noinline]] static void CopyLong(std::u16string_view text, char16_t* at) noexcept {
-    std::memcpy(at, text.data(), text.size() * sizeof(char16_t));
-  }
   void Spill() {
     spill_.reserve(size_ * 2 + 32);
     spill_.assign(units_, size_);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "Wendril.Core/Runtime/Values/CopyUnits.h"
 #include "Wendril.Core/Runtime/Values/TextHash.h"
 
 namespace Wendril::Core {
@@ -21,13 +22,8 @@ Ref<TextObject> TextObject::Allocate(std::size_t size) {
 Ref<TextObject> TextObject::Make(std::u16string_view text, std::uint64_t hash) {
   void* memory = SmallBlocks::Allocate(BytesFor(text.size()));
   auto* object = new (memory) TextObject(text.size(), hash);
-  auto* const units = const_cast<char16_t*>(object->Chars());
   // Most texts made here are short pieces (split parts, keys): copied in line.
-  if (text.size() <= 8) {
-    for (std::size_t i = 0; i < text.size(); ++i) units[i] = text[i];
-  } else {
-    std::memcpy(units, text.data(), text.size() * sizeof(char16_t));
-  }
+  CopyUnits(text.data(), text.size(), const_cast<char16_t*>(object->Chars()));
   object->AdoptNew();
   return Ref<TextObject>::Adopt(object);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Wendril.Core/Runtime/Values/CopyUnits.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/TextBuilder.h"
 #include "Wendril.Core/Runtime/Values/TextSearch.h"
@@ -81,6 +82,19 @@ TEST(TextSearchTest, OrdersByTheFirstDifferingUnit) {
                              ? static_cast<int>(a[at]) - static_cast<int>(b[at])
                              : static_cast<int>(a.size()) - static_cast<int>(b.size());
     ASSERT_EQ(order, expected) << Encode(a) << " / " << Encode(b);
+  }
+}
+
+TEST(TextSearchTest, CopiesEveryShortLengthExactly) {
+  // Each length through the overlapping-word cases and past them, between guard units that
+  // must stay untouched.
+  std::u16string from;
+  for (char16_t unit = 1; unit <= 24; ++unit) from.push_back(static_cast<char16_t>(unit * 977));
+  for (std::size_t count = 0; count <= 20; ++count) {
+    std::u16string to(count + 2, u'#');
+    char16_t* const end = CopyUnits(from.data(), count, to.data() + 1);
+    EXPECT_EQ(end, to.data() + 1 + count);
+    EXPECT_EQ(to, u"#" + from.substr(0, count) + u"#") << count;
   }
 }
 
