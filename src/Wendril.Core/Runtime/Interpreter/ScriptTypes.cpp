@@ -209,6 +209,9 @@ const ExprPlan& ScriptTypes::Parsed(Module& module, std::u16string_view text, bo
   if (found != parsed_.end()) return *found->second;
   // The plans view the text: the module keeps a copy alive.
   auto kept = std::make_shared<Syntax::DecodedText>(Syntax::DecodedText::Plain(text, 0));
+  // Run-time texts of the module's elements lower into it under this lock
+  // too, from any thread: both add to its plans.
+  std::lock_guard<std::mutex> plans(module.RunPlansLock);
   module.KeepAlive(kept);
   Lowering lowering(owner_, module);
   const ExprPlan* plan = as_template ? lowering.Template(*kept, 0) : lowering.Expression(*kept);
