@@ -45,8 +45,12 @@ class FastLoop final : public CompiledNode {
  public:
   // The fast form of a while or for element of a region (`level` is the
   // level the element stands in) or of a scope block (`level` null); null
-  // when something in the loop is outside what fast loops run.
-  static const FastLoop* Make(FastBlocks& blocks, const ElementPlan& element, Lex* level);
+  // when something in the loop is outside what fast loops run. With
+  // `in_tree` the loop would otherwise run as tree statements, whose call
+  // node is far cheaper than a boxed call: null as well when the loop's
+  // boxed calls would cost more than its typed statements save.
+  static const FastLoop* Make(FastBlocks& blocks, const ElementPlan& element, Lex* level,
+                              bool in_tree = false);
 
   FastLoop(FastBlocks& blocks, std::unique_ptr<FastLoops::Shape> shape);
   ~FastLoop() override;

@@ -11,6 +11,7 @@
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/Compiler/FastLoop.h"
 #include "Wendril.Core/Runtime/Compiler/PlanWalk.h"
+#include "Wendril.Core/Runtime/Compiler/TreeTier.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
 
@@ -473,6 +474,7 @@ class Builder {
       stmt->General = BoxedOf(element, level);
       NamesOf(element, stmt->Names);
       const bool simple = element.Name == u"do" || element.Name == u"let" || element.Name == u"set";
+      if (simple && level && CallsFunction(element, *level)) ++calls_;
       if (simple && element.ContentStatements.size() == 1 && !element.Attribute(u"name")) {
         const ExprPlan* action = element.ContentStatements[0];
         if (action->Op == ExprOp::Assign && action->PlainStore && action->A &&
@@ -484,6 +486,36 @@ class Builder {
     ++boxed_;
     shape_.Changes = true;
     return stmt;
+  }
+
+  // Whether the statement calls a function of the module whose body becomes
+  // a tree, which the tree tier calls through its own call node (a function
+  // of one expression keeps to the interpreter's call there too).
+  bool CallsFunction(const ElementPlan& element, Lex& level) const {
+    const ElementPlan* root = blocks_.From().RootPlan;
+    if (!root) return false;
+    bool found = false;
+    auto visit = [&](const ExprPlan& at) {
+      if (found || at.Op != ExprOp::CommandCall || !TreeCompile::PlainCall(at, level)) {
+        return true;
+      }
+      for (const ElementPlan* declared : root->Children) {
+        if (!declared->IsFunction || !declared->HasVariableName ||
+            declared->VariableName != at.Name) {
+          continue;
+        }
+        const auto* shape = static_cast<const FunctionShape*>(declared->Prepared.get());
+        found = shape && shape->Body && !shape->Expression && shape->Plain;
+        break;
+      }
+      return true;
+    };
+    for (const AttributePlan& attribute : element.Attributes) {
+      PlanWalk::Walk(attribute.Expression, visit);
+    }
+    PlanWalk::Walk(element.ContentExpression, visit);
+    for (const ExprPlan* action : element.ContentStatements) PlanWalk::Walk(action, visit);
+    return found;
   }
 
   static void NamesOf(const ExprPlan* node, std::vector<NameId>& names) {
@@ -715,15 +747,20 @@ class Builder {
   // Statements that run typed (assignments and if chains), and boxed ones.
   std::int32_t typed_ = 0;
   std::int32_t boxed_ = 0;
+  // Boxed statements that call a script function.
+  std::int32_t calls_ = 0;
 };
 
 }  // namespace
 
 bool Enabled() { return !BodyCompilers::NoLoops(); }
 
+constexpr std::int32_t kTypedPerCall = 5;
+
 }  // namespace FastLoops
 
-const FastLoop* FastLoop::Make(FastBlocks& blocks, const ElementPlan& element, Lex* level) {
+const FastLoop* FastLoop::Make(FastBlocks& blocks, const ElementPlan& element, Lex* level,
+                               bool in_tree) {
   using FastLoops::planning;
   if (!FastLoops::Enabled() || planning) return nullptr;
   FastLoops::PlanningAs inside(true);
@@ -736,6 +773,13 @@ const FastLoop* FastLoop::Make(FastBlocks& blocks, const ElementPlan& element, L
       builder.Loop(element, level);
       // A loop of boxed statements only would just add the write-backs to each.
       if (builder.typed_ == 0) return nullptr;
+      // A boxed call writes every local back, takes the general call and
+      // reloads them: it costs about what five typed statements save over
+      // the tree's, so a loop with fewer is left to the tree.
+      if (in_tree && builder.calls_ > 0 &&
+          builder.typed_ < FastLoops::kTypedPerCall * builder.calls_) {
+        return nullptr;
+      }
     } catch (const FastLoops::Restart&) {
       continue;
     } catch (const FastLoops::NotFast&) {

@@ -41,7 +41,7 @@ class FastTreeLoop final : public TreeStatement {
 };
 
 const TreeStatement* Plan(Tree& tree, const ElementPlan& element, Lex& level) {
-  const FastLoop* fast = FastLoop::Make(tree.Blocks(), element, &level);
+  const FastLoop* fast = FastLoop::Make(tree.Blocks(), element, &level, true);
   if (!fast) return nullptr;
   return tree.Blocks().Make<FastTreeLoop>(tree.Blocks(), element, *fast);
 }

@@ -335,6 +335,69 @@ TEST(FastLoop, StepLimitsStopWhereTheOtherTiersStop) {
   }
 }
 
+TEST(FastLoop, CallsInTreesTakeTheTreesCallUnlessTypedWorkOutweighsThem) {
+  // The loop body is a tree (the function is called often enough); a call
+  // outside the typed plan costs a write-back, the general call and a reload.
+  const char* const few =
+      "fn sq(x) {\n  if $x == 250 { return $x / 0 }\n  return $x * $x + 1\n}\n"
+      "fn f(n) {\n  $s = 0\n  for i in 0..$n {\n    $j = $i % 300\n    $s += sq($j)\n  }\n"
+      "  return $s\n}\n$t = 0\nfor k in 0..40 { $t += f(20) }\necho $t\necho f(260)\n";
+  // Five typed statements save about what the boxed call costs.
+  const char* const many =
+      "fn sq(x) {\n  return $x * $x\n}\n"
+      "fn f(n) {\n  $s = 0\n  $a = 1\n  for i in 0..$n {\n    $j = $i % 7\n    $a += $j\n"
+      "    $a = $a % 1000\n    $a -= 1\n    $a += $j * 2\n"
+      "    $s += sq($j)\n  }\n  return $s + $a\n}\n$t = 0\n"
+      "for k in 0..40 { $t += f(20) }\necho $t\n";
+  // A function of one expression has no tree: the tree would call it the general way too.
+  const char* const expression =
+      "fn sq(x) => $x * $x\n"
+      "fn f(n) {\n  $s = 0\n  for i in 0..$n {\n    $j = $i % 7\n    $s += sq($j)\n  }\n"
+      "  return $s\n}\n$t = 0\nfor k in 0..40 { $t += f(20) }\necho $t\n";
+  const struct {
+    const char* Text;
+    const char* Message;
+    bool FastInTrees;
+  } cases[] = {
+      {few, "Division by zero in '$x / 0'", false}, {many, "", true}, {expression, "", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    std::int64_t interpreted_steps = 0;
+    const std::string interpreted =
+        RunIn(c.Text, Compilation::Off, std::nullopt, std::nullopt, &interpreted_steps);
+    EXPECT_NE(interpreted.find(c.Message), std::string::npos) << interpreted;
+    {
+      Counted counted;
+      std::int64_t steps = 0;
+      EXPECT_EQ(RunIn(c.Text, Compilation::Regions, std::nullopt, std::nullopt, &steps),
+                interpreted);
+      EXPECT_EQ(steps, interpreted_steps);
+      EXPECT_GT(counted.Entries(), 0);
+    }
+    const std::int64_t region_entries = [&] {
+      Counted regions;
+      RunIn(c.Text, Compilation::Regions);
+      return regions.Entries();
+    }();
+    Counted counted;
+    std::int64_t steps = 0;
+    EXPECT_EQ(RunIn(c.Text, Compilation::Full, std::nullopt, std::nullopt, &steps), interpreted);
+    EXPECT_EQ(steps, interpreted_steps);
+    // Left to the tree, the loop runs typed only while its body is a region.
+    if (c.FastInTrees) {
+      EXPECT_EQ(counted.Entries(), region_entries);
+    } else {
+      EXPECT_LT(counted.Entries() * 10, region_entries);
+    }
+    for (std::int64_t limit : {30, 997, 1500, 2203}) {
+      SCOPED_TRACE(limit);
+      const std::string limited = RunIn(c.Text, Compilation::Off, limit);
+      EXPECT_EQ(RunIn(c.Text, Compilation::Regions, limit), limited);
+      EXPECT_EQ(RunIn(c.Text, Compilation::Full, limit), limited);
+    }
+  }
+}
+
 TEST(FastLoop, EndlessLoopsReachTheClock) {
   const char* text =
       "fn f() {\n  $i = 0\n  while true {\n    $i = ($i + 1) % 1000\n  }\n}\necho f()\n";
