@@ -165,21 +165,33 @@ const CompiledBlock* FastBlocks::Get(const StatementList& body, bool regions) {
   return found == BodyCompilers::NotCompiled() ? nullptr : static_cast<const CompiledBlock*>(found);
 }
 
+namespace {
+
+// The block compiled once for an entry, published for every thread: the
+// first caller compiles under the lock, later ones read what it stored.
+template <typename Compile>
+const CompiledBlock* Published(std::atomic<const void*>& entry, std::recursive_mutex& lock,
+                               Compile compile) {
+  const void* found = entry.load(std::memory_order_acquire);
+  if (!found) {
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    found = entry.load(std::memory_order_acquire);
+    if (!found) {
+      found = compile();
+      entry.store(found, std::memory_order_release);
+    }
+  }
+  return found == BodyCompilers::NotCompiled() ? nullptr : static_cast<const CompiledBlock*>(found);
+}
+
+}  // namespace
+
 const CompiledBlock* FastBlocks::GetFunction(const FunctionShape& shape) {
   const Compilation mode = interpreter_.Options().Mode;
   if (mode != Compilation::Full && mode != Compilation::Regions) return nullptr;
   if (!shape.Body || shape.Expression || !shape.Body->Compiled.Owned()) return nullptr;
   auto& entry = shape.Compiled.Entries[kFunction];
-  const void* found = entry.load(std::memory_order_acquire);
-  if (!found) {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    found = entry.load(std::memory_order_acquire);
-    if (!found) {
-      found = CompileRegion(*shape.Body, &shape);
-      entry.store(found, std::memory_order_release);
-    }
-  }
-  return found == BodyCompilers::NotCompiled() ? nullptr : static_cast<const CompiledBlock*>(found);
+  return Published(entry, lock_, [&] { return CompileRegion(*shape.Body, &shape); });
 }
 
 const CompiledBlock* FastBlocks::GetExpression(const FunctionShape& shape) {
@@ -187,16 +199,7 @@ const CompiledBlock* FastBlocks::GetExpression(const FunctionShape& shape) {
   if (mode != Compilation::Full && mode != Compilation::Regions) return nullptr;
   if (!shape.Expression || shape.Body) return nullptr;
   auto& entry = shape.Compiled.Entries[kFunction];
-  const void* found = entry.load(std::memory_order_acquire);
-  if (!found) {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    found = entry.load(std::memory_order_acquire);
-    if (!found) {
-      found = CompileExpression(shape);
-      entry.store(found, std::memory_order_release);
-    }
-  }
-  return found == BodyCompilers::NotCompiled() ? nullptr : static_cast<const CompiledBlock*>(found);
+  return Published(entry, lock_, [&] { return CompileExpression(shape); });
 }
 
 const CompiledBlock* FastBlocks::CompileExpression(const FunctionShape& shape) {
@@ -241,16 +244,7 @@ const CompiledBlock* FastBlocks::CompileExpression(const FunctionShape& shape) {
 const CompiledBlock* FastBlocks::GetScript(const StatementList& body) {
   if (interpreter_.Options().Mode == Compilation::Off || !body.Compiled.Owned()) return nullptr;
   auto& entry = body.Compiled.Entries[kScript];
-  const void* found = entry.load(std::memory_order_acquire);
-  if (!found) {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    found = entry.load(std::memory_order_acquire);
-    if (!found) {
-      found = CompileScript(body);
-      entry.store(found, std::memory_order_release);
-    }
-  }
-  return found == BodyCompilers::NotCompiled() ? nullptr : static_cast<const CompiledBlock*>(found);
+  return Published(entry, lock_, [&] { return CompileScript(body); });
 }
 
 const CompiledBlock* FastBlocks::CompileScript(const StatementList& body) {
