@@ -275,7 +275,8 @@ void CorePackage::RegisterCommands(PackageBuilder& builder) {
 
 void CorePackage::RegisterVariables(PackageBuilder& builder) {
   builder.Variable(u"args", Arguments);
-  builder.Variable(u"env", Environment);
+  // Building it decodes the whole environment, which most scripts never read.
+  builder.VariableWhereNamed(u"env", Environment);
   builder.Variable(u"os", OperatingSystem);
   builder.Variable(u"script", ScriptInfo);
 }

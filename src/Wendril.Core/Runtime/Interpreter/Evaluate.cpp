@@ -1,5 +1,6 @@
 // The evaluator: one step per node, a dispatch on the plan's operation, and
 // errors located at the innermost node they pass.
+#include <algorithm>
 #include <cmath>
 
 #include "Wendril.Core/Runtime/Interpreter/DotMembers.h"
@@ -360,7 +361,18 @@ Value Interpreter::EvaluateVariable(const ExprPlan& node, Scope& scope,
     }
   }
   std::u16string message = u"$" + node.Text + u" is not defined.";
-  if (auto close = Syntax::Spelling::Closest(node.Text, scope.VisibleNames())) {
+  std::vector<std::u16string> visible = scope.VisibleNames();
+  // Package variables declared only where named are still worth suggesting.
+  if (context.From) {
+    for (const WendrilPackage* package : context.From->Packages) {
+      for (const VariableDefinition& variable : package->Variables()) {
+        if (std::find(visible.begin(), visible.end(), variable.Name) == visible.end()) {
+          visible.push_back(variable.Name);
+        }
+      }
+    }
+  }
+  if (auto close = Syntax::Spelling::Closest(node.Text, visible)) {
     message += u" Did you mean $" + *close + u"?";
   } else {
     message += u" Declare it with <let name=\"" + node.Text + u"\" value=\"...\" />.";

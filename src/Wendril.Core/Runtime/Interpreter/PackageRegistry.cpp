@@ -135,6 +135,11 @@ void PackageBuilder::Variable(std::u16string name, VariableFactory factory) {
   package_.variables_.push_back({std::move(name), factory});
 }
 
+void PackageBuilder::VariableWhereNamed(std::u16string name, VariableFactory factory) {
+  Variable(std::move(name), factory);
+  package_.variables_.back().OnlyWhereNamed = true;
+}
+
 MethodDefinition& PackageBuilder::Method(std::u16string type, std::u16string name,
                                          MethodHandler handler) {
   if (auto problem = !Checks() ? std::nullopt

@@ -153,6 +153,9 @@ using MethodIndex = std::unordered_map<MethodKey, const MethodDefinition*, Metho
 struct VariableDefinition {
   std::u16string Name;
   VariableFactory Factory = nullptr;
+  // Costly to make: declared in a module's top scope only when its text names it. Any other
+  // read (code from elsewhere run against the module) makes one afresh.
+  bool OnlyWhereNamed = false;
 };
 
 class PackageBuilder {
@@ -188,6 +191,8 @@ class PackageBuilder {
     CommandWith(std::move(name), handler, parameters, CommandOptions{});
   }
   void Variable(std::u16string name, VariableFactory factory);
+  // A variable declared only in modules whose text names it (see `OnlyWhereNamed`).
+  void VariableWhereNamed(std::u16string name, VariableFactory factory);
   // Each gives the registration, which the package may mark further (`KeepsWords`).
   MethodDefinition& Method(std::u16string type, std::u16string name, MethodHandler handler);
   // With the parameter text, from which bare flag and word arguments are bound.

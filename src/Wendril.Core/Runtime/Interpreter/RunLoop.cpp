@@ -137,6 +137,10 @@ void Interpreter::RunModule(Module& module) {
   Scope& scope = *module.TopScope;
   for (WendrilPackage* package : module.Packages) {
     for (const VariableDefinition& variable : package->Variables()) {
+      if (variable.OnlyWhereNamed && module.Source &&
+          module.Source->Text().find(variable.Name) == std::u16string_view::npos) {
+        continue;
+      }
       scope.Declare(Names::Intern(variable.Name), variable.Factory(*this, module));
     }
   }
