@@ -10,7 +10,6 @@
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
-#include "Wendril.Syntax/Text/Spelling.h"
 
 namespace Wendril::Core {
 namespace {
@@ -220,15 +219,7 @@ Value Select(const Value& receiver, CallContext& context, bool wanted) {
       if (type.Field(name)) continue;
       std::vector<std::u16string> fields;
       for (const FieldPtr& field : type.Fields()) fields.push_back(field->Name);
-      std::u16string message = type.Name() + u" has no field '" + name + u"'.";
-      if (auto close = Syntax::Spelling::Closest(name, fields)) {
-        message += u" Did you mean " + *close + u"?";
-      } else {
-        message += u" Its fields are: ";
-        for (std::size_t i = 0; i < fields.size(); ++i) message += (i ? u", " : u"") + fields[i];
-        message += u".";
-      }
-      throw WendrilException(std::move(message), u"Argument");
+      throw WendrilException(NoFieldMessage(type.Name(), name, fields), u"Argument");
     }
   }
   auto map = MapObject::Make();

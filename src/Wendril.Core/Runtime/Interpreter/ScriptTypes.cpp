@@ -28,6 +28,18 @@
 namespace Wendril::Core {
 namespace {
 
+// A method bound to its receiver and the receiver's scope hold each other.
+// When the call leaves nothing else holding either (the function: its local
+// and its declaration; the scope: the function and the interpreter's list),
+// the cycle is cut, so a loop calling a method doesn't keep every call's scope.
+struct BoundCycleCut {
+  const Value& Function;
+  Scope& Bound;
+  ~BoundCycleCut() {
+    if (Function.Object()->RefCount() == 2 && Bound.RefCount() == 2) Bound.Clear();
+  }
+};
+
 Ref<MapObject> NamedMap(const std::vector<std::pair<std::u16string, Value>>* named) {
   auto map = MapObject::Make();
   if (named) {
@@ -385,13 +397,7 @@ bool ScriptTypes::TryCallRefinedMethod(const Value& refined, std::u16string_view
   }
   Scope& bound = *static_cast<FunctionValue*>(function.Object())->AsUser()->Defining;
   // As for record methods: the bound method and its scope hold each other.
-  struct CutCycle {
-    const Value& Function;
-    Scope& Bound;
-    ~CutCycle() {
-      if (Function.Object()->RefCount() == 2 && Bound.RefCount() == 2) Bound.Clear();
-    }
-  } cut{function, bound};
+  const BoundCycleCut cut{function, bound};
   const RefinedType& type = *value->Type;
   if (type.Catches.empty()) {
     result = owner_.Call(function, positional, named, nullptr, ModuleOf(owner.Module));
@@ -456,17 +462,7 @@ bool ScriptTypes::TryCallRecordMethod(Record& record, std::u16string_view name,
       BindMethod(*element, owner->Module(), owner->Scope(), Value::Borrowed(&record), true);
   if (!function.IsFunction()) return false;
   Scope& bound = *static_cast<FunctionValue*>(function.Object())->AsUser()->Defining;
-  // The bound method and its receiver scope hold each other. When the call
-  // leaves nothing else holding either (the function: its local and its
-  // declaration; the scope: the function and the interpreter's list), cut the
-  // cycle now, so a loop calling a method doesn't keep every call's scope.
-  struct CutCycle {
-    const Value& Function;
-    Scope& Bound;
-    ~CutCycle() {
-      if (Function.Object()->RefCount() == 2 && Bound.RefCount() == 2) Bound.Clear();
-    }
-  } cut{function, bound};
+  const BoundCycleCut cut{function, bound};
   // The fields read as variables in the method's scope and in a handler's; what either
   // assigned to one is stored back into the record, converted to its type, also when the
   // method failed, so a handler sees the fields as the method left them.

@@ -12,7 +12,6 @@
 #include "Wendril.Core/Runtime/Types/RefinedType.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
-#include "Wendril.Syntax/Text/Spelling.h"
 
 namespace Wendril::Core {
 
@@ -46,15 +45,7 @@ std::u16string Join(const Segments& segments, std::size_t count) {
 WendrilException NoField(const RecordType& type, std::u16string_view name) {
   std::vector<std::u16string> names;
   for (const FieldPtr& field : type.Fields()) names.push_back(field->Name);
-  std::u16string message = type.TypeNameText + u" has no field '" + std::u16string(name) + u"'.";
-  if (auto near = Syntax::Spelling::Closest(name, names)) {
-    message += u" Did you mean " + *near + u"?";
-  } else {
-    message += u" Its fields are: ";
-    for (std::size_t i = 0; i < names.size(); ++i) message += (i ? u", " : u"") + names[i];
-    message += u".";
-  }
-  return WendrilException(std::move(message), u"Type");
+  return WendrilException(NoFieldMessage(type.TypeNameText, name, names), u"Type");
 }
 
 const FieldDefinition& FieldOf(const RecordType& type, std::u16string_view name) {

@@ -14,18 +14,23 @@ Record* AsRecord(const Value& value) {
   return value.Kind() == ValueKind::Record ? dynamic_cast<Record*>(value.Object()) : nullptr;
 }
 
-WendrilException Record::NoField(std::u16string_view name) const {
-  std::vector<std::u16string> keys;
-  for (const Value& key : Keys()) keys.emplace_back(key.TextView());
-  std::u16string message = type_->TypeNameText + u" has no field '" + std::u16string(name) + u"'.";
-  if (auto near = Syntax::Spelling::Closest(name, keys)) {
+std::u16string NoFieldMessage(std::u16string_view type, std::u16string_view name,
+                              const std::vector<std::u16string>& fields) {
+  std::u16string message = std::u16string(type) + u" has no field '" + std::u16string(name) + u"'.";
+  if (auto near = Syntax::Spelling::Closest(name, fields)) {
     message += u" Did you mean " + *near + u"?";
   } else {
     message += u" Its fields are: ";
-    for (std::size_t i = 0; i < keys.size(); ++i) message += (i ? u", " : u"") + keys[i];
+    for (std::size_t i = 0; i < fields.size(); ++i) message += (i ? u", " : u"") + fields[i];
     message += u".";
   }
-  return WendrilException(std::move(message), u"Name");
+  return message;
+}
+
+WendrilException Record::NoField(std::u16string_view name) const {
+  std::vector<std::u16string> keys;
+  for (const Value& key : Keys()) keys.emplace_back(key.TextView());
+  return WendrilException(NoFieldMessage(type_->TypeNameText, name, keys), u"Name");
 }
 
 bool Record::IsUnlisted(std::u16string_view key) const {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Wendril.Core/Runtime/Shapes/RecordType.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
@@ -43,5 +44,8 @@ class Record final : public MapObject {
 
 // The record a value is, or null.
 Record* AsRecord(const Value& value);
+// "{type} has no field '{name}'." with the closest of `fields`, or all of them.
+std::u16string NoFieldMessage(std::u16string_view type, std::u16string_view name,
+                              const std::vector<std::u16string>& fields);
 
 }  // namespace Wendril::Core

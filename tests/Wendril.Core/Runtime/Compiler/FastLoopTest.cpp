@@ -598,14 +598,14 @@ class Programs {
   bool inner_ = false;
 };
 
-TEST(FastLoop, RandomProgramsPrintWhatTheInterpreterPrints) {
-  Programs programs(20261219);
+// Runs 300 generated programs in the interpreter, regions and trees: the output and the steps
+// must agree. A step limit ends the programs that loop long, at the same step both ways; the
+// others count the same steps to their end.
+void ExpectGeneratedProgramsAgree(Programs programs) {
   Counted counted;
   int different = 0;
   for (int n = 0; n < 300; ++n) {
     const std::string text = programs.Make();
-    // A step limit ends the programs that loop long, at the same step both ways; the others
-    // count the same steps to their end.
     std::int64_t interpreted_steps = 0;
     const std::string interpreted =
         RunIn(text, Compilation::Off, 20000, std::nullopt, &interpreted_steps);
@@ -622,26 +622,12 @@ TEST(FastLoop, RandomProgramsPrintWhatTheInterpreterPrints) {
   EXPECT_GT(counted.Entries(), 100);
 }
 
+TEST(FastLoop, RandomProgramsPrintWhatTheInterpreterPrints) {
+  ExpectGeneratedProgramsAgree(Programs(20261219));
+}
+
 TEST(FastLoop, RandomProgramsOverTextsMapsAndListsPrintWhatTheInterpreterPrints) {
-  Programs programs(20261220, true);
-  Counted counted;
-  int different = 0;
-  for (int n = 0; n < 300; ++n) {
-    const std::string text = programs.Make();
-    std::int64_t interpreted_steps = 0;
-    const std::string interpreted =
-        RunIn(text, Compilation::Off, 20000, std::nullopt, &interpreted_steps);
-    for (Compilation mode : {Compilation::Regions, Compilation::Full}) {
-      std::int64_t steps = 0;
-      const std::string compiled = RunIn(text, mode, 20000, std::nullopt, &steps);
-      if ((compiled != interpreted || steps != interpreted_steps) && ++different <= 3) {
-        ADD_FAILURE() << text << "\ninterpreted: " << interpreted << " in " << interpreted_steps
-                      << " steps\ncompiled: " << compiled << " in " << steps << " steps";
-      }
-    }
-  }
-  EXPECT_EQ(different, 0);
-  EXPECT_GT(counted.Entries(), 100);
+  ExpectGeneratedProgramsAgree(Programs(20261220, true));
 }
 
 }  // namespace
