@@ -2,15 +2,13 @@
 // the commands of the reference in their fixed order, the refusals of
 // misspelt commands, and the fall-back to a script, a folder's entry script or
 // a test file.
-#include <cstdlib>
-
 #include "Wendril.Core/CliFlags.h"
 #include "Wendril.Core/CliReference.h"
 #include "Wendril.Core/ExitCodes.h"
 #include "Wendril.Core/Output/CliOutput.h"
 #include "Wendril.Core/Output/CliStyle.h"
 #include "Wendril.Core/Output/TextWriter.h"
-#include "Wendril.Syntax/Text/Utf8.h"
+#include "Wendril.Core/Runtime/Services/ProcessEnvironment.h"
 #include "Wendril/CommandLine.h"
 #include "Wendril/ScriptPaths.h"
 #include "Wendril/SelfUpdater.h"
@@ -71,7 +69,8 @@ int CommandLine::RunCommand(const GlobalOptions& options) {
   Output::CliStyle::SetOverride(options.Ansi);
   if (options.Environment) {
     Environment = options.Environment;
-    setenv("WENDRIL_ENV", Syntax::Utf8::Encode(*options.Environment).c_str(), 1);
+    // Through the environment copy, so readers that took it earlier see the name too.
+    Core::ProcessEnvironment::Export(u"WENDRIL_ENV", *options.Environment);
   }
   return RunCommandWord(options);
 }

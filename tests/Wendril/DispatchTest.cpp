@@ -8,6 +8,7 @@
 
 #include "Wendril.Core/Output/CliStyle.h"
 #include "Wendril.Core/Output/TextWriter.h"
+#include "Wendril.Core/Runtime/Services/ProcessEnvironment.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 #include "Wendril/CommandLine.h"
 
@@ -517,10 +518,15 @@ TEST_F(DispatchTest, ProjectFilesDecideSitesEntriesAndRefusals) {
 }
 
 TEST_F(DispatchTest, EnvironmentIsSetForCommandsButNotForTheEditorServers) {
+  // The copy of the environment is taken before the dispatch here, as any
+  // start-up reader (the home folder, a secret) takes it; it must see the name.
+  (void)Core::ProcessEnvironment::Get(u"HOME");
   std::optional<std::string> seen;
+  std::optional<std::u16string> copied;
   auto record = [&](CommandLine&, const Args&, const Core::CancellationToken&) {
     const char* value = std::getenv("WENDRIL_ENV");
     seen = value ? std::optional<std::string>(value) : std::nullopt;
+    copied = Core::ProcessEnvironment::Get(u"WENDRIL_ENV");
     return 0;
   };
   line_.Services.Commands[u"lsp"] = record;
@@ -530,6 +536,7 @@ TEST_F(DispatchTest, EnvironmentIsSetForCommandsButNotForTheEditorServers) {
   EXPECT_EQ(line_.Environment, std::nullopt);
   EXPECT_EQ(Run({u"--env", u"staging", u"db", u"status"}), 0);
   EXPECT_EQ(seen, "staging");
+  EXPECT_EQ(copied, u"staging");
   EXPECT_EQ(line_.Environment, u"staging");
 }
 
