@@ -2,7 +2,6 @@
 // ->each(), which gives the receiver itself.
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <optional>
 
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
@@ -11,6 +10,7 @@
 #include "Wendril.Core/Runtime/Values/CopyUnits.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/NumberSort.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Core/Runtime/Values/WholeNumbers.h"
@@ -255,12 +255,11 @@ Value Sort(const Value& receiver, CallContext& context) {
         plain.push_back(d);
       }
       if (plain_order) {
-        if (descending) {
-          std::sort(plain.begin(), plain.end(), std::greater<>());
-        } else {
-          std::sort(plain.begin(), plain.end());
+        NumberSort::Ascending(plain.data(), plain.size());
+        const std::size_t n = plain.size();
+        for (std::size_t i = 0; i < n; ++i) {
+          items[i] = Value::Number(plain[descending ? n - 1 - i : i]);
         }
-        for (std::size_t i = 0; i < plain.size(); ++i) items[i] = Value::Number(plain[i]);
         return MakeList(std::move(items));
       }
       bool has_nan = false;
