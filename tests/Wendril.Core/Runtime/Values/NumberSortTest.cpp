@@ -56,13 +56,9 @@ TEST(NumberSort, SortsAsTheStandardSortDoes) {
        }},
       {"one value", [](std::mt19937_64&) { return 42.0; }},
   };
-  const std::size_t sizes[] = {0,
-                               1,
-                               2,
-                               NumberSort::kRadixFrom - 1,
-                               NumberSort::kRadixFrom,
-                               NumberSort::kRadixFrom + 1,
-                               5000};
+  const std::size_t sizes[] = {
+      0,   1, 2, NumberSort::kRadixFrom - 1, NumberSort::kRadixFrom, NumberSort::kRadixFrom + 1,
+      5000};
   for (const Case& c : cases) {
     for (std::size_t size : sizes) {
       std::mt19937_64 random(size * 31 + 7);
