@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Wendril.Core/Runtime/Compiler/FastLoopRun.h"
+#include "Wendril.Core/Runtime/Compiler/FastLoopWholeSet.h"
 #include "Wendril.Core/Runtime/Interpreter/EnvironmentMap.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
@@ -15,7 +16,7 @@ namespace {
 
 // ---- whole numbers
 
-class WConst final : public WExpr {
+class WConst final : public WNode<WConst> {
  public:
   explicit WConst(std::int64_t value) : value_(value) {
     Bound = std::fabs(static_cast<double>(value));
@@ -24,7 +25,7 @@ class WConst final : public WExpr {
   std::int64_t value_;
 };
 
-class WVar final : public WExpr {
+class WVar final : public WNode<WVar> {
  public:
   explicit WVar(std::int32_t var) : var_(var) {}
   std::int64_t W(Frame& f) const override { return f.Locals[var_].W; }
@@ -47,7 +48,7 @@ struct ConstArg {
 };
 
 template <Op O, bool Checked, class A, class B>
-class WBinary final : public WExpr {
+class WBinary final : public WNode<WBinary<O, Checked, A, B>> {
  public:
   WBinary(A a, B b) : a_(a), b_(b) {}
   std::int64_t W(Frame& f) const override { return Compute(f); }
@@ -96,11 +97,11 @@ struct InlineArg {
 // The remainder by a constant from 2 to 2047, by a multiplication: for
 // magnitudes below 2^53 the quotient it gives is exact.
 template <bool Floor, class A>
-class WModConst final : public WExpr {
+class WModConst final : public WNode<WModConst<Floor, A>> {
  public:
   WModConst(A a, std::int64_t c)
       : a_(std::move(a)), c_(c), magic_(~std::uint64_t{0} / static_cast<std::uint64_t>(c) + 1) {
-    Bound = static_cast<double>(c - 1);
+    this->Bound = static_cast<double>(c - 1);
   }
   std::int64_t W(Frame& f) const override {
     const std::int64_t a = a_.Get(f);
@@ -122,7 +123,7 @@ class WModConst final : public WExpr {
   std::uint64_t magic_;
 };
 
-class WNegate final : public WExpr {
+class WNegate final : public WNode<WNegate> {
  public:
   explicit WNegate(const WExpr* a) : a_(a) { Bound = a->Bound; }
   std::int64_t W(Frame& f) const override {
@@ -713,7 +714,7 @@ class OFoundGet final : public OExpr {
 // min and max, which keep the first of equal values (and, on numbers, let
 // NaN win a min and lose a max, as the numbers' order has it).
 template <bool Max>
-class WBest final : public WExpr {
+class WBest final : public WNode<WBest<Max>> {
  public:
   explicit WBest(std::vector<const WExpr*> items) : items_(std::move(items)) {}
   std::int64_t W(Frame& f) const override {
@@ -744,7 +745,7 @@ class NBest final : public NExpr {
 };
 
 // test ? a : b, both sides of one type.
-class WChoice final : public WExpr {
+class WChoice final : public WNode<WChoice> {
  public:
   WChoice(const FExpr* test, const WExpr* a, const WExpr* b, const std::int32_t* steps)
       : test_(test), a_(a), b_(b), a_steps_(steps[0]), b_steps_(steps[1]) {
@@ -803,7 +804,7 @@ class OChoice final : public OExpr {
 
 // ->count() of a plain list, a map or a text, as a whole number (a map's
 // and a text's only while no extension may answer first).
-class WCount final : public WExpr {
+class WCount final : public WNode<WCount> {
  public:
   WCount(std::int32_t var, const OExpr* target, const Module& module)
       : var_(var), target_(target), module_(module) {

@@ -52,16 +52,31 @@ struct Local {
 };
 
 struct Frame;
+struct Stmt;
+class FStmt;
+class Plan;
 
 class Node {
  public:
   virtual ~Node() = default;
 };
 
+// How a statement sets a whole local from a whole value: `=`, `+=` or `-=`.
+enum class SetMode : std::uint8_t { Store, Add, Sub };
+
 class WExpr : public Node {
  public:
   double Bound = kMaxWhole;
   virtual std::int64_t W(Frame& f) const = 0;
+  // The statement `var = this` (or `+=`, `-=`) with this node computed inline.
+  virtual FStmt* SetOf(Plan& plan, const Stmt& stmt, std::int32_t var, SetMode mode) const = 0;
+};
+
+// The base of each whole node: its statements (FastLoopWholeSet.h) call it directly.
+template <class D>
+class WNode : public WExpr {
+ public:
+  FStmt* SetOf(Plan& plan, const Stmt& stmt, std::int32_t var, SetMode mode) const override;
 };
 class NExpr : public Node {
  public:
@@ -82,10 +97,23 @@ class OExpr : public Node {
   }
 };
 
+// The turns of a counted walk whose loop variable is a whole local.
+struct WholeRange {
+  std::int32_t Var = -1;
+  std::int64_t From = 0;
+  std::int64_t By = 1;
+  std::int64_t Count = 0;
+};
+
 class FStmt : public Node {
  public:
   explicit FStmt(const Stmt& shape) : S(shape) {}
   virtual Completion Run(Frame& f) const = 0;
+  // For a statement that is a counted loop's whole body (when TurnsAlone): runs the turns from
+  // `i` on that need no bail and no step check, and leaves `i` at the first one it did not run,
+  // which the loop then runs the ordinary way.
+  virtual void WholeTurns(Frame& /*f*/, const WholeRange& /*range*/, std::int64_t& /*i*/) const {}
+  bool TurnsAlone = false;
   // The statement from its start, the general way.
   virtual Completion General(Frame& f) const;
   const Stmt& S;

@@ -54,30 +54,6 @@ class Store final : public FStmt {
   const E* value_;
 };
 
-// var += value and var -= value on a whole local, checked against 2^53.
-template <bool Add>
-class Update final : public FStmt {
- public:
-  Update(const Stmt& shape, std::int32_t var, const WExpr* value)
-      : FStmt(shape), var_(var), value_(value) {}
-  Completion Run(Frame& f) const override {
-    std::int64_t r;
-    f.Extra = 0;
-    try {
-      const std::int64_t value = value_->W(f);
-      r = Add ? f.Locals[var_].W + value : f.Locals[var_].W - value;
-      if (r > kWholeLimit || r < -kWholeLimit) Fail();
-    } catch (const Bail&) {
-      return f.Around([&] { return General(f); });
-    }
-    if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
-    f.Locals[var_].W = r;
-    return Completion::Normal;
-  }
-  std::int32_t var_;
-  const WExpr* value_;
-};
-
 // list[index] = value on a plain list: an index inside the list replaces
 // the item, the index just past its end appends; any other bails.
 class ListStore final : public FStmt {
@@ -605,14 +581,14 @@ FStmt* PlanBuilder::DoOf(const Stmt& stmt) {
   // The common counter and sum: a whole variable changed in place.
   if (!action->PlainStore && plan_.Kinds[var] == kWhole && value.T == tWhole &&
       (action->Binary == BinOp::Add || action->Binary == BinOp::Subtract)) {
-    if (action->Binary == BinOp::Add) return plan_.Make<Update<true>>(stmt, var, value.W);
-    return plan_.Make<Update<false>>(stmt, var, value.W);
+    return value.W->SetOf(plan_, stmt, var,
+                          action->Binary == BinOp::Add ? SetMode::Add : SetMode::Sub);
   }
   if (!action->PlainStore) value = Binary(action->Binary, VarValue(var), value);
   switch (plan_.Kinds[var]) {
     case kWhole:
       if (value.T != tWhole) throw NotFast{};
-      return plan_.Make<Store<WExpr, kWhole>>(stmt, var, value.W);
+      return value.W->SetOf(plan_, stmt, var, SetMode::Store);
     case kNumber:
       return plan_.Make<Store<NExpr, kNumber>>(stmt, var, Number(value));
     case kObject:

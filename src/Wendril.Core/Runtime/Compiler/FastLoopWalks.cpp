@@ -202,7 +202,13 @@ class For final : public FStmt {
         // A body of one statement needs no list walk.
         if (body_.size() == 1) {
           const FStmt* only = body_[0];
+          const WholeRange range{S.LoopVar, walk.WholeFrom, walk.WholeBy, count};
           for (; i < count;) {
+            // The turns the statement runs by itself, then one the ordinary way.
+            if (only->TurnsAlone) {
+              only->WholeTurns(f, range, i);
+              if (i >= count) return true;
+            }
             local.W = walk.WholeFrom + i * walk.WholeBy;
             const Completion flow = only->Run(f);
             ++i;

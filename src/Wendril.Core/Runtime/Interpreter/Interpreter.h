@@ -153,6 +153,11 @@ class Interpreter {
     steps_.store(at, std::memory_order_relaxed);
     return true;
   }
+  // How many steps can be counted before one is due for a check: StepsClear(n) holds for every
+  // n below it.
+  std::int64_t StepsBeforeCheck() const {
+    return next_check_.load(std::memory_order_relaxed) - steps_.load(std::memory_order_relaxed);
+  }
   // The steps counted so far.
   std::int64_t StepsTaken() const { return steps_.load(std::memory_order_relaxed); }
   // Takes the count back to `to`, for compiled code that undoes what it ran

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -395,6 +396,86 @@ TEST(FastLoop, CallsInTreesTakeTheTreesCallUnlessTypedWorkOutweighsThem) {
       EXPECT_EQ(RunIn(c.Text, Compilation::Regions, limit), limited);
       EXPECT_EQ(RunIn(c.Text, Compilation::Full, limit), limited);
     }
+  }
+}
+
+TEST(FastLoop, LoopsOfOneWholeStatementRunTheirTurnsAlone) {
+  // A counted loop whose body is one store or sum into a whole local runs its turns in one
+  // stretch, with its steps counted once; a bail or a due check runs that turn the usual way.
+  const struct {
+    const char* Name;
+    const char* Body;
+    const char* Output;
+    bool Bails;
+  } cases[] = {
+      {"a sum", "$s += ($k * $k) % 7", "s=601", false},
+      {"a difference", "$s -= $k * 3 - 1", "s=-134250", false},
+      {"a store", "$s = $k * $k - $k", "s=89102", false},
+      {"a sum into the loop's own variable", "$k += 5", "s=0", false},
+      {"a conditional's branch steps", "$s += $k % 3 == 0 ? $k * 2 : 1", "s=29900", false},
+      {"a sum past 2^53 half way", "$s += 30024000000000 * $k", "s=1346576400000000000", true},
+      {"a product past 2^53 half way", "$s = $k * 30024000000000 * $k", "s=2684175624000000000",
+       true},
+      {"negative zeros, then zeros", "$s = ($k - 150) * 0", "s=0", true},
+      {"negative zero remainders", "$s = ($k - 200) % 5", "s=4", true},
+      {"a remainder by zero half way", "$s += $k % ($k - 150)", "", true},
+      {"min and max", "$s = max($s, min($k * 2, 450))", "s=450", false},
+  };
+  const char* const frames[] = {
+      // In a function body.
+      "fn f() {\n  $s = 0\n  for k in 0..300 { BODY }\n  return \"s={$s}\"\n}\necho f()\n",
+      // Inside an outer loop, whose turns each restart the inner one.
+      "fn f() {\n  $r = \"\"\n  for t in 0..3 {\n    $s = 0\n    for k in 0..300 { BODY }\n"
+      "    $r = \"s={$s}\"\n  }\n  return $r\n}\necho f()\n",
+      // At the top, over scope variables.
+      "$s = 0\nfor k in 0..300 { BODY }\necho \"s={$s}\"\n",
+  };
+  for (const auto& c : cases) {
+    for (const char* frame : frames) {
+      std::string text = frame;
+      text.replace(text.find("BODY"), 4, c.Body);
+      SCOPED_TRACE(std::string(c.Name) + "\n" + text);
+      std::int64_t interpreted_steps = 0;
+      const std::string interpreted =
+          RunIn(text, Compilation::Off, std::nullopt, std::nullopt, &interpreted_steps);
+      if (*c.Output) {
+        EXPECT_EQ(interpreted, std::string(c.Output) + "\n");
+      } else {
+        EXPECT_NE(interpreted.find("Division by zero"), std::string::npos) << interpreted;
+      }
+      for (Compilation mode : {Compilation::Regions, Compilation::Full}) {
+        Counted counted;
+        std::int64_t steps = 0;
+        EXPECT_EQ(RunIn(text, mode, std::nullopt, std::nullopt, &steps), interpreted);
+        EXPECT_EQ(steps, interpreted_steps);
+        EXPECT_GT(counted.Entries(), 0);
+        EXPECT_EQ(counted.Bails() > 0, c.Bails);
+      }
+    }
+  }
+}
+
+TEST(FastLoop, LoopsOfOneWholeStatementStopWhereTheInterpreterStops) {
+  // Every limit over the first turns, then limits on both sides of the checks every 1,024
+  // steps, with the conditional's branches giving turns of two step counts.
+  const char* text =
+      "fn f() {\n  $s = 0\n  for k in 0..400 { $s += $k % 3 == 0 ? $k * 2 : 1 }\n"
+      "  return $s\n}\necho f()\n";
+  std::vector<std::int64_t> limits;
+  for (std::int64_t limit = 1; limit <= 80; ++limit) limits.push_back(limit);
+  for (std::int64_t check : {1024, 2048, 3072}) {
+    for (std::int64_t limit = check - 12; limit <= check + 12; ++limit) limits.push_back(limit);
+  }
+  limits.push_back(100000);
+  for (std::int64_t limit : limits) {
+    SCOPED_TRACE(limit);
+    std::int64_t interpreted_steps = 0, region_steps = 0, tree_steps = 0;
+    const std::string interpreted =
+        RunIn(text, Compilation::Off, limit, std::nullopt, &interpreted_steps);
+    EXPECT_EQ(RunIn(text, Compilation::Regions, limit, std::nullopt, &region_steps), interpreted);
+    EXPECT_EQ(RunIn(text, Compilation::Full, limit, std::nullopt, &tree_steps), interpreted);
+    EXPECT_EQ(region_steps, interpreted_steps);
+    EXPECT_EQ(tree_steps, interpreted_steps);
   }
 }
 

@@ -1,0 +1,93 @@
+// The store and the in-place sum of a whole local (`var = e`, `var += e`,
+// `var -= e`) made for the type of the node that computes e, so that the
+// node runs inlined: no call per turn. Made by each whole node
+// (FastLoopExpressions.cpp) when a plan builds such a statement; as the
+// whole body of a counted loop it runs its turns itself.
+#pragma once
+
+#include "Wendril.Core/Runtime/Compiler/FastLoopRun.h"
+
+namespace Wendril::Core::FastLoops {
+
+template <class E>
+class WholeSet final : public FStmt {
+ public:
+  WholeSet(const Stmt& shape, std::int32_t var, const E* value, SetMode mode)
+      : FStmt(shape), var_(var), value_(value), mode_(mode) {
+    TurnsAlone = true;
+  }
+
+  Completion Run(Frame& f) const override {
+    std::int64_t r;
+    f.Extra = 0;
+    try {
+      r = Result(*value_, f, f.Locals[var_].W, mode_);
+    } catch (const Bail&) {
+      return f.Around([&] { return General(f); });
+    }
+    if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
+    f.Locals[var_].W = r;
+    return Completion::Normal;
+  }
+
+  // The turns need neither a bail nor a step check: their steps are counted
+  // once, when the run stops (however it stops).
+  void WholeTurns(Frame& f, const WholeRange& range, std::int64_t& at) const override {
+    // Copies that the turns' stores into the locals cannot reach, so that
+    // they stay in registers.
+    const E value = *value_;
+    const std::int64_t from = range.From;
+    const std::int64_t by = range.By;
+    const std::int64_t count = range.Count;
+    const std::int64_t steps = Steps;
+    const SetMode mode = mode_;
+    std::int64_t* const turn = &f.Locals[range.Var].W;
+    std::int64_t* const target = &f.Locals[var_].W;
+    struct Counted {
+      Interpreter& Owner;
+      std::int64_t& At;
+      std::int64_t I;
+      std::int64_t Used = 0;
+      ~Counted() {
+        At = I;
+        Owner.StepsClear(static_cast<std::int32_t>(Used));
+      }
+    } counted{*f.Owner, at, at};
+    const std::int64_t budget = counted.Owner.StepsBeforeCheck();
+    std::int64_t& i = counted.I;
+    std::int64_t& used = counted.Used;
+    try {
+      for (; i < count; ++i) {
+        *turn = from + i * by;
+        f.Extra = 0;
+        const std::int64_t r = Result(value, f, *target, mode);
+        const std::int64_t after = used + steps + f.Extra;
+        if (after >= budget) break;
+        used = after;
+        *target = r;
+      }
+    } catch (const Bail&) {
+      // Turn i is left to the caller, which runs it the ordinary way.
+    }
+  }
+
+ private:
+  static std::int64_t Result(const E& node, Frame& f, std::int64_t now, SetMode mode) {
+    const std::int64_t value = node.E::W(f);
+    if (mode == SetMode::Store) return value;
+    const std::int64_t r = mode == SetMode::Add ? now + value : now - value;
+    if (r > kWholeLimit || r < -kWholeLimit) Fail();
+    return r;
+  }
+
+  std::int32_t var_;
+  const E* value_;
+  SetMode mode_;
+};
+
+template <class D>
+FStmt* WNode<D>::SetOf(Plan& plan, const Stmt& stmt, std::int32_t var, SetMode mode) const {
+  return plan.Make<WholeSet<D>>(stmt, var, static_cast<const D*>(this), mode);
+}
+
+}  // namespace Wendril::Core::FastLoops
