@@ -184,9 +184,10 @@ struct Frame {
     Resume();
     return flow;
   }
-  // The typed statement's steps; false, counting nothing, when a check is
-  // due among them, so that the statement is run the general way.
-  bool Counted(std::int32_t steps) { return Owner->StepsClear(steps + Extra); }
+  // The typed statement's steps; false, counting nothing, when a check due
+  // among them would stop the run, so that the statement is run the general
+  // way and the error comes at its step.
+  bool Counted(std::int32_t steps) { return Owner->StepsPassing(steps + Extra); }
   // Errors leaving the statements inside an element are located at it, as
   // the interpreter locates them.
   template <class Run>

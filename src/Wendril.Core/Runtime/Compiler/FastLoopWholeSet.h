@@ -30,8 +30,8 @@ class WholeSet final : public FStmt {
     return Completion::Normal;
   }
 
-  // The turns need neither a bail nor a step check: their steps are counted
-  // once, when the run stops (however it stops).
+  // The turns that need no bail: their steps are counted once, when the run
+  // stops (however it stops) or a check is due.
   void WholeTurns(Frame& f, const WholeRange& range, std::int64_t& at) const override {
     // Copies that the turns' stores into the locals cannot reach, so that
     // they stay in registers.
@@ -53,18 +53,31 @@ class WholeSet final : public FStmt {
         Owner.StepsClear(static_cast<std::int32_t>(Used));
       }
     } counted{*f.Owner, at, at};
-    const std::int64_t budget = counted.Owner.StepsBeforeCheck();
     std::int64_t& i = counted.I;
     std::int64_t& used = counted.Used;
     try {
-      for (; i < count; ++i) {
-        *turn = from + i * by;
-        f.Extra = 0;
-        const std::int64_t r = Result(value, f, *target, mode);
-        const std::int64_t after = used + steps + f.Extra;
-        if (after >= budget) break;
-        used = after;
+      while (i < count) {
+        const std::int64_t budget = counted.Owner.StepsBeforeCheck() + used;
+        std::int64_t r = 0;
+        std::int64_t after = 0;
+        for (; i < count; ++i) {
+          *turn = from + i * by;
+          f.Extra = 0;
+          r = Result(value, f, *target, mode);
+          after = used + steps + f.Extra;
+          if (after >= budget) break;
+          used = after;
+          *target = r;
+        }
+        if (i >= count) return;
+        // A check is due in turn i: the turns before it are counted, then its own steps with
+        // the check.
+        counted.Owner.StepsClear(static_cast<std::int32_t>(used));
+        const auto due = static_cast<std::int32_t>(after - used);
+        used = 0;
+        if (!counted.Owner.StepsPassing(due)) return;
         *target = r;
+        ++i;
       }
     } catch (const Bail&) {
       // Turn i is left to the caller, which runs it the ordinary way.

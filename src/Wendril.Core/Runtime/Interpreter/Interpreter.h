@@ -153,6 +153,11 @@ class Interpreter {
     steps_.store(at, std::memory_order_relaxed);
     return true;
   }
+  // Counts `n` steps when the checks due among them (the step limit, the clock, cancellation)
+  // would all pass: they run here, with the counters left as counting one step at a time leaves
+  // them. False, counting nothing, when one would stop the run, so that the caller takes the
+  // steps one at a time and the error comes at its step.
+  bool StepsPassing(std::int32_t n) { return StepsClear(n) || StepsPassingDue(n); }
   // How many steps can be counted before one is due for a check: StepsClear(n) holds for every
   // n below it.
   std::int64_t StepsBeforeCheck() const {
@@ -340,6 +345,7 @@ class Interpreter {
     return held;
   }
   [[gnu::noinline]] void StepsDue(std::int32_t n, const std::int32_t* places, Module* module);
+  [[gnu::noinline]] bool StepsPassingDue(std::int32_t n);
   // Called in a catch block: locates or wraps what escaped a node, rethrows.
   [[noreturn]] static void Relocate(const ExprPlan& node, const EvalContext& context);
   // Runs a function's body; its own catch clauses, if any, take what it throws, and a

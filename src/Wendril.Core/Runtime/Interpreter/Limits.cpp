@@ -64,6 +64,39 @@ void Interpreter::StepCheck() {
   }
 }
 
+bool Interpreter::StepsPassingDue(std::int32_t n) {
+  constexpr auto relaxed = std::memory_order_relaxed;
+  // StepCheck's counters, step by step, without its errors.
+  std::int64_t at = steps_.load(relaxed);
+  std::int64_t check = next_check_.load(relaxed);
+  std::int64_t checkpoint = next_checkpoint_.load(relaxed);
+  const std::int64_t limit = options_.MaxSteps.value_or(INT64_MAX);
+  bool reads = false;
+  for (std::int32_t i = 0; i < n; ++i) {
+    ++at;
+    if (at < check) continue;
+    if (options_.MaxSteps && *options_.MaxSteps < at) return false;
+    bool checked = false;
+    if (at >= checkpoint) {
+      checkpoint = (at | 1023) + 1;
+      checked = true;
+    }
+    check = checkpoint;
+    if (limit != INT64_MAX && limit + 1 < check) check = limit + 1;
+    if (checked || at == 1) reads = true;
+  }
+  if (reads) {
+    if (options_.Cancellation.IsCancelled()) return false;
+    if (options_.Timeout && std::chrono::steady_clock::now() - started_ > *options_.Timeout) {
+      return false;
+    }
+  }
+  steps_.store(at, relaxed);
+  next_check_.store(check, relaxed);
+  next_checkpoint_.store(checkpoint, relaxed);
+  return true;
+}
+
 void Interpreter::StepsDue(std::int32_t n, const std::int32_t* places, Module* module) {
   // Taken back, then counted one by one, so that a check runs at the step it is due at.
   steps_.store(steps_.load(std::memory_order_relaxed) - n, std::memory_order_relaxed);

@@ -1,5 +1,8 @@
 // Loading a script gives a module or the exact error of what is wrong with
 // it, in either script form; running one prints through the text host.
+#include <optional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
@@ -160,6 +163,48 @@ TEST(InterpreterRun, CancellationStopsTheRun) {
   Interpreter interpreter(WendrilHost::Text(), nullptr, options);
   Module& module = interpreter.LoadText(u"while true {\n  $n = 1\n}\n", u"/t/stop.wendril");
   EXPECT_THROW(interpreter.Run(module), WorkCancelled);
+}
+
+TEST(InterpreterRun, StepsCountedAtOnceMeetTheirChecksAsSingleSteps) {
+  // Steps counted n at a time (one at a time where a check among them would stop the run, as
+  // compiled code does) stop at the step, and with the error, that single steps stop at.
+  PackageRegistry::InstallFactories(&CorePackage::Factories());
+  auto run = [](std::int32_t n, bool at_once, std::optional<std::int64_t> limit,
+                std::int64_t cancel_at) {
+    CancellationSource source;
+    InterpreterOptions options;
+    options.MaxSteps = limit;
+    options.Cancellation = source.Token();
+    Interpreter interpreter(WendrilHost::Text(), nullptr, options);
+    std::string stopped = "ran";
+    try {
+      while (interpreter.StepsTaken() < 5000) {
+        if (interpreter.StepsTaken() >= cancel_at) source.Cancel();
+        if (at_once && interpreter.StepsPassing(n)) continue;
+        for (std::int32_t i = 0; i < n; ++i) interpreter.Step();
+      }
+    } catch (const WendrilException& error) {
+      stopped = Syntax::Utf8::Encode(error.Message());
+    } catch (const WorkCancelled&) {
+      stopped = "cancelled";
+    }
+    return stopped + " at " + std::to_string(interpreter.StepsTaken());
+  };
+  const std::optional<std::int64_t> limits[] = {std::nullopt, 1,    2,    9,   1023,
+                                                1024,         1025, 2047, 3001};
+  for (std::int32_t n : {1, 2, 3, 7, 13, 1000, 1030}) {
+    for (const std::optional<std::int64_t>& limit : limits) {
+      for (std::int64_t cancel_at : {std::int64_t{1} << 40, std::int64_t{0}, std::int64_t{1500}}) {
+        SCOPED_TRACE(std::to_string(n) + " " + std::to_string(limit.value_or(-1)) + " " +
+                     std::to_string(cancel_at));
+        EXPECT_EQ(run(n, true, limit, cancel_at), run(n, false, limit, cancel_at));
+      }
+    }
+  }
+  // The checks do run: the reference stops where it should.
+  EXPECT_EQ(run(7, false, 1025, std::int64_t{1} << 40),
+            "The script took more than 1,025 steps. Is there an endless loop? at 1026");
+  EXPECT_EQ(run(7, true, std::nullopt, 1500), "cancelled at 2048");
 }
 
 TEST(InterpreterRun, SpawnedThreadsJoinAtTheEnd) {
