@@ -323,6 +323,59 @@ class SlotConstantCompare final : public TreeExpr {
   const Expr* first_;
 };
 
+// $name % divisor op constant, as a filter's test of a remainder (`$v % 2 == 0`): the slot is
+// read in place and the remainder compared on doubles while the slot holds a number. The
+// remainder's node and its variable are counted with this one; its two constants are counted
+// here too when no check is due, else the full node counts them one by one.
+template <BinOp Op>
+class SlotRemainderCompare final : public TreeExpr {
+ public:
+  SlotRemainderCompare(Interpreter& owner, std::int32_t slot, double divisor, double constant,
+                       const TreeExpr* full, const Expr* first)
+      : owner_(owner),
+        slot_(slot),
+        divisor_(divisor),
+        constant_(constant),
+        full_(full),
+        first_(first) {}
+  const Expr* First() const override { return first_; }
+  Value Eval(Env& env) const override {
+    bool result;
+    if (Shortcut(env, result)) return Value::Boolean(result);
+    Count();
+    return full_->Eval(env);
+  }
+  bool Test(Env& env) const override {
+    bool result;
+    if (Shortcut(env, result)) return result;
+    Count();
+    return full_->Test(env);
+  }
+  bool Num(Env& env, double&, Value& value) const override {
+    value = Eval(env);
+    return false;
+  }
+
+ private:
+  [[gnu::always_inline]] bool Shortcut(Env& env, bool& result) const {
+    const Value& cell = env.Slots[slot_];
+    double remainder;
+    if (!cell.IsNumber() || !Arithmetic<BinOp::Modulo>(cell.AsNumber(), divisor_, remainder) ||
+        !owner_.StepsClear(Steps.N + 2)) {
+      return false;
+    }
+    result = Compare<Op>(remainder, constant_);
+    return true;
+  }
+
+  Interpreter& owner_;
+  std::int32_t slot_;
+  double divisor_;
+  double constant_;
+  const TreeExpr* full_;
+  const Expr* first_;
+};
+
 class NegateExpr final : public TreeExpr {
  public:
   NegateExpr(const FastBlocks& blocks, const ExprPlan& node, const TreeExpr* operand)
@@ -714,6 +767,29 @@ const TreeExpr* Fuse(Tree& tree, const ExprPlan& node, Lex& level, const TreeExp
                                        full, full->First());
 }
 
+// The fused form of $name % divisor op constant over the full comparison, or null.
+template <BinOp Op>
+const TreeExpr* FuseRemainder(Tree& tree, const ExprPlan& node, Lex& level, const TreeExpr* full) {
+  const ExprPlan& left = *node.A;
+  if (left.Op != ExprOp::Binary || left.Binary != BinOp::Modulo || left.A->Op != ExprOp::Variable ||
+      left.B->Op != ExprOp::Constant || !left.B->Constant.IsNumber() ||
+      node.B->Op != ExprOp::Constant || !node.B->Constant.IsNumber()) {
+    return nullptr;
+  }
+  const std::vector<std::int32_t> slots = level.Candidates(left.A->Name);
+  if (slots.size() != 1) return nullptr;
+  return tree.Blocks().Make<SlotRemainderCompare<Op>>(
+      tree.Blocks().Owner(), slots[0], left.B->Constant.AsNumber(), node.B->Constant.AsNumber(),
+      full, full->First());
+}
+
+// A comparison: fused over a remainder or a variable, or the full node.
+template <BinOp Op>
+const TreeExpr* Comparison(Tree& tree, const ExprPlan& node, Lex& level, const TreeExpr* full) {
+  if (const TreeExpr* fused = FuseRemainder<Op>(tree, node, level, full)) return fused;
+  return Fuse<SlotConstantCompare, Op>(tree, node, level, full);
+}
+
 const TreeExpr* Binary(Tree& tree, const ExprPlan& node, Lex& level) {
   const TreeExpr* full = Full(tree, node, level);
   if (!full) return nullptr;
@@ -727,17 +803,17 @@ const TreeExpr* Binary(Tree& tree, const ExprPlan& node, Lex& level) {
     case BinOp::Modulo:
       return Fuse<SlotConstantArithmetic, BinOp::Modulo>(tree, node, level, full);
     case BinOp::Less:
-      return Fuse<SlotConstantCompare, BinOp::Less>(tree, node, level, full);
+      return Comparison<BinOp::Less>(tree, node, level, full);
     case BinOp::Greater:
-      return Fuse<SlotConstantCompare, BinOp::Greater>(tree, node, level, full);
+      return Comparison<BinOp::Greater>(tree, node, level, full);
     case BinOp::LessEqual:
-      return Fuse<SlotConstantCompare, BinOp::LessEqual>(tree, node, level, full);
+      return Comparison<BinOp::LessEqual>(tree, node, level, full);
     case BinOp::GreaterEqual:
-      return Fuse<SlotConstantCompare, BinOp::GreaterEqual>(tree, node, level, full);
+      return Comparison<BinOp::GreaterEqual>(tree, node, level, full);
     case BinOp::Equal:
-      return Fuse<SlotConstantCompare, BinOp::Equal>(tree, node, level, full);
+      return Comparison<BinOp::Equal>(tree, node, level, full);
     case BinOp::NotEqual:
-      return Fuse<SlotConstantCompare, BinOp::NotEqual>(tree, node, level, full);
+      return Comparison<BinOp::NotEqual>(tree, node, level, full);
     default:
       return full;
   }

@@ -130,6 +130,12 @@ const Program kPrograms[] = {
      "echo $xs->any(fn(v) => $v > 4) and $xs->all(fn(v) => $v > 0)\n"
      "echo $xs->map(fn(v) => fn() => $v)->map(fn(f) => $f() + 1)\n"},
     {"an error inside a lambda", "$xs = [1, 2, 'a', 4]\necho $xs->map(fn(v) => $v * 2 - 1)\n"},
+    {"remainders compared, the item changing kind",
+     "$xs = [1, 2, -4, 2.5, -0, 9007199254740993, 6, 0.5, 5]\n"
+     "echo $xs->filter(fn(v) => $v % 2 == 0)\necho $xs->map(fn(v) => $v % 4 != 1)\n"
+     "echo $xs->map(fn(v) => $v % -3 < 1)\necho $xs->count_of(fn(v) => $v % 2.5 >= 0.5)\n"
+     "fn f(n) {\n  $c = 0\n  for i in 0..$n {\n    if $i % 3 == 1 { $c = $c + 1 }\n  }\n"
+     "  return $c\n}\necho f(10)\necho [2, 'a', 4]->filter(fn(v) => $v % 2 == 0)\n"},
     {"block lambdas",
      "$n = 0\n[1, 2, 3]->each(fn(v) {\n  $n = $n + $v\n})\n"
      "echo [4, 5]->map(fn(v) {\n  if $v > 4 { return $v * 2 }\n  return $v\n})\necho $n\n"},
