@@ -29,8 +29,36 @@ bool Matches(const Value& slot_key, std::u16string_view key, std::uint64_t hash,
   return text->Hash() == hash && SameUnits(text->Text(), key);
 }
 
-constexpr std::uint64_t kTagBits = 0xffffffff00000000ull;
-constexpr std::uint64_t kSlotBits = 0x00000000ffffffffull;
+// How a key stands in the index: a tag of the hash's high bits with the key's form in its low
+// bits, and for a short key its units packed a byte each. The form is the length + 1 for a key
+// of at most `kMaxPacked` units all below 256, else `kLongForm`; equal texts have equal forms, so
+// a short key matches on the packed units alone and a long one on its text.
+struct KeyForm {
+  std::uint32_t Tag;
+  std::uint64_t Packed;
+};
+
+constexpr std::uint32_t kFormBits = 0xf;
+constexpr std::uint32_t kLongForm = 0;
+// A removed entry's form: a hole that probes pass, which no key's form is.
+constexpr std::uint32_t kRemovedForm = 0xf;
+// Eight units of one byte fill the entry's key word.
+constexpr std::size_t kMaxPacked = 8;
+
+// Four units in a word, each below 256, to four bytes.
+constexpr std::uint64_t PackFour(std::uint64_t units) noexcept {
+  units = (units | (units >> 8)) & 0x0000ffff0000ffffull;
+  return (units | (units >> 16)) & 0x00000000ffffffffull;
+}
+
+KeyForm FormOf(std::u16string_view key, std::uint64_t hash) noexcept {
+  const std::uint32_t tag = static_cast<std::uint32_t>(hash >> 32) & ~kFormBits;
+  std::uint64_t packed;
+  const std::uint32_t form = MapObject::ShortKeyForm(key, packed);
+  return {tag | form, form == kLongForm ? 0 : packed};
+}
+
+bool IsLong(std::uint32_t tag) noexcept { return (tag & kFormBits) == kLongForm; }
 
 static_assert(sizeof(MapObject::Entry) == 32, "an entry is two values");
 
@@ -40,6 +68,25 @@ void ShareIfIn(const HeapObject& map, const Value& item) {
 }
 
 }  // namespace
+
+std::uint32_t MapObject::ShortKeyForm(std::u16string_view key, std::uint64_t& packed) noexcept {
+  const std::size_t size = key.size();
+  const char16_t* units = key.data();
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  if (size >= 4) {
+    if (size > kMaxPacked) return kLongForm;
+    // The first four units, and the last four shifted so that only those past the first stay.
+    std::memcpy(&low, units, sizeof low);
+    std::memcpy(&high, units + size - 4, sizeof high);
+    high = size == 4 ? 0 : high >> (16 * (kMaxPacked - size));
+  } else {
+    for (std::size_t i = 0; i < size; ++i) low |= std::uint64_t{units[i]} << (16 * i);
+  }
+  if (((low | high) & 0xff00ff00ff00ff00ull) != 0) return kLongForm;
+  packed = PackFour(low) | (PackFour(high) << 32);
+  return static_cast<std::uint32_t>(size + 1);
+}
 
 Ref<MapObject> MapObject::Make(std::size_t capacity) {
   if (capacity == 0 || capacity > kMaxTailSlots) {
@@ -77,22 +124,26 @@ std::ptrdiff_t MapObject::FindLocked(std::u16string_view key, std::uint64_t hash
     return -1;
   }
   const std::ptrdiff_t at = FindIndexLocked(key, hash, same);
-  return at < 0 ? -1
-                : static_cast<std::ptrdiff_t>(
-                      (index_[static_cast<std::size_t>(at)].Word & kSlotBits) - 1);
+  return at < 0 ? -1 : static_cast<std::ptrdiff_t>(index_[static_cast<std::size_t>(at)].Slot - 1);
 }
 
 std::ptrdiff_t MapObject::FindIndexLocked(std::u16string_view key, std::uint64_t hash,
                                           const HeapObject* same) const {
-  const std::uint64_t tag = hash & kTagBits;
+  const KeyForm form = FormOf(key, hash);
   const std::size_t mask = index_.size() - 1;
+  if (!IsLong(form.Tag)) {
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      const IndexEntry& entry = index_[at];
+      if (entry.Slot == 0) return -1;
+      if (entry.Tag == form.Tag && entry.Key == form.Packed) return static_cast<std::ptrdiff_t>(at);
+    }
+  }
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
     const IndexEntry& entry = index_[at];
-    if (entry.Word == 0) return -1;
-    if ((entry.Word & kTagBits) != tag || entry.Key == nullptr) continue;
-    if (entry.Key == same || SameUnits(entry.Key->Text(), key)) {
-      return static_cast<std::ptrdiff_t>(at);
-    }
+    if (entry.Slot == 0) return -1;
+    if (entry.Tag != form.Tag) continue;
+    const auto* text = reinterpret_cast<const TextObject*>(entry.Key);
+    if (text == same || SameUnits(text->Text(), key)) return static_cast<std::ptrdiff_t>(at);
   }
 }
 
@@ -162,7 +213,7 @@ Value* MapObject::FindItem(const Value& key) {
   const std::ptrdiff_t at =
       FindIndexLocked(key.TextView(), key.As<TextObject>()->Hash(), key.Object());
   if (at < 0) return nullptr;
-  return &slots_[(index_[static_cast<std::size_t>(at)].Word & kSlotBits) - 1].Item;
+  return &slots_[index_[static_cast<std::size_t>(at)].Slot - 1].Item;
 }
 
 Value MapObject::Get(std::u16string_view key) const {
@@ -221,15 +272,22 @@ void MapObject::InsertLocked(Value key, std::uint64_t hash, Value item) {
   ++live_;
   // An index may already be there for entries still to come (`Reserve`).
   if (index_.empty() && slots_.size() <= kScanLimit) return;
-  // Keep the index at most half full.
-  if (index_.size() < slots_.size() * 2) {
+  // Removed entries' holes count as used until the next rebuild.
+  if (slots_.size() * kLoadDenominator > index_.size() * kLoadNumerator) {
     RebuildIndexLocked(slots_.size());
     return;
   }
+  AddToIndexLocked(slots_.size() - 1, hash);
+}
+
+void MapObject::AddToIndexLocked(std::size_t slot, std::uint64_t hash) {
+  const auto* text = slots_[slot].Key.As<TextObject>();
+  const KeyForm form = FormOf(text->Text(), hash);
   const std::size_t mask = index_.size() - 1;
   std::size_t at = hash & mask;
-  while (index_[at].Word != 0) at = (at + 1) & mask;
-  index_[at] = {(hash & kTagBits) | slots_.size(), slots_.back().Key.As<TextObject>()};
+  while (index_[at].Slot != 0) at = (at + 1) & mask;
+  index_[at] = {static_cast<std::uint32_t>(slot + 1), form.Tag,
+                IsLong(form.Tag) ? reinterpret_cast<std::uint64_t>(text) : form.Packed};
 }
 
 void MapObject::RebuildIndexLocked(std::size_t expected) {
@@ -238,19 +296,15 @@ void MapObject::RebuildIndexLocked(std::size_t expected) {
     index_.clear();
     return;
   }
-  // At most half full, refilled at half: with the hash tags in the index a probe seldom
-  // leaves it, so a sparser index would only cost memory and cache.
+  // Between two and four fifths full: a probe passes other keys on their tags alone, so a
+  // fuller index costs a few more entries read in a line already fetched, and a sparser one
+  // would only cost memory and cache (a big map's lookups mostly wait on memory).
   std::size_t size = 16;
-  while (size < expected * 2) size *= 2;
-  index_.assign(size, IndexEntry{0, nullptr});
-  const std::size_t mask = size - 1;
+  while (size * kLoadNumerator < expected * kLoadDenominator) size *= 2;
+  index_.assign(size, IndexEntry{0, 0, 0});
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     if (slots_[i].Key.IsNull()) continue;
-    const auto* text = slots_[i].Key.As<TextObject>();
-    const std::uint64_t hash = text->Hash();
-    std::size_t at = hash & mask;
-    while (index_[at].Word != 0) at = (at + 1) & mask;
-    index_[at] = {(hash & kTagBits) | (i + 1), text};
+    AddToIndexLocked(i, slots_[i].Key.As<TextObject>()->Hash());
   }
 }
 
@@ -272,13 +326,14 @@ bool MapObject::Remove(std::u16string_view key) {
   if (index_.empty()) {
     at = FindLocked(key, hash);
   } else {
-    // The index entry stays, as a hole a probe passes, until the next rebuild; its key text
-    // goes with the slot's.
+    // The index entry stays, as a hole a probe passes, until the next rebuild; a long key's
+    // text goes with the slot's.
     const std::ptrdiff_t in_index = FindIndexLocked(key, hash, nullptr);
     if (in_index < 0) return false;
     IndexEntry& entry = index_[static_cast<std::size_t>(in_index)];
-    at = static_cast<std::ptrdiff_t>((entry.Word & kSlotBits) - 1);
-    entry.Key = nullptr;
+    at = static_cast<std::ptrdiff_t>(entry.Slot - 1);
+    entry.Tag = (entry.Tag & ~kFormBits) | kRemovedForm;
+    entry.Key = 0;
   }
   if (at < 0) return false;
   Slot& s = slots_[static_cast<std::size_t>(at)];
@@ -323,7 +378,9 @@ std::vector<Value> MapObject::Keys() const {
 
 void MapObject::ReserveLocked(std::size_t count) {
   slots_.reserve(count);
-  if (count > kScanLimit && index_.size() < count * 2) RebuildIndexLocked(count);
+  if (count > kScanLimit && count * kLoadDenominator > index_.size() * kLoadNumerator) {
+    RebuildIndexLocked(count);
+  }
 }
 
 void MapObject::Reserve(std::size_t count) {

@@ -129,6 +129,11 @@ class MapObject : public HeapObject {
   // so it is released by the caller, outside the lock.
   void AppendMembers(Value* pairs, std::size_t count);
 
+  // How the index holds a key of at most eight units all below 256: `packed` gets its units a
+  // byte each and the answer is its length + 1, which tell it from every other text; 0 for a
+  // key held by its text.
+  static std::uint32_t ShortKeyForm(std::u16string_view key, std::uint64_t& packed) noexcept;
+
   std::u16string_view ClassName() const override { return u"map"; }
   void ListUnshared(std::vector<HeapObject*>& out) const override;
 
@@ -151,6 +156,9 @@ class MapObject : public HeapObject {
 
   // Small maps are scanned; past this many live entries an index is kept.
   static constexpr std::size_t kScanLimit = 16;
+  // The index is regrown past this share of it in use (see `RebuildIndexLocked`).
+  static constexpr std::size_t kLoadNumerator = 4;
+  static constexpr std::size_t kLoadDenominator = 5;
 
   // The general paths of the inline reads above.
   const Value* BorrowFound(const Value& key, Value& scratch) const;
@@ -162,6 +170,8 @@ class MapObject : public HeapObject {
   std::ptrdiff_t FindIndexLocked(std::u16string_view key, std::uint64_t hash,
                                  const HeapObject* same) const;
   void InsertLocked(Value key, std::uint64_t hash, Value item);
+  // Enters slot `slot`, whose key has `hash`, in the index, which has room.
+  void AddToIndexLocked(std::size_t slot, std::uint64_t hash);
   // Sizes the index for `expected` entries, or drops it when that few are scanned.
   void RebuildIndexLocked(std::size_t expected);
   void ReserveLocked(std::size_t count);
@@ -169,15 +179,16 @@ class MapObject : public HeapObject {
 
   mutable SpinLock lock_;
   Slots slots_;
-  // Open addressing over slot positions + 1 (0 empty) in the low half of a
-  // word, the high half of the key's hash above them: a probe that meets
-  // another key passes it without touching its entry. Beside the word, the
-  // entry's key text (borrowed from the slot; null once removed), so that a
-  // lookup reads the key and the item at the same time instead of one after
-  // the other. Empty while small.
+  // Open addressing over slot positions + 1 (0 empty). Beside the position, the high bits of
+  // the key's hash and the key's form (`KeyForm`): a probe that meets another key passes it on
+  // those alone. A short key (a few units below 256) is held packed in the entry, so a lookup
+  // decides without reading the key text and goes straight to the slot; a longer key's entry
+  // borrows the slot's key text, so the key and the item are read at the same time instead of
+  // one after the other. Empty while small.
   struct IndexEntry {
-    std::uint64_t Word;
-    const TextObject* Key;
+    std::uint32_t Slot;
+    std::uint32_t Tag;
+    std::uint64_t Key;
   };
   std::vector<IndexEntry> index_;
   std::size_t live_ = 0;

@@ -1,6 +1,7 @@
 // Lists and maps: insertion order, ordinal keys, borrowing reads and walks,
 // the shared mark, and no corruption when several threads change one shared
 // container at once.
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -127,6 +128,97 @@ TEST(MapObject, ManyKeysThroughTheIndex) {
   EXPECT_EQ(map->Count(), static_cast<size_t>(kKeys / 4));
   // The keys set again went to the end, so the first left is the one after 3750 (set again).
   EXPECT_EQ(map->Snapshot().front().Key.TextView(), key(kKeys * 3 / 4 + 1));
+}
+
+// Keys that differ only where an index could confuse them: in length by a trailing U+0000, in
+// a unit past the fourth or the eighth, by a unit just above 255, in length around eight units.
+// Each is found with its own item, by an equal text, in a big map and after removals and
+// regrowth, and none of the near misses is.
+TEST(MapObject, IndexTellsKeysApartByEveryUnit) {
+  const std::u16string keys[] = {u"",
+                                 std::u16string(1, u'\0'),
+                                 std::u16string(2, u'\0'),
+                                 u"a",
+                                 std::u16string(u"a\0", 2),
+                                 u"ab",
+                                 u"abcd",
+                                 u"abce",
+                                 u"abcde",
+                                 u"abcdf",
+                                 u"w12345",
+                                 u"w12346",
+                                 u"w1234",
+                                 u"abcdefg",
+                                 u"abcdefgh",
+                                 u"abcdefgi",
+                                 u"abcdefghi",
+                                 u"abcdefghj",
+                                 u"\u00ff",
+                                 u"\u0100",
+                                 u"a\u00ffb",
+                                 u"a\u0100b",
+                                 u"\u0141",
+                                 u"A",
+                                 u"abcdefg\u0100",
+                                 u"abcdefgh\u0100",
+                                 u"\U0001F600",
+                                 u"long keys are read from their text, not the index"};
+  const std::u16string misses[] = {
+      u"abc",      u"abcdefgj",   u"w123456", u"\u0101",
+      u"a\u0101b", u"abcdefghij", u"b",       std::u16string(3, u'\0')};
+  // Short forms: exactly the keys of at most eight units below 256, and no two texts alike.
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> forms;
+  auto add_forms = [&](const auto& list) {
+    for (const std::u16string& key : list) {
+      std::uint64_t packed = 0;
+      const std::uint32_t form = MapObject::ShortKeyForm(key, packed);
+      const bool narrow = std::all_of(key.begin(), key.end(), [](char16_t c) { return c < 256; });
+      EXPECT_EQ(form != 0, key.size() <= 8 && narrow) << forms.size();
+      if (form == 0) continue;
+      EXPECT_EQ(form, key.size() + 1);
+      for (const auto& other : forms) {
+        EXPECT_FALSE(other.first == form && other.second == packed) << forms.size();
+      }
+      forms.emplace_back(form, packed);
+    }
+  };
+  add_forms(keys);
+  add_forms(misses);
+  constexpr int kFill = 300;
+  auto map = MapObject::Make();
+  for (int i = 0; i < kFill; ++i) map->Set(u"fill" + Key(i), Value::Number(-i));
+  for (std::size_t i = 0; i < std::size(keys); ++i) {
+    map->Set(Value::Text(keys[i]), Value::Number(static_cast<double>(i)));
+  }
+  auto check = [&](bool removed_even, const char* when) {
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+      const bool present = !(removed_even && i % 2 == 0);
+      Value found;
+      ASSERT_EQ(map->TryGet(Value::Text(keys[i]), found), present) << when << " " << i;
+      if (present) {
+        EXPECT_EQ(found.AsNumber(), static_cast<double>(i)) << when << " " << i;
+      }
+      EXPECT_EQ(map->Contains(keys[i]), present) << when << " " << i;
+      EXPECT_EQ(map->FindItem(Value::Text(keys[i])) != nullptr, present) << when << " " << i;
+    }
+    for (const std::u16string& miss : misses) {
+      EXPECT_FALSE(map->Contains(miss)) << when;
+      EXPECT_EQ(map->FindItem(Value::Text(miss)), nullptr) << when;
+    }
+  };
+  check(false, "filled");
+  for (std::size_t i = 0; i < std::size(keys); i += 2) ASSERT_TRUE(map->Remove(keys[i])) << i;
+  check(true, "removed");
+  // Enough new keys to regrow the index past the holes.
+  for (int i = kFill; i < kFill * 4; ++i) map->Set(u"fill" + Key(i), Value::Number(-i));
+  check(true, "regrown");
+  for (std::size_t i = 0; i < std::size(keys); i += 2) {
+    map->Insert(Value::Text(keys[i]), Value::Number(static_cast<double>(i)));
+  }
+  check(false, "added back");
+  EXPECT_EQ(map->Count(), kFill * 4 + std::size(keys));
+  EXPECT_EQ(map->Keys().back().TextView(),
+            keys[std::size(keys) % 2 == 0 ? std::size(keys) - 2 : std::size(keys) - 1]);
 }
 
 // Members appended in bulk (as the JSON reader fills a map) mean what setting them one by one
