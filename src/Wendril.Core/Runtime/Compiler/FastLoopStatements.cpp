@@ -116,44 +116,69 @@ class ListStore final : public FStmt {
 };
 
 // $m[k] = $m->get(k, d) + e on a plain unshared map with a text key, k, d and e plain
-// values: the item is found once, read by the get and replaced in place (added when absent).
+// values: the item is found once, read by the get and replaced in place (added when absent). A
+// key in a local is read where it is, and a number item counted up by a number `step` is
+// changed in place without boxing the sum.
 class MapBump final : public FStmt {
  public:
-  MapBump(const Stmt& shape, std::int32_t var, const OExpr* key, const OExpr* value,
-          const Module& module)
-      : FStmt(shape), var_(var), key_(key), value_(value), module_(module) {}
+  MapBump(const Stmt& shape, std::int32_t var, std::int32_t key_var, const OExpr* key,
+          const OExpr* value, const NExpr* step, const Module& module)
+      : FStmt(shape),
+        var_(var),
+        key_var_(key_var),
+        key_(key),
+        value_(value),
+        step_(step),
+        module_(module) {}
   Completion Run(Frame& f) const override {
     Value value;
-    Value key;
+    Value held;
+    const Value* key = &held;
     MapObject* map;
+    double sum = 0;
+    bool counted_up = false;
     f.Extra = 0;
     try {
       const Value& target = f.Locals[var_].O;
-      key = key_->O(f);
-      if (target.Kind() != ValueKind::Map || !key.IsText() || target.Object()->IsShared() ||
+      if (key_var_ >= 0) {
+        key = &f.Locals[key_var_].O;
+      } else {
+        held = key_->O(f);
+      }
+      if (target.Kind() != ValueKind::Map || !key->IsText() || target.Object()->IsShared() ||
           module_.ExtensionCount.load(std::memory_order_relaxed) != 0) {
         Fail();
       }
       map = target.As<MapObject>();
-      f.Found = map->FindItem(key);
-      value = value_->O(f);
+      f.Found = map->FindItem(*key);
+      if (step_ && f.Found && f.Found->IsNumber()) {
+        sum = f.Found->AsNumber() + step_->N(f);
+        // Past 2^53 the general operator keeps whole numbers exact.
+        counted_up = sum > -kExact && sum < kExact;
+      }
+      if (!counted_up) value = value_->O(f);
     } catch (const Bail&) {
       return f.Around([&] { return General(f); });
     }
     if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
-    if (f.Found) {
+    if (counted_up) {
+      *f.Found = Value::Number(sum);
+    } else if (f.Found) {
       *f.Found = std::move(value);
     } else {
       // Found absent just now, and the value's parts change no map.
-      map->Insert(key, std::move(value));
+      map->Insert(*key, std::move(value));
     }
     return Completion::Normal;
   }
 
  private:
   std::int32_t var_;
+  // The local holding the key, or -1 when `key_` gives it.
+  std::int32_t key_var_;
   const OExpr* key_;
   const OExpr* value_;
+  const NExpr* step_;
   const Module& module_;
 };
 
@@ -541,7 +566,14 @@ FStmt* PlanBuilder::Bump(const Stmt& stmt) {
   found_get_ = get;
   const TV value = Expression(sum);
   found_get_ = nullptr;
-  return plan_.Make<MapBump>(stmt, var, Box(Expression(key)), Box(value), module_);
+  std::int32_t key_var = -1;
+  if (key->Op == ExprOp::Variable && plan_.Kinds[shape_.VarOf.at(key)] >= kObject) {
+    key_var = shape_.VarOf.at(key);
+  }
+  const TV step = Expression(sum->B);
+  const NExpr* counted = step.T == tWhole || step.T == tNumber ? Number(step) : nullptr;
+  return plan_.Make<MapBump>(stmt, var, key_var, Box(Expression(key)), Box(value), counted,
+                             module_);
 }
 
 FStmt* PlanBuilder::DoOf(const Stmt& stmt) {
