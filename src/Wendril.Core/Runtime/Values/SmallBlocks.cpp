@@ -9,20 +9,10 @@
 
 #include <sys/mman.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define WENDRIL_SMALL_BLOCKS_OFF 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define WENDRIL_SMALL_BLOCKS_OFF 1
-#endif
-#endif
-
 namespace Wendril::Core::SmallBlocks {
 
 #ifdef WENDRIL_SMALL_BLOCKS_OFF
 
-void* Allocate(std::size_t size) { return ::operator new(size); }
-void Free(void* block, std::size_t /*size*/) noexcept { ::operator delete(block); }
 bool Pooling() noexcept { return false; }
 std::size_t CarvedBytes() noexcept { return 0; }
 std::size_t SharedBlocks(std::size_t /*size*/) noexcept { return 0; }
@@ -31,9 +21,11 @@ std::size_t SharedBlocks(std::size_t /*size*/) noexcept { return 0; }
 
 namespace {
 
-// Classes are 16 bytes apart, which keeps every block aligned for any object.
-constexpr std::size_t kGrain = 16;
-constexpr std::size_t kClasses = kLargest / kGrain;
+using Shelves::Block;
+using Shelves::kClasses;
+using Shelves::kGrain;
+using Shelves::Shelf;
+
 // Address space only: pages are taken from the system as blocks are first used. 4 GiB holds
 // some 90 million short texts; past it the heap serves.
 constexpr std::size_t kRegionBytes = std::size_t{1} << 32;
@@ -49,35 +41,10 @@ constexpr std::uint32_t BatchCount(std::size_t cls) noexcept {
   return static_cast<std::uint32_t>(kBatchBytes / BlockBytes(cls));
 }
 
-struct Block {
-  Block* Next;
-};
-
 struct Batch {
   Block* Head;
   std::uint32_t Count;
 };
-
-// Free blocks of one class: a thread's shelf holds at most two batches' worth, the one in use
-// (`Hot`) and one full batch in reserve, so alternating frees and allocations at a batch's edge
-// do not reach the shared store each time.
-struct Shelf {
-  Block* Hot;
-  Block* Full;
-  std::uint32_t Count;
-};
-
-struct ThreadShelves {
-  std::array<Shelf, kClasses> Shelves;
-  // Set once the thread's exit handler is registered, and once it has run (later frees on the
-  // thread go to the shared store).
-  bool Enrolled;
-  bool Closed;
-};
-
-// Plain data, so the fast path reads it without a guard; the exit handler is registered on
-// the first slow path.
-constinit thread_local ThreadShelves shelves_here __attribute__((tls_model("initial-exec"))) = {};
 
 // Full batches that threads gave back, per class, for any thread to take.
 struct SharedStore {
@@ -91,12 +58,11 @@ SharedStore& Store() noexcept {
   return *store;
 }
 
-// The reserved range: `region_size` is 0 until reserved (and stays 0 when the system refuses),
-// so no pointer is taken for a block before then.
-std::atomic<char*> region_base{nullptr};
-std::atomic<std::size_t> region_size{0};
 std::atomic<std::size_t> region_carved{0};
 std::once_flag region_once;
+
+using Shelves::region_base;
+using Shelves::region_size;
 
 void Reserve() noexcept {
   std::call_once(region_once, [] {
@@ -106,12 +72,6 @@ void Reserve() noexcept {
     region_base.store(static_cast<char*>(memory), std::memory_order_relaxed);
     region_size.store(kRegionBytes, std::memory_order_release);
   });
-}
-
-bool InRegion(const void* block) noexcept {
-  const std::size_t size = region_size.load(std::memory_order_acquire);
-  const char* const base = region_base.load(std::memory_order_relaxed);
-  return reinterpret_cast<std::uintptr_t>(block) - reinterpret_cast<std::uintptr_t>(base) < size;
 }
 
 // A new batch of the class cut from the range, or an empty one when the range is used up.
@@ -154,10 +114,10 @@ Batch Take(std::size_t cls) noexcept {
 }
 
 void CloseShelves() noexcept {
-  ThreadShelves& here = shelves_here;
+  Shelves::ThreadShelves& here = Shelves::here;
   for (std::size_t cls = 0; cls < kClasses; ++cls) {
     Shelf& shelf = here.Shelves[cls];
-    Give(cls, {shelf.Hot, shelf.Count});
+    Give(cls, {shelf.Hot, BatchCount(cls) - shelf.Room});
     Give(cls, {shelf.Full, BatchCount(cls)});
     shelf = {};
   }
@@ -175,11 +135,18 @@ void Enroll() noexcept {
   // Constructed on the thread's first slow path; its destructor runs when the thread ends.
   thread_local Leaver leaver;
   (void)&leaver;
-  shelves_here.Enrolled = true;
+  Shelves::here.Enrolled = true;
 }
 
-[[gnu::noinline]] void* Refill(Shelf& shelf, std::size_t cls, std::size_t size) {
-  ThreadShelves& here = shelves_here;
+}  // namespace
+
+namespace Shelves {
+
+constinit thread_local ThreadShelves here __attribute__((tls_model("initial-exec"))) = {};
+std::atomic<char*> region_base{nullptr};
+std::atomic<std::size_t> region_size{0};
+
+void* Refill(Shelf& shelf, std::size_t cls, std::size_t size) {
   if (here.Closed) return ::operator new(size);
   if (!here.Enrolled) Enroll();
   Batch batch{shelf.Full, BatchCount(cls)};
@@ -188,12 +155,12 @@ void Enroll() noexcept {
   if (!batch.Head) batch = Carve(cls);
   if (!batch.Head) return ::operator new(size);
   shelf.Hot = batch.Head->Next;
-  shelf.Count = batch.Count - 1;
+  shelf.Room = BatchCount(cls) - (batch.Count - 1);
   return batch.Head;
 }
 
-[[gnu::noinline]] void Spill(Shelf& shelf, std::size_t cls, Block* block) noexcept {
-  ThreadShelves& here = shelves_here;
+// A free that finds the hot batch full (or the thread's shelves closed, or not yet used).
+void Spill(Shelf& shelf, std::size_t cls, Block* block) noexcept {
   if (here.Closed) {
     block->Next = nullptr;
     Give(cls, {block, 1});
@@ -204,40 +171,10 @@ void Enroll() noexcept {
   shelf.Full = shelf.Hot;
   block->Next = nullptr;
   shelf.Hot = block;
-  shelf.Count = 1;
+  shelf.Room = BatchCount(cls) - 1;
 }
 
-}  // namespace
-
-void* Allocate(std::size_t size) {
-  if (size > kLargest) return ::operator new(size);
-  const std::size_t cls = ClassOf(size);
-  Shelf& shelf = shelves_here.Shelves[cls];
-  Block* const block = shelf.Hot;
-  if (!block) return Refill(shelf, cls, size);
-  shelf.Hot = block->Next;
-  --shelf.Count;
-  return block;
-}
-
-void Free(void* block, std::size_t size) noexcept {
-  if (!block) return;
-  if (!InRegion(block)) {
-    ::operator delete(block);
-    return;
-  }
-  const std::size_t cls = ClassOf(size);
-  Shelf& shelf = shelves_here.Shelves[cls];
-  auto* const freed = static_cast<Block*>(block);
-  // A shelf takes two batches at most (see `Shelf`); a closed thread's count stays 0.
-  if (shelf.Count >= BatchCount(cls) || shelves_here.Closed) {
-    Spill(shelf, cls, freed);
-    return;
-  }
-  freed->Next = shelf.Hot;
-  shelf.Hot = freed;
-  ++shelf.Count;
-}
+}  // namespace Shelves
 
 bool Pooling() noexcept { return true; }
 

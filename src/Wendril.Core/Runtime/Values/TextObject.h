@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "Wendril.Core/Runtime/Values/CopyUnits.h"
 #include "Wendril.Core/Runtime/Values/HeapObject.h"
 #include "Wendril.Core/Runtime/Values/SmallBlocks.h"
 
@@ -21,7 +22,12 @@ class TextObject final : public HeapObject {
   // A new text holding a copy of `text`.
   static Ref<TextObject> Make(std::u16string_view text);
   // As `Make`, with its hash already known (a reader that hashed the text).
-  static Ref<TextObject> Make(std::u16string_view text, std::uint64_t hash);
+  static Ref<TextObject> Make(std::u16string_view text, std::uint64_t hash) {
+    Ref<TextObject> made = Allocate(text.size(), hash);
+    // Most texts made here are short pieces (split parts, keys): copied in line.
+    CopyUnits(text.data(), text.size(), const_cast<char16_t*>(made->Chars()));
+    return made;
+  }
 
   // A new text of `size` units, which `fill(char16_t* units)` writes (all of them): a method
   // that knows its result's length builds it in place instead of copying it in.
@@ -65,7 +71,11 @@ class TextObject final : public HeapObject {
     return sizeof(TextObject) + size * sizeof(char16_t);
   }
   // Room for `size` units, not yet written.
-  static Ref<TextObject> Allocate(std::size_t size);
+  static Ref<TextObject> Allocate(std::size_t size, std::uint64_t hash = 0) {
+    auto* object = new (SmallBlocks::Allocate(BytesFor(size))) TextObject(size, hash);
+    object->AdoptNew();
+    return Ref<TextObject>::Adopt(object);
+  }
   std::uint64_t ComputeHash() const noexcept;
   const char16_t* Chars() const noexcept { return reinterpret_cast<const char16_t*>(this + 1); }
 

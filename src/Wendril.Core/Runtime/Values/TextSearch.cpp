@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Wendril::Core::TextSearch {
 
 namespace {
@@ -19,31 +23,34 @@ Units Load(const char16_t* at) noexcept {
   return units;
 }
 
-// One bit per unit that matched: bit 2i of the pair of words stands for unit i.
+// Two bits per unit that matched: bits 2i and 2i + 1 stand for unit i.
 struct Matches {
-  std::uint64_t Low;
-  std::uint64_t High;
-  bool Any() const noexcept { return (Low | High) != 0; }
+  std::uint32_t Bits;
+  bool Any() const noexcept { return Bits != 0; }
   // The first matching unit, and clears it.
   std::size_t TakeFirst() noexcept {
-    if (Low) {
-      const auto at = static_cast<std::size_t>(__builtin_ctzll(Low)) / 16;
-      Low &= ~(std::uint64_t{0xFFFF} << (at * 16));
-      return at;
-    }
-    const auto at = static_cast<std::size_t>(__builtin_ctzll(High)) / 16;
-    High &= ~(std::uint64_t{0xFFFF} << (at * 16));
-    return at + 4;
+    const auto at = static_cast<std::size_t>(__builtin_ctz(Bits)) / 2;
+    Bits &= Bits - 1;
+    Bits &= Bits - 1;
+    return at;
   }
+  std::size_t Count() const noexcept { return static_cast<std::size_t>(std::popcount(Bits)) / 2; }
 };
 
-// The lanes of a comparison (all ones where equal) as bits.
+// The lanes of a comparison (all ones where equal) as bits: one instruction where the
+// machine has the byte mask, else a byte at a time.
 template <class Lanes>
 Matches MatchesOf(Lanes equal) noexcept {
-  static_assert(sizeof(Lanes) == sizeof(Matches));
-  Matches matches;
-  std::memcpy(&matches, &equal, sizeof matches);
-  return matches;
+  static_assert(sizeof(Lanes) == 16);
+#if defined(__SSE2__)
+  return {static_cast<std::uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(equal)))};
+#else
+  unsigned char bytes[16];
+  std::memcpy(bytes, &equal, sizeof bytes);
+  std::uint32_t bits = 0;
+  for (int i = 0; i < 16; ++i) bits |= static_cast<std::uint32_t>(bytes[i] >> 7) << i;
+  return {bits};
+#endif
 }
 
 // Whether `count` units at `a` and `b` are the same: short parts compare in line.
@@ -146,6 +153,16 @@ std::size_t Find(std::u16string_view text, std::u16string_view part, std::size_t
 
 std::size_t Count(std::u16string_view text, std::u16string_view part) noexcept {
   std::size_t count = 0;
+  if (part.size() == 1) {
+    // One unit never overlaps itself: each step's matches are counted at once.
+    const std::size_t size = text.size();
+    const char16_t* const data = text.data();
+    const Units want = Units{} + static_cast<std::uint16_t>(part.front());
+    std::size_t at = 0;
+    for (; size - at >= kStep; at += kStep) count += MatchesOf(Load(data + at) == want).Count();
+    for (; at < size; ++at) count += data[at] == part.front();
+    return count;
+  }
   ScanAll(text, part, [&](std::size_t) { ++count; });
   return count;
 }

@@ -12,22 +12,6 @@ Value Value::Text(std::u16string_view text) { return Object(TextObject::Make(tex
 
 Ref<TextObject> TextObject::Make(std::u16string_view text) { return Make(text, 0); }
 
-Ref<TextObject> TextObject::Allocate(std::size_t size) {
-  void* memory = SmallBlocks::Allocate(BytesFor(size));
-  auto* object = new (memory) TextObject(size, 0);
-  object->AdoptNew();
-  return Ref<TextObject>::Adopt(object);
-}
-
-Ref<TextObject> TextObject::Make(std::u16string_view text, std::uint64_t hash) {
-  void* memory = SmallBlocks::Allocate(BytesFor(text.size()));
-  auto* object = new (memory) TextObject(text.size(), hash);
-  // Most texts made here are short pieces (split parts, keys): copied in line.
-  CopyUnits(text.data(), text.size(), const_cast<char16_t*>(object->Chars()));
-  object->AdoptNew();
-  return Ref<TextObject>::Adopt(object);
-}
-
 std::uint64_t TextObject::ComputeHash() const noexcept {
   const std::uint64_t h = TextHash(Text());
   hash_.store(h, std::memory_order_relaxed);

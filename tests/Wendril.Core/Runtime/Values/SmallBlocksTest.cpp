@@ -96,6 +96,26 @@ TEST(SmallBlocksTest, AnEndingThreadGivesItsBlocksBack) {
   EXPECT_EQ(SmallBlocks::CarvedBytes(), carved);
 }
 
+TEST(SmallBlocksTest, AThreadWhoseFirstActIsAFreeKeepsTheBlocksForItsOwnUse) {
+  if (!SmallBlocks::Pooling()) GTEST_SKIP() << "blocks come from the heap in this build";
+  // A class no other test here uses; many batches' worth, so the frees cross batch edges.
+  constexpr std::size_t kSize = 232;
+  constexpr std::size_t kCount = 3000;
+  const std::vector<void*> made = Fill(kSize, kCount);
+  std::thread([&] {
+    FreeAll(made, kSize);
+    const std::size_t carved = SmallBlocks::CarvedBytes();
+    const std::vector<void*> again = Fill(kSize, kCount);
+    EXPECT_EQ(SmallBlocks::CarvedBytes(), carved);
+    ExpectIntact(again, kSize);
+    const std::set<void*> before(made.begin(), made.end());
+    std::size_t reused = 0;
+    for (void* block : again) reused += before.count(block);
+    EXPECT_EQ(reused, kCount);
+    FreeAll(again, kSize);
+  }).join();
+}
+
 TEST(SmallBlocksTest, TextsMadeOnOneThreadAndDroppedOnAnother) {
   // Texts on both sides of the largest pooled size keep their units and hashes.
   std::vector<Value> texts;
