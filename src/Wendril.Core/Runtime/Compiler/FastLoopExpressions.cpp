@@ -1,6 +1,7 @@
 // The typed closures of fast loops (whole numbers, numbers, flags and
 // values) and how a plan builds them from an expression's plan.
 #include <algorithm>
+#include <cstring>
 
 #include "Wendril.Core/Runtime/Compiler/FastLoopRun.h"
 #include "Wendril.Core/Runtime/Compiler/FastLoopWholeSet.h"
@@ -546,8 +547,30 @@ class OTemplate final : public OExpr {
     const OExpr* O = nullptr;
   };
   OTemplate(const ExprPlan& node, std::vector<Piece> pieces)
-      : node_(node), pieces_(std::move(pieces)) {}
+      : node_(node), pieces_(std::move(pieces)) {
+    // Literals and whole numbers alone have a longest text known here: such a template is
+    // written on the stack without the builder's checks (keys, labels, numbered names).
+    std::size_t longest = 0;
+    bool bounded = !node_.Inclusive;
+    for (const Piece& piece : pieces_) {
+      if (piece.N || piece.O) {
+        bounded = false;
+        break;
+      }
+      longest += piece.W ? Values::kMaxWholeText : piece.Literal.size();
+    }
+    if (!bounded || longest > kBoundedUnits) return;
+    for (const Piece& piece : pieces_) {
+      Bounded part;
+      part.W = piece.W;
+      part.Size = piece.Literal.size();
+      part.Long = piece.Literal.size() > kShortLiteral ? piece.Literal.data() : nullptr;
+      if (!part.Long) CopyUnits(piece.Literal.data(), piece.Literal.size(), part.Short);
+      bounded_.push_back(part);
+    }
+  }
   Value O(Frame& f) const override {
+    if (!bounded_.empty()) return Write(f);
     if (node_.Inclusive) {
       for (const Piece& piece : pieces_) {
         if (piece.O) return piece.O->O(f);
@@ -596,9 +619,45 @@ class OTemplate final : public OExpr {
  private:
   // Whole numbers below 2^53 print as their digits; past it, as the number they round to.
   static constexpr std::int64_t kExactWhole = std::int64_t{1} << 53;
+  // Literals up to eight units are kept padded to eight, so each copies as one 16-byte move
+  // into a buffer with that much room to spare.
+  static constexpr std::size_t kShortLiteral = 8;
+  // The stack buffer's size: well above most keys and labels, under 256 bytes.
+  static constexpr std::size_t kBoundedUnits = 112;
+
+  // A piece of a template of literals and whole numbers: the number, or a literal (`Short`
+  // when it fits, else `Long`).
+  struct Bounded {
+    const WExpr* W = nullptr;
+    const char16_t* Long = nullptr;
+    std::size_t Size = 0;
+    char16_t Short[kShortLiteral] = {};
+  };
+
+  Value Write(Frame& f) const {
+    char16_t units[kBoundedUnits + kShortLiteral];
+    char16_t* at = units;
+    for (const Bounded& piece : bounded_) {
+      if (piece.W) {
+        const std::int64_t whole = piece.W->W(f);
+        // Past 2^53 the number text of a 64-bit whole is still at most a sign and 19 digits.
+        at += whole > -kExactWhole && whole < kExactWhole
+                  ? Values::WriteWhole(whole, at)
+                  : Values::WriteNumber(static_cast<double>(whole), at);
+      } else if (!piece.Long) {
+        std::memcpy(at, piece.Short, sizeof piece.Short);
+        at += piece.Size;
+      } else {
+        at = CopyUnits(piece.Long, piece.Size, at);
+      }
+    }
+    return Value::Object(
+        TextObject::Make(std::u16string_view(units, static_cast<std::size_t>(at - units)), 0));
+  }
 
   const ExprPlan& node_;
   std::vector<Piece> pieces_;
+  std::vector<Bounded> bounded_;
 };
 
 // a + b inside a sum that holds a text: two texts joined, two numbers

@@ -27,6 +27,36 @@ inline constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// The number of decimal digits of `value` (1 for 0): the bit length gives the count or one
+// more than it (1233 / 4096 is just under log10(2)), and one compare with a power of ten says
+// which.
+inline std::size_t DigitCount(std::uint64_t value) noexcept {
+  static constexpr std::uint64_t kPowers[20] = {1ULL,
+                                                10ULL,
+                                                100ULL,
+                                                1000ULL,
+                                                10000ULL,
+                                                100000ULL,
+                                                1000000ULL,
+                                                10000000ULL,
+                                                100000000ULL,
+                                                1000000000ULL,
+                                                10000000000ULL,
+                                                100000000000ULL,
+                                                1000000000000ULL,
+                                                10000000000000ULL,
+                                                100000000000000ULL,
+                                                1000000000000000ULL,
+                                                10000000000000000ULL,
+                                                100000000000000000ULL,
+                                                1000000000000000000ULL,
+                                                10000000000000000000ULL};
+  const std::uint64_t v = value | 1;
+  const auto bits = static_cast<std::size_t>(64 - __builtin_clzll(v));
+  const std::size_t below = (bits * 1233) >> 12;
+  return below + (v >= kPowers[below] ? 1 : 0);
+}
+
 // Writes the digits of `whole`, with a minus sign when negative, at `out` (room for
 // kMaxWholeText units); returns their count.
 inline std::size_t WriteWhole(std::int64_t whole, char16_t* out) noexcept {
@@ -37,9 +67,7 @@ inline std::size_t WriteWhole(std::int64_t whole, char16_t* out) noexcept {
     left = ~left + 1;
   }
   // The digits' count first, so they are written in place from the end.
-  std::size_t count = 1;
-  for (std::uint64_t bound = 10; count < 20 && left >= bound; bound *= 10) ++count;
-  char16_t* const end = p + count;
+  char16_t* const end = p + DigitCount(left);
   char16_t* at = end;
   while (left >= 100) {
     const auto pair = static_cast<std::size_t>(left % 100) * 2;

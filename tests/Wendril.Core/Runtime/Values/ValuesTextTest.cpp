@@ -89,6 +89,23 @@ TEST(ValuesText, WholeNumbersWriteTheirDigits) {
     char16_t written[Values::kMaxNumberText];
     ASSERT_EQ(Encode(std::u16string(written, Values::WriteNumber(d, written))), text);
   }
+  // Past 2^53 the number forms round to 15 digits, but the digit writer takes every 64-bit
+  // whole: each side of the largest powers of ten and both ends of the range.
+  std::vector<std::int64_t> big = {std::numeric_limits<std::int64_t>::max(),
+                                   std::numeric_limits<std::int64_t>::min(),
+                                   std::numeric_limits<std::int64_t>::min() + 1};
+  for (std::int64_t power = 10000000000000000; power <= 1000000000000000000; power *= 10) {
+    for (const std::int64_t near : {power - 1, power, power + 1, power * 9 + 7}) {
+      big.push_back(near);
+      big.push_back(-near);
+    }
+  }
+  for (const std::int64_t whole : big) {
+    char expected[24];
+    const std::string text(expected, std::to_chars(expected, expected + 24, whole).ptr);
+    char16_t units[Values::kMaxWholeText];
+    ASSERT_EQ(Encode(std::u16string(units, Values::WriteWhole(whole, units))), text);
+  }
 }
 
 TEST(ValuesText, NumberTextMatchesFifteenDigitRounding) {
