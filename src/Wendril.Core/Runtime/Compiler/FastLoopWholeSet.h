@@ -5,6 +5,8 @@
 // whole body of a counted loop it runs its turns itself.
 #pragma once
 
+#include <type_traits>
+
 #include "Wendril.Core/Runtime/Compiler/FastLoopRun.h"
 
 namespace Wendril::Core::FastLoops {
@@ -34,8 +36,9 @@ class WholeSet final : public FStmt {
   // stops (however it stops) or a check is due.
   void WholeTurns(Frame& f, const WholeRange& range, std::int64_t& at) const override {
     // Copies that the turns' stores into the locals cannot reach, so that
-    // they stay in registers.
-    const E value = *value_;
+    // they stay in registers (a node that would allocate to copy is read in place).
+    using Held = std::conditional_t<std::is_nothrow_copy_constructible_v<E>, const E, const E&>;
+    Held value = *value_;
     const std::int64_t from = range.From;
     const std::int64_t by = range.By;
     const std::int64_t count = range.Count;
