@@ -29,13 +29,16 @@ bool Matches(const Value& slot_key, std::u16string_view key, std::uint64_t hash,
   return text->Hash() == hash && SameUnits(text->Text(), key);
 }
 
-// How a key stands in the index: a tag of the hash's high bits with the key's form in its low
-// bits, and for a short key its units packed a byte each. The form is the length + 1 for a key
-// of at most `kMaxPacked` units all below 256, else `kLongForm`; equal texts have equal forms, so
-// a short key matches on the packed units alone and a long one on its text.
+// How a key stands in the index: a tag of its index hash's high bits with the key's form in its
+// low bits, and for a short key its units packed a byte each. The form is the length + 1 for a
+// key of at most `kMaxPacked` units all below 256, else `kLongForm`; equal texts have equal
+// forms, so a short key matches on the packed units alone and a long one on its text. The index
+// hash places the key: a short key's is its packed units mixed under the process seed (so a
+// lookup makes no pass over the text), a long key's is its text hash.
 struct KeyForm {
   std::uint32_t Tag;
   std::uint64_t Packed;
+  std::uint64_t Hash;
 };
 
 constexpr std::uint32_t kFormBits = 0xf;
@@ -51,25 +54,7 @@ constexpr std::uint64_t PackFour(std::uint64_t units) noexcept {
   return (units | (units >> 16)) & 0x00000000ffffffffull;
 }
 
-KeyForm FormOf(std::u16string_view key, std::uint64_t hash) noexcept {
-  const std::uint32_t tag = static_cast<std::uint32_t>(hash >> 32) & ~kFormBits;
-  std::uint64_t packed;
-  const std::uint32_t form = MapObject::ShortKeyForm(key, packed);
-  return {tag | form, form == kLongForm ? 0 : packed};
-}
-
-bool IsLong(std::uint32_t tag) noexcept { return (tag & kFormBits) == kLongForm; }
-
-static_assert(sizeof(MapObject::Entry) == 32, "an entry is two values");
-
-// What goes into a shared map is shared from then on: another thread may read it there.
-void ShareIfIn(const HeapObject& map, const Value& item) {
-  if (map.IsShared()) Values::MarkShared(item);
-}
-
-}  // namespace
-
-std::uint32_t MapObject::ShortKeyForm(std::u16string_view key, std::uint64_t& packed) noexcept {
+inline std::uint32_t PackShort(std::u16string_view key, std::uint64_t& packed) noexcept {
   const std::size_t size = key.size();
   const char16_t* units = key.data();
   std::uint64_t low = 0;
@@ -86,6 +71,34 @@ std::uint32_t MapObject::ShortKeyForm(std::u16string_view key, std::uint64_t& pa
   if (((low | high) & 0xff00ff00ff00ff00ull) != 0) return kLongForm;
   packed = PackFour(low) | (PackFour(high) << 32);
   return static_cast<std::uint32_t>(size + 1);
+}
+
+// `hash` is the key's text hash, or 0 when the caller has not worked it out; `text` is the key's
+// text object when there is one (whose hash is kept).
+KeyForm FormOf(std::u16string_view key, std::uint64_t hash, const HeapObject* text) noexcept {
+  std::uint64_t packed = 0;
+  const std::uint32_t form = PackShort(key, packed);
+  if (form != kLongForm) {
+    hash = MixHash(packed ^ (std::uint64_t{form} << 60));
+  } else if (hash == 0) {
+    hash = text != nullptr ? static_cast<const TextObject*>(text)->Hash() : TextHash(key);
+  }
+  return {(static_cast<std::uint32_t>(hash >> 32) & ~kFormBits) | form, packed, hash};
+}
+
+bool IsLong(std::uint32_t tag) noexcept { return (tag & kFormBits) == kLongForm; }
+
+static_assert(sizeof(MapObject::Entry) == 32, "an entry is two values");
+
+// What goes into a shared map is shared from then on: another thread may read it there.
+void ShareIfIn(const HeapObject& map, const Value& item) {
+  if (map.IsShared()) Values::MarkShared(item);
+}
+
+}  // namespace
+
+std::uint32_t MapObject::ShortKeyForm(std::u16string_view key, std::uint64_t& packed) noexcept {
+  return PackShort(key, packed);
 }
 
 Ref<MapObject> MapObject::Make(std::size_t capacity) {
@@ -129,16 +142,16 @@ std::ptrdiff_t MapObject::FindLocked(std::u16string_view key, std::uint64_t hash
 
 std::ptrdiff_t MapObject::FindIndexLocked(std::u16string_view key, std::uint64_t hash,
                                           const HeapObject* same) const {
-  const KeyForm form = FormOf(key, hash);
+  const KeyForm form = FormOf(key, hash, same);
   const std::size_t mask = index_.size() - 1;
   if (!IsLong(form.Tag)) {
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    for (std::size_t at = form.Hash & mask;; at = (at + 1) & mask) {
       const IndexEntry& entry = index_[at];
       if (entry.Slot == 0) return -1;
       if (entry.Tag == form.Tag && entry.Key == form.Packed) return static_cast<std::ptrdiff_t>(at);
     }
   }
-  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+  for (std::size_t at = form.Hash & mask;; at = (at + 1) & mask) {
     const IndexEntry& entry = index_[at];
     if (entry.Slot == 0) return -1;
     if (entry.Tag != form.Tag) continue;
@@ -210,8 +223,7 @@ Value* MapObject::FindItem(const Value& key) {
   Value scratch;
   if (!key.IsText() || index_.empty()) return const_cast<Value*>(Borrow(key, scratch));
   // Straight to the index: a counting store into a big map comes here every turn.
-  const std::ptrdiff_t at =
-      FindIndexLocked(key.TextView(), key.As<TextObject>()->Hash(), key.Object());
+  const std::ptrdiff_t at = FindIndexLocked(key.TextView(), 0, key.Object());
   if (at < 0) return nullptr;
   return &slots_[index_[static_cast<std::size_t>(at)].Slot - 1].Item;
 }
@@ -282,9 +294,9 @@ void MapObject::InsertLocked(Value key, std::uint64_t hash, Value item) {
 
 void MapObject::AddToIndexLocked(std::size_t slot, std::uint64_t hash) {
   const auto* text = slots_[slot].Key.As<TextObject>();
-  const KeyForm form = FormOf(text->Text(), hash);
+  const KeyForm form = FormOf(text->Text(), hash, text);
   const std::size_t mask = index_.size() - 1;
-  std::size_t at = hash & mask;
+  std::size_t at = form.Hash & mask;
   while (index_[at].Slot != 0) at = (at + 1) & mask;
   index_[at] = {static_cast<std::uint32_t>(slot + 1), form.Tag,
                 IsLong(form.Tag) ? reinterpret_cast<std::uint64_t>(text) : form.Packed};
@@ -304,7 +316,7 @@ void MapObject::RebuildIndexLocked(std::size_t expected) {
   index_.assign(size, IndexEntry{0, 0, 0});
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     if (slots_[i].Key.IsNull()) continue;
-    AddToIndexLocked(i, slots_[i].Key.As<TextObject>()->Hash());
+    AddToIndexLocked(i, 0);
   }
 }
 

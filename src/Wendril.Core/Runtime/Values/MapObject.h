@@ -166,11 +166,13 @@ class MapObject : public HeapObject {
   // The slot of `key` (whose text object is `same`, when the caller has one), or -1.
   std::ptrdiff_t FindLocked(std::u16string_view key, std::uint64_t hash,
                             const HeapObject* same = nullptr) const;
-  // The index position of `key`, or -1; the index must be there.
+  // The index position of `key`, or -1; the index must be there. `hash` is the key's text hash,
+  // or 0 when not worked out yet (a short key needs none).
   std::ptrdiff_t FindIndexLocked(std::u16string_view key, std::uint64_t hash,
                                  const HeapObject* same) const;
   void InsertLocked(Value key, std::uint64_t hash, Value item);
-  // Enters slot `slot`, whose key has `hash`, in the index, which has room.
+  // Enters slot `slot`, whose key has the text hash `hash` (or 0, not worked out yet), in the
+  // index, which has room.
   void AddToIndexLocked(std::size_t slot, std::uint64_t hash);
   // Sizes the index for `expected` entries, or drops it when that few are scanned.
   void RebuildIndexLocked(std::size_t expected);
