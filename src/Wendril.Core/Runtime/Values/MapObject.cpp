@@ -73,17 +73,50 @@ inline std::uint32_t PackShort(std::u16string_view key, std::uint64_t& packed) n
   return static_cast<std::uint32_t>(size + 1);
 }
 
+// A short key's index hash: its packed units (already a word) and its form mixed under the
+// process seed in one wide multiply, both sides keyed.
+std::uint64_t ShortHash(std::uint64_t packed, std::uint32_t form) noexcept {
+  static const std::uint64_t seed = HashSeed();
+  const unsigned __int128 product =
+      static_cast<unsigned __int128>(packed ^ seed) *
+      ((0xa0761d6478bd642full + form) ^ ((seed << 32) | (seed >> 32)));
+  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+
+std::uint32_t TagOf(std::uint64_t hash, std::uint32_t form) noexcept {
+  return (static_cast<std::uint32_t>(hash >> 32) & ~kFormBits) | form;
+}
+
 // `hash` is the key's text hash, or 0 when the caller has not worked it out; `text` is the key's
 // text object when there is one (whose hash is kept).
 KeyForm FormOf(std::u16string_view key, std::uint64_t hash, const HeapObject* text) noexcept {
   std::uint64_t packed = 0;
   const std::uint32_t form = PackShort(key, packed);
   if (form != kLongForm) {
-    hash = MixHash(packed ^ (std::uint64_t{form} << 60));
+    hash = ShortHash(packed, form);
   } else if (hash == 0) {
     hash = text != nullptr ? static_cast<const TextObject*>(text)->Hash() : TextHash(key);
   }
-  return {(static_cast<std::uint32_t>(hash >> 32) & ~kFormBits) | form, packed, hash};
+  return {TagOf(hash, form), packed, hash};
+}
+
+// The index position of a long key (see `MapObject::FindIndexLocked`), apart from the short
+// keys' path so that theirs stays a plain loop.
+template <class IndexEntry>
+[[gnu::noinline]] std::ptrdiff_t FindLong(const IndexEntry* index, std::size_t mask,
+                                          std::u16string_view key, std::uint64_t hash,
+                                          const HeapObject* same) noexcept {
+  if (hash == 0) {
+    hash = same != nullptr ? static_cast<const TextObject*>(same)->Hash() : TextHash(key);
+  }
+  const std::uint32_t tag = TagOf(hash, kLongForm);
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const IndexEntry& entry = index[at];
+    if (entry.Slot == 0) return -1;
+    if (entry.Tag != tag) continue;
+    const auto* text = reinterpret_cast<const TextObject*>(entry.Key);
+    if (text == same || SameUnits(text->Text(), key)) return static_cast<std::ptrdiff_t>(at);
+  }
 }
 
 bool IsLong(std::uint32_t tag) noexcept { return (tag & kFormBits) == kLongForm; }
@@ -142,21 +175,16 @@ std::ptrdiff_t MapObject::FindLocked(std::u16string_view key, std::uint64_t hash
 
 std::ptrdiff_t MapObject::FindIndexLocked(std::u16string_view key, std::uint64_t hash,
                                           const HeapObject* same) const {
-  const KeyForm form = FormOf(key, hash, same);
   const std::size_t mask = index_.size() - 1;
-  if (!IsLong(form.Tag)) {
-    for (std::size_t at = form.Hash & mask;; at = (at + 1) & mask) {
-      const IndexEntry& entry = index_[at];
-      if (entry.Slot == 0) return -1;
-      if (entry.Tag == form.Tag && entry.Key == form.Packed) return static_cast<std::ptrdiff_t>(at);
-    }
-  }
-  for (std::size_t at = form.Hash & mask;; at = (at + 1) & mask) {
+  std::uint64_t packed = 0;
+  const std::uint32_t form = PackShort(key, packed);
+  if (form == kLongForm) return FindLong(index_.data(), mask, key, hash, same);
+  const std::uint64_t place = ShortHash(packed, form);
+  const std::uint32_t tag = TagOf(place, form);
+  for (std::size_t at = place & mask;; at = (at + 1) & mask) {
     const IndexEntry& entry = index_[at];
     if (entry.Slot == 0) return -1;
-    if (entry.Tag != form.Tag) continue;
-    const auto* text = reinterpret_cast<const TextObject*>(entry.Key);
-    if (text == same || SameUnits(text->Text(), key)) return static_cast<std::ptrdiff_t>(at);
+    if (entry.Tag == tag && entry.Key == packed) return static_cast<std::ptrdiff_t>(at);
   }
 }
 
