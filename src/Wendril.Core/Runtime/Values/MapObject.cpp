@@ -114,7 +114,8 @@ template <class IndexEntry>
     const IndexEntry& entry = index[at];
     if (entry.Slot == 0) return -1;
     if (entry.Tag != tag) continue;
-    const auto* text = reinterpret_cast<const TextObject*>(entry.Key);
+    const TextObject* text;
+    std::memcpy(&text, &entry.Key, sizeof entry.Key);
     if (text == same || SameUnits(text->Text(), key)) return static_cast<std::ptrdiff_t>(at);
   }
 }
@@ -122,6 +123,7 @@ template <class IndexEntry>
 bool IsLong(std::uint32_t tag) noexcept { return (tag & kFormBits) == kLongForm; }
 
 static_assert(sizeof(MapObject::Entry) == 32, "an entry is two values");
+static_assert(sizeof(std::uintptr_t) == sizeof(std::uint64_t), "an index entry holds a text");
 
 // What goes into a shared map is shared from then on: another thread may read it there.
 void ShareIfIn(const HeapObject& map, const Value& item) {
@@ -248,8 +250,11 @@ const Value* MapObject::BorrowGuessing(const Value& key, std::atomic<std::uint32
 
 Value* MapObject::FindItem(const Value& key) {
   if (IsShared()) return nullptr;
-  Value scratch;
-  if (!key.IsText() || index_.empty()) return const_cast<Value*>(Borrow(key, scratch));
+  if (!key.IsText() || index_.empty()) {
+    // Unshared, so nothing is copied into the scratch value.
+    Value scratch;
+    return const_cast<Value*>(Borrow(key, scratch));
+  }
   // Straight to the index: a counting store into a big map comes here every turn.
   const std::ptrdiff_t at = FindIndexLocked(key.TextView(), 0, key.Object());
   if (at < 0) return nullptr;

@@ -216,7 +216,7 @@ TEST(MapObject, IndexTellsKeysApartByEveryUnit) {
     map->Insert(Value::Text(keys[i]), Value::Number(static_cast<double>(i)));
   }
   check(false, "added back");
-  EXPECT_EQ(map->Count(), kFill * 4 + std::size(keys));
+  EXPECT_EQ(map->Count(), std::size_t{kFill} * 4 + std::size(keys));
   EXPECT_EQ(map->Keys().back().TextView(),
             keys[std::size(keys) % 2 == 0 ? std::size(keys) - 2 : std::size(keys) - 1]);
 }
