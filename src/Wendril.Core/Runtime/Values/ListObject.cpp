@@ -19,16 +19,14 @@ void ShareIfIn(const HeapObject& list, const Value& item) {
 Ref<ListObject> ListObject::Make(Value* items, std::size_t count) {
   if (count == 0 || count > kMaxTailItems) {
     auto list = MakeRef<ListObject>();
-    list->items_.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) list->items_.push_back(std::move(items[i]));
+    list->items_.AppendMoved(items, count);
     return list;
   }
   void* memory = ::operator new(sizeof(ListObject) + count * sizeof(Value));
   auto* tail = reinterpret_cast<Value*>(static_cast<char*>(memory) + sizeof(ListObject));
   auto* list = new (memory) ListObject(tail, count);
-  // Takes the tail block: it is exactly big enough, so nothing here allocates or throws.
-  list->items_.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) list->items_.push_back(std::move(items[i]));
+  // Fills the tail block: it is exactly big enough, so nothing here allocates or throws.
+  list->items_.AppendMoved(items, count);
   list->AdoptNew();
   return Ref<ListObject>::Adopt(list);
 }
@@ -74,26 +72,24 @@ void ListObject::AppendAll(const std::vector<Value>& items) {
     for (const Value& item : items) Values::MarkShared(item);
   }
   GuardIf guard(lock_, IsShared());
-  items_.insert(items_.end(), items.begin(), items.end());
+  items_.AppendCopies(items.data(), items.size());
 }
 
 void ListObject::Insert(std::size_t index, Value item) {
   ShareIfIn(*this, item);
   GuardIf guard(lock_, IsShared());
   if (index > items_.size()) index = items_.size();
-  items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), std::move(item));
+  items_.Insert(index, std::move(item));
 }
 
 Value ListObject::RemoveAt(std::size_t index) {
   GuardIf guard(lock_, IsShared());
   if (index >= items_.size()) return Value();
-  Value item = std::move(items_[index]);
-  items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
-  return item;
+  return items_.Remove(index);
 }
 
 void ListObject::Clear() {
-  ItemVector old;
+  ValueVector old;
   {
     GuardIf guard(lock_, IsShared());
     old.swap(items_);

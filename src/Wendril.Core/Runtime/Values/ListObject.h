@@ -12,17 +12,17 @@
 #include <vector>
 
 #include "Wendril.Core/Runtime/Values/SpinLock.h"
-#include "Wendril.Core/Runtime/Values/TailAllocator.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
+#include "Wendril.Core/Runtime/Values/ValueVector.h"
 
 namespace Wendril::Core {
 
 class ListObject : public HeapObject {
  public:
   ListObject() noexcept : HeapObject(ValueKind::List) {}
-  explicit ListObject(std::vector<Value> items)
-      : HeapObject(ValueKind::List),
-        items_(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end())) {}
+  explicit ListObject(std::vector<Value> items) : HeapObject(ValueKind::List) {
+    items_.AppendMoved(items.data(), items.size());
+  }
 
   // One pick of ->combinations() or ->permutations(), which callbacks may spread over their
   // parameters.
@@ -83,25 +83,24 @@ class ListObject : public HeapObject {
   std::u16string_view ClassName() const override { return u"list"; }
 
  protected:
-  ListObject(ValueKind kind, std::vector<Value> items)
-      : HeapObject(kind),
-        items_(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end())) {}
+  ListObject(ValueKind kind, std::vector<Value> items) : HeapObject(kind) {
+    items_.AppendMoved(items.data(), items.size());
+  }
 
  private:
-  using ItemVector = std::vector<Value, TailAllocator<Value>>;
   // Only small lists share their block: for a big one a second allocation costs nothing to
   // speak of, and the whole stays under 1 KiB, where the C allocator keeps its cheap size
   // classes (a bigger request makes it sweep its lists of freed small blocks).
   static constexpr std::size_t kMaxTailItems = 48;
   ListObject(Value* tail, std::size_t capacity) noexcept
-      : HeapObject(ValueKind::List), items_(TailAllocator<Value>(tail, capacity)) {}
+      : HeapObject(ValueKind::List), items_(tail, capacity) {}
 
   std::size_t CountLocked() const noexcept;
   bool TryAtLocked(std::size_t index, Value& item) const;
   void AppendShared(Value item);
 
   mutable SpinLock lock_;
-  ItemVector items_;
+  ValueVector items_;
 };
 
 // The items of a list for one walk (see `ListObject::Walk`): a range of values.

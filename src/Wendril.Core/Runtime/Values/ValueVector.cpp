@@ -1,0 +1,74 @@
+#include "Wendril.Core/Runtime/Values/ValueVector.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace Wendril::Core {
+
+void ValueVector::Grow(std::size_t needed) {
+  Reallocate(std::max({needed, capacity_ * 2, std::size_t{4}}));
+}
+
+void ValueVector::Reallocate(std::size_t capacity) {
+  if (capacity > SIZE_MAX / sizeof(Value)) throw std::bad_alloc();
+  const std::size_t bytes = capacity * sizeof(Value);
+  void* block;
+  if (data_ == nullptr || data_ == tail_) {
+    block = std::malloc(bytes);
+    if (!block) throw std::bad_alloc();
+    if (size_) std::memcpy(block, static_cast<const void*>(data_), size_ * sizeof(Value));
+  } else {
+    // The values' bits are the values: the C heap's realloc moves them, or keeps them where
+    // they are when the block can grow there.
+    block = std::realloc(static_cast<void*>(data_), bytes);
+    if (!block) throw std::bad_alloc();
+  }
+  data_ = static_cast<Value*>(block);
+  capacity_ = capacity;
+}
+
+void ValueVector::Release() noexcept {
+  for (std::size_t i = 0; i < size_; ++i) data_[i].~Value();
+  if (data_ != tail_) std::free(static_cast<void*>(data_));
+  data_ = tail_ = nullptr;
+  size_ = capacity_ = 0;
+}
+
+void ValueVector::AppendCopies(const Value* from, std::size_t count) {
+  reserve(size_ + count);
+  for (std::size_t i = 0; i < count; ++i) new (data_ + size_ + i) Value(from[i]);
+  size_ += count;
+}
+
+void ValueVector::AppendMoved(Value* from, std::size_t count) {
+  if (count == 0) return;
+  reserve(size_ + count);
+  std::memcpy(static_cast<void*>(data_ + size_), static_cast<const void*>(from),
+              count * sizeof(Value));
+  // The sources gave their objects away: null without releasing anything.
+  for (std::size_t i = 0; i < count; ++i) new (from + i) Value();
+  size_ += count;
+}
+
+void ValueVector::Insert(std::size_t index, Value item) {
+  if (size_ == capacity_) Grow(size_ + 1);
+  Value* at = data_ + index;
+  std::memmove(static_cast<void*>(at + 1), static_cast<const void*>(at),
+               (size_ - index) * sizeof(Value));
+  new (at) Value(std::move(item));
+  ++size_;
+}
+
+Value ValueVector::Remove(std::size_t index) {
+  Value* at = data_ + index;
+  Value item = std::move(*at);
+  at->~Value();
+  std::memmove(static_cast<void*>(at), static_cast<const void*>(at + 1),
+               (size_ - index - 1) * sizeof(Value));
+  --size_;
+  return item;
+}
+
+}  // namespace Wendril::Core
