@@ -71,11 +71,11 @@ Value Keep(const Value& receiver, CallContext& context, bool wanted) {
   const Value& fn = Fn(context, 0, u"fn");
   ItemCall call(context, fn);
   const std::vector<Value> items = Items(receiver);
-  std::vector<Value> kept;
+  ValueVector kept;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (call.Test(items[i], i) == wanted) kept.push_back(items[i]);
   }
-  return MakeList(std::move(kept));
+  return Value::Object(ListObject::Make(std::move(kept)));
 }
 Value Filter(const Value& r, CallContext& c) { return Keep(r, c, true); }
 Value Reject(const Value& r, CallContext& c) { return Keep(r, c, false); }
@@ -85,9 +85,10 @@ Value Map(const Value& receiver, CallContext& context) {
   ItemCall call(context, fn);
   const std::vector<Value> items = Items(receiver);
   // Each result is written into its place.
-  std::vector<Value> out(items.size());
+  ValueVector out;
+  out.resize(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) call.Into(items[i], i, out[i]);
-  return MakeList(std::move(out));
+  return Value::Object(ListObject::Make(std::move(out)));
 }
 
 void Spread(const Value& value, std::vector<Value>& out) {
@@ -217,8 +218,29 @@ Value Reduce(const Value& receiver, CallContext& context) {
   return total;
 }
 
+// A list of plain numbers sorted on their doubles, read in place; null when an item is another
+// kind, NaN or -0 (equal to 0 but printed apart), which take the general order.
+Value SortedNumbers(const Value& receiver, bool descending) {
+  const Value& list = Values::Unwrap(receiver);
+  if (list.Kind() != ValueKind::List && list.Kind() != ValueKind::TypedList) return Value();
+  const ListObject::Items items = list.As<ListObject>()->Walk();
+  const std::size_t n = items.size();
+  std::vector<double> plain(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!items[i].IsNumber()) return Value();
+    const double d = items[i].AsNumber();
+    if (d != d || (d == 0 && std::signbit(d))) return Value();
+    plain[i] = d;
+  }
+  NumberSort::Ascending(plain.data(), n);
+  ValueVector out;
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i)
+    out.push_back(Value::Number(plain[descending ? n - 1 - i : i]));
+  return Value::Object(ListObject::Make(std::move(out)));
+}
+
 Value Sort(const Value& receiver, CallContext& context) {
-  std::vector<Value> items = Items(receiver);
   const bool descending = IsDescending(Arg(context, 2, u"order"));
   const Value* compare = ArgSet(context, 0, u"compare");
   const Value* by = ArgSet(context, 1, u"by");
@@ -226,6 +248,11 @@ Value Sort(const Value& receiver, CallContext& context) {
     throw WendrilException(Display(context) + u" takes a compare fn or by:, not both.",
                            u"Argument");
   }
+  if (!compare && !by) {
+    Value sorted = SortedNumbers(receiver, descending);
+    if (!sorted.IsNull()) return sorted;
+  }
+  std::vector<Value> items = Items(receiver);
   if (compare) {
     ItemCall call(context, Fn(context, 0, u"compare"));
     std::stable_sort(items.begin(), items.end(), [&](const Value& a, const Value& b) {
@@ -305,8 +332,21 @@ Value Sum(const Value& receiver, CallContext& context) {
   if (Arg(context, 0, u"fn")) fn.emplace(context, Fn(context, 0, u"fn"));
   const std::u16string display = Display(context);
   Value total = Value::Number(0);
+  std::size_t from = 0;
+  const Value& list = Values::Unwrap(receiver);
+  if (!fn && (list.Kind() == ValueKind::List || list.Kind() == ValueKind::TypedList)) {
+    // Plain numbers add up on a double, read in place, while the sum stays exact.
+    const ListObject::Items items = list.As<ListObject>()->Walk();
+    double sum = 0;
+    for (; from < items.size() && items[from].IsNumber(); ++from) {
+      const double next = sum + items[from].AsNumber();
+      if (WholeNumbers::Inexact(next)) break;
+      sum = next;
+    }
+    total = Value::Number(sum);
+  }
   const std::size_t n = Values::ListCount(receiver);
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = from; i < n; ++i) {
     Value item = Values::ListAt(receiver, i);
     if (fn) item = fn->One(item);
     Value value = Values::Unwrap(item);

@@ -34,6 +34,12 @@ class ListObject : public HeapObject {
   }
   // As above, moving the `count` values at `items` in.
   static Ref<ListObject> Make(Value* items, std::size_t count);
+  // A list that takes `items`' block as its own, copying nothing.
+  static Ref<ListObject> Make(ValueVector&& items) {
+    auto list = MakeRef<ListObject>();
+    list->items_.swap(items);
+    return list;
+  }
 
   // Lists made at a known size hold their items after the object, in raw memory sized for
   // them; the deleting destructor must free them as such (unsized).

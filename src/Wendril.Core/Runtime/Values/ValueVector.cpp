@@ -36,6 +36,16 @@ void ValueVector::Release() noexcept {
   size_ = capacity_ = 0;
 }
 
+void ValueVector::resize(std::size_t count) {
+  if (count < size_) {
+    for (std::size_t i = count; i < size_; ++i) data_[i].~Value();
+  } else {
+    reserve(count);
+    for (std::size_t i = size_; i < count; ++i) new (data_ + i) Value();
+  }
+  size_ = count;
+}
+
 void ValueVector::AppendCopies(const Value* from, std::size_t count) {
   reserve(size_ + count);
   for (std::size_t i = 0; i < count; ++i) new (data_ + size_ + i) Value(from[i]);

@@ -40,6 +40,14 @@ class ValueVector {
     new (data_ + size_) Value(std::move(item));
     ++size_;
   }
+  void push_back(const Value& item) {
+    if (size_ == capacity_) [[unlikely]]
+      Grow(size_ + 1);
+    new (data_ + size_) Value(item);
+    ++size_;
+  }
+  // Nulls added at the end, or the values past `count` ended.
+  void resize(std::size_t count);
   void reserve(std::size_t count) {
     if (count > capacity_) Reallocate(count);
   }

@@ -107,5 +107,27 @@ TEST(ListObject, MakeTakesTheItemsAndLeavesNullBehind) {
   }
 }
 
+TEST(ListObject, MakeTakesAStoreWhole) {
+  const Value text = Value::Text(u"t");
+  for (std::size_t size : {std::size_t{0}, std::size_t{5}, std::size_t{1000}}) {
+    ValueVector items;
+    items.resize(size);
+    for (std::size_t i = 0; i < size; i += 2) items[i] = text;
+    items.push_back(text);
+    const Value* block = items.data();
+    Ref<ListObject> list = ListObject::Make(std::move(items));
+    EXPECT_TRUE(items.empty()) << size;
+    ASSERT_EQ(list->Count(), size + 1);
+    // The same block, so nothing was copied.
+    EXPECT_EQ(list->Walk().begin(), block) << size;
+    EXPECT_TRUE(list->At(size).SameAs(text)) << size;
+    if (size) {
+      EXPECT_TRUE(list->At(1).IsNull()) << size;
+    }
+    EXPECT_EQ(text.Object()->RefCount(), 2 + (size + 1) / 2) << size;
+  }
+  EXPECT_EQ(text.Object()->RefCount(), 1u);
+}
+
 }  // namespace
 }  // namespace Wendril::Core
