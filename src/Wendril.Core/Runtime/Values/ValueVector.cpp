@@ -6,6 +6,13 @@
 #include <new>
 
 namespace Wendril::Core {
+namespace {
+
+// Up to this many a short inline loop beats the C library's copy, measured on lists made from
+// a JSON reader's arrays of a few items.
+constexpr std::size_t kMoveOneByOne = 16;
+
+}  // namespace
 
 void ValueVector::Grow(std::size_t needed) {
   Reallocate(std::max({needed, capacity_ * 2, std::size_t{4}}));
@@ -32,8 +39,6 @@ void ValueVector::Reallocate(std::size_t capacity) {
 void ValueVector::Release() noexcept {
   for (std::size_t i = 0; i < size_; ++i) data_[i].~Value();
   if (data_ != tail_) std::free(static_cast<void*>(data_));
-  data_ = tail_ = nullptr;
-  size_ = capacity_ = 0;
 }
 
 void ValueVector::resize(std::size_t count) {
@@ -53,8 +58,13 @@ void ValueVector::AppendCopies(const Value* from, std::size_t count) {
 }
 
 void ValueVector::AppendMoved(Value* from, std::size_t count) {
-  if (count == 0) return;
   reserve(size_ + count);
+  // A few values move one by one: cheaper than a call to copy them and a second pass.
+  if (count <= kMoveOneByOne) {
+    for (std::size_t i = 0; i < count; ++i) new (data_ + size_ + i) Value(std::move(from[i]));
+    size_ += count;
+    return;
+  }
   std::memcpy(static_cast<void*>(data_ + size_), static_cast<const void*>(from),
               count * sizeof(Value));
   // The sources gave their objects away: null without releasing anything.

@@ -72,6 +72,8 @@ class ValueVector {
   // Room for at least `needed` values, doubling as a standard vector does.
   void Grow(std::size_t needed);
   void Reallocate(std::size_t capacity);
+  // Ends the values and frees the block unless it is the list's own (the store is left as it is:
+  // only the destructor calls it).
   void Release() noexcept;
 
   Value* data_ = nullptr;
