@@ -232,6 +232,37 @@ class CompareExpr final : public TreeExpr {
   const TreeExpr* right_;
 };
 
+// A constant right operand, with what a remainder by it needs worked out when the node is built:
+// a whole divisor below 2^53 (not 0) leaves only the left side to check.
+class ConstantOperand {
+ public:
+  explicit ConstantOperand(double value)
+      : value_(value),
+        whole_(value != 0 && value > -PlainNumbers::kExact && value < PlainNumbers::kExact &&
+                       static_cast<double>(static_cast<std::int64_t>(value)) == value
+                   ? static_cast<std::int64_t>(value)
+                   : 0) {}
+  // `left op value` on doubles, as `Arithmetic` gives it.
+  template <BinOp Op>
+  [[gnu::always_inline]] bool Apply(double left, double& out) const {
+    if constexpr (Op == BinOp::Modulo) {
+      if (whole_ && left > -PlainNumbers::kExact && left < PlainNumbers::kExact) {
+        const auto whole = static_cast<std::int64_t>(left);
+        if (static_cast<double>(whole) == left) {
+          const std::int64_t r = whole % whole_;
+          out = r == 0 ? std::copysign(0.0, left) : static_cast<double>(r);
+          return true;
+        }
+      }
+    }
+    return Arithmetic<Op>(left, value_, out);
+  }
+
+ private:
+  double value_;
+  std::int64_t whole_;
+};
+
 // $name op constant, the most common operands of all: the slot is read in
 // place while it holds a number; anything else is the full node's.
 // The three steps of the shortcut (the operator, the variable, the constant) are counted in one
@@ -247,7 +278,7 @@ class SlotConstantArithmetic final : public TreeExpr {
   Value Eval(Env& env) const override {
     const Value& cell = env.Slots[slot_];
     double number;
-    if (cell.IsNumber() && Arithmetic<Op>(cell.AsNumber(), constant_, number) &&
+    if (cell.IsNumber() && constant_.Apply<Op>(cell.AsNumber(), number) &&
         owner_.StepsClear(Steps.N + 1)) {
       return Value::Number(number);
     }
@@ -257,7 +288,7 @@ class SlotConstantArithmetic final : public TreeExpr {
   void Into(Env& env, Value& out) const override {
     const Value& cell = env.Slots[slot_];
     double number;
-    if (cell.IsNumber() && Arithmetic<Op>(cell.AsNumber(), constant_, number) &&
+    if (cell.IsNumber() && constant_.Apply<Op>(cell.AsNumber(), number) &&
         owner_.StepsClear(Steps.N + 1)) {
       out = Value::Number(number);
     } else {
@@ -267,7 +298,7 @@ class SlotConstantArithmetic final : public TreeExpr {
   }
   bool Num(Env& env, double& number, Value& value) const override {
     const Value& cell = env.Slots[slot_];
-    if (cell.IsNumber() && Arithmetic<Op>(cell.AsNumber(), constant_, number) &&
+    if (cell.IsNumber() && constant_.Apply<Op>(cell.AsNumber(), number) &&
         owner_.StepsClear(Steps.N + 1)) {
       return true;
     }
@@ -282,7 +313,7 @@ class SlotConstantArithmetic final : public TreeExpr {
  private:
   Interpreter& owner_;
   std::int32_t slot_;
-  double constant_;
+  ConstantOperand constant_;
   const TreeExpr* full_;
   const Expr* first_;
 };
@@ -360,7 +391,7 @@ class SlotRemainderCompare final : public TreeExpr {
   [[gnu::always_inline]] bool Shortcut(Env& env, bool& result) const {
     const Value& cell = env.Slots[slot_];
     double remainder;
-    if (!cell.IsNumber() || !Arithmetic<BinOp::Modulo>(cell.AsNumber(), divisor_, remainder) ||
+    if (!cell.IsNumber() || !divisor_.Apply<BinOp::Modulo>(cell.AsNumber(), remainder) ||
         !owner_.StepsClear(Steps.N + 2)) {
       return false;
     }
@@ -370,7 +401,7 @@ class SlotRemainderCompare final : public TreeExpr {
 
   Interpreter& owner_;
   std::int32_t slot_;
-  double divisor_;
+  ConstantOperand divisor_;
   double constant_;
   const TreeExpr* full_;
   const Expr* first_;
