@@ -223,32 +223,47 @@ class PushBack final : public FStmt {
   Completion Run(Frame& f) const override {
     Value item;
     f.Extra = 0;
-    try {
-      item = item_->O(f);
-      if (f.Locals[var_].O.Kind() != ValueKind::List ||
-          module_.ExtensionCount.load(std::memory_order_relaxed) != 0) {
-        Fail();
-      }
-    } catch (const Bail&) {
-      return f.Around([&] { return General(f); });
+    if (!Evaluated(f, item) || f.Locals[var_].O.Kind() != ValueKind::List ||
+        module_.ExtensionCount.load(std::memory_order_relaxed) != 0) [[unlikely]] {
+      return Bailed(f);
     }
-    if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
+    if (!f.Counted(Steps)) [[unlikely]]
+      return Due(f);
     Value& local = f.Locals[var_].O;
     auto* list = local.As<ListObject>();
     const std::uint32_t refs = list->RefCount();
     const Value* cell = f.Cells[var_];
     if (refs == 1 || (refs == 2 && cell && cell->Object() == list &&
-                      !f.Owner->ThreadedFlag()->load(std::memory_order_relaxed))) {
+                      !f.Owner->ThreadedFlag()->load(std::memory_order_relaxed))) [[likely]] {
       list->Append(std::move(item));
       return Completion::Normal;
     }
-    std::vector<Value> items = list->Snapshot();
-    items.push_back(std::move(item));
-    local = Value::Object(ListObject::Make(std::move(items)));
+    Copied(local, std::move(item));
     return Completion::Normal;
   }
 
  private:
+  // The slow ways stay out of the statement's own code, which then keeps few registers.
+  bool Evaluated(Frame& f, Value& item) const {
+    try {
+      item = item_->O(f);
+      return true;
+    } catch (const Bail&) {
+      return false;
+    }
+  }
+  [[gnu::noinline]] Completion Bailed(Frame& f) const {
+    return f.Around([&] { return General(f); });
+  }
+  [[gnu::noinline]] Completion Due(Frame& f) const {
+    return f.Near([&] { return General(f); });
+  }
+  [[gnu::noinline]] static void Copied(Value& local, Value item) {
+    std::vector<Value> items = local.As<ListObject>()->Snapshot();
+    items.push_back(std::move(item));
+    local = Value::Object(ListObject::Make(std::move(items)));
+  }
+
   std::int32_t var_;
   const OExpr* item_;
   const Module& module_;
