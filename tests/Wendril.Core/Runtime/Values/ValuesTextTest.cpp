@@ -94,11 +94,13 @@ TEST(ValuesText, WholeNumbersWriteTheirDigits) {
   std::vector<std::int64_t> big = {std::numeric_limits<std::int64_t>::max(),
                                    std::numeric_limits<std::int64_t>::min(),
                                    std::numeric_limits<std::int64_t>::min() + 1};
-  for (std::int64_t power = 10000000000000000; power <= 1000000000000000000; power *= 10) {
+  // The last power is 10^18: one more step would overflow.
+  for (std::int64_t power = 10000000000000000;; power *= 10) {
     for (const std::int64_t near : {power - 1, power, power + 1, power * 9 + 7}) {
       big.push_back(near);
       big.push_back(-near);
     }
+    if (power == 1000000000000000000) break;
   }
   for (const std::int64_t whole : big) {
     char expected[24];
