@@ -424,6 +424,13 @@ Value Join(const Value& receiver, CallContext& context) {
     if (texts) {
       return Value::Object(TextObject::Build(size, [&](char16_t* out) {
         const std::u16string_view between = separator;
+        if (between.empty()) {
+          for (const Value& item : items) {
+            const std::u16string_view text = item.TextView();
+            out = CopyUnits(text.data(), text.size(), out);
+          }
+          return;
+        }
         for (std::size_t i = 0; i < items.size(); ++i) {
           if (i) out = CopyUnits(between.data(), between.size(), out);
           const std::u16string_view text = items[i].TextView();

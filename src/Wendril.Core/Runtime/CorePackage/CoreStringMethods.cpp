@@ -11,6 +11,7 @@
 #include "Wendril.Core/Runtime/CorePackage/MethodSupport.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/NumberCast.h"
+#include "Wendril.Core/Runtime/Values/TextObject.h"
 #include "Wendril.Core/Runtime/Values/TextSearch.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
@@ -267,17 +268,19 @@ Value Split(const Value& receiver, CallContext& context) {
   if (TextPatterns::IsRegex(*separator_arg)) return TextPatterns::Split(text, *separator_arg);
   const std::u16string separator = Values::ToStr(*separator_arg);
   if (separator.empty()) return MakeList({Str(text)});
-  // The separators are found in one pass first, so the list is made once at its size and
-  // each piece is copied once, into its own text.
-  std::vector<std::size_t> cuts;
-  TextSearch::FindAll(text, separator, cuts);
+  // The separators are counted first, so the list is made once at its size; a second pass
+  // copies each piece once, into its own text, as its end is found.
   auto list = ListObject::Make();
-  list->Reserve(cuts.size() + 1);
+  list->Reserve(TextSearch::Count(text, separator) + 1);
+  const char16_t* const data = text.data();
   std::size_t from = 0;
-  for (const std::size_t at : cuts) {
-    list->Append(Str(text.substr(from, at - from)));
-    from = at + separator.size();
-  }
+  // In line at both of the scan's call sites: a piece costs its text and its place.
+  TextSearch::ForEach(
+      text, separator, [&](std::size_t at) __attribute__((always_inline)) {
+        list->Append(
+            Value::Object(TextObject::Make(std::u16string_view(data + from, at - from), 0)));
+        from = at + separator.size();
+      });
   list->Append(Str(text.substr(from)));
   return Value::Object(std::move(list));
 }

@@ -17,7 +17,8 @@ namespace Wendril::Core {
 // Copies `count` units from `from` to `to` and returns the end of the copy. Up to eight units
 // (template literals, keys, joined pieces) are copied as two overlapping words or half-words,
 // without a loop or a call.
-inline char16_t* CopyUnits(const char16_t* from, std::size_t count, char16_t* to) noexcept {
+[[gnu::always_inline]] inline char16_t* CopyUnits(const char16_t* from, std::size_t count,
+                                                  char16_t* to) noexcept {
   if (count >= 4 && count <= 8) {
     std::uint64_t head;
     std::uint64_t tail;

@@ -9,6 +9,16 @@ namespace {
 
 void DeleteObject(void* object) noexcept { delete static_cast<const HeapObject*>(object); }
 
+// Out of line, so the text path of `Destroy` needs no stack frame.
+[[gnu::noinline]] void DestroyCounted(const HeapObject* object) noexcept {
+  if (Freeing::AtLimit()) {
+    Freeing::Later(&DeleteObject, const_cast<HeapObject*>(object));
+    return;
+  }
+  Freeing::Level level;
+  delete object;
+}
+
 }  // namespace
 
 void HeapObject::Destroy(const HeapObject* object) noexcept {
@@ -17,12 +27,7 @@ void HeapObject::Destroy(const HeapObject* object) noexcept {
     delete static_cast<const TextObject*>(object);
     return;
   }
-  if (Freeing::AtLimit()) {
-    Freeing::Later(&DeleteObject, const_cast<HeapObject*>(object));
-    return;
-  }
-  Freeing::Level level;
-  delete object;
+  DestroyCounted(object);
 }
 
 }  // namespace Wendril::Core

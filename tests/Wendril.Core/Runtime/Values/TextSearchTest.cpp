@@ -52,10 +52,34 @@ TEST(TextSearchTest, FindsWhatTheStandardSearchFinds) {
       std::vector<std::size_t> all;
       TextSearch::FindAll(text, part, all);
       ASSERT_EQ(all, expected) << Encode(text) << " / " << Encode(part);
+      std::vector<std::size_t> each;
+      TextSearch::ForEach(text, part, [&](std::size_t at) { each.push_back(at); });
+      ASSERT_EQ(each, expected) << Encode(text) << " / " << Encode(part);
     }
   }
   EXPECT_EQ(TextSearch::Count(u"aaaa", u""), 0u);
   EXPECT_EQ(TextSearch::Count(u"aaaaa", u"aa"), 2u);
+}
+
+TEST(TextSearchTest, CountsPastWhatOneStepsLanesHold) {
+  // A unit counted in lanes of 16 bits: texts where every lane matches more than 65,535 times,
+  // with a tail past the last whole step, and a sparse one for contrast.
+  const struct Case {
+    std::u16string text;
+    std::u16string part;
+    std::size_t expected;
+  } cases[] = {
+      {std::u16string(8 * 70000 + 5, u','), u",", 8 * 70000 + 5},
+      {std::u16string(8 * 65535, u','), u",", 8 * 65535},
+      {std::u16string(8 * 65535 + 8, u','), u",", 8 * 65535 + 8},
+      {std::u16string(8 * 70000, u','), u",,", 4 * 70000},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TextSearch::Count(c.text, c.part), c.expected) << c.text.size();
+  }
+  std::u16string sparse(600001, u'w');
+  for (std::size_t at = 0; at < sparse.size(); at += 3) sparse[at] = u',';
+  EXPECT_EQ(TextSearch::Count(sparse, u","), 200001u);
 }
 
 int Sign(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
