@@ -166,6 +166,9 @@ std::ptrdiff_t MapObject::FindLocked(std::u16string_view key, std::uint64_t hash
         if (slots_[i].Key.Object() == same) return static_cast<std::ptrdiff_t>(i);
       }
     }
+    if (hash == 0) {
+      hash = same != nullptr ? static_cast<const TextObject*>(same)->Hash() : TextHash(key);
+    }
     for (std::size_t i = 0; i < slots_.size(); ++i) {
       if (Matches(slots_[i].Key, key, hash, nullptr)) return static_cast<std::ptrdiff_t>(i);
     }
@@ -201,9 +204,8 @@ bool MapObject::TryGet(std::u16string_view key, Value& item) const {
 
 bool MapObject::TryGetFound(const Value& key, Value& item) const {
   if (!key.IsText()) return TryGet(std::u16string_view(), item);
-  const std::uint64_t hash = key.As<TextObject>()->Hash();
   GuardIf guard(lock_, IsShared());
-  const std::ptrdiff_t at = FindLocked(key.TextView(), hash, key.Object());
+  const std::ptrdiff_t at = FindLocked(key.TextView(), 0, key.Object());
   if (at < 0) return false;
   item = slots_[static_cast<std::size_t>(at)].Item;
   return true;
@@ -224,22 +226,21 @@ const Value* MapObject::Borrow(std::u16string_view key, Value& scratch) const {
 
 const Value* MapObject::BorrowFound(const Value& key, Value& scratch) const {
   if (!key.IsText()) return Borrow(std::u16string_view(), scratch);
-  const std::uint64_t hash = key.As<TextObject>()->Hash();
   if (IsShared()) {
     std::lock_guard guard(lock_);
-    const std::ptrdiff_t at = FindLocked(key.TextView(), hash, key.Object());
+    const std::ptrdiff_t at = FindLocked(key.TextView(), 0, key.Object());
     if (at < 0) return nullptr;
     scratch = slots_[static_cast<std::size_t>(at)].Item;
     return &scratch;
   }
-  const std::ptrdiff_t at = FindLocked(key.TextView(), hash, key.Object());
+  const std::ptrdiff_t at = FindLocked(key.TextView(), 0, key.Object());
   return at < 0 ? nullptr : &slots_[static_cast<std::size_t>(at)].Item;
 }
 
 const Value* MapObject::BorrowGuessing(const Value& key, std::atomic<std::uint32_t>& hint,
                                        Value& scratch) const {
   if (IsShared() || !key.IsText()) return Borrow(key, scratch);
-  const std::ptrdiff_t at = FindLocked(key.TextView(), key.As<TextObject>()->Hash(), key.Object());
+  const std::ptrdiff_t at = FindLocked(key.TextView(), 0, key.Object());
   if (at < 0) return nullptr;
   const Slot& slot = slots_[static_cast<std::size_t>(at)];
   if (slot.Key.Object() == key.Object()) {
@@ -292,15 +293,14 @@ void MapObject::Set(const Value& key, Value item) {
     return;
   }
   ShareIfIn(*this, item);
-  const std::uint64_t hash = key.As<TextObject>()->Hash();
   Value old;
   GuardIf guard(lock_, IsShared());
-  const std::ptrdiff_t at = FindLocked(key.TextView(), hash, key.Object());
+  const std::ptrdiff_t at = FindLocked(key.TextView(), 0, key.Object());
   if (at >= 0) {
     old = std::exchange(slots_[static_cast<std::size_t>(at)].Item, std::move(item));
     return;
   }
-  InsertLocked(key, hash, std::move(item));
+  InsertLocked(key, 0, std::move(item));
 }
 
 void MapObject::Insert(const Value& key, Value item) {
@@ -308,11 +308,11 @@ void MapObject::Insert(const Value& key, Value item) {
     Set(key, std::move(item));
     return;
   }
-  InsertLocked(key, key.As<TextObject>()->Hash(), std::move(item));
+  InsertLocked(key, 0, std::move(item));
 }
 
 void MapObject::InsertLocked(Value key, std::uint64_t hash, Value item) {
-  key.As<TextObject>()->KnowHash(hash);
+  if (hash != 0) key.As<TextObject>()->KnowHash(hash);
   slots_.push_back(Slot{{std::move(key), std::move(item)}});
   ++live_;
   // An index may already be there for entries still to come (`Reserve`).
@@ -444,13 +444,12 @@ void MapObject::AppendMembers(Value* pairs, std::size_t count) {
     Value& item = pairs[2 * i + 1];
     // As in `Set`: a key that is no text is the empty text.
     if (!key.IsText()) key = Value::Text(std::u16string_view());
-    const std::uint64_t hash = key.As<TextObject>()->Hash();
-    const std::ptrdiff_t at = FindLocked(key.TextView(), hash, key.Object());
+    const std::ptrdiff_t at = FindLocked(key.TextView(), 0, key.Object());
     if (at >= 0) {
       std::swap(slots_[static_cast<std::size_t>(at)].Item, item);
       continue;
     }
-    InsertLocked(std::move(key), hash, std::move(item));
+    InsertLocked(std::move(key), 0, std::move(item));
   }
 }
 

@@ -163,13 +163,16 @@ class MapObject : public HeapObject {
   // The general paths of the inline reads above.
   const Value* BorrowFound(const Value& key, Value& scratch) const;
   bool TryGetFound(const Value& key, Value& item) const;
-  // The slot of `key` (whose text object is `same`, when the caller has one), or -1.
+  // The slot of `key` (whose text object is `same`, when the caller has one), or -1. `hash` is
+  // the key's text hash, or 0 when not worked out yet: a short key in the index needs none, and
+  // `same` keeps it once worked out.
   std::ptrdiff_t FindLocked(std::u16string_view key, std::uint64_t hash,
                             const HeapObject* same = nullptr) const;
   // The index position of `key`, or -1; the index must be there. `hash` is the key's text hash,
   // or 0 when not worked out yet (a short key needs none).
   std::ptrdiff_t FindIndexLocked(std::u16string_view key, std::uint64_t hash,
                                  const HeapObject* same) const;
+  // `hash` as for `FindLocked`.
   void InsertLocked(Value key, std::uint64_t hash, Value item);
   // Enters slot `slot`, whose key has the text hash `hash` (or 0, not worked out yet), in the
   // index, which has room.
