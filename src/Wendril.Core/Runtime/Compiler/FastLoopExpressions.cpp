@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Wendril.Core/Runtime/Compiler/FastLoopNumberSet.h"
 #include "Wendril.Core/Runtime/Compiler/FastLoopRun.h"
 #include "Wendril.Core/Runtime/Compiler/FastLoopWholeSet.h"
 #include "Wendril.Core/Runtime/Interpreter/EnvironmentMap.h"
@@ -137,28 +138,28 @@ class WNegate final : public WNode<WNegate> {
 
 // ---- numbers
 
-class NConst final : public NExpr {
+class NConst final : public NNode<NConst> {
  public:
   explicit NConst(double value) : value_(value) {}
   double N(Frame&) const override { return value_; }
   double value_;
 };
 
-class NVar final : public NExpr {
+class NVar final : public NNode<NVar> {
  public:
   explicit NVar(std::int32_t var) : var_(var) {}
   double N(Frame& f) const override { return f.Locals[var_].N; }
   std::int32_t var_;
 };
 
-class NOfW final : public NExpr {
+class NOfW final : public NNode<NOfW> {
  public:
   explicit NOfW(const WExpr* a) : a_(a) {}
   double N(Frame& f) const override { return static_cast<double>(a_->W(f)); }
   const WExpr* a_;
 };
 
-class NOfO final : public NExpr {
+class NOfO final : public NNode<NOfO> {
  public:
   explicit NOfO(const OExpr* a) : a_(a) {}
   double N(Frame& f) const override { return a_->N(f); }
@@ -168,7 +169,7 @@ class NOfO final : public NExpr {
 enum class NOp { Add, Sub, Mul, Div, Mod, FloorMod, FloorDiv };
 
 template <NOp O>
-class NBinary final : public NExpr {
+class NBinary final : public NNode<NBinary<O>> {
  public:
   NBinary(const NExpr* a, const NExpr* b) : a_(a), b_(b) {}
   double N(Frame& f) const override {
@@ -195,7 +196,7 @@ class NBinary final : public NExpr {
   const NExpr* b_;
 };
 
-class NNegate final : public NExpr {
+class NNegate final : public NNode<NNegate> {
  public:
   explicit NNegate(const NExpr* a) : a_(a) {}
   double N(Frame& f) const override { return -a_->N(f); }
@@ -788,7 +789,7 @@ class WBest final : public WNode<WBest<Max>> {
 };
 
 template <bool Max>
-class NBest final : public NExpr {
+class NBest final : public NNode<NBest<Max>> {
  public:
   explicit NBest(std::vector<const NExpr*> items) : items_(std::move(items)) {}
   double N(Frame& f) const override {
@@ -819,7 +820,7 @@ class WChoice final : public WNode<WChoice> {
   std::int32_t a_steps_, b_steps_;
 };
 
-class NChoice final : public NExpr {
+class NChoice final : public NNode<NChoice> {
  public:
   NChoice(const FExpr* test, const NExpr* a, const NExpr* b, const std::int32_t* steps)
       : test_(test), a_(a), b_(b), a_steps_(steps[0]), b_steps_(steps[1]) {}

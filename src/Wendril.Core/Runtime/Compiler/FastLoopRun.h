@@ -81,6 +81,15 @@ class WNode : public WExpr {
 class NExpr : public Node {
  public:
   virtual double N(Frame& f) const = 0;
+  // The statement `var = this` with this node computed inline.
+  virtual FStmt* SetOf(Plan& plan, const Stmt& stmt, std::int32_t var) const = 0;
+};
+
+// The base of each number node: its statements (FastLoopNumberSet.h) call it directly.
+template <class D>
+class NNode : public NExpr {
+ public:
+  FStmt* SetOf(Plan& plan, const Stmt& stmt, std::int32_t var) const override;
 };
 class FExpr : public Node {
  public:

@@ -637,7 +637,7 @@ FStmt* PlanBuilder::DoOf(const Stmt& stmt) {
       if (value.T != tWhole) throw NotFast{};
       return value.W->SetOf(plan_, stmt, var, SetMode::Store);
     case kNumber:
-      return plan_.Make<Store<NExpr, kNumber>>(stmt, var, Number(value));
+      return Number(value)->SetOf(plan_, stmt, var);
     case kObject:
       return plan_.Make<Store<OExpr, kObject>>(stmt, var, Box(value));
     default:

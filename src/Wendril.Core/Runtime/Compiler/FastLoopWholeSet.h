@@ -11,6 +11,63 @@
 
 namespace Wendril::Core::FastLoops {
 
+// Runs the turns of a counted walk from `at` on, `compute` giving a turn's
+// value (or bailing) and `keep` storing it, until a bail or a step check that
+// would stop the run; `at` is left at the first turn not run, which the loop
+// runs the ordinary way. The steps are counted when the stretch stops
+// (however it stops) and at each check that passes.
+template <class Compute, class Keep>
+inline void Stretch(Frame& f, const WholeRange& range, std::int64_t& at, std::int64_t steps,
+                    const Compute& computes, const Keep& keeps) {
+  // Copies that the turns' stores into the locals cannot reach, so that what they hold stays in
+  // registers (read through the references, it is loaded again each turn).
+  const Compute compute = computes;  // NOLINT(performance-unnecessary-copy-initialization)
+  const Keep keep = keeps;           // NOLINT(performance-unnecessary-copy-initialization)
+  const std::int64_t from = range.From;
+  const std::int64_t by = range.By;
+  const std::int64_t count = range.Count;
+  std::int64_t* const turn = &f.Locals[range.Var].W;
+  struct Counted {
+    Interpreter& Owner;
+    std::int64_t& At;
+    std::int64_t I;
+    std::int64_t Used = 0;
+    ~Counted() {
+      At = I;
+      Owner.StepsClear(static_cast<std::int32_t>(Used));
+    }
+  } counted{*f.Owner, at, at};
+  std::int64_t& i = counted.I;
+  std::int64_t& used = counted.Used;
+  try {
+    while (i < count) {
+      const std::int64_t budget = counted.Owner.StepsBeforeCheck() + used;
+      decltype(compute()) r{};
+      std::int64_t after = 0;
+      for (; i < count; ++i) {
+        *turn = from + i * by;
+        f.Extra = 0;
+        r = compute();
+        after = used + steps + f.Extra;
+        if (after >= budget) break;
+        used = after;
+        keep(r);
+      }
+      if (i >= count) return;
+      // A check is due in turn i: the turns before it are counted, then its own steps with
+      // the check.
+      counted.Owner.StepsClear(static_cast<std::int32_t>(used));
+      const auto due = static_cast<std::int32_t>(after - used);
+      used = 0;
+      if (!counted.Owner.StepsPassing(due)) return;
+      keep(r);
+      ++i;
+    }
+  } catch (const Bail&) {
+    // Turn i is left to the caller, which runs it the ordinary way.
+  }
+}
+
 template <class E>
 class WholeSet final : public FStmt {
  public:
@@ -32,62 +89,27 @@ class WholeSet final : public FStmt {
     return Completion::Normal;
   }
 
-  // The turns that need no bail: their steps are counted once, when the run
-  // stops (however it stops) or a check is due.
   void WholeTurns(Frame& f, const WholeRange& range, std::int64_t& at) const override {
-    // Copies that the turns' stores into the locals cannot reach, so that
-    // they stay in registers (a node that would allocate to copy is read in place).
-    using Held = std::conditional_t<std::is_nothrow_copy_constructible_v<E>, const E, const E&>;
-    Held value = *value_;
-    const std::int64_t from = range.From;
-    const std::int64_t by = range.By;
-    const std::int64_t count = range.Count;
-    const std::int64_t steps = Steps;
     const SetMode mode = mode_;
-    std::int64_t* const turn = &f.Locals[range.Var].W;
     std::int64_t* const target = &f.Locals[var_].W;
-    struct Counted {
-      Interpreter& Owner;
-      std::int64_t& At;
-      std::int64_t I;
-      std::int64_t Used = 0;
-      ~Counted() {
-        At = I;
-        Owner.StepsClear(static_cast<std::int32_t>(Used));
-      }
-    } counted{*f.Owner, at, at};
-    std::int64_t& i = counted.I;
-    std::int64_t& used = counted.Used;
-    try {
-      while (i < count) {
-        const std::int64_t budget = counted.Owner.StepsBeforeCheck() + used;
-        std::int64_t r = 0;
-        std::int64_t after = 0;
-        for (; i < count; ++i) {
-          *turn = from + i * by;
-          f.Extra = 0;
-          r = Result(value, f, *target, mode);
-          after = used + steps + f.Extra;
-          if (after >= budget) break;
-          used = after;
-          *target = r;
-        }
-        if (i >= count) return;
-        // A check is due in turn i: the turns before it are counted, then its own steps with
-        // the check.
-        counted.Owner.StepsClear(static_cast<std::int32_t>(used));
-        const auto due = static_cast<std::int32_t>(after - used);
-        used = 0;
-        if (!counted.Owner.StepsPassing(due)) return;
-        *target = r;
-        ++i;
-      }
-    } catch (const Bail&) {
-      // Turn i is left to the caller, which runs it the ordinary way.
+    // The node goes with the turn's work as a copy (a pointer to it for a node that would
+    // allocate to copy).
+    auto turns = [&](const auto node) {
+      Stretch(
+          f, range, at, Steps,
+          [node, mode, target, &f] { return Result(At(node), f, *target, mode); },
+          [target](std::int64_t r) { *target = r; });
+    };
+    if constexpr (std::is_nothrow_copy_constructible_v<E>) {
+      turns(*value_);
+    } else {
+      turns(value_);
     }
   }
 
  private:
+  static const E& At(const E& node) { return node; }
+  static const E& At(const E* node) { return *node; }
   static std::int64_t Result(const E& node, Frame& f, std::int64_t now, SetMode mode) {
     const std::int64_t value = node.E::W(f);
     if (mode == SetMode::Store) return value;

@@ -399,9 +399,9 @@ TEST(FastLoop, CallsInTreesTakeTheTreesCallUnlessTypedWorkOutweighsThem) {
   }
 }
 
-TEST(FastLoop, LoopsOfOneWholeStatementRunTheirTurnsAlone) {
-  // A counted loop whose body is one store or sum into a whole local runs its turns in one
-  // stretch, with its steps counted once; a bail or a due check runs that turn the usual way.
+TEST(FastLoop, LoopsOfOneStoreRunTheirTurnsAlone) {
+  // A counted loop whose body is one store or sum into a whole or number local runs its turns in
+  // one stretch, with its steps counted once; a bail or a due check runs that turn the usual way.
   const struct {
     const char* Name;
     const char* Body;
@@ -420,6 +420,13 @@ TEST(FastLoop, LoopsOfOneWholeStatementRunTheirTurnsAlone) {
       {"negative zero remainders", "$s = ($k - 200) % 5", "s=4", true},
       {"a remainder by zero half way", "$s += $k % ($k - 150)", "", true},
       {"min and max", "$s = max($s, min($k * 2, 450))", "s=450", false},
+      {"a sum of fractions", "$s += $k * 0.5", "s=22425", false},
+      {"a store of fractions", "$s = $k / 4", "s=74.75", false},
+      {"a conditional's fraction", "$s += $k % 3 == 0 ? 0.25 : $k", "s=30025", false},
+      // Doubles from there on, rounded as the general operator rounds them.
+      {"a sum of fractions past 2^53 half way", "$s += $k * 1000000000000.5", "s=44850000000022376",
+       true},
+      {"a division by zero half way", "$s = 1 / ($k - 150)", "", true},
   };
   const char* const frames[] = {
       // In a function body.
@@ -455,27 +462,32 @@ TEST(FastLoop, LoopsOfOneWholeStatementRunTheirTurnsAlone) {
   }
 }
 
-TEST(FastLoop, LoopsOfOneWholeStatementStopWhereTheInterpreterStops) {
+TEST(FastLoop, LoopsOfOneStoreStopWhereTheInterpreterStops) {
   // Every limit over the first turns, then limits on both sides of the checks every 1,024
   // steps, with the conditional's branches giving turns of two step counts.
-  const char* text =
+  const char* const texts[] = {
       "fn f() {\n  $s = 0\n  for k in 0..400 { $s += $k % 3 == 0 ? $k * 2 : 1 }\n"
-      "  return $s\n}\necho f()\n";
+      "  return $s\n}\necho f()\n",
+      "fn f() {\n  $s = 0\n  for k in 0..400 { $s += $k % 3 == 0 ? $k * 0.5 : 1 }\n"
+      "  return $s\n}\necho f()\n",
+  };
   std::vector<std::int64_t> limits;
   for (std::int64_t limit = 1; limit <= 80; ++limit) limits.push_back(limit);
   for (std::int64_t check : {1024, 2048, 3072}) {
     for (std::int64_t limit = check - 12; limit <= check + 12; ++limit) limits.push_back(limit);
   }
   limits.push_back(100000);
-  for (std::int64_t limit : limits) {
-    SCOPED_TRACE(limit);
-    std::int64_t interpreted_steps = 0, region_steps = 0, tree_steps = 0;
-    const std::string interpreted =
-        RunIn(text, Compilation::Off, limit, std::nullopt, &interpreted_steps);
-    EXPECT_EQ(RunIn(text, Compilation::Regions, limit, std::nullopt, &region_steps), interpreted);
-    EXPECT_EQ(RunIn(text, Compilation::Full, limit, std::nullopt, &tree_steps), interpreted);
-    EXPECT_EQ(region_steps, interpreted_steps);
-    EXPECT_EQ(tree_steps, interpreted_steps);
+  for (const char* text : texts) {
+    for (std::int64_t limit : limits) {
+      SCOPED_TRACE(std::to_string(limit) + "\n" + text);
+      std::int64_t interpreted_steps = 0, region_steps = 0, tree_steps = 0;
+      const std::string interpreted =
+          RunIn(text, Compilation::Off, limit, std::nullopt, &interpreted_steps);
+      EXPECT_EQ(RunIn(text, Compilation::Regions, limit, std::nullopt, &region_steps), interpreted);
+      EXPECT_EQ(RunIn(text, Compilation::Full, limit, std::nullopt, &tree_steps), interpreted);
+      EXPECT_EQ(region_steps, interpreted_steps);
+      EXPECT_EQ(tree_steps, interpreted_steps);
+    }
   }
 }
 

@@ -1,0 +1,63 @@
+// The store of a number local (`var = e`; `var += e` is a store of the sum)
+// made for the type of the node that computes e, so that the node runs
+// inlined. Made by each number node (FastLoopExpressions.cpp); as the whole
+// body of a counted loop over whole numbers it runs its turns itself.
+#pragma once
+
+#include <type_traits>
+
+#include "Wendril.Core/Runtime/Compiler/FastLoopWholeSet.h"
+
+namespace Wendril::Core::FastLoops {
+
+template <class E>
+class NumberSet final : public FStmt {
+ public:
+  NumberSet(const Stmt& shape, std::int32_t var, const E* value)
+      : FStmt(shape), var_(var), value_(value) {
+    TurnsAlone = true;
+  }
+
+  Completion Run(Frame& f) const override {
+    double r;
+    f.Extra = 0;
+    try {
+      r = value_->E::N(f);
+    } catch (const Bail&) {
+      return f.Around([&] { return General(f); });
+    }
+    if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
+    f.Locals[var_].N = r;
+    return Completion::Normal;
+  }
+
+  void WholeTurns(Frame& f, const WholeRange& range, std::int64_t& at) const override {
+    double* const target = &f.Locals[var_].N;
+    // The node goes with the turn's work as a copy (a pointer to it for a node that would
+    // allocate to copy).
+    auto turns = [&](const auto node) {
+      Stretch(
+          f, range, at, Steps, [node, &f] { return At(node).E::N(f); },
+          [target](double r) { *target = r; });
+    };
+    if constexpr (std::is_nothrow_copy_constructible_v<E>) {
+      turns(*value_);
+    } else {
+      turns(value_);
+    }
+  }
+
+ private:
+  static const E& At(const E& node) { return node; }
+  static const E& At(const E* node) { return *node; }
+
+  std::int32_t var_;
+  const E* value_;
+};
+
+template <class D>
+FStmt* NNode<D>::SetOf(Plan& plan, const Stmt& stmt, std::int32_t var) const {
+  return plan.Make<NumberSet<D>>(stmt, var, static_cast<const D*>(this));
+}
+
+}  // namespace Wendril::Core::FastLoops
