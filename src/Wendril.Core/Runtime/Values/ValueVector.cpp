@@ -37,7 +37,9 @@ void ValueVector::Reallocate(std::size_t capacity) {
 }
 
 void ValueVector::Release() noexcept {
-  for (std::size_t i = 0; i < size_; ++i) data_[i].~Value();
+  // Walked by local pointers: a value's end may call out, and the members would be read again
+  // after each call.
+  for (Value *p = data_, *end = data_ + size_; p != end; ++p) p->~Value();
   if (data_ != tail_) std::free(static_cast<void*>(data_));
 }
 
