@@ -8,8 +8,8 @@
 
 namespace Wendril::Core::NumberSort {
 
-// Past this many numbers the radix sort wins: below it the eight counting tables cost more than
-// the comparisons they save.
+// Past this many numbers the radix sort wins: below it the counting tables cost more than the
+// comparisons they save.
 constexpr std::size_t kRadixFrom = 256;
 
 // Sorts `count` numbers (none NaN or -0) in ascending order, in place.

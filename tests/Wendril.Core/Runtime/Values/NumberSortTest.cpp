@@ -37,6 +37,16 @@ TEST(NumberSort, SortsAsTheStandardSortDoes) {
       {"whole numbers below 2^31",
        [](std::mt19937_64& r) { return static_cast<double>(r() % 2147483647); }},
       {"small whole numbers, many equal", [](std::mt19937_64& r) { return double(r() % 7); }},
+      {"negative whole numbers, close together",
+       [](std::mt19937_64& r) { return -1e12 - static_cast<double>(r() % 100000); }},
+      {"whole numbers of a span past 32 bits",
+       [](std::mt19937_64& r) {
+         return static_cast<double>(r() % (std::uint64_t{1} << 40)) - 5e11;
+       }},
+      {"whole numbers of a span of exactly 32 bits",
+       [](std::mt19937_64& r) { return r() % 2 ? -2147483648.0 : 2147483647.0 + (r() % 2); }},
+      {"whole numbers past 2^53",
+       [](std::mt19937_64& r) { return 9007199254740992.0 + 2 * static_cast<double>(r() % 50); }},
       {"negative and positive fractions",
        [](std::mt19937_64& r) { return (static_cast<double>(r() % 2000001) - 1e6) / 1024; }},
       {"all magnitudes and both signs",
