@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "Wendril.Core/Runtime/Values/SmallBlocks.h"
 #include "Wendril.Core/Runtime/Values/SpinLock.h"
 #include "Wendril.Core/Runtime/Values/TailAllocator.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
@@ -137,9 +138,11 @@ class MapObject : public HeapObject {
   std::u16string_view ClassName() const override { return u"map"; }
   void ListUnshared(std::vector<HeapObject*>& out) const override;
 
-  // Maps made at a known size hold their entries after the object, in raw memory sized for
-  // them; the deleting destructor must free them as such (unsized).
-  static void operator delete(void* p) noexcept { ::operator delete(p); }
+  // Maps (and records, error values) are small and made by the million: their blocks come from
+  // `SmallBlocks`. Maps made at a known size hold their entries after the object, in the same
+  // block; the deleting destructor frees it unsized, whatever the subclass.
+  static void* operator new(std::size_t size) { return SmallBlocks::Allocate(size); }
+  static void operator delete(void* p) noexcept { SmallBlocks::Free(p); }
 
  protected:
   explicit MapObject(ValueKind kind) noexcept : HeapObject(kind) {}

@@ -13,6 +13,7 @@ namespace Wendril::Core::SmallBlocks {
 
 #ifdef WENDRIL_SMALL_BLOCKS_OFF
 
+void Free(void* block) noexcept { ::operator delete(block); }
 bool Pooling() noexcept { return false; }
 std::size_t CarvedBytes() noexcept { return 0; }
 std::size_t SharedBlocks(std::size_t /*size*/) noexcept { return 0; }
@@ -32,6 +33,12 @@ constexpr std::size_t kRegionBytes = std::size_t{1} << 32;
 // A batch is what one lock of the shared store moves: 16 KiB of blocks of one class, so a
 // thread takes the lock once per some hundreds of blocks.
 constexpr std::size_t kBatchBytes = std::size_t{16} * 1024;
+// Once a run has used this much of the range it is making objects by the million: the pages
+// ahead are then taken from the system a stretch at a time, in one call, instead of one page
+// fault per 4 KiB page as blocks are first written (the faults were half such a run's time).
+// Small scripts never reach it, so start-up takes no page it doesn't use.
+constexpr std::size_t kPopulateFrom = std::size_t{4} << 20;
+constexpr std::size_t kPopulateBytes = std::size_t{1} << 20;
 
 constexpr std::size_t ClassOf(std::size_t size) noexcept {
   return size == 0 ? 0 : (size - 1) / kGrain;
@@ -60,6 +67,12 @@ SharedStore& Store() noexcept {
 
 std::atomic<std::size_t> region_carved{0};
 std::once_flag region_once;
+// The size class of each batch cut from the range, for frees that come without a size. Written
+// when the batch is cut, before any of its blocks is handed out, so a reader on any thread that
+// holds one of its blocks sees it. Zero pages until used.
+std::uint8_t batch_class[kRegionBytes / kBatchBytes];
+
+static_assert(kClasses <= 256, "a batch's class is one byte");
 
 using Shelves::region_base;
 using Shelves::region_size;
@@ -74,6 +87,10 @@ void Reserve() noexcept {
   });
 }
 
+// Writes the stretch of the range at `start` now, in one call. Advice only: a system without
+// the call (before Linux 5.14) or short of memory leaves the pages to be faulted in as used.
+void Populate(char* start) noexcept { ::madvise(start, kPopulateBytes, MADV_POPULATE_WRITE); }
+
 // A new batch of the class cut from the range, or an empty one when the range is used up.
 Batch Carve(std::size_t cls) noexcept {
   Reserve();
@@ -82,6 +99,8 @@ Batch Carve(std::size_t cls) noexcept {
   const std::size_t at = region_carved.fetch_add(kBatchBytes, std::memory_order_relaxed);
   if (at + kBatchBytes > size) return {nullptr, 0};
   char* const start = region_base.load(std::memory_order_relaxed) + at;
+  if (at >= kPopulateFrom && at % kPopulateBytes == 0) Populate(start);
+  batch_class[at / kBatchBytes] = static_cast<std::uint8_t>(cls);
   const std::size_t bytes = BlockBytes(cls);
   const std::uint32_t count = BatchCount(cls);
   for (std::uint32_t i = 0; i + 1 < count; ++i) {
@@ -175,6 +194,15 @@ void Spill(Shelf& shelf, std::size_t cls, Block* block) noexcept {
 }
 
 }  // namespace Shelves
+
+void Free(void* block) noexcept {
+  if (!Shelves::InRegion(block)) {
+    ::operator delete(block);
+    return;
+  }
+  const std::size_t at = static_cast<char*>(block) - region_base.load(std::memory_order_relaxed);
+  Free(block, BlockBytes(batch_class[at / kBatchBytes]));
+}
 
 bool Pooling() noexcept { return true; }
 

@@ -1,4 +1,4 @@
-// The allocator of small heap objects (texts): blocks of sixteen size classes, kept on
+// The allocator of small heap objects (texts, maps): blocks of thirty-two size classes, kept on
 // per-thread shelves and passed between threads in whole batches through a shared store, so a
 // script that makes and drops millions of short texts does not pay the process heap for each.
 // Any thread may free a block that any thread made. Blocks come from one reserved address
@@ -23,12 +23,18 @@
 
 namespace Wendril::Core::SmallBlocks {
 
-// The largest size served from the shelves; larger blocks come from the heap.
-inline constexpr std::size_t kLargest = 256;
+// The largest size served from the shelves; larger blocks come from the heap. A map of up to
+// fourteen entries, with its entries in the same block, fits.
+inline constexpr std::size_t kLargest = 512;
 
 // `Allocate(size)` gives a block of at least `size` bytes, aligned for any object;
 // `Free(block, size)` frees a block from `Allocate` with the size it was asked for, on any
 // thread. Both are defined below.
+
+// Frees a block from `Allocate` for an owner that no longer knows its size (an object of a
+// class with subclasses, freed by its deleting destructor): the block's class is read from the
+// batch it was cut in. Any thread may free it.
+void Free(void* block) noexcept;
 
 // For tests: whether blocks come from the shelves at all (not under the address sanitizer),
 // how many bytes of the reserved range were handed out so far, and how many free blocks of the

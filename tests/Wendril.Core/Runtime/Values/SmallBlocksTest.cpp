@@ -41,7 +41,7 @@ void FreeAll(const std::vector<void*>& blocks, std::size_t size) {
 
 TEST(SmallBlocksTest, BlocksAreAlignedApartAndReused) {
   // Each class's edges, the largest pooled size and the first heap size past it.
-  for (const std::size_t size : {1, 15, 16, 17, 32, 48, 100, 255, 256, 257, 4000}) {
+  for (const std::size_t size : {1, 15, 16, 17, 32, 48, 100, 255, 256, 257, 511, 512, 513, 4000}) {
     SCOPED_TRACE(size);
     const std::vector<void*> first = Fill(size, 3000);
     ExpectIntact(first, size);
@@ -57,6 +57,36 @@ TEST(SmallBlocksTest, BlocksAreAlignedApartAndReused) {
       EXPECT_EQ(reused, again.size());
     }
     FreeAll(again, size);
+  }
+}
+
+TEST(SmallBlocksTest, BlocksFreedWithoutTheirSizeGoBackToTheirOwnClass) {
+  // Blocks of two classes freed without a size, interleaved: each comes back only for its own
+  // class (a small block handed out for a large request would be written past its end).
+  struct Case {
+    std::size_t Small;
+    std::size_t Large;
+  };
+  for (const Case c : {Case{24, 480}, Case{1, 512}, Case{100, 513}, Case{300, 4000}}) {
+    SCOPED_TRACE(c.Small);
+    std::vector<void*> small = Fill(c.Small, 2000);
+    std::vector<void*> large = Fill(c.Large, 2000);
+    for (std::size_t i = 0; i < small.size(); ++i) {
+      SmallBlocks::Free(small[i]);
+      SmallBlocks::Free(large[i]);
+    }
+    const std::vector<void*> large_again = Fill(c.Large, 2000);
+    const std::vector<void*> small_again = Fill(c.Small, 2000);
+    ExpectIntact(large_again, c.Large);
+    ExpectIntact(small_again, c.Small);
+    if (SmallBlocks::Pooling() && c.Large <= SmallBlocks::kLargest) {
+      EXPECT_EQ(std::set<void*>(large.begin(), large.end()),
+                std::set<void*>(large_again.begin(), large_again.end()));
+      EXPECT_EQ(std::set<void*>(small.begin(), small.end()),
+                std::set<void*>(small_again.begin(), small_again.end()));
+    }
+    for (void* block : small_again) SmallBlocks::Free(block);
+    FreeAll(large_again, c.Large);
   }
 }
 
@@ -120,7 +150,7 @@ TEST(SmallBlocksTest, TextsMadeOnOneThreadAndDroppedOnAnother) {
   // Texts on both sides of the largest pooled size keep their units and hashes.
   std::vector<Value> texts;
   std::thread([&] {
-    for (std::size_t units = 0; units < 140; ++units) {
+    for (std::size_t units = 0; units < 260; ++units) {
       texts.push_back(Value::Text(std::u16string(units, static_cast<char16_t>(u'a' + units % 26))));
     }
   }).join();
