@@ -6,6 +6,7 @@
 
 #include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Values/NameTable.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Core/Runtime/Values/WholeNumbers.h"
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
@@ -21,13 +22,6 @@
 namespace Wendril::Core {
 namespace {
 
-// A text whose hash is worked out now, once, not at each use.
-Value HashedText(std::u16string_view text) {
-  Value value = Value::Text(text);
-  value.As<TextObject>()->Hash();
-  return value;
-}
-
 using namespace Wendril::Syntax;
 
 }  // namespace
@@ -35,7 +29,7 @@ using namespace Wendril::Syntax;
 Value Lowering::KeyText(std::u16string_view text) {
   std::lock_guard<std::mutex> hold(module_.NameTextsLock);
   auto [at, added] = module_.NameTexts.try_emplace(std::u16string(text));
-  if (added) at->second = HashedText(text);
+  if (added) at->second = NameTable::Process().Get(text);
   return at->second;
 }
 

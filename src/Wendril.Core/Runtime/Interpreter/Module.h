@@ -95,8 +95,9 @@ class Module {
 
   // The texts of map-literal keys and member names in the module's plans, one object per text,
   // so that a map a literal built and a member read of the same name share the key object (a
-  // read then decides by a pointer). Filled as plans are lowered, under its own lock: texts lowered
-  // while the module runs may come from more than one thread.
+  // read then decides by a pointer); mostly the process's immortal `NameTable` texts. Filled as
+  // plans are lowered, under its own lock: texts lowered while the module runs may come from more
+  // than one thread.
   std::unordered_map<std::u16string, Value> NameTexts;
   std::mutex NameTextsLock;
 

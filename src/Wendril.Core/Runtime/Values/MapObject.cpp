@@ -145,8 +145,6 @@ Ref<MapObject> MapObject::Make(std::size_t capacity) {
   void* memory = SmallBlocks::Allocate(sizeof(MapObject) + capacity * sizeof(Slot));
   auto* tail = reinterpret_cast<Slot*>(static_cast<char*>(memory) + sizeof(MapObject));
   auto* map = ::new (memory) MapObject(tail, capacity);
-  // Takes the tail block: it is exactly big enough, so this neither allocates nor throws.
-  map->slots_.reserve(capacity);
   map->AdoptNew();
   return Ref<MapObject>::Adopt(map);
 }

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "Wendril.Core/Runtime/Values/PackedArray.h"
 #include "Wendril.Core/Runtime/Values/SmallBlocks.h"
 #include "Wendril.Core/Runtime/Values/SpinLock.h"
-#include "Wendril.Core/Runtime/Values/TailAllocator.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
 
 namespace Wendril::Core {
@@ -151,11 +151,11 @@ class MapObject : public HeapObject {
   // An entry; the key is null once removed. Its hash is kept by the key's
   // text and by the index, so an entry is just its two values.
   struct Slot : Entry {};
-  using Slots = std::vector<Slot, TailAllocator<Slot>>;
+  using Slots = PackedArray<Slot>;
   // Only small maps share their block; see `ListObject` for the 1 KiB bound.
   static constexpr std::size_t kMaxTailSlots = 16;
   MapObject(Slot* tail, std::size_t capacity) noexcept
-      : HeapObject(ValueKind::Map), slots_(TailAllocator<Slot>(tail, capacity)) {}
+      : HeapObject(ValueKind::Map), slots_(tail, capacity) {}
 
   // Small maps are scanned; past this many live entries an index is kept.
   static constexpr std::size_t kScanLimit = 16;

@@ -366,7 +366,7 @@ TEST(MapObject, GuessedSlotsAreCheckedByKeyIdentity) {
 // Lists and maps made at a known size keep their first block inside the object; growing past
 // it, clearing and squeezing out removed entries must move the items out intact.
 TEST(Containers, MadeAtSizeThenChanged) {
-  for (size_t count : {0, 1, 3, 16, 17, 48, 49}) {
+  for (size_t count : {0, 1, 3, 14, 15, 16, 17, 48, 49}) {
     std::vector<Value> items;
     for (size_t i = 0; i < count; ++i) items.push_back(Value::Text(Key(static_cast<int>(i))));
     auto list = ListObject::Make(items.data(), items.size());
