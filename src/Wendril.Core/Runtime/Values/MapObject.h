@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Wendril.Core/Runtime/Values/PackedArray.h"
+#include "Wendril.Core/Runtime/Values/SizedArray.h"
 #include "Wendril.Core/Runtime/Values/SmallBlocks.h"
 #include "Wendril.Core/Runtime/Values/SpinLock.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
@@ -198,7 +199,7 @@ class MapObject : public HeapObject {
     std::uint32_t Tag;
     std::uint64_t Key;
   };
-  std::vector<IndexEntry> index_;
+  SizedArray<IndexEntry> index_;
   std::size_t live_ = 0;
 
   Entries WalkShared() const;
