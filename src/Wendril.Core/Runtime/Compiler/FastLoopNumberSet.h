@@ -4,8 +4,6 @@
 // body of a counted loop over whole numbers it runs its turns itself.
 #pragma once
 
-#include <type_traits>
-
 #include "Wendril.Core/Runtime/Compiler/FastLoopWholeSet.h"
 
 namespace Wendril::Core::FastLoops {
@@ -33,24 +31,14 @@ class NumberSet final : public FStmt {
 
   void WholeTurns(Frame& f, const WholeRange& range, std::int64_t& at) const override {
     double* const target = &f.Locals[var_].N;
-    // The node goes with the turn's work as a copy (a pointer to it for a node that would
-    // allocate to copy).
-    auto turns = [&](const auto node) {
+    WithNode(value_, [&](const auto node) {
       Stretch(
-          f, range, at, Steps, [node, &f] { return At(node).E::N(f); },
+          f, range, at, Steps, [node, &f] { return NodeAt(node).E::N(f); },
           [target](double r) { *target = r; });
-    };
-    if constexpr (std::is_nothrow_copy_constructible_v<E>) {
-      turns(*value_);
-    } else {
-      turns(value_);
-    }
+    });
   }
 
  private:
-  static const E& At(const E& node) { return node; }
-  static const E& At(const E* node) { return *node; }
-
   std::int32_t var_;
   const E* value_;
 };

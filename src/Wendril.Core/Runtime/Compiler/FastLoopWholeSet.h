@@ -68,6 +68,26 @@ inline void Stretch(Frame& f, const WholeRange& range, std::int64_t& at, std::in
   }
 }
 
+// Gives `turns` the node as a copy, which the turns' stores into the locals cannot reach (so
+// what it holds stays in registers), or a pointer to it for a node that would allocate to copy;
+// `NodeAt` reads either.
+template <class E, class Turns>
+inline void WithNode(const E* node, const Turns& turns) {
+  if constexpr (std::is_nothrow_copy_constructible_v<E>) {
+    turns(*node);
+  } else {
+    turns(node);
+  }
+}
+template <class E>
+const E& NodeAt(const E& node) {
+  return node;
+}
+template <class E>
+const E& NodeAt(const E* node) {
+  return *node;
+}
+
 template <class E>
 class WholeSet final : public FStmt {
  public:
@@ -92,24 +112,15 @@ class WholeSet final : public FStmt {
   void WholeTurns(Frame& f, const WholeRange& range, std::int64_t& at) const override {
     const SetMode mode = mode_;
     std::int64_t* const target = &f.Locals[var_].W;
-    // The node goes with the turn's work as a copy (a pointer to it for a node that would
-    // allocate to copy).
-    auto turns = [&](const auto node) {
+    WithNode(value_, [&](const auto node) {
       Stretch(
           f, range, at, Steps,
-          [node, mode, target, &f] { return Result(At(node), f, *target, mode); },
+          [node, mode, target, &f] { return Result(NodeAt(node), f, *target, mode); },
           [target](std::int64_t r) { *target = r; });
-    };
-    if constexpr (std::is_nothrow_copy_constructible_v<E>) {
-      turns(*value_);
-    } else {
-      turns(value_);
-    }
+    });
   }
 
  private:
-  static const E& At(const E& node) { return node; }
-  static const E& At(const E* node) { return *node; }
   static std::int64_t Result(const E& node, Frame& f, std::int64_t now, SetMode mode) {
     const std::int64_t value = node.E::W(f);
     if (mode == SetMode::Store) return value;
