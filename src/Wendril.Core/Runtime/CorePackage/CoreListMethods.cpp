@@ -402,6 +402,10 @@ Value Reverse(const Value& receiver, CallContext&) {
   return MakeList(std::move(items));
 }
 
+// How many items ahead `join` asks for texts: enough to cover a read from memory at a few
+// instructions an item.
+constexpr std::size_t kJoinAhead = 16;
+
 Value Join(const Value& receiver, CallContext& context) {
   const Value* s = Arg(context, 0, u"separator");
   const std::u16string separator = s ? Values::ToStr(*s) : u", ";
@@ -414,19 +418,28 @@ Value Join(const Value& receiver, CallContext& context) {
     const ListObject::Items items = list.As<ListObject>()->Walk();
     std::size_t size = items.empty() ? 0 : (items.size() - 1) * separator.size();
     bool texts = !items.empty();
-    for (const Value& item : items) {
+    // Big lists' texts are far apart in memory: each pass asks for the texts a few items
+    // ahead while it works on this one, so their reads overlap instead of waiting in turn.
+    const std::size_t count = items.size();
+    auto ask_ahead = [&](std::size_t i) {
+      if (i + kJoinAhead < count) __builtin_prefetch(items[i + kJoinAhead].Object());
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+      const Value& item = items[i];
       if (!item.IsText()) {
         texts = false;
         break;
       }
+      ask_ahead(i);
       size += item.As<TextObject>()->Size();
     }
     if (texts) {
       return Value::Object(TextObject::Build(size, [&](char16_t* out) {
         const std::u16string_view between = separator;
         if (between.empty()) {
-          for (const Value& item : items) {
-            const std::u16string_view text = item.TextView();
+          for (std::size_t i = 0; i < count; ++i) {
+            ask_ahead(i);
+            const std::u16string_view text = items[i].TextView();
             out = CopyUnits(text.data(), text.size(), out);
           }
           return;

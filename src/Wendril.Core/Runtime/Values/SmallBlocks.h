@@ -109,8 +109,12 @@ inline void* Allocate(std::size_t size) {
   Shelves::Block* const block = shelf.Hot;
   if (!block) [[unlikely]]
     return Shelves::Refill(shelf, cls, size);
-  shelf.Hot = block->Next;
+  Shelves::Block* const next = block->Next;
+  shelf.Hot = next;
   ++shelf.Room;
+  // The next block is read when the next one is taken, and written by its new owner: asked
+  // for now, it arrives while this one is used, instead of stalling the next allocation.
+  __builtin_prefetch(next, 1);
   return block;
 }
 
