@@ -78,14 +78,14 @@ const std::vector<PackageRegistry::Entry>& Entries() {
   return entries;
 }
 
-std::string RunScript(const std::u16string& line) {
+// Runs `source` as the file `path`: what it printed, or that and the error it stopped with.
+std::string RunSource(const std::u16string& source, const std::u16string& path) {
   Syntax::ScriptConverter::Install();
   PackageRegistry::InstallFactories(&Entries());
   auto host = WendrilHost::Text();
   Interpreter interpreter(host);
   try {
-    interpreter.Run(
-        interpreter.LoadText(u"import Wendril.Trial as t\necho " + line, u"/t/case.wendril"));
+    interpreter.Run(interpreter.LoadText(source, path));
   } catch (const WendrilException& error) {
     return Syntax::Utf8::Encode(host->OutText() + error.ToString());
   }
@@ -94,23 +94,15 @@ std::string RunScript(const std::u16string& line) {
   return out;
 }
 
+std::string RunScript(const std::u16string& line) {
+  return RunSource(u"import Wendril.Trial as t\necho " + line, u"/t/case.wendril");
+}
+
 // The same line in the markup form, echoed from a template.
 std::string RunMarkup(const std::u16string& line) {
-  Syntax::ScriptConverter::Install();
-  PackageRegistry::InstallFactories(&Entries());
-  auto host = WendrilHost::Text();
-  Interpreter interpreter(host);
-  try {
-    interpreter.Run(
-        interpreter.LoadText(u"<wendril>\n<import package=\"Wendril.Trial\" as=\"t\" />\n<echo>{ " +
-                                 line + u" }</echo>\n</wendril>",
-                             u"/t/case.wd.xml"));
-  } catch (const WendrilException& error) {
-    return Syntax::Utf8::Encode(host->OutText() + error.ToString());
-  }
-  std::string out = Syntax::Utf8::Encode(host->OutText());
-  if (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
+  return RunSource(u"<wendril>\n<import package=\"Wendril.Trial\" as=\"t\" />\n<echo>{ " + line +
+                       u" }</echo>\n</wendril>",
+                   u"/t/case.wd.xml");
 }
 
 struct Case {
