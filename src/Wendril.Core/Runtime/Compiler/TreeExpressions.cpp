@@ -318,26 +318,22 @@ class SlotConstantArithmetic final : public TreeExpr {
   const Expr* first_;
 };
 
-template <BinOp Op>
-class SlotConstantCompare final : public TreeExpr {
+// A comparison answered in place while its operands allow (`D::Shortcut` says whether it was,
+// counting its steps, and gives the truth), else by its full node, which counts them one by one.
+template <class D>
+class ShortcutCompare : public TreeExpr {
  public:
-  SlotConstantCompare(Interpreter& owner, std::int32_t slot, double constant, const TreeExpr* full,
-                      const Expr* first)
-      : owner_(owner), slot_(slot), constant_(constant), full_(full), first_(first) {}
+  ShortcutCompare(const TreeExpr* full, const Expr* first) : full_(full), first_(first) {}
   const Expr* First() const override { return first_; }
   Value Eval(Env& env) const override {
-    const Value& cell = env.Slots[slot_];
-    if (cell.IsNumber() && owner_.StepsClear(Steps.N + 1)) {
-      return Value::Boolean(Compare<Op>(cell.AsNumber(), constant_));
-    }
+    bool result;
+    if (static_cast<const D*>(this)->Shortcut(env, result)) return Value::Boolean(result);
     Count();
     return full_->Eval(env);
   }
   bool Test(Env& env) const override {
-    const Value& cell = env.Slots[slot_];
-    if (cell.IsNumber() && owner_.StepsClear(Steps.N + 1)) {
-      return Compare<Op>(cell.AsNumber(), constant_);
-    }
+    bool result;
+    if (static_cast<const D*>(this)->Shortcut(env, result)) return result;
     Count();
     return full_->Test(env);
   }
@@ -347,11 +343,30 @@ class SlotConstantCompare final : public TreeExpr {
   }
 
  private:
+  const TreeExpr* full_;
+  const Expr* first_;
+};
+
+template <BinOp Op>
+class SlotConstantCompare final : public ShortcutCompare<SlotConstantCompare<Op>> {
+ public:
+  SlotConstantCompare(Interpreter& owner, std::int32_t slot, double constant, const TreeExpr* full,
+                      const Expr* first)
+      : ShortcutCompare<SlotConstantCompare<Op>>(full, first),
+        owner_(owner),
+        slot_(slot),
+        constant_(constant) {}
+  [[gnu::always_inline]] bool Shortcut(Env& env, bool& result) const {
+    const Value& cell = env.Slots[slot_];
+    if (!cell.IsNumber() || !owner_.StepsClear(this->Steps.N + 1)) return false;
+    result = Compare<Op>(cell.AsNumber(), constant_);
+    return true;
+  }
+
+ private:
   Interpreter& owner_;
   std::int32_t slot_;
   double constant_;
-  const TreeExpr* full_;
-  const Expr* first_;
 };
 
 // $name % divisor op constant, as a filter's test of a remainder (`$v % 2 == 0`): the slot is
@@ -359,52 +374,31 @@ class SlotConstantCompare final : public TreeExpr {
 // remainder's node and its variable are counted with this one; its two constants are counted
 // here too when no check is due, else the full node counts them one by one.
 template <BinOp Op>
-class SlotRemainderCompare final : public TreeExpr {
+class SlotRemainderCompare final : public ShortcutCompare<SlotRemainderCompare<Op>> {
  public:
   SlotRemainderCompare(Interpreter& owner, std::int32_t slot, double divisor, double constant,
                        const TreeExpr* full, const Expr* first)
-      : owner_(owner),
+      : ShortcutCompare<SlotRemainderCompare<Op>>(full, first),
+        owner_(owner),
         slot_(slot),
         divisor_(divisor),
-        constant_(constant),
-        full_(full),
-        first_(first) {}
-  const Expr* First() const override { return first_; }
-  Value Eval(Env& env) const override {
-    bool result;
-    if (Shortcut(env, result)) return Value::Boolean(result);
-    Count();
-    return full_->Eval(env);
-  }
-  bool Test(Env& env) const override {
-    bool result;
-    if (Shortcut(env, result)) return result;
-    Count();
-    return full_->Test(env);
-  }
-  bool Num(Env& env, double&, Value& value) const override {
-    value = Eval(env);
-    return false;
-  }
-
- private:
+        constant_(constant) {}
   [[gnu::always_inline]] bool Shortcut(Env& env, bool& result) const {
     const Value& cell = env.Slots[slot_];
     double remainder;
     if (!cell.IsNumber() || !divisor_.Apply<BinOp::Modulo>(cell.AsNumber(), remainder) ||
-        !owner_.StepsClear(Steps.N + 2)) {
+        !owner_.StepsClear(this->Steps.N + 2)) {
       return false;
     }
     result = Compare<Op>(remainder, constant_);
     return true;
   }
 
+ private:
   Interpreter& owner_;
   std::int32_t slot_;
   ConstantOperand divisor_;
   double constant_;
-  const TreeExpr* full_;
-  const Expr* first_;
 };
 
 class NegateExpr final : public TreeExpr {
