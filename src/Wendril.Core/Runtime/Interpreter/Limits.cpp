@@ -25,6 +25,20 @@ std::u16string Grouped(std::int64_t number) {
   return out;
 }
 
+// Moves the counters on at step `at`, a step due for a check: a checkpoint (cancellation and the
+// clock are read there) every 1,024 steps, and the next check at the next checkpoint or just
+// past the limit. True when `at` is a checkpoint.
+bool Advance(std::int64_t at, std::int64_t limit, std::int64_t& check, std::int64_t& checkpoint) {
+  bool reached = false;
+  if (at >= checkpoint) {
+    checkpoint = (at | 1023) + 1;
+    reached = true;
+  }
+  check = checkpoint;
+  if (limit != INT64_MAX && limit + 1 < check) check = limit + 1;
+  return reached;
+}
+
 }  // namespace
 
 void Interpreter::StepCheck() {
@@ -37,14 +51,10 @@ void Interpreter::StepCheck() {
                                u" steps. Is there an endless loop?",
                            u"Limit");
   }
-  bool checkpoint = false;
-  std::int64_t next = next_checkpoint_.load(relaxed);
-  if (at >= next) {
-    next = (at | 1023) + 1;
-    next_checkpoint_.store(next, relaxed);
-    checkpoint = true;
-  }
-  if (limit != INT64_MAX && limit + 1 < next) next = limit + 1;
+  std::int64_t next = 0;
+  std::int64_t next_checkpoint = next_checkpoint_.load(relaxed);
+  const bool checkpoint = Advance(at, limit, next, next_checkpoint);
+  next_checkpoint_.store(next_checkpoint, relaxed);
   next_check_.store(next, relaxed);
   if (!checkpoint && at != 1) return;
   if (options_.Cancellation.IsCancelled()) throw WorkCancelled();
@@ -76,14 +86,7 @@ bool Interpreter::StepsPassingDue(std::int32_t n) {
     ++at;
     if (at < check) continue;
     if (options_.MaxSteps && *options_.MaxSteps < at) return false;
-    bool checked = false;
-    if (at >= checkpoint) {
-      checkpoint = (at | 1023) + 1;
-      checked = true;
-    }
-    check = checkpoint;
-    if (limit != INT64_MAX && limit + 1 < check) check = limit + 1;
-    if (checked || at == 1) reads = true;
+    if (Advance(at, limit, check, checkpoint) || at == 1) reads = true;
   }
   if (reads) {
     if (options_.Cancellation.IsCancelled()) return false;
