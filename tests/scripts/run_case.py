@@ -22,7 +22,7 @@ host's colours, width and settings never leak into a case.
     run_case.py WENDRIL CASE [NAME=VALUE ...]
 The settings after the case are added to that environment: the suite runs
 once per compile mode (WENDRIL_INTERPRET=1, WENDRIL_NO_REGIONS=1,
-WENDRIL_NO_TREES=1, none) against the same expected files, so every mode
+WENDRIL_NO_TREES=1, WENDRIL_NO_LOOPS=1, none) against the same expected files, so every mode
 must give the same output, errors and exit code.
 """
 import difflib

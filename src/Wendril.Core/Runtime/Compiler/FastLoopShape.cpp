@@ -458,10 +458,14 @@ class Builder {
     stmt->Element = &element;
     // Its own loops may be fast loops of their own.
     PlanningAs outside(false);
-    if (element.Name == u"if") {
+    const bool loop = element.Name == u"for";
+    if (element.Name == u"if" ||
+        (loop && i + 1 < children.size() && children[i + 1]->Name == u"else")) {
       for (size_t j = i; j < children.size(); ++j) {
         const ElementPlan& part_element = *children[j];
-        if (j > i && part_element.Name != u"elif" && part_element.Name != u"else") break;
+        if (j > i && part_element.Name != u"else" && (loop || part_element.Name != u"elif")) {
+          break;
+        }
         Part part;
         part.Element = &part_element;
         part.General = BoxedOf(part_element, level);
@@ -569,6 +573,9 @@ class Builder {
         While(*stmt, element, level);
         stmt->General = General(element, level);
       } else if (name == u"for") {
+        // A for with an else answers whether it turned: the boxed form
+        // keeps that chain.
+        if (i + 1 < children.size() && children[i + 1]->Name == u"else") throw NotFast{};
         For(*stmt, element, level, false);
         stmt->General = General(element, level);
       } else if (name == u"break" || name == u"continue") {
