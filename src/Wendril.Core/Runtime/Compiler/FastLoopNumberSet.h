@@ -22,9 +22,9 @@ class NumberSet final : public FStmt {
     try {
       r = value_->E::N(f);
     } catch (const Bail&) {
-      return f.Around([&] { return General(f); });
+      return f.Around(S, [&] { return General(f); });
     }
-    if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
+    if (!f.Counted(Steps)) return f.Near(S, [&] { return General(f); });
     f.Locals[var_].N = r;
     return Completion::Normal;
   }

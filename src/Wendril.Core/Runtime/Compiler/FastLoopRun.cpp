@@ -96,7 +96,7 @@ bool Frame::Import(bool resume) {
   return true;
 }
 
-void Frame::WriteBack() {
+void Frame::WriteBack(const Stmt* at) {
   if (!Live) return;
   Live = false;
   const std::vector<Var>& vars = Of->Vars;
@@ -114,6 +114,8 @@ void Frame::WriteBack() {
       Locals[i].O = Value();
     }
   }
+  if (!at) return;
+  for (std::int32_t slot : at->Ungiven) E->Slots[slot] = Value::Unset();
 }
 
 void Frame::Attempt() {

@@ -173,11 +173,13 @@ struct Frame {
   // At a turn start the loop's own variables get their values as the turn
   // goes; in the middle of one (`resume`) those that have one are taken too.
   bool Import(bool resume = false);
-  void WriteBack();
+  // Before a general run of the statement `at` (null between statements
+  // that declare nothing).
+  void WriteBack(const Stmt* at = nullptr);
   // A bail at a statement: the statement runs the general way in between.
   template <class Run>
-  Completion Around(Run&& run) {
-    WriteBack();
+  Completion Around(const Stmt& at, Run&& run) {
+    WriteBack(&at);
     ++Bails;
     bails.fetch_add(1, std::memory_order_relaxed);
     const Completion flow = run();
@@ -187,8 +189,8 @@ struct Frame {
   // The statement the general way because a step check is due, so that
   // the check, and any error, come at the interpreter's step: not a bail.
   template <class Run>
-  Completion Near(Run&& run) {
-    WriteBack();
+  Completion Near(const Stmt& at, Run&& run) {
+    WriteBack(&at);
     const Completion flow = run();
     Resume();
     return flow;

@@ -129,6 +129,7 @@ class Builder {
     }
     shape_.Root = root;
     CheckInner();
+    MarkBoxedNames();
   }
 
  private:
@@ -699,6 +700,50 @@ class Builder {
     return false;
   }
 
+  static void MarkUngiven(Stmt& stmt, std::int32_t slot) {
+    stmt.Ungiven.push_back(slot);
+    for (Part& part : stmt.Parts) {
+      for (Stmt* inner : part.Body) MarkUngiven(*inner, slot);
+    }
+    for (Stmt* inner : stmt.Body) MarkUngiven(*inner, slot);
+  }
+
+  // Whether a statement's boxed parts mention a name that no variable of
+  // the loop holds (typed statements mention variables only).
+  static bool MentionsName(const Stmt& stmt, NameId name) {
+    if (stmt.What == Stmt::Of::Boxed) {
+      return std::find(stmt.Names.begin(), stmt.Names.end(), name) != stmt.Names.end();
+    }
+    for (const Part& part : stmt.Parts) {
+      for (const Stmt* inner : part.Body) {
+        if (MentionsName(*inner, name)) return true;
+      }
+    }
+    for (const Stmt* inner : stmt.Body) {
+      if (MentionsName(*inner, name)) return true;
+    }
+    return false;
+  }
+
+  // Names declared inside the loop that only boxed statements give values
+  // to: the statements up to the first that mentions one see it unset.
+  void MarkBoxedNames() {
+    for (const Lex* level : inner_) {
+      const StmtList* list = nullptr;
+      for (const auto& [at, statements] : lists_) {
+        if (at == level) list = &statements;
+      }
+      if (!list) continue;
+      for (const auto& [name, slot] : level->OwnNames()) {
+        if (slots_.count(slot)) continue;
+        for (Stmt* stmt : *list) {
+          MarkUngiven(*stmt, slot);
+          if (MentionsName(*stmt, name)) break;
+        }
+      }
+    }
+  }
+
   // A variable declared inside the loop starts unset at every entry of its
   // block: its first mention there must be the store that gives it a value.
   void CheckInner() {
@@ -710,7 +755,8 @@ class Builder {
       }
       if (!list) throw NotFast{};
       const Stmt* first = nullptr;
-      for (const Stmt* stmt : *list) {
+      for (Stmt* stmt : *list) {
+        MarkUngiven(*stmt, shape_.Vars[var].Slot);
         if (Mentions(*stmt, var)) {
           first = stmt;
           break;

@@ -89,6 +89,10 @@ struct Stmt {
   std::int32_t LoopVar = -1;
   std::int32_t KeyVar = -1;
   std::int32_t AtVar = -1;
+  // The slots of names declared inside the loop that have no value yet in
+  // this turn when this statement starts: a general run from here sees them
+  // unset, as a fresh turn's scope would.
+  std::vector<std::int32_t> Ungiven;
   // The range node, or the variable node of a list walk.
   const ExprPlan* Source = nullptr;
   bool ListWalk = false;

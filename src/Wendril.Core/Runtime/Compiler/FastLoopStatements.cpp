@@ -37,9 +37,9 @@ class Store final : public FStmt {
     try {
       value = Evaluate(value_, f);
     } catch (const Bail&) {
-      return f.Around([&] { return General(f); });
+      return f.Around(S, [&] { return General(f); });
     }
-    if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
+    if (!f.Counted(Steps)) return f.Near(S, [&] { return General(f); });
     Local& local = f.Locals[var_];
     if constexpr (K == kWhole) {
       local.W = value;
@@ -74,7 +74,7 @@ class ListStore final : public FStmt {
         Value key = key_->O(f);
         // A text key into a plain map sets or adds its item.
         if (target.Kind() == ValueKind::Map && key.IsText()) {
-          if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
+          if (!f.Counted(Steps)) return f.Near(S, [&] { return General(f); });
           target.As<MapObject>()->Set(key, std::move(value));
           return Completion::Normal;
         }
@@ -96,9 +96,9 @@ class ListStore final : public FStmt {
       count = static_cast<std::int64_t>(list->Count());
       if (at < 0 || at > count) Fail();
     } catch (const Bail&) {
-      return f.Around([&] { return General(f); });
+      return f.Around(S, [&] { return General(f); });
     }
-    if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
+    if (!f.Counted(Steps)) return f.Near(S, [&] { return General(f); });
     if (at == count) {
       list->Append(std::move(value));
     } else {
@@ -158,9 +158,9 @@ class MapBump final : public FStmt {
       }
       if (!counted_up) value = value_->O(f);
     } catch (const Bail&) {
-      return f.Around([&] { return General(f); });
+      return f.Around(S, [&] { return General(f); });
     }
-    if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
+    if (!f.Counted(Steps)) return f.Near(S, [&] { return General(f); });
     if (counted_up) {
       *f.Found = Value::Number(sum);
     } else if (f.Found) {
@@ -195,9 +195,9 @@ class MemberStore final : public FStmt {
       value = value_->O(f);
       if (f.Locals[var_].O.Kind() != ValueKind::Map) Fail();
     } catch (const Bail&) {
-      return f.Around([&] { return General(f); });
+      return f.Around(S, [&] { return General(f); });
     }
-    if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
+    if (!f.Counted(Steps)) return f.Near(S, [&] { return General(f); });
     const ExprPlan& target = *S.Action->A;
     auto* map = f.Locals[var_].O.As<MapObject>();
     if (target.NameText.IsText()) {
@@ -253,10 +253,10 @@ class PushBack final : public FStmt {
     }
   }
   [[gnu::noinline]] Completion Bailed(Frame& f) const {
-    return f.Around([&] { return General(f); });
+    return f.Around(S, [&] { return General(f); });
   }
   [[gnu::noinline]] Completion Due(Frame& f) const {
-    return f.Near([&] { return General(f); });
+    return f.Near(S, [&] { return General(f); });
   }
   [[gnu::noinline]] static void Copied(Value& local, Value item) {
     std::vector<Value> items = local.As<ListObject>()->Snapshot();
@@ -275,7 +275,7 @@ class BoxedStmt final : public FStmt {
  public:
   explicit BoxedStmt(const Stmt& shape) : FStmt(shape) {}
   Completion Run(Frame& f) const override {
-    f.WriteBack();
+    f.WriteBack(&S);
     const Completion flow = General(f);
     f.Reload();
     return flow;
@@ -302,10 +302,10 @@ class Drop final : public FStmt {
       try {
         (void)Evaluate(value_, f);
       } catch (const Bail&) {
-        return f.Around([&] { return General(f); });
+        return f.Around(S, [&] { return General(f); });
       }
     }
-    if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
+    if (!f.Counted(Steps)) return f.Near(S, [&] { return General(f); });
     return Completion::Normal;
   }
   const E* value_;
@@ -331,7 +331,7 @@ class Back final : public FStmt {
  public:
   explicit Back(const Stmt& shape) : FStmt(shape) {}
   Completion Run(Frame& f) const override {
-    return f.Around([&] { return General(f); });
+    return f.Around(S, [&] { return General(f); });
   }
 };
 
@@ -354,10 +354,10 @@ class Chain final : public FStmt {
         try {
           taken = branch.Test->F(f);
         } catch (const Bail&) {
-          return f.Around([&] { return GeneralFrom(f, j); });
+          return f.Around(S, [&] { return GeneralFrom(f, j); });
         }
       }
-      if (!f.Counted(branch.Steps)) return f.Near([&] { return GeneralFrom(f, j); });
+      if (!f.Counted(branch.Steps)) return f.Near(S, [&] { return GeneralFrom(f, j); });
       if (!taken) continue;
       const Completion flow =
           f.Within(*S.Parts[j].Element, [&] { return RunList(f, branch.Body); });

@@ -53,11 +53,11 @@ class While final : public FStmt {
       try {
         go = test_->F(f);
       } catch (const Bail&) {
-        return f.Around([&] { return Rest(f, passed); });
+        return f.Around(S, [&] { return Rest(f, passed); });
       }
       // A check due in the test: the test the general way, then on typed again.
       if (!f.Counted(test_steps_)) {
-        f.WriteBack();
+        f.WriteBack(&S);
         go = Truth(S.GeneralTest->Eval(*f.E));
         f.Resume();
       }
@@ -176,13 +176,13 @@ class For final : public FStmt {
     try {
       Start(f, walk);
     } catch (const Bail&) {
-      return f.Around([&] { return General(f); });
+      return f.Around(S, [&] { return General(f); });
     }
     if (!Fits(walk)) {
       f.Loop->Demote(S.LoopVar, kNumber);
-      return f.Around([&] { return General(f); });
+      return f.Around(S, [&] { return General(f); });
     }
-    if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
+    if (!f.Counted(Steps)) return f.Near(S, [&] { return General(f); });
     return f.Within(*S.Element, [&] {
       Completion passed = Completion::Normal;
       std::int64_t i = 0;

@@ -102,9 +102,9 @@ class WholeSet final : public FStmt {
     try {
       r = Result(*value_, f, f.Locals[var_].W, mode_);
     } catch (const Bail&) {
-      return f.Around([&] { return General(f); });
+      return f.Around(S, [&] { return General(f); });
     }
-    if (!f.Counted(Steps)) return f.Near([&] { return General(f); });
+    if (!f.Counted(Steps)) return f.Near(S, [&] { return General(f); });
     f.Locals[var_].W = r;
     return Completion::Normal;
   }

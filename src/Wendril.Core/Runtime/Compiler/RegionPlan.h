@@ -73,6 +73,7 @@ class Lex {
   SlotNames Visible() const;
   // This level's own slots, reset whenever its block is entered.
   std::vector<std::int32_t> OwnSlots() const;
+  const std::vector<std::pair<NameId, std::int32_t>>& OwnNames() const { return names_; }
   Lex& MakeChild(const ElementPlan& element);
   Lex* Child(const ElementPlan& element) const;
 
