@@ -196,6 +196,7 @@ ElementResult Echo(ElementRun& run) {
     }
   } else if (format == u"json") {
     std::u16string raw = element.Content.value_or(u"");
+    if (!JsonText::IsValid(raw)) raw = run.ContentText();
     Value parsed = Values::ParseJson(raw);
     text = JsonText::Pretty(parsed);
   } else if (element.ContentExpression && element.ContentExpression->Op == ExprOp::Template &&

@@ -1,6 +1,8 @@
 #include "Wendril.Core/Runtime/Interpreter/ElementRun.h"
 
+#include "Wendril.Core/Runtime/Shapes/TextLayout.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Syntax/Text/ElementText.h"
 #include "Wendril.Syntax/Text/FlagText.h"
 
 namespace Wendril::Core {
@@ -39,12 +41,30 @@ std::u16string ElementRun::ContentText() const {
   if (Element.ContentExpression) {
     std::u16string out;
     if (Element.ContentExpression->Op == ExprOp::Template) {
-      Owner.AppendTemplate(*Element.ContentExpression, In, Context(), out);
+      if (From.IsCode) {
+        Owner.AppendTemplate(*Element.ContentExpression, In, Context(), out);
+        return out;
+      }
+      // The XML form's literal indentation is tidied; values keep their own
+      // lines and blanks, so they are held apart meanwhile.
+      std::vector<std::u16string> held;
+      for (const ExprPlan* part : Element.ContentExpression->Items) {
+        if (part->Op == ExprOp::Constant && part->Constant.IsText()) {
+          out += part->Constant.TextView();
+          continue;
+        }
+        std::u16string written = Values::ToStr(Owner.Evaluate(*part, In, Context()));
+        if (written.empty()) continue;
+        held.push_back(std::move(written));
+        out += TextLayout::Placeholder(held.size() - 1);
+      }
+      return TextLayout::TidyHeld(out, held);
     } else {
       Values::AppendStr(Owner.Evaluate(*Element.ContentExpression, In, Context()), out);
     }
     return out;
   }
+  if (!From.IsCode && Element.Content) return Syntax::ElementText::Tidy(*Element.Content);
   return Element.Content.value_or(u"");
 }
 

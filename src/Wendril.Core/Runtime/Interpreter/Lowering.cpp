@@ -244,10 +244,10 @@ std::vector<const ExprPlan*> Lowering::ExpressionStatements(const DecodedText& t
   return out;
 }
 
-const ExprPlan* Lowering::Template(const DecodedText& text, int literals) {
+const ExprPlan* Lowering::Template(const DecodedText& text, int literals, bool bare_references) {
   auto shared = std::make_shared<const std::u16string>(text.Value());
   auto tpl = std::make_shared<Syntax::Template>(
-      TemplateParser::Parse(shared, false, static_cast<TextLiterals>(literals)));
+      TemplateParser::Parse(shared, bare_references, static_cast<TextLiterals>(literals)));
   for (const TemplateSegment& segment : tpl->Segments) {
     if (segment.Kind == TemplateSegmentKind::Literal || segment.Expression.Errors.empty()) continue;
     const SyntaxError& first = segment.Expression.Errors.front();

@@ -41,7 +41,9 @@ class Lowering {
   const ExprPlan* TypedExpression(const Syntax::DecodedText& text, std::u16string_view type);
   std::vector<const ExprPlan*> ExpressionList(const Syntax::DecodedText& text);
   std::vector<const ExprPlan*> ExpressionStatements(const Syntax::DecodedText& text);
-  const ExprPlan* Template(const Syntax::DecodedText& text, int literals);
+  // Element text and text attributes also fill in a bare $name or @cmd(...).
+  const ExprPlan* Template(const Syntax::DecodedText& text, int literals,
+                           bool bare_references = false);
   // A function's parameters from a params text.
   void Parameters(const Syntax::MarkupAttribute* params, FunctionShape& shape);
   Module& From() { return module_; }

@@ -3,6 +3,7 @@
 #include "Wendril.Core/Runtime/Interpreter/ComponentElements.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/Lowering.h"
+#include "Wendril.Core/Runtime/Values/JsonText.h"
 #include "Wendril.Syntax/Markup/MarkupAttribute.h"
 #include "Wendril.Syntax/Metadata/AttributeInfo.h"
 #include "Wendril.Syntax/Text/TextCase.h"
@@ -108,7 +109,7 @@ void Lowering::PrepareAttributes(ElementPlan& plan, const MarkupElement& element
           }
           break;
         case AttributeKind::TemplateText:
-          out.Expression = Template(*attribute.Value, 0);
+          out.Expression = Template(*attribute.Value, 0, true);
           break;
         default:
           if (known->ReadsAsTemplate(out.Text)) out.Expression = Template(*attribute.Value, 0);
@@ -157,7 +158,7 @@ ElementPlan* Lowering::Element(const MarkupElement& element) {
     // The parent reads such an element: nested elements and text both.
     plan.Children = Statements(element);
     if (content && !IsBlank(content->Value()) && info.Content == ContentKind::Template) {
-      plan.ContentExpression = Template(*content, static_cast<int>(info.Literals));
+      plan.ContentExpression = Template(*content, static_cast<int>(info.Literals), true);
     }
   } else {
     switch (info.Content) {
@@ -167,9 +168,11 @@ ElementPlan* Lowering::Element(const MarkupElement& element) {
         break;
       case ContentKind::Template: {
         const AttributePlan* format = plan.Attribute(u"format");
-        const bool json = format && format->Text == u"json";
+        // Literal JSON is read as written; any other json text is a template.
+        const bool json =
+            format && format->Text == u"json" && content && JsonText::IsValid(content->Value());
         if (content && !json) {
-          plan.ContentExpression = Template(*content, static_cast<int>(info.Literals));
+          plan.ContentExpression = Template(*content, static_cast<int>(info.Literals), true);
         }
         break;
       }

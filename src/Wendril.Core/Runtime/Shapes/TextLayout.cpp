@@ -49,7 +49,7 @@ std::u16string TextLayout::Fill(IShapeEvaluator& evaluator, std::optional<std::u
     std::u16string written = text_of(value);
     if (written.empty()) return std::u16string();
     held.push_back(std::move(written));
-    return kOpen + Values::FormatNumber(double(held.size() - 1)) + kClose;
+    return Placeholder(held.size() - 1);
   };
   Escape escaping;
   if (escape) {
@@ -63,6 +63,15 @@ std::u16string TextLayout::Fill(IShapeEvaluator& evaluator, std::optional<std::u
   }
   std::u16string interpolated =
       evaluator.Interpolate(*text, scope, module, escape ? &escaping : nullptr, holding, flag);
+  return TidyHeld(interpolated, held);
+}
+
+std::u16string TextLayout::Placeholder(std::size_t index) {
+  return kOpen + Values::FormatNumber(double(index)) + kClose;
+}
+
+std::u16string TextLayout::TidyHeld(std::u16string_view interpolated,
+                                    const std::vector<std::u16string>& held) {
   std::u16string tidied = Syntax::ElementText::Tidy(interpolated);
   if (held.empty()) return tidied;
   std::u16string result;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Wendril.Core/Runtime/Values/Value.h"
 
@@ -24,6 +25,13 @@ struct TextLayout {
                              const ITypeScope* scope, const ITypeModule* module,
                              const Escape* escape = nullptr, const ToText* to_text = nullptr,
                              bool flag = false);
+  // The mark that holds the place of held value `index` while the literal
+  // text around it is tidied.
+  static std::u16string Placeholder(std::size_t index);
+  // Tidies XML-form text whose values were replaced by placeholders, then
+  // puts the held texts back, untouched.
+  static std::u16string TidyHeld(std::u16string_view interpolated,
+                                 const std::vector<std::u16string>& held);
   // Whether the module is a code-form script.
   static bool IsCode(const ITypeModule* module);
 };
