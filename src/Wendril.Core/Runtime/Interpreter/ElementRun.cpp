@@ -49,7 +49,7 @@ std::u16string ElementRun::ContentText() const {
       // lines and blanks, so they are held apart meanwhile.
       std::vector<std::u16string> held;
       for (const ExprPlan* part : Element.ContentExpression->Items) {
-        if (part->Op == ExprOp::Constant && part->Constant.IsText()) {
+        if (part->TemplateLiteral) {
           out += part->Constant.TextView();
           continue;
         }

@@ -267,6 +267,7 @@ const ExprPlan* Lowering::LowerTemplate(const Syntax::Template& tpl, const Origi
     if (segment.Kind == TemplateSegmentKind::Literal) {
       ExprPlan& literal = Begin(ExprOp::Constant, nullptr, origin, segment.Span.Start);
       literal.Constant = Value::Text(segment.Text);
+      literal.TemplateLiteral = true;
       plan.Items.push_back(&literal);
       continue;
     }
@@ -275,16 +276,19 @@ const ExprPlan* Lowering::LowerTemplate(const Syntax::Template& tpl, const Origi
     plan.Items.push_back(part);
   }
   // A template that is one { } part and blanks gives that part's value.
+  // A bare $name alone is text, not a value.
   int parts = 0;
   bool blanks = true;
+  bool braced = false;
   for (const TemplateSegment& segment : tpl.Segments) {
     if (segment.Kind == TemplateSegmentKind::Literal) {
       blanks = blanks && IsBlank(segment.Text);
     } else {
       ++parts;
+      braced = braced || segment.Kind == TemplateSegmentKind::Interpolation;
     }
   }
-  plan.Inclusive = parts == 1 && blanks;
+  plan.Inclusive = parts == 1 && blanks && braced;
   return &plan;
 }
 

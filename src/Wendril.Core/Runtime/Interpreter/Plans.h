@@ -189,6 +189,9 @@ struct ExprPlan {
   // A call some of whose arguments are written as bare names (`red`, `not loud`, `[a, b]`),
   // which the binder may read as words instead of evaluating them.
   bool BareArguments = false;
+  // A template's literal text, as written between its values (a quoted
+  // constant in braces is a value).
+  bool TemplateLiteral = false;
   NameId Name = 0;
   const Syntax::ExprNode* Node = nullptr;
   // The source offset an error here points at, and the node's own source
