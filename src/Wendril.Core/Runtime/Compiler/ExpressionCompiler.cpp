@@ -263,7 +263,7 @@ class MethodExpr final : public Expr {
         arguments_(std::move(arguments)),
         region_(level != nullptr) {
     if (!level) return;
-    visible_ = level->Visible();
+    visible_ = level->VisibleFor(node);
     if (node.AssignsBack) back_ = level->Candidates(node.A->Name);
   }
   const Expr* First() const override { return target_; }
@@ -918,7 +918,8 @@ const Expr* FastBlocks::Compile(const ExprPlan& node, Lex* level) {
       })) {
     region->Refused = true;
   }
-  out = Make<FallbackExpr>(*this, node, level ? level->Visible() : SlotNames{}, region != nullptr);
+  out = Make<FallbackExpr>(*this, node, level ? level->VisibleFor(node) : SlotNames{},
+                           region != nullptr);
   Counted(out, place);
   return out;
 }

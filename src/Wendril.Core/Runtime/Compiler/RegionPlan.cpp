@@ -1,6 +1,11 @@
 #include "Wendril.Core/Runtime/Compiler/RegionPlan.h"
 
 #include <algorithm>
+#include <unordered_set>
+
+#include "Wendril.Core/Runtime/Compiler/PlanWalk.h"
+#include "Wendril.Core/Runtime/Interpreter/DotMembers.h"
+#include "Wendril.Syntax/Text/Spelling.h"
 
 namespace Wendril::Core {
 
@@ -45,6 +50,92 @@ SlotNames Lex::Visible() const {
     for (const auto& entry : level->names_) out.push_back(entry);
   }
   return out;
+}
+
+namespace {
+
+// The names the interpreter may look up while it evaluates the nodes, lambdas made there
+// included; false when one of them reads names some other way (then the snapshot keeps all).
+struct ReadNames {
+  std::unordered_set<NameId> Read;
+  bool Lambda = false;
+  bool Known = true;
+
+  void Add(const ExprPlan* root) {
+    auto visit = [&](const ExprPlan& node) {
+      switch (node.Op) {
+        case ExprOp::Lambda: {
+          Lambda = true;
+          const FunctionShape* shape = node.Function.get();
+          // A bare-dot member, read where it stands or given as a function of the item.
+          if (node.DotMember || (shape && !shape->DotWord.empty())) {
+            static const NameId kThis = Names::Intern(u"this");
+            Read.insert(DotMembers::LoopItemName());
+            Read.insert(kThis);
+          }
+          if (!shape) break;
+          // A block body runs statements; its catch clauses are elements.
+          if (shape->Body || !shape->Catches.empty()) Known = false;
+          // Declared types are found by name.
+          for (const ParameterPlan& parameter : shape->Parameters) {
+            if (parameter.Type) Read.insert(Names::Intern(*parameter.Type));
+          }
+          if (shape->Returns) Read.insert(Names::Intern(*shape->Returns));
+          break;
+        }
+        // Money literals, fenced blocks and casts find names of their own.
+        case ExprOp::Dotted:
+        case ExprOp::ComponentBlock:
+        case ExprOp::Cast:
+        case ExprOp::TryEach:
+          Known = false;
+          break;
+        default:
+          break;
+      }
+      Read.insert(node.Name);
+      return Known;
+    };
+    PlanWalk::Walk(root, visit);
+  }
+
+  // Whether a snapshot holding `name` is needed: read, or near enough to a name read that a
+  // "Did you mean" may offer it.
+  bool Wants(NameId name) const {
+    if (Read.count(name)) return true;
+    const std::u16string& text = Names::Text(name);
+    for (NameId read : Read) {
+      const std::u16string& read_text = Names::Text(read);
+      if (Syntax::Spelling::Closest(read_text, std::vector<std::u16string_view>{text})) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  SlotNames Keep(SlotNames visible) const {
+    if (!Lambda || !Known) return visible;
+    std::erase_if(visible, [&](const auto& entry) { return !Wants(entry.first); });
+    return visible;
+  }
+};
+
+}  // namespace
+
+SlotNames Lex::VisibleFor(const ExprPlan& node) const {
+  ReadNames reads;
+  reads.Add(&node);
+  return reads.Keep(Visible());
+}
+
+SlotNames Lex::VisibleFor(const ElementPlan& element) const {
+  ReadNames reads;
+  // An element with a body of its own runs more than expressions.
+  if (!element.Children.empty()) return Visible();
+  for (const AttributePlan& attribute : element.Attributes) reads.Add(attribute.Expression);
+  reads.Add(element.ContentExpression);
+  for (const ExprPlan* statement : element.ContentStatements) reads.Add(statement);
+  return reads.Keep(Visible());
 }
 
 std::vector<std::int32_t> Lex::OwnSlots() const {

@@ -71,6 +71,13 @@ class Lex {
   std::vector<NameId> VisibleNames() const;
   // The slots visible here, outermost level first (for snapshots).
   SlotNames Visible() const;
+  // The slots a snapshot made here for the interpreter to evaluate `node` (or run `element`)
+  // holds. A lambda made there keeps its snapshot as long as it lives, so where one is made
+  // the snapshot holds only the names read inside and those the interpreter could suggest in
+  // place of one: a kept snapshot then holds no other variable's value, and a list the body
+  // goes on pushing to has no second holder. Elsewhere, every visible slot.
+  SlotNames VisibleFor(const ExprPlan& node) const;
+  SlotNames VisibleFor(const ElementPlan& element) const;
   // This level's own slots, reset whenever its block is entered.
   std::vector<std::int32_t> OwnSlots() const;
   const std::vector<std::pair<NameId, std::int32_t>>& OwnNames() const { return names_; }

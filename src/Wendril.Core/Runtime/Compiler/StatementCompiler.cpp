@@ -349,8 +349,8 @@ struct LeaveBody {
 }  // namespace
 
 const Statement* FastBlocks::Interpreted(const ElementPlan& element, Lex* level) {
-  return Make<InterpretedStatement>(*this, element, level ? level->Visible() : SlotNames{},
-                                    level != nullptr);
+  return Make<InterpretedStatement>(
+      *this, element, level ? level->VisibleFor(element) : SlotNames{}, level != nullptr);
 }
 
 const Statement* FastBlocks::Refuse(const ElementPlan& element, Lex* level) {

@@ -197,7 +197,7 @@ class MethodCall final : public TreeExpr {
         node_(node),
         target_(target),
         arguments_(arguments),
-        visible_(level.Visible()) {
+        visible_(level.VisibleFor(node)) {
     if (node.AssignsBack) back_ = level.Candidates(node.A->Name);
   }
 

@@ -1,0 +1,173 @@
+// What loops that push to a list cost in memory, in every mode: a lambda made in the loop must
+// not make each push copy the list (the compiled tiers once gave lambdas a copy of every
+// variable, so the list had a second holder), and closures that hold the scope they were made
+// in must be freed while the script runs. Each program runs at two sizes and the heap it asked
+// for and the most it held at once are compared: twice the turns may cost about twice as much,
+// never four times. The suite runs a second time with fast loops off (CMakeLists.txt).
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+#include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
+#include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Syntax/Convert/ScriptConverter.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace {
+
+// Heap use while counting is on, from any thread (the interpreter runs scripts on a thread of
+// its own).
+std::atomic<bool> counting{false};
+std::atomic<std::size_t> asked{0};
+std::atomic<std::ptrdiff_t> held{0};
+std::atomic<std::ptrdiff_t> most_held{0};
+
+void* Counted(void* block) {
+  if (block && counting.load(std::memory_order_relaxed)) {
+    const auto size = static_cast<std::ptrdiff_t>(malloc_usable_size(block));
+    asked.fetch_add(static_cast<std::size_t>(size), std::memory_order_relaxed);
+    const std::ptrdiff_t now = held.fetch_add(size, std::memory_order_relaxed) + size;
+    std::ptrdiff_t most = most_held.load(std::memory_order_relaxed);
+    while (now > most && !most_held.compare_exchange_weak(most, now)) {
+    }
+  }
+  return block;
+}
+
+void Free(void* block) noexcept {
+  if (block && counting.load(std::memory_order_relaxed)) {
+    held.fetch_sub(static_cast<std::ptrdiff_t>(malloc_usable_size(block)),
+                   std::memory_order_relaxed);
+  }
+  std::free(block);
+}
+
+}  // namespace
+
+// The replacements pair malloc with free themselves; g++ cannot see that through the replaced
+// operators and warns in sanitizer builds.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  if (void* block = Counted(std::malloc(size == 0 ? 1 : size))) return block;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return Counted(std::malloc(size == 0 ? 1 : size));
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
+void operator delete(void* block) noexcept { Free(block); }
+void operator delete(void* block, std::size_t) noexcept { Free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { Free(block); }
+void operator delete[](void* block) noexcept { Free(block); }
+void operator delete[](void* block, std::size_t) noexcept { Free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { Free(block); }
+#pragma GCC diagnostic pop
+
+namespace Wendril::Core {
+namespace {
+
+struct Cost {
+  std::string Output;
+  double Asked = 0;
+  double MostHeld = 0;
+};
+
+// Runs `text` with N replaced by `turns`; what it printed and what it cost.
+Cost Measure(std::string text, int turns, Compilation mode) {
+  Syntax::ScriptConverter::Install();
+  PackageRegistry::InstallFactories(&CorePackage::Factories());
+  FastBlocks::Install();
+  for (size_t at = text.find('N'); at != std::string::npos; at = text.find('N', at)) {
+    text.replace(at, 1, std::to_string(turns));
+  }
+  InterpreterOptions options;
+  options.Mode = mode;
+  auto host = WendrilHost::Text();
+  Cost cost;
+  {
+    Interpreter interpreter(host, nullptr, std::move(options));
+    Module& module =
+        interpreter.LoadText(Syntax::Utf8::Decode(text), std::u16string(u"/t/a.wendril"));
+    asked = 0;
+    held = 0;
+    most_held = 0;
+    counting = true;
+    interpreter.Run(module);
+    counting = false;
+  }
+  cost.Asked = static_cast<double>(asked.load());
+  cost.MostHeld = static_cast<double>(most_held.load());
+  cost.Output = Syntax::Utf8::Encode(host->OutText() + host->ErrorText());
+  return cost;
+}
+
+const char* ModeName(Compilation mode) {
+  switch (mode) {
+    case Compilation::Full:
+      return "full";
+    case Compilation::Regions:
+      return "regions";
+    case Compilation::Scopes:
+      return "scopes";
+    case Compilation::Off:
+      return "interpreted";
+  }
+  return "?";
+}
+
+struct Program {
+  const char* Name;
+  const char* Text;
+};
+
+// Loops that push to a list while lambdas are made beside it, in a function and at the top
+// level, with the lambda given to a method, by name, stored in a variable, or in an echo.
+const Program kPushes[] = {
+    {"a lambda given to map",
+     "fn main() {\n  $lines = []\n  for i in 0..N {\n    $t = [1, 2, 3]->map(fn(w) => $w + 1)\n"
+     "    $lines = $lines->push(\"x{$i}\")\n  }\n  echo $lines->count()\n}\n"},
+    {"a lambda reading a local and the loop's name",
+     "fn main() {\n  $lines = []\n  $k = 2\n  for i in 0..N {\n"
+     "    $t = [1, 2]->filter(fn(w) => $w + $k > $i)\n    $lines = $lines->push($i)\n  }\n"
+     "  echo $lines->count()\n}\n"},
+    {"a lambda given by name",
+     "$lines = []\nfor i in 0..N {\n  $t = [3, 1, 2]->sort(by: fn(w) => $w)\n"
+     "  $lines = $lines->push(\"x{$i}\")\n}\necho $lines->count()\n"},
+    {"a lambda kept in a variable",
+     "fn main() {\n  $lines = []\n  for i in 0..N {\n    $f = fn(w) => $w + 1\n"
+     "    $lines = $lines->push($f($i))\n  }\n  echo $lines->count()\n}\n"},
+    {"a lambda in an echo",
+     "fn main() {\n  $lines = []\n  for i in 0..N {\n    echo [1]->map(fn(w) => $w)->count()\n"
+     "    $lines = $lines->push(\"x{$i}\")\n  }\n  echo $lines->count()\n}\n"},
+};
+
+const Compilation kModes[] = {Compilation::Off, Compilation::Scopes, Compilation::Regions,
+                              Compilation::Full};
+
+TEST(ContainerCosts, PushesNextToLambdasNeverCopyTheList) {
+  for (const Program& program : kPushes) {
+    for (Compilation mode : kModes) {
+      SCOPED_TRACE(std::string(program.Name) + ", " + ModeName(mode));
+      const Cost small = Measure(program.Text, 1000, mode);
+      const Cost large = Measure(program.Text, 2000, mode);
+      EXPECT_NE(small.Output.find("1000\n"), std::string::npos) << small.Output.substr(0, 200);
+      // Copying the list on each push asks for (and, kept by the lambdas, holds) four times
+      // as much at twice the turns.
+      EXPECT_LT(large.Asked, 2.5 * small.Asked);
+      EXPECT_LT(large.MostHeld, 2.5 * small.MostHeld);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace Wendril::Core
