@@ -325,6 +325,11 @@ void PrepareFn(ElementPlan& plan, Lowering& lowering) {
   Generics::Read generic_names;
   if (const AttributePlan* generics = plan.Attribute(u"generics")) {
     generic_names = Generics::Names(generics->Text);
+    if (generic_names.Problem) {
+      WendrilException error(*generic_names.Problem, u"Syntax");
+      Interpreter::Located(error, lowering.From(), generics->Offset);
+      throw error;
+    }
     for (ParameterPlan& parameter : shape->Parameters) {
       if (!parameter.Type || generic_names.Names.empty()) continue;
       if (auto generic = Generics::Bare(*parameter.Type, generic_names.Names)) {

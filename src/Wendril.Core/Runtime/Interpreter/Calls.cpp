@@ -1164,8 +1164,10 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
         }
       }
       if (p.Type && !(values[i].IsNull() && (p.Optional || !filled[i]))) {
-        values[i] = ConvertTo(values[i], *p.Type, u"'" + p.Text + u"' of " + display(), *scope,
-                              function.Where);
+        const std::u16string label = function.IsLambda
+                                         ? u"The '" + p.Text + u"' argument"
+                                         : u"The '" + p.Text + u"' argument of " + display();
+        values[i] = ConvertDeclared(values[i], *p.Type, label, *scope, function.Where);
       }
       if (p.Generic && !values[i].IsNull()) {
         if (auto problem = OtherGenericType(shape, i, values[i], *scope, function.name_)) {
@@ -1328,8 +1330,8 @@ Value Interpreter::RunGuarded(UserFunction& function, Scope& frame) {
     if (Values::Unwrap(result).IsNull()) return result;
     written.remove_suffix(1);
   }
-  return ConvertTo(result, written, u"The result of " + function.name_ + u"()", frame,
-                   function.Where);
+  return ConvertDeclared(result, written, u"The result of " + function.name_ + u"()", frame,
+                         function.Where);
 }
 
 Value Interpreter::RunCaught(UserFunction& function, Scope& frame) {

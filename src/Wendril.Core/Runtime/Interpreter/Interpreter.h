@@ -192,6 +192,10 @@ class Interpreter {
   // value rules, a declared one (found from the scope) by its shape.
   Value ConvertTo(const Value& value, std::u16string_view type, std::u16string_view what,
                   Scope& scope, Module* module);
+  // ConvertTo for a function's declared parameter or result, which also
+  // refuses a number or a flag where text is declared.
+  Value ConvertDeclared(const Value& value, std::u16string_view type, std::u16string_view what,
+                        Scope& scope, Module* module);
   // An operator a native type declares: true with the result; a Type error
   // when a native type refuses the operands.
   bool NativeBinary(std::u16string_view op, const Value& left, const Value& right,

@@ -17,6 +17,8 @@
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Metadata/EnumValues.h"
 #include "Wendril.Syntax/Metadata/NativeTypes.h"
+#include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/Trimming.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Core {
@@ -391,6 +393,19 @@ void Lowering::Parameters(const MarkupAttribute* params, FunctionShape& shape) {
     if (name.size() > 3 && name.compare(0, 3, u"...") == 0) {
       name.erase(0, 3);
       p.Rest = true;
+    }
+    bool good = !entry.IsOptional && !name.empty() &&
+                Syntax::CharClass::IsIdentifierStart(name.front()) && name.front() != u'$';
+    for (char16_t c : name) good = good && Syntax::CharClass::IsIdentifierChar(c);
+    if (!good) {
+      const std::u16string written = text.Value().substr(static_cast<std::size_t>(entry.Start),
+                                                         static_cast<std::size_t>(entry.Length));
+      WendrilException error(u"'" + std::u16string(Syntax::Trimming::Trim(written)) +
+                                 u"' isn't a parameter name. Write names like who, count: int, "
+                                 u"or greeting = 'Hello'.",
+                             u"Syntax");
+      Interpreter::Located(error, module_, text.ToSource(entry.NameStart));
+      throw error;
     }
     p.Text = name;
     p.Name = Names::Intern(name);

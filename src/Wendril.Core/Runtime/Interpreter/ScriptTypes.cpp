@@ -18,6 +18,7 @@
 #include "Wendril.Core/Runtime/Types/RefinedType.h"
 #include "Wendril.Core/Runtime/Types/RefinedTypeValue.h"
 #include "Wendril.Core/Runtime/Types/TypeDefaults.h"
+#include "Wendril.Core/Runtime/Types/TypeRef.h"
 #include "Wendril.Core/Runtime/Values/ErrorTypes.h"
 #include "Wendril.Core/Runtime/Values/ErrorValue.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
@@ -639,6 +640,15 @@ Value Interpreter::ConvertTo(const Value& value, std::u16string_view type, std::
     return Values::ConvertTo(value, type, what);
   }
   return Shapes::Convert(&types, value, type, what, types.ScopeFor(scope).get(), typed);
+}
+
+Value Interpreter::ConvertDeclared(const Value& value, std::u16string_view type,
+                                   std::u16string_view what, Scope& scope, Module* module) {
+  // A number or a flag given where text is declared is refused, not written out.
+  if (type == u"string") {
+    if (TypeRefPtr parsed = TypeRef::Parse(type)) Shapes::CheckText(value, *parsed, what);
+  }
+  return ConvertTo(value, type, what, scope, module);
 }
 
 // -- Process hooks ----------------------------------------------------------------
