@@ -69,3 +69,11 @@ function(wendril_fuzz name)
   add_test(NAME fuzz/${name} COMMAND ${name} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
   set_tests_properties(fuzz/${name} PROPERTIES LABELS "unit;fuzz")
 endfunction()
+
+# The end-to-end drivers run on the system's Python: it starts fastest (a version manager's shim
+# adds a quarter of a second to every case).
+find_program(WENDRIL_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT WENDRIL_PYTHON)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(WENDRIL_PYTHON ${Python3_EXECUTABLE})
+endif()

@@ -468,16 +468,17 @@ std::vector<CliCommand> BuildCommands() {
       u"[--force]",
       u"Write the .wendril version of an XML script, or the reverse.",
       {
-          {u"--syntax wendril|xml", u"The form to write (default: the other one)."},
-          {u"--out, -o file", u"The file to write, for one file."},
-          {u"--stdout", u"Print the converted script instead of writing a file."},
-          {u"--force, -f", u"Overwrite a file that exists."},
+          {u"--syntax wendril|xml", u"The syntax to write (default: the other one)."},
+          {u"--out, -o file",
+           u"Where to write the result, for one file (default: next to it, with the new "
+           u"extension)."},
+          {u"--stdout", u"Print the result instead of writing a file."},
+          {u"--force, -f", u"Replace a file that is already there."},
       },
       {
-          {u"wendril convert page.wd.xml", u"Writes page.wendril beside page.wd.xml."},
-          {u"wendril convert scripts --syntax xml",
-           u"Writes the XML form of every script in "
-           u"scripts."},
+          {u"wendril convert hello.wd.xml", u"Writes hello.wendril beside the XML script."},
+          {u"wendril convert hello.wendril --syntax xml --stdout",
+           u"Prints the XML version instead of writing a file."},
       },
       u"code-format",
       u"code",

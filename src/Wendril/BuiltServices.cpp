@@ -2,10 +2,13 @@
 
 #include <utility>
 
+#include "Wendril.Cli/ConvertCommand.h"
 #include "Wendril.Core/Output/Console.h"
 #include "Wendril.Core/Projects/ProjectConfig.h"
 #include "Wendril.Core/Projects/ProjectServices.h"
+#include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/Interpreter/ComponentElements.h"
+#include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Natives/NativeRuleTable.h"
 #include "Wendril.Core/Runtime/Shapes/DerivedFields.h"
@@ -14,6 +17,7 @@
 #include "Wendril.Core/Runtime/Types/TypeRules.h"
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
 #include "Wendril.Syntax/Convert/ScriptConverter.h"
+#include "Wendril/CommandLine.h"
 #include "Wendril/CommandServices.h"
 #include "Wendril/CommandTimings.h"
 #include "Wendril/ScriptRunner.h"
@@ -99,6 +103,12 @@ void BuiltServices::Install(CommandServices& services) {
   };
   services.EnableStackTrace = [] { Core::ErrorReport::EnableStackTrace(); };
   services.StartTimings = CommandTimings::Start;
+  services.Commands[u"convert"] = [](CommandLine& line, const std::vector<std::u16string>& args,
+                                     const Core::CancellationToken&) {
+    // Code-form arguments take their XML shapes from the packages' element descriptions.
+    Core::PackageRegistry::InstallFactories(&Core::CorePackage::Factories());
+    return Cli::ConvertCommand::Run(args, line.Out(), line.Error());
+  };
 }
 
 }  // namespace Wendril

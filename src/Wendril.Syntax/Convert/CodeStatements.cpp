@@ -473,7 +473,13 @@ bool ScriptConverter::CodeWriter::WriteImport(const MarkupElement& element, int 
   if (auto package = Attr(element, u"package")) {
     line += Trim(*package);
   } else if (auto names = Attr(element, u"names")) {
-    line += std::u16string(Trim(*names)) + u" from " + DoubleQuote(ConvertedImport(path));
+    // The code form names what it imports bare: the XML form's "$" and "@"
+    // marks would not parse there.
+    std::vector<std::u16string> bare;
+    for (auto& imported : NameList::Names(*names)) {
+      bare.push_back(WithoutLeading(WithoutLeading(imported, u'$'), u'@'));
+    }
+    line += Join(bare, u", ") + u" from " + DoubleQuote(ConvertedImport(path));
   } else {
     line += DoubleQuote(ConvertedImport(path));
   }

@@ -285,7 +285,9 @@ void ScriptConverter::CodeWriter::WriteElement(const MarkupElement& element, int
     return;
   }
   ++nesting_;
-  if (!WriteStatement(element, depth, joined)) WriteGeneric(element, depth, joined);
+  if (!WriteStatement(element, depth, joined) && !WriteDeclaration(element, depth, joined)) {
+    WriteGeneric(element, depth, joined);
+  }
   --nesting_;
 }
 

@@ -75,6 +75,25 @@ class ScriptConverter::CodeWriter {
                     bool first_on_new_line);
   void WriteAttachedCatches(const MarkupElement& element, int depth, bool one_line);
 
+  // Declarations.
+  bool WriteDeclaration(const MarkupElement& element, int depth, bool joined);
+  bool WriteFunction(const MarkupElement& element, int depth, bool joined);
+  // extend, listener and policy: a block of functions for a named thing.
+  bool WriteExtension(const MarkupElement& element, int depth, bool joined);
+  bool WriteEnum(const MarkupElement& element, int depth, bool joined);
+  bool WriteErrorType(const MarkupElement& element, int depth, bool joined);
+  bool WriteJob(const MarkupElement& element, int depth, bool joined);
+  // type, model and event.
+  bool WriteDataType(const MarkupElement& element, int depth, bool joined);
+  void WriteField(const MarkupElement& field, int depth);
+  void WriteConstruct(const MarkupElement& construct, int depth);
+  static bool IsFieldLine(const MarkupNode* node);
+  static bool IsTypeLine(const MarkupNode* node);
+  static std::optional<std::vector<std::u16string>> TypeRuleLines(const MarkupElement& element);
+  static std::optional<std::u16string> ModelOption(const MarkupElement& element,
+                                                   const MarkupAttribute& attribute);
+  static bool OneBase(std::u16string_view text);
+
   // Generic elements and attribute values.
   void WriteGeneric(const MarkupElement& element, int depth, bool joined);
   std::u16string FormatAttribute(const MarkupElement& element,

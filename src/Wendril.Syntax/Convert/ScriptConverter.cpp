@@ -4,12 +4,14 @@
 #include <memory>
 
 #include "Wendril.Syntax/Convert/CodeWriter.h"
+#include "Wendril.Syntax/Convert/XmlWriter.h"
 #include "Wendril.Syntax/Expressions/ParameterList.h"
 #include "Wendril.Syntax/Expressions/TemplateParser.h"
 #include "Wendril.Syntax/Grammar/StringBlock.h"
 #include "Wendril.Syntax/Markup/MarkupDocument.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Markup/MarkupParser.h"
+#include "Wendril.Syntax/Metadata/CodeArguments.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 #include "Wendril.Syntax/Text/FlagText.h"
 #include "Wendril.Syntax/Text/Quotes.h"
@@ -139,6 +141,18 @@ ConversionResult ScriptConverter::ToCode(const MarkupDocument& document, PathMap
   if (!path_map) path_map = [](std::u16string_view path) { return std::u16string(path); };
   if (!name_lists) name_lists = NameListFrom(elements);
   CodeWriter writer(std::move(path_map), std::move(name_lists), std::move(elements));
+  writer.WriteDocument(document);
+  return std::move(writer.Result);
+}
+
+ConversionResult ScriptConverter::ToXml(MarkupDocument& document, PathMap path_map,
+                                        NameListTest name_lists,
+                                        std::optional<ElementLookup> elements) {
+  if (!elements) elements = Elements();
+  if (!path_map) path_map = [](std::u16string_view path) { return std::u16string(path); };
+  if (!name_lists) name_lists = NameListFrom(elements);
+  if (elements && *elements) CodeArguments::Normalise(document, *elements);
+  XmlWriter writer(std::move(path_map), std::move(name_lists), std::move(elements));
   writer.WriteDocument(document);
   return std::move(writer.Result);
 }

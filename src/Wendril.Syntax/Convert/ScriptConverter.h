@@ -27,6 +27,7 @@ struct ScriptConverter {
   using PathMap = std::function<std::u16string(std::u16string_view)>;
 
   class CodeWriter;
+  class XmlWriter;
 
   // The names declared per block, innermost last; decides between declaring
   // and changing a variable. Names are trimmed and lose their leading "$".
@@ -47,6 +48,12 @@ struct ScriptConverter {
   static ConversionResult ToCode(const MarkupDocument& document, PathMap path_map = nullptr,
                                  NameListTest name_lists = nullptr,
                                  std::optional<ElementLookup> elements = std::nullopt);
+
+  // A code-form document as XML-form text. With an element lookup the
+  // document's code-form arguments are normalised first, in place.
+  static ConversionResult ToXml(MarkupDocument& document, PathMap path_map = nullptr,
+                                NameListTest name_lists = nullptr,
+                                std::optional<ElementLookup> elements = std::nullopt);
 
   // Wording's code form of an XML-form snippet, through ToCode; none when the
   // snippet doesn't parse.

@@ -364,5 +364,96 @@ TEST(CodeWriterTest, NestedMatchArmsAreWrittenOnce) {
   EXPECT_TRUE(result.Warnings.empty());
 }
 
+TEST(CodeWriterTest, Declarations) {
+  Check({
+      {"fn with a value is one line",
+       u"<wendril><fn name=\"double\" params=\"n\" value=\"$n * 2\" /></wendril>",
+       u"fn double(n) => $n * 2\n",
+       {}},
+      {"fn with statements is a block",
+       u"<wendril><fn name=\"f\" params=\"a, b\" returns=\"int\"><return value=\"$a\" "
+       u"/></fn></wendril>",
+       u"fn f(a, b): int {\n  return $a\n}\n",
+       {}},
+      {"a signature has no body",
+       u"<wendril><fn name=\"area\" returns=\"number\" signature=\"yes\" /></wendril>",
+       u"fn area(): number;\n",
+       {}},
+      {"a value and a catch: the catch on the next line",
+       u"<wendril><fn name=\"f\" value=\"@risky()\"><catch as=\"e\"><return value=\"0\" "
+       u"/></catch></fn></wendril>",
+       u"fn f() => @risky()\ncatch e {\n  return 0\n}\n",
+       {}},
+      {"a block and a catch: } catch on one line",
+       u"<wendril><fn name=\"f\"><break /><catch as=\"e\" /></fn></wendril>",
+       u"fn f() {\n  break\n} catch e { }\n",
+       {}},
+      {"override outside an extend is generic",
+       u"<wendril><fn name=\"f\" override=\"yes\" value=\"1\" /></wendril>",
+       u"fn(name: f, override, value: 1)\n",
+       {u"<fn> on line 1 has a shape the short form can't hold, so it was written as fn(...)."}},
+      {"an enum",
+       u"<wendril><enum name=\"Size\" values=\"small, medium, large\" /></wendril>",
+       u"enum Size { small, medium, large }\n",
+       {}},
+      {"an enum without values",
+       u"<wendril><enum name=\"Empty\" /></wendril>",
+       u"enum Empty { }\n",
+       {}},
+      {"a type with a base and rules on one line",
+       u"<wendril><type name=\"Age\" with=\"int\" min=\"0\" max=\"150\" /></wendril>",
+       u"type Age with [int] { min: 0; max: 150 }\n",
+       {}},
+      {"four rules go on their own lines",
+       u"<wendril><type name=\"Code\" with=\"string\" min=\"1\" max=\"9\" pattern=\"[a-z]+\" "
+       u"one_of=\"ab, cd\" /></wendril>",
+       u"type Code with [string] {\n  min: 1\n  max: 9\n  pattern: '[a-z]+'\n  one_of: [ab, "
+       u"cd]\n}\n",
+       {}},
+      {"only an extends: two spaces between the braces",
+       u"<wendril><type name=\"Admin\" extends=\"User\" /></wendril>",
+       u"type Admin extends User {  }\n",
+       {}},
+      {"a model with two bases",
+       u"<wendril><model name=\"Post\" with=\"A, B\" /></wendril>",
+       u"model Post extends [A, B]\n",
+       {}},
+      {"a model with one base",
+       u"<wendril><model name=\"Post\" with=\"A\" /></wendril>",
+       u"model Post extends A\n",
+       {}},
+      {"fields: a literal default without a type, a typed default, a from path",
+       u"<wendril><type name=\"T\"><field name=\"n\" default=\"0\" /><field name=\"m\" "
+       u"type=\"int\" default=\"0\" /><field name=\"p\" from=\"a b\" /><field name=\"q\" "
+       u"from=\"a.b\" /></type></wendril>",
+       u"type T {\n  n: 0\n  m: int = 0\n  p from \"a b\"\n  q from a.b\n}\n",
+       {}},
+      {"a short construct is one line",
+       u"<wendril><type name=\"P\"><construct><field name=\"x\" type=\"int\" /><field "
+       u"name=\"y\" type=\"int\" /></construct></type></wendril>",
+       u"type P {\n  construct({ x: int, y: int })\n}\n",
+       {}},
+      {"a job's field lines stay out of its arguments",
+       u"<wendril><job name=\"Send\" queue=\"mail\" fields=\"to: string, n: int = 1\" "
+       u"/></wendril>",
+       u"job Send(queue: mail) {\n  to: string\n  n: int = 1\n}\n",
+       {}},
+      {"an error type with fields",
+       u"<wendril><error name=\"Missing\" extends=\"AppError\"><field name=\"what\" "
+       u"type=\"string\" /></error></wendril>",
+       u"error Missing extends AppError {\n  what: string\n}\n",
+       {}},
+      {"extend holds functions",
+       u"<wendril><extend type=\"string\"><fn name=\"shout\" value=\"$this->upper()\" "
+       u"/></extend></wendril>",
+       u"extend string {\n  fn shout() => $this->upper()\n}\n",
+       {}},
+      {"a rule over two lines makes the declaration generic",
+       u"<wendril><type name=\"T\" min=\"1&#10;2\" /></wendril>",
+       u"type(name: T, min: \"1\n2\")\n",
+       {}},
+  });
+}
+
 }  // namespace
 }  // namespace Wendril::Syntax

@@ -1,0 +1,2 @@
+args: convert main.wd.xml --syntax json
+cwd: project

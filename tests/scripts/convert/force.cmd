@@ -1,0 +1,3 @@
+args: convert done.wd.xml --force --out renamed.wendril
+cwd: project
+exists: renamed.wendril

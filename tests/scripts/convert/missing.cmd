@@ -1,0 +1,2 @@
+args: convert nowhere.wd.xml
+cwd: project

@@ -1,0 +1,2 @@
+args: convert
+cwd: empty

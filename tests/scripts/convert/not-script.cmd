@@ -1,0 +1,2 @@
+args: convert readme.txt
+cwd: project

@@ -1,0 +1,2 @@
+args: convert old/hello.wd
+cwd: project

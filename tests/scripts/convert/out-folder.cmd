@@ -1,0 +1,2 @@
+args: convert lib --out x.wendril
+cwd: project
