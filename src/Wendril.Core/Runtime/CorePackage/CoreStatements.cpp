@@ -8,7 +8,6 @@
 #include "Wendril.Core/Runtime/Interpreter/ScriptExports.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
 #include "Wendril.Core/Runtime/Values/ControlSignal.h"
-#include "Wendril.Core/Runtime/Values/Duration.h"
 #include "Wendril.Core/Runtime/Values/JsonText.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
@@ -110,21 +109,19 @@ static ElementResult Assign(ElementRun& run, bool declare) {
                            op_text + u"\" can't update it.",
                        u"Name");
     }
-    if (op_text == u"?\?=") {
-      value = current.IsNull() ? value : current;
-    } else {
-      static const std::pair<std::u16string_view, BinOp> kOps[] = {{u"+=", BinOp::Add},
-                                                                   {u"-=", BinOp::Subtract},
-                                                                   {u"*=", BinOp::Multiply},
-                                                                   {u"/=", BinOp::Divide}};
-      BinOp bin = BinOp::Unknown;
-      for (const auto& [t, b] : kOps) {
-        if (t == op_text) bin = b;
-      }
-      ExprPlan at;
-      at.Offset = name->Offset;
-      value = run.Owner.Binary(bin, current, value, at, context);
+    // The same rule as the expression's compound assignment: += on a list adds an item.
+    static const std::pair<std::u16string_view, BinOp> kOps[] = {{u"+=", BinOp::Add},
+                                                                 {u"-=", BinOp::Subtract},
+                                                                 {u"*=", BinOp::Multiply},
+                                                                 {u"/=", BinOp::Divide}};
+    ExprPlan at;
+    at.Offset = name->Offset;
+    at.Text = op_text;
+    at.Binary = BinOp::Unknown;
+    for (const auto& [t, b] : kOps) {
+      if (t == op_text) at.Binary = b;
     }
+    value = run.Owner.Combine(at, current, value, context);
   }
   try {
     if (declare) {
@@ -257,10 +254,8 @@ ElementResult Exit(ElementRun& run) {
 
 ElementResult Wait(ElementRun& run) {
   Value duration = run.Eval(u"duration");
-  // A duration or a number of seconds; calendar months have no fixed length to wait.
   double seconds = 0;
-  if (!Duration::TrySeconds(duration, seconds))
-    seconds = Duration::Seconds(duration, u"<wait duration>");
+  if (!Values::TryNumber(duration, seconds)) seconds = 0;
   const double milliseconds = seconds * 1000;
   if (!(milliseconds > 0)) return {};
   const auto until = std::chrono::steady_clock::now() +
