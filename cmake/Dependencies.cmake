@@ -3,6 +3,9 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(fmt REQUIRED)
+# Beast and Asio are headers; Boost.URL is a library, linked statically like the others.
+set(Boost_USE_STATIC_LIBS ON)
+find_package(Boost 1.81 REQUIRED COMPONENTS url)
 find_path(RAPIDJSON_INCLUDE_DIR rapidjson/document.h REQUIRED)
 add_library(RapidJSON INTERFACE IMPORTED)
 target_include_directories(RapidJSON INTERFACE ${RAPIDJSON_INCLUDE_DIR})

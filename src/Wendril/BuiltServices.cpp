@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Wendril.Cli/ConvertCommand.h"
+#include "Wendril.Core/ExitCodes.h"
 #include "Wendril.Core/Output/Console.h"
 #include "Wendril.Core/Projects/ProjectConfig.h"
 #include "Wendril.Core/Projects/ProjectServices.h"
@@ -16,6 +17,7 @@
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
 #include "Wendril.Core/Runtime/Types/TypeRules.h"
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
+#include "Wendril.Http/HttpServer.h"
 #include "Wendril.Syntax/Convert/ScriptConverter.h"
 #include "Wendril/CommandLine.h"
 #include "Wendril/CommandServices.h"
@@ -56,6 +58,13 @@ std::shared_ptr<const ProjectFile> LoadProject(const std::u16string& folder, boo
   file->DockerEnabled = config.Serve.Docker.Enabled;
   file->DockerComposeFile = config.Serve.Docker.ComposeFile;
   return file;
+}
+
+// The whole project file, for the commands that read its settings.
+std::shared_ptr<const ProjectConfig> ReadConfig(const std::shared_ptr<const ProjectFile>& project) {
+  if (!project) return nullptr;
+  return std::make_shared<const ProjectConfig>(
+      ProjectConfig::Parse(ProjectConfig::DiskReadText(project->Path), project->Path));
 }
 
 // What the project file reader asks of the libraries above it.
@@ -108,6 +117,25 @@ void BuiltServices::Install(CommandServices& services) {
     // Code-form arguments take their XML shapes from the packages' element descriptions.
     Core::PackageRegistry::InstallFactories(&Core::CorePackage::Factories());
     return Cli::ConvertCommand::Run(args, line.Out(), line.Error());
+  };
+  services.ServeSite = [](CommandLine& line, const ServeRequest& request) {
+    return line.RunCancellable([&](const Core::CancellationToken& token) {
+      try {
+        return Http::HttpServer::Run(request.SiteFolder, ReadConfig(request.Project), request.Port,
+                                     request.Host, &line.Out(), token, request.Production);
+      } catch (const Core::WendrilException&) {
+        Core::ErrorReport::Write(line.Error(), std::current_exception());
+        return Core::ExitCodes::Usage;
+      } catch (const std::exception&) {
+        Core::ErrorReport::Write(line.Error(), u"Could not start the server.",
+                                 std::current_exception());
+        return Core::ExitCodes::ScriptError;
+      }
+    });
+  };
+  services.ListRoutes = [](CommandLine& line, const RoutesRequest& request) {
+    return Http::HttpServer::ListRoutes(request.SiteFolder, ReadConfig(request.Project), line.Out(),
+                                        line.Error(), request.Verbose, request.Json);
   };
 }
 

@@ -1,3 +1,3 @@
 # Rule maps under "types" are checked by the type rules; each problem warns.
-args: serve
+args: serve --port 0
 cwd: type-rules

@@ -1,0 +1,427 @@
+#include "Platform/Http/HttpServer.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <sys/socket.h>
+
+#include "Platform/Http/UrlText.h"
+
+namespace Wendril::Platform::Http {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using tcp = asio::ip::tcp;
+
+// The worker threads: a fixed number, fed from one queue.
+class WorkerPool {
+ public:
+  explicit WorkerPool(int count) {
+    for (int i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
+  }
+  ~WorkerPool() { Stop(); }
+  void Post(std::function<void()> job) {
+    {
+      std::lock_guard guard(lock_);
+      jobs_.push_back(std::move(job));
+    }
+    ready_.notify_one();
+  }
+  void Stop() {
+    {
+      std::lock_guard guard(lock_);
+      stopping_ = true;
+    }
+    ready_.notify_all();
+    for (auto& thread : threads_) {
+      if (thread.joinable()) thread.join();
+    }
+    threads_.clear();
+  }
+
+ private:
+  void Work() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock guard(lock_);
+        ready_.wait(guard, [this] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job();
+    }
+  }
+  std::mutex lock_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> jobs_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+void AbortSignal::OnAbort(std::function<void()> action) {
+  std::unique_lock guard(lock_);
+  if (fired_) {
+    guard.unlock();
+    action();
+    return;
+  }
+  actions_.push_back(std::move(action));
+}
+
+void AbortSignal::Fire() {
+  std::vector<std::function<void()>> actions;
+  {
+    std::lock_guard guard(lock_);
+    if (fired_) return;
+    fired_ = true;
+    actions.swap(actions_);
+  }
+  for (auto& action : actions) action();
+}
+
+bool AbortSignal::Fired() const {
+  std::lock_guard guard(lock_);
+  return fired_;
+}
+
+std::optional<std::string> HttpRequest::Header(std::string_view name) const {
+  std::optional<std::string> joined;
+  for (const auto& [key, value] : Headers) {
+    if (!beast::iequals(key, name)) continue;
+    if (joined) {
+      *joined += ",";
+      *joined += value;
+    } else {
+      joined = value;
+    }
+  }
+  return joined;
+}
+
+struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
+  State(ServerLimits limits, Handler handler, Ceiling ceiling, Refusal refusal)
+      : Limits(limits),
+        Run(std::move(handler)),
+        BodyCeiling(std::move(ceiling)),
+        Refuse(std::move(refusal)) {}
+  ServerLimits Limits;
+  Handler Run;
+  Ceiling BodyCeiling;
+  Refusal Refuse;
+  asio::io_context Io;
+  std::vector<std::unique_ptr<tcp::acceptor>> Acceptors;
+  std::vector<std::thread> IoThreads;
+  std::unique_ptr<WorkerPool> Workers;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> Guard;
+  std::atomic<bool> Stopping{false};
+  int BoundPort = 0;
+
+  void Accept(tcp::acceptor& acceptor);
+};
+
+namespace {
+
+// One connection: reads requests one after another on its strand, hands each to the workers and
+// writes the answer back before reading the next.
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket socket, std::shared_ptr<HttpServer::State> server)
+      : stream_(std::move(socket)), server_(std::move(server)) {}
+
+  void Start() { ReadHeader(std::chrono::seconds(server_->Limits.HeaderTime)); }
+
+ private:
+  void ReadHeader(std::chrono::seconds wait) {
+    parser_.emplace();
+    parser_->header_limit(static_cast<std::uint32_t>(server_->Limits.HeaderBytes));
+    parser_->body_limit(server_->Limits.BodyBytes);
+    stream_.expires_after(wait);
+    bhttp::async_read_header(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
+  }
+
+  void OnHeader(beast::error_code ec) {
+    if (ec == bhttp::error::end_of_stream || ec == beast::error::timeout ||
+        ec == asio::error::operation_aborted || ec == asio::error::connection_reset ||
+        ec == asio::error::eof) {
+      return Close();
+    }
+    if (ec == bhttp::error::header_limit) return Refuse(431, "Request Header Fields Too Large");
+    if (ec) return Refuse(400, "Bad Request");
+    auto& header = parser_->get();
+    request_ = HttpRequest{};
+    request_.Method = std::string(header.method_string());
+    request_.Target = std::string(header.target());
+    for (const auto& field : header) {
+      request_.Headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    }
+    // A transfer coding other than chunked has no end we could find: the rest of the
+    // connection would be read as requests of its own.
+    if (header.count(bhttp::field::transfer_encoding) && !parser_->chunked()) {
+      return Refuse(400, "Bad Request");
+    }
+    if (!UrlText::IsCleanTarget(request_.Target)) return Refuse(400, "Bad Request");
+    std::uint64_t ceiling = server_->Limits.BodyBytes;
+    if (server_->BodyCeiling) {
+      std::uint64_t own = server_->BodyCeiling(request_);
+      if (own > 0 && own < ceiling) ceiling = own;
+    }
+    if (auto length = parser_->content_length(); length && *length > ceiling) {
+      return Refuse(413, "Payload Too Large");
+    }
+    parser_->body_limit(ceiling);
+    if (beast::iequals(header[bhttp::field::expect], "100-continue")) {
+      auto go_on = std::make_shared<std::string>("HTTP/1.1 100 Continue\r\n\r\n");
+      stream_.expires_after(server_->Limits.WriteTime);
+      asio::async_write(stream_, asio::buffer(*go_on),
+                        [self = shared_from_this(), go_on](beast::error_code e, std::size_t) {
+                          if (e) return self->Close();
+                          self->ReadBody();
+                        });
+      return;
+    }
+    ReadBody();
+  }
+
+  void ReadBody() {
+    stream_.expires_after(server_->Limits.BodyTime);
+    bhttp::async_read(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnBody(ec); });
+  }
+
+  void OnBody(beast::error_code ec) {
+    if (ec == bhttp::error::body_limit) return Refuse(413, "Payload Too Large");
+    if (ec == beast::error::timeout || ec == asio::error::operation_aborted) return Close();
+    if (ec) return Refuse(400, "Bad Request");
+    auto message = parser_->release();
+    request_.Body = std::move(message.body());
+    keep_alive_ = message.keep_alive();
+    version_ = message.version();
+    beast::error_code remote_error;
+    auto remote = stream_.socket().remote_endpoint(remote_error);
+    if (!remote_error) {
+      auto address = remote.address();
+      if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+        address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+      }
+      request_.RemoteAddress = address.to_string();
+    }
+    stream_.expires_never();
+    WatchForAbort();
+    auto self = shared_from_this();
+    server_->Workers->Post([self] {
+      auto answer = std::make_shared<HttpAnswer>();
+      try {
+        self->server_->Run(self->request_, *answer);
+      } catch (...) {
+        *answer = HttpAnswer{};
+        answer->Status = 500;
+        answer->Headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
+        answer->Body = "Internal Server Error";
+        answer->Close = true;
+      }
+      asio::post(self->stream_.get_executor(), [self, answer] { self->Write(*answer); });
+    });
+  }
+
+  // While the handler runs, a closed connection cancels the request. Bytes of a next request
+  // already read end the watch: that client is still there.
+  void WatchForAbort() {
+    if (buffer_.size() > 0) return;
+    watching_ = true;
+    stream_.socket().async_wait(
+        tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
+          if (ec || !self->watching_) return;
+          char byte;
+          ssize_t got =
+              ::recv(self->stream_.socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+          if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            self->request_.Abort->Fire();
+          }
+        });
+  }
+
+  void StopWatching() {
+    if (!watching_) return;
+    watching_ = false;
+    beast::error_code ignored;
+    stream_.socket().cancel(ignored);
+  }
+
+  void Refuse(int status, const char* reason) {
+    HttpAnswer answer;
+    answer.Status = status;
+    answer.Headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
+    answer.Body = std::string(reason);
+    if (server_->Refuse) server_->Refuse(status, answer);
+    answer.Status = status;
+    answer.Close = true;
+    version_ = 11;
+    keep_alive_ = false;
+    Write(answer);
+  }
+
+  template <class Body>
+  void Fill(bhttp::response<Body>& response, const HttpAnswer& answer) {
+    response.version(version_);
+    response.result(static_cast<unsigned>(answer.Status));
+    for (const auto& [name, value] : answer.Headers) response.insert(name, value);
+    response.keep_alive(keep_alive_ && !answer.Close);
+  }
+
+  void Write(const HttpAnswer& answer) {
+    StopWatching();
+    stream_.expires_after(server_->Limits.WriteTime);
+    bool close = answer.Close || !keep_alive_ || server_->Stopping;
+    if (answer.File && !answer.NoBody) {
+      bhttp::file_body::value_type file;
+      beast::error_code ec;
+      file.open(answer.File->c_str(), beast::file_mode::scan, ec);
+      if (!ec) {
+        auto response = std::make_shared<bhttp::response<bhttp::file_body>>();
+        Fill(*response, answer);
+        if (close) response->keep_alive(false);
+        response->body() = std::move(file);
+        response->prepare_payload();
+        bhttp::async_write(stream_, *response,
+                           [self = shared_from_this(), response, close](
+                               beast::error_code e, std::size_t) { self->AfterWrite(e, close); });
+        return;
+      }
+      HttpAnswer missing;
+      missing.Status = 404;
+      missing.Headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
+      missing.Body = "Not Found";
+      return Write(missing);
+    }
+    if (answer.NoBody) {
+      auto response = std::make_shared<bhttp::response<bhttp::empty_body>>();
+      Fill(*response, answer);
+      if (close) response->keep_alive(false);
+      if (answer.Length && answer.Status != 304 && answer.Status >= 200) {
+        response->content_length(*answer.Length);
+      }
+      auto serializer = std::make_shared<bhttp::response_serializer<bhttp::empty_body>>(*response);
+      bhttp::async_write_header(
+          stream_, *serializer,
+          [self = shared_from_this(), response, serializer, close](
+              beast::error_code e, std::size_t) { self->AfterWrite(e, close); });
+      return;
+    }
+    auto response = std::make_shared<bhttp::response<bhttp::string_body>>();
+    Fill(*response, answer);
+    if (close) response->keep_alive(false);
+    response->body() = answer.Body;
+    response->prepare_payload();
+    bhttp::async_write(stream_, *response,
+                       [self = shared_from_this(), response, close](
+                           beast::error_code e, std::size_t) { self->AfterWrite(e, close); });
+  }
+
+  void AfterWrite(beast::error_code ec, bool close) {
+    if (ec || close) return Close();
+    ReadHeader(server_->Limits.IdleTime);
+  }
+
+  void Close() {
+    watching_ = false;
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.close();
+  }
+
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
+  std::shared_ptr<HttpServer::State> server_;
+  HttpRequest request_;
+  bool keep_alive_ = false;
+  unsigned version_ = 11;
+  bool watching_ = false;
+};
+
+}  // namespace
+
+void HttpServer::State::Accept(tcp::acceptor& acceptor) {
+  acceptor.async_accept(asio::make_strand(Io), [self = shared_from_this(), &acceptor](
+                                                   beast::error_code ec, tcp::socket socket) {
+    if (self->Stopping) return;
+    if (!ec) std::make_shared<Session>(std::move(socket), self)->Start();
+    self->Accept(acceptor);
+  });
+}
+
+HttpServer::HttpServer(ServerLimits limits, Handler handler, Ceiling ceiling, Refusal refusal)
+    : state_(std::make_shared<State>(limits, std::move(handler), std::move(ceiling),
+                                     std::move(refusal))) {}
+
+HttpServer::~HttpServer() { Stop(); }
+
+void HttpServer::Listen(const std::vector<std::string>& addresses, int port) {
+  int bound = port;
+  for (const std::string& text : addresses) {
+    beast::error_code ec;
+    auto address = asio::ip::make_address(text, ec);
+    if (ec) throw std::runtime_error("'" + text + "' isn't an IP address: " + ec.message());
+    tcp::endpoint endpoint(address, static_cast<unsigned short>(bound));
+    auto acceptor = std::make_unique<tcp::acceptor>(state_->Io);
+    acceptor->open(endpoint.protocol(), ec);
+    if (!ec) acceptor->set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec && address.is_v6()) acceptor->set_option(asio::ip::v6_only(true), ec);
+    if (!ec) acceptor->bind(endpoint, ec);
+    if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+      // A machine without IPv6 still serves on its IPv4 loopback.
+      if (address.is_v6() && addresses.size() > 1) continue;
+      throw std::runtime_error("Could not listen on " + text + ":" + std::to_string(bound) + ": " +
+                               ec.message());
+    }
+    bound = acceptor->local_endpoint().port();
+    state_->Acceptors.push_back(std::move(acceptor));
+  }
+  state_->BoundPort = bound;
+}
+
+int HttpServer::Port() const { return state_->BoundPort; }
+
+void HttpServer::Start() {
+  state_->Workers = std::make_unique<WorkerPool>(state_->Limits.Workers);
+  state_->Guard.emplace(state_->Io.get_executor());
+  for (auto& acceptor : state_->Acceptors) state_->Accept(*acceptor);
+  for (int i = 0; i < state_->Limits.IoThreads; ++i) {
+    state_->IoThreads.emplace_back([state = state_] { state->Io.run(); });
+  }
+}
+
+void HttpServer::Stop() {
+  if (!state_ || state_->Stopping.exchange(true)) return;
+  for (auto& acceptor : state_->Acceptors) {
+    beast::error_code ignored;
+    acceptor->close(ignored);
+  }
+  if (state_->Workers) state_->Workers->Stop();
+  state_->Guard.reset();
+  state_->Io.stop();
+  for (auto& thread : state_->IoThreads) {
+    if (thread.joinable()) thread.join();
+  }
+  state_->IoThreads.clear();
+}
+
+}  // namespace Wendril::Platform::Http

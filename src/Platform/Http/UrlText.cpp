@@ -1,0 +1,98 @@
+#include "Platform/Http/UrlText.h"
+
+#include <boost/url/parse.hpp>
+
+namespace Wendril::Platform::Http {
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool HasControl(std::string_view bytes) {
+  for (unsigned char c : bytes) {
+    if (c < 32 || c == 127) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string UrlText::Decode(std::string_view text, bool plus_as_space) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '%' && i + 2 < text.size()) {
+      int high = HexValue(text[i + 1]), low = HexValue(text[i + 2]);
+      if (high >= 0 && low >= 0) {
+        out.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(plus_as_space && c == '+' ? ' ' : c);
+  }
+  return out;
+}
+
+std::string_view UrlText::PathOf(std::string_view target) {
+  return target.substr(0, target.find('?'));
+}
+
+std::string_view UrlText::QueryOf(std::string_view target) {
+  std::size_t mark = target.find('?');
+  return mark == std::string_view::npos ? std::string_view() : target.substr(mark + 1);
+}
+
+bool UrlText::IsCleanTarget(std::string_view target) {
+  if (target.empty() || target[0] != '/') return false;
+  if (!boost::urls::parse_origin_form(target)) return false;
+  return !HasControl(Decode(PathOf(target), false)) && !HasControl(Decode(QueryOf(target), true));
+}
+
+std::vector<std::pair<std::string, std::optional<std::string>>> UrlText::Pairs(
+    std::string_view text) {
+  std::vector<std::pair<std::string, std::optional<std::string>>> pairs;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('&', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view piece = text.substr(start, end - start);
+    if (!piece.empty()) {
+      std::size_t equals = piece.find('=');
+      std::string name = Decode(piece.substr(0, equals), true);
+      if (!name.empty()) {
+        if (equals == std::string_view::npos) {
+          pairs.emplace_back(std::move(name), std::nullopt);
+        } else {
+          pairs.emplace_back(std::move(name), Decode(piece.substr(equals + 1), true));
+        }
+      }
+    }
+    start = end + 1;
+  }
+  return pairs;
+}
+
+std::string UrlText::Escape(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+  return out;
+}
+
+}  // namespace Wendril::Platform::Http

@@ -1,0 +1,451 @@
+#include "Wendril.Http/HttpApp.h"
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+
+#include <sys/stat.h>
+
+#include "Platform/Http/HttpRequest.h"
+#include "Wendril.Core/Output/Console.h"
+#include "Wendril.Core/Output/TextWriter.h"
+#include "Wendril.Core/Runtime/Interpreter/DependencySet.h"
+#include "Wendril.Core/Runtime/Interpreter/DependencyTrace.h"
+#include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Interpreter/Module.h"
+#include "Wendril.Core/Runtime/Interpreter/ScriptCache.h"
+#include "Wendril.Core/Runtime/Interpreter/StackThread.h"
+#include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Core/Runtime/Values/ControlSignal.h"
+#include "Wendril.Core/Runtime/Values/ErrorReport.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Core/Runtime/Values/WendrilException.h"
+#include "Wendril.Http/BuiltInMiddleware.h"
+#include "Wendril.Http/HttpAbortSignal.h"
+#include "Wendril.Http/Pipeline.h"
+#include "Wendril.Http/RequestContext.h"
+#include "Wendril.Http/SignedUrls.h"
+#include "Wendril.Syntax/Markup/MarkupElement.h"
+#include "Wendril.Syntax/Text/TextCase.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+#include "Wendril.Web/Pages/PageServer.h"
+#include "Wendril.Web/Pages/PageSite.h"
+
+namespace Wendril::Http {
+namespace {
+
+namespace fs = std::filesystem;
+using Core::MapObject;
+using Core::Value;
+using Core::WendrilException;
+
+// Routed requests and route loading run scripts that may recurse deeply.
+constexpr std::size_t kRequestStack = 67108864;
+constexpr std::int64_t kStepLimit = 5000000;
+constexpr std::int32_t kDepthLimit = 200;
+
+bool Exists(const std::u16string& path) {
+  std::error_code error;
+  return fs::is_regular_file(Syntax::Utf8::Encode(path), error);
+}
+
+// The write time in nanoseconds, or none for a missing file.
+std::optional<std::int64_t> WriteTime(const std::u16string& path) {
+  struct stat info {};
+  if (::stat(Syntax::Utf8::Encode(path).c_str(), &info) != 0) return std::nullopt;
+  return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
+bool IsApiName(std::u16string_view path) {
+  std::u16string_view name = path.substr(path.find_last_of(u'/') + 1);
+  return Syntax::TextCase::EqualsIgnoringCase(name, u"api.wendril") ||
+         Syntax::TextCase::EqualsIgnoringCase(name, u"api.wd.xml");
+}
+
+const Core::ProjectConfig& DefaultConfig() {
+  static const Core::ProjectConfig config;
+  return config;
+}
+
+std::u16string Located(const WendrilException& error) {
+  std::u16string text;
+  if (error.File() && error.Line() > 0) {
+    text = *error.File() + u":" + Syntax::Utf8::Decode(std::to_string(error.Line())) + u": ";
+  }
+  return text + error.Message();
+}
+
+}  // namespace
+
+HttpApp::HttpApp(const std::u16string& site_folder,
+                 std::shared_ptr<const Core::ProjectConfig> config, Output::TextWriter* log)
+    : Config(std::move(config)), Log(log) {
+  std::error_code error;
+  fs::path full = fs::absolute(Syntax::Utf8::Encode(site_folder), error).lexically_normal();
+  SiteRoot = Syntax::Utf8::Decode(full.string());
+  while (SiteRoot.size() > 1 && SiteRoot.back() == u'/') SiteRoot.pop_back();
+  const Core::HttpSettings& http = Settings();
+  if (http.Routes) {
+    for (const auto& entry : *http.Routes) {
+      std::u16string file = entry.File.value_or(u"");
+      std::u16string path = SiteRoot + u"/" + file;
+      if (!Exists(path)) {
+        throw WendrilException(
+            u"http.routes: there is no route file " + file + u" in " + SiteRoot + u".",
+            u"FileNotFound");
+      }
+      bool api = entry.Api || IsApiName(path);
+      std::u16string prefix = !entry.Prefix.empty() ? entry.Prefix : api ? http.ApiPrefix : u"";
+      RouteFiles.push_back({path, prefix, api});
+    }
+    return;
+  }
+  for (std::u16string_view name : {u"routes", u"api", u"routes/web", u"routes/api"}) {
+    for (std::u16string_view extension : {u".wendril", u".wd.xml"}) {
+      std::u16string path = SiteRoot + u"/" + std::u16string(name) + std::u16string(extension);
+      if (!Exists(path)) continue;
+      bool api = name == u"api" || name.ends_with(u"/api");
+      RouteFiles.push_back({path, api ? http.ApiPrefix : u"", api});
+      break;
+    }
+  }
+}
+
+HttpApp::~HttpApp() = default;
+
+const Core::HttpSettings& HttpApp::Settings() const {
+  return (Config ? *Config : DefaultConfig()).Http;
+}
+
+Web::PageSite& HttpApp::Site() {
+  std::call_once(site_once_, [this] {
+    site_ = std::make_unique<Web::PageSite>(SiteRoot);
+    site_->UploadLimit = static_cast<std::uint64_t>(Settings().UploadLimit);
+    site_->BodyLimit = static_cast<std::uint64_t>(Settings().BodyLimit);
+    if (Config && Config->Path) {
+      fs::path relative = fs::path(Syntax::Utf8::Encode(*Config->Path))
+                              .lexically_relative(Syntax::Utf8::Encode(SiteRoot));
+      site_->HideFile(Syntax::Utf8::Decode(relative.generic_string()));
+    }
+    std::u16string views = Settings().Views;
+    while (!views.empty() && (views.front() == u'/' || views.front() == u'\\')) views.erase(0, 1);
+    if (!views.empty()) site_->HideFolder(views.substr(0, views.find_first_of(u"/\\")));
+    if (!RouteFiles.empty()) {
+      site_->RouteOwns = [this](const std::u16string& path) {
+        if (IsApiPath(path)) return true;
+        std::shared_ptr<const RouteTable> table;
+        try {
+          table = Table();
+        } catch (...) {
+          return false;
+        }
+        return table && table->Match(u"GET", path).has_value();
+      };
+    }
+  });
+  return *site_;
+}
+
+bool HttpApp::IsApiPath(std::u16string_view path) const {
+  std::u16string normal = RoutePattern::Normalise(path) + u"/";
+  for (const auto& file : RouteFiles) {
+    if (!file.Api) continue;
+    std::u16string prefix = RoutePattern::Normalise(file.Prefix);
+    if (prefix == u"/") continue;
+    if (Syntax::TextCase::StartsWithIgnoringCase(normal, prefix + u"/")) return true;
+  }
+  return false;
+}
+
+void HttpApp::WriteLog(std::u16string_view line) {
+  if (!Log) return;
+  std::lock_guard guard(log_lock_);
+  Log->WriteLine(line);
+  Log->Flush();
+}
+
+void HttpApp::Complete(Value& request) {
+  auto* map = request.As<MapObject>();
+  auto missing = [&](std::u16string_view key, Value value) {
+    if (!map->Contains(key)) map->Set(key, std::move(value));
+  };
+  missing(u"method", Value::Text(u"GET"));
+  missing(u"scheme", Value::Text(u"http"));
+  missing(u"path", Value::Text(u"/"));
+  missing(u"url", map->Get(u"path"));
+  for (std::u16string_view key : {u"query", u"form", u"files", u"headers", u"cookies"}) {
+    missing(key, Value::Object(MapObject::Make()));
+  }
+  missing(u"body", Value::Text(u""));
+  missing(u"ip", Value::Text(u"127.0.0.1"));
+  map->Set(u"params", Value::Object(MapObject::Make()));
+  map->Set(u"method",
+           Value::Text(Syntax::TextCase::ToUpperAscii(Core::Values::ToStr(map->Get(u"method")))));
+  double now =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  map->Set(u"has_valid_signature",
+           Value::Boolean(SignedUrls::IsValid(Core::Values::ToStr(map->Get(u"url")), now)));
+}
+
+std::unique_ptr<Core::Interpreter> HttpApp::NewInterpreter(
+    const std::shared_ptr<RequestContext>& context) {
+  Output::TextWriter* out = Log ? Log : &Output::Console::Out();
+  auto host = std::make_shared<Core::WendrilHost>(out, &Output::Console::Error(), nullptr);
+  host->AllowedRoot = SiteRoot;
+  host->AllowedRootName = u"the site folder";
+  host->CanWrite = Settings().WriteFiles;
+  host->SetWorkingFolder(SiteRoot);
+  host->SetItem(std::u16string(RequestContext::kItem), context);
+  Core::InterpreterOptions options;
+  options.Scripts = &Core::ScriptCache::Shared();
+  options.MaxSteps = kStepLimit;
+  options.MaxDepth = kDepthLimit;
+  options.Cancellation = context->Cancel;
+  if (Settings().Timeout && *Settings().Timeout > 0) {
+    options.Timeout =
+        std::chrono::milliseconds(static_cast<std::int64_t>(*Settings().Timeout * 1000));
+  }
+  return std::make_unique<Core::Interpreter>(host, nullptr, options);
+}
+
+void HttpApp::RunRouteFiles(RequestContext& context, Core::Interpreter& interpreter) {
+  for (const RouteFile& file : RouteFiles) {
+    Core::Module& module = interpreter.Load(file.Path);
+    // The code form wraps a file's blocks in the script element; its route block is the one
+    // element after the imports.
+    std::u16string_view name = module.Root ? std::u16string_view(module.Root->Name) : u"";
+    if (name == u"wendril" && module.Root) {
+      std::u16string_view found;
+      for (const auto& child : module.Root->Children) {
+        auto* element = dynamic_cast<const Syntax::MarkupElement*>(child.get());
+        if (!element || element->Name == u"import" || element->Name == u"fn") continue;
+        found = element->Name;
+        break;
+      }
+      name = found;
+    }
+    if (name.starts_with(u"Wendril.")) name.remove_prefix(8);
+    if (name != u"Routes") {
+      std::u16string file_name = file.Path.substr(file.Path.find_last_of(u'/') + 1);
+      WendrilException error(file_name +
+                                 u" is a route file, so it holds Routes { } after import "
+                                 u"Wendril.Http (or <Wendril.Routes> in an XML file), not " +
+                                 std::u16string(name) + u".",
+                             u"Http");
+      error.SetFile(module.DisplayName);
+      error.SetLine(1);
+      throw error;
+    }
+    context.File = &file;
+    try {
+      interpreter.RunModule(module);
+    } catch (...) {
+      context.File = nullptr;
+      throw;
+    }
+    context.File = nullptr;
+  }
+}
+
+std::shared_ptr<const RouteTable> HttpApp::LoadRoutes() {
+  std::shared_ptr<const RouteTable> table;
+  Core::StackThread::RunAndWait(kRequestStack, [&] {
+    Value request = Value::Object(MapObject::Make());
+    Complete(request);
+    request.As<MapObject>()->Set(u"json", Value());
+    request.As<MapObject>()->Set(u"input", Value::Object(MapObject::Make()));
+    auto context = std::make_shared<RequestContext>(*this, request);
+    auto interpreter = NewInterpreter(context);
+    RunRouteFiles(*context, *interpreter);
+    table = std::make_shared<const RouteTable>(std::move(context->Routes));
+  });
+  return table;
+}
+
+std::shared_ptr<const RouteTable> HttpApp::Table() {
+  std::lock_guard guard(table_lock_);
+  // A rebuild that reaches the table again (a route file asking for URLs) sees the old one.
+  if (rebuilding_) return table_;
+  if (table_) {
+    bool fresh = true;
+    for (const auto& file : RouteFiles) fresh = fresh && snapshot_.count(file.Path);
+    for (const auto& [path, time] : snapshot_) fresh = fresh && WriteTime(path) == time;
+    if (fresh) return table_;
+  }
+  auto remembered = Core::DependencyTrace::Current();
+  auto set = std::make_shared<Core::DependencySet>();
+  Core::DependencyTrace::Current(set);
+  rebuilding_ = true;
+  std::shared_ptr<const RouteTable> built;
+  try {
+    built = LoadRoutes();
+  } catch (...) {
+    rebuilding_ = false;
+    Core::DependencyTrace::Current(remembered);
+    if (remembered) remembered->AddAll(set.get());
+    throw;
+  }
+  rebuilding_ = false;
+  Core::DependencyTrace::Current(remembered);
+  if (remembered) remembered->AddAll(set.get());
+  table_ = built;
+  snapshot_.clear();
+  for (const auto& file : RouteFiles) snapshot_[file.Path] = WriteTime(file.Path);
+  for (const auto& [path, parts] : set->Files()) {
+    if (!snapshot_.count(path)) snapshot_[path] = WriteTime(path);
+  }
+  return table_;
+}
+
+Web::PageResult HttpApp::ToPage(const HttpResponse& response, std::u16string_view method) {
+  Web::PageResult page = Web::PageResult::Bare(response.Status);
+  if (method != u"HEAD") {
+    page.Body = response.Body;
+    page.BodyBytes = response.BodyBytes;
+  }
+  page.ContentType = response.ContentType.value_or(u"text/plain; charset=utf-8");
+  for (const auto& [name, value] : response.HeaderLines()) {
+    if (Syntax::TextCase::EqualsIgnoringCase(name, u"set-cookie")) {
+      page.Cookies.push_back(value);
+    } else {
+      page.Set(name, value);
+    }
+  }
+  return page;
+}
+
+std::optional<Web::PageResult> HttpApp::Handle(Web::PageRequest& request) {
+  if (RouteFiles.empty() || request.Path.starts_with(u"/_wd/")) return std::nullopt;
+  std::shared_ptr<const RouteTable> table;
+  try {
+    table = Table();
+  } catch (const WendrilException& error) {
+    if (Production) WriteLog(u"  error: " + Located(error));
+    return Web::PageServer::ErrorPageText(Located(error), !Site().HideErrorDetails);
+  }
+  bool api = IsApiPath(request.Path);
+  if (!api && !(table && table->Match(request.Method, request.Path))) return std::nullopt;
+  auto [map, problem] =
+      Web::PageServer::ReadPageRequest(request, Site().UploadLimit, Site().BodyLimit);
+  if (problem) {
+    if (api && !problem->Body.empty()) {
+      auto body = MapObject::Make();
+      body->Set(u"error", Value::Text(Web::PageServer::BodyErrorMessage(problem->Status)));
+      body->Set(u"status", Value::Number(problem->Status));
+      return ToPage(*HttpResponse::Json(Value::Object(body), problem->Status), request.Method);
+    }
+    return problem;
+  }
+  std::optional<std::u16string> secret;
+  if (Settings().ProxySecretEnv) {
+    if (auto value =
+            Output::Console::GetEnv(Syntax::Utf8::Encode(*Settings().ProxySecretEnv).c_str())) {
+      secret = Syntax::Utf8::Decode(*value);
+    }
+  }
+  std::u16string ip = ClientAddress::Of(
+      request.Http.RemoteAddress.empty()
+          ? std::nullopt
+          : std::optional<std::u16string>(Syntax::Utf8::Decode(request.Http.RemoteAddress)),
+      [&](std::u16string_view name) { return request.Header(name); }, Settings().ProxyHeader,
+      secret);
+  map.As<MapObject>()->Set(u"ip", Value::Text(ip));
+  Complete(map);
+  std::optional<Web::PageResult> result;
+  Core::CancellationToken cancel = request.Aborted;
+  Core::StackThread::RunAndWait(kRequestStack, [&] {
+    auto context = std::make_shared<RequestContext>(*this, map);
+    context->Cancel = cancel;
+    auto interpreter = NewInterpreter(context);
+    result = Routed(*context, *interpreter);
+  });
+  return result;
+}
+
+std::optional<Web::PageResult> HttpApp::HandleHere(const Value& request) {
+  auto context = std::make_shared<RequestContext>(*this, request);
+  auto interpreter = NewInterpreter(context);
+  return Routed(*context, *interpreter);
+}
+
+std::optional<Web::PageResult> HttpApp::Routed(RequestContext& context,
+                                               Core::Interpreter& interpreter) {
+  std::u16string method = context.Entry(u"method");
+  std::u16string path = context.Entry(u"path");
+  try {
+    RunRouteFiles(context, interpreter);
+    auto match = context.Routes.Match(method, path);
+    if (!match) {
+      if (!IsApiPath(path)) return std::nullopt;
+      return ToPage(*context.ErrorResponse(404, u"No route for " + method + u" " + path + u"."),
+                    method);
+    }
+    auto* map = context.Request.As<MapObject>();
+    context.Current = match->Answer ? match->Answer : match->PathRoute;
+    if (auto failed = Pipeline::ReadJson(context)) return ToPage(**failed, method);
+    Value params;
+    map->TryGet(u"params", params);
+    for (const auto& [name, value] : match->Params) {
+      params.As<MapObject>()->Set(name, value ? Value::Text(*value) : Value());
+    }
+    map->Set(u"route", context.Current->Name ? Value::Text(*context.Current->Name) : Value());
+    Core::Ref<HttpResponse> response;
+    if (match->Answer) {
+      response = Pipeline::Run(context, interpreter, match->Answer->Middleware, 0, context.Request,
+                               [&](const Value& final_map) {
+                                 return Pipeline::CallController(context, interpreter,
+                                                                 *match->Answer, final_map);
+                               });
+    } else {
+      std::u16string allowed;
+      for (const auto& name : *match->Allowed) allowed += (allowed.empty() ? u"" : u", ") + name;
+      if (method == u"OPTIONS") {
+        std::u16string allow = allowed + u", OPTIONS";
+        response = Pipeline::Run(context, interpreter, match->PathRoute->Middleware, 0,
+                                 context.Request, [&](const Value&) {
+                                   auto answer = HttpResponse::Make(204, u"", std::nullopt);
+                                   answer->SetHeader(u"Allow", allow);
+                                   return Value::Object(answer);
+                                 });
+      } else {
+        response =
+            context.ErrorResponse(405, path + u" answers " + allowed + u", not " + method + u".");
+        response->SetHeader(u"Allow", allowed);
+      }
+    }
+    return ToPage(*response, method);
+  } catch (const HttpAbortSignal& signal) {
+    return ToPage(*signal.Response, method);
+  } catch (const WendrilException& error) {
+    int status = Pipeline::StatusOf(error);
+    if (status > 0) return ToPage(*Pipeline::ErrorAnswer(context, error, status), method);
+    return ToPage(*Pipeline::Failure(context, Located(error)), method);
+  }
+}
+
+bool HttpApp::Throttle(const std::u16string& key, int limit, double seconds, int& remaining,
+                       double& retry_after) {
+  std::lock_guard guard(throttle_lock_);
+  auto now = std::chrono::steady_clock::now();
+  longest_window_ = std::max(longest_window_, seconds);
+  if (now - last_sweep_ >= std::chrono::seconds(60) || now < last_sweep_) {
+    last_sweep_ = now;
+    std::erase_if(counters_, [&](const auto& entry) {
+      return std::chrono::duration<double>(now - entry.second.Start).count() >= longest_window_;
+    });
+  }
+  Counter& counter = counters_[key];
+  double age = std::chrono::duration<double>(now - counter.Start).count();
+  if (counter.Count == 0 || age >= seconds) {
+    counter.Count = 0;
+    counter.Start = now;
+    age = 0;
+  }
+  ++counter.Count;
+  remaining = std::max(0, limit - counter.Count);
+  retry_after = std::max(0.0, seconds - age);
+  return counter.Count <= limit;
+}
+
+}  // namespace Wendril::Http

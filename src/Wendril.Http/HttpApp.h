@@ -1,0 +1,104 @@
+// One project's HTTP application: its route files, the route table built from
+// them (cached, rebuilt under one lock when a file it read changes), its page
+// site, the throttle counters, and the handling of each routed request with a
+// fresh interpreter on a big-stack thread. One lives for a whole `serve`; the
+// routes command makes a short-lived one.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Wendril.Core/Projects/ProjectConfig.h"
+#include "Wendril.Core/Runtime/Values/Value.h"
+#include "Wendril.Http/RouteTable.h"
+#include "Wendril.Web/Pages/PageResult.h"
+
+namespace Wendril::Output {
+class TextWriter;
+}
+namespace Wendril::Web {
+class PageSite;
+struct PageRequest;
+}  // namespace Wendril::Web
+namespace Wendril::Core {
+class Interpreter;
+}
+
+namespace Wendril::Http {
+
+class RequestContext;
+class HttpResponse;
+
+struct RouteFile {
+  std::u16string Path;
+  std::u16string Prefix;
+  bool Api = false;
+};
+
+class HttpApp {
+ public:
+  // Fails with FileNotFound when a configured route file is missing.
+  HttpApp(const std::u16string& site_folder, std::shared_ptr<const Core::ProjectConfig> config,
+          Output::TextWriter* log);
+  ~HttpApp();
+
+  std::u16string SiteRoot;
+  std::shared_ptr<const Core::ProjectConfig> Config;
+  Output::TextWriter* Log;
+  std::vector<RouteFile> RouteFiles;
+  bool Production = false;
+
+  const Core::HttpSettings& Settings() const;
+  Web::PageSite& Site();
+  bool IsApiPath(std::u16string_view path) const;
+
+  // The cached table; raises the route files' errors (the old table stays).
+  std::shared_ptr<const RouteTable> Table();
+  // A fresh run of the route files.
+  std::shared_ptr<const RouteTable> LoadRoutes();
+
+  // The page server's handler: a result, or none to let the site folder answer.
+  std::optional<Web::PageResult> Handle(Web::PageRequest& request);
+  // The routed handling of a completed request map, on the calling (big-stack) thread.
+  std::optional<Web::PageResult> HandleHere(const Core::Value& request);
+
+  std::unique_ptr<Core::Interpreter> NewInterpreter(const std::shared_ptr<RequestContext>& context);
+  void RunRouteFiles(RequestContext& context, Core::Interpreter& interpreter);
+
+  // Counts a hit on `key`; whether it is allowed, with the remaining count and the seconds
+  // until the window ends.
+  bool Throttle(const std::u16string& key, int limit, double seconds, int& remaining,
+                double& retry_after);
+  void WriteLog(std::u16string_view line);
+
+  static Web::PageResult ToPage(const HttpResponse& response, std::u16string_view method);
+  static void Complete(Core::Value& request);
+
+ private:
+  std::optional<Web::PageResult> Routed(RequestContext& context, Core::Interpreter& interpreter);
+
+  std::recursive_mutex table_lock_;
+  bool rebuilding_ = false;
+  std::shared_ptr<const RouteTable> table_;
+  std::map<std::u16string, std::optional<std::int64_t>> snapshot_;
+  std::once_flag site_once_;
+  std::unique_ptr<Web::PageSite> site_;
+  std::mutex log_lock_;
+
+  struct Counter {
+    int Count = 0;
+    std::chrono::steady_clock::time_point Start;
+  };
+  std::mutex throttle_lock_;
+  std::map<std::u16string, Counter> counters_;
+  double longest_window_ = 0;
+  std::chrono::steady_clock::time_point last_sweep_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace Wendril::Http

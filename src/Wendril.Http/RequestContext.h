@@ -1,0 +1,73 @@
+// One routed request in its interpreter: the application, the request map, the
+// route table the route files declared in this run, the frames of the `Routes`
+// and `Group` elements being run, and the current route. Kept in the request
+// interpreter's host under "Wendril.Http.Request"; used by that request's
+// thread only.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Wendril.Core/Cancellation.h"
+#include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Core/Runtime/Values/Value.h"
+#include "Wendril.Http/HttpResponse.h"
+#include "Wendril.Http/RouteTable.h"
+
+namespace Wendril::Core {
+class ElementRun;
+class Interpreter;
+}  // namespace Wendril::Core
+
+namespace Wendril::Http {
+
+class HttpApp;
+struct RouteFile;
+
+class RequestContext final : public Core::HostItem {
+ public:
+  static constexpr std::u16string_view kItem = u"Wendril.Http.Request";
+
+  RequestContext(HttpApp& app, Core::Value request) : App(app), Request(std::move(request)) {}
+
+  struct Frame {
+    std::u16string Prefix;
+    // The block's own `middleware` text, resolved at the first route inside it (where the
+    // functions the block declares are visible), then the entries of its Middleware elements.
+    std::optional<std::u16string> Pending;
+    std::vector<MiddlewareRef> Own;
+    std::vector<MiddlewareRef> Middleware;
+    std::u16string NamePrefix;
+    std::optional<bool> Api;
+  };
+
+  HttpApp& App;
+  Core::Value Request;
+  RouteTable Routes;
+  const Route* Current = nullptr;
+  const RouteFile* File = nullptr;
+  std::vector<Frame> Frames;
+  // Fired by a client that goes away; the request's interpreter stops at its next check.
+  Core::CancellationToken Cancel;
+
+  // The context of the interpreter running an element, or the "only works in route files"
+  // error naming the element.
+  static RequestContext& Of(Core::ElementRun& run);
+  static RequestContext* Find(Core::Interpreter& interpreter);
+
+  // The prefix, name prefix and middleware in force, outermost first.
+  std::u16string Prefix() const;
+  std::u16string NamePrefix() const;
+  // Resolves what the frames left pending in the scope of the route being declared.
+  std::vector<MiddlewareRef> Middleware(Core::ElementRun& run);
+  bool Api() const;
+  // JSON with "error" and "status" on an API route or path, else a small HTML page.
+  Core::Ref<HttpResponse> ErrorResponse(int status,
+                                        const std::optional<std::u16string>& message) const;
+  // The request map's text entry, or empty text.
+  std::u16string Entry(std::u16string_view key) const;
+};
+
+}  // namespace Wendril::Http

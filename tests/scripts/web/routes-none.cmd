@@ -1,0 +1,2 @@
+args: routes
+cwd: empty

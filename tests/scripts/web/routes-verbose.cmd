@@ -1,0 +1,2 @@
+args: routes -v
+cwd: ../../web/api
