@@ -781,6 +781,7 @@ const Expr* CompileCore(FastBlocks& blocks, const ExprPlan& node, Lex* level) {
     case ExprOp::Match:
     case ExprOp::Throw:
     case ExprOp::Assign:
+    case ExprOp::TypedLiteral:
     case ExprOp::TryEach:
     case ExprOp::ComponentBlock:
     case ExprOp::Invalid:

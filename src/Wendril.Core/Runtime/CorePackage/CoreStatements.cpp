@@ -8,6 +8,7 @@
 #include "Wendril.Core/Runtime/Interpreter/ScriptExports.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
 #include "Wendril.Core/Runtime/Values/ControlSignal.h"
+#include "Wendril.Core/Runtime/Values/Duration.h"
 #include "Wendril.Core/Runtime/Values/JsonText.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
@@ -254,8 +255,10 @@ ElementResult Exit(ElementRun& run) {
 
 ElementResult Wait(ElementRun& run) {
   Value duration = run.Eval(u"duration");
+  // A duration or a number of seconds; calendar months have no fixed length to wait.
   double seconds = 0;
-  if (!Values::TryNumber(duration, seconds)) seconds = 0;
+  if (!Duration::TrySeconds(duration, seconds))
+    seconds = Duration::Seconds(duration, u"<wait duration>");
   const double milliseconds = seconds * 1000;
   if (!(milliseconds > 0)) return {};
   const auto until = std::chrono::steady_clock::now() +

@@ -7,6 +7,7 @@
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/ImportNamespace.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Interpreter/Lowering.h"
 #include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
 #include "Wendril.Core/Runtime/Interpreter/ReturnedBlock.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
@@ -332,6 +333,17 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
       std::u16string out;
       AppendTemplate(node, scope, context, out);
       return Value::Text(out);
+    }
+    case ExprOp::TypedLiteral: {
+      std::u16string text;
+      AppendTemplate(*node.A, scope, context, text);
+      Value value;
+      std::u16string problem;
+      if (!Lowering::ReadTypedLiteral(node.Node->As<Syntax::LiteralNode>()->Kind, text, value,
+                                      problem)) {
+        throw Fail(node, context, std::move(problem), u"Syntax");
+      }
+      return value;
     }
     case ExprOp::TryEach:
       throw Fail(node, context, u"try each needs the native types, which this build lacks.",

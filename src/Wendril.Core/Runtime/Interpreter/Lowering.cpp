@@ -8,6 +8,8 @@
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Values/NameTable.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
+#include "Wendril.Core/Runtime/Values/RegexValue.h"
+#include "Wendril.Core/Runtime/Values/SemanticTypes.h"
 #include "Wendril.Core/Runtime/Values/WholeNumbers.h"
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
 #include "Wendril.Syntax/Expressions/ParameterList.h"
@@ -113,6 +115,31 @@ bool IsDigits(std::u16string_view text) {
   }
   return true;
 }
+
+}  // namespace
+
+bool Lowering::ReadTypedLiteral(LiteralKind kind, std::u16string_view text, Value& value,
+                                std::u16string& problem) {
+  const std::u16string_view type = LiteralKinds::TypeName(kind);
+  std::optional<std::u16string> why;
+  if (SemanticTypes::TryConvert(type, Value::Text(text), value, why)) return true;
+  if (!NativeHooks::Get().FindType || !NativeHooks::Get().FindType(type)) {
+    // Without the native types a regex is still a regex, and the rest stay text.
+    Ref<RegexValue> regex;
+    std::u16string refused;
+    if (kind == LiteralKind::Regex && RegexValue::TryParse(text, regex, refused)) {
+      value = Value::Object(regex);
+    } else {
+      value = Value::Text(text);
+    }
+    return true;
+  }
+  problem = std::u16string(text) + u" isn't " + SemanticTypes::Article(type) + u" " +
+            std::u16string(type) + u": " + why.value_or(u"") + u".";
+  return false;
+}
+
+namespace {
 
 bool IsBlank(std::u16string_view text) {
   for (char16_t c : text) {
@@ -485,8 +512,15 @@ const ExprPlan* Lowering::Lower(const ExprNode* node, const Origin& origin) {
         case LiteralKind::Duration:
         case LiteralKind::SlashPath:
         case LiteralKind::FilePath:
-          // Typed literals stand as their text until the native types are built.
-          plan.Constant = Value::Text(n.Text);
+          if (n.Template) {
+            plan.Op = ExprOp::TypedLiteral;
+            plan.Text = std::u16string(LiteralKinds::TypeName(n.Kind));
+            plan.A = LowerTemplate(*n.Template, origin);
+            const_cast<ExprPlan&>(*plan.A).Inclusive = false;
+          } else if (!ReadTypedLiteral(n.Kind, n.Text, plan.Constant, plan.Text)) {
+            // A literal its type refuses fails where it is reached.
+            plan.Op = ExprOp::Invalid;
+          }
           break;
       }
       return &plan;

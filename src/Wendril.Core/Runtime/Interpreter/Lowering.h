@@ -47,6 +47,10 @@ class Lowering {
   // A function's parameters from a params text.
   void Parameters(const Syntax::MarkupAttribute* params, FunctionShape& shape);
   Module& From() { return module_; }
+  // A typed literal's value (a duration, regex, url, ...) read from its text, or false with the
+  // Syntax message of a text its type refuses. Without the native types it stays text.
+  static bool ReadTypedLiteral(Syntax::LiteralKind kind, std::u16string_view text, Value& value,
+                               std::u16string& problem);
 
  private:
   struct Origin {

@@ -1,6 +1,7 @@
 // The one Binary of every operator on every kind of value: the table of
 // special cases, then exact whole-number arithmetic for the rest.
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Values/DateTicks.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
@@ -224,6 +225,20 @@ Value Interpreter::Binary(BinOp op, const Value& left_in, const Value& right_in,
       return WholeNumbers::Apply(ArithOp::Add, left, right, label());
     }
     case BinOp::Subtract:
+      if (left.IsDate() && right.IsDate() && NativeHooks::Get().DurationOf) {
+        // The time between two instants: both dates in universal time.
+        auto universal = [](const Value& date) {
+          const std::int64_t ticks = date.Ticks();
+          return date.GetDateKind() == DateKind::Utc ? ticks
+                                                     : ticks - DateTicks::LocalOffsetAtLocal(ticks);
+        };
+        const std::int64_t between = universal(left) - universal(right);
+        // Whole seconds apart from the fraction, so long spans keep their last tick.
+        const double seconds =
+            static_cast<double>(between / DateTicks::kPerSecond) +
+            static_cast<double>(between % DateTicks::kPerSecond) / DateTicks::kPerSecond;
+        return NativeHooks::Get().DurationOf(0, seconds);
+      }
       if (left.IsDate() && !right.IsDate()) {
         throw Fail(node, context,
                    right.IsNumber()

@@ -59,6 +59,8 @@ enum class ExprOp : std::uint8_t {
   Throw,
   Assign,
   Template,
+  // A typed literal with { } parts (./files/{ $name }): A fills the text in, Text names the type.
+  TypedLiteral,
   TryEach,
   // A fenced block that a function returns as a template, style or source
   // (ReturnedBlock, kept in Constant).

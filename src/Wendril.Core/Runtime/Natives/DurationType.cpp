@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Wendril.Core/Runtime/Natives/NativeOperators.h"
+#include "Wendril.Core/Runtime/Natives/NativeTypeRegistry.h"
 #include "Wendril.Core/Runtime/Values/DateTicks.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
@@ -61,12 +62,27 @@ std::u16string Whole(std::int64_t n) {
   return std::u16string(buffer, end);
 }
 
-const NativeText& AsNative(const Value& value) {
-  return *static_cast<const NativeText*>(
-      static_cast<const HeapObject*>(Values::Unwrap(value).Object()));
+// The registered duration type, which every duration value names.
+const NativeType& TheType() {
+  static const NativeType* const type = NativeTypeRegistry::Get(u"duration");
+  return *type;
 }
 
-std::u16string TextOf(const Value& value) { return AsNative(value).Text(); }
+// The duration a value holds, or null: only `Of` makes values of the type, so each one holds
+// its months and seconds as figures.
+const NativeText* AsDuration(const Value& value) {
+  const Value& v = Values::Unwrap(value);
+  if (v.Kind() != ValueKind::Object) return nullptr;
+  const ISemanticText* semantic = v.Object()->AsSemanticText();
+  if (!semantic || semantic->OwnType() != &TheType()) return nullptr;
+  return static_cast<const NativeText*>(semantic);
+}
+
+std::u16string TextOf(const Value& value) { return Values::ToStr(value); }
+
+std::u16string WriteText(const NativeFigures& figures) {
+  return DurationType::Text(static_cast<std::int32_t>(figures.First), figures.Second);
+}
 
 [[noreturn]] void Fail(std::u16string message, std::u16string_view type) {
   throw WendrilException(std::move(message), type);
@@ -267,24 +283,25 @@ bool DurationType::TryIsoSeconds(std::u16string_view text, double& seconds) {
 
 Value DurationType::Of(std::int32_t months, double seconds) {
   if (seconds == 0) seconds = 0;  // no negative zero in the parts
-  std::map<std::u16string, Value> parts;
-  parts.emplace(u"seconds", Value::Number(seconds));
-  parts.emplace(u"months", Value::Number(months));
-  return NativeText::Make(u"duration", Text(months, seconds), std::move(parts));
+  return NativeText::MakeFigured(TheType(), {static_cast<double>(months), seconds}, &WriteText);
 }
 
 std::int32_t DurationType::Months(const Value& value) {
-  const HeapObject* object = Values::Unwrap(value).Object();
-  auto* native = dynamic_cast<const NativeText*>(object);
-  const Value* part = native ? native->Part(u"months") : nullptr;
-  return part && part->IsNumber() ? static_cast<std::int32_t>(part->AsNumber()) : 0;
+  const NativeText* duration = AsDuration(value);
+  return duration ? static_cast<std::int32_t>(duration->Figures().First) : 0;
 }
 
 double DurationType::Seconds(const Value& value) {
-  const HeapObject* object = Values::Unwrap(value).Object();
-  auto* native = dynamic_cast<const NativeText*>(object);
-  const Value* part = native ? native->Part(u"seconds") : nullptr;
-  return part && part->IsNumber() ? part->AsNumber() : 0;
+  const NativeText* duration = AsDuration(value);
+  return duration ? duration->Figures().Second : 0;
+}
+
+bool DurationType::TryParts(const Value& value, std::int32_t& months, double& seconds) {
+  const NativeText* duration = AsDuration(value);
+  if (!duration) return false;
+  months = static_cast<std::int32_t>(duration->Figures().First);
+  seconds = duration->Figures().Second;
+  return true;
 }
 
 double DurationType::Fixed(const Value& value, std::optional<std::u16string_view> name) {

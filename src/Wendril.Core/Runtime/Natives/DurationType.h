@@ -44,6 +44,8 @@ class DurationType final : public NativeType {
   static Value Of(std::int32_t months, double seconds);
   static std::int32_t Months(const Value& value);
   static double Seconds(const Value& value);
+  // Both parts of a duration value; false for any other value.
+  static bool TryParts(const Value& value, std::int32_t& months, double& seconds);
   // The seconds of a duration without months; a Type error naming `name` otherwise.
   static double Fixed(const Value& value, std::optional<std::u16string_view> name);
   static Value Move(const Value& date, const Value& duration, int sign);

@@ -4,6 +4,7 @@
 
 #include "Wendril.Core/Runtime/Natives/NativeMembers.h"
 #include "Wendril.Core/Runtime/Natives/NativeOperators.h"
+#include "Wendril.Core/Runtime/Natives/NativeTypeRegistry.h"
 #include "Wendril.Core/Runtime/Values/TextHash.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 
@@ -24,6 +25,40 @@ Value NativeText::MakeReading(std::u16string type_name, std::u16string text, std
   return Value::Object(std::move(made));
 }
 
+Value NativeText::MakeFigured(const NativeType& type, NativeFigures figures, TextWriter writer) {
+  auto* made = new NativeText(type, figures, writer);
+  made->AdoptNew();
+  return Value::Object(Ref<NativeText>::Adopt(made));
+}
+
+NativeText::NativeText(const NativeType& type, NativeFigures figures, TextWriter writer)
+    : HeapObject(ValueKind::Object), figures_(figures), writer_(writer), type_(&type) {}
+
+const std::u16string& NativeText::Written() const {
+  if (writer_) std::call_once(written_once_, [this] { text_ = writer_(figures_); });
+  return text_;
+}
+
+const NativeType* NativeText::Type() const {
+  const NativeType* type = type_.load(std::memory_order_acquire);
+  if (!type) {
+    type = NativeTypeRegistry::Get(type_name_);
+    if (type) type_.store(type, std::memory_order_release);
+  }
+  return type;
+}
+
+const INativeType* NativeText::OwnType() const { return Type(); }
+
+std::u16string NativeText::TypeName() const {
+  return type_name_.empty() && writer_ ? Type()->KeptName() : type_name_;
+}
+
+std::u16string_view NativeText::ClassName() const {
+  if (type_name_.empty() && writer_) return Type()->KeptName();
+  return type_name_;
+}
+
 const Value* NativeText::Part(std::u16string_view name) const {
   if (reader_ && name == read_name_) {
     std::call_once(read_once_, [this] { read_ = reader_(text_); });
@@ -36,11 +71,11 @@ const Value* NativeText::Part(std::u16string_view name) const {
 bool NativeText::OwnEquals(const HeapObject& other) const {
   if (this == &other) return true;
   auto* o = dynamic_cast<const NativeText*>(&other);
-  return o && o->type_name_ == type_name_ && o->text_ == text_;
+  return o && o->ClassName() == ClassName() && o->TextView() == TextView();
 }
 
 std::size_t NativeText::OwnHash() const {
-  return static_cast<std::size_t>(TextHash(type_name_) * 31 + TextHash(text_));
+  return static_cast<std::size_t>(TextHash(ClassName()) * 31 + TextHash(TextView()));
 }
 
 const Equality& Equality::Text() {
@@ -65,6 +100,11 @@ const Ordering& Ordering::TextOrder() {
 }
 
 NativeType::~NativeType() = default;
+
+const std::u16string& NativeType::KeptName() const {
+  std::call_once(name_once_, [this] { name_ = Name(); });
+  return name_;
+}
 
 const NativeOperators& NativeType::Operators() const {
   std::call_once(operators_once_, [this] {

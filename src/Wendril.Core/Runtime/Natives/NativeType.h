@@ -3,6 +3,8 @@
 // its canonical text and the named parts its parser kept.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,6 +28,15 @@ namespace Wendril::Core {
 class NativeOperators;
 class PackageBuilder;
 
+class NativeType;
+
+// The parsed numbers a type keeps beside its text, read without a lookup (a duration's months
+// and seconds): what each slot means is the type's own business.
+struct NativeFigures {
+  double First = 0;
+  double Second = 0;
+};
+
 class NativeText final : public HeapObject, public ISemanticText {
  public:
   NativeText(std::u16string type_name, std::u16string text,
@@ -46,31 +57,50 @@ class NativeText final : public HeapObject, public ISemanticText {
   // document: most json values are only written or read back as text).
   static Value MakeReading(std::u16string type_name, std::u16string text, std::u16string part,
                            PartReader reader);
+  // Writes the canonical text of figures.
+  using TextWriter = std::u16string (*)(const NativeFigures& figures);
+  // A value of a registered type held as its figures, its text written the first time it is
+  // asked for (most durations an operator makes are only used by the next operator).
+  static Value MakeFigured(const NativeType& type, NativeFigures figures, TextWriter writer);
 
   // The named piece, or null when the type kept none of that name.
   const Value* Part(std::u16string_view name) const;
   const std::optional<std::u16string>& Display() const noexcept { return display_; }
+  const NativeFigures& Figures() const noexcept { return figures_; }
+  // The registered type named by the type name, or null when none is.
+  const NativeType* Type() const;
 
-  std::u16string TypeName() const override { return type_name_; }
+  std::u16string TypeName() const override;
   bool TryGetMember(std::u16string_view, Value&) override { return false; }
   bool TryCallMethod(CallContext&, std::u16string_view, Value&) override { return false; }
-  std::u16string ToText() const override { return display_ ? *display_ : text_; }
-  std::u16string Text() const override { return text_; }
+  std::u16string ToText() const override { return display_ ? *display_ : Written(); }
+  std::u16string Text() const override { return Written(); }
+  const INativeType* OwnType() const override;
   // The text without a copy.
-  std::u16string_view TextView() const noexcept { return text_; }
+  std::u16string_view TextView() const { return Written(); }
 
   IWObject* AsWObject() noexcept override { return this; }
   ISemanticText* AsSemanticText() noexcept override { return this; }
   std::u16string OwnText() const override { return ToText(); }
   bool OwnEquals(const HeapObject& other) const override;
   std::size_t OwnHash() const override;
-  std::u16string_view ClassName() const override { return type_name_; }
+  std::u16string_view ClassName() const override;
 
  private:
+  NativeText(const NativeType& type, NativeFigures figures, TextWriter writer);
+  // The canonical text, written on first use for a figured value.
+  const std::u16string& Written() const;
+
+  // Empty when the value was made from its type (`MakeFigured`), which `type_` then names.
   const std::u16string type_name_;
-  const std::u16string text_;
+  mutable std::u16string text_;
   const std::map<std::u16string, Value> parts_;
   const std::optional<std::u16string> display_;
+  NativeFigures figures_;
+  TextWriter writer_ = nullptr;
+  mutable std::once_flag written_once_;
+  // Resolved from the name on first need, then kept (every thread resolves the same type).
+  mutable std::atomic<const NativeType*> type_{nullptr};
   // The part read on first use, when there is one.
   std::u16string read_name_;
   PartReader reader_ = nullptr;
@@ -156,7 +186,18 @@ class NativeType : public INativeType {
   // The text without the Unicode white space around it.
   static std::u16string_view StripSpace(std::u16string_view text);
 
+  // The type's place in the registry's order (from 1), 0 before it is registered; the
+  // registry's operator table is indexed by it.
+  std::uint8_t Index() const noexcept { return index_; }
+  // `Name` made once and kept, for the values that name their type without a copy.
+  const std::u16string& KeptName() const;
+
  private:
+  friend class NativeTypeRegistry;
+  std::uint8_t index_ = 0;
+  mutable std::once_flag name_once_;
+  mutable std::u16string name_;
+
   mutable std::once_flag operators_once_;
   mutable std::unique_ptr<NativeOperators> operators_;
   mutable std::once_flag members_once_;

@@ -34,6 +34,7 @@
 #include "Wendril.Core/Runtime/Natives/MimeType.h"
 #include "Wendril.Core/Runtime/Natives/MoneyType.h"
 #include "Wendril.Core/Runtime/Natives/NativeMembers.h"
+#include "Wendril.Core/Runtime/Natives/NativeOperatorTable.h"
 #include "Wendril.Core/Runtime/Natives/NativeOperators.h"
 #include "Wendril.Core/Runtime/Natives/NativeRuleTable.h"
 #include "Wendril.Core/Runtime/Natives/PasswordType.h"
@@ -76,6 +77,7 @@ std::once_flag started;
 void Register(std::unique_ptr<NativeType> type) {
   Registry& r = State();
   std::lock_guard guard(r.lock);
+  NativeTypeRegistry::Number(*type, r.types.size() + 1);
   r.byName[type->Name()] = type.get();
   r.types.push_back(std::move(type));
 }
@@ -107,8 +109,9 @@ bool HookCompare(const Value& l, const Value& r, std::u16string_view op, int& re
 }
 bool HookFalsy(const Value& v, bool& falsy) { return NativeTypeRegistry::TryFalsy(v, falsy); }
 bool HookIsPassword(const Value& v) {
+  static const NativeType* const password = NativeTypeRegistry::Get(u"password");
   const NativeType* t = NativeTypeRegistry::Of(v);
-  return t && t->Name() == u"password";
+  return t && t == password;
 }
 
 bool HookMember(const Value& v, std::u16string_view name, Value& result) {
@@ -218,6 +221,8 @@ const NativeHooks kHooks{.FindType = &HookFind,
                          .TryBinary = &NativeTypeRegistry::TryBinary,
                          .BinaryProblem = &NativeTypeRegistry::BinaryProblem,
                          .TryNegate = &NativeTypeRegistry::TryNegate,
+                         .DurationOf = &DurationType::Of,
+                         .DurationParts = &DurationType::TryParts,
                          .TryRange = &NativeTypeRegistry::TryRange,
                          .HasListMethod = &HookHasListMethod,
                          .TryListMethod = &HookListMethod,
@@ -328,10 +333,18 @@ std::vector<const NativeType*> NativeTypeRegistry::All() {
   return all;
 }
 
+void NativeTypeRegistry::Number(NativeType& type, std::size_t index) {
+  type.index_ = static_cast<std::uint8_t>(index);
+}
+
 const NativeType* NativeTypeRegistry::Of(const Value& value) {
   const Value& v = Values::Unwrap(value);
   HeapObject* object = v.Object();
   if (!object || v.IsText()) return nullptr;
+  // Native texts keep their type; other values are found by their type's name.
+  if (const ISemanticText* semantic = object->AsSemanticText()) {
+    if (const INativeType* own = semantic->OwnType()) return static_cast<const NativeType*>(own);
+  }
   IWObject* w = object->AsWObject();
   return w ? Get(w->TypeName()) : nullptr;
 }
@@ -365,6 +378,18 @@ std::u16string NativeTypeRegistry::TypeOf(const Value& value) {
   return u"any";
 }
 
+Value NativeTypeRegistry::As(const Value& value, const NativeType& type) {
+  const Value& v = Values::Unwrap(value);
+  if (Of(v) == &type) return v;
+  bool fits = v.IsText() || v.IsNumber();
+  if (!fits) {
+    if (HeapObject* object = v.Object(); object && object->AsSemanticText()) {
+      fits = Of(v) == nullptr;
+    }
+  }
+  return fits ? type.Coerce(v) : Value::Unset();
+}
+
 Value NativeTypeRegistry::As(const Value& value, std::u16string_view type_name) {
   const Value& v = Values::Unwrap(value);
   if (TypeOf(v) == type_name) return v;
@@ -385,27 +410,27 @@ bool NativeTypeRegistry::Involves(const Value& left, const Value& right) {
 
 bool NativeTypeRegistry::TryBinary(std::u16string_view op, const Value& left, const Value& right,
                                    Value& result) {
-  if (!Involves(left, right)) return false;
-  std::vector<const NativeBinaryOperator*> candidates;
-  for (const NativeType* t : All()) {
-    for (const auto& b : t->Operators().Binaries()) {
-      if (b.Operator == op) candidates.push_back(&b);
-    }
-  }
-  std::u16string lt = TypeOf(left), rt = TypeOf(right);
-  auto attempt = [&](const NativeBinaryOperator& b) {
-    Value l = As(left, b.Left);
-    if (l.IsUnset()) return false;
-    Value r = As(right, b.Right);
-    if (r.IsUnset()) return false;
-    result = b.Run(l, r);
+  const NativeType* left_type = Of(left);
+  const NativeType* right_type = Of(right);
+  if (!left_type && !right_type) return false;
+  const NativeOperatorTable& table = NativeOperatorTable::Get();
+  const int index = NativeOperatorTable::OperatorIndex(op);
+  if (index < 0) return false;
+  // The operator declared for exactly these two kinds, found by index.
+  if (const NativeBinaryOperator* exact =
+          table.Exact(index, NativeOperatorTable::KindOf(left, left_type),
+                      NativeOperatorTable::KindOf(right, right_type))) {
+    result = exact->Run(Values::Unwrap(left), Values::Unwrap(right));
     return true;
-  };
-  for (const auto* b : candidates) {
-    if (b->Left == lt && b->Right == rt && attempt(*b)) return true;
   }
-  for (const auto* b : candidates) {
-    if (attempt(*b)) return true;
+  // Otherwise the first whose sides the operands convert to, in declaration order.
+  for (const NativeBinaryOperator* b : table.All(index)) {
+    Value l = As(left, b->Left);
+    if (l.IsUnset()) continue;
+    Value r = As(right, b->Right);
+    if (r.IsUnset()) continue;
+    result = b->Run(l, r);
+    return true;
   }
   return false;
 }
@@ -449,7 +474,7 @@ bool NativeTypeRegistry::TryCompare(const Value& left, const Value& right, std::
                                     int& result) {
   const NativeType* t = TypeOfEither(left, right);
   if (!t) return false;
-  Value l = As(left, t->Name()), r = As(right, t->Name());
+  Value l = As(left, *t), r = As(right, *t);
   if (l.IsUnset() || r.IsUnset()) {
     throw WendrilException(u"Can't compare " + Values::Describe(left) + u" with " +
                                Values::Describe(right) + u" using '" + Symbol(op) +
@@ -480,7 +505,7 @@ bool NativeTypeRegistry::TryEquals(const Value& left, const Value& right, bool& 
     throw WendrilException(Plural(*t) + u" can't be compared with ==.", u"Type");
   }
   if (!equality.Compare) return false;
-  Value l = As(left, t->Name()), r = As(right, t->Name());
+  Value l = As(left, *t), r = As(right, *t);
   equal = !l.IsUnset() && !r.IsUnset() && equality.Compare(l, r);
   return true;
 }

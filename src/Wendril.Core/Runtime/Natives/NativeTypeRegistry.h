@@ -36,6 +36,8 @@ class NativeTypeRegistry {
   static std::u16string TypeOf(const Value& value);
   // The value as `type_name`, or unset.
   static Value As(const Value& value, std::u16string_view type_name);
+  // The same for a registered type.
+  static Value As(const Value& value, const NativeType& type);
   // Either operand a native value.
   static bool Involves(const Value& left, const Value& right);
 
@@ -62,6 +64,9 @@ class NativeTypeRegistry {
   // "Duration values".
   static std::u16string Plural(const NativeType& type);
   static std::u16string Symbol(std::u16string_view op);
+
+  // Gives a type its place in the registry's order as it registers (the registry's own).
+  static void Number(NativeType& type, std::size_t index);
 };
 
 }  // namespace Wendril::Core

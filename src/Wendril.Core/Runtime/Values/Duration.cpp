@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Wendril.Core/Runtime/Values/IWObject.h"
+#include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Core/Runtime/Values/SemanticTypes.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
@@ -13,17 +14,12 @@ namespace Wendril::Core::Duration {
 
 namespace {
 
-// A native duration value: its seconds and calendar months, read from the parts it exposes
-// as members ("seconds", "months").
+// A native duration value: its seconds and calendar months.
 bool DurationParts(const Value& v, double& seconds, double& months) {
-  HeapObject* object = v.Object();
-  IWObject* w = object ? object->AsWObject() : nullptr;
-  if (w == nullptr || w->TypeName() != u"duration") return false;
-  Value s;
-  Value m;
-  if (!w->TryGetMember(u"seconds", s) || !s.IsNumber()) return false;
-  months = w->TryGetMember(u"months", m) && m.IsNumber() ? m.AsNumber() : 0;
-  seconds = s.AsNumber();
+  const NativeHooks& hooks = NativeHooks::Get();
+  std::int32_t whole_months = 0;
+  if (!hooks.DurationParts || !hooks.DurationParts(v, whole_months, seconds)) return false;
+  months = whole_months;
   return true;
 }
 

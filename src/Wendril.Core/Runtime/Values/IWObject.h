@@ -23,10 +23,15 @@ class IWObject {
   virtual std::u16string ToText() const = 0;
 };
 
+class INativeType;
+
 class ISemanticText : public IWObject {
  public:
   // The value's canonical text.
   virtual std::u16string Text() const = 0;
+  // The registered native type of the value when the value keeps it (native texts do), so
+  // that operators find it without looking its name up; null otherwise.
+  virtual const INativeType* OwnType() const { return nullptr; }
 };
 
 }  // namespace Wendril::Core

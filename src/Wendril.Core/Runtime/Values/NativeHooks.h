@@ -4,6 +4,7 @@
 // type, no value is a password and no native type name is known.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,6 +79,10 @@ struct NativeHooks {
                                                  const Value& right) = nullptr;
   // A native value negated (durations, money): true with the result.
   bool (*TryNegate)(const Value& value, Value& result) = nullptr;
+  // A duration of `months` calendar months and `seconds` seconds (date minus date).
+  Value (*DurationOf)(std::int32_t months, double seconds) = nullptr;
+  // The calendar months and seconds of a duration value: false for any other value.
+  bool (*DurationParts)(const Value& value, std::int32_t& months, double& seconds) = nullptr;
   // A range of native values (dates stepped by durations): true with the list.
   bool (*TryRange)(const Value& from, const Value& to, const Value* step, bool inclusive,
                    Value& result) = nullptr;

@@ -15,7 +15,7 @@ namespace Wendril::Core {
 namespace {
 
 // A native value as the native type registry would make it: a type name, its text, and the
-// parts a duration exposes.
+// parts of a duration.
 class FakeNative final : public HeapObject, public IWObject {
  public:
   FakeNative(std::u16string type, std::u16string text, double seconds, double months)
@@ -25,19 +25,19 @@ class FakeNative final : public HeapObject, public IWObject {
         seconds_(seconds),
         months_(months) {}
   std::u16string TypeName() const override { return type_; }
-  bool TryGetMember(std::u16string_view name, Value& result) override {
-    if (name == u"seconds")
-      result = Value::Number(seconds_);
-    else if (name == u"months")
-      result = Value::Number(months_);
-    else
-      return false;
-    return true;
-  }
+  bool TryGetMember(std::u16string_view, Value&) override { return false; }
   bool TryCallMethod(CallContext&, std::u16string_view, Value&) override { return false; }
   std::u16string ToText() const override { return text_; }
   IWObject* AsWObject() noexcept override { return this; }
   std::u16string OwnText() const override { return text_; }
+  // The registry's duration parts hook.
+  static bool Parts(const Value& value, std::int32_t& months, double& seconds) {
+    auto* native = dynamic_cast<FakeNative*>(value.Object());
+    if (!native || native->type_ != u"duration") return false;
+    months = static_cast<std::int32_t>(native->months_);
+    seconds = native->seconds_;
+    return true;
+  }
 
  private:
   std::u16string type_;
@@ -112,6 +112,7 @@ class SemanticTypesTest : public ::testing::Test {
   NativeHooks hooks_ = [] {
     NativeHooks h;
     h.FindType = &SemanticTypesTest::Find;
+    h.DurationParts = &FakeNative::Parts;
     return h;
   }();
 };

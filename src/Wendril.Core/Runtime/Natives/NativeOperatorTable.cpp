@@ -1,0 +1,88 @@
+#include "Wendril.Core/Runtime/Natives/NativeOperatorTable.h"
+
+#include "Wendril.Core/Runtime/Natives/NativeType.h"
+#include "Wendril.Core/Runtime/Natives/NativeTypeRegistry.h"
+#include "Wendril.Core/Runtime/Values/IWObject.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+
+namespace Wendril::Core {
+
+namespace {
+
+// The operand kinds every value has, in the order of their names.
+constexpr std::u16string_view kBasicKinds[] = {u"null", u"number", u"string", u"bool",
+                                               u"date", u"list",   u"map",    u"any"};
+constexpr int kBasic = 8;
+constexpr std::u16string_view kOperatorTexts[NativeOperatorTable::kOperators] = {
+    u"+", u"-", u"*", u"/", u"%", u"%%", u"~/", u"**", u"in"};
+
+}  // namespace
+
+const NativeOperatorTable& NativeOperatorTable::Get() {
+  static const NativeOperatorTable table;
+  return table;
+}
+
+int NativeOperatorTable::OperatorIndex(std::u16string_view op) {
+  for (int i = 0; i < kOperators; ++i) {
+    if (kOperatorTexts[i] == op) return i;
+  }
+  return -1;
+}
+
+int NativeOperatorTable::KindOf(const Value& value, const NativeType* native) {
+  if (native) return kBasic + native->Index() - 1;
+  const Value& v = Values::Unwrap(value);
+  switch (v.Kind()) {
+    case ValueKind::Null:
+      return 0;
+    case ValueKind::Number:
+      return 1;
+    case ValueKind::Text:
+      return 2;
+    case ValueKind::Bool:
+      return 3;
+    case ValueKind::Date:
+      return 4;
+    case ValueKind::List:
+    case ValueKind::TypedList:
+    case ValueKind::Range:
+      return 5;
+    case ValueKind::Map:
+    case ValueKind::Record:
+      return 6;
+    default:
+      break;
+  }
+  // An object of a type that isn't registered goes by its own name, which no side names.
+  HeapObject* object = v.Object();
+  if (object && object->AsWObject()) return -1;
+  return 7;
+}
+
+int NativeOperatorTable::SideKind(std::u16string_view side) const {
+  for (int i = 0; i < kBasic; ++i) {
+    if (kBasicKinds[i] == side) return i;
+  }
+  const NativeType* type = NativeTypeRegistry::Get(side);
+  return type ? kBasic + type->Index() - 1 : -1;
+}
+
+NativeOperatorTable::NativeOperatorTable() {
+  const std::vector<const NativeType*> types = NativeTypeRegistry::All();
+  kinds_ = kBasic + types.size();
+  exact_.assign(kOperators * kinds_ * kinds_, nullptr);
+  for (const NativeType* type : types) {
+    for (const NativeBinaryOperator& b : type->Operators().Binaries()) {
+      const int op = OperatorIndex(b.Operator);
+      if (op < 0) continue;
+      all_[op].push_back(&b);
+      const int left = SideKind(b.Left), right = SideKind(b.Right);
+      if (left < 0 || right < 0) continue;
+      auto& slot = exact_[(static_cast<std::size_t>(op) * kinds_ + left) * kinds_ + right];
+      if (!slot) slot = &b;
+    }
+  }
+}
+
+}  // namespace Wendril::Core

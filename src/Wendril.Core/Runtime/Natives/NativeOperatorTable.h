@@ -1,0 +1,48 @@
+// The binary operators of every registered native type, found by index: for each operator, the
+// declaration for each pair of operand kinds, and every declaration in registry order for the
+// operands that must be converted first. Built once, on the first operator, and read-only then.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Natives/NativeOperators.h"
+#include "Wendril.Core/Runtime/Values/Value.h"
+
+namespace Wendril::Core {
+
+class NativeType;
+
+class NativeOperatorTable {
+ public:
+  // The operators a native type may declare as binary: + - * / % %% ~/ ** in.
+  static constexpr int kOperators = 9;
+
+  static const NativeOperatorTable& Get();
+  // The operator's place in the list above, or -1.
+  static int OperatorIndex(std::u16string_view op);
+  // The kind an operand's side is matched by: the basic kinds (null, number, string, bool, date,
+  // list, map, any), then each native type by its place in the registry; -1 for a value of a
+  // type no side can name. `native` is the operand's native type, or null.
+  static int KindOf(const Value& value, const NativeType* native);
+
+  // The declaration for exactly these kinds, or null.
+  const NativeBinaryOperator* Exact(int op, int left, int right) const {
+    if (left < 0 || right < 0) return nullptr;
+    return exact_[(static_cast<std::size_t>(op) * kinds_ + left) * kinds_ + right];
+  }
+  // Every declaration of the operator, in registry order and then declaration order.
+  const std::vector<const NativeBinaryOperator*>& All(int op) const { return all_[op]; }
+
+ private:
+  NativeOperatorTable();
+  // The kind a declared side names, or -1 (a list type such as ip[] is matched by conversion).
+  int SideKind(std::u16string_view side) const;
+
+  std::size_t kinds_ = 0;
+  std::vector<const NativeBinaryOperator*> exact_;
+  std::vector<const NativeBinaryOperator*> all_[kOperators];
+};
+
+}  // namespace Wendril::Core
