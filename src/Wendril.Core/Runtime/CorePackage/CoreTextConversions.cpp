@@ -232,14 +232,14 @@ Value NormalizeUnicode(const Value& receiver, CallContext& context) {
 
 void CorePackage::RegisterTextConversions(PackageBuilder& builder) {
   builder.Method(u"string", u"normalize_unicode", NormalizeUnicode);
-  builder.Method(u"string", u"title", Title);
-  builder.Method(u"string", u"url_encode", UrlEncode);
-  builder.Method(u"string", u"url_decode", UrlDecode);
-  builder.Method(u"string", u"to_bool", ToBool);
+  builder.Method(u"string", u"title", Title, u"");
+  builder.Method(u"string", u"url_encode", UrlEncode, u"");
+  builder.Method(u"string", u"url_decode", UrlDecode, u"");
+  builder.Method(u"string", u"to_bool", ToBool, u"");
   builder.Method(u"string", u"to_base64", ToBase64, u"url?: bool");
-  builder.Method(u"string", u"from_base64", FromBase64);
-  builder.Method(u"string", u"md5", Md5);
-  builder.Method(u"string", u"sha256", Sha256);
+  builder.Method(u"string", u"from_base64", FromBase64, u"");
+  builder.Method(u"string", u"md5", Md5, u"");
+  builder.Method(u"string", u"sha256", Sha256, u"");
 }
 
 }  // namespace Wendril::Core

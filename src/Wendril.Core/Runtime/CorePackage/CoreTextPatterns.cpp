@@ -138,8 +138,8 @@ Value TextPatterns::Split(std::u16string_view text, const Value& pattern) {
 }
 
 void CorePackage::RegisterTextPatterns(PackageBuilder& builder) {
-  builder.Method(u"string", u"matches", Matches);
-  builder.Method(u"string", u"find_all", FindAll);
+  builder.Method(u"string", u"matches", Matches, u"pattern: regex");
+  builder.Method(u"string", u"find_all", FindAll, u"pattern: regex");
 }
 
 }  // namespace Wendril::Core

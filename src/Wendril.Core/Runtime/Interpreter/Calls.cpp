@@ -30,6 +30,7 @@
 #include "Wendril.Syntax/Metadata/RetiredMembers.h"
 #include "Wendril.Syntax/Text/Spelling.h"
 #include "Wendril.Syntax/Text/TextCase.h"
+#include "Wendril.Syntax/Text/Trimming.h"
 #include "Wendril.Syntax/Text/Wording.h"
 
 namespace Wendril::Core {
@@ -173,6 +174,11 @@ void Interpreter::EvaluateArguments(const ExprPlan& node, Scope& scope, const Ev
                                     std::vector<std::pair<std::u16string, Value>>& named) {
   for (const ArgumentPlan& argument : node.Arguments) {
     if (argument.Name) {
+      for (const auto& [earlier, unused] : named) {
+        if (earlier == *argument.Name) {
+          throw Fail(*argument.Value, context, u"'" + earlier + u"' is given twice.", u"Argument");
+        }
+      }
       Value value =
           argument.IsFlag ? Value::Boolean(true) : Evaluate(*argument.Value, scope, context);
       named.emplace_back(*argument.Name, std::move(value));
@@ -652,8 +658,11 @@ Value Interpreter::EvaluateCall(const ExprPlan& node, Scope& scope, const EvalCo
     if (IsDeclaredType(function)) {
       return CallType(function, positional, named.empty() ? nullptr : &named, node, context);
     }
+    const std::u16string_view written = Syntax::Trimming::Trim(callee.Source);
     throw Fail(callee, context,
-               Values::Describe(function) + u" isn't a function, so it can't be called.", u"Type");
+               (written.empty() ? u"The value" : std::u16string(written)) + u" is " +
+                   Values::Describe(function) + u", not a function.",
+               u"Type");
   }
   CheckLambdaCount(function, node, positional.size(), named.empty(), context);
   return Call(function, positional, named.empty() ? nullptr : &named, &scope, context.From);
@@ -684,8 +693,14 @@ Value Interpreter::EvaluatePipe(const ExprPlan& node, Scope& scope, const EvalCo
     Value function;
     if (right.Op == ExprOp::CommandCall) {
       if (!(scope.TryGet(right.Name, function) && function.IsFunction())) {
+        // A bare name (NullSafe marks one) names a type to make, or else a
+        // method of the piped value: 'Hello' |> lower().
+        if (right.NullSafe && IsDeclaredType(function)) {
+          return CallType(function, positional, named.empty() ? nullptr : &named, right, context);
+        }
         const CommandDefinition* command =
             context.From ? context.From->FindCommand(right.Text) : nullptr;
+        if (!command && right.NullSafe) return InvokeMethod(input, right, scope, context);
         if (!command) throw UnknownCommand(right, scope, context);
         CallContext call(*this, command->Name, positional, named.empty() ? nullptr : &named, &scope,
                          context.From);

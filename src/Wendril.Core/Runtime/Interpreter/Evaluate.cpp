@@ -346,8 +346,7 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
       return value;
     }
     case ExprOp::TryEach:
-      throw Fail(node, context, u"try each needs the native types, which this build lacks.",
-                 u"Platform");
+      return EvaluateTryEach(node, scope, context);
     case ExprOp::ComponentBlock:
       return ReturnedBlock::Of(node).Make(scope, *context.From);
     case ExprOp::Invalid:

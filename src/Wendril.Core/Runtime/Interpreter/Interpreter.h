@@ -430,6 +430,7 @@ class Interpreter {
   Value EvaluateLambda(const ExprPlan& node, Scope& scope, const EvalContext& context);
   Value EvaluateAssign(const ExprPlan& node, Scope& scope, const EvalContext& context);
   Value EvaluateThrow(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  Value EvaluateTryEach(const ExprPlan& node, Scope& scope, const EvalContext& context);
   Value EvaluateCast(const ExprPlan& node, Scope& scope, const EvalContext& context);
   Value EvaluateRange(const ExprPlan& node, Scope& scope, const EvalContext& context);
   Value EvaluatePipe(const ExprPlan& node, Scope& scope, const EvalContext& context);
