@@ -72,6 +72,13 @@ std::optional<int64_t> DiskFileSystem::WriteTime(const std::u16string& path) con
   return static_cast<int64_t>(time.time_since_epoch().count());
 }
 
+std::optional<uint64_t> DiskFileSystem::FileSize(const std::u16string& path) const {
+  struct stat info;
+  if (::stat(Syntax::Utf8::Encode(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    return std::nullopt;
+  return static_cast<uint64_t>(info.st_size);
+}
+
 std::optional<uint32_t> DiskFileSystem::FileOwner(const std::u16string& path) const {
   struct stat info;
   if (::stat(Syntax::Utf8::Encode(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode))

@@ -16,6 +16,7 @@ class DiskFileSystem final : public IFileSystem {
   std::optional<int64_t> WriteTime(const std::u16string& path) const override;
   std::optional<uint32_t> FileOwner(const std::u16string& path) const override;
   std::optional<std::u16string> RealPath(const std::u16string& path) const override;
+  std::optional<uint64_t> FileSize(const std::u16string& path) const override;
   void WriteText(const std::u16string& path, std::u16string_view text) const override;
 };
 

@@ -31,6 +31,12 @@ class IFileSystem {
   virtual std::optional<uint32_t> FileOwner(const std::u16string& path) const = 0;
   // The full path with every symlink resolved, or none when it doesn't exist.
   virtual std::optional<std::u16string> RealPath(const std::u16string& path) const = 0;
+  // The size in bytes of a regular file, or none when there is no such file or the file system
+  // can't tell (readers that must not read a huge file then read it whole).
+  virtual std::optional<uint64_t> FileSize(const std::u16string& path) const {
+    (void)path;
+    return std::nullopt;
+  }
   // Writes the text as UTF-8 without a byte-order mark, replacing the file and making the
   // folders it needs. Throws std::runtime_error when it can't; a file system that can't write
   // refuses every write.

@@ -1,0 +1,13 @@
+#include "Wendril.Language/Analysis/AnalysisArena.h"
+
+namespace Wendril::Language {
+
+AnalysisArena::~AnalysisArena() {
+  for (auto it = destructors_.rbegin(); it != destructors_.rend(); ++it) it->Run(it->Object);
+}
+
+void AnalysisArena::Keep(std::shared_ptr<const AnalysisArena> other) {
+  if (other && other.get() != this) kept_.push_back(std::move(other));
+}
+
+}  // namespace Wendril::Language

@@ -1,0 +1,55 @@
+// The memory of one analysis: every shape, symbol, field and scope a run makes
+// lives here and points at the others with plain pointers, so the cyclic
+// graphs they form (a type's method whose result is the type) free all at
+// once with the DocumentAnalysis that owns the arena. Used by one thread.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <memory_resource>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace Wendril::Language {
+
+class AnalysisArena {
+ public:
+  AnalysisArena() = default;
+  AnalysisArena(const AnalysisArena&) = delete;
+  AnalysisArena& operator=(const AnalysisArena&) = delete;
+  ~AnalysisArena();
+
+  // A new object that lives as long as the arena; its destructor runs when the
+  // arena goes (objects are destroyed newest first).
+  template <typename T, typename... Args>
+  T* New(Args&&... args) {
+    void* place = memory_.allocate(sizeof(T), alignof(T));
+    T* object = ::new (place) T(std::forward<Args>(args)...);
+    if constexpr (!std::is_trivially_destructible_v<T>) {
+      destructors_.push_back({object, [](void* p) { static_cast<T*>(p)->~T(); }});
+    }
+    ++count_;
+    return object;
+  }
+
+  // Objects made so far (for the tests that show a walk stays linear).
+  std::size_t Count() const { return count_; }
+
+  // Keeps another arena alive as long as this one: the shapes a run takes over
+  // from the run before it, or from a cached summary of an imported file.
+  void Keep(std::shared_ptr<const AnalysisArena> other);
+
+ private:
+  struct Destructor {
+    void* Object;
+    void (*Run)(void*);
+  };
+  std::pmr::monotonic_buffer_resource memory_;
+  std::vector<Destructor> destructors_;
+  std::vector<std::shared_ptr<const AnalysisArena>> kept_;
+  std::size_t count_ = 0;
+};
+
+}  // namespace Wendril::Language

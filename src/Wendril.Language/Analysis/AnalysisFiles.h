@@ -1,0 +1,40 @@
+// How an analysis reads the project: through an IFileSystem (the disk, or an
+// in-memory fake in tests), regular files only and none past a size cap, so
+// that an import naming a FIFO, a device or a huge file never hangs an
+// editor. The scripts packages ship are read from the catalogue.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace Wendril::Core {
+class IFileSystem;
+}
+
+namespace Wendril::Language {
+
+namespace Catalog {
+class LanguageCatalog;
+}
+
+class AnalysisFiles {
+ public:
+  // A script ten times the largest one seen in real projects; anything larger is not a
+  // script a person wrote, and reading it would stall the editor that asked.
+  static constexpr uint64_t kMaxBytes = 16u << 20;
+
+  // A null file system is the process's own (the disk).
+  AnalysisFiles(const Core::IFileSystem* files, const Catalog::LanguageCatalog& catalog);
+
+  const Core::IFileSystem& System() const { return *files_; }
+  bool Exists(const std::u16string& path) const;
+  // The text, or none when the path is not a readable regular file within the cap.
+  std::optional<std::u16string> Read(const std::u16string& path) const;
+
+ private:
+  const Core::IFileSystem* files_;
+  const Catalog::LanguageCatalog& catalog_;
+};
+
+}  // namespace Wendril::Language

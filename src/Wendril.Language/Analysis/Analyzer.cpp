@@ -1,0 +1,223 @@
+#include "Wendril.Language/Analysis/Analyzer.h"
+
+#include <exception>
+#include <filesystem>
+
+#include "Wendril.Language/Analysis/JsonShapes.h"
+#include "Wendril.Language/Catalog/LanguageCatalog.h"
+#include "Wendril.Syntax/Code/CodeParser.h"
+#include "Wendril.Syntax/Markup/MarkupParser.h"
+#include "Wendril.Syntax/Metadata/CodeArguments.h"
+#include "Wendril.Syntax/Text/DiagnosticCodes.h"
+#include "Wendril.Syntax/Text/TextCase.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Language {
+
+using namespace Wendril::Syntax;
+
+namespace {
+
+thread_local int last_run_count = 0;
+
+std::optional<std::u16string> FolderOf(const std::optional<std::u16string>& path) {
+  if (!path || path->empty()) return std::nullopt;
+  std::error_code error;
+  std::filesystem::path full =
+      std::filesystem::absolute(std::filesystem::path(Utf8::Encode(*path)), error);
+  if (error) return std::nullopt;
+  return Utf8::Decode(full.lexically_normal().parent_path().string());
+}
+
+// Runs one pass; a fault inside a check costs that pass, never the analysis.
+template <typename Pass>
+void Guarded(Pass pass) {
+  try {
+    pass();
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace
+
+Analyzer::Analyzer(std::shared_ptr<const SourceText> source, std::optional<std::u16string> path,
+                   int32_t kind, const Core::IFileSystem* files,
+                   const Catalog::LanguageCatalog* catalog)
+    : catalog_(catalog ? *catalog : Catalog::LanguageCatalog::Default()),
+      files_(files, catalog_),
+      source_(std::move(source)),
+      path_(std::move(path)),
+      folder_(FolderOf(path_)),
+      kind_(kind) {
+  const bool code = kind_ == 0 && path_ && TextCase::EndsWithIgnoringCase(*path_, u".wendril");
+  auto markup = std::make_unique<MarkupDocument>(
+      code ? CodeParser::Parse(source_)
+           : MarkupParser::Parse(source_, static_cast<DocumentKind>(kind_), true));
+  CodeArguments::Normalise(*markup,
+                           [this](std::u16string_view name) { return catalog_.GetElement(name); });
+  analysis_ = std::make_unique<DocumentAnalysis>(source_, path_, kind_, std::move(markup));
+  analysis_->ReadsProject = path_.has_value();
+}
+
+TypeInference& Analyzer::Inference() {
+  if (!inference_) inference_ = std::make_unique<TypeInference>(catalog_, *analysis_);
+  return *inference_;
+}
+
+std::unique_ptr<DocumentAnalysis> Analyzer::Analyze(std::u16string text,
+                                                    std::optional<std::u16string> path,
+                                                    const Core::IFileSystem* files,
+                                                    const Catalog::LanguageCatalog* catalog,
+                                                    std::optional<int32_t> kind,
+                                                    bool check_unused_functions) {
+  const int32_t effective =
+      kind ? *kind : static_cast<int32_t>(MarkupParser::KindFromPath(path.value_or(u"")));
+  if (std::optional<std::u16string> problem = SourceText::SizeProblem(text.size())) {
+    // Too large to read: the analysis holds the one problem and an empty tree.
+    auto source = std::make_shared<const SourceText>(std::u16string());
+    auto markup = std::make_unique<MarkupDocument>();
+    markup->Source = source;
+    auto analysis = std::make_unique<DocumentAnalysis>(source, path, effective, std::move(markup));
+    analysis->AddDiagnostic(Diagnostic(TextSpan(0, 0), DiagnosticSeverity::Error,
+                                       std::u16string(DiagnosticCodes::MarkupSyntax), *problem));
+    return analysis;
+  }
+  auto shared_text = std::make_shared<const std::u16string>(std::move(text));
+  Factory factory = [&]() {
+    return std::make_unique<Analyzer>(std::make_shared<const SourceText>(*shared_text), path,
+                                      effective, files, catalog);
+  };
+  std::unique_ptr<Analyzer> last = RunToFixedPoint(factory);
+  last->PostPasses(check_unused_functions);
+  return last->TakeAnalysis();
+}
+
+int Analyzer::LastRunCount() { return last_run_count; }
+
+std::unique_ptr<Analyzer> Analyzer::RunToFixedPoint(const Factory& factory) {
+  std::unique_ptr<Analyzer> analyzer = factory();
+  analyzer->Run();
+  int runs = 1;
+  while (runs < 5) {
+    ReturnShapes returns = analyzer->CollectReturnShapes();
+    ParameterShapes parameters = analyzer->CollectParameterShapes();
+    const bool same_returns = returns.empty() || SameReturns(returns, analyzer->return_shapes_);
+    if (same_returns && SameParameters(parameters, analyzer->parameter_shapes_)) break;
+    std::unique_ptr<Analyzer> next = factory();
+    next->return_shapes_ = std::move(returns);
+    next->parameter_shapes_ = std::move(parameters);
+    next->imported_results_ = analyzer->imported_results_;
+    // The carried shapes live in this run's arena; the next run keeps it.
+    next->analysis_->Arena->Keep(analyzer->analysis_->Arena);
+    next->Run();
+    analyzer = std::move(next);
+    ++runs;
+  }
+  last_run_count = runs;
+  return analyzer;
+}
+
+void Analyzer::Run() {
+  DocumentAnalysis& analysis = *analysis_;
+  for (const Diagnostic& diagnostic : analysis.Markup->Diagnostics) {
+    analysis.AddDiagnostic(diagnostic);
+  }
+  auto* root = analysis.New<Analysis::Scope>(nullptr, 0, source_->Length());
+  root->Steps = &analysis.Steps;
+  analysis.RootScope = root;
+  analysis.IsPartial = IsPartialPath(path_);
+  // The reader outlives this analyzer (the editor asks the analysis later), so
+  // it holds what it reads with, never the analyzer.
+  auto cache = std::make_shared<std::map<std::u16string, TypeShape*>>();
+  analysis.JsonShapeOf = [files = files_, folder = folder_, cache,
+                          target = &analysis](std::u16string_view written) -> TypeShape* {
+    std::optional<std::u16string> full = ResolveIn(folder, written);
+    if (!full) return nullptr;
+    auto found = cache->find(*full);
+    if (found != cache->end()) return found->second;
+    TypeShape* shape = nullptr;
+    if (std::optional<std::u16string> text = files.Read(*full)) {
+      shape = JsonShapes::FromText(*target, *text);
+    }
+    cache->emplace(*full, shape);
+    return shape;
+  };
+  Guarded([&] { ResolvePackages(); });
+  Guarded([&] { DeclareBuiltIns(*root); });
+  Guarded([&] { AnalyzeFrontMatter(*root); });
+  Guarded([&] { HoistFunctions(*root); });
+  Guarded([&] { ApplyKnownTypes(*root); });
+  Guarded([&] { WalkChildren(analysis.Markup->Nodes, *root); });
+}
+
+void Analyzer::PostPasses(bool check_unused_functions) {
+  (void)check_unused_functions;
+  Guarded([&] { OneReportPerMistake(); });
+}
+
+bool Analyzer::IsPartialPath(std::optional<std::u16string_view> path) {
+  if (!path || path->empty()) return false;
+  std::u16string normal = u"/" + std::u16string(*path);
+  for (char16_t& c : normal) {
+    if (c == u'\\') c = u'/';
+  }
+  if (normal.find(u"/views/") != std::u16string::npos) return true;
+  std::size_t start = 0;
+  while (start < normal.size()) {
+    std::size_t slash = normal.find(u'/', start);
+    if (slash == std::u16string::npos) slash = normal.size();
+    if (slash > start && normal[start] == u'_') return true;
+    start = slash + 1;
+  }
+  return false;
+}
+
+std::optional<std::u16string> Analyzer::ResolvePath(std::u16string_view written) const {
+  return ResolveIn(folder_, written);
+}
+
+std::optional<std::u16string> Analyzer::ResolveIn(const std::optional<std::u16string>& folder,
+                                                  std::u16string_view written) {
+  if (!folder) return std::nullopt;
+  std::size_t start = 0;
+  std::size_t end = written.size();
+  auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+  while (start < end && blank(written[start])) ++start;
+  while (end > start && blank(written[end - 1])) --end;
+  std::u16string_view text = written.substr(start, end - start);
+  if (text.empty() || text.find(u'{') != std::u16string_view::npos ||
+      text.find(u'\0') != std::u16string_view::npos) {
+    return std::nullopt;
+  }
+  while (!text.empty() && text.front() == u'/') text.remove_prefix(1);
+  std::filesystem::path full =
+      std::filesystem::path(Utf8::Encode(*folder)) / std::filesystem::path(Utf8::Encode(text));
+  return Utf8::Decode(full.lexically_normal().string());
+}
+
+void Analyzer::ResolvePackages() {
+  // The package pass proper comes with the package checks; until then the
+  // imported packages are the core package and those the script root imports.
+  imported_packages_.insert(u"Wendril.Core");
+  const MarkupDocument& markup = *analysis_->Markup;
+  for (const auto& node : markup.Nodes) {
+    const MarkupElement* root = AsElement(node.get());
+    if (!root) continue;
+    std::vector<const MarkupElement*> candidates{root};
+    for (const MarkupElement* child : root->ChildElements()) candidates.push_back(child);
+    for (const MarkupElement* element : candidates) {
+      if (element->Name != u"import") continue;
+      const std::u16string* package = element->GetAttributeValue(u"package");
+      if (!package) continue;
+      if (std::optional<std::u16string> found = catalog_.FindPackage(*package)) {
+        if (imported_packages_.insert(*found).second) {
+          analysis_->ImportedPackages.push_back(*found);
+          analysis_->AvailablePackages.push_back(*found);
+        }
+      }
+    }
+    break;
+  }
+}
+
+}  // namespace Wendril::Language

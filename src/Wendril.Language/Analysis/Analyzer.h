@@ -1,0 +1,170 @@
+// The static checker of one script or page. `Analyzer::Analyze` is the one
+// entry: it runs the passes (hoisting, declarations, the walk) on a fresh parse,
+// repeats them until inferred result and parameter shapes settle (at most five
+// runs), then runs the post-passes once and hands back the DocumentAnalysis.
+// One Analyzer per run; files are read only through an IFileSystem.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "Wendril.Language/Analysis/AnalysisFiles.h"
+#include "Wendril.Language/Analysis/DocumentAnalysis.h"
+#include "Wendril.Language/Analysis/TypeInference.h"
+#include "Wendril.Syntax/Text/DiagnosticSeverity.h"
+#include "Wendril.Syntax/Text/QuickFix.h"
+#include "Wendril.Syntax/Text/TextCase.h"
+#include "Wendril.Syntax/Text/Wording.h"
+
+namespace Wendril::Core {
+class IFileSystem;
+}
+
+namespace Wendril::Language {
+
+namespace Catalog {
+class LanguageCatalog;
+}
+
+class Analyzer {
+ public:
+  // What an imported file gives a name: its kind, shape (a function's
+  // result), errors and the type symbols its parameters' written types name.
+  struct ImportedName {
+    SymbolKind Kind = SymbolKind::Variable;
+    TypeShape* Shape = nullptr;
+    std::vector<std::u16string> Errors;
+    std::optional<std::map<std::u16string, Symbol*>> ParameterTypes;
+  };
+  struct ImportedNames {
+    // The analysis that made the shapes, kept alive by whoever reads them.
+    std::shared_ptr<const AnalysisArena> Arena;
+    std::map<std::u16string, ImportedName> Names;
+  };
+  using ImportedResults = std::map<std::u16string, std::shared_ptr<const ImportedNames>>;
+  // A parameter's key: its name and its function's element start.
+  using ParameterKey = std::pair<std::u16string, int32_t>;
+  using ReturnShapes = std::map<int32_t, TypeShape*>;
+  using ParameterShapes = std::map<ParameterKey, TypeShape*>;
+  using Factory = std::function<std::unique_ptr<Analyzer>()>;
+
+  // A null file system reads the disk; a null catalogue is the default one;
+  // no kind takes the kind from the path.
+  static std::unique_ptr<DocumentAnalysis> Analyze(std::u16string text,
+                                                   std::optional<std::u16string> path,
+                                                   const Core::IFileSystem* files,
+                                                   const Catalog::LanguageCatalog* catalog,
+                                                   std::optional<int32_t> kind = std::nullopt,
+                                                   bool check_unused_functions = false);
+
+  Analyzer(std::shared_ptr<const Syntax::SourceText> source, std::optional<std::u16string> path,
+           int32_t kind, const Core::IFileSystem* files, const Catalog::LanguageCatalog* catalog);
+  Analyzer(const Analyzer&) = delete;
+  Analyzer& operator=(const Analyzer&) = delete;
+
+  // One run of every pass.
+  void Run();
+  static std::unique_ptr<Analyzer> RunToFixedPoint(const Factory& factory);
+  // How many runs the last RunToFixedPoint on this thread made (tests).
+  static int LastRunCount();
+
+  DocumentAnalysis& Analysis() { return *analysis_; }
+  std::unique_ptr<DocumentAnalysis> TakeAnalysis() { return std::move(analysis_); }
+  TypeInference& Inference();
+  const Catalog::LanguageCatalog& LanguageCatalog() const { return catalog_; }
+
+  // Reporting.
+  void Report(Syntax::TextSpan span, Syntax::DiagnosticSeverity severity, std::u16string_view code,
+              const Syntax::Wording& wording, std::vector<Syntax::QuickFix> fixes = {});
+  bool IsCode() const;
+  std::optional<std::vector<Syntax::QuickFix>> SuggestFix(
+      Syntax::TextSpan span, std::u16string_view word,
+      const std::vector<std::u16string>& candidates);
+  void OneReportPerMistake();
+  static bool IsUnknownName(const Syntax::Diagnostic& diagnostic);
+  static std::u16string FixTitle(const std::vector<std::u16string>& mixins);
+  // The path check sets it when an import names a file that isn't there.
+  bool MissingImport = false;
+
+  // Shapes between runs.
+  static TypeShape* Unify(DocumentAnalysis& analysis, const std::vector<TypeShape*>& shapes);
+  static TypeShape* CommonRefinement(DocumentAnalysis& analysis,
+                                     const std::vector<TypeShape*>& shapes);
+  static void Widen(Symbol* symbol, TypeShape* shape);
+  TypeShape* ParameterShape(const FunctionParameter& parameter, int32_t offset);
+  TypeShape* InferredParameterShape(const FunctionParameter& parameter, int32_t function_key);
+  void NoteCallArgument(const ParameterKey& key, TypeShape* shape);
+  void RecordReturnShape(const Syntax::MarkupElement& fn,
+                         const std::vector<TypeShape*>* starting = nullptr);
+  ReturnShapes CollectReturnShapes() const;
+  ParameterShapes CollectParameterShapes();
+  static bool SameReturns(const ReturnShapes& now, const ReturnShapes& before);
+  static bool SameParameters(const ParameterShapes& now, const ParameterShapes& before);
+  void ApplyKnownTypes(Analysis::Scope& root);
+  std::shared_ptr<const ImportedNames> ImportedTypes(const std::u16string& path);
+  static TypeShape* BaseErrorShape(DocumentAnalysis& analysis);
+
+  // Declarations.
+  Symbol* NewVariable(std::u16string name, Syntax::TextSpan span,
+                      const Syntax::MarkupElement* element, SymbolKind kind,
+                      TypeShape* shape = nullptr);
+  Symbol* BuiltIn(std::u16string_view name);
+  std::vector<FunctionParameter> ParseParameters(const Syntax::DecodedText& value, bool report);
+  static bool IsPartialPath(std::optional<std::u16string_view> path);
+  static Syntax::TextSpan TrimmedSpan(const Syntax::DecodedText& value);
+  static std::vector<std::pair<std::u16string, Syntax::TextSpan>> SplitNames(
+      const Syntax::DecodedText& value);
+
+  const std::optional<std::u16string>& Path() const { return path_; }
+  const std::optional<std::u16string>& Folder() const { return folder_; }
+  std::optional<std::u16string> ResolvePath(std::u16string_view written) const;
+  static std::optional<std::u16string> ResolveIn(const std::optional<std::u16string>& folder,
+                                                 std::u16string_view written);
+
+ private:
+  friend class AnalyzerWalk;
+
+  // Passes of a run.
+  void ResolvePackages();
+  void DeclareBuiltIns(Analysis::Scope& root);
+  void AnalyzeFrontMatter(Analysis::Scope& root);
+  void HoistFunctions(Analysis::Scope& root);
+  void WalkChildren(const Syntax::MarkupNodeList& nodes, Analysis::Scope& scope);
+  bool ElementNamed(const Syntax::MarkupElement& element, std::u16string_view name) const;
+  bool PageMode() const { return html_mode_ || kind_ != 0; }
+  // Post-passes after the last run.
+  void PostPasses(bool check_unused_functions);
+
+  const Catalog::LanguageCatalog& catalog_;
+  AnalysisFiles files_;
+  std::unique_ptr<DocumentAnalysis> analysis_;
+  std::shared_ptr<const Syntax::SourceText> source_;
+  std::optional<std::u16string> path_;
+  std::optional<std::u16string> folder_;
+  int32_t kind_ = 0;
+  bool html_mode_ = false;
+  std::unique_ptr<TypeInference> inference_;
+  std::unordered_set<std::u16string, Syntax::TextCase::IgnoringCaseHash,
+                     Syntax::TextCase::IgnoringCaseEqual>
+      imported_packages_;
+  std::unordered_map<const Syntax::MarkupElement*, std::vector<Symbol*>> function_parameters_;
+  std::map<ParameterKey, std::vector<TypeShape*>> noted_arguments_;
+
+  // Carried between runs.
+  ReturnShapes return_shapes_;
+  ParameterShapes parameter_shapes_;
+  std::shared_ptr<ImportedResults> imported_results_ = std::make_shared<ImportedResults>();
+  // The run before this one, kept while its shapes are in use here.
+  std::shared_ptr<const AnalysisArena> previous_arena_;
+};
+
+}  // namespace Wendril::Language

@@ -1,0 +1,364 @@
+// Declarations made before the walk: built-in variables, front-matter keys
+// and every function of the document (so a script may call a function written
+// further down), and the shapes a run takes over from the run before it or
+// from the files it imports.
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Catalog/LanguageCatalog.h"
+#include "Wendril.Syntax/Expressions/ParameterList.h"
+#include "Wendril.Syntax/Markup/DocComment.h"
+#include "Wendril.Syntax/Markup/MarkupElement.h"
+#include "Wendril.Syntax/Metadata/NameList.h"
+#include "Wendril.Syntax/Text/TextCase.h"
+#include "Wendril.Syntax/Text/TypeText.h"
+
+namespace Wendril::Language {
+
+using namespace Wendril::Syntax;
+
+namespace {
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+// The files whose import is being worked out on this thread, and what the
+// outermost import found on its way.
+thread_local std::set<std::u16string> importing;
+thread_local std::map<std::u16string, std::shared_ptr<const Analyzer::ImportedNames>>* import_memo =
+    nullptr;
+
+}  // namespace
+
+TextSpan Analyzer::TrimmedSpan(const DecodedText& value) {
+  const std::u16string& text = value.Value();
+  std::size_t start = 0;
+  std::size_t end = text.size();
+  while (start < end && IsBlank(text[start])) ++start;
+  while (end > start && IsBlank(text[end - 1])) --end;
+  return value.ToSource(
+      TextSpan::FromBounds(static_cast<int32_t>(start), static_cast<int32_t>(end)));
+}
+
+std::vector<std::pair<std::u16string, TextSpan>> Analyzer::SplitNames(const DecodedText& value) {
+  std::vector<std::pair<std::u16string, TextSpan>> out;
+  const std::u16string& text = value.Value();
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t comma = text.find(u',', start);
+    if (comma == std::u16string::npos) comma = text.size();
+    std::size_t a = start;
+    std::size_t b = comma;
+    while (a < b && (IsBlank(text[a]) || text[a] == u'[')) ++a;
+    while (b > a && (IsBlank(text[b - 1]) || text[b - 1] == u']')) --b;
+    if (a < b && (text[a] == u'$' || text[a] == u'@')) ++a;
+    if (a < b) {
+      out.emplace_back(
+          text.substr(a, b - a),
+          value.ToSource(TextSpan::FromBounds(static_cast<int32_t>(a), static_cast<int32_t>(b))));
+    }
+    start = comma + 1;
+  }
+  return out;
+}
+
+Symbol* Analyzer::NewVariable(std::u16string name, TextSpan span, const MarkupElement* element,
+                              SymbolKind kind, TypeShape* shape) {
+  auto* symbol = analysis_->New<Symbol>(std::move(name), kind);
+  symbol->Span = span;
+  symbol->Element = element;
+  symbol->Shape = shape ? shape : TypeShape::Unknown();
+  if (kind == SymbolKind::Constant && element) {
+    static const std::unordered_set<std::u16string> kTypes = {u"type",  u"model", u"enum",
+                                                              u"error", u"job",   u"event"};
+    symbol->IsTypeDeclaration = kTypes.count(element->Name) > 0;
+  }
+  analysis_->Symbols.push_back(symbol);
+  analysis_->AddReference({symbol, true, true, false, span, false});
+  return symbol;
+}
+
+Symbol* Analyzer::BuiltIn(std::u16string_view name) {
+  const Catalog::VariableInfo* info = nullptr;
+  for (const Catalog::VariableInfo& variable : catalog_.Variables()) {
+    if (variable.Name == name) {
+      info = &variable;
+      break;
+    }
+  }
+  TypeShape* shape = TypeInference::ShapeOfTypeName(*analysis_, info ? info->Type : u"any");
+  auto add_field = [&](const Catalog::ValueFieldInfo& field) {
+    FieldInfo added(field.Name, TypeInference::ShapeOfTypeName(*analysis_, field.Type));
+    if (!field.Description.empty()) added.Description = field.Description;
+    shape->Fields.Add(field.Name, std::move(added));
+  };
+  if (info) {
+    for (const Catalog::ValueFieldInfo* field : catalog_.FieldsOf(info->Type)) add_field(*field);
+  }
+  for (const Catalog::ValueFieldInfo& field : catalog_.FieldsOfVariable(name)) add_field(field);
+  auto* symbol = analysis_->New<Symbol>(std::u16string(name), SymbolKind::BuiltIn);
+  symbol->Shape = shape;
+  if (info && !info->Description.empty()) symbol->Description = info->Description;
+  analysis_->Symbols.push_back(symbol);
+  return symbol;
+}
+
+void Analyzer::DeclareBuiltIns(Analysis::Scope& root) {
+  for (const Catalog::VariableInfo& variable : catalog_.Variables()) {
+    const std::u16string* package = catalog_.PackageOfVariable(variable.Name);
+    bool declare = false;
+    if (variable.Name == u"request") {
+      declare = PageMode() || imported_packages_.count(u"Wendril.Http") > 0;
+    } else if (variable.Name == u"event") {
+      declare = false;
+    } else if (PageMode()) {
+      declare = package && imported_packages_.count(*package) > 0;
+    } else {
+      declare = !package || imported_packages_.count(*package) > 0;
+    }
+    if (declare) root.Declare(BuiltIn(variable.Name), 0);
+  }
+}
+
+void Analyzer::AnalyzeFrontMatter(Analysis::Scope& root) {
+  const auto& front = analysis_->Markup->FrontMatter;
+  if (!front) return;
+  for (const FrontMatterEntry& entry : front->Entries) {
+    TypeShape* text = TypeInference::ShapeOfTypeName(*analysis_, u"string");
+    Symbol* symbol =
+        NewVariable(entry.Name, entry.NameSpan, nullptr, SymbolKind::FrontMatter, text);
+    symbol->Description = u"Set in the front matter: " + entry.Value.Value();
+    root.Declare(symbol, front->Span.End());
+  }
+}
+
+bool Analyzer::ElementNamed(const MarkupElement& element, std::u16string_view name) const {
+  return PageMode() ? TextCase::EqualsIgnoringCase(element.Name, name) : element.Name == name;
+}
+
+std::vector<FunctionParameter> Analyzer::ParseParameters(const DecodedText& value, bool report) {
+  std::vector<FunctionParameter> out;
+  const std::u16string& text = value.Value();
+  std::vector<ParameterProblem> problems;
+  std::vector<ParameterEntry> entries = ParameterList::Read(text, report ? &problems : nullptr);
+  std::unordered_set<std::u16string> seen;
+  for (const ParameterEntry& entry : entries) {
+    FunctionParameter parameter;
+    parameter.Name = entry.Name;
+    parameter.Type = entry.Type;
+    parameter.Default = entry.Default;
+    parameter.Group = entry.Group;
+    parameter.GroupOptional = entry.IsGroupOptional;
+    const int32_t length =
+        entry.Group >= 0 ? static_cast<int32_t>(entry.Name.size()) : entry.Length;
+    const int32_t start = entry.Group >= 0 ? entry.NameStart : entry.Start;
+    parameter.Span = value.ToSource(TextSpan(start, length));
+    if (!seen.insert(parameter.Name).second) {
+      if (report) {
+        Report(value.ToSource(TextSpan(entry.NameStart, static_cast<int32_t>(entry.Name.size()))),
+               DiagnosticSeverity::Error, u"WD4004",
+               Wording::Format(u"The parameter '", parameter.Name, u"' is listed twice."));
+      }
+      continue;
+    }
+    if (report && entry.Group >= 0) analysis_->OneOfSpans.insert(parameter.Span);
+    out.push_back(std::move(parameter));
+  }
+  if (report) {
+    bool defaulted = false;
+    for (const FunctionParameter& parameter : out) {
+      if (parameter.Group >= 0) continue;
+      if (parameter.Default) {
+        defaulted = true;
+      } else if (defaulted) {
+        Report(parameter.Span, DiagnosticSeverity::Error, u"WD3006",
+               Wording::Format(u"'", parameter.Name,
+                               u"' needs a default value because an earlier parameter has one."));
+      }
+    }
+  }
+  return out;
+}
+
+void Analyzer::HoistFunctions(Analysis::Scope& root) {
+  std::unordered_set<std::u16string> declared;
+  for (const MarkupElement* element : analysis_->Markup->DescendantElements()) {
+    if (!ElementNamed(*element, u"fn")) continue;
+    if (const MarkupElement* parent = element->Parent) {
+      static const std::unordered_set<std::u16string> kOwn = {u"type",   u"model",  u"enum",
+                                                              u"error",  u"event",  u"job",
+                                                              u"extend", u"policy", u"listener"};
+      if (kOwn.count(parent->Name)) continue;
+    }
+    const MarkupAttribute* name_attribute = element->GetAttribute(u"name");
+    if (!name_attribute || !name_attribute->Value) continue;
+    std::u16string name = name_attribute->Value->Value();
+    const TextSpan span = TrimmedSpan(*name_attribute->Value);
+    {
+      std::size_t a = 0;
+      std::size_t b = name.size();
+      while (a < b && IsBlank(name[a])) ++a;
+      while (b > a && IsBlank(name[b - 1])) --b;
+      name = name.substr(a, b - a);
+    }
+    if (name.empty()) continue;
+    if (declared.count(name)) {
+      Report(span, DiagnosticSeverity::Error, u"WD4004",
+             Wording::Format(u"A function named '", name, u"' is already declared."));
+      continue;
+    }
+    auto* symbol = analysis_->New<Symbol>(name, SymbolKind::Function);
+    symbol->Span = span;
+    symbol->Element = element;
+    symbol->Shape = analysis_->New<TypeShape>(u"fn");
+    symbol->Description = element->Documentation();
+    if (const MarkupAttribute* params = element->GetAttribute(u"params"); params && params->Value) {
+      symbol->Parameters = ParseParameters(*params->Value, true);
+    }
+    if (symbol->Description) {
+      if (std::optional<DocComment> doc = DocComment::Parse(*symbol->Description)) {
+        for (const auto& [documented, text] : doc->Params) {
+          bool found = false;
+          for (const FunctionParameter& p : symbol->Parameters)
+            found = found || p.Name == documented;
+          if (found) continue;
+          std::u16string message = u"The doc comment describes a parameter called " + documented +
+                                   u", but " + name + u" has no parameter by that name.";
+          if (!symbol->Parameters.empty()) {
+            message += u" Its parameters: ";
+            for (std::size_t i = 0; i < symbol->Parameters.size(); ++i) {
+              if (i) message += u", ";
+              message += symbol->Parameters[i].Name;
+            }
+            message += u".";
+          }
+          Report(span, DiagnosticSeverity::Warning, u"WD4007", Wording(message));
+        }
+      }
+    }
+    declared.insert(name);
+    analysis_->Symbols.push_back(symbol);
+    analysis_->AddReference({symbol, true, true, false, span, false});
+    root.Declare(symbol, 0);
+  }
+}
+
+void Analyzer::ApplyKnownTypes(Analysis::Scope& root) {
+  std::vector<Symbol*> candidates;
+  for (const Analysis::Scope::Declaration& d : root.Declarations()) {
+    candidates.push_back(d.Target);
+    if (d.Target->Kind == SymbolKind::Import) {
+      for (const auto& member : d.Target->Members) candidates.push_back(member.Value);
+    }
+  }
+  for (Symbol* symbol : candidates) {
+    if (symbol->SourcePath) {
+      std::shared_ptr<const ImportedNames> names = ImportedTypes(*symbol->SourcePath);
+      if (!names) continue;
+      auto found = names->Names.find(symbol->Name);
+      if (found == names->Names.end()) continue;
+      const ImportedName& entry = found->second;
+      analysis_->Arena->Keep(names->Arena);
+      if (symbol->Kind != SymbolKind::Function) {
+        if (entry.Kind != SymbolKind::Function && symbol->Shape->Type() == u"any" && entry.Shape) {
+          symbol->Shape = entry.Shape;
+        }
+      } else if (entry.Kind == SymbolKind::Function) {
+        if (entry.Shape) symbol->ReturnShape = entry.Shape;
+        symbol->Errors = entry.Errors;
+        if (entry.ParameterTypes) {
+          for (FunctionParameter& parameter : symbol->Parameters) {
+            auto type = entry.ParameterTypes->find(parameter.Name);
+            if (type != entry.ParameterTypes->end()) parameter.TypeSymbol = type->second;
+          }
+        }
+      }
+      continue;
+    }
+    if (symbol->Kind == SymbolKind::Function && symbol->Element) {
+      auto carried = return_shapes_.find(symbol->Element->Span.Start);
+      if (carried != return_shapes_.end()) symbol->ReturnShape = carried->second;
+    }
+  }
+}
+
+std::shared_ptr<const Analyzer::ImportedNames> Analyzer::ImportedTypes(const std::u16string& path) {
+  if (auto found = imported_results_->find(path); found != imported_results_->end()) {
+    return found->second;
+  }
+  std::optional<std::u16string> text = files_.Read(path);
+  if (!text) return nullptr;
+  std::map<std::u16string, std::shared_ptr<const ImportedNames>> memo;
+  const bool outermost = import_memo == nullptr;
+  if (outermost) {
+    import_memo = &memo;
+  } else if (auto known = import_memo->find(path); known != import_memo->end()) {
+    (*imported_results_)[path] = known->second;
+    return known->second;
+  }
+  if (!importing.insert(path).second) {
+    if (outermost) import_memo = nullptr;
+    return nullptr;
+  }
+  std::shared_ptr<ImportedNames> names;
+  try {
+    std::unique_ptr<DocumentAnalysis> file =
+        Analyze(std::move(*text), path, &files_.System(), &catalog_, std::nullopt, false);
+    names = std::make_shared<ImportedNames>();
+    names->Arena = file->Arena;
+    // The exporting scopes: the root and the bodies of the top-level elements
+    // (the code form's single root element holds every declaration).
+    std::unordered_set<const Analysis::Scope*> exporting{file->RootScope};
+    std::unordered_set<int64_t> top_spans;
+    for (const auto& node : file->Markup->Nodes) {
+      if (const MarkupElement* element = AsElement(node.get())) {
+        top_spans.insert((static_cast<int64_t>(element->ContentSpan.Start) << 32) |
+                         static_cast<uint32_t>(element->ContentSpan.Length));
+      }
+    }
+    for (const Analysis::Scope* child : file->RootScope->Children) {
+      if (top_spans.count((static_cast<int64_t>(child->Start) << 32) |
+                          static_cast<uint32_t>(child->Length))) {
+        exporting.insert(child);
+      }
+    }
+    std::unordered_map<const Symbol*, const Analysis::Scope*> declared_in;
+    for (const Analysis::Scope* scope : exporting) {
+      for (const auto& d : scope->Declarations()) declared_in.emplace(d.Target, scope);
+    }
+    for (Symbol* symbol : file->Symbols) {
+      if (symbol->SourcePath || !symbol->Element || !declared_in.count(symbol)) continue;
+      if (names->Names.count(symbol->Name)) continue;
+      ImportedName entry;
+      entry.Kind = symbol->Kind;
+      if (symbol->Kind == SymbolKind::Function) {
+        entry.Shape = symbol->ReturnShape;
+        entry.Errors = symbol->Errors;
+        std::map<std::u16string, Symbol*> types;
+        for (const FunctionParameter& parameter : symbol->Parameters) {
+          if (!parameter.Type) continue;
+          std::u16string type = TypeInference::ItemBase(TypeText::WithoutOptional(*parameter.Type));
+          Symbol* named = file->RootScope->Lookup(type, file->Source->Length(), false);
+          if (named && TypeInference::IsTypeSymbol(named)) types.emplace(parameter.Name, named);
+        }
+        entry.ParameterTypes = std::move(types);
+      } else if (symbol->Kind == SymbolKind::Variable || symbol->Kind == SymbolKind::Constant) {
+        entry.Shape = symbol->Shape;
+      } else {
+        continue;
+      }
+      names->Names.emplace(symbol->Name, std::move(entry));
+    }
+  } catch (const std::exception&) {
+    names.reset();
+  }
+  importing.erase(path);
+  (*imported_results_)[path] = names;
+  if (import_memo) (*import_memo)[path] = names;
+  if (outermost) import_memo = nullptr;
+  return names;
+}
+
+}  // namespace Wendril::Language

@@ -1,0 +1,124 @@
+// Reporting: every problem goes through Analyzer::Report, which keeps one
+// diagnostic per code and span; after the last run OneReportPerMistake drops
+// the reports that only echo another one.
+#include <algorithm>
+#include <unordered_set>
+
+#include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Syntax/Grammar/OldSpellings.h"
+#include "Wendril.Syntax/Text/DiagnosticCodes.h"
+#include "Wendril.Syntax/Text/Spelling.h"
+
+namespace Wendril::Language {
+
+using namespace Wendril::Syntax;
+
+namespace {
+
+bool IsError(const Diagnostic& d) { return d.Severity == DiagnosticSeverity::Error; }
+bool IsWd2(const Diagnostic& d) { return d.Code.size() >= 3 && d.Code.compare(0, 3, u"WD2") == 0; }
+
+template <typename Remove>
+void RemoveIf(std::vector<Diagnostic>& list, Remove remove) {
+  list.erase(std::remove_if(list.begin(), list.end(), remove), list.end());
+}
+
+}  // namespace
+
+bool Analyzer::IsCode() const {
+  return analysis_->Markup->Syntax == SourceSyntax::Code && !html_mode_;
+}
+
+void Analyzer::Report(TextSpan span, DiagnosticSeverity severity, std::u16string_view code,
+                      const Wording& wording, std::vector<QuickFix> fixes) {
+  const bool code_form = IsCode();
+  if (code_form && OldSpellings::IsOldSpelling(code)) severity = DiagnosticSeverity::Error;
+  std::u16string message = wording.IsNull() ? std::u16string() : wording.For(code_form);
+  analysis_->AddDiagnostic(
+      Diagnostic(span, severity, std::u16string(code), std::move(message), std::move(fixes)));
+}
+
+std::optional<std::vector<QuickFix>> Analyzer::SuggestFix(
+    TextSpan span, std::u16string_view word, const std::vector<std::u16string>& candidates) {
+  std::optional<std::u16string> closest = Spelling::Closest(word, candidates);
+  if (!closest) return std::nullopt;
+  return std::vector<QuickFix>{QuickFix::Replace(u"Change to " + *closest, span, *closest)};
+}
+
+bool Analyzer::IsUnknownName(const Diagnostic& d) {
+  if (d.Code == u"WD4001" || d.Code == u"WD4005" || d.Code == u"WD5001") return true;
+  return d.Code == u"WD3006" && d.Message.starts_with(u"Unknown type '");
+}
+
+std::u16string Analyzer::FixTitle(const std::vector<std::u16string>& mixins) {
+  if (mixins.empty()) return u"Take out the option";
+  std::u16string out = u"Extend ";
+  for (std::size_t i = 0; i < mixins.size(); ++i) {
+    if (i) out += u" and ";
+    out += mixins[i];
+  }
+  return out;
+}
+
+void Analyzer::OneReportPerMistake() {
+  std::vector<Diagnostic>& list = analysis_->Diagnostics;
+  auto starts_of = [&](std::u16string_view code) {
+    std::unordered_set<int32_t> starts;
+    for (const Diagnostic& d : list) {
+      if (d.Code == code) starts.insert(d.Span.Start);
+    }
+    return starts;
+  };
+  // 1 and 2: a missing argument where the element itself is misplaced or
+  // written wrongly.
+  for (std::u16string_view cause : {u"WD1001", u"WD3007"}) {
+    std::unordered_set<int32_t> starts = starts_of(cause);
+    RemoveIf(list, [&](const Diagnostic& d) {
+      return d.Code == u"WD3005" && starts.count(d.Span.Start);
+    });
+  }
+  // 3: an empty-span WD3005 later on the same line wins over a longer one
+  // before it. The next line feed after each end is found once per position,
+  // so the test costs the text's length plus the reports, not their product.
+  {
+    std::vector<int32_t> empty_starts;
+    for (const Diagnostic& d : list) {
+      if (d.Code == u"WD3005" && d.Span.Length == 0) empty_starts.push_back(d.Span.Start);
+    }
+    std::sort(empty_starts.begin(), empty_starts.end());
+    const std::u16string& text = analysis_->Source->Text();
+    RemoveIf(list, [&](const Diagnostic& d) {
+      if (d.Code != u"WD3005" || d.Span.Length == 0 || empty_starts.empty()) return false;
+      const int32_t end = d.Span.End();
+      auto first = std::lower_bound(empty_starts.begin(), empty_starts.end(), end);
+      if (first == empty_starts.end()) return false;
+      const std::size_t line_feed = end < 0 ? std::u16string::npos : text.find(u'\n', end);
+      return line_feed == std::u16string::npos || static_cast<int32_t>(line_feed) >= *first;
+    });
+  }
+  // 4: a value problem at exactly the span of another error.
+  {
+    std::unordered_set<TextSpan> spans;
+    for (const Diagnostic& d : list) {
+      if (IsError(d) && !IsWd2(d)) spans.insert(d.Span);
+    }
+    RemoveIf(list, [&](const Diagnostic& d) { return IsWd2(d) && spans.count(d.Span); });
+  }
+  // 5: unknown names that a missing import explains.
+  if (MissingImport) {
+    RemoveIf(list, [&](const Diagnostic& d) { return IsUnknownName(d) && d.Code != u"WD4001"; });
+  }
+  // 6
+  const bool wd2_error = std::any_of(list.begin(), list.end(),
+                                     [](const Diagnostic& d) { return IsError(d) && IsWd2(d); });
+  if (wd2_error) {
+    RemoveIf(list, [](const Diagnostic& d) { return DiagnosticCodes::IsUnnecessary(d.Code); });
+  } else if (std::any_of(list.begin(), list.end(), [](const Diagnostic& d) {
+               return IsError(d) && IsUnknownName(d) && d.Code != u"WD4001";
+             })) {
+    RemoveIf(list, [](const Diagnostic& d) { return d.Code == u"WD6005"; });
+  }
+  analysis_->ReindexDiagnostics();
+}
+
+}  // namespace Wendril::Language

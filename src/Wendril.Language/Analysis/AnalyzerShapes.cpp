@@ -1,0 +1,234 @@
+// Shapes carried from run to run: what a run collects (result shapes of
+// functions, the shapes callers pass to parameters), how two collections
+// compare, and how several shapes merge into one (Unify, CommonRefinement,
+// Widen).
+#include <algorithm>
+#include <unordered_set>
+
+#include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Syntax/Expressions/ExpressionParser.h"
+#include "Wendril.Syntax/Grammar/StringBlock.h"
+#include "Wendril.Syntax/Markup/MarkupElement.h"
+
+namespace Wendril::Language {
+
+using namespace Wendril::Syntax;
+
+namespace {
+
+// A shape, its base, the base's base...; a chain that comes back on itself
+// (never built on purpose) ends at the depth limit.
+std::vector<TypeShape*> Ancestors(TypeShape* shape) {
+  std::vector<TypeShape*> out;
+  for (; shape && static_cast<int>(out.size()) < TypeShape::kMaxDepth; shape = shape->Base) {
+    out.push_back(shape);
+  }
+  return out;
+}
+
+}  // namespace
+
+TypeShape* Analyzer::Unify(DocumentAnalysis& analysis, const std::vector<TypeShape*>& shapes) {
+  std::vector<TypeShape*> kept;
+  bool any_null = false;
+  for (TypeShape* shape : shapes) {
+    if (!shape) continue;
+    if (shape->Type() == u"null") any_null = true;
+    if (!shape->IsVague()) kept.push_back(shape);
+  }
+  if (kept.empty()) return any_null ? analysis.New<TypeShape>(u"null") : TypeShape::Unknown();
+  TypeShape* first = kept.front();
+  for (const TypeShape* shape : kept) {
+    if (shape->Type() != first->Type()) return TypeShape::Unknown();
+  }
+  if (first->Base) {
+    const bool same_name = std::all_of(kept.begin(), kept.end(),
+                                       [&](const TypeShape* s) { return s->Name == first->Name; });
+    return same_name ? first : CommonRefinement(analysis, kept);
+  }
+  if (first->Type() != u"map" || kept.size() == 1) return first;
+  TypeShape* map = analysis.New<TypeShape>(u"map");
+  for (const TypeShape* shape : kept) {
+    for (const auto& field : shape->Fields) map->Fields.Add(field.Name, field.Value);
+  }
+  return map;
+}
+
+TypeShape* Analyzer::CommonRefinement(DocumentAnalysis& analysis,
+                                      const std::vector<TypeShape*>& shapes) {
+  if (shapes.empty()) return TypeShape::Unknown();
+  TypeShape* first = shapes.front();
+  std::vector<std::unordered_set<std::u16string>> names_of;
+  for (TypeShape* shape : shapes) {
+    std::unordered_set<std::u16string> names;
+    for (TypeShape* ancestor : Ancestors(shape)) {
+      if (ancestor->Name) names.insert(*ancestor->Name);
+    }
+    names_of.push_back(std::move(names));
+  }
+  TypeShape* candidate = first->Base;
+  int steps = 0;
+  while (candidate && candidate->Base && steps++ < TypeShape::kMaxDepth) {
+    const bool shared = candidate->Name &&
+                        std::all_of(names_of.begin(), names_of.end(),
+                                    [&](const auto& n) { return n.count(*candidate->Name) > 0; });
+    if (shared) break;
+    candidate = candidate->Base;
+  }
+  // The method names every shape has along its ancestors, in the first's order.
+  std::vector<std::u16string> common;
+  {
+    std::vector<std::unordered_set<std::u16string>> methods_of;
+    for (TypeShape* shape : shapes) {
+      std::unordered_set<std::u16string> methods;
+      for (TypeShape* ancestor : Ancestors(shape)) {
+        for (const auto& method : ancestor->Methods) methods.insert(method.Name);
+      }
+      methods_of.push_back(std::move(methods));
+    }
+    std::unordered_set<std::u16string> seen;
+    for (TypeShape* ancestor : Ancestors(first)) {
+      for (const auto& method : ancestor->Methods) {
+        const bool everywhere =
+            std::all_of(methods_of.begin(), methods_of.end(),
+                        [&](const auto& m) { return m.count(method.Name) > 0; });
+        if (everywhere && seen.insert(method.Name).second) common.push_back(method.Name);
+      }
+    }
+  }
+  if (!candidate) return TypeShape::Unknown();
+  std::vector<TypeShape*> candidate_chain = Ancestors(candidate);
+  auto has_method = [&](const std::u16string& name) {
+    return std::any_of(candidate_chain.begin(), candidate_chain.end(),
+                       [&](const TypeShape* s) { return s->Methods.Contains(name); });
+  };
+  if (std::all_of(common.begin(), common.end(), has_method)) return candidate;
+  TypeShape* shape = analysis.New<TypeShape>(first->Type());
+  shape->SetElement(first->Element());
+  shape->Declared = first->Declared;
+  shape->PlainText = first->PlainText;
+  shape->Base = candidate;
+  for (const std::u16string& name : common) {
+    for (TypeShape* ancestor : Ancestors(first)) {
+      if (Symbol* const* method = ancestor->Methods.Find(name)) {
+        shape->Methods.Add(name, *method);
+        break;
+      }
+    }
+  }
+  return shape;
+}
+
+void Analyzer::Widen(Symbol* symbol, TypeShape* shape) {
+  if (!symbol || !shape || shape->IsVague() || symbol->Widened) return;
+  if (symbol->Kind == SymbolKind::Function || symbol->Kind == SymbolKind::Import ||
+      symbol->Kind == SymbolKind::BuiltIn) {
+    return;
+  }
+  if (symbol->Shape->IsVague()) {
+    symbol->Shape = shape;
+    return;
+  }
+  if (symbol->Kind == SymbolKind::Variable && symbol->Shape->Type() != shape->Type()) {
+    symbol->Widened = true;
+    symbol->Shape = TypeShape::Unknown();
+  }
+}
+
+TypeShape* Analyzer::ParameterShape(const FunctionParameter& parameter, int32_t offset) {
+  if (parameter.Type) {
+    TypeShape* named = Inference().TypeNamed(*parameter.Type, offset);
+    return named ? named : TypeShape::Unknown();
+  }
+  if (!parameter.Default) return TypeShape::Unknown();
+  ParseResult parse = ExpressionParser::ParseExpression(*parameter.Default);
+  ExprPtr root = parse.Root();
+  if (!root) return TypeShape::Unknown();
+  if (const auto* literal = root->As<LiteralNode>()) {
+    switch (literal->Kind) {
+      case LiteralKind::Number:
+        return analysis_->New<TypeShape>(u"number");
+      case LiteralKind::String:
+        return analysis_->New<TypeShape>(std::u16string(StringBlock::ValueType(literal->BlockTag)));
+      case LiteralKind::Bool:
+        return analysis_->New<TypeShape>(u"bool");
+      default:
+        return TypeShape::Unknown();
+    }
+  }
+  if (root->Is<ListNode>()) return analysis_->New<TypeShape>(u"list");
+  if (root->Is<MapNode>()) return analysis_->New<TypeShape>(u"map");
+  if (root->Is<LambdaNode>()) return analysis_->New<TypeShape>(u"fn");
+  return TypeShape::Unknown();
+}
+
+TypeShape* Analyzer::InferredParameterShape(const FunctionParameter& parameter,
+                                            int32_t function_key) {
+  if (parameter.Type || parameter.Default) return nullptr;
+  auto found = parameter_shapes_.find({parameter.Name, function_key});
+  return found == parameter_shapes_.end() ? nullptr : found->second;
+}
+
+void Analyzer::NoteCallArgument(const ParameterKey& key, TypeShape* shape) {
+  noted_arguments_[key].push_back(shape ? shape : TypeShape::Unknown());
+}
+
+Analyzer::ReturnShapes Analyzer::CollectReturnShapes() const {
+  ReturnShapes out;
+  for (const Symbol* symbol : analysis_->Symbols) {
+    if (symbol->Kind != SymbolKind::Function || symbol->SourcePath || !symbol->Element) continue;
+    if (symbol->ReturnShape && symbol->ReturnShape->Type() == u"any") continue;
+    out.emplace(symbol->Element->Span.Start, symbol->ReturnShape);
+  }
+  return out;
+}
+
+bool Analyzer::SameReturns(const ReturnShapes& now, const ReturnShapes& before) {
+  if (now.size() != before.size()) return false;
+  for (const auto& [key, shape] : now) {
+    auto old = before.find(key);
+    if (old == before.end() || old->second->Display(0) != shape->Display(0)) return false;
+  }
+  return true;
+}
+
+Analyzer::ParameterShapes Analyzer::CollectParameterShapes() {
+  ParameterShapes out;
+  for (const auto& [key, shapes] : noted_arguments_) {
+    if (std::any_of(shapes.begin(), shapes.end(),
+                    [](const TypeShape* s) { return s->IsVague(); })) {
+      continue;
+    }
+    TypeShape* unified = Unify(*analysis_, shapes);
+    if (unified->IsVague()) continue;
+    const std::u16string display = unified->Display(0);
+    const bool all_same = std::all_of(shapes.begin(), shapes.end(),
+                                      [&](const TypeShape* s) { return s->Display(0) == display; });
+    out.emplace(key, all_same ? unified : analysis_->New<TypeShape>(unified->Type()));
+  }
+  return out;
+}
+
+bool Analyzer::SameParameters(const ParameterShapes& now, const ParameterShapes& before) {
+  if (now.size() != before.size()) return false;
+  for (const auto& [key, shape] : now) {
+    auto old = before.find(key);
+    if (old == before.end() || old->second->Display(0) != shape->Display(0)) return false;
+  }
+  return true;
+}
+
+TypeShape* Analyzer::BaseErrorShape(DocumentAnalysis& analysis) {
+  TypeShape* shape = analysis.New<TypeShape>(u"map");
+  shape->Name = u"error";
+  shape->Closed = true;
+  static constexpr std::pair<const char16_t*, const char16_t*> kFields[] = {
+      {u"type", u"string"}, {u"message", u"string"}, {u"line", u"number"}, {u"column", u"number"},
+      {u"file", u"string"}, {u"status", u"number"},  {u"cause", u"map"}};
+  for (const auto& [name, type] : kFields) {
+    shape->Fields.Add(name, FieldInfo(name, analysis.New<TypeShape>(type)));
+  }
+  return shape;
+}
+
+}  // namespace Wendril::Language

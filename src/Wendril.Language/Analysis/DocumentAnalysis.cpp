@@ -1,0 +1,199 @@
+#include "Wendril.Language/Analysis/DocumentAnalysis.h"
+
+#include <unordered_set>
+
+#include "Wendril.Syntax/Markup/MarkupElement.h"
+
+namespace Wendril::Language {
+
+namespace {
+
+// The first of the items whose span holds the offset with the shortest span;
+// the earliest wins ties.
+template <typename Items, typename SpanOf>
+auto Shortest(const Items& items, int32_t offset, SpanOf span_of) -> decltype(&*items.begin()) {
+  decltype(&*items.begin()) best = nullptr;
+  int32_t best_length = 0;
+  for (const auto& item : items) {
+    const Syntax::TextSpan span = span_of(item);
+    if (!span.Contains(offset)) continue;
+    if (!best || span.Length < best_length) {
+      best = &item;
+      best_length = span.Length;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+DocumentAnalysis::DocumentAnalysis(std::shared_ptr<const Syntax::SourceText> source,
+                                   std::optional<std::u16string> path, int32_t kind,
+                                   std::unique_ptr<Syntax::MarkupDocument> markup)
+    : Source(std::move(source)), Path(std::move(path)), Markup(std::move(markup)), Kind(kind) {
+  FactoryCandidates = [](const TypeShape*) { return std::vector<Symbol*>{}; };
+}
+
+bool DocumentAnalysis::AddDiagnostic(Syntax::Diagnostic diagnostic) {
+  ++Steps;
+  DiagnosticKey key{diagnostic.Span.Start, diagnostic.Span.Length, diagnostic.Code};
+  if (!diagnostic_keys_.insert(std::move(key)).second) return false;
+  Diagnostics.push_back(std::move(diagnostic));
+  return true;
+}
+
+void DocumentAnalysis::ReindexDiagnostics() {
+  diagnostic_keys_.clear();
+  for (const Syntax::Diagnostic& d : Diagnostics) {
+    diagnostic_keys_.insert({d.Span.Start, d.Span.Length, d.Code});
+  }
+}
+
+void DocumentAnalysis::AddReference(SymbolReference reference) {
+  references_by_symbol_[reference.Target].push_back(References.size());
+  References.push_back(reference);
+}
+
+const Syntax::MarkupDocument* DocumentAnalysis::MarkupAt(int32_t offset) const {
+  for (const auto& [document, span] : ComponentMarkup) {
+    if (span.Contains(offset)) return document.get();
+  }
+  return Markup.get();
+}
+
+const ExpectedType* DocumentAnalysis::ExpectedTypeAt(int32_t offset) const {
+  return Shortest(ExpectedTypes, offset, [](const ExpectedType& e) { return e.Span; });
+}
+
+const std::pair<std::u16string, Syntax::TextSpan>* DocumentAnalysis::BuiltInErrorAt(
+    int32_t offset) const {
+  for (const auto& mention : BuiltInErrors) {
+    if (mention.second.Contains(offset)) return &mention;
+  }
+  return nullptr;
+}
+
+const DocumentLink* DocumentAnalysis::LinkAt(int32_t offset) const {
+  for (const DocumentLink& link : Links) {
+    if (link.Span.Contains(offset)) return &link;
+  }
+  return nullptr;
+}
+
+bool DocumentAnalysis::InFunctionBlock(const ExpressionRegion& region, int32_t offset) const {
+  if (!region.Element) return false;
+  for (const auto& block : region.Element->FunctionBlocks) {
+    if (block && block->ContentSpan.Contains(offset)) return true;
+  }
+  return false;
+}
+
+const ExpressionRegion* DocumentAnalysis::InnermostRegion(
+    const std::function<bool(const ExpressionRegion&)>& test, int32_t offset) const {
+  const ExpressionRegion* best = nullptr;
+  int32_t best_length = 0;
+  for (const ExpressionRegion* region : Regions) {
+    if (!test(*region) || InFunctionBlock(*region, offset)) continue;
+    const int32_t length = region->Source.SourceSpan().Length;
+    if (!best || length < best_length) {
+      best = region;
+      best_length = length;
+    }
+  }
+  return best;
+}
+
+const ExpressionRegion* DocumentAnalysis::RegionAt(int32_t offset) const {
+  return InnermostRegion(
+      [offset](const ExpressionRegion& r) { return r.Source.SourceSpan().Contains(offset); },
+      offset);
+}
+
+const SymbolReference* DocumentAnalysis::ReferenceAt(int32_t offset) const {
+  int32_t position = offset;
+  const std::u16string& text = Source->Text();
+  const auto length = static_cast<int32_t>(text.size());
+  if (offset >= 0 && offset < length) {
+    const char16_t c = text[offset];
+    if (c == u'$' || c == u'@') ++position;
+    if (position < length && text[position] == u'.' && position > 0 && text[position - 1] == u'$') {
+      ++position;
+    }
+  }
+  if (position != offset) {
+    for (const SymbolReference& r : References) {
+      if (r.Span.Start == position) return &r;
+    }
+  }
+  return Shortest(References, offset, [](const SymbolReference& r) { return r.Span; });
+}
+
+std::vector<const SymbolReference*> DocumentAnalysis::ReferencesTo(const Symbol* symbol) const {
+  std::vector<const SymbolReference*> out;
+  auto found = references_by_symbol_.find(symbol);
+  if (found == references_by_symbol_.end()) return out;
+  for (std::size_t i : found->second) out.push_back(&References[i]);
+  return out;
+}
+
+std::vector<Symbol*> DocumentAnalysis::VisibleFunctions(int32_t offset) const {
+  std::vector<Symbol*> out;
+  if (!RootScope) return out;
+  for (Symbol* symbol : RootScope->Innermost(offset)->VisibleAt(offset, true)) {
+    if (symbol->Kind == SymbolKind::Function) out.push_back(symbol);
+  }
+  return out;
+}
+
+const Syntax::MarkupElement* DocumentAnalysis::TypeElement(const Symbol* symbol) const {
+  if (!symbol) return nullptr;
+  if (symbol->Element && symbol->Element->Name == u"type") return symbol->Element;
+  if (!symbol->SourcePath) return nullptr;
+  auto found = ImportedTypeElements.find({*symbol->SourcePath, symbol->Name});
+  return found == ImportedTypeElements.end() ? nullptr : found->second;
+}
+
+std::vector<std::u16string> DocumentAnalysis::ExtensionReceivers(const TypeShape* shape) {
+  if (!shape) return {};
+  if (shape->Type() == u"map" && shape->Name) return {*shape->Name, shape->Type()};
+  return {shape->Type()};
+}
+
+Symbol* DocumentAnalysis::ExtensionMethod(const TypeShape* shape, std::u16string_view name) const {
+  for (const std::u16string& receiver : ExtensionReceivers(shape)) {
+    auto table = ExtensionMethods.find(receiver);
+    if (table == ExtensionMethods.end()) continue;
+    if (Symbol* const* method = table->second.Find(name)) return *method;
+  }
+  return nullptr;
+}
+
+std::vector<Symbol*> DocumentAnalysis::ExtensionMethodsFor(const TypeShape* shape) const {
+  std::vector<Symbol*> out;
+  std::unordered_set<std::u16string> seen;
+  for (const std::u16string& receiver : ExtensionReceivers(shape)) {
+    auto table = ExtensionMethods.find(receiver);
+    if (table == ExtensionMethods.end()) continue;
+    for (const auto& entry : table->second) {
+      if (seen.insert(entry.Name).second) out.push_back(entry.Value);
+    }
+  }
+  return out;
+}
+
+Symbol* DocumentAnalysis::DeclaredMethod(const TypeShape* shape, std::u16string_view name) const {
+  if (!shape) return nullptr;
+  Symbol* const* own = shape->Methods.Find(name);
+  if (own && shape->Base) return *own;
+  if (Symbol* extension = ExtensionMethod(shape, name)) return extension;
+  if (own) return *own;
+  // A model's or query's query methods, through its record shape.
+  const bool has_scopes =
+      (shape->Keyword && *shape->Keyword == u"model") || shape->Type() == u"query";
+  if (has_scopes && shape->Instance) {
+    if (Symbol* const* scoped = shape->Instance->Scopes.Find(name)) return *scoped;
+  }
+  return nullptr;
+}
+
+}  // namespace Wendril::Language

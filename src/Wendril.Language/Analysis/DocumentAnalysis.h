@@ -1,0 +1,171 @@
+// What the checker hands back for one document: its parse, diagnostics,
+// symbols, references, scopes, expression regions and the tables the passes
+// fill, with the position queries the editor features ask. It owns the arena
+// every shape, symbol and scope of the run lives in, and every tree it keys a
+// table by. Built on one thread; read-only once `Analyzer::Analyze` returns.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "Wendril.Language/Analysis/AnalysisArena.h"
+#include "Wendril.Language/Analysis/ExpressionRegion.h"
+#include "Wendril.Language/Analysis/Scope.h"
+#include "Wendril.Language/Analysis/Symbol.h"
+#include "Wendril.Language/Analysis/TypeShape.h"
+#include "Wendril.Syntax/Markup/MarkupDocument.h"
+#include "Wendril.Syntax/Text/Diagnostic.h"
+#include "Wendril.Syntax/Text/SourceText.h"
+
+namespace Wendril::Language {
+
+struct DocumentLink {
+  Syntax::TextSpan Span{};
+  std::u16string TargetPath;
+  std::u16string Origin;
+  bool operator==(const DocumentLink&) const = default;
+};
+
+struct ExpectedType {
+  Syntax::TextSpan Span{};
+  std::u16string Type;
+  std::optional<std::vector<std::u16string>> Values;
+  const TypeShape* Shape = nullptr;
+  bool operator==(const ExpectedType&) const = default;
+};
+
+struct DotSlot {
+  std::optional<std::vector<std::u16string>> Words;
+  const Symbol* Enum = nullptr;
+  const TypeShape* Owner = nullptr;
+  std::optional<std::vector<const TypeShape*>> Others;
+  bool Item = false;
+  bool operator==(const DotSlot&) const = default;
+};
+
+struct ExternalLocation {
+  std::u16string Path;
+  Syntax::LinePosition Start;
+  Syntax::LinePosition End;
+};
+
+struct CodeAction {
+  Syntax::QuickFix Fix;
+  Syntax::TextSpan Span{};
+};
+
+class DocumentAnalysis {
+ public:
+  DocumentAnalysis(std::shared_ptr<const Syntax::SourceText> source,
+                   std::optional<std::u16string> path, int32_t kind,
+                   std::unique_ptr<Syntax::MarkupDocument> markup);
+  DocumentAnalysis(const DocumentAnalysis&) = delete;
+  DocumentAnalysis& operator=(const DocumentAnalysis&) = delete;
+
+  // Declared first, so that it outlives everything that points into it.
+  std::shared_ptr<AnalysisArena> Arena = std::make_shared<AnalysisArena>();
+  std::shared_ptr<const Syntax::SourceText> Source;
+  std::function<TypeShape*(std::u16string_view written_path)> JsonShapeOf;
+  std::optional<std::u16string> Path;
+  std::unique_ptr<Syntax::MarkupDocument> Markup;
+  std::vector<std::pair<std::unique_ptr<Syntax::MarkupDocument>, Syntax::TextSpan>> ComponentMarkup;
+  std::vector<Syntax::Diagnostic> Diagnostics;
+  std::vector<CodeAction> CodeActions;
+  std::vector<Symbol*> Symbols;
+  std::vector<SymbolReference> References;
+  std::vector<ExpressionRegion*> Regions;
+  std::unordered_set<Syntax::TextSpan> CheckedInterpolations;
+  std::unordered_set<Syntax::TextSpan> OneOfSpans;
+  std::vector<DocumentLink> Links;
+  std::vector<ExpectedType> ExpectedTypes;
+  std::map<int32_t, DotSlot> DotSlots;
+  std::vector<std::pair<std::u16string, Syntax::TextSpan>> BuiltInErrors;
+  std::unordered_map<const Symbol*, ExternalLocation> ExternalLocations;
+  std::unordered_map<const Syntax::MarkupElement*, TypeShape*> DeclaredShapes;
+  std::function<std::vector<Symbol*>(const TypeShape*)> FactoryCandidates;
+  Analysis::Scope* RootScope = nullptr;
+  std::unordered_map<int32_t, Symbol*> PatternLiteralsAt;
+  std::unordered_map<Syntax::TextSpan, Syntax::TextSpan> MoneyLiterals;
+  std::unordered_map<Syntax::TextSpan, Symbol*> PatternLiteralSpans;
+  // Receiver name to its methods by name.
+  std::map<std::u16string, NameTable<Symbol*>> ExtensionMethods;
+  // The shapes the expression checks recorded for bare-dot lambdas (null:
+  // recorded without a shape).
+  std::unordered_map<Syntax::ExprPtr, TypeShape*> BareDotShapes;
+  std::unordered_map<Syntax::ExprPtr, TypeShape*> NodeShapes;
+  std::vector<std::u16string> ImportedPackages{u"Wendril.Core"};
+  std::vector<std::u16string> AvailablePackages{u"Wendril.Core"};
+  std::map<std::u16string, Syntax::TextSpan> PartialInputs;
+  int32_t Kind = 0;
+  bool ReadsProject = false;
+  bool IsStrict = false;
+  bool IsPartial = false;
+  // Steps of the indexed walks (scope lookups, report checks), for the tests
+  // that show they stay linear.
+  int64_t Steps = 0;
+
+  // Made in the arena.
+  template <typename T, typename... Args>
+  T* New(Args&&... args) {
+    return Arena->New<T>(std::forward<Args>(args)...);
+  }
+
+  // Appends a diagnostic unless one with the same code and span is there;
+  // answers whether it was added.
+  bool AddDiagnostic(Syntax::Diagnostic diagnostic);
+  // Rebuilds the (code, span) index after the list was filtered in place.
+  void ReindexDiagnostics();
+  void AddReference(SymbolReference reference);
+  void AddRegion(ExpressionRegion* region) { Regions.push_back(region); }
+
+  // Position queries; a span holds an offset when start <= offset <= end.
+  const Syntax::MarkupDocument* MarkupAt(int32_t offset) const;
+  const ExpectedType* ExpectedTypeAt(int32_t offset) const;
+  const std::pair<std::u16string, Syntax::TextSpan>* BuiltInErrorAt(int32_t offset) const;
+  const DocumentLink* LinkAt(int32_t offset) const;
+  const ExpressionRegion* InnermostRegion(const std::function<bool(const ExpressionRegion&)>& test,
+                                          int32_t offset) const;
+  const ExpressionRegion* RegionAt(int32_t offset) const;
+  bool InFunctionBlock(const ExpressionRegion& region, int32_t offset) const;
+  const SymbolReference* ReferenceAt(int32_t offset) const;
+  std::vector<const SymbolReference*> ReferencesTo(const Symbol* symbol) const;
+  std::vector<Symbol*> VisibleFunctions(int32_t offset) const;
+  const Syntax::MarkupElement* TypeElement(const Symbol* symbol) const;
+
+  // Extension methods by the receiver names of a shape: a record's own name
+  // first, then its type word.
+  static std::vector<std::u16string> ExtensionReceivers(const TypeShape* shape);
+  Symbol* ExtensionMethod(const TypeShape* shape, std::u16string_view name) const;
+  std::vector<Symbol*> ExtensionMethodsFor(const TypeShape* shape) const;
+  Symbol* DeclaredMethod(const TypeShape* shape, std::u16string_view name) const;
+
+  // Declaring elements of types declared in imported files.
+  std::map<std::pair<std::u16string, std::u16string>, const Syntax::MarkupElement*>
+      ImportedTypeElements;
+
+ private:
+  struct DiagnosticKey {
+    int32_t Start;
+    int32_t Length;
+    std::u16string Code;
+    bool operator==(const DiagnosticKey&) const = default;
+  };
+  struct DiagnosticKeyHash {
+    std::size_t operator()(const DiagnosticKey& k) const noexcept {
+      return std::hash<Syntax::TextSpan>{}(Syntax::TextSpan(k.Start, k.Length)) ^
+             (std::hash<std::u16string>{}(k.Code) << 1);
+    }
+  };
+  std::unordered_set<DiagnosticKey, DiagnosticKeyHash> diagnostic_keys_;
+  std::unordered_map<const Symbol*, std::vector<std::size_t>> references_by_symbol_;
+};
+
+}  // namespace Wendril::Language

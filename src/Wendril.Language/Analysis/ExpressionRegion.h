@@ -1,0 +1,55 @@
+// One stretch of a document that holds code: an attribute's expression, an
+// expression list, statement text or a `{ }` template, with its decoded text
+// (positions map back to the source), its parse, the element and attribute it
+// belongs to and the scope in force there. Made by the walk, kept by the
+// DocumentAnalysis.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "Wendril.Syntax/Expressions/ParseResult.h"
+#include "Wendril.Syntax/Expressions/Template.h"
+#include "Wendril.Syntax/Markup/DecodedText.h"
+
+namespace Wendril::Syntax {
+class MarkupElement;
+class MarkupAttribute;
+}  // namespace Wendril::Syntax
+
+namespace Wendril::Language {
+
+namespace Analysis {
+class Scope;
+}
+
+enum class RegionKind : uint8_t {
+  Expression = 0,
+  ExpressionList = 1,
+  Statements = 2,
+  Template = 3
+};
+
+class ExpressionRegion {
+ public:
+  RegionKind Kind = RegionKind::Expression;
+  Syntax::DecodedText Source;
+  // Kinds 0 to 2.
+  Syntax::ParseResult Parse;
+  // Kind 3.
+  std::optional<Syntax::Template> Template;
+  const Syntax::MarkupElement* Element = nullptr;
+  const Syntax::MarkupAttribute* Attribute = nullptr;
+  Analysis::Scope* Scope = nullptr;
+
+  // The root expression nodes: the parse's, or each template segment's root.
+  std::vector<Syntax::ExprPtr> Nodes() const;
+  // The spans of code inside the region, in decoded coordinates.
+  std::vector<Syntax::TextSpan> CodeSpans() const;
+  // A decoded index (clamped into the text) as a source offset.
+  int32_t ToSource(int32_t index) const;
+  Syntax::TextSpan ToSource(Syntax::TextSpan span) const;
+};
+
+}  // namespace Wendril::Language

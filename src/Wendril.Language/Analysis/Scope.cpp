@@ -1,0 +1,125 @@
+#include "Wendril.Language/Analysis/Scope.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "Wendril.Language/Analysis/TypeShape.h"
+
+namespace Wendril::Language::Analysis {
+
+Scope::Scope(Scope* parent, int32_t start, int32_t length)
+    : Parent(parent), Start(start), Length(length < 0 ? 0 : length) {
+  if (parent) {
+    Steps = parent->Steps;
+    if (!parent->Children.empty() && parent->Children.back()->Start > start) {
+      parent->children_sorted_ = false;
+    }
+    parent->Children.push_back(this);
+  }
+}
+
+void Scope::Declare(Symbol* symbol, int32_t visible_from) {
+  if (!symbol) return;
+  by_name_[symbol->Name].push_back(static_cast<uint32_t>(declarations_.size()));
+  declarations_.push_back({symbol, visible_from});
+}
+
+template <typename Accept>
+Symbol* Scope::Own(std::u16string_view name, int32_t offset, Accept accept) const {
+  auto found = by_name_.find(std::u16string(name));
+  if (found == by_name_.end()) return nullptr;
+  const std::vector<uint32_t>& list = found->second;
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    Step();
+    const Declaration& d = declarations_[*it];
+    // A symbol renamed after it was declared is no longer found by its old name.
+    if (d.Target->Name != name) continue;
+    if (d.VisibleFrom <= offset && accept(d.Target)) return d.Target;
+  }
+  return nullptr;
+}
+
+Symbol* Scope::Lookup(std::u16string_view name, int32_t offset, bool with_type_methods) const {
+  const Scope* root = this;
+  for (const Scope* scope = this; scope; scope = scope->Parent) {
+    root = scope;
+    if (with_type_methods && scope->TypeShape) {
+      if (Symbol* const* method = scope->TypeShape->Methods.Find(name)) return *method;
+    }
+    if (Symbol* own = scope->Own(name, offset, [](const Symbol*) { return true; })) return own;
+  }
+  if (root->DerivedSymbols && (name.find(u'.') != std::u16string_view::npos ||
+                               name.find(u'|') != std::u16string_view::npos)) {
+    return root->DerivedSymbols->Lookup(name, offset);
+  }
+  return nullptr;
+}
+
+Symbol* Scope::LookupVariable(std::u16string_view name, int32_t offset) const {
+  for (const Scope* scope = this; scope; scope = scope->Parent) {
+    Symbol* own = scope->Own(name, offset, [](const Symbol* s) {
+      return s->Kind != SymbolKind::Function && s->Kind != SymbolKind::Import;
+    });
+    if (own) return own;
+  }
+  return nullptr;
+}
+
+std::vector<Symbol*> Scope::VisibleAt(int32_t offset, bool with_type_methods) const {
+  std::vector<Symbol*> out;
+  std::unordered_set<std::u16string> seen;
+  auto give = [&](Symbol* symbol) {
+    std::u16string key = std::u16string(SymbolKindName(symbol->Kind)) + u":" + symbol->Name;
+    if (seen.insert(std::move(key)).second) out.push_back(symbol);
+  };
+  for (const Scope* scope = this; scope; scope = scope->Parent) {
+    if (with_type_methods && scope->TypeShape) {
+      for (const auto& entry : scope->TypeShape->Methods) give(entry.Value);
+    }
+    for (auto it = scope->declarations_.rbegin(); it != scope->declarations_.rend(); ++it) {
+      Step();
+      if (it->VisibleFrom <= offset) give(it->Target);
+    }
+  }
+  return out;
+}
+
+Scope* Scope::Innermost(int32_t offset) {
+  Scope* scope = this;
+  while (true) {
+    Scope* best = nullptr;
+    Scope* best_inner = nullptr;
+    auto consider = [&](Scope* child) {
+      Step();
+      if (!child->Holds(offset)) return;
+      Scope* inner = child->Innermost(offset);
+      if (!best || inner->Length < best_inner->Length) {
+        best = child;
+        best_inner = inner;
+      }
+    };
+    const std::vector<Scope*>& children = scope->Children;
+    if (children.empty()) return scope;
+    if (scope->children_sorted_) {
+      // Children that hold the offset start at or before it; siblings do not
+      // overlap, so only the last few of those can reach it (two touch when
+      // one ends where the next starts).
+      auto upper = std::upper_bound(children.begin(), children.end(), offset,
+                                    [](int32_t o, const Scope* c) { return o < c->Start; });
+      std::vector<Scope*> holding;
+      for (auto it = upper; it != children.begin();) {
+        --it;
+        Step();
+        if ((*it)->Start + (*it)->Length < offset) break;
+        holding.push_back(*it);
+      }
+      for (auto it = holding.rbegin(); it != holding.rend(); ++it) consider(*it);
+    } else {
+      for (Scope* child : children) consider(child);
+    }
+    if (!best) return scope;
+    return best_inner;
+  }
+}
+
+}  // namespace Wendril::Language::Analysis

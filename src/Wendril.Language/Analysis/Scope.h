@@ -1,0 +1,79 @@
+// One lexical block of an analysed document: which declarations are visible
+// at which source offset. The runs build the tree (a scope links itself into
+// its parent); type inference and the editor look names up in the innermost
+// scope at an offset. Lookups are indexed by name, so N uses cost N.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Wendril.Language/Analysis/Symbol.h"
+
+namespace Wendril::Language {
+class TypeShape;
+}
+
+namespace Wendril::Language::Analysis {
+
+// Resolves derived type names ("Post.fields", "a|b") for the root scope.
+class DerivedNameResolver {
+ public:
+  virtual ~DerivedNameResolver() = default;
+  virtual Symbol* Lookup(std::u16string_view name, int32_t offset) = 0;
+};
+
+class Scope {
+ public:
+  struct Declaration {
+    Symbol* Target;
+    int32_t VisibleFrom;
+  };
+
+  Scope(Scope* parent, int32_t start, int32_t length);
+  Scope(const Scope&) = delete;
+  Scope& operator=(const Scope&) = delete;
+
+  Scope* Parent = nullptr;
+  std::vector<Scope*> Children;
+  // Set for the body of a type, so its methods are visible by bare name.
+  Language::TypeShape* TypeShape = nullptr;
+  int32_t Start = 0;
+  int32_t Length = 0;
+  // Root scope only.
+  DerivedNameResolver* DerivedSymbols = nullptr;
+  // Counts the declarations and children looked at, when set (the root's
+  // counter is inherited by its children): the linearity tests read it.
+  int64_t* Steps = nullptr;
+
+  const std::vector<Declaration>& Declarations() const { return declarations_; }
+  void Declare(Symbol* symbol, int32_t visible_from);
+
+  Symbol* Lookup(std::u16string_view name, int32_t offset, bool with_type_methods) const;
+  Symbol* LookupVariable(std::u16string_view name, int32_t offset) const;
+  std::vector<Symbol*> VisibleAt(int32_t offset, bool with_type_methods) const;
+  Scope* Innermost(int32_t offset);
+  const Scope* Innermost(int32_t offset) const {
+    return const_cast<Scope*>(this)->Innermost(offset);
+  }
+  bool Holds(int32_t offset) const { return Start <= offset && offset <= Start + Length; }
+
+ private:
+  void Step() const {
+    if (Steps) ++*Steps;
+  }
+  // The latest own declaration of the name visible at the offset that passes
+  // `accept`.
+  template <typename Accept>
+  Symbol* Own(std::u16string_view name, int32_t offset, Accept accept) const;
+
+  std::vector<Declaration> declarations_;
+  std::unordered_map<std::u16string, std::vector<uint32_t>> by_name_;
+  // Children are added in source order while the walk goes forward; while that
+  // holds, the child at an offset is found by halving.
+  bool children_sorted_ = true;
+};
+
+}  // namespace Wendril::Language::Analysis

@@ -1,0 +1,114 @@
+// A declared name as the checker records it (`Symbol`), one of its uses or
+// declarations (`SymbolReference`) and a script function's parameter
+// (`FunctionParameter`). Made by the analysis runs in their arena; read by the
+// editor features, the check command and the docs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Wendril.Language/Analysis/NameTable.h"
+#include "Wendril.Language/Analysis/TypeShape.h"
+#include "Wendril.Syntax/Metadata/Signature.h"
+#include "Wendril.Syntax/Text/TextSpan.h"
+
+namespace Wendril::Syntax {
+class MarkupElement;
+}
+
+namespace Wendril::Language {
+
+enum class SymbolKind : uint8_t {
+  Variable = 0,
+  Constant = 1,
+  LoopVariable = 2,
+  Parameter = 3,
+  Function = 4,
+  Import = 5,
+  BuiltIn = 6,
+  FrontMatter = 7,
+  Field = 8
+};
+
+std::u16string_view SymbolKindName(SymbolKind kind);
+
+struct FunctionParameter {
+  std::u16string Name;
+  std::optional<std::u16string> Type;
+  std::optional<std::u16string> Default;
+  class Symbol* TypeSymbol = nullptr;
+  int32_t Group = -1;
+  bool GroupOptional = false;
+  Syntax::TextSpan Span{};
+
+  // name: type = default
+  std::u16string Label() const;
+  // The labels joined by ", ", a run of one group written as one group label.
+  static std::u16string Labels(const std::vector<FunctionParameter>& parameters);
+};
+
+// Where a symbol declared inside a type body stands in its document.
+struct DeclarationSite {
+  std::u16string Path;
+  Syntax::LinePosition Start;
+  Syntax::LinePosition End;
+};
+
+class Symbol {
+ public:
+  Symbol() = default;
+  // Out of line: g++ 12 warns of an uninitialised string when the move inlines into an arena.
+  Symbol(std::u16string name, SymbolKind kind);
+  Symbol(const Symbol&) = delete;
+  Symbol& operator=(const Symbol&) = delete;
+
+  std::u16string Name;
+  SymbolKind Kind = SymbolKind::Variable;
+  const Syntax::MarkupElement* Element = nullptr;
+  Syntax::TextSpan Span{};
+  TypeShape* Shape = TypeShape::Unknown();
+  TypeShape* ReturnShape = TypeShape::Unknown();
+  std::vector<std::u16string> Errors;
+  std::optional<std::u16string> Description;
+  std::vector<FunctionParameter> Parameters;
+  std::optional<std::vector<std::u16string>> EnumValues;
+  NameTable<Symbol*> Members;
+  Symbol* Container = nullptr;
+  std::optional<std::u16string> Owner;
+  std::optional<DeclarationSite> Location;
+  std::optional<std::u16string> ExtendedType;
+  bool IsTypeDeclaration = false;
+  std::optional<std::u16string> SourcePath;
+  std::optional<std::u16string> PackageName;
+  std::optional<std::u16string> Phrase;
+  std::optional<std::u16string> RawTextKind;
+  std::optional<std::u16string> ValueText;
+  std::optional<std::u16string> VariableType;
+  std::optional<std::u16string> ParameterType;
+  bool Widened = false;
+  bool ShapeFromCalls = false;
+
+  bool IsConst() const { return Kind == SymbolKind::Constant; }
+  bool CanRename() const { return Kind != SymbolKind::BuiltIn && !Container; }
+  std::u16string ProjectUseName() const;
+  std::optional<std::u16string> MethodOwner() const;
+  std::u16string Signature() const;
+  std::u16string TypedSignature() const;
+  std::u16string ToString() const;
+  int32_t RequiredParameterCount() const;
+  Syntax::Signature PositionalSignature() const;
+};
+
+struct SymbolReference {
+  Symbol* Target = nullptr;
+  bool IsDeclaration = false;
+  bool IsWrite = false;
+  bool IsPatternLiteral = false;
+  Syntax::TextSpan Span{};
+  bool InDocComment = false;
+};
+
+}  // namespace Wendril::Language

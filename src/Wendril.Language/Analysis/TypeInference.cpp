@@ -1,0 +1,526 @@
+#include "Wendril.Language/Analysis/TypeInference.h"
+
+#include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Analysis/DocumentAnalysis.h"
+#include "Wendril.Language/Catalog/LanguageCatalog.h"
+#include "Wendril.Syntax/Expressions/ExpressionParser.h"
+#include "Wendril.Syntax/Expressions/NodeArena.h"
+#include "Wendril.Syntax/Grammar/OperatorTable.h"
+#include "Wendril.Syntax/Grammar/StringBlock.h"
+#include "Wendril.Syntax/Markup/MarkupElement.h"
+#include "Wendril.Syntax/Text/NumberText.h"
+
+namespace Wendril::Language {
+
+using namespace Wendril::Syntax;
+
+namespace {
+
+// Keeps the inference depth for one nested call; Infer answers Unknown past
+// the limit, so a rewritten tree deeper than any parse can't exhaust the stack.
+class DepthGuard {
+ public:
+  explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
+  ~DepthGuard() { --depth_; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+
+ private:
+  int& depth_;
+};
+
+}  // namespace
+
+TypeInference::TypeInference(const Catalog::LanguageCatalog& catalog, DocumentAnalysis& analysis)
+    : catalog_(catalog), analysis_(analysis) {}
+
+TypeShape* TypeInference::New(std::u16string type) {
+  return analysis_.New<TypeShape>(std::move(type));
+}
+
+Symbol* TypeInference::LookupAt(std::u16string_view name, int32_t source_offset,
+                                bool with_type_methods) {
+  if (!analysis_.RootScope) return nullptr;
+  return analysis_.RootScope->Innermost(source_offset)
+      ->Lookup(name, source_offset, with_type_methods);
+}
+
+Symbol* TypeInference::RecordedPattern(ExprPtr node, const ExpressionRegion& region) {
+  if (node->Is<IdentifierNode>()) {
+    auto found = analysis_.PatternLiteralsAt.find(region.ToSource(node->Span.Start));
+    return found == analysis_.PatternLiteralsAt.end() ? nullptr : found->second;
+  }
+  auto found = analysis_.PatternLiteralSpans.find(region.ToSource(node->Span));
+  return found == analysis_.PatternLiteralSpans.end() ? nullptr : found->second;
+}
+
+TypeShape* TypeInference::Infer(ExprPtr node, const ExpressionRegion& region) {
+  if (!node || depth_ >= kMaxDepth) return TypeShape::Unknown();
+  DepthGuard guard(depth_);
+  ++analysis_.Steps;
+  if ((node->Is<IdentifierNode>() || node->Is<BinaryNode>()) &&
+      analysis_.MoneyLiterals.count(region.ToSource(node->Span))) {
+    return New(u"money");
+  }
+  TypeShape* shape = InferNode(node, region);
+  return shape ? shape : TypeShape::Unknown();
+}
+
+TypeShape* TypeInference::InferNode(ExprPtr node, const ExpressionRegion& region) {
+  switch (node->NodeKind) {
+    case ExprKind::Cast: {
+      const auto& cast = static_cast<const CastNode&>(*node);
+      if (cast.TypeSource == u"set") {
+        TypeShape* operand = Infer(cast.Operand, region);
+        TypeShape* set = New(u"set");
+        if (operand->Type() == u"list" || operand->Type() == u"set") {
+          set->SetElement(operand->Element());
+        }
+        return set;
+      }
+      TypeShape* named = TypeNamed(cast.TypeSource, region.ToSource(cast.TypeSpan.Start));
+      return named ? named : TypeShape::Unknown();
+    }
+    case ExprKind::Literal: {
+      const auto& literal = static_cast<const LiteralNode&>(*node);
+      if (literal.Kind == LiteralKind::String) {
+        TypeShape* shape = New(std::u16string(StringBlock::ValueType(literal.BlockTag)));
+        shape->PlainText =
+            !literal.BlockTag && !literal.Template && !NumberText::TryRead(literal.Text);
+        return shape;
+      }
+      return New(std::u16string(LiteralKinds::TypeName(literal.Kind)));
+    }
+    case ExprKind::List:
+      return InferList(static_cast<const ListNode&>(*node), region);
+    case ExprKind::Map: {
+      const auto& map = static_cast<const MapNode&>(*node);
+      TypeShape* shape = New(u"map");
+      for (const MapEntryNode* entry : map.Entries) {
+        if (shape->Fields.Contains(entry->Key)) continue;
+        FieldInfo field(std::u16string(entry->Key), Infer(entry->Value, region));
+        field.Span = region.ToSource(entry->KeySpan);
+        shape->Fields.Add(entry->Key, std::move(field));
+      }
+      return shape;
+    }
+    case ExprKind::Range: {
+      const auto& range = static_cast<const RangeNode&>(*node);
+      if (auto op = NativeRange(range, region)) return ShapeOfTypeName(op->Result);
+      TypeShape* list = New(u"list");
+      list->SetElement(New(u"number"));
+      return list;
+    }
+    case ExprKind::Lambda: {
+      const auto& lambda = static_cast<const LambdaNode&>(*node);
+      if (lambda.IsBareDot()) {
+        auto found = analysis_.BareDotShapes.find(node);
+        if (found == analysis_.BareDotShapes.end()) return TypeShape::Unknown();
+        if (found->second) return found->second;
+        // Rewritten nodes live in an arena the analysis owns, so no freed
+        // address can stand for another node.
+        NodeArena& arena = *analysis_.New<NodeArena>();
+        return Infer(ExpressionParser::DotMethodCalls(lambda.Body, arena), region);
+      }
+      TypeShape* fn = New(u"fn");
+      fn->Arity = static_cast<int32_t>(lambda.Parameters.size());
+      return fn;
+    }
+    case ExprKind::Variable: {
+      const auto& variable = static_cast<const VariableNode&>(*node);
+      Symbol* symbol = LookupAt(variable.Name, region.ToSource(variable.NameSpan().Start), false);
+      return symbol ? symbol->Shape : TypeShape::Unknown();
+    }
+    case ExprKind::Call:
+      return InferCall(static_cast<const CallNode&>(*node), region);
+    case ExprKind::Identifier: {
+      const auto& identifier = static_cast<const IdentifierNode&>(*node);
+      if (TypeShape* error = ErrorTypeNamed(identifier, region)) return error;
+      if (Symbol* type = TypeSymbolNamed(identifier, region)) return type->Shape;
+      if (Symbol* pattern = RecordedPattern(node, region)) {
+        return pattern->Shape->Instance ? pattern->Shape->Instance : TypeShape::Unknown();
+      }
+      return TypeShape::Unknown();
+    }
+    case ExprKind::Binary:
+      if (Symbol* pattern = RecordedPattern(node, region)) {
+        return pattern->Shape->Instance ? pattern->Shape->Instance : TypeShape::Unknown();
+      }
+      return InferBinary(static_cast<const BinaryNode&>(*node), region);
+    case ExprKind::Member:
+      if (Symbol* pattern = RecordedPattern(node, region)) {
+        return pattern->Shape->Instance ? pattern->Shape->Instance : TypeShape::Unknown();
+      }
+      return InferMember(static_cast<const MemberNode&>(*node), region);
+    case ExprKind::Index: {
+      const auto& index = static_cast<const IndexNode&>(*node);
+      TypeShape* target = Infer(index.Target, region);
+      if (target->Type() == u"list") {
+        return target->Element() ? target->Element() : TypeShape::Unknown();
+      }
+      if (target->Type() == u"map" && index.Index) {
+        if (const auto* key = index.Index->As<LiteralNode>()) {
+          if (const FieldInfo* field = target->Fields.Find(key->Text)) {
+            return field->Shape ? field->Shape : TypeShape::Unknown();
+          }
+        }
+      }
+      return TypeShape::Unknown();
+    }
+    case ExprKind::CommandCall: {
+      const auto& call = static_cast<const CommandCallNode&>(*node);
+      return InferCommand(call, region, call.ArgumentList == nullptr);
+    }
+    case ExprKind::MethodCall:
+      return InferMethodCall(static_cast<const MethodCallNode&>(*node), region);
+    case ExprKind::Pipe: {
+      const auto& pipe = static_cast<const PipeNode&>(*node);
+      TypeShape* left = Infer(pipe.Left, region);
+      if (const auto* call = pipe.Right ? pipe.Right->As<CallNode>() : nullptr) {
+        if (const auto* name = call->Callee ? call->Callee->As<IdentifierNode>() : nullptr) {
+          if (Symbol* function = FunctionNamed(name->Name, region.ToSource(name->Span.Start))) {
+            return function->ReturnShape;
+          }
+          return InferMethod(name->Name, left, call->ArgumentList->Items, region);
+        }
+      }
+      if (const auto* command = pipe.Right ? pipe.Right->As<CommandCallNode>() : nullptr) {
+        return InferCommand(*command, region, false);
+      }
+      return TypeShape::Unknown();
+    }
+    case ExprKind::Unary: {
+      const auto& unary = static_cast<const UnaryNode&>(*node);
+      if (unary.Operator == u"-") {
+        if (auto op = NativeNegation(Infer(unary.Operand, region))) {
+          return ShapeOfTypeName(op->Result);
+        }
+      }
+      if (unary.Operator == u"not") return New(u"bool");
+      return New(u"number");
+    }
+    case ExprKind::Chain:
+      return New(u"bool");
+    case ExprKind::Match: {
+      const auto& match = static_cast<const MatchNode&>(*node);
+      std::vector<TypeShape*> arms;
+      for (const MatchArmNode* arm : match.Arms) arms.push_back(Infer(arm->Body, region));
+      return Analyzer::Unify(analysis_, arms);
+    }
+    case ExprKind::TryEach: {
+      const auto& each = static_cast<const TryEachNode&>(*node);
+      std::vector<TypeShape*> shapes;
+      for (ExprPtr candidate : each.Candidates) {
+        TypeShape* type = Infer(candidate, region);
+        shapes.push_back(type->Type() == u"type" && type->Instance ? type->Instance
+                                                                   : TypeShape::Unknown());
+      }
+      if (each.Fallback) shapes.push_back(Infer(each.Fallback, region));
+      return Analyzer::Unify(analysis_, shapes);
+    }
+    case ExprKind::Conditional: {
+      const auto& conditional = static_cast<const ConditionalNode&>(*node);
+      if (conditional.WhenFalse && conditional.WhenFalse->Is<ThrowNode>()) {
+        return Infer(conditional.WhenTrue, region);
+      }
+      if (conditional.WhenTrue && conditional.WhenTrue->Is<ThrowNode>()) {
+        return Infer(conditional.WhenFalse, region);
+      }
+      TypeShape* then = Infer(conditional.WhenTrue, region);
+      TypeShape* otherwise = Infer(conditional.WhenFalse, region);
+      return then->Type() == otherwise->Type() ? then : TypeShape::Unknown();
+    }
+    case ExprKind::FunctionBlock:
+      return BlockResult(node, region);
+    case ExprKind::CatchExpression: {
+      const auto& c = static_cast<const CatchExpressionNode&>(*node);
+      return Analyzer::Unify(analysis_, {Infer(c.Expression, region), Infer(c.Fallback, region)});
+    }
+    case ExprKind::Argument:
+    case ExprKind::Throw:
+    case ExprKind::Parameter:
+    case ExprKind::MapEntry:
+    case ExprKind::MatchArm:
+    case ExprKind::Assignment:
+    case ExprKind::Error:
+      return TypeShape::Unknown();
+  }
+  return TypeShape::Unknown();
+}
+
+TypeShape* TypeInference::InferList(const ListNode& node, const ExpressionRegion& region) {
+  TypeShape* list = New(u"list");
+  if (node.Items.empty()) return list;
+  std::vector<TypeShape*> items;
+  items.reserve(node.Items.size());
+  for (ExprPtr item : node.Items) items.push_back(Infer(item, region));
+  TypeShape* first = items.front();
+  auto all = [&](auto same) {
+    for (std::size_t i = 1; i < items.size(); ++i) {
+      if (!same(items[i])) return false;
+    }
+    return true;
+  };
+  TypeShape* element = nullptr;
+  if (first->Base) {
+    element = Analyzer::Unify(analysis_, items);
+  } else if (first->Name && all([&](const TypeShape* s) {
+               return s->Name == first->Name && s->Type() == first->Type();
+             })) {
+    element = first;
+  } else if (first->Type() == u"map") {
+    element = New(u"map");
+    for (const TypeShape* item : items) {
+      for (const auto& field : item->Fields) element->Fields.Add(field.Name, field.Value);
+    }
+  } else if (all([&](const TypeShape* s) { return s->Type() == first->Type(); })) {
+    element = first;
+  } else {
+    element = TypeShape::Unknown();
+  }
+  list->SetElement(element);
+  return list;
+}
+
+TypeShape* TypeInference::InferBinary(const BinaryNode& node, const ExpressionRegion& region) {
+  const std::u16string_view op = node.Operator;
+  static constexpr std::u16string_view kComparisons[] = {u"<",  u">",  u"!=",  u"<=",  u"or",
+                                                         u"==", u">=", u"!==", u"===", u"and"};
+  for (std::u16string_view comparison : kComparisons) {
+    if (op == comparison) return New(u"bool");
+  }
+  if (op == u"??") {
+    TypeShape* left = Infer(node.Left, region);
+    return left->IsVague() ? Infer(node.Right, region) : left;
+  }
+  TypeShape* left = Infer(node.Left, region);
+  TypeShape* right = Infer(node.Right, region);
+  if (auto native = NativeBinary(op, left, right)) return ShapeOfTypeName(native->Result);
+  if (op == u"in") return New(u"bool");
+  auto number_or_unknown = [&]() -> TypeShape* {
+    auto native_operand = [](const TypeShape* s) {
+      std::optional<std::u16string> type = OperandType(s);
+      return type && NativeTypes::Get(*type) != nullptr;
+    };
+    if (native_operand(left) || native_operand(right) || IsBareWord(node.Left, region) ||
+        IsBareWord(node.Right, region)) {
+      return TypeShape::Unknown();
+    }
+    return New(u"number");
+  };
+  if (op == u"+" || op == u"-") {
+    if (left->Type() == u"set") {
+      if (!left->Declared) return left;
+      TypeShape* set = New(u"set");
+      set->SetElement(left->Element());
+      return set;
+    }
+    if (op == u"+") {
+      if (left->Type() == u"string" || right->Type() == u"string") return New(u"string");
+      if (left->Type() == u"list") return left;
+      if (left->Type() == u"number" && right->Type() == u"number") return New(u"number");
+      return TypeShape::Unknown();
+    }
+    if (left->Type() == u"date" && right->Type() == u"date") return ShapeOfTypeName(u"duration");
+    return number_or_unknown();
+  }
+  if (op == u"*" && left->Type() == u"string") return New(u"string");
+  return number_or_unknown();
+}
+
+TypeShape* TypeInference::InferMember(const MemberNode& node, const ExpressionRegion& region) {
+  if (const auto* target = node.Target ? node.Target->As<IdentifierNode>() : nullptr) {
+    Symbol* symbol = LookupAt(target->Name, region.ToSource(target->Span.Start), false);
+    if (symbol && symbol->EnumValues) {
+      for (const std::u16string& word : *symbol->EnumValues) {
+        if (word == node.Name) return EnumMember(analysis_, symbol, true);
+      }
+    }
+  }
+  TypeShape* target = Infer(node.Target, region);
+  if (const FieldInfo* field = target->Fields.Find(node.Name)) {
+    return field->Shape ? field->Shape : TypeShape::Unknown();
+  }
+  const Catalog::ValueFieldInfo* field = nullptr;
+  if (target->Keyword) field = catalog_.GetField(*target->Keyword, node.Name);
+  if (!field) field = catalog_.GetField(target->Type(), node.Name);
+  if (field && !field->Type.empty() && field->Type != u"any") {
+    TypeShape* shape = New(field->Type);
+    shape->Declared = true;
+    return shape;
+  }
+  return TypeShape::Unknown();
+}
+
+TypeShape* TypeInference::InferCall(const CallNode& node, const ExpressionRegion& region) {
+  const auto* callee = node.Callee ? node.Callee->As<IdentifierNode>() : nullptr;
+  if (!callee) return TypeShape::Unknown();
+  if (TypeShape* error = ErrorTypeNamed(*callee, region)) {
+    return error->Instance ? error->Instance : Analyzer::BaseErrorShape(analysis_);
+  }
+  if (TypeShape* job = JobTypeNamed(*callee, region)) {
+    if (job->Instance) return job->Instance;
+    TypeShape* shape = New(u"job");
+    shape->Name = std::u16string(callee->Name);
+    return shape;
+  }
+  if (Symbol* type = TypeSymbolNamed(*callee, region)) {
+    if (type->EnumValues) return New(u"string");
+    TypeShape* instance = type->Shape->Instance;
+    if (!instance) return TypeShape::Unknown();
+    for (const ArgumentNode* argument : node.ArgumentList->Items) {
+      if (argument->Name) continue;
+      TypeShape* first = Infer(argument->Value, region);
+      if (first->Type() == u"list" && instance->Type() == u"map" && !instance->Base) {
+        TypeShape* list = New(u"list");
+        list->SetElement(instance);
+        return list;
+      }
+      break;
+    }
+    return instance;
+  }
+  return TypeShape::Unknown();
+}
+
+TypeShape* TypeInference::InferMethodCall(const MethodCallNode& node,
+                                          const ExpressionRegion& region) {
+  TypeShape* receiver = Infer(node.Target, region);
+  const NodeList<ArgumentNode> arguments =
+      node.ArgumentList ? node.ArgumentList->Items : NodeList<ArgumentNode>();
+  if (receiver->Type() == u"list" && node.Name == u"map" && arguments.size() == 1 &&
+      arguments[0]->Value && arguments[0]->Value->Is<LambdaNode>()) {
+    const auto& lambda = static_cast<const LambdaNode&>(*arguments[0]->Value);
+    TypeShape* body = lambda.Body && lambda.Body->Is<FunctionBlockNode>()
+                          ? BlockResult(lambda.Body, region)
+                          : Infer(lambda.Body, region);
+    TypeShape* list = New(u"list");
+    if (body->Type() != u"any") list->SetElement(body);
+    return list;
+  }
+  return InferMethod(node.Name, receiver, arguments, region);
+}
+
+TypeShape* TypeInference::BlockResult(ExprPtr block, const ExpressionRegion& region) {
+  if (!block || !analysis_.Markup) return TypeShape::Unknown();
+  auto found = analysis_.Markup->FunctionBlocks.find(region.ToSource(block->Span.Start));
+  if (found == analysis_.Markup->FunctionBlocks.end()) return TypeShape::Unknown();
+  const MarkupElement* owner = found->second;
+  for (const ExpressionRegion* candidate : analysis_.Regions) {
+    if (!candidate->Element || candidate->Element->Name != u"return") continue;
+    if (!candidate->Attribute || candidate->Attribute->Name != u"value") continue;
+    std::vector<ExprPtr> roots = candidate->Nodes();
+    if (roots.empty()) continue;
+    const MarkupElement* fn = nullptr;
+    for (const MarkupElement* up = candidate->Element->Parent; up; up = up->Parent) {
+      if (up->Name == u"fn" || up == owner) {
+        fn = up;
+        break;
+      }
+    }
+    if (fn != owner) continue;
+    TypeShape* shape = Infer(roots.front(), *candidate);
+    if (shape->Type() != u"any") return shape;
+  }
+  return TypeShape::Unknown();
+}
+
+bool TypeInference::IsBareWord(ExprPtr node, const ExpressionRegion& region) {
+  if (!node) return false;
+  if (const auto* identifier = node->As<IdentifierNode>()) {
+    if (analysis_.MoneyLiterals.count(region.ToSource(node->Span))) return false;
+    if (RecordedPattern(node, region)) return false;
+    if (!analysis_.RootScope) return true;
+    return LookupAt(identifier->Name, region.ToSource(node->Span.Start), false) == nullptr;
+  }
+  if (const auto* binary = node->As<BinaryNode>()) {
+    if (!OperatorTable::IsArithmetic(binary->Operator)) return false;
+    return IsBareWord(binary->Left, region) || IsBareWord(binary->Right, region);
+  }
+  return false;
+}
+
+TypeShape* TypeInference::ShapeOfTypeName(DocumentAnalysis& analysis, std::u16string_view name) {
+  int lists = 0;
+  while (name.ends_with(u"[]")) {
+    name.remove_suffix(2);
+    ++lists;
+  }
+  TypeShape* shape = analysis.New<TypeShape>(std::u16string(name));
+  for (int i = 0; i < lists; ++i) {
+    TypeShape* list = analysis.New<TypeShape>(u"list");
+    list->SetElement(shape);
+    shape = list;
+  }
+  return shape;
+}
+
+std::optional<std::u16string> TypeInference::OperandType(const TypeShape* shape) {
+  if (!shape) return std::nullopt;
+  const std::u16string& type = shape->Type();
+  if (type == u"int" || type == u"float" || type == u"number") return u"number";
+  if (type == u"map" || type == u"bool" || type == u"date" || type == u"list" ||
+      type == u"string") {
+    return type;
+  }
+  if (NativeTypes::Get(type)) return type;
+  return std::nullopt;
+}
+
+bool TypeInference::IsNativeOperator(std::u16string_view op) {
+  return op == u"in" || OperatorTable::IsArithmetic(op);
+}
+
+std::optional<NativeOperatorInfo> TypeInference::NativeBinary(std::u16string_view op,
+                                                              const TypeShape* left,
+                                                              const TypeShape* right) {
+  if (!IsNativeOperator(op)) return std::nullopt;
+  std::optional<std::u16string> l = OperandType(left);
+  std::optional<std::u16string> r = OperandType(right);
+  const bool l_native = l && NativeTypes::Get(*l);
+  const bool r_native = r && NativeTypes::Get(*r);
+  if (!l_native && !r_native) return std::nullopt;
+  if (l && r) return NativeTypes::Operator(op, *l, *r);
+  const std::u16string& known = l ? *l : *r;
+  std::vector<NativeOperatorInfo> kept;
+  for (NativeOperatorInfo& candidate : NativeTypes::OperatorsFor(op, known)) {
+    if (!candidate.Left) continue;
+    if (l ? *candidate.Left == *l : candidate.Right == r) kept.push_back(std::move(candidate));
+  }
+  if (kept.empty()) return std::nullopt;
+  for (const NativeOperatorInfo& other : kept) {
+    if (other.Result != kept.front().Result) return std::nullopt;
+  }
+  return kept.front();
+}
+
+std::optional<NativeOperatorInfo> TypeInference::NativeNegation(const TypeShape* shape) {
+  std::optional<std::u16string> type = OperandType(shape);
+  if (!type || !NativeTypes::Get(*type)) return std::nullopt;
+  for (NativeOperatorInfo& candidate : NativeTypes::OperatorsFor(u"-", *type)) {
+    if (!candidate.Left && candidate.Right == type) return candidate;
+  }
+  return std::nullopt;
+}
+
+std::optional<NativeOperatorInfo> TypeInference::NativeRange(const RangeNode& range,
+                                                             const ExpressionRegion& region) {
+  std::optional<std::u16string> type = OperandType(Infer(range.Start, region));
+  if (!type || *type == u"string") type = OperandType(Infer(range.End, region));
+  if (!type || *type == u"number") return std::nullopt;
+  for (const NativeTypePtr& native : NativeTypes::All()) {
+    for (const NativeOperatorInfo& op : native->Operators) {
+      if (op.Op == u".." && op.Left && *op.Left == *type) return op;
+    }
+  }
+  return std::nullopt;
+}
+
+TypeShape* TypeInference::NativeItems(const TypeShape* shape) {
+  if (!shape) return nullptr;
+  NativeTypePtr native = NativeTypes::Get(shape->Type());
+  if (!native || native->Iteration.empty()) return nullptr;
+  return ShapeOfTypeName(native->Iteration);
+}
+
+}  // namespace Wendril::Language

@@ -1,0 +1,110 @@
+// The checker's picture of a value: its type word, its name, fields, methods,
+// item shape and the shape it refines. Inference and the declaration checks
+// build shapes in the analysis' arena; messages, hovers and signatures print
+// them. Two shared `any` shapes (Unknown, DeclaredAny) are frozen.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Wendril.Language/Analysis/NameTable.h"
+#include "Wendril.Syntax/Metadata/WType.h"
+#include "Wendril.Syntax/Text/TextSpan.h"
+
+namespace Wendril::Language {
+
+class Symbol;
+class TypeShape;
+
+// One field of a shape.
+struct FieldInfo {
+  std::u16string Name;
+  TypeShape* Shape = nullptr;
+  std::optional<std::u16string> Description;
+  std::optional<std::u16string> WrittenType;
+  bool Optional = false;
+  // Set for fields that come from a map literal in the document.
+  std::optional<Syntax::TextSpan> Span;
+  // The Field symbol of a written field.
+  Language::Symbol* Symbol = nullptr;
+  std::optional<std::u16string> PrivateTo;
+  bool Required = false;
+  bool Nullable = false;
+  bool Internal = false;
+  bool Automatic = false;
+
+  FieldInfo() = default;
+  FieldInfo(std::u16string name, TypeShape* shape) : Name(std::move(name)), Shape(shape) {}
+
+  // The written type, else the one inferred from the shape; "?" added for an
+  // optional field.
+  std::optional<std::u16string> ValueType() const;
+  static std::optional<std::u16string> InferredType(const TypeShape* shape);
+};
+
+class TypeShape {
+ public:
+  explicit TypeShape(std::u16string type, bool frozen = false);
+  TypeShape(const TypeShape&) = delete;
+  TypeShape& operator=(const TypeShape&) = delete;
+
+  // The two frozen `any` shapes, shared by every analysis and thread.
+  static TypeShape* Unknown();
+  static TypeShape* DeclaredAny();
+
+  const std::u16string& Type() const { return type_; }
+  std::optional<std::u16string> Name;
+  std::optional<std::u16string> DisplayText;
+  Symbol* Declaration = nullptr;
+  std::optional<std::u16string> Keyword;
+  TypeShape* Instance = nullptr;
+  TypeShape* Base = nullptr;
+  TypeShape* ReadFrom = nullptr;
+  std::optional<std::u16string> Table;
+  std::optional<std::vector<std::u16string>> EnumValues;
+  NameTable<Symbol*> Methods;
+  NameTable<Symbol*> Scopes;
+  NameTable<FieldInfo> Fields;
+  int32_t ElementLength = 0;
+  int32_t Arity = -1;
+  bool Declared = false;
+  bool PlainText = false;
+  bool Closed = false;
+
+  TypeShape* Element() const { return element_; }
+  // Refused on a frozen shape.
+  void SetElement(TypeShape* element);
+  bool IsFrozen() const { return Fields.IsReadOnly(); }
+
+  Syntax::ReceiverFacts Facts() const;
+  // Makes this shape read as `other` (none: `any`), remembering `source`.
+  void ReadAs(const TypeShape* other, TypeShape* source);
+
+  bool IsVague() const { return type_ == u"any" || type_ == u"null"; }
+
+  std::u16string Display(int depth = 0) const;
+  std::u16string ToString() const { return Display(0); }
+  std::u16string Pretty(std::u16string_view indent, int depth) const;
+  std::u16string Brief(int width) const;
+
+  static std::u16string KeyText(std::u16string_view name);
+  static std::u16string ListOf(std::u16string_view item);
+  // `ListOf` applied `lists` times.
+  static std::u16string WrapLists(std::u16string text, int lists);
+
+  // How deep Display, Pretty and Brief follow nested shapes: a type whose
+  // item is itself stops here and prints its type word.
+  static constexpr int kMaxDepth = 16;
+
+ private:
+  std::u16string type_;
+  TypeShape* element_ = nullptr;
+};
+
+// The message of a change to a frozen shape.
+inline constexpr char kFrozenShape[] = "TypeShape.Unknown is shared and can't be changed.";
+
+}  // namespace Wendril::Language

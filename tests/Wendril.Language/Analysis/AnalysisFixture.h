@@ -1,0 +1,57 @@
+// What the analyzer tests share: the core package installed once, analysis of
+// a text in either form, and a shape for an expression written at a place of
+// an analysed document.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Support/FakeFileSystem.h"
+#include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
+#include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
+#include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Catalog/LanguageCatalog.h"
+#include "Wendril.Syntax/Expressions/ExpressionParser.h"
+#include "Wendril.Syntax/Grammar/OldSpellings.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Language::Testing {
+
+inline std::string N(std::u16string_view text) { return Syntax::Utf8::Encode(text); }
+
+class AnalysisTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Core::PackageRegistry::InstallFactories(&Core::CorePackage::Factories());
+  }
+
+  std::unique_ptr<DocumentAnalysis> Code(std::u16string text) {
+    return Analyzer::Analyze(std::move(text), u"/project/main.wendril", &files_, nullptr);
+  }
+  std::unique_ptr<DocumentAnalysis> Xml(std::u16string text) {
+    return Analyzer::Analyze(u"<wendril>" + text + u"</wendril>", u"/project/main.wd.xml", &files_,
+                             nullptr);
+  }
+
+  // The text followed by a long comment, so that expressions read as if
+  // written after the statements still lie inside the document.
+  static std::u16string Padded(std::u16string text) {
+    return text + u"\n// " + std::u16string(20000, u'x') + u"\n";
+  }
+
+  // The shape of `expression` read as if written at `offset` of the analysis.
+  std::string ShapeAt(DocumentAnalysis& analysis, std::u16string expression, int32_t offset) {
+    auto* region = analysis.New<ExpressionRegion>();
+    region->Source = Syntax::DecodedText::Plain(expression, offset);
+    region->Parse = Syntax::ExpressionParser::ParseExpression(expression);
+    region->Scope = analysis.RootScope;
+    TypeInference inference(Catalog::LanguageCatalog::Default(), analysis);
+    return N(inference.Infer(region->Parse.Root(), *region)->Display(0));
+  }
+
+  Wendril::Testing::FakeFileSystem files_;
+};
+
+}  // namespace Wendril::Language::Testing

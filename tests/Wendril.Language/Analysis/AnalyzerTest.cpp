@@ -1,0 +1,173 @@
+#include "AnalysisFixture.h"
+#include "Wendril.Language/Analysis/Analyzer.h"
+
+namespace Wendril::Language::Testing {
+namespace {
+
+using AnalyzerTest = AnalysisTest;
+
+Symbol* Find(const DocumentAnalysis& analysis, std::u16string_view name, SymbolKind kind) {
+  for (Symbol* symbol : analysis.Symbols) {
+    if (symbol->Name == name && symbol->Kind == kind) return symbol;
+  }
+  return nullptr;
+}
+
+TEST_F(AnalyzerTest, FunctionsAreKnownBeforeTheyAreWritten) {
+  auto analysis = Code(u"$total = @add(1, 2)\nfn add(a, b) {\n  return $a + $b\n}\n");
+  Symbol* add = Find(*analysis, u"add", SymbolKind::Function);
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(N(add->ReturnShape->Display(0)), "number");
+  Symbol* total = Find(*analysis, u"total", SymbolKind::Variable);
+  ASSERT_NE(total, nullptr);
+  // The call's result is known once the function's result is: a second run.
+  EXPECT_EQ(N(total->Shape->Display(0)), "number");
+}
+
+TEST_F(AnalyzerTest, ResultsSettleAcrossFunctionsInBothForms) {
+  struct Case {
+    bool Code;
+    std::u16string Text;
+  } cases[] = {
+      {true, u"fn first() {\n  return @second()\n}\nfn second() {\n  return 'x'\n}\n"},
+      {false,
+       u"<fn name=\"first\"><return value=\"{ @second() }\"/></fn>"
+       u"<fn name=\"second\"><return value=\"{ 'x' }\"/></fn>"},
+  };
+  for (const Case& c : cases) {
+    auto analysis = c.Code ? Code(c.Text) : Xml(c.Text);
+    Symbol* first = Find(*analysis, u"first", SymbolKind::Function);
+    ASSERT_NE(first, nullptr) << N(c.Text);
+    EXPECT_EQ(N(first->ReturnShape->Display(0)), "string") << N(c.Text);
+    EXPECT_LE(Analyzer::LastRunCount(), 5);
+    EXPECT_GE(Analyzer::LastRunCount(), 2);
+  }
+}
+
+TEST_F(AnalyzerTest, AFileWithoutFunctionsStopsAfterOneRun) {
+  Code(u"$x = 1\n");
+  EXPECT_EQ(Analyzer::LastRunCount(), 1);
+}
+
+TEST_F(AnalyzerTest, ParameterShapesComeFromTheCalls) {
+  auto analysis = Code(u"fn twice(n) {\n  return $n\n}\n$a = @twice(2)\n$b = @twice(3)\n");
+  Symbol* twice = Find(*analysis, u"twice", SymbolKind::Function);
+  ASSERT_NE(twice, nullptr);
+  EXPECT_EQ(N(twice->ReturnShape->Display(0)), "number");
+  Symbol* n = Find(*analysis, u"n", SymbolKind::Parameter);
+  ASSERT_NE(n, nullptr);
+  EXPECT_TRUE(n->ShapeFromCalls);
+}
+
+TEST_F(AnalyzerTest, MixedCallsGiveABareMapAndAnyCallGivesNothing) {
+  auto analysis =
+      Code(u"fn use(p, q) {\n  return 1\n}\n@use({a: 1, b: 2}, 1)\n@use({a: 1, c: 2}, $nothing)\n");
+  Symbol* p = Find(*analysis, u"p", SymbolKind::Parameter);
+  Symbol* q = Find(*analysis, u"q", SymbolKind::Parameter);
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(N(p->Shape->Display(0)), "map");
+  EXPECT_FALSE(q->ShapeFromCalls);
+}
+
+TEST_F(AnalyzerTest, DuplicateFunctionsAndParameters) {
+  auto analysis = Code(u"fn go() {\n}\nfn go() {\n}\nfn pair(a, a) {\n}\nfn late(a = 1, b) {\n}\n");
+  std::vector<std::string> messages;
+  for (const Syntax::Diagnostic& d : analysis->Diagnostics) {
+    if (d.Code == u"WD4004" || d.Code == u"WD3006") messages.push_back(N(d.Message));
+  }
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{
+                "A function named 'go' is already declared.", "The parameter 'a' is listed twice.",
+                "'b' needs a default value because an earlier parameter has one."}));
+}
+
+TEST_F(AnalyzerTest, VariablesWidenToAnyForGood) {
+  auto analysis = Code(u"$x = 1\n$x = 'a'\n$x = 2\n");
+  Symbol* x = Find(*analysis, u"x", SymbolKind::Variable);
+  ASSERT_NE(x, nullptr);
+  EXPECT_TRUE(x->Widened);
+  EXPECT_EQ(x->Shape, TypeShape::Unknown());
+}
+
+TEST_F(AnalyzerTest, DeclaredResultThatIsNeverReturned) {
+  auto analysis =
+      Xml(u"<fn name=\"name\" returns=\"string\"><log value=\"{ 1 }\"/></fn>"
+          u"<fn name=\"maybe\" returns=\"string?\"><log value=\"{ 1 }\"/></fn>");
+  int count = 0;
+  for (const Syntax::Diagnostic& d : analysis->Diagnostics) {
+    if (d.Code != u"WD5005") continue;
+    ++count;
+    EXPECT_EQ(N(d.Message),
+              "name() says it returns string, but it never returns a value, so every call gets "
+              "null. Return one: return ..., or write string? if it may give nothing.");
+  }
+  EXPECT_EQ(count, 1);
+}
+
+TEST_F(AnalyzerTest, BuiltInsAndFrontMatter) {
+  auto script = Code(u"$x = 1\n");
+  EXPECT_NE(Find(*script, u"args", SymbolKind::BuiltIn), nullptr);
+  EXPECT_EQ(Find(*script, u"event", SymbolKind::BuiltIn), nullptr);
+  auto page = Analyzer::Analyze(u"---\ntitle: Hello\n---\n# { $title }\n", u"/project/page.md",
+                                &files_, nullptr);
+  Symbol* title = Find(*page, u"title", SymbolKind::FrontMatter);
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(N(*title->Description), "Set in the front matter: Hello");
+  // A built-in of no package is not declared in a page.
+  EXPECT_EQ(Find(*page, u"args", SymbolKind::BuiltIn), nullptr);
+}
+
+TEST_F(AnalyzerTest, PartialPaths) {
+  struct Case {
+    const char16_t* Path;
+    bool Partial;
+  } cases[] = {
+      {u"pages/_header.html", true},     {u"_parts/menu.html", true},
+      {u"site/views/list.html", true},   {u"site\\views\\list.html", true},
+      {u"site/viewsx/list.html", false}, {u"site/Views/list.html", false},
+      {u"pages/index.html", false},      {u"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Analyzer::IsPartialPath(c.Path), c.Partial) << N(c.Path);
+  EXPECT_FALSE(Analyzer::IsPartialPath(std::nullopt));
+}
+
+TEST_F(AnalyzerTest, TheCodeParserIsChosenByKindAndExtension) {
+  auto upper = Analyzer::Analyze(u"$x = 1\n", u"/p/MAIN.WENDRIL", &files_, nullptr, 0);
+  EXPECT_EQ(upper->Markup->Syntax, Syntax::SourceSyntax::Code);
+  auto page = Analyzer::Analyze(u"<p>x</p>", u"/p/main.wendril", &files_, nullptr, 1);
+  EXPECT_EQ(page->Markup->Syntax, Syntax::SourceSyntax::Xml);
+}
+
+// Every input gives an analysis: odd text never escapes Analyze.
+TEST_F(AnalyzerTest, OddInputsNeverThrow) {
+  const std::u16string inputs[] = {
+      u"",
+      u"fn",
+      u"fn (",
+      u"$x = [",
+      u"<wendril><fn name=\"\"/></wendril>",
+      u"{{{{{{",
+      u"fn a(b: T[]) generics: \"T\" {\n return $b->first()\n}\n@a([1])\n",
+      std::u16string(3000, u'['),
+  };
+  for (const std::u16string& input : inputs) {
+    EXPECT_NO_THROW(Code(input)) << N(input);
+    EXPECT_NO_THROW(Xml(input)) << N(input);
+  }
+}
+
+TEST_F(AnalyzerTest, JsonFilesGiveTheirShape) {
+  files_.AddFile(u"/project/data.json", u"{\"name\": \"x\", \"tags\": [\"a\"]}");
+  auto analysis = Code(u"$x = 1\n");
+  ASSERT_TRUE(analysis->JsonShapeOf);
+  TypeShape* data = analysis->JsonShapeOf(u" /data.json ");
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(N(data->Display(0)), "{ name: string, tags: string[] }");
+  EXPECT_EQ(analysis->JsonShapeOf(u"data.json"), data);
+  EXPECT_EQ(analysis->JsonShapeOf(u"missing.json"), nullptr);
+  EXPECT_EQ(analysis->JsonShapeOf(u"{name}.json"), nullptr);
+}
+
+}  // namespace
+}  // namespace Wendril::Language::Testing

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "Wendril.Language/Analysis/AnalysisArena.h"
+#include "Wendril.Language/Analysis/Scope.h"
+#include "Wendril.Syntax/Markup/MarkupElement.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Language {
+namespace {
+
+using Analysis::Scope;
+
+std::string N(const std::u16string& text) { return Syntax::Utf8::Encode(text); }
+
+class ScopeTest : public ::testing::Test {
+ protected:
+  Symbol* Make(std::u16string name, SymbolKind kind = SymbolKind::Variable) {
+    return arena_.New<Symbol>(std::move(name), kind);
+  }
+  Scope* Open(Scope* parent, int32_t start, int32_t length) {
+    return arena_.New<Scope>(parent, start, length);
+  }
+  AnalysisArena arena_;
+};
+
+TEST_F(ScopeTest, VisibleFromTheGivenOffset) {
+  Scope* root = Open(nullptr, 0, 100);
+  Symbol* x = Make(u"x");
+  root->Declare(x, 40);
+  EXPECT_EQ(root->Lookup(u"x", 39, false), nullptr);
+  EXPECT_EQ(root->Lookup(u"x", 40, false), x);
+  EXPECT_EQ(root->Lookup(u"X", 40, false), nullptr);
+}
+
+TEST_F(ScopeTest, LaterAndInnerDeclarationsShadow) {
+  Scope* root = Open(nullptr, 0, 100);
+  Symbol* first = Make(u"x");
+  Symbol* second = Make(u"x");
+  root->Declare(first, 0);
+  root->Declare(second, 10);
+  EXPECT_EQ(root->Lookup(u"x", 5, false), first);
+  EXPECT_EQ(root->Lookup(u"x", 50, false), second);
+  // A function inside, a variable outside: the lookup of a variable skips the function.
+  Scope* inner = Open(root, 20, 30);
+  Symbol* function = Make(u"x", SymbolKind::Function);
+  inner->Declare(function, 0);
+  EXPECT_EQ(inner->Lookup(u"x", 30, false), function);
+  EXPECT_EQ(inner->LookupVariable(u"x", 30), second);
+}
+
+TEST_F(ScopeTest, TypeMethodsAreSeenOnlyWhenAsked) {
+  Scope* root = Open(nullptr, 0, 100);
+  Scope* body = Open(root, 10, 50);
+  TypeShape shape(u"map");
+  Symbol* method = Make(u"area", SymbolKind::Function);
+  shape.Methods.Add(u"area", method);
+  body->TypeShape = &shape;
+  EXPECT_EQ(body->Lookup(u"area", 20, true), method);
+  EXPECT_EQ(body->Lookup(u"area", 20, false), nullptr);
+}
+
+TEST_F(ScopeTest, InnermostTable) {
+  Scope* root = Open(nullptr, 0, 100);
+  Scope* a = Open(root, 10, 10);  // 10..20
+  Scope* a1 = Open(a, 12, 4);     // 12..16
+  Scope* b = Open(root, 20, 30);  // 20..50, touches a at 20
+  Scope* b1 = Open(b, 20, 2);     // 20..22
+  struct Case {
+    int32_t Offset;
+    Scope* Expected;
+  } cases[] = {{5, root}, {10, a}, {14, a1}, {16, a1},  {19, a},
+               {21, b1},  {30, b}, {50, b},  {51, root}};
+  for (const Case& c : cases) EXPECT_EQ(root->Innermost(c.Offset), c.Expected) << c.Offset;
+  // At 20 both a (ending there) and b hold the offset; b's innermost (b1, length 2) is
+  // shorter than a (length 10).
+  EXPECT_EQ(root->Innermost(20), b1);
+}
+
+TEST_F(ScopeTest, EqualInnermostLengthsKeepTheFirstSibling) {
+  Scope* root = Open(nullptr, 0, 100);
+  Scope* first = Open(root, 0, 10);
+  Open(root, 10, 10);
+  EXPECT_EQ(root->Innermost(10), first);
+}
+
+TEST_F(ScopeTest, VisibleAtListsEachKindAndNameOnce) {
+  Scope* root = Open(nullptr, 0, 100);
+  Symbol* function = Make(u"total", SymbolKind::Function);
+  Symbol* old_variable = Make(u"total");
+  Symbol* variable = Make(u"total");
+  root->Declare(function, 0);
+  root->Declare(old_variable, 0);
+  root->Declare(variable, 5);
+  std::vector<Symbol*> visible = root->VisibleAt(10, false);
+  ASSERT_EQ(visible.size(), 2u);
+  EXPECT_EQ(visible[0], variable);
+  EXPECT_EQ(visible[1], function);
+}
+
+// N declarations of distinct names and N lookups cost N, and N sibling blocks
+// with a lookup in each cost N log N, not N squared.
+TEST_F(ScopeTest, LookupsStayLinear) {
+  for (int n : {1000, 4000}) {
+    int64_t steps = 0;
+    Scope* root = Open(nullptr, 0, n * 10);
+    root->Steps = &steps;
+    std::vector<Symbol*> symbols;
+    for (int i = 0; i < n; ++i) {
+      std::u16string name = u"v" + Syntax::Utf8::Decode(std::to_string(i));
+      symbols.push_back(Make(name));
+      root->Declare(symbols.back(), i * 10);
+      Open(root, i * 10, 5);
+    }
+    for (int i = 0; i < n; ++i) {
+      Scope* at = root->Innermost(i * 10 + 2);
+      ASSERT_EQ(at->Lookup(symbols[i]->Name, i * 10 + 2, false), symbols[i]);
+    }
+    EXPECT_LT(steps, int64_t{n} * 8) << n;
+  }
+}
+
+TEST(SymbolTest, SignaturesAndCounts) {
+  AnalysisArena arena;
+  Symbol* variable = arena.New<Symbol>(u"count", SymbolKind::Variable);
+  EXPECT_EQ(N(variable->Signature()), "$count");
+  Symbol* function = arena.New<Symbol>(u"add", SymbolKind::Function);
+  FunctionParameter a;
+  a.Name = u"a";
+  a.Type = u"number";
+  FunctionParameter b;
+  b.Name = u"b";
+  b.Default = u"2";
+  FunctionParameter c;
+  c.Name = u"c";
+  c.Group = 0;
+  FunctionParameter d;
+  d.Name = u"d";
+  d.Group = 0;
+  function->Parameters = {a, b, c, d};
+  EXPECT_EQ(function->RequiredParameterCount(), 1);
+  EXPECT_TRUE(N(function->Signature()).starts_with("@add(a: number, b = 2, "));
+  EXPECT_EQ(N(function->ToString()), "Function add");
+  // A method declared in a type body starts with the type's name.
+  Syntax::MarkupElement type;
+  type.Name = u"type";
+  Syntax::MarkupAttribute name;
+  name.Name = u"name";
+  name.Value = Syntax::DecodedText::Plain(u"Point", 0);
+  type.Attributes.push_back(name);
+  Syntax::MarkupElement fn;
+  fn.Name = u"fn";
+  fn.Parent = &type;
+  Symbol* method = arena.New<Symbol>(u"area", SymbolKind::Function);
+  method->Element = &fn;
+  EXPECT_EQ(N(method->Signature()), "Point->area()");
+  Symbol* import = arena.New<Symbol>(u"lib", SymbolKind::Import);
+  Symbol* member = arena.New<Symbol>(u"helper", SymbolKind::Function);
+  member->Container = import;
+  EXPECT_EQ(N(member->Signature()), "@lib.helper()");
+  EXPECT_FALSE(member->CanRename());
+}
+
+}  // namespace
+}  // namespace Wendril::Language

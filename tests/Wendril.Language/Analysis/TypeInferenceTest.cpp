@@ -1,0 +1,128 @@
+#include "AnalysisFixture.h"
+#include "Wendril.Language/Analysis/TypeInference.h"
+
+namespace Wendril::Language::Testing {
+namespace {
+
+using TypeInferenceTest = AnalysisTest;
+
+TEST_F(TypeInferenceTest, ExpressionTable) {
+  const std::u16string statements = u"$n = 1\n$s = 'a'\n";
+  auto analysis = Code(Padded(statements));
+  const auto end = static_cast<int32_t>(statements.size());
+  struct Case {
+    const char16_t* Expression;
+    const char* Shape;
+  } cases[] = {
+      {u"[1, 2, 3]", "number[]"},
+      {u"[1, 2, 'x']", "list"},
+      {u"[]", "list"},
+      {u"[{a: 1}, {b: 'x'}]", "{ a: number, b: string }[]"},
+      {u"{a: 1, a: 'x'}", "{ a: number }"},
+      {u"'a' + 1", "string"},
+      {u"1 + 2", "number"},
+      {u"'ab' * 3", "string"},
+      {u"null ?? 3", "number"},
+      {u"$n > 1", "bool"},
+      {u"not $n", "bool"},
+      {u"-$n", "number"},
+      {u"1..5", "number[]"},
+      {u"[1, 2] as set", "set(of: number)"},
+      {u"$n", "number"},
+      {u"$s", "string"},
+      {u"$missing", "any"},
+      {u"$n > 1 ? 1 : 'x'", "any"},
+      {u"$n > 1 ? 1 : 2", "number"},
+      {u"fn(a, b) => $a", "fn"},
+      {u"[1, 2]->first()", "number"},
+      {u"[1, 2]->filter(fn(x) => $x > 1)", "number[]"},
+      {u"[1, 2]->chunk(2)", "number[][]"},
+      {u"[1, 2]->map(fn(x) => 'a')", "string[]"},
+      {u"[{a: 1}]->pluck(a)", "number[]"},
+      {u"[{a: 1, b: 'x'}]->pluck([a, b])", "{ a: number, b: string }[]"},
+      {u"[[1]]->positions_of(1)", "{ row: number, column: number }[]"},
+      {u"{a: {b: 'x'}}.a.b", "string"},
+      {u"{a: 1}['a']", "number"},
+      {u"[1][0]", "number"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShapeAt(*analysis, c.Expression, end), c.Shape) << N(c.Expression);
+  }
+}
+
+TEST_F(TypeInferenceTest, VariablesAreSeenFromTheirDeclaration) {
+  const std::u16string statements = u"$early = 1\n$late = 'x'\n";
+  auto analysis = Code(Padded(statements));
+  EXPECT_EQ(ShapeAt(*analysis, u"$late", 0), "any");
+  EXPECT_EQ(ShapeAt(*analysis, u"$late", static_cast<int32_t>(statements.size())), "string");
+}
+
+TEST_F(TypeInferenceTest, ArityOfLambdas) {
+  auto analysis = Code(u"");
+  auto* region = analysis->New<ExpressionRegion>();
+  region->Source = Syntax::DecodedText::Plain(u"fn(a, b) => $a", 0);
+  region->Parse = Syntax::ExpressionParser::ParseExpression(u"fn(a, b) => $a");
+  TypeInference inference(Catalog::LanguageCatalog::Default(), *analysis);
+  EXPECT_EQ(inference.Infer(region->Parse.Root(), *region)->Arity, 2);
+  EXPECT_EQ(inference.Infer(nullptr, *region), TypeShape::Unknown());
+}
+
+TEST_F(TypeInferenceTest, WrittenTypes) {
+  auto analysis = Code(u"fn pick(items: T[]) generics: \"T\" {\n  return $items\n}\n");
+  TypeInference inference(Catalog::LanguageCatalog::Default(), *analysis);
+  struct Case {
+    const char16_t* Written;
+    const char* Display;
+    bool Declared;
+  } cases[] = {
+      {u"int", "int", true},
+      {u"INT", "int", true},
+      {u"float", "float", true},
+      {u"string", "string", true},
+      {u"string[]", "string[]", false},
+      {u"date", "date", false},
+      {u"bool", "bool", true},
+      {u"set", "set", true},
+      {u"set(of: number)", "set(of: number)", true},
+      {u"string?", "string", true},
+      {u"map", "map", false},
+      {u"list", "list", false},
+  };
+  for (const Case& c : cases) {
+    TypeShape* shape = inference.TypeNamed(c.Written, 0);
+    ASSERT_NE(shape, nullptr) << N(c.Written);
+    EXPECT_EQ(N(shape->Display(0)), c.Display) << N(c.Written);
+    EXPECT_EQ(shape->Declared, c.Declared) << N(c.Written);
+  }
+  EXPECT_EQ(inference.TypeNamed(u"any", 0), TypeShape::DeclaredAny());
+  EXPECT_EQ(inference.TypeNamed(u"NoSuchType", 0), nullptr);
+  EXPECT_EQ(N(inference.TypeNamed(u"string[]", 0)->Element()->Type()), "string");
+  EXPECT_FALSE(inference.TypeNamed(u"string[]", 0)->Element()->Declared);
+}
+
+TEST_F(TypeInferenceTest, ShapeOfTypeNameAndOperandTypes) {
+  auto analysis = Code(u"");
+  EXPECT_EQ(N(TypeInference::ShapeOfTypeName(*analysis, u"number[][]")->Display(0)), "number[][]");
+  TypeShape number(u"int");
+  EXPECT_EQ(N(*TypeInference::OperandType(&number)), "number");
+  TypeShape fn(u"fn");
+  EXPECT_FALSE(TypeInference::OperandType(&fn));
+  EXPECT_TRUE(TypeInference::IsNativeOperator(u"in"));
+  EXPECT_TRUE(TypeInference::IsNativeOperator(u"+"));
+  EXPECT_FALSE(TypeInference::IsNativeOperator(u"=="));
+}
+
+// An N-term sum is inferred in N steps.
+TEST_F(TypeInferenceTest, LongChainsStayLinear) {
+  auto analysis = Code(Padded(u"$n = 1\n"));
+  for (int n : {500, 2000}) {
+    std::u16string expression = u"$n";
+    for (int i = 1; i < n; ++i) expression += u" + $n";
+    const int64_t before = analysis->Steps;
+    EXPECT_EQ(ShapeAt(*analysis, expression, 7), "number");
+    EXPECT_LT(analysis->Steps - before, int64_t{n} * 6) << n;
+  }
+}
+
+}  // namespace
+}  // namespace Wendril::Language::Testing
