@@ -37,9 +37,9 @@ class AnalysisArena {
   // Objects made so far (for the tests that show a walk stays linear).
   std::size_t Count() const { return count_; }
 
-  // Keeps another arena alive as long as this one: the shapes a run takes over
-  // from the run before it, or from a cached summary of an imported file.
-  void Keep(std::shared_ptr<const AnalysisArena> other);
+  // Keeps something alive as long as this arena: the analysis of the run
+  // before (whose shapes this run took over), or of an imported file.
+  void Keep(std::shared_ptr<const void> other);
 
  private:
   struct Destructor {
@@ -48,7 +48,7 @@ class AnalysisArena {
   };
   std::pmr::monotonic_buffer_resource memory_;
   std::vector<Destructor> destructors_;
-  std::vector<std::shared_ptr<const AnalysisArena>> kept_;
+  std::vector<std::shared_ptr<const void>> kept_;
   std::size_t count_ = 0;
 };
 

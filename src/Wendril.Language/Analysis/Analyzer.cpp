@@ -107,8 +107,8 @@ std::unique_ptr<Analyzer> Analyzer::RunToFixedPoint(const Factory& factory) {
     next->return_shapes_ = std::move(returns);
     next->parameter_shapes_ = std::move(parameters);
     next->imported_results_ = analyzer->imported_results_;
-    // The carried shapes live in this run's arena; the next run keeps it.
-    next->analysis_->Arena->Keep(analyzer->analysis_->Arena);
+    // The carried shapes live in this run's analysis; the next run keeps it.
+    next->analysis_->Arena->Keep(std::shared_ptr<const DocumentAnalysis>(analyzer->TakeAnalysis()));
     next->Run();
     analyzer = std::move(next);
     ++runs;

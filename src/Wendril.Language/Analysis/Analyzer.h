@@ -46,8 +46,9 @@ class Analyzer {
     std::optional<std::map<std::u16string, Symbol*>> ParameterTypes;
   };
   struct ImportedNames {
-    // The analysis that made the shapes, kept alive by whoever reads them.
-    std::shared_ptr<const AnalysisArena> Arena;
+    // The file's analysis: its shapes, symbols and tree, kept alive by
+    // whoever takes them.
+    std::shared_ptr<const DocumentAnalysis> Document;
     std::map<std::u16string, ImportedName> Names;
   };
   using ImportedResults = std::map<std::u16string, std::shared_ptr<const ImportedNames>>;
@@ -156,15 +157,14 @@ class Analyzer {
   std::unordered_set<std::u16string, Syntax::TextCase::IgnoringCaseHash,
                      Syntax::TextCase::IgnoringCaseEqual>
       imported_packages_;
-  std::unordered_map<const Syntax::MarkupElement*, std::vector<Symbol*>> function_parameters_;
+  // The function each hoisted `fn` element declared.
+  std::unordered_map<const Syntax::MarkupElement*, Symbol*> functions_;
   std::map<ParameterKey, std::vector<TypeShape*>> noted_arguments_;
 
   // Carried between runs.
   ReturnShapes return_shapes_;
   ParameterShapes parameter_shapes_;
   std::shared_ptr<ImportedResults> imported_results_ = std::make_shared<ImportedResults>();
-  // The run before this one, kept while its shapes are in use here.
-  std::shared_ptr<const AnalysisArena> previous_arena_;
 };
 
 }  // namespace Wendril::Language

@@ -239,6 +239,7 @@ void Analyzer::HoistFunctions(Analysis::Scope& root) {
       }
     }
     declared.insert(name);
+    functions_.emplace(element, symbol);
     analysis_->Symbols.push_back(symbol);
     analysis_->AddReference({symbol, true, true, false, span, false});
     root.Declare(symbol, 0);
@@ -260,7 +261,7 @@ void Analyzer::ApplyKnownTypes(Analysis::Scope& root) {
       auto found = names->Names.find(symbol->Name);
       if (found == names->Names.end()) continue;
       const ImportedName& entry = found->second;
-      analysis_->Arena->Keep(names->Arena);
+      analysis_->Arena->Keep(names->Document);
       if (symbol->Kind != SymbolKind::Function) {
         if (entry.Kind != SymbolKind::Function && symbol->Shape->Type() == u"any" && entry.Shape) {
           symbol->Shape = entry.Shape;
@@ -304,10 +305,10 @@ std::shared_ptr<const Analyzer::ImportedNames> Analyzer::ImportedTypes(const std
   }
   std::shared_ptr<ImportedNames> names;
   try {
-    std::unique_ptr<DocumentAnalysis> file =
+    std::shared_ptr<const DocumentAnalysis> file =
         Analyze(std::move(*text), path, &files_.System(), &catalog_, std::nullopt, false);
     names = std::make_shared<ImportedNames>();
-    names->Arena = file->Arena;
+    names->Document = file;
     // The exporting scopes: the root and the bodies of the top-level elements
     // (the code form's single root element holds every declaration).
     std::unordered_set<const Analysis::Scope*> exporting{file->RootScope};

@@ -58,14 +58,28 @@ class AnalyzerWalk {
     const std::u16string& value = attribute.Value->Value();
     const ElementInfo* info = a_.catalog_.GetElement(element.Name);
     const AttributeInfo* described = info ? info->GetAttribute(attribute.Name) : nullptr;
+    const bool known_expression =
+        attribute.Name == u"value" || attribute.Name == u"test" || attribute.Name == u"in";
     RegionKind kind;
-    if (value.find(u'{') != std::u16string::npos || value.find(u'$') != std::u16string::npos) {
+    if (analysis_.Markup->Syntax == SourceSyntax::Code && !attribute.IsArgument &&
+        !attribute.IsNormalised) {
+      // A statement's own part in the code form is written as code, no braces.
+      if (described && described->Kind == AttributeKind::TemplateText) {
+        kind = RegionKind::Template;
+      } else if (described && described->Kind == AttributeKind::Expressions) {
+        kind = RegionKind::ExpressionList;
+      } else if ((described && described->Kind == AttributeKind::Expression) ||
+                 (!described && known_expression) ||
+                 (described && known_expression &&
+                  described->Kind != AttributeKind::DeclareVariable)) {
+        kind = RegionKind::Expression;
+      } else {
+        return nullptr;
+      }
+    } else if (value.find(u'{') != std::u16string::npos ||
+               value.find(u'$') != std::u16string::npos) {
       kind = RegionKind::Template;
     } else if (described && described->Kind == AttributeKind::Expression) {
-      kind = RegionKind::Expression;
-    } else if (attribute.Name == u"value" &&
-               (element.Name == u"return" || element.Name == u"fn" || element.Name == u"let" ||
-                element.Name == u"const" || element.Name == u"set")) {
       kind = RegionKind::Expression;
     } else {
       return nullptr;
@@ -134,10 +148,6 @@ class AnalyzerWalk {
   }
 
   void Function(const MarkupElement& element, Analysis::Scope& scope) {
-    for (const MarkupAttribute& attribute : element.Attributes) {
-      if (attribute.Name == u"params" || attribute.Name == u"name") continue;
-      AttributeRegion(element, attribute, scope);
-    }
     bool has_body = false;
     for (const auto& child : element.Children) {
       const MarkupElement* child_element = AsElement(child.get());
@@ -150,16 +160,10 @@ class AnalyzerWalk {
       a_.Report(element.NameSpan, DiagnosticSeverity::Error, u"WD1004",
                 Wording::Prose(u"<fn> has both a value and a body. Use one."));
     }
-    auto* body = Open(scope, element.ContentSpan);
-    Symbol* function = nullptr;
-    for (Symbol* symbol : analysis_.Symbols) {
-      if (symbol->Kind == SymbolKind::Function && symbol->Element == &element &&
-          !symbol->SourcePath) {
-        function = symbol;
-        break;
-      }
-    }
-    if (function) {
+    // Over the whole element, so that a one-line function's value sees its parameters.
+    auto* body = Open(scope, element.Span);
+    auto hoisted = a_.functions_.find(&element);
+    if (Symbol* function = hoisted == a_.functions_.end() ? nullptr : hoisted->second) {
       for (const FunctionParameter& parameter : function->Parameters) {
         TypeShape* shape = a_.InferredParameterShape(parameter, element.Span.Start);
         Symbol* symbol =
@@ -167,10 +171,12 @@ class AnalyzerWalk {
                            shape ? shape : a_.ParameterShape(parameter, element.Span.Start));
         symbol->ShapeFromCalls = shape != nullptr;
         symbol->ParameterType = parameter.Type;
-        body->Declare(symbol, element.ContentSpan.Start);
-        // The value attribute of a one-line function sees its parameters too.
-        scope.Declare(symbol, element.StartTagSpan.End());
+        body->Declare(symbol, element.Span.Start);
       }
+    }
+    for (const MarkupAttribute& attribute : element.Attributes) {
+      if (attribute.Name == u"params" || attribute.Name == u"name") continue;
+      AttributeRegion(element, attribute, *body);
     }
     Children(element.Children, *body);
     a_.RecordReturnShape(element);
@@ -226,12 +232,8 @@ class AnalyzerWalk {
       return;
     }
     // A name declared again in the same scope: a constant may not be.
-    for (auto it = scope.Declarations().rbegin(); it != scope.Declarations().rend(); ++it) {
-      const Symbol* earlier = it->Target;
-      if (earlier->Name != name || earlier->Kind == SymbolKind::Function ||
-          earlier->Kind == SymbolKind::BuiltIn) {
-        continue;
-      }
+    for (const Symbol* earlier : scope.OwnDeclarations(name)) {
+      if (earlier->Kind == SymbolKind::Function || earlier->Kind == SymbolKind::BuiltIn) continue;
       if (earlier->IsConst()) {
         a_.Report(span, DiagnosticSeverity::Error, u"WD4003",
                   Wording::Format(u"$", name, u" is a constant and is already declared."));
@@ -279,14 +281,9 @@ void Analyzer::WalkChildren(const MarkupNodeList& nodes, Analysis::Scope& scope)
 }
 
 void Analyzer::RecordReturnShape(const MarkupElement& fn, const std::vector<TypeShape*>* starting) {
-  Symbol* function = nullptr;
-  for (Symbol* symbol : analysis_->Symbols) {
-    if (symbol->Kind == SymbolKind::Function && !symbol->SourcePath && symbol->Element == &fn) {
-      function = symbol;
-      break;
-    }
-  }
-  if (!function) return;
+  auto hoisted = functions_.find(&fn);
+  if (hoisted == functions_.end()) return;
+  Symbol* function = hoisted->second;
   std::optional<std::u16string> declared;
   if (const std::u16string* returns = fn.GetAttributeValue(u"returns")) {
     std::u16string trimmed = *returns;
@@ -295,20 +292,9 @@ void Analyzer::RecordReturnShape(const MarkupElement& fn, const std::vector<Type
     if (!trimmed.empty()) declared = trimmed;
   }
   std::vector<TypeShape*> shapes = starting ? *starting : std::vector<TypeShape*>{};
-  for (const ExpressionRegion* region : analysis_->Regions) {
-    if (!region->Attribute || region->Attribute->Name != u"value") continue;
+  for (const ExpressionRegion* region : analysis_->ValueRegionsOf(&fn)) {
     std::vector<ExprPtr> roots = region->Nodes();
     if (roots.empty()) continue;
-    bool belongs = region->Element == &fn;
-    if (!belongs && region->Element && ElementNamed(*region->Element, u"return")) {
-      for (const MarkupElement* up = region->Element->Parent; up; up = up->Parent) {
-        if (ElementNamed(*up, u"fn")) {
-          belongs = up == &fn;
-          break;
-        }
-      }
-    }
-    if (!belongs) continue;
     TypeShape* shape = Inference().Infer(roots.front(), *region);
     if (declared && *declared == u"Component" && shape->Type() != u"any" &&
         shape->Type() != u"Component") {

@@ -49,9 +49,67 @@ void DocumentAnalysis::ReindexDiagnostics() {
   }
 }
 
-void DocumentAnalysis::AddReference(SymbolReference reference) {
-  references_by_symbol_[reference.Target].push_back(References.size());
-  References.push_back(reference);
+void DocumentAnalysis::AddReference(SymbolReference reference) { References.push_back(reference); }
+
+void DocumentAnalysis::AddRegion(ExpressionRegion* region) {
+  Regions.push_back(region);
+  if (!region->Attribute || region->Attribute->Name != u"value" || !region->Element) return;
+  const Syntax::MarkupElement* element = region->Element;
+  if (element->Name == u"fn" || element->IsFunctionBlock) {
+    value_regions_[element].push_back(region);
+    return;
+  }
+  if (element->Name != u"return") return;
+  for (const Syntax::MarkupElement* up = element->Parent; up; up = up->Parent) {
+    if (up->Name == u"fn" || up->IsFunctionBlock) {
+      value_regions_[up].push_back(region);
+      return;
+    }
+  }
+}
+
+const std::vector<ExpressionRegion*>& DocumentAnalysis::ValueRegionsOf(
+    const Syntax::MarkupElement* function) const {
+  static const std::vector<ExpressionRegion*> none;
+  auto found = value_regions_.find(function);
+  return found == value_regions_.end() ? none : found->second;
+}
+
+const std::vector<const Syntax::MarkupElement*>& DocumentAnalysis::GenericFunctions() {
+  if (!generic_functions_) {
+    generic_functions_.emplace();
+    if (Markup) {
+      for (const Syntax::MarkupElement* element : Markup->DescendantElements()) {
+        if (element->Name == u"fn" && element->GetAttribute(u"generics")) {
+          generic_functions_->push_back(element);
+        }
+      }
+    }
+  }
+  return *generic_functions_;
+}
+
+const Syntax::MarkupElement* DocumentAnalysis::EnumNamed(std::u16string_view name) {
+  if (!enums_) {
+    enums_.emplace();
+    if (Markup) {
+      for (const Syntax::MarkupElement* element : Markup->DescendantElements()) {
+        if (element->Name != u"enum") continue;
+        const std::u16string* written = element->GetAttributeValue(u"name");
+        if (!written) continue;
+        std::u16string_view trimmed = *written;
+        while (!trimmed.empty() && (trimmed.front() == u' ' || trimmed.front() == u'\t')) {
+          trimmed.remove_prefix(1);
+        }
+        while (!trimmed.empty() && (trimmed.back() == u' ' || trimmed.back() == u'\t')) {
+          trimmed.remove_suffix(1);
+        }
+        enums_->emplace(std::u16string(trimmed), element);
+      }
+    }
+  }
+  auto found = enums_->find(std::u16string(name));
+  return found == enums_->end() ? nullptr : found->second;
 }
 
 const Syntax::MarkupDocument* DocumentAnalysis::MarkupAt(int32_t offset) const {
@@ -130,6 +188,9 @@ const SymbolReference* DocumentAnalysis::ReferenceAt(int32_t offset) const {
 
 std::vector<const SymbolReference*> DocumentAnalysis::ReferencesTo(const Symbol* symbol) const {
   std::vector<const SymbolReference*> out;
+  for (; references_indexed_ < References.size(); ++references_indexed_) {
+    references_by_symbol_[References[references_indexed_].Target].push_back(references_indexed_);
+  }
   auto found = references_by_symbol_.find(symbol);
   if (found == references_by_symbol_.end()) return out;
   for (std::size_t i : found->second) out.push_back(&References[i]);

@@ -124,7 +124,15 @@ class DocumentAnalysis {
   // Rebuilds the (code, span) index after the list was filtered in place.
   void ReindexDiagnostics();
   void AddReference(SymbolReference reference);
-  void AddRegion(ExpressionRegion* region) { Regions.push_back(region); }
+  // Also files a `value` region under the function it gives a result for.
+  void AddRegion(ExpressionRegion* region);
+  // The `value` regions of a function element: its own and those of the
+  // `return` elements whose nearest function it is, in creation order.
+  const std::vector<ExpressionRegion*>& ValueRegionsOf(const Syntax::MarkupElement* function) const;
+  // The `fn` elements that declare type parameters, and the `enum` elements
+  // by their trimmed name (the first of a name), found once per analysis.
+  const std::vector<const Syntax::MarkupElement*>& GenericFunctions();
+  const Syntax::MarkupElement* EnumNamed(std::u16string_view name);
 
   // Position queries; a span holds an offset when start <= offset <= end.
   const Syntax::MarkupDocument* MarkupAt(int32_t offset) const;
@@ -165,7 +173,12 @@ class DocumentAnalysis {
     }
   };
   std::unordered_set<DiagnosticKey, DiagnosticKeyHash> diagnostic_keys_;
-  std::unordered_map<const Symbol*, std::vector<std::size_t>> references_by_symbol_;
+  // Built on the first query, from the references added since.
+  mutable std::unordered_map<const Symbol*, std::vector<std::size_t>> references_by_symbol_;
+  mutable std::size_t references_indexed_ = 0;
+  std::unordered_map<const Syntax::MarkupElement*, std::vector<ExpressionRegion*>> value_regions_;
+  std::optional<std::vector<const Syntax::MarkupElement*>> generic_functions_;
+  std::optional<std::unordered_map<std::u16string, const Syntax::MarkupElement*>> enums_;
 };
 
 }  // namespace Wendril::Language

@@ -20,18 +20,20 @@ Scope::Scope(Scope* parent, int32_t start, int32_t length)
 
 void Scope::Declare(Symbol* symbol, int32_t visible_from) {
   if (!symbol) return;
-  by_name_[symbol->Name].push_back(static_cast<uint32_t>(declarations_.size()));
-  declarations_.push_back({symbol, visible_from});
+  const auto index = static_cast<int32_t>(declarations_.size());
+  auto [latest, fresh] = latest_.try_emplace(symbol->Name, index);
+  const int32_t previous = fresh ? -1 : latest->second;
+  latest->second = index;
+  declarations_.push_back({symbol, visible_from, previous});
 }
 
 template <typename Accept>
 Symbol* Scope::Own(std::u16string_view name, int32_t offset, Accept accept) const {
-  auto found = by_name_.find(std::u16string(name));
-  if (found == by_name_.end()) return nullptr;
-  const std::vector<uint32_t>& list = found->second;
-  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+  auto found = latest_.find(name);
+  if (found == latest_.end()) return nullptr;
+  for (int32_t i = found->second; i >= 0; i = declarations_[i].Previous) {
     Step();
-    const Declaration& d = declarations_[*it];
+    const Declaration& d = declarations_[i];
     // A symbol renamed after it was declared is no longer found by its old name.
     if (d.Target->Name != name) continue;
     if (d.VisibleFrom <= offset && accept(d.Target)) return d.Target;
@@ -63,6 +65,17 @@ Symbol* Scope::LookupVariable(std::u16string_view name, int32_t offset) const {
     if (own) return own;
   }
   return nullptr;
+}
+
+std::vector<Symbol*> Scope::OwnDeclarations(std::u16string_view name) const {
+  std::vector<Symbol*> out;
+  auto found = latest_.find(name);
+  if (found == latest_.end()) return out;
+  for (int32_t i = found->second; i >= 0; i = declarations_[i].Previous) {
+    Step();
+    if (declarations_[i].Target->Name == name) out.push_back(declarations_[i].Target);
+  }
+  return out;
 }
 
 std::vector<Symbol*> Scope::VisibleAt(int32_t offset, bool with_type_methods) const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,6 +31,8 @@ class Scope {
   struct Declaration {
     Symbol* Target;
     int32_t VisibleFrom;
+    // The declaration of the same name before this one, or -1.
+    int32_t Previous = -1;
   };
 
   Scope(Scope* parent, int32_t start, int32_t length);
@@ -53,6 +56,9 @@ class Scope {
 
   Symbol* Lookup(std::u16string_view name, int32_t offset, bool with_type_methods) const;
   Symbol* LookupVariable(std::u16string_view name, int32_t offset) const;
+  // This scope's own declarations of a name, latest first, whatever offset
+  // they are visible from.
+  std::vector<Symbol*> OwnDeclarations(std::u16string_view name) const;
   std::vector<Symbol*> VisibleAt(int32_t offset, bool with_type_methods) const;
   Scope* Innermost(int32_t offset);
   const Scope* Innermost(int32_t offset) const {
@@ -70,7 +76,14 @@ class Scope {
   Symbol* Own(std::u16string_view name, int32_t offset, Accept accept) const;
 
   std::vector<Declaration> declarations_;
-  std::unordered_map<std::u16string, std::vector<uint32_t>> by_name_;
+  // The latest declaration of each name; earlier ones chain through Previous.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view name) const noexcept {
+      return std::hash<std::u16string_view>{}(name);
+    }
+  };
+  std::unordered_map<std::u16string, int32_t, NameHash, std::equal_to<>> latest_;
   // Children are added in source order while the walk goes forward; while that
   // holds, the child at an offset is found by halving.
   bool children_sorted_ = true;

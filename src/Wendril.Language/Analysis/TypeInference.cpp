@@ -405,20 +405,10 @@ TypeShape* TypeInference::BlockResult(ExprPtr block, const ExpressionRegion& reg
   if (!block || !analysis_.Markup) return TypeShape::Unknown();
   auto found = analysis_.Markup->FunctionBlocks.find(region.ToSource(block->Span.Start));
   if (found == analysis_.Markup->FunctionBlocks.end()) return TypeShape::Unknown();
-  const MarkupElement* owner = found->second;
-  for (const ExpressionRegion* candidate : analysis_.Regions) {
+  for (const ExpressionRegion* candidate : analysis_.ValueRegionsOf(found->second)) {
     if (!candidate->Element || candidate->Element->Name != u"return") continue;
-    if (!candidate->Attribute || candidate->Attribute->Name != u"value") continue;
     std::vector<ExprPtr> roots = candidate->Nodes();
     if (roots.empty()) continue;
-    const MarkupElement* fn = nullptr;
-    for (const MarkupElement* up = candidate->Element->Parent; up; up = up->Parent) {
-      if (up->Name == u"fn" || up == owner) {
-        fn = up;
-        break;
-      }
-    }
-    if (fn != owner) continue;
     TypeShape* shape = Infer(roots.front(), *candidate);
     if (shape->Type() != u"any") return shape;
   }

@@ -82,14 +82,10 @@ TypeShape* TypeInference::TypeNamed(std::optional<std::u16string_view> written, 
       shape = EnumMember(analysis_, symbol, top);
     } else if (symbol && symbol->Shape->Type() == u"type") {
       shape = symbol->Shape->Instance;
-    } else if (!symbol && analysis_.Markup) {
-      for (const MarkupElement* element : analysis_.Markup->DescendantElements()) {
-        if (element->Name != u"enum") continue;
-        const std::u16string* enum_name = element->GetAttributeValue(u"name");
-        if (!enum_name || Trim(*enum_name) != name) continue;
+    } else if (!symbol) {
+      if (const MarkupElement* element = analysis_.EnumNamed(name)) {
         shape = New(u"string");
         shape->EnumValues = EnumWordsOf(element);
-        break;
       }
     }
     if (!shape && name == u"Mask") {
@@ -223,8 +219,8 @@ std::vector<std::u16string> TypeInference::TypeParametersOf(const MarkupElement*
 
 bool TypeInference::IsTypeParameter(std::u16string_view name, int32_t offset) {
   if (name.empty() || name[0] < u'A' || name[0] > u'Z' || !analysis_.Markup) return false;
-  for (const MarkupElement* element : analysis_.Markup->DescendantElements()) {
-    if (element->Name != u"fn" || !element->Span.Contains(offset)) continue;
+  for (const MarkupElement* element : analysis_.GenericFunctions()) {
+    if (!element->Span.Contains(offset)) continue;
     for (const std::u16string& parameter : TypeParametersOf(element)) {
       if (parameter == name) return true;
     }

@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "AnalysisFixture.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
 
@@ -41,6 +43,22 @@ TEST_F(AnalyzerTest, ResultsSettleAcrossFunctionsInBothForms) {
     EXPECT_EQ(N(first->ReturnShape->Display(0)), "string") << N(c.Text);
     EXPECT_LE(Analyzer::LastRunCount(), 5);
     EXPECT_GE(Analyzer::LastRunCount(), 2);
+  }
+}
+
+TEST_F(AnalyzerTest, LoopItemsTakeTheListsItemShape) {
+  struct Case {
+    bool Code;
+    std::u16string Text;
+  } cases[] = {
+      {true, u"for item in ['a', 'b'] {\n  echo $item\n}\n"},
+      {false, u"<for each=\"item\" in=\"{ ['a', 'b'] }\"><echo>{ $item }</echo></for>"},
+  };
+  for (const Case& c : cases) {
+    auto analysis = c.Code ? Code(c.Text) : Xml(c.Text);
+    Symbol* item = Find(*analysis, u"item", SymbolKind::LoopVariable);
+    ASSERT_NE(item, nullptr) << N(c.Text);
+    EXPECT_EQ(N(item->Shape->Display(0)), "string") << N(c.Text);
   }
 }
 
@@ -167,6 +185,68 @@ TEST_F(AnalyzerTest, JsonFilesGiveTheirShape) {
   EXPECT_EQ(analysis->JsonShapeOf(u"data.json"), data);
   EXPECT_EQ(analysis->JsonShapeOf(u"missing.json"), nullptr);
   EXPECT_EQ(analysis->JsonShapeOf(u"{name}.json"), nullptr);
+}
+
+TEST_F(AnalyzerTest, ImportedFileSummaries) {
+  files_.AddFile(u"/p/lib.wendril",
+                 u"fn helper(n: number) {\n  return [$n]\n}\nconst limit = 10\n$count = 'x'\n");
+  Analyzer analyzer(std::make_shared<const Syntax::SourceText>(std::u16string(u"$x = 1\n")),
+                    u"/p/main.wendril", 0, &files_, nullptr);
+  analyzer.Run();
+  auto names = analyzer.ImportedTypes(u"/p/lib.wendril");
+  ASSERT_NE(names, nullptr);
+  ASSERT_TRUE(names->Names.count(u"helper"));
+  EXPECT_EQ(names->Names.at(u"helper").Kind, SymbolKind::Function);
+  EXPECT_EQ(N(names->Names.at(u"helper").Shape->Display(0)), "number[]");
+  EXPECT_EQ(N(names->Names.at(u"limit").Shape->Display(0)), "number");
+  EXPECT_EQ(N(names->Names.at(u"count").Shape->Display(0)), "string");
+  // Asked again: the same summary, not a second analysis.
+  EXPECT_EQ(analyzer.ImportedTypes(u"/p/lib.wendril"), names);
+  EXPECT_EQ(analyzer.ImportedTypes(u"/p/missing.wendril"), nullptr);
+}
+
+// A script of N functions, N lets in one scope and N uses costs N steps per
+// run: twice the script costs twice the steps.
+TEST_F(AnalyzerTest, AnalysisStaysLinear) {
+  auto script = [](int n) {
+    std::u16string text;
+    for (int i = 0; i < n; ++i) {
+      const std::u16string k = Syntax::Utf8::Decode(std::to_string(i));
+      text += u"fn f" + k + u"(a) {\n  return $a + 1\n}\n";
+      text += u"$v" + k + u" = @f" + k + u"(" + k + u")\n";
+      text += u"$w" + k + u" = $v" + k + u" + $v0\n";
+    }
+    return text;
+  };
+  int64_t steps[2] = {};
+  int i = 0;
+  for (int n : {400, 800}) {
+    auto analysis = Code(script(n));
+    steps[i++] = analysis->Steps;
+  }
+  EXPECT_LT(steps[1], steps[0] * 5 / 2) << steps[0] << " " << steps[1];
+}
+
+// Two analyses at once on two threads share only the catalogue.
+TEST_F(AnalyzerTest, TwoAnalysesAtOnce) {
+  Catalog::LanguageCatalog::Default();
+  std::string shapes[2];
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([&shapes, t] {
+      Wendril::Testing::FakeFileSystem files;
+      for (int round = 0; round < 20; ++round) {
+        auto analysis = Analyzer::Analyze(u"fn f(a) {\n  return [$a]\n}\n$x = @f(1)\n",
+                                          u"/p/main.wendril", &files, nullptr);
+        for (Symbol* symbol : analysis->Symbols) {
+          if (symbol->Name == u"x") shapes[t] = N(symbol->Shape->Display(0));
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(shapes[0], "number[]");
+  EXPECT_EQ(shapes[1], "number[]");
 }
 
 }  // namespace
