@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "Wendril.Language/Analysis/Analyzer.h"
-#include "Wendril.Syntax/Grammar/OldSpellings.h"
+#include "Wendril.Syntax/Metadata/OldSpellings.h"
 #include "Wendril.Syntax/Text/DiagnosticCodes.h"
 #include "Wendril.Syntax/Text/Spelling.h"
 

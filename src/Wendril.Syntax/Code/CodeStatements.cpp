@@ -6,7 +6,7 @@
 #include "Wendril.Syntax/Code/CodeReader.h"
 #include "Wendril.Syntax/Grammar/ForeignHabits.h"
 #include "Wendril.Syntax/Grammar/Lexicon.h"
-#include "Wendril.Syntax/Grammar/OldSpellings.h"
+#include "Wendril.Syntax/Metadata/OldSpellings.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 #include "Wendril.Syntax/Text/DiagnosticCodes.h"
 #include "Wendril.Syntax/Text/TopLevel.h"

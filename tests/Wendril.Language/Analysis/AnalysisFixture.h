@@ -14,7 +14,7 @@
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
-#include "Wendril.Syntax/Grammar/OldSpellings.h"
+#include "Wendril.Syntax/Metadata/OldSpellings.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Language::Testing {

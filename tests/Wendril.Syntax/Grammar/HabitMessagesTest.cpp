@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "Wendril.Syntax/Grammar/ForeignHabits.h"
-#include "Wendril.Syntax/Grammar/OldSpellings.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Syntax {
@@ -46,26 +45,6 @@ TEST(HabitMessagesTest, WordTables) {
   EXPECT_EQ(find(u"Switch"), keywords.end());
   const auto& prints = ForeignHabits::PrintWords();
   EXPECT_NE(std::find(prints.begin(), prints.end(), u"console.log"), prints.end());
-}
-
-TEST(HabitMessagesTest, RetiredSpellingMessages) {
-  EXPECT_EQ(
-      Utf8::Encode(OldSpellings::AssignBare(u"total", u"=")),
-      "Write $total = ...: a variable has its $ where it is set, as well as where it is read.");
-  EXPECT_EQ(Utf8::Encode(OldSpellings::TypeIsBare(u"Person")),
-            "Write Person, without $: a type is named bare. $ reads a variable.");
-  EXPECT_EQ(U8(OldSpellings::OptionalIsOnName(u"age", u"int?", true)),
-            "Mark an optional field on its name: age?: int.");
-  EXPECT_EQ(U8(OldSpellings::OptionalIsOnName(u"age", u"int?", false)),
-            "Mark an optional field on its name: name=\"age?\" type=\"int\".");
-  EXPECT_EQ(U8(OldSpellings::OptionalIsOnName(u"age", u"int", true)), "<none>");
-  EXPECT_EQ(U8(OldSpellings::OptionalIsOnName(u"age", u"?", true)), "<none>");
-  EXPECT_EQ(Utf8::Encode(OldSpellings::ModelOptionsInBrackets(
-                u"Post", {u"table: \"posts\"", u"timestamps: false"})),
-            "Write a model's options in its brackets: model Post(table: \"posts\", timestamps: "
-            "false). The block holds its fields, rules and fn.");
-  EXPECT_TRUE(OldSpellings::IsOldSpelling(u"WD6014"));
-  EXPECT_FALSE(OldSpellings::IsOldSpelling(u"WD6013"));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Metadata/EnumValues.h"
 #include "Wendril.Syntax/Metadata/NativeTypes.h"
+#include "Wendril.Syntax/Metadata/OldSpellings.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 #include "Wendril.Syntax/Text/Trimming.h"
 #include "Wendril.Syntax/Text/Utf8.h"
@@ -174,6 +175,17 @@ const ParseResult& Lowering::Checked(ParseResult parse, const DecodedText& text)
     WendrilException error(first.Wording, u"Syntax");
     Interpreter::Located(error, module_, text.ToSource(first.Span.Start));
     throw error;
+  }
+  if (module_.IsCode && kept.Text) {
+    // The code form has one spelling for each thing; an older one is refused with the new.
+    // A bare $name in a double-quoted string is filled in, so it is not refused here.
+    std::vector<const ExprNode*> roots(kept.Nodes.begin(), kept.Nodes.end());
+    for (const OldSpelling& old : OldSpellings::InExpression(roots, *kept.Text, true)) {
+      if (old.Code == u"WD6019") continue;
+      WendrilException error(old.Message, u"Syntax");
+      Interpreter::Located(error, module_, text.ToSource(old.Span.Start));
+      throw error;
+    }
   }
   return kept;
 }

@@ -1,4 +1,4 @@
-#include "Wendril.Syntax/Grammar/OldSpellings.h"
+#include "Wendril.Syntax/Metadata/OldSpellings.h"
 
 #include <array>
 
