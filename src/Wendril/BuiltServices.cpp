@@ -115,7 +115,7 @@ void BuiltServices::Install(CommandServices& services) {
   services.Commands[u"convert"] = [](CommandLine& line, const std::vector<std::u16string>& args,
                                      const Core::CancellationToken&) {
     // Code-form arguments take their XML shapes from the packages' element descriptions.
-    Core::PackageRegistry::InstallFactories(&Core::CorePackage::Factories());
+    Http::HttpServer::InstallPackages();
     return Cli::ConvertCommand::Run(args, line.Out(), line.Error());
   };
   services.ServeSite = [](CommandLine& line, const ServeRequest& request) {

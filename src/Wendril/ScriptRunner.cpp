@@ -16,6 +16,7 @@
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
 #include "Wendril.Core/Runtime/Values/ControlSignal.h"
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
+#include "Wendril.Http/HttpServer.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 #include "Wendril/CommandLine.h"
@@ -61,7 +62,7 @@ int ScriptRunner::Run(CommandLine& line, const std::u16string& path,
   }
   auto host = Core::WendrilHost::Console();
   host->SetScriptArguments(args);
-  Core::PackageRegistry::InstallFactories(&Core::CorePackage::Factories());
+  Http::HttpServer::InstallPackages();
   return line.RunCancellable([&](const Core::CancellationToken& token) {
     options.Cancellation = token;
     try {

@@ -13,7 +13,7 @@
 #include <boost/beast/http.hpp>
 #include <sys/socket.h>
 
-#include "Platform/Http/UrlText.h"
+#include "Platform/Http/RequestReader.h"
 
 namespace Wendril::Platform::Http {
 namespace {
@@ -172,10 +172,10 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     // A transfer coding other than chunked has no end we could find: the rest of the
     // connection would be read as requests of its own.
-    if (header.count(bhttp::field::transfer_encoding) && !parser_->chunked()) {
+    if (RequestReader::CheckHead(request_, parser_->chunked(),
+                                 header.count(bhttp::field::transfer_encoding) > 0)) {
       return Refuse(400, "Bad Request");
     }
-    if (!UrlText::IsCleanTarget(request_.Target)) return Refuse(400, "Bad Request");
     std::uint64_t ceiling = server_->Limits.BodyBytes;
     if (server_->BodyCeiling) {
       std::uint64_t own = server_->BodyCeiling(request_);
