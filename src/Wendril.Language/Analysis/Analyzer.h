@@ -125,6 +125,22 @@ class Analyzer {
   static std::vector<std::pair<std::u16string, Syntax::TextSpan>> SplitNames(
       const Syntax::DecodedText& value);
 
+  // Imports, exports and declarations as the hoisting passes select them.
+  static std::vector<const Syntax::MarkupElement*> ImportsOf(
+      const std::vector<const Syntax::MarkupElement*>& elements);
+  static std::vector<const Syntax::MarkupElement*> ReadExports(
+      const Syntax::MarkupDocument& document);
+  static std::vector<const Syntax::MarkupElement*> ReadConstantExports(
+      const Syntax::MarkupDocument& document);
+  // The trimmed names of the document's `enum` elements, once per run.
+  const std::vector<std::u16string>& DeclaredEnums();
+  bool IsRouteHandler(const Syntax::MarkupElement& element) const;
+  // Every registered package name but the core's, then the same without "Wendril.".
+  std::vector<std::u16string> PackageSuggestions() const;
+  // The parsed documents of the files this document's names come from, in
+  // the order those names were declared; parsed once and kept by the analysis.
+  std::vector<const Syntax::MarkupDocument*> ImportedDocuments();
+
   const std::optional<std::u16string>& Path() const { return path_; }
   const std::optional<std::u16string>& Folder() const { return folder_; }
   std::optional<std::u16string> ResolvePath(std::u16string_view written) const;
@@ -160,6 +176,7 @@ class Analyzer {
   // The function each hoisted `fn` element declared.
   std::unordered_map<const Syntax::MarkupElement*, Symbol*> functions_;
   std::map<ParameterKey, std::vector<TypeShape*>> noted_arguments_;
+  std::optional<std::vector<std::u16string>> declared_enums_;
 
   // Carried between runs.
   ReturnShapes return_shapes_;

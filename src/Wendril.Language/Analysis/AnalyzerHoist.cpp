@@ -44,22 +44,15 @@ TextSpan Analyzer::TrimmedSpan(const DecodedText& value) {
 
 std::vector<std::pair<std::u16string, TextSpan>> Analyzer::SplitNames(const DecodedText& value) {
   std::vector<std::pair<std::u16string, TextSpan>> out;
-  const std::u16string& text = value.Value();
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t comma = text.find(u',', start);
-    if (comma == std::u16string::npos) comma = text.size();
-    std::size_t a = start;
-    std::size_t b = comma;
-    while (a < b && (IsBlank(text[a]) || text[a] == u'[')) ++a;
-    while (b > a && (IsBlank(text[b - 1]) || text[b - 1] == u']')) --b;
-    if (a < b && (text[a] == u'$' || text[a] == u'@')) ++a;
-    if (a < b) {
-      out.emplace_back(
-          text.substr(a, b - a),
-          value.ToSource(TextSpan::FromBounds(static_cast<int32_t>(a), static_cast<int32_t>(b))));
+  for (NameEntry& entry : NameList::Split(value.Value())) {
+    std::u16string name = std::move(entry.Name);
+    int32_t start = entry.Offset;
+    if (!name.empty() && (name.front() == u'$' || name.front() == u'@')) {
+      name.erase(0, 1);
+      ++start;
     }
-    start = comma + 1;
+    if (name.empty()) continue;
+    out.emplace_back(name, value.ToSource(TextSpan(start, static_cast<int32_t>(name.size()))));
   }
   return out;
 }

@@ -155,6 +155,9 @@ class DocumentAnalysis {
   std::vector<Symbol*> ExtensionMethodsFor(const TypeShape* shape) const;
   Symbol* DeclaredMethod(const TypeShape* shape, std::u16string_view name) const;
 
+  // The documents of imported files, by path (none for a file that could not
+  // be read); the analysis owns them, as their elements key its tables.
+  std::map<std::u16string, std::unique_ptr<Syntax::MarkupDocument>> ImportedMarkup;
   // Declaring elements of types declared in imported files.
   std::map<std::pair<std::u16string, std::u16string>, const Syntax::MarkupElement*>
       ImportedTypeElements;

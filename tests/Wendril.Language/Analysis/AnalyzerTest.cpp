@@ -251,3 +251,59 @@ TEST_F(AnalyzerTest, TwoAnalysesAtOnce) {
 
 }  // namespace
 }  // namespace Wendril::Language::Testing
+
+namespace Wendril::Language::Testing {
+namespace {
+
+TEST(SplitNamesTest, LeadingSigilsAreDroppedFromNamesAndSpans) {
+  const Syntax::DecodedText value = Syntax::DecodedText::Plain(u"$first, @second, third", 10);
+  auto names = Analyzer::SplitNames(value);
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_EQ(N(names[0].first), "first");
+  EXPECT_EQ(names[0].second, Syntax::TextSpan(11, 5));
+  EXPECT_EQ(N(names[1].first), "second");
+  EXPECT_EQ(names[1].second, Syntax::TextSpan(19, 6));
+  EXPECT_EQ(N(names[2].first), "third");
+  EXPECT_EQ(names[2].second, Syntax::TextSpan(27, 5));
+}
+
+}  // namespace
+}  // namespace Wendril::Language::Testing
+
+namespace Wendril::Language::Testing {
+namespace {
+
+using ExportsTest = AnalysisTest;
+
+TEST_F(ExportsTest, WhatAScriptExportsAndImports) {
+  auto analysis = Xml(
+      u"<import path=\"a.wendril\"/><import package=\"Wendril.Http\" path=\"b.wendril\"/>"
+      u"<fn name=\"top\"/><if test=\"{ true }\"><fn name=\"inside_if\"/></if>"
+      u"<listener name=\"l\"><fn name=\"handler\"/></listener>"
+      u"<let name=\"a\" const=\"true\" value=\"1\"/><let name=\"b\" const=\"false\" value=\"1\"/>"
+      u"<let name=\"c\" value=\"1\"/><const name=\"d\" value=\"1\"/>"
+      u"<enum name=\" $Color \" values=\"red, green\"/><Enum name=\"Other\" values=\"x\"/>");
+  std::vector<std::string> functions;
+  for (const auto* fn : Analyzer::ReadExports(*analysis->Markup)) {
+    functions.push_back(N(*fn->GetAttributeValue(u"name")));
+  }
+  EXPECT_EQ(functions, (std::vector<std::string>{"top", "inside_if"}));
+  std::vector<std::string> constants;
+  for (const auto* element : Analyzer::ReadConstantExports(*analysis->Markup)) {
+    constants.push_back(N(element->Name) + ":" + N(*element->GetAttributeValue(u"name")));
+  }
+  EXPECT_EQ(constants, (std::vector<std::string>{"let:a", "const:d", "enum: $Color "}));
+  std::vector<const Syntax::MarkupElement*> top;
+  for (const auto* e : analysis->Markup->DescendantElements()) {
+    if (e->Name == u"import") top.push_back(e);
+  }
+  ASSERT_EQ(Analyzer::ImportsOf(top).size(), 1u);
+  EXPECT_EQ(N(*Analyzer::ImportsOf(top)[0]->GetAttributeValue(u"path")), "a.wendril");
+  Analyzer analyzer(analysis->Source, u"/project/main.wd.xml", 0, &files_, nullptr);
+  EXPECT_EQ(analyzer.DeclaredEnums(), std::vector<std::u16string>{u"Color"});
+  std::vector<std::u16string> suggestions = analyzer.PackageSuggestions();
+  EXPECT_EQ(std::count(suggestions.begin(), suggestions.end(), u"Wendril.Core"), 0);
+}
+
+}  // namespace
+}  // namespace Wendril::Language::Testing

@@ -1,0 +1,110 @@
+// Which elements count as imports, exports and enum declarations, the package
+// names offered for a misspelt one, and the documents of the files this
+// document's names come from.
+#include <unordered_set>
+
+#include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Catalog/LanguageCatalog.h"
+#include "Wendril.Syntax/Code/CodeParser.h"
+#include "Wendril.Syntax/Markup/MarkupElement.h"
+#include "Wendril.Syntax/Markup/MarkupParser.h"
+#include "Wendril.Syntax/Text/FlagText.h"
+#include "Wendril.Syntax/Text/TextCase.h"
+#include "Wendril.Syntax/Text/Trimming.h"
+
+namespace Wendril::Language {
+
+using namespace Wendril::Syntax;
+
+std::vector<const MarkupElement*> Analyzer::ImportsOf(
+    const std::vector<const MarkupElement*>& elements) {
+  std::vector<const MarkupElement*> out;
+  for (const MarkupElement* element : elements) {
+    if (element->Name == u"import" && !element->GetAttribute(u"package")) out.push_back(element);
+  }
+  return out;
+}
+
+std::vector<const MarkupElement*> Analyzer::ReadExports(const MarkupDocument& document) {
+  static const std::unordered_set<std::u16string> kOwners = {
+      u"job", u"type", u"event", u"model", u"extend", u"policy", u"listener"};
+  std::vector<const MarkupElement*> out;
+  for (const MarkupElement* element : document.DescendantElements()) {
+    if (element->Name != u"fn") continue;
+    if (!element->Parent || !kOwners.count(element->Parent->Name)) out.push_back(element);
+  }
+  return out;
+}
+
+std::vector<const MarkupElement*> Analyzer::ReadConstantExports(const MarkupDocument& document) {
+  static const std::unordered_set<std::u16string> kDeclarations = {
+      u"const", u"enum", u"type", u"model", u"error", u"job", u"event"};
+  std::vector<const MarkupElement*> out;
+  for (const MarkupElement* element : document.DescendantElements()) {
+    if (kDeclarations.count(element->Name)) {
+      out.push_back(element);
+    } else if (element->Name == u"let") {
+      const std::u16string* flag = element->GetAttributeValue(u"const");
+      if (flag && FlagText::Read(*flag).value_or(false)) out.push_back(element);
+    }
+  }
+  return out;
+}
+
+const std::vector<std::u16string>& Analyzer::DeclaredEnums() {
+  if (!declared_enums_) {
+    declared_enums_.emplace();
+    for (const MarkupElement* element : analysis_->Markup->DescendantElements()) {
+      if (element->Name != u"enum") continue;
+      const std::u16string* name = element->GetAttributeValue(u"name");
+      if (!name) continue;
+      std::u16string_view trimmed = Trimming::Trim(*name);
+      while (trimmed.starts_with(u'$')) trimmed.remove_prefix(1);
+      if (!trimmed.empty()) declared_enums_->emplace_back(trimmed);
+    }
+  }
+  return *declared_enums_;
+}
+
+bool Analyzer::IsRouteHandler(const MarkupElement& element) const {
+  const ElementInfo* info = catalog_.GetElement(ElementInfo::BareName(element.Name));
+  return info && info->IsRouting();
+}
+
+std::vector<std::u16string> Analyzer::PackageSuggestions() const {
+  std::vector<std::u16string> full;
+  std::vector<std::u16string> bare;
+  for (const auto& [name, description] : catalog_.Packages()) {
+    if (name == u"Wendril.Core") continue;
+    full.push_back(name);
+    if (name.size() > 8) bare.push_back(name.substr(8));
+  }
+  full.insert(full.end(), bare.begin(), bare.end());
+  return full;
+}
+
+std::vector<const MarkupDocument*> Analyzer::ImportedDocuments() {
+  std::vector<std::u16string> paths;
+  std::unordered_set<std::u16string> seen;
+  for (const Symbol* symbol : analysis_->Symbols) {
+    if (symbol->SourcePath && seen.insert(*symbol->SourcePath).second) {
+      paths.push_back(*symbol->SourcePath);
+    }
+  }
+  std::vector<const MarkupDocument*> out;
+  for (const std::u16string& path : paths) {
+    auto [entry, fresh] = analysis_->ImportedMarkup.try_emplace(path);
+    if (fresh) {
+      if (std::optional<std::u16string> text = files_.Read(path)) {
+        auto source = std::make_shared<const SourceText>(std::move(*text));
+        const bool code = TextCase::EndsWithIgnoringCase(path, u".wendril");
+        entry->second = std::make_unique<MarkupDocument>(
+            code ? CodeParser::Parse(source) : MarkupParser::Parse(source, DocumentKind::Script));
+      }
+    }
+    if (entry->second) out.push_back(entry->second.get());
+  }
+  return out;
+}
+
+}  // namespace Wendril::Language
