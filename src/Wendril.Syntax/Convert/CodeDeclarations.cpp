@@ -7,6 +7,7 @@
 
 #include "Wendril.Syntax/Code/ComponentScript.h"
 #include "Wendril.Syntax/Convert/CodeWriter.h"
+#include "Wendril.Syntax/Convert/ConvertText.h"
 #include "Wendril.Syntax/Convert/ElementShape.h"
 #include "Wendril.Syntax/Grammar/Lexicon.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
@@ -18,6 +19,8 @@
 namespace Wendril::Syntax {
 
 namespace {
+
+using namespace ConvertText;
 
 using ElementShape::Attr;
 using ElementShape::HasAttr;
@@ -33,15 +36,6 @@ constexpr std::u16string_view kRuleWords[] = {u"min", u"max",     u"pattern", u"
 
 bool IsRuleWord(std::u16string_view name) {
   return std::find(std::begin(kRuleWords), std::end(kRuleWords), name) != std::end(kRuleWords);
-}
-
-std::u16string Join(const std::vector<std::u16string>& parts, std::u16string_view glue) {
-  std::u16string out;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += glue;
-    out += parts[i];
-  }
-  return out;
 }
 
 // "a, b , ,c" as "[a, b, c]": the comma-separated parts, trimmed, empty ones dropped.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Wendril.Syntax/Convert/CodeWriter.h"
+#include "Wendril.Syntax/Convert/ConvertText.h"
 #include "Wendril.Syntax/Convert/ElementShape.h"
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
@@ -15,6 +16,8 @@
 namespace Wendril::Syntax {
 
 namespace {
+
+using namespace ConvertText;
 
 using ElementShape::Attr;
 using ElementShape::HasAttr;
@@ -44,15 +47,6 @@ std::vector<std::u16string> SplitNames(std::u16string_view text) {
     if (comma == std::u16string_view::npos) return names;
     start = comma + 1;
   }
-}
-
-std::u16string Join(const std::vector<std::u16string>& parts, std::u16string_view glue) {
-  std::u16string out;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += glue;
-    out += parts[i];
-  }
-  return out;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "Wendril.Syntax/Convert/CodeSpellings.h"
+#include "Wendril.Syntax/Convert/ConvertText.h"
 #include "Wendril.Syntax/Convert/ElementShape.h"
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
@@ -19,28 +20,17 @@ namespace Wendril::Syntax {
 
 namespace {
 
+using namespace ConvertText;
+
 using ElementShape::Attr;
 using ElementShape::IsBlankText;
 using Trimming::Trim;
-
-std::u16string_view StripWendril(std::u16string_view name) {
-  if (name.starts_with(u"Wendril.")) name.remove_prefix(8);
-  return name;
-}
 
 // Elements nest at most this deep in a converted script. Real scripts stay
 // within a few dozen levels; the writer recurses once per level, and the
 // written text grows with the square of the depth through its indentation,
 // so a generated document nested thousands deep stops here.
 constexpr int kMaxNesting = 256;
-
-// The packages of the elements the code form names by their bare name.
-std::optional<std::u16string_view> TablePackage(std::u16string_view bare) {
-  if (bare == u"Window") return u"Wendril.UI";
-  if (bare == u"Routes") return u"Wendril.Http";
-  if (bare == u"Document") return u"Wendril.Document";
-  return std::nullopt;
-}
 
 void CollectElements(const MarkupNodeList& nodes, std::vector<const MarkupElement*>& out) {
   // An explicit stack: deeply nested documents must not exhaust the C++ stack.
@@ -63,10 +53,6 @@ ScriptConverter::CodeWriter::Nodes ListOf(const MarkupNodeList& nodes) {
   out.reserve(nodes.size());
   for (const auto& node : nodes) out.push_back(node.get());
   return out;
-}
-
-size_t CountLineFeeds(std::u16string_view text) {
-  return static_cast<size_t>(std::count(text.begin(), text.end(), u'\n'));
 }
 
 bool IsNameChar(char16_t c) { return CharClass::IsIdentifierChar(c); }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "Wendril.Syntax/Convert/CodeWriter.h"
+#include "Wendril.Syntax/Convert/ConvertText.h"
 #include "Wendril.Syntax/Convert/XmlWriter.h"
 #include "Wendril.Syntax/Expressions/ParameterList.h"
 #include "Wendril.Syntax/Expressions/TemplateParser.h"
@@ -25,36 +26,14 @@ namespace Wendril::Syntax {
 
 namespace {
 
+using namespace ConvertText;
+
 using Trimming::Trim;
 
 std::u16string_view Normalised(std::u16string_view name) {
   name = Trim(name);
   while (!name.empty() && name.front() == u'$') name.remove_prefix(1);
   return name;
-}
-
-std::u16string WithoutCarriageReturns(std::u16string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
-    out += text[i];
-  }
-  return out;
-}
-
-std::vector<std::u16string_view> SplitLines(std::u16string_view text) {
-  std::vector<std::u16string_view> lines;
-  size_t start = 0;
-  while (true) {
-    const size_t lf = text.find(u'\n', start);
-    if (lf == std::u16string_view::npos) {
-      lines.push_back(text.substr(start));
-      return lines;
-    }
-    lines.push_back(text.substr(start, lf - start));
-    start = lf + 1;
-  }
 }
 
 size_t Indentation(std::u16string_view line) {

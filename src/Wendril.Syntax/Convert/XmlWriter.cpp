@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Wendril.Syntax/Convert/ConvertText.h"
 #include "Wendril.Syntax/Convert/ElementShape.h"
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
@@ -24,24 +25,14 @@ namespace Wendril::Syntax {
 
 namespace {
 
+using namespace ConvertText;
+
 using ElementShape::Attr;
 using ElementShape::IsBlankText;
 using Trimming::Trim;
 
 // The same bound as the code-form writer's: the writer recurses once per level.
 constexpr int kMaxNesting = 256;
-
-std::optional<std::u16string_view> TablePackage(std::u16string_view bare) {
-  if (bare == u"Window") return u"Wendril.UI";
-  if (bare == u"Routes") return u"Wendril.Http";
-  if (bare == u"Document") return u"Wendril.Document";
-  return std::nullopt;
-}
-
-std::u16string_view StripWendril(std::u16string_view name) {
-  if (name.starts_with(u"Wendril.")) name.remove_prefix(8);
-  return name;
-}
 
 // "--" may not stand inside an XML comment: a space goes between every two
 // hyphens in a row, so "--" reads "- -" and a longer run stays valid too.
@@ -53,34 +44,6 @@ std::u16string SeparateHyphens(std::u16string_view text) {
     out += c;
   }
   return out;
-}
-
-std::u16string WithoutCarriageReturns(std::u16string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
-    out += text[i];
-  }
-  return out;
-}
-
-std::vector<std::u16string> SplitLines(std::u16string_view text) {
-  std::vector<std::u16string> lines;
-  size_t start = 0;
-  while (true) {
-    const size_t lf = text.find(u'\n', start);
-    if (lf == std::u16string_view::npos) {
-      lines.emplace_back(text.substr(start));
-      return lines;
-    }
-    lines.emplace_back(text.substr(start, lf - start));
-    start = lf + 1;
-  }
-}
-
-size_t CountLineFeeds(std::u16string_view text) {
-  return static_cast<size_t>(std::count(text.begin(), text.end(), u'\n'));
 }
 
 ScriptConverter::XmlWriter::Nodes ListOf(const MarkupNodeList& nodes) {
@@ -287,9 +250,8 @@ void ScriptConverter::XmlWriter::WriteNodes(const Nodes& nodes, int depth) {
         out_ += u" <!-- " + SeparateHyphens(Trim(comment->Text)) + u" -->\n";
         continue;
       }
-      for (auto& line : SplitLines(WithoutCarriageReturns(comment->Text))) {
-        pending.push_back(std::move(line));
-      }
+      const std::u16string text = WithoutCarriageReturns(comment->Text);
+      for (std::u16string_view line : SplitLines(text)) pending.emplace_back(line);
       continue;
     }
     if (const MarkupText* text = AsText(node)) {
@@ -332,8 +294,9 @@ void ScriptConverter::XmlWriter::WriteCommentLines(const std::vector<std::u16str
 void ScriptConverter::XmlWriter::WriteDocDescription(std::u16string_view description, int depth) {
   const std::u16string pad = Pad(depth);
   out_ += pad + u"<!---\n";
-  for (const auto& line : SplitLines(SeparateHyphens(WithoutCarriageReturns(description)))) {
-    if (!line.empty()) out_ += pad + u"  " + line;
+  const std::u16string text = SeparateHyphens(WithoutCarriageReturns(description));
+  for (std::u16string_view line : SplitLines(text)) {
+    if (!line.empty()) out_ += pad + u"  " + std::u16string(line);
     out_ += u'\n';
   }
   out_ += pad + u"-->\n";
