@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Wendril.Syntax/Text/Utf8.h"
+#include "Wendril/MemoryCeiling.h"
 #include "Wendril/Program.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
   // timings do not depend on what ran before.
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  Wendril::MemoryCeiling::Apply();
   std::vector<std::u16string> args;
   args.reserve(argc > 0 ? argc - 1 : 0);
   for (int i = 1; i < argc; ++i) args.push_back(Wendril::Syntax::Utf8::Decode(argv[i]));

@@ -15,6 +15,9 @@ A case is a file in a group folder of tests/scripts/:
       mask: REGEX            text that differs on every run (times): each
                              match in stdout and stderr becomes one "*"
       exists: PATH           a file the run must leave in its folder
+      memory: MIB            the most data memory the run may take (the
+                             cases that set it are left out of sanitizer
+                             builds, which reserve far more up front)
 Beside it: NAME.stdout and NAME.stderr (absent means empty) and NAME.exit
 (absent means 0). Every run starts from a small fixed environment, so the
 host's colours, width and settings never leak into a case.
@@ -29,6 +32,7 @@ import difflib
 import os
 import pty
 import re
+import resource
 import select
 import shlex
 import shutil
@@ -49,7 +53,7 @@ def read(path, default=None):
 
 def parse_cmd(path):
     spec = {"args": None, "env": {}, "cwd": None, "stdin": None, "tty": None,
-            "mask": [], "exists": []}
+            "mask": [], "exists": [], "memory": None}
     for line in read(path).decode("utf-8").splitlines():
         line = line.strip()
         if not line or line.startswith("#"):
@@ -63,6 +67,8 @@ def parse_cmd(path):
             spec["env"][name] = v
         elif key in ("cwd", "tty"):
             spec[key] = value
+        elif key == "memory":
+            spec["memory"] = int(value) << 20
         elif key in ("mask", "exists"):
             spec[key].append(value)
         elif key == "stdin":
@@ -118,7 +124,7 @@ def main():
         spec = parse_cmd(case)
     else:
         spec = {"args": [os.path.basename(case)], "env": {}, "cwd": None,
-                "stdin": None, "tty": None, "mask": [], "exists": []}
+                "stdin": None, "tty": None, "mask": [], "exists": [], "memory": None}
 
     work = tempfile.mkdtemp(prefix="wendril-case-")
     try:
@@ -138,8 +144,13 @@ def main():
         if spec["tty"]:
             code, out, err = run_tty(argv, cwd, env, spec["tty"], spec["stdin"])
         else:
+            limit = None
+            if spec["memory"]:
+                def limit():
+                    hard = resource.getrlimit(resource.RLIMIT_DATA)[1]
+                    resource.setrlimit(resource.RLIMIT_DATA, (spec["memory"], hard))
             p = subprocess.run(argv, cwd=cwd, env=env, input=spec["stdin"] or b"",
-                               capture_output=True, timeout=120)
+                               capture_output=True, timeout=120, preexec_fn=limit)
             code, out, err = p.returncode, p.stdout, p.stderr
         missing = [p for p in spec["exists"] if not os.path.exists(os.path.join(cwd, p))]
         for pattern in spec["mask"]:

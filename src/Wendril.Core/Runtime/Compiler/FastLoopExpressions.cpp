@@ -2,6 +2,7 @@
 // values) and how a plan builds them from an expression's plan.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "Wendril.Core/Runtime/Compiler/FastLoopNumberSet.h"
 #include "Wendril.Core/Runtime/Compiler/FastLoopRun.h"
@@ -578,6 +579,16 @@ class OTemplate final : public OExpr {
       }
       return Value::Text(u"");
     }
+    // The general template reports the memory running out at its node.
+    try {
+      return Join(f);
+    } catch (const std::bad_alloc&) {
+      Fail();
+    }
+  }
+
+ private:
+  Value Join(Frame& f) const {
     TextBuilder out;
     for (const Piece& piece : pieces_) {
       if (piece.W) {
@@ -617,7 +628,6 @@ class OTemplate final : public OExpr {
     return out.Take();
   }
 
- private:
   // Whole numbers below 2^53 print as their digits; past it, as the number they round to.
   static constexpr std::int64_t kExactWhole = std::int64_t{1} << 53;
   // Literals up to eight units are kept padded to eight, so each copies as one 16-byte move
@@ -677,9 +687,15 @@ class OJoin final : public OExpr {
     if (!a.IsText() || !b.IsText()) Fail();
     const std::u16string_view x = a.TextView();
     const std::u16string_view y = b.TextView();
-    return Value::Object(TextObject::Build(x.size() + y.size(), [&](char16_t* out) {
-      std::copy(y.begin(), y.end(), std::copy(x.begin(), x.end(), out));
-    }));
+    // The general `+` reports a text past the limit, or the memory running out, at its node.
+    if (x.size() + y.size() > TextObject::kMaxLength) Fail();
+    try {
+      return Value::Object(TextObject::Build(x.size() + y.size(), [&](char16_t* out) {
+        std::copy(y.begin(), y.end(), std::copy(x.begin(), x.end(), out));
+      }));
+    } catch (const std::bad_alloc&) {
+      Fail();
+    }
   }
 
  private:

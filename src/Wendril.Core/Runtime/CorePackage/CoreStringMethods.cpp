@@ -331,7 +331,8 @@ Value Repeat(const Value& receiver, CallContext& context) {
   const std::u16string_view text = View(receiver);
   const std::int32_t count = Int(context, 0, u"count");
   if (count <= 0) return Value::Text(u"");
-  if (static_cast<double>(count) * static_cast<double>(text.size()) > 100000000.0) {
+  if (static_cast<double>(count) * static_cast<double>(text.size()) >
+      static_cast<double>(TextObject::kMaxLength)) {
     throw WendrilException(
         u"Repeating the text " + Values::FormatNumber(count) + u" times would make it too long.",
         u"Limit");
@@ -410,7 +411,8 @@ Value Pad(const Value& receiver, CallContext& context) {
   const std::int64_t count =
       static_cast<std::int64_t>(width) - static_cast<std::int64_t>(text.size());
   if (count <= 0) return Str(text);
-  if (static_cast<double>(count) * static_cast<double>(unit.size()) > 100000000.0) {
+  if (static_cast<double>(count) * static_cast<double>(unit.size()) >
+      static_cast<double>(TextObject::kMaxLength)) {
     throw WendrilException(
         u"Padding to " + Values::FormatNumber(width) + u" would make the text too long.", u"Limit");
   }

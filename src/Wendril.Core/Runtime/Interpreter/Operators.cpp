@@ -6,6 +6,7 @@
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Core/Runtime/Values/SetValue.h"
+#include "Wendril.Core/Runtime/Values/TextObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WholeNumbers.h"
 
@@ -204,9 +205,15 @@ Value Interpreter::Binary(BinOp op, const Value& left_in, const Value& right_in,
         return Value::Object(map);
       }
       if (left.IsText() || right.IsText()) {
-        std::u16string joined = Values::ToStr(left);
-        Values::AppendStr(right, joined);
-        if (joined.size() > 100000000) {
+        // Two texts are measured before anything is built.
+        const bool over = left.IsText() && right.IsText() &&
+                          left.TextView().size() + right.TextView().size() > TextObject::kMaxLength;
+        std::u16string joined;
+        if (!over) {
+          joined = Values::ToStr(left);
+          Values::AppendStr(right, joined);
+        }
+        if (over || joined.size() > TextObject::kMaxLength) {
           throw Fail(node, context,
                      u"Joining this text would make it longer than 100000000 characters" +
                          Where(node) + u".",
@@ -262,7 +269,8 @@ Value Interpreter::Binary(BinOp op, const Value& left_in, const Value& right_in,
       if (left.IsText() && right.IsNumber()) {
         const double count = right.AsNumber();
         const std::u16string_view piece = left.TextView();
-        if (static_cast<double>(piece.size()) * count > 100000000) {
+        if (static_cast<double>(piece.size()) * count >
+            static_cast<double>(TextObject::kMaxLength)) {
           throw Fail(node, context,
                      u"Repeating the text " + Values::FormatNumber(count) +
                          u" times would make it too long.",

@@ -19,6 +19,11 @@ namespace Wendril::Core {
 
 class TextObject final : public HeapObject {
  public:
+  // The longest text that `+`, `*` and the methods that grow a text build:
+  // a hundred million characters, far past any real text, well under what
+  // a machine holds.
+  static constexpr std::size_t kMaxLength = 100'000'000;
+
   // A new text holding a copy of `text`.
   static Ref<TextObject> Make(std::u16string_view text);
   // As `Make`, with its hash already known (a reader that hashed the text).

@@ -143,10 +143,12 @@ bool TryExact(ArithOp op, const Value& left, const Value& right, Value& result) 
     }
     case ArithOp::Power: {
       if (b.Sign() < 0 || b.Compare(BigInt(2147483647L)) > 0) return false;
+      // |a|^b has more than (bits of |a| - 1) * b bits: past the limit for
+      // sure before anything is built. Below that the power takes at most
+      // twice the limit's bits, and Settle checks its exact length.
       const double exponent = b.ToDouble();
-      if (exponent * static_cast<double>(a.BitLength()) > static_cast<double>(kMaxBits + 1)) {
-        RaiseLimit();
-      }
+      const double bits = a.IsZero() ? 0 : static_cast<double>(mpz_sizeinbase(a.Raw(), 2));
+      if (bits > 1 && (bits - 1) * exponent > static_cast<double>(kMaxBits)) RaiseLimit();
       result = Settle(a.Pow(static_cast<std::uint32_t>(mpz_get_ui(b.Raw()))));
       return true;
     }

@@ -77,17 +77,32 @@ TEST(WholeNumbers, SettleBackToFloat) {
 }
 
 TEST(WholeNumbers, SizeLimit) {
-  const Value ok = Apply(u"**", Num(2), Num(50000));
-  ASSERT_TRUE(ok.IsBigInt());
-  EXPECT_EQ(ok.As<BigIntObject>()->Get().BitLength(), 50001u);
-  try {
-    Apply(u"**", Num(2), Num(50001));
-    ADD_FAILURE() << "no Limit error";
-  } catch (const WendrilException& e) {
-    EXPECT_EQ(Encode(e.Type()), "Limit");
-    EXPECT_EQ(Encode(e.Message()),
-              "The whole number has grown past 100,000 bits (about 30,000 digits), more than "
-              "Wendril keeps.");
+  // Only a power whose result has more than 100,000 bits fails.
+  struct Case {
+    double base;
+    double exponent;
+    std::size_t bits;  // 0: the Limit error
+  } cases[] = {
+      {2, 60000, 60001}, {2, 99999, 100000}, {2, 100000, 0},    {-2, 99999, 99999}, {-2, 100000, 0},
+      {3, 63092, 99999}, {3, 63093, 0},      {7, 35600, 99942}, {1e16, 6000, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::to_string(c.base) + " ** " + std::to_string(c.exponent);
+    if (c.bits > 0) {
+      const Value power = Apply(u"**", Num(c.base), Num(c.exponent));
+      ASSERT_TRUE(power.IsBigInt()) << what;
+      EXPECT_EQ(power.As<BigIntObject>()->Get().BitLength(), c.bits) << what;
+      continue;
+    }
+    try {
+      Apply(u"**", Num(c.base), Num(c.exponent));
+      ADD_FAILURE() << "no Limit error for " << what;
+    } catch (const WendrilException& e) {
+      EXPECT_EQ(Encode(e.Type()), "Limit");
+      EXPECT_EQ(Encode(e.Message()),
+                "The whole number has grown past 100,000 bits (about 30,000 digits), more than "
+                "Wendril keeps.");
+    }
   }
   // A product is refused from the bit lengths, before multiplying.
   const Value half = Apply(u"**", Num(2), Num(49999));
