@@ -3,6 +3,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "Wendril.Language/Analysis/DerivedTypeSymbols.h"
 #include "Wendril.Language/Analysis/JsonShapes.h"
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
 #include "Wendril.Syntax/Code/CodeParser.h"
@@ -124,6 +125,7 @@ void Analyzer::Run() {
   }
   auto* root = analysis.New<Analysis::Scope>(nullptr, 0, source_->Length());
   root->Steps = &analysis.Steps;
+  root->DerivedSymbols = analysis.New<DerivedTypeSymbols>(analysis);
   analysis.RootScope = root;
   analysis.IsPartial = IsPartialPath(path_);
   // The reader outlives this analyzer (the editor asks the analysis later), so
