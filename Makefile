@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 PEERS ?= ../shared/bench-peers
 
 .PHONY: bench-peers setup setup-test build run test test-release test-asan format-check clean \
-	bench-json bench-front-end bench-instructions bench-modes tidy
+	bench-json bench-front-end bench-instructions bench-modes bench-serve tidy
 
 # What building and running need; the tests add the format check's and the
 # schema check's tools.
@@ -35,6 +35,12 @@ test-asan: setup-test
 # JSON reading and writing beside other runtimes and the C++ libraries (bench/json-peers).
 bench-json: build
 	bash bench/json-peers $(PEERS) build/release
+
+# wendril serve beside Node's http module and nginx on loopback (wrk, 64 connections): a text
+# route, a JSON route and a 10 KB static file.
+bench-serve: build
+	bash scripts/setup --bench
+	bash bench/serve-peers build/release
 
 # The front end beside other languages' compilers, on a program of about 30 KB and one of about
 # 3 MB: the code parser and the expression parser against Lua 5.4, LuaJIT, CPython, PHP and Node.

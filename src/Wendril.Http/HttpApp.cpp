@@ -354,12 +354,18 @@ std::optional<Web::PageResult> HttpApp::Handle(Web::PageRequest& request) {
   Complete(map);
   std::optional<Web::PageResult> result;
   Core::CancellationToken cancel = request.Aborted;
-  Core::StackThread::RunAndWait(kRequestStack, [&] {
+  auto run = [&] {
     auto context = std::make_shared<RequestContext>(*this, map);
     context->Cancel = cancel;
     auto interpreter = NewInterpreter(context);
     result = Routed(*context, *interpreter);
-  });
+  };
+  // The server's workers already have the big stack; a thread of its own costs two wake-ups.
+  if (Core::StackThread::StackLeft() >= kRequestStack - kRequestStack / 8) {
+    run();
+  } else {
+    Core::StackThread::RunAndWait(kRequestStack, run);
+  }
   return result;
 }
 

@@ -1,5 +1,7 @@
 #include "Platform/Http/HttpServer.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -23,11 +25,24 @@ namespace beast = boost::beast;
 namespace bhttp = boost::beast::http;
 using tcp = asio::ip::tcp;
 
-// The worker threads: a fixed number, fed from one queue.
+// The worker threads: a fixed number, fed from one queue, each with the stack the limits ask
+// for (std::thread can't choose one).
 class WorkerPool {
  public:
-  explicit WorkerPool(int count) {
-    for (int i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
+  WorkerPool(int count, std::size_t stack) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, stack);
+    for (int i = 0; i < count; ++i) {
+      pthread_t thread;
+      auto entry = [](void* pool) -> void* {
+        static_cast<WorkerPool*>(pool)->Work();
+        return nullptr;
+      };
+      if (pthread_create(&thread, &attr, entry, this) == 0) threads_.push_back(thread);
+    }
+    pthread_attr_destroy(&attr);
+    if (threads_.empty()) throw std::runtime_error("The server's worker threads could not start.");
   }
   ~WorkerPool() { Stop(); }
   void Post(std::function<void()> job) {
@@ -43,9 +58,7 @@ class WorkerPool {
       stopping_ = true;
     }
     ready_.notify_all();
-    for (auto& thread : threads_) {
-      if (thread.joinable()) thread.join();
-    }
+    for (pthread_t thread : threads_) pthread_join(thread, nullptr);
     threads_.clear();
   }
 
@@ -67,7 +80,7 @@ class WorkerPool {
   std::condition_variable ready_;
   std::deque<std::function<void()>> jobs_;
   bool stopping_ = false;
-  std::vector<std::thread> threads_;
+  std::vector<pthread_t> threads_;
 };
 
 }  // namespace
@@ -362,7 +375,13 @@ void HttpServer::State::Accept(tcp::acceptor& acceptor) {
   acceptor.async_accept(asio::make_strand(Io), [self = shared_from_this(), &acceptor](
                                                    beast::error_code ec, tcp::socket socket) {
     if (self->Stopping) return;
-    if (!ec) std::make_shared<Session>(std::move(socket), self)->Start();
+    if (!ec) {
+      // Head and file body go out in separate writes: without this the second waits for the
+      // client's delayed acknowledgement of the first.
+      beast::error_code ignored;
+      socket.set_option(tcp::no_delay(true), ignored);
+      std::make_shared<Session>(std::move(socket), self)->Start();
+    }
     self->Accept(acceptor);
   });
 }
@@ -401,7 +420,8 @@ void HttpServer::Listen(const std::vector<std::string>& addresses, int port) {
 int HttpServer::Port() const { return state_->BoundPort; }
 
 void HttpServer::Start() {
-  state_->Workers = std::make_unique<WorkerPool>(state_->Limits.Workers);
+  state_->Workers =
+      std::make_unique<WorkerPool>(state_->Limits.Workers, state_->Limits.WorkerStack);
   state_->Guard.emplace(state_->Io.get_executor());
   for (auto& acceptor : state_->Acceptors) state_->Accept(*acceptor);
   for (int i = 0; i < state_->Limits.IoThreads; ++i) {

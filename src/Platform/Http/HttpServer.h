@@ -27,9 +27,11 @@ struct ServerLimits {
   std::chrono::seconds BodyTime{60};
   std::chrono::seconds WriteTime{60};
   std::chrono::seconds IdleTime{30};
-  // Requests handled at once; the rest queue.
+  // Requests handled at once; the rest queue. Each worker's stack: routed requests run
+  // scripts that may recurse deeply, on the worker itself.
   int Workers = 32;
-  int IoThreads = 2;
+  std::size_t WorkerStack = 64 * 1024 * 1024;
+  int IoThreads = 4;
 };
 
 class HttpServer {
