@@ -1,5 +1,8 @@
 #include "Wendril.Syntax/Expressions/ParameterList.h"
 
+#include <algorithm>
+#include <climits>
+#include <map>
 #include <set>
 
 #include "Wendril.Syntax/Text/CharClass.h"
@@ -22,14 +25,57 @@ constexpr std::u16string_view kNothingAfter =
 // list, and after a closing one); stops when it answers true. The depth may
 // go below 0.
 template <typename F>
-void Walk(std::u16string_view text, Range range, bool angle, F&& at) {
+void Walk(std::u16string_view text, Range range, bool angle, int64_t* steps, F&& at) {
   const TopLevel::Rules rules{
       .Kinds = angle ? TopLevel::Brackets::WithAngle : TopLevel::Brackets::All,
       .NeverBelowZero = false};
   TopLevel::Scanner scan(text.substr(0, range.End), rules, range.Start);
   while (scan.Next()) {
+    if (steps) ++*steps;
     if (at(scan.At(), scan.Closes() ? scan.Depth() - 1 : scan.Depth())) return;
   }
+}
+
+// Brackets around a group nest at most this deep, as expressions do: deeper
+// ones would make each level scan the levels inside it again.
+constexpr int kMaxNesting = 128;
+constexpr std::u16string_view kTooDeep =
+    u"This parameter list nests too deeply to read: brackets go at most 128 levels deep.";
+
+// Whether the name between a bar and the colon after it is a member's:
+// "as: draft|live | template: Template" has one after its second bar only.
+bool NamesMember(std::u16string_view text, int32_t bar, int32_t colon);
+
+// For each bar, the first colon after it at its own depth (or -1), as an
+// IndexOf from just after the bar finds it, from one walk over the range.
+std::vector<int32_t> ColonsAfter(std::u16string_view text, Range range,
+                                 const std::vector<int32_t>& bars, int64_t* steps) {
+  std::vector<int32_t> sorted(bars);
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<std::pair<int32_t, int>> bar_depths;
+  std::map<int, std::vector<int32_t>> colons;
+  size_t next = 0;
+  Walk(text, range, true, steps, [&](int32_t i, int depth) {
+    while (next < sorted.size() && sorted[next] < i) ++next;
+    if (next < sorted.size() && sorted[next] == i) bar_depths.emplace_back(i, depth);
+    if (text[i] == u':') colons[depth].push_back(i);
+    return false;
+  });
+  std::vector<int32_t> out;
+  out.reserve(bars.size());
+  for (int32_t bar : bars) {
+    auto depth = std::lower_bound(bar_depths.begin(), bar_depths.end(), std::pair{bar, INT_MIN});
+    int32_t found = -1;
+    if (depth != bar_depths.end() && depth->first == bar) {
+      auto at = colons.find(depth->second);
+      if (at != colons.end()) {
+        auto colon = std::upper_bound(at->second.begin(), at->second.end(), bar);
+        if (colon != at->second.end()) found = *colon;
+      }
+    }
+    out.push_back(found);
+  }
+  return out;
 }
 
 bool IsClose(char16_t c) { return c == u')' || c == u']' || c == u'}'; }
@@ -49,6 +95,7 @@ bool IsIdentifier(std::u16string_view name) {
 struct Reader {
   std::u16string_view text;
   std::vector<ParameterProblem>* problems;
+  int64_t* steps;
   std::vector<ParameterEntry> entries;
   int32_t groups = 0;
 
@@ -58,7 +105,7 @@ struct Reader {
 
   ParameterEntry ReadOne(Range range) {
     ParameterEntry entry;
-    int32_t equals = ParameterList::IndexOf(text, range, u'=');
+    int32_t equals = ParameterList::IndexOf(text, range, u'=', 0, steps);
     Range rest = range;
     if (equals >= 0) {
       Range value = ParameterList::Trim(text, {equals + 1, range.End});
@@ -66,7 +113,7 @@ struct Reader {
       entry.DefaultStart = value.Start;
       rest.End = equals;
     }
-    int32_t colon = ParameterList::IndexOf(text, rest, u':');
+    int32_t colon = ParameterList::IndexOf(text, rest, u':', 0, steps);
     if (colon >= 0) {
       Range type = ParameterList::Trim(text, {colon + 1, rest.End});
       entry.Type = Slice(text, type);
@@ -85,21 +132,28 @@ struct Reader {
 
   void ReadGroup(Range range, Range span, bool optional, bool bracketed, bool alone) {
     int32_t number = groups++;
-    int32_t equals = ParameterList::IndexOf(text, range, u'=');
+    int32_t equals = ParameterList::IndexOf(text, range, u'=', 0, steps);
     if (equals >= 0) {
       Problem(equals, range.End - equals,
               u"A member of a one-of group can't have a default: a caller passes one of them, and "
               u"the others are null.");
       range.End = equals;
     }
-    int32_t colon = ParameterList::IndexOf(text, range, u':');
-    std::vector<int32_t> bars = ParameterList::Bars(text, range.Start, range.End);
+    int32_t colon = ParameterList::IndexOf(text, range, u':', 0, steps);
+    int32_t too_deep = -1;
+    std::vector<int32_t> bars = ParameterList::Bars(text, range.Start, range.End, steps, &too_deep);
+    if (too_deep >= 0) {
+      Problem(too_deep, 1, std::u16string(kTooDeep));
+      return;
+    }
     std::vector<int32_t> boundaries;
     bool boundary_after_colon = false;
     // A bar bounds a member only when a name and a colon follow it, so the
     // bar of a union type ("as: draft|live | template: Template") does not.
-    for (int32_t bar : bars) {
-      if (!ParameterList::HasMemberAfter(text, bar, range.End)) continue;
+    const std::vector<int32_t> colons_after = ColonsAfter(text, range, bars, steps);
+    for (size_t k = 0; k < bars.size(); ++k) {
+      const int32_t bar = bars[k];
+      if (colons_after[k] < 0 || !NamesMember(text, bar, colons_after[k])) continue;
       boundaries.push_back(bar);
       if (colon >= 0 && bar > colon) boundary_after_colon = true;
     }
@@ -118,7 +172,7 @@ struct Reader {
       }
       std::vector<Range> pieces;
       int32_t from = names.Start;
-      for (int32_t bar : ParameterList::Bars(text, names.Start, names.End)) {
+      for (int32_t bar : ParameterList::Bars(text, names.Start, names.End, steps)) {
         pieces.push_back({from, bar});
         from = bar + 1;
       }
@@ -203,9 +257,9 @@ struct Reader {
 }  // namespace
 
 int32_t ParameterList::IndexOf(std::u16string_view text, Range range, char16_t target,
-                               char16_t stop) {
+                               char16_t stop, int64_t* steps) {
   int32_t found = -1;
-  Walk(text, range, true, [&](int32_t i, int depth) {
+  Walk(text, range, true, steps, [&](int32_t i, int depth) {
     if (depth != 0) return false;
     if (text[i] == target) {
       found = i;
@@ -217,10 +271,11 @@ int32_t ParameterList::IndexOf(std::u16string_view text, Range range, char16_t t
   return found;
 }
 
-std::vector<Range> ParameterList::Split(std::u16string_view text, Range range, char16_t separator) {
+std::vector<Range> ParameterList::Split(std::u16string_view text, Range range, char16_t separator,
+                                        int64_t* steps) {
   std::vector<Range> out;
   int32_t from = range.Start;
-  Walk(text, range, false, [&](int32_t i, int depth) {
+  Walk(text, range, false, steps, [&](int32_t i, int depth) {
     if (depth == 0 && text[i] == separator) {
       out.push_back({from, i});
       from = i + 1;
@@ -231,9 +286,9 @@ std::vector<Range> ParameterList::Split(std::u16string_view text, Range range, c
   return out;
 }
 
-int32_t ParameterList::Matching(std::u16string_view text, Range range) {
+int32_t ParameterList::Matching(std::u16string_view text, Range range, int64_t* steps) {
   int32_t found = -1;
-  Walk(text, range, false, [&](int32_t i, int depth) {
+  Walk(text, range, false, steps, [&](int32_t i, int depth) {
     if (i > range.Start && depth == 0 && IsClose(text[i])) {
       found = i;
       return true;
@@ -249,39 +304,56 @@ Range ParameterList::Trim(std::u16string_view text, Range range) {
   return range;
 }
 
-std::vector<int32_t> ParameterList::Bars(std::u16string_view text, int32_t start, int32_t end) {
+std::vector<int32_t> ParameterList::Bars(std::u16string_view text, int32_t start, int32_t end,
+                                         int64_t* steps, int32_t* too_deep) {
   std::vector<int32_t> out;
-  int32_t from = start;
-  while (true) {
-    int32_t bar = IndexOf(text, {from, end}, u'|');
-    if (bar < 0) break;
-    out.push_back(bar);
-    from = bar + 1;
-  }
-  if (start < end && text[start] == u'(') {
-    int32_t close = Matching(text, {start, end});
-    if (close > start) {
-      for (int32_t bar : Bars(text, start + 1, close)) out.push_back(bar);
+  // The bars of the range, then those inside the bracket it starts with, and so on inward.
+  for (int level = 0;; ++level) {
+    int32_t from = start;
+    while (true) {
+      int32_t bar = IndexOf(text, {from, end}, u'|', 0, steps);
+      if (bar < 0) break;
+      out.push_back(bar);
+      from = bar + 1;
     }
+    if (start >= end || text[start] != u'(') break;
+    // The group's own bracket, outside this range, is the first level.
+    if (level + 1 == kMaxNesting) {
+      if (too_deep) *too_deep = start;
+      break;
+    }
+    int32_t close = Matching(text, {start, end}, steps);
+    if (close <= start) break;
+    end = close;
+    ++start;
   }
   return out;
 }
 
-bool ParameterList::HasMemberAfter(std::u16string_view text, int32_t bar, int32_t end) {
-  int32_t colon = IndexOf(text, {bar + 1, end}, u':');
-  if (colon < 0) return false;
-  Range name = Trim(text, {bar + 1, colon});
-  if (name.End > name.Start && text[name.End - 1] == u'?')
-    name = Trim(text, {name.Start, name.End - 1});
+namespace {
+
+bool NamesMember(std::u16string_view text, int32_t bar, int32_t colon) {
+  Range name = ParameterList::Trim(text, {bar + 1, colon});
+  if (name.End > name.Start && text[name.End - 1] == u'?') {
+    name = ParameterList::Trim(text, {name.Start, name.End - 1});
+  }
   return IsIdentifier(text.substr(name.Start, name.End - name.Start));
 }
 
+}  // namespace
+
+bool ParameterList::HasMemberAfter(std::u16string_view text, int32_t bar, int32_t end) {
+  int32_t colon = IndexOf(text, {bar + 1, end}, u':');
+  return colon >= 0 && NamesMember(text, bar, colon);
+}
+
 std::vector<ParameterEntry> ParameterList::Read(std::u16string_view text,
-                                                std::vector<ParameterProblem>* problems) {
-  Reader reader{text, problems, {}, 0};
+                                                std::vector<ParameterProblem>* problems,
+                                                int64_t* steps) {
+  Reader reader{text, problems, steps, {}, 0};
   const auto length = static_cast<int32_t>(text.size());
   if (Trim(text, {0, length}).Start == length) return {};
-  std::vector<Range> items = Split(text, {0, length}, u',');
+  std::vector<Range> items = Split(text, {0, length}, u',', steps);
   int non_empty = 0;
   for (const Range& item : items) {
     Range trimmed = Trim(text, item);
@@ -301,7 +373,7 @@ std::vector<ParameterEntry> ParameterList::Read(std::u16string_view text,
       continue;
     }
     if (text[item.Start] == u'(') {
-      int32_t close = Matching(text, item);
+      int32_t close = Matching(text, item, steps);
       if (close < 0) {
         reader.Problem(item.Start, item.End - item.Start,
                        u"This group has no closing bracket: write (text: string | template: "
@@ -329,8 +401,8 @@ std::vector<ParameterEntry> ParameterList::Read(std::u16string_view text,
       reader.ReadGroup({item.Start + 1, close}, item, optional, true, true);
       continue;
     }
-    int32_t bar = IndexOf(text, item, u'|', u'=');
-    int32_t colon = IndexOf(text, item, u':');
+    int32_t bar = IndexOf(text, item, u'|', u'=', steps);
+    int32_t colon = IndexOf(text, item, u':', 0, steps);
     if (bar < 0 || (colon >= 0 && bar > colon && !HasMemberAfter(text, bar, item.End))) {
       ParameterEntry entry = reader.ReadOne(item);
       entry.Start = item.Start;

@@ -60,8 +60,10 @@ struct ParameterList {
     int32_t End;
   };
 
+  // `steps`, when given, counts the characters the scans look at (tests keep it linear).
   static std::vector<ParameterEntry> Read(std::u16string_view text,
-                                          std::vector<ParameterProblem>* problems = nullptr);
+                                          std::vector<ParameterProblem>* problems = nullptr,
+                                          int64_t* steps = nullptr);
 
   // The label of a whole list from any kind of parameter record.
   template <typename Item>
@@ -88,10 +90,15 @@ struct ParameterList {
                                            const SignatureView& given);
 
   // Scanners over a range of the text; quotes and brackets are skipped.
-  static std::vector<int32_t> Bars(std::u16string_view text, int32_t start, int32_t end);
-  static std::vector<Range> Split(std::u16string_view text, Range range, char16_t separator);
-  static int32_t IndexOf(std::u16string_view text, Range range, char16_t target, char16_t stop = 0);
-  static int32_t Matching(std::u16string_view text, Range range);
+  // Bars go inward through brackets that open the range at most 128 levels;
+  // `too_deep` gets the bracket past them.
+  static std::vector<int32_t> Bars(std::u16string_view text, int32_t start, int32_t end,
+                                   int64_t* steps = nullptr, int32_t* too_deep = nullptr);
+  static std::vector<Range> Split(std::u16string_view text, Range range, char16_t separator,
+                                  int64_t* steps = nullptr);
+  static int32_t IndexOf(std::u16string_view text, Range range, char16_t target, char16_t stop = 0,
+                         int64_t* steps = nullptr);
+  static int32_t Matching(std::u16string_view text, Range range, int64_t* steps = nullptr);
   static Range Trim(std::u16string_view text, Range range);
   static bool HasMemberAfter(std::u16string_view text, int32_t bar, int32_t end);
 };

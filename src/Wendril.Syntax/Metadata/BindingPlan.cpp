@@ -1,6 +1,7 @@
 #include "Wendril.Syntax/Metadata/BindingPlan.h"
 
 #include <array>
+#include <unordered_map>
 
 #include "Wendril.Syntax/Metadata/Signature.h"
 #include "Wendril.Syntax/Text/TextCase.h"
@@ -15,6 +16,35 @@ int32_t SlotOf(const BindingPlan::Slots& slots, std::u16string_view name) {
     if (!slots[i].Variadic && slots[i].Name == name) return static_cast<int32_t>(i);
   return -1;
 }
+
+// The slots by name for one plan: a scan over the few slots most signatures
+// have, a table built on first use past them, so that many named arguments
+// against a long signature stay linear.
+class SlotNames {
+ public:
+  SlotNames(const BindingPlan::Slots& slots, int64_t& steps) : slots_(slots), steps_(steps) {}
+  int32_t Find(std::u16string_view name) {
+    if (slots_.size() <= kScanned) {
+      steps_ += static_cast<int64_t>(slots_.size());
+      return SlotOf(slots_, name);
+    }
+    if (table_.empty()) {
+      steps_ += static_cast<int64_t>(slots_.size());
+      for (size_t i = 0; i < slots_.size(); ++i) {
+        if (!slots_[i].Variadic) table_.emplace(slots_[i].Name, static_cast<int32_t>(i));
+      }
+    }
+    ++steps_;
+    const auto found = table_.find(name);
+    return found == table_.end() ? -1 : found->second;
+  }
+
+ private:
+  static constexpr size_t kScanned = 16;
+  const BindingPlan::Slots& slots_;
+  int64_t& steps_;
+  std::unordered_map<std::u16string_view, int32_t> table_;
+};
 
 int32_t RestOf(const BindingPlan::Slots& slots) {
   for (size_t i = 0; i < slots.size(); ++i)
@@ -94,6 +124,7 @@ BindingPlan BindingPlan::Make(const Slots& slots, const std::vector<ArgumentShap
   };
 
   BindingPlan plan;
+  SlotNames names_of(slots, plan.steps_);
   plan.bindings_.resize(shapes.size());
   for (int32_t i = 0; i < n; ++i) plan.bindings_[i].Argument = i;
   auto bind = [&plan](int32_t argument, int32_t slot, int32_t position, BindingRole role,
@@ -141,7 +172,7 @@ BindingPlan BindingPlan::Make(const Slots& slots, const std::vector<ArgumentShap
       bind(i, slot, u, BindingRole::Word, std::move(match));
     } else if (o.KeepWords && !s.Negated && slot >= 0 && !slots[slot].IsEnum()) {
       bind(i, slot, u, BindingRole::Kept, std::nullopt);
-    } else if (SlotOf(slots, word) >= 0) {
+    } else if (names_of.Find(word) >= 0) {
       flags.push_back({word, i, true, BindingRole::Flag});
       continue;
     } else if (infers(i, slot)) {
@@ -159,7 +190,7 @@ BindingPlan BindingPlan::Make(const Slots& slots, const std::vector<ArgumentShap
     if (s.Form != ArgumentForm::Named) continue;
     Claim claim{s.Name, i, false, BindingRole::Value};
     if (s.Word) {
-      const int32_t named = SlotOf(slots, s.Name);
+      const int32_t named = names_of.Find(s.Name);
       std::optional<std::u16string> match;
       if (!s.Negated && named >= 0) match = slots[named].Match(*s.Word);
       if (match) {
@@ -202,7 +233,7 @@ BindingPlan BindingPlan::Make(const Slots& slots, const std::vector<ArgumentShap
 
   auto settle = [&](const Claim& claim) {
     std::optional<std::u16string> text = std::move(plan.bindings_[claim.Argument].Text);
-    const int32_t named = SlotOf(slots, claim.Name);
+    const int32_t named = names_of.Find(claim.Name);
     if (named < 0) {
       if (rest < 0) {
         problem(BindingProblemKind::UnknownName, claim.Argument, -1, claim.Name);
@@ -232,10 +263,11 @@ BindingPlan BindingPlan::Make(const Slots& slots, const std::vector<ArgumentShap
   for (size_t k = 0; k < names.size(); ++k) settle(names[k]);
 
   // Values written after named arguments fill the first index still empty.
+  int32_t first_empty = 0;
   for (size_t k = 0; k < late.size(); ++k) {
     const int32_t i = late[k];
     const ArgumentShape& s = shapes[i];
-    const int32_t named = s.Word ? SlotOf(slots, *s.Word) : -1;
+    const int32_t named = s.Word ? names_of.Find(*s.Word) : -1;
     if (named >= 0) {
       bind(i, named, named, BindingRole::Flag, std::nullopt);
       if (filled[named] >= 0)
@@ -244,8 +276,12 @@ BindingPlan BindingPlan::Make(const Slots& slots, const std::vector<ArgumentShap
         filled[named] = i;
       continue;
     }
-    int32_t j = 0;
-    while (filled[j] >= 0) ++j;
+    // Indexes only fill, so the first empty one never moves back.
+    while (filled[first_empty] >= 0) {
+      ++first_empty;
+      ++plan.steps_;
+    }
+    const int32_t j = first_empty;
     const int32_t slot = j < count ? j : rest;
     BindingRole role = BindingRole::Value;
     std::optional<std::u16string> text;

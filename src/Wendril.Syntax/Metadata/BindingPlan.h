@@ -111,10 +111,13 @@ class BindingPlan {
   const std::vector<ArgumentBinding>& Bindings() const { return bindings_; }
   const std::vector<BindingProblem>& Problems() const { return problems_; }
   bool Binds() const { return problems_.empty(); }
+  // The slots and indexes looked at while planning (tests keep it linear).
+  int64_t Steps() const { return steps_; }
 
  private:
   std::vector<ArgumentBinding> bindings_;
   std::vector<BindingProblem> problems_;
+  int64_t steps_ = 0;
 };
 
 }  // namespace Wendril::Syntax

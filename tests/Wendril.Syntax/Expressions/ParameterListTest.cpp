@@ -178,5 +178,58 @@ TEST(ParameterListTest, CallbackMessages) {
             u"The 'g' argument must accept fn(n: int).");
 }
 
+std::u16string Repeat(std::u16string_view unit, int times) {
+  std::u16string out;
+  for (int k = 0; k < times; ++k) out += unit;
+  return out;
+}
+
+// Generated lists stay linear: brackets nested around a group, and a group
+// of many names. The scans' steps grow with the text, not its square, when
+// the text doubles.
+TEST(ParameterListTest, GeneratedListsStayLinear) {
+  struct Case {
+    const char* name;
+    std::u16string (*make)(int n);
+  };
+  const Case cases[] = {
+      {"brackets around a group",
+       [](int n) { return Repeat(u"(", n) + u"a|b: int" + Repeat(u")", n); }},
+      {"a group of many names", [](int n) { return Repeat(u"a|", n) + u"b: int"; }},
+      {"a group of many typed members",
+       [](int n) { return u"(" + Repeat(u"a: int | ", n) + u"b: text)"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int64_t steps[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+      const std::u16string text = c.make(10000 << k);
+      std::vector<ParameterProblem> problems;
+      ParameterList::Read(text, &problems, &steps[k]);
+      EXPECT_LE(steps[k], static_cast<int64_t>(300 * text.size()));
+    }
+    EXPECT_LE(steps[1], 2 * steps[0] + 2 * steps[0] / 10);
+  }
+}
+
+// Past 128 brackets the reading stops with its message instead of going
+// deeper, as expressions do.
+TEST(ParameterListTest, DeepBracketsStopAtTheLimit) {
+  const std::u16string message =
+      u"This parameter list nests too deeply to read: brackets go at most 128 levels deep.";
+  for (int depth : {129, 130, 50000}) {
+    SCOPED_TRACE(depth);
+    const std::u16string text = Repeat(u"(", depth) + u"a|b: int" + Repeat(u")", depth);
+    std::vector<ParameterProblem> problems;
+    EXPECT_TRUE(ParameterList::Read(text, &problems).empty());
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].Message, message);
+    EXPECT_EQ(problems[0].Start, 128);
+  }
+  std::vector<ParameterProblem> problems;
+  ParameterList::Read(Repeat(u"(", 128) + u"a|b: int" + Repeat(u")", 128), &problems);
+  for (const ParameterProblem& problem : problems) EXPECT_NE(problem.Message, message);
+}
+
 }  // namespace
 }  // namespace Wendril::Syntax

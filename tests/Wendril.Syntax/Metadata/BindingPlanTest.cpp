@@ -269,5 +269,33 @@ TEST(BindingPlan, ProblemsCarryWhatMessagesNeed) {
   EXPECT_TRUE(ParameterList::GroupProblem(u"->bits()", members, false, 0).has_value());
 }
 
+// A generated call against a generated signature stays linear: named
+// arguments each find their slot, and values written after them each take
+// the first slot still empty.
+TEST(BindingPlan, LongCallsStayLinear) {
+  int64_t steps[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    const int n = 20000 << k;
+    BindingPlan::Slots slots;
+    std::vector<ArgumentShape> shapes;
+    for (int i = 0; i < 2 * n; ++i) {
+      BindingSlot slot;
+      slot.Name = Utf8::Decode("p" + std::to_string(i));
+      slots.push_back(slot);
+    }
+    // The named ones fill every other slot, so each late value looks for a gap.
+    for (int i = 0; i < n; ++i) shapes.push_back(Shape("n:p" + std::to_string(2 * i)));
+    for (int i = 0; i < n; ++i) shapes.push_back(Shape("l"));
+    const BindingPlan plan = BindingPlan::Make(slots, shapes);
+    EXPECT_TRUE(plan.Binds());
+    ASSERT_EQ(plan.Bindings().size(), static_cast<size_t>(2 * n));
+    EXPECT_EQ(plan.Bindings()[n].Slot, 1);
+    EXPECT_EQ(plan.Bindings()[2 * n - 1].Slot, 2 * n - 1);
+    steps[k] = plan.Steps();
+    EXPECT_LE(steps[k], static_cast<int64_t>(8 * n));
+  }
+  EXPECT_LE(steps[1], 2 * steps[0] + steps[0] / 5);
+}
+
 }  // namespace
 }  // namespace Wendril::Syntax
