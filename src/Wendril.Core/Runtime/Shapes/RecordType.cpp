@@ -41,27 +41,52 @@ RecordType* AsRecordType(const Value& value) {
   return value.Kind() == ValueKind::Object ? dynamic_cast<RecordType*>(value.Object()) : nullptr;
 }
 
+std::ptrdiff_t RecordType::FieldIndex(std::u16string_view name) const {
+  if (!index_.empty()) {
+    const auto found = index_.find(name);
+    return found == index_.end() ? -1 : static_cast<std::ptrdiff_t>(found->second);
+  }
+  for (std::size_t i = 0; i < fields_.size(); ++i)
+    if (fields_[i]->Name == name) return static_cast<std::ptrdiff_t>(i);
+  return -1;
+}
+
 const FieldDefinition* RecordType::Field(std::u16string_view name) const {
-  for (const FieldPtr& field : fields_)
-    if (field->Name == name) return field.get();
-  return nullptr;
+  const std::ptrdiff_t at = FieldIndex(name);
+  return at < 0 ? nullptr : fields_[static_cast<std::size_t>(at)].get();
 }
 
 void RecordType::SetField(FieldPtr field) {
   if (!field->Owner) field->Owner = this;
-  for (FieldPtr& existing : fields_) {
-    if (existing->Name == field->Name) {
-      existing = std::move(field);
-      return;
+  set_steps_ += index_.empty() ? fields_.size() : 1;
+  if (const std::ptrdiff_t at = FieldIndex(field->Name); at >= 0) {
+    const auto position = static_cast<std::size_t>(at);
+    if (!index_.empty()) index_.erase(fields_[position]->Name);
+    fields_[position] = std::move(field);
+    if (!index_.empty() || fields_.size() > kScannedFields) {
+      index_.emplace(fields_[position]->Name, position);
     }
+    return;
   }
   fields_.push_back(std::move(field));
+  if (!index_.empty()) {
+    index_.emplace(fields_.back()->Name, fields_.size() - 1);
+  } else if (fields_.size() > kScannedFields) {
+    Reindex();
+  }
 }
 
 void RecordType::InsertField(std::size_t position, FieldPtr field) {
   if (!field->Owner) field->Owner = this;
   if (position > fields_.size()) position = fields_.size();
   fields_.insert(fields_.begin() + static_cast<std::ptrdiff_t>(position), std::move(field));
+  if (!index_.empty() || fields_.size() > kScannedFields) Reindex();
+}
+
+void RecordType::Reindex() {
+  index_.clear();
+  set_steps_ += fields_.size();
+  for (std::size_t i = 0; i < fields_.size(); ++i) index_.emplace(fields_[i]->Name, i);
 }
 
 const Syntax::MarkupElement* RecordType::Method(std::u16string_view name) const {

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Wendril.Core/Runtime/Shapes/FieldDefinition.h"
@@ -119,6 +120,8 @@ class RecordType final : public HeapObject,
   bool IsLocated() const { return located_; }
 
   const FieldDefinition* Field(std::u16string_view name) const;
+  // The fields SetField and InsertField looked at (tests keep declaring linear).
+  std::size_t SetSteps() const { return set_steps_; }
   void SetField(FieldPtr field);
   void InsertField(std::size_t position, FieldPtr field);
   const Syntax::MarkupElement* Method(std::u16string_view name) const;
@@ -171,6 +174,15 @@ class RecordType final : public HeapObject,
   std::unique_ptr<TypeScope> scope_;
   const ITypeModule* module_;
   std::vector<FieldPtr> fields_;
+  // Past a few fields, each field's position by name: a type declared with
+  // thousands of fields adds and finds each without a scan. Filled while the
+  // type is declared, read only afterwards.
+  static constexpr std::size_t kScannedFields = 16;
+  // The keys view the fields' own names.
+  std::unordered_map<std::u16string_view, std::size_t> index_;
+  std::size_t set_steps_ = 0;
+  std::ptrdiff_t FieldIndex(std::u16string_view name) const;
+  void Reindex();
   const ITypeModule* declared_in_ = nullptr;
   std::int32_t declared_at_ = 0;
   bool located_ = false;

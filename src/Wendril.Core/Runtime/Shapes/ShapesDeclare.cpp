@@ -5,6 +5,7 @@
 #include <atomic>
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
 
 #include "Wendril.Core/Runtime/Shapes/Neighbours.h"
 #include "Wendril.Core/Runtime/Shapes/RecordType.h"
@@ -449,8 +450,12 @@ std::vector<std::u16string> Shapes::AddFields(const DeclarationRun& run, RecordT
                                               bool full_body) {
   std::u16string q(kQuote);
   std::vector<std::u16string> own;
-  auto is_own = [&own](const std::u16string& key) {
-    return std::find(own.begin(), own.end(), key) != own.end();
+  // A set beside the list: a type with thousands of fields checks each once.
+  std::unordered_set<std::u16string> own_names;
+  auto is_own = [&own_names](const std::u16string& key) { return own_names.count(key) > 0; };
+  auto add_own = [&](std::u16string key) {
+    own_names.insert(key);
+    own.push_back(std::move(key));
   };
   auto set_own_field = [&](FieldPtr field) {
     if (const FieldDefinition* old = type.Field(field->Name); old && !type.Bases.empty()) {
@@ -473,7 +478,7 @@ std::vector<std::u16string> Shapes::AddFields(const DeclarationRun& run, RecordT
                             u"> lists the field '" + field->Name + u"' twice.",
                         u"fields", u"Syntax");
       }
-      own.push_back(field->Name);
+      add_own(field->Name);
       set_own_field(std::move(field));
     }
   }
@@ -493,7 +498,7 @@ std::vector<std::u16string> Shapes::AddFields(const DeclarationRun& run, RecordT
                            u"> lists the field '" + field->Name + u"' twice.",
                        std::nullopt, u"Syntax");
       }
-      own.push_back(field->Name);
+      add_own(field->Name);
       set_own_field(std::move(field));
     } else if (name == u"catch") {
       // Typed catch clauses are run by the interpreter around each method call.
@@ -537,7 +542,7 @@ std::vector<std::u16string> Shapes::AddFields(const DeclarationRun& run, RecordT
                                      std::nullopt, u"Syntax");
         }
         field->ConstructInput = true;
-        own.push_back(field->Name);
+        add_own(field->Name);
         set_own_field(std::move(field));
       }
       type.ConstructBlocks.push_back(ConstructBlock{child, &type});
@@ -571,7 +576,7 @@ std::vector<std::u16string> Shapes::AddFields(const DeclarationRun& run, RecordT
           throw run.Error(Syntax::ComponentScript::TwoRenders(type.TypeNameText, *surface),
                           std::nullopt, u"Syntax");
         }
-        own.push_back(u"fn " + key);
+        add_own(u"fn " + key);
         type.Methods.emplace_back(key, child);
         continue;
       }
@@ -579,7 +584,7 @@ std::vector<std::u16string> Shapes::AddFields(const DeclarationRun& run, RecordT
         throw run.Error(type.TypeNameText + u" declares the method '" + method + u"' twice.",
                         std::nullopt, u"Syntax");
       }
-      own.push_back(u"fn " + method);
+      add_own(u"fn " + method);
       if (const std::u16string* signature = child->GetAttributeValue(u"signature")) {
         type.Signatures.emplace_back(method, *signature);
       } else if (child->GetAttribute(u"optional")) {

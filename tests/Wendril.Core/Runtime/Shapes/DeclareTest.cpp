@@ -392,5 +392,38 @@ TEST(Declare, RuleAttributesOnFieldsMakeARefinedType) {
                   .empty());
 }
 
+// A generated type with thousands of fields declares in linear time: each
+// field is added and checked against the others once, whether the fields
+// come in the attribute or as elements, and a field written twice is still
+// found at the end.
+TEST(Declare, ManyFieldsStayLinear) {
+  std::size_t steps[2][2] = {{0, 0}, {0, 0}};
+  for (int k = 0; k < 2; ++k) {
+    const int n = 5000 << k;
+    std::u16string listed, elements;
+    for (int i = 0; i < n; ++i) {
+      const std::u16string name = Syntax::Utf8::Decode("f" + std::to_string(i));
+      listed += (i ? u", " : u"") + name + u": int";
+      elements += u"<field name=\"" + name + u"\" type=\"int\" />";
+    }
+    Declarations d;
+    d.Run(u"<type name=\"Listed\" fields=\"" + listed + u"\" />");
+    d.Run(u"<type name=\"Held\">" + elements + u"</type>");
+    for (int form = 0; form < 2; ++form) {
+      const RecordType* type = AsRecordType(d.Get(form == 0 ? u"Listed" : u"Held"));
+      ASSERT_NE(type, nullptr);
+      ASSERT_EQ(type->Fields().size(), static_cast<std::size_t>(n));
+      EXPECT_NE(type->Field(Syntax::Utf8::Decode("f" + std::to_string(n - 1))), nullptr);
+      steps[form][k] = type->SetSteps();
+      EXPECT_LE(steps[form][k], static_cast<std::size_t>(4 * n));
+    }
+    const std::u16string twice = u"<type name=\"Twice\" fields=\"" + listed + u", f0: int\" />";
+    EXPECT_NE(DeclareError(twice).find("lists the field 'f0' twice"), std::string::npos);
+  }
+  for (int form = 0; form < 2; ++form) {
+    EXPECT_LE(steps[form][1], 2 * steps[form][0] + steps[form][0] / 5);
+  }
+}
+
 }  // namespace
 }  // namespace Wendril::Core
