@@ -638,6 +638,11 @@ class Programs {
         case 6:
           Line(indent, "for j in 0.." + std::to_string(Pick(0, 5)) + " {");
           Body(depth + 1, loops - 1);
+          // Its else runs when the loop had no turn.
+          if (Pick(0, 1)) {
+            Line(indent, "} else {");
+            Body(depth + 1, 0);
+          }
           Line(indent, "}");
           break;
         default: {
@@ -655,7 +660,7 @@ class Programs {
 
   // A statement over the texts, maps, record-like map and list.
   void Objects(const std::string& indent) {
-    switch (Pick(0, 7)) {
+    switch (Pick(0, 8)) {
       case 0:
         Line(indent, "$m[\"k{" + std::to_string(Pick(0, 3)) + "}\"] = " + Operand(1));
         break;
@@ -679,8 +684,14 @@ class Programs {
       case 6:
         Line(indent, "if $s == \"\" { $p.x = \"t\" } else { $p.x = 1 }");
         break;
-      default:
+      case 7:
         Line(indent, "for k, v in $m { $c = $c + $v }");
+        break;
+      default:
+        // A second name for the list: a push through one leaves the other as it was.
+        Line(indent, "$zs = $ys");
+        Line(indent, "$ys = $ys->push(" + Operand(1) + ")");
+        Line(indent, "$c = $c + $zs->count()");
         break;
     }
   }
@@ -691,8 +702,8 @@ class Programs {
   bool inner_ = false;
 };
 
-// Runs 300 generated programs in the interpreter, regions and trees: the output and the steps
-// must agree. A step limit ends the programs that loop long, at the same step both ways; the
+// Runs 300 generated programs in the interpreter, scopes, regions and trees: the output and the
+// steps must agree. A step limit ends the programs that loop long, at the same step both ways; the
 // others count the same steps to their end.
 void ExpectGeneratedProgramsAgree(Programs programs) {
   Counted counted;
@@ -702,7 +713,7 @@ void ExpectGeneratedProgramsAgree(Programs programs) {
     std::int64_t interpreted_steps = 0;
     const std::string interpreted =
         RunIn(text, Compilation::Off, 20000, std::nullopt, &interpreted_steps);
-    for (Compilation mode : {Compilation::Regions, Compilation::Full}) {
+    for (Compilation mode : {Compilation::Scopes, Compilation::Regions, Compilation::Full}) {
       std::int64_t steps = 0;
       const std::string compiled = RunIn(text, mode, 20000, std::nullopt, &steps);
       if ((compiled != interpreted || steps != interpreted_steps) && ++different <= 3) {
