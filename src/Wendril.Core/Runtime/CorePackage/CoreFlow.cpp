@@ -115,6 +115,11 @@ void PrepareFor(ElementPlan& plan, Lowering& lowering) {
     while (!name.empty() && name.front() == u'$') name.erase(0, 1);
     naming->Position = Names::Intern(name);
   }
+  // The loop's own range; its plan is still being made, so it may be marked.
+  if (const AttributePlan* in = plan.Attribute(u"in");
+      in && in->Expression && in->Expression->Op == ExprOp::Range) {
+    const_cast<ExprPlan*>(in->Expression)->LoopSource = true;
+  }
   plan.Prepared = naming;
 }
 
@@ -456,6 +461,9 @@ ElementResult Try(ElementRun& run) {
   }
   body.Hoists = run.Element.Children.Hoists;
   body.Declares = true;
+  for (const ElementPlan* handler : handlers) {
+    CatchClauses::RefuseRetired(run.Owner, *handler, run.In, run.From);
+  }
   Completion flow = Completion::Normal;
   std::exception_ptr pending;
   try {

@@ -574,6 +574,18 @@ WendrilException Interpreter::NoMethod(const Value& target, const ExprPlan& node
                 u"Name");
   }
   const std::u16string_view key = TypeKey(target);
+  // A field of the value written as a method call: $date->year().
+  if (context.From && !target.IsNull()) {
+    const std::u16string field = u"." + name;
+    for (const WendrilPackage* package : context.From->Packages) {
+      if (package->FindMethod(key, field)) {
+        return Fail(node, context,
+                    name + u" is a field of " + Values::Describe(target) +
+                        u", not a method. Read it with a dot and no brackets: ." + name,
+                    u"Name");
+      }
+    }
+  }
   // A package the script does not import may have it for this type or for every value.
   if (context.From) {
     const auto& imported = context.From->Packages;
@@ -884,6 +896,17 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
       const MethodDefinition* none = nullptr;
       if (node.CachedMethod.compare_exchange_strong(none, method, std::memory_order_acq_rel)) {
         node.CachedKind.store(kind, std::memory_order_release);
+      }
+    }
+  }
+  // Text that reads as a number has the number methods too: '4.6'->round().
+  if (!method && target.IsText() && context.From) {
+    double number = 0;
+    if (Values::TryNumber(target, number)) {
+      for (const WendrilPackage* package : context.From->Packages) {
+        if (package->FindMethod(u"number", node.Text)) {
+          return InvokeMethod(Value::Number(number), node, scope, context, given, nullptr);
+        }
       }
     }
   }

@@ -4,6 +4,7 @@
 #include "Wendril.Core/Runtime/Interpreter/Names.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
 #include "Wendril.Core/Runtime/Interpreter/Scope.h"
+#include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Values/ErrorTypes.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
@@ -30,6 +31,26 @@ bool CatchClauses::Matches(const ElementPlan& clause, const WendrilException& er
     const std::u16string_view name = Trimmed(names.substr(0, cut));
     if (!name.empty() && ErrorTypes::Matches(error, name)) return true;
     if (cut == std::u16string_view::npos) return false;
+    names.remove_prefix(cut + 1);
+  }
+}
+
+void CatchClauses::RefuseRetired(Interpreter& interpreter, const ElementPlan& clause, Scope& scope,
+                                 Module& module) {
+  const AttributePlan* type = clause.Attribute(u"type");
+  if (!type) return;
+  std::u16string_view names = type->Text;
+  for (;;) {
+    const std::size_t cut = names.find_first_of(u",|");
+    const std::u16string_view name = Trimmed(names.substr(0, cut));
+    if (auto renamed = ErrorTypes::RenamedMessage(name)) {
+      if (!ErrorTypes::Find(name, interpreter.Types().ScopeFor(scope).get())) {
+        WendrilException error(*renamed, u"Retired");
+        Interpreter::Located(error, module, clause.Offset);
+        throw error;
+      }
+    }
+    if (cut == std::u16string_view::npos) return;
     names.remove_prefix(cut + 1);
   }
 }

@@ -29,6 +29,10 @@ enum class CatchOutcome : std::uint8_t {
 struct CatchClauses {
   // Whether the clause's types (none: every error) take the error, through its type chain.
   static bool Matches(const ElementPlan& clause, const WendrilException& error);
+  // Refuses a clause that names an old built-in error type the script doesn't declare
+  // itself, before the body it guards runs: it would never catch anything.
+  static void RefuseRetired(Interpreter& interpreter, const ElementPlan& clause, Scope& scope,
+                            Module& module);
   // Runs the clause when it takes the error (its types and its when condition): true, with
   // `flow` saying how its statements ended. The error is the thread's handled one meanwhile, so
   // a bare throw inside raises it again.

@@ -459,7 +459,12 @@ Value Interpreter::LoopRange(const Value& start, const Value& end, const Value* 
   if (step) by = Values::ToNumber(*step, u"The step of a range");
   if (by == 0) throw Fail(node, context, u"A range can't have a step of 0.", u"Argument");
   const double count = NumberRange::CountOf(from, to, by, inclusive);
-  if (!(count <= 10000000)) {
+  if (node.LoopSource) {
+    if (!(count <= 2147483647)) {
+      throw Fail(node, context, u"The range is too large (more than 2147483647 numbers).",
+                 u"Limit");
+    }
+  } else if (!(count <= 10000000)) {
     throw Fail(node, context, u"The range is too large (more than 10 million numbers).", u"Limit");
   }
   return Value::Object(NumberRange::Make(from, by, static_cast<std::int32_t>(count)));
@@ -479,7 +484,15 @@ Value Interpreter::EvaluateCatch(const ExprPlan& node, Scope& scope, const EvalC
     }
     ScopeRef inner = Scope::Child(&scope);
     inner->Declare(node.Name, error.ToValue());
-    return Evaluate(*node.B, *inner, context);
+    Value fallback;
+    {
+      // A bare throw in the fallback rethrows this error.
+      const ErrorTypes::Handled handling = ErrorTypes::Handle(error);
+      fallback = Evaluate(*node.B, *inner, context);
+    }
+    // A fallback of null would hide the failure: the error goes on.
+    if (Values::Unwrap(fallback).IsNull()) throw;
+    return fallback;
   }
 }
 

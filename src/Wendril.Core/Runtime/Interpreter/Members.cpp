@@ -109,6 +109,17 @@ Value Interpreter::ReadMember(const Value& target_in, std::u16string_view name,
                    u" is ->count().",
                u"Name");
   }
+  if (context.From && !target.IsNull()) {
+    const std::u16string_view kind = KindTypeName(target.Kind());
+    for (const WendrilPackage* package : context.From->Packages) {
+      const MethodDefinition* method = package->FindMethod(kind.empty() ? u"any" : kind, text);
+      if (method && method->Type != u"any") {
+        throw fail(text + u" is a method of " + Values::Describe(target) +
+                       u", not a field. Call it with ->" + text + u"().",
+                   u"Name");
+      }
+    }
+  }
   std::u16string hint;
   if (target.IsText() || target.IsNumber()) hint = u" To call a method, write ->" + text + u"().";
   throw fail(Values::Describe(target) + u" has no field '" + text + u"'." + hint, u"Name");

@@ -194,6 +194,9 @@ struct ExprPlan {
   // A template's literal text, as written between its values (a quoted
   // constant in braces is a value).
   bool TemplateLiteral = false;
+  // A range that a for loop walks: its numbers are made one at a time, so the
+  // size limit of a list doesn't apply.
+  bool LoopSource = false;
   NameId Name = 0;
   const Syntax::ExprNode* Node = nullptr;
   // The source offset an error here points at, and the node's own source
