@@ -48,9 +48,15 @@ struct ForSlots {
   void Own(const ElementPlan& element, Lex& child, Lex& level) {
     const std::vector<NameId> names = LoopNames::Each(element);
     if (names.empty() || names.size() > 2) throw std::logic_error("loop names");
+    // A name written twice is one slot, holding what is written last: the
+    // item after the key, the position after both.
     first = child.Own(names[0]);
-    if (names.size() == 2) second = child.Own(names[1]);
-    if (auto position = LoopNames::At(element)) at = child.Own(*position);
+    if (names.size() == 2) second = names[1] == names[0] ? first : child.Own(names[1]);
+    if (auto position = LoopNames::At(element)) {
+      at = *position == names[0]                        ? first
+           : names.size() == 2 && *position == names[1] ? second
+                                                        : child.Own(*position);
+    }
     if (element.Children.ReadsLoop) loop = child.Own(Names::Intern(u"loop"));
     if (element.Children.ReadsDot) {
       dot = child.Own(DotMembers::LoopItemName());

@@ -281,13 +281,10 @@ struct ScopeForBody {
             return Ends(run(*shared), passed);
           }
           ScopeRef scope = Scope::Child(env.In);
-          if (two) {
-            scope->DeclareFresh(names[0], key);
-            scope->DeclareFresh(names[1], item);
-          } else {
-            scope->DeclareFresh(names[0], item);
-          }
-          if (position) scope->DeclareFresh(*position, Value::Number(static_cast<double>(i)));
+          // A name written twice holds what was declared last: the item, then the position.
+          if (two && names[0] != names[1]) scope->DeclareFresh(names[0], key);
+          scope->DeclareFresh(names[two ? 1 : 0], item);
+          if (position) scope->Declare(*position, Value::Number(static_cast<double>(i)));
           if (body.ReadsLoop) scope->Declare(kLoop, LoopMap(i, total));
           if (body.ReadsDot) {
             scope->Declare(DotMembers::LoopItemName(), DotMembers::LoopItem(item, outer_item));

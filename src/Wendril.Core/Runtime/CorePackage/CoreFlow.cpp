@@ -22,6 +22,7 @@
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Syntax/Markup/MarkupAttribute.h"
 #include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/Spelling.h"
 
 namespace Wendril::Core::CoreHandlers {
 namespace {
@@ -165,14 +166,11 @@ ElementResult For(ElementRun& run) {
       return Ends(interpreter.ExecuteNodes(body, *shared, module, true), passed);
     }
     ScopeRef scope = Scope::Child(&run.In);
-    if (two) {
-      scope->DeclareFresh(naming.Names[0], key);
-      scope->DeclareFresh(naming.Names[1], item);
-    } else {
-      scope->DeclareFresh(naming.Names[0], item);
-    }
+    // A name written twice holds what was declared last: the item, then the position.
+    if (two && naming.Names[0] != naming.Names[1]) scope->DeclareFresh(naming.Names[0], key);
+    scope->DeclareFresh(naming.Names[two ? 1 : 0], item);
     if (naming.Position) {
-      scope->DeclareFresh(*naming.Position, Value::Number(static_cast<double>(i)));
+      scope->Declare(*naming.Position, Value::Number(static_cast<double>(i)));
     }
     if (body.ReadsLoop) scope->Declare(kLoop, loop_map(i));
     if (body.ReadsDot)
@@ -406,16 +404,33 @@ ElementResult Return(ElementRun& run) {
 
 static Value FunctionOf(ElementRun& run, const AttributePlan* fn) {
   std::u16string name = fn->Text;
-  while (!name.empty() && (name.front() == u'@' || name.front() == u' ')) name.erase(0, 1);
+  while (!name.empty() && (name.front() == u'@' || name.front() == u'$' || name.front() == u' ')) {
+    name.erase(0, 1);
+  }
   const auto open = name.find(u'(');
   if (open != std::u16string::npos) name.resize(open);
   while (!name.empty() && name.back() == u' ') name.pop_back();
   Value function;
-  if (run.In.TryGet(Names::Intern(name), function) && function.IsFunction()) return function;
+  if (run.In.TryGet(Names::Intern(name), function) && Values::Unwrap(function).IsFunction()) {
+    return Values::Unwrap(function);
+  }
   if (const CommandDefinition* command = run.From.FindCommand(name)) {
     return Value::Object(MakeRef<NativeFunction>(*command));
   }
-  throw run.FailAt(fn, u"Unknown command @" + name + u"().", u"Name");
+  std::vector<std::u16string> functions;
+  for (std::u16string& visible : run.In.VisibleNames()) {
+    Value held;
+    if (run.In.TryGet(Names::Intern(visible), held) && Values::Unwrap(held).IsFunction()) {
+      functions.push_back(std::move(visible));
+    }
+  }
+  std::u16string message = u"There is no function called " + name + u".";
+  if (auto close = Syntax::Spelling::Closest(name, functions)) {
+    message += u" Did you mean " + *close + u"?";
+  } else {
+    message += u" Declare it with <fn name=\"" + name + u"\">.";
+  }
+  throw run.FailAt(fn, message, u"Name");
 }
 
 static std::vector<Value> ArgumentsOf(ElementRun& run) {

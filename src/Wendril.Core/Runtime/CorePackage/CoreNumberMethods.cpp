@@ -304,23 +304,23 @@ Value ToDate(const Value& receiver, CallContext&) {
 }  // namespace
 
 void CorePackage::RegisterNumberMethods(PackageBuilder& builder) {
-  builder.Method(u"number", u"round", Round);
-  builder.Method(u"number", u"floor", Floor);
-  builder.Method(u"number", u"ceil", Ceil);
-  builder.Method(u"number", u"abs", Abs);
-  builder.Method(u"number", u"min", Min);
-  builder.Method(u"number", u"max", Max);
-  builder.Method(u"number", u"bits", Bits);
-  builder.Method(u"number", u"clamp", Clamp);
-  builder.Method(u"number", u"to_date", ToDate);
-  builder.Method(u"number", u"to_number", ToNumber);
-  builder.Method(u"number", u"to_int", ToInt);
-  builder.Method(u"number", u"format", Format);
-  builder.Method(u"number", u"increment", Increment);
-  builder.Method(u"number", u"decrement", Decrement);
-  builder.Method(u"number", u"is_even", IsEven);
-  builder.Method(u"number", u"is_odd", IsOdd);
-  builder.Method(u"number", u"times", Times);
+  builder.Method(u"number", u"round", Round, u"digits?: number");
+  builder.Method(u"number", u"floor", Floor, u"");
+  builder.Method(u"number", u"ceil", Ceil, u"");
+  builder.Method(u"number", u"abs", Abs, u"");
+  builder.Method(u"number", u"min", Min, u"other: number");
+  builder.Method(u"number", u"max", Max, u"other: number");
+  builder.Method(u"number", u"bits", Bits, u"and|or|xor|shift?: number, invert?: bool");
+  builder.Method(u"number", u"clamp", Clamp, u"min: number, max: number");
+  builder.Method(u"number", u"to_date", ToDate, u"");
+  builder.Method(u"number", u"to_number", ToNumber, u"default?");
+  builder.Method(u"number", u"to_int", ToInt, u"");
+  builder.Method(u"number", u"format", Format, u"pattern?");
+  builder.Method(u"number", u"increment", Increment, u"");
+  builder.Method(u"number", u"decrement", Decrement, u"");
+  builder.Method(u"number", u"is_even", IsEven, u"");
+  builder.Method(u"number", u"is_odd", IsOdd, u"");
+  builder.Method(u"number", u"times", Times, u"fn(i)");
 }
 
 }  // namespace Wendril::Core

@@ -245,12 +245,9 @@ ElementResult Import(ElementRun& run) {
 }
 
 ElementResult Exit(ElementRun& run) {
-  double code = 0;
-  if (const AttributePlan* attribute = run.Element.Attribute(u"code")) {
-    code = Values::ToNumber(run.Eval(*attribute), u"exit's code");
-  }
+  const double code = run.Number(u"code", 0);
   run.Owner.Host().Flush();
-  throw ExitSignal(Values::ToInt(Value::Number(code), u"exit's code"));
+  throw ExitSignal(Values::ToInt(Value::Number(code), u"<exit code>"));
 }
 
 ElementResult Wait(ElementRun& run) {

@@ -29,6 +29,18 @@ std::optional<std::u16string> ElementRun::Text(std::u16string_view name) const {
   return attribute->Text;
 }
 
+double ElementRun::Number(std::u16string_view name, double fallback) const {
+  const AttributePlan* attribute = Attribute(name);
+  if (!attribute) return fallback;
+  try {
+    return Values::ToNumber(
+        Eval(*attribute), u"<" + std::u16string(Element.Name) + u" " + std::u16string(name) + u">");
+  } catch (WendrilException& error) {
+    LocateAt(error, attribute);
+    throw;
+  }
+}
+
 bool ElementRun::Flag(std::u16string_view name, bool fallback) const {
   const AttributePlan* attribute = Attribute(name);
   if (!attribute) return fallback;

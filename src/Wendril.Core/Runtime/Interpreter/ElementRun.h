@@ -29,6 +29,9 @@ class ElementRun {
   Value Eval(const AttributePlan& attribute) const;
   // The attribute's text with { } parts filled in; none when absent.
   std::optional<std::u16string> Text(std::u16string_view name) const;
+  // An attribute read as a number, or the default when absent; a value that
+  // is no number is refused with the place named as <element attribute>.
+  double Number(std::u16string_view name, double fallback) const;
   // A yes/no attribute, or the default when absent.
   bool Flag(std::u16string_view name, bool fallback) const;
   // The element's content with { } parts filled in.

@@ -24,6 +24,7 @@
 #include "Wendril.Core/Runtime/Values/MaskSymbols.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Core/Runtime/Values/NumberRange.h"
+#include "Wendril.Core/Runtime/Values/SetValue.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WholeNumbers.h"
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
@@ -676,6 +677,13 @@ Value Interpreter::EvaluateAssign(const ExprPlan& node, Scope& scope, const Eval
   } else {
     current = EvaluateCore(target, scope, context);
   }
+  // A set takes one item in or out: $tags += 'new', $tags -= 'old'.
+  if (const Value& set = Values::Unwrap(current);
+      set.IsSet() && (node.Binary == BinOp::Add || node.Binary == BinOp::Subtract) &&
+      SetValue::ItemsOf(value).IsNull()) {
+    const SetValue& items = *set.As<SetValue>();
+    return Value::Object(node.Binary == BinOp::Add ? items.Add(value) : items.Remove(value));
+  }
   if (current.IsNumber() && value.IsNumber() && node.Binary == BinOp::Add &&
       std::fabs(current.AsNumber() + value.AsNumber()) < kExact) {
     Value combined = Value::Number(current.AsNumber() + value.AsNumber());
@@ -704,6 +712,13 @@ Value Interpreter::Combine(const ExprPlan& node, const Value& current, const Val
     for (std::size_t i = 0; i < count; ++i) list->Append(Values::ListAt(current, i));
     list->Append(value);
     return Value::Object(list);
+  }
+  // A set takes one item in or out: $tags += 'new', $tags -= 'old'.
+  if (const Value& set = Values::Unwrap(current);
+      set.IsSet() && (node.Binary == BinOp::Add || node.Binary == BinOp::Subtract) &&
+      SetValue::ItemsOf(value).IsNull()) {
+    const SetValue& items = *set.As<SetValue>();
+    return Value::Object(node.Binary == BinOp::Add ? items.Add(value) : items.Remove(value));
   }
   if (current.IsNumber() && value.IsNumber() && node.Binary == BinOp::Add &&
       std::fabs(current.AsNumber() + value.AsNumber()) < kExact) {

@@ -117,8 +117,10 @@ TEST(Operators, Ranges) {
       {u"for i in -1 { echo $i }\necho 'none'", "none"},
       {u"for i in 0..3 step 0 { echo $i }",
        "case.wendril:1:10: Argument: A range can't have a step of 0."},
-      {u"for i in 0..100000000 { echo $i }",
-       "case.wendril:1:10: Limit: The range is too large (more than 10 million numbers)."},
+      // A loop walks its range without making a list; a range kept as a value is a list.
+      {u"for i in 0..100000000 { echo $i\n break }", "0"},
+      {u"$all = 0..100000000",
+       "case.wendril:1:8: Limit: The range is too large (more than 10 million numbers)."},
   });
 }
 
