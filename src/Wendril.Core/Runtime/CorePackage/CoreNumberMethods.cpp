@@ -320,7 +320,7 @@ void CorePackage::RegisterNumberMethods(PackageBuilder& builder) {
   builder.Method(u"number", u"decrement", Decrement, u"");
   builder.Method(u"number", u"is_even", IsEven, u"");
   builder.Method(u"number", u"is_odd", IsOdd, u"");
-  builder.Method(u"number", u"times", Times, u"fn(i)");
+  builder.Method(u"number", u"times", Times);
 }
 
 }  // namespace Wendril::Core

@@ -677,13 +677,6 @@ Value Interpreter::EvaluateAssign(const ExprPlan& node, Scope& scope, const Eval
   } else {
     current = EvaluateCore(target, scope, context);
   }
-  // A set takes one item in or out: $tags += 'new', $tags -= 'old'.
-  if (const Value& set = Values::Unwrap(current);
-      set.IsSet() && (node.Binary == BinOp::Add || node.Binary == BinOp::Subtract) &&
-      SetValue::ItemsOf(value).IsNull()) {
-    const SetValue& items = *set.As<SetValue>();
-    return Value::Object(node.Binary == BinOp::Add ? items.Add(value) : items.Remove(value));
-  }
   if (current.IsNumber() && value.IsNumber() && node.Binary == BinOp::Add &&
       std::fabs(current.AsNumber() + value.AsNumber()) < kExact) {
     Value combined = Value::Number(current.AsNumber() + value.AsNumber());

@@ -1,0 +1,3 @@
+# call in the XML form.
+args: call.wd.xml
+cwd: call-fn
