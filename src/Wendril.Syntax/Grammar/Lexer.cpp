@@ -56,6 +56,7 @@ Lexer::Lexer(std::u16string_view text, int32_t start, int32_t end) : Text(text) 
   const auto length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
   End = end < 0 || end > length ? length : end;
   Position = std::clamp(start, 0, End);
+  regex_base_ = Position;
 }
 
 bool Lexer::IsIdentifierChar(char16_t c) { return ScanChars::IsIdentifierChar(c); }
@@ -162,9 +163,9 @@ Token Lexer::NextToken() {
     if (end > 0) return Make(TokenKind::FilePath, start, end);
   }
   if (c == u'/' && ValueCanStart()) {
-    const int32_t path_end = SlashPathLiteralEnd(Text, start, End);
+    const int32_t path_end = SlashPathLiteralEndHere(start);
     if (path_end < 0) {
-      const int32_t regex_end = RegexEnd(Text, start, End);
+      const int32_t regex_end = RegexEndHere(start);
       if (regex_end > 0) return Make(TokenKind::Regex, start, regex_end);
     } else if (path_end > 0) {
       return Make(TokenKind::SlashPath, start, path_end);

@@ -101,6 +101,18 @@ class Lexer {
   int32_t duration_miss_start_ = -1;
   int32_t duration_miss_end_ = -1;
   mutable int64_t scan_steps_ = 0;
+  // The states (position, inside a [ ] class or not) that regex scans went
+  // through without finding their closing "/": a later scan that reaches one
+  // fails the same way, whatever "/" it started from, so "(/[" repeated is
+  // not scanned to the line's end once per "/". A byte per character from
+  // where the lexer started, as far as missed scans reached.
+  std::vector<std::uint8_t> regex_misses_;
+  int32_t regex_base_ = 0;
+
+ public:
+  // The scanners above with this lexer's memory of regex misses, its steps counted.
+  int32_t SlashPathLiteralEndHere(int32_t start);
+  int32_t RegexEndHere(int32_t start);
 };
 
 }  // namespace Wendril::Syntax

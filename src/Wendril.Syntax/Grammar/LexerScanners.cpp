@@ -2,6 +2,7 @@
 // urls, e-mail addresses and durations. Each answers the end of what it found
 // or -1; the code parser and the formatter call them on their own too.
 #include <string>
+#include <vector>
 
 #include "Wendril.Syntax/Grammar/Lexer.h"
 #include "Wendril.Syntax/Grammar/Lexicon.h"
@@ -68,11 +69,63 @@ struct RegexScan {
   int32_t End = -1;
 };
 
-RegexScan ScanRegex(std::u16string_view text, int32_t start, int32_t end) {
+// The misses of earlier scans (see Lexer::regex_misses_): bit 0 for a
+// position reached outside a class, bit 1 inside one.
+// The bytes count from `Base`, the lexer's start, and grow as far as scans reached.
+struct RegexMemory {
+  std::vector<std::uint8_t>* Misses = nullptr;
+  int64_t* Steps = nullptr;
+  int32_t Base = 0;
+};
+
+bool Missed(const RegexMemory& memory, int32_t i, bool in_class) {
+  const std::vector<std::uint8_t>* misses = memory.Misses;
+  const auto at = static_cast<size_t>(i - memory.Base);
+  return misses && i >= memory.Base && at < misses->size() &&
+         ((*misses)[at] & (in_class ? 2 : 1)) != 0;
+}
+
+RegexScan ScanRegex(std::u16string_view text, int32_t start, int32_t end,
+                    const RegexMemory& memory = {});
+
+// After a scan from `start` found no close: its states become misses, up to
+// the first that already was one.
+void RememberMiss(std::u16string_view text, int32_t start, int32_t end, const RegexMemory& memory) {
+  if (!memory.Misses) return;
+  std::vector<std::uint8_t>& misses = *memory.Misses;
+  bool in_class = false;
+  for (int32_t i = start + 1; i < end && i >= memory.Base; ++i) {
+    if (Missed(memory, i, in_class)) return;
+    const auto at = static_cast<size_t>(i - memory.Base);
+    if (at >= misses.size()) misses.resize(at + 1);
+    misses[at] |= in_class ? 2 : 1;
+    const char16_t c = text[i];
+    if (IsLineBreak(c)) return;
+    if (c == u'\\') {
+      ++i;
+    } else if (c == u'[') {
+      in_class = true;
+    } else if (c == u']') {
+      in_class = false;
+    }
+  }
+}
+
+RegexScan ScanRegex(std::u16string_view text, int32_t start, int32_t end,
+                    const RegexMemory& memory) {
   bool in_class = false;
   for (int32_t i = start + 1; i < end; ++i) {
+    if (memory.Steps) ++*memory.Steps;
+    // The rest of this scan is a state an earlier one failed from.
+    if (Missed(memory, i, in_class)) {
+      RememberMiss(text, start, end, memory);
+      return {};
+    }
     const char16_t c = text[i];
-    if (IsLineBreak(c)) return {};
+    if (IsLineBreak(c)) {
+      RememberMiss(text, start, end, memory);
+      return {};
+    }
     if (c == u'\\') {
       ++i;
     } else if (c == u'[') {
@@ -80,12 +133,14 @@ RegexScan ScanRegex(std::u16string_view text, int32_t start, int32_t end) {
     } else if (c == u']') {
       in_class = false;
     } else if (c == u'/' && !in_class) {
+      // An empty regex fails from its own start only: no miss to remember.
       if (i == start + 1) return {};
       int32_t flags_end = i + 1;
       while (flags_end < end && text[flags_end] >= u'a' && text[flags_end] <= u'z') ++flags_end;
       return {i, flags_end};
     }
   }
+  RememberMiss(text, start, end, memory);
   return {};
 }
 
@@ -191,11 +246,13 @@ int32_t Lexer::SlashPathEnd(std::u16string_view text, int32_t start, int32_t end
   }
 }
 
-int32_t Lexer::SlashPathLiteralEnd(std::u16string_view text, int32_t start, int32_t end) {
-  end = Clamp(text, end);
-  const int32_t path_end = SlashPathEnd(text, start, end);
+namespace {
+
+int32_t SlashPathLiteralEndWith(std::u16string_view text, int32_t start, int32_t end,
+                                const RegexMemory& memory) {
+  const int32_t path_end = Lexer::SlashPathEnd(text, start, end);
   if (path_end < 0) return -1;
-  const RegexScan regex = ScanRegex(text, start, end);
+  const RegexScan regex = ScanRegex(text, start, end, memory);
   if (regex.End < 0 || regex.End < path_end) return path_end;
   for (int32_t i = regex.Close + 1; i < regex.End; ++i) {
     const char16_t flag = text[i];
@@ -211,10 +268,27 @@ int32_t Lexer::SlashPathLiteralEnd(std::u16string_view text, int32_t start, int3
   return -1;
 }
 
+}  // namespace
+
+int32_t Lexer::SlashPathLiteralEnd(std::u16string_view text, int32_t start, int32_t end) {
+  return SlashPathLiteralEndWith(text, start, Clamp(text, end), {});
+}
+
+int32_t Lexer::SlashPathLiteralEndHere(int32_t start) {
+  return SlashPathLiteralEndWith(Text, start, Clamp(Text, End),
+                                 {&regex_misses_, &scan_steps_, regex_base_});
+}
+
 int32_t Lexer::RegexEnd(std::u16string_view text, int32_t start, int32_t end) {
   end = Clamp(text, end);
   if (start < 0 || start >= end) return -1;
   return ScanRegex(text, start, end).End;
+}
+
+int32_t Lexer::RegexEndHere(int32_t start) {
+  const int32_t end = Clamp(Text, End);
+  if (start < 0 || start >= end) return -1;
+  return ScanRegex(Text, start, end, {&regex_misses_, &scan_steps_, regex_base_}).End;
 }
 
 int32_t Lexer::UuidEnd(int32_t start) const {

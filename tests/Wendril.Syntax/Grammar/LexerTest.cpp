@@ -167,6 +167,8 @@ TEST(LexerTest, LiteralTriesStayLinear) {
       {u"x-", u"x", 2},        // names joined by "-"
       {u"7%", u"7", 2},        // numbers joined by "%"
       {u"1.5h", u"1.5hx", 3},  // duration groups that fail at the very end
+      {u"(/[", u"", 3},        // regexes whose class never closes on the line
+      {u"(/[\\x", u"", 4},     // the same with escapes inside the class
   };
   constexpr int kUnits = 20000;
   for (const auto& c : cases) {
