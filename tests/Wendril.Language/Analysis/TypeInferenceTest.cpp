@@ -115,7 +115,8 @@ TEST_F(TypeInferenceTest, ShapeOfTypeNameAndOperandTypes) {
 // An N-term sum is inferred in N steps.
 TEST_F(TypeInferenceTest, LongChainsStayLinear) {
   auto analysis = Code(Padded(u"$n = 1\n"));
-  for (int n : {500, 2000}) {
+  // Deep enough to show the growth, shallow enough for a sanitizer build's stack.
+  for (int n : {250, 1000}) {
     std::u16string expression = u"$n";
     for (int i = 1; i < n; ++i) expression += u" + $n";
     const int64_t before = analysis->Steps;
