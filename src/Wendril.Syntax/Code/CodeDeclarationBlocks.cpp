@@ -302,7 +302,7 @@ void CodeReader::ParseRule(MarkupElement* element, std::u16string_view word) {
 
 bool CodeReader::TryMisplacedPatternAnchor(int32_t& literal_end) const {
   const int32_t slash = pos_ + 1;
-  const int32_t end = Lexer::RegexEnd(t_, slash, n_);
+  const int32_t end = Lexer::RegexEnd(t_, slash, n_, regex_misses_, scan_steps_);
   if (end <= slash + 2) return false;
   const int32_t after = AfterBlanks(end);
   const char16_t a = At(after);

@@ -99,13 +99,13 @@ Extent CodeReader::ReadExpression(ExtentMode mode, bool rule_commas, bool list_m
       continue;
     }
     if (c == u'/' && Lexer::RegexCanStart(t_, i, start)) {
-      int32_t e = Lexer::SlashPathLiteralEnd(t_, i, n_);
+      int32_t e = Lexer::SlashPathLiteralEnd(t_, i, n_, regex_misses_, scan_steps_);
       if (e > i) {
         i = e;
         continue;
       }
       if (At(i + 1) != u'/') {
-        e = Lexer::RegexEnd(t_, i, n_);
+        e = Lexer::RegexEnd(t_, i, n_, regex_misses_, scan_steps_);
         if (e > i) {
           i = e;
           continue;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Wendril.Syntax/Grammar/Lexer.h"
 #include "Wendril.Syntax/Grammar/WordSet.h"
 #include "Wendril.Syntax/Markup/MarkupDocument.h"
 #include "Wendril.Syntax/Metadata/DeclarationBlocks.h"
@@ -268,6 +269,8 @@ class CodeReader {
   // function blocks passed: tests count them to show that nothing is read
   // again per item.
   mutable int64_t scan_steps_ = 0;
+  // What regex scans over t_ up to n_ found never closes (see Lexer::RegexMisses).
+  mutable Lexer::RegexMisses regex_misses_;
 
  public:
   int64_t ScanSteps() const { return scan_steps_; }

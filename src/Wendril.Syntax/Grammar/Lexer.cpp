@@ -56,7 +56,7 @@ Lexer::Lexer(std::u16string_view text, int32_t start, int32_t end) : Text(text) 
   const auto length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
   End = end < 0 || end > length ? length : end;
   Position = std::clamp(start, 0, End);
-  regex_base_ = Position;
+  regex_misses_.Base = Position;
 }
 
 bool Lexer::IsIdentifierChar(char16_t c) { return ScanChars::IsIdentifierChar(c); }

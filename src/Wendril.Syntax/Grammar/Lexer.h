@@ -54,6 +54,20 @@ class Lexer {
   // A slash path, or -1 when there is none or a regex literal stands there.
   static int32_t SlashPathLiteralEnd(std::u16string_view text, int32_t start, int32_t end);
   static int32_t RegexEnd(std::u16string_view text, int32_t start, int32_t end);
+  // The states (position, inside a [ ] class or not) that regex scans went
+  // through without finding their closing "/": a later scan that reaches one
+  // fails the same way, whatever "/" it started from, so "(/[" repeated is
+  // not scanned to the line's end once per "/". A byte per character from
+  // `Base`, as far as missed scans reached; valid for one text and end.
+  struct RegexMisses {
+    std::vector<std::uint8_t> States;
+    int32_t Base = 0;
+  };
+  // The two scanners above with such a memory, adding what they examine to `steps`.
+  static int32_t SlashPathLiteralEnd(std::u16string_view text, int32_t start, int32_t end,
+                                     RegexMisses& misses, int64_t& steps);
+  static int32_t RegexEnd(std::u16string_view text, int32_t start, int32_t end, RegexMisses& misses,
+                          int64_t& steps);
   static int32_t UrlEnd(std::u16string_view text, int32_t start, int32_t end);
   static int32_t DurationEnd(std::u16string_view text, int32_t start, int32_t end);
 
@@ -101,13 +115,7 @@ class Lexer {
   int32_t duration_miss_start_ = -1;
   int32_t duration_miss_end_ = -1;
   mutable int64_t scan_steps_ = 0;
-  // The states (position, inside a [ ] class or not) that regex scans went
-  // through without finding their closing "/": a later scan that reaches one
-  // fails the same way, whatever "/" it started from, so "(/[" repeated is
-  // not scanned to the line's end once per "/". A byte per character from
-  // where the lexer started, as far as missed scans reached.
-  std::vector<std::uint8_t> regex_misses_;
-  int32_t regex_base_ = 0;
+  RegexMisses regex_misses_;
 
  public:
   // The scanners above with this lexer's memory of regex misses, its steps counted.

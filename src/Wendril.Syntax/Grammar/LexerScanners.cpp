@@ -274,9 +274,14 @@ int32_t Lexer::SlashPathLiteralEnd(std::u16string_view text, int32_t start, int3
   return SlashPathLiteralEndWith(text, start, Clamp(text, end), {});
 }
 
+int32_t Lexer::SlashPathLiteralEnd(std::u16string_view text, int32_t start, int32_t end,
+                                   RegexMisses& misses, int64_t& steps) {
+  return SlashPathLiteralEndWith(text, start, Clamp(text, end),
+                                 {&misses.States, &steps, misses.Base});
+}
+
 int32_t Lexer::SlashPathLiteralEndHere(int32_t start) {
-  return SlashPathLiteralEndWith(Text, start, Clamp(Text, End),
-                                 {&regex_misses_, &scan_steps_, regex_base_});
+  return SlashPathLiteralEnd(Text, start, End, regex_misses_, scan_steps_);
 }
 
 int32_t Lexer::RegexEnd(std::u16string_view text, int32_t start, int32_t end) {
@@ -285,10 +290,15 @@ int32_t Lexer::RegexEnd(std::u16string_view text, int32_t start, int32_t end) {
   return ScanRegex(text, start, end).End;
 }
 
-int32_t Lexer::RegexEndHere(int32_t start) {
-  const int32_t end = Clamp(Text, End);
+int32_t Lexer::RegexEnd(std::u16string_view text, int32_t start, int32_t end, RegexMisses& misses,
+                        int64_t& steps) {
+  end = Clamp(text, end);
   if (start < 0 || start >= end) return -1;
-  return ScanRegex(Text, start, end, {&regex_misses_, &scan_steps_, regex_base_}).End;
+  return ScanRegex(text, start, end, {&misses.States, &steps, misses.Base}).End;
+}
+
+int32_t Lexer::RegexEndHere(int32_t start) {
+  return RegexEnd(Text, start, End, regex_misses_, scan_steps_);
 }
 
 int32_t Lexer::UuidEnd(int32_t start) const {
