@@ -150,7 +150,8 @@ void Interpreter::CheckElement(Module& module, const MarkupElement& element, boo
     Wording message;
     const std::u16string element_name(bare);
     if (info.Attributes.empty()) {
-      message = Wording::Format(u"<", element_name, u"> has no attributes.");
+      message = Wording::Format(u"<", element_name, u"> has no attribute '", attribute.Name,
+                                u"'. <", element_name, u"> has no attributes.");
     } else {
       std::vector<std::u16string> names;
       for (const AttributeInfo& a : info.Attributes) names.push_back(a.Name);

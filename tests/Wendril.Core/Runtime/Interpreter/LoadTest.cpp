@@ -59,7 +59,7 @@ TEST(InterpreterLoad, RefusesBrokenScripts) {
        u"a.wd.xml:1:45: Import: as=\"2x\" isn't a name. Use letters, digits and _, such as "
        u"as=\"math\"."},
       {"unknown attribute", u"/t/a.wd.xml", u"<wendril><break when=\"x\" /></wendril>",
-       u"a.wd.xml:1:17: Syntax: <break> has no attributes."},
+       u"a.wd.xml:1:17: Syntax: <break> has no attribute 'when'. <break> has no attributes."},
       {"missing attribute", u"/t/a.wd.xml", u"<wendril><while><break /></while></wendril>",
        u"a.wd.xml:1:10: Syntax: <while> needs a test attribute: The condition, for example `$n < "
        u"10 and $name != ''` (in an XML attribute, `$n lt 10 and $name ne ''`)."},
