@@ -59,9 +59,11 @@ class Lexer {
   // fails the same way, whatever "/" it started from, so "(/[" repeated is
   // not scanned to the line's end once per "/". A byte per character from
   // `Base`, as far as missed scans reached; valid for one text and end.
+  // Path scans remember alike the close of each "{" they passed (-1: none on its line).
   struct RegexMisses {
     std::vector<std::uint8_t> States;
     int32_t Base = 0;
+    std::vector<int32_t> BraceCloses;
   };
   // The two scanners above with such a memory, adding what they examine to `steps`.
   static int32_t SlashPathLiteralEnd(std::u16string_view text, int32_t start, int32_t end,

@@ -38,30 +38,72 @@ bool IsArrowAt(std::u16string_view text, int32_t i, int32_t end) {
   return text[i] == u'-' && i + 1 < end && text[i + 1] == u'>';
 }
 
+// What brace scans already found, from `Base`: for each "{" one of them
+// passed outside quotes, its close (0: not known, -1: none on its line). A
+// scan from that "{" would go the same way, so it answers at once.
+struct BraceMemory {
+  std::vector<int32_t>* Closes = nullptr;
+  int32_t Base = 0;
+  int32_t Known(int32_t open) const {
+    const auto at = static_cast<size_t>(open - Base);
+    return Closes && open >= Base && at < Closes->size() ? (*Closes)[at] : 0;
+  }
+  void Remember(int32_t open, int32_t close) const {
+    if (!Closes || open < Base) return;
+    const auto at = static_cast<size_t>(open - Base);
+    if (at >= Closes->size()) Closes->resize(at + 1);
+    (*Closes)[at] = close;
+  }
+};
+
 // The "}" that closes the "{" at `open`, counting nested braces and skipping
-// quoted parts; -1 at a line break or when it never closes.
-int32_t MatchingBrace(std::u16string_view text, int32_t open, int32_t end) {
-  int depth = 0;
+// quoted parts; -1 at a line break or when it never closes. With a memory,
+// every brace the scan passes learns its close too.
+int32_t MatchingBrace(std::u16string_view text, int32_t open, int32_t end,
+                      const BraceMemory& memory = {}, int64_t* steps = nullptr) {
+  if (const int32_t known = memory.Known(open)) return known;
+  std::vector<int32_t> opened;
+  auto fail = [&] {
+    for (int32_t at : opened) memory.Remember(at, -1);
+    return -1;
+  };
   for (int32_t i = open; i < end; ++i) {
+    if (steps) ++*steps;
     const char16_t c = text[i];
-    if (IsLineBreak(c)) return -1;
+    if (IsLineBreak(c)) return fail();
     if (c == u'"' || c == u'\'') {
       for (++i; i < end && text[i] != c; ++i) {
-        if (IsLineBreak(text[i])) return -1;
+        if (steps) ++*steps;
+        if (IsLineBreak(text[i])) return fail();
         if (c == u'"' && text[i] == u'\\' && i + 1 < end &&
             (text[i + 1] == u'"' || text[i + 1] == u'\\')) {
           ++i;
         }
       }
-      if (i >= end) return -1;
+      if (i >= end) return fail();
     } else if (c == u'{') {
-      ++depth;
-    } else if (c == u'}' && --depth == 0) {
-      return i;
+      if (memory.Closes) {
+        // A brace inside whose close is known: the scan goes on after it.
+        if (const int32_t known = i > open ? memory.Known(i) : 0; known > 0) {
+          i = known;
+          continue;
+        } else if (known < 0) {
+          opened.push_back(i);
+          return fail();
+        }
+      }
+      opened.push_back(i);
+    } else if (c == u'}' && !opened.empty()) {
+      memory.Remember(opened.back(), i);
+      opened.pop_back();
+      if (opened.empty()) return i;
     }
   }
-  return -1;
+  return fail();
 }
+
+int32_t SlashPathEndWith(std::u16string_view text, int32_t start, int32_t end,
+                         const BraceMemory& braces, int64_t* steps);
 
 struct RegexScan {
   // The closing "/" and the end after the flags; -1 when there is none.
@@ -76,6 +118,7 @@ struct RegexMemory {
   std::vector<std::uint8_t>* Misses = nullptr;
   int64_t* Steps = nullptr;
   int32_t Base = 0;
+  std::vector<int32_t>* Braces = nullptr;
 };
 
 bool Missed(const RegexMemory& memory, int32_t i, bool in_class) {
@@ -205,7 +248,13 @@ int32_t Lexer::FilePathEnd(std::u16string_view text, int32_t start, int32_t end)
 }
 
 int32_t Lexer::SlashPathEnd(std::u16string_view text, int32_t start, int32_t end) {
-  end = Clamp(text, end);
+  return SlashPathEndWith(text, start, Clamp(text, end), {}, nullptr);
+}
+
+namespace {
+
+int32_t SlashPathEndWith(std::u16string_view text, int32_t start, int32_t end,
+                         const BraceMemory& braces, int64_t* steps) {
   if (start < 0 || start >= end || text[start] != u'/') return -1;
   const int32_t first = start + 1;
   if (first >= end) return first;
@@ -224,7 +273,7 @@ int32_t Lexer::SlashPathEnd(std::u16string_view text, int32_t start, int32_t end
       } else if (IsVariableAt(text, i, end)) {
         i += 2;
       } else if (text[i] == u'{') {
-        const int32_t close = MatchingBrace(text, i, end);
+        const int32_t close = MatchingBrace(text, i, end, braces, steps);
         if (close < 0) break;
         i = close + 1;
       } else {
@@ -246,11 +295,14 @@ int32_t Lexer::SlashPathEnd(std::u16string_view text, int32_t start, int32_t end
   }
 }
 
+}  // namespace
+
 namespace {
 
 int32_t SlashPathLiteralEndWith(std::u16string_view text, int32_t start, int32_t end,
                                 const RegexMemory& memory) {
-  const int32_t path_end = Lexer::SlashPathEnd(text, start, end);
+  const int32_t path_end =
+      SlashPathEndWith(text, start, end, {memory.Braces, memory.Base}, memory.Steps);
   if (path_end < 0) return -1;
   const RegexScan regex = ScanRegex(text, start, end, memory);
   if (regex.End < 0 || regex.End < path_end) return path_end;
@@ -277,7 +329,7 @@ int32_t Lexer::SlashPathLiteralEnd(std::u16string_view text, int32_t start, int3
 int32_t Lexer::SlashPathLiteralEnd(std::u16string_view text, int32_t start, int32_t end,
                                    RegexMisses& misses, int64_t& steps) {
   return SlashPathLiteralEndWith(text, start, Clamp(text, end),
-                                 {&misses.States, &steps, misses.Base});
+                                 {&misses.States, &steps, misses.Base, &misses.BraceCloses});
 }
 
 int32_t Lexer::SlashPathLiteralEndHere(int32_t start) {
@@ -294,7 +346,8 @@ int32_t Lexer::RegexEnd(std::u16string_view text, int32_t start, int32_t end, Re
                         int64_t& steps) {
   end = Clamp(text, end);
   if (start < 0 || start >= end) return -1;
-  return ScanRegex(text, start, end, {&misses.States, &steps, misses.Base}).End;
+  return ScanRegex(text, start, end, {&misses.States, &steps, misses.Base, &misses.BraceCloses})
+      .End;
 }
 
 int32_t Lexer::RegexEndHere(int32_t start) {

@@ -66,6 +66,7 @@ TEST(CodeParserLinear, LookaheadsReadEachCharacterABoundedNumberOfTimes) {
       {"lambdas in one list", u"$list = [" + Repeat(u"fn(x) { return $x }, ", kUnits) + u"]"},
       // Each "/" where a value may start asks whether a regex closes on the line.
       {"regex starts that never close", u"$x = [" + Repeat(u"(/[", kUnits) + u"]"},
+      {"path groups that never close", u"$x = [" + Repeat(u"(/a/{", kUnits) + u"]"},
       {"match arms with bodies",
        u"$y = match $v {\n" + Repeat(u"  1 => { echo 1 }\n", kUnits) + u"  _ => 0\n}"},
   };

@@ -169,6 +169,7 @@ TEST(LexerTest, LiteralTriesStayLinear) {
       {u"1.5h", u"1.5hx", 3},  // duration groups that fail at the very end
       {u"(/[", u"", 3},        // regexes whose class never closes on the line
       {u"(/[\\x", u"", 4},     // the same with escapes inside the class
+      {u"(/a/{", u"", 3},      // path groups that never close on the line
   };
   constexpr int kUnits = 20000;
   for (const auto& c : cases) {
