@@ -204,6 +204,9 @@ Value Format(const Value& d, CallContext& call) {
   if (pattern.IsUnset()) {
     pattern = NativeTypeRegistry::Get(u"date_format")->Coerce(*given);
   }
+  // A pattern that is no date format is refused, not printed as written.
+  if (pattern.IsUnset())
+    pattern = Values::ConvertTo(*given, u"date_format", u"The 'pattern' argument");
   std::u16string host =
       pattern.IsUnset() ? Values::ToStr(*given) : DateFormatType::HostPattern(pattern);
   return Value::Text(DatePattern::Format(d, host));
