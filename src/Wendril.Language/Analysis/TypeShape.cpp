@@ -38,7 +38,11 @@ std::optional<std::u16string> FieldInfo::InferredType(const TypeShape* shape) {
 }
 
 TypeShape::TypeShape(std::u16string type, bool frozen) : type_(std::move(type)) {
-  if (frozen) Fields.MakeReadOnly();
+  if (frozen) {
+    Fields.MakeReadOnly();
+    Methods.MakeReadOnly();
+    Scopes.MakeReadOnly();
+  }
 }
 
 TypeShape* TypeShape::Unknown() {

@@ -98,6 +98,7 @@ TEST_F(TypeShapeTest, ReadAsAndFrozenShapes) {
   EXPECT_THROW(TypeShape::Unknown()->ReadAs(nullptr, nullptr), std::logic_error);
   EXPECT_THROW(TypeShape::DeclaredAny()->SetElement(nullptr), std::logic_error);
   EXPECT_THROW(TypeShape::Unknown()->Fields.Add(u"x", FieldInfo(u"x", nullptr)), std::logic_error);
+  EXPECT_THROW(TypeShape::DeclaredAny()->Methods.Add(u"m", nullptr), std::logic_error);
   EXPECT_NE(TypeShape::Unknown(), TypeShape::DeclaredAny());
   TypeShape* shape = Make(u"number");
   shape->Declared = true;
