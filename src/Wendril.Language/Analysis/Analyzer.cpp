@@ -1,8 +1,10 @@
 #include "Wendril.Language/Analysis/Analyzer.h"
 
+#include <atomic>
 #include <exception>
 #include <filesystem>
 
+#include "Wendril.Core/Runtime/Interpreter/StackThread.h"
 #include "Wendril.Language/Analysis/DerivedTypeSymbols.h"
 #include "Wendril.Language/Analysis/JsonShapes.h"
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
@@ -19,7 +21,9 @@ using namespace Wendril::Syntax;
 
 namespace {
 
-thread_local int last_run_count = 0;
+// The run count of the latest analysis on any thread: tests and benchmarks
+// read it, and an analysis may have moved to a thread of its own.
+std::atomic<int> last_run_count{0};
 
 std::optional<std::u16string> FolderOf(const std::optional<std::u16string>& path) {
   if (!path || path->empty()) return std::nullopt;
@@ -71,6 +75,16 @@ std::unique_ptr<DocumentAnalysis> Analyzer::Analyze(std::u16string text,
                                                     const Catalog::LanguageCatalog* catalog,
                                                     std::optional<int32_t> kind,
                                                     bool check_unused_functions) {
+  // An analysis recurses as deep as the script nests: on a thread with less
+  // stack than a run thread has, it moves to one of its own.
+  if (Core::StackThread::StackLeft() < kStackWanted) {
+    std::unique_ptr<DocumentAnalysis> result;
+    Core::StackThread::RunAndWait(Core::StackThread::kRunStack, [&] {
+      result =
+          Analyze(std::move(text), std::move(path), files, catalog, kind, check_unused_functions);
+    });
+    return result;
+  }
   const int32_t effective =
       kind ? *kind : static_cast<int32_t>(MarkupParser::KindFromPath(path.value_or(u"")));
   if (std::optional<std::u16string> problem = SourceText::SizeProblem(text.size())) {

@@ -5,6 +5,7 @@
 // One Analyzer per run; files are read only through an IFileSystem.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -59,7 +60,9 @@ class Analyzer {
   using Factory = std::function<std::unique_ptr<Analyzer>()>;
 
   // A null file system reads the disk; a null catalogue is the default one;
-  // no kind takes the kind from the path.
+  // no kind takes the kind from the path. Runs on the calling thread when it
+  // has kStackWanted of stack left, else on a run-sized thread of its own.
+  static constexpr std::size_t kStackWanted = std::size_t{64} << 20;
   static std::unique_ptr<DocumentAnalysis> Analyze(std::u16string text,
                                                    std::optional<std::u16string> path,
                                                    const Core::IFileSystem* files,
@@ -75,7 +78,7 @@ class Analyzer {
   // One run of every pass.
   void Run();
   static std::unique_ptr<Analyzer> RunToFixedPoint(const Factory& factory);
-  // How many runs the last RunToFixedPoint on this thread made (tests).
+  // How many runs the latest RunToFixedPoint made (tests and benchmarks).
   static int LastRunCount();
 
   DocumentAnalysis& Analysis() { return *analysis_; }

@@ -5,6 +5,7 @@
 // these regions.
 #include <unordered_set>
 
+#include "Wendril.Core/Runtime/Interpreter/StackThread.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
@@ -22,6 +23,8 @@ class AnalyzerWalk {
   AnalyzerWalk(Analyzer& analyzer) : a_(analyzer), analysis_(*analyzer.analysis_) {}
 
   void Children(const MarkupNodeList& nodes, Analysis::Scope& scope) {
+    // Nesting deeper than the stack allows is left unwalked rather than crash.
+    if (Core::StackThread::StackLeft() < TypeInference::kStackReserve) return;
     for (const auto& node : nodes) {
       if (const MarkupElement* element = AsElement(node.get())) {
         Element(*element, scope);

@@ -1,5 +1,6 @@
 #include "Wendril.Language/Analysis/TypeInference.h"
 
+#include "Wendril.Core/Runtime/Interpreter/StackThread.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Analysis/DocumentAnalysis.h"
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
@@ -55,7 +56,9 @@ Symbol* TypeInference::RecordedPattern(ExprPtr node, const ExpressionRegion& reg
 }
 
 TypeShape* TypeInference::Infer(ExprPtr node, const ExpressionRegion& region) {
-  if (!node || depth_ >= kMaxDepth) return TypeShape::Unknown();
+  if (!node || depth_ >= kMaxDepth || Core::StackThread::StackLeft() < kStackReserve) {
+    return TypeShape::Unknown();
+  }
   DepthGuard guard(depth_);
   ++analysis_.Steps;
   if ((node->Is<IdentifierNode>() || node->Is<BinaryNode>()) &&

@@ -5,6 +5,7 @@
 // TypeShape::Unknown(). New shapes go into the analysis' arena.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -93,9 +94,11 @@ class TypeInference {
   static std::vector<std::pair<const FunctionParameter*, Syntax::ArgumentPtr>> ArgumentsOf(
       const Symbol& function, const Syntax::CommandCallNode& call);
 
-  // How deep Infer follows nested expressions before it answers Unknown: the
-  // parser's own nesting limit is lower, so only rewritten trees reach it.
+  // How deep Infer follows nested expressions before it answers Unknown, and
+  // the stack it leaves unused (a sanitizer's frames are several times a
+  // release build's): a chain of thousands of terms never exhausts a thread.
   static constexpr int kMaxDepth = 4000;
+  static constexpr std::size_t kStackReserve = 512 * 1024;
 
  private:
   TypeShape* New(std::u16string type);
