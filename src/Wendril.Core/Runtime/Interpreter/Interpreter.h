@@ -198,8 +198,8 @@ class Interpreter {
                         Scope& scope, Module* module);
   // An operator a native type declares: true with the result; a Type error
   // when a native type refuses the operands.
-  bool NativeBinary(std::u16string_view op, const Value& left, const Value& right,
-                    const ExprPlan& node, const EvalContext& context, Value& result);
+  bool NativeBinary(BinOp op, const Value& left, const Value& right, const ExprPlan& node,
+                    const EvalContext& context, Value& result);
   Value GetMember(const Value& target, const ExprPlan& node, const EvalContext& context);
   // A member read by a caller without a node (`->pluck()` reads each item's field this way):
   // read as `.name` reads it, its failures unlocated; a null value can't be read.

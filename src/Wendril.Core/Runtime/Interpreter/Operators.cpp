@@ -89,17 +89,34 @@ std::vector<Value> ItemsOfAny(const Value& value) {
   return ItemsOfList(value);
 }
 
-bool IsArithmetic(BinOp op) {
+// The kinds a native type's value may have.
+bool IsNativeKind(ValueKind kind) {
+  return kind == ValueKind::Object || kind == ValueKind::Uuid || kind == ValueKind::Regex;
+}
+
+thread_local WendrilHost* operator_host = nullptr;
+
+// The operator's place among the ones native types declare (kNativeOperators), or -1.
+int NativeIndex(BinOp op) {
   switch (op) {
     case BinOp::Add:
+      return 0;
     case BinOp::Subtract:
+      return 1;
     case BinOp::Multiply:
+      return 2;
     case BinOp::Divide:
+      return 3;
     case BinOp::Modulo:
+      return 4;
     case BinOp::FloorModulo:
+      return 5;
     case BinOp::FloorDivide:
+      return 6;
     case BinOp::Power:
-      return true;
+      return 7;
+    case BinOp::In:
+      return 8;
     case BinOp::Less:
     case BinOp::Greater:
     case BinOp::LessEqual:
@@ -108,41 +125,34 @@ bool IsArithmetic(BinOp op) {
     case BinOp::NotEqual:
     case BinOp::Same:
     case BinOp::NotSame:
-    case BinOp::In:
     case BinOp::Unknown:
-      return false;
+      return -1;
   }
-  return false;
+  return -1;
 }
-
-// The kinds a native type's value may have.
-bool IsNativeKind(ValueKind kind) {
-  return kind == ValueKind::Object || kind == ValueKind::Uuid || kind == ValueKind::Regex;
-}
-
-thread_local WendrilHost* operator_host = nullptr;
 
 }  // namespace
 
 WendrilHost* Interpreter::OperatorHost() noexcept { return operator_host; }
 
-bool Interpreter::NativeBinary(std::u16string_view op, const Value& left, const Value& right,
+bool Interpreter::NativeBinary(BinOp op, const Value& left, const Value& right,
                                const ExprPlan& node, const EvalContext& context, Value& result) {
   const NativeHooks& hooks = NativeHooks::Get();
-  if (!hooks.TryBinary) return false;
+  const int index = NativeIndex(op);
+  if (!hooks.TryBinary || index < 0) return false;
   struct HostScope {
     WendrilHost* saved;
     ~HostScope() { operator_host = saved; }
   } scope{operator_host};
   operator_host = host_.get();
   try {
-    if (hooks.TryBinary(op, left, right, result)) return true;
+    if (hooks.TryBinary(index, left, right, result)) return true;
   } catch (WendrilException& error) {
     if (context.From) Located(error, *context.From, node.Offset);
     throw;
   }
   if (hooks.BinaryProblem) {
-    if (auto problem = hooks.BinaryProblem(op, left, right)) {
+    if (auto problem = hooks.BinaryProblem(kNativeOperators[index], left, right)) {
       throw Fail(node, context, std::move(*problem), u"Type");
     }
   }
@@ -157,10 +167,9 @@ Value Interpreter::Binary(BinOp op, const Value& left_in, const Value& right_in,
   auto label = [&] { return u"'" + std::u16string(text) + u"'" + Where(node); };
   // Native types declare arithmetic and membership (an ip in a cidr); their
   // equality and order go through the comparisons of values.
-  if ((IsArithmetic(op) || op == BinOp::In) &&
-      (IsNativeKind(left.Kind()) || IsNativeKind(right.Kind()))) {
+  if (NativeIndex(op) >= 0 && (IsNativeKind(left.Kind()) || IsNativeKind(right.Kind()))) {
     Value result;
-    if (NativeBinary(text, left, right, node, context, result)) return result;
+    if (NativeBinary(op, left, right, node, context, result)) return result;
   }
   switch (op) {
     case BinOp::Add: {

@@ -62,26 +62,35 @@ std::u16string Whole(std::int64_t n) {
   return std::u16string(buffer, end);
 }
 
-// The registered duration type, which every duration value names.
-const NativeType& TheType() {
-  static const NativeType* const type = NativeTypeRegistry::Get(u"duration");
-  return *type;
-}
+// The registered duration type, which every duration value names: the first one made, the
+// registry's.
+const DurationType* registered = nullptr;
+const NativeType& TheType() { return *registered; }
 
 // The duration a value holds, or null: only `Of` makes values of the type, so each one holds
 // its months and seconds as figures.
-const NativeText* AsDuration(const Value& value) {
-  const Value& v = Values::Unwrap(value);
-  if (v.Kind() != ValueKind::Object) return nullptr;
-  const ISemanticText* semantic = v.Object()->AsSemanticText();
-  if (!semantic || semantic->OwnType() != &TheType()) return nullptr;
-  return static_cast<const NativeText*>(semantic);
+const NativeText* AsDuration(const Value& value) { return NativeText::OfType(value, TheType()); }
+
+// The figures of an operand the operator table already matched to the duration type.
+const NativeFigures& Parts(const Value& duration) {
+  return static_cast<const NativeText*>(duration.Object())->Figures();
+}
+
+// Months are whole numbers of at most 32 bits in the figures, so they convert exactly.
+std::int32_t MonthsOf(const NativeFigures& figures) {
+  return static_cast<std::int32_t>(figures.First);
+}
+
+Value Add(const Value& a, const Value& b, int sign) {
+  const NativeFigures& x = Parts(a);
+  const NativeFigures& y = Parts(b);
+  return DurationType::Of(MonthsOf(x) + sign * MonthsOf(y), x.Second + sign * y.Second);
 }
 
 std::u16string TextOf(const Value& value) { return Values::ToStr(value); }
 
 std::u16string WriteText(const NativeFigures& figures) {
-  return DurationType::Text(static_cast<std::int32_t>(figures.First), figures.Second);
+  return DurationType::Text(MonthsOf(figures), figures.Second);
 }
 
 [[noreturn]] void Fail(std::u16string message, std::u16string_view type) {
@@ -89,6 +98,10 @@ std::u16string WriteText(const NativeFigures& figures) {
 }
 
 }  // namespace
+
+DurationType::DurationType() {
+  if (!registered) registered = this;
+}
 
 bool DurationType::Parse(std::u16string_view text, Value& result,
                          std::optional<std::u16string>& problem) const {
@@ -324,30 +337,28 @@ Value DurationType::Move(const Value& date, const Value& duration, int sign) {
   std::int64_t start = d.Ticks();
   std::int64_t months = static_cast<std::int64_t>(sign) * Months(duration);
   double seconds = sign * Seconds(duration);
-  return Values::ShiftDate(
-      [&]() -> std::optional<std::int64_t> {
-        std::int64_t ticks = start;
-        if (months != 0) {
-          DateParts parts = DateTicks::ToParts(ticks);
-          std::int64_t index =
-              static_cast<std::int64_t>(parts.Year) * 12 + (parts.Month - 1) + months;
-          if (index < 12 || index > 9999 * 12 + 11) return std::nullopt;
-          parts.Year = static_cast<int>(index / 12);
-          parts.Month = static_cast<int>(index % 12) + 1;
-          parts.Day = std::min(parts.Day, DateTicks::DaysInMonth(parts.Year, parts.Month));
-          auto moved = DateTicks::FromParts(parts);
-          if (!moved) return std::nullopt;
-          ticks = *moved;
-        }
-        if (std::fabs(seconds) > 315537897599.0) return std::nullopt;
-        double whole = std::trunc(seconds);
-        std::int64_t shift = static_cast<std::int64_t>(whole) * DateTicks::kPerSecond +
-                             static_cast<std::int64_t>((seconds - whole) * DateTicks::kPerSecond);
-        __int128 sum = static_cast<__int128>(ticks) + shift;
-        if (sum < 0 || sum > DateTicks::kMax) return std::nullopt;
-        return static_cast<std::int64_t>(sum);
-      },
-      d.GetDateKind());
+  const std::optional<std::int64_t> moved = [&]() -> std::optional<std::int64_t> {
+    std::int64_t ticks = start;
+    if (months != 0) {
+      DateParts parts = DateTicks::ToParts(ticks);
+      std::int64_t index = static_cast<std::int64_t>(parts.Year) * 12 + (parts.Month - 1) + months;
+      if (index < 12 || index > 9999 * 12 + 11) return std::nullopt;
+      parts.Year = static_cast<int>(index / 12);
+      parts.Month = static_cast<int>(index % 12) + 1;
+      parts.Day = std::min(parts.Day, DateTicks::DaysInMonth(parts.Year, parts.Month));
+      auto moved = DateTicks::FromParts(parts);
+      if (!moved) return std::nullopt;
+      ticks = *moved;
+    }
+    if (std::fabs(seconds) > 315537897599.0) return std::nullopt;
+    double whole = std::trunc(seconds);
+    std::int64_t shift = static_cast<std::int64_t>(whole) * DateTicks::kPerSecond +
+                         static_cast<std::int64_t>((seconds - whole) * DateTicks::kPerSecond);
+    __int128 sum = static_cast<__int128>(ticks) + shift;
+    if (sum < 0 || sum > DateTicks::kMax) return std::nullopt;
+    return static_cast<std::int64_t>(sum);
+  }();
+  return Values::ShiftDate([&] { return moved; }, d.GetDateKind());
 }
 
 Value DurationType::Times(const Value& value, double factor) {
@@ -364,8 +375,10 @@ Value DurationType::Times(const Value& value, double factor) {
 }
 
 int DurationType::Compare(const Value& a, const Value& b) {
-  std::int32_t am = Months(a), bm = Months(b);
-  double as = Seconds(a), bs = Seconds(b);
+  std::int32_t am = 0, bm = 0;
+  double as = 0, bs = 0;
+  TryParts(a, am, as);
+  TryParts(b, bm, bs);
   if (am == bm) {
     if (std::isnan(as) || std::isnan(bs)) {
       return std::isnan(as) && std::isnan(bs) ? 0 : std::isnan(as) ? -1 : 1;
@@ -500,14 +513,10 @@ void DurationType::DateRange(const Value& from, const Value& to, const Value* st
 void DurationType::DeclareOperators(NativeOperators& ops) const {
   ops.Binary(u"+", u"duration", u"duration", u"duration",
              u"The two lengths added: 1h + 30m is 1h30m.",
-             [](const Value& a, const Value& b) {
-               return Of(Months(a) + Months(b), Seconds(a) + Seconds(b));
-             })
+             [](const Value& a, const Value& b) { return Add(a, b, 1); })
       .Binary(u"-", u"duration", u"duration", u"duration",
               u"The second length taken from the first: 1h - 15m is 45m.",
-              [](const Value& a, const Value& b) {
-                return Of(Months(a) - Months(b), Seconds(a) - Seconds(b));
-              })
+              [](const Value& a, const Value& b) { return Add(a, b, -1); })
       .Binary(u"*", u"duration", u"number", u"duration",
               u"The length times a number: 30m * 3 is 1h30m.",
               [](const Value& a, const Value& b) { return Times(a, b.AsNumber()); })

@@ -17,6 +17,9 @@ class DurationType final : public NativeType {
  public:
   static constexpr std::int32_t kMaxMonths = 119988;
 
+  // The registry makes the one instance, which the type's values name.
+  DurationType();
+
   std::u16string Name() const override { return u"duration"; }
   std::u16string Description() const override {
     return u"A length of time: 1h30m, 90s, 2d, 5y10mo or ISO 8601 such as PT1H30M. Kept in its "

@@ -1,5 +1,7 @@
 #include "Wendril.Core/Runtime/Natives/NativeOperatorTable.h"
 
+#include <iterator>
+
 #include "Wendril.Core/Runtime/Natives/NativeType.h"
 #include "Wendril.Core/Runtime/Natives/NativeTypeRegistry.h"
 #include "Wendril.Core/Runtime/Values/IWObject.h"
@@ -10,11 +12,11 @@ namespace Wendril::Core {
 namespace {
 
 // The operand kinds every value has, in the order of their names.
-constexpr std::u16string_view kBasicKinds[] = {u"null", u"number", u"string", u"bool",
+constexpr std::u16string_view kBasicNames[] = {u"null", u"number", u"string", u"bool",
                                                u"date", u"list",   u"map",    u"any"};
-constexpr int kBasic = 8;
-constexpr std::u16string_view kOperatorTexts[NativeOperatorTable::kOperators] = {
-    u"+", u"-", u"*", u"/", u"%", u"%%", u"~/", u"**", u"in"};
+constexpr int kBasic = NativeOperatorTable::kBasicKinds;
+static_assert(std::size(kBasicNames) == kBasic);
+static_assert(std::size(kNativeOperators) == NativeOperatorTable::kOperators);
 
 }  // namespace
 
@@ -25,13 +27,12 @@ const NativeOperatorTable& NativeOperatorTable::Get() {
 
 int NativeOperatorTable::OperatorIndex(std::u16string_view op) {
   for (int i = 0; i < kOperators; ++i) {
-    if (kOperatorTexts[i] == op) return i;
+    if (kNativeOperators[i] == op) return i;
   }
   return -1;
 }
 
-int NativeOperatorTable::KindOf(const Value& value, const NativeType* native) {
-  if (native) return kBasic + native->Index() - 1;
+int NativeOperatorTable::BasicKindOf(const Value& value) {
   const Value& v = Values::Unwrap(value);
   switch (v.Kind()) {
     case ValueKind::Null:
@@ -62,7 +63,7 @@ int NativeOperatorTable::KindOf(const Value& value, const NativeType* native) {
 
 int NativeOperatorTable::SideKind(std::u16string_view side) const {
   for (int i = 0; i < kBasic; ++i) {
-    if (kBasicKinds[i] == side) return i;
+    if (kBasicNames[i] == side) return i;
   }
   const NativeType* type = NativeTypeRegistry::Get(side);
   return type ? kBasic + type->Index() - 1 : -1;

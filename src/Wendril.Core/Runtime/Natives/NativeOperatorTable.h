@@ -8,16 +8,18 @@
 #include <vector>
 
 #include "Wendril.Core/Runtime/Natives/NativeOperators.h"
+#include "Wendril.Core/Runtime/Natives/NativeType.h"
+#include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
 
 namespace Wendril::Core {
 
-class NativeType;
-
 class NativeOperatorTable {
  public:
-  // The operators a native type may declare as binary: + - * / % %% ~/ ** in.
+  // The operators a native type may declare as binary (kNativeOperators).
   static constexpr int kOperators = 9;
+  // How many basic kinds come before the native types' own.
+  static constexpr int kBasicKinds = 8;
 
   static const NativeOperatorTable& Get();
   // The operator's place in the list above, or -1.
@@ -25,7 +27,7 @@ class NativeOperatorTable {
   // The kind an operand's side is matched by: the basic kinds (null, number, string, bool, date,
   // list, map, any), then each native type by its place in the registry; -1 for a value of a
   // type no side can name. `native` is the operand's native type, or null.
-  static int KindOf(const Value& value, const NativeType* native);
+  [[gnu::always_inline]] static int KindOf(const Value& value, const NativeType* native);
 
   // The declaration for exactly these kinds, or null.
   const NativeBinaryOperator* Exact(int op, int left, int right) const {
@@ -37,6 +39,7 @@ class NativeOperatorTable {
 
  private:
   NativeOperatorTable();
+  static int BasicKindOf(const Value& value);
   // The kind a declared side names, or -1 (a list type such as ip[] is matched by conversion).
   int SideKind(std::u16string_view side) const;
 
@@ -44,5 +47,9 @@ class NativeOperatorTable {
   std::vector<const NativeBinaryOperator*> exact_;
   std::vector<const NativeBinaryOperator*> all_[kOperators];
 };
+
+inline int NativeOperatorTable::KindOf(const Value& value, const NativeType* native) {
+  return native ? kBasicKinds + native->Index() - 1 : BasicKindOf(value);
+}
 
 }  // namespace Wendril::Core

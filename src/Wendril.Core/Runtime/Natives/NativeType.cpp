@@ -10,6 +10,42 @@
 
 namespace Wendril::Core {
 
+struct NativeText::Extra {
+  std::u16string TypeName;
+  std::map<std::u16string, Value> Parts;
+  std::optional<std::u16string> Display;
+  std::u16string ReadName;
+  PartReader Reader = nullptr;
+  std::once_flag ReadOnce;
+  Value Read;
+};
+
+NativeText::NativeText(std::u16string type_name, std::u16string text,
+                       std::map<std::u16string, Value> parts, std::optional<std::u16string> display)
+    : HeapObject(ValueKind::Object),
+      type_(NativeTypeRegistry::Get(type_name)),
+      text_(std::move(text)) {
+  if (type_) {
+    SetNativeTag(type_->Index());
+  } else {
+    Extras().TypeName = std::move(type_name);
+  }
+  if (!parts.empty()) Extras().Parts = std::move(parts);
+  if (display) Extras().Display = std::move(display);
+}
+
+NativeText::Extra& NativeText::Extras() {
+  if (!extra_) extra_ = std::make_unique<Extra>();
+  return *extra_;
+}
+
+NativeText::NativeText(const NativeType& type, NativeFigures figures, TextWriter writer)
+    : HeapObject(ValueKind::Object), type_(&type), figures_(figures), writer_(writer) {
+  SetNativeTag(type.Index());
+}
+
+NativeText::~NativeText() = default;
+
 Value NativeText::Make(std::u16string type_name, std::u16string text,
                        std::map<std::u16string, Value> parts,
                        std::optional<std::u16string> display) {
@@ -20,8 +56,8 @@ Value NativeText::Make(std::u16string type_name, std::u16string text,
 Value NativeText::MakeReading(std::u16string type_name, std::u16string text, std::u16string part,
                               PartReader reader) {
   auto made = MakeRef<NativeText>(std::move(type_name), std::move(text));
-  made->read_name_ = std::move(part);
-  made->reader_ = reader;
+  made->Extras().ReadName = std::move(part);
+  made->Extras().Reader = reader;
   return Value::Object(std::move(made));
 }
 
@@ -31,41 +67,39 @@ Value NativeText::MakeFigured(const NativeType& type, NativeFigures figures, Tex
   return Value::Object(Ref<NativeText>::Adopt(made));
 }
 
-NativeText::NativeText(const NativeType& type, NativeFigures figures, TextWriter writer)
-    : HeapObject(ValueKind::Object), figures_(figures), writer_(writer), type_(&type) {}
-
 const std::u16string& NativeText::Written() const {
   if (writer_) std::call_once(written_once_, [this] { text_ = writer_(figures_); });
   return text_;
 }
 
-const NativeType* NativeText::Type() const {
-  const NativeType* type = type_.load(std::memory_order_acquire);
-  if (!type) {
-    type = NativeTypeRegistry::Get(type_name_);
-    if (type) type_.store(type, std::memory_order_release);
-  }
-  return type;
+const std::optional<std::u16string>& NativeText::Display() const noexcept {
+  static const std::optional<std::u16string> none;
+  return extra_ ? extra_->Display : none;
 }
 
 const INativeType* NativeText::OwnType() const { return Type(); }
 
-std::u16string NativeText::TypeName() const {
-  return type_name_.empty() && writer_ ? Type()->KeptName() : type_name_;
+const NativeText* NativeText::OfTypeSlow(const Value& value, const NativeType& type) {
+  const Value& v = Values::Unwrap(value);
+  if (v.Kind() != ValueKind::Object || v.Object()->NativeTag() != type.Index()) return nullptr;
+  return static_cast<const NativeText*>(v.Object());
 }
 
+std::u16string NativeText::TypeName() const { return std::u16string(ClassName()); }
+
 std::u16string_view NativeText::ClassName() const {
-  if (type_name_.empty() && writer_) return Type()->KeptName();
-  return type_name_;
+  if (type_) return type_->KeptName();
+  return extra_->TypeName;
 }
 
 const Value* NativeText::Part(std::u16string_view name) const {
-  if (reader_ && name == read_name_) {
-    std::call_once(read_once_, [this] { read_ = reader_(text_); });
-    return &read_;
+  if (!extra_) return nullptr;
+  if (extra_->Reader && name == extra_->ReadName) {
+    std::call_once(extra_->ReadOnce, [this] { extra_->Read = extra_->Reader(text_); });
+    return &extra_->Read;
   }
-  auto it = parts_.find(std::u16string(name));
-  return it == parts_.end() ? nullptr : &it->second;
+  auto it = extra_->Parts.find(std::u16string(name));
+  return it == extra_->Parts.end() ? nullptr : &it->second;
 }
 
 bool NativeText::OwnEquals(const HeapObject& other) const {

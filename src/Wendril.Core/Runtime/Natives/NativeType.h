@@ -20,6 +20,7 @@
 #include "Wendril.Core/Runtime/Values/HeapObject.h"
 #include "Wendril.Core/Runtime/Values/IWObject.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
+#include "Wendril.Core/Runtime/Values/SmallBlocks.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
 #include "Wendril.Syntax/Metadata/NativeTypes.h"
 
@@ -41,12 +42,8 @@ class NativeText final : public HeapObject, public ISemanticText {
  public:
   NativeText(std::u16string type_name, std::u16string text,
              std::map<std::u16string, Value> parts = {},
-             std::optional<std::u16string> display = std::nullopt)
-      : HeapObject(ValueKind::Object),
-        type_name_(std::move(type_name)),
-        text_(std::move(text)),
-        parts_(std::move(parts)),
-        display_(std::move(display)) {}
+             std::optional<std::u16string> display = std::nullopt);
+  ~NativeText() override;
 
   static Value Make(std::u16string type_name, std::u16string text,
                     std::map<std::u16string, Value> parts = {},
@@ -65,15 +62,18 @@ class NativeText final : public HeapObject, public ISemanticText {
 
   // The named piece, or null when the type kept none of that name.
   const Value* Part(std::u16string_view name) const;
-  const std::optional<std::u16string>& Display() const noexcept { return display_; }
+  const std::optional<std::u16string>& Display() const noexcept;
   const NativeFigures& Figures() const noexcept { return figures_; }
-  // The registered type named by the type name, or null when none is.
-  const NativeType* Type() const;
+  // The registered type named by the type name, or null when none is; its number is the
+  // value's native tag (a bare number marks a native text).
+  const NativeType* Type() const noexcept { return type_; }
+  // The native text of a value whose native tag is `type`'s own number, else null.
+  static const NativeText* OfType(const Value& value, const NativeType& type);
 
   std::u16string TypeName() const override;
   bool TryGetMember(std::u16string_view, Value&) override { return false; }
   bool TryCallMethod(CallContext&, std::u16string_view, Value&) override { return false; }
-  std::u16string ToText() const override { return display_ ? *display_ : Written(); }
+  std::u16string ToText() const override { return Display() ? *Display() : Written(); }
   std::u16string Text() const override { return Written(); }
   const INativeType* OwnType() const override;
   // The text without a copy.
@@ -86,26 +86,27 @@ class NativeText final : public HeapObject, public ISemanticText {
   std::size_t OwnHash() const override;
   std::u16string_view ClassName() const override;
 
+  // Made and dropped by the million (a duration per operator), so from `SmallBlocks`.
+  static void* operator new(std::size_t size) { return SmallBlocks::Allocate(size); }
+  static void operator delete(void* p, std::size_t size) noexcept { SmallBlocks::Free(p, size); }
+
  private:
+  // What few values have: named parts, a display text, a part read on first use, the name of
+  // a type that isn't registered.
+  struct Extra;
+  Extra& Extras();
+
   NativeText(const NativeType& type, NativeFigures figures, TextWriter writer);
   // The canonical text, written on first use for a figured value.
   const std::u16string& Written() const;
+  static const NativeText* OfTypeSlow(const Value& value, const NativeType& type);
 
-  // Empty when the value was made from its type (`MakeFigured`), which `type_` then names.
-  const std::u16string type_name_;
+  const NativeType* type_ = nullptr;
   mutable std::u16string text_;
-  const std::map<std::u16string, Value> parts_;
-  const std::optional<std::u16string> display_;
   NativeFigures figures_;
   TextWriter writer_ = nullptr;
   mutable std::once_flag written_once_;
-  // Resolved from the name on first need, then kept (every thread resolves the same type).
-  mutable std::atomic<const NativeType*> type_{nullptr};
-  // The part read on first use, when there is one.
-  std::u16string read_name_;
-  PartReader reader_ = nullptr;
-  mutable std::once_flag read_once_;
-  mutable Value read_;
+  std::unique_ptr<Extra> extra_;
 };
 
 // How `==` treats a type: "text" (the general rule), "never" (an error) or
@@ -207,5 +208,12 @@ class NativeType : public INativeType {
   mutable std::once_flag info_once_;
   mutable std::unique_ptr<Syntax::NativeTypeInfo> info_;
 };
+
+inline const NativeText* NativeText::OfType(const Value& value, const NativeType& type) {
+  if (value.Kind() == ValueKind::Object && value.Object()->NativeTag() == type.Index()) {
+    return static_cast<const NativeText*>(value.Object());
+  }
+  return OfTypeSlow(value, type);
+}
 
 }  // namespace Wendril::Core

@@ -71,6 +71,9 @@ Registry& State() {
 
 std::once_flag started;
 
+// Marks the number of a value of a native type that is not a native text.
+constexpr std::uint8_t kForeignTag = 0x80;
+
 // The type's operators and full description (members and examples for the editor) are made
 // on first use; that no two built-in types give one operator a meaning is held by a unit test
 // (`OperatorClash`), not checked at every start.
@@ -218,7 +221,7 @@ const NativeHooks kHooks{.FindType = &HookFind,
                          .MethodParameters = &HookMethodParameters,
                          .HasMethod = &HookHasMethod,
                          .TryMethod = &HookMethod,
-                         .TryBinary = &NativeTypeRegistry::TryBinary,
+                         .TryBinary = &NativeTypeRegistry::TryBinaryAt,
                          .BinaryProblem = &NativeTypeRegistry::BinaryProblem,
                          .TryNegate = &NativeTypeRegistry::TryNegate,
                          .DurationOf = &DurationType::Of,
@@ -335,18 +338,24 @@ std::vector<const NativeType*> NativeTypeRegistry::All() {
 
 void NativeTypeRegistry::Number(NativeType& type, std::size_t index) {
   type.index_ = static_cast<std::uint8_t>(index);
+  numbered_[index] = &type;
 }
 
-const NativeType* NativeTypeRegistry::Of(const Value& value) {
+const NativeType* NativeTypeRegistry::OfSlow(const Value& value) {
   const Value& v = Values::Unwrap(value);
   HeapObject* object = v.Object();
   if (!object || v.IsText()) return nullptr;
-  // Native texts keep their type; other values are found by their type's name.
+  // A native text keeps its type, and other values are found by their type's name once. The
+  // high bit marks a value that is not a native text, so that a type may trust its own number
+  // to mean its own values.
+  if (const std::uint8_t tag = object->NativeTag()) return numbered_[tag & kNumber];
   if (const ISemanticText* semantic = object->AsSemanticText()) {
     if (const INativeType* own = semantic->OwnType()) return static_cast<const NativeType*>(own);
   }
   IWObject* w = object->AsWObject();
-  return w ? Get(w->TypeName()) : nullptr;
+  const NativeType* type = w ? Get(w->TypeName()) : nullptr;
+  if (type) object->SetNativeTag(static_cast<std::uint8_t>(type->Index() | kForeignTag));
+  return type;
 }
 
 std::u16string NativeTypeRegistry::TypeOf(const Value& value) {
@@ -410,12 +419,16 @@ bool NativeTypeRegistry::Involves(const Value& left, const Value& right) {
 
 bool NativeTypeRegistry::TryBinary(std::u16string_view op, const Value& left, const Value& right,
                                    Value& result) {
+  const int index = NativeOperatorTable::OperatorIndex(op);
+  return index >= 0 && TryBinaryAt(index, left, right, result);
+}
+
+bool NativeTypeRegistry::TryBinaryAt(int index, const Value& left, const Value& right,
+                                     Value& result) {
   const NativeType* left_type = Of(left);
   const NativeType* right_type = Of(right);
   if (!left_type && !right_type) return false;
   const NativeOperatorTable& table = NativeOperatorTable::Get();
-  const int index = NativeOperatorTable::OperatorIndex(op);
-  if (index < 0) return false;
   // The operator declared for exactly these two kinds, found by index.
   if (const NativeBinaryOperator* exact =
           table.Exact(index, NativeOperatorTable::KindOf(left, left_type),
@@ -472,9 +485,14 @@ bool NativeTypeRegistry::TryNegate(const Value& value, Value& result) {
 
 bool NativeTypeRegistry::TryCompare(const Value& left, const Value& right, std::u16string_view op,
                                     int& result) {
-  const NativeType* t = TypeOfEither(left, right);
+  const NativeType* left_type = Of(left);
+  const NativeType* right_type = Of(right);
+  const NativeType* t = left_type ? left_type : right_type;
   if (!t) return false;
-  Value l = As(left, *t), r = As(right, *t);
+  // Two values of the type compare as they are; anything else is converted first.
+  Value l_held, r_held;
+  const Value& l = left_type == t ? Values::Unwrap(left) : (l_held = As(left, *t));
+  const Value& r = right_type == t ? Values::Unwrap(right) : (r_held = As(right, *t));
   if (l.IsUnset() || r.IsUnset()) {
     throw WendrilException(u"Can't compare " + Values::Describe(left) + u" with " +
                                Values::Describe(right) + u" using '" + Symbol(op) +

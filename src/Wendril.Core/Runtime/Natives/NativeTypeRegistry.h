@@ -4,6 +4,7 @@
 // dispatches operators, comparisons and falsiness on native values.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,8 +30,15 @@ class NativeTypeRegistry {
   // operands), as the fault's message, else none. Building each type's operators checks its
   // own declarations. The built-in types are held to it by a unit test, not at every start.
   static std::optional<std::u16string> OperatorClash(const std::vector<const NativeType*>& types);
-  // The registered type of a native value, or null.
-  static const NativeType* Of(const Value& value);
+  // The registered type of a native value, or null. A value met before carries its type's
+  // number (`HeapObject::NativeTag`), so the common case is two loads.
+  [[gnu::always_inline]] static const NativeType* Of(const Value& value) {
+    const ValueKind kind = value.Kind();
+    if (kind == ValueKind::Object || kind == ValueKind::Uuid || kind == ValueKind::Regex) {
+      if (const std::uint8_t tag = value.Object()->NativeTag()) return numbered_[tag & kNumber];
+    }
+    return OfSlow(value);
+  }
   // The name operator matching uses: "null", "number", "string", "bool",
   // "date", "list", "map", an object's own type name, else "any".
   static std::u16string TypeOf(const Value& value);
@@ -43,6 +51,8 @@ class NativeTypeRegistry {
 
   static bool TryBinary(std::u16string_view op, const Value& left, const Value& right,
                         Value& result);
+  // The same for the operator at `op` in kNativeOperators.
+  static bool TryBinaryAt(int op, const Value& left, const Value& right, Value& result);
   // Asked after TryBinary found nothing: the Type error's message, or none.
   static std::optional<std::u16string> BinaryProblem(std::u16string_view op, const Value& left,
                                                      const Value& right);
@@ -67,6 +77,14 @@ class NativeTypeRegistry {
 
   // Gives a type its place in the registry's order as it registers (the registry's own).
   static void Number(NativeType& type, std::size_t index);
+
+ private:
+  // A native tag's bits that number the type; the high bit marks a value that is not a
+  // native text.
+  static constexpr std::uint8_t kNumber = 0x7F;
+  static const NativeType* OfSlow(const Value& value);
+  // The registered types by number, filled as they register.
+  static inline const NativeType* numbered_[kNumber + 1] = {};
 };
 
 }  // namespace Wendril::Core

@@ -68,6 +68,14 @@ class HeapObject {
   // (so nothing else can change it); objects that hold values override it.
   virtual void ListUnshared(std::vector<HeapObject*>& /*out*/) const {}
 
+  // The native type registry's number for the object's type, so that operators find the type
+  // without a lookup by name; 0 until the registry gave it one. Every thread that sets it sets
+  // the same number.
+  std::uint8_t NativeTag() const noexcept { return native_tag_.load(std::memory_order_relaxed); }
+  void SetNativeTag(std::uint8_t tag) const noexcept {
+    native_tag_.store(tag, std::memory_order_relaxed);
+  }
+
   // The interfaces an object offers; overridden by the objects that have them,
   // so callers never need a dynamic_cast.
   virtual IWObject* AsWObject() noexcept { return nullptr; }
@@ -94,6 +102,7 @@ class HeapObject {
   // Relaxed is enough: the flag is set before the hand-off (a thread start, a lock release)
   // that lets another thread reach the object, and that hand-off orders it.
   std::atomic<bool> shared_{false};
+  mutable std::atomic<std::uint8_t> native_tag_{0};
 };
 
 // Owning handle to a heap object (or null).

@@ -43,6 +43,10 @@ class INativeType {
   }
 };
 
+// The operators a native type may declare as binary, in the order of their index.
+inline constexpr std::u16string_view kNativeOperators[] = {u"+",  u"-",  u"*",  u"/", u"%",
+                                                           u"%%", u"~/", u"**", u"in"};
+
 struct NativeHooks {
   // The native type registered under exactly `name`, or null.
   const INativeType* (*FindType)(std::u16string_view name) = nullptr;
@@ -71,9 +75,9 @@ struct NativeHooks {
   bool (*TryMethod)(const Value& value, CallContext& context, std::u16string_view name,
                     Value& result) = nullptr;
   // An operator a native type declares for these operands: true with the
-  // result. Asked only when one operand is a native value.
-  bool (*TryBinary)(std::u16string_view op, const Value& left, const Value& right,
-                    Value& result) = nullptr;
+  // result. Asked only when one operand is a native value. `op` is the
+  // operator's place in kNativeOperators.
+  bool (*TryBinary)(int op, const Value& left, const Value& right, Value& result) = nullptr;
   // After TryBinary found nothing: the Type error's message, or none.
   std::optional<std::u16string> (*BinaryProblem)(std::u16string_view op, const Value& left,
                                                  const Value& right) = nullptr;
