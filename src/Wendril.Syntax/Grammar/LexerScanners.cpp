@@ -131,6 +131,18 @@ bool Missed(const RegexMemory& memory, int32_t i, bool in_class) {
 RegexScan ScanRegex(std::u16string_view text, int32_t start, int32_t end,
                     const RegexMemory& memory = {});
 
+// A regex character other than the closing "/": an escape takes the next
+// one with it, and brackets open and close a class.
+void StepOver(char16_t c, int32_t& i, bool& in_class) {
+  if (c == u'\\') {
+    ++i;
+  } else if (c == u'[') {
+    in_class = true;
+  } else if (c == u']') {
+    in_class = false;
+  }
+}
+
 // After a scan from `start` found no close: its states become misses, up to
 // the first that already was one.
 void RememberMiss(std::u16string_view text, int32_t start, int32_t end, const RegexMemory& memory) {
@@ -142,15 +154,8 @@ void RememberMiss(std::u16string_view text, int32_t start, int32_t end, const Re
     const auto at = static_cast<size_t>(i - memory.Base);
     if (at >= misses.size()) misses.resize(at + 1);
     misses[at] |= in_class ? 2 : 1;
-    const char16_t c = text[i];
-    if (IsLineBreak(c)) return;
-    if (c == u'\\') {
-      ++i;
-    } else if (c == u'[') {
-      in_class = true;
-    } else if (c == u']') {
-      in_class = false;
-    }
+    if (IsLineBreak(text[i])) return;
+    StepOver(text[i], i, in_class);
   }
 }
 
@@ -169,19 +174,14 @@ RegexScan ScanRegex(std::u16string_view text, int32_t start, int32_t end,
       RememberMiss(text, start, end, memory);
       return {};
     }
-    if (c == u'\\') {
-      ++i;
-    } else if (c == u'[') {
-      in_class = true;
-    } else if (c == u']') {
-      in_class = false;
-    } else if (c == u'/' && !in_class) {
+    if (c == u'/' && !in_class) {
       // An empty regex fails from its own start only: no miss to remember.
       if (i == start + 1) return {};
       int32_t flags_end = i + 1;
       while (flags_end < end && text[flags_end] >= u'a' && text[flags_end] <= u'z') ++flags_end;
       return {i, flags_end};
     }
+    StepOver(c, i, in_class);
   }
   RememberMiss(text, start, end, memory);
   return {};
