@@ -424,6 +424,12 @@ std::optional<Web::PageResult> HttpApp::Routed(RequestContext& context,
   } catch (const HttpAbortSignal& signal) {
     return ToPage(*signal.Response, method);
   } catch (const WendrilException& error) {
+    // The interpreter stops a request that outlives http.timeout with a Limit error.
+    if (error.Type() == u"Limit" && error.Message().starts_with(u"The script ran for more than") &&
+        Settings().Timeout) {
+      WriteLog(u"  error: " + Located(error));
+      return Web::PageServer::TimedOut(*Settings().Timeout, !Site().HideErrorDetails);
+    }
     int status = Pipeline::StatusOf(error);
     if (status > 0) return ToPage(*Pipeline::ErrorAnswer(context, error, status), method);
     return ToPage(*Pipeline::Failure(context, Located(error)), method);

@@ -232,7 +232,7 @@ def run(wendril, case, site, head, steps):
 
 
 def main():
-    wendril, case = sys.argv[1], sys.argv[2]
+    wendril, case = os.path.abspath(sys.argv[1]), sys.argv[2]
     head, steps = parse(case)
     problems = []
     for site in head["site"]:

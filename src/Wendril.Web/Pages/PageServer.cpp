@@ -50,8 +50,10 @@ std::u16string_view StatusStyle(int status) {
   return u"32";
 }
 
-// The cancellation of one request, fired by a client that goes away.
+// The cancellation of one request: fired by a client that goes away, and by the server's own
+// stop, so that stopping never waits on a running script.
 struct AbortLink {
+  explicit AbortLink(const Core::CancellationToken& server) : Source(server) {}
   Core::CancellationSource Source;
 };
 
@@ -154,6 +156,16 @@ PageResult PageServer::ErrorPageText(std::u16string_view report, bool show_detai
   return result;
 }
 
+PageResult PageServer::TimedOut(double seconds, bool show_details) {
+  PageResult result =
+      ErrorPageText(u"The request took longer than " + Core::Values::FormatNumber(seconds) +
+                        u" seconds (http.timeout), so it was stopped.",
+                    show_details);
+  result.Status = 503;
+  result.Set(u"Retry-After", u"5");
+  return result;
+}
+
 PageResult PageServer::ErrorPage(const std::exception_ptr& failure, bool show_details) {
   return ErrorPageText(Core::ErrorReport::Format(failure), show_details);
 }
@@ -171,7 +183,7 @@ int PageServer::Run(PageSite& site, int port, const std::u16string& host,
     auto start = std::chrono::steady_clock::now();
     std::u16string raw_path = Syntax::Utf8::Decode(Platform::Http::UrlText::PathOf(http.Target));
     std::u16string query = Syntax::Utf8::Decode(Platform::Http::UrlText::QueryOf(http.Target));
-    auto link = std::make_shared<AbortLink>();
+    auto link = std::make_shared<AbortLink>(token);
     http.Abort->OnAbort([link] { link->Source.Cancel(); });
     PageRequest request{
         http,

@@ -67,6 +67,8 @@ class PageServer {
 
   static PageResult ErrorPage(const std::exception_ptr& failure, bool show_details);
   static PageResult ErrorPageText(std::u16string_view report, bool show_details);
+  // The 503 answer of a request that outlived its time limit.
+  static PageResult TimedOut(double seconds, bool show_details);
   // A message when the result can't be written as an HTTP answer; may rewrite "Location".
   static std::optional<std::u16string> ResponseProblem(PageResult& result);
   static std::u16string EncodeNonAscii(std::u16string_view text);
