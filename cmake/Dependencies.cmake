@@ -48,6 +48,15 @@ wendril_system_library(PkgConfig::GMP gmp)
 wendril_system_library(PkgConfig::YAML yaml-0.1)
 wendril_system_library(PkgConfig::ARGON2 libargon2)
 wendril_system_library(PkgConfig::XCRYPT libxcrypt)
+wendril_system_library(SQLite::SQLite3 sqlite3)
+# The server clients are loaded with dlopen when a script first talks to a server, so only
+# their headers are part of the build (and no script pays for loading them at start).
+pkg_check_modules(wendril_libpq REQUIRED QUIET libpq)
+add_library(PostgreSQL::Headers INTERFACE IMPORTED GLOBAL)
+target_include_directories(PostgreSQL::Headers INTERFACE ${wendril_libpq_INCLUDE_DIRS})
+pkg_check_modules(wendril_libmariadb REQUIRED QUIET libmariadb)
+add_library(MariaDB::Headers INTERFACE IMPORTED GLOBAL)
+target_include_directories(MariaDB::Headers INTERFACE ${wendril_libmariadb_INCLUDE_DIRS})
 
 if(WENDRIL_TESTS)
   find_package(GTest REQUIRED)

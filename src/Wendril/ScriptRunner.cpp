@@ -20,6 +20,7 @@
 #include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 #include "Wendril/CommandLine.h"
+#include "Wendril/ProgramPackages.h"
 #include "Wendril/ScriptPaths.h"
 
 namespace Wendril {
@@ -62,7 +63,7 @@ int ScriptRunner::Run(CommandLine& line, const std::u16string& path,
   }
   auto host = Core::WendrilHost::Console();
   host->SetScriptArguments(args);
-  Http::HttpServer::InstallPackages();
+  Core::PackageRegistry::InstallFactories(&ProgramPackages::All());
   return line.RunCancellable([&](const Core::CancellationToken& token) {
     options.Cancellation = token;
     try {

@@ -112,6 +112,21 @@ def run_tty(argv, cwd, env, size, stdin):
 def main():
     binary, case = sys.argv[1], sys.argv[2]
     extra = dict(setting.split("=", 1) for setting in sys.argv[3:])
+    # EXPECT=postgres compares with NAME.postgres.stdout (and .stderr, .exit) where the case
+    # has one: what differs between databases by design, such as each dialect's SQL.
+    variant = extra.pop("EXPECT", None)
+    # NAME=$OTHER takes OTHER from the environment the suite runs in (a test server's URL);
+    # without it the case is skipped (exit 77), or fails when the servers are required.
+    for name, value in list(extra.items()):
+        if value.startswith("$"):
+            found = os.environ.get(value[1:])
+            if not found:
+                if os.environ.get("WENDRIL_TEST_SERVERS_REQUIRED") == "1":
+                    print(f"{value[1:]} is not set, and the test servers are required")
+                    return 1
+                print(f"skipped: {value[1:]} is not set (scripts/test-servers start sets it)")
+                return 77
+            extra[name] = found
     folder = os.path.dirname(os.path.abspath(case))
     stem = os.path.basename(case)
     for ext in (".cmd", ".wd.xml", ".wendril"):
@@ -119,6 +134,10 @@ def main():
             stem = stem[: -len(ext)]
             break
     base = os.path.join(folder, stem)
+    expected = base
+    if variant and any(os.path.exists(f"{base}.{variant}{ext}")
+                       for ext in (".stdout", ".stderr", ".exit")):
+        expected = f"{base}.{variant}"
 
     if case.endswith(".cmd"):
         spec = parse_cmd(case)
@@ -169,8 +188,8 @@ def main():
         failed = True
         print(f"{stem}: the run left no {path}")
     for label, got, want in (
-        ("stdout", out, read(base + ".stdout", b"")),
-        ("stderr", err, read(base + ".stderr", b"")),
+        ("stdout", out, read(expected + ".stdout", b"")),
+        ("stderr", err, read(expected + ".stderr", b"")),
     ):
         if got != want:
             failed = True
@@ -179,7 +198,7 @@ def main():
                 got.decode("utf-8", "replace").splitlines(keepends=True),
                 f"expected {label}", f"actual {label}")
             sys.stdout.write(f"{stem}: {label} differs\n" + "".join(diff) + "\n")
-    want_code = int(read(base + ".exit", b"0").decode().strip() or 0)
+    want_code = int(read(expected + ".exit", b"0").decode().strip() or 0)
     if code != want_code:
         failed = True
         print(f"{stem}: exit code {code}, expected {want_code}")
@@ -187,4 +206,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

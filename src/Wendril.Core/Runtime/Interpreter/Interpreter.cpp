@@ -398,4 +398,14 @@ Module& Interpreter::ImportScript(Module& from, const MarkupElement& element,
   return Load(full);
 }
 
+std::shared_ptr<void> Interpreter::PackageState(std::u16string_view key,
+                                                std::shared_ptr<void> (*make)()) {
+  std::lock_guard guard(package_state_lock_);
+  auto found = package_state_.find(key);
+  if (found != package_state_.end()) return found->second;
+  std::shared_ptr<void> made = make();
+  package_state_.emplace(std::u16string(key), made);
+  return made;
+}
+
 }  // namespace Wendril::Core

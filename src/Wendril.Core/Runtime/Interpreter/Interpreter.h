@@ -90,6 +90,10 @@ class Interpreter {
   static WendrilHost* OperatorHost() noexcept;
   const InterpreterOptions& Options() const { return options_; }
   PackageRegistry& Registry() const { return *registry_; }
+  // What a package keeps for this interpreter (the data layer's open transactions, after-commit
+  // callbacks and query log): made by `make` on first use, freed with the interpreter, shared
+  // by the threads it spawns.
+  std::shared_ptr<void> PackageState(std::u16string_view key, std::shared_ptr<void> (*make)());
 
   // Loading (Interpreter.cpp, ElementChecks.cpp, Lowering.cpp).
   Module& Load(std::u16string_view path);
@@ -476,6 +480,8 @@ class Interpreter {
   std::map<std::u16string, std::optional<std::u16string>> project_files_;
   std::map<std::u16string, std::unique_ptr<ProjectExtensionSet>> project_sets_;
   std::map<std::u16string, std::vector<std::u16string>> model_files_;
+  std::mutex package_state_lock_;
+  std::map<std::u16string, std::shared_ptr<void>, std::less<>> package_state_;
 };
 
 }  // namespace Wendril::Core

@@ -333,13 +333,36 @@ const ExprPlan* Lowering::LowerTemplate(const Syntax::Template& tpl, const Origi
   return &plan;
 }
 
+const ExprPlan* Lowering::SqlTextAsWritten(const ExprPlan& call, const ArgumentNode& argument,
+                                           const Origin& origin) {
+  // Raw SQL: a double-quoted text given first to `sql` keeps its { } parts as written, so the
+  // data package sends each one's value as a parameter instead of pasting it into the SQL.
+  if (argument.Name || !call.Arguments.empty() || call.Text != u"sql" || !origin.Parsed ||
+      (call.Op != ExprOp::CommandCall && call.Op != ExprOp::MethodCall)) {
+    return nullptr;
+  }
+  const auto* literal = Raw(argument.Value)->As<LiteralNode>();
+  if (!literal || literal->Kind != LiteralKind::String || !literal->Template) return nullptr;
+  const Syntax::TextSpan span = literal->Span;
+  const std::u16string& text = *origin.Parsed;
+  if (span.Length < 2 || static_cast<std::size_t>(span.Start + span.Length) > text.size() ||
+      text[static_cast<std::size_t>(span.Start)] != u'"') {
+    return nullptr;
+  }
+  ExprPlan& plan = Begin(ExprOp::Constant, literal, origin, span.Start);
+  plan.Constant = Value::Text(std::u16string_view(text).substr(
+      static_cast<std::size_t>(span.Start) + 1, static_cast<std::size_t>(span.Length) - 2));
+  return &plan;
+}
+
 void Lowering::LowerArguments(const NodeList<ArgumentNode>& arguments, const Origin& origin,
                               ExprPlan& plan) {
   for (const auto& argument : arguments) {
     ArgumentPlan out;
     if (argument->Name) out.Name = std::u16string(*argument->Name);
     out.IsFlag = argument->IsFlag;
-    out.Value = Lower(Raw(argument->Value), origin);
+    out.Value = SqlTextAsWritten(plan, *argument, origin);
+    if (!out.Value) out.Value = Lower(Raw(argument->Value), origin);
     // A bare dot given to a call is first the function of the item; what the
     // callee's parameter takes decides what it becomes (->map(.name) calls it,
     // a user function's untyped parameter reads it on its owner).

@@ -61,6 +61,9 @@ class Lowering {
   const ExprPlan* LowerTemplate(const Syntax::Template& tpl, const Origin& origin);
   void LowerArguments(const Syntax::NodeList<Syntax::ArgumentNode>& arguments, const Origin& origin,
                       ExprPlan& plan);
+  // The constant text of a double-quoted first argument of `sql`, as written; else null.
+  const ExprPlan* SqlTextAsWritten(const ExprPlan& call, const Syntax::ArgumentNode& argument,
+                                   const Origin& origin);
   std::shared_ptr<FunctionShape> LambdaShape(const Syntax::LambdaNode& node, const Origin& origin);
   const Syntax::ParseResult& Checked(Syntax::ParseResult parse, const Syntax::DecodedText& text);
   ExprPlan& Begin(ExprOp op, const Syntax::ExprNode* node, const Origin& origin,

@@ -90,9 +90,13 @@ Value Interpreter::ReadMember(const Value& target_in, std::u16string_view name,
   // Fields a package declares for a kind of value (`$date.year`).
   if (context.From && !target.IsNull()) {
     const std::u16string field = u"." + text;
-    const std::u16string_view kind = KindTypeName(target.Kind());
+    std::u16string kind(KindTypeName(target.Kind()));
+    // A script object's fields are registered under its own type name ("database").
+    if (IWObject* object = kind.empty() && target.Object() ? target.Object()->AsWObject() : nullptr)
+      kind = object->TypeName();
+    if (kind.empty()) kind = u"any";
     for (const WendrilPackage* package : context.From->Packages) {
-      const MethodDefinition* definition = package->FindMethod(kind.empty() ? u"any" : kind, field);
+      const MethodDefinition* definition = package->FindMethod(kind, field);
       if (!definition) continue;
       CallContext call(*this, text, {}, nullptr, nullptr, context.From);
       try {

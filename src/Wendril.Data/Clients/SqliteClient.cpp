@@ -1,0 +1,239 @@
+// The SQLite client: one sqlite3 connection with a small cache of prepared statements, so a
+// statement run again (an insert in a loop) is prepared once.
+#include <sqlite3.h>
+
+#include <string>
+#include <unordered_map>
+
+#include "Wendril.Data/Clients/DbClient.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Data {
+namespace {
+
+// Enough for the statements of a loop or a page; the cache is emptied when it fills.
+constexpr std::size_t kCachedStatements = 64;
+
+std::u16string Message(sqlite3* db) {
+  const void* text = sqlite3_errmsg16(db);
+  return text ? std::u16string(static_cast<const char16_t*>(text)) : u"unknown error";
+}
+
+[[noreturn]] void Fail(sqlite3* db, int code, std::u16string detail = {}) {
+  const int primary = code & 0xff;
+  std::u16string text = detail.empty() ? Message(db) : std::move(detail);
+  std::u16string message =
+      u"SQLite Error " + Syntax::Utf8::Decode(std::to_string(primary)) + u": '" + text + u"'.";
+  std::string utf8 = Syntax::Utf8::Encode(message);
+  DbError error(ClientKind::Sqlite, std::move(message), std::move(utf8));
+  error.Code = primary;
+  error.Extended = code;
+  throw error;
+}
+
+void RegexpFunction(sqlite3_context* context, int count, sqlite3_value** values) {
+  if (count != 2 || sqlite3_value_type(values[0]) == SQLITE_NULL ||
+      sqlite3_value_type(values[1]) == SQLITE_NULL) {
+    sqlite3_result_int(context, 0);
+    return;
+  }
+  auto test = reinterpret_cast<SqliteRegexp>(sqlite3_user_data(context));
+  auto text_of = [](sqlite3_value* v) {
+    const auto* p = static_cast<const char16_t*>(sqlite3_value_text16(v));
+    return std::u16string_view(p ? p : u"", static_cast<std::size_t>(sqlite3_value_bytes16(v)) / 2);
+  };
+  std::u16string error;
+  const bool matched = test(text_of(values[0]), text_of(values[1]), error);
+  if (!error.empty()) {
+    const std::string utf8 = Syntax::Utf8::Encode(error);
+    sqlite3_result_error(context, utf8.data(), static_cast<int>(utf8.size()));
+    return;
+  }
+  sqlite3_result_int(context, matched ? 1 : 0);
+}
+
+bool Blank(const char* tail) {
+  // Whatever follows the first statement may be white space and comments only.
+  for (const char* p = tail; p && *p; ++p) {
+    if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == ';') continue;
+    if (p[0] == '-' && p[1] == '-') {
+      while (*p && *p != '\n') ++p;
+      if (!*p) break;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+class SqliteConnection final : public DbConnection {
+ public:
+  explicit SqliteConnection(sqlite3* db) : db_(db) {}
+  ~SqliteConnection() override {
+    for (auto& [sql, statement] : cache_) sqlite3_finalize(statement);
+    sqlite3_close_v2(db_);
+  }
+
+  DbResult Run(const DbCommand& command) override {
+    sqlite3_stmt* statement = Prepare(PlacedSql(command, '?', nullptr));
+    struct Reset {
+      sqlite3_stmt* s;
+      ~Reset() {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+      }
+    } reset{statement};
+    for (std::size_t i = 0; i < command.Parameters.size(); ++i) {
+      Bind(statement, static_cast<int>(i + 1), command.Parameters[i]);
+    }
+    DbResult result;
+    const int columns = sqlite3_column_count(statement);
+    for (int c = 0; c < columns; ++c) {
+      const auto* name = static_cast<const char16_t*>(sqlite3_column_name16(statement, c));
+      result.Columns.emplace_back(name ? name : u"");
+    }
+    while (true) {
+      const int step = sqlite3_step(statement);
+      if (step == SQLITE_DONE) break;
+      if (step != SQLITE_ROW) Fail(db_, sqlite3_extended_errcode(db_));
+      std::vector<DbValue>& row = result.Rows.emplace_back();
+      row.reserve(static_cast<std::size_t>(columns));
+      for (int c = 0; c < columns; ++c) row.push_back(Read(statement, c));
+    }
+    result.Changed = columns == 0 ? sqlite3_changes64(db_) : 0;
+    return result;
+  }
+
+  void Execute(const std::u16string& sql) override {
+    const std::string text = Syntax::Utf8::Encode(sql);
+    char* error = nullptr;
+    const int code = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error);
+    if (error) sqlite3_free(error);
+    if (code != SQLITE_OK) Fail(db_, sqlite3_extended_errcode(db_));
+  }
+  void Begin() override { Execute(u"BEGIN"); }
+  void Commit() override { Execute(u"COMMIT"); }
+  void Rollback() override {
+    if (!sqlite3_get_autocommit(db_)) Execute(u"ROLLBACK");
+  }
+  bool Healthy() override { return sqlite3_get_autocommit(db_) != 0; }
+
+ private:
+  sqlite3_stmt* Prepare(const std::string& sql) {
+    if (auto found = cache_.find(sql); found != cache_.end()) return found->second;
+    sqlite3_stmt* statement = nullptr;
+    const char* tail = nullptr;
+    const int code = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+                                        SQLITE_PREPARE_PERSISTENT, &statement, &tail);
+    if (code != SQLITE_OK) Fail(db_, sqlite3_extended_errcode(db_));
+    if (!statement) Fail(db_, SQLITE_MISUSE, u"The statement is empty");
+    if (!Blank(tail)) {
+      sqlite3_finalize(statement);
+      Fail(db_, SQLITE_ERROR, u"Only one statement can run at a time");
+    }
+    if (cache_.size() >= kCachedStatements) {
+      for (auto& [text, cached] : cache_) sqlite3_finalize(cached);
+      cache_.clear();
+    }
+    cache_.emplace(sql, statement);
+    return statement;
+  }
+
+  void Bind(sqlite3_stmt* statement, int index, const DbValue& value) {
+    int code = SQLITE_OK;
+    switch (value.Type) {
+      case DbValue::Kind::Null:
+        code = sqlite3_bind_null(statement, index);
+        break;
+      case DbValue::Kind::Integer:
+        code = sqlite3_bind_int64(statement, index, value.Int);
+        break;
+      case DbValue::Kind::Unsigned:
+        code = sqlite3_bind_double(statement, index, static_cast<double>(value.UInt));
+        break;
+      case DbValue::Kind::Real:
+        code = sqlite3_bind_double(statement, index, value.Real);
+        break;
+      case DbValue::Kind::Bool:
+        code = sqlite3_bind_int64(statement, index, value.Flag ? 1 : 0);
+        break;
+      case DbValue::Kind::Text:
+      case DbValue::Kind::Decimal:
+        code = sqlite3_bind_text16(statement, index, value.Text.data(),
+                                   static_cast<int>(value.Text.size() * 2), SQLITE_TRANSIENT);
+        break;
+      case DbValue::Kind::DateTime:
+        code = sqlite3_bind_int64(statement, index, value.Ticks);
+        break;
+      case DbValue::Kind::Bytes:
+        code = sqlite3_bind_blob(statement, index, value.Bytes.data(),
+                                 static_cast<int>(value.Bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    if (code != SQLITE_OK) Fail(db_, code);
+  }
+
+  static DbValue Read(sqlite3_stmt* statement, int c) {
+    switch (sqlite3_column_type(statement, c)) {
+      case SQLITE_INTEGER:
+        return DbValue::Integer(sqlite3_column_int64(statement, c));
+      case SQLITE_FLOAT:
+        return DbValue::Double(sqlite3_column_double(statement, c));
+      case SQLITE_TEXT: {
+        const auto* p = static_cast<const char16_t*>(sqlite3_column_text16(statement, c));
+        const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes16(statement, c));
+        return DbValue::String(std::u16string(p ? p : u"", bytes / 2));
+      }
+      case SQLITE_BLOB: {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(statement, c));
+        const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(statement, c));
+        return DbValue::Blob(std::string(p ? p : "", bytes));
+      }
+      default:
+        return DbValue::Null();
+    }
+  }
+
+  sqlite3* db_;
+  std::unordered_map<std::string, sqlite3_stmt*> cache_;
+};
+
+}  // namespace
+
+std::unique_ptr<DbConnection> OpenSqlite(const std::u16string& connection_string,
+                                         SqliteRegexp regexp) {
+  std::u16string source;
+  bool memory = false;
+  for (const auto& [name, value] : ConnectionParts(connection_string)) {
+    if (name == u"Data Source") source = value;
+    if (name == u"Mode" && value == u"Memory") memory = true;
+  }
+  std::string path;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  if (memory) {
+    // A named in-memory database that every connection of this process with the name shares.
+    path = "file:" + Syntax::Utf8::Encode(source) + "?mode=memory&cache=shared";
+    flags |= SQLITE_OPEN_URI;
+  } else {
+    path = Syntax::Utf8::Encode(source);
+  }
+  sqlite3* db = nullptr;
+  const int code = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  if (code != SQLITE_OK) {
+    std::u16string reason = db ? Message(db) : u"out of memory";
+    if (db) sqlite3_close_v2(db);
+    DbError error(ClientKind::Sqlite, reason, Syntax::Utf8::Encode(reason));
+    error.Code = code & 0xff;
+    error.Extended = code;
+    throw error;
+  }
+  auto connection = std::make_unique<SqliteConnection>(db);
+  if (regexp) {
+    sqlite3_create_function_v2(db, "regexp", 2, SQLITE_UTF16, reinterpret_cast<void*>(regexp),
+                               &RegexpFunction, nullptr, nullptr, nullptr);
+  }
+  connection->Execute(u"PRAGMA foreign_keys = ON; PRAGMA busy_timeout = 5000;");
+  return connection;
+}
+
+}  // namespace Wendril::Data

@@ -1,0 +1,291 @@
+#include "Wendril.Data/DataPackage.h"
+
+#include <cmath>
+#include <map>
+
+#include "Wendril.Core/Runtime/Interpreter/CallContext.h"
+#include "Wendril.Core/Runtime/Interpreter/ElementRun.h"
+#include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Interpreter/Lowering.h"
+#include "Wendril.Core/Runtime/Interpreter/Module.h"
+#include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/RefinedValue.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Core/Runtime/Values/WendrilException.h"
+#include "Wendril.Data/DataText.h"
+#include "Wendril.Data/Database.h"
+#include "Wendril.Data/DefaultDatabase.h"
+#include "Wendril.Data/Dialect.h"
+#include "Wendril.Data/Query.h"
+#include "Wendril.Data/Rows.h"
+#include "Wendril.Data/SqlWriter.h"
+#include "Wendril.Syntax/Markup/DecodedText.h"
+#include "Wendril.Syntax/Metadata/AttributeInfo.h"
+#include "Wendril.Syntax/Metadata/ElementInfo.h"
+
+namespace Wendril::Data {
+
+using Core::CallContext;
+using Core::Value;
+using Core::WendrilException;
+
+DataPackage::DataPackage()
+    : WendrilPackage(u"Wendril.Data",
+                     u"Databases: models, a query builder, transactions and raw SQL, on SQLite, "
+                     u"Postgres, MySQL and MariaDB.") {}
+
+std::u16string DataPackage::Word(const Value& given, std::u16string_view label) {
+  const Value value = Core::Values::Unwrap(given);
+  if (value.IsText()) {
+    std::u16string text = DataText::Trim(value.TextView());
+    if (!text.empty()) return text;
+  }
+  throw WendrilException(std::u16string(label) +
+                             u" needs a column name, such as name or created_at, but got " +
+                             Core::Values::Describe(given) + u".",
+                         u"Argument");
+}
+
+std::int64_t DataPackage::Count(const Value& value, std::u16string_view label) {
+  const double number = Core::Values::ToNumber(value, label);
+  if (std::isnan(number) || number < 0 || std::trunc(number) != number) {
+    throw WendrilException(std::u16string(label) + u" must be a whole number of 0 or more, not " +
+                               Core::Values::ToStr(value) + u".",
+                           u"Argument");
+  }
+  if (number > static_cast<double>(Query::kMaxCount)) {
+    throw WendrilException(std::u16string(label) + u" must be at most 9007199254740991, not " +
+                               Core::Values::ToStr(value) + u".",
+                           u"Argument");
+  }
+  return static_cast<std::int64_t>(number);
+}
+
+Database& DataPackage::DatabaseOf(const Value& value) {
+  Core::HeapObject* object = value.Object();
+  if (auto* db = dynamic_cast<Database*>(object)) return *db;
+  if (auto* fallback = dynamic_cast<DefaultDatabase*>(object)) return fallback->Resolve();
+  throw WendrilException(
+      u"This needs a database, such as $db, but got " + Core::Values::Describe(value) + u".",
+      u"Type");
+}
+
+Query& DataPackage::QueryOf(const Value& value) {
+  if (auto* query = dynamic_cast<Query*>(value.Object())) return *query;
+  throw WendrilException(
+      u"This needs a query, such as @db('orders'), but got " + Core::Values::Describe(value) + u".",
+      u"Type");
+}
+
+namespace {
+
+// The plans of the { } parts of raw SQL, lowered once per module and text.
+struct ParsedParts {
+  std::mutex Lock;
+  std::map<std::pair<const Core::Module*, std::u16string>, const Core::ExprPlan*> Plans;
+};
+
+const Core::ExprPlan& PartPlan(CallContext& call, Core::Module& module,
+                               const std::u16string& text) {
+  auto parts =
+      std::static_pointer_cast<ParsedParts>(call.Owner.PackageState(u"Wendril.Data.SqlParts", [] {
+        return std::static_pointer_cast<void>(std::make_shared<ParsedParts>());
+      }));
+  std::lock_guard guard(parts->Lock);
+  auto key = std::make_pair(static_cast<const Core::Module*>(&module), text);
+  if (auto found = parts->Plans.find(key); found != parts->Plans.end()) return *found->second;
+  auto kept = std::make_shared<Syntax::DecodedText>(Syntax::DecodedText::Plain(text, 0));
+  std::lock_guard plans(module.RunPlansLock);
+  module.KeepAlive(kept);
+  Core::Lowering lowering(call.Owner, module);
+  const Core::ExprPlan* plan = lowering.Expression(*kept);
+  parts->Plans.emplace(std::move(key), plan);
+  return *plan;
+}
+
+}  // namespace
+
+SqlStatement DataPackage::Bind(CallContext& call, std::u16string_view text,
+                               const Dialect& dialect) {
+  SqlWriter writer(dialect);
+  std::u16string pending;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if ((c == u'{' || c == u'}') && i + 1 < text.size() && text[i + 1] == c) {
+      pending += c;
+      ++i;
+      continue;
+    }
+    if (c != u'{') {
+      pending += c;
+      continue;
+    }
+    std::size_t end = i + 1;
+    int depth = 1;
+    char16_t quote = 0;
+    for (; end < text.size(); ++end) {
+      const char16_t d = text[end];
+      if (quote) {
+        if (d == quote) quote = 0;
+      } else if (d == u'"' || d == u'\'') {
+        quote = d;
+      } else if (d == u'{') {
+        ++depth;
+      } else if (d == u'}' && --depth == 0) {
+        break;
+      }
+    }
+    if (depth > 0) {
+      throw WendrilException(u"This @sql has a { without its }. Write {{ for a brace.", u"Syntax");
+    }
+    const std::u16string expression = DataText::Trim(text.substr(i + 1, end - i - 1));
+    if (expression.empty()) {
+      throw WendrilException(u"This @sql has an empty { }. Write {{ }} for braces.", u"Syntax");
+    }
+    if (!call.CallModule || !call.CallScope) {
+      throw WendrilException(u"@sql works out its { } parts in a script.", u"Syntax");
+    }
+    const Value value = call.Owner.Evaluate(PartPlan(call, *call.CallModule, expression),
+                                            *call.CallScope, Core::EvalContext{call.CallModule});
+    writer.Text(pending);
+    pending.clear();
+    const Value seen = Core::Values::Unwrap(value);
+    if (seen.IsList()) {
+      const auto items = seen.As<Core::ListObject>()->Snapshot();
+      if (items.empty()) writer.Text(u"(NULL)");
+      for (std::size_t k = 0; k < items.size(); ++k) {
+        writer.Text(k ? u", " : u"(");
+        writer.Value(Rows::ToDb(items[k], nullptr, dialect));
+        if (k + 1 == items.size()) writer.Text(u")");
+      }
+    } else {
+      writer.Value(Rows::ToDb(value, nullptr, dialect));
+    }
+    i = end;
+  }
+  writer.Text(pending);
+  return writer.Build();
+}
+
+Value DataPackage::RunSql(CallContext& call, Database& db, std::u16string_view text) {
+  return db.Run(&call.Owner, Bind(call, text, db.Kind()));
+}
+
+namespace {
+
+std::optional<std::u16string> ConnectionArgument(CallContext& call, std::size_t position) {
+  const Value* given = call.Argument(position, u"connection");
+  if (!given || given->IsNull()) return std::nullopt;
+  return DataPackage::Word(*given, u"connection");
+}
+
+Value TableCommand(CallContext& call) {
+  Database& db = Database::For(call, ConnectionArgument(call, 1));
+  const Value* table = call.Argument(0, u"table");
+  if (!table || table->IsNull()) return Value::Borrowed(&db);
+  const std::u16string name = DataPackage::Word(*table, u"@db()");
+  if (!DataText::IsName(name)) {
+    throw WendrilException(u"'" + name + u"' isn't a table name: use letters, digits and _.",
+                           u"Argument");
+  }
+  return Value::Object(MakeRef<Query>(db, name));
+}
+
+Value SqlCommand(CallContext& call) {
+  Database& db = Database::For(call, ConnectionArgument(call, 2));
+  const Value* text = call.Argument(0, u"text");
+  return DataPackage::RunSql(call, db, text ? Core::Values::ToStr(*text) : u"");
+}
+
+Value QueriesCommand(CallContext& call) { return Database::QueryLog(call.Owner); }
+
+Value DbVariable(Core::Interpreter& interpreter, Core::Module& module) {
+  std::u16string folder =
+      module.Directory.empty() ? interpreter.Host().WorkingFolder() : module.Directory;
+  return Value::Object(MakeRef<DefaultDatabase>(interpreter.Host(), std::move(folder)));
+}
+
+Core::ElementResult TransactionElement(Core::ElementRun& run) {
+  std::optional<std::u16string> connection;
+  if (const auto* attribute = run.Attribute(u"connection"); attribute && attribute->HasValue) {
+    connection = DataText::Trim(attribute->Text);
+  }
+  const std::u16string folder =
+      run.From.Directory.empty() ? run.Owner.Host().WorkingFolder() : run.From.Directory;
+  Database& db = Database::For(&run.Owner.Host(), folder, connection);
+  std::int32_t retries = 0;
+  if (const auto* attribute = run.Attribute(u"retries"); attribute && attribute->HasValue) {
+    const std::u16string hint =
+        run.From.IsCode ? u"transaction retries:" : u"<transaction retries>";
+    try {
+      const std::int64_t count = DataPackage::Count(run.Eval(*attribute), hint);
+      // A handful of retries is what a busy database needs; more only waits longer.
+      retries = static_cast<std::int32_t>(std::min<std::int64_t>(count, 1000));
+    } catch (WendrilException& error) {
+      run.LocateAt(error, attribute);
+      throw;
+    }
+  }
+  Core::Completion flow = Core::Completion::Normal;
+  db.InTransaction(
+      &run.Owner,
+      [&] {
+        flow = run.RunChildren();
+        return Value();
+      },
+      retries);
+  Core::ElementResult result;
+  result.Flow = flow;
+  return result;
+}
+
+}  // namespace
+
+void DataPackage::Register(Core::PackageBuilder& builder) {
+  using Syntax::AttributeInfo;
+  using Syntax::AttributeKind;
+  Syntax::ElementInfo transaction;
+  transaction.Name = u"transaction";
+  transaction.Description =
+      u"Runs its statements in a transaction: what they save is kept when the block ends, and "
+      u"undone if anything in it fails (the error then carries on). A transaction inside another "
+      u"is a savepoint, so only its own changes are undone.";
+  transaction.Content = Syntax::ContentKind::Statements;
+  transaction.Attributes = {
+      AttributeInfo(u"retries", AttributeKind::Expression,
+                    u"Tries the block again this many times when the database is busy or a "
+                    u"deadlock stops it."),
+      AttributeInfo(u"connection", AttributeKind::String,
+                    u"The database connection, from database.connections in your config. "
+                    u"Default: the default connection.")};
+  builder.Element(std::move(transaction), &TransactionElement);
+
+  Core::PackageBuilder::CommandOptions db;
+  db.Help =
+      u"A query on a table with no model (`@db('users')->where(active: 1)->get()` gives maps), or "
+      u"with no table the database itself. connection names one from database.connections in "
+      u"your config.";
+  db.Result = u"any";
+  db.KeepsWords = true;
+  db.TakesMissing = true;
+  builder.CommandWith(u"db", &TableCommand, u"table?, connection?", db);
+  Core::PackageBuilder::CommandOptions sql;
+  sql.Help =
+      u"Runs raw SQL. Each { } in the text is worked out and sent as a parameter, never pasted "
+      u"in; a query gives its rows as maps, any other statement how many rows it changed.";
+  sql.Result = u"any";
+  sql.KeepsWords = true;
+  builder.CommandWith(u"sql", &SqlCommand, u"text, connection?", sql);
+  Core::PackageBuilder::CommandOptions queries;
+  queries.Help =
+      u"The SQL statements this run has sent, oldest first (the last 1000), each as { sql, "
+      u"bindings, database }.";
+  queries.Result = u"list";
+  builder.CommandWith(u"queries", &QueriesCommand, u"", queries);
+  builder.Variable(u"db", &DbVariable);
+  RegisterDatabase(builder);
+  RegisterQueries(builder);
+}
+
+}  // namespace Wendril::Data

@@ -1,0 +1,49 @@
+// The `Wendril.Data` package: the `transaction` element, the `@db`, `@sql` and `@queries`
+// commands, the `$db` variable, and the methods of queries, grouped queries and databases.
+// The registry makes it on a script's first `import Wendril.Data`.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
+#include "Wendril.Data/SqlStatement.h"
+
+namespace Wendril::Data {
+
+class Database;
+class Dialect;
+class Query;
+
+class DataPackage final : public Core::WendrilPackage {
+ public:
+  DataPackage();
+  static std::unique_ptr<Core::WendrilPackage> Make() { return std::make_unique<DataPackage>(); }
+
+  // Argument readers the handlers share.
+  // A column, relation, table or connection name: a word, or non-blank text.
+  static std::u16string Word(const Core::Value& value, std::u16string_view label);
+  // A whole number from 0 up to the largest count a query takes.
+  static std::int64_t Count(const Core::Value& value, std::u16string_view label);
+  // The database of a `database` receiver (`$db` or a handle).
+  static Database& DatabaseOf(const Core::Value& value);
+  // The receiver as a query.
+  static Query& QueryOf(const Core::Value& value);
+
+  // SQL text with { expression } parts turned into a statement whose parameters are the
+  // expressions' values; "{{" and "}}" stand for braces.
+  static SqlStatement Bind(Core::CallContext& call, std::u16string_view text,
+                           const Dialect& dialect);
+  static Core::Value RunSql(Core::CallContext& call, Database& db, std::u16string_view text);
+
+ protected:
+  void Register(Core::PackageBuilder& builder) override;
+
+ private:
+  static void RegisterDatabase(Core::PackageBuilder& builder);
+  static void RegisterQueries(Core::PackageBuilder& builder);
+};
+
+}  // namespace Wendril::Data

@@ -1,0 +1,529 @@
+#include "Wendril.Data/Database.h"
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+#include <unordered_map>
+
+#include "Wendril.Core/Projects/ProjectConfig.h"
+#include "Wendril.Core/Runtime/Interpreter/CallContext.h"
+#include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Interpreter/Module.h"
+#include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Core/Runtime/Values/ControlSignal.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Core/Runtime/Values/WendrilException.h"
+#include "Wendril.Data/Clients/ClientTexts.h"
+#include "Wendril.Data/DataText.h"
+#include "Wendril.Data/Dialect.h"
+#include "Wendril.Data/Query.h"
+#include "Wendril.Data/Rows.h"
+#include "Wendril.Data/StoredDates.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Data {
+
+using Core::Interpreter;
+using Core::Value;
+using Core::WendrilException;
+
+namespace {
+
+// The statements an interpreter's log keeps: enough to see a page's queries, bounded.
+constexpr std::size_t kLoggedStatements = 1000;
+// Idle connections a handle keeps for the next operation; more are closed when given back.
+constexpr std::size_t kIdleConnections = 4;
+
+// What the data layer keeps for one interpreter; shared by the threads it spawns.
+struct InterpreterData {
+  std::mutex Lock;
+  std::map<const Database*, std::shared_ptr<OpenTransaction>> Open;
+  std::vector<std::vector<std::function<void()>>> AfterCommit;
+  std::mutex LogLock;
+  std::deque<Value> Log;
+};
+
+std::shared_ptr<InterpreterData> DataOf(Interpreter& interpreter) {
+  return std::static_pointer_cast<InterpreterData>(interpreter.PackageState(u"Wendril.Data", [] {
+    return std::static_pointer_cast<void>(std::make_shared<InterpreterData>());
+  }));
+}
+
+std::mutex& CacheLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::unordered_map<std::u16string, Database*>& Cache() {
+  static std::unordered_map<std::u16string, Database*> cache;
+  return cache;
+}
+
+Value Logged(const DbValue& value) {
+  if (value.Type == DbValue::Kind::DateTime) {
+    return Value::Text(Syntax::Utf8::Decode(ClientTexts::DateText(value.Ticks)));
+  }
+  return Rows::Plain(value);
+}
+
+void Note(Interpreter* interpreter, const Database& db, const SqlStatement& statement) {
+  if (!interpreter) return;
+  auto data = DataOf(*interpreter);
+  std::vector<Value> bindings;
+  bindings.reserve(statement.Parameters.size());
+  for (const DbValue& p : statement.Parameters) bindings.push_back(Logged(p));
+  Ref<Core::MapObject> entry = Core::MapObject::Make(3);
+  entry->Set(u"sql", Value::Text(statement.Sql));
+  entry->Set(u"bindings", Value::Object(Core::ListObject::Make(std::move(bindings))));
+  entry->Set(u"database", Value::Text(db.Name()));
+  std::lock_guard guard(data->LogLock);
+  if (data->Log.size() >= kLoggedStatements) data->Log.pop_front();
+  data->Log.push_back(Value::Object(std::move(entry)));
+}
+
+bool Commits(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const Core::ReturnSignal&) {
+    return true;
+  } catch (const Core::BreakSignal&) {
+    return true;
+  } catch (const Core::ContinueSignal&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void ReadingMigration(Core::WendrilHost& host) {
+  if (host.Item(u"Wendril.Data.Migration")) {
+    throw WendrilException(
+        u"A migration uses the database inside Run { }. The rest of the file runs when wendril "
+        u"reads its steps, before any of them (and for db status and db diff too), so put this "
+        u"in a Run block where it should happen.",
+        u"Migration");
+  }
+}
+
+}  // namespace
+
+Database::Database(DatabaseSettings settings)
+    : HeapObject(Core::ValueKind::Object), settings_(std::move(settings)) {}
+
+Database::~Database() = default;
+
+Database& Database::For(Core::WendrilHost* host, std::u16string_view folder,
+                        const std::optional<std::u16string>& connection) {
+  DatabaseSettings settings = DatabaseSettings::Resolve(host, folder, connection);
+  const std::u16string key = settings.Kind->Name() + u"|" + settings.ConnectionString;
+  Database* db = nullptr;
+  {
+    std::lock_guard guard(CacheLock());
+    auto& cache = Cache();
+    auto found = cache.find(key);
+    if (found == cache.end()) {
+      // Handles live as long as the process: values and other handles point at them.
+      db = new Database(std::move(settings));
+      db->MakeImmortal();
+      cache.emplace(key, db);
+    } else {
+      db = found->second;
+    }
+  }
+  db->InZoneOf(folder);
+  return *db;
+}
+
+std::u16string Database::FolderOf(Core::CallContext& call) {
+  if (call.CallModule && !call.CallModule->Directory.empty()) return call.CallModule->Directory;
+  return call.Owner.Host().WorkingFolder();
+}
+
+Database& Database::For(Core::CallContext& call, const std::optional<std::u16string>& connection) {
+  return For(&call.Owner.Host(), FolderOf(call), connection);
+}
+
+void Database::InZoneOf(std::u16string_view folder) {
+  std::call_once(zone_once_, [&] {
+    std::u16string zone = u"Europe/London";
+    if (auto file = Core::ProjectConfig::Find(folder)) {
+      try {
+        std::ifstream in(std::filesystem::path(Syntax::Utf8::Encode(*file)), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        zone = Core::ProjectConfig::Parse(Syntax::Utf8::Decode(text.str()), *file).TimeZoneName;
+      } catch (const std::exception&) {
+        // An unreadable project file keeps the default zone; the command reports the file.
+      }
+    }
+    zone_ = StoredDates::ZoneNamed(zone);
+  });
+  StoredDates::SetZone(zone_);
+}
+
+std::unique_ptr<DbConnection> Database::Connect() {
+  {
+    std::lock_guard guard(pool_lock_);
+    if (!idle_.empty()) {
+      std::unique_ptr<DbConnection> connection = std::move(idle_.back());
+      idle_.pop_back();
+      return connection;
+    }
+  }
+  try {
+    if (settings_.File) {
+      const auto folder =
+          std::filesystem::path(Syntax::Utf8::Encode(*settings_.File)).parent_path();
+      if (!folder.empty()) std::filesystem::create_directories(folder);
+    }
+    std::unique_ptr<DbConnection> connection = Kind().Open(settings_);
+    if (settings_.SharedMemory) {
+      // The in-memory database lives as long as one connection to it stays open.
+      static std::mutex anchor_lock;
+      std::lock_guard guard(anchor_lock);
+      if (!anchor_) anchor_ = Kind().Open(settings_);
+    }
+    return connection;
+  } catch (const std::exception& failure) {
+    std::u16string reason;
+    if (auto* client = dynamic_cast<const DbError*>(&failure)) {
+      reason = client->Message;
+    } else {
+      reason = Syntax::Utf8::Decode(failure.what());
+    }
+    while (!reason.empty() && (reason.back() == u'.' || reason.back() == u'\n')) reason.pop_back();
+    throw WendrilException(u"Can't open the " + Kind().Name() + u" database '" + settings_.Name +
+                               u"' (" + settings_.Where + u"): " + reason + u".",
+                           u"Connection", std::current_exception());
+  }
+}
+
+void Database::Release(std::unique_ptr<DbConnection> connection) {
+  if (!connection || !connection->Healthy()) return;
+  std::lock_guard guard(pool_lock_);
+  if (idle_.size() < kIdleConnections) idle_.push_back(std::move(connection));
+}
+
+void Database::Translated(const DbError& error, const std::optional<std::u16string>& table) {
+  if (auto translated = Kind().Translate(error, table)) throw *translated;
+  throw Dialect::QueryError(std::make_exception_ptr(error), error.Message);
+}
+
+std::shared_ptr<OpenTransaction> Database::Current(Interpreter* interpreter) {
+  if (!interpreter) return nullptr;
+  auto data = DataOf(*interpreter);
+  std::lock_guard guard(data->Lock);
+  auto found = data->Open.find(this);
+  return found == data->Open.end() ? nullptr : found->second;
+}
+
+void Database::With(Interpreter* interpreter, const std::optional<std::u16string>& table,
+                    const std::function<void(DbConnection&)>& work, bool) {
+  if (interpreter) ReadingMigration(interpreter->Host());
+  // Test transactions come with the test runner; until then a statement savepoint never applies.
+  std::shared_ptr<OpenTransaction> open = Current(interpreter);
+  if (open) {
+    try {
+      work(open->Use());
+    } catch (const DbError& error) {
+      Translated(error, table);
+    }
+    return;
+  }
+  std::unique_ptr<DbConnection> own = Connect();
+  try {
+    work(*own);
+  } catch (const DbError& error) {
+    Release(std::move(own));
+    Translated(error, table);
+  } catch (...) {
+    Release(std::move(own));
+    throw;
+  }
+  Release(std::move(own));
+}
+
+DbResult Database::Rows(Interpreter* interpreter, const SqlStatement& statement,
+                        const std::optional<std::u16string>& table) {
+  DbResult result;
+  With(interpreter, table, [&](DbConnection& connection) {
+    Note(interpreter, *this, statement);
+    result = connection.Run(statement.Command());
+  });
+  return result;
+}
+
+std::int64_t Database::Execute(Interpreter* interpreter, const SqlStatement& statement,
+                               const std::optional<std::u16string>& table) {
+  return Rows(interpreter, statement, table).Changed;
+}
+
+Value Database::Run(Interpreter* interpreter, const SqlStatement& statement) {
+  DbResult result = Rows(interpreter, statement, std::nullopt);
+  if (result.Columns.empty()) return Value::Number(static_cast<double>(result.Changed));
+  std::vector<Value> rows;
+  rows.reserve(result.Rows.size());
+  for (const auto& row : result.Rows) rows.push_back(Rows::Map(result.Columns, row));
+  return Value::Object(Core::ListObject::Make(std::move(rows)));
+}
+
+std::vector<std::u16string> Database::Tables(Interpreter* interpreter) {
+  DbResult result = Rows(interpreter, SqlStatement::Plain(Kind().TablesQuery()), std::nullopt);
+  std::vector<std::u16string> names;
+  for (const auto& row : result.Rows) {
+    if (!row.empty()) names.push_back(Core::Values::ToStr(Rows::Plain(row[0])));
+  }
+  return names;
+}
+
+Value Database::Insert(Interpreter* interpreter, const std::u16string& table,
+                       const std::vector<std::pair<std::u16string, SqlNode>>& values,
+                       const Column& key) {
+  if (Kind().Returning()) {
+    const SqlStatement insert = Query::InsertStatement(Kind(), table, values, key.Name);
+    DbResult result = Rows(interpreter, insert, table);
+    if (result.Rows.empty() || result.Rows[0].empty()) return Value();
+    return Rows::Plain(result.Rows[0][0]);
+  }
+  const SqlStatement insert = Query::InsertStatement(Kind(), table, values, std::nullopt);
+  Value made;
+  With(interpreter, table, [&](DbConnection& connection) {
+    Note(interpreter, *this, insert);
+    connection.Run(insert.Command());
+    if (key.AutoKey) {
+      // Read on the same connection, and not logged: it belongs to the insert.
+      const SqlStatement last = SqlStatement::Plain(u"SELECT LAST_INSERT_ID()");
+      DbResult id = connection.Run(last.Command());
+      if (!id.Rows.empty() && !id.Rows[0].empty()) made = Rows::Plain(id.Rows[0][0]);
+      return;
+    }
+    for (const auto& [name, expression] : values) {
+      if (name != key.Name) continue;
+      if (expression->Kind == SqlKind::Value) {
+        const auto& v = static_cast<const SqlValue&>(*expression);
+        made = Rows::Plain(Rows::ForColumn(v.Held, v.Described.get(), Kind()));
+      }
+    }
+  });
+  return made;
+}
+
+void Database::Savepoint(Interpreter* interpreter, const std::u16string& sql) {
+  With(
+      interpreter, std::nullopt,
+      [&](DbConnection& connection) {
+        Note(interpreter, *this, SqlStatement::Plain(sql));
+        connection.Execute(sql);
+      },
+      false);
+}
+
+Value Database::InTransaction(Interpreter* interpreter, const std::function<Value()>& work,
+                              std::int32_t retries) {
+  const bool outermost = Current(interpreter) == nullptr;
+  for (std::int32_t attempt = 0;; ++attempt) {
+    try {
+      return Once(interpreter, work);
+    } catch (const WendrilException& error) {
+      bool busy = false;
+      if (const std::exception_ptr cause = error.Cause()) {
+        try {
+          std::rethrow_exception(cause);
+        } catch (const DbError& client) {
+          busy = Kind().IsBusy(client);
+        } catch (...) {
+        }
+      }
+      if (!outermost || attempt >= retries || !busy) throw;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20 * (attempt + 1)));
+    }
+  }
+}
+
+Value Database::Once(Interpreter* interpreter, const std::function<Value()>& work) {
+  if (!interpreter) return OnceIn(nullptr, work);
+  auto data = DataOf(*interpreter);
+  {
+    std::lock_guard guard(data->Lock);
+    data->AfterCommit.emplace_back();
+  }
+  bool committed = false;
+  Value result;
+  std::exception_ptr failure;
+  try {
+    result = OnceIn(interpreter, work);
+    committed = true;
+  } catch (...) {
+    failure = std::current_exception();
+    committed = Commits(failure);
+  }
+  std::vector<std::function<void()>> callbacks;
+  bool run_now = false;
+  {
+    std::lock_guard guard(data->Lock);
+    callbacks = std::move(data->AfterCommit.back());
+    data->AfterCommit.pop_back();
+    if (committed) {
+      if (!data->AfterCommit.empty()) {
+        auto& below = data->AfterCommit.back();
+        below.insert(below.end(), callbacks.begin(), callbacks.end());
+      } else {
+        run_now = true;
+      }
+    }
+  }
+  if (run_now) {
+    for (const auto& callback : callbacks) callback();
+  }
+  if (failure) std::rethrow_exception(failure);
+  return result;
+}
+
+Value Database::OnceIn(Interpreter* interpreter, const std::function<Value()>& work) {
+  if (std::shared_ptr<OpenTransaction> open = Current(interpreter)) {
+    const std::u16string name = u"wendril_" + DataText::Number(++open->Depth);
+    struct Drop {
+      OpenTransaction& open;
+      ~Drop() { --open.Depth; }
+    } drop{*open};
+    Savepoint(interpreter, u"SAVEPOINT " + name);
+    try {
+      Value result = work();
+      Savepoint(interpreter, u"RELEASE SAVEPOINT " + name);
+      return result;
+    } catch (...) {
+      if (Commits(std::current_exception())) {
+        Savepoint(interpreter, u"RELEASE SAVEPOINT " + name);
+        throw;
+      }
+      Savepoint(interpreter, u"ROLLBACK TO SAVEPOINT " + name);
+      Savepoint(interpreter, u"RELEASE SAVEPOINT " + name);
+      throw;
+    }
+  }
+  if (interpreter) ReadingMigration(interpreter->Host());
+  auto open = std::make_shared<OpenTransaction>();
+  open->Connection = Connect();
+  try {
+    open->Connection->Begin();
+  } catch (const DbError& error) {
+    Translated(error, std::nullopt);
+  }
+  std::shared_ptr<InterpreterData> data = interpreter ? DataOf(*interpreter) : nullptr;
+  if (data) {
+    std::lock_guard guard(data->Lock);
+    data->Open[this] = open;
+  }
+  struct Close {
+    Database& db;
+    std::shared_ptr<InterpreterData> data;
+    std::shared_ptr<OpenTransaction> open;
+    ~Close() {
+      if (data) {
+        std::lock_guard guard(data->Lock);
+        data->Open.erase(&db);
+      }
+      db.Release(std::move(open->Connection));
+    }
+  } close{*this, data, open};
+  auto commit = [&] {
+    open->Committed = true;
+    try {
+      open->Connection->Commit();
+    } catch (const DbError& error) {
+      Translated(error, std::nullopt);
+    }
+  };
+  try {
+    Value result = work();
+    commit();
+    return result;
+  } catch (...) {
+    if (Commits(std::current_exception())) {
+      commit();
+      throw;
+    }
+    if (!open->Committed) {
+      try {
+        open->Connection->Rollback();
+      } catch (const DbError&) {
+        // The failure that ended the work is the one reported; the connection is dropped.
+        open->Connection.reset();
+      }
+    }
+    throw;
+  }
+}
+
+bool Database::AfterCommit(Interpreter* interpreter, std::function<void()> callback) {
+  if (interpreter) {
+    auto data = DataOf(*interpreter);
+    std::unique_lock guard(data->Lock);
+    if (!data->AfterCommit.empty()) {
+      data->AfterCommit.back().push_back(std::move(callback));
+      return true;
+    }
+  }
+  callback();
+  return false;
+}
+
+bool Database::InAnyTransaction(Interpreter* interpreter) {
+  if (!interpreter) return false;
+  auto data = DataOf(*interpreter);
+  std::lock_guard guard(data->Lock);
+  return !data->AfterCommit.empty();
+}
+
+std::shared_ptr<void> Database::Lend(Interpreter& interpreter, DbConnection& connection) {
+  auto data = DataOf(interpreter);
+  auto open = std::make_shared<OpenTransaction>();
+  open->Lent = &connection;
+  {
+    std::lock_guard guard(data->Lock);
+    data->Open[this] = open;
+  }
+  return std::shared_ptr<void>(nullptr, [data, this](void*) {
+    std::lock_guard guard(data->Lock);
+    data->Open.erase(this);
+  });
+}
+
+Value Database::QueryLog(Interpreter& interpreter) {
+  auto data = DataOf(interpreter);
+  std::vector<Value> copies;
+  std::lock_guard guard(data->LogLock);
+  for (const Value& entry : data->Log) {
+    Ref<Core::MapObject> copy = Core::MapObject::Make(3);
+    copy->SetAll(*entry.As<Core::MapObject>());
+    copies.push_back(Value::Object(std::move(copy)));
+  }
+  return Value::Object(Core::ListObject::Make(std::move(copies)));
+}
+
+bool Database::TryGetMember(std::u16string_view name, Value& result) {
+  if (name == u"name") {
+    result = Value::Text(settings_.Name);
+    return true;
+  }
+  if (name == u"driver") {
+    result = Value::Text(Kind().Name());
+    return true;
+  }
+  if (name == u"file") {
+    result = settings_.File ? Value::Text(*settings_.File) : Value();
+    return true;
+  }
+  return false;
+}
+
+std::u16string Database::ToText() const {
+  return Kind().Name() + u" database '" + settings_.Name + u"' (" + settings_.Where + u")";
+}
+
+}  // namespace Wendril::Data

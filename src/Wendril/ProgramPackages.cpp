@@ -1,0 +1,17 @@
+#include "Wendril/ProgramPackages.h"
+
+#include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
+#include "Wendril.Data/DataPackage.h"
+
+namespace Wendril::ProgramPackages {
+
+const std::vector<Core::PackageRegistry::Entry>& All() {
+  static const std::vector<Core::PackageRegistry::Entry> kPackages = [] {
+    std::vector<Core::PackageRegistry::Entry> packages = Core::CorePackage::Factories();
+    packages.push_back({u"Wendril.Data", &Data::DataPackage::Make});
+    return packages;
+  }();
+  return kPackages;
+}
+
+}  // namespace Wendril::ProgramPackages
