@@ -31,6 +31,12 @@ std::u16string FileName(const std::u16string& path) {
 }  // namespace
 
 void HttpServer::InstallPackages() {
+  // The program installs its one list, which holds this package, before it serves.
+  if (const auto* installed = Core::PackageRegistry::InstalledFactories()) {
+    for (const auto& entry : *installed) {
+      if (entry.Name == u"Wendril.Http") return;
+    }
+  }
   static const std::vector<Core::PackageRegistry::Entry> kPackages = [] {
     std::vector<Core::PackageRegistry::Entry> list = Core::CorePackage::Factories();
     list.push_back({u"Wendril.Http", &HttpPackage::Make});

@@ -23,6 +23,7 @@
 #include "Wendril/CommandServices.h"
 #include "Wendril/CommandTimings.h"
 #include "Wendril/ScriptRunner.h"
+#include "Wendril/ProgramPackages.h"
 
 namespace Wendril {
 namespace {
@@ -119,6 +120,7 @@ void BuiltServices::Install(CommandServices& services) {
     return Cli::ConvertCommand::Run(args, line.Out(), line.Error());
   };
   services.ServeSite = [](CommandLine& line, const ServeRequest& request) {
+    Core::PackageRegistry::InstallFactories(&ProgramPackages::All());
     return line.RunCancellable([&](const Core::CancellationToken& token) {
       try {
         return Http::HttpServer::Run(request.SiteFolder, ReadConfig(request.Project), request.Port,

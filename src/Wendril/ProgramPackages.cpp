@@ -2,12 +2,14 @@
 
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Data/DataPackage.h"
+#include "Wendril.Http/HttpPackage.h"
 
 namespace Wendril::ProgramPackages {
 
 const std::vector<Core::PackageRegistry::Entry>& All() {
   static const std::vector<Core::PackageRegistry::Entry> kPackages = [] {
     std::vector<Core::PackageRegistry::Entry> packages = Core::CorePackage::Factories();
+    packages.push_back({u"Wendril.Http", &Http::HttpPackage::Make});
     packages.push_back({u"Wendril.Data", &Data::DataPackage::Make});
     return packages;
   }();

@@ -21,15 +21,34 @@ namespace T = ClientTexts;
 constexpr unsigned kBinary = 63;
 
 struct My {
-#define WENDRIL_MY(X)                                                                         \
-  X(mysql_init)                                                                               \
-  X(mysql_options) X(mysql_real_connect) X(mysql_error) X(mysql_errno) X(mysql_close)         \
-      X(mysql_stmt_init) X(mysql_stmt_prepare) X(mysql_stmt_bind_param) X(mysql_stmt_execute) \
-          X(mysql_stmt_result_metadata) X(mysql_num_fields) X(mysql_fetch_fields)             \
-              X(mysql_stmt_bind_result) X(mysql_stmt_fetch) X(mysql_stmt_fetch_column)        \
-                  X(mysql_stmt_store_result) X(mysql_stmt_affected_rows) X(mysql_stmt_error)  \
-                      X(mysql_stmt_errno) X(mysql_stmt_close) X(mysql_free_result)            \
-                          X(mysql_real_query) X(mysql_server_init) X(mysql_field_count)
+// clang-format off
+#define WENDRIL_MY(X) \
+  X(mysql_init) \
+  X(mysql_options) \
+  X(mysql_real_connect) \
+  X(mysql_error) \
+  X(mysql_errno) \
+  X(mysql_close) \
+  X(mysql_stmt_init) \
+  X(mysql_stmt_prepare) \
+  X(mysql_stmt_bind_param) \
+  X(mysql_stmt_execute) \
+  X(mysql_stmt_result_metadata) \
+  X(mysql_num_fields) \
+  X(mysql_fetch_fields) \
+  X(mysql_stmt_bind_result) \
+  X(mysql_stmt_fetch) \
+  X(mysql_stmt_fetch_column) \
+  X(mysql_stmt_store_result) \
+  X(mysql_stmt_affected_rows) \
+  X(mysql_stmt_error) \
+  X(mysql_stmt_errno) \
+  X(mysql_stmt_close) \
+  X(mysql_free_result) \
+  X(mysql_real_query) \
+  X(mysql_server_init) \
+  X(mysql_field_count)
+// clang-format on
 #define WENDRIL_MY_FIELD(name) decltype(&::name) name = nullptr;
   WENDRIL_MY(WENDRIL_MY_FIELD)
 #undef WENDRIL_MY_FIELD

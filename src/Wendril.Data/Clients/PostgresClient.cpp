@@ -20,12 +20,31 @@ constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid 
               kFloat8 = 701, kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700;
 
 struct Pq {
-#define WENDRIL_PQ(X)                                                                             \
-  X(PQconnectdb)                                                                                  \
-  X(PQstatus) X(PQerrorMessage) X(PQfinish) X(PQexecParams) X(PQexec) X(PQresultStatus)           \
-      X(PQresultErrorField) X(PQresultErrorMessage) X(PQclear) X(PQnfields) X(PQfname) X(PQftype) \
-          X(PQntuples) X(PQgetisnull) X(PQgetvalue) X(PQgetlength) X(PQcmdTuples)                 \
-              X(PQtransactionStatus) X(PQsetNoticeProcessor) X(PQunescapeBytea) X(PQfreemem)
+// clang-format off
+#define WENDRIL_PQ(X) \
+  X(PQconnectdb) \
+  X(PQstatus) \
+  X(PQerrorMessage) \
+  X(PQfinish) \
+  X(PQexecParams) \
+  X(PQexec) \
+  X(PQresultStatus) \
+  X(PQresultErrorField) \
+  X(PQresultErrorMessage) \
+  X(PQclear) \
+  X(PQnfields) \
+  X(PQfname) \
+  X(PQftype) \
+  X(PQntuples) \
+  X(PQgetisnull) \
+  X(PQgetvalue) \
+  X(PQgetlength) \
+  X(PQcmdTuples) \
+  X(PQtransactionStatus) \
+  X(PQsetNoticeProcessor) \
+  X(PQunescapeBytea) \
+  X(PQfreemem)
+// clang-format on
 #define WENDRIL_PQ_FIELD(name) decltype(&::name) name = nullptr;
   WENDRIL_PQ(WENDRIL_PQ_FIELD)
 #undef WENDRIL_PQ_FIELD

@@ -512,6 +512,10 @@ PackageRegistry& PackageRegistry::Shared() {
   return *registry;
 }
 
+const std::vector<PackageRegistry::Entry>* PackageRegistry::InstalledFactories() {
+  return g_factories.load();
+}
+
 void PackageRegistry::InstallFactories(const std::vector<Entry>* entries) {
   g_factories.store(entries);
 }

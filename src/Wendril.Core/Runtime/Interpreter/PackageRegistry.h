@@ -329,6 +329,8 @@ class PackageRegistry {
   static PackageRegistry& Shared();
   // The one list of the packages this build holds; installed at start-up.
   static void InstallFactories(const std::vector<Entry>* entries);
+  // The installed list, or null.
+  static const std::vector<Entry>* InstalledFactories();
 
   // "Wendril.Core" for "core", "Core" and "wendril.core".
   static std::u16string Normalise(std::u16string_view name);
