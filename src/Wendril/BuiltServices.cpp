@@ -22,8 +22,8 @@
 #include "Wendril/CommandLine.h"
 #include "Wendril/CommandServices.h"
 #include "Wendril/CommandTimings.h"
-#include "Wendril/ScriptRunner.h"
 #include "Wendril/ProgramPackages.h"
+#include "Wendril/ScriptRunner.h"
 
 namespace Wendril {
 namespace {
