@@ -116,7 +116,7 @@ void BuiltServices::Install(CommandServices& services) {
   services.Commands[u"convert"] = [](CommandLine& line, const std::vector<std::u16string>& args,
                                      const Core::CancellationToken&) {
     // Code-form arguments take their XML shapes from the packages' element descriptions.
-    Http::HttpServer::InstallPackages();
+    Core::PackageRegistry::InstallFactories(&ProgramPackages::All());
     return Cli::ConvertCommand::Run(args, line.Out(), line.Error());
   };
   services.ServeSite = [](CommandLine& line, const ServeRequest& request) {
