@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 PEERS ?= ../shared/bench-peers
 
 .PHONY: bench-peers setup setup-test build run test test-release test-asan format-check clean \
-	bench-json bench-front-end bench-instructions bench-modes bench-serve tidy
+	bench-json bench-front-end bench-instructions bench-modes bench-serve bench-db tidy
 
 # What building and running need; the tests add the format check's and the
 # schema check's tools.
@@ -31,6 +31,11 @@ test-asan: setup-test
 	cmake --preset asan -DWENDRIL_BENCH=OFF
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# The databases beside Python's sqlite3 and psycopg2 (bench/db-peers); the servers' part runs
+# when scripts/test-servers has started them and its variables are exported.
+bench-db: build
+	bash bench/db-peers build/release
 
 # JSON reading and writing beside other runtimes and the C++ libraries (bench/json-peers).
 bench-json: build
