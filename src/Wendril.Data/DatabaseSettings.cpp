@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <unordered_map>
 
 #include "Wendril.Core/Projects/ProjectConfig.h"
 #include "Wendril.Core/Runtime/Interpreter/EnvironmentMap.h"
@@ -39,10 +41,23 @@ std::u16string TextOf(const std::filesystem::path& path) {
   return Syntax::Utf8::Decode(path.lexically_normal().string());
 }
 
-// The folder of the project file above `folder`, or `folder` itself.
+// The folder of the project file above `folder`, or `folder` itself. Every statement resolves
+// its connection, so the walk up the folders is remembered per folder (a bounded table: a
+// project file made while the process runs is seen by folders asked about afterwards).
 std::u16string RootOf(std::u16string_view folder) {
-  if (auto file = Core::ProjectConfig::Find(folder)) return TextOf(PathOf(*file).parent_path());
-  return std::u16string(folder);
+  static std::mutex lock;
+  static std::unordered_map<std::u16string, std::u16string> roots;
+  {
+    std::lock_guard guard(lock);
+    if (auto found = roots.find(std::u16string(folder)); found != roots.end()) return found->second;
+  }
+  std::u16string root(folder);
+  if (auto file = Core::ProjectConfig::Find(folder)) root = TextOf(PathOf(*file).parent_path());
+  std::lock_guard guard(lock);
+  // Enough for the folders of one program's scripts; a server of many projects starts over.
+  if (roots.size() >= 1024) roots.clear();
+  roots.emplace(std::u16string(folder), root);
+  return root;
 }
 
 std::optional<std::u16string> Environment(Core::WendrilHost* host, std::u16string_view name) {
@@ -173,7 +188,21 @@ DatabaseSettings DatabaseSettings::Sqlite(std::u16string_view name, std::u16stri
     settings.SharedMemory = true;
     return settings;
   }
-  const std::u16string path = DataPath(nullptr, root, location);
+  // The path is the same for the same root and location while the process runs.
+  static std::mutex lock;
+  static std::unordered_map<std::u16string, std::u16string> paths;
+  const std::u16string key = std::u16string(root) + u"\n" + std::u16string(location);
+  std::u16string path;
+  {
+    std::lock_guard guard(lock);
+    if (auto found = paths.find(key); found != paths.end()) path = found->second;
+  }
+  if (path.empty()) {
+    path = DataPath(nullptr, root, location);
+    std::lock_guard guard(lock);
+    if (paths.size() >= 1024) paths.clear();
+    paths.emplace(key, path);
+  }
   std::u16string quoted;
   for (char16_t c : path) {
     quoted += c;

@@ -1036,8 +1036,11 @@ Value Interpreter::InvokeBound(const MethodDefinition& method, const Value& targ
     if (context.From) Located(error, *context.From, ArgumentOffset(node, error));
     throw;
   }
+  // A method that reads its arguments as written (raw SQL's { } parts) reads them by name in
+  // the scope that holds a compiled caller's variables.
+  Scope* call_scope = given && node.BareArguments ? &over() : &scope;
   CallContext call(*this, node.Text, bound.Positional, bound.Named.empty() ? nullptr : &bound.Named,
-                   &scope, context.From);
+                   call_scope, context.From);
   call.Omitted = bound.Omitted;
   call.ReceiverUnique = unwrapped_as_is && HeldOnlyHere(target, node, scope, stored_back);
   TimingRecorder::Frame timing;

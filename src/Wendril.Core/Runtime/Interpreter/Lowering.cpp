@@ -362,6 +362,9 @@ void Lowering::LowerArguments(const NodeList<ArgumentNode>& arguments, const Ori
     if (argument->Name) out.Name = std::u16string(*argument->Name);
     out.IsFlag = argument->IsFlag;
     out.Value = SqlTextAsWritten(plan, *argument, origin);
+    // Its { } parts are read by name in the caller's scope, as bare words are: compiled callers
+    // give it their variables.
+    if (out.Value) plan.BareArguments = true;
     if (!out.Value) out.Value = Lower(Raw(argument->Value), origin);
     // A bare dot given to a call is first the function of the item; what the
     // callee's parameter takes decides what it becomes (->map(.name) calls it,
