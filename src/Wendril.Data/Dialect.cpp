@@ -26,14 +26,16 @@ const Dialect* Dialect::ForDriver(std::u16string_view driver) {
   return nullptr;
 }
 
-std::u16string Dialect::Quote(std::u16string_view name) const {
-  std::u16string out = u"\"";
+std::u16string Dialect::Wrapped(std::u16string_view name, char16_t quote) {
+  std::u16string out(1, quote);
   for (char16_t c : name) {
     out += c;
-    if (c == u'"') out += u'"';
+    if (c == quote) out += quote;
   }
-  return out + u"\"";
+  return out + quote;
 }
+
+std::u16string Dialect::Quote(std::u16string_view name) const { return Wrapped(name, u'"'); }
 
 std::u16string Dialect::Parameter(std::uint32_t number) const {
   return u"@p" + DataText::Number(number);

@@ -101,6 +101,8 @@ class Dialect {
   static Core::WendrilException ForeignKeyViolation(std::exception_ptr cause,
                                                     const std::optional<std::u16string>& table);
   static Core::WendrilException QueryError(std::exception_ptr cause, std::u16string_view message);
+  // The name between two `quote` characters, each one inside doubled.
+  static std::u16string Wrapped(std::u16string_view name, char16_t quote);
 };
 
 }  // namespace Wendril::Data

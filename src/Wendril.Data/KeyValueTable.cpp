@@ -132,14 +132,9 @@ SqlStatement KeyValueTable::PutStatement(const std::u16string& scope, const std:
   writer.Text(u") VALUES (").Value(Text(Id(scope, key))).Text(u", ").Value(Text(scope));
   writer.Text(u", ").Value(Text(key)).Text(u", ").Value(Text(value)).Text(u", ");
   writer.Value(Expiry(expires)).Text(u")");
-  SqlStatement insert = writer.Build();
-  const std::u16string base = insert.Sql;
-  insert.Sql =
-      ignore ? d.InsertOrIgnore(base, u"id") : d.Upsert(base, u"id", {u"value", u"expires"});
-  // The dialect may rewrite the head ("INSERT IGNORE"): the parameters move with it.
-  const std::size_t moved = insert.Sql.find(std::u16string_view(base).substr(6));
-  for (Placeholder& place : insert.Places) place.Offset = place.Offset - 6 + moved;
-  return insert;
+  const SqlStatement insert = writer.Build();
+  return insert.RewrittenInsert(ignore ? d.InsertOrIgnore(insert.Sql, u"id")
+                                       : d.Upsert(insert.Sql, u"id", {u"value", u"expires"}));
 }
 
 SqlStatement KeyValueTable::SelectLocked(const std::u16string& id) const {

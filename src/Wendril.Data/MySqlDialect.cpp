@@ -15,14 +15,7 @@ const MySqlDialect& MySqlDialect::MariaDb() {
   return dialect;
 }
 
-std::u16string MySqlDialect::Quote(std::u16string_view name) const {
-  std::u16string out = u"`";
-  for (char16_t c : name) {
-    out += c;
-    if (c == u'`') out += u'`';
-  }
-  return out + u"`";
-}
+std::u16string MySqlDialect::Quote(std::u16string_view name) const { return Wrapped(name, u'`'); }
 
 std::unique_ptr<DbConnection> MySqlDialect::Open(const DatabaseSettings& settings) const {
   return OpenMySql(settings.ConnectionString);

@@ -162,12 +162,9 @@ double Query::Upsert(Core::CallContext& call, const Value& given,
         0);
     return changed;
   }
-  SqlStatement statement = base;
-  statement.Sql = update.empty() ? dialect.InsertOrIgnore(base.Sql, *key)
-                                 : dialect.Upsert(base.Sql, *key, update);
-  // The dialect may have rewritten the head ("INSERT IGNORE"): the parameters move with it.
-  const std::size_t moved = statement.Sql.find(std::u16string_view(base.Sql).substr(6));
-  for (Placeholder& place : statement.Places) place.Offset = place.Offset - 6 + moved;
+  const SqlStatement statement =
+      base.RewrittenInsert(update.empty() ? dialect.InsertOrIgnore(base.Sql, *key)
+                                          : dialect.Upsert(base.Sql, *key, update));
   return static_cast<double>(Db->Execute(&call.Owner, statement, Table));
 }
 

@@ -23,6 +23,15 @@ struct SqlStatement {
     return s;
   }
   DbCommand Command() const { return DbCommand{Sql, Places, Parameters}; }
+  // This INSERT as a dialect rewrote it (an upsert, "INSERT IGNORE ..."): the text after its
+  // first word stands unchanged in `sql`, and the parameter places move with it.
+  SqlStatement RewrittenInsert(std::u16string sql) const {
+    SqlStatement out = *this;
+    const std::size_t moved = sql.find(std::u16string_view(Sql).substr(6));
+    for (Placeholder& place : out.Places) place.Offset = place.Offset - 6 + moved;
+    out.Sql = std::move(sql);
+    return out;
+  }
 };
 
 }  // namespace Wendril::Data
