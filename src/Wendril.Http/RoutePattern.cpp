@@ -10,6 +10,7 @@
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
+#include "Wendril.Web/Pages/PageSite.h"
 
 namespace Wendril::Http {
 namespace {
@@ -37,18 +38,6 @@ bool IsName(std::u16string_view name) {
   return true;
 }
 
-std::vector<std::u16string> Pieces(std::u16string_view text) {
-  std::vector<std::u16string> pieces;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find(u'/', start);
-    if (end == std::u16string_view::npos) end = text.size();
-    if (end > start) pieces.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return pieces;
-}
-
 WendrilException HttpError(std::u16string message) {
   return WendrilException(std::move(message), u"Http");
 }
@@ -65,7 +54,7 @@ std::u16string RoutePattern::Normalise(std::u16string_view text) {
     if (c == u'\\') c = u'/';
   }
   std::u16string out;
-  for (const auto& piece : Pieces(path)) out += u"/" + piece;
+  for (const auto& piece : Web::PageSite::Segments(path)) out += u"/" + piece;
   return out.empty() ? u"/" : out;
 }
 
@@ -151,7 +140,7 @@ std::map<std::u16string, std::shared_ptr<const Core::CompiledRegex>> RoutePatter
 RoutePattern::RoutePattern(std::u16string_view text, const std::optional<std::u16string>& where) {
   Text = Normalise(text);
   auto rules = ParseWhere(where, Where);
-  std::vector<std::u16string> pieces = Pieces(Text);
+  std::vector<std::u16string> pieces = Web::PageSite::Segments(Text);
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const std::u16string& piece = pieces[i];
     if (piece.size() >= 3 && piece.front() == u'{' && piece.back() == u'}') {
@@ -217,7 +206,7 @@ bool RoutePattern::TryMatch(
     std::u16string_view path,
     std::vector<std::pair<std::u16string, std::optional<std::u16string>>>& params) const {
   params.clear();
-  std::vector<std::u16string> pieces = Pieces(Normalise(path));
+  std::vector<std::u16string> pieces = Web::PageSite::Segments(Normalise(path));
   std::size_t at = 0;
   for (const RouteSegment& segment : Segments) {
     if (segment.CatchAll) {

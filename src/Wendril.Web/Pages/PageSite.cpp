@@ -48,18 +48,6 @@ bool IsPageExtension(std::u16string_view extension) {
   return false;
 }
 
-std::vector<std::u16string> Split(std::u16string_view text) {
-  std::vector<std::u16string> pieces;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find(u'/', start);
-    if (end == std::u16string_view::npos) end = text.size();
-    if (end > start) pieces.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return pieces;
-}
-
 std::u16string Join(const std::vector<std::u16string>& segments) {
   std::u16string joined;
   for (const auto& segment : segments) {
@@ -88,6 +76,18 @@ void PageSite::HideFile(std::u16string_view relative) {
 
 void PageSite::HideFolder(std::u16string_view relative) {
   HiddenFolders.insert(ToLowerAscii(relative));
+}
+
+std::vector<std::u16string> PageSite::Segments(std::u16string_view text) {
+  std::vector<std::u16string> pieces;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(u'/', start);
+    if (end == std::u16string_view::npos) end = text.size();
+    if (end > start) pieces.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return pieces;
 }
 
 bool PageSite::IsPlainPath(std::u16string_view path) {
@@ -148,7 +148,7 @@ PageRoute PageSite::Resolve(std::u16string_view raw_path) const {
   std::u16string path = Syntax::Utf8::Decode(Platform::Http::UrlText::Decode(bytes, false));
   if (path.empty()) path = u"/";
   if (!IsPlainPath(path)) return {};
-  std::vector<std::u16string> segments = Split(path);
+  std::vector<std::u16string> segments = Segments(path);
   std::u16string joined = Join(segments);
   if (IsHidden(segments, joined)) return {};
   if (!segments.empty()) {
@@ -210,7 +210,7 @@ PageRoute PageSite::Contained(PageRoute route) const {
   }
   if (text == route.File) return route;
   // Reached through a link inside the site: the real file must be servable too.
-  std::vector<std::u16string> segments = Split(text);
+  std::vector<std::u16string> segments = Segments(text);
   if (IsHidden(segments, text) || IsProjectFile(segments.back()) ||
       IsScriptExtension(Extension(segments.back()))) {
     return {};

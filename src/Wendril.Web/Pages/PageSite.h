@@ -51,6 +51,8 @@ class PageSite {
   bool IsHidden(const std::vector<std::u16string>& segments, const std::u16string& joined) const;
   static bool IsConfigFile(std::u16string_view name);
   static bool IsProjectFile(std::u16string_view name);
+  // The pieces between "/" characters, empty ones dropped.
+  static std::vector<std::u16string> Segments(std::u16string_view text);
   // Neither a backslash nor "//".
   static bool IsPlainPath(std::u16string_view path);
   // The headers to send with an answer: its own, the site's, then the defaults; empty ones
