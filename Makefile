@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 PEERS ?= ../shared/bench-peers
 
 .PHONY: bench-peers setup setup-test build run test test-release test-asan format-check clean \
-	bench-json bench-front-end bench-instructions bench-modes bench-serve bench-db tidy
+	test-tsan bench-json bench-front-end bench-instructions bench-modes bench-serve bench-db tidy
 
 # What building and running need; the tests add the format check's and the
 # schema check's tools.
@@ -22,7 +22,7 @@ build: setup
 run: build
 	./build/release/src/Wendril/wendril examples/hello.wendril
 
-test: format-check test-release test-asan
+test: format-check test-release test-asan test-tsan
 
 test-release: setup-test build
 	ctest --preset release -j $(JOBS)
@@ -31,6 +31,12 @@ test-asan: setup-test
 	cmake --preset asan -DWENDRIL_BENCH=OFF
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# Only the program, and only the cases that spawn threads (ctest label "threads").
+test-tsan: setup-test
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
 
 # The databases beside Python's sqlite3 and psycopg2 (bench/db-peers); the servers' part runs
 # when scripts/test-servers has started them and its variables are exported.

@@ -36,6 +36,10 @@ if(WENDRIL_SANITIZE)
     -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(WENDRIL_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
 
 # clang-tidy (the checks of .clang-tidy) runs over the sources in src/ while
 # they compile; wendril_library and the program's own folder turn it on per

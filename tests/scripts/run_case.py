@@ -12,6 +12,8 @@ A case is a file in a group folder of tests/scripts/:
       stdin: TEXT            text given on standard input (\\n for line feeds)
       tty: 80x24             run under a pseudo-terminal of that size; the
                              terminal's output is compared with NAME.stdout
+      interrupt: TEXT        with tty: press Ctrl+C (SIGINT to the run's
+                             process group) once the output shows TEXT
       mask: REGEX            text that differs on every run (times): each
                              match in stdout and stderr becomes one "*"
       exists: PATH           a file the run must leave in its folder
@@ -36,6 +38,7 @@ import resource
 import select
 import shlex
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -53,7 +56,7 @@ def read(path, default=None):
 
 def parse_cmd(path):
     spec = {"args": None, "env": {}, "cwd": None, "stdin": None, "tty": None,
-            "mask": [], "exists": [], "memory": None}
+            "interrupt": None, "mask": [], "exists": [], "memory": None}
     for line in read(path).decode("utf-8").splitlines():
         line = line.strip()
         if not line or line.startswith("#"):
@@ -65,7 +68,7 @@ def parse_cmd(path):
         elif key == "env":
             name, _, v = value.partition("=")
             spec["env"][name] = v
-        elif key in ("cwd", "tty"):
+        elif key in ("cwd", "tty", "interrupt"):
             spec[key] = value
         elif key == "memory":
             spec["memory"] = int(value) << 20
@@ -77,10 +80,12 @@ def parse_cmd(path):
             sys.exit(f"{path}: unknown setting '{key}'")
     if spec["args"] is None:
         sys.exit(f"{path}: needs an 'args:' line")
+    if spec["interrupt"] and not spec["tty"]:
+        sys.exit(f"{path}: 'interrupt:' needs a 'tty:' line")
     return spec
 
 
-def run_tty(argv, cwd, env, size, stdin):
+def run_tty(argv, cwd, env, size, stdin, interrupt=None):
     cols, rows = (int(x) for x in size.split("x"))
     pid, fd = pty.fork()
     if pid == 0:
@@ -104,6 +109,11 @@ def run_tty(argv, cwd, env, size, stdin):
         if not chunk:
             break
         out += chunk
+        if interrupt and interrupt.encode() in out:
+            # What the terminal does on Ctrl+C: the pseudo-terminal made the
+            # child a session (and process group) of its own.
+            os.killpg(pid, signal.SIGINT)
+            interrupt = None
     _, status = os.waitpid(pid, 0)
     code = os.waitstatus_to_exitcode(status)
     return code, out.replace(b"\r\n", b"\n"), b""
@@ -143,11 +153,14 @@ def main():
         spec = parse_cmd(case)
     else:
         spec = {"args": [os.path.basename(case)], "env": {}, "cwd": None,
-                "stdin": None, "tty": None, "mask": [], "exists": [], "memory": None}
+                "stdin": None, "tty": None, "interrupt": None, "mask": [], "exists": [],
+                "memory": None}
 
     work = tempfile.mkdtemp(prefix="wendril-case-")
     try:
         env = dict(FIXED_ENV, HOME=os.path.join(work, "home"))
+        # A sanitizer build's settings reach the program it checks.
+        env.update({k: v for k, v in os.environ.items() if k.endswith("SAN_OPTIONS")})
         os.makedirs(env["HOME"])
         env.update(extra)
         env.update(spec["env"])
@@ -161,7 +174,8 @@ def main():
             cwd = folder
         argv = [os.path.abspath(binary)] + spec["args"]
         if spec["tty"]:
-            code, out, err = run_tty(argv, cwd, env, spec["tty"], spec["stdin"])
+            code, out, err = run_tty(argv, cwd, env, spec["tty"], spec["stdin"],
+                                     spec["interrupt"])
         else:
             limit = None
             if spec["memory"]:

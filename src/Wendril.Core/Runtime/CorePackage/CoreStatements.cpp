@@ -261,7 +261,7 @@ ElementResult Wait(ElementRun& run) {
   const auto until = std::chrono::steady_clock::now() +
                      std::chrono::microseconds(static_cast<std::int64_t>(milliseconds * 1000));
   while (std::chrono::steady_clock::now() < until) {
-    if (run.Owner.Options().Cancellation.IsCancelled()) break;
+    run.Owner.ThrowIfStopped();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return {};

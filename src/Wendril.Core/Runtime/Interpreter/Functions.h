@@ -50,6 +50,10 @@ class UserFunction final : public FunctionValue {
   Value Call(CallContext& context) override;
   UserFunction* AsUser() noexcept override { return this; }
   std::u16string OwnText() const override { return IsLambda ? u"fn" : u"@" + name_ + u"()"; }
+  // A function handed to another thread reaches every variable of its defining scopes.
+  void ListUnshared(std::vector<HeapObject*>& out) const override {
+    if (!Defining->IsShared()) out.push_back(Defining.Get());
+  }
 
   std::u16string name_;
   const std::shared_ptr<const FunctionShape> Shape;

@@ -180,6 +180,12 @@ class Interpreter {
   }
   void Spawn(const Value& function, std::vector<Value> arguments, Module& module);
   void WaitForSpawned();
+  // An exit ended the run: every spawned thread stops at its next step (or wait) and is
+  // joined, so the run ends with the exit's code whatever the threads were doing.
+  void StopSpawned();
+  // For built-ins that wait: what a step's checkpoint would throw now (the run was cancelled,
+  // or an exit stopped the spawned threads).
+  void ThrowIfStopped() const;
   // Set once a thread was spawned: scopes and containers lock from then on.
   const std::atomic<bool>* ThreadedFlag() const { return &threaded_; }
 
@@ -466,6 +472,8 @@ class Interpreter {
   std::chrono::steady_clock::time_point started_;
 
   std::atomic<bool> threaded_{false};
+  // Set while StopSpawned waits for the threads: their next step stops them.
+  std::atomic<bool> stopping_{false};
   std::mutex spawned_lock_;
   std::vector<std::unique_ptr<StackThread>> spawned_;
   std::mutex captured_lock_;

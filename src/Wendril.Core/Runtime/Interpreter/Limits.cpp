@@ -25,6 +25,18 @@ std::u16string Grouped(std::int64_t number) {
   return out;
 }
 
+bool IsCancellation(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(std::move(failure));
+  } catch (const WorkCancelled&) {
+    return true;
+  } catch (const WendrilException& error) {
+    return error.Type() == u"Cancelled";
+  } catch (...) {
+    return false;
+  }
+}
+
 // Moves the counters on at step `at`, a step due for a check: a checkpoint (cancellation and the
 // clock are read there) every 1,024 steps, and the next check at the next checkpoint or just
 // past the limit. True when `at` is a checkpoint.
@@ -45,6 +57,10 @@ void Interpreter::StepCheck() {
   constexpr auto relaxed = std::memory_order_relaxed;
   const std::int64_t at = steps_.load(relaxed);
   const std::int64_t limit = options_.MaxSteps.value_or(INT64_MAX);
+  if (stopping_.load(relaxed)) [[unlikely]] {
+    next_check_.store(at + 1, relaxed);
+    throw ExitSignal(0);
+  }
   if (options_.MaxSteps && *options_.MaxSteps < at) {
     next_check_.store(at + 1, relaxed);
     throw WendrilException(u"The script took more than " + Grouped(*options_.MaxSteps) +
@@ -81,6 +97,7 @@ bool Interpreter::StepsPassingDue(std::int32_t n) {
   std::int64_t check = next_check_.load(relaxed);
   std::int64_t checkpoint = next_checkpoint_.load(relaxed);
   const std::int64_t limit = options_.MaxSteps.value_or(INT64_MAX);
+  if (stopping_.load(relaxed)) return false;
   bool reads = false;
   for (std::int32_t i = 0; i < n; ++i) {
     ++at;
@@ -114,10 +131,14 @@ void Interpreter::StepsDue(std::int32_t n, const std::int32_t* places, Module* m
 }
 
 void Interpreter::Spawn(const Value& function, std::vector<Value> arguments, Module& module) {
-  // From now on scopes take their locks, and what the thread is handed is
-  // locked as a shared container.
+  // From now on scopes take their locks. Whatever the thread can reach (the
+  // function's defining scopes and what they hold, the module's top scope,
+  // the arguments) is shared before it starts, so each container takes its
+  // lock; what is stored in a shared scope or container later is shared as
+  // it goes in.
   threaded_.store(true);
   Values::MarkShared(function);
+  Values::MarkShared(module.TopScope.Get());
   for (const Value& argument : arguments) Values::MarkShared(argument);
   std::lock_guard<std::mutex> guard(spawned_lock_);
   spawned_.push_back(std::make_unique<StackThread>(
@@ -128,9 +149,26 @@ void Interpreter::Spawn(const Value& function, std::vector<Value> arguments, Mod
         } catch (const ControlSignal&) {
           // A signal ends the spawned thread quietly.
         } catch (...) {
-          host_->Report(std::current_exception());
+          // Ctrl+C stops the whole run, which reports it once.
+          if (!options_.Cancellation.IsCancelled() || !IsCancellation(std::current_exception())) {
+            host_->Report(std::current_exception());
+          }
         }
       }));
+}
+
+void Interpreter::StopSpawned() {
+  stopping_.store(true);
+  // Every thread's next step runs the check that stops it.
+  next_check_.store(0, std::memory_order_relaxed);
+  WaitForSpawned();
+  stopping_.store(false);
+  RewindSteps(steps_.load(std::memory_order_relaxed));
+}
+
+void Interpreter::ThrowIfStopped() const {
+  if (options_.Cancellation.IsCancelled()) throw WorkCancelled();
+  if (stopping_.load(std::memory_order_relaxed)) throw ExitSignal(0);
 }
 
 void Interpreter::WaitForSpawned() {

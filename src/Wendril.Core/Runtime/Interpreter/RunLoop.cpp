@@ -85,10 +85,13 @@ int Interpreter::RunHere(Module& module) {
       }
     }
     WaitForSpawned();
+    // Ctrl+C while the run waited for its threads stops the run too.
+    if (options_.Cancellation.IsCancelled()) throw WorkCancelled();
     host_->FlushLogs();
     host_->Flush();
     return code;
   } catch (const ExitSignal& exit) {
+    StopSpawned();
     host_->Flush();
     return exit.Code();
   } catch (...) {

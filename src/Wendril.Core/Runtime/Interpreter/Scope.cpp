@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Syntax/Text/Spelling.h"
 
@@ -179,6 +180,7 @@ void Scope::Declare(NameId name, Value value, bool constant,
                            u"Const");
   }
   if (!slot) slot = &Add(name);
+  if (IsShared()) Values::MarkShared(value);
   slot->Item = std::move(value);
   slot->Const = constant;
   slot->Typed = declared_type.has_value();
@@ -200,6 +202,7 @@ void Scope::Assign(NameId name, Value value) {
         throw WendrilException(u"$" + Names::Text(name) + u" is const, so it can't be changed.",
                                u"Const");
       }
+      if (scope->IsShared()) Values::MarkShared(value);
       slot->Item = std::move(value);
       return;
     }
@@ -260,6 +263,15 @@ std::vector<std::u16string> Scope::VisibleNames() const {
     }
   }
   return names;
+}
+
+void Scope::ListUnshared(std::vector<HeapObject*>& out) const {
+  // Called while this scope is unshared, so no other thread changes it.
+  if (parent_ && !parent_->IsShared()) out.push_back(parent_.Get());
+  for (std::uint32_t i = 0; i < count_; ++i) {
+    HeapObject* object = SlotAt(i).Item.Object();
+    if (object && !object->IsShared()) out.push_back(object);
+  }
 }
 
 void Scope::Clear() {

@@ -2,7 +2,8 @@
 // enclosing block. Names are interned (Names.h), so a lookup compares
 // integers; the first few slots live inline, so a function call's scope costs
 // one allocation. Until the interpreter spawns a thread no operation takes a
-// lock; from then on each takes the scope's own lock.
+// lock; from then on each takes the scope's own lock. A scope that a spawned
+// function reaches is shared (`IsShared`), and so is every value stored in it.
 #pragma once
 
 #include <atomic>
@@ -120,6 +121,8 @@ class Scope final : public HeapObject {
   void Clear();
 
   std::u16string_view ClassName() const override { return u"scope"; }
+  // The enclosing scope and the values held here.
+  void ListUnshared(std::vector<HeapObject*>& out) const override;
 
   // A call makes a scope and drops it: freed scopes wait in a small
   // per-thread list for the next call instead of going back to the heap.

@@ -142,6 +142,8 @@ Value ListAt(const Value& list, std::size_t index);
 // container is marked as it goes in, so everything a shared value reaches stays shared. Walks
 // each unshared object once, without recursion; stops at objects already shared.
 void MarkShared(const Value& value);
+// The same for an object that is no value of its own (a scope).
+void MarkShared(HeapObject* root);
 // Whether the value's object is marked shared (inline kinds: false).
 inline bool IsShared(const Value& value) noexcept {
   const HeapObject* object = value.Object();

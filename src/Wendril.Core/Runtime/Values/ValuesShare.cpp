@@ -4,8 +4,9 @@
 
 namespace Wendril::Core::Values {
 
-void MarkShared(const Value& value) {
-  HeapObject* root = value.Object();
+void MarkShared(const Value& value) { MarkShared(value.Object()); }
+
+void MarkShared(HeapObject* root) {
   if (root == nullptr || root->IsShared()) return;
   // A work list, not recursion: a value may nest as deep as memory allows.
   std::vector<HeapObject*> pending{root};

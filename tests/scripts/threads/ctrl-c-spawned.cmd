@@ -1,0 +1,4 @@
+# Ctrl+C stops the run: exit code 130 and nothing more printed.
+args: ctrl-c/spawned.wendril
+tty: 80x24
+interrupt: waiting
