@@ -40,7 +40,8 @@ std::optional<std::uint64_t> Field(std::string_view text, std::string_view name)
   return std::nullopt;
 }
 
-std::string ReadAll(const char* path) {
+// Only the builds without a sanitizer read it.
+[[maybe_unused]] std::string ReadAll(const char* path) {
   std::ifstream in(path);
   std::ostringstream text;
   text << in.rdbuf();
