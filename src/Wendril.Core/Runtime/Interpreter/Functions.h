@@ -54,6 +54,11 @@ class UserFunction final : public FunctionValue {
   void ListUnshared(std::vector<HeapObject*>& out) const override {
     if (!Defining->IsShared()) out.push_back(Defining.Get());
   }
+  // The scope it was made in, for the cycle collector; cutting the scope cuts the cycle.
+  std::size_t ListHeld(std::vector<HeapObject*>& out, std::size_t) const override {
+    if (Defining) out.push_back(Defining.Get());
+    return 1;
+  }
 
   std::u16string name_;
   const std::shared_ptr<const FunctionShape> Shape;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <unordered_set>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
 #include "Wendril.Core/Runtime/Interpreter/TimingNames.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Core/Runtime/Values/CycleCollector.h"
 #include "Wendril.Syntax/Code/CodeParser.h"
 #include "Wendril.Syntax/Markup/MarkupAttribute.h"
 #include "Wendril.Syntax/Markup/MarkupParser.h"
@@ -85,41 +87,84 @@ Interpreter::~Interpreter() {
     std::lock_guard<std::mutex> guard(captured_lock_);
     captured.swap(captured_);
   }
+  // What the cleared scopes held, kept until all are cleared: a list or a map that holds itself
+  // outlives its scope, and only a collection over them frees it.
+  std::vector<Ref<HeapObject>> held;
+  std::vector<HeapObject*> listed;
+  auto clear = [&](Scope& scope) {
+    listed.clear();
+    scope.ListHeld(listed, SIZE_MAX - 1);
+    for (HeapObject* object : listed) held.emplace_back(object);
+    scope.Clear();
+  };
   // A closure holds its scope and, through it, every enclosing scope, any of
   // which may hold the closure (a list of lambdas made in a loop): clear the
   // whole chain, each scope once.
   std::unordered_set<Scope*> cleared;
   for (ScopeRef& scope : captured) {
     for (Scope* s = scope.Get(); s != nullptr && cleared.insert(s).second; s = s->Parent())
-      s->Clear();
+      clear(*s);
   }
   types_->Clear();
   for (auto& [path, module] : modules_) {
-    if (module->TopScope) module->TopScope->Clear();
+    if (module->TopScope) clear(*module->TopScope);
   }
   for (auto& module : text_modules_) {
-    if (module->TopScope) module->TopScope->Clear();
+    if (module->TopScope) clear(*module->TopScope);
   }
   // The project's types, whose declaring scopes lead back to this one.
   for (auto& [file, set] : project_sets_) set->Scope->Clear();
+  // What only this list holds now is in no cycle: freed as it goes.
+  std::erase_if(held, [](const Ref<HeapObject>& object) { return object->RefCount() == 1; });
+  CycleCollector collector(SIZE_MAX);
+  for (const Ref<HeapObject>& object : held) collector.AddRoot(object.Get());
+  collector.Collect();
+  held.clear();
 }
 
 void Interpreter::KeepCaptured(Scope& scope) {
+  // Freed after the lock is let go: a scope's values may be anything.
   std::vector<ScopeRef> dropped;
-  {
-    std::lock_guard<std::mutex> guard(captured_lock_);
-    captured_.emplace_back(&scope);
-    if (captured_.size() < next_sweep_) return;
-    // A scope only this list holds is in no cycle: let it go, so a loop that
-    // makes a closure or calls a method on every turn runs in steady memory.
-    // The list keeps at most twice what is still alive.
-    auto alive = std::partition(captured_.begin(), captured_.end(),
-                                [](const ScopeRef& kept) { return kept->RefCount() > 1; });
-    std::move(alive, captured_.end(), std::back_inserter(dropped));
-    captured_.erase(alive, captured_.end());
-    next_sweep_ = std::max<std::size_t>(1024, captured_.size() * 2);
+  std::optional<CycleCollector> collector;
+  std::lock_guard<std::mutex> guard(captured_lock_);
+  // A loop making a lambda on every turn captures the same scope again and again.
+  if (!captured_.empty() && captured_.back().Get() == &scope) return;
+  captured_.emplace_back(&scope);
+  if (captured_.size() < next_sweep_) return;
+  // A scope only this list holds is in no cycle: let it go.
+  auto alive = std::partition(captured_.begin(), captured_.end(),
+                              [](const ScopeRef& kept) { return kept->RefCount() > 1; });
+  std::move(alive, captured_.end(), std::back_inserter(dropped));
+  captured_.erase(alive, captured_.end());
+  // The others may be held only by the closures they hold (a lambda kept in a variable of the
+  // scope it was made in): a collection over them frees those, so a script that makes such
+  // closures without end runs in steady memory. Only while no spawned thread runs, since the
+  // walk reads what it reaches without locks. It walks some references per scope kept, and the
+  // next sweep comes once the list has doubled, so the sweeps cost a few steps per closure made.
+  if (AloneInRun()) {
+    collector.emplace(64 * captured_.size() + 4096);
+    // Each scope once: the same one captured twice with others between is kept once.
+    auto repeated =
+        std::stable_partition(captured_.begin(), captured_.end(),
+                              [&](const ScopeRef& kept) { return collector->AddRoot(kept.Get()); });
+    collector->Collect();
+    auto found = std::stable_partition(captured_.begin(), repeated, [&](const ScopeRef& kept) {
+      return !collector->Found(kept.Get());
+    });
+    std::move(found, captured_.end(), std::back_inserter(dropped));
+    captured_.erase(found, captured_.end());
   }
-  // Freed outside the lock: a scope's values may be anything.
+  // The list keeps at most twice what is still alive.
+  next_sweep_ = std::max<std::size_t>(1024, captured_.size() * 2);
+}
+
+bool Interpreter::AloneInRun() {
+  if (!threaded_.load()) return true;
+  std::lock_guard<std::mutex> guard(spawned_lock_);
+  for (const auto& thread : spawned_) {
+    if (!thread->Finished()) return false;
+  }
+  return true;
 }
 
 void Interpreter::Located(WendrilException& error, const Module& module, std::int32_t offset) {

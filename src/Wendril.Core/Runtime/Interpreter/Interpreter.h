@@ -302,7 +302,8 @@ class Interpreter {
   // counted, then its handler, timed.
   Value InvokeCommand(const CommandDefinition& command, CallContext& call);
 
-  // Scopes captured by functions, cleared when the interpreter goes.
+  // Scopes captured by functions: candidates for the cycle collections that now and then free
+  // the closures only the scopes they hold hold, and cleared when the interpreter goes.
   void KeepCaptured(Scope& scope);
   // The calls inside each other on this thread of this interpreter; the
   // last one asked for is kept at hand.
@@ -481,6 +482,9 @@ class Interpreter {
   std::vector<ScopeRef> captured_;
   // Size of captured_ at which KeepCaptured next drops the scopes nothing else holds.
   std::size_t next_sweep_ = 1024;
+  // Whether no spawned thread of this run is running, so that one thread alone reaches the
+  // values no other interpreter shares.
+  bool AloneInRun();
   std::unique_ptr<ScriptTypes> types_;
   // Folder to its project file (none outside a project), and project file to its extension
   // set; building a set runs the project's modules, which ask again.

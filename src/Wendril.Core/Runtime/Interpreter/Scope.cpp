@@ -274,6 +274,16 @@ void Scope::ListUnshared(std::vector<HeapObject*>& out) const {
   }
 }
 
+std::size_t Scope::ListHeld(std::vector<HeapObject*>& out, std::size_t most) const {
+  if (count_ + 1 > most) return most + 1;
+  if (parent_) out.push_back(parent_.Get());
+  for (std::uint32_t i = 0; i < count_; ++i) {
+    const Value& item = SlotAt(i).Item;
+    if (MayHoldValues(item.Kind())) out.push_back(item.Object());
+  }
+  return count_ + 1;
+}
+
 void Scope::Clear() {
   // Values are moved out first: freeing one may free closures that reach
   // this scope again. The link to the enclosing scope goes too: a closure

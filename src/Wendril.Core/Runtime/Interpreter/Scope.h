@@ -120,6 +120,10 @@ class Scope final : public HeapObject {
   // through closures; only for an interpreter's teardown.
   void Clear();
 
+  // The enclosing scope and the values that may hold others, for the cycle collector.
+  std::size_t ListHeld(std::vector<HeapObject*>& out, std::size_t most) const override;
+  void DropHeld() override { Clear(); }
+
   std::u16string_view ClassName() const override { return u"scope"; }
   // The enclosing scope and the values held here.
   void ListUnshared(std::vector<HeapObject*>& out) const override;

@@ -76,6 +76,17 @@ class HeapObject {
     native_tag_.store(tag, std::memory_order_relaxed);
   }
 
+  // What the cycle collector walks (CycleCollector.h): the objects this one holds a counted
+  // reference to that may hold others in turn (`MayHoldValues`), one entry per reference.
+  // Listing fewer only keeps more alive; listing one it does not count would free a live
+  // object. Returns how many values it looked at, or `most` + 1, listing nothing, when it
+  // holds more than `most`. Called only while no other thread can change the object.
+  virtual std::size_t ListHeld(std::vector<HeapObject*>& /*out*/, std::size_t /*most*/) const {
+    return 0;
+  }
+  // Drops the values the object holds, cutting a cycle of objects that nothing else reaches.
+  virtual void DropHeld() {}
+
   // The interfaces an object offers; overridden by the objects that have them,
   // so callers never need a dynamic_cast.
   virtual IWObject* AsWObject() noexcept { return nullptr; }

@@ -113,4 +113,12 @@ void ListObject::ListUnshared(std::vector<HeapObject*>& out) const {
   }
 }
 
+std::size_t ListObject::ListHeld(std::vector<HeapObject*>& out, std::size_t most) const {
+  if (items_.size() > most) return most + 1;
+  for (const Value& item : items_) {
+    if (MayHoldValues(item.Kind())) out.push_back(item.Object());
+  }
+  return items_.size();
+}
+
 }  // namespace Wendril::Core

@@ -86,6 +86,8 @@ class ListObject : public HeapObject {
   Items Walk() const;
 
   void ListUnshared(std::vector<HeapObject*>& out) const override;
+  std::size_t ListHeld(std::vector<HeapObject*>& out, std::size_t most) const override;
+  void DropHeld() override { Clear(); }
   std::u16string_view ClassName() const override { return u"list"; }
 
  protected:

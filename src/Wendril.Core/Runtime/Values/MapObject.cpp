@@ -473,4 +473,13 @@ void MapObject::ListUnshared(std::vector<HeapObject*>& out) const {
   }
 }
 
+std::size_t MapObject::ListHeld(std::vector<HeapObject*>& out, std::size_t most) const {
+  if (slots_.size() > most) return most + 1;
+  // Keys are texts; removed entries hold nulls.
+  for (const Slot& s : slots_) {
+    if (MayHoldValues(s.Item.Kind())) out.push_back(s.Item.Object());
+  }
+  return slots_.size();
+}
+
 }  // namespace Wendril::Core

@@ -138,6 +138,8 @@ class MapObject : public HeapObject {
 
   std::u16string_view ClassName() const override { return u"map"; }
   void ListUnshared(std::vector<HeapObject*>& out) const override;
+  std::size_t ListHeld(std::vector<HeapObject*>& out, std::size_t most) const override;
+  void DropHeld() override { Clear(); }
 
   // Maps (and records, error values) are small and made by the million: their blocks come from
   // `SmallBlocks`. Maps made at a known size hold their entries after the object, in the same

@@ -48,6 +48,13 @@ enum class ValueKind : std::uint8_t {
 constexpr bool IsHeapKind(ValueKind k) { return k >= ValueKind::Text; }
 constexpr bool IsListKind(ValueKind k) { return k >= ValueKind::List && k <= ValueKind::Range; }
 constexpr bool IsMapKind(ValueKind k) { return k >= ValueKind::Map && k <= ValueKind::Error; }
+// The kinds of value that may hold other values and so be part of a reference cycle: lists,
+// maps and functions (which hold the scope they were made in). Ranges, sets and refined values
+// never change once built, so they hold nothing made after them.
+constexpr bool MayHoldValues(ValueKind k) {
+  return k == ValueKind::List || k == ValueKind::TypedList || IsMapKind(k) ||
+         k == ValueKind::Function;
+}
 
 // The kind's name as written in the table, for diagnostics of the system itself.
 const char* KindName(ValueKind k);

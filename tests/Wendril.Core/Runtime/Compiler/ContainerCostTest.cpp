@@ -158,15 +158,60 @@ TEST(ContainerCosts, PushesNextToLambdasNeverCopyTheList) {
   for (const Program& program : kPushes) {
     for (Compilation mode : kModes) {
       SCOPED_TRACE(std::string(program.Name) + ", " + ModeName(mode));
-      const Cost small = Measure(program.Text, 1000, mode);
-      const Cost large = Measure(program.Text, 2000, mode);
-      EXPECT_NE(small.Output.find("1000\n"), std::string::npos) << small.Output.substr(0, 200);
+      // Big enough that the small run sweeps its captured scopes too.
+      const Cost small = Measure(program.Text, 3000, mode);
+      const Cost large = Measure(program.Text, 6000, mode);
+      EXPECT_NE(small.Output.find("3000\n"), std::string::npos) << small.Output.substr(0, 200);
       // Copying the list on each push asks for (and, kept by the lambdas, holds) four times
       // as much at twice the turns.
       EXPECT_LT(large.Asked, 2.5 * small.Asked);
       EXPECT_LT(large.MostHeld, 2.5 * small.MostHeld);
     }
   }
+}
+
+// Closures kept by the scope they were made in: in a variable of it, in a map or a list it holds,
+// or in a loop's turn. Nothing else holds them once the call or the turn is over.
+const Program kCycles[] = {
+    {"a lambda returned from the scope that holds it",
+     "fn counter() {\n  $n = 0\n  $bump = fn(k) {\n    return $n + $k\n  }\n  return $bump\n}\n"
+     "$total = 0\nfor i in 0..N {\n  $f = counter()\n  $total += $f(1)\n}\necho $total\n"},
+    {"a lambda kept in a map of its scope",
+     "fn counter(start) {\n  $state = {n: $start}\n  $bump = fn(k) {\n"
+     "    $state.n = $state.n + $k\n    return $state.n\n  }\n  $state.bump = $bump\n"
+     "  return $bump\n}\nfn main() {\n  $total = 0\n  for i in 0..N {\n"
+     "    $count = counter(0)\n    $total += $count(1)\n  }\n  echo $total\n}\n"},
+    {"lambdas kept in a list of their scope",
+     "fn make(x) {\n  $fs = [fn() => $x, fn() => $x + 1]\n  $fs = $fs->push(fn() => $fs->count())\n"
+     "  return $fs\n}\n$total = 0\nfor i in 0..N {\n  $fs = make(1)\n  $g = $fs[1]\n"
+     "  $total += $g() - 1\n}\n"
+     "echo $total\n"},
+    {"a lambda kept by the loop's turn",
+     "fn main() {\n  $total = 0\n  for i in 0..N {\n    $f = fn(w) => $w + $i\n"
+     "    $total = $f(1) - $i\n  }\n  echo $total * N\n}\n"},
+};
+
+TEST(ContainerCosts, ClosuresHeldOnlyByTheirScopesAreFreedAsTheScriptRuns) {
+  for (const Program& program : kCycles) {
+    for (Compilation mode : kModes) {
+      SCOPED_TRACE(std::string(program.Name) + ", " + ModeName(mode));
+      const Cost small = Measure(program.Text, 3000, mode);
+      const Cost large = Measure(program.Text, 30000, mode);
+      EXPECT_EQ(small.Output, "3000\n");
+      EXPECT_EQ(large.Output, "30000\n");
+      // Kept until the run ends, ten times the calls would hold ten times as much.
+      EXPECT_LT(large.MostHeld, 1.3 * small.MostHeld);
+    }
+  }
+}
+
+// A million calls in the default mode, each leaving a closure that its scope holds.
+TEST(ContainerCosts, AMillionClosureCyclesHoldNoMoreThanAThousand) {
+  const Program& program = kCycles[0];
+  const Cost small = Measure(program.Text, 10000, Compilation::Full);
+  const Cost large = Measure(program.Text, 1000000, Compilation::Full);
+  EXPECT_EQ(large.Output, "1000000\n");
+  EXPECT_LT(large.MostHeld, 1.3 * small.MostHeld);
 }
 
 }  // namespace

@@ -1,0 +1,111 @@
+#include "Wendril.Core/Runtime/Values/CycleCollector.h"
+
+#include <algorithm>
+
+namespace Wendril::Core {
+
+CycleCollector::~CycleCollector() {
+  // Each was cut, so freeing one frees nothing that another still needs.
+  found_.clear();
+}
+
+std::size_t CycleCollector::SlotOf(const HeapObject* object) const noexcept {
+  const std::size_t mask = index_.size() - 1;
+  // Objects are at least 16 bytes apart: the low bits say nothing.
+  std::size_t at =
+      ((reinterpret_cast<std::uintptr_t>(object) >> 4) * 0x9E3779B97F4A7C15ull) >> (64 - bits_);
+  while (index_[at].second != 0 && index_[at].first != object) at = (at + 1) & mask;
+  return at;
+}
+
+void CycleCollector::Grow() {
+  std::vector<std::pair<const HeapObject*, std::uint32_t>> old;
+  old.swap(index_);
+  bits_ = old.empty() ? 6 : bits_ + 1;
+  index_.assign(std::size_t{1} << bits_, {nullptr, 0});
+  for (const auto& entry : old) {
+    if (entry.second != 0) index_[SlotOf(entry.first)] = entry;
+  }
+}
+
+std::int64_t CycleCollector::NodeOf(HeapObject* object) {
+  if (!object || object->IsShared()) return -1;
+  // Kept at most half full.
+  if (2 * (nodes_.size() + 1) > index_.size()) Grow();
+  auto& entry = index_[SlotOf(object)];
+  if (entry.second == 0) {
+    Node node;
+    node.Object = object;
+    node.Count = object->RefCount();
+    nodes_.push_back(node);
+    entry = {object, static_cast<std::uint32_t>(nodes_.size())};
+  }
+  return entry.second - 1;
+}
+
+bool CycleCollector::AddRoot(HeapObject* object) {
+  const std::size_t before = nodes_.size();
+  const std::int64_t node = NodeOf(object);
+  if (node < 0) return true;
+  --nodes_[static_cast<std::size_t>(node)].Count;
+  return nodes_.size() != before;
+}
+
+void CycleCollector::Collect() {
+  // Breadth first from the candidates, so the objects next to them are walked before the
+  // budget goes on what lies far off (a big list the top scope holds).
+  std::vector<HeapObject*> held;
+  for (std::size_t next = 0; next < nodes_.size() && budget_ > 0; ++next) {
+    held.clear();
+    const std::size_t looked = nodes_[next].Object->ListHeld(held, budget_);
+    // Too big for what is left: not walked, so it stays, with all it holds.
+    if (looked > budget_) continue;
+    budget_ -= std::max<std::size_t>(looked, 1);
+    const auto first = static_cast<std::uint32_t>(edges_.size());
+    for (HeapObject* object : held) {
+      const std::int64_t child = NodeOf(object);
+      if (child < 0) continue;
+      --nodes_[static_cast<std::size_t>(child)].Count;
+      edges_.push_back(static_cast<std::uint32_t>(child));
+    }
+    // NodeOf may have grown the list: index again.
+    Node& node = nodes_[next];
+    node.FirstEdge = first;
+    node.Edges = static_cast<std::uint32_t>(edges_.size()) - first;
+    node.Walked = true;
+  }
+  std::vector<std::uint32_t> alive;
+  for (std::uint32_t i = 0; i < nodes_.size(); ++i) {
+    // More references found than the object counts: some object listed one it does not hold.
+    // Freeing anything could free a live object, so nothing is.
+    if (nodes_[i].Count < 0) return;
+    if (nodes_[i].Count > 0 || !nodes_[i].Walked) {
+      nodes_[i].Alive = true;
+      alive.push_back(i);
+    }
+  }
+  while (!alive.empty()) {
+    const Node& node = nodes_[alive.back()];
+    alive.pop_back();
+    for (std::uint32_t e = node.FirstEdge; e < node.FirstEdge + node.Edges; ++e) {
+      Node& child = nodes_[edges_[e]];
+      if (child.Alive) continue;
+      child.Alive = true;
+      alive.push_back(edges_[e]);
+    }
+  }
+  // Held here first, so cutting one never frees another before it is cut too.
+  for (const Node& node : nodes_) {
+    if (!node.Alive) found_.emplace_back(node.Object);
+  }
+  for (const Ref<HeapObject>& object : found_) object->DropHeld();
+  collected_ = true;
+}
+
+bool CycleCollector::Found(const HeapObject* object) const {
+  if (!collected_ || index_.empty()) return false;
+  const auto& entry = index_[SlotOf(object)];
+  return entry.second != 0 && !nodes_[entry.second - 1].Alive;
+}
+
+}  // namespace Wendril::Core

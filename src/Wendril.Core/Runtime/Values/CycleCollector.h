@@ -1,0 +1,66 @@
+// Frees the reference cycles that counting alone never frees (a closure kept in the scope it
+// captured, a list that holds itself), by trial deletion over what a set of candidates reaches.
+// Every reference found between the objects walked comes off their counts; an object left with
+// a count held from outside, one not walked, and all they reach stay alive; the rest hold only
+// each other, and are cut and freed. A walk takes at most a budget of references, so a sweep
+// costs what its candidates reach, never the whole heap; whatever it did not walk stays.
+// The interpreter runs one over its captured scopes now and then and when it goes. It walks only
+// objects no other thread may reach (`IsShared` unset); the caller makes sure meanwhile that no
+// other thread of its own runs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Values/HeapObject.h"
+
+namespace Wendril::Core {
+
+class CycleCollector {
+ public:
+  explicit CycleCollector(std::size_t budget) noexcept : budget_(budget) {}
+  // Frees what was found, once the caller dropped its own references to it.
+  ~CycleCollector();
+  CycleCollector(const CycleCollector&) = delete;
+  CycleCollector& operator=(const CycleCollector&) = delete;
+
+  // A candidate, of which the caller holds one reference for each time it is added; true the
+  // first time.
+  bool AddRoot(HeapObject* object);
+  // Walks from the candidates and cuts the objects only each other hold. They are kept here
+  // until the collector goes, so the caller may drop its references to them first.
+  void Collect();
+  // Whether Collect found the object unreachable.
+  bool Found(const HeapObject* object) const;
+  std::size_t FoundCount() const noexcept { return found_.size(); }
+
+ private:
+  struct Node {
+    HeapObject* Object = nullptr;
+    // The object's count less the references found from walked objects (and the roots').
+    std::int64_t Count = 0;
+    std::uint32_t FirstEdge = 0;
+    std::uint32_t Edges = 0;
+    bool Walked = false;
+    bool Alive = false;
+  };
+  // The node of an object the walk may take in, or -1 for one it passes by.
+  std::int64_t NodeOf(HeapObject* object);
+  // The slot of the index that holds the object's node, or the empty one where it would go.
+  std::size_t SlotOf(const HeapObject* object) const noexcept;
+  void Grow();
+
+  std::size_t budget_;
+  std::vector<Node> nodes_;
+  // Open addressing from objects to node numbers + 1 (0 empty); a walk takes in a few objects
+  // per candidate, so a table of its own costs far less than a node per entry.
+  std::vector<std::pair<const HeapObject*, std::uint32_t>> index_;
+  int bits_ = 0;
+  std::vector<std::uint32_t> edges_;
+  std::vector<Ref<HeapObject>> found_;
+  bool collected_ = false;
+};
+
+}  // namespace Wendril::Core
