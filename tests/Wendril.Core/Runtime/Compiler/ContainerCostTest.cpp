@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CompilerTestSupport.h"
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
@@ -111,20 +112,6 @@ Cost Measure(std::string text, int turns, Compilation mode) {
   return cost;
 }
 
-const char* ModeName(Compilation mode) {
-  switch (mode) {
-    case Compilation::Full:
-      return "full";
-    case Compilation::Regions:
-      return "regions";
-    case Compilation::Scopes:
-      return "scopes";
-    case Compilation::Off:
-      return "interpreted";
-  }
-  return "?";
-}
-
 struct Program {
   const char* Name;
   const char* Text;
@@ -154,20 +141,28 @@ const Program kPushes[] = {
 const Compilation kModes[] = {Compilation::Off, Compilation::Scopes, Compilation::Regions,
                               Compilation::Full};
 
-TEST(ContainerCosts, PushesNextToLambdasNeverCopyTheList) {
-  for (const Program& program : kPushes) {
+// Runs `check(program, mode)` for each program in each mode, the names in the trace.
+template <std::size_t N, class Check>
+void EachInEveryMode(const Program (&programs)[N], Check check) {
+  for (const Program& program : programs) {
     for (Compilation mode : kModes) {
       SCOPED_TRACE(std::string(program.Name) + ", " + ModeName(mode));
-      // Big enough that the small run sweeps its captured scopes too.
-      const Cost small = Measure(program.Text, 3000, mode);
-      const Cost large = Measure(program.Text, 6000, mode);
-      EXPECT_NE(small.Output.find("3000\n"), std::string::npos) << small.Output.substr(0, 200);
-      // Copying the list on each push asks for (and, kept by the lambdas, holds) four times
-      // as much at twice the turns.
-      EXPECT_LT(large.Asked, 2.5 * small.Asked);
-      EXPECT_LT(large.MostHeld, 2.5 * small.MostHeld);
+      check(program, mode);
     }
   }
+}
+
+TEST(ContainerCosts, PushesNextToLambdasNeverCopyTheList) {
+  EachInEveryMode(kPushes, [](const Program& program, Compilation mode) {
+    // Big enough that the small run sweeps its captured scopes too.
+    const Cost small = Measure(program.Text, 3000, mode);
+    const Cost large = Measure(program.Text, 6000, mode);
+    EXPECT_NE(small.Output.find("3000\n"), std::string::npos) << small.Output.substr(0, 200);
+    // Copying the list on each push asks for (and, kept by the lambdas, holds) four times
+    // as much at twice the turns.
+    EXPECT_LT(large.Asked, 2.5 * small.Asked);
+    EXPECT_LT(large.MostHeld, 2.5 * small.MostHeld);
+  });
 }
 
 // Closures kept by the scope they were made in: in a variable of it, in a map or a list it holds,
@@ -192,17 +187,14 @@ const Program kCycles[] = {
 };
 
 TEST(ContainerCosts, ClosuresHeldOnlyByTheirScopesAreFreedAsTheScriptRuns) {
-  for (const Program& program : kCycles) {
-    for (Compilation mode : kModes) {
-      SCOPED_TRACE(std::string(program.Name) + ", " + ModeName(mode));
-      const Cost small = Measure(program.Text, 3000, mode);
-      const Cost large = Measure(program.Text, 30000, mode);
-      EXPECT_EQ(small.Output, "3000\n");
-      EXPECT_EQ(large.Output, "30000\n");
-      // Kept until the run ends, ten times the calls would hold ten times as much.
-      EXPECT_LT(large.MostHeld, 1.3 * small.MostHeld);
-    }
-  }
+  EachInEveryMode(kCycles, [](const Program& program, Compilation mode) {
+    const Cost small = Measure(program.Text, 3000, mode);
+    const Cost large = Measure(program.Text, 30000, mode);
+    EXPECT_EQ(small.Output, "3000\n");
+    EXPECT_EQ(large.Output, "30000\n");
+    // Kept until the run ends, ten times the calls would hold ten times as much.
+    EXPECT_LT(large.MostHeld, 1.3 * small.MostHeld);
+  });
 }
 
 // A million calls in the default mode, each leaving a closure that its scope holds.

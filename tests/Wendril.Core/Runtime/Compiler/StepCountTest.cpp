@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CompilerTestSupport.h"
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
@@ -169,20 +170,6 @@ const Program kPrograms[] = {
 };
 
 const Compilation kModes[] = {Compilation::Scopes, Compilation::Regions, Compilation::Full};
-
-const char* ModeName(Compilation mode) {
-  switch (mode) {
-    case Compilation::Full:
-      return "full";
-    case Compilation::Regions:
-      return "regions";
-    case Compilation::Scopes:
-      return "scopes";
-    case Compilation::Off:
-      return "interpreted";
-  }
-  return "?";
-}
 
 TEST(StepCounts, EveryTierStopsWhereTheInterpreterStops) {
   constexpr std::size_t kCount = std::size(kModes);
