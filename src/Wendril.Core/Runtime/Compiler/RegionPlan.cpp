@@ -93,6 +93,8 @@ struct ReadNames {
         default:
           break;
       }
+      // Arguments read as written (raw SQL's { } parts) find their names in the text.
+      if (node.BareArguments) Known = false;
       Read.insert(node.Name);
       return Known;
     };
