@@ -59,9 +59,11 @@ std::mutex& CacheLock() {
   static std::mutex lock;
   return lock;
 }
+// Never destroyed: the handles outlive every value that points at them, and a
+// table freed at exit would leave them (and their connections) unreachable.
 std::unordered_map<std::u16string, Database*>& Cache() {
-  static std::unordered_map<std::u16string, Database*> cache;
-  return cache;
+  static auto* cache = new std::unordered_map<std::u16string, Database*>();
+  return *cache;
 }
 
 Value Logged(const DbValue& value) {
