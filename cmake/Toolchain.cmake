@@ -37,7 +37,12 @@ if(WENDRIL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(WENDRIL_TSAN)
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  # Asio's fenced blocks use atomic_thread_fence, which the thread sanitizer
+  # does not model; g++ warns about every one (-Wtsan), and warnings are errors.
+  # Its instrumentation at -O1 also makes g++ 12 see uninitialised optionals
+  # that are not there; the release build keeps that warning.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan
+    -Wno-maybe-uninitialized)
   add_link_options(-fsanitize=thread)
 endif()
 
