@@ -120,6 +120,29 @@ const Core::CompiledRegex& IncludePattern() {
   return *pattern;
 }
 
+// Each match of the pattern replaced by what `with` gives for it; a match it
+// gives nothing for stays as written.
+template <typename With>
+std::u16string ReplaceMatches(std::u16string_view text, const Core::CompiledRegex& pattern,
+                              const With& with) {
+  std::u16string out;
+  size_t copied = 0;
+  size_t start = 0;
+  Core::RegexMatch match;
+  while (start <= text.size() && pattern.Match(text, start, match)) {
+    const auto whole = *match.Groups[0];
+    start = whole.Start + std::max<size_t>(whole.Length, 1);
+    const std::optional<std::u16string> replaced =
+        with(text.substr(whole.Start, whole.Length), match);
+    if (!replaced) continue;
+    out.append(text.substr(copied, whole.Start - copied));
+    out += *replaced;
+    copied = whole.Start + whole.Length;
+  }
+  out.append(text.substr(std::min(copied, text.size())));
+  return out;
+}
+
 // Elements as the packages of this build describe them, so that code-form
 // arguments take their XML shapes.
 const Syntax::ElementInfo* PackageElement(std::u16string_view name) {
@@ -291,34 +314,22 @@ std::u16string ConvertCommand::ImportPath(std::u16string_view file, std::u16stri
 std::u16string ConvertCommand::RenameMentions(std::u16string_view text, std::u16string_view file,
                                               bool to_code, const PathSet& converting,
                                               const std::vector<std::u16string>& folders) {
-  const Core::CompiledRegex& pattern = MentionPattern();
-  std::u16string out;
-  size_t copied = 0;
-  size_t start = 0;
-  Core::RegexMatch match;
-  while (start <= text.size() && pattern.Match(text, start, match)) {
-    const auto whole = *match.Groups[0];
-    const std::u16string_view mention = text.substr(whole.Start, whole.Length);
-    start = whole.Start + std::max<size_t>(whole.Length, 1);
-    const bool code = EndsWithIgnoringCase(mention, kCode);
-    if (to_code == code) continue;
-    std::vector<std::u16string> places{FolderOf(file)};
-    places.insert(places.end(), folders.begin(), folders.end());
-    for (const auto& folder : places) {
-      const std::u16string resolved = Join(folder, mention);
-      if (converting.count(resolved) == 0 &&
-          !Files().FileExists(ScriptConverter::ConvertedPath(resolved))) {
-        continue;
-      }
-      out.append(text.substr(copied, whole.Start - copied));
-      out += ScriptConverter::ConvertedPath(mention);
-      copied = whole.Start + whole.Length;
-      break;
-    }
-  }
-  if (copied == 0) return std::u16string(text);
-  out.append(text.substr(copied));
-  return out;
+  std::vector<std::u16string> places{FolderOf(file)};
+  places.insert(places.end(), folders.begin(), folders.end());
+  return ReplaceMatches(text, MentionPattern(),
+                        [&](std::u16string_view mention, const Core::RegexMatch&) {
+                          std::optional<std::u16string> renamed;
+                          if (to_code == EndsWithIgnoringCase(mention, kCode)) return renamed;
+                          for (const auto& folder : places) {
+                            const std::u16string resolved = Join(folder, mention);
+                            if (converting.count(resolved) != 0 ||
+                                Files().FileExists(ScriptConverter::ConvertedPath(resolved))) {
+                              renamed = ScriptConverter::ConvertedPath(mention);
+                              break;
+                            }
+                          }
+                          return renamed;
+                        });
 }
 
 void ConvertCommand::UpdateProjectFiles(const std::vector<std::u16string>& files,
@@ -338,27 +349,18 @@ void ConvertCommand::UpdateProjectFiles(const std::vector<std::u16string>& files
     const std::u16string before = Files().ReadText(path);
     std::u16string after = RenameMentions(before, path, to_code, converting, folders);
     if (project && to_code) {
-      const Core::CompiledRegex& pattern = IncludePattern();
-      std::u16string twinned;
-      size_t copied = 0;
-      size_t start = 0;
-      Core::RegexMatch match;
-      while (start <= after.size() && pattern.Match(after, start, match)) {
-        const auto whole = *match.Groups[0];
-        start = whole.Start + whole.Length;
-        const auto prefix = *match.Groups[1];
-        std::u16string twin = u"\"" + after.substr(prefix.Start, prefix.Length) + u"*.";
-        if (match.Groups.size() > 2 && match.Groups[2]) twin += u"test.";
-        twin += u"wendril\"";
-        if (after.find(twin) != std::u16string::npos) continue;
-        twinned.append(after, copied, start - copied);
-        twinned += u", " + twin;
-        copied = start;
-      }
-      if (copied > 0) {
-        twinned.append(after, copied, std::u16string::npos);
-        after = std::move(twinned);
-      }
+      after = ReplaceMatches(after, IncludePattern(),
+                             [&](std::u16string_view included, const Core::RegexMatch& match) {
+                               const auto prefix = *match.Groups[1];
+                               std::u16string twin =
+                                   u"\"" + after.substr(prefix.Start, prefix.Length) + u"*.";
+                               if (match.Groups.size() > 2 && match.Groups[2]) twin += u"test.";
+                               twin += u"wendril\"";
+                               std::optional<std::u16string> twinned;
+                               if (after.find(twin) == std::u16string::npos)
+                                 twinned = std::u16string(included) + u", " + twin;
+                               return twinned;
+                             });
     }
     if (after == before) return;
     Files().WriteText(path, after);

@@ -12,6 +12,7 @@
 #include "Wendril.Syntax/Markup/MarkupDocument.h"
 #include "Wendril.Syntax/Markup/MarkupParser.h"
 #include "Wendril.Syntax/Metadata/ElementInfo.h"
+#include "Wendril.Syntax/Metadata/OldSpellings.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 #include "Wendril.Syntax/Text/SourceText.h"
 #include "Wendril.Syntax/Text/TextCase.h"
@@ -420,7 +421,7 @@ void ScriptConverter::CodeWriter::WriteStatements(std::u16string_view text, int 
     if (span.Start < 0 || span.Start + span.Length > static_cast<int32_t>(text.size())) continue;
     std::u16string line(Trim(text.substr(span.Start, span.Length)));
     if (const auto* assignment = statement->As<AssignmentNode>()) {
-      const ExprNode* root = AssignedRoot(assignment->Target);
+      const ExprNode* root = OldSpellings::AssignmentRoot(assignment->Target);
       const auto* identifier = root ? root->As<IdentifierNode>() : nullptr;
       if (identifier && identifier->Span.Length > 0 && identifier->Name != u"this" &&
           line.starts_with(identifier->Name)) {
@@ -429,19 +430,6 @@ void ScriptConverter::CodeWriter::WriteStatements(std::u16string_view text, int 
     }
     Line(depth, ScriptConverter::Reindent(line, Pad(depth)));
   }
-}
-
-const ExprNode* ScriptConverter::CodeWriter::AssignedRoot(const ExprNode* node) {
-  while (node) {
-    if (const auto* member = node->As<MemberNode>()) {
-      node = member->Target;
-    } else if (const auto* index = node->As<IndexNode>()) {
-      node = index->Target;
-    } else {
-      break;
-    }
-  }
-  return node;
 }
 
 bool ScriptConverter::CodeWriter::IsName(std::u16string_view text) {

@@ -54,7 +54,6 @@ class ScriptConverter::CodeWriter {
   int32_t LineOf(const MarkupNode& node) const;
   static std::u16string Pad(int depth);
   void Line(int depth, std::u16string_view text);
-  static const ExprNode* AssignedRoot(const ExprNode* node);
   std::u16string Indent(int depth, bool joined) const;
   void Warn(std::u16string warning) { Result.Warnings.push_back(std::move(warning)); }
 
