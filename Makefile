@@ -74,6 +74,7 @@ clean:
 	rm -rf build
 
 bench-peers: build
+	bash scripts/setup --bench
 	WENDRIL=$(CURDIR)/build/release/src/Wendril/wendril WENDRIL_SCRIPTS=$(CURDIR)/bench/scripts bash $(PEERS)/run.sh
 
 # The peer workloads in every compile mode beside CPython.
