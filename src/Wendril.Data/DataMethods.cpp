@@ -512,10 +512,11 @@ const std::vector<Row>& DatabaseRows() {
              MakeRef<Query>(P::DatabaseOf(r), TableName(Arg(c, 0, u"name"), u"->table()")));
        },
        true},
-      {u"sql", u"text", u"Runs raw SQL with each { } sent as a parameter.", u"any",
+      {u"sql", u"text, as?",
+       u"Runs raw SQL with each { } sent as a parameter; as: shapes the rows to a type.", u"any",
        [](const Value& r, CallContext& c) {
          const Value* text = Arg(c, 0, u"text");
-         return P::RunSql(c, P::DatabaseOf(r), text ? Core::Values::ToStr(*text) : u"");
+         return P::RunSql(c, P::DatabaseOf(r), text ? Core::Values::ToStr(*text) : u"", 1);
        },
        true},
       {u"tables", u"", u"The names of the tables in the database.", u"list",

@@ -9,6 +9,7 @@
 #include "Wendril.Core/Runtime/Interpreter/Lowering.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Core/Runtime/Shapes/Shapes.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/RefinedValue.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
@@ -168,8 +169,12 @@ SqlStatement DataPackage::Bind(CallContext& call, std::u16string_view text,
   return writer.Build();
 }
 
-Value DataPackage::RunSql(CallContext& call, Database& db, std::u16string_view text) {
-  return db.Run(&call.Owner, Bind(call, text, db.Kind()));
+Value DataPackage::RunSql(CallContext& call, Database& db, std::u16string_view text,
+                          std::size_t as_position) {
+  Value result = db.Run(&call.Owner, Bind(call, text, db.Kind()));
+  const Value* as = call.Argument(as_position, u"as");
+  if (!as || as->IsNull() || !result.IsList()) return result;
+  return Core::Shapes::MapAsArgument(call, result, as_position, u"The rows");
 }
 
 namespace {
@@ -195,7 +200,7 @@ Value TableCommand(CallContext& call) {
 Value SqlCommand(CallContext& call) {
   Database& db = Database::For(call, ConnectionArgument(call, 2));
   const Value* text = call.Argument(0, u"text");
-  return DataPackage::RunSql(call, db, text ? Core::Values::ToStr(*text) : u"");
+  return DataPackage::RunSql(call, db, text ? Core::Values::ToStr(*text) : u"", 1);
 }
 
 Value QueriesCommand(CallContext& call) { return Database::QueryLog(call.Owner); }
@@ -273,10 +278,11 @@ void DataPackage::Register(Core::PackageBuilder& builder) {
   Core::PackageBuilder::CommandOptions sql;
   sql.Help =
       u"Runs raw SQL. Each { } in the text is worked out and sent as a parameter, never pasted "
-      u"in; a query gives its rows as maps, any other statement how many rows it changed.";
+      u"in; a query gives its rows as maps (as: shapes them to a type), any other statement how "
+      u"many rows it changed.";
   sql.Result = u"any";
   sql.KeepsWords = true;
-  builder.CommandWith(u"sql", &SqlCommand, u"text, connection?", sql);
+  builder.CommandWith(u"sql", &SqlCommand, u"text, as?, connection?", sql);
   Core::PackageBuilder::CommandOptions queries;
   queries.Help =
       u"The SQL statements this run has sent, oldest first (the last 1000), each as { sql, "

@@ -36,7 +36,10 @@ class DataPackage final : public Core::WendrilPackage {
   // expressions' values; "{{" and "}}" stand for braces.
   static SqlStatement Bind(Core::CallContext& call, std::u16string_view text,
                            const Dialect& dialect);
-  static Core::Value RunSql(Core::CallContext& call, Database& db, std::u16string_view text);
+  // Runs the statement; with an `as` argument at `as_position` (or named) the rows are shaped
+  // to the type it names.
+  static Core::Value RunSql(Core::CallContext& call, Database& db, std::u16string_view text,
+                            std::size_t as_position);
 
  protected:
   void Register(Core::PackageBuilder& builder) override;
