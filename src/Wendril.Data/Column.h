@@ -9,23 +9,11 @@
 #include <vector>
 
 #include "Wendril.Core/Runtime/Values/Value.h"
+#include "Wendril.Syntax/Models/ColumnKind.h"
 
 namespace Wendril::Data {
 
-// The storage kinds of columns, numbered from 0 in this order.
-enum class ColumnKind : std::uint8_t {
-  Text,
-  Integer,
-  Real,
-  Bool,
-  Date,
-  Email,
-  Handle,
-  Uuid,
-  Password,
-  Enum,
-  Json
-};
+using Syntax::ColumnKind;
 
 struct Column {
   std::u16string Name;
