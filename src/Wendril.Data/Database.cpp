@@ -66,6 +66,16 @@ std::unordered_map<std::u16string, Database*>& Cache() {
   return *cache;
 }
 
+// The handle last resolved for a folder and connection name, with what it was resolved from.
+struct ResolvedHandle {
+  DatabaseSettings::Sources From;
+  Database* Db = nullptr;
+};
+std::unordered_map<std::u16string, ResolvedHandle>& Resolved() {
+  static auto* resolved = new std::unordered_map<std::u16string, ResolvedHandle>();
+  return *resolved;
+}
+
 Value Logged(const DbValue& value) {
   if (value.Type == DbValue::Kind::DateTime) {
     return Value::Text(Syntax::Utf8::Decode(ClientTexts::DateText(value.Ticks)));
@@ -121,6 +131,22 @@ Database::~Database() = default;
 
 Database& Database::For(Core::WendrilHost* host, std::u16string_view folder,
                         const std::optional<std::u16string>& connection) {
+  // Every statement asks for its database; resolving the settings again (paths, options, the
+  // connection text) costs more than a simple statement, so the handle found for a folder and
+  // a name is kept while what the settings are made from stays the same.
+  DatabaseSettings::Sources sources = DatabaseSettings::SourcesOf(host, folder);
+  std::u16string resolved_key(folder);
+  resolved_key += connection ? u'\x01' + *connection : std::u16string(1, u'\x02');
+  {
+    std::lock_guard guard(CacheLock());
+    auto& resolved = Resolved();
+    if (auto found = resolved.find(resolved_key);
+        found != resolved.end() && found->second.From.Same(sources)) {
+      Database* db = found->second.Db;
+      db->InZoneOf(folder);
+      return *db;
+    }
+  }
   DatabaseSettings settings = DatabaseSettings::Resolve(host, folder, connection);
   const std::u16string key = settings.Kind->Name() + u"|" + settings.ConnectionString;
   Database* db = nullptr;
@@ -136,6 +162,10 @@ Database& Database::For(Core::WendrilHost* host, std::u16string_view folder,
     } else {
       db = found->second;
     }
+    auto& resolved = Resolved();
+    // Enough for one program's folders and names; a server of many projects starts over.
+    if (resolved.size() >= 1024) resolved.clear();
+    resolved.insert_or_assign(std::move(resolved_key), ResolvedHandle{std::move(sources), db});
   }
   db->InZoneOf(folder);
   return *db;

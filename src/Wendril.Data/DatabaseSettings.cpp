@@ -86,6 +86,15 @@ Value SingleUrl(std::optional<std::u16string> url) {
 
 }  // namespace
 
+DatabaseSettings::Sources DatabaseSettings::SourcesOf(Core::WendrilHost* host,
+                                                      std::u16string_view folder) {
+  Sources sources;
+  if (host) sources.Section = DatabaseSection(*host, folder);
+  sources.Url = Environment(host, u"DATABASE_URL");
+  sources.DataRoot = Environment(host, u"WENDRIL_PROJECT_DATA_ROOT");
+  return sources;
+}
+
 DatabaseSettings DatabaseSettings::Resolve(Core::WendrilHost* host, std::u16string_view folder,
                                            const std::optional<std::u16string>& name) {
   const std::u16string root = RootOf(folder);

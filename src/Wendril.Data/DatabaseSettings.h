@@ -28,6 +28,19 @@ struct DatabaseSettings {
   std::optional<std::u16string> File;
   bool SharedMemory = false;
 
+  // What resolving reads besides the folder and the connection name: the project's database
+  // section and the two environment variables. Equal sources resolve to equal settings, so a
+  // caller may keep what it resolved while they stay the same.
+  struct Sources {
+    Core::Value Section;
+    std::optional<std::u16string> Url;
+    std::optional<std::u16string> DataRoot;
+    bool Same(const Sources& other) const {
+      return Section.SameAs(other.Section) && Url == other.Url && DataRoot == other.DataRoot;
+    }
+  };
+  static Sources SourcesOf(Core::WendrilHost* host, std::u16string_view folder);
+
   // `name` none means the default connection. `Config` errors.
   static DatabaseSettings Resolve(Core::WendrilHost* host, std::u16string_view folder,
                                   const std::optional<std::u16string>& name);
