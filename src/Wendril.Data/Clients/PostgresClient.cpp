@@ -1,7 +1,10 @@
 // The PostgreSQL client: libpq, loaded on first use, with parameters sent as text beside their
-// types and every statement run through PQexecParams (which refuses stacked statements).
+// types. A statement is prepared on its connection the first time it runs (PQprepare, like
+// PQexecParams, refuses stacked statements) so the server parses and plans it once.
+#include <cctype>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include <libpq-fe.h>
 
@@ -27,6 +30,8 @@ struct Pq {
   X(PQerrorMessage) \
   X(PQfinish) \
   X(PQexecParams) \
+  X(PQprepare) \
+  X(PQexecPrepared) \
   X(PQexec) \
   X(PQresultStatus) \
   X(PQresultErrorField) \
@@ -139,8 +144,32 @@ class PostgresConnection final : public DbConnection {
       }
       values[i] = texts[i].c_str();
     }
-    PGresult* result = pq_.PQexecParams(conn_, sql.c_str(), static_cast<int>(n), types.data(),
-                                        values.data(), lengths.data(), formats.data(), 0);
+    if (!Reusable(sql)) {
+      DbResult done = Read(pq_.PQexecParams(conn_, sql.c_str(), static_cast<int>(n), types.data(),
+                                            values.data(), lengths.data(), formats.data(), 0));
+      // A table's shape may have changed under the prepared statements.
+      if (!prepared_.empty()) Forget();
+      return done;
+    }
+    std::string key = sql;
+    key.append(reinterpret_cast<const char*>(types.data()), n * sizeof(Oid));
+    auto found = prepared_.find(key);
+    if (found == prepared_.end()) {
+      if (prepared_.size() >= kPreparedStatements) Forget();
+      std::string name = "wendril_" + std::to_string(++prepared_count_);
+      Read(pq_.PQprepare(conn_, name.c_str(), sql.c_str(), static_cast<int>(n), types.data()));
+      found = prepared_.emplace(std::move(key), std::move(name)).first;
+    }
+    PGresult* result = pq_.PQexecPrepared(conn_, found->second.c_str(), static_cast<int>(n),
+                                          values.data(), lengths.data(), formats.data(), 0);
+    if (StalePlan(result)) {
+      // Another connection changed a table that a `SELECT *` was prepared against; outside a
+      // transaction the statement can simply run afresh.
+      pq_.PQclear(result);
+      Forget();
+      result = pq_.PQexecParams(conn_, sql.c_str(), static_cast<int>(n), types.data(),
+                                values.data(), lengths.data(), formats.data(), 0);
+    }
     return Read(result);
   }
 
@@ -158,6 +187,35 @@ class PostgresConnection final : public DbConnection {
   }
 
  private:
+  static constexpr std::size_t kPreparedStatements = 256;
+
+  // Reads and writes of rows are prepared; anything else (DDL above all) runs unprepared.
+  static bool Reusable(std::string_view sql) {
+    std::size_t i = 0;
+    while (i < sql.size() && (sql[i] == ' ' || sql[i] == '\n' || sql[i] == '\t' || sql[i] == '(')) {
+      ++i;
+    }
+    std::string word;
+    while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i]))) {
+      word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++])));
+    }
+    return word == "SELECT" || word == "INSERT" || word == "UPDATE" || word == "DELETE" ||
+           word == "WITH";
+  }
+
+  bool StalePlan(PGresult* result) {
+    if (!result || pq_.PQresultStatus(result) != PGRES_FATAL_ERROR) return false;
+    const char* state = pq_.PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    return state && std::string_view(state) == "0A000" &&
+           pq_.PQtransactionStatus(conn_) == PQTRANS_IDLE;
+  }
+
+  void Forget() {
+    prepared_.clear();
+    PGresult* result = pq_.PQexec(conn_, "DEALLOCATE ALL");
+    pq_.PQclear(result);
+  }
+
   DbResult Read(PGresult* result) {
     struct Clear {
       const Pq& pq;
@@ -251,6 +309,9 @@ class PostgresConnection final : public DbConnection {
 
   const Pq& pq_;
   PGconn* conn_;
+  // Prepared statement names by statement text and parameter types.
+  std::unordered_map<std::string, std::string> prepared_;
+  std::uint64_t prepared_count_ = 0;
 };
 
 }  // namespace

@@ -87,19 +87,21 @@ class SqliteConnection final : public DbConnection {
       Bind(statement, static_cast<int>(i + 1), command.Parameters[i]);
     }
     DbResult result;
+    // The columns are read after the first step: a cached statement whose table changed is
+    // prepared again there, and a `*` may then stand for other columns.
+    int step = sqlite3_step(statement);
+    if (step != SQLITE_DONE && step != SQLITE_ROW) Fail(db_, sqlite3_extended_errcode(db_));
     const int columns = sqlite3_column_count(statement);
     for (int c = 0; c < columns; ++c) {
       const auto* name = static_cast<const char16_t*>(sqlite3_column_name16(statement, c));
       result.Columns.emplace_back(name ? name : u"");
     }
-    while (true) {
-      const int step = sqlite3_step(statement);
-      if (step == SQLITE_DONE) break;
-      if (step != SQLITE_ROW) Fail(db_, sqlite3_extended_errcode(db_));
+    for (; step == SQLITE_ROW; step = sqlite3_step(statement)) {
       std::vector<DbValue>& row = result.Rows.emplace_back();
       row.reserve(static_cast<std::size_t>(columns));
       for (int c = 0; c < columns; ++c) row.push_back(Read(statement, c));
     }
+    if (step != SQLITE_DONE) Fail(db_, sqlite3_extended_errcode(db_));
     result.Changed = columns == 0 ? sqlite3_changes64(db_) : 0;
     return result;
   }
