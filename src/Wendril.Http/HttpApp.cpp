@@ -11,11 +11,13 @@
 #include "Wendril.Core/Output/TextWriter.h"
 #include "Wendril.Core/Runtime/Interpreter/DependencySet.h"
 #include "Wendril.Core/Runtime/Interpreter/DependencyTrace.h"
+#include "Wendril.Core/Runtime/Interpreter/HostConfig.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptCache.h"
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Core/Runtime/Services/AppFolders.h"
 #include "Wendril.Core/Runtime/Values/ControlSignal.h"
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
@@ -118,9 +120,34 @@ const Core::HttpSettings& HttpApp::Settings() const {
   return (Config ? *Config : DefaultConfig()).Http;
 }
 
+void HttpApp::LoadStartupConfig() {
+  std::lock_guard guard(startup_lock_);
+  if (startup_host_ || !Config || !Config->Path) return;
+  Output::TextWriter* out = Log ? Log : &Output::Console::Out();
+  auto host = std::make_shared<Core::WendrilHost>(out, &Output::Console::Error(), nullptr);
+  std::u16string folder = Config->Root;
+  host->AllowedRoot = folder;
+  host->AllowedRootName = u"the project folder";
+  host->CanWrite = false;
+  host->SetWorkingFolder(folder);
+  host->ProjectOptions = Config->ConfigOptions(std::nullopt);
+  auto value = Core::HostConfig::For(*host, folder);
+  value->EnsureLoaded();
+  startup_sources_ = value->FileSources();
+  startup_host_ = std::move(host);
+}
+
 Web::PageSite& HttpApp::Site() {
   std::call_once(site_once_, [this] {
+    LoadStartupConfig();
     site_ = std::make_unique<Web::PageSite>(SiteRoot);
+    // Configuration files are never served.
+    for (const auto& source : startup_sources_) {
+      fs::path relative =
+          fs::path(Syntax::Utf8::Encode(source)).lexically_relative(Syntax::Utf8::Encode(SiteRoot));
+      std::string text = relative.generic_string();
+      if (!text.empty() && !text.starts_with("..")) site_->HideFile(Syntax::Utf8::Decode(text));
+    }
     site_->UploadLimit = static_cast<std::uint64_t>(Settings().UploadLimit);
     site_->BodyLimit = static_cast<std::uint64_t>(Settings().BodyLimit);
     if (Config && Config->Path) {
@@ -197,6 +224,12 @@ std::unique_ptr<Core::Interpreter> HttpApp::NewInterpreter(
   host->CanWrite = Settings().WriteFiles;
   host->SetWorkingFolder(SiteRoot);
   host->SetItem(std::u16string(RequestContext::kItem), context);
+  std::shared_ptr<Core::WendrilHost> startup;
+  {
+    std::lock_guard guard(startup_lock_);
+    startup = startup_host_;
+  }
+  if (startup) Core::HostConfig::CopyTo(*startup, *host);
   Core::InterpreterOptions options;
   options.Scripts = &Core::ScriptCache::Shared();
   options.MaxSteps = kStepLimit;
@@ -353,12 +386,24 @@ std::optional<Web::PageResult> HttpApp::Handle(Web::PageRequest& request) {
   map.As<MapObject>()->Set(u"ip", Value::Text(ip));
   Complete(map);
   std::optional<Web::PageResult> result;
-  Core::CancellationToken cancel = request.Aborted;
+  std::optional<RequestDeadlines::Entry> deadline;
+  if (Settings().Timeout && *Settings().Timeout > 0) {
+    deadline.emplace(deadlines_, request.Aborted,
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(*Settings().Timeout)));
+  }
+  Core::CancellationToken cancel = deadline ? deadline->Token() : request.Aborted;
   auto run = [&] {
     auto context = std::make_shared<RequestContext>(*this, map);
     context->Cancel = cancel;
+    if (deadline) context->Expired = [&deadline] { return deadline->Expired(); };
     auto interpreter = NewInterpreter(context);
-    result = Routed(*context, *interpreter);
+    try {
+      result = Routed(*context, *interpreter);
+    } catch (const Core::WorkCancelled&) {
+      if (!deadline || !deadline->Expired()) throw;
+      result = TimedOut();
+    }
   };
   // The server's workers already have the big stack; a thread of its own costs two wake-ups.
   if (Core::StackThread::StackLeft() >= kRequestStack - kRequestStack / 8) {
@@ -424,11 +469,12 @@ std::optional<Web::PageResult> HttpApp::Routed(RequestContext& context,
   } catch (const HttpAbortSignal& signal) {
     return ToPage(*signal.Response, method);
   } catch (const WendrilException& error) {
-    // The interpreter stops a request that outlives http.timeout with a Limit error.
-    if (error.Type() == u"Limit" && error.Message().starts_with(u"The script ran for more than") &&
-        Settings().Timeout) {
-      WriteLog(u"  error: " + Located(error));
-      return Web::PageServer::TimedOut(*Settings().Timeout, !Site().HideErrorDetails);
+    // A working script outlives http.timeout with a Limit error, a waiting one is cancelled.
+    if (Settings().Timeout &&
+        ((error.Type() == u"Limit" &&
+          error.Message().starts_with(u"The script ran for more than")) ||
+         (error.Type() == u"Cancelled" && context.Expired && context.Expired()))) {
+      return TimedOut();
     }
     int status = Pipeline::StatusOf(error);
     if (status > 0) return ToPage(*Pipeline::ErrorAnswer(context, error, status), method);
@@ -436,8 +482,39 @@ std::optional<Web::PageResult> HttpApp::Routed(RequestContext& context,
   }
 }
 
+Web::PageResult HttpApp::TimedOut() {
+  WriteLog(u"  error: the request ran out of time (http.timeout).");
+  return Web::PageServer::TimedOut(*Settings().Timeout, !Site().HideErrorDetails);
+}
+
+ThrottleFileStore* HttpApp::ThrottleStore() {
+  std::lock_guard guard(throttle_lock_);
+  if (store_made_) return store_.get();
+  store_made_ = true;
+  const std::u16string& kind = Settings().ThrottleStore;
+  if (kind == u"file") {
+    std::u16string app = Core::AppFolders::CleanName(
+        Core::AppFolders::AppNameFor(Config ? Config->Name : std::nullopt, std::nullopt));
+    store_ = std::make_unique<ThrottleFileStore>(Core::AppFolders::Folder(app, u"cache") +
+                                                 u"/wendril-cache/throttle");
+  } else if (kind == u"database") {
+    WriteLog(
+        u"  warning: throttle.store \"database\" needs the database cache store, which "
+        u"this build lacks; requests are counted in this process.");
+  }
+  return store_.get();
+}
+
 bool HttpApp::Throttle(const std::u16string& key, int limit, double seconds, int& remaining,
                        double& retry_after) {
+  if (ThrottleFileStore* store = ThrottleStore()) {
+    double now =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    ThrottleFileStore::Hit hit = store->Count(u"throttle:" + key, now, seconds);
+    remaining = static_cast<int>(std::max<long long>(0, limit - hit.Count));
+    retry_after = std::max(0.0, hit.Expiry - now);
+    return hit.Count <= limit;
+  }
   std::lock_guard guard(throttle_lock_);
   auto now = std::chrono::steady_clock::now();
   longest_window_ = std::max(longest_window_, seconds);

@@ -16,7 +16,9 @@
 
 #include "Wendril.Core/Projects/ProjectConfig.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
+#include "Wendril.Http/RequestDeadlines.h"
 #include "Wendril.Http/RouteTable.h"
+#include "Wendril.Http/ThrottleFileStore.h"
 #include "Wendril.Web/Pages/PageResult.h"
 
 namespace Wendril::Output {
@@ -28,7 +30,8 @@ struct PageRequest;
 }  // namespace Wendril::Web
 namespace Wendril::Core {
 class Interpreter;
-}
+class WendrilHost;
+}  // namespace Wendril::Core
 
 namespace Wendril::Http {
 
@@ -55,6 +58,9 @@ class HttpApp {
   bool Production = false;
 
   const Core::HttpSettings& Settings() const;
+  // Loads the project's configuration once, in a host of its own, so request interpreters get
+  // a copy instead of loading it again; nothing without a project file.
+  void LoadStartupConfig();
   Web::PageSite& Site();
   bool IsApiPath(std::u16string_view path) const;
 
@@ -75,14 +81,20 @@ class HttpApp {
   // until the window ends.
   bool Throttle(const std::u16string& key, int limit, double seconds, int& remaining,
                 double& retry_after);
+  // The shared store throttle.store "file" asks for, made once; none counts in this process.
+  ThrottleFileStore* ThrottleStore();
   void WriteLog(std::u16string_view line);
 
   static Web::PageResult ToPage(const HttpResponse& response, std::u16string_view method);
   static void Complete(Core::Value& request);
 
  private:
+  Web::PageResult TimedOut();
   std::optional<Web::PageResult> Routed(RequestContext& context, Core::Interpreter& interpreter);
 
+  std::shared_ptr<Core::WendrilHost> startup_host_;
+  std::vector<std::u16string> startup_sources_;
+  std::mutex startup_lock_;
   std::recursive_mutex table_lock_;
   bool rebuilding_ = false;
   std::shared_ptr<const RouteTable> table_;
@@ -90,12 +102,15 @@ class HttpApp {
   std::once_flag site_once_;
   std::unique_ptr<Web::PageSite> site_;
   std::mutex log_lock_;
+  RequestDeadlines deadlines_;
 
   struct Counter {
     int Count = 0;
     std::chrono::steady_clock::time_point Start;
   };
   std::mutex throttle_lock_;
+  bool store_made_ = false;
+  std::unique_ptr<ThrottleFileStore> store_;
   std::map<std::u16string, Counter> counters_;
   double longest_window_ = 0;
   std::chrono::steady_clock::time_point last_sweep_ = std::chrono::steady_clock::now();

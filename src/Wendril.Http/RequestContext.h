@@ -5,6 +5,7 @@
 // thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,8 @@ class RequestContext final : public Core::HostItem {
   std::vector<Frame> Frames;
   // Fired by a client that goes away; the request's interpreter stops at its next check.
   Core::CancellationToken Cancel;
+  // True once the request deadline (not the client) cancelled the request.
+  std::function<bool()> Expired;
 
   // The context of the interpreter running an element, or the "only works in route files"
   // error naming the element.

@@ -7,7 +7,10 @@ A case is NAME.http in tests/web/. Its first lines say what to serve:
                           (repeatable: the case runs against each, so one case
                           covers both script forms)
   args: --env production  more words after `wendril serve FOLDER --port PORT`
-  env: NAME=VALUE         a variable for the server (repeatable)
+  env: NAME=VALUE         a variable for the server (repeatable; {work} is the
+                          folder that holds the site copy)
+  files: GLOB             once the requests are done, some file below {work}
+                          matches the glob (repeatable)
   banner: TEXT            a line the server's output must hold ({root} is the
                           site folder, {port} the port)
   log: TEXT               a line the server's output must hold once the
@@ -27,6 +30,7 @@ Each step is followed by expectations, one per line:
 Beside the site copy lies secret.txt, a file outside the site for links to point at.
 The server is always stopped at the end: SIGTERM, then SIGKILL after 5 s.
 """
+import glob
 import os
 import shlex
 import shutil
@@ -50,7 +54,7 @@ def free_port():
 
 
 def parse(path):
-    head = {"site": [], "args": [], "env": {}, "banner": [], "log": []}
+    head = {"site": [], "args": [], "env": {}, "banner": [], "log": [], "files": []}
     steps = []
     with open(path, encoding="utf-8") as f:
         lines = f.read().split("\n")
@@ -69,7 +73,7 @@ def parse(path):
         elif key == "env":
             name, _, v = value.partition("=")
             head["env"][name] = v
-        elif key in ("banner", "log"):
+        elif key in ("banner", "log", "files"):
             head[key].append(value)
         else:
             sys.exit(f"{path}: unknown setting '{key}'")
@@ -189,7 +193,7 @@ def run(wendril, case, site, head, steps):
     with open(os.path.join(work, "secret.txt"), "w") as f:
         f.write("outside the site\n")
     port = free_port()
-    env = dict(ENV, **head["env"])
+    env = dict(ENV, **{k: v.replace("{work}", work) for k, v in head["env"].items()})
     argv = [wendril, "serve", root, "--port", str(port), "--host", "127.0.0.1"] + head["args"]
     server = subprocess.Popen(argv, cwd=root, env=env, stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT, start_new_session=True)
@@ -222,6 +226,9 @@ def run(wendril, case, site, head, steps):
         except subprocess.TimeoutExpired:
             os.killpg(server.pid, signal.SIGKILL)
             server.wait()
+        for pattern in head["files"]:
+            if not glob.glob(os.path.join(work, pattern), recursive=True):
+                problems.append(f"no file below the work folder matches {pattern!r}")
         shutil.rmtree(work, ignore_errors=True)
     text = "\n".join(output)
     for want in head["banner"] + head["log"]:

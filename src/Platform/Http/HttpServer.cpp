@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -135,21 +136,25 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
   Handler Run;
   Ceiling BodyCeiling;
   Refusal Refuse;
-  asio::io_context Io;
+  // One context per I/O thread: a shared one serialises every completion on its one queue.
+  std::vector<std::unique_ptr<asio::io_context>> Contexts;
+  std::atomic<std::size_t> NextContext{0};
   std::vector<std::unique_ptr<tcp::acceptor>> Acceptors;
   std::vector<std::thread> IoThreads;
   std::unique_ptr<WorkerPool> Workers;
-  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> Guard;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> Guards;
   std::atomic<bool> Stopping{false};
   int BoundPort = 0;
 
   void Accept(tcp::acceptor& acceptor);
+  // The context the next connection lives on, taken in turn.
+  asio::io_context& Next() { return *Contexts[NextContext++ % Contexts.size()]; }
 };
 
 namespace {
 
-// One connection: reads requests one after another on its strand, hands each to the workers and
-// writes the answer back before reading the next.
+// One connection: reads requests one after another on its event loop (one thread each), hands each
+// to the workers and writes the answer back before reading the next.
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, std::shared_ptr<HttpServer::State> server)
@@ -372,23 +377,30 @@ class Session : public std::enable_shared_from_this<Session> {
 }  // namespace
 
 void HttpServer::State::Accept(tcp::acceptor& acceptor) {
-  acceptor.async_accept(asio::make_strand(Io), [self = shared_from_this(), &acceptor](
-                                                   beast::error_code ec, tcp::socket socket) {
-    if (self->Stopping) return;
-    if (!ec) {
-      // Head and file body go out in separate writes: without this the second waits for the
-      // client's delayed acknowledgement of the first.
-      beast::error_code ignored;
-      socket.set_option(tcp::no_delay(true), ignored);
-      std::make_shared<Session>(std::move(socket), self)->Start();
-    }
-    self->Accept(acceptor);
-  });
+  acceptor.async_accept(
+      Next(), [self = shared_from_this(), &acceptor](beast::error_code ec, tcp::socket socket) {
+        if (self->Stopping) return;
+        if (!ec) {
+          // Head and file body go out in separate writes: without this the second waits for the
+          // client's delayed acknowledgement of the first.
+          beast::error_code ignored;
+          socket.set_option(tcp::no_delay(true), ignored);
+          std::make_shared<Session>(std::move(socket), self)->Start();
+        }
+        self->Accept(acceptor);
+      });
 }
 
 HttpServer::HttpServer(ServerLimits limits, Handler handler, Ceiling ceiling, Refusal refusal)
     : state_(std::make_shared<State>(limits, std::move(handler), std::move(ceiling),
-                                     std::move(refusal))) {}
+                                     std::move(refusal))) {
+  int count = state_->Limits.IoThreads > 0 ? state_->Limits.IoThreads
+                                           : static_cast<int>(std::thread::hardware_concurrency());
+  count = std::clamp(count, 1, 16);
+  for (int i = 0; i < count; ++i) {
+    state_->Contexts.push_back(std::make_unique<asio::io_context>(1));
+  }
+}
 
 HttpServer::~HttpServer() { Stop(); }
 
@@ -399,7 +411,7 @@ void HttpServer::Listen(const std::vector<std::string>& addresses, int port) {
     auto address = asio::ip::make_address(text, ec);
     if (ec) throw std::runtime_error("'" + text + "' isn't an IP address: " + ec.message());
     tcp::endpoint endpoint(address, static_cast<unsigned short>(bound));
-    auto acceptor = std::make_unique<tcp::acceptor>(state_->Io);
+    auto acceptor = std::make_unique<tcp::acceptor>(*state_->Contexts.front());
     acceptor->open(endpoint.protocol(), ec);
     if (!ec) acceptor->set_option(asio::socket_base::reuse_address(true), ec);
     if (!ec && address.is_v6()) acceptor->set_option(asio::ip::v6_only(true), ec);
@@ -422,10 +434,10 @@ int HttpServer::Port() const { return state_->BoundPort; }
 void HttpServer::Start() {
   state_->Workers =
       std::make_unique<WorkerPool>(state_->Limits.Workers, state_->Limits.WorkerStack);
-  state_->Guard.emplace(state_->Io.get_executor());
+  for (auto& context : state_->Contexts) state_->Guards.emplace_back(context->get_executor());
   for (auto& acceptor : state_->Acceptors) state_->Accept(*acceptor);
-  for (int i = 0; i < state_->Limits.IoThreads; ++i) {
-    state_->IoThreads.emplace_back([state = state_] { state->Io.run(); });
+  for (auto& context : state_->Contexts) {
+    state_->IoThreads.emplace_back([state = state_, io = context.get()] { io->run(); });
   }
 }
 
@@ -436,8 +448,8 @@ void HttpServer::Stop() {
     acceptor->close(ignored);
   }
   if (state_->Workers) state_->Workers->Stop();
-  state_->Guard.reset();
-  state_->Io.stop();
+  state_->Guards.clear();
+  for (auto& context : state_->Contexts) context->stop();
   for (auto& thread : state_->IoThreads) {
     if (thread.joinable()) thread.join();
   }

@@ -31,7 +31,8 @@ struct ServerLimits {
   // scripts that may recurse deeply, on the worker itself.
   int Workers = 32;
   std::size_t WorkerStack = 64 * 1024 * 1024;
-  int IoThreads = 4;
+  // One event loop each; 0 means one per processor (at most 16).
+  int IoThreads = 0;
 };
 
 class HttpServer {
