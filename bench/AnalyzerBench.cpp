@@ -2,6 +2,8 @@
 // scripts of 1k, 5k and 20k lines: functions calling each other, assignments,
 // loops, branches and text with filled-in values. Doubling the lines should
 // double the time, and an analysis should cost a small multiple of its parse.
+// CPU time of the whole process: an analysis may move to a thread of its own,
+// which the benchmark thread's CPU time would not count.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -107,7 +109,27 @@ void BM_AnalyzeXml(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ParseCode)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AnalyzeCode)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseXml)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AnalyzeXml)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseCode)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_AnalyzeCode)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_ParseXml)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_AnalyzeXml)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();

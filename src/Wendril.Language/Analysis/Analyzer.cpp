@@ -9,6 +9,8 @@
 #include "Wendril.Language/Analysis/JsonShapes.h"
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
 #include "Wendril.Syntax/Code/CodeParser.h"
+#include "Wendril.Syntax/Expressions/ExpressionParser.h"
+#include "Wendril.Syntax/Expressions/TemplateParser.h"
 #include "Wendril.Syntax/Markup/MarkupParser.h"
 #include "Wendril.Syntax/Metadata/CodeArguments.h"
 #include "Wendril.Syntax/Text/DiagnosticCodes.h"
@@ -48,20 +50,65 @@ void Guarded(Pass pass) {
 Analyzer::Analyzer(std::shared_ptr<const SourceText> source, std::optional<std::u16string> path,
                    int32_t kind, const Core::IFileSystem* files,
                    const Catalog::LanguageCatalog* catalog)
+    : Analyzer(Parse(source, path, kind, catalog ? *catalog : Catalog::LanguageCatalog::Default()),
+               path, kind, files, catalog) {}
+
+Analyzer::Analyzer(std::shared_ptr<MarkupDocument> markup, std::optional<std::u16string> path,
+                   int32_t kind, const Core::IFileSystem* files,
+                   const Catalog::LanguageCatalog* catalog)
     : catalog_(catalog ? *catalog : Catalog::LanguageCatalog::Default()),
       files_(files, catalog_),
-      source_(std::move(source)),
+      source_(markup->Source),
       path_(std::move(path)),
       folder_(FolderOf(path_)),
       kind_(kind) {
-  const bool code = kind_ == 0 && path_ && TextCase::EndsWithIgnoringCase(*path_, u".wendril");
-  auto markup = std::make_unique<MarkupDocument>(
-      code ? CodeParser::Parse(source_)
-           : MarkupParser::Parse(source_, static_cast<DocumentKind>(kind_), true));
-  CodeArguments::Normalise(*markup,
-                           [this](std::u16string_view name) { return catalog_.GetElement(name); });
   analysis_ = std::make_unique<DocumentAnalysis>(source_, path_, kind_, std::move(markup));
   analysis_->ReadsProject = path_.has_value();
+}
+
+std::shared_ptr<MarkupDocument> Analyzer::Parse(const std::shared_ptr<const SourceText>& source,
+                                                const std::optional<std::u16string>& path,
+                                                int32_t kind,
+                                                const Catalog::LanguageCatalog& catalog) {
+  const bool code = kind == 0 && path && TextCase::EndsWithIgnoringCase(*path, u".wendril");
+  auto markup = std::make_shared<MarkupDocument>(
+      code ? CodeParser::Parse(source)
+           : MarkupParser::Parse(source, static_cast<DocumentKind>(kind), true));
+  markup->Source = source;
+  CodeArguments::Normalise(
+      *markup, [&catalog](std::u16string_view name) { return catalog.GetElement(name); });
+  return markup;
+}
+
+const Analyzer::RegionParse& Analyzer::ParseRegion(const DecodedText& text, RegionKind kind) {
+  std::optional<RegionParse>& slot = parses_->Regions[&text][static_cast<std::size_t>(kind)];
+  if (slot) return *slot;
+  RegionParse& parse = slot.emplace();
+  switch (kind) {
+    case RegionKind::Expression:
+      parse.Parse = ExpressionParser::ParseExpression(text.Value());
+      break;
+    case RegionKind::ExpressionList:
+      parse.Parse = ExpressionParser::ParseExpressionList(text.Value());
+      break;
+    case RegionKind::Statements:
+      parse.Parse = ExpressionParser::ParseStatements(text.Value());
+      break;
+    case RegionKind::Template:
+      parse.Template = TemplateParser::Parse(text.Value(), true, TextLiterals::Interpolate);
+      break;
+  }
+  ExpressionRegion view;
+  view.Kind = kind;
+  view.Parse = parse.Parse;
+  view.Template = parse.Template;
+  for (ExprPtr root : view.Nodes()) {
+    for (ExprPtr node : root->DescendantsAndSelf()) {
+      const auto* call = node->As<CommandCallNode>();
+      if (call && call->ArgumentList) parse.Calls.push_back(call);
+    }
+  }
+  return parse;
 }
 
 TypeInference& Analyzer::Inference() {
@@ -97,10 +144,13 @@ std::unique_ptr<DocumentAnalysis> Analyzer::Analyze(std::u16string text,
                                        std::u16string(DiagnosticCodes::MarkupSyntax), *problem));
     return analysis;
   }
-  auto shared_text = std::make_shared<const std::u16string>(std::move(text));
+  // One parse for every run: the tree is frozen once the code arguments are
+  // normalised, and each run reads it and parses its expressions only once.
+  const Catalog::LanguageCatalog& used = catalog ? *catalog : Catalog::LanguageCatalog::Default();
+  std::shared_ptr<MarkupDocument> markup =
+      Parse(std::make_shared<const SourceText>(std::move(text)), path, effective, used);
   Factory factory = [&]() {
-    return std::make_unique<Analyzer>(std::make_shared<const SourceText>(*shared_text), path,
-                                      effective, files, catalog);
+    return std::make_unique<Analyzer>(markup, path, effective, files, &used);
   };
   std::unique_ptr<Analyzer> last = RunToFixedPoint(factory);
   last->PostPasses(check_unused_functions);
@@ -122,6 +172,10 @@ std::unique_ptr<Analyzer> Analyzer::RunToFixedPoint(const Factory& factory) {
     next->return_shapes_ = std::move(returns);
     next->parameter_shapes_ = std::move(parameters);
     next->imported_results_ = analyzer->imported_results_;
+    // Parses are keyed by the texts of the tree: only a run over the same tree reuses them.
+    if (next->analysis_->Markup == analyzer->analysis_->Markup) {
+      next->parses_ = analyzer->parses_;
+    }
     // The carried shapes live in this run's analysis; the next run keeps it.
     next->analysis_->Arena->Keep(std::shared_ptr<const DocumentAnalysis>(analyzer->TakeAnalysis()));
     next->Run();

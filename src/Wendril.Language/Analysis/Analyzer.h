@@ -5,6 +5,7 @@
 // One Analyzer per run; files are read only through an IFileSystem.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "Wendril.Language/Analysis/AnalysisFiles.h"
 #include "Wendril.Language/Analysis/DocumentAnalysis.h"
 #include "Wendril.Language/Analysis/TypeInference.h"
+#include "Wendril.Syntax/Expressions/ParameterList.h"
 #include "Wendril.Syntax/Text/DiagnosticSeverity.h"
 #include "Wendril.Syntax/Text/QuickFix.h"
 #include "Wendril.Syntax/Text/TextCase.h"
@@ -58,6 +60,23 @@ class Analyzer {
   using ReturnShapes = std::map<int32_t, TypeShape*>;
   using ParameterShapes = std::map<ParameterKey, TypeShape*>;
   using Factory = std::function<std::unique_ptr<Analyzer>()>;
+  // The parses of a region's text, by the text in the shared tree and the
+  // region kind: the runs over one tree parse each expression once.
+  struct RegionParse {
+    Syntax::ParseResult Parse;
+    std::optional<Syntax::Template> Template;
+    // The calls with arguments in it, in source order (the walk notes their
+    // argument shapes every run).
+    std::vector<const Syntax::CommandCallNode*> Calls;
+  };
+  struct TreeParses {
+    std::unordered_map<const Syntax::DecodedText*, std::array<std::optional<RegionParse>, 4>>
+        Regions;
+    // With the text read, so that a text elsewhere at a reused address is read anew.
+    std::unordered_map<const Syntax::DecodedText*,
+                       std::pair<std::u16string, std::vector<Syntax::ParameterEntry>>>
+        Parameters;
+  };
 
   // A null file system reads the disk; a null catalogue is the default one;
   // no kind takes the kind from the path. Runs on the calling thread when it
@@ -72,6 +91,16 @@ class Analyzer {
 
   Analyzer(std::shared_ptr<const Syntax::SourceText> source, std::optional<std::u16string> path,
            int32_t kind, const Core::IFileSystem* files, const Catalog::LanguageCatalog* catalog);
+  // A run over a tree parsed before (by Parse), shared with the other runs.
+  Analyzer(std::shared_ptr<Syntax::MarkupDocument> markup, std::optional<std::u16string> path,
+           int32_t kind, const Core::IFileSystem* files, const Catalog::LanguageCatalog* catalog);
+  // The tree every run of one analysis reads: the code parser for a script
+  // path ending in ".wendril", else the markup parser; code arguments
+  // normalised with the catalogue.
+  static std::shared_ptr<Syntax::MarkupDocument> Parse(
+      const std::shared_ptr<const Syntax::SourceText>& source,
+      const std::optional<std::u16string>& path, int32_t kind,
+      const Catalog::LanguageCatalog& catalog);
   Analyzer(const Analyzer&) = delete;
   Analyzer& operator=(const Analyzer&) = delete;
 
@@ -152,6 +181,7 @@ class Analyzer {
 
  private:
   friend class AnalyzerWalk;
+  const RegionParse& ParseRegion(const Syntax::DecodedText& text, RegionKind kind);
 
   // Passes of a run.
   void ResolvePackages();
@@ -185,6 +215,7 @@ class Analyzer {
   ReturnShapes return_shapes_;
   ParameterShapes parameter_shapes_;
   std::shared_ptr<ImportedResults> imported_results_ = std::make_shared<ImportedResults>();
+  std::shared_ptr<TreeParses> parses_ = std::make_shared<TreeParses>();
 };
 
 }  // namespace Wendril::Language

@@ -133,9 +133,12 @@ bool Analyzer::ElementNamed(const MarkupElement& element, std::u16string_view na
 
 std::vector<FunctionParameter> Analyzer::ParseParameters(const DecodedText& value, bool report) {
   std::vector<FunctionParameter> out;
-  const std::u16string& text = value.Value();
-  std::vector<ParameterProblem> problems;
-  std::vector<ParameterEntry> entries = ParameterList::Read(text, report ? &problems : nullptr);
+  // A list in the shared tree is read once for all runs.
+  auto& cached = parses_->Parameters[&value];
+  if (cached.first != value.Value() || (cached.second.empty() && !value.Value().empty())) {
+    cached = {value.Value(), ParameterList::Read(value.Value())};
+  }
+  const std::vector<ParameterEntry>& entries = cached.second;
   std::unordered_set<std::u16string> seen;
   for (const ParameterEntry& entry : entries) {
     FunctionParameter parameter;

@@ -90,6 +90,7 @@ class AnalyzerWalk {
     return MakeRegion(element, &attribute, *attribute.Value, kind, scope);
   }
 
+  // The text lives in the shared tree: its parse is made once and reused by later runs.
   ExpressionRegion* MakeRegion(const MarkupElement& element, const MarkupAttribute* attribute,
                                const DecodedText& text, RegionKind kind, Analysis::Scope& scope) {
     auto* region = analysis_.New<ExpressionRegion>();
@@ -98,22 +99,11 @@ class AnalyzerWalk {
     region->Element = &element;
     region->Attribute = attribute;
     region->Scope = &scope;
-    switch (kind) {
-      case RegionKind::Expression:
-        region->Parse = ExpressionParser::ParseExpression(text.Value());
-        break;
-      case RegionKind::ExpressionList:
-        region->Parse = ExpressionParser::ParseExpressionList(text.Value());
-        break;
-      case RegionKind::Statements:
-        region->Parse = ExpressionParser::ParseStatements(text.Value());
-        break;
-      case RegionKind::Template:
-        region->Template = TemplateParser::Parse(text.Value(), true, TextLiterals::Interpolate);
-        break;
-    }
+    const Analyzer::RegionParse& parse = a_.ParseRegion(text, kind);
+    region->Parse = parse.Parse;
+    region->Template = parse.Template;
     analysis_.AddRegion(region);
-    NoteCalls(*region);
+    NoteCalls(*region, parse.Calls);
     return region;
   }
 
@@ -126,19 +116,15 @@ class AnalyzerWalk {
   }
 
   // The shapes calls pass to script functions' parameters, for the next run.
-  void NoteCalls(const ExpressionRegion& region) {
-    for (ExprPtr root : region.Nodes()) {
-      for (ExprPtr node : root->DescendantsAndSelf()) {
-        const auto* call = node->As<CommandCallNode>();
-        if (!call || !call->ArgumentList) continue;
-        Symbol* function =
-            a_.Inference().FunctionNamed(call->Name, region.ToSource(call->NameSpan.Start));
-        if (!function || !function->Element || function->SourcePath) continue;
-        for (const auto& [parameter, argument] : TypeInference::ArgumentsOf(*function, *call)) {
-          if (!argument->Value) continue;
-          a_.NoteCallArgument({parameter->Name, function->Element->Span.Start},
-                              a_.Inference().Infer(argument->Value, region));
-        }
+  void NoteCalls(const ExpressionRegion& region, const std::vector<const CommandCallNode*>& calls) {
+    for (const CommandCallNode* call : calls) {
+      Symbol* function =
+          a_.Inference().FunctionNamed(call->Name, region.ToSource(call->NameSpan.Start));
+      if (!function || !function->Element || function->SourcePath) continue;
+      for (const auto& [parameter, argument] : TypeInference::ArgumentsOf(*function, *call)) {
+        if (!argument->Value) continue;
+        a_.NoteCallArgument({parameter->Name, function->Element->Span.Start},
+                            a_.Inference().Infer(argument->Value, region));
       }
     }
   }

@@ -29,7 +29,7 @@ auto Shortest(const Items& items, int32_t offset, SpanOf span_of) -> decltype(&*
 
 DocumentAnalysis::DocumentAnalysis(std::shared_ptr<const Syntax::SourceText> source,
                                    std::optional<std::u16string> path, int32_t kind,
-                                   std::unique_ptr<Syntax::MarkupDocument> markup)
+                                   std::shared_ptr<Syntax::MarkupDocument> markup)
     : Source(std::move(source)), Path(std::move(path)), Markup(std::move(markup)), Kind(kind) {
   FactoryCandidates = [](const TypeShape*) { return std::vector<Symbol*>{}; };
 }

@@ -66,7 +66,7 @@ class DocumentAnalysis {
  public:
   DocumentAnalysis(std::shared_ptr<const Syntax::SourceText> source,
                    std::optional<std::u16string> path, int32_t kind,
-                   std::unique_ptr<Syntax::MarkupDocument> markup);
+                   std::shared_ptr<Syntax::MarkupDocument> markup);
   DocumentAnalysis(const DocumentAnalysis&) = delete;
   DocumentAnalysis& operator=(const DocumentAnalysis&) = delete;
 
@@ -75,7 +75,8 @@ class DocumentAnalysis {
   std::shared_ptr<const Syntax::SourceText> Source;
   std::function<TypeShape*(std::u16string_view written_path)> JsonShapeOf;
   std::optional<std::u16string> Path;
-  std::unique_ptr<Syntax::MarkupDocument> Markup;
+  // Shared by the runs of one analysis: parsed once, never changed after.
+  std::shared_ptr<Syntax::MarkupDocument> Markup;
   std::vector<std::pair<std::unique_ptr<Syntax::MarkupDocument>, Syntax::TextSpan>> ComponentMarkup;
   std::vector<Syntax::Diagnostic> Diagnostics;
   std::vector<CodeAction> CodeActions;
