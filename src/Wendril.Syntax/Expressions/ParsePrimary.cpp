@@ -194,19 +194,15 @@ NodePtr ParserCore::ParsePathLiteral(const Token& token, LiteralKind kind) {
   int32_t i = start;
   while (i < end) {
     if (text_[i] == u'{') {
-      auto close = text_.substr(i, end - i).find(u'}');
-      if (close != std::u16string_view::npos) {
-        const int32_t after = i + static_cast<int32_t>(close) + 1;
-        std::u16string_view group = text_.substr(i, after - i);
-        if (Lexer::IsRouteParameter(group)) {
-          stretch(from, i);
-          TemplateSegment parameter;
-          parameter.Text = std::u16string(group);
-          parameter.Span = Between(i, after);
-          path->Segments.push_back(std::move(parameter));
-          from = i = after;
-          continue;
-        }
+      const int32_t after = Lexer::RouteParameterEnd(text_, i, end);
+      if (after > 0) {
+        stretch(from, i);
+        TemplateSegment parameter;
+        parameter.Text = std::u16string(text_.substr(i, after - i));
+        parameter.Span = Between(i, after);
+        path->Segments.push_back(std::move(parameter));
+        from = i = after;
+        continue;
       }
     }
     ++i;

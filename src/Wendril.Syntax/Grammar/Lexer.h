@@ -81,6 +81,10 @@ class Lexer {
   static bool SlashPathFillsIn(std::u16string_view path);
   // "{id}", "{rest*}", "{page?}".
   static bool IsRouteParameter(std::u16string_view text);
+  // The end (after its "}") of the route parameter whose "{" is at `open`,
+  // or -1. Reads only the parameter's own characters, so a caller walking a
+  // long path stays linear.
+  static int32_t RouteParameterEnd(std::u16string_view text, int32_t open, int32_t end);
   // Whether the "/" at `slash` is the first of the two after a url scheme's
   // ":" (so "//" starts no comment).
   static bool AfterUrlScheme(std::u16string_view text, int32_t slash);

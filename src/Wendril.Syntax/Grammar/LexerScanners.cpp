@@ -543,14 +543,19 @@ bool Lexer::SlashPathFillsIn(std::u16string_view path) {
 }
 
 bool Lexer::IsRouteParameter(std::u16string_view text) {
-  const size_t n = text.size();
-  if (n < 3 || text[0] != u'{' || text[n - 1] != u'}' || !IsIdentifierStart(text[1])) {
-    return false;
+  const auto n = static_cast<int32_t>(text.size());
+  return RouteParameterEnd(text, 0, n) == n;
+}
+
+int32_t Lexer::RouteParameterEnd(std::u16string_view text, int32_t open, int32_t end) {
+  end = Clamp(text, end);
+  if (open < 0 || open + 2 >= end || text[open] != u'{' || !IsIdentifierStart(text[open + 1])) {
+    return -1;
   }
-  size_t i = 2;
-  while (i < n - 1 && IsIdentifierChar(text[i])) ++i;
-  if (i < n - 1 && (text[i] == u'*' || text[i] == u'?')) ++i;
-  return i == n - 1;
+  int32_t i = open + 2;
+  while (i < end && IsIdentifierChar(text[i])) ++i;
+  if (i < end && (text[i] == u'*' || text[i] == u'?')) ++i;
+  return i < end && text[i] == u'}' ? i + 1 : -1;
 }
 
 }  // namespace Wendril::Syntax

@@ -394,6 +394,24 @@ TEST(ExpressionParserTest, GeneratedInputIsReadOnce) {
   EXPECT_EQ(ExpressionParser::ParseExpression(list).Steps, 2 * kUnits + 4);
 }
 
+// Closed groups nested in a path literal, bare and in a string: each group
+// once looked for its "}" over the rest of the path, so this size took
+// minutes. It must be refused at the nesting limit after one read.
+TEST(ExpressionParserTest, NestedPathGroupsAreReadOnce) {
+  constexpr int kLevels = 60000;
+  std::u16string path;
+  for (int i = 0; i < kLevels; ++i) path += u"/a/{";
+  path += u"$b";
+  path += std::u16string(kLevels, u'}');
+  for (const std::u16string& text : {path, u"\"" + path + u"\""}) {
+    auto result = ExpressionParser::ParseExpression(text);
+    ASSERT_FALSE(result.Errors.empty());
+    EXPECT_NE(U8(result.Errors[0].Message()).find("nests too deeply"), std::string::npos)
+        << U8(result.Errors[0].Message());
+    EXPECT_NE(result.Root(), nullptr);
+  }
+}
+
 TEST(ExpressionParserTest, NullTextParsesAsEmptyAndStaysNull) {
   auto result = ExpressionParser::ParseExpression(ExpressionParser::SharedText());
   EXPECT_EQ(result.Text, nullptr);
