@@ -29,8 +29,6 @@ struct ElementPlan;
 namespace FastLoops {
 struct Shape;
 class Plan;
-// Whether fast loops are on for this process (WENDRIL_NO_LOOPS is not "1").
-bool Enabled();
 // What fast loops did in this process, for tests: typed entries (a start
 // or a return to typed locals after a bail), bails, and demotions.
 struct Counts {

@@ -806,8 +806,6 @@ class Builder {
 
 }  // namespace
 
-bool Enabled() { return !BodyCompilers::NoLoops(); }
-
 constexpr std::int32_t kTypedPerCall = 5;
 
 }  // namespace FastLoops
@@ -815,7 +813,7 @@ constexpr std::int32_t kTypedPerCall = 5;
 const FastLoop* FastLoop::Make(FastBlocks& blocks, const ElementPlan& element, Lex* level,
                                bool in_tree) {
   using FastLoops::planning;
-  if (!FastLoops::Enabled() || planning) return nullptr;
+  if (blocks.Owner().Options().NoLoops || planning) return nullptr;
   FastLoops::PlanningAs inside(true);
   FastLoops::Boxing boxing;
   // Each restart boxes one more statement, so there are at most as many as statements.

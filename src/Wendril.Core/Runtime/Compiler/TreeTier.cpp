@@ -121,10 +121,7 @@ void InstallLoopPlanner(FastLoopPlanner planner) {
   g_planner.store(planner, std::memory_order_release);
 }
 
-FastLoopPlanner LoopPlanner() {
-  if (BodyCompilers::NoLoops()) return nullptr;
-  return g_planner.load(std::memory_order_acquire);
-}
+FastLoopPlanner LoopPlanner() { return g_planner.load(std::memory_order_acquire); }
 }  // namespace TreeCompile
 
 }  // namespace Wendril::Core

@@ -174,7 +174,7 @@ class Tree {
 
 // A fast loop made of a for or a while element at the given level, or null
 // to leave the loop to the tree. Installed once at start-up by the fast
-// loop planner; WENDRIL_NO_LOOPS=1 keeps it from being asked.
+// loop planner; it gives null when the interpreter has fast loops off.
 using FastLoopPlanner = const TreeStatement* (*)(Tree& tree, const ElementPlan& loop, Lex& level);
 
 namespace TreeCompile {

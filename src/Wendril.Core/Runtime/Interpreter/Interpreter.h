@@ -51,6 +51,9 @@ struct InterpreterOptions {
   std::optional<std::chrono::milliseconds> Timeout;
   CancellationToken Cancellation;
   Compilation Mode = BodyCompilers::DefaultMode();
+  // Keeps hot loops out of the fast number loops in every compiled mode (tests compare
+  // both ways in one process).
+  bool NoLoops = BodyCompilers::NoLoops();
   // Told of each statement and of errors, with the run thread's call stack;
   // none when no debugger is attached.
   std::shared_ptr<Runtime::Debugging::IScriptDebugger> Debugger;

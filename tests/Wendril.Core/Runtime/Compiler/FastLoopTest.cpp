@@ -24,12 +24,13 @@ namespace {
 std::string RunIn(const std::string& text, Compilation mode,
                   std::optional<std::int64_t> steps = std::nullopt,
                   std::optional<std::chrono::milliseconds> timeout = std::nullopt,
-                  std::int64_t* taken = nullptr) {
+                  std::int64_t* taken = nullptr, bool no_loops = false) {
   Syntax::ScriptConverter::Install();
   PackageRegistry::InstallFactories(&CorePackage::Factories());
   FastBlocks::Install();
   InterpreterOptions options;
   options.Mode = mode;
+  options.NoLoops = no_loops;
   options.MaxSteps = steps;
   options.Timeout = timeout;
   auto host = WendrilHost::Text();
@@ -253,6 +254,19 @@ TEST(FastLoop, GivesWhatTheInterpreterGives) {
       EXPECT_EQ(counted.Bails() > 0, c.Bails);
       EXPECT_EQ(counted.Demotions() > 0, c.Demotes);
     }
+  }
+}
+
+TEST(FastLoop, TheNoLoopsOptionKeepsEveryTierGeneral) {
+  const std::string text = "$s = 0\nfor i in 0..1000 {\n  $s += $i % 7\n}\necho $s\n";
+  for (Compilation mode : {Compilation::Regions, Compilation::Full}) {
+    const Counted off;
+    EXPECT_EQ(RunIn(text, mode, std::nullopt, std::nullopt, nullptr, true), "2997\n");
+    EXPECT_EQ(off.Entries(), 0) << static_cast<int>(mode);
+    if (BodyCompilers::NoLoops()) continue;
+    const Counted on;
+    EXPECT_EQ(RunIn(text, mode), "2997\n");
+    EXPECT_GT(on.Entries(), 0) << static_cast<int>(mode);
   }
 }
 
@@ -702,9 +716,9 @@ class Programs {
   bool inner_ = false;
 };
 
-// Runs 300 generated programs in the interpreter, scopes, regions and trees: the output and the
-// steps must agree. A step limit ends the programs that loop long, at the same step both ways; the
-// others count the same steps to their end.
+// Runs 300 generated programs in the interpreter, scopes, regions, trees and trees without fast
+// loops: the output and the steps must agree. A step limit ends the programs that loop long, at the
+// same step both ways; the others count the same steps to their end.
 void ExpectGeneratedProgramsAgree(Programs programs) {
   Counted counted;
   int different = 0;
@@ -713,12 +727,22 @@ void ExpectGeneratedProgramsAgree(Programs programs) {
     std::int64_t interpreted_steps = 0;
     const std::string interpreted =
         RunIn(text, Compilation::Off, 20000, std::nullopt, &interpreted_steps);
-    for (Compilation mode : {Compilation::Scopes, Compilation::Regions, Compilation::Full}) {
+    const struct {
+      Compilation Mode;
+      bool NoLoops;
+    } modes[] = {{Compilation::Scopes, false},
+                 {Compilation::Regions, false},
+                 {Compilation::Full, false},
+                 {Compilation::Full, true}};
+    for (const auto& mode : modes) {
       std::int64_t steps = 0;
-      const std::string compiled = RunIn(text, mode, 20000, std::nullopt, &steps);
+      const std::string compiled =
+          RunIn(text, mode.Mode, 20000, std::nullopt, &steps, mode.NoLoops);
       if ((compiled != interpreted || steps != interpreted_steps) && ++different <= 3) {
         ADD_FAILURE() << text << "\ninterpreted: " << interpreted << " in " << interpreted_steps
-                      << " steps\ncompiled: " << compiled << " in " << steps << " steps";
+                      << " steps\ncompiled (" << static_cast<int>(mode.Mode)
+                      << (mode.NoLoops ? ", no fast loops" : "") << "): " << compiled << " in "
+                      << steps << " steps";
       }
     }
   }

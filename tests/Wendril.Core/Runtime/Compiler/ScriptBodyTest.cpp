@@ -132,7 +132,8 @@ TEST(ScriptBody, TopLevelLoopsRunFast) {
       Loaded loaded(p.Text, c.Mode);
       EXPECT_EQ(loaded.Run(), p.Output) << p.Name << " " << static_cast<int>(c.Mode);
       const bool fast = FastLoops::Counted().Entries > before;
-      EXPECT_EQ(fast, c.Fast && FastLoops::Enabled()) << p.Name << " " << static_cast<int>(c.Mode);
+      EXPECT_EQ(fast, c.Fast && !BodyCompilers::NoLoops())
+          << p.Name << " " << static_cast<int>(c.Mode);
     }
   }
 }
