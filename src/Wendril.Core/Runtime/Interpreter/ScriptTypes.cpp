@@ -11,6 +11,7 @@
 #include "Wendril.Core/Runtime/Interpreter/Lowering.h"
 #include "Wendril.Core/Runtime/Shapes/Neighbours.h"
 #include "Wendril.Core/Runtime/Shapes/Record.h"
+#include "Wendril.Core/Runtime/Shapes/RecordPlan.h"
 #include "Wendril.Core/Runtime/Shapes/RecordType.h"
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
 #include "Wendril.Core/Runtime/Shapes/TypeScope.h"
@@ -315,6 +316,12 @@ Value ScriptTypes::Construct(const Value& type, std::span<const Value> positiona
   const Value& held = Values::Unwrap(type);
   DependencyTrace::Reached(held);
   if (RecordType* record = AsRecordType(held)) {
+    if (positional.empty()) {
+      static const RecordPlan::NamedValues kNone;
+      if (std::optional<Value> made =
+              record->Plan()->TryBuild(this, *record, named ? *named : kNone))
+        return *std::move(made);
+    }
     std::vector<Value> given(positional.begin(), positional.end());
     return record->Construct(this, given, *NamedMap(named));
   }

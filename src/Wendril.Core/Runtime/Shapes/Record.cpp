@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Wendril.Core/Runtime/Shapes/RecordPlan.h"
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Syntax/Text/Spelling.h"
@@ -53,12 +54,15 @@ void Record::SetField(IShapeEvaluator* evaluator, std::u16string_view name, cons
     }
     throw NoField(name);
   }
-  const RecordType& converting = field->Owner ? *field->Owner : *type_;
-  TypeRefPtr target = field->Type ? field->Type : TypeRef::Any(false);
-  if (field->Optional) target = target->WithOptional(true);
-  Value converted =
-      Shapes::Convert(evaluator, value, target, type_->TypeNameText + u"." + std::u16string(name),
-                      converting.Scope(), converting.Module(), true);
+  Value converted = value;
+  if (!RecordPlan::Keeps(value, *field, *type_)) {
+    const RecordType& converting = field->Owner ? *field->Owner : *type_;
+    TypeRefPtr target = field->Type ? field->Type : TypeRef::Any(false);
+    if (field->Optional) target = target->WithOptional(true);
+    converted =
+        Shapes::Convert(evaluator, value, target, type_->TypeNameText + u"." + std::u16string(name),
+                        converting.Scope(), converting.Module(), true);
+  }
   Value old;
   bool had = TryGet(name, old);
   Set(name, converted);

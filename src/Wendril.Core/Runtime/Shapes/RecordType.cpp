@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Wendril.Core/Runtime/Shapes/Record.h"
+#include "Wendril.Core/Runtime/Shapes/RecordPlan.h"
 #include "Wendril.Core/Runtime/Shapes/ShapeMapper.h"
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
 #include "Wendril.Core/Runtime/Types/RefinedType.h"
@@ -56,8 +57,18 @@ const FieldDefinition* RecordType::Field(std::u16string_view name) const {
   return at < 0 ? nullptr : fields_[static_cast<std::size_t>(at)].get();
 }
 
+std::shared_ptr<const RecordPlan> RecordType::Plan() const {
+  std::shared_ptr<const RecordPlan> plan = plan_.load(std::memory_order_acquire);
+  if (plan) return plan;
+  // Two threads may both make one; either is right.
+  plan = RecordPlan::Make(*this);
+  plan_.store(plan, std::memory_order_release);
+  return plan;
+}
+
 void RecordType::SetField(FieldPtr field) {
   if (!field->Owner) field->Owner = this;
+  plan_.store(nullptr, std::memory_order_release);
   set_steps_ += index_.empty() ? fields_.size() : 1;
   if (const std::ptrdiff_t at = FieldIndex(field->Name); at >= 0) {
     const auto position = static_cast<std::size_t>(at);
@@ -78,6 +89,7 @@ void RecordType::SetField(FieldPtr field) {
 
 void RecordType::InsertField(std::size_t position, FieldPtr field) {
   if (!field->Owner) field->Owner = this;
+  plan_.store(nullptr, std::memory_order_release);
   if (position > fields_.size()) position = fields_.size();
   fields_.insert(fields_.begin() + static_cast<std::ptrdiff_t>(position), std::move(field));
   if (!index_.empty() || fields_.size() > kScannedFields) Reindex();

@@ -4,6 +4,7 @@
 // the declaration, then only read. Scripts see it as a type value.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -29,6 +30,7 @@ class MarkupElement;
 namespace Wendril::Core {
 
 class Record;
+class RecordPlan;
 
 class RecordType;
 
@@ -146,6 +148,9 @@ class RecordType final : public HeapObject,
   // argument with the data, or the fields by name.
   Value Construct(IShapeEvaluator* evaluator, const std::vector<Value>& positional,
                   const MapObject& named) const;
+  // How records of the type are built from fields by name; made on first use,
+  // again after a field changed.
+  std::shared_ptr<const RecordPlan> Plan() const;
   // The data map made from fields passed by name, following from paths.
   Ref<MapObject> NamedFields(const MapObject& named) const;
   const RecordType* ValidatorOwner(const RecordValidator* validator) const;
@@ -183,6 +188,7 @@ class RecordType final : public HeapObject,
   std::size_t set_steps_ = 0;
   std::ptrdiff_t FieldIndex(std::u16string_view name) const;
   void Reindex();
+  mutable std::atomic<std::shared_ptr<const RecordPlan>> plan_{};
   const ITypeModule* declared_in_ = nullptr;
   std::int32_t declared_at_ = 0;
   bool located_ = false;

@@ -1,0 +1,108 @@
+#include "Wendril.Core/Runtime/Shapes/RecordPlan.h"
+
+#include <cmath>
+
+#include "Wendril.Core/Runtime/Shapes/FieldDefinition.h"
+#include "Wendril.Core/Runtime/Shapes/Record.h"
+#include "Wendril.Core/Runtime/Shapes/RecordType.h"
+#include "Wendril.Core/Runtime/Shapes/Shapes.h"
+#include "Wendril.Core/Runtime/Types/TypeDefaults.h"
+
+namespace Wendril::Core {
+
+namespace {
+
+// Given names are found by a scan; past this many fields the mapper builds.
+constexpr std::size_t kPlannedFields = 32;
+
+bool TrivialPath(const FieldDefinition& field) {
+  if (!field.Path) return true;
+  const FromPath& path = *field.Path;
+  return path.size() == 1 && !path[0].IsIndex && path[0].Key == field.Name;
+}
+
+}  // namespace
+
+std::shared_ptr<const RecordPlan> RecordPlan::Make(const RecordType& type) {
+  auto plan = std::make_shared<RecordPlan>();
+  plan->quick_ = type.Fields().size() <= kPlannedFields;
+  for (const FieldPtr& field : type.Fields()) {
+    plan->quick_ = plan->quick_ && !field->IsComputed() && !field->Private && TrivialPath(*field);
+    plan->fields_.push_back(Field{field, field->DefaultIsWrittenOut()});
+  }
+  return plan;
+}
+
+bool RecordPlan::Keeps(const Value& value, const FieldDefinition& field, const RecordType& type) {
+  const RecordType& owner = field.Owner ? *field.Owner : type;
+  const TypeRef* declared = field.Type.get();
+  if (value.IsNull()) return field.Optional || (declared && declared->Optional);
+  if (value.IsUnset()) return false;
+  if (declared && (declared->ListDepth > 0 || declared->Options || declared->SetItem)) return false;
+  if (declared && declared->Declared.IsHeap()) {
+    const RecordType* record_type = AsRecordType(declared->Declared);
+    const Record* record = AsRecord(value);
+    return record_type && record && record->Type().IsA(*record_type);
+  }
+  if (!declared || declared->IsBuiltIn()) {
+    // The project's defaults for built-in types would make a refined type of it.
+    if ((!declared || !declared->SkipsDefaults) && !TypeDefaults::NoneNow(owner.Module())) {
+      return false;
+    }
+    const std::u16string_view name = declared ? std::u16string_view(declared->Name) : u"any";
+    if (name == u"any") return true;
+    if (name == u"number" || name == u"float") return value.IsNumber();
+    if (name == u"int") {
+      return value.IsNumber() && std::isfinite(value.AsNumber()) &&
+             std::trunc(value.AsNumber()) == value.AsNumber();
+    }
+    if (name == u"string") return value.IsText();
+    if (name == u"bool") return value.IsBool();
+    return false;
+  }
+  if (declared->Name == u"set" || declared->Name == u"Mask" || declared->IsDerived()) return false;
+  const Record* record = AsRecord(value);
+  if (!record) return false;
+  const RecordType* record_type =
+      AsRecordType(Shapes::TryResolve(*declared, owner.Scope(), owner.Module()));
+  return record_type && record->Type().IsA(*record_type);
+}
+
+std::optional<Value> RecordPlan::TryBuild(IShapeEvaluator* evaluator, const RecordType& type,
+                                          const NamedValues& named) const {
+  if (!quick_ || type.ReadsText() || type.RecordKind || !type.ConstructBlocks.empty() ||
+      !type.Validators.empty()) {
+    return std::nullopt;
+  }
+  auto record = Record::Make(Ref<RecordType>(const_cast<RecordType*>(&type)));
+  std::size_t used = 0;
+  for (const Field& field : fields_) {
+    const FieldDefinition& definition = *field.Definition;
+    const Value* given = nullptr;
+    for (const auto& [name, value] : named) {
+      if (name != definition.Name) continue;
+      // A name given twice: the mapper keeps the last, as the data map does.
+      if (given) return std::nullopt;
+      given = &value;
+    }
+    if (given) ++used;
+    if (given && !(given->IsNull() && definition.HasDefault())) {
+      if (!Keeps(*given, definition, type)) return std::nullopt;
+      record->Set(definition.Name, *given);
+    } else if (definition.HasDefault()) {
+      if (!field.PlainDefault) return std::nullopt;
+      Value made = definition.EvaluateDefault(evaluator, type);
+      if (!Keeps(made, definition, type)) return std::nullopt;
+      record->Set(definition.Name, std::move(made));
+    } else if (definition.Optional) {
+      record->Set(definition.Name, Value());
+    } else {
+      return std::nullopt;
+    }
+  }
+  // A name that is no field: the mapper applies the type's policy for extras.
+  if (used != named.size()) return std::nullopt;
+  return Value::Object(record);
+}
+
+}  // namespace Wendril::Core

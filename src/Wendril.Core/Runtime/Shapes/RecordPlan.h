@@ -1,0 +1,47 @@
+// How records of one type are built from fields given by name, worked out
+// once per type (RecordType::Plan). When every value given already is what
+// its field's type makes of it, the plan builds the record directly; anything
+// else (a value to convert, a problem to report, construct blocks,
+// validators, computed or private fields, from paths) goes through the shape
+// mapper, which decides and words every problem.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Values/Value.h"
+
+namespace Wendril::Core {
+
+class FieldDefinition;
+class IShapeEvaluator;
+class RecordType;
+
+class RecordPlan {
+ public:
+  static std::shared_ptr<const RecordPlan> Make(const RecordType& type);
+
+  using NamedValues = std::vector<std::pair<std::u16string, Value>>;
+  // The record, or nothing when the shape mapper must build it.
+  std::optional<Value> TryBuild(IShapeEvaluator* evaluator, const RecordType& type,
+                                const NamedValues& named) const;
+
+  // Whether the shape mapper would hand the value back unchanged, without a
+  // problem, as the field's value; false whenever it might do anything else.
+  static bool Keeps(const Value& value, const FieldDefinition& field, const RecordType& type);
+
+ private:
+  struct Field {
+    std::shared_ptr<const FieldDefinition> Definition;
+    // A default written out as constants: evaluating it twice changes nothing.
+    bool PlainDefault = false;
+  };
+  std::vector<Field> fields_;
+  // No computed or private field, no from path to another key, few fields.
+  bool quick_ = false;
+};
+
+}  // namespace Wendril::Core
