@@ -13,6 +13,7 @@
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Http/HttpApp.h"
+#include "Wendril.Http/HttpCaching.h"
 #include "Wendril.Http/HttpPackage.h"
 #include "Wendril.Http/RequestContext.h"
 #include "Wendril.Syntax/Text/TextCase.h"
@@ -262,9 +263,12 @@ Core::Ref<HttpResponse> BuiltInMiddleware::Run(const MiddlewareRef& middleware,
     return context.ErrorResponse(403, u"This link isn't valid or has run out.");
   }
   if (name == u"throttle") return Throttle(middleware, context, request, next);
-  // HTTP caching is not built yet: its middleware lets answers through unchanged.
-  if (name == u"etag" || name == u"cache_control" || name == u"cache_response") {
-    return next(request);
+  if (name == u"etag") return HttpCaching::Etag(middleware.Argument, request, next);
+  if (name == u"cache_control") {
+    return HttpCaching::SetCacheControl(middleware.Argument, request, next);
+  }
+  if (name == u"cache_response") {
+    return HttpCaching::CacheResponse(middleware.Argument, context, request, next);
   }
   throw WendrilException(u"There is no built-in middleware '" + name + u"'.", u"Http");
 }

@@ -445,8 +445,10 @@ std::optional<Web::PageResult> HttpApp::Routed(RequestContext& context,
     if (match->Answer) {
       response = Pipeline::Run(context, interpreter, match->Answer->Middleware, 0, context.Request,
                                [&](const Value& final_map) {
-                                 return Pipeline::CallController(context, interpreter,
-                                                                 *match->Answer, final_map);
+                                 auto answer = HttpResponse::From(Pipeline::CallController(
+                                     context, interpreter, *match->Answer, final_map));
+                                 context.ApplyPending(*answer);
+                                 return Value::Object(answer);
                                });
     } else {
       std::u16string allowed;
@@ -465,8 +467,10 @@ std::optional<Web::PageResult> HttpApp::Routed(RequestContext& context,
         response->SetHeader(u"Allow", allowed);
       }
     }
+    context.ApplyPending(*response);
     return ToPage(*response, method);
   } catch (const HttpAbortSignal& signal) {
+    context.ApplyPending(*signal.Response);
     return ToPage(*signal.Response, method);
   } catch (const WendrilException& error) {
     // A working script outlives http.timeout with a Limit error, a waiting one is cancelled.

@@ -14,6 +14,7 @@
 #include "Wendril.Http/BuiltInMiddleware.h"
 #include "Wendril.Http/HttpAbortSignal.h"
 #include "Wendril.Http/HttpApp.h"
+#include "Wendril.Http/HttpCaching.h"
 #include "Wendril.Http/HttpPackage.h"
 #include "Wendril.Http/RequestContext.h"
 #include "Wendril.Http/SignedUrls.h"
@@ -94,6 +95,13 @@ Value Response(CallContext& context) {
     }
   }
   return Value::Object(response);
+}
+
+Value Etag(CallContext& context) {
+  const Value* value = Arg(context, 0, u"value");
+  const Value* weak = Arg(context, 1, u"weak");
+  return Value::Text(HttpCaching::EtagCommand(Context(context), value ? *value : Value(),
+                                              weak && Core::Values::Truthy(*weak)));
 }
 
 int StatusArg(CallContext& context, std::size_t index, int fallback) {
@@ -274,6 +282,12 @@ void HttpPackage::RegisterCommands(Core::PackageBuilder& builder) {
   builder.CommandWith(u"signed_url", &SignedUrl,
                       u"to: string(min: 1), expires?: duration, params...",
                       Options{{}, u"A link only this application could have made.", u"string"});
+  builder.CommandWith(
+      u"etag", &Etag, u"value, weak?: bool",
+      Options{{},
+              u"The entity tag of a value; ends the request with 304 when the client's copy "
+              u"(If-None-Match) is current.",
+              u"string"});
   builder.Variable(u"request", &RequestVariable);
   for (const char16_t* name : {u"header", u"with_status", u"with_header", u"with_type",
                                u"with_cookie", u"without_cookie", u"with_etag", u"with_cache"}) {

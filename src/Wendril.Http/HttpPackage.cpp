@@ -13,6 +13,7 @@
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Http/BuiltInMiddleware.h"
 #include "Wendril.Http/HttpApp.h"
+#include "Wendril.Http/HttpCaching.h"
 #include "Wendril.Http/RequestContext.h"
 #include "Wendril.Syntax/Metadata/AttributeInfo.h"
 #include "Wendril.Syntax/Metadata/ElementInfo.h"
@@ -207,7 +208,14 @@ void AddRoute(ElementRun& run, std::vector<std::u16string> methods) {
       HttpPackage::ResolveMiddleware(run, run.Text(u"middleware").value_or(u""), u"middleware");
   route->Middleware.insert(route->Middleware.end(), own.begin(), own.end());
   if (auto cache = run.Text(u"cache"); cache && !Trim(*cache).empty()) {
-    route->Middleware.push_back({u"cache_control", Trim(*cache), Value()});
+    std::u16string normal;
+    try {
+      normal = HttpCaching::CacheControl(*cache);
+    } catch (WendrilException& error) {
+      run.LocateAt(error, run.Attribute(u"cache"));
+      throw;
+    }
+    route->Middleware.push_back({u"cache_control", normal, Value()});
   }
   if (run.Flag(u"etag", false)) route->Middleware.push_back({u"etag", std::nullopt, Value()});
   if (auto can = run.Text(u"can"); can && !Trim(*can).empty() && !to) {

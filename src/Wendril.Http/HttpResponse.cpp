@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include <openssl/sha.h>
-
 #include "Platform/Http/UrlText.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Values/Duration.h"
@@ -12,6 +10,7 @@
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/ValuesJson.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
+#include "Wendril.Http/HttpCaching.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
@@ -100,19 +99,6 @@ std::u16string CookieHeader(Core::CallContext& context, bool removing) {
   if (mode == u"none") secure = true;
   if (secure) text += u"; Secure";
   return text;
-}
-
-std::u16string EntityTag(std::u16string_view text, bool weak) {
-  std::string bytes = Syntax::Utf8::Encode(text);
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-  static const char16_t kHex[] = u"0123456789abcdef";
-  std::u16string tag = weak ? u"W/\"" : u"\"";
-  for (int i = 0; i < 16; ++i) {
-    tag += kHex[digest[i] >> 4];
-    tag += kHex[digest[i] & 15];
-  }
-  return tag + u"\"";
 }
 
 }  // namespace
@@ -234,13 +220,15 @@ bool HttpResponse::TryCallMethod(Core::CallContext& context, std::u16string_view
   } else if (name == u"with_etag") {
     const Value* value = Arg(context, 0, u"value");
     const Value* weak = Arg(context, 1, u"weak");
-    SetHeader(u"ETag", EntityTag(value && !value->IsNull() ? Core::Values::ToStr(*value) : Body,
-                                 weak && Core::Values::Truthy(*weak)));
+    bool is_weak = weak && Core::Values::Truthy(*weak);
+    SetHeader(u"ETag", value && !value->IsNull() ? HttpCaching::TagFor(*value, is_weak)
+                                                 : HttpCaching::Tag(*this, is_weak));
   } else if (name == u"with_cache") {
     const Value* directives = Arg(context, 0, u"directives");
-    std::u16string text = Text(directives);
-    if (directives && directives->IsNumber()) text = u"public, max-age=" + text;
-    SetHeader(u"Cache-Control", text);
+    SetHeader(u"Cache-Control",
+              HttpCaching::CacheControl(directives && !directives->IsNull()
+                                            ? std::optional(Core::Values::ToStr(*directives))
+                                            : std::nullopt));
   } else {
     return false;
   }

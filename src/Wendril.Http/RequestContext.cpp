@@ -6,6 +6,7 @@
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Http/HttpApp.h"
 #include "Wendril.Http/HttpPackage.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 #include "Wendril.Web/Pages/PageServer.h"
 
@@ -88,6 +89,22 @@ Core::Ref<HttpResponse> RequestContext::ErrorResponse(
                         Core::Values::HtmlEscape(reason) + u"</h1>";
   if (message) body += u"<p>" + Core::Values::HtmlEscape(*message) + u"</p>";
   return HttpResponse::Make(status, body, u"text/html; charset=utf-8");
+}
+
+void RequestContext::SetPending(std::u16string_view name, std::u16string value) {
+  for (auto& [key, text] : PendingHeaders) {
+    if (Syntax::TextCase::EqualsIgnoringCase(key, name)) {
+      text = std::move(value);
+      return;
+    }
+  }
+  PendingHeaders.emplace_back(std::u16string(name), std::move(value));
+}
+
+void RequestContext::ApplyPending(HttpResponse& response) const {
+  for (const auto& [name, text] : PendingHeaders) {
+    if (!response.Header(name)) response.SetHeader(name, text);
+  }
 }
 
 }  // namespace Wendril::Http

@@ -52,6 +52,8 @@ class RequestContext final : public Core::HostItem {
   std::vector<Frame> Frames;
   // Fired by a client that goes away; the request's interpreter stops at its next check.
   Core::CancellationToken Cancel;
+  // Headers every answer of this request receives (such as the ETag of `@etag`).
+  std::vector<std::pair<std::u16string, std::u16string>> PendingHeaders;
   // True once the request deadline (not the client) cancelled the request.
   std::function<bool()> Expired;
 
@@ -69,6 +71,10 @@ class RequestContext final : public Core::HostItem {
   // JSON with "error" and "status" on an API route or path, else a small HTML page.
   Core::Ref<HttpResponse> ErrorResponse(int status,
                                         const std::optional<std::u16string>& message) const;
+  // Sets a pending header, replacing one of the same name (ignoring case).
+  void SetPending(std::u16string_view name, std::u16string value);
+  // Gives the answer every pending header it lacks.
+  void ApplyPending(HttpResponse& response) const;
   // The request map's text entry, or empty text.
   std::u16string Entry(std::u16string_view key) const;
 };
