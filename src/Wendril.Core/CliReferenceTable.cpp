@@ -65,23 +65,27 @@ std::vector<CliCommand> BuildCommands() {
       u"[--output text|json]",
       u"Check scripts and pages without running them (no path: the current project).",
       {
-          {u"--fix", u"Apply the always-safe fixes, then check what is left."},
+          {u"--fix",
+           u"Apply the fixes that are always safe (text in quotes, true and false, lists as "
+           u"arrays), then check what is left."},
           {u"--all",
-           u"Analyse every file; without it, unchanged files give their cached "
-           u"problems."},
+           u"Analyse every file. Without it, a project's files that nothing has changed for "
+           u"since the last check give the problems they gave then."},
           {u"--warnings-as-errors",
-           u"Fail on warnings too; lint.warnings_as_errors in wendril.json does the same."},
+           u"Fail on warnings too, for CI (lint.warnings_as_errors in wendril.json does the "
+           u"same)."},
           {u"--output text|json",
-           u"Text by default; json gives each problem's range and its "
-           u"fixes as exact text edits."},
+           u"How to print the problems: text (the default), or json with each one's range and "
+           u"its fixes as exact text edits (for coding agents and tools)."},
           {u"--print-config [path]",
            u"Show the lint and format settings that apply, and which standard set each."},
       },
       {
-          {u"wendril check", u"Checks every script and page of the current project."},
-          {u"wendril check pages/cart.wendril --fix",
-           u"Fixes what can be fixed safely in one page, then checks it."},
-          {u"wendril check --output json", u"Prints the problems as JSON for another tool."},
+          {u"wendril check", u"Checks every script in the project for errors and warnings."},
+          {u"wendril check scripts/ --warnings-as-errors",
+           u"Checks one folder, and fails on warnings too (for CI)."},
+          {u"wendril check --fix",
+           u"Fixes what can be fixed for you, such as old spellings, and reports the rest."},
       },
       u"standards",
       u"code",

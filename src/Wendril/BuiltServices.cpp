@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Wendril.Check/CheckCommand.h"
 #include "Wendril.Cli/ConvertCommand.h"
 #include "Wendril.Core/ExitCodes.h"
 #include "Wendril.Core/Output/Console.h"
@@ -118,6 +119,14 @@ void BuiltServices::Install(CommandServices& services) {
     // Code-form arguments take their XML shapes from the packages' element descriptions.
     Core::PackageRegistry::InstallFactories(&ProgramPackages::All());
     return Cli::ConvertCommand::Run(args, line.Out(), line.Error());
+  };
+  services.Check = [](CommandLine& line, const CheckRequest& request) {
+    Core::PackageRegistry::InstallFactories(&ProgramPackages::All());
+    return Check::CheckCommand::Run(request.Paths, line.Out(), request.WarningsAsErrors,
+                                    request.Json, request.Fix, request.All);
+  };
+  services.PrintConfig = [](CommandLine& line, const std::optional<std::u16string>& target) {
+    return Check::CheckCommand::PrintConfig(target, line.Out());
   };
   services.ServeSite = [](CommandLine& line, const ServeRequest& request) {
     Core::PackageRegistry::InstallFactories(&ProgramPackages::All());

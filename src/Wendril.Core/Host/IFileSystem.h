@@ -41,6 +41,21 @@ class IFileSystem {
   // folders it needs. Throws std::runtime_error when it can't; a file system that can't write
   // refuses every write.
   virtual void WriteText(const std::u16string& path, std::u16string_view text) const;
+
+  // A reader that only searches a file for a word reads it with ReadToScan, reports the
+  // outcome with Scanned (found: the word occurs, case ignored) and, when it goes on to use
+  // the text, reports Used. A recording file system then remembers the search's answer rather
+  // than the text; the others read as ReadText does and record nothing.
+  virtual std::u16string ReadToScan(const std::u16string& path, std::u16string_view word) const {
+    (void)word;
+    return ReadText(path);
+  }
+  virtual void Scanned(const std::u16string& path, std::u16string_view word, bool found) const {
+    (void)path, (void)word, (void)found;
+  }
+  virtual void Used(const std::u16string& path, std::optional<std::u16string_view> text) const {
+    (void)path, (void)text;
+  }
 };
 
 }  // namespace Wendril::Core

@@ -19,6 +19,9 @@ struct Diagnostic {
   std::u16string Code;
   std::u16string Message;
   std::vector<QuickFix> Fixes;
+  // Set on the warnings a strict file turns into errors: lint settings never
+  // change such a diagnostic's severity.
+  bool Strict = false;
 
   Diagnostic() = default;
   Diagnostic(TextSpan span, DiagnosticSeverity severity, std::u16string code,

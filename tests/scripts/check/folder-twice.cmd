@@ -1,0 +1,3 @@
+# A folder and its sub-folder: each file is checked and counted once.
+args: check . lib
+cwd: project

@@ -1,0 +1,3 @@
+# Outside a project: scripts anywhere but under _templates; pages only in sites.
+args: check .
+cwd: loose

@@ -1,0 +1,3 @@
+# Only text and json are outputs.
+args: check --output xml
+cwd: empty

@@ -1,0 +1,3 @@
+# A path that does not exist.
+args: check --print-config nowhere
+cwd: empty

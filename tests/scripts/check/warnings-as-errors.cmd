@@ -1,0 +1,3 @@
+# The same warnings fail the run with --warnings-as-errors.
+args: check --warnings-as-errors
+cwd: project
