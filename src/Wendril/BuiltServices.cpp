@@ -19,6 +19,7 @@
 #include "Wendril.Core/Runtime/Types/TypeRules.h"
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
 #include "Wendril.Http/HttpServer.h"
+#include "Wendril.Language/Rules/StrictChecker.h"
 #include "Wendril.Syntax/Convert/ScriptConverter.h"
 #include "Wendril/CommandLine.h"
 #include "Wendril/CommandServices.h"
@@ -98,6 +99,8 @@ ProcessServices BuiltServices::Process() {
   table.ElementSurfaces = &Core::ComponentElements::PackageSurface;
   table.ErrorTypes = Core::ScriptTypes::ErrorServices();
   table.NativeRules = &Core::NativeRuleTable();
+  // Strict scripts are checked before they run.
+  table.StrictChecker = Language::StrictChecker::Checker();
   return table;
 }
 
