@@ -49,6 +49,16 @@ wendril_system_library(PkgConfig::YAML yaml-0.1)
 wendril_system_library(PkgConfig::ARGON2 libargon2)
 wendril_system_library(PkgConfig::XCRYPT libxcrypt)
 wendril_system_library(SQLite::SQLite3 sqlite3)
+wendril_system_library(PkgConfig::CMARK libcmark-gfm)
+# cmark-gfm's extensions (tables, strikethrough, task lists, autolinks) have no pkg-config file.
+find_library(wendril_cmark_extensions_shared NAMES cmark-gfm-extensions REQUIRED)
+find_library(wendril_cmark_extensions_static NAMES libcmark-gfm-extensions.a REQUIRED)
+find_library(wendril_cmark_static NAMES libcmark-gfm.a REQUIRED)
+add_library(CMark::Extensions INTERFACE IMPORTED GLOBAL)
+# The static extensions call into the core library, so its archive follows them.
+target_link_libraries(CMark::Extensions INTERFACE
+  "$<IF:$<BOOL:$<TARGET_PROPERTY:WENDRIL_STATIC_DEPS>>,${wendril_cmark_extensions_static};${wendril_cmark_static},${wendril_cmark_extensions_shared}>"
+  PkgConfig::CMARK)
 # The server clients are loaded with dlopen when a script first talks to a server, so only
 # their headers are part of the build (and no script pays for loading them at start).
 pkg_check_modules(wendril_libpq REQUIRED QUIET libpq)

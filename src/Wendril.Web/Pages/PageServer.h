@@ -61,6 +61,8 @@ class PageServer {
 
   // What the site folder answers for a request the application left.
   static PageResult HandleRequest(const PageSite& site, PageRequest& request);
+  // A page file of the site rendered as a template for the request.
+  static PageResult RenderPage(const PageSite& site, PageRequest& request, const PageRoute& route);
   static PageResult StaticFile(PageRequest& request, const std::u16string& path,
                                const std::u16string& content_type);
   static std::u16string ContentTypeFor(std::u16string_view file_name);

@@ -10,6 +10,8 @@
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
+#include "Wendril.Web/Pages/PageContext.h"
+#include "Wendril.Web/Pages/PageRenderer.h"
 #include "Wendril.Web/Pages/PageServer.h"
 
 namespace Wendril::Web {
@@ -117,8 +119,17 @@ PageResult PageServer::StaticFile(PageRequest& request, const std::u16string& pa
   return result;
 }
 
+PageResult PageServer::RenderPage(const PageSite& site, PageRequest& request,
+                                  const PageRoute& route) {
+  auto [map, failure] = ReadPageRequest(request, site.UploadLimit, site.BodyLimit);
+  if (failure) return std::move(*failure);
+  PageContext context(site.Root, std::move(map));
+  return PageRenderer::RenderFile(context, route.File);
+}
+
 PageResult PageServer::HandleRequest(const PageSite& site, PageRequest& request) {
   PageRoute route = site.Resolve(request.Url);
+  if (route.Kind == PageRouteKind::Page) return RenderPage(site, request, route);
   if (route.Kind != PageRouteKind::NotFound) {
     std::u16string full = site.Root + u"/" + route.File;
     std::u16string type = ContentTypeFor(route.File);

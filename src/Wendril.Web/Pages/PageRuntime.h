@@ -1,0 +1,83 @@
+// The interpreter side of one page render: the interpreter that evaluates
+// every expression, statement and import of the page's templates, the module
+// of each template file, and the turning of script errors into page errors.
+// Made by PageContext on first use; lives for one render on one thread.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Values/Value.h"
+#include "Wendril.Web/Pages/PageException.h"
+
+namespace Wendril::Core {
+class Interpreter;
+class Module;
+class Scope;
+}  // namespace Wendril::Core
+
+namespace Wendril::Web {
+
+class PageContext;
+struct PageElement;
+
+class PageRuntime {
+ public:
+  // Escapes the text of one interpolated value; none leaves values as they are.
+  using Escaper = std::function<std::u16string(const Core::Value& value, std::u16string text)>;
+
+  explicit PageRuntime(PageContext& context);
+  ~PageRuntime();
+
+  Core::Interpreter& Interpreter() { return *interpreter_; }
+  // The module of a template file, made once per render; `packages` are the
+  // (package, alias) imports its top-level import elements name.
+  Core::Module& ModuleFor(const std::u16string& site_path, const std::u16string& full_path,
+                          const std::vector<std::pair<std::u16string, std::u16string>>& packages);
+  // The scope a page's root scope hangs under: the module's top scope.
+  Core::Scope& TopScope(Core::Module& module);
+
+  Core::Value Evaluate(std::u16string_view text, Core::Scope& scope, Core::Module& module);
+  Core::Value EvaluateList(std::u16string_view text, Core::Scope& scope, Core::Module& module);
+  void Execute(std::u16string_view text, Core::Scope& scope, Core::Module& module, bool declare);
+  std::u16string Interpolate(std::u16string_view text, Core::Scope& scope, Core::Module& module,
+                             const Escaper& escape);
+  Core::Value Call(const Core::Value& function, const Core::Value& argument, Core::Scope& scope,
+                   Core::Module& module);
+  // `op` is a compound operator such as "+=".
+  Core::Value Combine(const Core::Value& target, std::u16string_view op, const Core::Value& value,
+                      Core::Module& module);
+  // A script `<import path=...>` of a template into the scope.
+  void ImportScript(const PageElement& element, Core::Scope& scope,
+                    const std::u16string& current_file);
+  void ImportCompanion(const std::u16string& full_path, Core::Scope& scope);
+
+  // The page's CSRF token, from the sign-in package's source; a page error without one.
+  std::u16string CsrfToken();
+  // Installed by the sign-in package: the CSRF token of the render's session.
+  static std::function<std::u16string(PageRuntime& runtime)> CsrfSource;
+
+  // Runs work and turns script errors into page errors.
+  template <typename Work>
+  auto Run(Core::Module& module, Work&& work) -> decltype(work()) {
+    try {
+      return work();
+    } catch (const Core::WendrilException& error) {
+      throw Converted(module, error);
+    }
+  }
+
+ private:
+  PageException Converted(Core::Module& module, const Core::WendrilException& error) const;
+
+  PageContext& context_;
+  std::unique_ptr<Core::Interpreter> interpreter_;
+  std::map<std::u16string, Core::Module*> modules_;
+};
+
+}  // namespace Wendril::Web

@@ -1,0 +1,73 @@
+#include "Wendril.Web/Pages/TemplateContract.h"
+
+#include "Wendril.Syntax/Markup/LiveAttributes.h"
+#include "Wendril.Syntax/Text/CharClass.h"
+#include "Wendril.Syntax/Text/TextCase.h"
+#include "Wendril.Web/Pages/PageException.h"
+
+namespace Wendril::Web {
+
+namespace {
+
+using Syntax::CharClass::IsDigit;
+using Syntax::CharClass::IsLetter;
+using Syntax::TextCase::EqualsIgnoringCase;
+
+bool IsWord(std::u16string_view name, bool hyphens) {
+  if (name.empty() || !(IsLetter(name[0]) || name[0] == u'_')) return false;
+  for (char16_t c : name.substr(1)) {
+    if (!(IsLetter(c) || IsDigit(c) || c == u'_' || (hyphens && c == u'-'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TemplateContract::IsPropName(std::u16string_view name) { return IsWord(name, true); }
+
+bool TemplateContract::IsRequired(bool present, const std::optional<std::u16string>& value) {
+  if (!present) return false;
+  return !value || EqualsIgnoringCase(*value, u"true") || EqualsIgnoringCase(*value, u"yes");
+}
+
+bool TemplateContract::IsLoadCallback(std::u16string_view name) {
+  return EqualsIgnoringCase(name, u"onload") || EqualsIgnoringCase(name, u"on-load");
+}
+
+bool TemplateContract::NeedsLiveOwner(std::u16string_view name) {
+  if (name.size() >= 3 && Syntax::TextCase::StartsWithIgnoringCase(name, u"on-")) return true;
+  const Syntax::LiveAttributes::Row* row = Syntax::LiveAttributes::Find(name);
+  if (!row) return false;
+  if (row->Name.empty()) return true;
+  for (std::u16string_view free :
+       {u"if", u"each", u"show", u"every", u"live-id", u"class-if", u"sort-axis", u"event-name",
+        u"live-navigate", u"prevent-default", u"live-navigate-once"}) {
+    if (row->Name == free) return false;
+  }
+  return true;
+}
+
+std::optional<std::u16string> TemplateContract::CompanionPath(std::u16string_view path) {
+  const size_t slash = path.rfind(u'/');
+  const std::u16string_view folder =
+      slash == std::u16string_view::npos ? u"" : path.substr(0, slash);
+  const size_t parent = folder.rfind(u'/');
+  const std::u16string_view name =
+      parent == std::u16string_view::npos ? folder : folder.substr(parent + 1);
+  if (!EqualsIgnoringCase(name, u"_components")) return std::nullopt;
+  const size_t dot = path.rfind(u'.');
+  const std::u16string_view stem =
+      dot == std::u16string_view::npos || (slash != std::u16string_view::npos && dot < slash)
+          ? path
+          : path.substr(0, dot);
+  return std::u16string(stem) + u".wendril";
+}
+
+std::u16string ModelFormPath::For(std::u16string_view binding) {
+  bool ok = !binding.empty() && (IsLetter(binding[0]) || binding[0] == u'_');
+  for (char16_t c : binding) ok = ok && (IsLetter(c) || IsDigit(c) || c == u'_');
+  if (!ok) throw PageException(u"A model form binding name uses letters, numbers and underscores.");
+  return u"/_forms/" + std::u16string(binding);
+}
+
+}  // namespace Wendril::Web
