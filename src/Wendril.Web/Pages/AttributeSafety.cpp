@@ -48,8 +48,17 @@ std::u16string DecodeEntities(std::u16string_view text) {
     }
     while (j < text.size() && Syntax::CharClass::IsAsciiLetter(text[j])) ++j;
     std::u16string decoded;
+    const std::u16string_view name = text.substr(i + 1, j - i - 1);
+    // The HTML names a scheme can hide behind, beside the ones the markup reader knows.
+    if (name == u"colon") {
+      decoded = u":";
+    } else if (name == u"Tab") {
+      decoded = u"\t";
+    } else if (name == u"NewLine") {
+      decoded = u"\n";
+    }
     if (j < text.size() && text[j] == u';' &&
-        Syntax::MarkupParser::DecodeEntity(text.substr(i + 1, j - i - 1), decoded)) {
+        (!decoded.empty() || Syntax::MarkupParser::DecodeEntity(name, decoded))) {
       out += decoded;
       i = j;
       continue;

@@ -227,7 +227,9 @@ void PageRuntime::ImportCompanion(const std::u16string& full_path, Core::Scope& 
 PageException PageRuntime::Converted(Core::Module& module,
                                      const Core::WendrilException& error) const {
   const auto& file = error.File();
-  if (!file || *file == module.DisplayName || (module.Path && *file == *module.Path)) {
+  const std::u16string own = module.Path ? module.Path->substr(module.Path->rfind(u'/') + 1) : u"";
+  if (!file || *file == module.DisplayName || (module.Path && *file == *module.Path) ||
+      *file == own) {
     return PageException(error.Message(), error);
   }
   return PageException(error.Location().value_or(*file) + u": " + error.Message(), error);

@@ -1,5 +1,6 @@
 #include "Wendril.Web/Pages/PageSite.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -159,20 +160,48 @@ PageRoute PageSite::Resolve(std::u16string_view raw_path) const {
     if (IsFile(Root + u"/" + joined) && !IsProjectFile(last)) {
       std::u16string extension = Extension(last);
       if (IsScriptExtension(extension)) return {};
-      PageRoute route{IsPageExtension(extension) ? PageRouteKind::Page : PageRouteKind::File,
-                      joined};
-      return Contained(route);
+      PageRoute route{
+          IsPageExtension(extension) ? PageRouteKind::Page : PageRouteKind::File, joined, {}};
+      return Contained(CheckPageRoute(std::move(route), joined));
     }
   }
-  return Contained(MatchPage(Root, segments, 0));
+  return Contained(CheckPageRoute(MatchPage(Root, segments, 0, {}), joined));
+}
+
+bool PageSite::IsParam(std::u16string_view name, std::u16string& param) {
+  if (name.size() < 3 || name.front() != u'[' || name.back() != u']') return false;
+  param = std::u16string(name.substr(1, name.size() - 2));
+  return true;
+}
+
+PageRoute PageSite::CheckPageRoute(PageRoute route, const std::u16string& joined) const {
+  if (route.Kind != PageRouteKind::Page || !RouteOwns) return route;
+  std::u16string address = u"/" + route.File;
+  for (const auto& [name, value] : route.Params) {
+    const std::u16string mark = u"[" + name + u"]";
+    for (size_t at = address.find(mark); at != std::u16string::npos;
+         at = address.find(mark, at + value.size())) {
+      address.replace(at, mark.size(), value);
+    }
+  }
+  const size_t dot = address.rfind(u'.');
+  const std::u16string bare =
+      dot != std::u16string::npos && dot > address.rfind(u'/') ? address.substr(0, dot) : address;
+  std::u16string index = bare;
+  if (EndsWithIgnoringCase(index, u"/index")) index.resize(index.size() - 6);
+  if (index.empty()) index = u"/";
+  for (const std::u16string& candidate : {u"/" + joined, address, bare, index}) {
+    if (RouteOwns(candidate)) return {};
+  }
+  return route;
 }
 
 PageRoute PageSite::MatchPage(const std::u16string& folder,
-                              const std::vector<std::u16string>& segments,
-                              std::size_t depth) const {
+                              const std::vector<std::u16string>& segments, std::size_t depth,
+                              const std::map<std::u16string, std::u16string>& params) const {
   auto page = [&](const std::u16string& file) {
     std::u16string relative = file.substr(Root.size() + 1);
-    return PageRoute{PageRouteKind::Page, relative};
+    return PageRoute{PageRouteKind::Page, relative, params};
   };
   if (depth == segments.size()) {
     for (auto extension : kPageExtensions) {
@@ -190,7 +219,42 @@ PageRoute PageSite::MatchPage(const std::u16string& folder,
     }
   }
   if (IsFolder(folder + u"/" + segment)) {
-    PageRoute found = MatchPage(folder + u"/" + segment, segments, depth + 1);
+    PageRoute found = MatchPage(folder + u"/" + segment, segments, depth + 1, params);
+    if (found.Kind != PageRouteKind::NotFound) return found;
+  }
+  // Bracketed names: files for the last segment, then folders, each in ordinal path order.
+  std::vector<std::u16string> files, folders;
+  std::error_code error;
+  for (fs::directory_iterator it(PathOf(folder), error), end; !error && it != end;
+       it.increment(error)) {
+    const std::u16string name = Syntax::Utf8::Decode(it->path().filename().string());
+    std::error_code kind;
+    if (it->is_regular_file(kind)) {
+      files.push_back(name);
+    } else if (it->is_directory(kind)) {
+      folders.push_back(name);
+    }
+  }
+  std::sort(files.begin(), files.end());
+  std::sort(folders.begin(), folders.end());
+  std::u16string param;
+  if (last) {
+    for (const std::u16string& name : files) {
+      const std::u16string extension = Extension(name);
+      if (!IsPageExtension(extension)) continue;
+      if (!IsParam(std::u16string_view(name).substr(0, name.size() - extension.size()), param))
+        continue;
+      std::map<std::u16string, std::u16string> extended = params;
+      extended[param] = segment;
+      return PageRoute{PageRouteKind::Page, (folder + u"/" + name).substr(Root.size() + 1),
+                       extended};
+    }
+  }
+  for (const std::u16string& name : folders) {
+    if (!IsParam(name, param)) continue;
+    std::map<std::u16string, std::u16string> extended = params;
+    extended[param] = segment;
+    PageRoute found = MatchPage(folder + u"/" + name, segments, depth + 1, extended);
     if (found.Kind != PageRouteKind::NotFound) return found;
   }
   return {};

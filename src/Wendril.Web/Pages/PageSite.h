@@ -23,6 +23,8 @@ struct PageRoute {
   PageRouteKind Kind = PageRouteKind::NotFound;
   // Relative to the site folder, "/" separators.
   std::u16string File;
+  // Parameter names of bracketed file or folder names to the path segments they matched.
+  std::map<std::u16string, std::u16string> Params;
 };
 
 class PageSite {
@@ -62,7 +64,14 @@ class PageSite {
  private:
   PageRoute Contained(PageRoute route) const;
   PageRoute MatchPage(const std::u16string& folder, const std::vector<std::u16string>& segments,
-                      std::size_t depth) const;
+                      std::size_t depth,
+                      const std::map<std::u16string, std::u16string>& params) const;
+  // NotFound when the application's routes answer one of the page's addresses.
+  PageRoute CheckPageRoute(PageRoute route, const std::u16string& joined) const;
+
+ public:
+  // "[name]" (three characters or more) gives the name.
+  static bool IsParam(std::u16string_view name, std::u16string& param);
 };
 
 }  // namespace Wendril::Web

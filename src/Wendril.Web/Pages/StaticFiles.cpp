@@ -124,7 +124,7 @@ PageResult PageServer::RenderPage(const PageSite& site, PageRequest& request,
   auto [map, failure] = ReadPageRequest(request, site.UploadLimit, site.BodyLimit);
   if (failure) return std::move(*failure);
   PageContext context(site.Root, std::move(map));
-  return PageRenderer::RenderFile(context, route.File);
+  return PageRenderer::RenderFile(context, route.File, &route.Params);
 }
 
 PageResult PageServer::HandleRequest(const PageSite& site, PageRequest& request) {
