@@ -25,6 +25,7 @@
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Http/BuiltInMiddleware.h"
 #include "Wendril.Http/HttpAbortSignal.h"
+#include "Wendril.Http/OpenApi.h"
 #include "Wendril.Http/Pipeline.h"
 #include "Wendril.Http/RequestContext.h"
 #include "Wendril.Http/SignedUrls.h"
@@ -281,8 +282,7 @@ void HttpApp::RunRouteFiles(RequestContext& context, Core::Interpreter& interpre
   }
 }
 
-std::shared_ptr<const RouteTable> HttpApp::LoadRoutes() {
-  std::shared_ptr<const RouteTable> table;
+void HttpApp::WithRoutes(const std::function<void(const RouteTable&, Core::Interpreter&)>& use) {
   Core::StackThread::RunAndWait(kRequestStack, [&] {
     Value request = Value::Object(MapObject::Make());
     Complete(request);
@@ -291,9 +291,57 @@ std::shared_ptr<const RouteTable> HttpApp::LoadRoutes() {
     auto context = std::make_shared<RequestContext>(*this, request);
     auto interpreter = NewInterpreter(context);
     RunRouteFiles(*context, *interpreter);
-    table = std::make_shared<const RouteTable>(std::move(context->Routes));
+    use(context->Routes, *interpreter);
+  });
+}
+
+std::shared_ptr<const RouteTable> HttpApp::LoadRoutes() {
+  std::shared_ptr<const RouteTable> table;
+  WithRoutes([&](const RouteTable& routes, Core::Interpreter&) {
+    table = std::make_shared<const RouteTable>(routes);
   });
   return table;
+}
+
+bool HttpApp::ServesOpenApi() const {
+  if (Settings().OpenApi.Enabled) return *Settings().OpenApi.Enabled;
+  return !Production;
+}
+
+std::u16string HttpApp::OpenApiText(bool yaml, std::size_t* paths) {
+  std::u16string text;
+  WithRoutes([&](const RouteTable& table, Core::Interpreter& interpreter) {
+    Value document = Value::Object(OpenApi::Document(*this, table, interpreter));
+    if (paths) {
+      Value entries;
+      document.As<MapObject>()->TryGet(u"paths", entries);
+      *paths = entries.IsMap() ? entries.As<MapObject>()->Count() : 0;
+    }
+    text = yaml ? OpenApi::ToYaml(document) : OpenApi::ToJson(document);
+  });
+  return text;
+}
+
+std::optional<Web::PageResult> HttpApp::OpenApiPage(std::u16string_view path) {
+  if (!ServesOpenApi()) return std::nullopt;
+  std::u16string_view trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == u'/') trimmed.remove_suffix(1);
+  if (trimmed == u"/_api") {
+    Web::PageResult page = Web::PageResult::Bare(200);
+    page.ContentType = u"text/html; charset=utf-8";
+    page.Body = OpenApiViewer::Page(Settings().OpenApi.Title ? Settings().OpenApi.Title
+                                    : Config                 ? Config->Name
+                                                             : std::nullopt);
+    return page;
+  }
+  bool json = trimmed == u"/_openapi.json";
+  if (!json && trimmed != u"/_openapi.yaml") return std::nullopt;
+  Web::PageResult page = Web::PageResult::Bare(200);
+  page.ContentType = json ? u"application/json; charset=utf-8" : u"application/yaml; charset=utf-8";
+  page.Body = OpenApiText(!json);
+  page.Set(u"Access-Control-Allow-Origin", u"*");
+  page.Set(u"Cache-Control", u"no-cache");
+  return page;
 }
 
 std::shared_ptr<const RouteTable> HttpApp::Table() {
@@ -356,6 +404,16 @@ std::optional<Web::PageResult> HttpApp::Handle(Web::PageRequest& request) {
   } catch (const WendrilException& error) {
     if (Production) WriteLog(u"  error: " + Located(error));
     return Web::PageServer::ErrorPageText(Located(error), !Site().HideErrorDetails);
+  }
+  if (request.Path.starts_with(u"/_api") || request.Path.starts_with(u"/_openapi.")) {
+    try {
+      if (auto page = OpenApiPage(request.Path)) {
+        if (request.Method == u"HEAD") page->Body.clear();
+        return page;
+      }
+    } catch (const WendrilException& error) {
+      return Web::PageServer::ErrorPageText(Located(error), !Site().HideErrorDetails);
+    }
   }
   bool api = IsApiPath(request.Path);
   if (!api && !(table && table->Match(request.Method, request.Path))) return std::nullopt;

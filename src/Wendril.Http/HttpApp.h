@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -68,6 +69,14 @@ class HttpApp {
   std::shared_ptr<const RouteTable> Table();
   // A fresh run of the route files.
   std::shared_ptr<const RouteTable> LoadRoutes();
+  // A fresh run of the route files, then `use` with the table and the interpreter that ran
+  // them (alive for the call), on a big-stack thread.
+  void WithRoutes(const std::function<void(const RouteTable&, Core::Interpreter&)>& use);
+  // Whether /_api and /_openapi.* are served: http.openapi.enabled, else on except in
+  // production.
+  bool ServesOpenApi() const;
+  // The document text, JSON or YAML, of a fresh run of the route files.
+  std::u16string OpenApiText(bool yaml, std::size_t* paths = nullptr);
 
   // The page server's handler: a result, or none to let the site folder answer.
   std::optional<Web::PageResult> Handle(Web::PageRequest& request);
@@ -90,6 +99,7 @@ class HttpApp {
 
  private:
   Web::PageResult TimedOut();
+  std::optional<Web::PageResult> OpenApiPage(std::u16string_view path);
   std::optional<Web::PageResult> Routed(RequestContext& context, Core::Interpreter& interpreter);
 
   std::shared_ptr<Core::WendrilHost> startup_host_;

@@ -1,5 +1,7 @@
 #include "Wendril.Http/HttpServer.h"
 
+#include <fstream>
+
 #include "Wendril.Core/Output/CliOutput.h"
 #include "Wendril.Core/Output/TextWriter.h"
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
@@ -78,6 +80,11 @@ int HttpServer::Run(const std::u16string& site_folder,
         }
         terminal->Info(u"Routes: " + Digits(static_cast<long long>(table->Routes().size())) +
                        u" from " + names + u" (wendril routes lists them).");
+        if (app.ServesOpenApi()) {
+          terminal->Info(
+              u"API docs: [/_api], made from the routes (/_openapi.json and /_openapi.yaml for "
+              u"tools).");
+        }
       }
     } catch (const Core::WendrilException&) {
       if (output) {
@@ -92,6 +99,51 @@ int HttpServer::Run(const std::u16string& site_folder,
     handler = [&app](Web::PageRequest& request) { return app.Handle(request); };
   }
   return Web::PageServer::Run(site, port, host, output, handler, token);
+}
+
+int HttpServer::WriteOpenApi(const std::u16string& site_folder,
+                             std::shared_ptr<const Core::ProjectConfig> config, bool yaml,
+                             const std::optional<std::u16string>& output_file,
+                             Output::TextWriter& output, Output::TextWriter& error) {
+  InstallPackages();
+  std::unique_ptr<HttpApp> app;
+  try {
+    app = std::make_unique<HttpApp>(site_folder, std::move(config), nullptr);
+  } catch (...) {
+    Core::ErrorReport::Write(error, std::current_exception());
+    return 2;
+  }
+  if (app->RouteFiles.empty()) {
+    error.WriteLine(u"There are no route files in " + app->SiteRoot +
+                    u", so there is no API to describe. Add api.wendril (or routes.wendril) with "
+                    u"import Wendril.Http and a Routes { } block.");
+    return 2;
+  }
+  std::u16string text;
+  std::size_t paths = 0;
+  try {
+    text = app->OpenApiText(yaml, &paths);
+  } catch (...) {
+    Core::ErrorReport::Write(error, std::current_exception());
+    return 1;
+  }
+  if (!output_file) {
+    output.Write(text);
+    output.Flush();
+    return 0;
+  }
+  std::ofstream file(Syntax::Utf8::Encode(*output_file), std::ios::binary | std::ios::trunc);
+  std::string bytes = Syntax::Utf8::Encode(text);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  file.close();
+  if (!file) {
+    error.WriteLine(u"Could not write " + *output_file + u".");
+    return 1;
+  }
+  output.WriteLine(u"Wrote " + *output_file + u" (" + Digits(static_cast<long long>(paths)) +
+                   u" paths).");
+  output.Flush();
+  return 0;
 }
 
 std::u16string HttpServer::Print(const RouteTable& table, const std::u16string& site_root,

@@ -29,6 +29,10 @@ struct HttpServer {
                         std::shared_ptr<const Core::ProjectConfig> config,
                         Output::TextWriter& output, Output::TextWriter& error, bool verbose,
                         bool json);
+  static int WriteOpenApi(const std::u16string& site_folder,
+                          std::shared_ptr<const Core::ProjectConfig> config, bool yaml,
+                          const std::optional<std::u16string>& output_file,
+                          Output::TextWriter& output, Output::TextWriter& error);
   static std::u16string Print(const RouteTable& table, const std::u16string& site_root,
                               const Output::CliOutput* terminal, bool verbose);
   // The package factory list of this build: the core package and this one.

@@ -93,6 +93,20 @@ std::vector<std::u16string> RoutePattern::SplitTopLevel(std::u16string_view text
   return pieces;
 }
 
+std::optional<std::u16string_view> RoutePattern::NamedRule(std::u16string_view rule) {
+  static const std::pair<std::u16string_view, std::u16string_view> kNamed[] = {
+      {u"number", u"-?\\d+(\\.\\d+)?"},
+      {u"int", u"-?\\d+"},
+      {u"alpha", u"[A-Za-z]+"},
+      {u"alnum", u"[A-Za-z0-9]+"},
+      {u"slug", u"[a-z0-9]+(-[a-z0-9]+)*"},
+      {u"uuid", u"[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}"}};
+  for (const auto& [named, expression] : kNamed) {
+    if (Syntax::TextCase::EqualsIgnoringCase(rule, named)) return expression;
+  }
+  return std::nullopt;
+}
+
 std::map<std::u16string, std::shared_ptr<const Core::CompiledRegex>> RoutePattern::ParseWhere(
     const std::optional<std::u16string>& where, std::map<std::u16string, std::u16string>& rules) {
   std::map<std::u16string, std::shared_ptr<const Core::CompiledRegex>> compiled;
@@ -101,13 +115,6 @@ std::map<std::u16string, std::shared_ptr<const Core::CompiledRegex>> RoutePatter
   if (text.size() >= 2 && text.front() == u'{' && text.back() == u'}') {
     text = text.substr(1, text.size() - 2);
   }
-  static const std::pair<std::u16string_view, std::u16string_view> kNamed[] = {
-      {u"number", u"-?\\d+(\\.\\d+)?"},
-      {u"int", u"-?\\d+"},
-      {u"alpha", u"[A-Za-z]+"},
-      {u"alnum", u"[A-Za-z0-9]+"},
-      {u"slug", u"[a-z0-9]+(-[a-z0-9]+)*"},
-      {u"uuid", u"[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}"}};
   for (const std::u16string& piece : SplitTopLevel(text)) {
     std::size_t colon = piece.find(u':');
     std::u16string name = colon == std::u16string::npos ? u"" : Trim(piece.substr(0, colon));
@@ -121,9 +128,7 @@ std::map<std::u16string, std::shared_ptr<const Core::CompiledRegex>> RoutePatter
     }
     if (rules.count(name)) throw HttpError(u"where has more than one rule for '" + name + u"'.");
     std::u16string pattern = rule;
-    for (const auto& [named, expression] : kNamed) {
-      if (Syntax::TextCase::EqualsIgnoringCase(rule, named)) pattern = std::u16string(expression);
-    }
+    if (auto named = NamedRule(rule)) pattern = std::u16string(*named);
     rules[name] = rule;
     Core::CompiledRegex::CompileError error;
     auto regex = Core::CompiledRegex::Compile(u"^(?:" + pattern + u")$", 0, error);

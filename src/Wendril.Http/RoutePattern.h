@@ -43,6 +43,8 @@ class RoutePattern {
   static std::map<std::u16string, std::shared_ptr<const Core::CompiledRegex>> ParseWhere(
       const std::optional<std::u16string>& where, std::map<std::u16string, std::u16string>& rules);
   static std::vector<std::u16string> SplitTopLevel(std::u16string_view text);
+  // The expression of a named rule (number, int, alpha, alnum, slug, uuid; any case), or none.
+  static std::optional<std::u16string_view> NamedRule(std::u16string_view rule);
 
   // Captured values by name (null for a missing optional parameter).
   bool TryMatch(

@@ -151,6 +151,11 @@ void BuiltServices::Install(CommandServices& services) {
     return Http::HttpServer::ListRoutes(request.SiteFolder, ReadConfig(request.Project), line.Out(),
                                         line.Error(), request.Verbose, request.Json);
   };
+  services.WriteOpenApi = [](CommandLine& line, const OpenApiRequest& request) {
+    return Http::HttpServer::WriteOpenApi(request.SiteFolder, ReadConfig(request.Project),
+                                          request.Yaml, request.OutputFile, line.Out(),
+                                          line.Error());
+  };
 }
 
 }  // namespace Wendril

@@ -1,0 +1,3 @@
+# A site without route files has no API to describe.
+args: openapi
+cwd: empty
