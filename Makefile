@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 PEERS ?= ../shared/bench-peers
 
 .PHONY: bench-peers setup setup-test build run test test-release test-asan format-check clean \
-	test-tsan bench-json bench-front-end bench-instructions bench-modes bench-serve bench-db tidy
+	test-tsan bench-json bench-front-end bench-instructions bench-modes bench-serve bench-db bench-check tidy
 
 # What building and running need; the tests add the format check's and the
 # schema check's tools.
@@ -42,6 +42,12 @@ test-tsan: setup-test
 # when scripts/test-servers has started them and its variables are exported.
 bench-db: build
 	bash bench/db-peers build/release
+
+# wendril check on a generated 1,000-script project, cold and warm, beside luacheck on a Lua
+# project of the same size and shape (bench/check-peers).
+bench-check: build
+	bash scripts/setup --bench
+	python3 bench/check-peers/run.py build/release/src/Wendril/wendril
 
 # JSON reading and writing beside other runtimes and the C++ libraries (bench/json-peers).
 bench-json: build

@@ -303,6 +303,7 @@ std::vector<Diagnostic> CheckCache::Check(const std::u16string& path, std::u16st
   std::vector<Diagnostic> diagnostics = analyse(recording);
   Entry entry{std::move(hash), settings_hash, std::move(recording.Notes()), diagnostics};
   files_.insert_or_assign(full, std::move(entry));
+  saved_ = false;
   return diagnostics;
 }
 
@@ -324,10 +325,13 @@ CheckCache CheckCache::Load(const std::u16string& project_folder, const Core::IF
       if (!m.value.IsObject()) continue;
       cache.files_.insert_or_assign(TextOf(m.name), ReadEntry(m.value));
     }
+    cache.saved_ = true;
   } catch (const BadCache&) {
     cache.files_.clear();
+    cache.saved_ = false;
   } catch (const std::exception&) {
     cache.files_.clear();
+    cache.saved_ = false;
   }
   return cache;
 }
@@ -354,6 +358,7 @@ std::string CheckCache::Serialise() const {
 
 void CheckCache::Save(const std::u16string& project_folder) const {
   std::u16string path = PathFor(project_folder);
+  if (saved_ && files_system_->FileExists(path)) return;
   std::u16string folder = path.substr(0, path.find_last_of(u'/'));
   try {
     std::u16string ignore = folder + u"/.gitignore";

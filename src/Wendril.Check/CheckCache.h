@@ -58,6 +58,9 @@ class CheckCache {
   std::unordered_map<std::u16string, std::optional<std::u16string>> hashes_;
   std::unordered_map<std::u16string, std::optional<std::u16string>> texts_;
   int32_t reused_ = 0;
+  // Whether the file on disk already holds every entry: then saving would
+  // write the same text again.
+  bool saved_ = false;
 };
 
 }  // namespace Wendril::Check

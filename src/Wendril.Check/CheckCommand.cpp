@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "Wendril.Core/Output/TextWriter.h"
 #include "Wendril.Core/Projects/ProjectConfig.h"
 #include "Wendril.Core/Projects/ProjectConfigException.h"
+#include "Wendril.Core/Runtime/Interpreter/StackThread.h"
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
 #include "Wendril.Language/Rules/Fixer.h"
 #include "Wendril.Syntax/Text/SourceText.h"
@@ -68,6 +70,7 @@ std::u16string RelativeTo(const std::u16string& folder, const std::u16string& st
 struct FileToCheck {
   std::u16string Path;
   bool Named = false;
+  std::u16string Full;
 };
 
 // The checking loop: collects the files, checks each and prints the problems
@@ -96,8 +99,13 @@ class CheckRun {
   }
 
  private:
-  const Core::ProjectConfig* ConfigFor(const std::u16string& path) {
-    return CheckCommand::ConfigFor(path, projects_, writer_);
+  // Looked up once per folder: every file of a folder has the same project.
+  const Core::ProjectConfig* ConfigFor(const std::u16string& folder) {
+    auto it = folders_.find(folder);
+    if (it == folders_.end()) {
+      it = folders_.emplace(folder, CheckCommand::ConfigFor(folder, projects_, writer_)).first;
+    }
+    return it->second;
   }
 
   int Collect(std::vector<std::u16string>& paths, std::vector<FileToCheck>& files) {
@@ -119,7 +127,7 @@ class CheckRun {
       if (disk.DirectoryExists(ProjectConfig::FullPath(path))) {
         auto lookup = [this](const std::u16string& folder) { return ConfigFor(folder); };
         for (auto& found : ProjectChecker::FilesIn(path, lookup, &disk)) {
-          files.push_back({std::move(found), false});
+          files.push_back({std::move(found), false, {}});
         }
         continue;
       }
@@ -133,7 +141,7 @@ class CheckRun {
                           u"the XML form, and pages in .html or .md.");
         return kUsage;
       }
-      files.push_back({path, true});
+      files.push_back({path, true, {}});
     }
     if (files.empty()) {
       std::u16string joined;
@@ -149,8 +157,9 @@ class CheckRun {
     }
     // The first entry of a file wins, with its flag.
     std::set<std::u16string> seen;
-    std::erase_if(files, [&](const FileToCheck& file) {
-      return !seen.insert(ProjectConfig::FullPath(file.Path)).second;
+    std::erase_if(files, [&](FileToCheck& file) {
+      file.Full = ProjectConfig::FullPath(file.Path);
+      return !seen.insert(file.Full).second;
     });
     std::stable_sort(files.begin(), files.end(),
                      [](const FileToCheck& a, const FileToCheck& b) { return a.Path < b.Path; });
@@ -191,10 +200,11 @@ class CheckRun {
   }
 
   void Check(const FileToCheck& file) {
-    const ProjectConfig* config = ConfigFor(file.Path);
+    const std::u16string& full = file.Full;
+    const ProjectConfig* config = ConfigFor(full.substr(0, std::max<size_t>(full.rfind(u'/'), 1)));
     CountProjectErrors(config);
     if (config && config->Lint.WarningsAsErrors) warnings_as_errors_ = true;
-    std::u16string text = ProjectConfig::DiskReadText(ProjectConfig::FullPath(file.Path));
+    std::u16string text = ProjectConfig::DiskReadText(full);
     if (fix_) {
       auto arm = [](const Diagnostic& d) {
         return !d.Fixes.empty() && d.Fixes.front().Title == u"Write it as an arm";
@@ -202,7 +212,7 @@ class CheckRun {
       auto [fixed, count] =
           Language::Fixer::Apply(text, file.Path, file.Named ? nullptr : config, arm);
       if (count > 0 && fixed != text) {
-        Core::HostServices::Files().WriteText(ProjectConfig::FullPath(file.Path), fixed);
+        Core::HostServices::Files().WriteText(full, fixed);
         text = std::move(fixed);
         fixes_ += count;
         ++rewritten_;
@@ -252,6 +262,7 @@ class CheckRun {
   bool warnings_as_errors_;
   ProjectChecker checker_;
   CheckCommand::Projects projects_;
+  std::map<std::u16string, const Core::ProjectConfig*> folders_;
   std::set<std::u16string> counted_;
   int64_t errors_ = 0;
   int64_t warnings_ = 0;
@@ -293,12 +304,21 @@ const ProjectConfig* CheckCommand::ConfigFor(const std::u16string& path, Project
 
 int CheckCommand::Run(const std::vector<std::u16string>& paths, Output::TextWriter& writer,
                       bool warnings_as_errors, bool json, bool fix, bool all) {
-  if (!json) return CheckRun(writer, warnings_as_errors, fix, all, nullptr).Run(paths);
-  Output::StringWriter buffer;
-  JsonReport report;
-  int code = CheckRun(buffer, warnings_as_errors, fix, all, &report).Run(paths);
-  std::string document = code == kUsage ? ErrorDocument(buffer.Text()) : ReportDocument(report);
-  writer.WriteLine(Syntax::Utf8::Decode(document));
+  int code = 0;
+  // One thread with the analyzer's stack for the whole run: otherwise every
+  // analysis starts a thread of its own, and a loaded machine makes each
+  // hand-over wait.
+  Core::StackThread::RunAndWait(Core::StackThread::kRunStack, [&] {
+    if (!json) {
+      code = CheckRun(writer, warnings_as_errors, fix, all, nullptr).Run(paths);
+      return;
+    }
+    Output::StringWriter buffer;
+    JsonReport report;
+    code = CheckRun(buffer, warnings_as_errors, fix, all, &report).Run(paths);
+    std::string document = code == kUsage ? ErrorDocument(buffer.Text()) : ReportDocument(report);
+    writer.WriteLine(Syntax::Utf8::Decode(document));
+  });
   return code;
 }
 

@@ -177,7 +177,8 @@ std::vector<std::u16string> ProjectChecker::FilesIn(const std::u16string& root,
     auto project = projects.find(folder);
     if (project == projects.end()) project = projects.emplace(folder, lookup(folder)).first;
     if (const ProjectConfig* config = project->second) {
-      if (config->IsIncluded(full) && !config->IsExcluded(full)) covered.push_back(std::move(file));
+      // Included means matched by lint.include and not by lint.exclude.
+      if (config->IsIncluded(full)) covered.push_back(std::move(file));
       continue;
     }
     auto segments = Segments(file, root);
