@@ -156,33 +156,37 @@ std::vector<CliCommand> BuildCommands() {
       u"[--filter text] [--timeout s] [--junit file]",
       u"Run *.test.wendril and *.test.wd.xml tests.",
       {
-          {u"--all", u"Run every test."},
-          {u"--failed", u"Only the tests that failed in the last run."},
+          {u"--all",
+           u"Run every test. Without it, a project run runs only the tests a change since the "
+           u"last run can affect."},
+          {u"--failed", u"Run only the tests that failed in the last run."},
           {u"--changed [base]",
-           u"Only the tests that git's changes can affect: uncommitted "
-           u"changes, or everything since base."},
-          {u"--watch, -w", u"Keep running, and rerun the affected tests on each save."},
-          {u"--filter text", u"Only the tests whose name contains the text."},
-          {u"--timeout s", u"Stop a test after this many seconds (default 10)."},
-          {u"--junit file", u"Also write a JUnit XML report."},
+           u"Run only the tests git's changes can affect: the changes not committed yet, or "
+           u"everything since base (a branch, tag or commit)."},
+          {u"--watch, -w",
+           u"Keep running: each time a file is saved, run the tests the change can affect."},
+          {u"--filter text", u"Only run tests whose name contains the text."},
+          {u"--timeout s", u"Stop a test that runs longer than this many seconds (default 10)."},
+          {u"--junit file", u"Also write a JUnit XML report, for CI."},
       },
       {
-          {u"wendril test", u"Runs the tests that the project's changes can affect."},
-          {u"wendril test --all", u"Runs every test of the project."},
-          {u"wendril test tests/cart.test.wendril", u"Runs the tests of one file."},
-          {u"wendril test --filter checkout", u"Runs the tests whose name contains checkout."},
-          {u"wendril test --changed main",
-           u"Runs the tests that the changes since main can "
-           u"affect."},
-          {u"wendril test --all --junit report.xml",
-           u"Runs every test and writes a JUnit "
-           u"report for CI."},
+          {u"wendril test",
+           u"Runs the project's tests that a change since the last run can affect (all of them "
+           u"the first time)."},
+          {u"wendril test --all", u"Runs every test in the project."},
+          {u"wendril test --failed", u"Runs the tests that failed last time."},
+          {u"wendril test --changed master",
+           u"Runs the tests this branch's changes since master can affect."},
+          {u"wendril test --watch", u"Runs the affected tests again each time you save."},
+          {u"wendril test tests/cart.test.wendril --filter total",
+           u"Runs only the tests in one file whose names contain total."},
       },
       u"testing",
       u"run",
-      u"Tests are the files ending in .test.wendril or .test.wd.xml.\nA run of the whole project "
-      u"selects the tests that a change can affect, unless --all is given or the CI variable is "
-      u"set.\nNaming files, or --filter, runs what is named.",
+      u"Runs *.test.wendril and *.test.wd.xml files (or the files test.include names in "
+      u"wendril.json). With no paths, runs the current project's tests: only those that reached "
+      u"something that changed since they last passed, unless --all is given or CI is set. "
+      u"Naming files or --filter runs what you name.",
   });
 
   c.push_back(CliCommand{

@@ -21,6 +21,7 @@
 #include "Wendril.Http/HttpServer.h"
 #include "Wendril.Language/Rules/StrictChecker.h"
 #include "Wendril.Syntax/Convert/ScriptConverter.h"
+#include "Wendril.Test/TestCommand.h"
 #include "Wendril/CommandLine.h"
 #include "Wendril/CommandServices.h"
 #include "Wendril/CommandTimings.h"
@@ -130,6 +131,12 @@ void BuiltServices::Install(CommandServices& services) {
   };
   services.PrintConfig = [](CommandLine& line, const std::optional<std::u16string>& target) {
     return Check::CheckCommand::PrintConfig(target, line.Out());
+  };
+  services.Commands[u"test"] = [](CommandLine& line, const std::vector<std::u16string>& args,
+                                  const Core::CancellationToken& token) {
+    Core::PackageRegistry::InstallFactories(&ProgramPackages::All());
+    return Testing::TestCommand::Run(args, line.Out(), line.Error(), token, std::nullopt,
+                                     std::nullopt);
   };
   services.ServeSite = [](CommandLine& line, const ServeRequest& request) {
     Core::PackageRegistry::InstallFactories(&ProgramPackages::All());

@@ -3,6 +3,7 @@
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Data/DataPackage.h"
 #include "Wendril.Http/HttpPackage.h"
+#include "Wendril.Test/TestPackage.h"
 
 namespace Wendril::ProgramPackages {
 
@@ -11,6 +12,7 @@ const std::vector<Core::PackageRegistry::Entry>& All() {
     std::vector<Core::PackageRegistry::Entry> packages = Core::CorePackage::Factories();
     packages.push_back({u"Wendril.Http", &Http::HttpPackage::Make});
     packages.push_back({u"Wendril.Data", &Data::DataPackage::Make});
+    packages.push_back({u"Wendril.Test", &Testing::TestPackage::Make});
     return packages;
   }();
   return kPackages;

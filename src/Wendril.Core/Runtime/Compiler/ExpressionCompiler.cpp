@@ -333,6 +333,7 @@ class CommandExpr final : public Expr {
       for (const Expr* argument : arguments_) positional.push_back(argument->Eval(env));
       if (found) return interpreter.Call(function, positional, nullptr, env.In, &blocks_.From());
       CallContext call(interpreter, command_->Name, positional, nullptr, env.In, &blocks_.From());
+      call.Site = &node_;
       return interpreter.InvokeCommand(*command_, call);
     } catch (...) {
       Placement::AtNode(node_, &blocks_.From());

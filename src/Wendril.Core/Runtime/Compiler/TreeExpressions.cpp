@@ -638,6 +638,7 @@ class CallExpr : public TreeExpr {
     for (const TreeExpr* argument : arguments_) positional.push_back(argument->Eval(env));
     if (found) return interpreter.Call(function, positional, nullptr, env.In, &blocks_.From());
     CallContext call(interpreter, command_->Name, positional, nullptr, env.In, &blocks_.From());
+    call.Site = &node_;
     return interpreter.InvokeCommand(*command_, call);
   }
 

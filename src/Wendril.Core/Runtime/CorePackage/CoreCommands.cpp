@@ -111,7 +111,11 @@ Value Best(CallContext& context, bool highest) {
 }
 
 // Local time, as the command line's host sees it.
-Value Now(CallContext&) {
+Value Now(CallContext& context) {
+  // A test may fix the clock (@with_clock) for what it calls.
+  if (const auto& fixed = context.Owner.Host().FixedNow) {
+    return Value::Date(fixed->Ticks, static_cast<DateKind>(fixed->Kind));
+  }
   const std::int64_t utc = DateTicks::NowUtc();
   return Value::Date(utc + DateTicks::LocalOffsetAtUtc(utc), DateKind::Local);
 }

@@ -42,6 +42,9 @@ class CallContext {
   std::uint64_t Omitted = 0;
   // A command's call (@name()), not a method's: how messages name it.
   bool IsCommand = false;
+  // The call as written, when the caller kept it: a check that explains itself reads its
+  // arguments' source there. Null for calls made without a site (a callback, a pipe).
+  const struct ExprPlan* Site = nullptr;
 
   // The positional argument at `index` (from 0), else the named one, else none.
   const Value* Argument(std::size_t index, std::u16string_view name) const;

@@ -406,6 +406,7 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
   CallContext call(*this, command->Name, positional, named.empty() ? nullptr : &named, &scope,
                    context.From);
   call.IsCommand = true;
+  call.Site = &node;
   TimingRecorder::Frame timing;
   if (TimingRecorder* recorder = TimingRecorder::Current()) [[unlikely]] {
     timing = TimingNames::Enter(*recorder, TimingKind::Command, u"@" + command->Name);
@@ -447,7 +448,7 @@ BuiltInCallee Interpreter::CalleeOf(const CommandDefinition& command) {
 
 Value Interpreter::RunCommand(const CommandDefinition& command, std::size_t index,
                               BoundArguments& bound, Scope* scope, Module* module,
-                              const ExprPlan* node) {
+                              const ExprPlan* node, const ExprPlan* site) {
   const BuiltInCallee callee = CalleeOf(command);
   try {
     ArgumentBinder::ForNativeParameters(*this, callee, (*command.Signatures)[index], bound, scope,
@@ -461,6 +462,7 @@ Value Interpreter::RunCommand(const CommandDefinition& command, std::size_t inde
                    bound.Named.empty() ? nullptr : &bound.Named, scope, module);
   call.Omitted = bound.Omitted;
   call.IsCommand = true;
+  call.Site = node ? node : site;
   TimingRecorder::Frame timing;
   if (TimingRecorder* recorder = TimingRecorder::Current()) [[unlikely]] {
     timing = TimingNames::Enter(*recorder, TimingKind::Command, u"@" + command.Name);
@@ -480,7 +482,7 @@ Value Interpreter::InvokeCommand(const CommandDefinition& command, CallContext& 
   BoundArguments bound;
   const std::size_t index =
       ArgumentBinder::BindValues(CalleeOf(command), call.Positional, call.Named, bound);
-  return RunCommand(command, index, bound, call.CallScope, call.CallModule, nullptr);
+  return RunCommand(command, index, bound, call.CallScope, call.CallModule, nullptr, call.Site);
 }
 
 void Interpreter::CheckLambdaCount(const Value& function, const ExprPlan& node, std::size_t given,

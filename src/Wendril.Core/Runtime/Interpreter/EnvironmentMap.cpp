@@ -88,9 +88,11 @@ Ref<EnvironmentMap> EnvironmentMap::Make(const WendrilHost& host) {
 std::optional<std::u16string> EnvironmentMap::Lookup(const WendrilHost& host,
                                                      std::u16string_view name) {
   if (host.EnvironmentOverrides) {
+    // Overrides name variables ignoring case, as the map of $env does.
+    const std::u16string folded = Folded(name);
     for (auto it = host.EnvironmentOverrides->rbegin(); it != host.EnvironmentOverrides->rend();
          ++it) {
-      if (it->first == name) return it->second;
+      if (Folded(it->first) == folded) return it->second;
     }
   }
   if (!host.HidesProcessEnvironment) {

@@ -92,6 +92,9 @@ class Interpreter {
   // or null: money addition looks up the run's exchange rates there.
   static WendrilHost* OperatorHost() noexcept;
   const InterpreterOptions& Options() const { return options_; }
+  // The test runner gives each test its own time limit. Called only while no script code runs
+  // (between a file's tests), so no step checkpoint reads it meanwhile.
+  void SetCancellation(CancellationToken token) { options_.Cancellation = std::move(token); }
   PackageRegistry& Registry() const { return *registry_; }
   // What a package keeps for this interpreter (the data layer's open transactions, after-commit
   // callbacks and query log): made by `make` on first use, freed with the interpreter, shared
@@ -388,7 +391,8 @@ class Interpreter {
   // The bound arguments of a command against signature `index`: checked, converted, counted,
   // then the handler, timed.
   Value RunCommand(const CommandDefinition& command, std::size_t index, BoundArguments& bound,
-                   Scope* scope, Module* module, const ExprPlan* node);
+                   Scope* scope, Module* module, const ExprPlan* node,
+                   const ExprPlan* site = nullptr);
   static BuiltInCallee CalleeOf(const CommandDefinition& command);
   // A user function or lambda called with bare words among its arguments: bound by the binder.
   Value CallUserBound(UserFunction& function, const ExprPlan& node, Scope& scope,

@@ -234,7 +234,11 @@ StatementList Lowering::Statements(const MarkupElement& element) {
     if (!e) continue;
     ElementPlan* plan = Element(*e);
     out.push_back(plan);
-    if (plan->IsFunction) ++closures_;
+    // A deferred block (a test, a hook) keeps the scope it ran in, as a closure does.
+    if (plan->IsFunction ||
+        (plan->Definition && plan->Definition->Info.Role == Syntax::ElementRole::TestBlock)) {
+      ++closures_;
+    }
     out.Hoists = out.Hoists || plan->IsFunction || plan->IsTypeDeclaration || plan->IsExtension;
     out.Declares = out.Declares || Declares(*plan);
   }

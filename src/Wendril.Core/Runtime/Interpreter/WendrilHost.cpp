@@ -51,13 +51,28 @@ std::shared_ptr<WendrilHost> WendrilHost::Text() {
 
 void WendrilHost::Write(std::u16string_view text) {
   std::lock_guard<std::mutex> guard(write_lock_);
-  out_->Write(text);
+  Out().Write(text);
 }
 
 void WendrilHost::WriteLine(std::u16string_view text) {
   std::lock_guard<std::mutex> guard(write_lock_);
-  out_->Write(text);
-  out_->Write(out_->NewLine());
+  Output::TextWriter& out = Out();
+  out.Write(text);
+  out.Write(out.NewLine());
+}
+
+WendrilHost::Pushed WendrilHost::CaptureOutput(Output::TextWriter& writer) {
+  std::lock_guard<std::mutex> guard(write_lock_);
+  captures_.push_back(&writer);
+  return Pushed([this] {
+    std::lock_guard<std::mutex> undo(write_lock_);
+    captures_.pop_back();
+  });
+}
+
+WendrilHost::Pushed WendrilHost::ProvideInput(Output::TextReader& reader) {
+  inputs_.push_back(&reader);
+  return Pushed([this] { inputs_.pop_back(); });
 }
 
 void WendrilHost::WriteError(std::u16string_view text) {
@@ -81,9 +96,10 @@ void WendrilHost::Flush() {
 }
 
 std::optional<std::u16string> WendrilHost::ReadLine() {
-  if (!in_) return std::nullopt;
+  Output::TextReader* in = inputs_.empty() ? in_ : inputs_.back();
+  if (!in) return std::nullopt;
   std::u16string line;
-  if (!in_->ReadLine(line)) return std::nullopt;
+  if (!in->ReadLine(line)) return std::nullopt;
   return line;
 }
 

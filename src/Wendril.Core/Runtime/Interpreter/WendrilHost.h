@@ -4,7 +4,9 @@
 // tests read exactly what a script printed.
 #pragma once
 
+#include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -54,8 +56,35 @@ class WendrilHost {
   bool IsInteractive() const { return interactive_; }
   void SetInteractive(bool interactive) { interactive_ = interactive; }
 
-  Output::TextWriter& Out() const { return *out_; }
+  // The writer output goes to now: the innermost capture, else the host's own.
+  Output::TextWriter& Out() const { return captures_.empty() ? *out_ : *captures_.back(); }
   Output::TextWriter& Error() const { return *error_; }
+
+  // Undoes one push of CaptureOutput or ProvideInput when it goes.
+  class Pushed {
+   public:
+    Pushed() = default;
+    explicit Pushed(std::function<void()> undo) : undo_(std::move(undo)) {}
+    Pushed(Pushed&& other) noexcept : undo_(std::move(other.undo_)) { other.undo_ = nullptr; }
+    Pushed& operator=(Pushed&& other) noexcept {
+      if (this != &other) {
+        Dispose();
+        undo_ = std::exchange(other.undo_, nullptr);
+      }
+      return *this;
+    }
+    ~Pushed() { Dispose(); }
+    void Dispose() {
+      if (undo_) std::exchange(undo_, nullptr)();
+    }
+
+   private:
+    std::function<void()> undo_;
+  };
+  // Output written through the host goes to `writer` until the result goes; captures nest.
+  Pushed CaptureOutput(Output::TextWriter& writer);
+  // Reads take lines from `reader` until the result goes; none are left once it is used up.
+  Pushed ProvideInput(Output::TextReader& reader);
 
   // Text host only: everything written so far.
   std::u16string OutText() const;
@@ -115,6 +144,19 @@ class WendrilHost {
   // False makes every operation that changes files fail (CheckWrite).
   bool CanWrite = true;
 
+  // While set, @now() and @today() read this date (ticks and kind) instead of the clock.
+  struct FixedTime {
+    std::int64_t Ticks = 0;
+    std::uint8_t Kind = 0;
+  };
+  std::optional<FixedTime> FixedNow;
+  // Set by the test runner only: the test file it runs, and whether a test is running now.
+  std::optional<std::u16string> TestFile;
+  bool InTest = false;
+  // What a service undoes after each test (run last first) and after the file (run in order).
+  std::vector<std::function<void()>> TestCleanups;
+  std::vector<std::function<void()>> FileCleanups;
+
   // Refuses writing on a read-only host: "{what} can't change files here: files are read-only."
   void CheckWrite(std::u16string_view what) const;
   // The full path of a path a script wrote, relative to `folder` (else the working folder), or
@@ -130,6 +172,8 @@ class WendrilHost {
   Output::TextWriter* out_;
   Output::TextWriter* error_;
   Output::TextReader* in_;
+  std::vector<Output::TextWriter*> captures_;
+  std::vector<Output::TextReader*> inputs_;
   // Spawned threads write through the same host.
   std::mutex write_lock_;
   std::vector<std::u16string> arguments_;

@@ -60,4 +60,11 @@ void Export(const std::u16string& name, const std::u16string& value) {
   copy.pairs.emplace_back(name, value);
 }
 
+void Remove(const std::u16string& name) {
+  Copy& copy = Snapshot();
+  std::lock_guard guard(copy.lock);
+  ::unsetenv(Syntax::Utf8::Encode(name).c_str());
+  std::erase_if(copy.pairs, [&](const auto& pair) { return pair.first == name; });
+}
+
 }  // namespace Wendril::Core::ProcessEnvironment

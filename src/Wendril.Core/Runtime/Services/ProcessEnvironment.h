@@ -18,5 +18,7 @@ std::optional<std::u16string> Get(std::u16string_view name);
 std::vector<std::pair<std::u16string, std::u16string>> Pairs();
 // Sets a variable in the process and in the copy. Single-threaded start-up only.
 void Export(const std::u16string& name, const std::u16string& value);
+// Takes a variable out again, under the same rule as Export.
+void Remove(const std::u16string& name);
 
 }  // namespace Wendril::Core::ProcessEnvironment

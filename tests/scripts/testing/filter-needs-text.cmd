@@ -1,0 +1,3 @@
+# --filter followed by another option has no text.
+args: test --filter --all
+cwd: sample

@@ -1,0 +1,3 @@
+# A folder without test files.
+args: test
+cwd: empty

@@ -1,0 +1,3 @@
+# Two hyphens and no option of the command.
+args: test --bogus
+cwd: sample
