@@ -21,11 +21,13 @@
 #include "Wendril.Http/HttpServer.h"
 #include "Wendril.Language/Rules/StrictChecker.h"
 #include "Wendril.Syntax/Convert/ScriptConverter.h"
+#include "Wendril.Test/ScriptChecks.h"
 #include "Wendril.Test/TestCommand.h"
 #include "Wendril/CommandLine.h"
 #include "Wendril/CommandServices.h"
 #include "Wendril/CommandTimings.h"
 #include "Wendril/ProgramPackages.h"
+#include "Wendril/ScriptCheckValues.h"
 #include "Wendril/ScriptRunner.h"
 
 namespace Wendril {
@@ -107,6 +109,8 @@ ProcessServices BuiltServices::Process() {
 
 void BuiltServices::Install(CommandServices& services) {
   Process().Install();
+  // @check_script reaches the checker, which the test library can't link to.
+  Testing::ScriptChecks::Install(&ScriptCheckValues::Of);
   services.LoadProject = LoadProject;
   services.RunScript = ScriptRunner::Run;
   services.WriteError = [](Output::TextWriter& writer, const std::exception_ptr& failure,
