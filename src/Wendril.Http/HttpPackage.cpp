@@ -14,6 +14,7 @@
 #include "Wendril.Http/BuiltInMiddleware.h"
 #include "Wendril.Http/HttpApp.h"
 #include "Wendril.Http/HttpCaching.h"
+#include "Wendril.Http/LocalApi.h"
 #include "Wendril.Http/RequestContext.h"
 #include "Wendril.Syntax/Metadata/AttributeInfo.h"
 #include "Wendril.Syntax/Metadata/ElementInfo.h"
@@ -354,7 +355,10 @@ void Declare(Core::PackageBuilder& builder, std::u16string name, std::u16string 
 HttpPackage::HttpPackage()
     : WendrilPackage(u"Wendril.Http",
                      u"Routes, controllers and middleware: <Wendril.Routes> files served by "
-                     u"wendril serve.") {}
+                     u"wendril serve.") {
+  // Paths scripts ask for in-process are answered through this package's routes.
+  LocalApi::Install();
+}
 
 void HttpPackage::Register(Core::PackageBuilder& builder) {
   RegisterElements(builder);

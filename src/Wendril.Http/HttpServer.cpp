@@ -10,6 +10,7 @@
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Http/HttpApp.h"
 #include "Wendril.Http/HttpPackage.h"
+#include "Wendril.Http/LocalApi.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 #include "Wendril.Web/Pages/PageServer.h"
 #include "Wendril.Web/Pages/PageSite.h"
@@ -98,6 +99,13 @@ int HttpServer::Run(const std::u16string& site_folder,
   if (!app.RouteFiles.empty()) {
     handler = [&app](Web::PageRequest& request) { return app.Handle(request); };
   }
+  // Scripts in this process reach the running application without a socket.
+  LocalApi::Install();
+  LocalApi::Start(app);
+  struct Unregister {
+    HttpApp& App;
+    ~Unregister() { LocalApi::Stop(App); }
+  } unregister{app};
   return Web::PageServer::Run(site, port, host, output, handler, token);
 }
 
