@@ -193,6 +193,8 @@ class Analyzer {
   bool PageMode() const { return html_mode_ || kind_ != 0; }
   // Post-passes after the last run.
   void PostPasses(bool check_unused_functions);
+  // The retired spellings the converter's recognisers find, with their fixes.
+  void CheckSpellings();
 
   const Catalog::LanguageCatalog& catalog_;
   AnalysisFiles files_;
