@@ -28,6 +28,7 @@
 #include "Wendril.Http/OpenApi.h"
 #include "Wendril.Http/Pipeline.h"
 #include "Wendril.Http/RequestContext.h"
+#include "Wendril.Http/RouteCatalog.h"
 #include "Wendril.Http/SignedUrls.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Text/TextCase.h"
@@ -499,6 +500,7 @@ std::optional<Web::PageResult> HttpApp::Routed(RequestContext& context,
       params.As<MapObject>()->Set(name, value ? Value::Text(*value) : Value());
     }
     map->Set(u"route", context.Current->Name ? Value::Text(*context.Current->Name) : Value());
+    map->Set(u"route_info", RouteCatalog::HttpInfo(*context.Current, false));
     Core::Ref<HttpResponse> response;
     if (match->Answer) {
       response = Pipeline::Run(context, interpreter, match->Answer->Middleware, 0, context.Request,

@@ -12,11 +12,13 @@
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Http/BuiltInMiddleware.h"
+#include "Wendril.Http/CallArguments.h"
 #include "Wendril.Http/HttpAbortSignal.h"
 #include "Wendril.Http/HttpApp.h"
 #include "Wendril.Http/HttpCaching.h"
 #include "Wendril.Http/HttpPackage.h"
 #include "Wendril.Http/RequestContext.h"
+#include "Wendril.Http/RouteCatalog.h"
 #include "Wendril.Http/SignedUrls.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
@@ -29,19 +31,6 @@ using Core::CallContext;
 using Core::MapObject;
 using Core::Value;
 using Core::WendrilException;
-
-const Value* Arg(CallContext& context, std::size_t index, std::u16string_view name) {
-  bool omitted = index < 64 && (context.Omitted >> index & 1);
-  if (index < context.Positional.size() && !omitted && !context.Positional[index].IsUnset()) {
-    return &context.Positional[index];
-  }
-  if (context.Named) {
-    for (const auto& [key, value] : *context.Named) {
-      if (key == name) return &value;
-    }
-  }
-  return nullptr;
-}
 
 std::u16string Escape(std::u16string_view text) {
   return Syntax::Utf8::Decode(Platform::Http::UrlText::Escape(Syntax::Utf8::Encode(text)));
@@ -288,6 +277,7 @@ void HttpPackage::RegisterCommands(Core::PackageBuilder& builder) {
               u"The entity tag of a value; ends the request with 304 when the client's copy "
               u"(If-None-Match) is current.",
               u"string"});
+  RouteCatalog::Register(builder);
   builder.Variable(u"request", &RequestVariable);
   for (const char16_t* name : {u"header", u"with_status", u"with_header", u"with_type",
                                u"with_cookie", u"without_cookie", u"with_etag", u"with_cache"}) {

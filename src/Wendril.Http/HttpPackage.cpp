@@ -227,6 +227,8 @@ void AddRoute(ElementRun& run, std::vector<std::u16string> methods) {
                          Trim(*can) + u") or @authorize().",
                      u"Http");
   }
+  if (auto key = run.Text(u"label_key"); key && !Trim(*key).empty()) route->LabelKey = Trim(*key);
+  if (run.Attribute(u"data")) route->Data = run.Eval(u"data");
   if (auto name = run.Text(u"name"); name && !Trim(*name).empty()) {
     route->Name = context.NamePrefix() + Trim(*name);
   }

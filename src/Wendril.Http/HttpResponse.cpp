@@ -10,6 +10,7 @@
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/ValuesJson.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
+#include "Wendril.Http/CallArguments.h"
 #include "Wendril.Http/HttpCaching.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
@@ -25,18 +26,6 @@ bool IsControl(char16_t c) { return c < 32 || (c >= 127 && c <= 159); }
 
 std::u16string Text(const Value* value, std::u16string fallback = u"") {
   return value && !value->IsNull() ? Core::Values::ToStr(*value) : fallback;
-}
-
-// The argument at a position (when given there), else by name.
-const Value* Arg(Core::CallContext& context, std::size_t index, std::u16string_view name) {
-  bool omitted = index < 64 && (context.Omitted >> index & 1);
-  if (index < context.Positional.size() && !omitted) return &context.Positional[index];
-  if (context.Named) {
-    for (const auto& [key, value] : *context.Named) {
-      if (key == name) return &value;
-    }
-  }
-  return nullptr;
 }
 
 std::u16string CookieHeader(Core::CallContext& context, bool removing) {

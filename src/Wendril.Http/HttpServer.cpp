@@ -7,10 +7,13 @@
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/ValuesJson.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Http/HttpApp.h"
 #include "Wendril.Http/HttpPackage.h"
 #include "Wendril.Http/LocalApi.h"
+#include "Wendril.Http/RouteCatalog.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 #include "Wendril.Web/Pages/PageServer.h"
 #include "Wendril.Web/Pages/PageSite.h"
@@ -238,16 +241,17 @@ int HttpServer::ListRoutes(const std::u16string& site_folder,
   }
   std::shared_ptr<const RouteTable> table;
   try {
-    table = app->LoadRoutes();
+    table = json ? app->Table() : app->LoadRoutes();
   } catch (...) {
     Core::ErrorReport::Write(error, std::current_exception());
     return 1;
   }
   if (json) {
-    error.WriteLine(
-        u"wendril routes --output json needs the route catalogue, which this build "
-        u"doesn't have yet.");
-    return 2;
+    auto entries = Core::ListObject::Make(RouteCatalog::Entries(*table, nullptr, false));
+    output.Write(Core::Values::ToJson(Core::Value::Object(entries), true));
+    output.WriteLine(u"");
+    output.Flush();
+    return 0;
   }
   Output::CliOutput terminal(&output);
   std::u16string text = Print(*table, app->SiteRoot, &terminal, verbose);

@@ -30,10 +30,12 @@ std::map<std::u16string, HttpApp*>& Running() {
   static std::map<std::u16string, HttpApp*> running;
   return running;
 }
-// Applications made for a project file, with the file's write time when made.
+// Applications made for a project file, with the file's write time when made. Never destroyed:
+// their route tables hold script values that must not outlive the process's heap teardown.
 std::map<std::u16string, std::pair<std::shared_ptr<HttpApp>, std::int64_t>>& Cached() {
-  static std::map<std::u16string, std::pair<std::shared_ptr<HttpApp>, std::int64_t>> cached;
-  return cached;
+  static auto* cached =
+      new std::map<std::u16string, std::pair<std::shared_ptr<HttpApp>, std::int64_t>>();
+  return *cached;
 }
 
 std::int64_t WriteTime(const std::u16string& path) {

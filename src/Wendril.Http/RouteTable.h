@@ -40,6 +40,9 @@ struct Route {
   std::optional<std::u16string> ControllerText;
   std::optional<std::u16string> View;
   std::optional<std::u16string> Redirect;
+  // The `label_key` and `data` options: a translation key and a record of route metadata.
+  std::optional<std::u16string> LabelKey;
+  Core::Value Data;
   // The declaring element when the route answers with the statements inside it.
   const Core::ElementPlan* Body = nullptr;
   const Core::ElementPlan* Element = nullptr;
