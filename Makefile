@@ -5,7 +5,8 @@ JOBS ?= $(shell nproc)
 PEERS ?= ../shared/bench-peers
 
 .PHONY: bench-peers setup setup-test build run test test-release test-asan format-check clean \
-	test-tsan bench-json bench-front-end bench-instructions bench-modes bench-serve bench-db bench-check tidy
+	test-tsan bench-json bench-front-end bench-instructions bench-modes bench-serve bench-db \
+	bench-check bench-pages tidy
 
 # What building and running need; the tests add the format check's and the
 # schema check's tools.
@@ -58,6 +59,11 @@ bench-json: build
 bench-serve: build
 	bash scripts/setup --bench
 	bash bench/serve-peers build/release
+
+# A page rendering a 1,000-row table beside Jinja2 rendering the same table (bench/pages-peers).
+bench-pages: build
+	bash scripts/setup --bench
+	/usr/bin/python3 bench/pages-peers/run.py build/release/bench/wendril_pages
 
 # The front end beside other languages' compilers, on a program of about 30 KB and one of about
 # 3 MB: the code parser and the expression parser against Lua 5.4, LuaJIT, CPython, PHP and Node.

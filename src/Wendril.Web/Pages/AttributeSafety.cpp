@@ -71,12 +71,15 @@ std::u16string DecodeEntities(std::u16string_view text) {
 }  // namespace
 
 bool AttributeSafety::IsUrlAttribute(std::u16string_view name) {
-  return std::any_of(UrlAttributes.begin(), UrlAttributes.end(),
-                     [&](std::u16string_view n) { return EqualsIgnoringCase(n, name); });
+  // Asked for every attribute written: the names are short, so a length test rules out most.
+  if (name.size() < 3 || name.size() > 10) return false;
+  return std::any_of(UrlAttributes.begin(), UrlAttributes.end(), [&](std::u16string_view n) {
+    return n.size() == name.size() && Syntax::TextCase::EqualsAscii(n, name);
+  });
 }
 
 bool AttributeSafety::IsCodeAttribute(std::u16string_view name) {
-  if (EqualsIgnoringCase(name, u"srcdoc")) return true;
+  if (name.size() == 6 && Syntax::TextCase::EqualsAscii(name, u"srcdoc")) return true;
   if (name.size() < 3 || !Syntax::TextCase::StartsWithIgnoringCase(name, u"on")) return false;
   return std::all_of(name.begin() + 2, name.end(), Syntax::CharClass::IsAsciiLetter);
 }

@@ -37,6 +37,12 @@ constexpr std::int32_t kMostWhilePasses = 100000;
 void PageRenderer::RenderElement(const PageElement& element, Core::Scope& scope,
                                  std::u16string& out, RenderState& state) {
   const std::u16string& name = element.Name;
+  if (name != u"form" && !PageElementNames::IsPageElement(name)) {
+    if (!(PageElementNames::CanBeComponent(name) && TryComponent(element, scope, out, state))) {
+      RenderHtmlElement(element, scope, out, state);
+    }
+    return;
+  }
   PageRuntime& runtime = state.Context->Runtime();
   if (name == u"do") {
     runtime.Execute(InnerText(element), scope, *state.Module, false);

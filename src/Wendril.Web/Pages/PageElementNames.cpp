@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "Wendril.Syntax/Text/TextCase.h"
@@ -177,8 +178,10 @@ constexpr std::u16string_view kHtmlNames[] = {
 };
 
 const ControlName* FindControl(std::u16string_view name) {
+  // Control names are short ASCII words: a length check first keeps the common miss cheap.
+  if (name.size() < 2 || name.size() > 11) return nullptr;
   for (const ControlName& c : kControls) {
-    if (Syntax::TextCase::EqualsIgnoringCase(c.Name, name)) return &c;
+    if (c.Name.size() == name.size() && Syntax::TextCase::EqualsAscii(c.Name, name)) return &c;
   }
   return nullptr;
 }
@@ -190,15 +193,24 @@ std::uint8_t PageElementNames::Flags(std::u16string_view name) {
   return found ? found->Flags : 0;
 }
 
+bool PageElementNames::IsPageElement(std::u16string_view name) {
+  return FindControl(name) != nullptr;
+}
+
 bool PageElementNames::IsReserved(std::u16string_view name) {
   const ControlName* found = FindControl(name);
   return found && !(found->Flags & kFreeForComponent);
 }
 
 bool PageElementNames::IsHtmlOrSvg(std::u16string_view name) {
-  return std::any_of(std::begin(kHtmlNames), std::end(kHtmlNames), [&](std::u16string_view n) {
-    return Syntax::TextCase::EqualsIgnoringCase(n, name);
-  });
+  // Every element of every page asks, so the names sit in a set; they are all ASCII.
+  static const std::unordered_set<std::u16string_view> names(std::begin(kHtmlNames),
+                                                             std::end(kHtmlNames));
+  const bool lower =
+      std::none_of(name.begin(), name.end(), [](char16_t c) { return c >= u'A' && c <= u'Z'; });
+  if (lower) return names.count(name) > 0;
+  const std::u16string folded = Syntax::TextCase::ToLowerAscii(name);
+  return names.count(folded) > 0;
 }
 
 bool PageElementNames::CanBeComponent(std::u16string_view tag) {

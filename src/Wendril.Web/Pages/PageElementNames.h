@@ -23,6 +23,8 @@ struct PageElementNames {
   // The flags of a control element name (ignoring case); 0 for any other name.
   static std::uint8_t Flags(std::u16string_view name);
   static bool IsControl(std::u16string_view name) { return Flags(name) & kControl; }
+  // Whether the name is in the control element table at all (import and placeholder too).
+  static bool IsPageElement(std::u16string_view name);
   // A control element name whose flags lack the component bit.
   static bool IsReserved(std::u16string_view name);
   static bool IsHtmlOrSvg(std::u16string_view name);

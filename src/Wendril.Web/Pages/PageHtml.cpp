@@ -53,6 +53,10 @@ std::u16string DistinctWords(std::u16string_view text) {
 // The message for a live attribute written outside a live block, or none for other names.
 std::optional<std::u16string> OutsideLive(const PageElement& element, const PageAttribute& a) {
   const std::u16string& name = a.Name;
+  // Every live attribute starts with one of these letters; plain ones mostly don't.
+  if (name.empty() || std::u16string_view(u"obldsfap").find(name[0]) == std::u16string_view::npos) {
+    return std::nullopt;
+  }
   if (name.size() >= 3 && name.starts_with(u"on-")) {
     return name + u" only works inside a <live> block, e.g. <live id=\"counter\">…</live>.";
   }
@@ -160,7 +164,7 @@ void PageRenderer::RenderHtmlElement(const PageElement& element, Core::Scope& sc
     }
     const bool address =
         AttributeSafety::IsUrlAttribute(written) && AttributeSafety::ValueStartsUrl(text);
-    const bool style = Syntax::TextCase::EqualsIgnoringCase(written, u"style");
+    const bool style = name == u"style";
     if (std::optional<WholeExpression> whole = TryWholeExpression(text)) {
       const Value value = Evaluate(whole->Expression, scope, state);
       if (value.IsNull() || (value.IsBool() && !value.AsBool())) continue;

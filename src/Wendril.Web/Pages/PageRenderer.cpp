@@ -100,21 +100,51 @@ PageResult PageRenderer::RenderFile(PageContext& context, const std::u16string& 
   }
 }
 
+namespace {
+
+// Where an ASCII needle (given in lower case) first stands in the text, ignoring ASCII case,
+// from `from`; npos when nowhere. The whole page is searched, so the first letter is sought
+// alone before anything is compared.
+size_t FindAsciiNoCase(std::u16string_view text, std::u16string_view needle, size_t from = 0) {
+  if (needle.empty() || text.size() < needle.size()) return std::u16string_view::npos;
+  const char16_t first = needle[0];
+  const char16_t upper = first >= u'a' && first <= u'z' ? first - 32 : first;
+  for (size_t i = from; i + needle.size() <= text.size(); ++i) {
+    if (text[i] != first && text[i] != upper) continue;
+    size_t k = 1;
+    while (k < needle.size() && Syntax::TextCase::LowerAscii(text[i + k]) == needle[k]) ++k;
+    if (k == needle.size()) return i;
+  }
+  return std::u16string_view::npos;
+}
+
+}  // namespace
+
 std::u16string PageRenderer::AddLiveRuntime(std::u16string html) {
-  const bool needs =
-      html.find(u"data-wd-live=\"") != std::u16string::npos ||
-      html.find(u"data-wd-passkey=\"") != std::u16string::npos ||
-      html.find(u"data-wd-autosave=\"") != std::u16string::npos ||
-      Syntax::TextCase::FindIgnoringCase(html, u" live-navigate") != std::u16string::npos;
+  // One pass over the page for the four marks.
+  bool needs = false;
+  const std::u16string_view view = html;
+  for (size_t i = 0; i < view.size() && !needs; ++i) {
+    const char16_t c = view[i];
+    if (c == u'd') {
+      const std::u16string_view rest = view.substr(i);
+      needs = rest.starts_with(u"data-wd-") && (rest.substr(8).starts_with(u"live=\"") ||
+                                                rest.substr(8).starts_with(u"passkey=\"") ||
+                                                rest.substr(8).starts_with(u"autosave=\""));
+    } else if (c == u' ' && i + 1 < view.size() && (view[i + 1] | 0x20) == u'l') {
+      needs = FindAsciiNoCase(view.substr(i, 14), u" live-navigate") == 0;
+    }
+  }
   if (!needs) return html;
   static constexpr std::u16string_view kTag = u"<script src=\"/_wd/live.js\" defer></script>\n";
   size_t last = std::u16string::npos;
-  for (size_t at = Syntax::TextCase::FindIgnoringCase(html, u"</body>"); at != std::u16string::npos;
-       at = Syntax::TextCase::FindIgnoringCase(html, u"</body>", at + 1)) {
+  for (size_t at = FindAsciiNoCase(html, u"</body>"); at != std::u16string::npos;
+       at = FindAsciiNoCase(html, u"</body>", at + 1)) {
     last = at;
   }
-  if (last == std::u16string::npos)
+  if (last == std::u16string::npos) {
     return html + u"\n" + std::u16string(kTag.substr(0, kTag.size() - 1));
+  }
   html.insert(last, kTag);
   return html;
 }

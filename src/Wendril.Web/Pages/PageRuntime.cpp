@@ -106,12 +106,21 @@ Core::Module& PageRuntime::ModuleFor(
 
 Core::Scope& PageRuntime::TopScope(Core::Module& module) { return *module.TopScope; }
 
+const Core::ExprPlan& PageRuntime::PlanOf(std::u16string_view text, Core::Module& module) {
+  auto& kept = plans_[TextKey{&module, text.data(), text.size()}];
+  if (!kept.Item || kept.Text != text) {
+    kept.Item = nullptr;
+    const Syntax::DecodedText decoded = Syntax::DecodedText::Plain(text, 0);
+    kept.Item =
+        Core::RunPlansOf(*interpreter_, module, decoded, Core::RunPlanKind::Expression).front();
+    kept.Text = std::u16string(text);
+  }
+  return *kept.Item;
+}
+
 Value PageRuntime::Evaluate(std::u16string_view text, Core::Scope& scope, Core::Module& module) {
   return Run(module, [&] {
-    const Syntax::DecodedText decoded = Syntax::DecodedText::Plain(text, 0);
-    const auto& plans =
-        Core::RunPlansOf(*interpreter_, module, decoded, Core::RunPlanKind::Expression);
-    return interpreter_->Evaluate(*plans.front(), scope, Core::EvalContext{&module});
+    return interpreter_->Evaluate(PlanOf(text, module), scope, Core::EvalContext{&module});
   });
 }
 
@@ -128,23 +137,24 @@ void PageRuntime::Execute(std::u16string_view text, Core::Scope& scope, Core::Mo
   });
 }
 
-std::u16string PageRuntime::Interpolate(std::u16string_view text, Core::Scope& scope,
-                                        Core::Module& module, const Escaper& escape) {
-  std::u16string out;
-  out.reserve(text.size());
+const std::vector<PageRuntime::Piece>& PageRuntime::PiecesOf(std::u16string_view text,
+                                                             Core::Module& module) {
+  auto& kept = pieces_[TextKey{&module, text.data(), text.size()}];
+  if (kept.Text == text && !kept.Item.empty()) return kept.Item;
+  std::vector<Piece> pieces(1);
   const auto size = static_cast<std::int32_t>(text.size());
   std::int32_t i = 0;
   while (i < size) {
     const char16_t c = text[static_cast<size_t>(i)];
     const char16_t next = i + 1 < size ? text[static_cast<size_t>(i) + 1] : 0;
     if ((c == u'{' && next == u'{') || (c == u'}' && next == u'}')) {
-      out.push_back(c);
+      pieces.back().Literal.push_back(c);
       i += 2;
       continue;
     }
     const std::int32_t end = c == u'{' ? CloseOf(text, i + 1) : -1;
     if (end < 0) {
-      out.push_back(c);
+      pieces.back().Literal.push_back(c);
       ++i;
       continue;
     }
@@ -153,13 +163,40 @@ std::u16string PageRuntime::Interpolate(std::u16string_view text, Core::Scope& s
     const bool raw = expression.starts_with(u'!') && !expression.starts_with(u"!=");
     if (raw) expression.remove_prefix(1);
     if (PageStrings::IsBlank(expression)) {
-      out.append(text.substr(static_cast<size_t>(i), static_cast<size_t>(end - i + 1)));
+      pieces.back().Literal.append(
+          text.substr(static_cast<size_t>(i), static_cast<size_t>(end - i + 1)));
     } else {
-      const Value value = Evaluate(expression, scope, module);
-      std::u16string shown = value.IsNull() ? std::u16string() : Core::Values::ToStr(value);
-      out += raw || !escape ? shown : escape(value, std::move(shown));
+      Piece piece;
+      piece.Plan =
+          &Run(module, [&]() -> const Core::ExprPlan& { return PlanOf(expression, module); });
+      piece.Raw = raw;
+      pieces.push_back(std::move(piece));
+      pieces.emplace_back();
     }
     i = end + 1;
+  }
+  kept.Text = std::u16string(text);
+  kept.Item = std::move(pieces);
+  return kept.Item;
+}
+
+std::u16string PageRuntime::Interpolate(std::u16string_view text, Core::Scope& scope,
+                                        Core::Module& module, const Escaper& escape) {
+  const std::vector<Piece>& pieces = PiecesOf(text, module);
+  std::u16string out;
+  out.reserve(text.size());
+  for (const Piece& piece : pieces) {
+    out += piece.Literal;
+    if (!piece.Plan) continue;
+    const Value value = Run(module, [&] {
+      return interpreter_->Evaluate(*piece.Plan, scope, Core::EvalContext{&module});
+    });
+    if (value.IsNull()) continue;
+    if (piece.Raw || !escape) {
+      Core::Values::AppendStr(value, out);
+    } else {
+      out += escape(value, Core::Values::ToStr(value));
+    }
   }
   return out;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Wendril.Core/Runtime/Values/Value.h"
@@ -19,6 +20,7 @@ namespace Wendril::Core {
 class Interpreter;
 class Module;
 class Scope;
+struct ExprPlan;
 }  // namespace Wendril::Core
 
 namespace Wendril::Web {
@@ -75,9 +77,42 @@ class PageRuntime {
  private:
   PageException Converted(Core::Module& module, const Core::WendrilException& error) const;
 
+  const Core::ExprPlan& PlanOf(std::u16string_view text, Core::Module& module);
+
+  // One piece of an interpolated text: literal text, or an expression (raw or escaped).
+  struct Piece {
+    std::u16string Literal;
+    const Core::ExprPlan* Plan = nullptr;
+    bool Raw = false;
+  };
+  const std::vector<Piece>& PiecesOf(std::u16string_view text, Core::Module& module);
+
+  // Texts of a render are mostly the same few texts of frozen trees asked again and again (a
+  // loop's body): their plans and pieces are kept by where the text lies, the content compared
+  // on every hit, so a text that moved or changed is simply lowered again.
+  struct TextKey {
+    const Core::Module* Module;
+    const char16_t* Data;
+    std::size_t Size;
+    bool operator==(const TextKey&) const = default;
+  };
+  struct TextKeyHash {
+    std::size_t operator()(const TextKey& k) const noexcept {
+      return std::hash<const void*>()(k.Data) ^ (k.Size * 31) ^
+             (std::hash<const void*>()(k.Module) << 1);
+    }
+  };
+  template <typename T>
+  struct Kept {
+    std::u16string Text;
+    T Item;
+  };
+
   PageContext& context_;
   std::unique_ptr<Core::Interpreter> interpreter_;
   std::map<std::u16string, Core::Module*> modules_;
+  std::unordered_map<TextKey, Kept<const Core::ExprPlan*>, TextKeyHash> plans_;
+  std::unordered_map<TextKey, Kept<std::vector<Piece>>, TextKeyHash> pieces_;
 };
 
 }  // namespace Wendril::Web
