@@ -26,6 +26,7 @@
 #include "Wendril/CommandLine.h"
 #include "Wendril/CommandServices.h"
 #include "Wendril/CommandTimings.h"
+#include "Wendril/DockerServe.h"
 #include "Wendril/ProgramPackages.h"
 #include "Wendril/ScriptCheckValues.h"
 #include "Wendril/ScriptRunner.h"
@@ -161,6 +162,14 @@ void BuiltServices::Install(CommandServices& services) {
   services.ListRoutes = [](CommandLine& line, const RoutesRequest& request) {
     return Http::HttpServer::ListRoutes(request.SiteFolder, ReadConfig(request.Project), line.Out(),
                                         line.Error(), request.Verbose, request.Json);
+  };
+  services.ServeInDocker = [](CommandLine& line, const DockerServeRequest& request,
+                              const Core::CancellationToken& token) {
+    std::shared_ptr<const ProjectConfig> config = ReadConfig(request.Project);
+    Core::DockerServeSettings settings =
+        config ? config->Serve.Docker : Core::DockerServeSettings{};
+    return DockerServe::Run(request.ProjectRoot, settings, line.Error(), token, request.Reload,
+                            request.Environment);
   };
   services.WriteOpenApi = [](CommandLine& line, const OpenApiRequest& request) {
     return Http::HttpServer::WriteOpenApi(request.SiteFolder, ReadConfig(request.Project),

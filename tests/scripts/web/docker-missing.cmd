@@ -1,0 +1,3 @@
+# Without a Compose file serve --docker says how to add one.
+args: serve --docker
+cwd: empty
