@@ -1280,6 +1280,19 @@ bool ArgumentBinder::HasBareWords(const ExprPlan& node, Scope& scope, const Eval
   return false;
 }
 
+namespace {
+
+// The enumeration a parameter's written type stands for (a word union or a declared enum), held
+// in `kept`, or null.
+const EnumType* EnumOf(const TypeRef& type, const ITypeScope* scope, const ITypeModule* module,
+                       Value& kept) {
+  if (!type.IsSimple() || type.IsBuiltIn()) return nullptr;
+  kept = Shapes::TryResolve(type, scope, module);
+  return dynamic_cast<const EnumType*>(kept.Object());
+}
+
+}  // namespace
+
 void ArgumentBinder::BindUser(Interpreter& interpreter, const UserFunction& function,
                               const ExprPlan& node, Scope& scope, const EvalContext& context,
                               BoundArguments& out) {
@@ -1316,12 +1329,10 @@ void ArgumentBinder::BindUser(Interpreter& interpreter, const UserFunction& func
     ListItems takes;
     if (p.Type && !function.IsLambda) {
       if (TypeRefPtr type = TypeRef::Parse(*p.Type)) {
-        if (type->IsSimple() && !type->IsBuiltIn()) {
-          const Value resolved = Shapes::TryResolve(*type, type_scope, type_module);
-          if (const auto* members = dynamic_cast<const EnumType*>(resolved.Object())) {
-            slot.Values = members->Members();
-            noun = members->Noun();
-          }
+        Value kept;
+        if (const auto* members = EnumOf(*type, type_scope, type_module, kept)) {
+          slot.Values = members->Members();
+          noun = members->Noun();
         }
         if (!slot.Values) slot.RawText = Shapes::RawTextKind(type, type_scope, type_module);
         // A list of one level: its items' enumeration, or the raw text they read.
@@ -1372,6 +1383,35 @@ void ArgumentBinder::BindUser(Interpreter& interpreter, const UserFunction& func
   }
   out.Positional = std::move(declared);
   out.Omitted = omitted;
+}
+
+std::optional<WendrilException> ArgumentBinder::WordRefused(Interpreter& interpreter,
+                                                            const UserFunction& function,
+                                                            std::size_t parameter,
+                                                            const Value& value,
+                                                            std::u16string_view display) {
+  const FunctionShape& shape = *function.Shape;
+  if (function.IsLambda || parameter >= shape.Parameters.size()) return std::nullopt;
+  const ParameterPlan& p = shape.Parameters[parameter];
+  const Value& text = Values::Unwrap(value);
+  if (!p.Type || !IsText(text)) return std::nullopt;
+  TypeRefPtr type = TypeRef::Parse(*p.Type);
+  if (!type) return std::nullopt;
+  ScriptTypes& types = interpreter.Types();
+  Value kept;
+  const EnumType* members =
+      EnumOf(*type, types.ScopeFor(*function.Defining).get(),
+             function.Where ? types.ModuleFor(*function.Where) : nullptr, kept);
+  if (!members) return std::nullopt;
+  BindingSlot slot;
+  slot.Name = p.Text;
+  slot.Values = members->Members();
+  const std::u16string word = Values::ToStr(text);
+  if (slot.Match(word)) return std::nullopt;
+  const std::u16string noun = members->Noun();
+  WendrilException error = EnumWord(word, slot, display, &noun);
+  error.AtArgument(p.Text, static_cast<std::int32_t>(parameter), false);
+  return error;
 }
 
 void ArgumentBinder::Bind(Interpreter& interpreter, const Signature& signature,

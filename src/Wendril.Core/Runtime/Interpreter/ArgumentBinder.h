@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -28,6 +29,7 @@ struct ExprPlan;
 struct FunctionShape;
 struct MethodDefinition;
 class UserFunction;
+class WendrilException;
 
 // What a handler receives: one value per parameter position (an omitted one holds null and
 // its bit in `Omitted`), and the named values no parameter took.
@@ -105,6 +107,13 @@ class ArgumentBinder {
   static void ForNativeParameters(Interpreter& interpreter, const BuiltInCallee& callee,
                                   const Syntax::Signature& signature, BoundArguments& arguments,
                                   Scope* scope, Module* module, const Value* receiver = nullptr);
+  // The refusal a text given to a user function's parameter of words (a word union or an
+  // enumeration) meets when it is none of them: the one a bare word gets, so a text held in
+  // a variable reads the same. None when the parameter takes other values or the text fits.
+  static std::optional<WendrilException> WordRefused(Interpreter& interpreter,
+                                                     const UserFunction& function,
+                                                     std::size_t parameter, const Value& value,
+                                                     std::u16string_view display);
   // "{display} needs at least N arguments: {label}." and "takes at most"; methods check only
   // the most, since their handlers word a missing argument themselves, as do the commands
   // that take a missing one.

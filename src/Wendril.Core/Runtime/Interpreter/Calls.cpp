@@ -714,7 +714,9 @@ Value Interpreter::EvaluatePipe(const ExprPlan& node, Scope& scope, const EvalCo
         }
         const CommandDefinition* command =
             context.From ? context.From->FindCommand(right.Text) : nullptr;
-        if (!command && right.NullSafe) return InvokeMethod(input, right, scope, context);
+        if (right.NullSafe && (!command || HasMethodFor(input, right.Text, context.From))) {
+          return InvokeMethod(input, right, scope, context);
+        }
         if (!command) throw UnknownCommand(right, scope, context);
         CallContext call(*this, command->Name, positional, named.empty() ? nullptr : &named, &scope,
                          context.From);
@@ -768,6 +770,40 @@ bool Interpreter::HeldOnlyHere(const Value& receiver, const ExprPlan& node, Scop
   const Value* slot =
       stored_back ? stored_back : scope.PlainSlotHinted(node.A->Name, node.A->SlotHint);
   return slot && slot->Object() == object;
+}
+
+bool Interpreter::HasMethodFor(const Value& target_in, std::u16string_view name, Module* from) {
+  if (target_in.Kind() == ValueKind::Refined && Types().HasRefinedMethod(target_in, name)) {
+    return true;
+  }
+  const Value& target = Values::Unwrap(target_in);
+  const NativeHooks& hooks = NativeHooks::Get();
+  if (IsNativeKind(target.Kind()) && hooks.HasMethod && hooks.HasMethod(target, name)) {
+    return true;
+  }
+  if (from && from->ExtensionCount.load(std::memory_order_relaxed) != 0 &&
+      Extensions::TryFind(from, target, name)) {
+    return true;
+  }
+  if (target.IsList() && hooks.HasListMethod && hooks.HasListMethod(target, name)) return true;
+  if (const Record* record = AsRecord(target); record && record->Type().Method(name)) return true;
+  if (target.IsMap()) {
+    Value member;
+    if (target.As<MapObject>()->TryGet(name, member) && member.IsFunction()) return true;
+  }
+  if (!from) return false;
+  std::u16string object_type;
+  std::u16string_view type = TypeKey(target);
+  IWObject* object = target.Kind() == ValueKind::Object ? target.Object()->AsWObject() : nullptr;
+  if (object) type = object_type = object->TypeName();
+  double number = 0;
+  const bool numeric = target.IsText() && Values::TryNumber(target, number);
+  for (const WendrilPackage* package : from->Packages) {
+    if (target.Kind() == ValueKind::Error && package->FindOwnMethod(u"error", name)) return true;
+    if (package->FindMethod(type, name)) return true;
+    if (numeric && package->FindMethod(u"number", name)) return true;
+  }
+  return false;
 }
 
 Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Scope& scope,
@@ -1210,7 +1246,13 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
         const std::u16string label = function.IsLambda
                                          ? u"The '" + p.Text + u"' argument"
                                          : u"The '" + p.Text + u"' argument of " + display();
-        values[i] = ConvertDeclared(values[i], *p.Type, label, *scope, function.Where);
+        try {
+          values[i] = ConvertDeclared(values[i], *p.Type, label, *scope, function.Where);
+        } catch (const WendrilException&) {
+          auto refused = ArgumentBinder::WordRefused(*this, function, i, values[i], display());
+          if (refused) throw *refused;
+          throw;
+        }
       }
       if (p.Generic && !values[i].IsNull()) {
         if (auto problem = OtherGenericType(shape, i, values[i], *scope, function.name_)) {

@@ -460,6 +460,10 @@ class Interpreter {
   // that the call's result replaces (ExprPlan::AssignsBack).
   bool HeldOnlyHere(const Value& receiver, const ExprPlan& node, Scope& scope,
                     const Value* stored_back) const;
+  // Whether InvokeMethod finds a method of that name for the value without trying it (an
+  // object that answers its own methods says so only when called): a piped bare name is a
+  // method before it is a command.
+  bool HasMethodFor(const Value& target_in, std::u16string_view name, Module* from);
   // As EvaluateArguments, with bare flag and word arguments bound to the method's parameters.
   void EvaluateMethodArguments(const MethodDefinition& method, const ExprPlan& node, Scope& scope,
                                const EvalContext& context, std::vector<Value>& positional,
