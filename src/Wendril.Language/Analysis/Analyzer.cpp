@@ -222,6 +222,7 @@ void Analyzer::Run() {
 
 void Analyzer::PostPasses(bool check_unused_functions) {
   (void)check_unused_functions;
+  Guarded([&] { CheckValueForms(); });
   Guarded([&] { CheckSpellings(); });
   Guarded([&] { OneReportPerMistake(); });
 }

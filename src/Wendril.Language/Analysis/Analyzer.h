@@ -32,6 +32,10 @@ namespace Wendril::Core {
 class IFileSystem;
 }
 
+namespace Wendril::Syntax {
+class AttributeInfo;
+}
+
 namespace Wendril::Language {
 
 namespace Catalog {
@@ -195,6 +199,20 @@ class Analyzer {
   void PostPasses(bool check_unused_functions);
   // The retired spellings the converter's recognisers find, with their fixes.
   void CheckSpellings();
+  // How values are written: argument forms, lengths of time, quotes. Runs
+  // over every attribute with metadata and every text literal until the
+  // attribute walk calls CheckArgumentForm itself.
+  void CheckValueForms();
+  void CheckArgumentForm(const Syntax::MarkupElement& element,
+                         const Syntax::MarkupAttribute& attribute,
+                         const Syntax::AttributeInfo* info);
+  void CheckXmlDuration(const Syntax::MarkupAttribute& attribute,
+                        const Syntax::AttributeInfo* info);
+  void CheckPlainTextQuotes(Syntax::TextSpan span);
+  void ReportDurationUnit(Syntax::TextSpan span, std::u16string_view name, std::u16string_view form,
+                          bool xml);
+  static std::optional<std::u16string> DurationAsWritten(std::u16string_view text);
+  bool IsCodeFile() const;
 
   const Catalog::LanguageCatalog& catalog_;
   AnalysisFiles files_;
