@@ -129,6 +129,8 @@ class Analyzer {
   void OneReportPerMistake();
   static bool IsUnknownName(const Syntax::Diagnostic& diagnostic);
   static std::u16string FixTitle(const std::vector<std::u16string>& mixins);
+  // A written length of time as a duration with its unit (30 is 30s), or none.
+  static std::optional<std::u16string> DurationAsWritten(std::u16string_view text);
   // The path check sets it when an import names a file that isn't there.
   bool MissingImport = false;
 
@@ -211,7 +213,6 @@ class Analyzer {
   void CheckPlainTextQuotes(Syntax::TextSpan span);
   void ReportDurationUnit(Syntax::TextSpan span, std::u16string_view name, std::u16string_view form,
                           bool xml);
-  static std::optional<std::u16string> DurationAsWritten(std::u16string_view text);
   bool IsCodeFile() const;
 
   const Catalog::LanguageCatalog& catalog_;

@@ -1,0 +1,3 @@
+# --fix writes them in single quotes and with the unit.
+args: check --fix forms.wendril
+cwd: fix
