@@ -1,5 +1,6 @@
 #include "Wendril.Data/DataPackage.h"
 
+#include <atomic>
 #include <cmath>
 #include <map>
 
@@ -247,6 +248,14 @@ Core::ElementResult TransactionElement(Core::ElementRun& run) {
 
 }  // namespace
 
+namespace {
+std::atomic<DataPackage::ElementsHook> migration_elements{nullptr};
+}  // namespace
+
+void DataPackage::SetMigrationElements(ElementsHook hook) noexcept {
+  migration_elements.store(hook, std::memory_order_release);
+}
+
 void DataPackage::Register(Core::PackageBuilder& builder) {
   using Syntax::AttributeInfo;
   using Syntax::AttributeKind;
@@ -290,6 +299,7 @@ void DataPackage::Register(Core::PackageBuilder& builder) {
   queries.Result = u"list";
   builder.CommandWith(u"queries", &QueriesCommand, u"", queries);
   builder.Variable(u"db", &DbVariable);
+  if (ElementsHook hook = migration_elements.load(std::memory_order_acquire)) hook(builder);
   RegisterDatabase(builder);
   RegisterQueries(builder);
 }

@@ -21,6 +21,10 @@ class DataPackage final : public Core::WendrilPackage {
  public:
   DataPackage();
   static std::unique_ptr<Core::WendrilPackage> Make() { return std::make_unique<DataPackage>(); }
+  // The migration elements live above this library; the program installs their registration
+  // before any package registers (without it, migration files aren't understood).
+  using ElementsHook = void (*)(Core::PackageBuilder& builder);
+  static void SetMigrationElements(ElementsHook hook) noexcept;
 
   // Argument readers the handlers share.
   // A column, relation, table or connection name: a word, or non-blank text.

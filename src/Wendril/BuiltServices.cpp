@@ -18,6 +18,7 @@
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
 #include "Wendril.Core/Runtime/Types/TypeRules.h"
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
+#include "Wendril.Data/Migrations/DbCommand.h"
 #include "Wendril.Http/HttpServer.h"
 #include "Wendril.Language/Rules/StrictChecker.h"
 #include "Wendril.Syntax/Convert/ScriptConverter.h"
@@ -128,6 +129,11 @@ void BuiltServices::Install(CommandServices& services) {
     // Code-form arguments take their XML shapes from the packages' element descriptions.
     Core::PackageRegistry::InstallFactories(&ProgramPackages::All());
     return Cli::ConvertCommand::Run(args, line.Out(), line.Error());
+  };
+  services.Commands[u"db"] = [](CommandLine& line, const std::vector<std::u16string>& args,
+                                const Core::CancellationToken&) {
+    Core::PackageRegistry::InstallFactories(&ProgramPackages::All());
+    return Cli::DbCommand::Run(args, line.Out(), line.Error());
   };
   services.Check = [](CommandLine& line, const CheckRequest& request) {
     Core::PackageRegistry::InstallFactories(&ProgramPackages::All());

@@ -2,6 +2,7 @@
 
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Data/DataPackage.h"
+#include "Wendril.Data/Migrations/MigrationElements.h"
 #include "Wendril.Http/HttpPackage.h"
 #include "Wendril.Test/TestPackage.h"
 
@@ -11,6 +12,7 @@ const std::vector<Core::PackageRegistry::Entry>& All() {
   static const std::vector<Core::PackageRegistry::Entry> kPackages = [] {
     std::vector<Core::PackageRegistry::Entry> packages = Core::CorePackage::Factories();
     packages.push_back({u"Wendril.Http", &Http::HttpPackage::Make});
+    Data::DataPackage::SetMigrationElements(&Data::MigrationElements::Register);
     packages.push_back({u"Wendril.Data", &Data::DataPackage::Make});
     packages.push_back({u"Wendril.Test", &Testing::TestPackage::Make});
     return packages;
