@@ -124,53 +124,40 @@ CheckCache::Entry ReadEntry(const JsonValue& object) {
   return entry;
 }
 
+// One table of a recording as an object, members in recording order; a
+// nested table has no key of its own.
+template <typename V, typename Write>
+void WriteTable(JsonWriter& json, std::optional<std::u16string_view> key,
+                const RecordTable<V>& table, const Write& write) {
+  if (key) json.Key(*key);
+  json.StartObject();
+  for (const auto& [name, value] : table.Entries()) {
+    json.Key(name);
+    write(value);
+  }
+  json.EndObject();
+}
+
 void WriteEntry(JsonWriter& json, const CheckCache::Entry& entry) {
+  auto text_or_null = [&](const std::optional<std::u16string>& text) {
+    if (text) {
+      json.String(*text);
+    } else {
+      json.Null();
+    }
+  };
   json.StartObject();
   json.Key(u"text");
   json.String(entry.SourceHash);
   json.Key(u"settings");
-  if (entry.SettingsHash) {
-    json.String(*entry.SettingsHash);
-  } else {
-    json.Null();
-  }
-  json.Key(u"reads");
-  json.StartObject();
-  for (const auto& [path, hash] : entry.Notes.Reads.Entries()) {
-    json.Key(path);
-    if (hash) {
-      json.String(*hash);
-    } else {
-      json.Null();
-    }
-  }
-  json.EndObject();
-  json.Key(u"exists");
-  json.StartObject();
-  for (const auto& [key, answer] : entry.Notes.Exists.Entries()) {
-    json.Key(key);
-    json.Bool(answer);
-  }
-  json.EndObject();
-  json.Key(u"lists");
-  json.StartObject();
-  for (const auto& [key, hash] : entry.Notes.Lists.Entries()) {
-    json.Key(key);
-    json.String(hash);
-  }
-  json.EndObject();
-  json.Key(u"scans");
-  json.StartObject();
-  for (const auto& [path, words] : entry.Notes.Scans.Entries()) {
-    json.Key(path);
-    json.StartObject();
-    for (const auto& [word, found] : words.Entries()) {
-      json.Key(word);
-      json.Bool(found);
-    }
-    json.EndObject();
-  }
-  json.EndObject();
+  text_or_null(entry.SettingsHash);
+  auto flag = [&](bool value) { json.Bool(value); };
+  WriteTable(json, u"reads", entry.Notes.Reads, text_or_null);
+  WriteTable(json, u"exists", entry.Notes.Exists, flag);
+  WriteTable(json, u"lists", entry.Notes.Lists,
+             [&](const std::u16string& hash) { json.String(hash); });
+  WriteTable(json, u"scans", entry.Notes.Scans,
+             [&](const RecordTable<bool>& words) { WriteTable(json, std::nullopt, words, flag); });
   json.Key(u"diagnostics");
   json.StartArray();
   for (const Diagnostic& d : entry.Diagnostics) {

@@ -14,6 +14,7 @@
 #include "Wendril.Core/Projects/ProjectConfig.h"
 #include "Wendril.Core/Projects/ProjectConfigException.h"
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
+#include "Wendril.Core/Runtime/Interpreter/TimingNames.h"
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
 #include "Wendril.Language/Rules/Fixer.h"
 #include "Wendril.Syntax/Text/SourceText.h"
@@ -218,7 +219,14 @@ class CheckRun {
         ++rewritten_;
       }
     }
+    Core::TimingRecorder::Frame timing;
+    if (Core::TimingRecorder* recorder = Core::TimingRecorder::Current()) {
+      std::u16string shown = RelativeTo(full, ProjectConfig::FullPath(u"."));
+      timing =
+          Core::TimingNames::Enter(*recorder, Core::TimingKind::File, shown.empty() ? u"?" : shown);
+    }
     std::vector<Diagnostic> problems = checker_.Problems(file.Path, text, config, file.Named);
+    timing = {};
     ++checked_;
     std::stable_sort(
         problems.begin(), problems.end(),

@@ -8,6 +8,7 @@
 #include "Wendril.Core/Host/HostServices.h"
 #include "Wendril.Core/Projects/ProjectConfig.h"
 #include "Wendril.Core/Runtime/Interpreter/SourceFingerprint.h"
+#include "Wendril.Core/Runtime/Interpreter/TimingNames.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Rules/LintRules.h"
 #include "Wendril.Syntax/Text/TextCase.h"
@@ -124,13 +125,17 @@ std::vector<Diagnostic> ProjectChecker::Problems(const std::u16string& path,
                                                  bool ignore_exclusion) {
   auto [cache, hash] = CacheFor(config);
   std::vector<Diagnostic> diagnostics;
-  if (cache) {
-    diagnostics = cache->Check(path, text, hash, [&](const Core::IFileSystem& files) {
-      return AnalyseText(std::u16string(text), path, std::nullopt, files)->Diagnostics;
-    });
-  } else {
-    diagnostics = AnalyseText(std::u16string(text), path, std::nullopt, files_)->Diagnostics;
+  {
+    auto timing = Core::TimingNames::Phase(u"analyse", path);
+    if (cache) {
+      diagnostics = cache->Check(path, text, hash, [&](const Core::IFileSystem& files) {
+        return AnalyseText(std::u16string(text), path, std::nullopt, files)->Diagnostics;
+      });
+    } else {
+      diagnostics = AnalyseText(std::u16string(text), path, std::nullopt, files_)->Diagnostics;
+    }
   }
+  auto timing = Core::TimingNames::Phase(u"lint", path);
   std::optional<std::u16string_view> excluded;
   if (!ignore_exclusion) excluded = path;
   LintRules::Apply(diagnostics, config, excluded);
