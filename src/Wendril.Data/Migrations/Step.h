@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Wendril.Data/Migrations/Ddl.h"
+#include "Wendril.Data/Migrations/MigrationWriter.h"
 #include "Wendril.Data/Migrations/Schema.h"
 
 namespace Wendril::Core {
@@ -32,6 +33,8 @@ class Step {
                          const QueryFunction* query) const = 0;
   // The steps that undo this one, or none when nothing says how.
   virtual std::optional<std::vector<StepPtr>> Reverse(const Schema& before) const = 0;
+  // Writes the step back as migration-file lines.
+  virtual MigrationWriter& Write(MigrationWriter& writer) const = 0;
 };
 
 struct CreateTableStep final : Step {
@@ -41,6 +44,7 @@ struct CreateTableStep final : Step {
   void Apply(Schema& schema) const override;
   Statements Sql(const Ddl&, const Schema&, const Schema&, const QueryFunction*) const override;
   std::optional<std::vector<StepPtr>> Reverse(const Schema&) const override;
+  MigrationWriter& Write(MigrationWriter& writer) const override;
 };
 
 struct DropTableStep final : Step {
@@ -50,6 +54,7 @@ struct DropTableStep final : Step {
   void Apply(Schema& schema) const override;
   Statements Sql(const Ddl&, const Schema&, const Schema&, const QueryFunction*) const override;
   std::optional<std::vector<StepPtr>> Reverse(const Schema&) const override;
+  MigrationWriter& Write(MigrationWriter& writer) const override;
 };
 
 struct RenameTableStep final : Step {
@@ -60,6 +65,7 @@ struct RenameTableStep final : Step {
   void Apply(Schema& schema) const override;
   Statements Sql(const Ddl&, const Schema&, const Schema&, const QueryFunction*) const override;
   std::optional<std::vector<StepPtr>> Reverse(const Schema&) const override;
+  MigrationWriter& Write(MigrationWriter& writer) const override;
   // The column pointed at another table and column; its constraint name stays.
   static ColumnSpec Retarget(const ColumnSpec& column, std::u16string_view table,
                              std::u16string_view target_column);
@@ -74,6 +80,7 @@ struct AddColumnStep final : Step {
   void Apply(Schema& schema) const override;
   Statements Sql(const Ddl&, const Schema&, const Schema&, const QueryFunction*) const override;
   std::optional<std::vector<StepPtr>> Reverse(const Schema&) const override;
+  MigrationWriter& Write(MigrationWriter& writer) const override;
   static std::u16string HasColumn(std::u16string_view table, std::u16string_view column);
 };
 
@@ -85,6 +92,7 @@ struct DropColumnStep final : Step {
   void Apply(Schema& schema) const override;
   Statements Sql(const Ddl&, const Schema&, const Schema&, const QueryFunction*) const override;
   std::optional<std::vector<StepPtr>> Reverse(const Schema&) const override;
+  MigrationWriter& Write(MigrationWriter& writer) const override;
 };
 
 struct RenameColumnStep final : Step {
@@ -95,6 +103,7 @@ struct RenameColumnStep final : Step {
   void Apply(Schema& schema) const override;
   Statements Sql(const Ddl&, const Schema&, const Schema&, const QueryFunction*) const override;
   std::optional<std::vector<StepPtr>> Reverse(const Schema&) const override;
+  MigrationWriter& Write(MigrationWriter& writer) const override;
 };
 
 struct ChangeColumnStep final : Step {
@@ -106,6 +115,7 @@ struct ChangeColumnStep final : Step {
   void Apply(Schema& schema) const override;
   Statements Sql(const Ddl&, const Schema&, const Schema&, const QueryFunction*) const override;
   std::optional<std::vector<StepPtr>> Reverse(const Schema&) const override;
+  MigrationWriter& Write(MigrationWriter& writer) const override;
 };
 
 struct AddIndexStep final : Step {
@@ -118,6 +128,7 @@ struct AddIndexStep final : Step {
   void Apply(Schema& schema) const override;
   Statements Sql(const Ddl&, const Schema&, const Schema&, const QueryFunction*) const override;
   std::optional<std::vector<StepPtr>> Reverse(const Schema&) const override;
+  MigrationWriter& Write(MigrationWriter& writer) const override;
 };
 
 struct DropIndexStep final : Step {
@@ -130,6 +141,7 @@ struct DropIndexStep final : Step {
   void Apply(Schema& schema) const override;
   Statements Sql(const Ddl&, const Schema&, const Schema&, const QueryFunction*) const override;
   std::optional<std::vector<StepPtr>> Reverse(const Schema&) const override;
+  MigrationWriter& Write(MigrationWriter& writer) const override;
   static std::u16string NoIndex(std::u16string_view table,
                                 const std::vector<std::u16string>& columns, bool unique);
 };
@@ -143,6 +155,7 @@ struct SqlStep final : Step {
   void Apply(Schema&) const override {}
   Statements Sql(const Ddl&, const Schema&, const Schema&, const QueryFunction*) const override;
   std::optional<std::vector<StepPtr>> Reverse(const Schema&) const override;
+  MigrationWriter& Write(MigrationWriter& writer) const override;
 };
 
 struct RunStep final : Step {
@@ -159,6 +172,7 @@ struct RunStep final : Step {
     return {};
   }
   std::optional<std::vector<StepPtr>> Reverse(const Schema&) const override;
+  MigrationWriter& Write(MigrationWriter& writer) const override;
   void Execute() const;
 };
 
