@@ -217,13 +217,15 @@ void Analyzer::Run() {
   Guarded([&] { AnalyzeFrontMatter(*root); });
   Guarded([&] { HoistFunctions(*root); });
   Guarded([&] { ApplyKnownTypes(*root); });
-  Guarded([&] { WalkChildren(analysis.Markup->Nodes, *root); });
+  Guarded([&] { CheckScriptRoot(); });
+  Guarded([&] { WalkChildren(analysis.Markup->Nodes, *root, PageContext()); });
 }
 
 void Analyzer::PostPasses(bool check_unused_functions) {
   (void)check_unused_functions;
   Guarded([&] { CheckValueForms(); });
   Guarded([&] { CheckSpellings(); });
+  Guarded([&] { CheckEntryFunction(); });
   Guarded([&] { OneReportPerMistake(); });
 }
 

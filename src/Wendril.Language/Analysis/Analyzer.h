@@ -23,6 +23,8 @@
 #include "Wendril.Language/Analysis/DocumentAnalysis.h"
 #include "Wendril.Language/Analysis/TypeInference.h"
 #include "Wendril.Syntax/Expressions/ParameterList.h"
+#include "Wendril.Syntax/Metadata/Deprecation.h"
+#include "Wendril.Syntax/Metadata/ElementInfo.h"
 #include "Wendril.Syntax/Text/DiagnosticSeverity.h"
 #include "Wendril.Syntax/Text/QuickFix.h"
 #include "Wendril.Syntax/Text/TextCase.h"
@@ -173,11 +175,50 @@ class Analyzer {
   // The trimmed names of the document's `enum` elements, once per run.
   const std::vector<std::u16string>& DeclaredEnums();
   bool IsRouteHandler(const Syntax::MarkupElement& element) const;
+  // An element that draws a component type of this document or an import.
+  bool ComponentDrawnBy(const Syntax::MarkupElement& element);
+  // Inside a type, model, extension, error, event or job, whose members are
+  // names the type checks declare.
+  static bool IsInsideDeclaration(const Syntax::MarkupElement& element);
   // Every registered package name but the core's, then the same without "Wendril.".
   std::vector<std::u16string> PackageSuggestions() const;
   // The parsed documents of the files this document's names come from, in
   // the order those names were declared; parsed once and kept by the analysis.
   std::vector<const Syntax::MarkupDocument*> ImportedDocuments();
+
+  // The element walk's checks.
+  void CheckScriptRoot();
+  // The catalogue's description of an element as the walk reads it there, or
+  // null when it is an HTML tag, a component or unknown.
+  const Syntax::ElementInfo* ResolveElement(const Syntax::MarkupElement& element,
+                                            bool markup) const;
+  void CheckElement(const Syntax::MarkupElement& element, const Syntax::ElementInfo& info);
+  void CheckNoContent(const Syntax::MarkupElement& element);
+  void ReportDeprecated(const std::optional<Syntax::Deprecation>& note, std::u16string_view subject,
+                        Syntax::TextSpan span, std::optional<Syntax::TextSpan> fix_span);
+  void ReportDeprecatedElement(const Syntax::MarkupElement& element,
+                               const Syntax::ElementInfo& info);
+  void ReportUnknownElement(const Syntax::MarkupElement& element);
+  bool ReportBareValueName(const Syntax::MarkupElement& element);
+  Syntax::QuickFix RenameElementFix(const Syntax::MarkupElement& element, std::u16string_view name,
+                                    bool renamed) const;
+  // In a page or inside a component's HTML.
+  bool PageContext() const { return html_mode_ || kind_ != 0; }
+
+  // Names.
+  bool CheckIdentifier(const Syntax::DecodedText* text);
+  Symbol* DeclareFromAttribute(const Syntax::MarkupElement& element, std::u16string_view attribute,
+                               Analysis::Scope& scope, int32_t visible_from, SymbolKind kind,
+                               TypeShape* shape = nullptr);
+  Symbol* ReferenceVariableByName(const Syntax::DecodedText* text, Analysis::Scope& scope,
+                                  bool assigns, bool guard);
+  Symbol* ReferenceVariable(std::u16string_view name, Syntax::TextSpan span, Analysis::Scope& scope,
+                            bool assigns, bool guard, int32_t position);
+  void CheckFunctionArgumentCount(const Symbol& function, int32_t given, Syntax::TextSpan span);
+  // The entry function: its name from the project file ("main" without one).
+  const std::u16string& EntryFunctionName();
+  bool IsEntryFunction(const Symbol& symbol) const;
+  void CheckEntryFunction();
 
   const std::optional<std::u16string>& Path() const { return path_; }
   const std::optional<std::u16string>& Folder() const { return folder_; }
@@ -194,9 +235,8 @@ class Analyzer {
   void DeclareBuiltIns(Analysis::Scope& root);
   void AnalyzeFrontMatter(Analysis::Scope& root);
   void HoistFunctions(Analysis::Scope& root);
-  void WalkChildren(const Syntax::MarkupNodeList& nodes, Analysis::Scope& scope);
+  void WalkChildren(const Syntax::MarkupNodeList& nodes, Analysis::Scope& scope, bool markup);
   bool ElementNamed(const Syntax::MarkupElement& element, std::u16string_view name) const;
-  bool PageMode() const { return html_mode_ || kind_ != 0; }
   // Post-passes after the last run.
   void PostPasses(bool check_unused_functions);
   // The retired spellings the converter's recognisers find, with their fixes.
@@ -231,6 +271,8 @@ class Analyzer {
   std::unordered_map<const Syntax::MarkupElement*, Symbol*> functions_;
   std::map<ParameterKey, std::vector<TypeShape*>> noted_arguments_;
   std::optional<std::vector<std::u16string>> declared_enums_;
+  std::optional<std::u16string> entry_function_name_;
+  std::optional<std::unordered_set<std::u16string>> declared_types_;
 
   // Carried between runs.
   ReturnShapes return_shapes_;

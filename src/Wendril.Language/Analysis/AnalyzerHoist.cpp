@@ -103,10 +103,10 @@ void Analyzer::DeclareBuiltIns(Analysis::Scope& root) {
     const std::u16string* package = catalog_.PackageOfVariable(variable.Name);
     bool declare = false;
     if (variable.Name == u"request") {
-      declare = PageMode() || imported_packages_.count(u"Wendril.Http") > 0;
+      declare = PageContext() || imported_packages_.count(u"Wendril.Http") > 0;
     } else if (variable.Name == u"event") {
       declare = false;
-    } else if (PageMode()) {
+    } else if (PageContext()) {
       declare = package && imported_packages_.count(*package) > 0;
     } else {
       declare = !package || imported_packages_.count(*package) > 0;
@@ -128,7 +128,7 @@ void Analyzer::AnalyzeFrontMatter(Analysis::Scope& root) {
 }
 
 bool Analyzer::ElementNamed(const MarkupElement& element, std::u16string_view name) const {
-  return PageMode() ? TextCase::EqualsIgnoringCase(element.Name, name) : element.Name == name;
+  return PageContext() ? TextCase::EqualsIgnoringCase(element.Name, name) : element.Name == name;
 }
 
 std::vector<FunctionParameter> Analyzer::ParseParameters(const DecodedText& value, bool report) {

@@ -66,6 +66,35 @@ const std::vector<std::u16string>& Analyzer::DeclaredEnums() {
   return *declared_enums_;
 }
 
+bool Analyzer::ComponentDrawnBy(const MarkupElement& element) {
+  if (!declared_types_) {
+    declared_types_.emplace();
+    for (const MarkupElement* type : analysis_->Markup->DescendantElements()) {
+      if (type->Name != u"type") continue;
+      if (const std::u16string* name = type->GetAttributeValue(u"name")) {
+        declared_types_->emplace(Trimming::Trim(*name));
+      }
+    }
+  }
+  if (declared_types_->count(element.Name)) return true;
+  // A type an import brings.
+  const Symbol* found = analysis_->RootScope
+                            ? analysis_->RootScope->Lookup(element.Name, element.Span.Start, false)
+                            : nullptr;
+  return found && (found->IsTypeDeclaration || found->SourcePath);
+}
+
+bool Analyzer::IsInsideDeclaration(const MarkupElement& element) {
+  for (const MarkupElement* up = element.Parent; up; up = up->Parent) {
+    const std::u16string& name = up->Name;
+    if (name == u"type" || name == u"model" || name == u"extend" || name == u"error" ||
+        name == u"event" || name == u"job") {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool Analyzer::IsRouteHandler(const MarkupElement& element) const {
   const ElementInfo* info = catalog_.GetElement(ElementInfo::BareName(element.Name));
   return info && info->IsRouting();

@@ -12,6 +12,7 @@
 #include "Wendril.Syntax/Expressions/TemplateParser.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Metadata/BlockValues.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Language {
 
@@ -22,31 +23,145 @@ class AnalyzerWalk {
  public:
   AnalyzerWalk(Analyzer& analyzer) : a_(analyzer), analysis_(*analyzer.analysis_) {}
 
-  void Children(const MarkupNodeList& nodes, Analysis::Scope& scope) {
+  // Statement mode reads the children as statements; markup mode as HTML
+  // content, where text is a template and unknown tags are HTML.
+  void Children(const MarkupNodeList& nodes, Analysis::Scope& scope, bool markup) {
     // Nesting deeper than the stack allows is left unwalked rather than crash.
     if (Core::StackThread::StackLeft() < TypeInference::kStackReserve) return;
     for (const auto& node : nodes) {
       if (const MarkupElement* element = AsElement(node.get())) {
-        Element(*element, scope);
+        Element(*element, scope, markup);
       } else if (const MarkupText* text = AsText(node.get())) {
-        if (!text->IsVerbatim && !text->IsWhitespace()) TextRegion(*text, scope);
+        if (markup) {
+          const bool raw_template =
+              text->Parent && (TextCase::EqualsIgnoringCase(text->Parent->Name, u"title") ||
+                               TextCase::EqualsIgnoringCase(text->Parent->Name, u"textarea"));
+          if (!text->IsVerbatim || raw_template) TextRegion(*text, scope);
+        } else if (!text->IsWhitespace()) {
+          a_.Report(Analyzer::TrimmedSpan(text->Text), DiagnosticSeverity::Warning, u"WD3008",
+                    Wording::Prose(u"Text here is ignored. To print it, put it in <echo>."));
+        }
       }
     }
   }
 
  private:
-  void Element(const MarkupElement& element, Analysis::Scope& scope) {
+  void Element(const MarkupElement& element, Analysis::Scope& scope, bool markup) {
     ++analysis_.Steps;
-    const std::u16string& name = element.Name;
-    if (a_.ElementNamed(element, u"fn")) return Function(element, scope);
+    const ElementInfo* info = a_.ResolveElement(element, markup);
+    if (!info) return Other(element, scope, markup);
+    a_.CheckElement(element, *info);
+    const std::u16string& name = info->Name;
+    if (name == u"fn") return Function(element, scope, markup);
     if (name == u"do") return Statements(element, scope);
-    if (name == u"let" || name == u"const" || name == u"set") return Assign(element, scope);
-    if (name == u"for") return Loop(element, scope);
+    if (name == u"let" || name == u"state" || name == u"set" || name == u"const") {
+      return Assign(element, name, scope);
+    }
+    Analysis::Scope* own = OwnScope(element, scope);
+    if (name == u"for") return Loop(element, scope, *own, markup);
+    if (name == u"catch") return Catch(element, scope, markup);
+    if (name == u"match") {
+      for (const MarkupAttribute& attribute : element.Attributes)
+        AttributeRegion(element, attribute, scope);
+      Symbol* it = analysis_.New<Symbol>(u"it", SymbolKind::BuiltIn);
+      it->Description = u"The value being matched.";
+      it->Element = &element;
+      analysis_.Symbols.push_back(it);
+      own->Declare(it, element.ContentSpan.Start);
+      return Children(element.Children, *own, markup);
+    }
     for (const MarkupAttribute& attribute : element.Attributes)
       AttributeRegion(element, attribute, scope);
-    if (element.Children.empty()) return;
-    auto* inner = Open(scope, element.ContentSpan);
-    Children(element.Children, *inner);
+    Content(element, *info, scope, *own, markup);
+    // The variable an element fills is known only after the element.
+    if (name == u"import") return;
+    for (const MarkupAttribute& attribute : element.Attributes) {
+      const AttributeInfo* described = info->GetAttribute(attribute.Name);
+      if (!described || described->Kind != AttributeKind::DeclareVariable) continue;
+      TypeShape* shape = analysis_.New<TypeShape>(info->IntoType.value_or(u"string"));
+      a_.DeclareFromAttribute(element, attribute.Name, scope, element.Span.End(),
+                              SymbolKind::Variable, shape);
+    }
+  }
+
+  // The scope of an element's body: none of its own for a self-closing or
+  // unclosed element, whose body (if any) sees the enclosing one.
+  Analysis::Scope* OwnScope(const MarkupElement& element, Analysis::Scope& scope) {
+    if (element.IsSelfClosing || !element.IsStartTagClosed) return &scope;
+    return Open(scope, element.ContentSpan);
+  }
+
+  void Content(const MarkupElement& element, const ElementInfo& info, Analysis::Scope& outer,
+               Analysis::Scope& own, bool markup) {
+    switch (info.Content) {
+      case ContentKind::Empty:
+        a_.CheckNoContent(element);
+        return;
+      case ContentKind::Statements:
+        return Children(element.Children, own, markup);
+      case ContentKind::Template:
+        for (const auto& child : element.Children) {
+          if (const MarkupText* text = AsText(child.get())) {
+            TextRegion(*text, outer);
+          } else if (const MarkupElement* inner = AsElement(child.get())) {
+            Element(*inner, own, true);
+          }
+        }
+        return;
+      case ContentKind::Expression:
+        if (const MarkupText* text = element.SingleText(); text && !text->IsWhitespace()) {
+          MakeRegion(element, nullptr, text->Text, RegionKind::Expression, outer);
+        }
+        return;
+      case ContentKind::AssignmentStatements:
+        return Statements(element, outer);
+      case ContentKind::Markup:
+        return Children(element.Children, own, true);
+    }
+  }
+
+  // An element the catalogue doesn't resolve: an HTML tag in markup, else an
+  // unknown statement whose child elements are still walked.
+  void Other(const MarkupElement& element, Analysis::Scope& scope, bool markup) {
+    Analysis::Scope* own = OwnScope(element, scope);
+    if (markup) {
+      const std::u16string* type = element.GetAttributeValue(u"type");
+      if (TextCase::EqualsIgnoringCase(element.Name, u"script") && type &&
+          TextCase::EqualsIgnoringCase(Trim(*type), u"text/wendril")) {
+        return Children(element.Children, *own, false);
+      }
+      for (const MarkupAttribute& attribute : element.Attributes) {
+        if (attribute.Value) MakeTemplate(element, attribute, scope);
+      }
+      return Children(element.Children, *own, true);
+    }
+    if (a_.ComponentDrawnBy(element)) {
+      for (const MarkupAttribute& attribute : element.Attributes) {
+        if (attribute.Value) MakeTemplate(element, attribute, scope);
+      }
+      return Children(element.Children, *own, false);
+    }
+    a_.ReportUnknownElement(element);
+    for (const auto& child : element.Children) {
+      if (const MarkupElement* inner = AsElement(child.get())) Element(*inner, *own, false);
+    }
+    if (a_.catalog_.GetRetiredElement(element.Name)) {
+      a_.DeclareFromAttribute(element, u"id", scope, element.Span.End(), SymbolKind::Variable);
+    }
+  }
+
+  static std::u16string_view Trim(std::u16string_view text) {
+    while (!text.empty() && (text.front() == u' ' || text.front() == u'\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == u' ' || text.back() == u'\t')) text.remove_suffix(1);
+    return text;
+  }
+
+  void MakeTemplate(const MarkupElement& element, const MarkupAttribute& attribute,
+                    Analysis::Scope& scope) {
+    const std::u16string& value = attribute.Value->Value();
+    if (value.find(u'{') == std::u16string::npos && value.find(u'$') == std::u16string::npos)
+      return;
+    MakeRegion(element, &attribute, *attribute.Value, RegionKind::Template, scope);
   }
 
   Analysis::Scope* Open(Analysis::Scope& parent, TextSpan span) {
@@ -136,7 +251,7 @@ class AnalyzerWalk {
     return nodes.empty() ? nullptr : nodes.front();
   }
 
-  void Function(const MarkupElement& element, Analysis::Scope& scope) {
+  void Function(const MarkupElement& element, Analysis::Scope& scope, bool markup) {
     bool has_body = false;
     for (const auto& child : element.Children) {
       const MarkupElement* child_element = AsElement(child.get());
@@ -144,10 +259,6 @@ class AnalyzerWalk {
       if ((child_element && child_element->Name != u"catch") || (text && !text->IsWhitespace())) {
         has_body = true;
       }
-    }
-    if (has_body && element.GetAttribute(u"value")) {
-      a_.Report(element.NameSpan, DiagnosticSeverity::Error, u"WD1004",
-                Wording::Prose(u"<fn> has both a value and a body. Use one."));
     }
     // Over the whole element, so that a one-line function's value sees its parameters.
     auto* body = Open(scope, element.Span);
@@ -167,8 +278,63 @@ class AnalyzerWalk {
       if (attribute.Name == u"params" || attribute.Name == u"name") continue;
       AttributeRegion(element, attribute, *body);
     }
-    Children(element.Children, *body);
+    if (const MarkupAttribute* name = element.GetAttribute(u"name"); name && name->Value) {
+      a_.CheckIdentifier(&*name->Value);
+    }
+    const MarkupAttribute* optional = element.GetAttribute(u"optional");
+    if (optional && optional->Value && !element.GetAttribute(u"signature")) {
+      a_.Report(optional->Value->SourceSpan(), DiagnosticSeverity::Error, u"WD3006",
+                Wording::Prose(u"Only a method signature can be optional."));
+    }
+    if (has_body && element.GetAttribute(u"value")) {
+      a_.Report(element.NameSpan, DiagnosticSeverity::Error, u"WD1004",
+                Wording::Prose(u"<fn> has both a value and a body. Use one."));
+    }
+    // The catch blocks first: they see the parameters, not the body's names.
+    for (const auto& child : element.Children) {
+      const MarkupElement* inner = AsElement(child.get());
+      if (inner && a_.ElementNamed(*inner, u"catch")) Element(*inner, *body, markup);
+    }
+    auto* inner = Open(*body, element.ContentSpan);
+    for (const auto& child : element.Children) {
+      const MarkupElement* catch_element = AsElement(child.get());
+      if (catch_element && a_.ElementNamed(*catch_element, u"catch")) continue;
+      WalkOne(*child, *inner, markup);
+    }
     a_.RecordReturnShape(element);
+  }
+
+  // One child node as Children walks it.
+  void WalkOne(const MarkupNode& node, Analysis::Scope& scope, bool markup) {
+    if (const MarkupElement* element = AsElement(&node)) return Element(*element, scope, markup);
+    const MarkupText* text = AsText(&node);
+    if (!text) return;
+    if (markup) {
+      if (!text->IsVerbatim) TextRegion(*text, scope);
+    } else if (!text->IsWhitespace()) {
+      a_.Report(Analyzer::TrimmedSpan(text->Text), DiagnosticSeverity::Warning, u"WD3008",
+                Wording::Prose(u"Text here is ignored. To print it, put it in <echo>."));
+    }
+  }
+
+  void Catch(const MarkupElement& element, Analysis::Scope& scope, bool markup) {
+    Analysis::Scope* outer = &scope;
+    while (outer->Parent && !outer->Holds(element.Span.Start)) outer = outer->Parent;
+    auto* own = Open(*outer, element.Span);
+    TypeShape* caught = Analyzer::BaseErrorShape(analysis_);
+    if (!element.GetAttribute(u"as")) {
+      Symbol* err = analysis_.New<Symbol>(u"err", SymbolKind::BuiltIn);
+      err->Shape = caught;
+      err->Description = u"The error this catch is handling.";
+      err->Element = &element;
+      analysis_.Symbols.push_back(err);
+      own->Declare(err, element.Span.Start);
+    }
+    a_.DeclareFromAttribute(element, u"as", *own, element.Span.Start, SymbolKind::Variable, caught);
+    for (const MarkupAttribute& attribute : element.Attributes) {
+      if (attribute.Name != u"as") AttributeRegion(element, attribute, *own);
+    }
+    Children(element.Children, *Open(*own, element.ContentSpan), markup);
   }
 
   void Statements(const MarkupElement& element, Analysis::Scope& scope) {
@@ -197,7 +363,7 @@ class AnalyzerWalk {
     }
   }
 
-  void Assign(const MarkupElement& element, Analysis::Scope& scope) {
+  void Assign(const MarkupElement& element, std::u16string_view name, Analysis::Scope& scope) {
     ExpressionRegion* value = nullptr;
     for (const MarkupAttribute& attribute : element.Attributes) {
       if (attribute.Name == u"name") continue;
@@ -206,67 +372,103 @@ class AnalyzerWalk {
     }
     const MarkupAttribute* name_attribute = element.GetAttribute(u"name");
     if (!name_attribute || !name_attribute->Value) return;
-    std::u16string name = name_attribute->Value->Value();
-    while (!name.empty() && (name.front() == u'$' || name.front() == u' ')) name.erase(0, 1);
-    while (!name.empty() && name.back() == u' ') name.pop_back();
-    if (name.empty()) return;
     TypeShape* shape =
         value && Root(value) ? a_.Inference().Infer(Root(value), *value) : TypeShape::Unknown();
-    const TextSpan span = Analyzer::TrimmedSpan(*name_attribute->Value);
-    if (element.Name == u"set") {
-      if (Symbol* existing = scope.LookupVariable(name, element.Span.Start)) {
+    if (name == u"set") {
+      // A type's fields are declared by the type checks; until they are, a
+      // member body's writes are not judged.
+      const TextSpan span = Analyzer::TrimmedSpan(*name_attribute->Value);
+      std::u16string_view written = name_attribute->Value->Value();
+      while (!written.empty() && (written.front() == u' ' || written.front() == u'$'))
+        written.remove_prefix(1);
+      while (!written.empty() && written.back() == u' ') written.remove_suffix(1);
+      if (Analyzer::IsInsideDeclaration(element) && !scope.LookupVariable(written, span.Start)) {
+        return;
+      }
+      if (Symbol* existing =
+              a_.ReferenceVariableByName(&*name_attribute->Value, scope, true, true)) {
         Analyzer::Widen(existing, shape);
-        analysis_.AddReference({existing, false, true, false, span, false});
       }
       return;
     }
-    // A name declared again in the same scope: a constant may not be.
-    for (const Symbol* earlier : scope.OwnDeclarations(name)) {
-      if (earlier->Kind == SymbolKind::Function || earlier->Kind == SymbolKind::BuiltIn) continue;
-      if (earlier->IsConst()) {
-        a_.Report(span, DiagnosticSeverity::Error, u"WD4003",
-                  Wording::Format(u"$", name, u" is a constant and is already declared."));
-      }
-      break;
-    }
-    const SymbolKind kind = element.Name == u"const" ? SymbolKind::Constant : SymbolKind::Variable;
-    Symbol* symbol = a_.NewVariable(name, span, &element, kind, shape);
+    const SymbolKind kind = name == u"const" ? SymbolKind::Constant : SymbolKind::Variable;
+    Symbol* symbol =
+        a_.DeclareFromAttribute(element, u"name", scope, element.Span.End(), kind, shape);
+    if (!symbol) return;
     if (const std::u16string* type = element.GetAttributeValue(u"type"))
       symbol->VariableType = *type;
-    scope.Declare(symbol, element.Span.End());
   }
 
-  void Loop(const MarkupElement& element, Analysis::Scope& scope) {
+  void Loop(const MarkupElement& element, Analysis::Scope& scope, Analysis::Scope& body,
+            bool markup) {
     ExpressionRegion* items = nullptr;
     for (const MarkupAttribute& attribute : element.Attributes) {
+      if (attribute.Name == u"each" || attribute.Name == u"at") continue;
       ExpressionRegion* region = AttributeRegion(element, attribute, scope);
       if (attribute.Name == u"in") items = region;
     }
-    auto* body = Open(scope, element.ContentSpan);
+    const int32_t from = element.ContentSpan.Start;
+    TypeShape* list = items && Root(items) ? a_.Inference().Infer(Root(items), *items) : nullptr;
+    TypeShape* item = list && list->Element() ? list->Element() : TypeShape::Unknown();
+    if (list && !list->Element()) {
+      if (TypeShape* native = a_.Inference().NativeItems(list)) item = native;
+    }
     const MarkupAttribute* each = element.GetAttribute(u"each");
-    if (!each) each = element.GetAttribute(u"item");
     if (each && each->Value) {
-      TypeShape* list = items && Root(items) ? a_.Inference().Infer(Root(items), *items) : nullptr;
-      TypeShape* item = list && list->Element() ? list->Element() : TypeShape::Unknown();
-      if (list && !list->Element()) {
-        if (TypeShape* native = a_.Inference().NativeItems(list)) item = native;
+      const auto names = Analyzer::SplitNames(*each->Value);
+      if (names.size() > 2) {
+        a_.Report(Analyzer::TrimmedSpan(*each->Value), DiagnosticSeverity::Error, u"WD3006",
+                  Wording::Prose(u"each takes one name, or two (key, value) for maps."));
       }
-      for (const auto& [name, span] : Analyzer::SplitNames(*each->Value)) {
-        Symbol* symbol = a_.NewVariable(name, span, &element, SymbolKind::LoopVariable, item);
-        body->Declare(symbol, element.ContentSpan.Start);
-        // A second name is the position.
-        item = analysis_.New<TypeShape>(u"number");
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        TypeShape* shape = item;
+        if (names.size() == 2) {
+          const bool listed = list && (list->Type() == u"list" || list->Type() == u"set");
+          shape = i == 0 ? analysis_.New<TypeShape>(listed ? u"number" : u"string")
+                         : TypeShape::Unknown();
+        }
+        Symbol* symbol = a_.NewVariable(names[i].first, names[i].second, &element,
+                                        SymbolKind::LoopVariable, shape);
+        body.Declare(symbol, from);
       }
     }
-    Children(element.Children, *body);
+    a_.DeclareFromAttribute(element, u"at", body, from, SymbolKind::LoopVariable,
+                            analysis_.New<TypeShape>(u"number"));
+    if (&body != &scope) {
+      Symbol* loop = analysis_.New<Symbol>(u"loop", SymbolKind::LoopVariable);
+      loop->Shape = LoopShape();
+      loop->Description = u"The current loop iteration.";
+      loop->Element = &element;
+      analysis_.Symbols.push_back(loop);
+      body.Declare(loop, from);
+    }
+    Children(element.Children, body, markup);
+  }
+
+  // The fields of `$loop`; a page's loops know no count or last.
+  TypeShape* LoopShape() {
+    auto* shape = analysis_.New<TypeShape>(u"map");
+    auto field = [&](std::u16string name, std::u16string type, std::u16string description) {
+      FieldInfo info(name, analysis_.New<TypeShape>(type));
+      info.WrittenType = type;
+      info.Description = std::move(description);
+      shape->Fields.Add(name, std::move(info));
+    };
+    field(u"index", u"number", u"The zero-based index of this iteration.");
+    field(u"first", u"bool", u"Whether this is the first iteration.");
+    if (!a_.PageContext()) {
+      field(u"last", u"bool", u"Whether this is the last iteration.");
+      field(u"count", u"number", u"The number of items in the loop.");
+    }
+    return shape;
   }
 
   Analyzer& a_;
   DocumentAnalysis& analysis_;
 };
 
-void Analyzer::WalkChildren(const MarkupNodeList& nodes, Analysis::Scope& scope) {
-  AnalyzerWalk(*this).Children(nodes, scope);
+void Analyzer::WalkChildren(const MarkupNodeList& nodes, Analysis::Scope& scope, bool markup) {
+  AnalyzerWalk(*this).Children(nodes, scope, markup);
 }
 
 void Analyzer::RecordReturnShape(const MarkupElement& fn, const std::vector<TypeShape*>* starting) {

@@ -1,0 +1,193 @@
+// The element-level checks of the walk: the script's one root, how an element
+// resolves against the catalogue, where it may stand, planned and deprecated
+// elements, content where none is taken, and unknown or retired elements with
+// their rename fixes.
+#include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Catalog/LanguageCatalog.h"
+#include "Wendril.Syntax/Markup/MarkupElement.h"
+#include "Wendril.Syntax/Metadata/ContentRules.h"
+#include "Wendril.Syntax/Text/Spelling.h"
+
+namespace Wendril::Language {
+
+using namespace Wendril::Syntax;
+
+namespace {
+
+constexpr std::u16string_view kPrefix = u"Wendril.";
+
+}  // namespace
+
+void Analyzer::CheckScriptRoot() {
+  if (PageContext()) return;
+  std::vector<const MarkupElement*> tops;
+  for (const auto& node : analysis_->Markup->Nodes) {
+    if (const MarkupElement* element = AsElement(node.get())) tops.push_back(element);
+  }
+  if (tops.size() > 1) {
+    Report(tops[1]->NameSpan, DiagnosticSeverity::Error, u"WD1001",
+           Wording::Prose(u"A script has one root element. Put everything inside <wendril>."));
+  }
+  if (tops.empty() || tops.front()->Name == u"wendril") return;
+  if (catalog_.GetElement(tops.front()->Name)) {
+    Report(tops.front()->NameSpan, DiagnosticSeverity::Warning, u"WD3007",
+           Wording::Prose(u"Scripts start with <wendril>."));
+  }
+}
+
+const ElementInfo* Analyzer::ResolveElement(const MarkupElement& element, bool markup) const {
+  std::u16string_view name = element.Name;
+  const bool page = PageContext();
+  if (!page && name.starts_with(kPrefix)) name.remove_prefix(kPrefix.size());
+  const ElementInfo* info = catalog_.GetElement(name);
+  if (!info) return nullptr;
+  if (!page && info->Name != name) return nullptr;
+  if (markup) {
+    if (info->HtmlTag) return nullptr;
+    if (page &&
+        (static_cast<uint8_t>(info->Context) & static_cast<uint8_t>(ElementContext::Page)) == 0) {
+      return nullptr;
+    }
+  }
+  return info;
+}
+
+void Analyzer::CheckElement(const MarkupElement& element, const ElementInfo& info) {
+  const bool page = PageContext();
+  if (page && info.Name == u"prop" && element.Parent) {
+    Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3007",
+           Wording::Prose(u"Declare props at the top level of the layout or component."));
+  }
+  ReportDeprecatedElement(element, info);
+  const auto context = static_cast<uint8_t>(info.Context);
+  if (page && (context & static_cast<uint8_t>(ElementContext::Page)) == 0) {
+    Report(element.NameSpan, DiagnosticSeverity::Warning, u"WD3007",
+           Wording::Format(u"<", element.Name, u"> only works in scripts, not in pages."));
+  } else if (kind_ == 0 && !html_mode_ &&
+             (context & static_cast<uint8_t>(ElementContext::Script)) == 0) {
+    Report(element.NameSpan, DiagnosticSeverity::Warning, u"WD3007",
+           Wording::Format(u"<", element.Name, u"> only works in pages served by wendril serve."));
+  }
+  if (!page && info.Planned()) {
+    Report(
+        element.NameSpan, DiagnosticSeverity::Error, u"WD5006",
+        Wording::Format(u"<", element.Name, u"> is planned but not built yet, so it can't run."));
+  }
+}
+
+void Analyzer::CheckNoContent(const MarkupElement& element) {
+  for (const auto& child : element.Children) {
+    TextSpan span;
+    if (const MarkupElement* inner = AsElement(child.get())) {
+      span = inner->NameSpan;
+    } else if (const MarkupText* text = AsText(child.get())) {
+      if (text->IsWhitespace()) continue;
+      span = TrimmedSpan(text->Text);
+    } else {
+      continue;
+    }
+    if (IsCode() && element.HeadEnd >= 0) {
+      if (std::optional<int32_t> brace =
+              ContentRules::OpeningBrace(source_->Text(), element.HeadEnd)) {
+        span = TextSpan(*brace, 1);
+      }
+    }
+    Report(span, DiagnosticSeverity::Error, u"WD3008",
+           ContentRules::NoContent(ElementInfo::BareName(element.Name)));
+    return;
+  }
+}
+
+void Analyzer::ReportDeprecated(const std::optional<Deprecation>& note, std::u16string_view subject,
+                                TextSpan span, std::optional<TextSpan> fix_span) {
+  if (!note) return;
+  std::vector<QuickFix> fixes;
+  if (fix_span && note->Instead) {
+    fixes.push_back(QuickFix::Replace(u"Change to " + *note->Instead, *fix_span, *note->Instead));
+  }
+  // The note says why; what to use instead follows when there is one name for it.
+  std::u16string message = std::u16string(subject) + u" is deprecated.";
+  if (!note->Text.empty()) message += u" " + note->Text;
+  if (note->Instead && note->Text.find(*note->Instead) == std::u16string::npos) {
+    message += u" Use " + *note->Instead + u" instead.";
+  }
+  Report(span, DiagnosticSeverity::Warning, u"WD4008", Wording::Prose(message), std::move(fixes));
+}
+
+void Analyzer::ReportDeprecatedElement(const MarkupElement& element, const ElementInfo& info) {
+  ReportDeprecated(info.Deprecated, u"<" + element.Name + u">", element.NameSpan, element.NameSpan);
+  for (const MarkupAttribute& attribute : element.Attributes) {
+    const AttributeInfo* described = info.GetAttribute(attribute.Name);
+    if (!described || !described->Deprecated) continue;
+    const std::optional<std::u16string>& instead = described->Deprecated->Instead;
+    const bool fixable = instead && info.GetAttribute(*instead) && !element.GetAttribute(*instead);
+    ReportDeprecated(described->Deprecated,
+                     u"The '" + attribute.Name + u"' attribute of <" + element.Name + u">",
+                     attribute.NameSpan,
+                     fixable ? std::optional<TextSpan>(attribute.NameSpan) : std::nullopt);
+  }
+}
+
+QuickFix Analyzer::RenameElementFix(const MarkupElement& element, std::u16string_view name,
+                                    bool renamed) const {
+  std::vector<TextChange> changes{TextChange{element.NameSpan, std::u16string(name)}};
+  if (element.EndNameSpan)
+    changes.push_back(TextChange{*element.EndNameSpan, std::u16string(name)});
+  const std::u16string shown = IsCode() ? std::u16string(name) : u"<" + std::u16string(name) + u">";
+  return QuickFix((renamed ? u"Rename to " : u"Change to ") + shown, std::move(changes));
+}
+
+void Analyzer::ReportUnknownElement(const MarkupElement& element) {
+  const bool code = IsCode();
+  if (const RetiredInfo* retired = catalog_.GetRetiredElement(element.Name)) {
+    if (!code || retired->Renamed) {
+      std::vector<QuickFix> fixes;
+      if (retired->NewName)
+        fixes.push_back(RenameElementFix(element, *retired->NewName, retired->Renamed));
+      Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3002",
+             Wording::Prose(retired->Message(code ? element.Name : u"<" + element.Name + u">")),
+             std::move(fixes));
+      return;
+    }
+  }
+  if (code && ReportBareValueName(element)) return;
+  std::vector<std::u16string> names;
+  for (const ElementInfo* info : catalog_.Elements()) {
+    if ((static_cast<uint8_t>(info->Context) & static_cast<uint8_t>(ElementContext::Script)) != 0) {
+      names.push_back(info->Name);
+    }
+  }
+  std::optional<std::u16string> closest = Spelling::Closest(element.Name, names);
+  std::u16string message = code ? u"Unknown statement '" + element.Name + u"'."
+                                : u"Unknown element <" + element.Name + u">.";
+  std::vector<QuickFix> fixes;
+  if (closest) {
+    message += code ? u" Did you mean " + *closest + u"?" : u" Did you mean <" + *closest + u">?";
+    fixes.push_back(RenameElementFix(element, *closest, false));
+  }
+  Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3001", Wording(message),
+         std::move(fixes));
+}
+
+bool Analyzer::ReportBareValueName(const MarkupElement& element) {
+  if (!element.Attributes.empty() || !element.Children.empty()) return false;
+  Analysis::Scope* root = analysis_->RootScope;
+  if (!root) return false;
+  const Symbol* found =
+      root->Innermost(element.NameSpan.Start)->Lookup(element.Name, element.NameSpan.Start, false);
+  if (!found || found->IsTypeDeclaration) return false;
+  const SymbolKind kind = found->Kind;
+  if (kind != SymbolKind::Variable && kind != SymbolKind::Constant &&
+      kind != SymbolKind::LoopVariable && kind != SymbolKind::Parameter) {
+    return false;
+  }
+  // A project file declaring the constant is sought by the export checks;
+  // a name in scope is fixed with its $.
+  Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3001",
+         Wording(u"Unknown statement '" + element.Name + u"'. A value is written with its $: $" +
+                 element.Name + u"."),
+         {QuickFix::Replace(u"Change to $" + element.Name, element.NameSpan, u"$" + element.Name)});
+  return true;
+}
+
+}  // namespace Wendril::Language

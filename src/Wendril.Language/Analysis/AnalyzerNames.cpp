@@ -1,0 +1,249 @@
+// The name layer of the walk: written names checked as identifiers, names
+// declared from attributes, variable uses resolved with a did-you-mean fix,
+// argument counts against parameters, and the script's entry function.
+#include <filesystem>
+
+#include <unicode/uchar.h>
+
+#include "Wendril.Core/Projects/ProjectConfig.h"
+#include "Wendril.Core/Runtime/Interpreter/EntryScript.h"
+#include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Syntax/Grammar/Lexer.h"
+#include "Wendril.Syntax/Markup/MarkupElement.h"
+#include "Wendril.Syntax/Markup/ScriptFiles.h"
+#include "Wendril.Syntax/Text/Spelling.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Language {
+
+using namespace Wendril::Syntax;
+
+namespace {
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+bool IsLetter(UChar32 c) {
+  switch (u_charType(c)) {
+    case U_UPPERCASE_LETTER:
+    case U_LOWERCASE_LETTER:
+    case U_TITLECASE_LETTER:
+    case U_MODIFIER_LETTER:
+    case U_OTHER_LETTER:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A name's characters: letters, decimal digits and _, a letter or _ first.
+bool IsIdentifier(std::u16string_view name) {
+  bool first = true;
+  for (std::size_t i = 0; i < name.size();) {
+    UChar32 c = name[i];
+    std::size_t width = 1;
+    if (U16_IS_LEAD(name[i]) && i + 1 < name.size() && U16_IS_TRAIL(name[i + 1])) {
+      c = U16_GET_SUPPLEMENTARY(name[i], name[i + 1]);
+      width = 2;
+    }
+    const bool ok = c == u'_' || IsLetter(c) || (!first && u_charType(c) == U_DECIMAL_DIGIT_NUMBER);
+    if (!ok) return false;
+    first = false;
+    i += width;
+  }
+  return !name.empty();
+}
+
+std::u16string_view Trimmed(std::u16string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+bool Analyzer::CheckIdentifier(const DecodedText* text) {
+  if (!text) return false;
+  const TextSpan span = TrimmedSpan(*text);
+  std::u16string_view name = Trimmed(text->Value());
+  while (!name.empty() && name.front() == u'$') name.remove_prefix(1);
+  if (name.empty()) {
+    Report(span, DiagnosticSeverity::Error, u"WD3006", Wording(u"A name is needed here."));
+    return false;
+  }
+  if (IsIdentifier(name)) {
+    if (!Lexer::ReservedWords().Contains(name)) return true;
+    Report(span, DiagnosticSeverity::Error, u"WD3006",
+           Wording::Format(u"'", std::u16string(name),
+                           u"' is a keyword and can't be used as a name."));
+    return false;
+  }
+  Report(span, DiagnosticSeverity::Error, u"WD3006",
+         Wording::Format(u"'", std::u16string(name),
+                         u"' isn't a valid name. Use letters, digits and _, starting with a "
+                         u"letter."));
+  return false;
+}
+
+Symbol* Analyzer::DeclareFromAttribute(const MarkupElement& element, std::u16string_view attribute,
+                                       Analysis::Scope& scope, int32_t visible_from,
+                                       SymbolKind kind, TypeShape* shape) {
+  const MarkupAttribute* found = element.GetAttribute(attribute);
+  if (!found || !found->Value || Trimmed(found->Value->Value()).empty()) return nullptr;
+  if (!CheckIdentifier(&*found->Value)) return nullptr;
+  std::u16string_view text = Trimmed(found->Value->Value());
+  TextSpan span = TrimmedSpan(*found->Value);
+  if (text.front() == u'$') span = TextSpan(span.Start + 1, std::max(span.Length - 1, 0));
+  while (!text.empty() && text.front() == u'$') text.remove_prefix(1);
+  const std::u16string name(text);
+  const std::vector<Symbol*> earlier = scope.OwnDeclarations(name);
+  for (auto it = earlier.rbegin(); it != earlier.rend(); ++it) {
+    if ((*it)->Kind == SymbolKind::Function || (*it)->Kind == SymbolKind::BuiltIn) continue;
+    if ((*it)->Kind == SymbolKind::Constant) {
+      Report(span, DiagnosticSeverity::Error, u"WD4003",
+             Wording::Format(u"$", name, u" is a constant and is already declared."));
+    }
+    break;
+  }
+  Symbol* symbol = NewVariable(name, span, &element, kind, shape);
+  scope.Declare(symbol, visible_from);
+  return symbol;
+}
+
+Symbol* Analyzer::ReferenceVariableByName(const DecodedText* text, Analysis::Scope& scope,
+                                          bool assigns, bool guard) {
+  if (!text || !CheckIdentifier(text)) return nullptr;
+  TextSpan span = TrimmedSpan(*text);
+  std::u16string_view name = Trimmed(text->Value());
+  if (name.front() == u'$') {
+    name.remove_prefix(1);
+    span = TextSpan(span.Start + 1, std::max(span.Length - 1, 0));
+  }
+  return ReferenceVariable(name, span, scope, assigns, guard, span.Start);
+}
+
+Symbol* Analyzer::ReferenceVariable(std::u16string_view name, TextSpan span, Analysis::Scope& scope,
+                                    bool assigns, bool guard, int32_t position) {
+  const std::u16string written(name);
+  if (Symbol* found = scope.LookupVariable(name, position)) {
+    analysis_->AddReference({found, false, assigns, false, span, false});
+    if (guard && found->Kind == SymbolKind::Constant) {
+      Report(span, DiagnosticSeverity::Error, u"WD4003",
+             Wording::Format(u"$", written, u" is const, so it can't be changed."));
+    } else if (guard &&
+               (found->Kind == SymbolKind::BuiltIn || found->Kind == SymbolKind::FrontMatter)) {
+      Report(span, DiagnosticSeverity::Error, u"WD4003",
+             Wording::Format(u"$", written,
+                             u" is provided by Wendril and can't be changed. Declare your own "
+                             u"with <let>."));
+    }
+    return found;
+  }
+  if (kind_ != 0 && analysis_->IsPartial && !assigns) {
+    analysis_->PartialInputs.emplace(written, span);
+    return nullptr;
+  }
+  std::vector<std::u16string> names;
+  for (const Symbol* visible : scope.Innermost(position)->VisibleAt(position, false)) {
+    if (visible->Kind != SymbolKind::Function && visible->Kind != SymbolKind::Import) {
+      names.push_back(visible->Name);
+    }
+  }
+  std::optional<std::u16string> closest = Spelling::Closest(name, names);
+  std::u16string message;
+  if (!assigns) {
+    message = u"$" + written + u" is not defined.";
+    if (closest) message += u" Did you mean $" + *closest + u"?";
+  } else if (IsCode()) {
+    message = u"$" + written + u" is not defined, so it can't be updated. Give it a starting " +
+              u"value first: $" + written + u" = ...";
+  } else {
+    message = u"$" + written + u" is not defined. Declare it first with <let name=\"" + written +
+              u"\" ... />.";
+  }
+  std::vector<QuickFix> fixes;
+  if (closest) fixes.push_back(QuickFix::Replace(u"Change to $" + *closest, span, *closest));
+  Report(span, DiagnosticSeverity::Error, assigns ? u"WD4002" : u"WD4001", Wording(message),
+         std::move(fixes));
+  return nullptr;
+}
+
+void Analyzer::CheckFunctionArgumentCount(const Symbol& function, int32_t given, TextSpan span) {
+  const auto required = static_cast<int32_t>(function.RequiredParameterCount());
+  const auto total = static_cast<int32_t>(function.Parameters.size());
+  if (required <= given && given <= total) return;
+  std::u16string count = required == total ? Utf8::Decode(std::to_string(total))
+                                           : Utf8::Decode(std::to_string(required)) + u" to " +
+                                                 Utf8::Decode(std::to_string(total));
+  const bool plural = !(required == 1 && total == 1);
+  Report(span, DiagnosticSeverity::Error, u"WD5004",
+         Wording(function.Signature() + u" takes " + count + u" argument" + (plural ? u"s" : u"") +
+                 u", but " + Utf8::Decode(std::to_string(given)) +
+                 (given == 1 ? u" was" : u" were") + u" given."));
+}
+
+const std::u16string& Analyzer::EntryFunctionName() {
+  if (entry_function_name_) return *entry_function_name_;
+  entry_function_name_ = u"main";
+  if (!folder_) return *entry_function_name_;
+  std::filesystem::path folder(Utf8::Encode(*folder_));
+  for (int depth = 0; depth < 64; ++depth) {
+    const std::u16string candidate = Utf8::Decode((folder / "wendril.json").string());
+    if (std::optional<std::u16string> text = files_.Read(candidate)) {
+      try {
+        Core::ProjectConfig config = Core::ProjectConfig::Parse(
+            *text, candidate, [this](const std::u16string& p) { return files_.Exists(p); },
+            [this](const std::u16string& p) { return files_.Read(p).value_or(u""); });
+        entry_function_name_ = config.App.MainFunction.value_or(u"main");
+      } catch (const std::exception&) {
+        // A project file that can't be read leaves the default name.
+      }
+      break;
+    }
+    if (!folder.has_parent_path() || folder.parent_path() == folder) break;
+    folder = folder.parent_path();
+  }
+  return *entry_function_name_;
+}
+
+bool Analyzer::IsEntryFunction(const Symbol& symbol) const {
+  if (html_mode_ || kind_ != 0 || (path_ && ScriptFiles::IsTest(*path_))) return false;
+  if (symbol.Kind != SymbolKind::Function || symbol.SourcePath || !symbol.Element) return false;
+  const MarkupElement* root = nullptr;
+  for (const auto& node : analysis_->Markup->Nodes) {
+    if ((root = AsElement(node.get()))) break;
+  }
+  if (!root || symbol.Element->Parent != root || !ElementNamed(*symbol.Element, u"fn")) {
+    return false;
+  }
+  return entry_function_name_ && symbol.Name == *entry_function_name_;
+}
+
+void Analyzer::CheckEntryFunction() {
+  EntryFunctionName();
+  const Symbol* entry = nullptr;
+  for (const Symbol* symbol : analysis_->Symbols) {
+    if (IsEntryFunction(*symbol)) {
+      entry = symbol;
+      break;
+    }
+  }
+  if (!entry) return;
+  const std::u16string* params = entry->Element->GetAttributeValue(u"params");
+  if (!params) return;
+  // Counted as a run counts them: without a default, not optional, not the rest.
+  std::vector<ParameterProblem> problems;
+  const std::vector<ParameterEntry> list = ParameterList::Read(*params, &problems);
+  if (!problems.empty()) return;
+  int required = 0;
+  for (const ParameterEntry& parameter : list) {
+    if (!parameter.Default && !parameter.IsOptional && !parameter.Name.ends_with(u"...")) {
+      ++required;
+    }
+  }
+  if (required > 1) {
+    Report(entry->Span, DiagnosticSeverity::Error, u"WD5004",
+           Wording(Core::EntryScript::TooManyParameters(entry->Name)));
+  }
+}
+
+}  // namespace Wendril::Language

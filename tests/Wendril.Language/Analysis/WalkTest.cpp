@@ -1,0 +1,160 @@
+// The element walk's reports as a person sees them: small scripts in both
+// forms, each with every diagnostic it gives (code, severity, exact message,
+// the text it points at) and the quick fixes.
+#include <string>
+#include <vector>
+
+#include "AnalysisFixture.h"
+
+namespace Wendril::Language::Testing {
+namespace {
+
+using Syntax::DiagnosticSeverity;
+
+class WalkTest : public AnalysisTest {
+ protected:
+  // Each diagnostic as "CODE e|w 'spanned text' message [fix title: new texts]".
+  std::vector<std::string> Reports(const std::u16string& text, const std::u16string& path) {
+    auto analysis = Analyzer::Analyze(text, path, &files_, nullptr);
+    std::vector<std::string> out;
+    for (const Syntax::Diagnostic& d : analysis->Diagnostics) {
+      std::string line = N(d.Code) + (d.Severity == DiagnosticSeverity::Error ? " e '" : " w '") +
+                         N(text.substr(d.Span.Start, d.Span.Length)) + "' " + N(d.Message);
+      for (const Syntax::QuickFix& fix : d.Fixes) {
+        line += " [" + N(fix.Title) + ":";
+        for (const Syntax::TextChange& change : fix.Changes) line += " " + N(change.NewText);
+        line += "]";
+      }
+      out.push_back(line);
+    }
+    return out;
+  }
+  std::vector<std::string> Xml(const std::u16string& body) {
+    return Reports(u"<wendril>" + body + u"</wendril>", u"/project/main.wd.xml");
+  }
+  std::vector<std::string> Code(const std::u16string& text) {
+    return Reports(text, u"/project/main.wendril");
+  }
+};
+
+struct Case {
+  const char* Name;
+  std::u16string Text;
+  std::vector<std::string> Expected;
+};
+
+TEST_F(WalkTest, XmlForm) {
+  const std::vector<Case> cases = {
+      {"text outside echo",
+       u"hello <echo>x</echo>",
+       {"WD3008 w 'hello' Text here is ignored. To print it, put it in <echo>."}},
+      {"a duplicate function",
+       u"<fn name=\"f\"><echo>a</echo></fn><fn name=\"f\"><echo>b</echo></fn>",
+       {"WD4004 e 'f' A function named 'f' is already declared."}},
+      {"set of an undeclared name, with the nearest name",
+       u"<let name=\"count\" value=\"1\"/><set name=\"cuont\" value=\"2\"/><set name=\"x\" "
+       u"value=\"1\"/>",
+       {"WD4002 e 'cuont' $cuont is not defined. Declare it first with <let name=\"cuont\" ... />. "
+        "[Change to $count: count]",
+        "WD4002 e 'x' $x is not defined. Declare it first with <let name=\"x\" ... />."}},
+      {"keywords and bad names",
+       u"<let name=\"match\" value=\"1\"/><let name=\"1x\" value=\"1\"/><let name=\"$\" "
+       u"value=\"1\"/><let name=\"_ok\" value=\"1\"/><let name=\"Match\" value=\"1\"/><let "
+       u"name=\"a-b\" value=\"1\"/>",
+       {"WD3006 e 'match' 'match' is a keyword and can't be used as a name.",
+        "WD3006 e '1x' '1x' isn't a valid name. Use letters, digits and _, starting with a letter.",
+        "WD3006 e '$' A name is needed here.",
+        "WD3006 e 'a-b' 'a-b' isn't a valid name. Use letters, digits and _, starting with a "
+        "letter."}},
+      {"a function with a value and a body",
+       u"<fn name=\"f\" value=\"1\"><echo>x</echo></fn>",
+       {"WD1004 e 'fn' <fn> has both a value and a body. Use one."}},
+      {"an unknown element, renamed in both tags",
+       u"<ech>hi</ech>",
+       {"WD3001 e 'ech' Unknown element <ech>. Did you mean <echo>? [Change to <echo>: echo "
+        "echo]"}},
+      {"constants declared twice and written",
+       u"<const name=\"k\" value=\"1\"/><const name=\"k\" value=\"2\"/><set name=\"k\" "
+       u"value=\"3\"/>",
+       {"WD4003 e 'k' $k is a constant and is already declared.",
+        "WD4003 e 'k' $k is const, so it can't be changed."}},
+      {"planned elements",
+       u"<render/>",
+       {"WD5006 e 'render' <render> is planned but not built yet, so it can't run."}},
+      {"each with three names",
+       u"<for each=\"a, b, c\" in=\"[1]\"><echo>{$a}</echo></for>",
+       {"WD3006 e 'a, b, c' each takes one name, or two (key, value) for maps."}},
+      {"a type's fields are left to the type checks",
+       u"<type name=\"Counter\"><field name=\"n\" type=\"number\"/><fn name=\"bump\"><set "
+       u"name=\"n\" value=\"1\"/></fn></type>",
+       {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Xml(c.Text), c.Expected) << c.Name;
+}
+
+TEST_F(WalkTest, ScriptRoots) {
+  EXPECT_EQ(Reports(u"<wendril></wendril>\n<wendril></wendril>\n", u"/project/main.wd.xml"),
+            (std::vector<std::string>{"WD1001 e 'wendril' A script has one root element. Put "
+                                      "everything inside <wendril>."}));
+  EXPECT_EQ(Reports(u"<echo>hi</echo>\n", u"/project/main.wd.xml"),
+            (std::vector<std::string>{"WD3007 w 'echo' Scripts start with <wendril>."}));
+  // An unknown root is left to the walk's own report.
+  EXPECT_EQ(Reports(u"<wendrl></wendrl>\n", u"/project/main.wd.xml"),
+            (std::vector<std::string>{"WD3001 e 'wendrl' Unknown element <wendrl>. Did you mean "
+                                      "<wendril>? [Change to <wendril>: wendril wendril]"}));
+}
+
+TEST_F(WalkTest, CodeForm) {
+  const std::vector<Case> cases = {
+      {"an unknown statement",
+       u"ech \"hi\"\n",
+       {"WD3001 e 'ech' Unknown statement 'ech'. Did you mean echo? [Change to echo: echo]"}},
+      {"a value written without its $",
+       u"$x = 1\nx\n",
+       {"WD3001 e 'x' Unknown statement 'x'. A value is written with its $: $x. [Change to $x: "
+        "$x]"}},
+      {"a name written in another case does not resolve",
+       u"Echo \"a\"\n",
+       {"WD3001 e 'Echo' Unknown statement 'Echo'. Did you mean echo? [Change to echo: echo]"}},
+      {"main with two parameters",
+       u"fn main(a, b) {\n  echo \"x\"\n}\n",
+       {"WD5004 e 'main' main runs by itself when the script runs, so it can take one parameter "
+        "at most: the script's arguments, as in fn main(args: list)."}},
+      {"main with one required parameter", u"fn main(a, b = 1) {\n  echo \"x\"\n}\n", {}},
+      {"a duplicate function",
+       u"fn f() {\n  echo \"a\"\n}\nfn f() {\n  echo \"b\"\n}\n",
+       {"WD4004 e 'f' A function named 'f' is already declared."}},
+      {"a keyword as a function name",
+       u"fn step(k) {\n  return $k\n}\n",
+       {"WD3006 e 'step' 'step' is a keyword and can't be used as a name."}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Code(c.Text), c.Expected) << c.Name;
+}
+
+TEST_F(WalkTest, MainInATestFileOrNestedIsNotTheEntry) {
+  EXPECT_TRUE(Reports(u"fn main(a, b) {\n}\n", u"/project/main.test.wendril").empty());
+  files_.AddFile(u"/project/wendril.json", u"{ \"app\": { \"main_function\": \"start\" } }");
+  EXPECT_TRUE(Code(u"fn main(a, b) {\n}\n").empty());
+}
+
+TEST_F(WalkTest, VariablesOfElementsAndBlocks) {
+  // The loop's own variables, the matched value and the caught error are
+  // known inside their blocks only.
+  auto analysis = Analyzer::Analyze(
+      u"<wendril><for each=\"n\" in=\"[1]\"><echo>{$loop.index}</echo></for><match "
+      u"value=\"1\"><echo>{$it}</echo></match><try><echo>x</echo><catch><echo>{$err.message}"
+      u"</echo></catch></try></wendril>",
+      u"/project/main.wd.xml", &files_, nullptr);
+  std::vector<std::string> names;
+  for (const Symbol* symbol : analysis->Symbols) {
+    if (symbol->Name == u"loop" || symbol->Name == u"it" || symbol->Name == u"err") {
+      names.push_back(N(symbol->Name) + ":" + N(symbol->Shape->Display(0)));
+    }
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "loop:{ index: number, first: bool, last: bool, count: number }", "it:any",
+                       "err:error"}));
+}
+
+}  // namespace
+}  // namespace Wendril::Language::Testing
