@@ -4,12 +4,21 @@
 #include "Wendril.Check/CheckCommand.h"
 #include "Wendril.Check/ProjectChecker.h"
 #include "Wendril.Core/Projects/ProjectConfig.h"
+#include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
+#include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
 #include "Wendril.Language/Analysis/DocumentAnalysis.h"
 
 namespace Wendril::Check {
 namespace {
 
 using Core::ProjectConfig;
+
+// The checker reads elements through the catalogue of the installed packages,
+// which is made once per process: the core package is there before any test.
+const bool core_installed = [] {
+  Core::PackageRegistry::InstallFactories(&Core::CorePackage::Factories());
+  return true;
+}();
 
 std::vector<std::u16string> Sorted(std::vector<std::u16string> paths) {
   std::sort(paths.begin(), paths.end());
