@@ -206,7 +206,9 @@ class Analyzer {
   bool PageContext() const { return html_mode_ || kind_ != 0; }
 
   // Names.
-  bool CheckIdentifier(const Syntax::DecodedText* text);
+  // A function's name may be a keyword: a run declares and calls it like any
+  // other, so only its characters are judged.
+  bool CheckIdentifier(const Syntax::DecodedText* text, bool keywords = true);
   Symbol* DeclareFromAttribute(const Syntax::MarkupElement& element, std::u16string_view attribute,
                                Analysis::Scope& scope, int32_t visible_from, SymbolKind kind,
                                TypeShape* shape = nullptr);
@@ -219,6 +221,17 @@ class Analyzer {
   const std::u16string& EntryFunctionName();
   bool IsEntryFunction(const Symbol& symbol) const;
   void CheckEntryFunction();
+
+  // Paths and imports.
+  std::optional<std::u16string> ResolveImportPath(std::u16string_view written) const;
+  void CheckPath(std::u16string_view written, Syntax::TextSpan span,
+                 std::u16string_view element_name);
+  void CheckImportCycle(const Syntax::MarkupElement& element, std::u16string_view written,
+                        const std::optional<std::u16string>& full);
+  bool LeadsTo(const std::u16string& start, const std::u16string& target);
+  // The full paths of the scripts a file imports, read once per run.
+  const std::vector<std::u16string>& ImportsOf(const std::u16string& path);
+  void HoistImport(const Syntax::MarkupElement& element, Analysis::Scope& scope);
 
   const std::optional<std::u16string>& Path() const { return path_; }
   const std::optional<std::u16string>& Folder() const { return folder_; }
@@ -273,6 +286,7 @@ class Analyzer {
   std::optional<std::vector<std::u16string>> declared_enums_;
   std::optional<std::u16string> entry_function_name_;
   std::optional<std::unordered_set<std::u16string>> declared_types_;
+  std::map<std::u16string, std::vector<std::u16string>> import_table_;
 
   // Carried between runs.
   ReturnShapes return_shapes_;

@@ -181,6 +181,10 @@ std::vector<FunctionParameter> Analyzer::ParseParameters(const DecodedText& valu
 void Analyzer::HoistFunctions(Analysis::Scope& root) {
   std::unordered_set<std::u16string> declared;
   for (const MarkupElement* element : analysis_->Markup->DescendantElements()) {
+    if (ElementNamed(*element, u"import") && !element->GetAttribute(u"package")) {
+      HoistImport(*element, root);
+      continue;
+    }
     if (!ElementNamed(*element, u"fn")) continue;
     if (const MarkupElement* parent = element->Parent) {
       static const std::unordered_set<std::u16string> kOwn = {u"type",   u"model",  u"enum",

@@ -61,7 +61,7 @@ std::u16string_view Trimmed(std::u16string_view text) {
 
 }  // namespace
 
-bool Analyzer::CheckIdentifier(const DecodedText* text) {
+bool Analyzer::CheckIdentifier(const DecodedText* text, bool keywords) {
   if (!text) return false;
   const TextSpan span = TrimmedSpan(*text);
   std::u16string_view name = Trimmed(text->Value());
@@ -71,7 +71,7 @@ bool Analyzer::CheckIdentifier(const DecodedText* text) {
     return false;
   }
   if (IsIdentifier(name)) {
-    if (!Lexer::ReservedWords().Contains(name)) return true;
+    if (!keywords || !Lexer::ReservedWords().Contains(name)) return true;
     Report(span, DiagnosticSeverity::Error, u"WD3006",
            Wording::Format(u"'", std::u16string(name),
                            u"' is a keyword and can't be used as a name."));

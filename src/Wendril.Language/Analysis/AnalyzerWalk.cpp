@@ -70,8 +70,13 @@ class AnalyzerWalk {
       own->Declare(it, element.ContentSpan.Start);
       return Children(element.Children, *own, markup);
     }
-    for (const MarkupAttribute& attribute : element.Attributes)
+    for (const MarkupAttribute& attribute : element.Attributes) {
       AttributeRegion(element, attribute, scope);
+      const AttributeInfo* described = info->GetAttribute(attribute.Name);
+      if (described && described->Kind == AttributeKind::Path && attribute.Value) {
+        a_.CheckPath(Trim(attribute.Value->Value()), Analyzer::TrimmedSpan(*attribute.Value), name);
+      }
+    }
     Content(element, *info, scope, *own, markup);
     // The variable an element fills is known only after the element.
     if (name == u"import") return;
@@ -279,7 +284,7 @@ class AnalyzerWalk {
       AttributeRegion(element, attribute, *body);
     }
     if (const MarkupAttribute* name = element.GetAttribute(u"name"); name && name->Value) {
-      a_.CheckIdentifier(&*name->Value);
+      a_.CheckIdentifier(&*name->Value, false);
     }
     const MarkupAttribute* optional = element.GetAttribute(u"optional");
     if (optional && optional->Value && !element.GetAttribute(u"signature")) {

@@ -66,6 +66,10 @@ TEST_F(WalkTest, XmlForm) {
         "WD3006 e '$' A name is needed here.",
         "WD3006 e 'a-b' 'a-b' isn't a valid name. Use letters, digits and _, starting with a "
         "letter."}},
+      {"a function name with a hyphen",
+       u"<fn name=\"a-b\"><return value=\"1\"/></fn>",
+       {"WD3006 e 'a-b' 'a-b' isn't a valid name. Use letters, digits and _, starting with a "
+        "letter."}},
       {"a function with a value and a body",
        u"<fn name=\"f\" value=\"1\"><echo>x</echo></fn>",
        {"WD1004 e 'fn' <fn> has both a value and a body. Use one."}},
@@ -124,9 +128,8 @@ TEST_F(WalkTest, CodeForm) {
       {"a duplicate function",
        u"fn f() {\n  echo \"a\"\n}\nfn f() {\n  echo \"b\"\n}\n",
        {"WD4004 e 'f' A function named 'f' is already declared."}},
-      {"a keyword as a function name",
-       u"fn step(k) {\n  return $k\n}\n",
-       {"WD3006 e 'step' 'step' is a keyword and can't be used as a name."}},
+      {"a keyword may name a function, as a run allows", u"fn step(k) {\n  return $k\n}\n", {}},
+
   };
   for (const Case& c : cases) EXPECT_EQ(Code(c.Text), c.Expected) << c.Name;
 }
@@ -154,6 +157,72 @@ TEST_F(WalkTest, VariablesOfElementsAndBlocks) {
   EXPECT_EQ(names, (std::vector<std::string>{
                        "loop:{ index: number, first: bool, last: bool, count: number }", "it:any",
                        "err:error"}));
+}
+
+}  // namespace
+}  // namespace Wendril::Language::Testing
+
+namespace Wendril::Language::Testing {
+namespace {
+
+class ImportTest : public WalkTest {};
+
+TEST_F(ImportTest, MissingFilesAreReportedWithTheNearestName) {
+  files_.AddFile(u"/project/lib/helpers.wendril", u"fn twice(n) {\n  return $n * 2\n}\n");
+  EXPECT_EQ(Code(u"import \"lib/helper.wendril\"\necho @twice(2)\n"),
+            (std::vector<std::string>{
+                "WD3012 e 'lib/helper.wendril' There is no file at lib/helper.wendril. Did you "
+                "mean lib/helpers.wendril? [Change to lib/helpers.wendril: lib/helpers.wendril]"}));
+  EXPECT_EQ(Xml(u"<import path=\"nothing/near.wd.xml\"/>"),
+            (std::vector<std::string>{
+                "WD3012 e 'nothing/near.wd.xml' There is no file at nothing/near.wd.xml."}));
+  // Found: the import gives its functions and a link to the file.
+  EXPECT_TRUE(Code(u"import \"lib/helpers.wendril\"\necho @twice(2)\n").empty());
+}
+
+TEST_F(ImportTest, CirclesOfImports) {
+  files_.AddFile(u"/project/b.wendril", u"import \"c.wendril\"\n");
+  files_.AddFile(u"/project/c.wendril", u"import \"main.wendril\"\n");
+  EXPECT_EQ(Code(u"import \"b.wendril\"\n"),
+            (std::vector<std::string>{"WD3011 e 'b.wendril' b.wendril imports this script back "
+                                      "(directly or through other scripts). Imports can't go "
+                                      "round in a circle."}));
+  files_.AddFile(u"/project/main.wendril", u"import \"main.wendril\"\n");
+  EXPECT_EQ(Code(u"import \"main.wendril\"\n"),
+            (std::vector<std::string>{"WD3011 e 'main.wendril' main.wendril imports this script "
+                                      "back (directly or through other scripts). Imports can't "
+                                      "go round in a circle."}));
+  // A diamond is no circle.
+  files_.AddFile(u"/project/d1.wendril", u"import \"d3.wendril\"\n");
+  files_.AddFile(u"/project/d2.wendril", u"import \"d3.wendril\"\n");
+  files_.AddFile(u"/project/d3.wendril", u"const k = 1\n");
+  EXPECT_TRUE(Code(u"import \"d1.wendril\"\nimport \"d2.wendril\"\n").empty());
+}
+
+TEST_F(ImportTest, ChosenNamesAliasesAndConstants) {
+  files_.AddFile(u"/project/lib.wd.xml",
+                 u"<wendril><fn name=\"twice\" params=\"n\"><return value=\"$n * 2\"/></fn>"
+                 u"<const name=\"limit\" value=\"3\"/><type name=\"Point\"><fn name=\"hidden\"/>"
+                 u"</type></wendril>");
+  EXPECT_EQ(Xml(u"<import path=\"lib.wd.xml\" names=\"twice, limit, twicee, hidden\"/>"),
+            (std::vector<std::string>{
+                "WD4005 e 'twicee' lib.wd.xml has no function named 'twicee'. [Change to twice: "
+                "twice]",
+                "WD4005 e 'hidden' lib.wd.xml has no function named 'hidden'."}));
+  // Everything at once: the constant can't be written.
+  EXPECT_EQ(
+      Xml(u"<import path=\"lib.wd.xml\"/><set name=\"limit\" value=\"4\"/>"),
+      (std::vector<std::string>{"WD4003 e 'limit' $limit is const, so it can't be changed."}));
+  auto analysis = Analyzer::Analyze(u"<wendril><import path=\"lib.wd.xml\" as=\"lib\"/></wendril>",
+                                    u"/project/main.wd.xml", &files_, nullptr);
+  const Symbol* alias = analysis->RootScope->Lookup(u"lib", 0, false);
+  ASSERT_NE(alias, nullptr);
+  EXPECT_EQ(alias->Kind, SymbolKind::Import);
+  EXPECT_TRUE(alias->Members.Contains(u"twice"));
+  EXPECT_TRUE(alias->Members.Contains(u"limit"));
+  EXPECT_FALSE(alias->Members.Contains(u"hidden"));
+  // Members are reached through the alias only.
+  EXPECT_EQ(analysis->RootScope->Lookup(u"twice", 0, false), nullptr);
 }
 
 }  // namespace
