@@ -121,12 +121,12 @@ TEST_F(WalkTest, CodeForm) {
        u"Echo \"a\"\n",
        {"WD3001 e 'Echo' Unknown statement 'Echo'. Did you mean echo? [Change to echo: echo]"}},
       {"main with two parameters",
-       u"fn main(a, b) {\n  echo \"x\"\n}\n",
+       u"fn main(a, b) {\n  echo 'x'\n}\n",
        {"WD5004 e 'main' main runs by itself when the script runs, so it can take one parameter "
         "at most: the script's arguments, as in fn main(args: list)."}},
-      {"main with one required parameter", u"fn main(a, b = 1) {\n  echo \"x\"\n}\n", {}},
+      {"main with one required parameter", u"fn main(a, b = 1) {\n  echo 'x'\n}\n", {}},
       {"a duplicate function",
-       u"fn f() {\n  echo \"a\"\n}\nfn f() {\n  echo \"b\"\n}\n",
+       u"fn f() {\n  echo 'a'\n}\nfn f() {\n  echo 'b'\n}\n",
        {"WD4004 e 'f' A function named 'f' is already declared."}},
       {"a keyword may name a function, as a run allows", u"fn step(k) {\n  return $k\n}\n", {}},
 
