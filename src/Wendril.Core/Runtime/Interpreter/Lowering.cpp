@@ -355,6 +355,16 @@ const ExprPlan* Lowering::SqlTextAsWritten(const ExprPlan& call, const ArgumentN
   return &plan;
 }
 
+bool Lowering::SqlTextKeepsParts(const ExprPlan& call, const ArgumentNode& argument) {
+  if (argument.Name || !call.Arguments.empty() || call.Text != u"sql" ||
+      (call.Op != ExprOp::CommandCall && call.Op != ExprOp::MethodCall)) {
+    return false;
+  }
+  const auto* literal = Raw(argument.Value)->As<LiteralNode>();
+  return literal && literal->Kind == LiteralKind::String && !literal->Template &&
+         literal->Text.find(u'{') != std::u16string_view::npos;
+}
+
 void Lowering::LowerArguments(const NodeList<ArgumentNode>& arguments, const Origin& origin,
                               ExprPlan& plan) {
   for (const auto& argument : arguments) {
@@ -363,8 +373,8 @@ void Lowering::LowerArguments(const NodeList<ArgumentNode>& arguments, const Ori
     out.IsFlag = argument->IsFlag;
     out.Value = SqlTextAsWritten(plan, *argument, origin);
     // Its { } parts are read by name in the caller's scope, as bare words are: compiled callers
-    // give it their variables.
-    if (out.Value) plan.BareArguments = true;
+    // give it their variables. A single-quoted SQL text keeps its { } parts too.
+    if (out.Value || SqlTextKeepsParts(plan, *argument)) plan.BareArguments = true;
     if (!out.Value) out.Value = Lower(Raw(argument->Value), origin);
     // A bare dot given to a call is first the function of the item; what the
     // callee's parameter takes decides what it becomes (->map(.name) calls it,

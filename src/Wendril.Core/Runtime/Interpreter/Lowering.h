@@ -62,6 +62,7 @@ class Lowering {
   void LowerArguments(const Syntax::NodeList<Syntax::ArgumentNode>& arguments, const Origin& origin,
                       ExprPlan& plan);
   // The constant text of a double-quoted first argument of `sql`, as written; else null.
+  static bool SqlTextKeepsParts(const ExprPlan& call, const Syntax::ArgumentNode& argument);
   const ExprPlan* SqlTextAsWritten(const ExprPlan& call, const Syntax::ArgumentNode& argument,
                                    const Origin& origin);
   std::shared_ptr<FunctionShape> LambdaShape(const Syntax::LambdaNode& node, const Origin& origin);
