@@ -15,6 +15,7 @@
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 #include "Wendril.Test/TestRunner.h"
+#include "Wendril.Test/TestSelection.h"
 
 namespace Wendril::Testing {
 namespace {
@@ -89,7 +90,41 @@ struct Command {
   bool Named = false;
 };
 
-int RunOnce(Command& command) {
+// The selection of a run in a project, or none outside one.
+std::unique_ptr<TestSelection> MakeSelection(const std::vector<std::u16string>& files,
+                                             const Command& command, bool first) {
+  std::u16string start = Joined(command.Folder, command.Paths.front());
+  if (!IsFolder(start)) start = ParentOf(start);
+  std::optional<Core::ProjectConfig> project;
+  try {
+    project = ProjectAbove(start);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  if (!project) return nullptr;
+  const fs::path root = fs::path(Encode(project->Root)).lexically_normal();
+  for (const std::u16string& file : files) {
+    const std::string relative = fs::path(Encode(file)).lexically_relative(root).string();
+    if (relative.empty() || relative.rfind("..", 0) == 0) return nullptr;
+  }
+  const bool named =
+      command.Named || (command.Settings.Filter && !command.Settings.Filter->empty());
+  TestSelectionMode mode = TestSelectionMode::Affected;
+  std::optional<GitChanges::Changes> changes;
+  if (first && command.ChangedBase) {
+    mode = TestSelectionMode::Changed;
+    changes = GitChanges::Since(Decode(root.string()),
+                                command.ChangedBase->empty() ? std::nullopt : command.ChangedBase);
+  } else if (first && command.Failed) {
+    mode = TestSelectionMode::Failed;
+  } else if ((first && (command.All || named)) || TestSelection::InCi()) {
+    mode = TestSelectionMode::All;
+  }
+  return std::make_unique<TestSelection>(Decode(root.string()),
+                                         TestGraph::Load(Decode(root.string())), mode, changes);
+}
+
+int RunOnce(Command& command, bool first) {
   std::vector<std::u16string> joined;
   for (const auto& path : command.Paths) joined.push_back(Joined(command.Folder, path));
   std::vector<std::u16string> missing;
@@ -115,6 +150,22 @@ int RunOnce(Command& command) {
   }
   CliOutput output(&command.Out, command.Colour);
   const CliStyle& style = output.Style();
+  std::unique_ptr<TestSelection> selection;
+  try {
+    selection = MakeSelection(files, command, first);
+  } catch (const GitFailure& failure) {
+    return TestCommand::Fail(command.Error, u"--changed needs git: " + failure.Message);
+  }
+  command.Settings.Selection = selection.get();
+  struct Unset {
+    TestRunSettings& settings;
+    ~Unset() { settings.Selection = nullptr; }
+  } unset{command.Settings};
+  if (selection && selection->Mode != TestSelectionMode::All && selection->Reason &&
+      !selection->Reason->empty() && selection->Graph) {
+    command.Out.WriteLine(style.Apply(u"  Running every test: " + *selection->Reason + u".", u"2"));
+    command.Out.WriteLine();
+  }
   const auto started = std::chrono::steady_clock::now();
   std::vector<TestFileResult> results;
   for (const std::u16string& file : files) {
@@ -172,6 +223,7 @@ int RunOnce(Command& command) {
     results.push_back(std::move(result));
   }
   const auto elapsed = std::chrono::steady_clock::now() - started;
+  if (selection) TestGraph::Save(selection->Update(results), selection->Root);
 
   std::size_t failed = 0, passed = 0, skipped = 0, total = 0, failed_files = 0, broken = 0;
   std::size_t unchanged_files = 0, left_out = 0;
@@ -192,7 +244,12 @@ int RunOnce(Command& command) {
   if (passed) parts.push_back(style.Apply(Count(passed) + u" passed", u"1;32"));
   if (skipped) parts.push_back(style.Apply(Count(skipped) + u" skipped", u"1;33"));
   if (left_out) {
-    parts.push_back(style.Apply(Count(left_out) + u" unchanged since the last run", u"2"));
+    const TestSelectionMode mode = selection ? selection->Mode : TestSelectionMode::Affected;
+    const std::u16string why = mode == TestSelectionMode::Failed ? u" not run (passed last time)"
+                               : mode == TestSelectionMode::Changed
+                                   ? u" not affected by the changes"
+                                   : u" unchanged since the last run";
+    parts.push_back(style.Apply(Count(left_out) + why, u"2"));
   }
   parts.push_back(Count(total + left_out) + u" total");
   std::u16string tests;
@@ -223,6 +280,34 @@ int RunOnce(Command& command) {
   }
   command.Out.Flush();
   if (total == 0 && broken == 0) {
+    if (selection && selection->Selective()) {
+      command.Out.WriteLine();
+      std::u16string why;
+      switch (selection->Mode) {
+        case TestSelectionMode::Failed:
+          why = u"No test failed in the last run. Use --all to run every test.";
+          break;
+        case TestSelectionMode::Changed:
+          if (selection->ChangedFiles().empty()) {
+            why = u"git shows no changes. Use --all to run every test.";
+          } else {
+            const auto& changed = selection->ChangedFiles();
+            for (std::size_t i = 0; i < changed.size() && i < 3; ++i) {
+              why += (i ? u", " : u"") + changed[i];
+            }
+            if (changed.size() > 3) why += u", ...";
+            why = u"No test reaches what changed (" + why + u").";
+          }
+          break;
+        case TestSelectionMode::Affected:
+        case TestSelectionMode::All:
+          why = u"Nothing the tests reach changed since the last run. Use --all to run every test.";
+          break;
+      }
+      output.Info(why);
+      command.Out.Flush();
+      return 0;
+    }
     const bool filtered = command.Settings.Filter && !command.Settings.Filter->empty();
     CliOutput(&command.Error, command.Colour)
         .Warn(filtered ? u"No tests match '" + *command.Settings.Filter + u"'."
@@ -403,7 +488,7 @@ int TestCommand::RunTests(const std::vector<std::u16string>& arguments, Output::
     }
   }
   (void)watch;
-  return RunOnce(command);
+  return RunOnce(command, true);
 }
 
 }  // namespace Wendril::Testing
