@@ -6,7 +6,7 @@ PEERS ?= ../shared/bench-peers
 
 .PHONY: bench-peers setup setup-test build run test test-release test-asan format-check clean \
 	test-tsan bench-json bench-front-end bench-instructions bench-modes bench-serve bench-db \
-	bench-check bench-pages tidy
+	bench-check bench-pages bench-eager tidy
 
 # What building and running need; the tests add the format check's and the
 # schema check's tools.
@@ -49,6 +49,10 @@ bench-db: build
 bench-check: build
 	bash scripts/setup --bench
 	python3 bench/check-peers/run.py build/release/src/Wendril/wendril
+
+# ->with() beside the loop that reads one record at a time (bench/db-eager).
+bench-eager: build
+	bash bench/db-eager build/release
 
 # JSON reading and writing beside other runtimes and the C++ libraries (bench/json-peers).
 bench-json: build

@@ -13,6 +13,9 @@
 #include "Wendril.Data/Database.h"
 #include "Wendril.Data/Dialect.h"
 #include "Wendril.Data/LambdaSql.h"
+#include "Wendril.Data/MethodRows.h"
+#include "Wendril.Data/ModelInfo.h"
+#include "Wendril.Data/ModelTables.h"
 #include "Wendril.Data/Query.h"
 #include "Wendril.Data/Rows.h"
 
@@ -22,13 +25,11 @@ using Core::CallContext;
 using Core::Value;
 using Core::WendrilException;
 
-namespace {
-
 using P = DataPackage;
 
 Value Obj(Ref<Query> query) { return Value::Object(std::move(query)); }
 
-const Value* Arg(CallContext& call, std::size_t index, std::u16string_view name = {}) {
+const Value* Arg(CallContext& call, std::size_t index, std::u16string_view name) {
   return call.Argument(index, name);
 }
 
@@ -48,6 +49,8 @@ std::vector<Value> Flatten(std::span<const Value> values) {
   return out;
 }
 
+namespace {
+
 std::vector<std::pair<std::u16string, Value>> PairsOf(const Value& map) {
   std::vector<std::pair<std::u16string, Value>> pairs;
   for (const auto& entry : map.As<Core::MapObject>()->Snapshot()) {
@@ -57,6 +60,8 @@ std::vector<std::pair<std::u16string, Value>> PairsOf(const Value& map) {
 }
 
 // One condition from all the call's arguments: lambdas, maps, then named arguments.
+}  // namespace
+
 SqlNode Conditions(const Query& query, CallContext& call, std::u16string_view method) {
   SqlNode all;
   const std::u16string m(method);
@@ -122,9 +127,10 @@ std::vector<std::pair<std::u16string, Value>> ValuesOf(CallContext& call,
 }
 
 // The key a find may use: numeric text read as its number; refused when it can't be a key.
-bool KeyFor(const Value& given, Value& key) {
+bool KeyFor(const Query& query, const Value& given, Value& key) {
   key = Core::Values::Unwrap(given);
   if (key.IsNull()) return true;
+  if (query.Model && query.Model->KeyColumn()->Kind != ColumnKind::Integer) return true;
   if (key.IsText()) {
     double d = 0;
     if (!Core::Values::TryNumber(key, d)) return false;
@@ -134,6 +140,8 @@ bool KeyFor(const Value& given, Value& key) {
          std::trunc(key.AsNumber()) == key.AsNumber();
 }
 
+namespace {
+
 std::int64_t PageNumber(const Value* given) {
   if (!given || given->IsNull()) return 1;
   double d = 0;
@@ -142,16 +150,7 @@ std::int64_t PageNumber(const Value* given) {
   return static_cast<std::int64_t>(std::trunc(d));
 }
 
-struct Row {
-  const char16_t* Name;
-  const char16_t* Params;
-  const char16_t* Help;
-  const char16_t* Result;
-  Core::MethodHandler Handler;
-  bool Kept = false;
-  // Registered without a parameter text: its names and values reach it as written.
-  bool Open = false;
-};
+}  // namespace
 
 const std::vector<Row>& QueryRows() {
   static const std::vector<Row> rows = {
@@ -160,13 +159,15 @@ const std::vector<Row>& QueryRows() {
        u"'paid'.",
        u"query",
        [](const Value& r, CallContext& c) {
-         auto& q = P::QueryOf(r);
+         Ref<Query> held = P::QueryOf(r, c);
+         Query& q = *held;
          return Obj(q.And(Conditions(q, c, u"where")));
        },
        true},
       {u"or_where", u"conditions...", u"Also keeps the rows that match these conditions.", u"query",
        [](const Value& r, CallContext& c) {
-         auto& q = P::QueryOf(r);
+         Ref<Query> held = P::QueryOf(r, c);
+         Query& q = *held;
          return Obj(q.Or(Conditions(q, c, u"or_where")));
        },
        true},
@@ -174,14 +175,16 @@ const std::vector<Row>& QueryRows() {
        u"Keeps the rows for which the condition is false or unknown: where_not(status: 'paid').",
        u"query",
        [](const Value& r, CallContext& c) {
-         auto& q = P::QueryOf(r);
+         Ref<Query> held = P::QueryOf(r, c);
+         Query& q = *held;
          return Obj(q.And(Sql::Un(u"IS NOT TRUE", Conditions(q, c, u"where_not"))));
        },
        true},
       {u"when", u"test, then: fn, otherwise?: fn",
        u"Applies then($query) when test is true, else otherwise($query) when given.", u"query",
        [](const Value& r, CallContext& c) {
-         auto& q = P::QueryOf(r);
+         Ref<Query> held = P::QueryOf(r, c);
+         Query& q = *held;
          const Value* test = Arg(c, 0);
          const Value* fn = test && Core::Values::Truthy(*test) ? Arg(c, 1) : Arg(c, 2);
          if (!fn || fn->IsNull()) return r;
@@ -197,7 +200,8 @@ const std::vector<Row>& QueryRows() {
        }},
       {u"select", u"columns...", u"Reads only these columns: select(id, name).", u"query",
        [](const Value& r, CallContext& c) {
-         auto& q = P::QueryOf(r);
+         Ref<Query> held = P::QueryOf(r, c);
+         Query& q = *held;
          std::vector<std::u16string> names;
          for (const Value& item : Flatten(c.Positional)) {
            names.push_back(q.ColumnNamed(P::Word(item, u"->select()"), u" for ->select()")->Name);
@@ -208,15 +212,15 @@ const std::vector<Row>& QueryRows() {
        },
        true},
       {u"distinct", u"", u"Leaves out rows that repeat an earlier one.", u"query",
-       [](const Value& r, CallContext&) {
-         Ref<Query> copy = P::QueryOf(r).Copy();
+       [](const Value& r, CallContext& c) {
+         Ref<Query> copy = P::QueryOf(r, c)->Copy();
          copy->Distinct = true;
          return Obj(std::move(copy));
        }},
       {u"order_by", u"columns...",
        u"Sorts by columns: order_by(name), or order_by(created_at: desc).", u"query",
        [](const Value& r, CallContext& c) {
-         Ref<Query> q = P::QueryOf(r).Copy();
+         Ref<Query> q = P::QueryOf(r, c)->Copy();
          for (const Value& item : Flatten(c.Positional)) {
            q = q->OrderBy(q->ColumnNamed(P::Word(item, u"->order_by()"), u" for ->order_by()"),
                           false);
@@ -245,7 +249,8 @@ const std::vector<Row>& QueryRows() {
       {u"latest", u"column?", u"Sorts newest first, by created_at unless a column is given.",
        u"query",
        [](const Value& r, CallContext& c) {
-         auto& q = P::QueryOf(r);
+         Ref<Query> held = P::QueryOf(r, c);
+         Query& q = *held;
          const Value* a = Arg(c, 0, u"column");
          const std::u16string name = a && !a->IsNull() ? P::Word(*a, u"->latest()") : u"created_at";
          return Obj(q.OrderBy(q.ColumnNamed(name, u" for ->latest()"), true));
@@ -254,7 +259,8 @@ const std::vector<Row>& QueryRows() {
       {u"oldest", u"column?", u"Sorts oldest first, by created_at unless a column is given.",
        u"query",
        [](const Value& r, CallContext& c) {
-         auto& q = P::QueryOf(r);
+         Ref<Query> held = P::QueryOf(r, c);
+         Query& q = *held;
          const Value* a = Arg(c, 0, u"column");
          const std::u16string name = a && !a->IsNull() ? P::Word(*a, u"->oldest()") : u"created_at";
          return Obj(q.OrderBy(q.ColumnNamed(name, u" for ->oldest()"), false));
@@ -262,14 +268,14 @@ const std::vector<Row>& QueryRows() {
        true},
       {u"limit", u"count: number", u"Reads at most this many rows.", u"query",
        [](const Value& r, CallContext& c) {
-         Ref<Query> copy = P::QueryOf(r).Copy();
+         Ref<Query> copy = P::QueryOf(r, c)->Copy();
          const Value* a = Arg(c, 0, u"count");
          copy->Limit = P::Count(a ? *a : Value(), u"->limit()");
          return Obj(std::move(copy));
        }},
       {u"offset", u"count: number", u"Skips this many rows first.", u"query",
        [](const Value& r, CallContext& c) {
-         Ref<Query> copy = P::QueryOf(r).Copy();
+         Ref<Query> copy = P::QueryOf(r, c)->Copy();
          const Value* a = Arg(c, 0, u"count");
          copy->Offset = P::Count(a ? *a : Value(), u"->offset()");
          return Obj(std::move(copy));
@@ -279,18 +285,23 @@ const std::vector<Row>& QueryRows() {
        u"SQLite, which locks the whole database for a transaction's writes instead, it changes "
        u"nothing.",
        u"query",
-       [](const Value& r, CallContext&) { return Obj(P::QueryOf(r).Locking(u"update", false)); }},
+       [](const Value& r, CallContext& c) {
+         return Obj(P::QueryOf(r, c)->Locking(u"update", false));
+       }},
       {u"skip_locked", u"",
        u"With ->lock_for_update(): skips rows another transaction has locked, instead of waiting. "
        u"On SQLite, which has no row locks, it changes nothing.",
        u"query",
-       [](const Value& r, CallContext&) { return Obj(P::QueryOf(r).Locking(std::nullopt, true)); }},
+       [](const Value& r, CallContext& c) {
+         return Obj(P::QueryOf(r, c)->Locking(std::nullopt, true));
+       }},
       {u"in_random_order", u"", u"Sorts the rows in a random order.", u"query",
-       [](const Value& r, CallContext&) { return Obj(P::QueryOf(r).Shuffled()); }},
+       [](const Value& r, CallContext& c) { return Obj(P::QueryOf(r, c)->Shuffled()); }},
       {u"group_by", u"columns...",
        u"Totals per group: group_by(status)->count() gives a map of counts.", u"grouped_query",
        [](const Value& r, CallContext& c) {
-         auto& q = P::QueryOf(r);
+         Ref<Query> held = P::QueryOf(r, c);
+         Query& q = *held;
          std::vector<std::shared_ptr<const SqlColumn>> columns;
          for (const Value& item : Flatten(c.Positional)) {
            columns.push_back(q.ColumnNamed(P::Word(item, u"->group_by()"), u" for ->group_by()"));
@@ -304,12 +315,12 @@ const std::vector<Row>& QueryRows() {
        },
        true},
       {u"get", u"", u"Reads the matching rows.", u"list",
-       [](const Value& r, CallContext& c) { return P::QueryOf(r).Get(c); }},
+       [](const Value& r, CallContext& c) { return P::QueryOf(r, c)->Get(c); }},
       {u"first", u"", u"Reads the first matching row, or null.", u"map",
-       [](const Value& r, CallContext& c) { return P::QueryOf(r).First(c); }},
+       [](const Value& r, CallContext& c) { return P::QueryOf(r, c)->First(c); }},
       {u"sole", u"", u"Reads the one matching row; none or more than one is an error.", u"map",
        [](const Value& r, CallContext& c) {
-         Ref<Query> q = P::QueryOf(r).Copy();
+         Ref<Query> q = P::QueryOf(r, c)->Copy();
          if (!q->Limit) q->Limit = 2;
          const Value rows = q->Get(c);
          auto* list = rows.As<Core::ListObject>();
@@ -327,47 +338,48 @@ const std::vector<Row>& QueryRows() {
        [](const Value& r, CallContext& c) {
          Value key;
          const Value* a = Arg(c, 0, u"id");
-         if (!a || !KeyFor(*a, key)) return Value();
-         return P::QueryOf(r).ById(key)->First(c);
+         Ref<Query> q = P::QueryOf(r, c);
+         if (!a || !KeyFor(*q, *a, key)) return Value();
+         return q->ById(key)->First(c);
        }},
       {u"exists", u"", u"Whether any row matches.", u"bool",
-       [](const Value& r, CallContext& c) { return Value::Boolean(P::QueryOf(r).Exists(c)); }},
+       [](const Value& r, CallContext& c) { return Value::Boolean(P::QueryOf(r, c)->Exists(c)); }},
       {u"count", u"", u"How many rows match.", u"number",
-       [](const Value& r, CallContext& c) { return Value::Number(P::QueryOf(r).Count(c)); }},
+       [](const Value& r, CallContext& c) { return Value::Number(P::QueryOf(r, c)->Count(c)); }},
       {u"sum", u"column", u"The sum of a column over the matching rows; 0 for none.", u"number",
        [](const Value& r, CallContext& c) {
          const Value* a = Arg(c, 0, u"column");
-         return P::QueryOf(r).Aggregate(c, u"SUM", P::Word(a ? *a : Value(), u"->sum()"));
+         return P::QueryOf(r, c)->Aggregate(c, u"SUM", P::Word(a ? *a : Value(), u"->sum()"));
        },
        true},
       {u"average", u"column", u"The average of a column; null for no rows.", u"number",
        [](const Value& r, CallContext& c) {
          const Value* a = Arg(c, 0, u"column");
-         return P::QueryOf(r).Aggregate(c, u"AVG", P::Word(a ? *a : Value(), u"->average()"));
+         return P::QueryOf(r, c)->Aggregate(c, u"AVG", P::Word(a ? *a : Value(), u"->average()"));
        },
        true},
       {u"min", u"column", u"The smallest value of a column; null for no rows.", u"any",
        [](const Value& r, CallContext& c) {
          const Value* a = Arg(c, 0, u"column");
-         return P::QueryOf(r).Aggregate(c, u"MIN", P::Word(a ? *a : Value(), u"->min()"));
+         return P::QueryOf(r, c)->Aggregate(c, u"MIN", P::Word(a ? *a : Value(), u"->min()"));
        },
        true},
       {u"max", u"column", u"The largest value of a column; null for no rows.", u"any",
        [](const Value& r, CallContext& c) {
          const Value* a = Arg(c, 0, u"column");
-         return P::QueryOf(r).Aggregate(c, u"MAX", P::Word(a ? *a : Value(), u"->max()"));
+         return P::QueryOf(r, c)->Aggregate(c, u"MAX", P::Word(a ? *a : Value(), u"->max()"));
        },
        true},
       {u"pluck", u"column", u"One column of the matching rows, as a list.", u"list",
        [](const Value& r, CallContext& c) {
          const Value* a = Arg(c, 0, u"column");
-         return P::QueryOf(r).Pluck(c, P::Word(a ? *a : Value(), u"->pluck()"));
+         return P::QueryOf(r, c)->Pluck(c, P::Word(a ? *a : Value(), u"->pluck()"));
        },
        true},
       {u"value", u"column", u"One column of the first matching row, or null.", u"any",
        [](const Value& r, CallContext& c) {
          const Value* a = Arg(c, 0, u"column");
-         return P::QueryOf(r).ValueOf(c, P::Word(a ? *a : Value(), u"->value()"));
+         return P::QueryOf(r, c)->ValueOf(c, P::Word(a ? *a : Value(), u"->value()"));
        },
        true},
       {u"paginate", u"per_page?: number, page?",
@@ -379,7 +391,7 @@ const std::vector<Row>& QueryRows() {
          const Value* per = Arg(c, 0, u"per_page");
          const std::int64_t per_page =
              per && !per->IsNull() ? P::Count(*per, u"->paginate() per_page") : 15;
-         return P::QueryOf(r).Paginate(c, per_page, PageNumber(Arg(c, 1, u"page")));
+         return P::QueryOf(r, c)->Paginate(c, per_page, PageNumber(Arg(c, 1, u"page")));
        }},
       {u"cursor_paginate", u"per_page?: number, after?, key?: string, descending?: bool",
        u"Reads one page using a unique, non-null key (id by default). Returns { items, has_more, "
@@ -392,7 +404,7 @@ const std::vector<Row>& QueryRows() {
          const Value* after = Arg(c, 1, u"after");
          const Value* key = Arg(c, 2, u"key");
          const Value* down = Arg(c, 3, u"descending");
-         return P::QueryOf(r).CursorPaginate(
+         return P::QueryOf(r, c)->CursorPaginate(
              c, per_page, after ? *after : Value(),
              key && !key->IsNull() ? std::optional(Core::Values::ToStr(*key)) : std::nullopt,
              down && Core::Values::Truthy(*down));
@@ -408,14 +420,14 @@ const std::vector<Row>& QueryRows() {
            throw WendrilException(
                u"->chunk() needs a function as work: ->chunk(100, fn(rows, n) => ...).",
                u"Argument");
-         P::QueryOf(r).Chunk(c, P::Count(size ? *size : Value(), u"->chunk() size"), *work);
+         P::QueryOf(r, c)->Chunk(c, P::Count(size ? *size : Value(), u"->chunk() size"), *work);
          return Value();
        }},
       {u"update", u"values...",
        u"Sets columns on every matching row: update(status: 'paid'). Gives how many changed.",
        u"number",
        [](const Value& r, CallContext& c) {
-         return Value::Number(P::QueryOf(r).Update(c, ValuesOf(c, u"update", true), u"update"));
+         return Value::Number(P::QueryOf(r, c)->Update(c, ValuesOf(c, u"update", true), u"update"));
        },
        true},
       {u"increment", u"column, by?: number",
@@ -425,7 +437,7 @@ const std::vector<Row>& QueryRows() {
          const Value* by = Arg(c, 1, u"by");
          const double amount =
              by && !by->IsNull() ? Core::Values::ToNumber(*by, u"->increment() by") : 1;
-         return Value::Number(P::QueryOf(r).Increment(
+         return Value::Number(P::QueryOf(r, c)->Increment(
              c, P::Word(a ? *a : Value(), u"->increment()"), amount, u"increment"));
        },
        true},
@@ -436,17 +448,17 @@ const std::vector<Row>& QueryRows() {
          const Value* by = Arg(c, 1, u"by");
          const double amount =
              by && !by->IsNull() ? Core::Values::ToNumber(*by, u"->decrement() by") : 1;
-         return Value::Number(P::QueryOf(r).Increment(
+         return Value::Number(P::QueryOf(r, c)->Increment(
              c, P::Word(a ? *a : Value(), u"->decrement()"), -amount, u"decrement"));
        },
        true},
       {u"delete", u"", u"Deletes every matching row. Gives how many went.", u"number",
-       [](const Value& r, CallContext& c) { return Value::Number(P::QueryOf(r).Delete(c)); }},
+       [](const Value& r, CallContext& c) { return Value::Number(P::QueryOf(r, c)->Delete(c)); }},
       {u"insert", u"rows",
        u"Inserts a map, or a list of maps, one per row, all or none. Gives how many.", u"number",
        [](const Value& r, CallContext& c) {
          const Value* a = Arg(c, 0, u"rows");
-         return Value::Number(P::QueryOf(r).Insert(c, a ? *a : Value()));
+         return Value::Number(P::QueryOf(r, c)->Insert(c, a ? *a : Value()));
        }},
       {u"upsert", u"row: map, key: string",
        u"Atomically inserts a row or updates supplied fields on unique conflict. The key must name "
@@ -455,19 +467,22 @@ const std::vector<Row>& QueryRows() {
        [](const Value& r, CallContext& c) {
          const Value* row = Arg(c, 0, u"row");
          const Value* key = Arg(c, 1, u"key");
-         return Value::Number(P::QueryOf(r).Upsert(
+         return Value::Number(P::QueryOf(r, c)->Upsert(
              c, row ? *row : Value(),
              key && !key->IsNull() ? std::optional(Core::Values::ToStr(*key)) : std::nullopt));
        }},
       {u"sql", u"",
        u"The SQL the query runs and its parameters, without running it: { sql, params }.", u"map",
-       [](const Value& r, CallContext&) { return P::QueryOf(r).Describe(); }},
+       [](const Value& r, CallContext& c) { return P::QueryOf(r, c)->Describe(); }},
   };
   return rows;
 }
 
+namespace {
+
 Value Grouped(const Value& r, CallContext& c, std::u16string_view function) {
-  Query& q = P::QueryOf(r);
+  Ref<Query> held = P::QueryOf(r, c);
+  Query& q = *held;
   if (function == u"COUNT") return q.Grouped(c, function, std::nullopt);
   const Value* a = Arg(c, 0, u"column");
   return q.Grouped(c, function, P::Word(a ? *a : Value(), u"->" + Query::Method(function) + u"()"));
@@ -490,6 +505,8 @@ const std::vector<Row>& GroupedRows() {
 }
 
 std::u16string TableName(const Value* given, std::u16string_view label) {
+  // A model stands for its table.
+  if (ModelInfo* model = given ? ModelInfo::Of(*given) : nullptr) return *model->Table;
   const std::u16string name = P::Word(given ? *given : Value(), label);
   if (!DataText::IsName(name)) {
     throw WendrilException(u"'" + name + u"' isn't a table name: use letters, digits and _.",
@@ -523,12 +540,28 @@ const std::vector<Row>& DatabaseRows() {
        [](const Value& r, CallContext& c) { return TextList(P::DatabaseOf(r).Tables(&c.Owner)); }},
       {u"has_table", u"name", u"True when the database has a table of exactly that name.", u"bool",
        [](const Value& r, CallContext& c) {
+         const Value* given = Arg(c, 0, u"name");
+         ModelInfo* model = given ? ModelInfo::Of(*given) : nullptr;
          const std::u16string name =
-             P::Word(Arg(c, 0, u"name") ? *Arg(c, 0, u"name") : Value(), u"->has_table()");
+             model ? *model->Table : P::Word(given ? *given : Value(), u"->has_table()");
          const auto tables = P::DatabaseOf(r).Tables(&c.Owner);
          return Value::Boolean(std::find(tables.begin(), tables.end(), name) != tables.end());
        },
        true},
+      {u"create_table", u"model",
+       u"Makes a model's table, with its indexes and its pivot tables, when it is missing; gives "
+       u"whether it made it.",
+       u"bool",
+       [](const Value& r, CallContext& c) {
+         const Value* given = Arg(c, 0, u"model");
+         ModelInfo* model = given ? ModelInfo::Of(*given) : nullptr;
+         if (!model) {
+           throw WendrilException(u"->create_table() needs a model, such as User, but got " +
+                                      Core::Values::Describe(given ? *given : Value()) + u".",
+                                  u"Argument");
+         }
+         return Value::Boolean(ModelTables::Create(P::DatabaseOf(r), &c.Owner, *model));
+       }},
       {u"drop_table", u"table", u"Drops a table if it exists; gives whether it existed.", u"bool",
        [](const Value& r, CallContext& c) {
          Database& db = P::DatabaseOf(r);
@@ -564,7 +597,24 @@ const std::vector<Row>& DatabaseRows() {
   return rows;
 }
 
-void Add(Core::PackageBuilder& builder, std::u16string type, const std::vector<Row>& rows) {
+}  // namespace
+
+void DataPackage::RegisterQueries(Core::PackageBuilder& builder) {
+  AddRows(builder, u"grouped_query", GroupedRows());
+  AddRows(builder, u"query", QueryRows());
+}
+
+void DataPackage::RegisterDatabase(Core::PackageBuilder& builder) {
+  AddRows(builder, u"database", DatabaseRows());
+  builder.Field(
+      u"database", u"is_in_transaction",
+      [](const Value& r, CallContext& c) {
+        return Value::Boolean(P::DatabaseOf(r).Current(&c.Owner) != nullptr);
+      },
+      u"bool", u"True when a transaction is open on this connection.");
+}
+
+void AddRows(Core::PackageBuilder& builder, std::u16string type, const std::vector<Row>& rows) {
   for (const Row& row : rows) {
     Core::MethodDefinition& definition =
         row.Open ? builder.Method(type, row.Name, row.Handler)
@@ -575,23 +625,6 @@ void Add(Core::PackageBuilder& builder, std::u16string type, const std::vector<R
     }
     definition.KeepsWords = row.Kept;
   }
-}
-
-}  // namespace
-
-void DataPackage::RegisterQueries(Core::PackageBuilder& builder) {
-  Add(builder, u"grouped_query", GroupedRows());
-  Add(builder, u"query", QueryRows());
-}
-
-void DataPackage::RegisterDatabase(Core::PackageBuilder& builder) {
-  Add(builder, u"database", DatabaseRows());
-  builder.Field(
-      u"database", u"is_in_transaction",
-      [](const Value& r, CallContext& c) {
-        return Value::Boolean(P::DatabaseOf(r).Current(&c.Owner) != nullptr);
-      },
-      u"bool", u"True when a transaction is open on this connection.");
 }
 
 }  // namespace Wendril::Data

@@ -19,6 +19,7 @@
 #include "Wendril.Data/Database.h"
 #include "Wendril.Data/DefaultDatabase.h"
 #include "Wendril.Data/Dialect.h"
+#include "Wendril.Data/ModelInfo.h"
 #include "Wendril.Data/Query.h"
 #include "Wendril.Data/Rows.h"
 #include "Wendril.Data/SqlWriter.h"
@@ -73,8 +74,9 @@ Database& DataPackage::DatabaseOf(const Value& value) {
       u"Type");
 }
 
-Query& DataPackage::QueryOf(const Value& value) {
-  if (auto* query = dynamic_cast<Query*>(value.Object())) return *query;
+Ref<Query> DataPackage::QueryOf(const Value& value, CallContext& call) {
+  if (auto* query = dynamic_cast<Query*>(value.Object())) return Ref<Query>(query);
+  if (ModelInfo* model = ModelInfo::Of(value)) return model->NewQuery(call);
   throw WendrilException(
       u"This needs a query, such as @db('orders'), but got " + Core::Values::Describe(value) + u".",
       u"Type");
@@ -302,6 +304,7 @@ void DataPackage::Register(Core::PackageBuilder& builder) {
   if (ElementsHook hook = migration_elements.load(std::memory_order_acquire)) hook(builder);
   RegisterDatabase(builder);
   RegisterQueries(builder);
+  RegisterModels(builder);
 }
 
 }  // namespace Wendril::Data

@@ -33,8 +33,8 @@ class DataPackage final : public Core::WendrilPackage {
   static std::int64_t Count(const Core::Value& value, std::u16string_view label);
   // The database of a `database` receiver (`$db` or a handle).
   static Database& DatabaseOf(const Core::Value& value);
-  // The receiver as a query.
-  static Query& QueryOf(const Core::Value& value);
+  // The receiver as a query; a model type gives a new query over its table.
+  static Core::Ref<Query> QueryOf(const Core::Value& value, Core::CallContext& call);
 
   // SQL text with { expression } parts turned into a statement whose parameters are the
   // expressions' values; "{{" and "}}" stand for braces.
@@ -51,6 +51,7 @@ class DataPackage final : public Core::WendrilPackage {
  private:
   static void RegisterDatabase(Core::PackageBuilder& builder);
   static void RegisterQueries(Core::PackageBuilder& builder);
+  static void RegisterModels(Core::PackageBuilder& builder);
 };
 
 }  // namespace Wendril::Data

@@ -1,5 +1,6 @@
 #include "Wendril.Data/Query.h"
 
+#include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
@@ -7,6 +8,8 @@
 #include "Wendril.Data/DataText.h"
 #include "Wendril.Data/Database.h"
 #include "Wendril.Data/Dialect.h"
+#include "Wendril.Data/ModelInfo.h"
+#include "Wendril.Data/Relation.h"
 #include "Wendril.Data/Rows.h"
 #include "Wendril.Data/SqlWriter.h"
 
@@ -30,7 +33,35 @@ Query::Query(const Query& other)
       Groups(other.Groups),
       Distinct(other.Distinct),
       Limit(other.Limit),
-      Offset(other.Offset) {}
+      Offset(other.Offset),
+      Model(other.Model),
+      ModelType(other.ModelType),
+      Trashed(other.Trashed),
+      Loads(other.Loads),
+      Counts(other.Counts),
+      OwnerRelation(other.OwnerRelation),
+      OwnerRecord(other.OwnerRecord) {}
+
+Ref<Query> Query::OfModel(Database& db, ModelInfo& model) {
+  model.Ready();
+  Ref<Query> query = MakeRef<Query>(db, model.Table.value_or(u""));
+  query->Model = &model;
+  query->ModelType = Value::Borrowed(model.Definition);
+  return query;
+}
+
+Ref<Query> Query::Trashing(std::u16string mode) const {
+  Ref<Query> copy = Copy();
+  copy->Trashed = std::move(mode);
+  return copy;
+}
+
+SqlNode Query::Conditions() const {
+  if (!Model || !Model->SoftDeletes || Trashed == u"with") return Where;
+  SqlNode deleted = Sql::Un(Trashed == u"only" ? u"IS NOT NULL" : u"IS NULL",
+                            Sql::Col(u"deleted_at", Model->ColumnNamed(u"deleted_at")));
+  return Sql::And(Where, deleted);
+}
 
 Ref<Query> Query::Copy() const { return MakeRef<Query>(*this); }
 
@@ -71,7 +102,17 @@ Ref<Query> Query::Grouping(const std::vector<std::shared_ptr<const SqlColumn>>& 
 }
 
 std::shared_ptr<const SqlColumn> Query::ColumnNamed(std::u16string_view name,
-                                                    std::u16string_view) const {
+                                                    std::u16string_view context) const {
+  if (Model) {
+    // A belongs-to relation stands for its foreign-key column.
+    std::u16string column(name);
+    if (Relation* relation = Model->RelationNamed(name);
+        relation && relation->Kind == RelationKind::BelongsTo) {
+      column = *relation->LinkColumn;
+    }
+    auto described = Model->Need(column, context);
+    return std::make_shared<SqlColumn>(described->Name, std::nullopt, described);
+  }
   if (!DataText::IsName(name)) {
     throw WendrilException(
         u"'" + std::u16string(name) + u"' isn't a column name: use letters, digits and _.",
@@ -123,6 +164,11 @@ SqlStatement Query::SelectStatement(const std::optional<std::u16string>& select,
   writer.Text(u"SELECT ");
   if (Distinct) writer.Text(u"DISTINCT ");
   writer.Text(select ? *select : SelectList());
+  if (!select) {
+    for (const auto& [name, count] : Counts) {
+      writer.Text(u", ").Expr(count, false).Text(u" AS ").Name(name + u"_count");
+    }
+  }
   writer.Text(u" FROM ").Name(Table);
   WriteWhere(writer);
   if (full) {
@@ -155,10 +201,16 @@ bool Query::TryGetMember(std::u16string_view name, Value& result) {
     return true;
   }
   if (name == u"model") {
-    result = Value();
+    result = ModelType;
     return true;
   }
   return false;
+}
+
+bool Query::TryCallMethod(Core::CallContext& call, std::u16string_view name, Value& result) {
+  if (!Model || !Model->IsScope(name)) return false;
+  result = Model->ApplyScope(call, Value::Borrowed(this), name, call.Positional, call.Named);
+  return true;
 }
 
 std::u16string Query::ToText() const {

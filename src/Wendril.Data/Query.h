@@ -18,12 +18,15 @@
 
 namespace Wendril::Core {
 class CallContext;
-}
+class RecordType;
+}  // namespace Wendril::Core
 
 namespace Wendril::Data {
 
 class Database;
 class Dialect;
+class ModelInfo;
+class Relation;
 class SqlWriter;
 
 struct OrderTerm {
@@ -53,6 +56,21 @@ class Query final : public Core::HeapObject, public Core::IWObject {
   std::vector<std::shared_ptr<const SqlColumn>> Groups;
   bool Distinct = false;
   std::optional<std::int64_t> Limit, Offset;
+  // The model whose records the rows are (null for a table query); the type keeps it alive.
+  ModelInfo* Model = nullptr;
+  Core::Value ModelType;
+  // Soft-deleted rows: left out (""), kept ("with") or alone ("only").
+  std::u16string Trashed;
+  // Relation paths to load, each with its function or null.
+  std::vector<std::pair<std::u16string, Core::Value>> Loads;
+  // Relations to count, each with its correlated count subquery.
+  std::vector<std::pair<std::u16string, SqlNode>> Counts;
+  // The relation and record a relation query was made for.
+  const Relation* OwnerRelation = nullptr;
+  Core::Value OwnerRecord;
+
+  static Ref<Query> OfModel(Database& db, ModelInfo& model);
+  Ref<Query> Trashing(std::u16string mode) const;
 
   Ref<Query> Copy() const;
   Ref<Query> Narrowed(SqlNode condition) const;
@@ -69,7 +87,8 @@ class Query final : public Core::HeapObject, public Core::IWObject {
   // The condition of name/value pairs, or null for none.
   SqlNode Equalities(const std::vector<std::pair<std::u16string, Core::Value>>& pairs,
                      std::u16string_view method) const;
-  SqlNode Conditions() const { return Where; }
+  // The query's own conditions, with the soft-delete filter of its model.
+  SqlNode Conditions() const;
   void WriteWhere(SqlWriter& writer) const;
   std::u16string SelectList() const;
   SqlStatement SelectStatement(const std::optional<std::u16string>& select, bool full) const;
@@ -79,6 +98,8 @@ class Query final : public Core::HeapObject, public Core::IWObject {
   // Reads.
   Core::Value Get(Core::CallContext& call) const;
   Core::Value First(Core::CallContext& call) const;
+  // The first record, or `ModelNotFound` naming the key when one is given.
+  Core::Value FirstOrFail(Core::CallContext& call, const std::optional<Core::Value>& key) const;
   Ref<Query> ById(const Core::Value& key) const;
   double Count(Core::CallContext& call) const;
   Core::Value Aggregate(Core::CallContext& call, std::u16string_view function,
@@ -102,7 +123,9 @@ class Query final : public Core::HeapObject, public Core::IWObject {
                 std::u16string_view method) const;
   double Increment(Core::CallContext& call, std::u16string_view column, double amount,
                    std::u16string_view method) const;
-  double Delete(Core::CallContext& call) const;
+  // On a model with soft deletes, unless forced, marks the rows deleted.
+  double Delete(Core::CallContext& call, bool force = false) const;
+  double Restore(Core::CallContext& call) const;
   double Insert(Core::CallContext& call, const Core::Value& rows) const;
   double Upsert(Core::CallContext& call, const Core::Value& values,
                 const std::optional<std::u16string>& key) const;
@@ -114,9 +137,9 @@ class Query final : public Core::HeapObject, public Core::IWObject {
   // Script value.
   std::u16string TypeName() const override { return Groups.empty() ? u"query" : u"grouped_query"; }
   bool TryGetMember(std::u16string_view name, Core::Value& result) override;
-  bool TryCallMethod(Core::CallContext&, std::u16string_view, Core::Value&) override {
-    return false;
-  }
+  // A scope of the query's model: `Post->where(...)->published()`.
+  bool TryCallMethod(Core::CallContext& call, std::u16string_view name,
+                     Core::Value& result) override;
   std::u16string ToText() const override;
   Core::IWObject* AsWObject() noexcept override { return this; }
   std::u16string OwnText() const override { return ToText(); }

@@ -2,13 +2,17 @@
 
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Data/Database.h"
 #include "Wendril.Data/Dialect.h"
+#include "Wendril.Data/ModelInfo.h"
 #include "Wendril.Data/Query.h"
+#include "Wendril.Data/Records.h"
+#include "Wendril.Data/Relation.h"
 #include "Wendril.Data/Rows.h"
 #include "Wendril.Data/SqlWriter.h"
 
@@ -34,7 +38,25 @@ std::vector<Value> Query::Read(Core::CallContext& call, const SqlStatement& stat
   DbResult result = Db->Rows(&call.Owner, statement, Table);
   std::vector<Value> rows;
   rows.reserve(result.Rows.size());
-  for (const auto& row : result.Rows) rows.push_back(Rows::Map(result.Columns, row));
+  if (!Model) {
+    for (const auto& row : result.Rows) rows.push_back(Rows::Map(result.Columns, row));
+    return rows;
+  }
+  // The records one query read know each other, so a relation read on one loads for all.
+  auto batch = std::make_shared<RecordBatch>();
+  std::vector<Core::Record*> records;
+  for (const auto& row : result.Rows) {
+    Value record = Records::Load(call, *this, result.Columns, row);
+    if (Core::Record* loaded = Core::AsRecord(record)) {
+      RecordState* state = Records::StateOf(*loaded);
+      state->Batch = batch;
+      state->BatchIndex = batch->Items.size();
+      batch->Items.push_back(loaded);
+      records.push_back(loaded);
+    }
+    rows.push_back(std::move(record));
+  }
+  if (!Loads.empty() && !records.empty()) Relation::LoadPaths(call, *Model, records, Loads);
   return rows;
 }
 
@@ -49,7 +71,17 @@ Value Query::First(Core::CallContext& call) const {
   return rows.empty() ? Value() : rows.front();
 }
 
+Value Query::FirstOrFail(Core::CallContext& call, const std::optional<Value>& key) const {
+  Value found = First(call);
+  if (found.IsNull()) throw Records::NotFound(Model, Table, key);
+  return found;
+}
+
 Ref<Query> Query::ById(const Value& key) const {
+  if (Model) {
+    auto column = Model->KeyColumn();
+    return And(Sql::Bin(u"=", Sql::Col(column->Name, column), Sql::Val(key, column)));
+  }
   return And(Sql::Bin(u"=", Sql::Col(u"id"), Sql::Val(key)));
 }
 

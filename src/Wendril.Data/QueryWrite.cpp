@@ -6,9 +6,11 @@
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Data/Database.h"
 #include "Wendril.Data/Dialect.h"
+#include "Wendril.Data/ModelInfo.h"
 #include "Wendril.Data/Query.h"
 #include "Wendril.Data/Rows.h"
 #include "Wendril.Data/SqlWriter.h"
+#include "Wendril.Data/StoredDates.h"
 
 namespace Wendril::Data {
 
@@ -27,10 +29,17 @@ void Query::NeedNoLimit(std::u16string_view method) const {
 }
 
 double Query::Update(Core::CallContext& call,
-                     const std::vector<std::pair<std::u16string, Value>>& pairs,
+                     const std::vector<std::pair<std::u16string, Value>>& given,
                      std::u16string_view method) const {
   NeedNoLimit(method);
-  if (pairs.empty()) return 0;
+  if (given.empty()) return 0;
+  std::vector<std::pair<std::u16string, Value>> pairs = given;
+  // A model's rows keep their last change time.
+  if (Model && Model->Timestamps) {
+    bool set = false;
+    for (const auto& pair : pairs) set = set || pair.first == u"updated_at";
+    if (!set) pairs.emplace_back(u"updated_at", DataClock::Now());
+  }
   SqlWriter writer(Db->Kind());
   writer.Text(u"UPDATE ").Name(Table).Text(u" SET ");
   for (std::size_t i = 0; i < pairs.size(); ++i) {
@@ -53,16 +62,35 @@ double Query::Increment(Core::CallContext& call, std::u16string_view name, doubl
   writer.Name(column->Name)
       .Text(u" + ")
       .Expr(Sql::Val(Value::Number(amount), column->Described), false);
+  if (Model && Model->Timestamps) {
+    auto updated = Model->Need(u"updated_at", u"");
+    writer.Text(u", ")
+        .Name(u"updated_at")
+        .Text(u" = ")
+        .Expr(Sql::Val(DataClock::Now(), updated), false);
+  }
   WriteWhere(writer);
   return static_cast<double>(Db->Execute(&call.Owner, writer.Build(), Table));
 }
 
-double Query::Delete(Core::CallContext& call) const {
+double Query::Delete(Core::CallContext& call, bool force) const {
   NeedNoLimit(u"delete");
+  if (Model && Model->SoftDeletes && !force) {
+    return Update(call, {{u"deleted_at", DataClock::Now()}}, u"delete");
+  }
   SqlWriter writer(Db->Kind());
   writer.Text(u"DELETE FROM ").Name(Table);
   WriteWhere(writer);
   return static_cast<double>(Db->Execute(&call.Owner, writer.Build(), Table));
+}
+
+double Query::Restore(Core::CallContext& call) const {
+  if (!Model || !Model->SoftDeletes) {
+    throw WendrilException(u"->restore() is for models that extend SoftDeletes, and " +
+                               (Model ? Model->Name() : u"the table " + Table) + u" doesn't.",
+                           u"Argument");
+  }
+  return Trashing(u"only")->Update(call, {{u"deleted_at", Value()}}, u"restore");
 }
 
 namespace {

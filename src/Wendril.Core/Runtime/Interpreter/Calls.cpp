@@ -904,6 +904,23 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
                                       named.empty() ? nullptr : &named, result)) {
         return result;
       }
+    } else if (record && record->Type().RecordKind &&
+               record->Type().RecordKind->HasMethod(node.Text)) {
+      // A model's record answers its relations as methods.
+      std::vector<Value> positional;
+      std::vector<std::pair<std::u16string, Value>> named;
+      arguments(positional, named);
+      CallContext call(*this, node.Text, positional, named.empty() ? nullptr : &named, &scope,
+                       context.From);
+      Value result;
+      try {
+        if (record->Type().RecordKind->TryCallMethod(call, *record, node.Text, result)) {
+          return result;
+        }
+      } catch (WendrilException& error) {
+        if (context.From) Located(error, *context.From, node.Offset);
+        throw;
+      }
     }
   }
   const MethodDefinition* method = nullptr;
@@ -911,12 +928,21 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
   // Script objects of different types share one kind, so their methods are
   // found by the object's own type name and never cached by kind.
   IWObject* object = target.Kind() == ValueKind::Object ? target.Object()->AsWObject() : nullptr;
-  if (!object && node.CachedKind.load(std::memory_order_acquire) == kind) {
+  // A model's records have the methods of records before those of maps, so they are never
+  // cached by kind, which plain records share.
+  const Record* model_record = target.Kind() == ValueKind::Record ? AsRecord(target) : nullptr;
+  if (model_record && !model_record->Type().RecordKind) model_record = nullptr;
+  if (!object && !model_record && node.CachedKind.load(std::memory_order_acquire) == kind) {
     method = node.CachedMethod.load(std::memory_order_acquire);
   } else if (context.From) {
     std::u16string object_type;
     std::u16string_view type = TypeKey(target);
     if (object) type = object_type = object->TypeName();
+    if (model_record) {
+      for (const WendrilPackage* package : context.From->Packages) {
+        if ((method = package->FindOwnMethod(u"record", node.Text))) break;
+      }
+    }
     // An error is a map too: its own methods come first, then those of maps.
     if (target.Kind() == ValueKind::Error) {
       for (const WendrilPackage* package : context.From->Packages) {
@@ -930,7 +956,7 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
     // Published once per site, for the first kind it meets: the method first, then the kind
     // readers compare, so no reader pairs one thread's kind with another's method. The tables
     // it comes from never change.
-    if (method && !object) {
+    if (method && !object && !model_record) {
       const MethodDefinition* none = nullptr;
       if (node.CachedMethod.compare_exchange_strong(none, method, std::memory_order_acq_rel)) {
         node.CachedKind.store(kind, std::memory_order_release);

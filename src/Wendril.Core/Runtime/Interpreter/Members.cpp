@@ -44,9 +44,14 @@ Value Interpreter::ReadMember(const Value& target_in, std::u16string_view name,
                                         : target.As<MapObject>()->TryGet(name, item)) {
       return item;
     }
-    // A record names the field it lacks and the one that was meant.
-    if (const Record* record = AsRecord(target)) {
+    // A record names the field it lacks and the one that was meant; a model's record may
+    // load it first (a relation).
+    if (Record* record = AsRecord(target)) {
       try {
+        if (IRecordKind* kind = record->Type().RecordKind;
+            kind && kind->TryGetMember(*this, *record, name, item)) {
+          return item;
+        }
         return record->GetField(name);
       } catch (WendrilException& error) {
         if (context.From && node) Located(error, *context.From, node->Offset);

@@ -3,6 +3,7 @@
 // field converts the value to the field's type and runs the validators again.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,13 @@
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 
 namespace Wendril::Core {
+
+// What another layer keeps in a record's state slot (the data layer: whether its row is
+// stored, and the values last read or written).
+class IRecordState {
+ public:
+  virtual ~IRecordState() = default;
+};
 
 class Record final : public MapObject {
  public:
@@ -38,8 +46,13 @@ class Record final : public MapObject {
 
   std::u16string_view ClassName() const override { return u"record"; }
 
+  // The state slot: empty for a record made from values; copies never share it.
+  const std::shared_ptr<IRecordState>& State() const noexcept { return state_; }
+  void SetState(std::shared_ptr<IRecordState> state) noexcept { state_ = std::move(state); }
+
  private:
   Ref<RecordType> type_;
+  std::shared_ptr<IRecordState> state_;
 };
 
 // The record a value is, or null.

@@ -33,6 +33,7 @@ class Record;
 class RecordPlan;
 
 class RecordType;
+class Interpreter;
 
 // What a record type knows of a data model; the models subsystem implements
 // it (its model description). The members the value layer calls:
@@ -52,6 +53,23 @@ class IRecordKind {
       const RecordType& type) = 0;
   // Adjusts the finished object schema of the model's type in place.
   virtual void DescribeSchema(const RecordType& type, MapObject& schema) = 0;
+  // A member the record doesn't hold (a relation not loaded yet): true with its value.
+  virtual bool TryGetMember(Interpreter& interpreter, Record& record, std::u16string_view name,
+                            Value& result) {
+    (void)interpreter, (void)record, (void)name, (void)result;
+    return false;
+  }
+  // Whether the record answers a method its type doesn't declare (a relation as a query).
+  virtual bool HasMethod(std::u16string_view name) {
+    (void)name;
+    return false;
+  }
+  // Calls such a method.
+  virtual bool TryCallMethod(CallContext& context, Record& record, std::u16string_view name,
+                             Value& result) {
+    (void)context, (void)record, (void)name, (void)result;
+    return false;
+  }
 };
 
 // What happens to keys of the data that the type has no field for.
@@ -109,6 +127,8 @@ class RecordType final : public HeapObject,
   std::optional<std::u16string> Parse;
   std::optional<std::u16string> KindName;
   IRecordKind* RecordKind = nullptr;
+  // Keeps the kind alive as long as the type (the kind points back without a count).
+  std::shared_ptr<IRecordKind> OwnedKind;
   bool IsMask = false;
   bool IsComponent = false;
   std::optional<std::set<std::u16string>> UnlistedNames;

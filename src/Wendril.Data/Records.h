@@ -1,0 +1,87 @@
+// The operations on records of a model: a row read into a record, the state a record keeps of
+// its stored values, and creating, saving, updating and deleting with the model's hooks,
+// timestamps and soft deletes.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Shapes/Record.h"
+#include "Wendril.Core/Runtime/Values/Value.h"
+#include "Wendril.Core/Runtime/Values/WendrilException.h"
+#include "Wendril.Data/Clients/DbClient.h"
+
+namespace Wendril::Core {
+class CallContext;
+class FieldDefinition;
+}  // namespace Wendril::Core
+
+namespace Wendril::Data {
+
+class ModelInfo;
+class Query;
+
+// The records one query read together, so that reading a relation of one of them loads it
+// for all. A record leaves its place empty when it is freed.
+struct RecordBatch {
+  std::vector<Core::Record*> Items;
+};
+
+class RecordState final : public Core::IRecordState {
+ public:
+  ~RecordState() override;
+  // Field name to the kept copy of its value as last read or written.
+  std::map<std::u16string, Core::Value, std::less<>> Stored;
+  std::shared_ptr<RecordBatch> Batch;
+  std::size_t BatchIndex = 0;
+  bool Saved = false;
+};
+
+namespace Records {
+
+RecordState* StateOf(const Core::Record& record);
+// One row of a model query as a record (a map for a table query).
+Core::Value Load(Core::CallContext& call, const Query& query,
+                 const std::vector<std::u16string>& columns, const std::vector<DbValue>& row);
+// A map or list read from a Json column converted to the field's declared type.
+Core::Value Typed(Core::CallContext& call, ModelInfo& model, const Core::FieldDefinition& field,
+                  const Core::Value& value);
+// A value converted to the declared type of the model's field of that name.
+Core::Value Convert(Core::CallContext& call, ModelInfo& model, std::u16string_view name,
+                    const Core::Value& value);
+// Evaluates the record's computed fields.
+void Compute(Core::CallContext& call, Core::Record& record);
+Core::Value Kept(const Core::Value& value);
+void Remember(Core::Record& record);
+bool SameKey(const Core::Value& a, const Core::Value& b);
+bool IsSame(const Core::Record& record, const Core::Value& other);
+Core::WendrilException NotFound(const ModelInfo* model, std::u16string_view table,
+                                const std::optional<Core::Value>& key);
+// The values without the model's guarded fields.
+std::vector<std::pair<std::u16string, Core::Value>> Fillable(
+    ModelInfo& model, std::vector<std::pair<std::u16string, Core::Value>> values);
+
+// An unsaved record made from values (related records become their keys).
+Core::Ref<Core::Record> Prepare(Core::CallContext& call, ModelInfo& model,
+                                const std::vector<std::pair<std::u16string, Core::Value>>& values,
+                                bool fillable_only);
+Core::Record& Save(Core::CallContext& call, Core::Record& record);
+Core::Record& Update(Core::CallContext& call, Core::Record& record,
+                     const std::vector<std::pair<std::u16string, Core::Value>>& values);
+bool Delete(Core::CallContext& call, Core::Record& record, bool force);
+Core::Record& Restore(Core::CallContext& call, Core::Record& record);
+Core::Record& Touch(Core::CallContext& call, Core::Record& record);
+Core::Value Fresh(Core::CallContext& call, Core::Record& record);
+Core::Record& Increment(Core::CallContext& call, Core::Record& record, std::u16string_view field,
+                        double amount, std::u16string_view method);
+std::vector<std::u16string> Dirty(ModelInfo& model, const Core::Record& record);
+// The query of the record's own row (soft-deleted rows included); the record must be saved.
+Core::Ref<Query> ThisRow(Core::CallContext& call, ModelInfo& model, const Core::Record& record);
+
+}  // namespace Records
+
+}  // namespace Wendril::Data
