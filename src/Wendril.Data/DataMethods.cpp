@@ -17,6 +17,7 @@
 #include "Wendril.Data/ModelInfo.h"
 #include "Wendril.Data/ModelTables.h"
 #include "Wendril.Data/Query.h"
+#include "Wendril.Data/Records.h"
 #include "Wendril.Data/Rows.h"
 
 namespace Wendril::Data {
@@ -324,13 +325,12 @@ const std::vector<Row>& QueryRows() {
          if (!q->Limit) q->Limit = 2;
          const Value rows = q->Get(c);
          auto* list = rows.As<Core::ListObject>();
-         if (list->Count() == 0) {
-           throw WendrilException(u"No row in " + q->Table + u" matches.", u"ModelNotFound");
-         }
+         if (list->Count() == 0) throw Records::NotFound(q->Model, q->Table, std::nullopt);
          if (list->Count() > 1) {
-           throw WendrilException(
-               u"More than one row in " + q->Table + u" matches, and ->sole() expects exactly one.",
-               u"MultipleRecordsFound");
+           throw WendrilException(u"More than one " +
+                                      (q->Model ? q->Model->Name() : u"row in " + q->Table) +
+                                      u" matches, and ->sole() expects exactly one.",
+                                  u"MultipleRecordsFound");
          }
          return list->At(0);
        }},

@@ -7,6 +7,7 @@
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/Names.h"
 #include "Wendril.Core/Runtime/Interpreter/Scope.h"
+#include "Wendril.Core/Runtime/Natives/PasswordValue.h"
 #include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
@@ -15,6 +16,7 @@
 #include "Wendril.Data/Database.h"
 #include "Wendril.Data/MethodRows.h"
 #include "Wendril.Data/ModelInfo.h"
+#include "Wendril.Data/PasswordHash.h"
 #include "Wendril.Data/Query.h"
 #include "Wendril.Data/Records.h"
 #include "Wendril.Data/Relation.h"
@@ -420,6 +422,32 @@ const std::vector<Row>& RecordRows() {
   return rows;
 }
 
+const PasswordHash& HashOf(const Value& value) {
+  if (const PasswordHash* hash = AsPasswordHash(value)) return *hash;
+  throw WendrilException(
+      u"This needs a stored password hash, not " + Core::Values::Describe(value) + u".", u"Type");
+}
+
+const std::vector<Row>& PasswordHashRows() {
+  static const std::vector<Row> rows = {
+      {u"verify", u"password", u"True when the password matches the stored hash.", u"bool",
+       [](const Value& r, CallContext& c) {
+         const Value* a = Arg(c, 0, u"password");
+         return Value::Boolean(HashOf(r).Verify(a ? *a : Value()));
+       }},
+      {u"needs_rehash", u"algorithm?",
+       u"True when the hash was made with other settings than the algorithm's current ones "
+       u"(argon2id unless given): hash the password again at the next sign-in.",
+       u"bool",
+       [](const Value& r, CallContext& c) {
+         const Value* a = Arg(c, 0, u"algorithm");
+         const std::u16string algorithm = a && !a->IsNull() ? Core::Values::ToStr(*a) : u"argon2id";
+         return Value::Boolean(Core::PasswordValue::NeedsRehash(HashOf(r).Hash(), algorithm));
+       }},
+  };
+  return rows;
+}
+
 Core::ElementResult ModelElement(Core::ElementRun& run) {
   Value type = ModelInfo::Declare(run);
   const Core::NameId name = Core::Names::Intern(Core::AsRecordType(type)->Name());
@@ -486,6 +514,7 @@ void DataPackage::RegisterModels(Core::PackageBuilder& builder) {
   AddRows(builder, u"query", RelationRows());
   AddRows(builder, u"record", RecordRows());
   AddRows(builder, u"model", ModelRows());
+  AddRows(builder, u"password_hash", PasswordHashRows());
   std::vector<Row> shared;
   for (const auto* rows : {&QueryRows(), &RelationRows()}) {
     for (const Row& row : *rows) {

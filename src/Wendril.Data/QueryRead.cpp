@@ -45,8 +45,9 @@ std::vector<Value> Query::Read(Core::CallContext& call, const SqlStatement& stat
   // The records one query read know each other, so a relation read on one loads for all.
   auto batch = std::make_shared<RecordBatch>();
   std::vector<Core::Record*> records;
+  const Records::RowPlan plan = Records::PlanFor(*this, result.Columns);
   for (const auto& row : result.Rows) {
-    Value record = Records::Load(call, *this, result.Columns, row);
+    Value record = Records::Load(call, *Model, plan, row);
     if (Core::Record* loaded = Core::AsRecord(record)) {
       RecordState* state = Records::StateOf(*loaded);
       state->Batch = batch;

@@ -4,12 +4,14 @@
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
+#include "Wendril.Core/Runtime/Natives/PasswordValue.h"
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Data/Database.h"
 #include "Wendril.Data/Dialect.h"
 #include "Wendril.Data/ModelInfo.h"
+#include "Wendril.Data/PasswordHash.h"
 #include "Wendril.Data/Query.h"
 #include "Wendril.Data/Records.h"
 #include "Wendril.Data/Relation.h"
@@ -104,6 +106,17 @@ void Link(ModelInfo& model, Record& record) {
   }
 }
 
+// Typed passwords become their hashes before a write; a stored hash is never hashed again.
+void HashPasswords(ModelInfo& model, Record& record) {
+  for (const auto& column : model.Columns()) {
+    if (column->Kind != ColumnKind::Password) continue;
+    const Value value = Core::Values::Unwrap(Entry(record, column->Name));
+    if (auto* password = dynamic_cast<Core::PasswordValue*>(value.Object())) {
+      record.Set(column->Name, PasswordHash::Make(password->Hash(password->Algorithm())));
+    }
+  }
+}
+
 void Insert(Core::CallContext& call, ModelInfo& model, Record& record) {
   for (const auto& relation : model.Relations) {
     if (relation->Kind != RelationKind::BelongsTo || relation->Optional) continue;
@@ -122,6 +135,7 @@ void Insert(Core::CallContext& call, ModelInfo& model, Record& record) {
       if (Entry(record, name).IsNull()) record.Set(name, now);
     }
   }
+  HashPasswords(model, record);
   std::vector<std::pair<std::u16string, SqlNode>> pairs;
   for (const auto& column : model.Columns()) {
     Value value = Entry(record, column->Name);
@@ -147,6 +161,7 @@ void Write(Core::CallContext& call, ModelInfo& model, Record& record) {
     record.Set(u"updated_at", DataClock::Now());
     changed.push_back(u"updated_at");
   }
+  HashPasswords(model, record);
   Database& db = model.DatabaseFor(call);
   SqlWriter writer(db.Kind());
   writer.Text(u"UPDATE ").Name(*model.Table).Text(u" SET ");
@@ -169,8 +184,17 @@ void Write(Core::CallContext& call, ModelInfo& model, Record& record) {
   Remember(record);
 }
 
-bool Same(const Value& stored, const Value& current) {
-  return Core::Values::StrictEquals(stored, Kept(Core::Values::Unwrap(current)));
+bool Same(const Value& stored, const Value& current_given) {
+  const Value current = Core::Values::Unwrap(current_given);
+  // A newly set password is always a change.
+  if (dynamic_cast<Core::PasswordValue*>(current.Object()) ||
+      dynamic_cast<Core::PasswordValue*>(stored.Object())) {
+    return false;
+  }
+  const PasswordHash* a = AsPasswordHash(stored);
+  const PasswordHash* b = AsPasswordHash(current);
+  if (a || b) return a && b && a->Hash() == b->Hash();
+  return Core::Values::StrictEquals(stored, Kept(current));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Data/ModelInfo.h"
+#include "Wendril.Data/PasswordHash.h"
 #include "Wendril.Data/Query.h"
 #include "Wendril.Data/Relation.h"
 #include "Wendril.Data/Rows.h"
@@ -44,7 +45,7 @@ Value Typed(Core::CallContext& call, ModelInfo& model, const Core::FieldDefiniti
 Value Convert(Core::CallContext& call, ModelInfo& model, std::u16string_view name,
               const Value& value) {
   const Core::FieldDefinition* field = model.Definition->Field(name);
-  if (!field || Core::Values::Unwrap(value).IsNull()) return value;
+  if (!field || Core::Values::Unwrap(value).IsNull() || AsPasswordHash(value)) return value;
   return Typed(call, model, *field, value);
 }
 
@@ -59,39 +60,54 @@ void Compute(Core::CallContext& call, Record& record) {
   }
 }
 
-Value Load(Core::CallContext& call, const Query& query, const std::vector<std::u16string>& columns,
-           const std::vector<DbValue>& row) {
-  if (!query.Model) return Rows::Map(columns, row);
+RowPlan PlanFor(const Query& query, const std::vector<std::u16string>& columns) {
   ModelInfo& model = *query.Model;
   model.Ready();
   std::unordered_map<std::u16string_view, std::size_t> at;
   for (std::size_t i = 0; i < columns.size(); ++i) at.emplace(columns[i], i);
+  RowPlan plan;
+  for (const Core::FieldPtr& field : model.Definition->Fields()) {
+    if (field->IsComputed()) {
+      plan.Computes = true;
+      continue;
+    }
+    // Relations are never read from the row: they stay absent until loaded.
+    if (model.RelationNamed(field->Name)) continue;
+    auto found = at.find(field->Name);
+    plan.Steps.push_back({field.get(), model.ColumnNamed(field->Name),
+                          found == at.end() ? -1 : static_cast<std::ptrdiff_t>(found->second)});
+  }
+  for (const auto& [name, count] : query.Counts) {
+    if (auto found = at.find(name + u"_count"); found != at.end()) {
+      plan.Counts.emplace_back(name + u"_count", found->second);
+    }
+  }
+  return plan;
+}
+
+Value Load(Core::CallContext& call, ModelInfo& model, const RowPlan& plan,
+           const std::vector<DbValue>& row) {
   Ref<Record> record = Record::Make(Ref<Core::RecordType>(model.Definition));
   auto state = std::make_shared<RecordState>();
   state->Saved = true;
-  for (const Core::FieldPtr& field : model.Definition->Fields()) {
-    if (field->IsComputed() || model.RelationNamed(field->Name)) continue;
-    auto found = at.find(field->Name);
-    if (found == at.end()) {
-      record->Set(field->Name, Value());
+  for (const RowPlan::Step& step : plan.Steps) {
+    if (step.At < 0) {
+      record->Set(step.Field->Name, Value());
       continue;
     }
-    auto column = model.ColumnNamed(field->Name);
-    Value value = Rows::ReadColumn(row[found->second], column.get());
-    if (column && column->Kind == ColumnKind::Json && (value.IsMap() || value.IsList())) {
-      value = Typed(call, model, *field, value);
+    Value value = Rows::ReadColumn(row[static_cast<std::size_t>(step.At)], step.Described.get());
+    if (step.Described && step.Described->Kind == ColumnKind::Json &&
+        (value.IsMap() || value.IsList())) {
+      value = Typed(call, model, *step.Field, value);
     }
-    state->Stored.emplace(field->Name, Kept(value));
-    record->Set(field->Name, std::move(value));
+    state->Stored.emplace(step.Field->Name, Kept(value));
+    record->Set(step.Field->Name, std::move(value));
   }
-  for (const auto& [name, count] : query.Counts) {
-    auto found = at.find(name + u"_count");
-    if (found == at.end()) continue;
-    const Value read = Rows::Plain(row[found->second]);
-    record->Set(found->first,
-                Value::Number(read.IsNull() ? 0 : Core::Values::ToNumber(read, u"count")));
+  for (const auto& [name, at] : plan.Counts) {
+    const Value read = Rows::Plain(row[at]);
+    record->Set(name, Value::Number(read.IsNull() ? 0 : Core::Values::ToNumber(read, u"count")));
   }
-  Compute(call, *record);
+  if (plan.Computes) Compute(call, *record);
   record->SetState(std::move(state));
   return Value::Object(std::move(record));
 }

@@ -14,6 +14,7 @@
 #include "Wendril.Core/Runtime/Values/Value.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Data/Clients/DbClient.h"
+#include "Wendril.Data/Column.h"
 
 namespace Wendril::Core {
 class CallContext;
@@ -44,9 +45,25 @@ class RecordState final : public Core::IRecordState {
 namespace Records {
 
 RecordState* StateOf(const Core::Record& record);
-// One row of a model query as a record (a map for a table query).
-Core::Value Load(Core::CallContext& call, const Query& query,
-                 const std::vector<std::u16string>& columns, const std::vector<DbValue>& row);
+
+// Where each stored field of a model is found in the rows of one result, worked out once for
+// all its rows.
+struct RowPlan {
+  struct Step {
+    const Core::FieldDefinition* Field;
+    std::shared_ptr<const Column> Described;
+    // The row's column, or -1 when the result has none for the field.
+    std::ptrdiff_t At;
+  };
+  std::vector<Step> Steps;
+  // "<relation>_count" columns and where they stand.
+  std::vector<std::pair<std::u16string, std::size_t>> Counts;
+  bool Computes = false;
+};
+RowPlan PlanFor(const Query& query, const std::vector<std::u16string>& columns);
+// One row of a model query as a record.
+Core::Value Load(Core::CallContext& call, ModelInfo& model, const RowPlan& plan,
+                 const std::vector<DbValue>& row);
 // A map or list read from a Json column converted to the field's declared type.
 Core::Value Typed(Core::CallContext& call, ModelInfo& model, const Core::FieldDefinition& field,
                   const Core::Value& value);

@@ -13,6 +13,7 @@
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Data/DataText.h"
 #include "Wendril.Data/Dialect.h"
+#include "Wendril.Data/PasswordHash.h"
 #include "Wendril.Data/StoredDates.h"
 #include "Wendril.Syntax/Text/Spelling.h"
 #include "Wendril.Syntax/Text/TextCase.h"
@@ -130,6 +131,7 @@ DbValue ToDb(const Value& given, const Column* column, const Dialect& dialect) {
     if (auto* password = dynamic_cast<Core::PasswordValue*>(object)) {
       return DbValue::String(password->Hash(std::nullopt));
     }
+    if (auto* hash = dynamic_cast<PasswordHash*>(object)) return DbValue::String(hash->Hash());
     if (auto* semantic = object->AsSemanticText()) return DbValue::String(semantic->Text());
   }
   return DbValue::String(Core::Values::ToStr(value));
@@ -161,7 +163,8 @@ DbValue ForColumn(const Value& given, const Column* column, const Dialect& diale
   switch (column->Kind) {
     case ColumnKind::Password: {
       Core::HeapObject* object = value.Object();
-      if (!object || !dynamic_cast<Core::PasswordValue*>(object)) {
+      if (!object ||
+          (!dynamic_cast<Core::PasswordValue*>(object) && !dynamic_cast<PasswordHash*>(object))) {
         throw WendrilException(name +
                                    u" holds password hashes, so it can't be compared with or "
                                    u"set to text. Find the record, then check with ->verify().",
@@ -260,6 +263,8 @@ Value ReadColumn(const DbValue& value, const Column* column) {
       }
     }
     case ColumnKind::Password:
+      // A stored password reads back as its hash, never as text a script could print.
+      return PasswordHash::Make(Core::Values::ToStr(Plain(value)));
     case ColumnKind::Text:
     case ColumnKind::Enum:
       return Value::Text(Core::Values::ToStr(Plain(value)));

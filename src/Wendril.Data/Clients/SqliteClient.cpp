@@ -75,7 +75,11 @@ class SqliteConnection final : public DbConnection {
   }
 
   DbResult Run(const DbCommand& command) override {
-    sqlite3_stmt* statement = Prepare(PlacedSql(command, '?', nullptr));
+    // Plain ? marks bound in the order they stand: SQLite finds each numbered ?N by a scan of
+    // the ones before it, which made a statement of many parameters (an eager load's IN list)
+    // cost their square.
+    std::vector<std::uint32_t> order;
+    sqlite3_stmt* statement = Prepare(PlacedSql(command, '-', &order));
     struct Reset {
       sqlite3_stmt* s;
       ~Reset() {
@@ -83,8 +87,8 @@ class SqliteConnection final : public DbConnection {
         sqlite3_clear_bindings(s);
       }
     } reset{statement};
-    for (std::size_t i = 0; i < command.Parameters.size(); ++i) {
-      Bind(statement, static_cast<int>(i + 1), command.Parameters[i]);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      Bind(statement, static_cast<int>(i + 1), command.Parameters.at(order[i] - 1));
     }
     DbResult result;
     // The columns are read after the first step: a cached statement whose table changed is
