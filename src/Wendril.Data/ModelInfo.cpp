@@ -150,21 +150,36 @@ std::shared_ptr<const Column> ModelInfo::KeyColumn() {
   return key_column_;
 }
 
+namespace {
+
+// "<head>." then a near name, or the names there are, or the hint when there are none.
+std::u16string Unknown(std::u16string head, std::u16string_view name,
+                       const std::vector<std::u16string>& names, std::u16string_view listed,
+                       std::u16string_view none) {
+  std::u16string message = std::move(head) + u".";
+  if (auto close = Syntax::Spelling::Closest(name, names)) {
+    message += u" Did you mean " + *close + u"?";
+  } else if (!names.empty()) {
+    message += listed;
+    for (std::size_t i = 0; i < names.size(); ++i) message += (i ? u", " : u"") + names[i];
+    message += u".";
+  } else {
+    message += none;
+  }
+  return message;
+}
+
+}  // namespace
+
 std::shared_ptr<const Column> ModelInfo::Need(std::u16string_view name,
                                               std::u16string_view suffix) {
   if (auto column = ColumnNamed(name)) return column;
   std::vector<std::u16string> names;
   for (const auto& column : Columns()) names.push_back(column->Name);
-  std::u16string message =
-      Name() + u" has no column '" + std::u16string(name) + u"'" + std::u16string(suffix) + u".";
-  if (auto close = Syntax::Spelling::Closest(name, names)) {
-    message += u" Did you mean " + *close + u"?";
-  } else {
-    message += u" Its columns are: ";
-    for (std::size_t i = 0; i < names.size(); ++i) message += (i ? u", " : u"") + names[i];
-    message += u".";
-  }
-  throw WendrilException(message, u"Name");
+  throw WendrilException(
+      Unknown(Name() + u" has no column '" + std::u16string(name) + u"'" + std::u16string(suffix),
+              name, names, u" Its columns are: ", u""),
+      u"Name");
 }
 
 std::shared_ptr<const Column> ModelInfo::ColumnFor(const FieldDefinition& field,
@@ -255,18 +270,11 @@ Relation& ModelInfo::NeedRelation(std::u16string_view name, std::u16string_view 
   if (Relation* relation = RelationNamed(name)) return *relation;
   std::vector<std::u16string> names;
   for (const auto& relation : Relations) names.push_back(relation->Name);
-  std::u16string message =
-      Name() + u" has no relation '" + std::u16string(name) + u"'" + std::u16string(suffix) + u".";
-  if (auto close = Syntax::Spelling::Closest(name, names)) {
-    message += u" Did you mean " + *close + u"?";
-  } else if (!names.empty()) {
-    message += u" Its relations are: ";
-    for (std::size_t i = 0; i < names.size(); ++i) message += (i ? u", " : u"") + names[i];
-    message += u".";
-  } else {
-    message += u" A relation is a field whose type is a model, such as author: User.";
-  }
-  throw WendrilException(message, u"Name");
+  throw WendrilException(
+      Unknown(Name() + u" has no relation '" + std::u16string(name) + u"'" + std::u16string(suffix),
+              name, names, u" Its relations are: ",
+              u" A relation is a field whose type is a model, such as author: User."),
+      u"Name");
 }
 
 Value ModelInfo::KeyOfTarget(const Relation& relation, const Value& given) {

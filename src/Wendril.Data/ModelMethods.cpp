@@ -14,6 +14,7 @@
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Data/DataPackage.h"
 #include "Wendril.Data/Database.h"
+#include "Wendril.Data/Fakes.h"
 #include "Wendril.Data/MethodRows.h"
 #include "Wendril.Data/ModelInfo.h"
 #include "Wendril.Data/PasswordHash.h"
@@ -328,6 +329,43 @@ const std::vector<Row>& ModelRows() {
              },
              0);
        }},
+      {u"fake", u"values...",
+       u"Makes and saves a record with made-up values for every required field not given "
+       u"(and a fake for each required relation).",
+       u"any",
+       [](const Value& r, CallContext& c) {
+         return Fakes::Make(c, ModelOfType(r, c), ValuesOf(c, u"fake", true), 0);
+       },
+       true},
+      {u"fake_many", u"count, values...",
+       u"Makes and saves this many fakes, each with the given values.", u"list",
+       [](const Value& r, CallContext& c) {
+         ModelInfo& model = ModelOfType(r, c);
+         const Value* given = Arg(c, 0, u"count");
+         const std::int64_t count = P::Count(given ? *given : Value(), u"->fake_many()'s count");
+         std::vector<std::pair<std::u16string, Value>> values;
+         for (std::size_t i = 1; i < c.Positional.size(); ++i) {
+           const Value map = Core::Values::Unwrap(c.Positional[i]);
+           if (!map.IsMap()) {
+             throw WendrilException(
+                 u"->fake_many() takes a count, then a map of values or names and values, not " +
+                     Core::Values::Describe(c.Positional[i]) + u".",
+                 u"Argument");
+           }
+           for (const auto& entry : map.As<Core::MapObject>()->Snapshot()) {
+             values.emplace_back(Core::Values::ToStr(entry.Key), entry.Item);
+           }
+         }
+         if (c.Named) {
+           for (const auto& [name, value] : *c.Named) {
+             if (name != u"count") values.emplace_back(name, value);
+           }
+         }
+         std::vector<Value> made;
+         for (std::int64_t i = 0; i < count; ++i) made.push_back(Fakes::Make(c, model, values, 0));
+         return Value::Object(Core::ListObject::Make(std::move(made)));
+       },
+       true},
       {u"query", u"", u"A query of every record, to build on.", u"query",
        [](const Value& r, CallContext& c) { return Obj(ModelOfType(r, c).NewQuery(c)); }},
   };

@@ -819,6 +819,22 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
       EvaluateArguments(node, scope, context, positional, named);
     }
   };
+  // A method the value answers itself (an object's, a model record's relation), with the
+  // arguments evaluated once and its errors placed at the call.
+  auto answer_own = [&](auto&& try_call) {
+    std::vector<Value> positional;
+    std::vector<std::pair<std::u16string, Value>> named;
+    arguments(positional, named);
+    CallContext call(*this, node.Text, positional, named.empty() ? nullptr : &named, &scope,
+                     context.From);
+    try {
+      return try_call(call);
+    } catch (WendrilException& error) {
+      if (context.From) Located(error, *context.From, node.Offset);
+      throw;
+    }
+  };
+
   // A refined value's own type (or one it is made from) answers first with its methods.
   if (target_in.Kind() == ValueKind::Refined) [[unlikely]] {
     if (Types().HasRefinedMethod(target_in, node.Text)) {
@@ -907,19 +923,11 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
     } else if (record && record->Type().RecordKind &&
                record->Type().RecordKind->HasMethod(node.Text)) {
       // A model's record answers its relations as methods.
-      std::vector<Value> positional;
-      std::vector<std::pair<std::u16string, Value>> named;
-      arguments(positional, named);
-      CallContext call(*this, node.Text, positional, named.empty() ? nullptr : &named, &scope,
-                       context.From);
       Value result;
-      try {
-        if (record->Type().RecordKind->TryCallMethod(call, *record, node.Text, result)) {
-          return result;
-        }
-      } catch (WendrilException& error) {
-        if (context.From) Located(error, *context.From, node.Offset);
-        throw;
+      if (answer_own([&](CallContext& call) {
+            return record->Type().RecordKind->TryCallMethod(call, *record, node.Text, result);
+          })) {
+        return result;
       }
     }
   }
@@ -987,17 +995,10 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
   // An object of a declared kind (a type, an error type) answers its own methods.
   if (!method && target.Object()) {
     if (IWObject* own = target.Object()->AsWObject()) {
-      std::vector<Value> positional;
-      std::vector<std::pair<std::u16string, Value>> named;
-      arguments(positional, named);
-      CallContext call(*this, node.Text, positional, named.empty() ? nullptr : &named, &scope,
-                       context.From);
       Value result;
-      try {
-        if (own->TryCallMethod(call, node.Text, result)) return result;
-      } catch (WendrilException& error) {
-        if (context.From) Located(error, *context.From, node.Offset);
-        throw;
+      if (answer_own(
+              [&](CallContext& call) { return own->TryCallMethod(call, node.Text, result); })) {
+        return result;
       }
     }
   }
