@@ -450,6 +450,23 @@ const std::vector<Row>& RecordRows() {
          return Self(record);
        },
        true},
+      {u"replicate", u"except?",
+       u"An unsaved copy of the record without its key and timestamps; except names fields left "
+       u"out (null, or their default).",
+       u"any",
+       [](const Value& r, CallContext& c) {
+         Record& record = RecordOf(r, c);
+         const Value* given = Arg(c, 0, u"except");
+         std::vector<std::u16string> except;
+         if (given && !given->IsNull()) {
+           const Value items[] = {*given};
+           for (const Value& item : Flatten(items)) {
+             except.push_back(P::Word(item, u"->replicate()"));
+           }
+         }
+         return Value::Object(Records::Replicate(c, record, except));
+       },
+       true},
       {u"increment", u"column, by?: number",
        u"Adds to a number field in the database (1 unless by is given) and reads it back.", u"any",
        [](const Value& r, CallContext& c) { return Incremented(r, c, 1); }, true},

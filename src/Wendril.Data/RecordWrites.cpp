@@ -1,6 +1,10 @@
 // Making, saving, updating and deleting records of a model, with its hooks around each write
 // (in one transaction when it has hooks that run after the write), its timestamps and its
 // soft deletes.
+#include <set>
+
+#include <openssl/rand.h>
+
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
@@ -353,6 +357,48 @@ Record& Increment(Core::CallContext& call, Record& record, std::u16string_view f
   }
   Compute(call, record);
   return record;
+}
+
+Ref<Record> Replicate(Core::CallContext& call, Record& record,
+                      const std::vector<std::u16string>& except) {
+  ModelInfo& model = ModelOf(record);
+  std::set<std::u16string> skip{model.Key, u"created_at", u"updated_at", u"deleted_at"};
+  std::vector<std::u16string> blank;
+  for (const std::u16string& name : except) {
+    model.Need(name, u" for ->replicate()");
+    const Core::FieldDefinition* field = record.Type().Field(name);
+    // A field with a default is left to it; one without becomes null.
+    if (!field || field->HasDefault()) {
+      skip.insert(name);
+    } else {
+      blank.push_back(name);
+    }
+  }
+  std::vector<std::pair<std::u16string, Value>> copy;
+  std::vector<std::pair<std::u16string, Value>> hashes;
+  for (const auto& column : model.Columns()) {
+    if (skip.count(column->Name)) continue;
+    const Value value = Kept(Entry(record, column->Name));
+    if (AsPasswordHash(value)) {
+      hashes.emplace_back(column->Name, value);
+      // Passes the password type's checks; the stored hash takes its place below.
+      unsigned char bytes[32];
+      if (RAND_bytes(bytes, sizeof bytes) != 1) {
+        throw WendrilException(u"No random bytes for a placeholder password.", u"Value");
+      }
+      std::u16string placeholder;
+      for (unsigned char b : bytes) {
+        placeholder += static_cast<char16_t>(u'a' + (b % 26));
+      }
+      copy.emplace_back(column->Name, Value::Text(placeholder));
+      continue;
+    }
+    copy.emplace_back(column->Name, value);
+  }
+  Ref<Record> made = Prepare(call, model, copy, false);
+  for (const auto& [name, hash] : hashes) made->Set(name, hash);
+  for (const std::u16string& name : blank) made->Set(name, Value());
+  return made;
 }
 
 }  // namespace Records

@@ -96,6 +96,10 @@ Core::Value Fresh(Core::CallContext& call, Core::Record& record);
 Core::Record& Increment(Core::CallContext& call, Core::Record& record, std::u16string_view field,
                         double amount, std::u16string_view method);
 std::vector<std::u16string> Dirty(ModelInfo& model, const Core::Record& record);
+// An unsaved copy without key, timestamps and the except fields (null, or their defaults);
+// stored password hashes are copied as they are.
+Core::Ref<Core::Record> Replicate(Core::CallContext& call, Core::Record& record,
+                                  const std::vector<std::u16string>& except);
 // The query of the record's own row (soft-deleted rows included); the record must be saved.
 Core::Ref<Query> ThisRow(Core::CallContext& call, ModelInfo& model, const Core::Record& record);
 
