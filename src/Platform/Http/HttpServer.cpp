@@ -1,6 +1,8 @@
 #include "Platform/Http/HttpServer.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +17,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include "Platform/Http/RequestReader.h"
 
@@ -152,6 +155,26 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
 };
 
 namespace {
+
+// The whole file when it holds at most 256 KiB, else none (or when it can't be read).
+std::optional<std::string> ReadSmallFile(const std::string& path) {
+  int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return std::nullopt;
+  struct stat info {};
+  std::optional<std::string> text;
+  if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= 262144) {
+    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t got = ::read(descriptor, bytes.data() + done, bytes.size() - done);
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    if (done == bytes.size()) text = std::move(bytes);
+  }
+  ::close(descriptor);
+  return text;
+}
 
 // One connection: reads requests one after another on its event loop (one thread each), hands each
 // to the workers and writes the answer back before reading the next.
@@ -308,6 +331,13 @@ class Session : public std::enable_shared_from_this<Session> {
     stream_.expires_after(server_->Limits.WriteTime);
     bool close = answer.Close || !keep_alive_ || server_->Stopping;
     if (answer.File && !answer.NoBody) {
+      // A small file goes out with its head in one write; a big one streams from the disk.
+      if (auto small = ReadSmallFile(*answer.File)) {
+        HttpAnswer whole = answer;
+        whole.File.reset();
+        whole.Body = std::move(*small);
+        return Write(whole);
+      }
       bhttp::file_body::value_type file;
       beast::error_code ec;
       file.open(answer.File->c_str(), beast::file_mode::scan, ec);
