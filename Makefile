@@ -6,7 +6,7 @@ PEERS ?= ../shared/bench-peers
 
 .PHONY: bench-peers setup setup-test build run test test-release test-asan format-check clean \
 	test-tsan bench-json bench-front-end bench-instructions bench-modes bench-serve bench-db \
-	bench-check bench-pages bench-eager tidy
+	bench-check bench-pages bench-eager bench-test tidy
 
 # What building and running need; the tests add the format check's and the
 # schema check's tools.
@@ -53,6 +53,10 @@ bench-check: build
 # ->with() beside the loop that reads one record at a time (bench/db-eager).
 bench-eager: build
 	bash bench/db-eager build/release
+
+# wendril test on 1,000 trivial tests in one file, and its start-up beside --version (bench/test-runner).
+bench-test: build
+	python3 bench/test-runner/run.py build/release/src/Wendril/wendril
 
 # JSON reading and writing beside other runtimes and the C++ libraries (bench/json-peers).
 bench-json: build

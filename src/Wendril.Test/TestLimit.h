@@ -1,11 +1,11 @@
 // A time limit on a cancellation: a source linked to the run's token that
 // cancels itself once the seconds have passed. A test's limit and the file's
-// top level each get one; the interpreter stops at its next checkpoint.
+// top level each get one; the interpreter stops at its next checkpoint. One
+// watchdog thread serves every limit, so a test costs no thread of its own.
 #pragma once
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <chrono>
+#include <memory>
 
 #include "Wendril.Core/Cancellation.h"
 
@@ -24,13 +24,16 @@ class TestLimit {
   // Stops the timer; the token keeps its state.
   void Release();
 
+  // What the watchdog keeps of a limit until it fires or is released.
+  struct Entry {
+    std::chrono::steady_clock::time_point Deadline;
+    Core::CancellationSource Source;
+    bool Fired = false;
+  };
+
  private:
   Core::CancellationSource source_;
-  mutable std::mutex lock_;
-  std::condition_variable wake_;
-  bool released_ = false;
-  bool fired_ = false;
-  std::thread timer_;
+  std::shared_ptr<Entry> entry_;
 };
 
 }  // namespace Wendril::Testing

@@ -131,7 +131,8 @@ void TestPackage::RegisterScripts(Core::PackageBuilder& builder) {
   builder.Examples({
       {u"@with_clock",
        u"<test name=\"knows the year\">\n"
-       u"  <let name=\"year\" value=\"@with_clock(@date('2027-01-01'), fn() => @today().year)\" "
+       u"  <let name=\"year\" value=\"@with_clock('2027-01-01'->to_date(), fn() => "
+       u"@today().year)\" "
        u"/>\n"
        u"  <expect value=\"$year\" equals=\"2027\" />\n"
        u"</test>"},
