@@ -10,6 +10,7 @@
 #include "Wendril.Core/Runtime/Interpreter/SourceFingerprint.h"
 #include "Wendril.Core/Runtime/Interpreter/TimingNames.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Rules/DocumentRules.h"
 #include "Wendril.Language/Rules/LintRules.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 
@@ -82,18 +83,25 @@ bool ProjectChecker::IsSite(const std::u16string& folder, const Core::IFileSyste
 }
 
 std::unique_ptr<Language::DocumentAnalysis> ProjectChecker::AnalyseText(
-    std::u16string text, std::optional<std::u16string> path, std::optional<int32_t> kind,
-    const Core::IFileSystem& files) const {
-  // The project rules file and its custom lint rules come with the rules
-  // reader; until then every file gets the analyzer's own checks.
-  return Language::Analyzer::Analyze(std::move(text), std::move(path), &files, catalog_, kind,
-                                     true);
+    std::u16string text, std::optional<std::u16string> path, const ProjectConfig* config,
+    std::optional<int32_t> kind, const Core::IFileSystem& files) const {
+  // Read through the same file system, so the cache sees the rules file too.
+  std::optional<std::u16string> folder;
+  if (config) folder = config->Root;
+  auto rules = Language::DocumentRules::ForProject(folder, &files);
+  if (Language::DocumentRules::IsRuleFile(path)) {
+    return Language::DocumentRules::Analyze(std::move(text), std::move(path));
+  }
+  auto analysis =
+      Language::Analyzer::Analyze(std::move(text), std::move(path), &files, catalog_, kind, true);
+  if (rules) rules->Check(*analysis);
+  return analysis;
 }
 
 std::unique_ptr<Language::DocumentAnalysis> ProjectChecker::Analyze(
     std::u16string text, std::optional<std::u16string> path, const ProjectConfig* config,
     std::optional<int32_t> kind, std::optional<std::u16string> exclusion) {
-  auto analysis = AnalyseText(std::move(text), path, kind, files_);
+  auto analysis = AnalyseText(std::move(text), path, config, kind, files_);
   if (exclusion && exclusion->empty()) exclusion = path;
   std::optional<std::u16string_view> excluded;
   if (exclusion) excluded = *exclusion;
@@ -129,10 +137,11 @@ std::vector<Diagnostic> ProjectChecker::Problems(const std::u16string& path,
     auto timing = Core::TimingNames::Phase(u"analyse", path);
     if (cache) {
       diagnostics = cache->Check(path, text, hash, [&](const Core::IFileSystem& files) {
-        return AnalyseText(std::u16string(text), path, std::nullopt, files)->Diagnostics;
+        return AnalyseText(std::u16string(text), path, config, std::nullopt, files)->Diagnostics;
       });
     } else {
-      diagnostics = AnalyseText(std::u16string(text), path, std::nullopt, files_)->Diagnostics;
+      diagnostics =
+          AnalyseText(std::u16string(text), path, config, std::nullopt, files_)->Diagnostics;
     }
   }
   auto timing = Core::TimingNames::Phase(u"lint", path);

@@ -79,9 +79,11 @@ class ProjectChecker {
     std::u16string Hash;
   };
 
-  // The analysis of one text through `files`, before lint settings.
+  // The analysis of one text through `files` with the project's rules file,
+  // before lint settings.
   std::unique_ptr<Language::DocumentAnalysis> AnalyseText(std::u16string text,
                                                           std::optional<std::u16string> path,
+                                                          const Core::ProjectConfig* config,
                                                           std::optional<int32_t> kind,
                                                           const Core::IFileSystem& files) const;
   std::pair<CheckCache*, std::optional<std::u16string>> CacheFor(const Core::ProjectConfig* config);

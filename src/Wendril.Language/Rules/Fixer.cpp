@@ -4,6 +4,7 @@
 #include <array>
 
 #include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Rules/DocumentRules.h"
 #include "Wendril.Language/Rules/LintRules.h"
 
 namespace Wendril::Language {
@@ -64,7 +65,9 @@ std::pair<std::u16string, int32_t> Fixer::Apply(std::u16string text,
                                                 const Extra& extra) {
   int32_t count = 0;
   for (int pass = 0; pass < kPasses; ++pass) {
-    auto analysis = Analyzer::Analyze(text, path, nullptr, nullptr, std::nullopt, true);
+    auto analysis = DocumentRules::IsRuleFile(path)
+                        ? DocumentRules::Analyze(text, path)
+                        : Analyzer::Analyze(text, path, nullptr, nullptr, std::nullopt, true);
     std::vector<Diagnostic> diagnostics = analysis->Diagnostics;
     LintRules::Apply(diagnostics, config, path);
     std::stable_sort(

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Rules/DocumentRules.h"
 
 namespace Wendril::Language {
 
@@ -17,10 +18,10 @@ std::vector<Core::StrictProblem> StrictChecker::Check(std::u16string_view path,
                                                       std::u16string_view text) {
   std::optional<std::u16string> where;
   if (!path.empty()) where = std::u16string(path);
-  // The project rules file gets its own reader when it exists; until then it
-  // is analysed as the script it is.
   auto analysis =
-      Analyzer::Analyze(std::u16string(text), where, nullptr, nullptr, std::nullopt, true);
+      DocumentRules::IsRuleFile(where)
+          ? DocumentRules::Analyze(std::u16string(text), where)
+          : Analyzer::Analyze(std::u16string(text), where, nullptr, nullptr, std::nullopt, true);
   return ProblemsOf(*analysis);
 }
 

@@ -1,0 +1,3 @@
+# The project's rules file adds its own lint rule, reported like any other.
+args: check
+cwd: rules
