@@ -161,6 +161,29 @@ def main():
             os.remove(bad)
             case.lines("missing seeder", ["db", "seed", "posts"], 1,
                        ["There is no seeder called posts in database/seeders."])
+        if kind == "sqlite":
+            case.lines("diff without models", ["db", "diff"], 1,
+                       ["There are no models in models to write a migration for. Make one with "
+                        "wendril make model Post."])
+            models = os.path.join(work, "models-project")
+            shutil.copytree(os.path.join(HERE, "models-project"), models)
+            blog = Case(wendril, models, "sqlite:" + os.path.join(work, "blog.sqlite"))
+            blog.lines("status shows what the models want", ["db", "status"], 0,
+                       ["The models want 4 changes the migrations don't make yet.",
+                        "create table post_tag"])
+            blog.lines("diff pretend", ["db", "diff", "--pretend"], 0,
+                       ["// Written by wendril db diff from the models.",
+                        "  CreateTable(name: 'authors') {",
+                        "    Field(name: 'views', type: int, default: 0)",
+                        "    Field(name: 'author_id', type: int, references: 'authors')",
+                        "    Key(columns: [post_id, tag_id])"])
+            blog.lines("diff", ["db", "diff", "Make Blog"], 0,
+                       ["_make_blog.wendril, with 4 steps."])
+            blog.lines("migrate what diff wrote", ["db", "migrate"], 0, ["_make_blog DONE"])
+            blog.lines("nothing more", ["db", "diff"], 0,
+                       ["Nothing to write: the migrations already make the tables the models "
+                        "want."])
+            case.failures += blog.failures
         for failure in case.failures:
             print("FAIL", failure)
         return 1 if case.failures else 0

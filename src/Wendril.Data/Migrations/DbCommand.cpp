@@ -1,6 +1,10 @@
 #include "Wendril.Data/Migrations/DbCommand.h"
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 
 #include "Wendril.Core/CliReference.h"
 #include "Wendril.Core/Output/CliOutput.h"
@@ -14,7 +18,11 @@
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Data/DataText.h"
 #include "Wendril.Data/Database.h"
+#include "Wendril.Data/Migrations/Differ.h"
 #include "Wendril.Data/Migrations/Migrator.h"
+#include "Wendril.Syntax/Code/CodeParser.h"
+#include "Wendril.Syntax/Convert/ScriptConverter.h"
+#include "Wendril.Syntax/Text/NameCase.h"
 #include "Wendril.Syntax/Text/NumberFormat.h"
 #include "Wendril.Syntax/Text/Spelling.h"
 #include "Wendril.Syntax/Text/TextCase.h"
@@ -157,6 +165,15 @@ int Status(Context& c, bool json) {
     for (const MigrationFile& file : files) has_file = has_file || file.Name == entry.Name;
     if (!has_file) rows.push_back(Row{entry.Name, &entry, true});
   }
+  std::vector<std::u16string> changes;
+  const std::vector<Data::ModelInfo*> models = c.Migrations.Models();
+  if (!models.empty()) {
+    const Data::Schema built = c.Migrations.Replay(c.Migrations.Ordered(applied), nullptr);
+    for (const auto& step :
+         Data::Differ::Diff(built, Data::Schema::FromModels(models), nullptr, false)) {
+      changes.push_back(step->Describe());
+    }
+  }
   const std::u16string database = c.Migrations.Db().ToText();
   if (json) {
     std::u16string text = u"{\n  \"database\": " + Json(database) + u",\n  \"migrations\": [";
@@ -172,7 +189,11 @@ int Status(Context& c, bool json) {
               u"\n    }";
     }
     text += rows.empty() ? u"],\n" : u"\n  ],\n";
-    text += u"  \"model_changes\": []\n}";
+    text += u"  \"model_changes\": [";
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+      text += (i ? u",\n    " : u"\n    ") + Json(changes[i]);
+    }
+    text += changes.empty() ? u"]\n}" : u"\n  ]\n}";
     c.Out.WriteLine(text);
     return 0;
   }
@@ -197,6 +218,141 @@ int Status(Context& c, bool json) {
                  u" yet. wendril db diff writes one from the models.");
   }
   c.Shown.NewLine();
+  if (!changes.empty()) {
+    c.Shown.Warn(u"The models want " + DbCommand::Count(changes.size(), u"change") +
+                 u" the migrations don't make yet. wendril db diff writes them:");
+    c.Shown.Bullets(changes);
+    c.Shown.NewLine();
+  }
+  return 0;
+}
+
+// Reorders a new required column without a default that a backfill fills: added as optional,
+// made required right after the last Run step for its table.
+std::vector<Data::StepPtr> FillBeforeRequiring(std::vector<Data::StepPtr> steps) {
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const auto* add = dynamic_cast<const Data::AddColumnStep*>(steps[i].get());
+    if (!add || add->Column.Optional || add->Column.Default) continue;
+    std::optional<std::size_t> last;
+    for (std::size_t j = i; j < steps.size(); ++j) {
+      const auto* run = dynamic_cast<const Data::RunStep*>(steps[j].get());
+      if (run && run->Table == add->Table && !run->Body) last = j;
+    }
+    if (!last) continue;
+    const Data::ColumnSpec wanted = add->Column;
+    const std::u16string table = add->Table;
+    steps[i] =
+        std::make_shared<Data::AddColumnStep>(table, wanted.With(std::nullopt, std::nullopt, true));
+    steps.insert(steps.begin() + static_cast<std::ptrdiff_t>(*last) + 1,
+                 std::make_shared<Data::ChangeColumnStep>(table, wanted));
+  }
+  return steps;
+}
+
+int Diff(Context& c) {
+  const std::vector<Data::ModelInfo*> models = c.Migrations.Models();
+  if (models.empty()) {
+    c.Errors.Error(u"There are no models in " + c.Migrations.Relative(c.Migrations.ModelsFolder()) +
+                   u" to write a migration for. Make one with wendril make model Post.");
+    return 1;
+  }
+  const Data::Schema built = c.Migrations.Replay(c.Migrations.Files(), nullptr);
+  std::vector<std::u16string> unasked;
+  const Data::Differ::RenameQuestion question = [&](std::u16string_view kind,
+                                                    const std::optional<std::u16string>& table,
+                                                    std::u16string_view from,
+                                                    std::u16string_view to) {
+    const bool is_table = kind == u"table";
+    const std::u16string what =
+        is_table ? u"the table " + std::u16string(from) + u" to " + std::u16string(to)
+                 : *table + u"." + std::u16string(from) + u" to " + std::u16string(to);
+    if (!c.Prompt.Interactive()) {
+      unasked.push_back(what);
+      return false;
+    }
+    return c.Prompt.Confirm(is_table
+                                ? u"Was the table " + std::u16string(from) + u" renamed to " +
+                                      std::u16string(to) + u"? (No drops " + std::u16string(from) +
+                                      u" and creates " + std::u16string(to) + u".)"
+                                : u"Was " + *table + u"." + std::u16string(from) + u" renamed to " +
+                                      std::u16string(to) + u"? (No drops " + std::u16string(from) +
+                                      u" and adds " + std::u16string(to) + u".)",
+                            false);
+  };
+  const std::vector<Data::StepPtr> steps = FillBeforeRequiring(
+      Data::Differ::Diff(built, Data::Schema::FromModels(models), question, true));
+  if (steps.empty()) {
+    c.Shown.NewLine();
+    c.Shown.Info(u"Nothing to write: the migrations already make the tables the models want.");
+    return 0;
+  }
+  std::u16string name = c.Args.Positionals.size() > 1 ? c.Args.Positionals[1] : u"";
+  const bool route_param = name.size() > 2 && name.front() == u'[' && name.back() == u']';
+  if (!route_param) name = Syntax::NameCase::Snake(name);
+  if (name.empty()) name = Data::Differ::NameFor(steps);
+  std::optional<std::vector<Data::StepPtr>> down;
+  const bool has_run = std::any_of(steps.begin(), steps.end(), [](const Data::StepPtr& step) {
+    return dynamic_cast<const Data::RunStep*>(step.get()) != nullptr;
+  });
+  if (has_run) {
+    try {
+      Data::MigrationFile file;
+      file.Name = name;
+      file.Plan = std::make_shared<Data::MigrationPlan>();
+      file.Plan->Steps = steps;
+      down = FillBeforeRequiring(c.Migrations.Reverse(file, built.Clone()));
+    } catch (const Core::WendrilException&) {
+      down.reset();
+    }
+  }
+  std::u16string text = Data::MigrationWriter::File(
+      steps,
+      u"Written by wendril db diff from the models. Read it, change it if you need to, then run "
+      u"wendril db migrate.",
+      down);
+  const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y_%m_%d_%H%M%S", &local);
+  std::u16string path = c.Migrations.Relative(c.Migrations.MigrationsFolder()) + u"/" +
+                        Syntax::Utf8::Decode(stamp) + u"_" + name + u".wendril";
+  std::u16string syntax = c.Args.Value(u"syntax").value_or(u"wendril");
+  syntax = Syntax::TextCase::ToLowerAscii(DataText::Trim(syntax));
+  if (syntax != u"wendril" && syntax != u"xml") {
+    throw Core::WendrilException(
+        u"--syntax should be wendril or xml, not '" + *c.Args.Value(u"syntax") + u"'.", u"Usage");
+  }
+  if (syntax == u"xml") {
+    auto source = std::make_shared<const Syntax::SourceText>(text);
+    Syntax::MarkupDocument document = Syntax::CodeParser::Parse(source);
+    text = Syntax::ScriptConverter::ToXml(document).Text;
+    path = Syntax::ScriptConverter::ConvertedPath(path);
+  }
+  if (c.Args.Flag(u"pretend").value_or(false)) {
+    while (!text.empty() && text.back() == u'\n') text.pop_back();
+    c.Out.WriteLine(text);
+    return 0;
+  }
+  const std::filesystem::path full(Syntax::Utf8::Encode(c.Migrations.Root() + u"/" + path));
+  std::filesystem::create_directories(full.parent_path());
+  {
+    std::ofstream out(full, std::ios::binary);
+    out << Syntax::Utf8::Encode(text);
+  }
+  c.Shown.NewLine();
+  c.Shown.Success(u"Wrote " + path + u", with " + DbCommand::Count(steps.size(), u"step") + u".");
+  std::vector<std::u16string> described;
+  for (const auto& step : steps) described.push_back(step->Describe());
+  c.Shown.Bullets(described);
+  for (const std::u16string& what : unasked) {
+    c.Shown.NewLine();
+    c.Shown.Warn(u"If you renamed " + what +
+                 u", the migration drops it and loses its rows. Run wendril db diff where it can "
+                 u"ask, or change those steps to a rename.");
+  }
+  c.Shown.NewLine();
+  c.Shown.Comment(u"  Read it, then run wendril db migrate.");
   return 0;
 }
 
@@ -280,13 +436,7 @@ int Dispatch(Context& c, const std::u16string& subcommand, bool production, bool
     const auto& positionals = c.Args.Positionals;
     return Seed(c, positionals.size() > 1 ? std::optional(positionals[1]) : std::nullopt);
   }
-  if (subcommand == u"diff") {
-    c.Errors.Error(
-        u"wendril db diff needs the models' schema, which this build can't read yet: write the "
-        u"migration by hand in " +
-        c.Migrations.Relative(c.Migrations.MigrationsFolder()) + u".");
-    return 1;
-  }
+  if (subcommand == u"diff") return Diff(c);
   static const std::vector<std::u16string> kSubcommands = {u"diff",   u"migrate", u"rollback",
                                                            u"status", u"fresh",   u"seed"};
   std::u16string message = u"wendril db has no '" + subcommand + u"' command.";

@@ -14,6 +14,8 @@
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Data/Database.h"
 #include "Wendril.Data/Dialect.h"
+#include "Wendril.Data/ModelInfo.h"
+#include "Wendril.Data/ModelRegistry.h"
 #include "Wendril.Data/Rows.h"
 #include "Wendril.Data/StoredDates.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
@@ -105,6 +107,26 @@ std::u16string Migrator::MigrationsFolder() const {
 std::u16string Migrator::SeedersFolder() const {
   if (project_) return project_->PathFor(u"seeders");
   return root_ + u"/database/seeders";
+}
+
+std::u16string Migrator::ModelsFolder() const {
+  if (project_) return project_->PathFor(u"models");
+  return root_ + u"/models";
+}
+
+std::vector<ModelInfo*> Migrator::Models() {
+  models_ = NewInterpreter();
+  for (const std::u16string& path : Scripts(ModelsFolder())) {
+    Core::Module& module = models_->Load(path);
+    models_->RunModule(module);
+  }
+  std::vector<ModelInfo*> models;
+  for (ModelInfo* model : ModelRegistry::DeclaredBy(*models_)) {
+    if (!model->IsMixin && !model->Connection) models.push_back(model);
+  }
+  std::sort(models.begin(), models.end(),
+            [](ModelInfo* a, ModelInfo* b) { return a->Name() < b->Name(); });
+  return models;
 }
 
 std::u16string Migrator::Relative(std::u16string_view path) const {

@@ -22,6 +22,7 @@ namespace Wendril::Data {
 
 class Database;
 class DbConnection;
+class ModelInfo;
 
 struct MigrationFile {
   std::u16string Name;
@@ -49,6 +50,7 @@ class Migrator {
   const std::u16string& Root() const { return root_; }
   std::u16string MigrationsFolder() const;
   std::u16string SeedersFolder() const;
+  std::u16string ModelsFolder() const;
   // The path relative to the root, with forward slashes, for messages.
   std::u16string Relative(std::u16string_view path) const;
   // The script files under a folder and its subfolders, by script name then path.
@@ -63,6 +65,8 @@ class Migrator {
   std::vector<MigrationFile> Rollback(std::optional<std::int32_t> steps, bool pretend, bool all);
   std::vector<std::u16string> DropAll(bool pretend);
   std::vector<std::u16string> Seeders(const std::optional<std::u16string>& name);
+  // The models the project declares (those without a connection of their own), by name.
+  std::vector<ModelInfo*> Models();
 
   std::vector<MigrationFile> Pending(const std::vector<AppliedMigration>& applied);
   std::vector<MigrationFile> Ordered(const std::vector<AppliedMigration>& applied);
@@ -85,9 +89,12 @@ class Migrator {
   std::shared_ptr<Core::WendrilHost> host_;
   std::optional<Core::ProjectConfig> project_;
   std::u16string root_;
-  std::optional<std::vector<MigrationFile>> files_;
-  // The interpreter that read the migration files; Run blocks run in it.
+  // The interpreter that read the migration files; Run blocks run in it. Declared before the
+  // files, whose Run blocks hold its scopes, so they go first.
   std::unique_ptr<Core::Interpreter> reader_;
+  // The interpreter that ran the model scripts; the models live as long as it.
+  std::unique_ptr<Core::Interpreter> models_;
+  std::optional<std::vector<MigrationFile>> files_;
   Database* db_ = nullptr;
 };
 

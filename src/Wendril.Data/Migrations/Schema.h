@@ -2,12 +2,17 @@
 // touching a database. Table names are unique and compared exactly.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Wendril.Data/Migrations/TableSpec.h"
 
 namespace Wendril::Data {
+
+class ModelInfo;
+class Relation;
+struct Column;
 
 class Schema {
  public:
@@ -21,6 +26,12 @@ class Schema {
   void Remove(std::u16string_view name);
   void Replace(std::u16string_view name, TableSpec table);
   Schema Clone() const;
+
+  // The tables a project's models want, their pivot tables included.
+  static Schema FromModels(const std::vector<ModelInfo*>& models);
+  static TableSpec Pivot(const Relation& relation);
+  // A column's database default: a constant the field's declaration writes out, or none.
+  static std::optional<Core::Value> DefaultOf(ModelInfo& model, const Column& column);
 };
 
 }  // namespace Wendril::Data
