@@ -11,6 +11,7 @@
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
+#include "Wendril.Core/Runtime/Types/TypeRules.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/RefinedValue.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
@@ -21,6 +22,7 @@
 #include "Wendril.Data/Dialect.h"
 #include "Wendril.Data/ModelInfo.h"
 #include "Wendril.Data/Query.h"
+#include "Wendril.Data/RequestRules.h"
 #include "Wendril.Data/Rows.h"
 #include "Wendril.Data/SqlWriter.h"
 #include "Wendril.Syntax/Markup/DecodedText.h"
@@ -305,6 +307,8 @@ void DataPackage::Register(Core::PackageBuilder& builder) {
   RegisterDatabase(builder);
   RegisterQueries(builder);
   RegisterModels(builder);
+  // unique: and exists: ask the database through the models.
+  Core::TypeRules::SetDatabaseRule(&RequestRules::Check);
 }
 
 }  // namespace Wendril::Data
