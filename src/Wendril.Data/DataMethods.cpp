@@ -19,6 +19,7 @@
 #include "Wendril.Data/Query.h"
 #include "Wendril.Data/Records.h"
 #include "Wendril.Data/Rows.h"
+#include "Wendril.Data/TableDescription.h"
 
 namespace Wendril::Data {
 
@@ -546,6 +547,17 @@ const std::vector<Row>& DatabaseRows() {
              model ? *model->Table : P::Word(given ? *given : Value(), u"->has_table()");
          const auto tables = P::DatabaseOf(r).Tables(&c.Owner);
          return Value::Boolean(std::find(tables.begin(), tables.end(), name) != tables.end());
+       },
+       true},
+      {u"describe_table", u"table: model|string",
+       u"What the database's catalogue says of a table now: { table, columns, indexes, keys }.",
+       u"map",
+       [](const Value& r, CallContext& c) {
+         const Value* given = Arg(c, 0, u"table");
+         ModelInfo* model = given ? ModelInfo::Of(*given) : nullptr;
+         const std::u16string name =
+             model ? *model->Table : P::Word(given ? *given : Value(), u"->describe_table()");
+         return TableDescription::Read(P::DatabaseOf(r), c, name);
        },
        true},
       {u"create_table", u"model",
