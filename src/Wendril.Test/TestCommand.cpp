@@ -487,8 +487,17 @@ int TestCommand::RunTests(const std::vector<std::u16string>& arguments, Output::
       return Fail(error, std::current_exception());
     }
   }
-  (void)watch;
-  return RunOnce(command, true);
+  const int first = RunOnce(command, true);
+  if (!watch || first == 2 || first == 130) return first;
+  std::u16string root = folder;
+  try {
+    std::u16string start = Joined(folder, command.Paths.front());
+    if (!IsFolder(start)) start = ParentOf(start);
+    if (std::optional<Core::ProjectConfig> project = ProjectAbove(start)) root = project->Root;
+  } catch (const std::exception&) {
+    root = folder;
+  }
+  return TestCommand::Watch(root, out, colour, token, [&] { return RunOnce(command, false); });
 }
 
 }  // namespace Wendril::Testing

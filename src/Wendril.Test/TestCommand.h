@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,9 @@ struct TestCommand {
   static int Fail(Output::TextWriter& error, const std::exception_ptr& failure);
   static int Fail(Output::TextWriter& error, std::u16string_view message);
   static bool IgnoredByWatch(std::u16string_view relative);
+  // Re-runs after each settled burst of changes under the root, until Ctrl+C (TestWatch.cpp).
+  static int Watch(const std::u16string& root, Output::TextWriter& out, std::optional<bool> colour,
+                   const Core::CancellationToken& token, const std::function<int()>& rerun);
 
   // The report's lines (TestReport.cpp).
   static void PrintResult(Output::TextWriter& writer, const Output::CliStyle& style,

@@ -13,6 +13,7 @@
 #include "Wendril.Core/Runtime/Interpreter/Plans.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
 #include "Wendril.Core/Runtime/Interpreter/SourceFingerprint.h"
+#include "Wendril.Core/Runtime/Interpreter/TimingNames.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
 #include "Wendril.Core/Runtime/Values/ControlSignal.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
@@ -276,6 +277,16 @@ void RunFileIn(FileRun& run, Core::WendrilHost& host, Output::StringWriter& file
       test_result.Outcome = TestOutcome::Skipped;
       test_result.Message = test.SkipReason ? *test.SkipReason : u"not marked only";
     } else {
+      // With --timings each test is a key of its own: its full name at file:line.
+      Core::TimingRecorder::Frame timing;
+      if (Core::TimingRecorder* recorder = Core::TimingRecorder::Current()) {
+        const std::u16string name = test.FullName().empty() ? u"?" : test.FullName();
+        const std::u16string where =
+            (test.Module->Path ? Decode(fs::path(Encode(*test.Module->Path)).filename().string())
+                               : u"script") +
+            u":" + Number(test.Line);
+        timing = Core::TimingNames::Enter(*recorder, Core::TimingKind::Test, name, where);
+      }
       test_result = RunTest(run, test, interpreter, *session, test.Timeout.value_or(seconds));
     }
     result.Tests.push_back(std::move(test_result));
