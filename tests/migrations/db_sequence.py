@@ -80,7 +80,8 @@ def main():
             url = "sqlite:" + os.path.join(work, "app.sqlite")
         case = Case(wendril, folder, url)
         # A server may hold the tables of a run that stopped half way.
-        case.run("db", "rollback", "--all")
+        code, out, err = case.run("reset.wendril")
+        case.expect("reset", code == 0, out + err)
 
         text = case.lines("status before", ["db", "status"], 0, ["Pending"])
         case.expect("three pending rows", list(status_rows(text).values()) == ["Pending"] * 3, text)
