@@ -2,6 +2,7 @@
 // binding of arguments to a user function's parameters. A user function
 // called with positional arguments binds them straight into its new scope.
 #include <algorithm>
+#include <typeinfo>
 
 #include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
@@ -303,10 +304,14 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
     // A type called by its bare name makes a record or an error value.
     if (node.NullSafe && node.Inclusive) {
       Value type = function;
-      if (!IsDeclaredType(type)) {
-        if (ErrorType* error = ErrorTypes::FindExact(node.Text)) type = Value::Borrowed(error);
+      bool declared = IsDeclaredType(type);
+      if (!declared) {
+        if (ErrorType* error = ErrorTypes::FindExact(node.Text)) {
+          type = Value::Borrowed(error);
+          declared = true;
+        }
       }
-      if (IsDeclaredType(type)) {
+      if (declared) {
         std::vector<Value> positional;
         std::vector<std::pair<std::u16string, Value>> named;
         EvaluateArguments(node, scope, context, positional, named);
@@ -686,8 +691,9 @@ Value Interpreter::CallType(const Value& type, std::span<const Value> positional
                             const std::vector<std::pair<std::u16string, Value>>* named,
                             const ExprPlan& node, const EvalContext& context) {
   try {
-    if (auto* error = dynamic_cast<ErrorType*>(type.Object())) {
-      return Types().MakeError(*error, positional, named);
+    // ErrorType is final: its exact type is the whole test.
+    if (HeapObject* object = type.Object(); object && typeid(*object) == typeid(ErrorType)) {
+      return Types().MakeError(*static_cast<ErrorType*>(object), positional, named);
     }
     return Types().Construct(type, positional, named);
   } catch (WendrilException& error) {

@@ -17,6 +17,7 @@
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
 #include "Wendril.Core/Runtime/Interpreter/TimingNames.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Core/Runtime/Shapes/RecordPlan.h"
 #include "Wendril.Core/Runtime/Values/CycleCollector.h"
 #include "Wendril.Syntax/Code/CodeParser.h"
 #include "Wendril.Syntax/Markup/MarkupAttribute.h"
@@ -77,7 +78,10 @@ Interpreter::Interpreter(std::shared_ptr<WendrilHost> host, PackageRegistry* reg
       options_(std::move(options)),
       serial_(++g_serial),
       started_(std::chrono::steady_clock::now()),
-      types_(std::make_unique<ScriptTypes>(*this)) {}
+      types_(std::make_unique<ScriptTypes>(*this)) {
+  // Record methods see the fields as variables under these numbers.
+  RecordPlan::SetInterner(&Names::Intern);
+}
 
 Interpreter::~Interpreter() {
   WaitForSpawned();

@@ -132,7 +132,9 @@ class Interpreter {
   bool Compiles() const { return options_.Mode != Compilation::Off && !options_.Debugger; }
   ElementResult ExecuteElement(const ElementPlan& element, Scope& scope, Module& module,
                                ElementResult previous);
-  UserFunction& DeclareFunction(const ElementPlan& element, Scope& scope, Module& module);
+  // `keep` false: the caller puts the scope on the captured list itself if it outlives the call.
+  UserFunction& DeclareFunction(const ElementPlan& element, Scope& scope, Module& module,
+                                bool keep = true);
   // The error of a break or continue that left every loop.
   WendrilException OutsideLoop(Completion flow, const ElementPlan* at, Module& module);
 

@@ -367,8 +367,8 @@ void Interpreter::DebugThrown(const WendrilException& error) {
   options_.Debugger->Thrown(*this, *stack, error);
 }
 
-UserFunction& Interpreter::DeclareFunction(const ElementPlan& element, Scope& scope,
-                                           Module& module) {
+UserFunction& Interpreter::DeclareFunction(const ElementPlan& element, Scope& scope, Module& module,
+                                           bool keep) {
   auto shape = std::static_pointer_cast<const FunctionShape>(element.Prepared);
   if (!element.HasVariableName || Names::Text(element.VariableName).empty()) {
     WendrilException error(u"<fn> needs a name, such as <fn name=\"greet\" params=\"who\">.",
@@ -380,7 +380,7 @@ UserFunction& Interpreter::DeclareFunction(const ElementPlan& element, Scope& sc
       MakeRef<UserFunction>(Names::Text(element.VariableName), shape, scope, &module, false);
   function->Declared = &element;
   UserFunction& result = *function;
-  KeepCaptured(scope);
+  if (keep) KeepCaptured(scope);
   scope.Declare(element.VariableName, Value::Object(function));
   return result;
 }

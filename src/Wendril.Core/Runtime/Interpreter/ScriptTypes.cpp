@@ -34,11 +34,17 @@ namespace {
 // When the call leaves nothing else holding either (the function: its local
 // and its declaration; the scope: the function and the interpreter's list),
 // the cycle is cut, so a loop calling a method doesn't keep every call's scope.
+// The scope goes on the interpreter's captured list only when the call leaves it held.
 struct BoundCycleCut {
   const Value& Function;
   Scope& Bound;
+  Interpreter& Owner;
   ~BoundCycleCut() {
-    if (Function.Object()->RefCount() == 2 && Bound.RefCount() == 2) Bound.Clear();
+    if (Function.Object()->RefCount() == 2 && Bound.RefCount() == 1) {
+      Bound.Clear();
+    } else {
+      Owner.KeepCaptured(Bound);
+    }
   }
 };
 
@@ -91,7 +97,9 @@ const ErrorTypeServices kErrorServices{&MapErrorFields, &InterpolateError};
 
 bool IsDeclaredType(const Value& value) {
   HeapObject* object = value.Object();
-  return object && (dynamic_cast<IDeclaredType*>(object) || dynamic_cast<ErrorType*>(object));
+  // Record types, the types most often called, are told without the cross cast.
+  return object && (AsRecordType(value) || dynamic_cast<IDeclaredType*>(object) ||
+                    dynamic_cast<ErrorType*>(object));
 }
 
 // -- Adapters -------------------------------------------------------------------
@@ -187,9 +195,10 @@ ScopeRef ScriptTypes::RunScope(const ITypeScope* scope) {
     return ScopeRef(&script->Held());
   }
   if (const auto* own = dynamic_cast<const TypeScope*>(scope)) {
+    static const NameId kSelf = Names::Intern(u"Self");
     ScopeRef child = Scope::Child(RunScope(own->Parent()).Get());
     Value self;
-    if (own->TryGet(u"Self", self)) child->Declare(Names::Intern(u"Self"), self);
+    if (own->TryGet(u"Self", self)) child->Declare(kSelf, self);
     for (const auto& [name, value] : own->OwnVariables())
       child->Declare(Names::Intern(name), value);
     return child;
@@ -354,20 +363,48 @@ Value ScriptTypes::MakeError(ErrorType& type, std::span<const Value> positional,
 }
 
 Value ScriptTypes::BindMethod(const Syntax::MarkupElement& method, const ITypeModule* module,
-                              const ITypeScope* closure, const Value& receiver,
-                              bool record_fields) {
+                              const ITypeScope* closure, const Value& receiver, bool record_fields,
+                              const ReceiverFields* fields, bool kept) {
   Module* from = ModuleOf(module);
   if (!from) return Value();
   auto found = from->Plans.find(&method);
   if (found == from->Plans.end() || !found->second->IsFunction) return Value();
-  ScopeRef scope = ReceiverScope(closure, receiver, record_fields);
-  return Value::Borrowed(&owner_.DeclareFunction(*found->second, *scope, *from));
+  ScopeRef scope = ReceiverScope(closure, receiver, record_fields, fields);
+  return Value::Borrowed(&owner_.DeclareFunction(*found->second, *scope, *from, kept));
+}
+
+ScriptTypes::ReceiverFields ScriptTypes::FieldsOf(const Record& record) {
+  ReceiverFields fields;
+  fields.Entries = record.Snapshot();
+  const RecordType& type = record.Type();
+  const std::shared_ptr<const RecordPlan> plan = type.Plan();
+  fields.Names.reserve(fields.Entries.size());
+  fields.Computed.reserve(fields.Entries.size());
+  for (std::size_t i = 0; i < fields.Entries.size(); ++i) {
+    const std::u16string_view key = fields.Entries[i].Key.TextView();
+    // A record's entries follow its type's fields, whose numbers the plan holds.
+    NameId id = 0;
+    if (i < plan->Count() && plan->Name(i) == key && plan->NumberOf(i, id)) {
+      fields.Names.push_back(id);
+      fields.Computed.push_back(plan->IsComputed(i));
+      continue;
+    }
+    fields.Names.push_back(Names::Intern(key));
+    const FieldDefinition* field = type.Field(key);
+    fields.Computed.push_back(field && field->IsComputed());
+  }
+  return fields;
 }
 
 ScopeRef ScriptTypes::ReceiverScope(const ITypeScope* closure, const Value& receiver,
-                                    bool record_fields) {
+                                    bool record_fields, const ReceiverFields* fields) {
+  static const NameId kThis = Names::Intern(u"this");
+  static const NameId kValue = Names::Intern(u"value");
   ScopeRef scope = Scope::Child(RunScope(closure).Get());
-  if (record_fields) {
+  if (record_fields && fields) {
+    for (std::size_t i = 0; i < fields->Entries.size(); ++i)
+      scope->Declare(fields->Names[i], fields->Entries[i].Item);
+  } else if (record_fields) {
     if (Record* record = AsRecord(receiver)) {
       // The fields read as variables; a method's assignments to them are
       // stored back when it returns.
@@ -376,9 +413,9 @@ ScopeRef ScriptTypes::ReceiverScope(const ITypeScope* closure, const Value& rece
       }
     }
   } else {
-    scope->Declare(Names::Intern(u"value"), Values::Unwrap(receiver));
+    scope->Declare(kValue, Values::Unwrap(receiver));
   }
-  scope->Declare(Names::Intern(u"this"), receiver);
+  scope->Declare(kThis, receiver);
   return scope;
 }
 
@@ -398,14 +435,15 @@ bool ScriptTypes::TryCallRefinedMethod(const Value& refined, std::u16string_view
   const RefinedType& owner = *found->first;
   const auto* element = dynamic_cast<const MethodElement*>(found->second.Object());
   if (!element) return false;
-  Value function = BindMethod(*element->Element, owner.Module, owner.Scope, refined, false);
+  Value function =
+      BindMethod(*element->Element, owner.Module, owner.Scope, refined, false, nullptr, false);
   if (!function.IsFunction()) return false;
   if (!refined_ran_.load(std::memory_order_relaxed)) {
     refined_ran_.store(true, std::memory_order_relaxed);
   }
   Scope& bound = *static_cast<FunctionValue*>(function.Object())->AsUser()->Defining;
   // As for record methods: the bound method and its scope hold each other.
-  const BoundCycleCut cut{function, bound};
+  const BoundCycleCut cut{function, bound, owner_};
   const RefinedType& type = *value->Type;
   if (type.Catches.empty()) {
     result = owner_.Call(function, positional, named, nullptr, ModuleOf(owner.Module));
@@ -466,27 +504,27 @@ bool ScriptTypes::TryCallRecordMethod(Record& record, std::u16string_view name,
   if (!element) return false;
   const RecordType* owner = type.MethodOwner(name, element);
   if (!owner) owner = &type;
-  Value function =
-      BindMethod(*element, owner->Module(), owner->Scope(), Value::Borrowed(&record), true);
+  const ReceiverFields before = FieldsOf(record);
+  Value function = BindMethod(*element, owner->Module(), owner->Scope(), Value::Borrowed(&record),
+                              true, &before, false);
   if (!function.IsFunction()) return false;
   Scope& bound = *static_cast<FunctionValue*>(function.Object())->AsUser()->Defining;
-  const BoundCycleCut cut{function, bound};
+  const BoundCycleCut cut{function, bound, owner_};
   // The fields read as variables in the method's scope and in a handler's; what either
   // assigned to one is stored back into the record, converted to its type, also when the
   // method failed, so a handler sees the fields as the method left them.
-  auto store_back = [&](const std::vector<MapObject::Entry>& before, Scope& scope) {
-    for (const MapObject::Entry& entry : before) {
-      const FieldDefinition* field = type.Field(entry.Key.TextView());
-      if (field && field->IsComputed()) continue;
+  auto store_back = [&](const ReceiverFields& fields, Scope& scope) {
+    for (std::size_t i = 0; i < fields.Entries.size(); ++i) {
+      if (fields.Computed[i]) continue;
+      const MapObject::Entry& entry = fields.Entries[i];
       Value now;
-      if (!scope.TryGet(Names::Intern(entry.Key.TextView()), now)) continue;
+      if (!scope.TryGet(fields.Names[i], now)) continue;
       const bool same =
           now.Kind() == entry.Item.Kind() && (now.Object() ? now.Object() == entry.Item.Object()
                                                            : Values::StrictEquals(now, entry.Item));
       if (!same) record.SetField(this, entry.Key.TextView(), now);
     }
   };
-  const std::vector<MapObject::Entry> before = record.Snapshot();
   if (type.Catches.empty()) {
     result = owner_.Call(function, positional, named, nullptr, ModuleOf(owner->Module()));
     store_back(before, bound);
@@ -502,8 +540,8 @@ bool ScriptTypes::TryCallRecordMethod(Record& record, std::u16string_view name,
       if (!module) continue;
       auto plan = module->Plans.find(clause);
       if (plan == module->Plans.end()) continue;
-      const std::vector<MapObject::Entry> seen = record.Snapshot();
-      ScopeRef scope = ReceiverScope(declaring->Scope(), Value::Borrowed(&record), true);
+      const ReceiverFields seen = FieldsOf(record);
+      ScopeRef scope = ReceiverScope(declaring->Scope(), Value::Borrowed(&record), true, &seen);
       CatchOutcome outcome = CatchOutcome::NoMatch;
       try {
         outcome =

@@ -113,6 +113,14 @@ class ScriptTypes final : public IShapeEvaluator {
   // for the nearest `this`, or null. Asked only once such a method has run.
   bool RefinedMethodsRan() const { return refined_ran_.load(std::memory_order_relaxed); }
   Value BindRefinedMethod(Scope& scope, std::u16string_view name);
+  // A record's entries as they were when a method started, each with its interned name and
+  // whether it is a computed field (never stored back).
+  struct ReceiverFields {
+    std::vector<MapObject::Entry> Entries;
+    std::vector<NameId> Names;
+    std::vector<bool> Computed;
+  };
+  static ReceiverFields FieldsOf(const Record& record);
   bool TryCallRecordMethod(Record& record, std::u16string_view name,
                            std::span<const Value> positional,
                            const std::vector<std::pair<std::u16string, Value>>* named,
@@ -121,11 +129,15 @@ class ScriptTypes final : public IShapeEvaluator {
   void KeepErrorRecord(const ErrorType& type, Ref<RecordType> record);
   const RecordType* ErrorRecord(const ErrorType& type);
   // The function value of a method element in a scope bound to a receiver.
+  // `fields`: the record's entries with their interned names, declared as its variables.
+  // Without `kept` the caller keeps the bound scope on the captured list if it outlives the call.
   Value BindMethod(const Syntax::MarkupElement& method, const ITypeModule* module,
-                   const ITypeScope* closure, const Value& receiver, bool record_fields);
+                   const ITypeScope* closure, const Value& receiver, bool record_fields,
+                   const ReceiverFields* fields = nullptr, bool kept = true);
   // The scope a method or a handler of a type runs in: `value` (a refined type's) or the record's
   // fields as variables, and `this`.
-  ScopeRef ReceiverScope(const ITypeScope* closure, const Value& receiver, bool record_fields);
+  ScopeRef ReceiverScope(const ITypeScope* closure, const Value& receiver, bool record_fields,
+                         const ReceiverFields* fields = nullptr);
 
   // IShapeEvaluator.
   Value Evaluate(std::u16string_view text, const ITypeScope* scope,

@@ -1,5 +1,6 @@
 #include "Wendril.Core/Runtime/Shapes/Record.h"
 
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -12,7 +13,9 @@
 namespace Wendril::Core {
 
 Record* AsRecord(const Value& value) {
-  return value.Kind() == ValueKind::Record ? dynamic_cast<Record*>(value.Object()) : nullptr;
+  // The class is final: its exact type is the whole test.
+  HeapObject* object = value.Kind() == ValueKind::Record ? value.Object() : nullptr;
+  return object && typeid(*object) == typeid(Record) ? static_cast<Record*>(object) : nullptr;
 }
 
 std::u16string NoFieldMessage(std::u16string_view type, std::u16string_view name,

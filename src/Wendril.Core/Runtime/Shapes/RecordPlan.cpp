@@ -1,5 +1,6 @@
 #include "Wendril.Core/Runtime/Shapes/RecordPlan.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "Wendril.Core/Runtime/Shapes/FieldDefinition.h"
@@ -21,17 +22,38 @@ bool TrivialPath(const FieldDefinition& field) {
   return path.size() == 1 && !path[0].IsIndex && path[0].Key == field.Name;
 }
 
+std::atomic<RecordPlan::Interner> interner{nullptr};
+
 }  // namespace
+
+void RecordPlan::SetInterner(Interner given) noexcept {
+  interner.store(given, std::memory_order_release);
+}
 
 std::shared_ptr<const RecordPlan> RecordPlan::Make(const RecordType& type) {
   auto plan = std::make_shared<RecordPlan>();
   plan->quick_ = type.Fields().size() <= kPlannedFields;
+  const Interner numbering = interner.load(std::memory_order_acquire);
   for (const FieldPtr& field : type.Fields()) {
     plan->quick_ = plan->quick_ && !field->IsComputed() && !field->Private && TrivialPath(*field);
-    plan->fields_.push_back(Field{field, field->DefaultIsWrittenOut()});
+    Field planned{field, field->DefaultIsWrittenOut()};
+    if (numbering) {
+      planned.Id = numbering(field->Name);
+      planned.HasId = true;
+    }
+    plan->fields_.push_back(std::move(planned));
   }
   return plan;
 }
+
+const std::u16string& RecordPlan::Name(std::size_t i) const { return fields_[i].Definition->Name; }
+
+bool RecordPlan::NumberOf(std::size_t i, std::uint32_t& id) const {
+  id = fields_[i].Id;
+  return fields_[i].HasId;
+}
+
+bool RecordPlan::IsComputed(std::size_t i) const { return fields_[i].Definition->IsComputed(); }
 
 bool RecordPlan::Keeps(const Value& value, const FieldDefinition& field, const RecordType& type) {
   const RecordType& owner = field.Owner ? *field.Owner : type;
@@ -44,12 +66,15 @@ bool RecordPlan::Keeps(const Value& value, const FieldDefinition& field, const R
     const Record* record = AsRecord(value);
     return record_type && record && record->Type().IsA(*record_type);
   }
-  if (!declared || declared->IsBuiltIn()) {
+  // The built-in names whose values pass unchanged, told apart before the general test.
+  const std::u16string_view name = declared ? std::u16string_view(declared->Name) : u"any";
+  const bool plain = name == u"any" || name == u"number" || name == u"float" || name == u"int" ||
+                     name == u"string" || name == u"bool";
+  if (plain && (!declared || declared->Declared.IsNull())) {
     // The project's defaults for built-in types would make a refined type of it.
     if ((!declared || !declared->SkipsDefaults) && !TypeDefaults::NoneNow(owner.Module())) {
       return false;
     }
-    const std::u16string_view name = declared ? std::u16string_view(declared->Name) : u"any";
     if (name == u"any") return true;
     if (name == u"number" || name == u"float") return value.IsNumber();
     if (name == u"int") {
@@ -57,9 +82,9 @@ bool RecordPlan::Keeps(const Value& value, const FieldDefinition& field, const R
              std::trunc(value.AsNumber()) == value.AsNumber();
     }
     if (name == u"string") return value.IsText();
-    if (name == u"bool") return value.IsBool();
-    return false;
+    return value.IsBool();
   }
+  if (declared->IsBuiltIn()) return false;
   if (declared->Name == u"set" || declared->Name == u"Mask" || declared->IsDerived()) return false;
   const Record* record = AsRecord(value);
   if (!record) return false;

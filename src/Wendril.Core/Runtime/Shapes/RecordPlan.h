@@ -6,9 +6,11 @@
 // mapper, which decides and words every problem.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,6 +31,16 @@ class RecordPlan {
   std::optional<Value> TryBuild(IShapeEvaluator* evaluator, const RecordType& type,
                                 const NamedValues& named) const;
 
+  // The interpreter's numbering of names, installed by it: a record's fields become the
+  // variables of its methods' scopes by these numbers.
+  using Interner = std::uint32_t (*)(std::u16string_view);
+  static void SetInterner(Interner interner) noexcept;
+  // The fields in order: name, its number (when an interner is installed), computed or not.
+  std::size_t Count() const { return fields_.size(); }
+  const std::u16string& Name(std::size_t i) const;
+  bool NumberOf(std::size_t i, std::uint32_t& id) const;
+  bool IsComputed(std::size_t i) const;
+
   // Whether the shape mapper would hand the value back unchanged, without a
   // problem, as the field's value; false whenever it might do anything else.
   static bool Keeps(const Value& value, const FieldDefinition& field, const RecordType& type);
@@ -38,6 +50,8 @@ class RecordPlan {
     std::shared_ptr<const FieldDefinition> Definition;
     // A default written out as constants: evaluating it twice changes nothing.
     bool PlainDefault = false;
+    std::uint32_t Id = 0;
+    bool HasId = false;
   };
   std::vector<Field> fields_;
   // No computed or private field, no from path to another key, few fields.

@@ -1,6 +1,7 @@
 #include "Wendril.Core/Runtime/Shapes/RecordType.h"
 
 #include <atomic>
+#include <typeinfo>
 
 #include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Shapes/RecordPlan.h"
@@ -39,7 +40,10 @@ RecordType::EvaluatorReader RecordType::GetEvaluatorReader() noexcept {
 }
 
 RecordType* AsRecordType(const Value& value) {
-  return value.Kind() == ValueKind::Object ? dynamic_cast<RecordType*>(value.Object()) : nullptr;
+  // The class is final: its exact type is the whole test, without a cast's walk of the bases.
+  HeapObject* object = value.Kind() == ValueKind::Object ? value.Object() : nullptr;
+  return object && typeid(*object) == typeid(RecordType) ? static_cast<RecordType*>(object)
+                                                         : nullptr;
 }
 
 std::ptrdiff_t RecordType::FieldIndex(std::u16string_view name) const {
