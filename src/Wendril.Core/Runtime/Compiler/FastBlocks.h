@@ -103,6 +103,9 @@ class FastBlocks final : public BodyCompiler {
   // A scope holding the current values of the given slots, above the
   // env's scope; the env's scope itself when no slot has a value.
   static ScopeRef Materialize(const Env& env, const SlotNames& names);
+  // Whether the element and everything inside it only read variables: no assignment, no
+  // lambda, only flow, echo and do elements. The interpreter may run it over a snapshot.
+  static bool OnlyReads(const ElementPlan& element);
 
   template <class T, class... Args>
   const T* Make(Args&&... args) {
@@ -119,6 +122,8 @@ class FastBlocks final : public BodyCompiler {
   const CompiledBlock* CompileExpression(const FunctionShape& shape);
   bool Declarations(const StatementList& nodes, Lex& level);
   bool DeclareElement(const ElementPlan& element, Lex& level);
+  bool DeclareMatch(const ElementPlan& element, Lex& level);
+  bool DeclareTry(const ElementPlan& element, Lex& level);
   bool VetContent(const ElementPlan& element, Lex& level, bool is_let);
   void Vet(const ExprPlan* node, Lex& level);
   bool SafeRegion(Region& region);

@@ -3,9 +3,11 @@
 // and records the lambdas that may be handed to the interpreter with a
 // snapshot of the slots.
 #include <algorithm>
+#include <iterator>
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/Compiler/PlanWalk.h"
+#include "Wendril.Core/Runtime/Interpreter/CatchClauses.h"
 #include "Wendril.Core/Runtime/Interpreter/DotMembers.h"
 
 namespace Wendril::Core {
@@ -219,8 +221,88 @@ bool FastBlocks::DeclareElement(const ElementPlan& element, Lex& level) {
     if (element.ValueAttribute && element.ValueAttribute->Expression) {
       Vet(element.ValueAttribute->Expression, level);
     }
+  } else if (name == u"guard") {
+    if (element.Test && element.Test->Expression) Vet(element.Test->Expression, level);
+    Lex& child = level.MakeChild(element);
+    if (!Declarations(element.Children, child)) return false;
+  } else if (name == u"match") {
+    return DeclareMatch(element, level);
+  } else if (name == u"try") {
+    return DeclareTry(element, level);
+  } else if (name == u"throw") {
+    if (!OnlyReads(element)) return false;
+    region.ReadOnly.insert(&element);
   } else if (name != u"break" && name != u"continue" && name != u"echo") {
     return false;
+  }
+  return true;
+}
+
+bool FastBlocks::OnlyReads(const ElementPlan& element) {
+  static const std::u16string_view kFlow[] = {
+      u"try", u"catch", u"finally", u"match", u"case", u"default", u"guard", u"throw",
+      u"if",  u"elif",  u"else",    u"do",    u"echo", u"return",  u"break", u"continue"};
+  if (!IsCore(element) ||
+      std::find(std::begin(kFlow), std::end(kFlow), element.Name) == std::end(kFlow)) {
+    return false;
+  }
+  auto writes = [](const ExprPlan& node) {
+    return node.Op == ExprOp::Assign || node.Op == ExprOp::Lambda;
+  };
+  for (const AttributePlan& attribute : element.Attributes) {
+    if (attribute.Expression && PlanWalk::Any(attribute.Expression, writes)) return false;
+  }
+  if (element.ContentExpression && PlanWalk::Any(element.ContentExpression, writes)) return false;
+  for (const ExprPlan* statement : element.ContentStatements) {
+    if (PlanWalk::Any(statement, writes)) return false;
+  }
+  for (const ElementPlan* child : element.Children) {
+    if (!OnlyReads(*child)) return false;
+  }
+  return true;
+}
+
+bool FastBlocks::DeclareMatch(const ElementPlan& element, Lex& level) {
+  Region& region = level.Owner();
+  const AttributePlan* value = element.Attribute(u"value");
+  if (!value || !value->Expression) return false;
+  Vet(value->Expression, level);
+  // The subject is `it` in a level of its own, as the handler's scope holds it.
+  static const NameId kIt = Names::Intern(u"it");
+  Lex& inside = level.MakeChild(element);
+  region.Count(kIt);
+  inside.Declare(kIt);
+  for (const ElementPlan* arm : element.Children) {
+    if (arm->Name == u"case") {
+      const AttributePlan* is = arm->Attribute(u"is");
+      const AttributePlan* when = arm->Attribute(u"when");
+      // What the handler refuses, or reads another way, it reports itself.
+      if ((!is && !when) || (is && !is->Expression) || (when && !when->Expression)) return false;
+      if (is) Vet(is->Expression, inside);
+      if (when) Vet(when->Expression, inside);
+    } else if (arm->Name != u"default") {
+      return false;
+    }
+    Lex& body = inside.MakeChild(*arm);
+    if (!Declarations(arm->Children, body)) return false;
+  }
+  return true;
+}
+
+bool FastBlocks::DeclareTry(const ElementPlan& element, Lex& level) {
+  Region& region = level.Owner();
+  Lex& body = level.MakeChild(element);
+  for (const ElementPlan* child : element.Children) {
+    if (child->Name == u"catch") {
+      // A clause runs only when an error came: the interpreter runs it over a snapshot, so
+      // it may only read. A retired type name is refused on every run, by the interpreter.
+      if (!OnlyReads(*child) || CatchClauses::NamesRetired(*child)) return false;
+      region.ReadOnly.insert(child);
+    } else if (child->Name == u"finally") {
+      return false;
+    } else if (!DeclareElement(*child, body)) {
+      return false;
+    }
   }
   return true;
 }

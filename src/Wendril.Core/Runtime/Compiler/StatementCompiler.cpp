@@ -6,6 +6,7 @@
 #include "Wendril.Core/Runtime/Compiler/FastLoop.h"
 #include "Wendril.Core/Runtime/Compiler/LoopSource.h"
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
+#include "Wendril.Core/Runtime/Interpreter/CatchClauses.h"
 #include "Wendril.Core/Runtime/Interpreter/DotMembers.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
@@ -312,6 +313,139 @@ struct ScopeForBody {
   const FastLoop* fast = nullptr;
 };
 
+// A guard: its failure block runs at a level of its own and must leave.
+struct GuardBody {
+  GuardBody(FastBlocks& blocks, const ElementPlan& element, Lex* level)
+      : test(element.Test ? blocks.Attribute(element.Test, level) : nullptr),
+        body(blocks, element, level) {}
+  const Expr* Lead() const { return test; }
+  ElementResult Do(Env& env, ElementResult) const {
+    if (test && Truth(test->Eval(env))) return {};
+    const Completion flow = body.Run(env);
+    if (flow != Completion::Normal) return {0, 0, flow};
+    throw WendrilException(
+        u"The guard's failure block must leave with return, throw, break, continue or exit.",
+        u"Syntax");
+  }
+  const Expr* test;
+  Block body;
+};
+
+// A match: the subject is `it` at a level of its own, each case's values and when are
+// evaluated there in order, and the chosen arm's block runs at its level below.
+struct MatchBody {
+  struct Arm {
+    bool Default = false;
+    std::vector<const Expr*> Values;
+    bool Listed = false;
+    const Expr* When = nullptr;
+    std::unique_ptr<Block> Body;
+  };
+  MatchBody(FastBlocks& blocks, const ElementPlan& element, Lex* level)
+      : subject(blocks.Attribute(element.Attribute(u"value"), level)) {
+    static const NameId kIt = Names::Intern(u"it");
+    Lex* inside = level->Child(element);
+    if (!inside) throw std::logic_error("A match the region didn't see.");
+    it = inside->Own(kIt);
+    reset = inside->OwnSlots();
+    for (const ElementPlan* child : element.Children) {
+      Arm arm;
+      arm.Default = child->Name == u"default";
+      if (const AttributePlan* is = child->Attribute(u"is")) {
+        arm.Listed = true;
+        for (const ExprPlan* value : is->Expression->Items)
+          arm.Values.push_back(blocks.Compile(*value, inside));
+      }
+      if (const AttributePlan* when = child->Attribute(u"when")) {
+        arm.When = blocks.Attribute(when, inside);
+      }
+      arm.Body = std::make_unique<Block>(blocks, *child, inside);
+      arms.push_back(std::move(arm));
+    }
+  }
+  const Expr* Lead() const { return subject; }
+  ElementResult Do(Env& env, ElementResult) const {
+    const Value given = subject->Eval(env);
+    for (std::int32_t slot : reset) env.Slots[slot] = Value::Unset();
+    env.Slots[it] = given;
+    for (const Arm& arm : arms) {
+      if (!arm.Default && !Matches(arm, env, given)) continue;
+      return {0, 0, arm.Body->Run(env)};
+    }
+    return {};
+  }
+  static bool Matches(const Arm& arm, Env& env, const Value& subject) {
+    bool matched = true;
+    if (arm.Listed) {
+      matched = false;
+      for (const Expr* candidate_expr : arm.Values) {
+        const Value candidate = Values::Unwrap(candidate_expr->Eval(env));
+        if (candidate.IsList()) {
+          const std::size_t n = Values::ListCount(candidate);
+          for (std::size_t i = 0; i < n && !matched; ++i) {
+            matched = Values::LooseEquals(Values::ListAt(candidate, i), subject);
+          }
+        } else {
+          matched = Values::LooseEquals(candidate, subject);
+        }
+        if (matched) break;
+      }
+    }
+    if (matched && arm.When) matched = Values::Truthy(arm.When->Eval(env));
+    return matched;
+  }
+  const Expr* subject;
+  std::int32_t it = -1;
+  std::vector<std::int32_t> reset;
+  std::vector<Arm> arms;
+};
+
+// A try: its body is compiled at a level of its own; the clauses, which only read, run in
+// the interpreter over a snapshot of the slots once an error came.
+struct TryBody {
+  TryBody(FastBlocks& blocks, const ElementPlan& element, Lex* level)
+      : blocks(blocks), visible(level->VisibleFor(element)) {
+    Lex* inside = level->Child(element);
+    if (!inside) throw std::logic_error("A try the region didn't see.");
+    reset = inside->OwnSlots();
+    StatementList body;
+    for (ElementPlan* child : element.Children) {
+      if (child->Name == u"catch") {
+        clauses.push_back(child);
+      } else {
+        body.push_back(child);
+      }
+    }
+    statements = blocks.CompileList(body, inside);
+  }
+  const Expr* Lead() const { return nullptr; }
+  ElementResult Do(Env& env, ElementResult) const {
+    Completion flow = Completion::Normal;
+    try {
+      for (std::int32_t slot : reset) env.Slots[slot] = Value::Unset();
+      flow = RunStatements(statements, env);
+    } catch (WendrilException& error) {
+      ScopeRef scope = FastBlocks::Materialize(env, visible);
+      bool handled = false;
+      for (const ElementPlan* clause : clauses) {
+        handled = CatchClauses::Handle(blocks.Owner(), *clause, *scope, blocks.From(), error, flow);
+        if (handled) break;
+      }
+      if (!handled) throw;
+      // A clause's return leaves its value where the interpreter's returns do.
+      if (flow == Completion::Return && env.Result) {
+        *env.Result = std::move(RunState::Current().Returned);
+      }
+    }
+    return {0, 0, flow};
+  }
+  FastBlocks& blocks;
+  SlotNames visible;
+  std::vector<std::int32_t> reset;
+  std::vector<const Statement*> statements;
+  std::vector<const ElementPlan*> clauses;
+};
+
 struct ReturnBody {
   ReturnBody(FastBlocks& blocks, const ElementPlan& element, Lex* level)
       : value(element.ValueAttribute ? blocks.Attribute(element.ValueAttribute, level) : nullptr) {}
@@ -358,6 +492,8 @@ const Statement* FastBlocks::Refuse(const ElementPlan& element, Lex* level) {
 
 const Statement* FastBlocks::CompileStatement(const ElementPlan& element, Lex* level) {
   if (!IsCore(element)) return Refuse(element, level);
+  // Planned as only reading: the interpreter runs it without spoiling the region.
+  if (level && level->Owner().ReadOnly.count(&element)) return Interpreted(element, level);
   try {
     const std::u16string_view name = element.Name;
     const Statement* out = nullptr;
@@ -384,6 +520,12 @@ const Statement* FastBlocks::CompileStatement(const ElementPlan& element, Lex* l
       }
     } else if (name == u"return") {
       out = Make<Guarded<ReturnBody>>(*this, element, *this, element, level);
+    } else if (name == u"guard" && level) {
+      out = Make<Guarded<GuardBody>>(*this, element, *this, element, level);
+    } else if (name == u"match" && level) {
+      out = Make<Guarded<MatchBody>>(*this, element, *this, element, level);
+    } else if (name == u"try" && level) {
+      out = Make<Guarded<TryBody>>(*this, element, *this, element, level);
     } else if (name == u"break") {
       out = Make<Guarded<LeaveBody>>(*this, element, *this, element, Completion::Break);
     } else if (name == u"continue") {

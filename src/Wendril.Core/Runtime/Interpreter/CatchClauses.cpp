@@ -19,30 +19,34 @@ std::u16string_view Trimmed(std::u16string_view text) {
   return text;
 }
 
-}  // namespace
-
-bool CatchClauses::Matches(const ElementPlan& clause, const WendrilException& error) {
+// Calls `each` with every type name a clause lists (split at commas and bars) until it answers
+// true; true when one did.
+template <class Each>
+bool AnyTypeName(const ElementPlan& clause, Each each) {
   const AttributePlan* type = clause.Attribute(u"type");
-  if (!type || Trimmed(type->Text).empty()) return true;
-  // Names separated by commas or by "|".
+  if (!type) return false;
   std::u16string_view names = type->Text;
   for (;;) {
     const std::size_t cut = names.find_first_of(u",|");
-    const std::u16string_view name = Trimmed(names.substr(0, cut));
-    if (!name.empty() && ErrorTypes::Matches(error, name)) return true;
+    if (each(Trimmed(names.substr(0, cut)))) return true;
     if (cut == std::u16string_view::npos) return false;
     names.remove_prefix(cut + 1);
   }
 }
 
+}  // namespace
+
+bool CatchClauses::Matches(const ElementPlan& clause, const WendrilException& error) {
+  const AttributePlan* type = clause.Attribute(u"type");
+  if (!type || Trimmed(type->Text).empty()) return true;
+  return AnyTypeName(clause, [&](std::u16string_view name) {
+    return !name.empty() && ErrorTypes::Matches(error, name);
+  });
+}
+
 void CatchClauses::RefuseRetired(Interpreter& interpreter, const ElementPlan& clause, Scope& scope,
                                  Module& module) {
-  const AttributePlan* type = clause.Attribute(u"type");
-  if (!type) return;
-  std::u16string_view names = type->Text;
-  for (;;) {
-    const std::size_t cut = names.find_first_of(u",|");
-    const std::u16string_view name = Trimmed(names.substr(0, cut));
+  AnyTypeName(clause, [&](std::u16string_view name) {
     if (auto renamed = ErrorTypes::RenamedMessage(name)) {
       if (!ErrorTypes::Find(name, interpreter.Types().ScopeFor(scope).get())) {
         WendrilException error(*renamed, u"Retired");
@@ -50,9 +54,14 @@ void CatchClauses::RefuseRetired(Interpreter& interpreter, const ElementPlan& cl
         throw error;
       }
     }
-    if (cut == std::u16string_view::npos) return;
-    names.remove_prefix(cut + 1);
-  }
+    return false;
+  });
+}
+
+bool CatchClauses::NamesRetired(const ElementPlan& clause) {
+  return AnyTypeName(clause, [](std::u16string_view name) {
+    return ErrorTypes::RenamedMessage(name).has_value();
+  });
 }
 
 bool CatchClauses::Handle(Interpreter& interpreter, const ElementPlan& clause, Scope& scope,

@@ -33,6 +33,8 @@ struct CatchClauses {
   // itself, before the body it guards runs: it would never catch anything.
   static void RefuseRetired(Interpreter& interpreter, const ElementPlan& clause, Scope& scope,
                             Module& module);
+  // Whether the clause names a type that was renamed (RefuseRetired may refuse it).
+  static bool NamesRetired(const ElementPlan& clause);
   // Runs the clause when it takes the error (its types and its when condition): true, with
   // `flow` saying how its statements ended. The error is the thread's handled one meanwhile, so
   // a bare throw inside raises it again.
