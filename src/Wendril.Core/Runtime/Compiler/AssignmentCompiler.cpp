@@ -311,7 +311,9 @@ class NamedStatement final : public Statement {
     try {
       if (auto declared = scope->DeclaredType(name)) {
         try {
-          value = Values::ConvertTo(value, *declared, u"$" + Names::Text(name));
+          // The interpreter's conversion, which reads every type a declaration can name.
+          value = blocks_.Owner().ConvertTo(value, *declared, u"$" + Names::Text(name), *scope,
+                                            &blocks_.From());
         } catch (WendrilException& error) {
           LocateAt(error, value_attribute_);
           throw;
