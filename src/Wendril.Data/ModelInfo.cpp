@@ -432,7 +432,13 @@ bool ModelInfo::TryGetMember(Core::Interpreter& interpreter, Core::Record& recor
                              std::u16string_view name, Value& result) {
   if (IsMixin) return false;
   Relation* relation = RelationNamed(name);
-  if (!relation || record.Contains(name)) return false;
+  if (!relation) return false;
+  // A record read from the database never holds an unread relation; one made from values
+  // holds null for it until it is read.
+  Value present;
+  if (record.TryGet(name, present) && (!present.IsNull() || Records::StateOf(record))) {
+    return false;
+  }
   std::vector<Value> none;
   Core::CallContext call(interpreter, name, none, nullptr, nullptr,
                          Core::ScriptTypes::ModuleOf(Definition->Module()));

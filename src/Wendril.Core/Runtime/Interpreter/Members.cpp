@@ -42,6 +42,13 @@ Value Interpreter::ReadMember(const Value& target_in, std::u16string_view name,
     // The name's text was hashed once at load, and maps made by literals share it.
     if (node && node->NameText.IsText() ? target.As<MapObject>()->TryGet(node->NameText, item)
                                         : target.As<MapObject>()->TryGet(name, item)) {
+      // A record made from values holds null for a relation it has not read yet.
+      if (item.IsNull() && target.Kind() == ValueKind::Record) {
+        Record* record = AsRecord(target);
+        IRecordKind* kind = record ? record->Type().RecordKind : nullptr;
+        Value loaded;
+        if (kind && kind->TryGetMember(*this, *record, name, loaded)) return loaded;
+      }
       return item;
     }
     // A record names the field it lacks and the one that was meant; a model's record may
