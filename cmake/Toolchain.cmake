@@ -32,8 +32,10 @@ elseif(WENDRIL_LLD)
 endif()
 
 if(WENDRIL_SANITIZE)
+  # The instrumentation makes g++ 12 see uninitialised members in std::regex's and
+  # std::function's moves that are not there; the release build keeps that warning.
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
-    -fno-sanitize-recover=undefined)
+    -fno-sanitize-recover=undefined -Wno-maybe-uninitialized)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(WENDRIL_TSAN)
