@@ -269,29 +269,4 @@ std::optional<std::u16string> Analyzer::ResolveIn(const std::optional<std::u16st
   return Utf8::Decode(full.lexically_normal().string());
 }
 
-void Analyzer::ResolvePackages() {
-  // The package pass proper comes with the package checks; until then the
-  // imported packages are the core package and those the script root imports.
-  imported_packages_.insert(u"Wendril.Core");
-  const MarkupDocument& markup = *analysis_->Markup;
-  for (const auto& node : markup.Nodes) {
-    const MarkupElement* root = AsElement(node.get());
-    if (!root) continue;
-    std::vector<const MarkupElement*> candidates{root};
-    for (const MarkupElement* child : root->ChildElements()) candidates.push_back(child);
-    for (const MarkupElement* element : candidates) {
-      if (element->Name != u"import") continue;
-      const std::u16string* package = element->GetAttributeValue(u"package");
-      if (!package) continue;
-      if (std::optional<std::u16string> found = catalog_.FindPackage(*package)) {
-        if (imported_packages_.insert(*found).second) {
-          analysis_->ImportedPackages.push_back(*found);
-          analysis_->AvailablePackages.push_back(*found);
-        }
-      }
-    }
-    break;
-  }
-}
-
 }  // namespace Wendril::Language

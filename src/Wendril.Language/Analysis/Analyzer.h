@@ -233,6 +233,18 @@ class Analyzer {
   const std::vector<std::u16string>& ImportsOf(const std::u16string& path);
   void HoistImport(const Syntax::MarkupElement& element, Analysis::Scope& scope);
 
+  // Packages.
+  void ImportPackage(const std::u16string& package, bool aliased);
+  std::vector<std::u16string> ProjectPackages(bool test_file);
+  void HoistPackageImport(const Syntax::MarkupElement& element,
+                          const Syntax::MarkupAttribute& package);
+  void RequirePackage(const std::optional<std::u16string>& package, Syntax::TextSpan span,
+                      std::u16string_view what, bool available = false);
+  std::u16string ImportLine(std::u16string_view package) const;
+  std::optional<std::vector<Syntax::QuickFix>> AddImportFix(std::u16string_view package) const;
+  std::optional<Syntax::TextChange> ImportChange(std::u16string_view package) const;
+  std::u16string FnHint(std::u16string_view name) const;
+
   const std::optional<std::u16string>& Path() const { return path_; }
   const std::optional<std::u16string>& Folder() const { return folder_; }
   std::optional<std::u16string> ResolvePath(std::u16string_view written) const;
@@ -280,6 +292,9 @@ class Analyzer {
   std::unordered_set<std::u16string, Syntax::TextCase::IgnoringCaseHash,
                      Syntax::TextCase::IgnoringCaseEqual>
       imported_packages_;
+  std::unordered_set<std::u16string, Syntax::TextCase::IgnoringCaseHash,
+                     Syntax::TextCase::IgnoringCaseEqual>
+      available_packages_, page_packages_, needed_packages_;
   // The function each hoisted `fn` element declared.
   std::unordered_map<const Syntax::MarkupElement*, Symbol*> functions_;
   std::map<ParameterKey, std::vector<TypeShape*>> noted_arguments_;

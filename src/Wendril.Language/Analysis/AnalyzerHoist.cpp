@@ -107,7 +107,7 @@ void Analyzer::DeclareBuiltIns(Analysis::Scope& root) {
     } else if (variable.Name == u"event") {
       declare = false;
     } else if (PageContext()) {
-      declare = package && imported_packages_.count(*package) > 0;
+      declare = package && page_packages_.count(*package) > 0;
     } else {
       declare = !package || imported_packages_.count(*package) > 0;
     }
