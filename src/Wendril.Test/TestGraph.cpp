@@ -122,6 +122,12 @@ class Writer {
     Break();
   }
   void String(std::u16string_view text) { Quote(text, Text); }
+  // A flag is written only when it is set.
+  void TrueFlag(std::u16string_view key, bool set) {
+    if (!set) return;
+    Key(key);
+    Text.append(u"true");
+  }
   void Strings(const std::vector<std::u16string>& items) {
     Open(u'[');
     for (const auto& item : items) {
@@ -270,21 +276,12 @@ std::u16string TestGraph::ToJson(const TestGraph& graph) {
       w.String(kOutcomes[static_cast<int>(test.Outcome)]);
       w.Key(u"reached");
       w.Reach(test.Reached);
-      if (test.Stale) {
-        w.Key(u"stale");
-        w.Text.append(u"true");
-      }
+      w.TrueFlag(u"stale", test.Stale);
       w.Close(u'}');
     }
     w.Close(u'}');
-    if (file.Error) {
-      w.Key(u"error");
-      w.Text.append(u"true");
-    }
-    if (file.Stale) {
-      w.Key(u"stale");
-      w.Text.append(u"true");
-    }
+    w.TrueFlag(u"error", file.Error);
+    w.TrueFlag(u"stale", file.Stale);
     w.Close(u'}');
   }
   w.Close(u'}');
