@@ -12,6 +12,7 @@
 #include "Wendril.Syntax/Expressions/TemplateParser.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Metadata/BlockValues.h"
+#include "Wendril.Syntax/Text/FlagText.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Language {
@@ -369,17 +370,73 @@ class AnalyzerWalk {
   }
 
   void Assign(const MarkupElement& element, std::u16string_view name, Analysis::Scope& scope) {
+    const bool declaring = name != u"set";
+    const std::u16string& written_name = element.Name;
+    for (const MarkupElement* child : element.ChildElements()) {
+      a_.Report(
+          child->NameSpan, DiagnosticSeverity::Error, u"WD3007",
+          Wording::Format(u"<", written_name, u"> holds a value or assignments, not elements."));
+    }
+    const MarkupText* text = element.SingleText();
+    if (text && text->IsWhitespace()) text = nullptr;
+    const MarkupAttribute* value_attribute = element.GetAttribute(u"value");
+    const MarkupAttribute* name_attribute = element.GetAttribute(u"name");
+    if (!name_attribute) {
+      if (value_attribute || element.GetAttribute(u"op")) {
+        a_.Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3005",
+                  Wording::Format(u"<", written_name, u"> needs a 'name' for its value."));
+      }
+      for (const MarkupAttribute& attribute : element.Attributes) {
+        if (attribute.Name != u"value" && attribute.Name != u"op")
+          AttributeRegion(element, attribute, scope);
+      }
+      if (text) return Statements(element, scope);
+      if (declaring) {
+        a_.Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3005",
+                  Wording(u"<let> needs a name and a value: <let name=\"x\" value=\"3\" /> or "
+                          u"<let>$x = 3</let>.",
+                          u"A variable needs a name and a value: $x = 3."));
+      } else {
+        a_.Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3005",
+                  Wording(u"<set> needs a name and a value: <set name=\"x\" value=\"3\" /> or "
+                          u"<set>$x = 3</set>.",
+                          u"An assignment needs a name and a value: $x = 3."));
+      }
+      return;
+    }
+    if (text && value_attribute) {
+      a_.Report(
+          value_attribute->NameSpan, DiagnosticSeverity::Error, u"WD1004",
+          Wording::Format(u"<", written_name, u"> has both a value attribute and text. Use one."));
+    }
     ExpressionRegion* value = nullptr;
     for (const MarkupAttribute& attribute : element.Attributes) {
       if (attribute.Name == u"name") continue;
       ExpressionRegion* region = AttributeRegion(element, attribute, scope);
       if (attribute.Name == u"value") value = region;
     }
-    const MarkupAttribute* name_attribute = element.GetAttribute(u"name");
-    if (!name_attribute || !name_attribute->Value) return;
+    if (!(value_attribute && value_attribute->Value)) {
+      if (text) {
+        value = MakeRegion(element, nullptr, text->Text, RegionKind::Expression, scope);
+      } else {
+        a_.Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3005",
+                  Wording::Prose(declaring ? u"<let> needs a value: a value attribute or text."
+                                           : u"<set> needs a value: a value attribute or text."));
+      }
+    }
+    if (!name_attribute->Value) return;
     TypeShape* shape =
         value && Root(value) ? a_.Inference().Infer(Root(value), *value) : TypeShape::Unknown();
-    if (name == u"set") {
+    std::optional<std::u16string> type;
+    if (const std::u16string* written = element.GetAttributeValue(u"type")) {
+      std::u16string_view trimmed = Trim(*written);
+      if (!trimmed.empty()) type = std::u16string(trimmed);
+    }
+    if (type) {
+      TypeShape* named = a_.Inference().TypeNamed(*type, element.Span.Start);
+      shape = named ? named : TypeShape::Unknown();
+    }
+    if (!declaring) {
       // A type's fields are declared by the type checks; until they are, a
       // member body's writes are not judged.
       const TextSpan span = Analyzer::TrimmedSpan(*name_attribute->Value);
@@ -390,18 +447,21 @@ class AnalyzerWalk {
       if (Analyzer::IsInsideDeclaration(element) && !scope.LookupVariable(written, span.Start)) {
         return;
       }
-      if (Symbol* existing =
-              a_.ReferenceVariableByName(&*name_attribute->Value, scope, true, true)) {
-        Analyzer::Widen(existing, shape);
-      }
+      Symbol* existing = a_.ReferenceVariableByName(&*name_attribute->Value, scope, true, true);
+      const std::u16string* op = element.GetAttributeValue(u"op");
+      if (existing && (!op || Trim(*op) == u"=")) Analyzer::Widen(existing, shape);
       return;
     }
-    const SymbolKind kind = name == u"const" ? SymbolKind::Constant : SymbolKind::Variable;
+    const std::u16string* flag = element.GetAttributeValue(u"const");
+    const bool constant = name == u"const" || (flag && FlagText::Read(*flag).value_or(false));
     Symbol* symbol =
-        a_.DeclareFromAttribute(element, u"name", scope, element.Span.End(), kind, shape);
+        a_.DeclareFromAttribute(element, u"name", scope, element.Span.End(),
+                                constant ? SymbolKind::Constant : SymbolKind::Variable, shape);
     if (!symbol) return;
-    if (const std::u16string* type = element.GetAttributeValue(u"type"))
-      symbol->VariableType = *type;
+    if (type) symbol->VariableType = *type;
+    if (std::optional<std::u16string> doc = element.Documentation()) {
+      symbol->Description = symbol->Description ? *symbol->Description + u"\n\n" + *doc : *doc;
+    }
   }
 
   void Loop(const MarkupElement& element, Analysis::Scope& scope, Analysis::Scope& body,

@@ -88,6 +88,18 @@ TEST_F(WalkTest, XmlForm) {
       {"each with three names",
        u"<for each=\"a, b, c\" in=\"[1]\"><echo>{$a}</echo></for>",
        {"WD3006 e 'a, b, c' each takes one name, or two (key, value) for maps."}},
+      {"let and set written wrongly",
+       u"<let name=\"x\" value=\"1\">2</let><set name=\"x\"/><let value=\"1\"/><let name=\"y\" "
+       u"value=\"1\"><echo>y</echo></let><set/>",
+       {"WD1004 e 'value' <let> has both a value attribute and text. Use one.",
+        "WD3005 e 'set' <set> needs a value: a value attribute or text.",
+        "WD3005 e 'let' <let> needs a 'name' for its value.",
+        "WD3007 e 'echo' <let> holds a value or assignments, not elements.",
+        "WD3005 e 'set' <set> needs a name and a value: <set name=\"x\" value=\"3\" /> or "
+        "<set>$x = 3</set>."}},
+      {"a let marked const",
+       u"<let name=\"k\" value=\"1\" const=\"yes\"/><set name=\"k\" value=\"2\"/>",
+       {"WD4003 e 'k' $k is const, so it can't be changed."}},
       {"a type's fields are left to the type checks",
        u"<type name=\"Counter\"><field name=\"n\" type=\"number\"/><fn name=\"bump\"><set "
        u"name=\"n\" value=\"1\"/></fn></type>",
