@@ -105,6 +105,17 @@ TEST_F(SelectionTest, ReRunsOnlyWhatAChangeReaches) {
   EXPECT_EQ(body.find("adds"), std::string::npos) << body;
 }
 
+TEST_F(SelectionTest, ATestLeftOutWhileItsReachChangedRunsNextTime) {
+  Run({});
+  Replace("lib/math.wendril", "$a * $b", "$b * $a");
+  // The filter runs another test; the record keeps multiplies, marked stale.
+  std::string filtered = Run({u"--filter", u"alone"});
+  EXPECT_NE(filtered.find("  ✓ stands alone\n"), std::string::npos) << filtered;
+  std::string next = Run({});
+  EXPECT_NE(next.find("  ✓ multiplies\n"), std::string::npos) << next;
+  EXPECT_EQ(next.find("adds"), std::string::npos) << next;
+}
+
 TEST_F(SelectionTest, ReasonsRunEverything) {
   Run({});
   Write("lib/extra.wendril", "fn nothing() {\n  return 1\n}\n");
