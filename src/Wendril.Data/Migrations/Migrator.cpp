@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "Wendril.Core/Runtime/Interpreter/DependencyTrace.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
@@ -14,14 +15,19 @@
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Data/Database.h"
 #include "Wendril.Data/Dialect.h"
+#include "Wendril.Data/Migrations/Differ.h"
 #include "Wendril.Data/ModelInfo.h"
 #include "Wendril.Data/ModelRegistry.h"
 #include "Wendril.Data/Rows.h"
 #include "Wendril.Data/StoredDates.h"
+#include "Wendril.Syntax/Code/CodeParser.h"
+#include "Wendril.Syntax/Code/ComponentScript.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
+#include "Wendril.Syntax/Markup/MarkupParser.h"
 #include "Wendril.Syntax/Metadata/ElementInfo.h"
 #include "Wendril.Syntax/Text/NumberFormat.h"
 #include "Wendril.Syntax/Text/Spelling.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Data {
@@ -99,24 +105,53 @@ Migrator::Migrator(std::u16string path, std::shared_ptr<Core::WendrilHost> host,
 
 Migrator::~Migrator() = default;
 
+// A project's folders are relative to its root (its site root for components), whatever the
+// working folder is.
 std::u16string Migrator::MigrationsFolder() const {
-  if (project_) return project_->PathFor(u"migrations");
-  return root_ + u"/database/migrations";
+  return root_ + u"/" + (project_ ? project_->PathFor(u"migrations") : u"database/migrations");
 }
 
 std::u16string Migrator::SeedersFolder() const {
-  if (project_) return project_->PathFor(u"seeders");
-  return root_ + u"/database/seeders";
+  return root_ + u"/" + (project_ ? project_->PathFor(u"seeders") : u"database/seeders");
 }
 
 std::u16string Migrator::ModelsFolder() const {
-  if (project_) return project_->PathFor(u"models");
-  return root_ + u"/models";
+  return root_ + u"/" + (project_ ? project_->PathFor(u"models") : u"models");
+}
+
+std::u16string Migrator::ComponentsFolder() const {
+  if (project_) return project_->SiteRoot() + u"/" + project_->PathFor(u"components");
+  return root_ + u"/_components";
+}
+
+bool Migrator::HoldsModel(const std::u16string& path) {
+  Core::DependencyTrace::Read(path);
+  auto source = std::make_shared<const Syntax::SourceText>(Core::ProjectConfig::DiskReadText(path));
+  const Syntax::DocumentKind kind = Syntax::MarkupParser::KindFromPath(path);
+  const Syntax::MarkupDocument document =
+      kind == Syntax::DocumentKind::Script &&
+              Syntax::TextCase::EndsWithIgnoringCase(path, u".wendril")
+          ? Syntax::CodeParser::Parse(source)
+          : Syntax::MarkupParser::Parse(source, kind);
+  for (const Syntax::MarkupElement* element : document.DescendantElements()) {
+    if (element->Name == u"model" && Syntax::ComponentScript::IsNestedDeclaration(element)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::u16string> Migrator::ModelScripts() const {
+  std::vector<std::u16string> scripts = Scripts(ModelsFolder());
+  for (std::u16string& path : Scripts(ComponentsFolder())) {
+    if (HoldsModel(path)) scripts.push_back(std::move(path));
+  }
+  return scripts;
 }
 
 std::vector<ModelInfo*> Migrator::Models() {
   models_ = NewInterpreter();
-  for (const std::u16string& path : Scripts(ModelsFolder())) {
+  for (const std::u16string& path : ModelScripts()) {
     Core::Module& module = models_->Load(path);
     models_->RunModule(module);
   }
@@ -332,11 +367,15 @@ void Migrator::Apply(Schema& schema, const MigrationFile& file, const Step& step
   }
 }
 
+void Migrator::Apply(Schema& schema, const MigrationFile& file) const {
+  for (const StepPtr& step : file.Plan->Steps) Apply(schema, file, *step);
+}
+
 Schema Migrator::Replay(const std::vector<MigrationFile>& files, const MigrationFile* stop) {
   Schema schema;
   for (const MigrationFile& file : files) {
     if (stop && file.Name == stop->Name) break;
-    for (const StepPtr& step : file.Plan->Steps) Apply(schema, file, *step);
+    Apply(schema, file);
   }
   return schema;
 }
@@ -523,6 +562,23 @@ std::vector<MigrationFile> Migrator::Migrate(bool pretend, bool fresh) {
       });
     }
     return pending;
+  });
+}
+
+void Migrator::Build() {
+  if (!Files().empty()) {
+    Migrate(false, false);
+    return;
+  }
+  const std::vector<ModelInfo*> models = Models();
+  if (models.empty()) return;
+  const std::vector<StepPtr> steps =
+      Differ::Diff(Schema(), Schema::FromModels(models), nullptr, false);
+  MigrationFile file{u"the models", u"", std::make_shared<MigrationPlan>()};
+  Connected([&](DbConnection& connection) {
+    Schema schema;
+    Run(connection, file, steps, schema, false, [](DbConnection&) {});
+    return 0;
   });
 }
 

@@ -51,6 +51,7 @@ class Migrator {
   std::u16string MigrationsFolder() const;
   std::u16string SeedersFolder() const;
   std::u16string ModelsFolder() const;
+  std::u16string ComponentsFolder() const;
   // The path relative to the root, with forward slashes, for messages.
   std::u16string Relative(std::u16string_view path) const;
   // The script files under a folder and its subfolders, by script name then path.
@@ -65,6 +66,13 @@ class Migrator {
   std::vector<MigrationFile> Rollback(std::optional<std::int32_t> steps, bool pretend, bool all);
   std::vector<std::u16string> DropAll(bool pretend);
   std::vector<std::u16string> Seeders(const std::optional<std::u16string>& name);
+  // Tables straight from the models when there are no migration files (nothing is recorded),
+  // else a normal migrate.
+  void Build();
+  // The models folder's scripts, then the components folder's that declare a model inside a
+  // component.
+  std::vector<std::u16string> ModelScripts() const;
+  static bool HoldsModel(const std::u16string& path);
   // The models the project declares (those without a connection of their own), by name.
   std::vector<ModelInfo*> Models();
 
@@ -72,11 +80,14 @@ class Migrator {
   std::vector<MigrationFile> Ordered(const std::vector<AppliedMigration>& applied);
   Schema Replay(const std::vector<MigrationFile>& files, const MigrationFile* stop);
   std::vector<StepPtr> Reverse(const MigrationFile& file, const Schema& before) const;
+  // One file's plan, read in the given interpreter; nothing touches the database.
+  std::shared_ptr<MigrationPlan> Read(Core::Interpreter& interpreter, const std::u16string& path);
+  // Applies the file's steps (or one of them) to the schema; a failure names the migration.
+  void Apply(Schema& schema, const MigrationFile& file) const;
+  void Apply(Schema& schema, const MigrationFile& file, const Step& step) const;
 
  private:
   using Record = std::function<void(DbConnection&)>;
-  std::shared_ptr<MigrationPlan> Read(Core::Interpreter& interpreter, const std::u16string& path);
-  void Apply(Schema& schema, const MigrationFile& file, const Step& step) const;
   void Run(DbConnection& connection, const MigrationFile& file, const std::vector<StepPtr>& steps,
            Schema& schema, bool pretend, const Record& record);
   void RunCode(const RunStep& step, DbConnection& connection, bool transaction);
