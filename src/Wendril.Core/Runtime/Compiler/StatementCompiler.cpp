@@ -8,6 +8,7 @@
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/Interpreter/CatchClauses.h"
 #include "Wendril.Core/Runtime/Interpreter/DotMembers.h"
+#include "Wendril.Core/Runtime/Interpreter/MatchCase.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
@@ -379,15 +380,7 @@ struct MatchBody {
     if (arm.Listed) {
       matched = false;
       for (const Expr* candidate_expr : arm.Values) {
-        const Value candidate = Values::Unwrap(candidate_expr->Eval(env));
-        if (candidate.IsList()) {
-          const std::size_t n = Values::ListCount(candidate);
-          for (std::size_t i = 0; i < n && !matched; ++i) {
-            matched = Values::LooseEquals(Values::ListAt(candidate, i), subject);
-          }
-        } else {
-          matched = Values::LooseEquals(candidate, subject);
-        }
+        matched = MatchCase::Fits(candidate_expr->Eval(env), subject);
         if (matched) break;
       }
     }

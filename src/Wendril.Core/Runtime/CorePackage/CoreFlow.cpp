@@ -7,6 +7,7 @@
 #include "Wendril.Core/Runtime/Interpreter/DotMembers.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/Generics.h"
+#include "Wendril.Core/Runtime/Interpreter/MatchCase.h"
 #include "Wendril.Core/Runtime/Interpreter/ReturnedBlock.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
@@ -294,15 +295,7 @@ ElementResult Match(ElementRun& run) {
     if (is && is->Expression) {
       matched = false;
       for (const ExprPlan* candidate_plan : is->Expression->Items) {
-        Value candidate = Values::Unwrap(run.Owner.Evaluate(*candidate_plan, *scope, context));
-        if (candidate.IsList()) {
-          const std::size_t n = Values::ListCount(candidate);
-          for (std::size_t i = 0; i < n && !matched; ++i) {
-            matched = Values::LooseEquals(Values::ListAt(candidate, i), subject);
-          }
-        } else {
-          matched = Values::LooseEquals(candidate, subject);
-        }
+        matched = MatchCase::Fits(run.Owner.Evaluate(*candidate_plan, *scope, context), subject);
         if (matched) break;
       }
     }

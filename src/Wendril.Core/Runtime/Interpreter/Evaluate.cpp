@@ -8,6 +8,7 @@
 #include "Wendril.Core/Runtime/Interpreter/ImportNamespace.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/Lowering.h"
+#include "Wendril.Core/Runtime/Interpreter/MatchCase.h"
 #include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
 #include "Wendril.Core/Runtime/Interpreter/ReturnedBlock.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
@@ -519,15 +520,7 @@ Value Interpreter::EvaluateMatch(const ExprPlan& node, Scope& scope, const EvalC
   for (const MatchArmPlan& arm : node.Arms) {
     bool matched = arm.Patterns.empty();
     for (const ExprPlan* pattern : arm.Patterns) {
-      Value candidate = Values::Unwrap(Evaluate(*pattern, *inner, context));
-      if (candidate.IsList()) {
-        const std::size_t count = Values::ListCount(candidate);
-        for (std::size_t i = 0; i < count && !matched; ++i) {
-          matched = Values::LooseEquals(Values::ListAt(candidate, i), subject);
-        }
-      } else {
-        matched = Values::LooseEquals(candidate, subject);
-      }
+      matched = MatchCase::Fits(Evaluate(*pattern, *inner, context), subject);
       if (matched) break;
     }
     if (matched && arm.Guard) matched = Values::Truthy(Evaluate(*arm.Guard, *inner, context));
