@@ -59,7 +59,12 @@ void Analyzer::CheckElement(const MarkupElement& element, const ElementInfo& inf
            Wording::Prose(u"Declare props at the top level of the layout or component."));
   }
   ReportDeprecatedElement(element, info);
-  RequirePackage(info.Package, element.NameSpan, u"<" + element.Name + u">");
+  // The core package is always there: its elements need no words built.
+  if (info.Package && *info.Package != u"Wendril.Core") {
+    RequirePackage(info.Package, element.NameSpan, u"<" + element.Name + u">");
+  } else {
+    RequirePackage(info.Package, element.NameSpan, {});
+  }
   const auto context = static_cast<uint8_t>(info.Context);
   if (page && (context & static_cast<uint8_t>(ElementContext::Page)) == 0) {
     Report(element.NameSpan, DiagnosticSeverity::Warning, u"WD3007",

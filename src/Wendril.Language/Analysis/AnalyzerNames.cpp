@@ -3,14 +3,13 @@
 // argument counts against parameters, and the script's entry function.
 #include <filesystem>
 
-#include <unicode/uchar.h>
-
 #include "Wendril.Core/Projects/ProjectConfig.h"
 #include "Wendril.Core/Runtime/Interpreter/EntryScript.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Syntax/Grammar/Lexer.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Markup/ScriptFiles.h"
+#include "Wendril.Syntax/Text/CharClass.h"
 #include "Wendril.Syntax/Text/Spelling.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
@@ -22,35 +21,14 @@ namespace {
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
-bool IsLetter(UChar32 c) {
-  switch (u_charType(c)) {
-    case U_UPPERCASE_LETTER:
-    case U_LOWERCASE_LETTER:
-    case U_TITLECASE_LETTER:
-    case U_MODIFIER_LETTER:
-    case U_OTHER_LETTER:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// A name's characters: letters, decimal digits and _, a letter or _ first.
+// A name's characters, per code unit as the lexer reads them: letters,
+// decimal digits and _, a letter or _ first.
 bool IsIdentifier(std::u16string_view name) {
-  bool first = true;
-  for (std::size_t i = 0; i < name.size();) {
-    UChar32 c = name[i];
-    std::size_t width = 1;
-    if (U16_IS_LEAD(name[i]) && i + 1 < name.size() && U16_IS_TRAIL(name[i + 1])) {
-      c = U16_GET_SUPPLEMENTARY(name[i], name[i + 1]);
-      width = 2;
-    }
-    const bool ok = c == u'_' || IsLetter(c) || (!first && u_charType(c) == U_DECIMAL_DIGIT_NUMBER);
-    if (!ok) return false;
-    first = false;
-    i += width;
+  if (name.empty() || !CharClass::IsIdentifierStart(name.front())) return false;
+  for (char16_t c : name) {
+    if (!CharClass::IsIdentifierChar(c)) return false;
   }
-  return !name.empty();
+  return true;
 }
 
 std::u16string_view Trimmed(std::u16string_view text) {

@@ -163,7 +163,11 @@ void Analyzer::HoistPackageImport(const MarkupElement& element, const MarkupAttr
 
 void Analyzer::RequirePackage(const std::optional<std::u16string>& package, TextSpan span,
                               std::u16string_view what, bool available) {
-  if (package) needed_packages_.insert(*package);
+  // Most uses name the package of the use before; it is noted once.
+  if (package && (!last_needed_ || *last_needed_ != *package)) {
+    needed_packages_.insert(*package);
+    last_needed_ = *package;
+  }
   if (kind_ != 0 || !package) return;
   if (available ? available_packages_.count(*package) > 0
                 : imported_packages_.count(*package) > 0) {

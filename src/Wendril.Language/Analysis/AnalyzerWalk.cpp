@@ -510,9 +510,11 @@ class AnalyzerWalk {
     Children(element.Children, body, markup);
   }
 
-  // The fields of `$loop`; a page's loops know no count or last.
+  // The fields of `$loop`; a page's loops know no count or last. One shape
+  // serves every loop of the run.
   TypeShape* LoopShape() {
-    auto* shape = analysis_.New<TypeShape>(u"map");
+    if (loop_shape_) return loop_shape_;
+    auto* shape = loop_shape_ = analysis_.New<TypeShape>(u"map");
     auto field = [&](std::u16string name, std::u16string type, std::u16string description) {
       FieldInfo info(name, analysis_.New<TypeShape>(type));
       info.WrittenType = type;
@@ -530,6 +532,7 @@ class AnalyzerWalk {
 
   Analyzer& a_;
   DocumentAnalysis& analysis_;
+  TypeShape* loop_shape_ = nullptr;
 };
 
 void Analyzer::WalkChildren(const MarkupNodeList& nodes, Analysis::Scope& scope, bool markup) {
