@@ -11,6 +11,7 @@
 #include "Wendril.Data/DataText.h"
 #include "Wendril.Syntax/Metadata/ElementInfo.h"
 #include "Wendril.Syntax/Metadata/NameList.h"
+#include "Wendril.Syntax/Models/ModelNames.h"
 
 namespace Wendril::Data {
 namespace {
@@ -321,14 +322,8 @@ bool MigrationElements::IsEnumName(std::u16string_view text) {
     }
   }
   if (parts.size() > 2) return false;
-  auto letter = [](char16_t c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c > 0x7f;
-  };
   for (std::u16string_view part : parts) {
-    if (part.empty() || !(letter(part[0]) || part[0] == u'_')) return false;
-    for (char16_t c : part) {
-      if (!letter(c) && c != u'_' && !(c >= u'0' && c <= u'9')) return false;
-    }
+    if (!Syntax::ModelNames::IsName(part)) return false;
   }
   return parts.size() == 2 || (parts[0][0] >= u'A' && parts[0][0] <= u'Z');
 }

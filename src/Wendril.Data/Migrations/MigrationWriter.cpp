@@ -2,37 +2,12 @@
 
 #include <algorithm>
 
-#include <unicode/uchar.h>
-
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Data/Migrations/Step.h"
+#include "Wendril.Syntax/Models/ModelNames.h"
 #include "Wendril.Syntax/Text/NumberFormat.h"
 
 namespace Wendril::Data {
-namespace {
-
-bool IsLetter(char16_t c) {
-  switch (u_charType(c)) {
-    case U_UPPERCASE_LETTER:
-    case U_LOWERCASE_LETTER:
-    case U_TITLECASE_LETTER:
-    case U_MODIFIER_LETTER:
-    case U_OTHER_LETTER:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool IsWord(std::u16string_view text) {
-  if (text.empty() || !(IsLetter(text[0]) || text[0] == u'_')) return false;
-  for (char16_t c : text) {
-    if (!IsLetter(c) && c != u'_' && !(c >= u'0' && c <= u'9')) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 MigrationWriter& MigrationWriter::Line(std::u16string_view text) {
   text_.append(static_cast<std::size_t>(depth_) * 2, u' ');
@@ -78,7 +53,7 @@ std::u16string MigrationWriter::List(const std::vector<std::u16string>& items) {
   std::u16string out = u"[";
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i) out += u", ";
-    out += IsWord(items[i]) ? items[i] : Text(items[i]);
+    out += Syntax::ModelNames::IsName(items[i]) ? items[i] : Text(items[i]);
   }
   return out + u"]";
 }
