@@ -4,6 +4,7 @@
 
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Core/Runtime/Values/ValuesJson.h"
 #include "Wendril.Http/OpenApi.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
@@ -14,43 +15,10 @@ using Core::ListObject;
 using Core::MapObject;
 using Core::Value;
 
+// A JSON string literal; the values' JSON writer escapes only quotes, backslashes and control
+// characters.
 std::u16string Quoted(std::u16string_view text) {
-  static const char16_t kHex[] = u"0123456789abcdef";
-  std::u16string out = u"\"";
-  for (char16_t c : text) {
-    switch (c) {
-      case u'"':
-        out += u"\\\"";
-        break;
-      case u'\\':
-        out += u"\\\\";
-        break;
-      case u'\n':
-        out += u"\\n";
-        break;
-      case u'\r':
-        out += u"\\r";
-        break;
-      case u'\t':
-        out += u"\\t";
-        break;
-      case u'\b':
-        out += u"\\b";
-        break;
-      case u'\f':
-        out += u"\\f";
-        break;
-      default:
-        if (c < 0x20) {
-          out += u"\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 15];
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + u"\"";
+  return Core::Values::ToJson(Value::Text(std::u16string(text)), false);
 }
 
 std::u16string Number(const Value& value) { return Core::Values::FormatNumber(value.AsNumber()); }

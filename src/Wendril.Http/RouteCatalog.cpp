@@ -152,26 +152,6 @@ Value SitemapCommand(CallContext& call) {
       RouteCatalog::Sitemap(items, origin ? Core::Values::ToStr(*origin) : std::u16string()));
 }
 
-std::u16string XmlEscape(std::u16string_view text) {
-  std::u16string out;
-  for (char16_t c : text) {
-    switch (c) {
-      case u'&':
-        out += u"&amp;";
-        break;
-      case u'<':
-        out += u"&lt;";
-        break;
-      case u'>':
-        out += u"&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 Value RouteCatalog::HttpInfo(const Route& route, bool with_data) {
@@ -309,7 +289,7 @@ std::u16string RouteCatalog::Sitemap(const std::vector<Value>& paths, std::u16st
   if (urls.empty()) return u"<urlset xmlns=\"" + space + u"\" />";
   std::u16string xml = u"<urlset xmlns=\"" + space + u"\">\n";
   for (const auto& url : urls) {
-    xml += u"  <url>\n    <loc>" + XmlEscape(url) + u"</loc>\n  </url>\n";
+    xml += u"  <url>\n    <loc>" + Core::Values::HtmlEscape(url) + u"</loc>\n  </url>\n";
   }
   return xml + u"</urlset>";
 }
