@@ -217,6 +217,8 @@ class Analyzer {
   Symbol* ReferenceVariable(std::u16string_view name, Syntax::TextSpan span, Analysis::Scope& scope,
                             bool assigns, bool guard, int32_t position);
   void CheckFunctionArgumentCount(const Symbol& function, int32_t given, Syntax::TextSpan span);
+  // The arguments of a `call` or `spawn` against the function's parameters.
+  void CheckCallArguments(const Syntax::MarkupElement& element);
   // The entry function: its name from the project file ("main" without one).
   const std::u16string& EntryFunctionName();
   bool IsEntryFunction(const Symbol& symbol) const;

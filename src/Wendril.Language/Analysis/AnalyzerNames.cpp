@@ -6,6 +6,7 @@
 #include "Wendril.Core/Projects/ProjectConfig.h"
 #include "Wendril.Core/Runtime/Interpreter/EntryScript.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Syntax/Expressions/ExpressionParser.h"
 #include "Wendril.Syntax/Grammar/Lexer.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Markup/ScriptFiles.h"
@@ -157,6 +158,26 @@ void Analyzer::CheckFunctionArgumentCount(const Symbol& function, int32_t given,
          Wording(function.Signature() + u" takes " + count + u" argument" + (plural ? u"s" : u"") +
                  u", but " + Utf8::Decode(std::to_string(given)) +
                  (given == 1 ? u" was" : u" were") + u" given."));
+}
+
+void Analyzer::CheckCallArguments(const MarkupElement& element) {
+  const MarkupAttribute* fn = element.GetAttribute(u"fn");
+  if (!fn || !fn->Value || !analysis_->RootScope) return;
+  std::u16string_view name = Trimmed(fn->Value->Value());
+  while (name.starts_with(u'@')) name.remove_prefix(1);
+  if (name.empty()) return;
+  const Symbol* function = analysis_->RootScope->Lookup(name, source_->Length(), false);
+  if (!function || function->Kind != SymbolKind::Function) return;
+  // A function of an imported file whose parameters weren't read isn't judged.
+  if (function->SourcePath && function->Parameters.empty()) return;
+  const MarkupAttribute* args = element.GetAttribute(u"args");
+  int32_t given = 0;
+  if (args && args->Value && !Trimmed(args->Value->Value()).empty()) {
+    given = static_cast<int32_t>(
+        ExpressionParser::ParseExpressionList(args->Value->Value()).Nodes.size());
+  }
+  CheckFunctionArgumentCount(
+      *function, given, args && args->Value ? TrimmedSpan(*args->Value) : TrimmedSpan(*fn->Value));
 }
 
 const std::u16string& Analyzer::EntryFunctionName() {

@@ -58,6 +58,7 @@ class AnalyzerWalk {
     if (name == u"let" || name == u"state" || name == u"set" || name == u"const") {
       return Assign(element, name, scope);
     }
+    if (name == u"call" || name == u"spawn") a_.CheckCallArguments(element);
     Analysis::Scope* own = OwnScope(element, scope);
     if (name == u"for") return Loop(element, scope, *own, markup);
     if (name == u"catch") return Catch(element, scope, markup);

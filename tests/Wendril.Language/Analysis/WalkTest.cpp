@@ -100,6 +100,14 @@ TEST_F(WalkTest, XmlForm) {
       {"a let marked const",
        u"<let name=\"k\" value=\"1\" const=\"yes\"/><set name=\"k\" value=\"2\"/>",
        {"WD4003 e 'k' $k is const, so it can't be changed."}},
+      {"call with the wrong number of arguments",
+       u"<fn name=\"f\" params=\"a, b, c = 1\"><return value=\"$a\"/></fn><call fn=\"@f\" "
+       u"args=\"1\"/><call fn=\"@f\" args=\"1, 2\"/><fn name=\"g\" params=\"a\"><return "
+       u"value=\"$a\"/></fn><call fn=\"@g\"/><fn name=\"h\" params=\"a = 1\"><return "
+       u"value=\"$a\"/></fn><spawn fn=\"@h\" args=\"1, 2\"/>",
+       {"WD5004 e '1' @f(a, b, c = 1) takes 2 to 3 arguments, but 1 was given.",
+        "WD5004 e '@g' @g(a) takes 1 argument, but 0 were given.",
+        "WD5004 e '1, 2' @h(a = 1) takes 0 to 1 arguments, but 2 were given."}},
       {"a type's fields are left to the type checks",
        u"<type name=\"Counter\"><field name=\"n\" type=\"number\"/><fn name=\"bump\"><set "
        u"name=\"n\" value=\"1\"/></fn></type>",
