@@ -19,6 +19,7 @@
 #include "Wendril.Syntax/Text/Utf8.h"
 #include "Wendril.Web/Pages/PageContext.h"
 #include "Wendril.Web/Pages/PageNode.h"
+#include "Wendril.Web/Pages/PageRenderer.h"
 #include "Wendril.Web/Pages/PageStrings.h"
 
 namespace Wendril::Web {
@@ -29,27 +30,7 @@ using Core::Value;
 
 // Where the "}" closing a "{" at start - 1 stands, quotes skipped; -1 when none.
 std::int32_t CloseOf(std::u16string_view text, std::int32_t start) {
-  std::int32_t depth = 0;
-  char16_t quote = 0;
-  for (auto i = static_cast<size_t>(start); i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (quote) {
-      if (c == u'\\' && quote == u'"' && i + 1 < text.size() &&
-          (text[i + 1] == u'"' || text[i + 1] == u'\\')) {
-        ++i;
-      } else if (c == quote) {
-        quote = 0;
-      }
-    } else if (c == u'"' || c == u'\'') {
-      quote = c;
-    } else if (c == u'{') {
-      ++depth;
-    } else if (c == u'}') {
-      if (depth == 0) return static_cast<std::int32_t>(i);
-      --depth;
-    }
-  }
-  return -1;
+  return PageRenderer::FindClose(text, start);
 }
 
 }  // namespace

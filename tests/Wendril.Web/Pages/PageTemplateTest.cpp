@@ -4,6 +4,8 @@
 
 #include "Wendril.Syntax/Text/Utf8.h"
 #include "Wendril.Web/Pages/PageException.h"
+#include "Wendril.Web/Pages/PageParses.h"
+#include "Wendril.Web/Pages/PageStrings.h"
 #include "Wendril.Web/Pages/PageTemplate.h"
 
 namespace Wendril::Web {
@@ -125,6 +127,28 @@ TEST(PageTemplate, ControlElementsLeaveNoBlankLines) {
             "ul(\"\n\" if[test=$a](\"  \" li(\"x\") \"\n\") \"\")");
   EXPECT_EQ(Tree(u"before\n<let name=\"a\" value=\"1\" />\nafter"),
             "\"before\n\" let[name=a,value=1] \"after\"");
+}
+
+}  // namespace
+}  // namespace Wendril::Web
+
+namespace Wendril::Web {
+namespace {
+
+TEST(PageParses, ParsesOnceAndStaysBounded) {
+  PageParses::Clear();
+  auto first = PageParses::Tree(u"/site/a.html", u"<p>{ $a }</p>", 1, false);
+  EXPECT_EQ(PageParses::Tree(u"/site/a.html", u"<p>{ $a }</p>", 1, false), first);
+  // A changed text is parsed again.
+  EXPECT_NE(PageParses::Tree(u"/site/a.html", u"<p>{ $b }</p>", 1, false), first);
+  for (std::size_t i = PageParses::Size(); i < PageParses::kMostFiles; ++i) {
+    PageParses::Tree(u"/site/" + PageStrings::Number(static_cast<std::int64_t>(i)) + u".html", u"x",
+                     1, false);
+  }
+  EXPECT_EQ(PageParses::Size(), PageParses::kMostFiles);
+  PageParses::Tree(u"/site/one-more.html", u"x", 1, false);
+  EXPECT_EQ(PageParses::Size(), 1u);
+  PageParses::Clear();
 }
 
 }  // namespace
