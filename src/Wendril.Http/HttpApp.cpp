@@ -75,7 +75,11 @@ const Core::ProjectConfig& DefaultConfig() {
 std::u16string Located(const WendrilException& error) {
   std::u16string text;
   if (error.File() && error.Line() > 0) {
-    text = *error.File() + u":" + Syntax::Utf8::Decode(std::to_string(error.Line())) + u": ";
+    // The file's name only: an error keeps its full path, which a page never shows.
+    const std::u16string& file = *error.File();
+    const std::size_t slash = file.find_last_of(u"/\\");
+    text = (slash == std::u16string::npos ? file : file.substr(slash + 1)) + u":" +
+           Syntax::Utf8::Decode(std::to_string(error.Line())) + u": ";
   }
   return text + error.Message();
 }

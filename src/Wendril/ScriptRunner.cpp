@@ -84,10 +84,11 @@ int ScriptRunner::Run(CommandLine& line, const std::u16string& path,
         const char* paths = std::getenv("WENDRIL_ERROR_PATHS");
         if (paths && std::string_view(paths) == "full" && e.File() && e.Line() > 0) {
           std::u16string full = *e.File();
+          const std::u16string name = full.substr(full.find_last_of(u'/') + 1);
           if (full.find(u'/') == std::u16string::npos) {
             full = path.substr(0, path.find_last_of(u'/') + 1) + full;
           }
-          text = full + text.substr(e.File()->size());
+          if (text.starts_with(name)) text = full + text.substr(name.size());
         }
       } catch (...) {
       }

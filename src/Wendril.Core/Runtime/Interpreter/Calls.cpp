@@ -276,7 +276,7 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
           if (value.IsFunction()) names.push_back(name);
         }
         if (!found) {
-          std::u16string message = alias + u" has no command '" + rest + u"'.";
+          std::u16string message = m->second->DisplayName + u" has no command '" + rest + u"'.";
           if (auto close = Syntax::Spelling::Closest(rest, names)) {
             message += u" Did you mean " + *close + u"?";
           }

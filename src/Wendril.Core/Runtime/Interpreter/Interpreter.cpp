@@ -182,7 +182,8 @@ void Interpreter::Located(WendrilException& error, const Module& module, std::in
   const auto [line, column] = module.PositionOf(offset);
   error.SetLine(line);
   error.SetColumn(column);
-  error.SetFile(module.Path ? FileName(*module.Path) : u"script");
+  // The full path: the location text shows only its name, $e.file all of it.
+  error.SetFile(module.Path ? *module.Path : u"script");
 }
 
 Module& Interpreter::Load(std::u16string_view path) {
@@ -226,7 +227,7 @@ Module& Interpreter::LoadText(std::u16string text, std::optional<std::u16string>
     source = std::make_shared<const SourceText>(std::move(text));
   } catch (const Syntax::SourceTooLarge& large) {
     WendrilException error(large.Message(), u"Limit");
-    if (path) error.SetFile(FileName(*path));
+    if (path) error.SetFile(*path);
     throw error;
   }
   const bool code = path ? TextCase::EndsWithIgnoringCase(*path, u".wendril") : false;
@@ -389,10 +390,14 @@ void Interpreter::ResolveImports(Module& module) {
     if (package && package->Value) {
       const std::u16string name = package->Value->Value();
       WendrilPackage* found = registry_->Get(name);
+      if (!found && PackageRegistry::IsKnown(name)) {
+        throw At(PackageRegistry::Normalise(name) + u" isn't installed in this copy of wendril.",
+                 u"Import", module, ValueOffset(*package));
+      }
       if (!found) {
         std::u16string message = u"There is no package called " + name + u".";
         std::vector<std::u16string> names;
-        for (const std::u16string& known : registry_->PackageNames()) {
+        for (const std::u16string& known : PackageRegistry::KnownNames()) {
           if (known != u"Wendril.Core") names.push_back(known);
         }
         if (auto close = Spelling::Closest(PackageRegistry::Normalise(name), names)) {

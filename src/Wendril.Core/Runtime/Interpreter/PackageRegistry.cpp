@@ -1,5 +1,6 @@
 #include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <utility>
@@ -520,6 +521,18 @@ void PackageRegistry::InstallFactories(const std::vector<Entry>* entries) {
   g_factories.store(entries);
 }
 
+namespace {
+
+// The language's built-in packages, in the order they are offered.
+constexpr std::u16string_view kBuiltInPackages[] = {
+    u"Wendril.Core",    u"Wendril.Terminal", u"Wendril.Math", u"Wendril.IO",
+    u"Wendril.Net",     u"Wendril.Markdown", u"Wendril.Web",  u"Wendril.Style",
+    u"Wendril.Storage", u"Wendril.Document", u"Wendril.Data", u"Wendril.Cache",
+    u"Wendril.Queue",   u"Wendril.Mail",     u"Wendril.Http", u"Wendril.Auth",
+    u"Wendril.Test",    u"Wendril.UI",       u"Wendril.AI"};
+
+}  // namespace
+
 std::u16string PackageRegistry::Normalise(std::u16string_view name) {
   std::u16string_view bare = name;
   if (bare.size() > 8 && Syntax::TextCase::StartsWithIgnoringCase(bare, u"wendril.")) {
@@ -531,6 +544,9 @@ std::u16string PackageRegistry::Normalise(std::u16string_view name) {
       if (known.size() > 8) known = known.substr(8);
       if (Syntax::TextCase::EqualsIgnoringCase(known, bare)) return entry.Name;
     }
+  }
+  for (std::u16string_view known : kBuiltInPackages) {
+    if (Syntax::TextCase::EqualsIgnoringCase(known.substr(8), bare)) return std::u16string(known);
   }
   return u"Wendril." + std::u16string(bare);
 }
@@ -583,6 +599,23 @@ WendrilPackage* PackageRegistry::FindElement(std::u16string_view name,
     if (!skipped && package->FindElement(name)) return package;
   }
   return nullptr;
+}
+
+std::vector<std::u16string> PackageRegistry::KnownNames() {
+  std::vector<std::u16string> names(std::begin(kBuiltInPackages), std::end(kBuiltInPackages));
+  if (const auto* entries = g_factories.load()) {
+    for (const Entry& entry : *entries) {
+      if (std::find(names.begin(), names.end(), entry.Name) == names.end()) {
+        names.push_back(entry.Name);
+      }
+    }
+  }
+  return names;
+}
+
+bool PackageRegistry::IsKnown(std::u16string_view name) {
+  const std::vector<std::u16string> names = KnownNames();
+  return std::find(names.begin(), names.end(), Normalise(name)) != names.end();
 }
 
 std::vector<std::u16string> PackageRegistry::PackageNames() const {

@@ -340,7 +340,13 @@ class PackageRegistry {
   // The first package outside `skip` with an element of that name.
   WendrilPackage* FindElement(std::u16string_view name,
                               const std::vector<const WendrilPackage*>& skip);
+  // The installed packages' names, in the factory list's order.
   std::vector<std::u16string> PackageNames() const;
+  // Every package the language names, installed in this build or not (the built-in table in
+  // its order, then installed ones outside it): what an import that names none is offered.
+  static std::vector<std::u16string> KnownNames();
+  // Whether the language names a package of that (normalised) name.
+  static bool IsKnown(std::u16string_view name);
   // Every package that can be made, in the factory list's order. The first time (and after the
   // list changes) the naming rules across all of them are checked; a problem throws
   // ConventionException and the check runs again on the next call.

@@ -167,7 +167,7 @@ class NativeType : public INativeType {
   virtual std::vector<NativeValueSuggestion> Suggest(const NativeValueContext& context) const;
   // The string methods a value answers as text; none means the default set.
   virtual std::optional<std::vector<std::u16string>> StringMethods() const { return std::nullopt; }
-  virtual std::optional<std::u16string> Article() const { return std::nullopt; }
+  std::optional<std::u16string> Article() const override { return std::nullopt; }
   virtual std::optional<std::u16string> JsonFormat() const { return std::nullopt; }
   bool Secret() const override { return false; }
   virtual bool TakesBareWords() const { return true; }

@@ -79,6 +79,10 @@ std::u16string ShapeMapper::Article(const TypeRef& type) {
   if (type.ListDepth > 0) return u"a list of " + type.Item()->WithOptional(false)->ToString();
   std::u16string text = type.WithOptional(false)->ToString();
   if (text == u"any") return u"a value";
+  // A native type words its own name ("a uuid", "valid csv").
+  if (const NativeHooks& hooks = NativeHooks::Get(); hooks.FindType && hooks.FindType(text)) {
+    return SemanticTypes::Article(text) + u" " + text;
+  }
   const char32_t first = text.empty() ? U' ' : Syntax::TextCase::LowerOf(text[0]);
   bool vowel = first == U'a' || first == U'e' || first == U'i' || first == U'o' || first == U'u';
   return (vowel ? u"an " : u"a ") + text;

@@ -33,6 +33,8 @@ class INativeType {
   virtual std::vector<std::u16string> Options() const { return {}; }
   // Its values are secrets (cards, passwords): messages never show the text.
   virtual bool Secret() const { return false; }
+  // The article messages write before its name when it sets its own ("valid csv").
+  virtual std::optional<std::u16string> Article() const { return std::nullopt; }
   // The problems of one of its values under a type reference's options
   // (uuid(v: 7), email(domains: [...])); none for a type without options.
   virtual std::vector<std::u16string> OptionProblems(const Value& value,

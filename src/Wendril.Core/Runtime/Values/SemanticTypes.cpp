@@ -50,7 +50,9 @@ bool TryConvert(std::u16string_view type, const Value& value, Value& converted,
 }
 
 std::u16string Article(std::u16string_view type) {
-  if (Find(type) == nullptr || type.empty()) return u"a";
+  const INativeType* native = Find(type);
+  if (native == nullptr || type.empty()) return u"a";
+  if (auto own = native->Article()) return *own;
   // "an" before a vowel letter, except the names read letter by letter.
   if (type == u"uuid" || type == u"url") return u"a";
   const char16_t c = Syntax::TextCase::LowerAscii(type[0]);
