@@ -1,6 +1,7 @@
 // The core package's configuration surface: the `$config` variable and its
 // methods, the `<config>` element that reloads it (or loads a separate value
 // into a variable) and `@parse_env`, which reads `.env` text into a map.
+#include "Wendril.Core/Projects/ProjectConfig.h"
 #include "Wendril.Core/Runtime/CorePackage/ConfigObject.h"
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
@@ -22,6 +23,19 @@ namespace {
 
 using Syntax::AttributeInfo;
 using Syntax::AttributeKind;
+
+// The name the project nearest the folder gives its app (app.name, else name), or none; a
+// project file that can't be read gives none, and the script's own name serves.
+std::optional<std::u16string> ProjectAppName(const std::u16string& folder) {
+  try {
+    if (std::optional<std::u16string> file = ProjectConfig::Find(folder)) {
+      const ProjectConfig project = ProjectConfig::Load(*file);
+      return project.App.Name ? project.App.Name : project.Name;
+    }
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
 
 Value Config(Interpreter& interpreter, Module& module) {
   WendrilHost& host = interpreter.Host();
@@ -85,8 +99,8 @@ ElementResult ConfigElement(ElementRun& run) {
   }
   if (run.Attribute(u"user")) {
     if (run.Flag(u"user", false)) {
-      options.UserConfigFolder =
-          AppFolders::Folder(AppFolders::AppNameFor(std::nullopt, run.From.Path), u"config");
+      options.UserConfigFolder = AppFolders::Folder(
+          AppFolders::AppNameFor(ProjectAppName(run.From.Directory), run.From.Path), u"config");
     } else {
       options.UserConfigFolder.reset();
     }

@@ -9,6 +9,7 @@
 #include "Wendril.Core/Runtime/Interpreter/Names.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
 #include "Wendril.Core/Runtime/Values/ControlSignal.h"
+#include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
@@ -25,6 +26,9 @@ class HostConfigWorld final : public SystemConfigHost {
   explicit HostConfigWorld(WendrilHost& host) : host_(host) {}
 
   void Loaded(const ConfigOptions& options, const ConfigLoadResult& result) override {
+    // A project's settings are checked as they load, so a bad one stops the run before its
+    // first statement rather than at the statement that reads it.
+    if (const auto check = NativeHooks::Get().CheckSettings) check(result.Settings);
     if (options.ExportEnvironment) {
       host_.EnvironmentFileValues = result.EnvironmentFileValues;
     } else {

@@ -32,6 +32,7 @@
 #include "Wendril.Core/Runtime/Natives/LocaleType.h"
 #include "Wendril.Core/Runtime/Natives/MacType.h"
 #include "Wendril.Core/Runtime/Natives/MimeType.h"
+#include "Wendril.Core/Runtime/Natives/MoneyExchangeRates.h"
 #include "Wendril.Core/Runtime/Natives/MoneyType.h"
 #include "Wendril.Core/Runtime/Natives/NativeMembers.h"
 #include "Wendril.Core/Runtime/Natives/NativeOperatorTable.h"
@@ -229,7 +230,8 @@ const NativeHooks kHooks{.FindType = &HookFind,
                          .TryRange = &NativeTypeRegistry::TryRange,
                          .HasListMethod = &HookHasListMethod,
                          .TryListMethod = &HookListMethod,
-                         .IsListMethodName = &HookIsListMethodName};
+                         .IsListMethodName = &HookIsListMethodName,
+                         .CheckSettings = &MoneyExchangeRates::ValidateSettings};
 
 void StartOnce() {
   // In the order of the built-in table; types not yet built are left out.

@@ -101,6 +101,9 @@ struct NativeHooks {
   // Whether any native type declares a list method `name`; the answer never changes once the
   // hooks are installed, so a call site may keep it.
   bool (*IsListMethodName)(std::u16string_view name) = nullptr;
+  // Checks a project's merged settings where native types read them (money.exchange_rates),
+  // raising a Config error, when the project's configuration loads.
+  void (*CheckSettings)(const Value& settings) = nullptr;
 
   // The installed table; an empty one before installation.
   static const NativeHooks& Get() noexcept;
