@@ -345,7 +345,9 @@ Record& Increment(Core::CallContext& call, Record& record, std::u16string_view f
   ModelInfo& model = ModelOf(record);
   Ref<Query> row = ThisRow(call, model, record);
   row->Increment(call, field, amount, method);
-  const Record* read = Core::AsRecord(row->First(call));
+  // The row read back is held while its values are copied across.
+  const Value first = row->First(call);
+  const Record* read = Core::AsRecord(first);
   if (!read) return record;
   RecordState* state = StateOf(record);
   std::vector<std::u16string> names{std::u16string(field)};
