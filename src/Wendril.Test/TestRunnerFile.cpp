@@ -247,7 +247,8 @@ void RunFileIn(FileRun& run, Core::WendrilHost& host, Output::StringWriter& file
   if (settings.Selection) {
     std::vector<std::pair<std::u16string, std::u16string>> hashes;
     for (const TestCase& test : session->Tests) {
-      const std::u16string_view source = test.Module->Source ? test.Module->Source->Text() : u"";
+      // Held here: the source text is handed out as a copy.
+      const std::u16string source = test.Module->Source ? test.Module->Source->Text() : u"";
       hashes.emplace_back(test.FullName(),
                           test.Element->Element
                               ? Core::SourceFingerprint::TestHash(*test.Element->Element, source)
