@@ -110,6 +110,9 @@ def main():
                     f"first:\n{first}\nsecond:\n{second}")
         text = case.lines("status json", ["db", "status", "--output", "JSON"], 0,
                           ['"batch": 2', '"model_changes": []'])
+        case.expect("ran_at is written to the tenth of a microsecond",
+                    re.search(r'"ran_at": "\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{7}"', text),
+                    text)
 
         case.lines("rollback all", ["db", "rollback", "--all"], 0,
                    [f"{THIRD} DONE", f"{SECOND} DONE", f"{FIRST} DONE"])

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 
@@ -9,6 +10,7 @@
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Core/Runtime/Values/DateTicks.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
@@ -88,6 +90,17 @@ WendrilException Translated(const Dialect& dialect, const DbError& error) {
 }
 
 class ItemFlag final : public Core::HostItem {};
+
+// A date as "yyyy-MM-dd HH:mm:ss.fffffff"; what a driver gives as text stays as it is.
+std::u16string RanAtText(const Value& value) {
+  if (!value.IsDate()) return Core::Values::ToStr(value);
+  const Core::DateParts parts = Core::DateTicks::ToParts(value.Ticks());
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%07lld", parts.Year,
+                parts.Month, parts.Day, parts.Hour, parts.Minute, parts.Second,
+                static_cast<long long>(parts.Fraction));
+  return Syntax::Utf8::Decode(buffer);
+}
 
 }  // namespace
 
@@ -319,7 +332,7 @@ std::vector<AppliedMigration> Migrator::Applied(DbConnection& connection) {
     entry.Name = Core::Values::ToStr(Data::Rows::Plain(row[1]));
     entry.Batch =
         static_cast<std::int32_t>(Core::Values::ToNumber(Data::Rows::Plain(row[2]), u"batch"));
-    entry.RanAt = Core::Values::ToStr(Data::Rows::Plain(row[3]));
+    entry.RanAt = RanAtText(Data::Rows::Plain(row[3]));
     applied.push_back(std::move(entry));
   }
   return applied;
