@@ -46,7 +46,13 @@ struct InterpreterData {
   std::map<const Database*, std::shared_ptr<OpenTransaction>> Open;
   std::vector<std::vector<std::function<void()>>> AfterCommit;
   std::mutex LogLock;
-  std::deque<Value> Log;
+  // What each statement sent; made into script maps only when a script asks for the log.
+  struct Logged {
+    std::u16string Sql;
+    std::vector<DbValue> Parameters;
+    std::u16string Database;
+  };
+  std::deque<Logged> Log;
 };
 
 std::shared_ptr<InterpreterData> DataOf(Interpreter& interpreter) {
@@ -86,16 +92,9 @@ Value Logged(const DbValue& value) {
 void Note(Interpreter* interpreter, const Database& db, const SqlStatement& statement) {
   if (!interpreter) return;
   auto data = DataOf(*interpreter);
-  std::vector<Value> bindings;
-  bindings.reserve(statement.Parameters.size());
-  for (const DbValue& p : statement.Parameters) bindings.push_back(Logged(p));
-  Ref<Core::MapObject> entry = Core::MapObject::Make(3);
-  entry->Set(u"sql", Value::Text(statement.Sql));
-  entry->Set(u"bindings", Value::Object(Core::ListObject::Make(std::move(bindings))));
-  entry->Set(u"database", Value::Text(db.Name()));
   std::lock_guard guard(data->LogLock);
   if (data->Log.size() >= kLoggedStatements) data->Log.pop_front();
-  data->Log.push_back(Value::Object(std::move(entry)));
+  data->Log.push_back(InterpreterData::Logged{statement.Sql, statement.Parameters, db.Name()});
 }
 
 bool Commits(const std::exception_ptr& failure) {
@@ -530,10 +529,15 @@ Value Database::QueryLog(Interpreter& interpreter) {
   auto data = DataOf(interpreter);
   std::vector<Value> copies;
   std::lock_guard guard(data->LogLock);
-  for (const Value& entry : data->Log) {
-    Ref<Core::MapObject> copy = Core::MapObject::Make(3);
-    copy->SetAll(*entry.As<Core::MapObject>());
-    copies.push_back(Value::Object(std::move(copy)));
+  for (const InterpreterData::Logged& logged : data->Log) {
+    std::vector<Value> bindings;
+    bindings.reserve(logged.Parameters.size());
+    for (const DbValue& p : logged.Parameters) bindings.push_back(Logged(p));
+    Ref<Core::MapObject> entry = Core::MapObject::Make(3);
+    entry->Set(u"sql", Value::Text(logged.Sql));
+    entry->Set(u"bindings", Value::Object(Core::ListObject::Make(std::move(bindings))));
+    entry->Set(u"database", Value::Text(logged.Database));
+    copies.push_back(Value::Object(std::move(entry)));
   }
   return Value::Object(Core::ListObject::Make(std::move(copies)));
 }
