@@ -154,6 +154,13 @@ std::int64_t PageNumber(const Value* given) {
 
 }  // namespace
 
+// An aggregate of one column over the matching rows.
+Value Aggregated(const Value& r, CallContext& c, std::u16string_view function,
+                 std::u16string_view label) {
+  const Value* column = Arg(c, 0, u"column");
+  return P::QueryOf(r, c)->Aggregate(c, function, P::Word(column ? *column : Value(), label));
+}
+
 const std::vector<Row>& QueryRows() {
   static const std::vector<Row> rows = {
       {u"where", u"conditions...",
@@ -348,29 +355,14 @@ const std::vector<Row>& QueryRows() {
       {u"count", u"", u"How many rows match.", u"number",
        [](const Value& r, CallContext& c) { return Value::Number(P::QueryOf(r, c)->Count(c)); }},
       {u"sum", u"column", u"The sum of a column over the matching rows; 0 for none.", u"number",
-       [](const Value& r, CallContext& c) {
-         const Value* a = Arg(c, 0, u"column");
-         return P::QueryOf(r, c)->Aggregate(c, u"SUM", P::Word(a ? *a : Value(), u"->sum()"));
-       },
-       true},
+       [](const Value& r, CallContext& c) { return Aggregated(r, c, u"SUM", u"->sum()"); }, true},
       {u"average", u"column", u"The average of a column; null for no rows.", u"number",
-       [](const Value& r, CallContext& c) {
-         const Value* a = Arg(c, 0, u"column");
-         return P::QueryOf(r, c)->Aggregate(c, u"AVG", P::Word(a ? *a : Value(), u"->average()"));
-       },
+       [](const Value& r, CallContext& c) { return Aggregated(r, c, u"AVG", u"->average()"); },
        true},
       {u"min", u"column", u"The smallest value of a column; null for no rows.", u"any",
-       [](const Value& r, CallContext& c) {
-         const Value* a = Arg(c, 0, u"column");
-         return P::QueryOf(r, c)->Aggregate(c, u"MIN", P::Word(a ? *a : Value(), u"->min()"));
-       },
-       true},
+       [](const Value& r, CallContext& c) { return Aggregated(r, c, u"MIN", u"->min()"); }, true},
       {u"max", u"column", u"The largest value of a column; null for no rows.", u"any",
-       [](const Value& r, CallContext& c) {
-         const Value* a = Arg(c, 0, u"column");
-         return P::QueryOf(r, c)->Aggregate(c, u"MAX", P::Word(a ? *a : Value(), u"->max()"));
-       },
-       true},
+       [](const Value& r, CallContext& c) { return Aggregated(r, c, u"MAX", u"->max()"); }, true},
       {u"pluck", u"column", u"One column of the matching rows, as a list.", u"list",
        [](const Value& r, CallContext& c) {
          const Value* a = Arg(c, 0, u"column");

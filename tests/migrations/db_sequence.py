@@ -140,6 +140,20 @@ def main():
                         f"-- {FIRST}"])
             case.lines("fresh", ["db", "fresh"], 0, ["Dropped 3 tables.", f"{THIRD} DONE"])
             case.lines("one seeder", ["db", "seed", "Users"], 0, ["users DONE"])
+            # Raw SQL is sent as written: "@p1" inside its text is no parameter.
+            literal = os.path.join(folder, "database", "migrations", "2026_02_02_000000_literal.wendril")
+            with open(literal, "w", encoding="utf-8") as f:
+                f.write("import Wendril.Data\nMigration {\n  Sql(up: \"INSERT INTO mig_users (email) "
+                        "VALUES ('x@p1.example')\", down: \"DELETE FROM mig_users WHERE email = "
+                        "'x@p1.example'\")\n}\n")
+            case.lines("raw SQL as written", ["db", "migrate"], 0, ["_literal DONE"])
+            with open(os.path.join(folder, "count.wendril"), "w", encoding="utf-8") as f:
+                f.write("import Wendril.Data\necho @db('mig_users')->where(email: 'x@p1.example')"
+                        "->count()\n")
+            code, out, err = case.run("count.wendril")
+            case.expect("the literal reached the table", out.strip() == "1", out + err)
+            case.lines("and is undone", ["db", "rollback"], 0, ["_literal DONE"])
+            os.remove(literal)
             case.lines("run on its own", [f"database/migrations/{FIRST}.wendril"], 3,
                        ["A migration runs with wendril db migrate (or db rollback), not on its own."])
             # Files that can't be read stop the command before any migration runs.

@@ -15,6 +15,7 @@
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
 #include "Wendril.Core/Runtime/Services/ProcessEnvironment.h"
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
+#include "Wendril.Core/Runtime/Values/JsonWriter.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Data/DataText.h"
 #include "Wendril.Data/Database.h"
@@ -126,24 +127,6 @@ int Rollback(Context& c, std::optional<std::int32_t> steps) {
   return 0;
 }
 
-std::u16string Json(std::u16string_view text) {
-  std::u16string out = u"\"";
-  for (char16_t ch : text) {
-    if (ch == u'"' || ch == u'\\') {
-      out += u'\\';
-      out += ch;
-    } else if (ch < 0x20) {
-      static const char16_t kHex[] = u"0123456789abcdef";
-      out += u"\\u00";
-      out += kHex[ch >> 4];
-      out += kHex[ch & 15];
-    } else {
-      out += ch;
-    }
-  }
-  return out + u"\"";
-}
-
 int Status(Context& c, bool json) {
   const std::vector<AppliedMigration> applied = c.Migrations.Applied();
   const std::vector<MigrationFile>& files = c.Migrations.Files();
@@ -176,25 +159,35 @@ int Status(Context& c, bool json) {
   }
   const std::u16string database = c.Migrations.Db().ToText();
   if (json) {
-    std::u16string text = u"{\n  \"database\": " + Json(database) + u",\n  \"migrations\": [";
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      const Row& row = rows[i];
-      text += i ? u",\n    {\n" : u"\n    {\n";
-      text += u"      \"name\": " + Json(row.Name) + u",\n";
-      text += u"      \"ran\": " + std::u16string(row.Ran ? u"true" : u"false") + u",\n";
-      text += u"      \"batch\": " +
-              (row.Ran ? Syntax::NumberFormat::Shortest(row.Ran->Batch) : u"null") + u",\n";
-      text += u"      \"ran_at\": " + (row.Ran ? Json(row.Ran->RanAt) : u"null") + u",\n";
-      text += u"      \"file_missing\": " + std::u16string(row.Missing ? u"true" : u"false") +
-              u"\n    }";
+    std::string text;
+    Core::JsonWriter writer(text, true);
+    writer.StartObject();
+    writer.Key(u"database");
+    writer.String(database);
+    writer.Key(u"migrations");
+    writer.StartArray();
+    for (const Row& row : rows) {
+      writer.StartObject();
+      writer.Key(u"name");
+      writer.String(row.Name);
+      writer.Key(u"ran");
+      writer.Bool(row.Ran != nullptr);
+      writer.Key(u"batch");
+      row.Ran ? writer.Number(row.Ran->Batch) : writer.Null();
+      writer.Key(u"ran_at");
+      row.Ran ? writer.String(row.Ran->RanAt) : writer.Null();
+      writer.Key(u"file_missing");
+      writer.Bool(row.Missing);
+      writer.EndObject();
     }
-    text += rows.empty() ? u"],\n" : u"\n  ],\n";
-    text += u"  \"model_changes\": [";
-    for (std::size_t i = 0; i < changes.size(); ++i) {
-      text += (i ? u",\n    " : u"\n    ") + Json(changes[i]);
-    }
-    text += changes.empty() ? u"]\n}" : u"\n  ]\n}";
-    c.Out.WriteLine(text);
+    writer.EndArray();
+    writer.Key(u"model_changes");
+    writer.StartArray();
+    for (const std::u16string& change : changes) writer.String(change);
+    writer.EndArray();
+    writer.EndObject();
+    writer.Flush();
+    c.Out.WriteLine(Syntax::Utf8::Decode(text));
     return 0;
   }
   c.Shown.NewLine();

@@ -40,24 +40,24 @@ using Core::WendrilException;
 
 constexpr std::u16string_view kTable = u"wendril_migrations";
 
-// The migrator's own statements: "@p1", "@p2" ... are the parameters, in order.
+// The migrator's own statements with values mark them "@p1", "@p2" ... in their fixed text.
+// A statement without values (DDL, a migration's raw SQL) is sent exactly as written.
 SqlStatement Statement(const Dialect& dialect, std::u16string sql,
                        const std::vector<Value>& values) {
+  if (values.empty()) return SqlStatement::Plain(std::move(sql));
   SqlStatement statement;
-  for (std::size_t i = 0; i + 2 < sql.size() + 1; ++i) {
-    if (sql[i] != u'@' || i + 2 >= sql.size() + 1 || sql[i + 1] != u'p') continue;
-    std::size_t end = i + 2;
+  for (std::size_t at = sql.find(u"@p"); at != std::u16string::npos; at = sql.find(u"@p", at)) {
+    std::size_t end = at + 2;
     std::uint32_t number = 0;
-    while (end < sql.size() && sql[end] >= u'0' && sql[end] <= u'9') {
+    for (; end < sql.size() && sql[end] >= u'0' && sql[end] <= u'9'; ++end) {
       number = number * 10 + (sql[end] - u'0');
-      ++end;
     }
-    if (end == i + 2) continue;
-    statement.Places.push_back(Placeholder{i, end - i, number});
-    i = end - 1;
+    if (end > at + 2) statement.Places.push_back(Placeholder{at, end - at, number});
+    at = end;
   }
-  for (const Value& value : values)
+  for (const Value& value : values) {
     statement.Parameters.push_back(Rows::ToDb(value, nullptr, dialect));
+  }
   statement.Sql = std::move(sql);
   return statement;
 }
