@@ -54,7 +54,8 @@ void HttpServer::InstallPackages() {
 int HttpServer::Run(const std::u16string& site_folder,
                     std::shared_ptr<const Core::ProjectConfig> config, int port,
                     const std::u16string& host, Output::TextWriter* output,
-                    const Core::CancellationToken& token, bool production) {
+                    const Core::CancellationToken& token, bool production,
+                    const std::optional<std::u16string>& reload_folder) {
   InstallPackages();
   HttpApp app(site_folder, std::move(config), output);
   app.Production = production;
@@ -109,7 +110,7 @@ int HttpServer::Run(const std::u16string& site_folder,
     HttpApp& App;
     ~Unregister() { LocalApi::Stop(App); }
   } unregister{app};
-  return Web::PageServer::Run(site, port, host, output, handler, token);
+  return Web::PageServer::Run(site, port, host, output, handler, token, nullptr, reload_folder);
 }
 
 int HttpServer::WriteOpenApi(const std::u16string& site_folder,

@@ -20,11 +20,13 @@ namespace Wendril::Http {
 class RouteTable;
 
 struct HttpServer {
-  // Serves until the token fires; the exit code. Start-up failures are thrown.
+  // Serves until the token fires; the exit code. Start-up failures are thrown. With a folder to
+  // watch, open pages reload when a file below it changes.
   static int Run(const std::u16string& site_folder,
                  std::shared_ptr<const Core::ProjectConfig> config, int port,
                  const std::u16string& host, Output::TextWriter* output,
-                 const Core::CancellationToken& token, bool production);
+                 const Core::CancellationToken& token, bool production,
+                 const std::optional<std::u16string>& reload_folder = std::nullopt);
   static int ListRoutes(const std::u16string& site_folder,
                         std::shared_ptr<const Core::ProjectConfig> config,
                         Output::TextWriter& output, Output::TextWriter& error, bool verbose,

@@ -153,8 +153,10 @@ void BuiltServices::Install(CommandServices& services) {
     Core::PackageRegistry::InstallFactories(&ProgramPackages::All());
     return line.RunCancellable([&](const Core::CancellationToken& token) {
       try {
-        return Http::HttpServer::Run(request.SiteFolder, ReadConfig(request.Project), request.Port,
-                                     request.Host, &line.Out(), token, request.Production);
+        return Http::HttpServer::Run(
+            request.SiteFolder, ReadConfig(request.Project), request.Port, request.Host,
+            &line.Out(), token, request.Production,
+            request.Reload ? std::optional(request.ProjectRoot) : std::nullopt);
       } catch (const Core::WendrilException&) {
         Core::ErrorReport::Write(line.Error(), std::current_exception());
         return Core::ExitCodes::Usage;

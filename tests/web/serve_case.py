@@ -42,8 +42,11 @@ import tempfile
 import threading
 import time
 
+# Cases compare whole bodies, so pages are served without development reload's script tag; a
+# case turns reload on with env: WENDRIL_LIVE_RELOAD=1.
 ENV = {"PATH": "/usr/local/bin:/usr/bin:/bin", "LANG": "C.UTF-8", "NO_COLOR": "1",
-       "COLUMNS": "80", "WENDRIL_SECRET": "test-secret-for-signed-links"}
+       "COLUMNS": "80", "WENDRIL_SECRET": "test-secret-for-signed-links",
+       "WENDRIL_LIVE_RELOAD": "0"}
 TIMEOUT = 10
 
 

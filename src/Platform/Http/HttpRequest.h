@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,21 @@ class AbortSignal {
   std::vector<std::function<void()>> actions_;
 };
 
+// The body of an answer written in parts while the handler still runs (event streams, streamed
+// live answers). The server gives one with every request; once a handler calls `Begin`, the
+// request is answered through it and the rest of the handler's answer is ignored. Each call
+// returns once the bytes are on their way, so a handler writes and flushes in one step.
+class AnswerStream {
+ public:
+  virtual ~AnswerStream() = default;
+  // Sends the status line and the headers; the body follows in chunks and the connection closes
+  // after it. False when the client is gone (or a stream began already).
+  virtual bool Begin(int status, const HeaderList& headers) = 0;
+  // Sends one part at once; false when the client is gone.
+  virtual bool Write(std::string_view bytes) = 0;
+  virtual bool Begun() const = 0;
+};
+
 struct HttpRequest {
   std::string Method;
   // The request target as sent: the path and the query with its "?".
@@ -39,6 +55,8 @@ struct HttpRequest {
   // The peer's address as text (no port); empty when unknown.
   std::string RemoteAddress;
   std::shared_ptr<AbortSignal> Abort = std::make_shared<AbortSignal>();
+  // Null outside a server (requests made in process).
+  std::shared_ptr<AnswerStream> Stream;
 
   // All values of a header (name compared ignoring ASCII case) joined with ",", or none.
   std::optional<std::string> Header(std::string_view name) const;

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -176,6 +178,65 @@ std::optional<std::string> ReadSmallFile(const std::string& path) {
   return text;
 }
 
+// A streamed answer written from a worker: each part goes to the connection's event loop, and the
+// worker waits until it is written, so a write is also a flush. The body is chunked and the
+// connection closes after it: a stream has no length to keep the connection alive by.
+class ChunkWriter : public AnswerStream {
+ public:
+  // Hands bytes to the event loop; the callback tells whether they were written.
+  using Send =
+      std::function<void(std::shared_ptr<std::string> bytes, std::function<void(bool)> done)>;
+  explicit ChunkWriter(Send send) : send_(std::move(send)) {}
+
+  bool Begin(int status, const HeaderList& headers) override {
+    if (begun_.exchange(true)) return false;
+    std::string head = "HTTP/1.1 " + std::to_string(status) + " " +
+                       std::string(bhttp::obsolete_reason(static_cast<bhttp::status>(status))) +
+                       "\r\n";
+    for (const auto& [name, value] : headers) {
+      // A line break in a header would start a header or a body of its own.
+      if (name.find_first_of("\r\n:") != std::string::npos ||
+          value.find_first_of("\r\n") != std::string::npos) {
+        failed_ = true;
+        return false;
+      }
+      head += name + ": " + value + "\r\n";
+    }
+    head += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    return Put(std::move(head));
+  }
+
+  bool Write(std::string_view bytes) override {
+    if (!begun_ || failed_) return false;
+    // An empty chunk would end the body.
+    if (bytes.empty()) return true;
+    char size[24];
+    std::snprintf(size, sizeof size, "%zx\r\n", bytes.size());
+    std::string chunk = size;
+    chunk.append(bytes);
+    chunk += "\r\n";
+    return Put(std::move(chunk));
+  }
+
+  bool Begun() const override { return begun_; }
+  bool Failed() const { return failed_; }
+
+ private:
+  bool Put(std::string bytes) {
+    if (failed_) return false;
+    auto done = std::make_shared<std::promise<bool>>();
+    auto written = done->get_future();
+    send_(std::make_shared<std::string>(std::move(bytes)),
+          [done](bool ok) { done->set_value(ok); });
+    if (!written.get()) failed_ = true;
+    return !failed_;
+  }
+
+  Send send_;
+  std::atomic<bool> begun_{false};
+  std::atomic<bool> failed_{false};
+};
+
 // One connection: reads requests one after another on its event loop (one thread each), hands each
 // to the workers and writes the answer back before reading the next.
 class Session : public std::enable_shared_from_this<Session> {
@@ -266,7 +327,19 @@ class Session : public std::enable_shared_from_this<Session> {
     stream_.expires_never();
     WatchForAbort();
     auto self = shared_from_this();
-    server_->Workers->Post([self] {
+    auto stream = std::make_shared<ChunkWriter>(
+        [self](std::shared_ptr<std::string> bytes, std::function<void(bool)> done) {
+          asio::post(self->stream_.get_executor(), [self, bytes, done] {
+            self->stream_.expires_after(self->server_->Limits.WriteTime);
+            asio::async_write(self->stream_, asio::buffer(*bytes),
+                              [self, bytes, done](beast::error_code e, std::size_t) {
+                                self->stream_.expires_never();
+                                done(!e);
+                              });
+          });
+        });
+    request_.Stream = stream;
+    server_->Workers->Post([self, stream] {
       auto answer = std::make_shared<HttpAnswer>();
       try {
         self->server_->Run(self->request_, *answer);
@@ -277,8 +350,25 @@ class Session : public std::enable_shared_from_this<Session> {
         answer->Body = "Internal Server Error";
         answer->Close = true;
       }
+      self->request_.Stream.reset();
+      if (stream->Begun()) {
+        asio::post(self->stream_.get_executor(),
+                   [self, failed = stream->Failed()] { self->EndStream(failed); });
+        return;
+      }
       asio::post(self->stream_.get_executor(), [self, answer] { self->Write(*answer); });
     });
+  }
+
+  // The last chunk of a streamed answer, then the end of the connection.
+  void EndStream(bool failed) {
+    StopWatching();
+    if (failed) return Close();
+    static const std::string kLast = "0\r\n\r\n";
+    stream_.expires_after(server_->Limits.WriteTime);
+    asio::async_write(
+        stream_, asio::buffer(kLast),
+        [self = shared_from_this()](beast::error_code, std::size_t) { self->Close(); });
   }
 
   // While the handler runs, a closed connection cancels the request. Bytes of a next request

@@ -16,6 +16,7 @@
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
+#include "Wendril.Web/Pages/BrowserReload.h"
 
 namespace Wendril::Web {
 namespace {
@@ -173,8 +174,11 @@ PageResult PageServer::ErrorPage(const std::exception_ptr& failure, bool show_de
 int PageServer::Run(PageSite& site, int port, const std::u16string& host,
                     Output::TextWriter* output, Handler handler,
                     const Core::CancellationToken& token,
-                    const std::function<void(const std::u16string&)>& listening) {
+                    const std::function<void(const std::u16string&)>& listening,
+                    const std::optional<std::u16string>& reload_folder) {
   std::optional<Output::CliOutput> terminal;
+  std::unique_ptr<BrowserReload> reload;
+  if (reload_folder) reload = std::make_unique<BrowserReload>(*reload_folder);
   if (output) terminal.emplace(output);
   std::mutex log_lock;
   const bool show_details = !site.HideErrorDetails;
@@ -196,10 +200,19 @@ int PageServer::Run(PageSite& site, int port, const std::u16string& host,
     if (request.Path.empty()) request.Path = u"/";
     std::u16string headline = request.Method + u" " + raw_path + u" failed.";
     PageResult result;
+    std::u16string revision;
     try {
-      std::optional<PageResult> handled;
-      if (handler) handled = handler(request);
-      result = handled ? std::move(*handled) : HandleRequest(site, request);
+      auto reloading =
+          reload ? reload->TryHandle(request, token, result) : BrowserReload::Handled::No;
+      if (reloading == BrowserReload::Handled::Streamed) return;
+      if (reloading == BrowserReload::Handled::No) {
+        // Taken as the request starts: a change during the render makes the page reload as soon
+        // as its script connects.
+        if (reload) revision = reload->Snapshot().Text;
+        std::optional<PageResult> handled;
+        if (handler) handled = handler(request);
+        result = handled ? std::move(*handled) : HandleRequest(site, request);
+      }
     } catch (...) {
       if (http.Abort->Fired()) return;
       result = ErrorPage(std::current_exception(), show_details);
@@ -216,6 +229,7 @@ int PageServer::Run(PageSite& site, int port, const std::u16string& host,
             *output, headline, std::make_exception_ptr(Core::WendrilException(*problem, u"Page")));
       }
     }
+    if (!revision.empty()) BrowserReload::Inject(result, request.Method, revision);
     answer.Status = result.Status;
     answer.Headers.emplace_back("Server", "wendril");
     for (const auto& [name, value] : site.HeadersFor(result)) {

@@ -54,10 +54,12 @@ class PageServer {
  public:
   using Handler = std::function<std::optional<PageResult>(PageRequest& request)>;
 
-  // Serves until the token fires; 0 once stopped. Throws when the server cannot start.
+  // Serves until the token fires; 0 once stopped. Throws when the server cannot start. With a
+  // folder to watch, open pages reload when a file below it changes.
   static int Run(PageSite& site, int port, const std::u16string& host, Output::TextWriter* output,
                  Handler handler, const Core::CancellationToken& token,
-                 const std::function<void(const std::u16string& address)>& listening = nullptr);
+                 const std::function<void(const std::u16string& address)>& listening = nullptr,
+                 const std::optional<std::u16string>& reload_folder = std::nullopt);
 
   // What the site folder answers for a request the application left.
   static PageResult HandleRequest(const PageSite& site, PageRequest& request);
