@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -67,6 +68,20 @@ class Relation {
   static void LoadPaths(Core::CallContext& call, ModelInfo& model,
                         const std::vector<Core::Record*>& records,
                         const std::vector<std::pair<std::u16string, Core::Value>>& loads);
+  // What a correlated subquery selects and adds to the relation's own condition.
+  struct SubqueryParts {
+    std::optional<std::u16string> Select;
+    SqlNode SelectExpr;
+    std::shared_ptr<const Column> Described;
+    SqlNode Extra;
+    std::optional<std::int64_t> Limit;
+    // Whose conditions narrow the related rows; none takes the relation's scope.
+    Core::Ref<Query> BaseQuery;
+  };
+  // The related rows of each row of `outer` (a table name or alias), under `alias`.
+  std::shared_ptr<SqlSubquery> Subquery(Core::CallContext& call, const std::u16string& outer,
+                                        const std::u16string& alias,
+                                        const SubqueryParts& parts) const;
   // The count of each outer row's related rows, as a correlated subquery on `outer`.
   SqlNode CountSubquery(Core::CallContext& call, std::u16string_view outer,
                         const Core::Value& function) const;

@@ -1,6 +1,7 @@
 // Reading related rows: a relation's base query, the condition over many owners, the query of
 // one record's related rows, eager loading in one statement per step (two for pivot and
-// through relations), and the correlated count subquery of ->with_count().
+// through relations), and the correlated subqueries of ->with_count() and of relations read
+// inside lambda conditions.
 #include <set>
 #include <unordered_map>
 
@@ -320,32 +321,36 @@ SqlNode Relation::Qualify(const SqlNode& node, const std::u16string& alias,
   return node;
 }
 
-SqlNode Relation::CountSubquery(Core::CallContext& call, std::u16string_view outer_table,
-                                const Value& function) const {
-  const std::u16string outer(outer_table);
-  const std::u16string alias = u"wd_" + Name;
+std::shared_ptr<SqlSubquery> Relation::Subquery(Core::CallContext& call,
+                                                const std::u16string& outer,
+                                                const std::u16string& alias,
+                                                const SubqueryParts& parts) const {
   auto sub = std::make_shared<SqlSubquery>();
-  sub->Select = u"COUNT(*)";
+  sub->Select = parts.Select;
+  sub->SelectExpr = parts.SelectExpr;
+  sub->Described = parts.Described;
   sub->Table = *TargetModel->Table;
   sub->Alias = alias;
+  sub->Limit = parts.Limit;
   SqlNode where;
   switch (Kind) {
     case RelationKind::BelongsTo:
       where = Sql::Bin(u"=", Sql::Col(TargetModel->Key, TargetModel->KeyColumn(), alias),
-                       Sql::Col(*LinkColumn, nullptr, outer));
+                       Sql::Col(*LinkColumn, OwnerModel->ColumnNamed(*LinkColumn), outer));
       break;
     case RelationKind::HasOne:
     case RelationKind::HasMany:
-      where = Sql::Bin(u"=", Sql::Col(*LinkColumn, nullptr, alias),
-                       Sql::Col(OwnerModel->Key, nullptr, outer));
+      where = Sql::Bin(u"=", Sql::Col(*LinkColumn, TargetModel->ColumnNamed(*LinkColumn), alias),
+                       Sql::Col(OwnerModel->Key, OwnerModel->KeyColumn(), outer));
       break;
     case RelationKind::ManyToMany: {
       const std::u16string pivot = alias + u"_p";
-      sub->Joins.push_back(SqlJoin{*Pivot, pivot,
-                                   Sql::Bin(u"=", Sql::Col(*PivotTargetName, nullptr, pivot),
-                                            Sql::Col(TargetModel->Key, nullptr, alias))});
-      where = Sql::Bin(u"=", Sql::Col(*PivotOwnerName, nullptr, pivot),
-                       Sql::Col(OwnerModel->Key, nullptr, outer));
+      sub->Joins.push_back(
+          SqlJoin{*Pivot, pivot,
+                  Sql::Bin(u"=", Sql::Col(*PivotTargetName, PivotTargetColumn(), pivot),
+                           Sql::Col(TargetModel->Key, TargetModel->KeyColumn(), alias))});
+      where = Sql::Bin(u"=", Sql::Col(*PivotOwnerName, PivotOwnerColumn(), pivot),
+                       Sql::Col(OwnerModel->Key, OwnerModel->KeyColumn(), outer));
       break;
     }
     case RelationKind::Through: {
@@ -353,20 +358,32 @@ SqlNode Relation::CountSubquery(Core::CallContext& call, std::u16string_view out
       const Relation* next = Next();
       ModelInfo& middle = *via->TargetModel;
       const std::u16string middle_alias = alias + u"_v";
-      sub->Joins.push_back(SqlJoin{*middle.Table, middle_alias,
-                                   Sql::Bin(u"=", Sql::Col(*next->LinkColumn, nullptr, alias),
-                                            Sql::Col(middle.Key, nullptr, middle_alias))});
-      where = Sql::Bin(u"=", Sql::Col(*via->LinkColumn, nullptr, middle_alias),
-                       Sql::Col(OwnerModel->Key, nullptr, outer));
+      sub->Joins.push_back(SqlJoin{
+          *middle.Table, middle_alias,
+          Sql::Bin(u"=",
+                   Sql::Col(*next->LinkColumn, TargetModel->ColumnNamed(*next->LinkColumn), alias),
+                   Sql::Col(middle.Key, middle.KeyColumn(), middle_alias))});
+      where = Sql::Bin(
+          u"=", Sql::Col(*via->LinkColumn, middle.ColumnNamed(*via->LinkColumn), middle_alias),
+          Sql::Col(OwnerModel->Key, OwnerModel->KeyColumn(), outer));
       if (middle.SoftDeletes) where = Sql::And(where, SoftDeleted(middle, middle_alias));
       break;
     }
   }
   if (TargetModel->SoftDeletes) where = Sql::And(where, SoftDeleted(*TargetModel, alias));
-  Ref<Query> base;
+  Ref<Query> base = parts.BaseQuery;
+  if (!base && ScopeName) base = Base(call);
+  if (base && base->Where) where = Sql::And(where, Qualify(base->Where, alias, sub->Table));
+  sub->Where = Sql::And(where, parts.Extra);
+  return sub;
+}
+
+SqlNode Relation::CountSubquery(Core::CallContext& call, std::u16string_view outer_table,
+                                const Value& function) const {
+  SubqueryParts parts;
+  parts.Select = u"COUNT(*)";
   if (!function.IsNull()) {
-    base = Base(call);
-    const Value given[] = {Value::Object(base)};
+    const Value given[] = {Value::Object(Base(call))};
     Value changed = call.Owner.Call(function, given, nullptr, call.CallScope, call.CallModule);
     auto* shaped = dynamic_cast<Query*>(changed.Object());
     if (!shaped) {
@@ -374,13 +391,9 @@ SqlNode Relation::CountSubquery(Core::CallContext& call, std::u16string_view out
           u"The function given to ->with_count(" + Name + u": ...) must return the query.",
           u"Type");
     }
-    base = Ref<Query>(shaped);
-  } else if (ScopeName) {
-    base = Base(call);
+    parts.BaseQuery = Ref<Query>(shaped);
   }
-  if (base && base->Where) where = Sql::And(where, Qualify(base->Where, alias, sub->Table));
-  sub->Where = where;
-  return sub;
+  return Subquery(call, std::u16string(outer_table), u"wd_" + Name, parts);
 }
 
 }  // namespace Wendril::Data
