@@ -197,7 +197,9 @@ const CompiledBlock* FastBlocks::GetFunction(const FunctionShape& shape) {
 const CompiledBlock* FastBlocks::GetExpression(const FunctionShape& shape) {
   const Compilation mode = interpreter_.Options().Mode;
   if (mode != Compilation::Full && mode != Compilation::Regions) return nullptr;
-  if (!shape.Expression || shape.Body) return nullptr;
+  // A declared fn written with => keeps its element's children as its body too; only the
+  // expression runs.
+  if (!shape.Expression || shape.Expression->Op == ExprOp::ComponentBlock) return nullptr;
   auto& entry = shape.Compiled.Entries[kFunction];
   return Published(entry, lock_, [&] { return CompileExpression(shape); });
 }

@@ -1309,8 +1309,11 @@ const CompiledBlock* Interpreter::PlainBlock(
     return nullptr;
   }
   const bool body = shape.Body && !shape.Expression && shape.Body->Compiled.Owned();
-  // A lambda's expression body compiles too; a declared fn's may be a component.
-  const bool expression = !shape.Body && shape.Expression && function.IsLambda;
+  // An expression body compiles too, unless it returns a component's block (made per call).
+  // A declared fn that only makes a lambda runs faster interpreted than over a snapshot.
+  const ExprOp root = shape.Expression ? shape.Expression->Op : ExprOp::Invalid;
+  const bool expression = shape.Expression && root != ExprOp::ComponentBlock &&
+                          (function.IsLambda || root != ExprOp::Lambda);
   if (!body && !expression) return nullptr;
   if (const CompiledBlock* block = BodyCompilers::FunctionBlock(shape.Compiled)) return block;
   BodyCompiler* compiler = CompilerFor(*function.Where);

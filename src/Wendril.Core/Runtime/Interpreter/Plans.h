@@ -132,7 +132,8 @@ struct StatementList : std::vector<ElementPlan*> {
 
 struct FunctionShape {
   std::vector<ParameterPlan> Parameters;
-  // The statements of a block body, or null for an expression body.
+  // The statements of a block body, null for a lambda's expression body (a declared fn with
+  // an expression keeps its element's children here too; the expression is what runs).
   const StatementList* Body = nullptr;
   const ExprPlan* Expression = nullptr;
   // Every parameter is plain: positional, untyped, no default, no rest; and the function has no
