@@ -46,6 +46,8 @@ struct InterpreterData {
   std::map<const Database*, std::shared_ptr<OpenTransaction>> Open;
   std::vector<std::vector<std::function<void()>>> AfterCommit;
   std::mutex LogLock;
+  // Set while the log holds only the statements of the test now running.
+  bool LogInTest = false;
   // What each statement sent; made into script maps only when a script asks for the log.
   struct Logged {
     std::u16string Sql;
@@ -59,6 +61,12 @@ std::shared_ptr<InterpreterData> DataOf(Interpreter& interpreter) {
   return std::static_pointer_cast<InterpreterData>(interpreter.PackageState(u"Wendril.Data", [] {
     return std::static_pointer_cast<void>(std::make_shared<InterpreterData>());
   }));
+}
+
+// Shared in-memory databases open their anchor connections under one lock.
+std::mutex& AnchorLock() {
+  static std::mutex lock;
+  return lock;
 }
 
 std::mutex& CacheLock() {
@@ -89,10 +97,36 @@ Value Logged(const DbValue& value) {
   return Rows::Plain(value);
 }
 
+// Cleanups pushed by flows of one test host, its spawned threads among them.
+std::mutex& CleanupsLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+void AtTestEnd(Core::WendrilHost& host, std::function<void()> cleanup) {
+  std::lock_guard guard(CleanupsLock());
+  host.TestCleanups.push_back(std::move(cleanup));
+}
+
+// Each test sees only its own statements: the log starts empty in a test and is emptied
+// again when the test ends. Called with the log's lock held.
+void LogFor(Interpreter& interpreter, const std::shared_ptr<InterpreterData>& data) {
+  Core::WendrilHost& host = interpreter.Host();
+  if (!host.InTest || data->LogInTest) return;
+  data->Log.clear();
+  data->LogInTest = true;
+  AtTestEnd(host, [data] {
+    std::lock_guard guard(data->LogLock);
+    data->Log.clear();
+    data->LogInTest = false;
+  });
+}
+
 void Note(Interpreter* interpreter, const Database& db, const SqlStatement& statement) {
   if (!interpreter) return;
   auto data = DataOf(*interpreter);
   std::lock_guard guard(data->LogLock);
+  LogFor(*interpreter, data);
   if (data->Log.size() >= kLoggedStatements) data->Log.pop_front();
   data->Log.push_back(InterpreterData::Logged{statement.Sql, statement.Parameters, db.Name()});
 }
@@ -130,6 +164,13 @@ Database::~Database() = default;
 
 Database& Database::For(Core::WendrilHost* host, std::u16string_view folder,
                         const std::optional<std::u16string>& connection) {
+  // A test file's default connection is its private database, whatever the settings say.
+  if (host && host->TestFile && (!connection || *connection == u"main")) {
+    if (Database* test = ForTest(*host, folder)) {
+      test->InZoneOf(folder);
+      return *test;
+    }
+  }
   // Every statement asks for its database; resolving the settings again (paths, options, the
   // connection text) costs more than a simple statement, so the handle found for a folder and
   // a name is kept while what the settings are made from stays the same.
@@ -215,8 +256,7 @@ std::unique_ptr<DbConnection> Database::Connect() {
     std::unique_ptr<DbConnection> connection = Kind().Open(settings_);
     if (settings_.SharedMemory) {
       // The in-memory database lives as long as one connection to it stays open.
-      static std::mutex anchor_lock;
-      std::lock_guard guard(anchor_lock);
+      std::lock_guard guard(AnchorLock());
       if (!anchor_) anchor_ = Kind().Open(settings_);
     }
     return connection;
@@ -234,7 +274,18 @@ std::unique_ptr<DbConnection> Database::Connect() {
   }
 }
 
-void Database::Release(std::unique_ptr<DbConnection> connection) {
+void Database::Close() {
+  std::vector<std::unique_ptr<DbConnection>> idle;
+  std::unique_ptr<DbConnection> anchor;
+  {
+    std::lock_guard guard(pool_lock_);
+    idle.swap(idle_);
+  }
+  std::lock_guard guard(AnchorLock());
+  anchor = std::move(anchor_);
+}
+
+void Database::GiveBack(std::unique_ptr<DbConnection> connection) {
   if (!connection || !connection->Healthy()) return;
   std::lock_guard guard(pool_lock_);
   if (idle_.size() < kIdleConnections) idle_.push_back(std::move(connection));
@@ -247,21 +298,71 @@ void Database::Translated(const DbError& error, const std::optional<std::u16stri
 
 std::shared_ptr<OpenTransaction> Database::Current(Interpreter* interpreter) {
   if (!interpreter) return nullptr;
-  auto data = DataOf(*interpreter);
-  std::lock_guard guard(data->Lock);
-  auto found = data->Open.find(this);
-  return found == data->Open.end() ? nullptr : found->second;
+  {
+    auto data = DataOf(*interpreter);
+    std::lock_guard guard(data->Lock);
+    if (auto found = data->Open.find(this); found != data->Open.end()) return found->second;
+  }
+  const Core::WendrilHost& host = interpreter->Host();
+  if (!host.InTest) return nullptr;
+  std::lock_guard guard(tests_lock_);
+  auto found = tests_.find(&host);
+  return found == tests_.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<OpenTransaction> Database::BeginTest(Interpreter* interpreter) {
+  if (!interpreter || !interpreter->Host().InTest) return nullptr;
+  Core::WendrilHost& host = interpreter->Host();
+  // Under the lock, so two flows of one test starting together share one transaction.
+  std::lock_guard guard(tests_lock_);
+  if (auto found = tests_.find(&host); found != tests_.end()) return found->second;
+  auto open = std::make_shared<OpenTransaction>();
+  open->IsTest = true;
+  open->Connection = Connect();
+  try {
+    open->Connection->Begin();
+  } catch (const DbError& error) {
+    Translated(error, std::nullopt);
+  }
+  tests_.emplace(&host, open);
+  AtTestEnd(host, [this, key = &host, open] {
+    {
+      std::lock_guard guard(tests_lock_);
+      tests_.erase(key);
+    }
+    try {
+      open->Connection->Rollback();
+    } catch (const DbError&) {
+      // Closed below all the same; nothing of the test was ever committed.
+      open->Connection.reset();
+    }
+    GiveBack(std::move(open->Connection));
+  });
+  return open;
 }
 
 void Database::With(Interpreter* interpreter, const std::optional<std::u16string>& table,
-                    const std::function<void(DbConnection&)>& work, bool) {
+                    const std::function<void(DbConnection&)>& work, bool statement_savepoint) {
   if (interpreter) ReadingMigration(interpreter->Host());
-  // Test transactions come with the test runner; until then a statement savepoint never applies.
   std::shared_ptr<OpenTransaction> open = Current(interpreter);
+  if (!open) open = BeginTest(interpreter);
   if (open) {
+    // A failed statement spoils a PostgreSQL transaction; inside a test it is undone alone, so
+    // the test's next statement still runs.
+    const bool savepoint = statement_savepoint && open->IsTest && Kind().Name() == u"postgres";
+    DbConnection& connection = open->Use();
     try {
-      work(open->Use());
+      if (savepoint) connection.Execute(u"SAVEPOINT wendril_test_statement");
+      work(connection);
+      if (savepoint) connection.Execute(u"RELEASE SAVEPOINT wendril_test_statement");
     } catch (const DbError& error) {
+      if (savepoint) {
+        try {
+          connection.Execute(u"ROLLBACK TO SAVEPOINT wendril_test_statement");
+        } catch (const DbError&) {
+          // The statement's own failure is the one reported.
+        }
+      }
       Translated(error, table);
     }
     return;
@@ -270,13 +371,13 @@ void Database::With(Interpreter* interpreter, const std::optional<std::u16string
   try {
     work(*own);
   } catch (const DbError& error) {
-    Release(std::move(own));
+    GiveBack(std::move(own));
     Translated(error, table);
   } catch (...) {
-    Release(std::move(own));
+    GiveBack(std::move(own));
     throw;
   }
-  Release(std::move(own));
+  GiveBack(std::move(own));
 }
 
 DbResult Database::Rows(Interpreter* interpreter, const SqlStatement& statement,
@@ -416,7 +517,9 @@ Value Database::Once(Interpreter* interpreter, const std::function<Value()>& wor
 }
 
 Value Database::OnceIn(Interpreter* interpreter, const std::function<Value()>& work) {
-  if (std::shared_ptr<OpenTransaction> open = Current(interpreter)) {
+  std::shared_ptr<OpenTransaction> open = Current(interpreter);
+  if (!open) open = BeginTest(interpreter);
+  if (open) {
     const std::u16string name = u"wendril_" + DataText::Number(++open->Depth);
     struct Drop {
       OpenTransaction& open;
@@ -438,7 +541,7 @@ Value Database::OnceIn(Interpreter* interpreter, const std::function<Value()>& w
     }
   }
   if (interpreter) ReadingMigration(interpreter->Host());
-  auto open = std::make_shared<OpenTransaction>();
+  open = std::make_shared<OpenTransaction>();
   open->Connection = Connect();
   try {
     open->Connection->Begin();
@@ -459,7 +562,7 @@ Value Database::OnceIn(Interpreter* interpreter, const std::function<Value()>& w
         std::lock_guard guard(data->Lock);
         data->Open.erase(&db);
       }
-      db.Release(std::move(open->Connection));
+      db.GiveBack(std::move(open->Connection));
     }
   } close{*this, data, open};
   auto commit = [&] {
@@ -529,6 +632,7 @@ Value Database::QueryLog(Interpreter& interpreter) {
   auto data = DataOf(interpreter);
   std::vector<Value> copies;
   std::lock_guard guard(data->LogLock);
+  LogFor(interpreter, data);
   for (const InterpreterData::Logged& logged : data->Log) {
     std::vector<Value> bindings;
     bindings.reserve(logged.Parameters.size());

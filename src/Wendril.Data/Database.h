@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,6 +26,7 @@ namespace Wendril::Core {
 class Interpreter;
 class WendrilHost;
 class CallContext;
+class ProjectConfig;
 }  // namespace Wendril::Core
 
 namespace Wendril::Data {
@@ -57,6 +59,17 @@ class Database final : public Core::HeapObject, public Core::IWObject {
   // The folder a call's relative project is found from.
   static std::u16string FolderOf(Core::CallContext& call);
 
+  // The private database of the host's test file, built once from the project's migrations
+  // (or its models) on first use; null when the project's tests use the configured database.
+  static Database* ForTest(Core::WendrilHost& host, std::u16string_view folder);
+  // A new in-memory SQLite handle outside the shared cache, closed when the host's test file
+  // is done.
+  static Ref<Database> InMemory(Core::WendrilHost& host, std::u16string_view where);
+  // What fills a new test database: the migrator, which lives in a library above this one.
+  using TestBuilder = void (*)(Core::WendrilHost& host, std::u16string_view folder,
+                               const std::optional<Core::ProjectConfig>& project);
+  static void SetTestBuilder(TestBuilder builder) noexcept;
+
   const DatabaseSettings& Settings() const { return settings_; }
   const std::u16string& Name() const { return settings_.Name; }
   const Dialect& Kind() const { return *settings_.Kind; }
@@ -86,8 +99,12 @@ class Database final : public Core::HeapObject, public Core::IWObject {
   // Queues `callback` for the outermost commit (true), or runs it now (false).
   static bool AfterCommit(Core::Interpreter* interpreter, std::function<void()> callback);
   static bool InAnyTransaction(Core::Interpreter* interpreter);
-  // The transaction the interpreter works in on this handle, or null.
+  // The transaction the interpreter works in on this handle (its own, else its host's test
+  // transaction), or null.
   std::shared_ptr<OpenTransaction> Current(Core::Interpreter* interpreter);
+  // Opens the test transaction of the interpreter's host, rolled back when the test ends; null
+  // outside a test.
+  std::shared_ptr<OpenTransaction> BeginTest(Core::Interpreter* interpreter);
   // Makes the pair the interpreter's transaction until the returned guard ends.
   std::shared_ptr<void> Lend(Core::Interpreter& interpreter, DbConnection& connection);
   // The logged statements of an interpreter, oldest first: { sql, bindings, database } maps.
@@ -96,7 +113,7 @@ class Database final : public Core::HeapObject, public Core::IWObject {
   // A connection from the pool, or a new one; `Connection` errors.
   std::unique_ptr<DbConnection> Connect();
   // Gives a connection back to the pool when it can serve again.
-  void Release(std::unique_ptr<DbConnection> connection);
+  void GiveBack(std::unique_ptr<DbConnection> connection);
 
   // Script value.
   std::u16string TypeName() const override { return u"database"; }
@@ -115,6 +132,8 @@ class Database final : public Core::HeapObject, public Core::IWObject {
   void Savepoint(Core::Interpreter* interpreter, const std::u16string& sql);
   [[noreturn]] void Translated(const DbError& error, const std::optional<std::u16string>& table);
   void InZoneOf(std::u16string_view folder);
+  // Closes the anchor and the idle connections: an in-memory database goes with them.
+  void Close();
 
   const DatabaseSettings settings_;
   std::mutex pool_lock_;
@@ -122,6 +141,9 @@ class Database final : public Core::HeapObject, public Core::IWObject {
   std::unique_ptr<DbConnection> anchor_;
   std::once_flag zone_once_;
   std::shared_ptr<const StoredZone> zone_;
+  // The test transaction of each host running a test, keyed by the host's identity.
+  std::mutex tests_lock_;
+  std::map<const Core::WendrilHost*, std::shared_ptr<OpenTransaction>> tests_;
 };
 
 }  // namespace Wendril::Data

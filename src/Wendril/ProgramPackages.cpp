@@ -2,7 +2,9 @@
 
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Data/DataPackage.h"
+#include "Wendril.Data/Database.h"
 #include "Wendril.Data/Migrations/MigrationElements.h"
+#include "Wendril.Data/Migrations/Migrator.h"
 #include "Wendril.Http/HttpPackage.h"
 #include "Wendril.Test/TestPackage.h"
 
@@ -13,6 +15,7 @@ const std::vector<Core::PackageRegistry::Entry>& All() {
     std::vector<Core::PackageRegistry::Entry> packages = Core::CorePackage::Factories();
     packages.push_back({u"Wendril.Http", &Http::HttpPackage::Make});
     Data::DataPackage::SetMigrationElements(&Data::MigrationElements::Register);
+    Data::Database::SetTestBuilder(&Data::Migrator::BuildTest);
     packages.push_back({u"Wendril.Data", &Data::DataPackage::Make});
     packages.push_back({u"Wendril.Test", &Testing::TestPackage::Make});
     return packages;

@@ -595,6 +595,13 @@ void Migrator::Build() {
   });
 }
 
+void Migrator::BuildTest(Core::WendrilHost& host, std::u16string_view folder,
+                         const std::optional<Core::ProjectConfig>& project) {
+  // The test host outlives the build; the migrator only borrows it.
+  std::shared_ptr<Core::WendrilHost> borrowed(&host, [](Core::WendrilHost*) {});
+  Migrator(std::u16string(folder), std::move(borrowed), project).Build();
+}
+
 std::vector<MigrationFile> Migrator::Rollback(std::optional<std::int32_t> steps, bool pretend,
                                               bool all) {
   return Connected([&](DbConnection& connection) {

@@ -69,6 +69,10 @@ class Migrator {
   // Tables straight from the models when there are no migration files (nothing is recorded),
   // else a normal migrate.
   void Build();
+  // Builds the private database of a test host's file (Database::ForTest asks through its
+  // test builder).
+  static void BuildTest(Core::WendrilHost& host, std::u16string_view folder,
+                        const std::optional<Core::ProjectConfig>& project);
   // The models folder's scripts, then the components folder's that declare a model inside a
   // component.
   std::vector<std::u16string> ModelScripts() const;

@@ -39,6 +39,14 @@ std::optional<std::u16string> ProjectAppName(const std::u16string& folder) {
 
 Value Config(Interpreter& interpreter, Module& module) {
   WendrilHost& host = interpreter.Host();
+  if (module.ShippedBy) {
+    // A package's own script runs before the script that imports it and lives in the package's
+    // folder: the host's value, made by the first module that asks, must not come from there.
+    std::optional<ConfigOptions> options = HostConfig::ProjectOptions(host.WorkingFolder());
+    return Value::Object(MakeRef<ConfigObject>(
+        host, HostConfig::Separate(host, host.WorkingFolder(),
+                                   options ? options->Clone() : ConfigOptions())));
+  }
   // A project's settings (and its `.env` exports) are in place before the first statement.
   HostConfig::PrepareProject(host, module.Directory);
   return Value::Object(MakeRef<ConfigObject>(host, HostConfig::For(host, module.Directory)));
