@@ -21,6 +21,7 @@
 
 #include "Wendril.Language/Analysis/AnalysisFiles.h"
 #include "Wendril.Language/Analysis/DocumentAnalysis.h"
+#include "Wendril.Language/Analysis/ParameterSlot.h"
 #include "Wendril.Language/Analysis/TypeInference.h"
 #include "Wendril.Syntax/Expressions/ParameterList.h"
 #include "Wendril.Syntax/Metadata/Deprecation.h"
@@ -36,7 +37,9 @@ class IFileSystem;
 
 namespace Wendril::Syntax {
 class AttributeInfo;
-}
+class CallableInfo;
+struct ArgumentShape;
+}  // namespace Wendril::Syntax
 
 namespace Wendril::Language {
 
@@ -246,6 +249,55 @@ class Analyzer {
   std::optional<std::vector<Syntax::QuickFix>> AddImportFix(std::u16string_view package) const;
   std::optional<Syntax::TextChange> ImportChange(std::u16string_view package) const;
   std::u16string FnHint(std::u16string_view name) const;
+
+  // Commands and their arguments. The expression walk hands every `@name(...)`
+  // to AnalyzeCommand (extra is 1 with the piped value on the left of `|>`) and
+  // every method's arguments to CheckNamedArguments with the method's slots.
+  void AnalyzeCommand(const Syntax::CommandCallNode& call, const ExpressionRegion& region,
+                      Analysis::Scope& scope, int32_t extra, Syntax::ExprPtr piped);
+  void AnalyzeBuiltInCommand(const Syntax::CallableInfo& callable, std::u16string_view name,
+                             const Syntax::CommandCallNode& call, int32_t count, int32_t extra,
+                             Syntax::ExprPtr piped, const ExpressionRegion& region,
+                             Syntax::TextSpan name_span, Syntax::TextSpan call_span);
+  void AnalyzeAliasCommand(const Syntax::CommandCallNode& call, size_t dot,
+                           const ExpressionRegion& region, Analysis::Scope& scope, int32_t count,
+                           Syntax::TextSpan call_span);
+  // Every command call of a region, until the expression walk makes them.
+  void AnalyzeCommandsIn(const ExpressionRegion& region);
+  using SlotLists = std::vector<SlotList>;
+  static SlotLists SlotsOf(const std::vector<const Syntax::CallableInfo*>& callables, bool model);
+  SlotLists SlotsOf(const Symbol& function, const Analysis::Scope& scope);
+  // True when the call was examined here as a whole (its counts included).
+  bool CheckNamedArguments(std::u16string_view label,
+                           const std::vector<const Syntax::ArgumentNode*>& arguments, int32_t piped,
+                           const SlotLists& slots, const ExpressionRegion& region,
+                           Syntax::TextSpan call_span);
+  struct BareWordAnswer {
+    bool Found = false;
+    std::optional<std::u16string> Word;
+    const Syntax::IdentifierNode* Identifier = nullptr;
+    bool Negated = false;
+  };
+  static BareWordAnswer BareWord(const Syntax::ArgumentNode& argument);
+  void ReportNotAValue(std::u16string_view label, const Syntax::ArgumentNode& argument,
+                       const Syntax::ArgumentShape& shape, const ParameterSlot* slot,
+                       const SlotList& slots, const ExpressionRegion& region);
+  void ResolveEnumWord(std::u16string_view label, const Syntax::ArgumentNode& argument,
+                       const ParameterSlot& slot, std::u16string_view word,
+                       const ExpressionRegion& region);
+  void CheckEnumLiteral(std::u16string_view label, const Syntax::ArgumentNode& argument,
+                        const ParameterSlot& slot, const ExpressionRegion& region);
+  void ResolveEnumItems(std::u16string_view label, const Syntax::ArgumentNode& argument,
+                        const ParameterSlot& slot, const ExpressionRegion& region);
+  void ReportBadValue(std::u16string_view label, const ParameterSlot& slot,
+                      std::u16string_view word, Syntax::TextSpan span, bool quoted);
+  void CheckFlagLiteral(const Syntax::ArgumentNode& argument, const ParameterSlot& slot,
+                        const ExpressionRegion& region);
+  void CheckGroups(std::u16string_view label, const SlotList& slots,
+                   const std::map<int32_t, const Syntax::ArgumentNode*>& given,
+                   const ExpressionRegion& region, Syntax::TextSpan call_span);
+  static Syntax::TextSpan ArgumentRemovalSpan(const Syntax::ArgumentNode& argument,
+                                              const ExpressionRegion& region);
 
   const std::optional<std::u16string>& Path() const { return path_; }
   const std::optional<std::u16string>& Folder() const { return folder_; }

@@ -226,6 +226,7 @@ class AnalyzerWalk {
     region->Template = parse.Template;
     analysis_.AddRegion(region);
     NoteCalls(*region, parse.Calls);
+    a_.AnalyzeCommandsIn(*region);
     return region;
   }
 

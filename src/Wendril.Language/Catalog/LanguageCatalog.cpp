@@ -70,6 +70,7 @@ LanguageCatalog::LanguageCatalog(Core::PackageRegistry& registry) {
       if (!command->Result.empty()) info->Returns = command->Result;
       info->Package = package->Name;
       info->KeepsWords = command->KeepsWords;
+      info->TakesMissing = command->TakesMissing;
       AddCommand(std::move(info));
     }
     for (const auto& method : package->Methods()) {

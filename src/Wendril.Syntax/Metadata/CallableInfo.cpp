@@ -45,6 +45,7 @@ CallableInfo& CallableInfo::operator=(const CallableInfo& o) {
   Role = o.Role;
   KeepsWords = o.KeepsWords;
   KeepsArgumentsAsGiven = o.KeepsArgumentsAsGiven;
+  TakesMissing = o.TakesMissing;
   CallbackMayGiveNothing = o.CallbackMayGiveNothing;
   min_args_.store(-1, std::memory_order_relaxed);
   max_args_.store(-1, std::memory_order_relaxed);

@@ -51,6 +51,8 @@ class CallableInfo {
   CallableRole Role = CallableRole::None;
   bool KeepsWords = false;
   bool KeepsArgumentsAsGiven = false;
+  // Its handler answers a left-out argument itself.
+  bool TakesMissing = false;
   bool CallbackMayGiveNothing = false;
 
   std::u16string_view Prefix() const { return Kind == CallableKind::Method ? u"->" : u"@"; }

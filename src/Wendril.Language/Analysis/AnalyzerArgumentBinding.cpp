@@ -1,0 +1,569 @@
+// What each written argument of a call is (a value, a named value, a flag, a
+// word a parameter takes) and what is wrong with the call as a whole. The
+// interpreter's own binder decides which argument fills which parameter, so a
+// call the checker accepts binds the same way when it runs.
+#include <algorithm>
+#include <map>
+
+#include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Analysis/Scope.h"
+#include "Wendril.Syntax/Expressions/ExprNodes.h"
+#include "Wendril.Syntax/Expressions/ParameterList.h"
+#include "Wendril.Syntax/Metadata/BindingPlan.h"
+#include "Wendril.Syntax/Metadata/CodeArguments.h"
+#include "Wendril.Syntax/Metadata/RetiredMembers.h"
+#include "Wendril.Syntax/Text/FlagText.h"
+#include "Wendril.Syntax/Text/Spelling.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Language {
+
+using Syntax::ArgumentBinding;
+using Syntax::ArgumentForm;
+using Syntax::ArgumentNode;
+using Syntax::ArgumentShape;
+using Syntax::BindingPlan;
+using Syntax::BindingProblem;
+using Syntax::BindingProblemKind;
+using Syntax::BindingRole;
+using Syntax::DiagnosticSeverity;
+using Syntax::QuickFix;
+using Syntax::TextSpan;
+using Syntax::Wording;
+
+namespace {
+
+std::u16string Number(int64_t n) { return Syntax::Utf8::Decode(std::to_string(n)); }
+
+std::u16string Joined(const std::vector<std::u16string>& names, std::u16string_view by) {
+  std::u16string out;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i) out += by;
+    out += names[i];
+  }
+  return out;
+}
+
+bool IsEmptyError(const ArgumentNode* argument) {
+  return !argument->Name && argument->Value && argument->Value->Is<Syntax::ErrorNode>() &&
+         argument->Value->Span.Length == 0;
+}
+
+const Syntax::LiteralNode* TextLiteral(Syntax::ExprPtr value) {
+  const auto* literal = value ? value->As<Syntax::LiteralNode>() : nullptr;
+  if (!literal || literal->Kind != Syntax::LiteralKind::String || literal->Template ||
+      literal->BlockTag) {
+    return nullptr;
+  }
+  return literal;
+}
+
+bool IsLiteralWord(Syntax::ExprPtr value, std::u16string_view word) {
+  const auto* literal = value ? value->As<Syntax::LiteralNode>() : nullptr;
+  return literal && literal->Text == word;
+}
+
+bool IsClearValue(Syntax::ExprPtr value) {
+  return value && (value->Is<Syntax::LiteralNode>() || value->Is<Syntax::ListNode>() ||
+                   value->Is<Syntax::MapNode>() || value->Is<Syntax::LambdaNode>());
+}
+
+}  // namespace
+
+Analyzer::BareWordAnswer Analyzer::BareWord(const ArgumentNode& argument) {
+  BareWordAnswer answer;
+  Syntax::ExprPtr value = argument.Value;
+  if (const auto* unary = value ? value->As<Syntax::UnaryNode>() : nullptr) {
+    if (unary->Operator != u"not" || !unary->Operand ||
+        !unary->Operand->Is<Syntax::IdentifierNode>()) {
+      return answer;
+    }
+    value = unary->Operand;
+    answer.Negated = true;
+  }
+  const auto* identifier = value ? value->As<Syntax::IdentifierNode>() : nullptr;
+  if (!identifier || identifier->Name == u"_") return BareWordAnswer{};
+  answer.Found = true;
+  answer.Word = std::u16string(identifier->Name);
+  answer.Identifier = identifier;
+  return answer;
+}
+
+bool Analyzer::CheckNamedArguments(std::u16string_view label,
+                                   const std::vector<const ArgumentNode*>& written, int32_t piped,
+                                   const SlotLists& slot_lists, const ExpressionRegion& region,
+                                   TextSpan call_span) {
+  if (slot_lists.empty()) return false;
+  std::vector<const ArgumentNode*> kept;
+  for (const ArgumentNode* argument : written) {
+    if (argument && !IsEmptyError(argument)) kept.push_back(argument);
+  }
+  const std::u16string label_text(label);
+
+  // A bare word here is a name that reads as no value in scope: a variable,
+  // constant, type or import written without `$` is the expression walk's.
+  auto bare = [&](const ArgumentNode& argument) {
+    BareWordAnswer answer = BareWord(argument);
+    if (!answer.Found || !region.Scope) return answer;
+    if (region.Scope->Lookup(*answer.Word, region.ToSource(answer.Identifier->Span.Start), false)) {
+      return BareWordAnswer{};
+    }
+    return answer;
+  };
+
+  bool uses_names = false;
+  for (const SlotList& list : slot_lists) {
+    for (const ParameterSlot& slot : list) uses_names = uses_names || slot.InGroup();
+  }
+  std::vector<ArgumentShape> shapes(static_cast<size_t>(std::max(piped, 0)));
+  for (ArgumentShape& shape : shapes) shape.Form = ArgumentForm::Piped;
+  std::vector<BareWordAnswer> words;
+  bool named_seen = false;
+  for (const ArgumentNode* argument : kept) {
+    ArgumentShape shape;
+    BareWordAnswer word = bare(*argument);
+    if (argument->Name) {
+      uses_names = true;
+      shape.Form = ArgumentForm::Named;
+      shape.Name = std::u16string(argument->Name.value());
+      if (argument->IsFlag) {
+        word = BareWordAnswer{};
+      } else if (word.Found && !word.Negated) {
+        shape.Word = word.Word;
+      }
+      named_seen = true;
+    } else if (word.Found) {
+      uses_names = true;
+      shape.Form = ArgumentForm::Bare;
+      shape.Word = word.Word;
+      shape.Negated = word.Negated;
+      shape.AfterNamed = named_seen;
+    } else {
+      shape.Form = named_seen ? ArgumentForm::Late : ArgumentForm::Value;
+    }
+    shapes.push_back(std::move(shape));
+    words.push_back(std::move(word));
+  }
+  auto node_of = [&](int32_t index) -> const ArgumentNode* {
+    const int32_t at = index - piped;
+    return at >= 0 && at < static_cast<int32_t>(kept.size()) ? kept[static_cast<size_t>(at)]
+                                                             : nullptr;
+  };
+
+  std::vector<std::vector<Syntax::BindingSlot>> plans;
+  for (const SlotList& list : slot_lists) {
+    auto& plan = plans.emplace_back();
+    for (const ParameterSlot& slot : list) plan.push_back(slot.Plan());
+  }
+  std::vector<const BindingPlan::Slots*> lists;
+  for (const auto& plan : plans) lists.push_back(&plan);
+  Syntax::BindingOptions options;
+  // A word that may spell a literal (an amount such as GBP5) is left to the
+  // literal checks: when in doubt the binding takes it.
+  options.Infers = [&](int32_t index, int32_t) {
+    const ArgumentNode* node = node_of(index);
+    const ArgumentShape& shape = shapes[static_cast<size_t>(index)];
+    if (!node || shape.Negated || !shape.Word) return false;
+    return std::any_of(shape.Word->begin(), shape.Word->end(),
+                       [](char16_t c) { return c >= u'0' && c <= u'9'; });
+  };
+  auto [chosen, index] = BindingPlan::Choose(lists, shapes, &options);
+  if (!chosen || index < 0) return false;
+  const BindingPlan& plan = *chosen;
+  const SlotList& slots = slot_lists[static_cast<size_t>(index)];
+
+  // Names that no signature has.
+  std::vector<const BindingProblem*> unknown;
+  for (const BindingProblem& problem : plan.Problems()) {
+    if (problem.Kind == BindingProblemKind::UnknownName) unknown.push_back(&problem);
+  }
+  if (!unknown.empty()) {
+    std::vector<std::u16string> known;
+    for (const SlotList& list : slot_lists) {
+      for (const ParameterSlot& slot : list) {
+        if (!slot.Variadic && std::find(known.begin(), known.end(), slot.Name) == known.end())
+          known.push_back(slot.Name);
+      }
+    }
+    for (const BindingProblem* problem : unknown) {
+      const ArgumentNode* node = node_of(problem->Argument);
+      if (!node || !node->Name) continue;
+      const std::u16string name(node->Name.value());
+      if (Syntax::RetiredMembers::Argument(label_text, name)) continue;
+      std::u16string message = label_text + u" has no parameter named '" + name + u"'.";
+      std::optional<std::u16string> closest = Syntax::Spelling::Closest(name, known);
+      if (closest) message += u" Did you mean '" + *closest + u"'?";
+      if (!known.empty()) {
+        message += u" Its parameters are: " + Joined(known, u", ") + u".";
+      } else {
+        message += u" " + label_text + u" takes no named arguments.";
+      }
+      const TextSpan span = region.ToSource(node->NameSpan);
+      std::vector<QuickFix> fixes;
+      if (closest) fixes.push_back(QuickFix::Replace(u"Change to " + *closest, span, *closest));
+      Report(span, DiagnosticSeverity::Error, u"WD5007", Wording(message), std::move(fixes));
+    }
+    return true;
+  }
+
+  std::map<int32_t, const BindingProblem*> given_twice;
+  std::vector<bool> not_a_value(shapes.size()), named_only(shapes.size());
+  for (const BindingProblem& problem : plan.Problems()) {
+    if (problem.Argument < 0 || problem.Argument >= static_cast<int32_t>(shapes.size())) continue;
+    const auto at = static_cast<size_t>(problem.Argument);
+    if (problem.Kind == BindingProblemKind::NotAValue) not_a_value[at] = true;
+    if (problem.Kind == BindingProblemKind::GivenTwice)
+      given_twice.emplace(problem.Argument, &problem);
+    if (problem.Kind == BindingProblemKind::NamedOnly) named_only[at] = true;
+    if (problem.Kind == BindingProblemKind::PositionalOnly) {
+      const ArgumentNode* node = node_of(problem.Argument);
+      if (!node || !node->Name || !node->Value) continue;
+      std::optional<Syntax::SignatureView> view;
+      if (problem.Slot >= 0 && problem.Slot < static_cast<int32_t>(slots.size())) {
+        if (const auto& callback = slots[static_cast<size_t>(problem.Slot)].FunctionSignature) {
+          view.emplace();
+          for (const Syntax::ParameterInfo& p : callback->Parameters)
+            view->Parameters.push_back({p.Name, p.Optional, p.Rest});
+          view->IsCallback = callback->IsCallback();
+          view->MinArgs = callback->MinArgs();
+          view->MaxArgs = callback->MaxArgs();
+          view->FunctionLabel = callback->FunctionLabel();
+        }
+      }
+      const TextSpan name_span = region.ToSource(node->NameSpan);
+      const int32_t value_start = region.ToSource(node->Value->Span.Start);
+      Report(
+          name_span, DiagnosticSeverity::Error, u"WD5008",
+          Wording(Syntax::ParameterList::CallbackByName(label, view ? &*view : nullptr)),
+          {QuickFix::Replace(u"Pass the function in its place",
+                             {name_span.Start, std::max(0, value_start - name_span.Start)}, u"")});
+    }
+  }
+
+  std::map<int32_t, const ArgumentNode*> at_position;
+  for (const ArgumentBinding& binding : plan.Bindings()) {
+    const auto at = static_cast<size_t>(binding.Argument);
+    const ArgumentShape& shape = shapes[at];
+    const ArgumentNode* node = node_of(binding.Argument);
+    const ParameterSlot* slot =
+        binding.Slot >= 0 && binding.Slot < static_cast<int32_t>(slots.size())
+            ? &slots[static_cast<size_t>(binding.Slot)]
+            : nullptr;
+    if (auto twice = given_twice.find(binding.Argument); twice != given_twice.end()) {
+      if (!node) continue;
+      std::u16string name = node->Name   ? std::u16string(node->Name.value())
+                            : shape.Word ? *shape.Word
+                            : slot       ? slot->Name
+                                         : std::u16string();
+      const int32_t first = twice->second->First;
+      std::u16string message;
+      if (first >= 0 && first < piped) {
+        message = u"'" + name + u"' is already given as argument 1 (the piped value).";
+      } else if (first >= 0 && first < static_cast<int32_t>(shapes.size()) &&
+                 shapes[static_cast<size_t>(first)].Form == ArgumentForm::Value) {
+        message = u"'" + name + u"' is already given as argument " +
+                  Number(static_cast<int64_t>(twice->second->Slot) + 1) + u".";
+      } else {
+        message = u"'" + name + u"' is given twice.";
+      }
+      const TextSpan span = region.ToSource(node->Name ? node->NameSpan : node->Span);
+      Report(span, DiagnosticSeverity::Error, u"WD5008", Wording(message));
+      continue;
+    }
+    if (binding.Position >= 0 && !at_position.count(binding.Position))
+      at_position.emplace(binding.Position, node);
+    if (!node || binding.Role == BindingRole::Rest) continue;
+    if (named_only[at] && slot &&
+        (shape.Form == ArgumentForm::Value || shape.Form == ArgumentForm::Late)) {
+      Report(region.ToSource(node->Span), DiagnosticSeverity::Error, u"WD5008",
+             Wording(label_text + u" takes '" + slot->Name +
+                     u"' by name, as one of a group: write " + slot->Name + u": and the value."));
+      continue;
+    }
+    if (not_a_value[at]) {
+      ReportNotAValue(label, *node, shape, slot, slots, region);
+      continue;
+    }
+    switch (binding.Role) {
+      case BindingRole::Word:
+      case BindingRole::Inferred:
+        break;
+      case BindingRole::Flag: {
+        if (!slot || slot->Flag || !shape.Word) break;
+        const std::u16string& word = *shape.Word;
+        const ParameterSlot* plural = nullptr;
+        for (const ParameterSlot& other : slots) {
+          if (other.Flag && other.Name == word + u"s") {
+            plural = &other;
+            break;
+          }
+        }
+        const bool typed = slot->Type && (*slot->Type == u"number" || *slot->Type == u"int" ||
+                                          *slot->Type == u"float" || *slot->Type == u"string");
+        if (!plural && !slot->IsEnum() && !slot->TypeName && !slot->NonEmptyText && !typed) break;
+        const TextSpan span = region.ToSource(node->Span);
+        if (plural) {
+          std::vector<QuickFix> fixes;
+          if (!shape.Negated)
+            fixes.push_back(QuickFix::Replace(u"Change to " + plural->Name, span, plural->Name));
+          Report(span, DiagnosticSeverity::Error, u"WD5008",
+                 Wording(u"'" + word + u"' picks one " + word + u", so it needs a value: " + word +
+                         u": 0. For every " + word + u", write " + plural->Name + u"."),
+                 std::move(fixes));
+        } else {
+          Report(
+              span, DiagnosticSeverity::Error, u"WD5008",
+              Wording(u"'" + word + u"' isn't a true/false parameter of " + label_text +
+                      u", so it can't be written as a flag. Give it a value: " + word + u": ..."));
+        }
+        break;
+      }
+      default:
+        if (!slot) break;
+        CheckFlagLiteral(*node, *slot, region);
+        CheckEnumLiteral(label, *node, *slot, region);
+        ResolveEnumItems(label, *node, *slot, region);
+        break;
+    }
+  }
+  if (!uses_names) return false;
+
+  for (const BindingProblem& problem : plan.Problems()) {
+    if (problem.Kind != BindingProblemKind::TooMany) continue;
+    const auto n = static_cast<int64_t>(slots.size());
+    Report(call_span, DiagnosticSeverity::Error, u"WD5004",
+           Wording(label_text + u" takes at most " + Number(n) + u" argument" +
+                   (n == 1 ? u"" : u"s") + u", but " + Number(problem.Count) + u" " +
+                   (problem.Count == 1 ? u"was" : u"were") + u" given."));
+    return true;
+  }
+  std::vector<std::u16string> missing;
+  for (const BindingProblem& problem : plan.Problems()) {
+    if (problem.Kind == BindingProblemKind::NoSlotLeft) {
+      const ArgumentNode* node = node_of(problem.Argument);
+      Report(node ? region.ToSource(node->Span) : call_span, DiagnosticSeverity::Error, u"WD5004",
+             Wording(label_text + u" has no parameter left for this argument."));
+    } else if (problem.Kind == BindingProblemKind::Missing) {
+      std::u16string name = problem.Name ? *problem.Name
+                            : problem.Slot >= 0 && problem.Slot < static_cast<int32_t>(slots.size())
+                                ? slots[static_cast<size_t>(problem.Slot)].Name
+                                : std::u16string();
+      missing.push_back(u"'" + name + u"'");
+    }
+  }
+  if (!missing.empty()) {
+    Report(call_span, DiagnosticSeverity::Error, u"WD5004",
+           Wording(label_text + u" needs a value for " + Joined(missing, u" and ") + u"."));
+  }
+  CheckGroups(label, slots, at_position, region, call_span);
+  return true;
+}
+
+void Analyzer::ReportNotAValue(std::u16string_view label, const ArgumentNode& argument,
+                               const ArgumentShape& shape, const ParameterSlot* slot,
+                               const SlotList& slots, const ExpressionRegion& region) {
+  const std::u16string word = shape.Word.value_or(u"");
+  if (shape.Form != ArgumentForm::Named && !shape.AfterNamed) {
+    if (slot && slot->IsEnum()) {
+      ResolveEnumWord(label, argument, *slot, word, region);
+      return;
+    }
+    std::vector<std::u16string> candidates;
+    for (const ParameterSlot& s : slots) {
+      if (!s.Variadic && !s.PositionalOnly) candidates.push_back(s.Name);
+    }
+    std::optional<std::u16string> closest = Syntax::Spelling::Closest(word, candidates);
+    if (!closest) return;
+    const BareWordAnswer bare = BareWord(argument);
+    const TextSpan span = region.ToSource(bare.Identifier ? bare.Identifier->Span : argument.Span);
+    Report(span, DiagnosticSeverity::Error, u"WD5007",
+           Wording(std::u16string(label) + u" has no flag '" + word + u"'. Did you mean '" +
+                   *closest + u"'?"),
+           {QuickFix::Replace(u"Change to " + *closest, span, *closest)});
+    return;
+  }
+  if (slot) ResolveEnumWord(label, argument, *slot, word, region);
+}
+
+void Analyzer::ResolveEnumWord(std::u16string_view label, const ArgumentNode& argument,
+                               const ParameterSlot& slot, std::u16string_view word,
+                               const ExpressionRegion& region) {
+  const BareWordAnswer bare = BareWord(argument);
+  const TextSpan span = region.ToSource(
+      bare.Found ? bare.Identifier->Span : (argument.Value ? argument.Value->Span : argument.Span));
+  if (slot.Match(word)) return;
+  if (!slot.IsEnum() && slot.Flag && argument.Name && Syntax::CodeArguments::IsBoolWord(word)) {
+    const std::u16string flag =
+        Syntax::FlagText::Read(word).value_or(false) ? slot.Name : u"not " + slot.Name;
+    Report(span, DiagnosticSeverity::Error, u"WD6011",
+           Wording(u"Write " + flag +
+                   u": in a .wendril file yes and no aren't true and false, and a true/false "
+                   u"option is a flag (" +
+                   slot.Name + u" on its own for true, not " + slot.Name + u" for false)."),
+           {QuickFix::Replace(u"Write " + flag, region.ToSource(argument.Span), flag)});
+    return;
+  }
+  if (slot.IsEnum()) {
+    ReportBadValue(label, slot, word, span, false);
+    return;
+  }
+  // A word that may be a literal of a type the checker can't read yet stays unreported.
+  if (!bare.Found || slot.Type) return;
+  const std::u16string w(word);
+  Report(span, DiagnosticSeverity::Error, u"WD2004",
+         Wording(u"'" + w + u"' isn't a value. '" + slot.Name + u"' of " + std::u16string(label) +
+                 u" isn't an enum, so write text in quotes ('" + w + u"') or a variable ($" + w +
+                 u")."),
+         {QuickFix::Replace(u"Quote as '" + w + u"'", span, u"'" + w + u"'")});
+}
+
+void Analyzer::CheckEnumLiteral(std::u16string_view label, const ArgumentNode& argument,
+                                const ParameterSlot& slot, const ExpressionRegion& region) {
+  // A built-in's handler reads a text given for its words itself, and may take it.
+  if (!slot.IsEnum() || !slot.ScriptParameter) return;
+  const Syntax::LiteralNode* literal = TextLiteral(argument.Value);
+  if (!literal || slot.Match(literal->Text)) return;
+  ReportBadValue(label, slot, literal->Text, region.ToSource(literal->Span), true);
+}
+
+void Analyzer::ResolveEnumItems(std::u16string_view label, const ArgumentNode& argument,
+                                const ParameterSlot& slot, const ExpressionRegion& region) {
+  const auto* list = argument.Value ? argument.Value->As<Syntax::ListNode>() : nullptr;
+  if (!list || !slot.IsEnumList() || (slot.Type && *slot.Type == u"type")) return;
+  ParameterSlot items = slot;
+  items.Values = slot.ItemValues;
+  for (Syntax::ExprPtr item : list->Items) {
+    if (!item) continue;
+    if (const auto* identifier = item->As<Syntax::IdentifierNode>()) {
+      if (identifier->Name == u"_" || slot.MatchItem(identifier->Name)) continue;
+      if (region.Scope &&
+          region.Scope->Lookup(identifier->Name, region.ToSource(item->Span.Start), false)) {
+        continue;
+      }
+      ReportBadValue(label, items, identifier->Name, region.ToSource(item->Span), false);
+    } else if (const Syntax::LiteralNode* literal = TextLiteral(item)) {
+      if (slot.MatchItem(literal->Text)) continue;
+      ReportBadValue(label, items, literal->Text, region.ToSource(item->Span), true);
+    }
+  }
+}
+
+void Analyzer::ReportBadValue(std::u16string_view label, const ParameterSlot& slot,
+                              std::u16string_view word, TextSpan span, bool quoted) {
+  if (!slot.IsEnum()) return;
+  std::optional<std::u16string> closest = Syntax::Spelling::Closest(word, *slot.Values);
+  std::u16string phrase;
+  if (!slot.TypeName) {
+    phrase = u"a valid " + slot.Name + u" for " + std::u16string(label);
+  } else if (slot.TypeName->starts_with(u"one of ")) {
+    phrase = *slot.TypeName;
+  } else {
+    phrase = u"a " + *slot.TypeName;
+  }
+  std::u16string message = u"'" + std::u16string(word) + u"' isn't " + phrase + u".";
+  if (closest) message += u" Did you mean " + *closest + u"?";
+  message += u" Use one of: " + Joined(*slot.Values, u", ") + u".";
+  std::vector<QuickFix> fixes;
+  if (closest) {
+    fixes.push_back(QuickFix::Replace(u"Change to " + *closest, span,
+                                      quoted ? u"'" + *closest + u"'" : *closest));
+  }
+  Report(span, DiagnosticSeverity::Error, u"WD5009", Wording(message), std::move(fixes));
+}
+
+void Analyzer::CheckFlagLiteral(const ArgumentNode& argument, const ParameterSlot& slot,
+                                const ExpressionRegion& region) {
+  if (!IsCodeFile() || !slot.Flag || !argument.Name || !argument.Value) return;
+  const auto* literal = argument.Value->As<Syntax::LiteralNode>();
+  if (!literal || literal->Kind != Syntax::LiteralKind::Bool) return;
+  const std::u16string name(argument.Name.value());
+  const std::u16string flag = literal->Text == u"true" ? name : u"not " + name;
+  const int32_t start = region.ToSource(argument.NameSpan.Start);
+  const TextSpan value = region.ToSource(argument.Value->Span);
+  const TextSpan span{start, std::max(0, value.Start + value.Length - start)};
+  Report(span, DiagnosticSeverity::Warning, u"WD6024",
+         Wording(u"'" + name + u"' is a yes/no option, so write it as a flag: " + flag +
+                 u". A flag on its own means true, and not in front means false."),
+         {QuickFix::Replace(u"Write " + flag, span, flag)});
+}
+
+void Analyzer::CheckGroups(std::u16string_view label, const SlotList& slots,
+                           const std::map<int32_t, const ArgumentNode*>& given,
+                           const ExpressionRegion& region, TextSpan call_span) {
+  std::vector<std::pair<int32_t, std::vector<int32_t>>> groups;
+  for (size_t i = 0; i < slots.size(); ++i) {
+    if (!slots[i].InGroup()) continue;
+    auto group = std::find_if(groups.begin(), groups.end(),
+                              [&](const auto& g) { return g.first == slots[i].Group; });
+    if (group == groups.end()) group = groups.insert(groups.end(), {slots[i].Group, {}});
+    group->second.push_back(static_cast<int32_t>(i));
+  }
+  for (const auto& [group, members] : groups) {
+    std::vector<std::u16string> names;
+    std::vector<const ArgumentNode*> arguments;
+    for (const int32_t member : members) {
+      names.push_back(slots[static_cast<size_t>(member)].Name);
+      auto found = given.find(member);
+      if (found == given.end() || !found->second) continue;
+      const ArgumentNode* argument = found->second;
+      if (argument->Name) analysis_->OneOfSpans.insert(region.ToSource(argument->NameSpan));
+      if (IsLiteralWord(argument->Value, u"null") || IsLiteralWord(argument->Value, u"false"))
+        continue;
+      arguments.push_back(argument);
+    }
+    const bool optional = slots[static_cast<size_t>(members.front())].GroupOptional;
+    std::sort(arguments.begin(), arguments.end(), [](const ArgumentNode* a, const ArgumentNode* b) {
+      return a->Span.Start < b->Span.Start;
+    });
+    std::vector<const ArgumentNode*> clear;
+    for (const ArgumentNode* argument : arguments) {
+      const BareWordAnswer bare = BareWord(*argument);
+      if (IsClearValue(argument->Value) || (!argument->Name && bare.Found && !bare.Negated))
+        clear.push_back(argument);
+    }
+    std::optional<std::u16string> problem;
+    if (!arguments.empty()) {
+      if (clear.size() > 1)
+        problem = Syntax::ParameterList::GroupProblem(label, names, optional,
+                                                      static_cast<int>(clear.size()));
+    } else {
+      problem = Syntax::ParameterList::GroupProblem(label, names, optional, 0);
+    }
+    if (!problem) continue;
+    const ArgumentNode* extra = clear.size() > 1 ? clear[1] : nullptr;
+    const TextSpan span = !extra        ? call_span
+                          : extra->Name ? region.ToSource(extra->NameSpan)
+                                        : region.ToSource(extra->Span);
+    std::vector<QuickFix> fixes;
+    if (extra) {
+      const std::u16string what =
+          extra->Name ? std::u16string(extra->Name.value()) : u"this argument";
+      fixes.push_back(
+          QuickFix::Replace(u"Remove " + what, ArgumentRemovalSpan(*extra, region), u""));
+    }
+    Report(span, DiagnosticSeverity::Error, clear.size() > 1 ? u"WD5008" : u"WD5004",
+           Wording(*problem), std::move(fixes));
+  }
+}
+
+TextSpan Analyzer::ArgumentRemovalSpan(const ArgumentNode& argument,
+                                       const ExpressionRegion& region) {
+  const std::u16string& text = region.Source.Value();
+  int32_t start = std::clamp(argument.Span.Start, 0, static_cast<int32_t>(text.size()));
+  int32_t from = start;
+  while (from > 0 && (text[static_cast<size_t>(from) - 1] == u' ' ||
+                      text[static_cast<size_t>(from) - 1] == u'\t' ||
+                      text[static_cast<size_t>(from) - 1] == u'\n' ||
+                      text[static_cast<size_t>(from) - 1] == u'\r')) {
+    --from;
+  }
+  if (from > 0 && text[static_cast<size_t>(from) - 1] == u',')
+    --from;
+  else
+    from = start;
+  const int32_t begin = region.ToSource(from);
+  const int32_t end = region.ToSource(argument.Span.Start + argument.Span.Length);
+  return {begin, std::max(0, end - begin)};
+}
+
+}  // namespace Wendril::Language

@@ -1,0 +1,111 @@
+// The parameters of a callee as slots: one list per signature of a built-in,
+// one list for a function the script declares.
+#include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Analysis/Scope.h"
+#include "Wendril.Syntax/Metadata/CallableInfo.h"
+#include "Wendril.Syntax/Metadata/WType.h"
+#include "Wendril.Syntax/Text/TypeText.h"
+
+namespace Wendril::Language {
+
+namespace {
+
+bool IsDeclarable(std::u16string_view type) {
+  static const std::vector<std::u16string> kNames = Syntax::WType::Declarable();
+  if (type == u"any") return true;
+  for (const std::u16string& name : kNames)
+    if (name == type) return true;
+  return false;
+}
+
+bool IsDerived(std::u16string_view type) {
+  return type.find(u'.') != std::u16string_view::npos ||
+         type.find(u'|') != std::u16string_view::npos;
+}
+
+}  // namespace
+
+Analyzer::SlotLists Analyzer::SlotsOf(const std::vector<const Syntax::CallableInfo*>& callables,
+                                      bool model) {
+  SlotLists lists;
+  for (const Syntax::CallableInfo* callable : callables) {
+    if (!callable) continue;
+    for (const Syntax::Signature& signature : callable->Signatures) {
+      SlotList& slots = lists.emplace_back();
+      for (const Syntax::ParameterInfo& p : signature.Parameters) {
+        ParameterSlot slot;
+        slot.Name = p.Name;
+        slot.Required = !p.Optional && !p.Rest && p.Group < 0 && !callable->TakesMissing;
+        slot.Variadic = p.Rest;
+        slot.Flag = p.IsFlag();
+        if (!p.Words.empty()) slot.Values = p.Words;
+        slot.RawText = p.RawText();
+        slot.Type = p.Type;
+        slot.AcceptsModel = model && p.AcceptsModel();
+        slot.OptionalNativeCallback = p.Optional && p.Type && *p.Type == u"fn";
+        slot.TypeConstraint = p.TypeConstraint;
+        slot.FunctionSignature = p.Callback;
+        slot.NonEmptyText = p.IsNonEmptyText();
+        slot.Group = p.Group;
+        slot.GroupOptional = p.GroupOptional;
+        slot.PositionalOnly = p.PositionalOnly;
+        slot.UsesResult =
+            callable->Kind == Syntax::CallableKind::Method && !callable->CallbackMayGiveNothing;
+        slots.push_back(std::move(slot));
+      }
+    }
+  }
+  return lists;
+}
+
+Analyzer::SlotLists Analyzer::SlotsOf(const Symbol& function, const Analysis::Scope& scope) {
+  std::vector<const FunctionParameter*> ordered;
+  for (const FunctionParameter& p : function.Parameters)
+    if (p.Group < 0) ordered.push_back(&p);
+  for (const FunctionParameter& p : function.Parameters)
+    if (p.Group >= 0) ordered.push_back(&p);
+  auto lookup = [&](std::u16string_view type) -> Symbol* {
+    if (type.empty() || IsDeclarable(type)) return nullptr;
+    const int32_t offset = IsDerived(type) ? function.Span.Start : INT32_MAX;
+    return scope.Lookup(type, offset, false);
+  };
+  SlotList slots;
+  for (const FunctionParameter* p : ordered) {
+    ParameterSlot slot;
+    std::u16string_view name = p->Name;
+    slot.Variadic = name.ends_with(u"...");
+    if (slot.Variadic) name.remove_suffix(3);
+    slot.Name = std::u16string(name);
+    slot.Required = !p->Default && p->Group < 0 && !slot.Variadic;
+    slot.Flag = p->Type && *p->Type == u"bool";
+    slot.Type = p->Type;
+    slot.ScriptParameter = true;
+    slot.Group = p->Group;
+    slot.GroupOptional = p->GroupOptional;
+    if (p->Type) {
+      const std::optional<std::u16string> item = Syntax::TypeText::ItemOf(*p->Type);
+      Symbol* type = lookup(*p->Type);
+      if (!type && !item) type = p->TypeSymbol;
+      Symbol* item_type = nullptr;
+      if (item && !IsDeclarable(*item)) {
+        item_type = lookup(*item);
+        if (!item_type) item_type = p->TypeSymbol;
+      }
+      if (type && type->EnumValues && !type->EnumValues->empty()) {
+        slot.Values = type->EnumValues;
+        slot.TypeName = type->Phrase ? *type->Phrase : type->Name;
+      } else if (type) {
+        slot.RawText = type->RawTextKind;
+      }
+      if (item_type && item_type->EnumValues && !item_type->EnumValues->empty()) {
+        slot.ItemValues = item_type->EnumValues;
+        if (!slot.TypeName)
+          slot.TypeName = item_type->Phrase ? *item_type->Phrase : item_type->Name;
+      }
+    }
+    slots.push_back(std::move(slot));
+  }
+  return {std::move(slots)};
+}
+
+}  // namespace Wendril::Language
