@@ -287,16 +287,16 @@ void CorePackage::RegisterVariables(PackageBuilder& builder) {
 
 void CorePackage::RegisterMethods(PackageBuilder& builder) {
   Conversions::Register(builder);
-  builder.Method(u"any", u"to_string", ToString);
+  builder.Method(u"any", u"to_string", ToString, u"");
   RegisterValueMethods(builder);
   builder.Method(u"list", u"count", ListCount);
-  builder.Method(u"list", u"push", ListPush);
+  builder.Method(u"list", u"push", ListPush, u"items...");
   RegisterListMethods(builder);
   RegisterMoreListMethods(builder);
-  builder.Method(u"map", u"keys", MapKeys);
-  builder.Method(u"map", u"values", MapValues);
-  builder.Method(u"map", u"has", MapHas);
-  builder.Method(u"map", u"count", MapCount);
+  builder.Method(u"map", u"keys", MapKeys, u"");
+  builder.Method(u"map", u"values", MapValues, u"");
+  builder.Method(u"map", u"has", MapHas, u"key").TakesMissing = true;
+  builder.Method(u"map", u"count", MapCount, u"");
   RegisterMapMethods(builder);
   RegisterNumberMethods(builder);
   RegisterDateMethods(builder);

@@ -337,9 +337,9 @@ void CorePackage::RegisterDateMethods(PackageBuilder& builder) {
   const std::u16string amounts = u"years?: number, months?: number, weeks?: number, days?: number";
   builder.Method(u"date", u"add", M::Add, amounts);
   builder.Method(u"date", u"subtract", M::Subtract, amounts);
-  builder.Method(u"date", u"date", M::DateOnly);
-  builder.Method(u"date", u"iso", M::Iso);
-  builder.Method(u"date", u"timestamp", M::Timestamp);
+  builder.Method(u"date", u"date", M::DateOnly, u"");
+  builder.Method(u"date", u"iso", M::Iso, u"");
+  builder.Method(u"date", u"timestamp", M::Timestamp, u"");
 }
 
 void CorePackage::RegisterMoreDateMethods(PackageBuilder& builder) {

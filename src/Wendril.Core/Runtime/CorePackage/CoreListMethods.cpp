@@ -614,48 +614,48 @@ Value ToMap(const Value& receiver, CallContext& context) {
 }  // namespace
 
 void CorePackage::RegisterListMethods(PackageBuilder& builder) {
-  builder.Method(u"list", u"count_of", CountOf);
-  builder.Method(u"list", u"is_empty", IsEmpty);
-  builder.Method(u"list", u"first", First);
-  builder.Method(u"list", u"last", Last);
-  builder.Method(u"list", u"at", At);
-  builder.Method(u"list", u"filter", Filter);
-  builder.Method(u"list", u"reject", Reject);
-  builder.Method(u"list", u"map", Map);
-  builder.Method(u"list", u"flat_map", FlatMap);
-  builder.Method(u"list", u"partition", Partition);
+  builder.Method(u"list", u"count_of", CountOf, u"match").TakesMissing = true;
+  builder.Method(u"list", u"is_empty", IsEmpty, u"");
+  builder.Method(u"list", u"first", First, u"");
+  builder.Method(u"list", u"last", Last, u"");
+  builder.Method(u"list", u"at", At, u"index: number");
+  builder.Method(u"list", u"filter", Filter, u"fn(item, index?)");
+  builder.Method(u"list", u"reject", Reject, u"fn(item, index?)");
+  builder.Method(u"list", u"map", Map, u"fn(item, index?)");
+  builder.Method(u"list", u"flat_map", FlatMap, u"fn(item, index?)");
+  builder.Method(u"list", u"partition", Partition, u"fn(item, index?)");
   // Field names may be written bare: `->pluck(name)`, `->pluck([name, age])`.
   builder.Method(u"list", u"pluck", Pluck, u"key: Self.fields|Self.fields[]").KeepsWords = true;
   builder.Method(u"list", u"find", Find, u"fn(item, index?), last?: bool");
-  builder.Method(u"list", u"any", Any);
-  builder.Method(u"list", u"all", All);
-  builder.Method(u"list", u"each", Each);
+  builder.Method(u"list", u"any", Any, u"fn(item, index?)?");
+  builder.Method(u"list", u"all", All, u"fn(item, index?)");
+  builder.Method(u"list", u"each", Each, u"fn(item, index?)");
   const_cast<MethodDefinition*>(builder.Registered(u"list", u"each"))->CallbackMayGiveNothing =
       true;
-  builder.Method(u"list", u"reduce", Reduce);
+  builder.Method(u"list", u"reduce", Reduce, u"fn(total, item), initial?");
   builder.Method(u"list", u"sort", Sort, u"compare?: fn(a, b), by?: fn(item), order?: asc|desc");
-  builder.Method(u"list", u"max", Max);
-  builder.Method(u"list", u"min", Min);
-  builder.Method(u"list", u"sum", Sum);
-  builder.Method(u"list", u"average", Average);
-  builder.Method(u"list", u"group_by", GroupBy);
-  builder.Method(u"list", u"reverse", Reverse);
-  builder.Method(u"list", u"join", Join);
-  builder.Method(u"list", u"contains", Contains);
+  builder.Method(u"list", u"max", Max, u"by?: fn(item)");
+  builder.Method(u"list", u"min", Min, u"by?: fn(item)");
+  builder.Method(u"list", u"sum", Sum, u"fn(item)?");
+  builder.Method(u"list", u"average", Average, u"fn(item)?");
+  builder.Method(u"list", u"group_by", GroupBy, u"fn(item)");
+  builder.Method(u"list", u"reverse", Reverse, u"");
+  builder.Method(u"list", u"join", Join, u"separator?");
+  builder.Method(u"list", u"contains", Contains, u"item").TakesMissing = true;
   builder.Method(u"list", u"index_of", IndexOf, u"item, last?: bool");
-  builder.Method(u"list", u"slice", Slice);
-  builder.Method(u"list", u"take", Take);
-  builder.Method(u"list", u"skip", Skip);
-  builder.Method(u"list", u"unique", Unique);
-  builder.Method(u"list", u"prepend", Prepend);
-  builder.Method(u"list", u"insert", Insert);
-  builder.Method(u"list", u"pop", Pop);
-  builder.Method(u"list", u"remove", Remove);
-  builder.Method(u"list", u"remove_at", RemoveAt);
-  builder.Method(u"list", u"flatten", Flatten);
-  builder.Method(u"list", u"chunk", Chunk);
-  builder.Method(u"list", u"zip", Zip);
-  builder.Method(u"list", u"to_map", ToMap);
+  builder.Method(u"list", u"slice", Slice, u"start: number, end?: number");
+  builder.Method(u"list", u"take", Take, u"count: number");
+  builder.Method(u"list", u"skip", Skip, u"count: number");
+  builder.Method(u"list", u"unique", Unique, u"by?: fn(item, index?)");
+  builder.Method(u"list", u"prepend", Prepend, u"items...");
+  builder.Method(u"list", u"insert", Insert, u"index: number, item").TakesMissing = true;
+  builder.Method(u"list", u"pop", Pop, u"");
+  builder.Method(u"list", u"remove", Remove, u"item");
+  builder.Method(u"list", u"remove_at", RemoveAt, u"index: number");
+  builder.Method(u"list", u"flatten", Flatten, u"");
+  builder.Method(u"list", u"chunk", Chunk, u"size: number");
+  builder.Method(u"list", u"zip", Zip, u"other");
+  builder.Method(u"list", u"to_map", ToMap, u"fn(item)");
 }
 
 }  // namespace Wendril::Core

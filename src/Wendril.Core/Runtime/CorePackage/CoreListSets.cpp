@@ -203,16 +203,16 @@ Value ReplaceAt(const Value& receiver, CallContext& context) {
 }  // namespace
 
 void CorePackage::RegisterMoreListMethods(PackageBuilder& builder) {
-  builder.Method(u"list", u"difference", Difference);
-  builder.Method(u"list", u"intersect", Intersect);
-  builder.Method(u"list", u"union", Union);
-  builder.Method(u"list", u"count_by", CountBy);
+  builder.Method(u"list", u"difference", Difference, u"other: list, by?: fn(item)");
+  builder.Method(u"list", u"intersect", Intersect, u"other: list, by?: fn(item)");
+  builder.Method(u"list", u"union", Union, u"other: list, by?: fn(item)");
+  builder.Method(u"list", u"count_by", CountBy, u"fn(item)");
   builder.Method(u"list", u"common", Common, u"count?: number, least?: bool, by?: fn(item)");
-  builder.Method(u"list", u"take_while", TakeWhile);
-  builder.Method(u"list", u"skip_while", SkipWhile);
-  builder.Method(u"list", u"window", Window);
-  builder.Method(u"list", u"split", Cut);
-  builder.Method(u"list", u"replace_at", ReplaceAt);
+  builder.Method(u"list", u"take_while", TakeWhile, u"fn(item, index?)");
+  builder.Method(u"list", u"skip_while", SkipWhile, u"fn(item, index?)");
+  builder.Method(u"list", u"window", Window, u"size: number, step?: number");
+  builder.Method(u"list", u"split", Cut, u"separator").TakesMissing = true;
+  builder.Method(u"list", u"replace_at", ReplaceAt, u"index: number, item").TakesMissing = true;
 }
 
 }  // namespace Wendril::Core

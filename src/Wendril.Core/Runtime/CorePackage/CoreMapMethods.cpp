@@ -236,25 +236,26 @@ Value Omit(const Value& r, CallContext& c) { return Select(r, c, false); }
 }  // namespace
 
 void CorePackage::RegisterMapMethods(PackageBuilder& builder) {
-  builder.Method(u"map", u"entries", Entries);
-  builder.Method(u"map", u"get", Get);
-  builder.Method(u"map", u"set", Set);
-  builder.Method(u"map", u"remove", Remove);
-  builder.Method(u"map", u"merge", Merge);
+  builder.Method(u"map", u"entries", Entries, u"");
+  builder.Method(u"map", u"get", Get, u"key, default?");
+  builder.Method(u"map", u"set", Set, u"key, value").TakesMissing = true;
+  builder.Method(u"map", u"remove", Remove, u"key");
+  builder.Method(u"map", u"merge", Merge, u"other");
   // Keys may be written bare: `->pick([email, name])`.
   builder.Method(u"map", u"pick", Pick, u"keys: Self.fields[]").KeepsWords = true;
   builder.Method(u"map", u"omit", Omit, u"keys: Self.fields[]").KeepsWords = true;
-  builder.Method(u"map", u"deep_merge", DeepMergeMethod);
-  builder.Method(u"map", u"is_empty", IsEmpty);
-  builder.Method(u"map", u"map", MapValues);
-  builder.Method(u"map", u"filter", Filter);
-  builder.Method(u"map", u"reject", Reject);
-  builder.Method(u"map", u"any", Any);
-  builder.Method(u"map", u"all", All);
-  builder.Method(u"map", u"find", Find);
-  builder.Method(u"map", u"reduce", Reduce);
-  builder.Method(u"map", u"map_keys", MapKeys);
-  builder.Method(u"map", u"sort", Sort, u"by: fn(value, key?), order?: asc|desc");
+  builder.Method(u"map", u"deep_merge", DeepMergeMethod, u"other: map");
+  builder.Method(u"map", u"is_empty", IsEmpty, u"");
+  builder.Method(u"map", u"map", MapValues, u"fn(value, key?)");
+  builder.Method(u"map", u"filter", Filter, u"fn(value, key?)");
+  builder.Method(u"map", u"reject", Reject, u"fn(value, key?)");
+  builder.Method(u"map", u"any", Any, u"fn(value, key?)");
+  builder.Method(u"map", u"all", All, u"fn(value, key?)");
+  builder.Method(u"map", u"find", Find, u"fn(value, key?)");
+  builder.Method(u"map", u"reduce", Reduce, u"fn(total, value, key?), initial?");
+  builder.Method(u"map", u"map_keys", MapKeys, u"fn(key, value?)");
+  builder.Method(u"map", u"sort", Sort, u"by: fn(value, key?), order?: asc|desc").TakesMissing =
+      true;
 }
 
 }  // namespace Wendril::Core

@@ -417,7 +417,7 @@ void CorePackage::RegisterSequenceMethods(PackageBuilder& builder) {
   builder.Method(u"list", u"scan", Scan, u"fn(total, item), initial?");
   builder.Method(u"list", u"cells", GridCells,
                  u"(row: number | rows: bool)?, (column: number | columns: bool)?");
-  builder.Method(u"list", u"positions_of", PositionsOf, u"item");
+  builder.Method(u"list", u"positions_of", PositionsOf, u"item").TakesMissing = true;
   builder.Method(u"list", u"rotate", Rotate, u"by: number");
 }
 

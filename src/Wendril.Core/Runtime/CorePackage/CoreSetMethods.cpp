@@ -166,7 +166,7 @@ void RegisterBorrowed(PackageBuilder& builder, std::index_sequence<I...>) {
 void CorePackage::RegisterSetMethods(PackageBuilder& builder) {
   builder.Method(u"set", u"count", Count, u"");
   builder.Method(u"set", u"is_empty", IsEmpty, u"");
-  builder.Method(u"set", u"contains", Contains, u"item");
+  builder.Method(u"set", u"contains", Contains, u"item").TakesMissing = true;
   builder.Method(u"set", u"add", Add, u"items...");
   builder.Method(u"set", u"remove", Remove, u"items...");
   builder.Method(u"set", u"union", Union, u"other: set|list");

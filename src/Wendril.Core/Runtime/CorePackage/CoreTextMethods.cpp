@@ -347,17 +347,18 @@ Value EscapeRegex(CallContext& context) {
 }  // namespace
 
 void CorePackage::RegisterTextMethods(PackageBuilder& builder) {
-  builder.Method(u"string", u"sha1", Sha1);
-  builder.Method(u"string", u"sha512", Sha512);
-  builder.Method(u"string", u"hmac", Hmac, u"key, algorithm?: sha256|sha1|sha512");
+  builder.Method(u"string", u"sha1", Sha1, u"");
+  builder.Method(u"string", u"sha512", Sha512, u"");
+  builder.Method(u"string", u"hmac", Hmac, u"key, algorithm?: sha256|sha1|sha512").TakesMissing =
+      true;
   builder.Method(u"string", u"case", Case, u"style: snake|kebab|camel|pascal");
   builder.Method(u"string", u"before", Before, u"text: string, last?: bool");
   builder.Method(u"string", u"after", After, u"text: string, last?: bool");
-  builder.Method(u"string", u"squish", Squish);
-  builder.Method(u"string", u"words", Words);
+  builder.Method(u"string", u"squish", Squish, u"");
+  builder.Method(u"string", u"words", Words, u"");
   builder.Method(u"string", u"wrap", Wrap, u"width: number");
   builder.Method(u"string", u"mask", Mask, u"char?: string, keep_end?: number");
-  builder.Method(u"string", u"is_numeric", IsNumeric);
+  builder.Method(u"string", u"is_numeric", IsNumeric, u"");
   builder.CommandWith(u"secure_equals", SecureEquals, u"a: string, b: string");
   // A missing text escapes to the empty text.
   builder.CommandWith(

@@ -78,13 +78,13 @@ Value ErrorChain(const Value& receiver, CallContext&) {
 }  // namespace
 
 void CorePackage::RegisterValueMethods(PackageBuilder& builder) {
-  builder.Method(u"any", u"type", Type);
-  builder.Method(u"any", u"is_null", IsNull);
-  builder.Method(u"any", u"or", Or);
-  builder.Method(u"fn", u"call", CallFunction);
-  builder.Method(u"bool", u"not", Not);
+  builder.Method(u"any", u"type", Type, u"");
+  builder.Method(u"any", u"is_null", IsNull, u"");
+  builder.Method(u"any", u"or", Or, u"fallback").TakesMissing = true;
+  builder.Method(u"fn", u"call", CallFunction, u"args...");
+  builder.Method(u"bool", u"not", Not, u"");
   builder.Method(u"error", u"is", ErrorIs, u"type");
-  builder.Method(u"error", u"chain", ErrorChain);
+  builder.Method(u"error", u"chain", ErrorChain, u"");
 }
 
 }  // namespace Wendril::Core

@@ -1504,7 +1504,7 @@ void ArgumentBinder::CheckCounts(const BuiltInCallee& callee, const BoundArgumen
   for (std::size_t i = 0; i < positional && i < 64; ++i) omitted += Omitted(arguments, i) ? 1 : 0;
   const std::size_t given = positional + arguments.Named.size() - omitted;
   const std::u16string display(callee.Display);
-  if (!callee.IsMethod && !callee.TakesMissing && given < static_cast<std::size_t>(min)) {
+  if (!callee.TakesMissing && given < static_cast<std::size_t>(min)) {
     throw WendrilException(display + u" needs " + (min != max ? u"at least " : u"") +
                                CountText(static_cast<std::size_t>(min)) + u": " + Label(callee) +
                                u".",

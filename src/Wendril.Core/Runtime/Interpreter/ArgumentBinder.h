@@ -114,9 +114,8 @@ class ArgumentBinder {
                                                      const UserFunction& function,
                                                      std::size_t parameter, const Value& value,
                                                      std::u16string_view display);
-  // "{display} needs at least N arguments: {label}." and "takes at most"; methods check only
-  // the most, since their handlers word a missing argument themselves, as do the commands
-  // that take a missing one.
+  // "{display} needs at least N arguments: {label}." and "takes at most"; a built-in whose
+  // handler answers a missing argument itself is checked only for the most.
   static void CheckCounts(const BuiltInCallee& callee, const BoundArguments& arguments);
   // How many call shapes of a signature have their layout kept (at most 64).
   static std::size_t QuickShapes(const Syntax::Signature& signature);

@@ -1090,6 +1090,7 @@ Value Interpreter::InvokeBound(const MethodDefinition& method, const Value& targ
     callee.IsMethod = true;
     callee.CallbackMayGiveNothing = method.CallbackMayGiveNothing;
     callee.KeepsWords = method.KeepsWords;
+    callee.TakesMissing = method.TakesMissing;
     if (plain_written || ArgumentBinder::PlainValues(node, over(), context)) {
       if (given) {
         given->Fill(bound.Positional);

@@ -126,6 +126,9 @@ struct MethodDefinition {
   // A bare word no parameter's words match reaches the handler as its text, and a bare list as
   // a list of its words: for methods whose arguments name fields (`->pluck(name)`).
   bool KeepsWords = false;
+  // Its handler answers a left-out required argument itself (null, the empty key, its own
+  // message), so a call with too few isn't refused before it runs.
+  bool TakesMissing = false;
   std::u16string Example;
   std::optional<MemberNotes> Notes;
   // One sentence for hover, completion and the documentation; empty when none was given.
