@@ -1,6 +1,7 @@
 #include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <mutex>
 #include <unordered_map>
@@ -442,12 +443,36 @@ std::optional<std::u16string_view> ConvertibleType(const ParameterInfo& paramete
   if (!parameter.Type) return std::nullopt;
   std::u16string_view type = *parameter.Type;
   if (type.ends_with(u'?')) type.remove_suffix(1);
+  // Most types are none of these; a glance at the first letter says so.
+  if (type.empty() || std::u16string_view(u"ifnbd").find(type[0]) == std::u16string_view::npos) {
+    return std::nullopt;
+  }
   static constexpr std::u16string_view kConverted[] = {u"int",  u"float", u"number",
                                                        u"bool", u"date",  u"duration"};
   for (std::u16string_view name : kConverted) {
     if (type == name) return name;
   }
   return std::nullopt;
+}
+
+// Whether a value plainly is of a parameter's basic type, so asking `ArgumentKinds` (a shared,
+// locked table) can't find a problem.
+bool PlainlyFits(std::u16string_view type, const Value& value) {
+  if (type.ends_with(u'?')) type.remove_suffix(1);
+  switch (value.Kind()) {
+    case ValueKind::Number:
+      return type == u"number";
+    case ValueKind::Text:
+      return type == u"string";
+    case ValueKind::Bool:
+      return type == u"bool";
+    case ValueKind::List:
+      return type == u"list";
+    case ValueKind::Map:
+      return type == u"map";
+    default:
+      return type == u"any";
+  }
 }
 
 bool Converts(const ParameterInfo& parameter) {
@@ -512,9 +537,15 @@ void CheckFits(const ParameterInfo& parameter, const Value& value, std::u16strin
   auto* callable = static_cast<FunctionValue*>(value.Object());
   const UserFunction* function = callable ? callable->AsUser() : nullptr;
   if (!function) return;
+  const Signature& callback = *parameter.Callback;
+  // A lambda takes exactly as many arguments as it names: most fit their callback by count
+  // alone, without building its signature.
+  if (function->IsLambda && callback.IsCallback()) {
+    const auto count = static_cast<std::int32_t>(function->Shape->Parameters.size());
+    if (count >= callback.MinArgs() && callback.MaxArgs() >= count) return;
+  }
   const Signature own = OwnSignature(*function);
   if (SpreadsOver(receiver, own.Parameters.size())) return;
-  const Signature& callback = *parameter.Callback;
   const bool fits = callback.IsCallback() ? ParameterInfo::FitsCallback(own, callback)
                                           : own.AcceptsPositionalCall(callback);
   if (fits) return;
@@ -560,7 +591,7 @@ void CheckArgument(Interpreter& interpreter, const BuiltInCallee& callee,
   const Value& value = *given;
   const bool kinds = !callee.KeepsArgumentsAsGiven && !parameter.Rest && parameter.Words.empty() &&
                      !parameter.Callback;
-  if (kinds && parameter.Type) {
+  if (kinds && parameter.Type && !PlainlyFits(*parameter.Type, value)) {
     std::optional<std::u16string> text;
     if (IsText(value)) text = Values::ToStr(value);
     if (auto problem =
@@ -1440,6 +1471,12 @@ void ArgumentBinder::ForNativeParameters(Interpreter& interpreter, const BuiltIn
   for (std::size_t i = 0; i < given && i < parameters.size(); ++i) {
     const ParameterInfo& parameter = parameters[i];
     const bool has = !Omitted(arguments, i);
+    // A number for a number, a list for a list: nothing to check and nothing to convert.
+    if (has && parameter.Type && !parameter.Callback &&
+        parameter.TypeConstraint == Syntax::TypeArgumentConstraint::None && !parameter.Rest &&
+        parameter.Words.empty() && PlainlyFits(*parameter.Type, arguments.Positional[i])) {
+      continue;
+    }
     try {
       const Value* value = has ? &arguments.Positional[i] : nullptr;
       if (value && value->IsNull() && parameter.Optional) value = nullptr;
@@ -1476,6 +1513,7 @@ void ArgumentBinder::ForNativeParameters(Interpreter& interpreter, const BuiltIn
   }
   // A refined value reaches a typed parameter as its underlying value.
   for (std::size_t i = 0; i < given; ++i) {
+    if (arguments.Positional[i].Kind() != ValueKind::Refined) continue;
     const ParameterInfo* parameter = ParameterAt(signature, i);
     if (parameter && parameter->Type && *parameter->Type != u"any") {
       const Value& inner = Values::Unwrap(arguments.Positional[i]);
@@ -1500,11 +1538,12 @@ void ArgumentBinder::CheckCounts(const BuiltInCallee& callee, const BoundArgumen
     max = std::max(max, signature.MaxArgs());
   }
   const std::size_t positional = arguments.Positional.size();
-  std::size_t omitted = 0;
-  for (std::size_t i = 0; i < positional && i < 64; ++i) omitted += Omitted(arguments, i) ? 1 : 0;
+  const std::uint64_t within =
+      positional >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << positional) - 1;
+  const auto omitted = static_cast<std::size_t>(std::popcount(arguments.Omitted & within));
   const std::size_t given = positional + arguments.Named.size() - omitted;
-  const std::u16string display(callee.Display);
   if (!callee.TakesMissing && given < static_cast<std::size_t>(min)) {
+    const std::u16string display(callee.Display);
     throw WendrilException(display + u" needs " + (min != max ? u"at least " : u"") +
                                CountText(static_cast<std::size_t>(min)) + u": " + Label(callee) +
                                u".",
@@ -1512,6 +1551,7 @@ void ArgumentBinder::CheckCounts(const BuiltInCallee& callee, const BoundArgumen
   }
   if (max != std::numeric_limits<std::int32_t>::max() &&
       positional > static_cast<std::size_t>(max)) {
+    const std::u16string display(callee.Display);
     throw WendrilException(display + u" takes at most " + CountText(static_cast<std::size_t>(max)) +
                                u": " + Label(callee) + u".",
                            u"Argument");
