@@ -7,6 +7,7 @@
 #include "Wendril.Data/Migrations/Migrator.h"
 #include "Wendril.Http/HttpPackage.h"
 #include "Wendril.Test/TestPackage.h"
+#include "Wendril.Web/Package/WebPackage.h"
 
 namespace Wendril::ProgramPackages {
 
@@ -18,6 +19,7 @@ const std::vector<Core::PackageRegistry::Entry>& All() {
     Data::Database::SetTestBuilder(&Data::Migrator::BuildTest);
     packages.push_back({u"Wendril.Data", &Data::DataPackage::Make});
     packages.push_back({u"Wendril.Test", &Testing::TestPackage::Make});
+    packages.push_back({u"Wendril.Web", &Web::WebPackage::Make});
     return packages;
   }();
   return kPackages;

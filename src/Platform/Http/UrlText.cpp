@@ -1,6 +1,7 @@
 #include "Platform/Http/UrlText.h"
 
 #include <boost/url/parse.hpp>
+#include <boost/url/url.hpp>
 
 namespace Wendril::Platform::Http {
 namespace {
@@ -91,6 +92,39 @@ std::string UrlText::Escape(std::string_view text) {
       out.push_back(kHex[c >> 4]);
       out.push_back(kHex[c & 15]);
     }
+  }
+  return out;
+}
+
+std::optional<std::string> UrlText::ResolveOnSite(std::string_view reference) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string escaped;
+  for (unsigned char c : reference) {
+    // What browsers escape in a typed path: blanks, controls, non-ASCII bytes and a few marks.
+    bool plain = c > 32 && c < 127 && c != '"' && c != '<' && c != '>' && c != '\\' && c != '^' &&
+                 c != '`' && c != '{' && c != '|' && c != '}';
+    if (plain) {
+      escaped += static_cast<char>(c);
+    } else {
+      escaped += '%';
+      escaped += kHex[c >> 4];
+      escaped += kHex[c & 15];
+    }
+  }
+  auto parsed = boost::urls::parse_uri_reference(escaped);
+  if (!parsed) return std::nullopt;
+  static const boost::urls::url kBase("http://127.0.0.1/");
+  boost::urls::url resolved;
+  if (!boost::urls::resolve(kBase, *parsed, resolved)) return std::nullopt;
+  if (resolved.scheme() != "http" || resolved.encoded_host() != "127.0.0.1" ||
+      resolved.has_port()) {
+    return std::nullopt;
+  }
+  std::string out(resolved.encoded_path());
+  if (out.empty()) out = "/";
+  if (resolved.has_query()) {
+    out += '?';
+    out += resolved.encoded_query();
   }
   return out;
 }

@@ -13,9 +13,11 @@ namespace {
 
 using Syntax::TextCase::EqualsIgnoringCase;
 
+}  // namespace
+
 // Character references decoded as a browser reads an attribute: numeric ones with or without
 // the closing semicolon, named ones with it.
-std::u16string DecodeEntities(std::u16string_view text) {
+std::u16string AttributeSafety::DecodeEntities(std::u16string_view text) {
   std::u16string out;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != u'&') {
@@ -42,7 +44,12 @@ std::u16string DecodeEntities(std::u16string_view text) {
         continue;
       }
       if (j < text.size() && text[j] == u';') ++j;
-      if (code < 0x10000) out.push_back(static_cast<char16_t>(code));
+      if (code < 0x10000) {
+        out.push_back(static_cast<char16_t>(code));
+      } else if (code < 0x110000) {
+        out.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+      }
       i = j - 1;
       continue;
     }
@@ -67,8 +74,6 @@ std::u16string DecodeEntities(std::u16string_view text) {
   }
   return out;
 }
-
-}  // namespace
 
 bool AttributeSafety::IsUrlAttribute(std::u16string_view name) {
   // Asked for every attribute written: the names are short, so a length test rules out most.

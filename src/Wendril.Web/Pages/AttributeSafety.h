@@ -12,6 +12,9 @@
 namespace Wendril::Web {
 
 struct AttributeSafety {
+  // Character references decoded as a browser reads an attribute: numeric ones with or without
+  // the closing semicolon, named ones with it.
+  static std::u16string DecodeEntities(std::u16string_view text);
   static constexpr std::array<std::u16string_view, 12> UrlAttributes = {
       u"href",       u"src",  u"action",     u"formaction", u"poster", u"cite",
       u"background", u"ping", u"xlink:href", u"codebase",   u"data",   u"manifest"};
