@@ -8,6 +8,7 @@
 #include "Wendril.Core/Runtime/Types/EnumType.h"
 #include "Wendril.Core/Runtime/Types/RefinedType.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Data/Database.h"
@@ -477,6 +478,64 @@ bool ModelInfo::TryCallMethod(Core::CallContext& context, Core::Record& record,
   }
   result = Value::Object(relation->For(context, record));
   return true;
+}
+
+namespace {
+
+// A whole number written in text, white space around it and a leading sign allowed.
+std::optional<std::int64_t> WholeNumber(std::u16string_view text) {
+  auto space = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+  while (!text.empty() && space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  bool negative = false;
+  if (!text.empty() && (text.front() == u'+' || text.front() == u'-')) {
+    negative = text.front() == u'-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  std::uint64_t number = 0;
+  const std::uint64_t most = negative ? 9223372036854775808ULL : 9223372036854775807ULL;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - u'0');
+    if (number > (most - digit) / 10) return std::nullopt;
+    number = number * 10 + digit;
+  }
+  if (negative) return number == most ? INT64_MIN : -static_cast<std::int64_t>(number);
+  return static_cast<std::int64_t>(number);
+}
+
+}  // namespace
+
+bool ModelInfo::TryFind(Core::CallContext& context, const Core::RecordType& type, const Value& key,
+                        Value& record) {
+  (void)type;
+  if (IsMixin) return false;
+  Ready();
+  Value wanted = Core::Values::Unwrap(key);
+  if (KeyColumn()->Kind == ColumnKind::Integer) {
+    auto number = wanted.IsNumber() ? std::optional<std::int64_t>()
+                                    : WholeNumber(Core::Values::ToStr(wanted));
+    if (wanted.IsNumber()) {
+      const double given = wanted.AsNumber();
+      if (given == static_cast<double>(static_cast<std::int64_t>(given))) {
+        number = static_cast<std::int64_t>(given);
+      }
+    }
+    if (!number) throw Records::NotFound(this, Table.value_or(u""), key);
+    wanted = Value::Number(static_cast<double>(*number));
+  }
+  record = NewQuery(context)->ById(wanted)->FirstOrFail(context, key);
+  return true;
+}
+
+Value ModelInfo::KeySchema() {
+  Ready();
+  auto schema = Core::MapObject::Make();
+  schema->Set(u"type",
+              Value::Text(KeyColumn()->Kind == ColumnKind::Integer ? u"integer" : u"string"));
+  schema->Set(u"description", Value::Text(u"The " + Key + u" of the " + Name() + u"."));
+  return Value::Object(schema);
 }
 
 }  // namespace Wendril::Data

@@ -99,6 +99,9 @@ class ModelInfo final : public Core::IRecordKind {
   bool HasMethod(std::u16string_view name) override;
   bool TryCallMethod(Core::CallContext& context, Core::Record& record, std::u16string_view name,
                      Core::Value& result) override;
+  bool TryFind(Core::CallContext& context, const Core::RecordType& type, const Core::Value& key,
+               Core::Value& record) override;
+  Core::Value KeySchema() override;
 
   // The model a field's type names (a plain name or a list of one), or null.
   ModelInfo* ModelOf(const Core::FieldDefinition& field) const;

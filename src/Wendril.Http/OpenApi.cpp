@@ -309,7 +309,21 @@ Ref<MapObject> Operation(Builder& build, std::u16string_view method, const std::
     parameter->Set(u"required", Value::Boolean(true));
     Ref<MapObject> schema;
     const Core::ParameterPlan* declared = build.Parameter(name);
-    if (declared && declared->Type) schema = build.SchemaOf(*declared->Type);
+    const Core::RecordType* model = nullptr;
+    if (declared && declared->Type) {
+      if (Core::TypeRefPtr parsed = Core::TypeRef::Parse(*declared->Type);
+          parsed && parsed->IsSimple()) {
+        model = build.RecordOf(*declared->Type);
+      }
+      if (model && model->RecordKind) {
+        Value key = model->RecordKind->KeySchema();
+        if (key.IsMap()) schema = Ref<MapObject>(key.As<MapObject>());
+      }
+      if (!schema) {
+        model = nullptr;
+        schema = build.SchemaOf(*declared->Type);
+      }
+    }
     auto rule = route.Pattern->Where.find(name);
     if (!schema) {
       schema = OpenApi::RuleSchema(rule == route.Pattern->Where.end()
@@ -324,7 +338,10 @@ Ref<MapObject> Operation(Builder& build, std::u16string_view method, const std::
     } else if (route.Pattern->IsCatchAll(name)) {
       parameter->Set(u"description", Text(u"The rest of the path, which may hold / characters."));
     }
-    if ((declared && declared->Type) || rule != route.Pattern->Where.end()) {
+    if (model) {
+      error_response(
+          404, u"There is no " + model->TypeNameText + u" with the {" + name + u"} in the path.");
+    } else if ((declared && declared->Type) || rule != route.Pattern->Where.end()) {
       error_response(404, u"No such resource: the {" + name + u"} in the path doesn't fit.");
     }
     parameters->Append(Obj(parameter));

@@ -7,6 +7,10 @@
 #include "Wendril.Core/Runtime/Interpreter/Plans.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
 #include "Wendril.Core/Runtime/Interpreter/Scope.h"
+#include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
+#include "Wendril.Core/Runtime/Shapes/RecordType.h"
+#include "Wendril.Core/Runtime/Shapes/Shapes.h"
+#include "Wendril.Core/Runtime/Types/TypeRef.h"
 #include "Wendril.Core/Runtime/Values/ErrorTypes.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
@@ -57,6 +61,19 @@ std::u16string Label(std::u16string_view name, bool path_parameter) {
   if (name == u"files") return u"The uploaded files";
   if (name == u"input") return u"The request's input";
   return u"The request's " + std::u16string(name);
+}
+
+// The record type of a data model that a parameter's declared type names (a plain name, not
+// optional and not a list), or null.
+const Core::RecordType* ModelTypeOf(Core::Interpreter& interpreter,
+                                    const Core::UserFunction& function, std::u16string_view type) {
+  Core::TypeRefPtr parsed = Core::TypeRef::Parse(type);
+  if (!parsed || !parsed->IsSimple() || !function.Defining || !function.Where) return nullptr;
+  auto scope = interpreter.Types().ScopeFor(*function.Defining);
+  Value resolved = Core::Shapes::TryResolve(*parsed, scope.get(),
+                                            interpreter.Types().ModuleFor(*function.Where));
+  const auto* record = dynamic_cast<const Core::RecordType*>(resolved.Object());
+  return record && record->RecordKind ? record : nullptr;
 }
 
 }  // namespace
@@ -169,6 +186,18 @@ Value Pipeline::CallController(RequestContext& context, Core::Interpreter& inter
     if (!bag->TryGet(name, value)) continue;
     bool path_parameter = params.IsMap() && params.As<MapObject>()->Contains(name);
     if (parameter.Type && !function->IsLambda && function->Defining) {
+      // A path parameter typed as a model is the record its key names, or a 404.
+      if (path_parameter) {
+        if (const Core::RecordType* model = ModelTypeOf(interpreter, *function, *parameter.Type)) {
+          Core::CallContext call(interpreter, name, {}, nullptr, function->Defining.Get(),
+                                 function->Where);
+          Value found;
+          if (model->RecordKind->TryFind(call, *model, value, found)) {
+            named.emplace_back(name, found);
+            continue;
+          }
+        }
+      }
       try {
         value = interpreter.ConvertTo(value, *parameter.Type, Label(name, path_parameter),
                                       *function->Defining, function->Where);

@@ -168,6 +168,8 @@ void BuiltServices::Install(CommandServices& services) {
     });
   };
   services.ListRoutes = [](CommandLine& line, const RoutesRequest& request) {
+    // Route files may import every package (a controller's parameter typed as a model).
+    Core::PackageRegistry::InstallFactories(&ProgramPackages::All());
     return Http::HttpServer::ListRoutes(request.SiteFolder, ReadConfig(request.Project), line.Out(),
                                         line.Error(), request.Verbose, request.Json);
   };
@@ -180,6 +182,7 @@ void BuiltServices::Install(CommandServices& services) {
                             request.Environment);
   };
   services.WriteOpenApi = [](CommandLine& line, const OpenApiRequest& request) {
+    Core::PackageRegistry::InstallFactories(&ProgramPackages::All());
     return Http::HttpServer::WriteOpenApi(request.SiteFolder, ReadConfig(request.Project),
                                           request.Yaml, request.OutputFile, line.Out(),
                                           line.Error());

@@ -70,6 +70,15 @@ class IRecordKind {
     (void)context, (void)record, (void)name, (void)result;
     return false;
   }
+  // The record a route's path parameter names by its key: true with it, or raises the
+  // not-found error; false when the type keeps no records.
+  virtual bool TryFind(CallContext& context, const RecordType& type, const Value& key,
+                       Value& record) {
+    (void)context, (void)type, (void)key, (void)record;
+    return false;
+  }
+  // The JSON Schema of a path parameter holding a key (a map), or null.
+  virtual Value KeySchema() { return Value(); }
 };
 
 // What happens to keys of the data that the type has no field for.
