@@ -227,6 +227,7 @@ void Analyzer::PostPasses(bool check_unused_functions) {
   Guarded([&] { CheckSpellings(); });
   Guarded([&] { CheckEntryFunction(); });
   Guarded([&] { OneReportPerMistake(); });
+  Guarded([&] { CheckStrict(); });
 }
 
 bool Analyzer::IsPartialPath(std::optional<std::u16string_view> path) {

@@ -33,7 +33,8 @@
 
 namespace Wendril::Core {
 class IFileSystem;
-}
+class ProjectConfig;
+}  // namespace Wendril::Core
 
 namespace Wendril::Syntax {
 class AttributeInfo;
@@ -299,6 +300,20 @@ class Analyzer {
   static Syntax::TextSpan ArgumentRemovalSpan(const Syntax::ArgumentNode& argument,
                                               const ExpressionRegion& region);
 
+  // Strict files: the last pass of every analysis.
+  void CheckStrict();
+  bool IsStrictFile();
+  void CheckStrictPlacement();
+  void CheckProvenTypes();
+  std::optional<std::u16string> UnprovenVariable(const Symbol& symbol);
+  std::optional<std::u16string> UnprovenParameter(const Symbol& symbol);
+  std::optional<std::u16string> UnprovenResult(const Symbol& symbol);
+  static std::optional<std::u16string> Unproven(const TypeShape* shape, std::u16string_view what,
+                                                bool typed);
+  static bool GivesValue(const Syntax::MarkupElement& element);
+  // The nearest project file above the document, read once; none without one.
+  const Core::ProjectConfig* ProjectFor();
+
   const std::optional<std::u16string>& Path() const { return path_; }
   const std::optional<std::u16string>& Folder() const { return folder_; }
   std::optional<std::u16string> ResolvePath(std::u16string_view written) const;
@@ -355,6 +370,10 @@ class Analyzer {
   std::map<ParameterKey, std::vector<TypeShape*>> noted_arguments_;
   std::optional<std::vector<std::u16string>> declared_enums_;
   std::optional<std::u16string> entry_function_name_;
+  std::shared_ptr<const Core::ProjectConfig> project_;
+  bool project_read_ = false;
+  // The parameters the walk declared for `fn` elements.
+  std::unordered_set<const Symbol*> function_parameters_;
   std::optional<std::unordered_set<std::u16string>> declared_types_;
   std::map<std::u16string, std::vector<std::u16string>> import_table_;
 

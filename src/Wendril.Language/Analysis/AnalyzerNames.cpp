@@ -1,7 +1,6 @@
 // The name layer of the walk: written names checked as identifiers, names
 // declared from attributes, variable uses resolved with a did-you-mean fix,
 // argument counts against parameters, and the script's entry function.
-#include <filesystem>
 
 #include "Wendril.Core/Projects/ProjectConfig.h"
 #include "Wendril.Core/Runtime/Interpreter/EntryScript.h"
@@ -182,25 +181,9 @@ void Analyzer::CheckCallArguments(const MarkupElement& element) {
 
 const std::u16string& Analyzer::EntryFunctionName() {
   if (entry_function_name_) return *entry_function_name_;
-  entry_function_name_ = u"main";
-  if (!folder_) return *entry_function_name_;
-  std::filesystem::path folder(Utf8::Encode(*folder_));
-  for (int depth = 0; depth < 64; ++depth) {
-    const std::u16string candidate = Utf8::Decode((folder / "wendril.json").string());
-    if (std::optional<std::u16string> text = files_.Read(candidate)) {
-      try {
-        Core::ProjectConfig config = Core::ProjectConfig::Parse(
-            *text, candidate, [this](const std::u16string& p) { return files_.Exists(p); },
-            [this](const std::u16string& p) { return files_.Read(p).value_or(u""); });
-        entry_function_name_ = config.App.MainFunction.value_or(u"main");
-      } catch (const std::exception&) {
-        // A project file that can't be read leaves the default name.
-      }
-      break;
-    }
-    if (!folder.has_parent_path() || folder.parent_path() == folder) break;
-    folder = folder.parent_path();
-  }
+  const Core::ProjectConfig* project = ProjectFor();
+  entry_function_name_ =
+      project ? project->App.MainFunction.value_or(u"main") : std::u16string(u"main");
   return *entry_function_name_;
 }
 

@@ -279,6 +279,7 @@ class AnalyzerWalk {
                            shape ? shape : a_.ParameterShape(parameter, element.Span.Start));
         symbol->ShapeFromCalls = shape != nullptr;
         symbol->ParameterType = parameter.Type;
+        a_.function_parameters_.insert(symbol);
         body->Declare(symbol, element.Span.Start);
       }
     }

@@ -18,6 +18,7 @@
 #include "Wendril.Core/Runtime/Interpreter/TimingNames.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
 #include "Wendril.Core/Runtime/Shapes/RecordPlan.h"
+#include "Wendril.Core/Runtime/Types/StrictTypes.h"
 #include "Wendril.Core/Runtime/Values/CycleCollector.h"
 #include "Wendril.Syntax/Code/CodeParser.h"
 #include "Wendril.Syntax/Markup/MarkupAttribute.h"
@@ -337,6 +338,13 @@ void Interpreter::CheckStrict(Module& module) {
       }
     }
     if (!placed) throw At(misplaced, u"Syntax", module, element->Span.Start);
+  }
+  // A strict script with a type error the checker proves doesn't run.
+  if (const ITypeModule* typed = Types().ModuleFor(module)) {
+    const std::vector<StrictProblem> problems = StrictTypes::Problems(*typed);
+    if (!problems.empty()) {
+      throw At(Wording(StrictTypes::Describe(problems)), u"Type", module, problems.front().Offset);
+    }
   }
 }
 
