@@ -5,11 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "Wendril.Core/Runtime/Values/Value.h"
 #include "Wendril.Web/Pages/PageResult.h"
@@ -17,6 +20,7 @@
 namespace Wendril::Web {
 
 class PageRuntime;
+struct LiveEvent;
 
 class PageContext {
  public:
@@ -36,6 +40,22 @@ class PageContext {
   std::int32_t RenderDepth = 0;
   bool AllowWrites = false;
   bool NoStore = false;
+
+  // Live blocks: the live request being answered (none on an ordinary request), the route
+  // proof of a routed page, and what a message says when live blocks can't work here.
+  std::shared_ptr<LiveEvent> Live;
+  std::optional<std::u16string> RouteProof;
+  std::function<std::optional<std::u16string>()> LiveProblem;
+  // IDs of the blocks rendered around the current point, outermost first.
+  std::vector<std::u16string> LiveParents;
+  std::int32_t LiveCounter = 0;
+  // Effects a live handler records (the web package's live commands fill them).
+  std::vector<Core::Value> Events;
+  std::optional<std::u16string> Redirect;
+  Core::Value Download;
+  std::set<std::u16string> StreamTargets;
+  bool InHandler = false;
+  bool SkipRender = false;
 
   PageRuntime& Runtime();
   const std::u16string& ComponentsFolder();

@@ -51,8 +51,7 @@ void PageRenderer::RenderElement(const PageElement& element, Core::Scope& scope,
   } else if (name == u"form" && element.HasAttr(u"model-update")) {
     RenderModelForm(element, scope, out, state);
   } else if (name == u"live") {
-    // Live blocks are rendered by the live machinery, which this build does not have yet.
-    throw PageException(u"<live> blocks can't render yet: this build has no live runtime.");
+    RenderLive(element, scope, out, state);
   } else if (name == u"prop") {
   } else if (name == u"slot") {
     if (state.SlotHtml) {
@@ -142,6 +141,8 @@ void PageRenderer::RenderElement(const PageElement& element, Core::Scope& scope,
     RenderNodes(element.Children, *ChildScope(scope), text, copy);
     out += PageMarkdown::ToHtml(PageMarkdown::Dedent(text));
   } else if (name == u"placeholder") {
+    // Inside a rendered live block a placeholder has nothing to show.
+    if (state.BlockScope) return;
     throw PageException(u"<placeholder> belongs directly inside a lazy or deferred <live> block.");
   } else if (name == u"redirect" && element.HasAttr(u"to")) {
     throw PageException(u"<redirect> was removed. Use <respond redirect=\"" +

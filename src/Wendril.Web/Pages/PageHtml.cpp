@@ -6,6 +6,7 @@
 #include "Wendril.Core/Runtime/Interpreter/Names.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Syntax/Markup/LiveAttributes.h"
+#include "Wendril.Syntax/Metadata/BindDirective.h"
 #include "Wendril.Syntax/Metadata/ClassDirective.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Web/Pages/AttributeSafety.h"
@@ -88,6 +89,22 @@ std::optional<std::u16string> OutsideLive(const PageElement& element, const Page
   return std::nullopt;
 }
 
+// The current value of a bound textarea or select.
+Value BoundValue(const PageElement& element, PageRenderer::RenderState& state) {
+  const auto text = element.AttrText(u"bind");
+  const Syntax::BindDirective::Reading reading = Syntax::BindDirective::Read(text.value_or(u""));
+  std::u16string path = reading.FieldPath;
+  while (!path.empty() && path.front() == u'$') path.erase(0, 1);
+  std::vector<std::u16string> parts;
+  for (size_t at = 0;;) {
+    const size_t dot = path.find(u'.', at);
+    parts.push_back(path.substr(at, dot == std::u16string::npos ? dot : dot - at));
+    if (dot == std::u16string::npos) break;
+    at = dot + 1;
+  }
+  return PageRenderer::TryBinding(*state.BlockScope, parts).Current;
+}
+
 }  // namespace
 
 void PageRenderer::RenderHtmlElement(const PageElement& element, Core::Scope& scope,
@@ -146,6 +163,7 @@ void PageRenderer::RenderHtmlElement(const PageElement& element, Core::Scope& sc
       if (!Core::Values::Truthy(shown) && !element.HasAttr(u"hidden")) out += u" hidden";
       continue;
     }
+    if (state.BlockScope && WriteLiveAttribute(element, a, scope, out, state)) continue;
     if (!state.BlockScope) {
       if (std::optional<std::u16string> message = OutsideLive(element, a))
         throw PageException(*message);
@@ -197,11 +215,42 @@ void PageRenderer::RenderHtmlElement(const PageElement& element, Core::Scope& sc
     if (address && AttributeSafety::RunsCode(filled)) filled = u"about:blank#blocked";
     out += u" " + written + u"=\"" + Quoted(filled) + u"\"";
   }
+  if (state.BlockScope) {
+    // Feedback markers start hidden; the browser runtime shows them.
+    const bool marker = element.HasAttr(u"live-loading") || element.HasAttr(u"live-offline") ||
+                        element.HasAttr(u"live-dirty") || element.HasAttr(u"live-cloak") ||
+                        element.HasAttr(u"live-error");
+    if (marker && !element.HasAttr(u"hidden")) out += u" hidden";
+  }
+  if (element.Name == u"option" && state.SelectedValues &&
+      state.SelectedValues->contains(OptionValue(element, scope, state))) {
+    out += u" selected";
+  }
   if (element.Void) {
     out += u">";
     return;
   }
   out += u">";
+  if (state.BlockScope && element.HasAttr(u"bind") &&
+      (element.Name == u"textarea" || element.Name == u"select")) {
+    const Value bound = BoundValue(element, state);
+    if (element.Name == u"textarea") {
+      out += Core::Values::HtmlEscape(bound.IsNull() ? u"" : Core::Values::ToStr(bound)) +
+             u"</textarea>";
+      return;
+    }
+    RenderState copy = state.With();
+    copy.SelectedValues.emplace();
+    if (bound.IsList()) {
+      for (std::size_t i = 0; i < Core::Values::ListCount(bound); ++i)
+        copy.SelectedValues->insert(Core::Values::ToStr(Core::Values::ListAt(bound, i)));
+    } else if (!bound.IsNull()) {
+      copy.SelectedValues->insert(Core::Values::ToStr(bound));
+    }
+    RenderNodes(element.Children, *ChildScope(scope), out, copy);
+    out += u"</select>";
+    return;
+  }
   RenderNodes(element.Children, *ChildScope(scope), out, state);
   out += u"</" + (element.WrittenName.empty() ? element.Name : element.WrittenName) + u">";
   if (passkey) out += u"<span role=\"status\" data-wd-passkey-status></span>";

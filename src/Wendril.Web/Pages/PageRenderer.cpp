@@ -11,6 +11,7 @@
 #include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Web/Pages/PageContext.h"
 #include "Wendril.Web/Pages/PageException.h"
+#include "Wendril.Web/Pages/PageLive.h"
 #include "Wendril.Web/Pages/PageMarkdown.h"
 #include "Wendril.Web/Pages/PageParses.h"
 #include "Wendril.Web/Pages/PageRuntime.h"
@@ -61,6 +62,14 @@ PageRenderer::RenderState PageRenderer::RenderState::With(std::optional<bool> ma
   copy.TemplatePath = TemplatePath;
   copy.SlotHtml = SlotHtml;
   copy.BlockScope = BlockScope;
+  copy.BlockKey = BlockKey;
+  copy.Handlers = Handlers;
+  copy.Binds = Binds;
+  copy.ActionTokens = ActionTokens;
+  copy.Uploads = Uploads;
+  copy.StreamTargets = StreamTargets;
+  copy.Locked = Locked;
+  copy.InPlaceholder = InPlaceholder;
   copy.SelectedValues = SelectedValues;
   copy.Module = Module;
   copy.Imports = Imports;
@@ -92,6 +101,12 @@ PageResult PageRenderer::RenderFile(PageContext& context, const std::u16string& 
   }
   try {
     const std::u16string html = RenderFileInScope(context, path, *scope);
+    if (context.Live && !context.Live->Html) {
+      // The live request named a block this page no longer renders.
+      if (context.RouteProof) throw LiveExpiredException();
+      throw PageException(u"There is no <live id=\"" + context.Live->Block +
+                          u"\"> block on this page any more. Reload the page.");
+    }
     PageResult result;
     result.Body = AddLiveRuntime(std::u16string(PageStrings::Trim(html)));
     return context.Finish(result);

@@ -54,6 +54,18 @@ class PageRenderer {
     std::optional<std::u16string> CompanionScript;
     // The enclosing live block's scope; none outside live blocks.
     Core::Scope* BlockScope = nullptr;
+    // The block key its tokens are bound to; none without a proof.
+    std::optional<std::u16string> BlockKey;
+    // The block's handler attributes in number order.
+    std::shared_ptr<const std::vector<const PageAttribute*>> Handlers;
+    // Binding keys rendered in the block (a map to true), or null.
+    Core::Value Binds;
+    // Filled by the dry run only: argument tokens, upload inputs and stream targets rendered.
+    std::shared_ptr<std::set<std::u16string>> ActionTokens;
+    std::shared_ptr<std::set<std::u16string>> Uploads;
+    std::shared_ptr<std::set<std::u16string>> StreamTargets;
+    std::shared_ptr<const std::set<std::u16string>> Locked;
+    bool InPlaceholder = false;
     std::optional<std::set<std::u16string>> SelectedValues;
     Core::Module* Module = nullptr;
     std::set<const PageElement*> Imports;
@@ -129,6 +141,25 @@ class PageRenderer {
                                         RenderState& state);
   static std::u16string OptionValue(const PageElement& option, Core::Scope& scope,
                                     RenderState& state);
+
+  // Live blocks.
+  static void RenderLive(const PageElement& element, Core::Scope& scope, std::u16string& out,
+                         RenderState& state);
+  // Writes an attribute that only a live block has; false for any other attribute.
+  static bool WriteLiveAttribute(const PageElement& element, const PageAttribute& attribute,
+                                 Core::Scope& scope, std::u16string& out, RenderState& state);
+  // The action proof of handler `number` of a block.
+  static std::u16string HandlerScope(const std::u16string& block_key, std::int32_t number,
+                                     const PageAttribute& handler);
+  // The variables between a scope and the block scope, inner ones first, functions left out.
+  static Core::Value LocalVariables(Core::Scope& scope, const Core::Scope* stop);
+  struct Binding {
+    bool Found = false;
+    Core::Value Current;
+    // The map holding the last part; null for a one-part path.
+    Core::Value Holder;
+  };
+  static Binding TryBinding(Core::Scope& block_scope, const std::vector<std::u16string>& parts);
 
   // Components and model forms.
   static bool TryComponent(const PageElement& element, Core::Scope& scope, std::u16string& out,

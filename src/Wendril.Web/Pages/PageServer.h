@@ -65,6 +65,14 @@ class PageServer {
   static PageResult HandleRequest(const PageSite& site, PageRequest& request);
   // A page file of the site rendered as a template for the request.
   static PageResult RenderPage(const PageSite& site, PageRequest& request, const PageRoute& route);
+  // The browser runtime of live blocks (/_wd/live.js).
+  static PageResult LiveRuntime();
+  // POST /_wd/live: a live request of a page the site renders.
+  static PageResult LiveEndpoint(const PageSite& site, PageRequest& request);
+  static PageResult HandleLive(const PageSite& site, std::u16string_view body,
+                               const Core::Value& map);
+  // A POST carrying X-Wendril-Live.
+  static bool IsLiveRequest(PageRequest& request);
   static PageResult StaticFile(PageRequest& request, const std::u16string& path,
                                const std::u16string& content_type);
   static std::u16string ContentTypeFor(std::u16string_view file_name);

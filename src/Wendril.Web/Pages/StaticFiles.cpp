@@ -128,6 +128,8 @@ PageResult PageServer::RenderPage(const PageSite& site, PageRequest& request,
 }
 
 PageResult PageServer::HandleRequest(const PageSite& site, PageRequest& request) {
+  if (request.Path == u"/_wd/live.js") return LiveRuntime();
+  if (request.Path == u"/_wd/live") return LiveEndpoint(site, request);
   PageRoute route = site.Resolve(request.Url);
   if (route.Kind == PageRouteKind::Page) return RenderPage(site, request, route);
   if (route.Kind != PageRouteKind::NotFound) {

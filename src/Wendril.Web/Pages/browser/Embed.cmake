@@ -1,0 +1,15 @@
+# Writes OUT: a C++ source holding every browser/*.js of DIR as a text, looked up by file name
+# (PageLive::ReadScript). Run at build time whenever a script changes.
+file(GLOB scripts ${DIR}/*.js)
+list(SORT scripts)
+set(body "// Generated from src/Wendril.Web/Pages/browser by Embed.cmake; do not edit.\n")
+string(APPEND body "#include <optional>\n#include <string_view>\n\nnamespace Wendril::Web {\n\n")
+string(APPEND body "std::optional<std::string_view> EmbeddedLiveScript(std::string_view name) {\n")
+foreach(script IN LISTS scripts)
+  get_filename_component(name ${script} NAME)
+  file(READ ${script} text)
+  string(APPEND body "  if (name == \"${name}\") {\n    return std::string_view(R\"wdjs(${text})wdjs\");\n  }\n")
+endforeach()
+string(APPEND body "  return std::nullopt;\n}\n\n}  // namespace Wendril::Web\n")
+file(WRITE ${OUT}.new "${body}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${OUT}.new ${OUT})

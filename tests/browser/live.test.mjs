@@ -1,0 +1,165 @@
+// Live blocks in Chromium against the real server: actions update a block in place, with one
+// document load, and the server refuses state tokens that were changed, moved or outlived.
+import assert from 'node:assert/strict';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { after, before, describe, test } from 'node:test';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { countingPage, launchBrowser, startServer } from './harness.mjs';
+
+const site = join(dirname(fileURLToPath(import.meta.url)), 'site');
+let server;
+let browser;
+
+before(async () => {
+  server = await startServer(site);
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+async function open(path) {
+  const { page, counts } = await countingPage(browser);
+  await page.goto(server.url + path);
+  await page.waitForFunction(() => window.WendrilLive !== undefined);
+  return { page, counts };
+}
+
+describe('in the browser', () => {
+  test('a counter clicked twice shows 2 with one document load', async () => {
+    const { page, counts } = await open('/counter');
+    await page.click('button');
+    await page.waitForFunction(() => document.querySelector('output').textContent === '1');
+    await page.click('button');
+    await page.waitForFunction(() => document.querySelector('output').textContent === '2');
+    assert.equal(counts.loads, 1);
+    assert.equal(counts.errors, undefined);
+    await page.close();
+  });
+
+  test('a form shows its validation errors without a reload, then saves', async () => {
+    const { page, counts } = await open('/signup');
+    await page.click('button[type=submit]');
+    await page.waitForSelector('.errors li');
+    assert.equal(await page.textContent('.errors li'), 'Name is required.');
+    await page.fill('#name', 'Ada');
+    await page.click('button[type=submit]');
+    await page.waitForFunction(() => document.querySelector('.saved').textContent === 'Ada');
+    assert.equal(await page.locator('.errors li').count(), 0);
+    assert.equal(counts.loads, 1);
+    await page.close();
+  });
+
+  test('sorting by keyboard and by dragging reorders the list on the server', async () => {
+    const { page, counts } = await open('/sort');
+    await page.focus('li[data-wd-sort-item="a"]');
+    await page.keyboard.press('Alt+ArrowDown');
+    await page.waitForFunction(() => document.querySelector('.order').textContent === 'b,a,c');
+    await page.dragAndDrop('li[data-wd-sort-item="c"]', 'li[data-wd-sort-item="b"]',
+      { targetPosition: { x: 5, y: 2 } });
+    await page.waitForFunction(() => document.querySelector('.order').textContent === 'c,b,a');
+    // The list is the server's: the browser never reorders it itself.
+    assert.deepEqual(await page.$$eval('li', (items) => items.map((i) => i.textContent)), ['c', 'b', 'a']);
+    assert.equal(counts.loads, 1);
+    await page.close();
+  });
+
+  test('dragging a card tells the server where it ended', async () => {
+    const { page } = await open('/sort');
+    const card = await page.locator('.card').boundingBox();
+    await page.mouse.move(card.x + 5, card.y + 5);
+    await page.mouse.down();
+    await page.mouse.move(card.x + 55, card.y + 30, { steps: 5 });
+    await page.mouse.move(card.x + 105, card.y + 55, { steps: 5 });
+    await page.mouse.up();
+    await page.waitForFunction(() => document.querySelector('.where').textContent === '110,60');
+    assert.equal(await page.$eval('.card', (c) => c.style.left), '110px');
+    await page.close();
+  });
+});
+
+// The block's state and the first handler's argument token, as the page carries them.
+function tokens(html, block) {
+  const start = html.indexOf(`data-wd-live="${block}"`);
+  const state = /data-wd-state="([^"]*)"/.exec(html.slice(start))[1];
+  const args = /data-wd-args-0="([^"]*)"/.exec(html.slice(start))[1];
+  return { state, args };
+}
+
+async function post(base, body) {
+  const answer = await fetch(base + '/_wd/live', {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ handler: 0, binds: {}, event: {}, ...body }),
+  });
+  return { status: answer.status, text: await answer.text() };
+}
+
+describe('state tokens', () => {
+  const expired = 'This page has expired. Reload to continue.';
+
+  test('a token as the page carries it answers the block', async () => {
+    const html = await (await fetch(server.url + '/counter')).text();
+    const answer = await post(server.url, { page: '/counter', block: 'counter', ...tokens(html, 'counter') });
+    assert.equal(answer.status, 200);
+    assert.match(answer.text, /<output>1<\/output>/);
+    assert.ok(answer.text.startsWith('<div data-wd-live="counter"'));
+  });
+
+  test('changed, moved and outlived tokens are refused with 409', async () => {
+    const counter = await (await fetch(server.url + '/counter')).text();
+    const { state, args } = tokens(counter, 'counter');
+    const sort = await (await fetch(server.url + '/sort')).text();
+    const board = tokens(sort, 'board');
+    // One character of the payload changed, then one of the signature.
+    const flip = (text, at) => text.slice(0, at) + (text[at] === 'A' ? 'B' : 'A') + text.slice(at + 1);
+    const cases = [
+      { name: 'payload changed', body: { page: '/counter', block: 'counter', state: flip(state, 3), args } },
+      { name: 'signature changed', body: { page: '/counter', block: 'counter', state: flip(state, state.length - 5), args } },
+      { name: 'arguments changed', body: { page: '/counter', block: 'counter', state, args: flip(args, 1) } },
+      { name: 'no state', body: { page: '/counter', block: 'counter', args } },
+      { name: 'another block', body: { page: '/sort', block: 'tasks', state: board.state, args: board.args } },
+      { name: 'another page', body: { page: '/sort', block: 'tasks', state, args } },
+    ];
+    for (const { name, body } of cases) {
+      const answer = await post(server.url, body);
+      assert.equal(answer.status, 409, name);
+      assert.equal(answer.text, expired, name);
+    }
+  });
+
+  test('tokens of an earlier server, or of a handler since edited, are refused', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'wendril-live-'));
+    try {
+      cpSync(site, folder, { recursive: true });
+      let other = await startServer(folder);
+      const html = await (await fetch(other.url + '/counter')).text();
+      const old = tokens(html, 'counter');
+      // The same page's handler edited: its action proof changed.
+      const file = join(folder, 'counter.html');
+      writeFileSync(file, readFileSync(file, 'utf8').replace('$count += 1', '$count += 2'));
+      let answer = await post(other.url, { page: '/counter', block: 'counter', ...old });
+      assert.equal(answer.status, 409);
+      // A restarted server has a new secret: every page open before it expires.
+      writeFileSync(file, readFileSync(file, 'utf8').replace('$count += 2', '$count += 1'));
+      await other.stop();
+      other = await startServer(folder);
+      answer = await post(other.url, { page: '/counter', block: 'counter', ...old });
+      assert.equal(answer.status, 409);
+      await other.stop();
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+
+  test('the live endpoint takes only JSON posts', async () => {
+    assert.equal((await fetch(server.url + '/_wd/live')).status, 405);
+    const text = await fetch(server.url + '/_wd/live', { method: 'POST', headers: { 'Content-Type': 'text/plain' }, body: '{}' });
+    assert.equal(text.status, 415);
+    const script = await fetch(server.url + '/_wd/live.js');
+    assert.equal(script.headers.get('content-type'), 'text/javascript; charset=utf-8');
+  });
+});
