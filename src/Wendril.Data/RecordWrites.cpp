@@ -253,6 +253,30 @@ Ref<Record> Prepare(Core::CallContext& call, ModelInfo& model,
   return Ref<Record>(record);
 }
 
+Ref<Record> PrepareKeepingHashes(Core::CallContext& call, ModelInfo& model,
+                                 const std::vector<std::pair<std::u16string, Value>>& values) {
+  std::vector<std::pair<std::u16string, Value>> copy;
+  std::vector<std::pair<std::u16string, Value>> hashes;
+  for (const auto& [name, value] : values) {
+    if (!AsPasswordHash(value)) {
+      copy.emplace_back(name, value);
+      continue;
+    }
+    hashes.emplace_back(name, value);
+    // Passes the password type's checks; the stored hash takes its place below.
+    unsigned char bytes[32];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) {
+      throw WendrilException(u"No random bytes for a placeholder password.", u"Value");
+    }
+    std::u16string placeholder;
+    for (unsigned char b : bytes) placeholder += static_cast<char16_t>(u'a' + (b % 26));
+    copy.emplace_back(name, Value::Text(placeholder));
+  }
+  Ref<Record> made = Prepare(call, model, copy, false);
+  for (const auto& [name, hash] : hashes) made->Set(name, hash);
+  return made;
+}
+
 Record& Save(Core::CallContext& call, Record& record) {
   ModelInfo& model = ModelOf(record);
   const bool fresh = IsNew(record);
@@ -377,28 +401,11 @@ Ref<Record> Replicate(Core::CallContext& call, Record& record,
     }
   }
   std::vector<std::pair<std::u16string, Value>> copy;
-  std::vector<std::pair<std::u16string, Value>> hashes;
   for (const auto& column : model.Columns()) {
     if (skip.count(column->Name)) continue;
-    const Value value = Kept(Entry(record, column->Name));
-    if (AsPasswordHash(value)) {
-      hashes.emplace_back(column->Name, value);
-      // Passes the password type's checks; the stored hash takes its place below.
-      unsigned char bytes[32];
-      if (RAND_bytes(bytes, sizeof bytes) != 1) {
-        throw WendrilException(u"No random bytes for a placeholder password.", u"Value");
-      }
-      std::u16string placeholder;
-      for (unsigned char b : bytes) {
-        placeholder += static_cast<char16_t>(u'a' + (b % 26));
-      }
-      copy.emplace_back(column->Name, Value::Text(placeholder));
-      continue;
-    }
-    copy.emplace_back(column->Name, value);
+    copy.emplace_back(column->Name, Kept(Entry(record, column->Name)));
   }
-  Ref<Record> made = Prepare(call, model, copy, false);
-  for (const auto& [name, hash] : hashes) made->Set(name, hash);
+  Ref<Record> made = PrepareKeepingHashes(call, model, copy);
   for (const std::u16string& name : blank) made->Set(name, Value());
   return made;
 }

@@ -86,6 +86,10 @@ std::vector<std::pair<std::u16string, Core::Value>> Fillable(
 Core::Ref<Core::Record> Prepare(Core::CallContext& call, ModelInfo& model,
                                 const std::vector<std::pair<std::u16string, Core::Value>>& values,
                                 bool fillable_only);
+// As Prepare, with password hashes among the values stored as they are.
+Core::Ref<Core::Record> PrepareKeepingHashes(
+    Core::CallContext& call, ModelInfo& model,
+    const std::vector<std::pair<std::u16string, Core::Value>>& values);
 Core::Record& Save(Core::CallContext& call, Core::Record& record);
 Core::Record& Update(Core::CallContext& call, Core::Record& record,
                      const std::vector<std::pair<std::u16string, Core::Value>>& values);
