@@ -143,12 +143,15 @@ ScriptTypes::~ScriptTypes() { Clear(); }
 
 void ScriptTypes::Clear() {
   std::vector<std::shared_ptr<ScriptTypeScope>> scopes;
+  std::unordered_map<const ITypeScope*, ScopeRef> type_scopes;
   {
     std::lock_guard<std::mutex> guard(lock_);
     for (auto& [scope, adapter] : scopes_) scopes.push_back(adapter);
     scopes_.clear();
     error_records_.clear();
+    type_scopes.swap(type_scopes_);
   }
+  for (auto& [type_scope, scope] : type_scopes) scope->Clear();
   for (auto& adapter : scopes) adapter->Held().Clear();
 }
 
@@ -211,6 +214,26 @@ ScopeRef ScriptTypes::RunScope(const ITypeScope* scope) {
     root->Declare(Names::Intern(at->first), at->second);
   }
   return root;
+}
+
+ScopeRef ScriptTypes::ParentScope(const ITypeScope* scope) {
+  // Types declared in a loop or a function each get one; past this many the kept ones go.
+  constexpr std::size_t kKept = 256;
+  const auto* own = dynamic_cast<const TypeScope*>(scope);
+  if (!own || !own->Self() || !own->OwnVariables().empty()) return RunScope(scope);
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = type_scopes_.find(scope);
+    if (found != type_scopes_.end()) return found->second;
+  }
+  ScopeRef made = RunScope(scope);
+  std::unordered_map<const ITypeScope*, ScopeRef> dropped;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (type_scopes_.size() >= kKept) dropped.swap(type_scopes_);
+    type_scopes_.emplace(scope, made);
+  }
+  return made;
 }
 
 Module& ScriptTypes::AnyModule(const ITypeModule* module) {
@@ -400,7 +423,7 @@ ScopeRef ScriptTypes::ReceiverScope(const ITypeScope* closure, const Value& rece
                                     bool record_fields, const ReceiverFields* fields) {
   static const NameId kThis = Names::Intern(u"this");
   static const NameId kValue = Names::Intern(u"value");
-  ScopeRef scope = Scope::Child(RunScope(closure).Get());
+  ScopeRef scope = Scope::Child(ParentScope(closure).Get());
   if (record_fields && fields) {
     for (std::size_t i = 0; i < fields->Entries.size(); ++i)
       scope->Declare(fields->Names[i], fields->Entries[i].Item);

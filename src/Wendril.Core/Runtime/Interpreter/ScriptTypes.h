@@ -79,6 +79,9 @@ class ScriptTypes final : public IShapeEvaluator {
   // A scope to run script code in for a type-system scope: the interpreter's
   // own scope itself, or a fresh chain holding a type scope's variables.
   ScopeRef RunScope(const ITypeScope* scope);
+  // As RunScope, for a scope the caller only makes children of: a declared type's own scope
+  // (which holds nothing but Self) gets one, made once and kept.
+  ScopeRef ParentScope(const ITypeScope* scope);
 
   // Makes a record (or checks a value) by calling a declared type.
   Value Construct(const Value& type, std::span<const Value> positional,
@@ -174,6 +177,8 @@ class ScriptTypes final : public IShapeEvaluator {
   std::unordered_map<const Module*, std::unique_ptr<ScriptTypeModule>> modules_;
   std::map<std::pair<const Module*, std::u16string>, const ExprPlan*> parsed_;
   std::unordered_map<const ErrorType*, Ref<RecordType>> error_records_;
+  // ParentScope's scopes; each holds its type (as Self), so a key is never reused while kept.
+  std::unordered_map<const ITypeScope*, ScopeRef> type_scopes_;
   std::unordered_map<const Module*, std::unique_ptr<Module>> spare_;
   // A refined type's method has run, so bare names may be its siblings.
   std::atomic<bool> refined_ran_{false};

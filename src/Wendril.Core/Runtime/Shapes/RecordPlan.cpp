@@ -24,6 +24,25 @@ bool TrivialPath(const FieldDefinition& field) {
 
 std::atomic<RecordPlan::Interner> interner{nullptr};
 
+// The built-in types whose values a field keeps as they are.
+enum class Plain { None, Any, Number, Int, Text, Flag };
+
+Plain PlainOf(std::u16string_view name) {
+  // One compare per length: this runs on every construction and field store.
+  switch (name.size()) {
+    case 3:
+      return name == u"any" ? Plain::Any : name == u"int" ? Plain::Int : Plain::None;
+    case 4:
+      return name == u"bool" ? Plain::Flag : Plain::None;
+    case 5:
+      return name == u"float" ? Plain::Number : Plain::None;
+    case 6:
+      return name == u"number" ? Plain::Number : name == u"string" ? Plain::Text : Plain::None;
+    default:
+      return Plain::None;
+  }
+}
+
 }  // namespace
 
 void RecordPlan::SetInterner(Interner given) noexcept {
@@ -67,22 +86,27 @@ bool RecordPlan::Keeps(const Value& value, const FieldDefinition& field, const R
     return record_type && record && record->Type().IsA(*record_type);
   }
   // The built-in names whose values pass unchanged, told apart before the general test.
-  const std::u16string_view name = declared ? std::u16string_view(declared->Name) : u"any";
-  const bool plain = name == u"any" || name == u"number" || name == u"float" || name == u"int" ||
-                     name == u"string" || name == u"bool";
-  if (plain && (!declared || declared->Declared.IsNull())) {
+  const Plain plain = declared ? PlainOf(declared->Name) : Plain::Any;
+  if (plain != Plain::None && (!declared || declared->Declared.IsNull())) {
     // The project's defaults for built-in types would make a refined type of it.
     if ((!declared || !declared->SkipsDefaults) && !TypeDefaults::NoneNow(owner.Module())) {
       return false;
     }
-    if (name == u"any") return true;
-    if (name == u"number" || name == u"float") return value.IsNumber();
-    if (name == u"int") {
-      return value.IsNumber() && std::isfinite(value.AsNumber()) &&
-             std::trunc(value.AsNumber()) == value.AsNumber();
+    switch (plain) {
+      case Plain::Any:
+        return true;
+      case Plain::Number:
+        return value.IsNumber();
+      case Plain::Int:
+        return value.IsNumber() && std::isfinite(value.AsNumber()) &&
+               std::trunc(value.AsNumber()) == value.AsNumber();
+      case Plain::Text:
+        return value.IsText();
+      case Plain::Flag:
+        return value.IsBool();
+      case Plain::None:
+        break;
     }
-    if (name == u"string") return value.IsText();
-    return value.IsBool();
   }
   if (declared->IsBuiltIn()) return false;
   if (declared->Name == u"set" || declared->Name == u"Mask" || declared->IsDerived()) return false;

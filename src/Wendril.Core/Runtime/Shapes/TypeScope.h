@@ -25,6 +25,7 @@ class TypeScope final : public ITypeScope {
   // The type that Self names here; held without a count, since the type owns
   // this scope.
   void SetSelf(HeapObject* self) { self_ = self; }
+  HeapObject* Self() const { return self_; }
 
   bool TryGet(std::u16string_view name, Value& value) const override;
   void ListNames(std::vector<std::pair<std::u16string, Value>>& names) const override;
