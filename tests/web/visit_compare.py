@@ -3,6 +3,8 @@
 tests/web/visits answers each page over a socket (following a redirect as a browser does), and
 compare.wendril visits the same pages in process; the bodies must be equal.
 
+Both run with one application secret, so live blocks carry the same signed state.
+
 Usage: visit_compare.py WENDRIL SITE
 """
 import json
@@ -16,7 +18,7 @@ import tempfile
 import time
 
 ENV = {"PATH": "/usr/local/bin:/usr/bin:/bin", "LANG": "C.UTF-8", "NO_COLOR": "1",
-       "WENDRIL_LIVE_RELOAD": "0"}
+       "WENDRIL_LIVE_RELOAD": "0", "WENDRIL_SECRET": "the same secret for the script and the server"}
 WAIT = 20
 
 

@@ -36,8 +36,10 @@ std::optional<std::size_t> AttributeTextEnd(std::u16string_view html, std::size_
   return std::nullopt;
 }
 
-// The opening tag that starts at `at` (a "<"), or none.
-std::optional<PageTag> TagAt(std::u16string_view html, std::size_t at) {
+}  // namespace
+
+std::optional<PageTag> PageScan::TagAt(std::u16string_view html, std::size_t at) {
+  if (at >= html.size() || html[at] != u'<') return std::nullopt;
   std::size_t name_end = at + 1;
   if (name_end >= html.size() || !IsLetter(html[name_end])) return std::nullopt;
   while (name_end < html.size() && (IsWord(html[name_end]) || html[name_end] == u'-')) ++name_end;
@@ -50,8 +52,6 @@ std::optional<PageTag> TagAt(std::u16string_view html, std::size_t at) {
   tag.Attributes = html.substr(name_end, *close - name_end);
   return tag;
 }
-
-}  // namespace
 
 bool PageScan::IsVoid(std::u16string_view name) {
   static constexpr std::u16string_view kVoid[] = {u"area",   u"base",  u"br",    u"col",  u"embed",

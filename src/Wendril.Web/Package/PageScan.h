@@ -24,6 +24,8 @@ struct PageTag {
 struct PageScan {
   // Every opening tag, in document order. Closing tags, comments and declarations are not tags.
   static std::vector<PageTag> Tags(std::u16string_view html);
+  // The opening tag that starts at `at` (a "<"), or none.
+  static std::optional<PageTag> TagAt(std::u16string_view html, std::size_t at);
   // The raw value of `name="..."` (still HTML-encoded), or none.
   static std::optional<std::u16string_view> Attribute(const PageTag& tag, std::u16string_view name);
   // The decoded value, or none.

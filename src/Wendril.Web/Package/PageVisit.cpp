@@ -321,7 +321,7 @@ bool PageVisit::TryCallMethod(Core::CallContext& context, std::u16string_view na
     result = Classes(context, Label(context));
     return true;
   }
-  return false;
+  return TryCallLive(context, name, result);
 }
 
 }  // namespace Wendril::Web

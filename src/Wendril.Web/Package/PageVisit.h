@@ -73,6 +73,30 @@ class PageVisit final : public Core::HeapObject, public Core::IWObject {
   // The file page at the visit's path, rendered as the site serves it.
   void RenderFilePage();
   void SetHeader(std::u16string name, std::u16string value);
+
+  // The live handlers and forms (PageVisitLive.cpp): what a browser with the live runtime does.
+  bool TryCallLive(Core::CallContext& call, std::u16string_view name, Core::Value& result);
+  void Press(Core::CallContext& call);
+  void Submit(Core::CallContext& call);
+  void Fill(Core::CallContext& call);
+  bool HasHandler(std::u16string_view event, const std::optional<std::u16string>& label) const;
+  void Fire(Core::CallContext& call, std::u16string_view event,
+            const std::optional<std::u16string>& label, Core::Value event_map);
+  // A live request of the block that starts at `block_start`.
+  void Run(Core::CallContext& call, std::u16string_view event,
+           const std::optional<std::u16string>& label, std::size_t block_start,
+           std::u16string_view handler, const std::optional<std::u16string>& token,
+           const Core::Value& event_map, int hop);
+  bool FireRouted(Core::CallContext& call, std::u16string_view what, const std::u16string& json,
+                  const std::u16string& route, std::size_t start, std::size_t end);
+  void DeliverEvents(Core::CallContext& call, std::size_t block_start,
+                     const std::optional<std::u16string>& source, int hop);
+  // The start of the form a plain submission sends, or none.
+  std::optional<std::size_t> PlainForm(const std::optional<std::u16string>& label) const;
+  std::optional<std::size_t> SubmitButton(std::size_t form,
+                                          const std::optional<std::u16string>& label) const;
+  void SubmitForm(Core::CallContext& call, std::size_t form,
+                  const std::optional<std::u16string>& label);
 };
 
 }  // namespace Wendril::Web

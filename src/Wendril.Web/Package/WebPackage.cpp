@@ -74,6 +74,7 @@ void WebPackage::Register(Core::PackageBuilder& builder) {
                   field.Description);
   }
   RegisterVisits(builder);
+  RegisterLiveActions(builder);
   builder.Variable(u"request", &NoRequest);
 }
 

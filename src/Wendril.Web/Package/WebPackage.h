@@ -21,6 +21,7 @@ class WebPackage final : public Core::WendrilPackage {
  private:
   static void RegisterElements(Core::PackageBuilder& builder);
   static void RegisterVisits(Core::PackageBuilder& builder);
+  static void RegisterLiveActions(Core::PackageBuilder& builder);
 };
 
 }  // namespace Wendril::Web

@@ -18,6 +18,7 @@
 #include "Wendril.Syntax/Markup/DecodedText.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 #include "Wendril.Web/Pages/PageContext.h"
+#include "Wendril.Web/Pages/PageContextItem.h"
 #include "Wendril.Web/Pages/PageNode.h"
 #include "Wendril.Web/Pages/PageRenderer.h"
 #include "Wendril.Web/Pages/PageStrings.h"
@@ -42,6 +43,7 @@ PageRuntime::PageRuntime(PageContext& context) : context_(context) {
   host->AllowedRootName = u"the site folder";
   host->CanWrite = context.AllowWrites;
   host->SetWorkingFolder(context.SiteRoot());
+  host->SetItem(std::u16string(PageContextItem::kKey), std::make_shared<PageContextItem>(context));
   Core::InterpreterOptions options;
   options.Scripts = &Core::ScriptCache::Shared();
   options.MaxSteps = context.StepLimit;
