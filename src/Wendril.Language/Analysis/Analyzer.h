@@ -198,6 +198,19 @@ class Analyzer {
                                             bool markup) const;
   void CheckElement(const Syntax::MarkupElement& element, const Syntax::ElementInfo& info);
   void CheckNoContent(const Syntax::MarkupElement& element);
+  // Attributes against the element's description, and where the element stands.
+  void CheckAttributes(const Syntax::MarkupElement& element, const Syntax::ElementInfo& info);
+  static std::u16string AttributeList(const Syntax::ElementInfo& info);
+  bool RequiredSatisfiedOtherwise(const Syntax::MarkupElement& element,
+                                  const Syntax::ElementInfo& info,
+                                  const Syntax::AttributeInfo& required) const;
+  void CheckAttributeValue(const Syntax::MarkupAttribute& attribute,
+                           const Syntax::AttributeInfo& described);
+  void CheckNameList(const Syntax::MarkupAttribute& attribute,
+                     const Syntax::AttributeInfo& described);
+  void CheckPlacement(const Syntax::MarkupElement& element, const Syntax::ElementInfo& info,
+                      const Syntax::MarkupElement* previous);
+  void CheckStep(const Syntax::MarkupElement& element, const Syntax::ElementInfo& info);
   void ReportDeprecated(const std::optional<Syntax::Deprecation>& note, std::u16string_view subject,
                         Syntax::TextSpan span, std::optional<Syntax::TextSpan> fix_span);
   void ReportDeprecatedElement(const Syntax::MarkupElement& element,

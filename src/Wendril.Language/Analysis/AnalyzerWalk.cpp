@@ -29,10 +29,16 @@ class AnalyzerWalk {
   void Children(const MarkupNodeList& nodes, Analysis::Scope& scope, bool markup) {
     // Nesting deeper than the stack allows is left unwalked rather than crash.
     if (Core::StackThread::StackLeft() < TypeInference::kStackReserve) return;
+    // The element before, for the elements that must come straight after another: blank
+    // text and comments between them don't count, other text does.
+    const MarkupElement* previous = nullptr;
     for (const auto& node : nodes) {
       if (const MarkupElement* element = AsElement(node.get())) {
+        previous_ = previous;
         Element(*element, scope, markup);
+        previous = element;
       } else if (const MarkupText* text = AsText(node.get())) {
+        if (!text->IsWhitespace()) previous = nullptr;
         if (markup) {
           const bool raw_template =
               text->Parent && (TextCase::EqualsIgnoringCase(text->Parent->Name, u"title") ||
@@ -52,6 +58,10 @@ class AnalyzerWalk {
     const ElementInfo* info = a_.ResolveElement(element, markup);
     if (!info) return Other(element, scope, markup);
     a_.CheckElement(element, *info);
+    a_.CheckAttributes(element, *info);
+    a_.CheckPlacement(element, *info, previous_);
+    previous_ = nullptr;
+    a_.CheckStep(element, *info);
     const std::u16string& name = info->Name;
     if (name == u"fn") return Function(element, scope, markup);
     if (name == u"do") return Statements(element, scope);
@@ -534,6 +544,8 @@ class AnalyzerWalk {
   }
 
   Analyzer& a_;
+  // The element before the one being walked among its siblings, or none.
+  const MarkupElement* previous_ = nullptr;
   DocumentAnalysis& analysis_;
   TypeShape* loop_shape_ = nullptr;
 };

@@ -83,7 +83,7 @@ TEST_F(WalkTest, XmlForm) {
        {"WD4003 e 'k' $k is a constant and is already declared.",
         "WD4003 e 'k' $k is const, so it can't be changed."}},
       {"planned elements",
-       u"<render/>",
+       u"<render target=\"#list\"/>",
        {"WD5006 e 'render' <render> is planned but not built yet, so it can't run."}},
       {"each with three names",
        u"<for each=\"a, b, c\" in=\"[1]\"><echo>{$a}</echo></for>",
@@ -243,6 +243,69 @@ TEST_F(ImportTest, ChosenNamesAliasesAndConstants) {
   EXPECT_FALSE(alias->Members.Contains(u"hidden"));
   // Members are reached through the alias only.
   EXPECT_EQ(analysis->RootScope->Lookup(u"twice", 0, false), nullptr);
+}
+
+TEST_F(WalkTest, AttributesAndPlacement) {
+  const std::vector<Case> xml = {
+      {"an unknown attribute with the nearest name",
+       u"<echo valeu=\"1\">x</echo>",
+       {"WD3003 w 'valeu' <echo> has no 'valeu' attribute. Did you mean 'value'? [Change to value: "
+        "value]"}},
+      {"an unknown attribute where none are taken",
+       u"<for each=\"x\" in=\"[1]\"><break x=\"1\"/></for>",
+       {"WD3003 w 'x' <break> has no 'x' attribute. <break> takes no attributes."}},
+      {"a retired attribute",
+       u"<for each=\"x\" in=\"[1]\" index=\"i\"><echo>a</echo></for>",
+       {"WD3004 e 'index' 'index' is now at. [Rename to at: at]"}},
+      {"a word not allowed",
+       u"<echo format=\"jsn\">x</echo>",
+       {"WD3006 e 'jsn' 'jsn' isn't a valid format. Use one of: text, json, markdown. [Change to "
+        "json: json]"}},
+      {"a word in braces is not checked",
+       u"<let name=\"f\" value=\"'json'\"/><echo format=\"{$f}\">x</echo>",
+       {}},
+      {"not a flag",
+       u"<echo newline=\"maybe\">x</echo>",
+       {"WD3006 e 'maybe' 'newline' takes true or false, not 'maybe'."}},
+      {"a required attribute left out",
+       u"<for each=\"x\"><echo>a</echo></for>",
+       {"WD3005 e 'for' <for> needs the 'in' attribute: What to loop over."}},
+      {"elif first",
+       u"<elif test=\"true\"><echo>a</echo></elif>",
+       {"WD3007 e 'elif' <elif> must come straight after <if> or <elif>."}},
+      {"elif after a comment",
+       u"<if test=\"true\"><echo>a</echo></if><!-- c --><elif test=\"false\"><echo>b</echo></elif>",
+       {}},
+      {"elif after text",
+       u"<if test=\"true\"><echo>a</echo></if> text <elif test=\"false\"><echo>b</echo></elif>",
+       {"WD3008 w 'text' Text here is ignored. To print it, put it in <echo>.",
+        "WD3007 e 'elif' <elif> must come straight after <if> or <elif>."}},
+      {"break in a fn in a loop",
+       u"<for each=\"x\" in=\"[1]\"><fn name=\"f\"><break/></fn><call fn=\"@f\"/></for>",
+       {"WD3007 e 'break' <break/> must be inside a loop (<for> or <while>)."}},
+      {"break in a loop in a fn",
+       u"<fn name=\"f\"><for each=\"x\" in=\"[1]\"><break/></for></fn><call fn=\"@f\"/>",
+       {}},
+      {"return outside a fn",
+       u"<return value=\"1\"/>",
+       {"WD3007 e 'return' <return> must be inside <fn>."}},
+      {"case outside match",
+       u"<case is=\"1\"><echo>a</echo></case>",
+       {"WD3007 e 'case' <case> must be inside <match>."}},
+  };
+  for (const Case& c : xml) EXPECT_EQ(Xml(c.Text), c.Expected) << c.Name;
+  const std::vector<Case> code = {
+      {"break outside a loop",
+       u"break\n",
+       {"WD3007 e 'break' 'break' only works inside a loop (for or while)."}},
+      {"break in a loop in a fn", u"fn f() {\n  for x in [1] {\n    break\n  }\n}\n@f()\n", {}},
+      {"return outside a fn", u"return 1\n", {"WD3007 e 'return' 'return' only works inside fn."}},
+      {"elif first",
+       u"elif true {\n  echo 'a'\n}\n",
+       {"WD3007 e 'elif' 'elif' goes straight after the } of an if (or for)."}},
+      {"else after for", u"for x in [] {\n  echo $x\n} else {\n  echo 'none'\n}\n", {}},
+  };
+  for (const Case& c : code) EXPECT_EQ(Code(c.Text), c.Expected) << c.Name;
 }
 
 }  // namespace

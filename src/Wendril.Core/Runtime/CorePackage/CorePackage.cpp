@@ -315,6 +315,9 @@ void CorePackage::RegisterElements(PackageBuilder& builder) {
     if (!row.Parents.empty()) info.Parents = std::move(row.Parents);
     if (!row.Example.empty()) info.Example = std::move(row.Example);
     if (info.Name == u"wendril") info.Context = Syntax::ElementContext::Script;
+    // The branches of a chain stand straight after what they continue.
+    if (info.Name == u"elif") info.Follows = std::vector<std::u16string>{u"if", u"elif"};
+    if (info.Name == u"else") info.Follows = std::vector<std::u16string>{u"if", u"elif", u"for"};
     builder.Element(std::move(info), row.Handler, row.Prepare, row.Opaque);
   }
   builder.Element(ComponentElements::SlotInfo(), &ComponentElements::Slot);

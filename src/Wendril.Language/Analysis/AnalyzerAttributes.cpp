@@ -1,0 +1,281 @@
+// An element's attributes against its description in the catalogue (names, retired names,
+// required ones, allowed words, flags, name lists) and where the element stands: straight
+// after its predecessor, inside its container, inside a loop, among its holder's steps.
+#include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Catalog/LanguageCatalog.h"
+#include "Wendril.Syntax/Markup/MarkupElement.h"
+#include "Wendril.Syntax/Markup/TextBits.h"
+#include "Wendril.Syntax/Metadata/ContentRules.h"
+#include "Wendril.Syntax/Metadata/EnumValues.h"
+#include "Wendril.Syntax/Metadata/NameList.h"
+#include "Wendril.Syntax/Text/FlagText.h"
+#include "Wendril.Syntax/Text/Quotes.h"
+#include "Wendril.Syntax/Text/Spelling.h"
+#include "Wendril.Syntax/Text/TextCase.h"
+
+namespace Wendril::Language {
+
+using namespace Wendril::Syntax;
+using TextBits::Trim;
+
+namespace {
+
+std::u16string Joined(const std::vector<std::u16string>& names, std::u16string_view separator) {
+  std::u16string out;
+  for (const std::u16string& name : names) {
+    if (!out.empty()) out += separator;
+    out += name;
+  }
+  return out;
+}
+
+bool HasContent(const MarkupElement& element) {
+  for (const auto& child : element.Children) {
+    if (AsElement(child.get())) return true;
+    if (const MarkupText* text = AsText(child.get()); text && !text->IsWhitespace()) return true;
+  }
+  return false;
+}
+
+// The elements a body's placement rules see through: a container's own child stands in them.
+bool IsWrapper(std::u16string_view name) {
+  for (std::u16string_view wrapper : {u"for", u"if", u"elseif", u"else", u"while"}) {
+    if (TextCase::EqualsIgnoringCase(name, wrapper)) return true;
+  }
+  return false;
+}
+
+const MarkupElement* OwningParent(const MarkupElement& element) {
+  const MarkupElement* up = element.Parent;
+  while (up && IsWrapper(ElementInfo::BareName(up->Name))) up = up->Parent;
+  return up;
+}
+
+bool Listed(std::u16string_view name, const std::vector<std::u16string>& names, bool any_case) {
+  for (const std::u16string& listed : names) {
+    if (any_case ? TextCase::EqualsIgnoringCase(name, listed) : name == listed) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::u16string Analyzer::AttributeList(const ElementInfo& info) {
+  if (info.Attributes.empty()) return u" <" + info.Name + u"> takes no attributes.";
+  std::vector<std::u16string> names;
+  for (const AttributeInfo& attribute : info.Attributes) names.push_back(attribute.Name);
+  return u" It takes: " + Joined(names, u", ") + u".";
+}
+
+bool Analyzer::RequiredSatisfiedOtherwise(const MarkupElement& element, const ElementInfo& info,
+                                          const AttributeInfo& required) const {
+  for (const MarkupAttribute& attribute : element.Attributes) {
+    if (info.GetAttribute(attribute.Name)) continue;
+    const std::optional<RetiredInfo> retired = catalog_.GetRetiredAttribute(&info, attribute.Name);
+    if (retired && retired->NewName && *retired->NewName == required.Name) return true;
+  }
+  return false;
+}
+
+void Analyzer::CheckAttributes(const MarkupElement& element, const ElementInfo& info) {
+  const std::u16string element_name(ElementInfo::BareName(element.Name));
+  for (const MarkupAttribute& attribute : element.Attributes) {
+    if (const AttributeInfo* described = info.GetAttribute(attribute.Name)) {
+      CheckAttributeValue(attribute, *described);
+      if (described->IsNameList()) CheckNameList(attribute, *described);
+      continue;
+    }
+    if (const std::optional<RetiredInfo> retired =
+            catalog_.GetRetiredAttribute(&info, attribute.Name)) {
+      const std::u16string message =
+          retired->Renamed ? retired->Message(u"'" + attribute.Name + u"'")
+                           : u"The '" + attribute.Name + u"' attribute was removed in Wendril 2. " +
+                                 retired->Replacement;
+      std::vector<QuickFix> fixes;
+      if (retired->NewName && info.GetAttribute(*retired->NewName) &&
+          !element.GetAttribute(*retired->NewName)) {
+        fixes.push_back(QuickFix::Replace(
+            (retired->Renamed ? u"Rename to " : u"Change to ") + *retired->NewName,
+            attribute.NameSpan, *retired->NewName));
+      }
+      Report(attribute.NameSpan, DiagnosticSeverity::Error, u"WD3004", Wording::Prose(message),
+             std::move(fixes));
+      continue;
+    }
+    const std::u16string_view name = attribute.Name;
+    if (info.AcceptsOtherAttributes || name.starts_with(u"xmlns")) continue;
+    if (element_name == u"respond" && name.starts_with(u"header-") && name.size() > 7) continue;
+    // Event handlers of markup elements, which a run accepts too.
+    if (info.Content == ContentKind::Markup && name.starts_with(u"on-")) continue;
+    std::vector<std::u16string> names;
+    for (const AttributeInfo& described : info.Attributes) names.push_back(described.Name);
+    std::u16string message = u"<" + element_name + u"> has no '" + attribute.Name + u"' attribute.";
+    std::vector<QuickFix> fixes;
+    if (std::optional<std::u16string> closest = Spelling::Closest(name, names)) {
+      message += u" Did you mean '" + *closest + u"'?";
+      fixes.push_back(QuickFix::Replace(u"Change to " + *closest, attribute.NameSpan, *closest));
+    } else {
+      message += AttributeList(info);
+    }
+    Report(attribute.NameSpan, DiagnosticSeverity::Warning, u"WD3003", Wording(message),
+           std::move(fixes));
+  }
+  for (const AttributeInfo& attribute : info.Attributes) {
+    if (!attribute.Required || element.GetAttribute(attribute.Name)) continue;
+    // What the attribute holds may be written as the element's content instead.
+    if (attribute.FromContent && HasContent(element)) continue;
+    if (RequiredSatisfiedOtherwise(element, info, attribute)) continue;
+    Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3005",
+           Wording::Format(u"<", element_name, u"> needs the '", attribute.Name, u"' attribute: ") +
+               Wording::Prose(attribute.Description));
+  }
+}
+
+void Analyzer::CheckAttributeValue(const MarkupAttribute& attribute,
+                                   const AttributeInfo& described) {
+  if (!attribute.Value) return;
+  const std::u16string trimmed(Trim(attribute.Value->Value()));
+  if (trimmed.find(u'{') != std::u16string::npos) return;
+  const TextSpan span = TrimmedSpan(*attribute.Value);
+  const std::vector<std::u16string> words = described.Options();
+  if (described.Kind == AttributeKind::Enum && !words.empty()) {
+    for (const std::u16string& word : words) {
+      if (TextCase::EqualsIgnoringCase(word, trimmed)) return;
+    }
+    std::vector<QuickFix> fixes;
+    if (std::optional<std::u16string> closest = Spelling::Closest(trimmed, words)) {
+      fixes.push_back(QuickFix::Replace(u"Change to " + *closest, span, *closest));
+    }
+    Report(span, DiagnosticSeverity::Error, u"WD3006",
+           Wording::Format(u"'", trimmed, u"' isn't a valid ", attribute.Name, u". Use one of: ",
+                           Joined(words, u", "), u"."),
+           std::move(fixes));
+    return;
+  }
+  if (const std::optional<std::vector<std::u16string>> list = described.ListWords()) {
+    for (const NameEntry& item : NameList::Split(attribute.Value->Value())) {
+      if (Listed(item.Name, *list, false)) continue;
+      const TextSpan at =
+          attribute.Value->ToSource(TextSpan(item.Offset, static_cast<int32_t>(item.Name.size())));
+      std::vector<QuickFix> fixes;
+      if (std::optional<std::u16string> closest = Spelling::Closest(item.Name, *list)) {
+        fixes.push_back(QuickFix::Replace(u"Change to " + *closest, at, *closest));
+      }
+      Report(at, DiagnosticSeverity::Error, u"WD3006",
+             Wording::Format(u"'", item.Name, u"' isn't a valid ", attribute.Name, u". Use ",
+                             Joined(*list, u", "), u"."),
+             std::move(fixes));
+    }
+    return;
+  }
+  if (described.Kind == AttributeKind::Bool && !FlagText::Read(trimmed)) {
+    Report(span, DiagnosticSeverity::Error, u"WD3006",
+           Wording::Format(u"'", attribute.Name, u"' takes true or false, not '", trimmed, u"'."));
+  }
+}
+
+void Analyzer::CheckNameList(const MarkupAttribute& attribute, const AttributeInfo& described) {
+  if (!attribute.Value) return;
+  const std::u16string& value = attribute.Value->Value();
+  if (described.Required && value.find(u'{') == std::u16string::npos &&
+      value.find(u'$') == std::u16string::npos) {
+    std::u16string names_text(Trim(value));
+    if (std::optional<std::u16string> unquoted = Quotes::TryUnquoteWhole(names_text)) {
+      names_text = *unquoted;
+    }
+    if (NameList::Names(names_text).empty()) {
+      const TextSpan span = value.empty() ? attribute.NameSpan : TrimmedSpan(*attribute.Value);
+      const MarkupElement* owner = attribute.Owner;
+      if (owner && ElementInfo::BareName(owner->Name) == u"enum" && attribute.Name == u"values") {
+        const std::u16string* enum_name = owner->GetAttributeValue(u"name");
+        const std::u16string_view shown = enum_name && !Trim(*enum_name).empty()
+                                              ? Trim(*enum_name)
+                                              : std::u16string_view(u"Name");
+        Report(span, DiagnosticSeverity::Error, u"WD3006", EnumValues::Missing(shown));
+      } else {
+        Report(span, DiagnosticSeverity::Error, u"WD3006",
+               Wording::Format(attribute.Name, u" needs at least one name: ", attribute.Name,
+                               u": [name]."));
+      }
+    }
+  }
+  for (const int32_t comma : NameList::EmptySlots(value)) {
+    const TextSpan at = attribute.Value->ToSource(TextSpan(comma, 1));
+    Report(
+        at, DiagnosticSeverity::Error, u"WD3006",
+        Wording::Prose(u"Nothing comes before this comma. Remove it: each comma follows an item."),
+        {QuickFix::Replace(u"Remove the comma", at, u"")});
+  }
+}
+
+void Analyzer::CheckPlacement(const MarkupElement& element, const ElementInfo& info,
+                              const MarkupElement* previous) {
+  const std::u16string_view bare = ElementInfo::BareName(element.Name);
+  if (info.Follows && !info.Follows->empty()) {
+    const std::vector<std::u16string>& after = *info.Follows;
+    if (!previous || !Listed(ElementInfo::BareName(previous->Name), after, true)) {
+      std::vector<std::u16string> shown;
+      for (const std::u16string& name : after) shown.push_back(u"<" + name + u">");
+      Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3007",
+             Wording::Format(u"<", std::u16string(bare), u"> must come straight after ",
+                             Joined(shown, u" or "), u"."));
+    }
+  }
+  if (info.Parents && !info.Parents->empty()) {
+    const std::vector<std::u16string>& within = *info.Parents;
+    const bool fn_listed = Listed(u"fn", within, false);
+    bool placed = false;
+    if ((bare != u"catch" && fn_listed) || info.AnyDepth) {
+      for (const MarkupElement* up = element.Parent; up && !placed; up = up->Parent) {
+        const std::u16string_view name = ElementInfo::BareName(up->Name);
+        if (Listed(name, within, false)) placed = true;
+        if (fn_listed) {
+          const ElementInfo* described = catalog_.GetElement(name);
+          if (described && described->CountsAsFunction) placed = true;
+        }
+      }
+    } else if (const MarkupElement* owner = OwningParent(element)) {
+      placed = Listed(ElementInfo::BareName(owner->Name), within, true);
+    }
+    if (!placed && bare == u"return") {
+      for (const MarkupElement* up = element.Parent; up && !placed; up = up->Parent) {
+        if (ElementInfo::BareName(up->Name) != u"catch" || !up->Parent) continue;
+        const std::u16string_view holder = ElementInfo::BareName(up->Parent->Name);
+        placed = holder == u"type" || holder == u"model";
+      }
+    }
+    // A component's state stands at the top of its page.
+    if (!placed && bare == u"state" && PageContext() && !element.Parent) placed = true;
+    if (!placed) {
+      Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3007",
+             ContentRules::MustBeInside(bare, within));
+    }
+  }
+  if (bare == u"break" || bare == u"continue") {
+    bool in_loop = false;
+    for (const MarkupElement* up = element.Parent; up && !in_loop; up = up->Parent) {
+      const std::u16string_view name = ElementInfo::BareName(up->Name);
+      if (name == u"fn") break;
+      const ElementInfo* described = catalog_.GetElement(name);
+      in_loop = described && described->Loop;
+    }
+    if (!in_loop) {
+      Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3007",
+             ContentRules::OutsideLoop(bare));
+    }
+  }
+}
+
+void Analyzer::CheckStep(const MarkupElement& element, const ElementInfo& info) {
+  const ContentRules::Lookup lookup = [this](std::u16string_view name) {
+    return catalog_.GetElement(name);
+  };
+  const ElementInfo* holder = ContentRules::StepsHolder(element, lookup);
+  if (!holder || ContentRules::IsStepOf(info, *holder)) return;
+  if (info.Parents && !info.Parents->empty()) return;
+  const TextSpan span = element.NameSpan.Length > 0 ? element.NameSpan : element.Span;
+  Report(span, DiagnosticSeverity::Error, u"WD3007",
+         ContentRules::OnlySteps(*holder, catalog_.Elements()));
+}
+
+}  // namespace Wendril::Language
