@@ -6,7 +6,7 @@ PEERS ?= ../shared/bench-peers
 
 .PHONY: bench-peers setup setup-test build run test test-release test-asan format-check clean \
 	test-tsan bench-json bench-front-end bench-instructions bench-modes bench-serve bench-db \
-	bench-check bench-pages bench-eager bench-test tidy
+	bench-check bench-pages bench-live bench-eager bench-test tidy
 
 # What building and running need; the tests add the format check's and the
 # schema check's tools.
@@ -72,6 +72,12 @@ bench-serve: build
 bench-pages: build
 	bash scripts/setup --bench
 	/usr/bin/python3 bench/pages-peers/run.py build/release/bench/wendril_pages
+
+# Live requests on one block (a click on a counter, a recorded request body) beside the plain
+# render of the same page (bench/live, wrk).
+bench-live: build
+	bash scripts/setup --bench
+	bash bench/live/run build/release
 
 # The front end beside other languages' compilers, on a program of about 30 KB and one of about
 # 3 MB: the code parser and the expression parser against Lua 5.4, LuaJIT, CPython, PHP and Node.
