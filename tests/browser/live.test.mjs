@@ -79,6 +79,30 @@ describe('in the browser', () => {
     assert.equal(await page.$eval('.card', (c) => c.style.left), '110px');
     await page.close();
   });
+
+  test('each live component keeps its own state', async () => {
+    const { page, counts } = await open('/components');
+    const outputs = () => page.$$eval('output', (all) => all.map((o) => o.textContent));
+    await page.click('text=Plus');
+    await page.waitForFunction(() => document.querySelectorAll('output')[1].textContent === '2');
+    await page.click('text=Plus');
+    await page.waitForFunction(() => document.querySelectorAll('output')[1].textContent === '3');
+    assert.deepEqual(await outputs(), ['5', '3']);
+    assert.equal(counts.loads, 1);
+    await page.close();
+  });
+
+  test('a live-navigate link replaces the page in place, and its blocks work', async () => {
+    const { page, counts } = await open('/components');
+    await page.click('text=Counter');
+    await page.waitForFunction(() => location.pathname === '/counter' && document.title === 'Counter');
+    await page.click('button');
+    await page.waitForFunction(() => document.querySelector('output').textContent === '1');
+    assert.equal(counts.loads, 1);
+    await page.goBack();
+    await page.waitForFunction(() => document.title === 'Components');
+    await page.close();
+  });
 });
 
 // The block's state and the first handler's argument token, as the page carries them.

@@ -8,6 +8,7 @@
 #include "Wendril.Core/Runtime/Interpreter/EventHandlers.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/Names.h"
+#include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
@@ -283,8 +284,26 @@ void WriteBinds(Core::Scope& block, const Declared& declared, const LiveEvent& e
   }
 }
 
-void RunHandler(const PageAttribute& handler, Core::Scope& block, PageRenderer::RenderState& state,
-                LiveEvent& event) {
+// The lookup of a state's starting value (its `value` attribute evaluated in the block scope)
+// that the reset shorthand asks for, as a lambda over the state names.
+Value DefaultsLookup(const PageElement& element, Core::Scope& block,
+                     PageRenderer::RenderState& state) {
+  std::u16string body;
+  for (const auto& node : element.Children) {
+    const PageElement* child = AsElement(node.get());
+    if (!child || child->Name != u"state") continue;
+    std::u16string value = child->AttrText(u"value").value_or(u"");
+    if (auto whole = PageRenderer::TryWholeExpression(value)) value = whole->Expression;
+    if (PageStrings::IsBlank(value)) value = u"null";
+    const std::u16string name = TrimDollar(child->AttrText(u"name").value_or(u""));
+    body +=
+        u"$name == " + Core::Values::ToJson(Value::Text(name), false) + u" ? (" + value + u") : ";
+  }
+  return PageRenderer::Evaluate(u"fn(name) => " + body + u"null", block, state);
+}
+
+void RunHandler(const PageElement& element, const PageAttribute& handler, Core::Scope& block,
+                PageRenderer::RenderState& state, LiveEvent& event) {
   Core::ScopeRef scope = PageRenderer::ChildScope(block);
   for (const Value& key : MapOf(event.Args).Keys()) {
     const std::u16string name = Core::Values::ToStr(key);
@@ -292,13 +311,23 @@ void RunHandler(const PageAttribute& handler, Core::Scope& block, PageRenderer::
   }
   MapOf(event.Event).Set(u"files", event.Files.IsMap() ? event.Files : NewMap());
   scope->Declare(Name(u"event"), event.Event);
+  scope->Declare(Name(u" defaults"), DefaultsLookup(element, block, state));
   PageContext& context = *state.Context;
   PageRuntime& runtime = context.Runtime();
+  // A handler may change files when the site allows it; rendering never does.
+  Core::WendrilHost& host = runtime.Interpreter().Host();
+  const bool could_write = host.CanWrite;
+  host.CanWrite = context.AllowWrites;
   context.InHandler = true;
   struct Reset {
     PageContext& Context;
-    ~Reset() { Context.InHandler = false; }
-  } reset{context};
+    Core::WendrilHost& Host;
+    bool CouldWrite;
+    ~Reset() {
+      Context.InHandler = false;
+      Host.CanWrite = CouldWrite;
+    }
+  } reset{context, host, could_write};
   const std::u16string text = handler.Value.value_or(u"");
   runtime.Run(*state.Module, [&] {
     const Syntax::DecodedText decoded = Syntax::DecodedText::Plain(text, 0);
@@ -311,15 +340,19 @@ std::u16string Escaped(std::u16string_view text) { return Core::Values::HtmlEsca
 }  // namespace
 
 void PageRenderer::RenderLive(const PageElement& element, Core::Scope& scope, std::u16string& out,
-                              RenderState& state) {
+                              RenderState& state,
+                              const std::optional<std::u16string>& override_id) {
   PageContext& context = *state.Context;
   if (state.InPlaceholder)
     throw PageException(u"A live placeholder cannot contain another live block.");
   const std::size_t depth = context.LiveParents.size();
   const auto id_text = element.AttrText(u"id");
-  if (depth > 0 && !id_text) throw PageException(u"A nested live component needs an explicit ID.");
-  const std::u16string id = id_text ? Interpolate(*id_text, scope, state, Escaping::None)
-                                    : u"live-" + PageStrings::Number(++context.LiveCounter);
+  if (depth > 0 && !override_id && !id_text) {
+    throw PageException(u"A nested live component needs an explicit ID.");
+  }
+  const std::u16string id = override_id ? *override_id
+                            : id_text   ? Interpolate(*id_text, scope, state, Escaping::None)
+                                        : u"live-" + PageStrings::Number(++context.LiveCounter);
   if (PageStrings::IsBlank(id) ||
       std::find(context.LiveParents.begin(), context.LiveParents.end(), id) !=
           context.LiveParents.end() ||
@@ -400,7 +433,7 @@ void PageRenderer::RenderLive(const PageElement& element, Core::Scope& scope, st
       CheckVisibleControls(element, id, *block, declared, block_key, state, *event);
     }
     WriteBinds(*block, declared, *event);
-    if (h >= 0) RunHandler(*(*handlers)[static_cast<size_t>(h)], *block, state, *event);
+    if (h >= 0) RunHandler(element, *(*handlers)[static_cast<size_t>(h)], *block, state, *event);
   }
 
   RenderState inner = state.With();

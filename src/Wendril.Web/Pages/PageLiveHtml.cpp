@@ -4,6 +4,7 @@
 // stream targets and the feedback markers the browser runtime shows and hides.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
@@ -13,7 +14,9 @@
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
 #include "Wendril.Syntax/Metadata/BindDirective.h"
 #include "Wendril.Syntax/Metadata/ClassDirective.h"
+#include "Wendril.Syntax/Metadata/DragDirective.h"
 #include "Wendril.Syntax/Metadata/HandlerShorthands.h"
+#include "Wendril.Syntax/Metadata/PendingDirective.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 #include "Wendril.Web/Pages/PageContext.h"
@@ -210,6 +213,100 @@ std::u16string TextValue(const PageAttribute& a, Core::Scope& scope,
   return Core::Values::ToStr(PageRenderer::AttributeValue(a, scope, state));
 }
 
+// The drag options as JSON: flags true when written bare, others evaluated and typed.
+std::u16string DragOptions(const PageAttribute& a, Core::Scope& scope,
+                           PageRenderer::RenderState& state) {
+  const std::u16string text = ExpressionOf(a);
+  const Syntax::DragDirective::Reading reading = Syntax::DragDirective::Read(text);
+  if (!reading.Problems.empty()) throw PageException(u"@drag: " + reading.Problems.front().Message);
+  auto options = MapObject::Make();
+  for (const auto& [option, argument] : reading.Options) {
+    const Syntax::ExprNode* node = argument ? argument->Value : nullptr;
+    const std::u16string written = node ? Slice(text, node->Span) : u"true";
+    Value value;
+    if (option->Type == u"bool" && (!argument || argument->IsFlag || !argument->Name)) {
+      // Written bare.
+      value = Value::Boolean(true);
+    } else if (option->Type == u"bool" && !node) {
+      value = Value::Boolean(true);
+    } else if (option->Type == u"bool" && PageStrings::Trim(written) == u"true") {
+      value = Value::Boolean(true);
+    } else if (option->Type == u"bool" && PageStrings::Trim(written) == u"false") {
+      value = Value::Boolean(false);
+    } else {
+      value = PageRenderer::Evaluate(written, scope, state);
+    }
+    const bool fits = option->Type == u"bool"     ? value.IsBool()
+                      : option->Type == u"number" ? value.IsNumber()
+                      : option->Type == u"string" ? value.IsText()
+                                                  : true;
+    if (!fits) {
+      throw PageException(u"@drag: " + option->Name + u": takes a " + option->Type + u", and " +
+                          std::u16string(PageStrings::Trim(written)) + u" is " +
+                          Core::Values::Describe(value) + u".");
+    }
+    if (option->Name == u"ghost") RequireClasses(Core::Values::ToStr(value), u"@drag: ghost: ");
+    if (option->Name == u"value") value = Value::Text(Core::Values::ToStr(value));
+    options->Set(option->Name, value);
+  }
+  return Core::Values::ToJson(Value::Object(options), false);
+}
+
+// The classes a running action adds, and the handlers that count for them.
+void AppendPending(const PageAttribute& a, Core::Scope& scope, std::u16string& out,
+                   PageRenderer::RenderState& state) {
+  const std::u16string text = ExpressionOf(a);
+  const Syntax::PendingDirective::Reading reading = Syntax::PendingDirective::Read(text);
+  if (!reading.Problems.empty()) {
+    throw PageException(u"@pending: " + reading.Problems.front().Message);
+  }
+  auto each = [](const Value& value, const std::function<void(const Value&)>& visit) {
+    if (!value.IsList()) return visit(value);
+    for (std::size_t i = 0; i < Core::Values::ListCount(value); ++i)
+      visit(Core::Values::ListAt(value, i));
+  };
+  std::vector<std::u16string> classes;
+  const Value value = reading.Classes
+                          ? PageRenderer::Evaluate(Slice(text, *reading.Classes), scope, state)
+                          : Value::Text(u"pending");
+  each(value, [&](const Value& item) {
+    if (!item.IsText() || !Syntax::ClassDirective::IsClassName(item.TextView())) {
+      throw PageException(u"@pending: " + Core::Values::ToStr(item) + u" isn't a class name.");
+    }
+    const std::u16string name(item.TextView());
+    if (std::find(classes.begin(), classes.end(), name) == classes.end()) classes.push_back(name);
+  });
+  std::u16string joined;
+  for (const auto& c : classes) joined += (joined.empty() ? u"" : u" ") + c;
+  out += u" data-wd-pending=\"" + Escaped(joined) + u"\"";
+  if (!reading.For) return;
+  std::vector<std::int32_t> numbers;
+  each(PageRenderer::Evaluate(Slice(text, *reading.For), scope, state), [&](const Value& item) {
+    if (!item.IsText() || item.TextView().empty()) {
+      throw PageException(u"@pending: for: takes a method name, such as for: 'delete', and " +
+                          Core::Values::Describe(item) + u" isn't one.");
+    }
+    const std::u16string method(item.TextView());
+    bool found = false;
+    if (state.Handlers) {
+      for (std::size_t i = 0; i < state.Handlers->size(); ++i) {
+        const PageAttribute& handler = *(*state.Handlers)[i];
+        if (!Syntax::PendingDirective::HandlerCalls(handler.Value.value_or(u""), method)) continue;
+        found = true;
+        const auto n = static_cast<std::int32_t>(i);
+        if (std::find(numbers.begin(), numbers.end(), n) == numbers.end()) numbers.push_back(n);
+      }
+    }
+    if (!found) {
+      throw PageException(u"@pending: no handler in this component runs " + method +
+                          u". Call it from a handler, such as @on-click($" + method + u").");
+    }
+  });
+  std::u16string list;
+  for (std::int32_t n : numbers) list += (list.empty() ? u"" : u" ") + PageStrings::Number(n);
+  out += u" data-wd-pending-for=\"" + list + u"\"";
+}
+
 }  // namespace
 
 bool PageRenderer::WriteLiveAttribute(const PageElement& element, const PageAttribute& a,
@@ -263,18 +360,7 @@ bool PageRenderer::WriteLiveAttribute(const PageElement& element, const PageAttr
     return true;
   }
   if (name == u"drag") {
-    // The options are read by the browser runtime; a bare @drag moves the element.
-    auto options = MapObject::Make();
-    const std::u16string text = ExpressionOf(a);
-    if (!PageStrings::IsBlank(text)) {
-      const Value value = Evaluate(u"{" + text + u"}", scope, state);
-      if (value.IsMap()) options->SetAll(*value.As<MapObject>());
-    }
-    Value ghost;
-    if (options->TryGet(u"ghost", ghost))
-      RequireClasses(Core::Values::ToStr(ghost), u"@drag: ghost: ");
-    out +=
-        u" data-wd-drag=\"" + Escaped(Core::Values::ToJson(Value::Object(options), false)) + u"\"";
+    out += u" data-wd-drag=\"" + Escaped(DragOptions(a, scope, state)) + u"\"";
     return true;
   }
   if (name == u"drop-files" || name == u"drop-class") {
@@ -324,18 +410,7 @@ bool PageRenderer::WriteLiveAttribute(const PageElement& element, const PageAttr
     return true;
   }
   if (name == u"pending") {
-    const std::u16string text = ExpressionOf(a);
-    const Value value =
-        PageStrings::IsBlank(text) ? Value::Text(u"pending") : Evaluate(text, scope, state);
-    std::u16string classes;
-    for (std::size_t i = 0, n = value.IsList() ? Core::Values::ListCount(value) : 1; i < n; ++i) {
-      const Value item = value.IsList() ? Core::Values::ListAt(value, i) : value;
-      if (!item.IsText() || !Syntax::ClassDirective::IsClassName(item.TextView())) {
-        throw PageException(u"@pending: " + Core::Values::ToStr(item) + u" isn't a class name.");
-      }
-      classes += (classes.empty() ? u"" : u" ") + std::u16string(item.TextView());
-    }
-    out += u" data-wd-pending=\"" + Escaped(classes) + u"\"";
+    AppendPending(a, scope, out, state);
     return true;
   }
   for (std::u16string_view marker :

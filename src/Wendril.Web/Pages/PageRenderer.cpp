@@ -324,8 +324,12 @@ std::u16string PageRenderer::RenderSource(const std::u16string& text, std::int32
       throw;
     }
   }
-  (void)call;
   std::u16string out;
+  if (call && (call->LiveId || UsesLiveFeatures(nodes, context))) {
+    const std::shared_ptr<const PageElement> live = LiveWrapper(tree);
+    RenderLive(*live, *render_scope, out, state, ComponentLiveId(*call, context));
+    return out;
+  }
   RenderNodes(nodes, *render_scope, out, state);
   return out;
 }

@@ -143,8 +143,15 @@ class PageRenderer {
                                     RenderState& state);
 
   // Live blocks.
+  // `override_id`: the live ID of a component whose template is the block.
   static void RenderLive(const PageElement& element, Core::Scope& scope, std::u16string& out,
-                         RenderState& state);
+                         RenderState& state,
+                         const std::optional<std::u16string>& override_id = std::nullopt);
+  // Whether a component template needs a live block of its own.
+  static bool UsesLiveFeatures(const PageNodeList& nodes, PageContext& context);
+  // The `live` element made around a whole template, once per parsed tree.
+  static std::shared_ptr<const PageElement> LiveWrapper(
+      const std::shared_ptr<const PageNodeList>& tree);
   // Writes an attribute that only a live block has; false for any other attribute.
   static bool WriteLiveAttribute(const PageElement& element, const PageAttribute& attribute,
                                  Core::Scope& scope, std::u16string& out, RenderState& state);

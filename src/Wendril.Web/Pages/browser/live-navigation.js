@@ -18,6 +18,11 @@ var liveNavigation = (function () {
     }).then(function (html) {
       var next = new DOMParser().parseFromString(html, 'text/html');
       if (started) started.stop();
+      if (!options.history && !(history.state && history.state.__wendrilNavigation)) {
+        // The first in-page visit of a document records the entry it leaves.
+        history.scrollRestoration = 'manual';
+        history.replaceState({ __wendrilNavigation: { view: location.href } }, '', location.href);
+      }
       if (options.replace || options.history) history.replaceState({ __wendrilNavigation: { view: url.href } }, '', url.href);
       else history.pushState({ __wendrilNavigation: { view: url.href } }, '', url.href);
       document.title = next.title;
@@ -45,6 +50,7 @@ var liveNavigation = (function () {
     });
     window.addEventListener('popstate', function (event) {
       if (event.state && event.state.__wendrilNavigation) visit(location.href, { history: true });
+      else location.reload();
     });
   }
   return { visit: visit, install: install };

@@ -460,6 +460,8 @@ function call(component, name, data) {
 
 var runtime = {
   start: function () {
+    // The page's own address, which in-page navigation changes.
+    page = location.pathname + location.search;
     livePortals.sync();
     startBlocks(document.body);
     document.querySelectorAll('textarea[data-wd-autogrow]').forEach(grow);
