@@ -276,8 +276,6 @@ class Analyzer {
   void AnalyzeAliasCommand(const Syntax::CommandCallNode& call, size_t dot,
                            const ExpressionRegion& region, Analysis::Scope& scope, int32_t count,
                            Syntax::TextSpan call_span);
-  // Every command call of a region, until the expression walk makes them.
-  void AnalyzeCommandsIn(const ExpressionRegion& region);
   using SlotLists = std::vector<SlotList>;
   static SlotLists SlotsOf(const std::vector<const Syntax::CallableInfo*>& callables, bool model);
   SlotLists SlotsOf(const Symbol& function, const Analysis::Scope& scope);
@@ -326,6 +324,56 @@ class Analyzer {
   static bool GivesValue(const Syntax::MarkupElement& element);
   // The nearest project file above the document, read once; none without one.
   const Core::ProjectConfig* ProjectFor();
+
+  // Expressions. Every region the walk makes is analysed once: its parse
+  // errors reported, then each node walked in the region's scope.
+  // `after_each` runs after each statement's walk (it declares what the next reads).
+  void AnalyzeRegion(const ExpressionRegion& region,
+                     const std::function<void(Syntax::ExprPtr)>& after_each = nullptr);
+  void ReportSyntaxErrors(const ExpressionRegion& region,
+                          const std::vector<Syntax::SyntaxError>& errors);
+  // The walk over one expression: names resolved and referenced, scopes of
+  // lambdas, matches and catches, and the checks of each node kind.
+  // `argument` is set for the value of a call argument.
+  void AnalyzeExpr(Syntax::ExprPtr node, const ExpressionRegion& region, Analysis::Scope& scope,
+                   bool argument = false);
+  TypeShape* Infer(Syntax::ExprPtr node, const ExpressionRegion& region);
+  Syntax::TextSpan VariableNameSpan(const Syntax::VariableNode& node,
+                                    const ExpressionRegion& region) const;
+  // The region is an error's message, whose text is only shown.
+  static bool ForTheError(const ExpressionRegion& region);
+  // A lambda's parameters in a scope of its own over the lambda, their shapes
+  // from `shapes` in order when given; then its body.
+  void AnalyzeLambda(const Syntax::LambdaNode& lambda, const ExpressionRegion& region,
+                     Analysis::Scope& scope, const std::vector<TypeShape*>* shapes);
+  void AnalyzeCall(const Syntax::CallNode& call, const ExpressionRegion& region,
+                   Analysis::Scope& scope);
+  void AnalyzePipeTarget(const Syntax::PipeNode& pipe, const ExpressionRegion& region,
+                         Analysis::Scope& scope);
+  void AnalyzeMethodCall(const Syntax::MethodCallNode& call, const ExpressionRegion& region,
+                         Analysis::Scope& scope);
+  void AnalyzeMember(const Syntax::MemberNode& member, const ExpressionRegion& region,
+                     Analysis::Scope& scope);
+  void AnalyzeBinary(const Syntax::BinaryNode& node, const ExpressionRegion& region,
+                     Analysis::Scope& scope);
+  void AnalyzeCatch(const Syntax::CatchExpressionNode& node, const ExpressionRegion& region,
+                    Analysis::Scope& scope);
+  void AnalyzeMatch(const Syntax::MatchNode& node, const ExpressionRegion& region,
+                    Analysis::Scope& scope);
+  void AnalyzeCast(const Syntax::CastNode& node, const ExpressionRegion& region,
+                   Analysis::Scope& scope);
+
+  // Faults a run would meet are not reported where the script handles them:
+  // inside a try, the guarded side of a catch, the left of `??`.
+  bool FaultsHandled() const { return handled_faults_ > 0; }
+
+  // The walk over a call's arguments, and what is set aside of them until
+  // the callee is known.
+  void AnalyzeArguments(const Syntax::NodeList<Syntax::ArgumentNode>& arguments,
+                        const ExpressionRegion& region, Analysis::Scope& scope,
+                        const std::vector<TypeShape*>* lambda_shapes);
+  void FlushBare(const Syntax::NodeList<Syntax::ArgumentNode>& arguments,
+                 const ExpressionRegion& region, Analysis::Scope& scope);
 
   const std::optional<std::u16string>& Path() const { return path_; }
   const std::optional<std::u16string>& Folder() const { return folder_; }
@@ -389,6 +437,8 @@ class Analyzer {
   std::unordered_set<const Symbol*> function_parameters_;
   std::optional<std::unordered_set<std::u16string>> declared_types_;
   std::map<std::u16string, std::vector<std::u16string>> import_table_;
+
+  int handled_faults_ = 0;
 
   // Carried between runs.
   ReturnShapes return_shapes_;

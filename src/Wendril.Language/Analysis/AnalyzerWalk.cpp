@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
+#include "Wendril.Core/Runtime/Values/JsonText.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
@@ -116,7 +117,15 @@ class AnalyzerWalk {
         return;
       case ContentKind::Statements:
         return Children(element.Children, own, markup);
-      case ContentKind::Template:
+      case ContentKind::Template: {
+        // Raw text is never filled in; literal JSON is read as written.
+        if (info.Literals == ContentLiterals::Raw) return;
+        const std::u16string* format = element.GetAttributeValue(u"format");
+        const MarkupText* single = element.SingleText();
+        if (format && *format == u"json" && single &&
+            Core::JsonText::IsValid(single->Text.Value())) {
+          return;
+        }
         for (const auto& child : element.Children) {
           if (const MarkupText* text = AsText(child.get())) {
             TextRegion(*text, outer);
@@ -125,6 +134,7 @@ class AnalyzerWalk {
           }
         }
         return;
+      }
       case ContentKind::Expression:
         if (const MarkupText* text = element.SingleText(); text && !text->IsWhitespace()) {
           MakeRegion(element, nullptr, text->Text, RegionKind::Expression, outer);
@@ -165,6 +175,13 @@ class AnalyzerWalk {
     if (a_.catalog_.GetRetiredElement(element.Name)) {
       a_.DeclareFromAttribute(element, u"id", scope, element.Span.End(), SymbolKind::Variable);
     }
+  }
+
+  static bool IsBlank(std::u16string_view text) {
+    for (char16_t c : text) {
+      if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n') return false;
+    }
+    return true;
   }
 
   static std::u16string_view Trim(std::u16string_view text) {
@@ -211,6 +228,25 @@ class AnalyzerWalk {
       } else {
         return nullptr;
       }
+    } else if (described && !attribute.IsArgument) {
+      // As the run reads the attribute: its kind decides, not its text.
+      switch (described->Kind) {
+        case AttributeKind::Expression:
+          if (IsBlank(value)) return nullptr;
+          kind = RegionKind::Expression;
+          break;
+        case AttributeKind::Expressions:
+          if (IsBlank(value)) return nullptr;
+          kind = RegionKind::ExpressionList;
+          break;
+        case AttributeKind::TemplateText:
+          kind = RegionKind::Template;
+          break;
+        default:
+          if (!described->ReadsAsTemplate(value)) return nullptr;
+          kind = RegionKind::Template;
+          break;
+      }
     } else if (value.find(u'{') != std::u16string::npos ||
                value.find(u'$') != std::u16string::npos) {
       kind = RegionKind::Template;
@@ -219,12 +255,17 @@ class AnalyzerWalk {
     } else {
       return nullptr;
     }
-    return MakeRegion(element, &attribute, *attribute.Value, kind, scope);
+    // A typed value reads its words as that type's literals (1.2.0 for a
+    // semver), which the typed-literal checks judge, not the expression walk.
+    const bool typed = element.GetAttribute(u"type") &&
+                       (attribute.Name == u"value" || attribute.Name == u"default");
+    return MakeRegion(element, &attribute, *attribute.Value, kind, scope, !typed);
   }
 
   // The text lives in the shared tree: its parse is made once and reused by later runs.
   ExpressionRegion* MakeRegion(const MarkupElement& element, const MarkupAttribute* attribute,
-                               const DecodedText& text, RegionKind kind, Analysis::Scope& scope) {
+                               const DecodedText& text, RegionKind kind, Analysis::Scope& scope,
+                               bool analyse = true) {
     auto* region = analysis_.New<ExpressionRegion>();
     region->Kind = kind;
     region->Source = text;
@@ -236,7 +277,8 @@ class AnalyzerWalk {
     region->Template = parse.Template;
     analysis_.AddRegion(region);
     NoteCalls(*region, parse.Calls);
-    a_.AnalyzeCommandsIn(*region);
+    // Statements are walked one by one, as each declares what the next reads.
+    if (kind != RegionKind::Statements && analyse) a_.AnalyzeRegion(*region);
     return region;
   }
 
@@ -362,9 +404,9 @@ class AnalyzerWalk {
       if (!text) continue;
       ExpressionRegion* region =
           MakeRegion(element, nullptr, text->Text, RegionKind::Statements, scope);
-      for (ExprPtr root : region->Nodes()) {
+      a_.AnalyzeRegion(*region, [&](ExprPtr root) {
         const auto* assignment = root->As<AssignmentNode>();
-        if (!assignment || !assignment->Name) continue;
+        if (!assignment || !assignment->Name) return;
         TypeShape* shape = a_.Inference().Infer(assignment->Value, *region);
         const int32_t at = region->ToSource(assignment->NameSpan.Start);
         Symbol* existing = scope.Innermost(at)->LookupVariable(*assignment->Name, at);
@@ -376,9 +418,9 @@ class AnalyzerWalk {
           Symbol* symbol = a_.NewVariable(std::u16string(*assignment->Name),
                                           region->ToSource(assignment->NameSpan), &element,
                                           SymbolKind::Variable, shape);
-          scope.Declare(symbol, element.Span.End());
+          scope.Declare(symbol, region->ToSource(root->Span.End()));
         }
-      }
+      });
     }
   }
 

@@ -34,10 +34,8 @@ Value CallFunction(const Value& receiver, CallContext& context) {
     bool rest = false;
     for (const auto& parameter : user->Shape->Parameters) rest = rest || parameter.Rest;
     if (!rest && context.Positional.size() > takes) {
-      throw WendrilException(u"This fn takes " + Values::FormatNumber(double(takes)) +
-                                 (takes == 1 ? u" argument" : u" arguments") + u" but was given " +
-                                 Values::FormatNumber(double(context.Positional.size())) + u".",
-                             u"Argument");
+      throw WendrilException(
+          Interpreter::TooManyArguments(u"This fn", takes, context.Positional.size()), u"Argument");
     }
   }
   return context.Owner.Call(receiver, context.Positional, context.Named, context.CallScope,

@@ -70,6 +70,16 @@ std::u16string Count(std::size_t n) {
   return text;
 }
 
+}  // namespace
+
+std::u16string Interpreter::TooManyArguments(std::u16string_view subject, std::size_t takes,
+                                             std::size_t given) {
+  return std::u16string(subject) + u" takes " + Count(takes) + u" but was given " +
+         Values::FormatNumber(static_cast<double>(given)) + u".";
+}
+
+namespace {
+
 bool IsNativeKind(ValueKind kind) {
   return kind == ValueKind::Object || kind == ValueKind::Uuid || kind == ValueKind::Regex;
 }
@@ -507,10 +517,7 @@ void Interpreter::CheckLambdaCount(const Value& function, const ExprPlan& node, 
       break;
     }
   }
-  throw Fail(*surplus, context,
-             user->Name() + u" takes " + Count(taken) + u" but was given " +
-                 Values::FormatNumber(static_cast<double>(given)) + u".",
-             u"Argument");
+  throw Fail(*surplus, context, TooManyArguments(user->Name(), taken, given), u"Argument");
 }
 
 WendrilException Interpreter::UnknownCommand(const ExprPlan& node, Scope& scope,

@@ -166,6 +166,14 @@ std::u16string Interpreter::Where(const ExprPlan& node) {
   return u" in '" + std::u16string(source) + u"'";
 }
 
+std::u16string Interpreter::DottedNumberMessage(std::u16string_view source) {
+  const std::u16string text = source.empty() ? u"It" : std::u16string(source);
+  return text +
+         u" isn't a number. Without quotes it works only where the type reads text, such as an "
+         u"ip or a semver; anywhere else, put it in quotes: '" +
+         text + u"'.";
+}
+
 bool Interpreter::CanBeLiteral(std::u16string_view word, Scope* scope, const Module* module) {
   if (!scope || word == u"_" || Syntax::Lexer::IsReservedWord(word)) return false;
   if (Value held; scope->TryGet(Names::Intern(word), held)) return false;
@@ -297,13 +305,7 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
         if (node.Keys.size() > 2) throw Fail(node, context, node.Keys[2], u"Syntax");
         return node.Constant;
       }
-      std::u16string text = node.Source.empty() ? u"It" : std::u16string(node.Source);
-      throw Fail(node, context,
-                 text +
-                     u" isn't a number. Without quotes it works only where the type reads "
-                     u"text, such as an ip or a semver; anywhere else, put it in quotes: '" +
-                     text + u"'.",
-                 u"Syntax");
+      throw Fail(node, context, DottedNumberMessage(node.Source), u"Syntax");
     }
     case ExprOp::Chain: {
       Value previous = Evaluate(*node.Items[0], scope, context);

@@ -238,6 +238,13 @@ class Interpreter {
   std::int32_t PointAt(const ExprPlan& node) const { return node.Offset; }
   // " in '...'" naming the node's source, or empty.
   static std::u16string Where(const ExprPlan& node);
+  // The error of a dotted number such as 1.2.3 written without quotes; the
+  // checker reports it with the same words.
+  static std::u16string DottedNumberMessage(std::u16string_view text);
+  // "This fn takes 2 arguments but was given 3.": a lambda called with more
+  // values than it has parameters, worded the same by the run and the checker.
+  static std::u16string TooManyArguments(std::u16string_view subject, std::size_t takes,
+                                         std::size_t given);
   // Calls a function value: depth limit, then the callable.
   Value Call(const Value& function, std::span<const Value> positional,
              const std::vector<std::pair<std::u16string, Value>>* named, Scope* scope,

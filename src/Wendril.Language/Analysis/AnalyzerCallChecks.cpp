@@ -1,0 +1,40 @@
+// The walk over a call's arguments. An argument written `@name` without
+// brackets may be a word its parameter takes as written (a handle): the
+// binding decides, not the command check, so it is not walked.
+#include "Wendril.Language/Analysis/Analyzer.h"
+
+namespace Wendril::Language {
+
+using namespace Wendril::Syntax;
+
+void Analyzer::AnalyzeArguments(const NodeList<ArgumentNode>& arguments,
+                                const ExpressionRegion& region, Analysis::Scope& scope,
+                                const std::vector<TypeShape*>* lambda_shapes) {
+  auto word_like = [](ExprPtr node) {
+    const auto* call = node ? node->As<CommandCallNode>() : nullptr;
+    return call && !call->ArgumentList;
+  };
+  for (const ArgumentNode* argument : arguments) {
+    if (!argument->Value || word_like(argument->Value)) continue;
+    if (const auto* list = argument->Value->As<ListNode>()) {
+      for (ExprPtr item : list->Items) {
+        if (item && !word_like(item)) AnalyzeExpr(item, region, scope, true);
+      }
+      continue;
+    }
+    if (const auto* lambda = argument->Value->As<LambdaNode>(); lambda && lambda_shapes) {
+      AnalyzeLambda(*lambda, region, scope, lambda_shapes);
+      continue;
+    }
+    AnalyzeExpr(argument->Value, region, scope, true);
+  }
+}
+
+void Analyzer::FlushBare(const NodeList<ArgumentNode>& arguments, const ExpressionRegion& region,
+                         Analysis::Scope& scope) {
+  (void)arguments;
+  (void)region;
+  (void)scope;
+}
+
+}  // namespace Wendril::Language

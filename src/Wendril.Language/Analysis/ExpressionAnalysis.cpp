@@ -1,0 +1,491 @@
+// The walk over parsed expressions: every region's parse errors, then each
+// node by kind. Names resolve in the scope in force (lambdas, matches and
+// catch fallbacks open their own); calls, methods, operators and literals go
+// to their checks. The walk never stops at a problem.
+#include <cstdlib>
+#include <string>
+
+#include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Interpreter/StackThread.h"
+#include "Wendril.Core/Runtime/Types/TypeRef.h"
+#include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Syntax/Markup/MarkupElement.h"
+#include "Wendril.Syntax/Text/TextCase.h"
+
+namespace Wendril::Language {
+
+using namespace Wendril::Syntax;
+
+namespace {
+
+// A number literal's text that reads as zero ("0", "0.0", "0_0", "0e3").
+bool IsZeroLiteral(ExprPtr node) {
+  const auto* literal = node ? node->As<LiteralNode>() : nullptr;
+  if (!literal || literal->Kind != LiteralKind::Number) return false;
+  std::string text;
+  for (char16_t c : literal->Text) {
+    if (c == u'_') continue;
+    if (c > 0x7f) return false;
+    text.push_back(static_cast<char>(c));
+  }
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  return end && *end == '\0' && value == 0;
+}
+
+bool IsNumberLiteral(ExprPtr node) {
+  const auto* literal = node ? node->As<LiteralNode>() : nullptr;
+  return literal && literal->Kind == LiteralKind::Number;
+}
+
+// Version-like text such as 1.2.3: number literals joined by `.`.
+bool DottedNumbers(const BinaryNode& node) {
+  if (node.Operator != u"." || !IsNumberLiteral(node.Right)) return false;
+  if (IsNumberLiteral(node.Left)) return true;
+  const auto* left = node.Left ? node.Left->As<BinaryNode>() : nullptr;
+  return left && DottedNumbers(*left);
+}
+
+std::u16string_view Trimmed(std::u16string_view text) {
+  while (!text.empty() && (text.front() == u' ' || text.front() == u'\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == u' ' || text.back() == u'\t')) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+TypeShape* Analyzer::Infer(ExprPtr node, const ExpressionRegion& region) {
+  return Inference().Infer(node, region);
+}
+
+TextSpan Analyzer::VariableNameSpan(const VariableNode& node,
+                                    const ExpressionRegion& region) const {
+  return region.ToSource(node.NameSpan());
+}
+
+bool Analyzer::ForTheError(const ExpressionRegion& region) {
+  if (region.Attribute && region.Attribute->Name == u"throws") return true;
+  for (const MarkupElement* element = region.Element; element; element = element->Parent) {
+    if (element->Name == u"expect") return true;
+  }
+  return false;
+}
+
+namespace {
+
+// Counts a stretch where faults are handled by the script.
+class HandledFaults {
+ public:
+  HandledFaults(int& depth, bool on) : depth_(depth), on_(on) {
+    if (on_) ++depth_;
+  }
+  ~HandledFaults() {
+    if (on_) --depth_;
+  }
+  HandledFaults(const HandledFaults&) = delete;
+  HandledFaults& operator=(const HandledFaults&) = delete;
+
+ private:
+  int& depth_;
+  bool on_;
+};
+
+// A type, model, extension, error, event or job, or inside one: their
+// fields are names the type checks declare.
+bool InDeclaration(const MarkupElement& element) {
+  const std::u16string& name = element.Name;
+  return name == u"type" || name == u"model" || name == u"extend" || name == u"error" ||
+         name == u"event" || name == u"job" || Analyzer::IsInsideDeclaration(element);
+}
+
+bool InsideTry(const MarkupElement* element) {
+  for (; element; element = element->Parent) {
+    if (element->Name == u"try") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void Analyzer::AnalyzeRegion(const ExpressionRegion& region,
+                             const std::function<void(ExprPtr)>& after_each) {
+  HandledFaults handled(handled_faults_, InsideTry(region.Element));
+  if (region.Kind == RegionKind::Template) {
+    if (!region.Template) return;
+    for (const TemplateSegment* part : region.Template->Expressions()) {
+      ReportSyntaxErrors(region, part->Expression.Errors);
+      if (ExprPtr root = part->Expression.Root()) AnalyzeExpr(root, region, *region.Scope);
+    }
+    return;
+  }
+  ReportSyntaxErrors(region, region.Parse.Errors);
+  for (ExprPtr root : region.Parse.Nodes) {
+    AnalyzeExpr(root, region, *region.Scope);
+    if (after_each) after_each(root);
+  }
+}
+
+void Analyzer::ReportSyntaxErrors(const ExpressionRegion& region,
+                                  const std::vector<SyntaxError>& errors) {
+  const std::u16string& value = region.Source.Value();
+  const auto length = static_cast<int32_t>(value.size());
+  const std::u16string& file = source_->Text();
+  const auto file_length = static_cast<int32_t>(file.size());
+  for (const SyntaxError& error : errors) {
+    TextSpan span = region.ToSource(error.Span);
+    if (span.Length == 0) {
+      // An empty span is shown on the character before it, or the one at it.
+      if (span.Start > region.Source.SourceSpan().Start) {
+        span = TextSpan(span.Start - 1, 1);
+      } else if (span.Start < file_length) {
+        span = TextSpan(span.Start, 1);
+      }
+    }
+    std::vector<QuickFix> fixes;
+    if (error.IsComma) {
+      fixes.push_back(QuickFix::Replace(u"Remove the comma", span, u""));
+    } else if (error.Fix && span.End() <= file_length && error.Span.Start >= 0 &&
+               error.Span.End() <= length &&
+               std::u16string_view(file).substr(span.Start, span.Length) ==
+                   std::u16string_view(value).substr(error.Span.Start, error.Span.Length)) {
+      // Only where source and decoded text agree, so no character reference is cut.
+      fixes.push_back(QuickFix::Replace(error.Fix->Title, span, error.Fix->Text));
+    }
+    Report(span, DiagnosticSeverity::Error, error.Code, error.Wording, std::move(fixes));
+  }
+}
+
+void Analyzer::AnalyzeExpr(ExprPtr node, const ExpressionRegion& region, Analysis::Scope& scope,
+                           bool argument) {
+  if (!node) return;
+  // Nesting deeper than the stack allows is left unwalked rather than crash.
+  if (Core::StackThread::StackLeft() < TypeInference::kStackReserve) return;
+  auto walk = [&](ExprPtr child) { AnalyzeExpr(child, region, scope); };
+  switch (node->NodeKind) {
+    case ExprKind::Error:
+    case ExprKind::Identifier:
+    case ExprKind::Parameter:
+    case ExprKind::FunctionBlock:
+      return;
+    case ExprKind::Binary: {
+      const auto& binary = static_cast<const BinaryNode&>(*node);
+      if (argument && binary.Operator == u".") {
+        // A version or address given to a parameter that reads text is the binder's to judge.
+        return;
+      }
+      return AnalyzeBinary(binary, region, scope);
+    }
+    case ExprKind::Member:
+      return AnalyzeMember(static_cast<const MemberNode&>(*node), region, scope);
+    case ExprKind::Literal: {
+      const auto& literal = static_cast<const LiteralNode&>(*node);
+      if (!literal.Template) return;
+      for (const TemplateSegment* part : literal.Template->Expressions()) {
+        if (ExprPtr root = part->Expression.Root()) walk(root);
+      }
+      return;
+    }
+    case ExprKind::Cast:
+      return AnalyzeCast(static_cast<const CastNode&>(*node), region, scope);
+    case ExprKind::Variable: {
+      const auto& variable = static_cast<const VariableNode&>(*node);
+      const TextSpan span = VariableNameSpan(variable, region);
+      // Members of declarations are declared by the type checks; until then
+      // their bodies' names are not judged.
+      if (region.Element && InDeclaration(*region.Element) &&
+          !scope.LookupVariable(variable.Name, span.Start)) {
+        return;
+      }
+      if (FaultsHandled()) {
+        if (Symbol* found = scope.LookupVariable(variable.Name, span.Start)) {
+          analysis_->AddReference({found, false, false, false, span, false});
+        }
+        return;
+      }
+      ReferenceVariable(variable.Name, span, scope, false, false, span.Start);
+      return;
+    }
+    case ExprKind::CommandCall: {
+      const auto& call = static_cast<const CommandCallNode&>(*node);
+      AnalyzeCommand(call, region, scope, 0, nullptr);
+      AnalyzeArguments(call.Arguments(), region, scope, nullptr);
+      return FlushBare(call.Arguments(), region, scope);
+    }
+    case ExprKind::MethodCall:
+      return AnalyzeMethodCall(static_cast<const MethodCallNode&>(*node), region, scope);
+    case ExprKind::Call: {
+      const auto& call = static_cast<const CallNode&>(*node);
+      AnalyzeCall(call, region, scope);
+      return FlushBare(call.ArgumentList->Items, region, scope);
+    }
+    case ExprKind::Pipe: {
+      const auto& pipe = static_cast<const PipeNode&>(*node);
+      walk(pipe.Left);
+      return AnalyzePipeTarget(pipe, region, scope);
+    }
+    case ExprKind::Throw: {
+      const auto& thrown = static_cast<const ThrowNode&>(*node);
+      walk(thrown.Message);
+      walk(thrown.Value);
+      return;
+    }
+    case ExprKind::CatchExpression:
+      return AnalyzeCatch(static_cast<const CatchExpressionNode&>(*node), region, scope);
+    case ExprKind::Lambda:
+      return AnalyzeLambda(static_cast<const LambdaNode&>(*node), region, scope, nullptr);
+    case ExprKind::Match:
+      return AnalyzeMatch(static_cast<const MatchNode&>(*node), region, scope);
+    case ExprKind::Assignment: {
+      const auto& assignment = static_cast<const AssignmentNode&>(*node);
+      // The assigned variable is the statement walk's to declare or widen;
+      // a member or item target reads its owner.
+      if (assignment.Target && !assignment.Target->Is<VariableNode>()) walk(assignment.Target);
+      walk(assignment.Value);
+      return;
+    }
+    default:
+      node->ForEachChild([&](ExprPtr child) {
+        if (child) walk(child);
+      });
+      return;
+  }
+}
+
+void Analyzer::AnalyzeBinary(const BinaryNode& node, const ExpressionRegion& region,
+                             Analysis::Scope& scope) {
+  auto walk = [&](ExprPtr child) { AnalyzeExpr(child, region, scope); };
+  const std::u16string_view op = node.Operator;
+  if (op == u"." && DottedNumbers(node) && !FaultsHandled()) {
+    const TextSpan span = region.ToSource(node.Span);
+    const std::u16string_view value = region.Source.Value();
+    const std::u16string text(Trimmed(node.Span.End() <= static_cast<int32_t>(value.size())
+                                          ? value.substr(node.Span.Start, node.Span.Length)
+                                          : std::u16string_view()));
+    Report(span, DiagnosticSeverity::Error, u"WD2001",
+           Wording::Prose(Core::Interpreter::DottedNumberMessage(text)),
+           {QuickFix::Replace(u"Quote as '" + text + u"'", span, u"'" + text + u"'")});
+    return;
+  }
+  if ((op == u"/" || op == u"%" || op == u"%%" || op == u"~/") && IsZeroLiteral(node.Right) &&
+      !ForTheError(region) && !FaultsHandled()) {
+    walk(node.Left);
+    const std::u16string_view value = region.Source.Value();
+    const std::u16string_view text = node.Span.End() <= static_cast<int32_t>(value.size())
+                                         ? Trimmed(value.substr(node.Span.Start, node.Span.Length))
+                                         : std::u16string_view();
+    Report(region.ToSource(node.Right->Span), DiagnosticSeverity::Error, u"WD5005",
+           Wording::Format(u"Division by zero in '", std::u16string(text), u"'."));
+    return;
+  }
+  if (op == u"??") {
+    // An unknown name on the left gives way to the right side.
+    {
+      HandledFaults handled(handled_faults_, true);
+      walk(node.Left);
+    }
+    walk(node.Right);
+    return;
+  }
+  walk(node.Left);
+  walk(node.Right);
+}
+
+void Analyzer::AnalyzeMember(const MemberNode& member, const ExpressionRegion& region,
+                             Analysis::Scope& scope) {
+  if (const auto* alias = member.Target ? member.Target->As<IdentifierNode>() : nullptr) {
+    const TextSpan alias_span = region.ToSource(alias->Span);
+    Symbol* symbol = scope.Lookup(alias->Name, alias_span.Start, false);
+    if (symbol && symbol->Kind == SymbolKind::Import) {
+      analysis_->AddReference({symbol, false, false, false, alias_span, false});
+      const TypeShape* shape = symbol->Shape;
+      // A package's members are its commands and variables, which the
+      // alias's fields don't list; a file's exports are its fields.
+      if (!shape || FaultsHandled() || symbol->PackageName || shape->Fields.empty() ||
+          member.Name.empty() || shape->Fields.Contains(member.Name)) {
+        return;
+      }
+      std::vector<std::u16string> names;
+      for (const auto& entry : shape->Fields) names.push_back(entry.Name);
+      const TextSpan member_span = region.ToSource(member.NameSpan);
+      std::optional<std::vector<QuickFix>> fixes = SuggestFix(member_span, member.Name, names);
+      Report(member_span, DiagnosticSeverity::Error, u"WD4005",
+             Wording::Format(u"The import '", std::u16string(alias->Name), u"' has no '",
+                             std::u16string(member.Name), u"'."),
+             fixes.value_or(std::vector<QuickFix>{}));
+      return;
+    }
+  }
+  AnalyzeExpr(member.Target, region, scope);
+}
+
+void Analyzer::AnalyzeCast(const CastNode& node, const ExpressionRegion& region,
+                           Analysis::Scope& scope) {
+  AnalyzeExpr(node.Operand, region, scope);
+  const std::u16string_view type = Trimmed(node.TypeSource);
+  if (type.empty()) return;
+  if (type.find(u'(') != std::u16string_view::npos && !Core::TypeRef::Parse(type)) {
+    Report(region.ToSource(node.TypeSpan), DiagnosticSeverity::Error, u"WD3006",
+           Wording::Format(u"'", std::u16string(type),
+                           u"' isn't a valid cast type. Type options take literal values."));
+  }
+}
+
+void Analyzer::AnalyzeMethodCall(const MethodCallNode& call, const ExpressionRegion& region,
+                                 Analysis::Scope& scope) {
+  AnalyzeExpr(call.Target, region, scope);
+  TypeShape* receiver = Infer(call.Target, region);
+  const NodeList<ArgumentNode> arguments = call.Arguments();
+  AnalyzeArguments(arguments, region, scope, nullptr);
+  if (call.Name == u"call" && receiver && receiver->Type() == u"fn" && receiver->Arity >= 0) {
+    bool named = false;
+    for (const ArgumentNode* argument : arguments) named = named || argument->Name.has_value();
+    const auto count = static_cast<int32_t>(arguments.size());
+    if (!named && count > receiver->Arity && !FaultsHandled()) {
+      const ArgumentNode* surplus = arguments[static_cast<std::size_t>(receiver->Arity)];
+      ExprPtr at = surplus->Value ? surplus->Value : surplus;
+      Report(region.ToSource(at->Span), DiagnosticSeverity::Error, u"WD5004",
+             Wording::Prose(Core::Interpreter::TooManyArguments(
+                 u"This fn", static_cast<std::size_t>(receiver->Arity),
+                 static_cast<std::size_t>(count))));
+    }
+  }
+  FlushBare(arguments, region, scope);
+}
+
+void Analyzer::AnalyzeCatch(const CatchExpressionNode& node, const ExpressionRegion& region,
+                            Analysis::Scope& scope) {
+  {
+    HandledFaults handled(handled_faults_, node.Fallback != nullptr);
+    AnalyzeExpr(node.Expression, region, scope);
+  }
+  if (!node.Fallback) return;
+  const TextSpan fallback = region.ToSource(node.Fallback->Span);
+  auto* own = analysis_->New<Analysis::Scope>(&scope, fallback.Start, fallback.Length);
+  const TextSpan binding =
+      node.Binding.empty() ? TextSpan(fallback.Start, 0) : region.ToSource(node.BindingSpan);
+  TypeShape* shape = nullptr;
+  if (Symbol* caught = scope.Lookup(node.ErrorType ? *node.ErrorType : std::u16string_view(),
+                                    fallback.Start, false);
+      caught && caught->Shape && caught->Shape->Instance) {
+    shape = caught->Shape->Instance;
+  }
+  if (!shape) shape = BaseErrorShape(*analysis_);
+  Symbol* symbol = NewVariable(std::u16string(node.Binding.empty() ? u"err" : node.Binding),
+                               binding, region.Element, SymbolKind::BuiltIn, shape);
+  own->Declare(symbol, fallback.Start);
+  AnalyzeExpr(node.Fallback, region, *own);
+}
+
+void Analyzer::AnalyzeMatch(const MatchNode& node, const ExpressionRegion& region,
+                            Analysis::Scope& scope) {
+  AnalyzeExpr(node.Subject, region, scope);
+  const TextSpan span = region.ToSource(node.Span);
+  auto* own = analysis_->New<Analysis::Scope>(&scope, span.Start, span.Length);
+  Symbol* it = analysis_->New<Symbol>(u"it", SymbolKind::BuiltIn);
+  it->Description = u"The value being matched.";
+  it->Element = region.Element;
+  analysis_->Symbols.push_back(it);
+  own->Declare(it, span.Start);
+  for (const MatchArmNode* arm : node.Arms) AnalyzeExpr(arm, region, *own);
+}
+
+void Analyzer::AnalyzeLambda(const LambdaNode& lambda, const ExpressionRegion& region,
+                             Analysis::Scope& scope, const std::vector<TypeShape*>* shapes) {
+  const TextSpan span = region.ToSource(lambda.Span);
+  auto* own = analysis_->New<Analysis::Scope>(&scope, span.Start, span.Length);
+  std::size_t index = 0;
+  for (const ParameterNode* parameter : lambda.Parameters) {
+    TextSpan at = region.ToSource(parameter->Span);
+    const std::u16string_view value = region.Source.Value();
+    if (parameter->Span.Start >= 0 && parameter->Span.Start < static_cast<int32_t>(value.size()) &&
+        value[parameter->Span.Start] == u'$' && at.Length > 0) {
+      at = TextSpan(at.Start + 1, at.Length - 1);
+    }
+    TypeShape* shape = shapes && index < shapes->size() ? (*shapes)[index] : TypeShape::Unknown();
+    ++index;
+    if (parameter->TypeSource) {
+      FunctionParameter written;
+      written.Name = std::u16string(parameter->Name);
+      written.Type = std::u16string(*parameter->TypeSource);
+      shape = ParameterShape(written, span.Start);
+    }
+    Symbol* symbol = NewVariable(std::u16string(parameter->Name), at, region.Element,
+                                 SymbolKind::Parameter, shape);
+    if (parameter->TypeSource) symbol->ParameterType = std::u16string(*parameter->TypeSource);
+    own->Declare(symbol, span.Start);
+  }
+  AnalyzeExpr(lambda.Body, region, *own);
+}
+
+void Analyzer::AnalyzeCall(const CallNode& call, const ExpressionRegion& region,
+                           Analysis::Scope& scope) {
+  AnalyzeArguments(call.ArgumentList->Items, region, scope, nullptr);
+  const auto* callee = call.Callee ? call.Callee->As<IdentifierNode>() : nullptr;
+  if (!callee) {
+    if (call.Callee && !call.Callee->Is<MemberNode>()) AnalyzeExpr(call.Callee, region, scope);
+    return;
+  }
+  const TextSpan span = region.ToSource(callee->Span);
+  Symbol* symbol = scope.Lookup(callee->Name, span.Start, true);
+  // A script's function may be called by its bare name.
+  if (symbol && symbol->Kind == SymbolKind::Function) {
+    analysis_->AddReference({symbol, false, false, false, span, false});
+  }
+}
+
+void Analyzer::AnalyzePipeTarget(const PipeNode& pipe, const ExpressionRegion& region,
+                                 Analysis::Scope& scope) {
+  ExprPtr right = pipe.Right;
+  if (!right) return;
+  switch (right->NodeKind) {
+    case ExprKind::Call: {
+      const auto& call = static_cast<const CallNode&>(*right);
+      AnalyzeArguments(call.ArgumentList->Items, region, scope, nullptr);
+      if (call.Callee && !call.Callee->Is<IdentifierNode>()) {
+        AnalyzeExpr(call.Callee, region, scope);
+      }
+      return FlushBare(call.ArgumentList->Items, region, scope);
+    }
+    case ExprKind::CommandCall: {
+      const auto& call = static_cast<const CommandCallNode&>(*right);
+      AnalyzeCommand(call, region, scope, 1, pipe.Left);
+      AnalyzeArguments(call.Arguments(), region, scope, nullptr);
+      return FlushBare(call.Arguments(), region, scope);
+    }
+    case ExprKind::Lambda: {
+      const auto& lambda = static_cast<const LambdaNode&>(*right);
+      std::vector<TypeShape*> shapes{Infer(pipe.Left, region)};
+      AnalyzeLambda(lambda, region, scope, &shapes);
+      if (lambda.Parameters.size() != 1 && !lambda.IsItemFunction) {
+        Report(region.ToSource(lambda.Span), DiagnosticSeverity::Error, u"WD5004",
+               Wording::Prose(u"A lambda that is piped into takes exactly one parameter."));
+      }
+      return;
+    }
+    case ExprKind::Variable:
+    case ExprKind::MethodCall:
+    case ExprKind::Member:
+    case ExprKind::Index:
+      return AnalyzeExpr(right, region, scope);
+    case ExprKind::Identifier: {
+      const auto& identifier = static_cast<const IdentifierNode&>(*right);
+      const TextSpan span = region.ToSource(identifier.Span);
+      const std::u16string name(identifier.Name);
+      Report(span, DiagnosticSeverity::Error, u"WD2001",
+             Wording::Format(u"Add parentheses to call it: |> ", name, u"()."),
+             {QuickFix::Replace(u"Change to " + name + u"()", TextSpan(span.End(), 0), u"()")});
+      return;
+    }
+    case ExprKind::Error:
+      return;
+    default:
+      Report(region.ToSource(right->Span), DiagnosticSeverity::Error, u"WD2001",
+             Wording::Prose(u"A pipe needs a method, function, command or lambda on its right, as "
+                            u"in |> upper() or |> convert(from: json)."));
+      return;
+  }
+}
+
+}  // namespace Wendril::Language

@@ -1,0 +1,132 @@
+// The expression walk's reports as a person sees them: the same mistakes in
+// both forms, each with every diagnostic it gives (code, severity, exact
+// message, the text it points at) and the quick fixes; and scripts that run
+// cleanly, which must give none.
+#include <string>
+#include <vector>
+
+#include "AnalysisFixture.h"
+
+namespace Wendril::Language::Testing {
+namespace {
+
+using Syntax::DiagnosticSeverity;
+
+class ExpressionTest : public AnalysisTest {
+ protected:
+  // Each diagnostic as "CODE e|w 'spanned text' message [fix title: new texts]".
+  std::vector<std::string> Reports(const std::u16string& text, const std::u16string& path) {
+    auto analysis = Analyzer::Analyze(text, path, &files_, nullptr);
+    std::vector<std::string> out;
+    for (const Syntax::Diagnostic& d : analysis->Diagnostics) {
+      std::string line = N(d.Code) + (d.Severity == DiagnosticSeverity::Error ? " e '" : " w '") +
+                         N(text.substr(d.Span.Start, d.Span.Length)) + "' " + N(d.Message);
+      for (const Syntax::QuickFix& fix : d.Fixes) {
+        line += " [" + N(fix.Title) + ":";
+        for (const Syntax::TextChange& change : fix.Changes) line += " " + N(change.NewText);
+        line += "]";
+      }
+      out.push_back(line);
+    }
+    return out;
+  }
+  std::vector<std::string> Xml(const std::u16string& body) {
+    return Reports(u"<wendril>" + body + u"</wendril>", u"/project/main.wd.xml");
+  }
+  std::vector<std::string> Code(const std::u16string& text) {
+    return Reports(text, u"/project/main.wendril");
+  }
+};
+
+// One mistake in both forms, with the reports both give.
+struct Case {
+  const char* Name;
+  std::u16string Code;
+  std::u16string Xml;
+  std::vector<std::string> Expected;
+};
+
+TEST_F(ExpressionTest, MistakesInBothForms) {
+  const std::vector<Case> cases = {
+      {"division by a literal zero",
+       u"$n = 10\necho $n / 0\necho $n % 0\necho $n ~/ 0.0\necho $n / 0.5\n",
+       u"<let name=\"n\" value=\"10\"/><echo value=\"$n / 0\"/><echo value=\"$n % 0\"/>"
+       u"<echo value=\"$n ~/ 0.0\"/><echo value=\"$n / 0.5\"/>",
+       {"WD5005 e '0' Division by zero in '$n / 0'.", "WD5005 e '0' Division by zero in '$n % 0'.",
+        "WD5005 e '0.0' Division by zero in '$n ~/ 0.0'."}},
+      {"a dotted number",
+       u"echo 1.2.3 + 1.2\n",
+       u"<echo value=\"1.2.3 + 1.2\"/>",
+       {"WD2001 e '1.2.3' 1.2.3 isn't a number. Without quotes it works only where the type reads "
+        "text, such as an ip or a semver; anywhere else, put it in quotes: '1.2.3'. [Quote as "
+        "'1.2.3': '1.2.3']"}},
+      {"an unknown variable, with the nearest name",
+       u"$count = 1\necho $cuont + 1\n",
+       u"<let name=\"count\" value=\"1\"/><echo value=\"$cuont + 1\"/>",
+       {"WD4001 e 'cuont' $cuont is not defined. Did you mean $count? [Change to $count: count]"}},
+      {"a fn called with more values than it takes",
+       u"$f = fn(a, b) => $a + $b\necho $f->call(1, 2, 3)\necho $f->call(1, b: 2, c: 3)\n",
+       u"<let name=\"f\" value=\"fn(a, b) => $a + $b\"/><echo value=\"$f->call(1, 2, 3)\"/>"
+       u"<echo value=\"$f->call(1, b: 2, c: 3)\"/>",
+       {"WD5004 e '3' This fn takes 2 arguments but was given 3."}},
+      {"a pipe into a bare name",
+       u"$s = 'a'\necho $s |> upper\n",
+       u"<let name=\"s\" value=\"'a'\"/><echo value=\"$s |> upper\"/>",
+       {"WD2001 e 'upper' Add parentheses to call it: |> upper(). [Change to upper(): ()]"}},
+      {"a piped lambda with two parameters",
+       u"echo 1 |> fn(a, b) => $a\n",
+       u"<echo value=\"1 |> fn(a, b) => $a\"/>",
+       {"WD5004 e 'fn(a, b) => $a' A lambda that is piped into takes exactly one parameter."}},
+      {"a cast type whose options are not literals",
+       u"$y = 1\necho '3' as int(min: $y)\n",
+       u"<let name=\"y\" value=\"1\"/><echo value=\"'3' as int(min: $y)\"/>",
+       {"WD3006 e 'int(min: $y)' 'int(min: $y)' isn't a valid cast type. Type options take "
+        "literal values."}},
+      {"a syntax error in an expression",
+       u"$x = 1 +\n",
+       u"<let name=\"x\" value=\"1 +\"/>",
+       {"WD2001 e '+' Expected an expression after '+'."}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Code(c.Code), c.Expected) << c.Name << " (code form)";
+    EXPECT_EQ(Xml(c.Xml), c.Expected) << c.Name << " (XML form)";
+  }
+}
+
+// Names the walk declares in expressions, and faults the script handles: none
+// of these is reported.
+TEST_F(ExpressionTest, CleanScriptsGiveNoReport) {
+  const std::vector<std::pair<const char*, std::u16string>> code = {
+      {"lambda parameters", u"$f = fn(a, b) => $a + $b\necho $f(1, 2)\n"},
+      {"a match's it", u"$v = 2\necho match $v { 1 => 'one', _ => \"{$it}\" }\n"},
+      {"a catch fallback's binding", u"echo (@int('x') catch as e => $e.message)\n"},
+      {"the left of ??", u"echo $nothing ?? 'fallback'\n"},
+      {"faults inside try", u"try {\n  echo $missing / 0\n} catch e {\n  echo 'caught'\n}\n"},
+      {"a statement declares what the next reads", u"do {\n  $a = 1\n  $b = $a + 1\n}\n"},
+      {"a dotted argument is the binder's", u"echo @semver(1.2.3)\n"},
+  };
+  for (const auto& [name, text] : code) EXPECT_EQ(Code(text), std::vector<std::string>{}) << name;
+  const std::vector<std::pair<const char*, std::u16string>> xml = {
+      {"a map literal in an expression attribute",
+       u"<let name=\"p\" value=\"{name: 'Ada', tags: ['x']}\"/><echo value=\"$p.name\"/>"},
+      {"a lambda in an expression attribute", u"<let name=\"f\" value=\"fn(n: int) => $n\"/>"},
+      {"literal JSON in an echo", u"<echo format=\"json\">{\"a\": 1}</echo>"},
+      {"a typed value of version words",
+       u"<let name=\"v\" type=\"semver[]\" value=\"[1.0.0, 1.1.0]\"/>"},
+      {"a catch fallback's err", u"<echo value=\"(@int('x') catch => $err.message)\"/>"},
+  };
+  for (const auto& [name, text] : xml) EXPECT_EQ(Xml(text), std::vector<std::string>{}) << name;
+}
+
+TEST_F(ExpressionTest, ScopesOfLambdasAndMatches) {
+  // A lambda's parameter is not seen after the lambda; a match's it is not
+  // seen outside the match.
+  EXPECT_EQ(Code(u"$f = fn(a) => $a\necho $a\n"),
+            (std::vector<std::string>{"WD4001 e 'a' $a is not defined. Did you mean $f?"
+                                      " [Change to $f: f]"}));
+  EXPECT_EQ(Code(u"$v = 1\necho match $v { _ => 1 }\necho $it\n"),
+            (std::vector<std::string>{"WD4001 e 'it' $it is not defined."}));
+}
+
+}  // namespace
+}  // namespace Wendril::Language::Testing

@@ -1,0 +1,5 @@
+# The same expression mistakes in both forms: division by a literal zero, an unknown
+# variable with the nearest name, a dotted number, a pipe into a bare name and a fn given
+# more values than it takes; a name on the left of ?? gives way and is not reported.
+args: check .
+cwd: expressions
