@@ -326,8 +326,12 @@ class AnalyzerWalk {
     if (Symbol* function = hoisted == a_.functions_.end() ? nullptr : hoisted->second) {
       for (const FunctionParameter& parameter : function->Parameters) {
         TypeShape* shape = a_.InferredParameterShape(parameter, element.Span.Start);
+        // A parameter written with its $ (an old spelling the spelling check
+        // reports) is still read as $name.
+        std::u16string_view name = parameter.Name;
+        if (name.size() > 1 && name.front() == u'$') name.remove_prefix(1);
         Symbol* symbol =
-            a_.NewVariable(parameter.Name, parameter.Span, &element, SymbolKind::Parameter,
+            a_.NewVariable(std::u16string(name), parameter.Span, &element, SymbolKind::Parameter,
                            shape ? shape : a_.ParameterShape(parameter, element.Span.Start));
         symbol->ShapeFromCalls = shape != nullptr;
         symbol->ParameterType = parameter.Type;

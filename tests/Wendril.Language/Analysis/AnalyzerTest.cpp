@@ -33,8 +33,8 @@ TEST_F(AnalyzerTest, ResultsSettleAcrossFunctionsInBothForms) {
   } cases[] = {
       {true, u"fn first() {\n  return @second()\n}\nfn second() {\n  return 'x'\n}\n"},
       {false,
-       u"<fn name=\"first\"><return value=\"{ @second() }\"/></fn>"
-       u"<fn name=\"second\"><return value=\"{ 'x' }\"/></fn>"},
+       u"<fn name=\"first\"><return value=\"@second()\"/></fn>"
+       u"<fn name=\"second\"><return value=\"'x'\"/></fn>"},
   };
   for (const Case& c : cases) {
     auto analysis = c.Code ? Code(c.Text) : Xml(c.Text);
@@ -52,7 +52,7 @@ TEST_F(AnalyzerTest, LoopItemsTakeTheListsItemShape) {
     std::u16string Text;
   } cases[] = {
       {true, u"for item in ['a', 'b'] {\n  echo $item\n}\n"},
-      {false, u"<for each=\"item\" in=\"{ ['a', 'b'] }\"><echo>{ $item }</echo></for>"},
+      {false, u"<for each=\"item\" in=\"['a', 'b']\"><echo>{ $item }</echo></for>"},
   };
   for (const Case& c : cases) {
     auto analysis = c.Code ? Code(c.Text) : Xml(c.Text);
@@ -110,8 +110,8 @@ TEST_F(AnalyzerTest, VariablesWidenToAnyForGood) {
 
 TEST_F(AnalyzerTest, DeclaredResultThatIsNeverReturned) {
   auto analysis =
-      Xml(u"<fn name=\"name\" returns=\"string\"><log value=\"{ 1 }\"/></fn>"
-          u"<fn name=\"maybe\" returns=\"string?\"><log value=\"{ 1 }\"/></fn>");
+      Xml(u"<fn name=\"name\" returns=\"string\"><log value=\"1\"/></fn>"
+          u"<fn name=\"maybe\" returns=\"string?\"><log value=\"1\"/></fn>");
   int count = 0;
   for (const Syntax::Diagnostic& d : analysis->Diagnostics) {
     if (d.Code != u"WD5005") continue;
@@ -278,7 +278,7 @@ using ExportsTest = AnalysisTest;
 TEST_F(ExportsTest, WhatAScriptExportsAndImports) {
   auto analysis = Xml(
       u"<import path=\"a.wendril\"/><import package=\"Wendril.Http\" path=\"b.wendril\"/>"
-      u"<fn name=\"top\"/><if test=\"{ true }\"><fn name=\"inside_if\"/></if>"
+      u"<fn name=\"top\"/><if test=\"true\"><fn name=\"inside_if\"/></if>"
       u"<listener name=\"l\"><fn name=\"handler\"/></listener>"
       u"<let name=\"a\" const=\"true\" value=\"1\"/><let name=\"b\" const=\"false\" value=\"1\"/>"
       u"<let name=\"c\" value=\"1\"/><const name=\"d\" value=\"1\"/>"
