@@ -103,7 +103,9 @@ void Analyzer::DeclareBuiltIns(Analysis::Scope& root) {
     const std::u16string* package = catalog_.PackageOfVariable(variable.Name);
     bool declare = false;
     if (variable.Name == u"request") {
-      declare = PageContext() || imported_packages_.count(u"Wendril.Http") > 0;
+      // The web package gives scripts the request too (null outside a page).
+      declare = PageContext() || imported_packages_.count(u"Wendril.Http") > 0 ||
+                imported_packages_.count(u"Wendril.Web") > 0;
     } else if (variable.Name == u"event") {
       declare = false;
     } else if (PageContext()) {

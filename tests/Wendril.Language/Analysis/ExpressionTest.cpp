@@ -99,11 +99,11 @@ TEST_F(ExpressionTest, CleanScriptsGiveNoReport) {
   const std::vector<std::pair<const char*, std::u16string>> code = {
       {"lambda parameters", u"$f = fn(a, b) => $a + $b\necho $f(1, 2)\n"},
       {"a match's it", u"$v = 2\necho match $v { 1 => 'one', _ => \"{$it}\" }\n"},
-      {"a catch fallback's binding", u"echo (@int('x') catch as e => $e.message)\n"},
+      {"a catch fallback's binding", u"echo ('x'->to_int() catch as e => $e.message)\n"},
       {"the left of ??", u"echo $nothing ?? 'fallback'\n"},
       {"faults inside try", u"try {\n  echo $missing / 0\n} catch e {\n  echo 'caught'\n}\n"},
       {"a statement declares what the next reads", u"do {\n  $a = 1\n  $b = $a + 1\n}\n"},
-      {"a dotted argument is the binder's", u"echo @semver(1.2.3)\n"},
+      {"a dotted argument is the binder's", u"fn v(x: semver) => $x\necho @v(1.2.3)\n"},
   };
   for (const auto& [name, text] : code) EXPECT_EQ(Code(text), std::vector<std::string>{}) << name;
   const std::vector<std::pair<const char*, std::u16string>> xml = {
@@ -113,7 +113,7 @@ TEST_F(ExpressionTest, CleanScriptsGiveNoReport) {
       {"literal JSON in an echo", u"<echo format=\"json\">{\"a\": 1}</echo>"},
       {"a typed value of version words",
        u"<let name=\"v\" type=\"semver[]\" value=\"[1.0.0, 1.1.0]\"/>"},
-      {"a catch fallback's err", u"<echo value=\"(@int('x') catch => $err.message)\"/>"},
+      {"a catch fallback's err", u"<echo value=\"('x'->to_int() catch => $err.message)\"/>"},
   };
   for (const auto& [name, text] : xml) EXPECT_EQ(Xml(text), std::vector<std::string>{}) << name;
 }
