@@ -1,5 +1,6 @@
 #include "Wendril.Web/Pages/PageRuntime.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "Wendril.Core/Output/Console.h"
@@ -8,6 +9,7 @@
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Interpreter/Names.h"
+#include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
 #include "Wendril.Core/Runtime/Interpreter/RunPlans.h"
 #include "Wendril.Core/Runtime/Interpreter/Scope.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptCache.h"
@@ -19,6 +21,7 @@
 #include "Wendril.Syntax/Text/Utf8.h"
 #include "Wendril.Web/Pages/PageContext.h"
 #include "Wendril.Web/Pages/PageContextItem.h"
+#include "Wendril.Web/Pages/PageElementNames.h"
 #include "Wendril.Web/Pages/PageNode.h"
 #include "Wendril.Web/Pages/PageRenderer.h"
 #include "Wendril.Web/Pages/PageStrings.h"
@@ -72,6 +75,18 @@ Core::Module& PageRuntime::ModuleFor(
   // A template's module is an empty code-form script that imports what the template's
   // top-level import elements name, so package commands resolve as in any script.
   std::u16string code;
+  // The default page packages this build holds come first; one a template names itself is
+  // imported as it writes it.
+  if (const auto* installed = Core::PackageRegistry::InstalledFactories()) {
+    for (std::u16string_view name : PageElementNames::DefaultPackages) {
+      bool here = std::any_of(installed->begin(), installed->end(),
+                              [&](const auto& entry) { return entry.Name == name; });
+      bool named = std::any_of(packages.begin(), packages.end(), [&](const auto& package) {
+        return Core::PackageRegistry::Normalise(package.first) == name;
+      });
+      if (here && !named) code += u"import " + std::u16string(name) + u"\n";
+    }
+  }
   for (const auto& [package, alias] : packages) {
     code += u"import " + package + (alias.empty() ? u"" : u" as " + alias) + u"\n";
   }
