@@ -179,6 +179,21 @@ describe('state tokens', () => {
     }
   });
 
+  test('bound values must be ones a form control sends, under keys the block rendered', async () => {
+    const html = await (await fetch(server.url + '/signup')).text();
+    const { state, args } = tokens(html, 'signup');
+    const base = { page: '/signup', block: 'signup', state, args };
+    let answer = await post(server.url, { ...base, binds: { name: { a: 1 } } });
+    assert.equal(answer.status, 422);
+    assert.equal(answer.text, "The value sent for name isn't one a form control sends: text, a number, true or false, or a list of those.");
+    // A key the block never bound was not signed with its state.
+    answer = await post(server.url, { ...base, binds: { saved: 'x' } });
+    assert.equal(answer.status, 409);
+    answer = await post(server.url, { ...base, binds: { name: 'Grace' } });
+    assert.equal(answer.status, 200);
+    assert.match(answer.text, /<p class="saved">Grace<\/p>/);
+  });
+
   test('the live endpoint takes only JSON posts', async () => {
     assert.equal((await fetch(server.url + '/_wd/live')).status, 405);
     const text = await fetch(server.url + '/_wd/live', { method: 'POST', headers: { 'Content-Type': 'text/plain' }, body: '{}' });
