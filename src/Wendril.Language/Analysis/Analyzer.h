@@ -311,6 +311,12 @@ class Analyzer {
   static Syntax::TextSpan ArgumentRemovalSpan(const Syntax::ArgumentNode& argument,
                                               const ExpressionRegion& region);
 
+  // Parameters without a type: WD6007, with the type the calls suggest.
+  void CheckParameterTypes(const Syntax::MarkupElement& element,
+                           const std::vector<FunctionParameter>& parameters,
+                           const std::vector<const Symbol*>& symbols);
+  static std::optional<std::u16string> WrittenType(const TypeShape* shape);
+
   // Strict files: the last pass of every analysis.
   void CheckStrict();
   bool IsStrictFile();

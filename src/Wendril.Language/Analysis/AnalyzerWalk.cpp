@@ -324,6 +324,7 @@ class AnalyzerWalk {
     auto* body = Open(scope, element.Span);
     auto hoisted = a_.functions_.find(&element);
     if (Symbol* function = hoisted == a_.functions_.end() ? nullptr : hoisted->second) {
+      std::vector<const Symbol*> declared;
       for (const FunctionParameter& parameter : function->Parameters) {
         TypeShape* shape = a_.InferredParameterShape(parameter, element.Span.Start);
         // A parameter written with its $ (an old spelling the spelling check
@@ -336,8 +337,10 @@ class AnalyzerWalk {
         symbol->ShapeFromCalls = shape != nullptr;
         symbol->ParameterType = parameter.Type;
         a_.function_parameters_.insert(symbol);
+        declared.push_back(symbol);
         body->Declare(symbol, element.Span.Start);
       }
+      a_.CheckParameterTypes(element, function->Parameters, declared);
     }
     for (const MarkupAttribute& attribute : element.Attributes) {
       if (attribute.Name == u"params" || attribute.Name == u"name") continue;

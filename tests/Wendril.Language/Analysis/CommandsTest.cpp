@@ -18,7 +18,8 @@ class CommandsTest : public AnalysisTest {
     auto analysis = Analyzer::Analyze(text, path, &files_, nullptr);
     std::vector<std::string> out;
     for (const Syntax::Diagnostic& d : analysis->Diagnostics) {
-      if (d.Code == u"WD6020" || d.Severity > DiagnosticSeverity::Warning) continue;
+      if (d.Code == u"WD6020" || d.Code == u"WD6007" || d.Severity > DiagnosticSeverity::Warning)
+        continue;
       std::string line =
           N(d.Code) + " '" + N(text.substr(d.Span.Start, d.Span.Length)) + "' " + N(d.Message);
       for (const Syntax::QuickFix& fix : d.Fixes) {

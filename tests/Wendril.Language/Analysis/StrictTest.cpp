@@ -47,6 +47,12 @@ TEST_F(StrictTest, PlacementAndUnprovenTypes) {
   const std::string kNoValue =
       "f() says it returns int, but it never returns a value, so every call gets null. Return "
       "one: return ..., or write int? if it may give nothing. (strict)";
+  const std::string kUntyped =
+      "Give a a type, such as a: string or a: map, so callers and the editor know what it "
+      "takes. (strict)";
+  const std::string kResult =
+      "The checker can't tell what f gives back. In a strict file write it: fn f(...): string. "
+      "(strict)";
   const std::vector<Case> cases = {
       {"strict first, then an import: nothing to say",
        u"strict\nimport \"lib.wendril\"\n$x = 1\n",
@@ -82,18 +88,12 @@ TEST_F(StrictTest, PlacementAndUnprovenTypes) {
        true,
        {},
        {}},
-      {"a function without parameter and result types",
+      {"a function without parameter and result types: the hint for the parameter is strict",
        u"strict\nfn f(a) {\n  return $a\n}\n",
        u"<wendril><strict /><fn name=\"f\" params=\"a\"><return value=\"$a\" /></fn></wendril>",
        true,
-       {"WD5020 'f' The checker can't tell what f gives back. In a strict file write it: fn "
-        "f(...): string. (strict)",
-        "WD5020 'a' Give a a type, such as a: string. In a strict file every parameter has one. "
-        "(strict)"},
-       {"WD5020 'f' The checker can't tell what f gives back. In a strict file write it: fn "
-        "f(...): string. (strict)",
-        "WD5020 'a' Give a a type, such as a: string. In a strict file every parameter has one. "
-        "(strict)"}},
+       {"WD6007 'a' " + kUntyped, "WD5020 'f' " + kResult},
+       {"WD6007 'a' " + kUntyped, "WD5020 'f' " + kResult}},
       {"a return inside a nested function is the nested one's",
        u"strict\nfn outer() {\n  fn inner(): int {\n    return 1\n  }\n  echo 'x'\n}\n",
        u"<wendril><strict /><fn name=\"outer\"><fn name=\"inner\" returns=\"int\">"

@@ -18,6 +18,8 @@ class WalkTest : public AnalysisTest {
     auto analysis = Analyzer::Analyze(text, path, &files_, nullptr);
     std::vector<std::string> out;
     for (const Syntax::Diagnostic& d : analysis->Diagnostics) {
+      // Untyped parameters have their own tests.
+      if (d.Code == u"WD6007") continue;
       std::string line = N(d.Code) + (d.Severity == DiagnosticSeverity::Error ? " e '" : " w '") +
                          N(text.substr(d.Span.Start, d.Span.Length)) + "' " + N(d.Message);
       for (const Syntax::QuickFix& fix : d.Fixes) {

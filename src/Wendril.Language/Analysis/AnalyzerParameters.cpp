@@ -1,0 +1,77 @@
+// Parameters without a written type: the type their calls suggest, as a hint
+// the editor can write in.
+#include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Syntax/Markup/MarkupNode.h"
+#include "Wendril.Syntax/Metadata/WType.h"
+
+namespace Wendril::Language {
+
+using Syntax::DiagnosticSeverity;
+using Syntax::MarkupElement;
+using Syntax::QuickFix;
+using Syntax::Wording;
+
+namespace {
+
+bool InsideElement(const MarkupElement& element, std::u16string_view name) {
+  for (const MarkupElement* at = element.Parent; at; at = at->Parent) {
+    if (at->Name == name) return true;
+  }
+  return false;
+}
+
+std::u16string WithArticle(std::u16string_view type) {
+  const char16_t first = type.empty() ? u' ' : type.front();
+  const char16_t lower = first >= u'A' && first <= u'Z' ? first - u'A' + u'a' : first;
+  const bool vowel = lower == u'a' || lower == u'e' || lower == u'i' || lower == u'o';
+  return (vowel ? u"an " : u"a ") + std::u16string(type);
+}
+
+}  // namespace
+
+std::optional<std::u16string> Analyzer::WrittenType(const TypeShape* shape) {
+  if (!shape) return std::nullopt;
+  if (shape->Name) {
+    if (shape->Type() == u"type" || shape->Type() == u"query") return std::nullopt;
+    return *shape->Name;
+  }
+  if (shape->Type() == u"list") {
+    std::optional<std::u16string> item = WrittenType(shape->Element());
+    if (item && !item->ends_with(u"[]")) return *item + u"[]";
+    return u"list";
+  }
+  if (shape->Type() != u"any" && Syntax::WType::IsBuiltInName(shape->Type())) return shape->Type();
+  return std::nullopt;
+}
+
+void Analyzer::CheckParameterTypes(const MarkupElement& element,
+                                   const std::vector<FunctionParameter>& parameters,
+                                   const std::vector<const Symbol*>& symbols) {
+  if (html_mode_ || kind_ != 0 || InsideElement(element, u"job")) return;
+  const bool in_model = InsideElement(element, u"model");
+  for (size_t i = 0; i < parameters.size() && i < symbols.size(); ++i) {
+    const FunctionParameter& parameter = parameters[i];
+    if (parameter.Type || parameter.Default || parameter.Span.Length <= 0) continue;
+    if (i == 0 && in_model && parameter.Name == u"query") continue;
+    const std::u16string& name = parameter.Name;
+    const Symbol* symbol = symbols[i];
+    std::optional<std::u16string> type;
+    if (symbol && symbol->ShapeFromCalls) type = WrittenType(symbol->Shape);
+    if (!type) {
+      Report(parameter.Span, DiagnosticSeverity::Warning, u"WD6007",
+             Wording(u"Give " + name + u" a type, such as " + name + u": string or " + name +
+                     u": map, so callers and the editor know what it takes."));
+      continue;
+    }
+    const std::u16string what = type->ends_with(u"[]") ? u"a list"
+                                : *type == u"fn"       ? u"a function"
+                                                       : WithArticle(*type);
+    const Syntax::TextSpan end{parameter.Span.Start + parameter.Span.Length, 0};
+    Report(parameter.Span, DiagnosticSeverity::Warning, u"WD6007",
+           Wording(u"Give " + name + u" a type: every call passes " + what + u", so write " + name +
+                   u": " + *type + u"."),
+           {QuickFix::Replace(u"Write " + name + u": " + *type, end, u": " + *type)});
+  }
+}
+
+}  // namespace Wendril::Language
