@@ -8,31 +8,15 @@ Usage: reload_stream.py WENDRIL SITE
 import os
 import re
 import shutil
-import signal
 import socket
-import subprocess
 import sys
 import tempfile
 import time
 
+from local_server import WAIT, get, serve, stop
+
 ENV = {"PATH": "/usr/local/bin:/usr/bin:/bin", "LANG": "C.UTF-8", "NO_COLOR": "1",
        "WENDRIL_LIVE_RELOAD": "1"}
-WAIT = 20
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def get(port, path):
-    with socket.create_connection(("127.0.0.1", port), timeout=WAIT) as sock:
-        sock.sendall(f"GET {path} HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n".encode())
-        data = b""
-        while chunk := sock.recv(65536):
-            data += chunk
-    return data.decode("utf-8", "replace")
 
 
 class Stream:
@@ -69,21 +53,10 @@ def main():
     work = tempfile.mkdtemp(prefix="wendril-reload-")
     root = os.path.join(work, "site")
     shutil.copytree(site, root)
-    port = free_port()
-    server = subprocess.Popen([wendril, "serve", root, "--port", str(port), "--host",
-                               "127.0.0.1"], cwd=root, env=ENV, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.STDOUT, start_new_session=True)
+    server, port = serve(wendril, root, ENV)
     problems = []
     try:
-        deadline = time.time() + WAIT
-        while True:
-            try:
-                page = get(port, "/")
-                break
-            except OSError:
-                if time.time() > deadline or server.poll() is not None:
-                    sys.exit("the server did not start")
-                time.sleep(0.1)
+        page = get(port, "/")[2]
         served = re.search(r'data-revision="([0-9a-f]{32})-0"', page)
         if not served:
             sys.exit("the page has no revision tag:\n" + page)
@@ -104,20 +77,15 @@ def main():
         if second != f"data: {identity}-1\n\n":
             problems.append(f"after the change the frame is {second!r}, not revision 1")
         time.sleep(0.5)
-        page = get(port, "/")
+        page = get(port, "/")[2]
         if f'data-revision="{identity}-1"' not in page:
             problems.append("the page served after the change doesn't carry revision 1:\n" + page)
         # A second stream starts at the current revision.
         if (third := Stream(port).frame()) != f"data: {identity}-1\n\n":
             problems.append(f"a new stream's first frame is {third!r}")
     finally:
-        os.killpg(server.pid, signal.SIGTERM)
-        try:
-            server.wait(10)
-        except subprocess.TimeoutExpired:
+        if not stop(server):
             problems.append("the server did not stop within 10 s while a stream was open")
-            os.killpg(server.pid, signal.SIGKILL)
-            server.wait()
         shutil.rmtree(work, ignore_errors=True)
     if problems:
         sys.exit("\n".join(problems))
