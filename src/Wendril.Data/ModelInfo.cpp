@@ -1,5 +1,6 @@
 #include "Wendril.Data/ModelInfo.h"
 
+#include "Wendril.Core/Projects/ProjectConfig.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
@@ -61,8 +62,18 @@ ModelInfo* ModelInfo::ModelOf(const FieldDefinition& field) const {
     ModelInfo* model = named ? OfType(*named) : nullptr;
     return model && !model->IsMixin ? model : nullptr;
   }
-  if (Interpreter) return ModelRegistry::Find(*Interpreter, type.Name);
-  return nullptr;
+  if (!Interpreter) return nullptr;
+  if (ModelInfo* found = ModelRegistry::Find(*Interpreter, type.Name)) return found;
+  // The project's file for that model, run once: two model files may refer to each other
+  // without importing one another.
+  const Core::ITypeModule* module = owner->Module();
+  const std::u16string folder = module ? module->Directory() : std::u16string();
+  if (folder.empty()) return nullptr;
+  const std::optional<std::u16string> file =
+      Core::ProjectConfig::ModelFileFor(Interpreter->ProjectModelFiles(folder), type.Name);
+  if (!file) return nullptr;
+  Interpreter->RunModule(Interpreter->Load(*file));
+  return ModelRegistry::Find(*Interpreter, type.Name);
 }
 
 void ModelInfo::Ready() {
