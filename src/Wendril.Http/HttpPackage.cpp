@@ -15,6 +15,7 @@
 #include "Wendril.Http/HttpApp.h"
 #include "Wendril.Http/HttpCaching.h"
 #include "Wendril.Http/LocalApi.h"
+#include "Wendril.Http/ModelFormBinding.h"
 #include "Wendril.Http/RequestContext.h"
 #include "Wendril.Syntax/Metadata/AttributeInfo.h"
 #include "Wendril.Syntax/Metadata/ElementInfo.h"
@@ -53,8 +54,9 @@ std::u16string StripAt(std::u16string_view text) {
   return trimmed.substr(at);
 }
 
-// Words separated by commas or blanks, or a bracketed list of them.
-std::vector<std::u16string> NameList(std::u16string_view text) {
+}  // namespace
+
+std::vector<std::u16string> HttpPackage::NameList(std::u16string_view text) {
   std::u16string list = Trim(text);
   if (list.size() >= 2 && list.front() == u'[' && list.back() == u']') {
     list = list.substr(1, list.size() - 2);
@@ -72,6 +74,8 @@ std::vector<std::u16string> NameList(std::u16string_view text) {
   if (!current.empty()) names.push_back(std::move(current));
   return names;
 }
+
+namespace {
 
 // A user function callable as fn(request, next).
 bool TakesTwo(const Value& function) {
@@ -93,7 +97,7 @@ bool TakesTwo(const Value& function) {
 void ExpandMiddleware(ElementRun& run, std::u16string_view text, std::u16string_view attribute,
                       std::set<std::u16string>& expanding, std::vector<MiddlewareRef>& out) {
   RequestContext& context = RequestContext::Of(run);
-  for (const std::u16string& entry : NameList(text)) {
+  for (const std::u16string& entry : HttpPackage::NameList(text)) {
     std::size_t colon = entry.find(u':');
     std::u16string name =
         colon == std::u16string::npos || colon == 0 ? entry : Trim(entry.substr(0, colon));
@@ -276,7 +280,7 @@ ElementResult RunAny(ElementRun& run) {
 
 ElementResult RunRoute(ElementRun& run) {
   std::vector<std::u16string> methods;
-  for (const auto& word : NameList(run.Text(u"methods").value_or(u""))) {
+  for (const auto& word : HttpPackage::NameList(run.Text(u"methods").value_or(u""))) {
     std::u16string upper = Syntax::TextCase::ToUpperAscii(word);
     std::u16string lower = Syntax::TextCase::ToLowerAscii(word);
     bool known = false;
@@ -412,6 +416,22 @@ void HttpPackage::RegisterElements(Core::PackageBuilder& builder) {
            A(u"middleware", AttributeKind::String, u"Middleware for every route inside."),
            A(u"name", AttributeKind::String, u"Put in front of every route name inside.")},
           ContentKind::Statements, ElementRole::RouteGroup, &RunGroup, false);
+  AttributeInfo owner =
+      A(u"owner", AttributeKind::String, u"The column holding the authenticated user's ID.", true);
+  owner.Type = u"model.fields";
+  AttributeInfo fields = A(u"fields", AttributeKind::String,
+                           u"Writable model fields, for example [title, body].", true);
+  fields.Type = u"model.fields[]";
+  Declare(
+      builder, u"ModelUpdate",
+      u"Lets a named HTML model form edit selected fields of a record owned by the signed-in "
+      u"user.",
+      {A(u"name", AttributeKind::String, u"The binding name used by <form model-update>.", true),
+       A(u"model", AttributeKind::String, u"The model in the project's models folder.", true),
+       std::move(owner), std::move(fields),
+       A(u"middleware", AttributeKind::String,
+         u"Additional authorization or other middleware for this binding.")},
+      ContentKind::Empty, ElementRole::RouteGroup, &ModelFormBinding::Declare, false);
   Declare(builder, u"Middleware",
           u"Middleware for the routes that follow it in this file or group.",
           {A(u"use", AttributeKind::String,

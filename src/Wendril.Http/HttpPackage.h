@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
@@ -30,6 +31,8 @@ class HttpPackage final : public Core::WendrilPackage {
   // imported script or a package; errors raised against `attribute`.
   static Core::Value ResolveFunction(Core::ElementRun& run, std::u16string_view text,
                                      std::u16string_view attribute, bool middleware);
+  // Words separated by commas or blanks, or a bracketed list of them.
+  static std::vector<std::u16string> NameList(std::u16string_view text);
   static std::vector<MiddlewareRef> ResolveMiddleware(Core::ElementRun& run,
                                                       std::u16string_view text,
                                                       std::u16string_view attribute);

@@ -88,6 +88,8 @@ class Interpreter {
   Interpreter& operator=(const Interpreter&) = delete;
 
   WendrilHost& Host() const { return *host_; }
+  // For host code that makes an interpreter of its own over the same host.
+  const std::shared_ptr<WendrilHost>& SharedHost() const { return host_; }
   // The host of the interpreter evaluating a native operator on this thread,
   // or null: money addition looks up the run's exchange rates there.
   static WendrilHost* OperatorHost() noexcept;
