@@ -78,7 +78,9 @@ std::optional<std::string> FromBase64(std::u16string_view text) {
       out += static_cast<char>((n >> bits) & 0xFF);
     }
   }
-  if (pad > 2) return std::nullopt;
+  // Canonical only: bits left over past the last byte must be zero, so that no two texts
+  // decode to the same bytes (a changed last character would otherwise still verify).
+  if (pad > 2 || (n & ((1u << bits) - 1)) != 0) return std::nullopt;
   return out;
 }
 

@@ -34,6 +34,17 @@ TEST(PageLive, TokensVerifyOnlyWithTheirOwnProof) {
     changed[i] = changed[i] == u'A' ? u'B' : u'A';
     EXPECT_THROW(PageLive::Verify(changed, proof), LiveExpiredException) << i;
   }
+  // The signature's last character carries two bits past its 32 bytes: flipping them changes
+  // the text but not the bytes, which must not verify either.
+  {
+    static constexpr std::u16string_view kAlphabet =
+        u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::u16string changed = token;
+    const size_t last = changed.size() - 2;
+    ASSERT_EQ(changed.back(), u'=');
+    changed[last] = kAlphabet[kAlphabet.find(changed[last]) ^ 1];
+    EXPECT_THROW(PageLive::Verify(changed, proof), LiveExpiredException);
+  }
   // Not Base64 at all, no dot, nothing before the dot.
   for (std::u16string_view bad : {u"abc.%%%%", u"abcdef", u".abc="}) {
     EXPECT_THROW(PageLive::Verify(std::u16string(bad), proof), LiveExpiredException);
