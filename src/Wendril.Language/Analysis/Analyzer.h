@@ -39,6 +39,7 @@ class ProjectConfig;
 namespace Wendril::Syntax {
 class AttributeInfo;
 class CallableInfo;
+class MethodCallNode;
 struct ArgumentShape;
 }  // namespace Wendril::Syntax
 
@@ -211,6 +212,16 @@ class Analyzer {
   void CheckPlacement(const Syntax::MarkupElement& element, const Syntax::ElementInfo& info,
                       const Syntax::MarkupElement* previous);
   void CheckStep(const Syntax::MarkupElement& element, const Syntax::ElementInfo& info);
+  // Statements of a block that are not assignments: `actions` marks a block that must do
+  // something (a <do>); without it every statement must be an assignment.
+  void CheckStatementEffects(const ExpressionRegion& region, Analysis::Scope& scope, bool actions);
+  std::optional<std::u16string> DroppedResult(const Syntax::MethodCallNode& call,
+                                              const ExpressionRegion& region);
+  std::u16string NoEffectReference(const Syntax::CommandCallNode& command,
+                                   const ExpressionRegion& region, Analysis::Scope& scope);
+  std::vector<Syntax::QuickFix> NoEffectFixes(Syntax::ExprPtr statement,
+                                              Syntax::TextSpan span) const;
+  Syntax::TextSpan StatementLine(Syntax::TextSpan span) const;
   void ReportDeprecated(const std::optional<Syntax::Deprecation>& note, std::u16string_view subject,
                         Syntax::TextSpan span, std::optional<Syntax::TextSpan> fix_span);
   void ReportDeprecatedElement(const Syntax::MarkupElement& element,

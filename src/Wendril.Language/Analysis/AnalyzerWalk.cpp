@@ -406,11 +406,18 @@ class AnalyzerWalk {
   }
 
   void Statements(const MarkupElement& element, Analysis::Scope& scope) {
+    const bool actions = ElementInfo::BareName(element.Name) == u"do";
+    const MarkupText* only = element.SingleText();
+    if (actions && (!only || only->IsWhitespace()) && element.ChildElements().empty()) {
+      a_.Report(element.NameSpan, DiagnosticSeverity::Warning, u"WD2003",
+                Wording::Prose(u"<do> is empty."));
+    }
     for (const auto& child : element.Children) {
       const MarkupText* text = AsText(child.get());
       if (!text) continue;
       ExpressionRegion* region =
           MakeRegion(element, nullptr, text->Text, RegionKind::Statements, scope);
+      if (!text->IsWhitespace()) a_.CheckStatementEffects(*region, scope, actions);
       a_.AnalyzeRegion(*region, [&](ExprPtr root) {
         const auto* assignment = root->As<AssignmentNode>();
         if (!assignment || !assignment->Name) return;

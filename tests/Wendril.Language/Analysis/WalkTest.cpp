@@ -310,5 +310,45 @@ TEST_F(WalkTest, AttributesAndPlacement) {
   for (const Case& c : code) EXPECT_EQ(Code(c.Text), c.Expected) << c.Name;
 }
 
+TEST_F(WalkTest, StatementBlocks) {
+  const std::vector<Case> xml = {
+      {"an empty do", u"<do>  </do>", {"WD2003 w 'do' <do> is empty."}},
+      {"a lone value",
+       u"<let name=\"n\" value=\"1\"/><do>$n</do>",
+       {"WD2003 e '$n' This statement does nothing. Assign it ($x = ...) or call something. "
+        "[Remove the statement: ]"}},
+      {"a call is fine", u"<fn name=\"f\" value=\"1\"/><do>@f()</do>", {}},
+      {"a result thrown away inside try is fine",
+       u"<let name=\"s\" "
+       u"value=\"'a'\"/><try><do>$s->upper()</do><catch><echo>x</echo></catch></try>",
+       {}},
+  };
+  for (const Case& c : xml) EXPECT_EQ(Xml(c.Text), c.Expected) << c.Name;
+  const std::vector<Case> code = {
+      {"a result thrown away",
+       u"$s = 'a'\n$s->upper()\necho $s\n",
+       {"WD2003 w '$s->upper()' ->upper() doesn't change $s: text never changes, so it gives new "
+        "text, and this line throws it away. Keep it: $s = $s->upper(). [Write $s = ...: $s = ]"}},
+      {"a result of a literal thrown away",
+       u"echo 1\n[2, 1]->reverse()\n",
+       {"WD2003 w '[2, 1]->reverse()' ->reverse() gives a new list, and this line throws it away. "
+        "Keep it: $result = [2, 1]->reverse()."}},
+      {"a method that takes a function", u"[2, 1]->map(fn(v) => $v)\n", {}},
+      {"a comparison",
+       u"$n = 1\n$n == 2\n",
+       {"WD2003 e '$n == 2' This compares $n and does nothing with the answer. To give $n a value, "
+        "write $n = ...; to test it, write if $n == ... { }. [Remove the statement: ]"}},
+      {"a function without brackets",
+       u"fn f() => 1\n@f\n",
+       {"WD2003 e '@f' This statement does nothing: @f without brackets is the function itself. "
+        "Call it with @f() or remove it. [Call it: @f(): ()] [Remove the statement: ]"}},
+      {"a lone value",
+       u"$n = 1\n  !$n\necho $n\n",
+       {"WD2003 e '!$n' This statement does nothing. Assign it ($x = ...) or call something. "
+        "[Remove the statement: ]"}},
+  };
+  for (const Case& c : code) EXPECT_EQ(Code(c.Text), c.Expected) << c.Name;
+}
+
 }  // namespace
 }  // namespace Wendril::Language::Testing

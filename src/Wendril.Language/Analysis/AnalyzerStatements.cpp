@@ -1,0 +1,194 @@
+// The checks of a statement block's statements that are not assignments: a block that must
+// do something, statements that can't have an effect, and method calls whose result, a new
+// value, is thrown away.
+#include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Analysis/ExpressionRegion.h"
+#include "Wendril.Language/Analysis/Scope.h"
+#include "Wendril.Language/Catalog/LanguageCatalog.h"
+#include "Wendril.Syntax/Expressions/ExprNodes.h"
+#include "Wendril.Syntax/Markup/MarkupElement.h"
+#include "Wendril.Syntax/Markup/TextBits.h"
+#include "Wendril.Syntax/Metadata/Signature.h"
+#include "Wendril.Syntax/Text/SourceText.h"
+
+namespace Wendril::Language {
+
+using namespace Wendril::Syntax;
+using TextBits::Trim;
+
+namespace {
+
+bool HoldsError(ExprPtr node) {
+  for (const ExprNode* inner : node->DescendantsAndSelf()) {
+    if (inner->Is<ErrorNode>()) return true;
+  }
+  return false;
+}
+
+// What a statement that does something is: a call, or a form that throws, catches or
+// chooses between what it holds.
+bool IsCall(ExprPtr node) {
+  if (const auto* command = node->As<CommandCallNode>()) return command->ArgumentList != nullptr;
+  return node->Is<MethodCallNode>() || node->Is<CallNode>() || node->Is<PipeNode>() ||
+         node->Is<ThrowNode>() || node->Is<CatchExpressionNode>() || node->Is<TryEachNode>() ||
+         node->Is<ConditionalNode>() || node->Is<MatchNode>();
+}
+
+struct Unchanging {
+  std::u16string_view Never;
+  std::u16string_view New;
+};
+
+std::optional<Unchanging> UnchangingWords(std::u16string_view type) {
+  if (type == u"string") return Unchanging{u"text never changes", u"new text"};
+  if (type == u"list") return Unchanging{u"lists never change", u"a new list"};
+  if (type == u"map") return Unchanging{u"maps never change", u"a new map"};
+  if (type == u"date") return Unchanging{u"dates never change", u"a new date"};
+  if (type == u"bool") return Unchanging{u"true and false never change", u"a new value"};
+  if (type == u"number") return Unchanging{u"numbers never change", u"a new number"};
+  return std::nullopt;
+}
+
+bool TakesFunction(const CallableInfo& method) {
+  for (const Signature& signature : method.Signatures) {
+    for (const ParameterInfo& parameter : signature.Parameters) {
+      if (parameter.Callback || (parameter.Type && *parameter.Type == u"fn")) return true;
+    }
+  }
+  return false;
+}
+
+// Inside a try, an expect_error or an expect with throws: a call may be made for its error
+// alone.
+bool ForItsError(const ExpressionRegion& region) {
+  for (const MarkupElement* up = region.Element; up; up = up->Parent) {
+    const std::u16string_view name = ElementInfo::BareName(up->Name);
+    if (name == u"try" || name == u"expect_error") return true;
+    if (name == u"expect" && up->GetAttribute(u"throws")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::u16string> Analyzer::DroppedResult(const MethodCallNode& call,
+                                                      const ExpressionRegion& region) {
+  if (ForItsError(region)) return std::nullopt;
+  const TypeShape* receiver = Inference().Infer(call.Target, region);
+  if (!receiver) return std::nullopt;
+  const std::optional<Unchanging> words = UnchangingWords(receiver->Type());
+  if (!words || receiver->Methods.Contains(call.Name)) return std::nullopt;
+  bool found = false;
+  for (const CallableInfo* method : catalog_.MethodsFor(receiver->Type(), nullptr)) {
+    if (method->Name != call.Name) continue;
+    if (TakesFunction(*method)) return std::nullopt;
+    found = true;
+  }
+  if (!found) return std::nullopt;
+  if (call.ArgumentList) {
+    for (const ArgumentNode* argument : call.ArgumentList->Items) {
+      if (argument->Value &&
+          (argument->Value->Is<LambdaNode>() || argument->Value->Is<FunctionBlockNode>())) {
+        return std::nullopt;
+      }
+    }
+  }
+  const std::u16string text(Trim(region.Source.Value().substr(
+      static_cast<std::size_t>(call.Span.Start), static_cast<std::size_t>(call.Span.Length))));
+  const std::u16string method(call.Name);
+  if (const auto* variable = call.Target->As<VariableNode>()) {
+    const std::u16string name(variable->Name);
+    return u"->" + method + u"() doesn't change $" + name + u": " + std::u16string(words->Never) +
+           u", so it gives " + std::u16string(words->New) +
+           u", and this line throws it away. Keep it: $" + name + u" = " + text + u".";
+  }
+  return u"->" + method + u"() gives " + std::u16string(words->New) +
+         u", and this line throws it away. Keep it: $result = " + text + u".";
+}
+
+std::u16string Analyzer::NoEffectReference(const CommandCallNode& command,
+                                           const ExpressionRegion& region, Analysis::Scope& scope) {
+  const std::u16string name(command.Name);
+  const int32_t at = region.ToSource(command.Span.Start);
+  const Symbol* found = scope.Innermost(at)->Lookup(command.Name, at, true);
+  if (found && found->Kind != SymbolKind::Function) {
+    return u"This statement does nothing: it reads @" + name + u" and drops it. Assign it ($x = @" +
+           name + u") or remove it.";
+  }
+  return u"This statement does nothing: @" + name +
+         u" without brackets is the function itself. Call it with @" + name + u"() or remove it.";
+}
+
+TextSpan Analyzer::StatementLine(TextSpan span) const {
+  const std::u16string_view text = source_->Text();
+  auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+  int32_t start = span.Start;
+  while (start > 0 && blank(text[static_cast<std::size_t>(start - 1)])) --start;
+  if (start > 0 && text[static_cast<std::size_t>(start - 1)] != u'\n' &&
+      text[static_cast<std::size_t>(start - 1)] != u'\r') {
+    return span;
+  }
+  auto end = static_cast<std::size_t>(span.End());
+  while (end < text.size() && blank(text[end])) ++end;
+  if (end < text.size() && text[end] != u'\n' && text[end] != u'\r') return span;
+  if (end < text.size() && text[end] == u'\r') ++end;
+  if (end < text.size() && text[end] == u'\n') ++end;
+  return TextSpan::FromBounds(start, static_cast<int32_t>(end));
+}
+
+std::vector<QuickFix> Analyzer::NoEffectFixes(ExprPtr statement, TextSpan span) const {
+  std::vector<QuickFix> fixes;
+  if (const auto* command = statement->As<CommandCallNode>();
+      command && !command->ArgumentList && command->Name.find(u'.') == std::u16string_view::npos) {
+    fixes.push_back(QuickFix(u"Call it: @" + std::u16string(command->Name) + u"()",
+                             {TextChange{TextSpan(span.End(), 0), u"()"}}));
+  }
+  fixes.push_back(QuickFix::Replace(u"Remove the statement", StatementLine(span), u""));
+  return fixes;
+}
+
+void Analyzer::CheckStatementEffects(const ExpressionRegion& region, Analysis::Scope& scope,
+                                     bool actions) {
+  for (ExprPtr statement : region.Nodes()) {
+    if (statement->Is<AssignmentNode>()) continue;
+    const TextSpan span = region.ToSource(statement->Span);
+    ExprPtr inner = statement;
+    while (const auto* unary = inner->As<UnaryNode>()) {
+      if (unary->Operator != u"not" && unary->Operator != u"!") break;
+      inner = unary->Operand;
+    }
+    if (!actions) {
+      Report(span, DiagnosticSeverity::Error, u"WD2003",
+             Wording(u"Expected an assignment such as $x = 3."));
+      continue;
+    }
+    if (const auto* call = inner->As<MethodCallNode>()) {
+      if (std::optional<std::u16string> message = DroppedResult(*call, region)) {
+        std::vector<QuickFix> fixes;
+        if (const auto* variable = call->Target->As<VariableNode>()) {
+          const std::u16string name(variable->Name);
+          fixes.push_back(QuickFix(u"Write $" + name + u" = ...",
+                                   {TextChange{TextSpan(span.Start, 0), u"$" + name + u" = "}}));
+        }
+        Report(span, DiagnosticSeverity::Warning, u"WD2003", Wording(*message), std::move(fixes));
+      }
+    }
+    if (IsCall(inner) || HoldsError(statement)) continue;
+    std::u16string message;
+    if (const auto* command = inner->As<CommandCallNode>()) {
+      message = NoEffectReference(*command, region, scope);
+    } else if (const auto* binary = inner->As<BinaryNode>();
+               binary && (binary->Operator == u"==" || binary->Operator == u"===") &&
+               binary->Left->Is<VariableNode>()) {
+      const std::u16string x(binary->Left->As<VariableNode>()->Name);
+      message = u"This compares $" + x + u" and does nothing with the answer. To give $" + x +
+                u" a value, write $" + x + u" = ...; to test it, write if $" + x + u" == ... { }.";
+    } else {
+      message = u"This statement does nothing. Assign it ($x = ...) or call something.";
+    }
+    Report(span, DiagnosticSeverity::Error, u"WD2003", Wording(message),
+           NoEffectFixes(inner, span));
+  }
+}
+
+}  // namespace Wendril::Language
