@@ -216,6 +216,7 @@ void Analyzer::Run() {
   Guarded([&] { DeclareBuiltIns(*root); });
   Guarded([&] { AnalyzeFrontMatter(*root); });
   Guarded([&] { HoistFunctions(*root); });
+  Guarded([&] { HoistExtensions(); });
   Guarded([&] { ApplyKnownTypes(*root); });
   Guarded([&] { CheckScriptRoot(); });
   Guarded([&] { WalkChildren(analysis.Markup->Nodes, *root, PageContext()); });

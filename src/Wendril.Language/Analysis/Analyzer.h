@@ -379,6 +379,21 @@ class Analyzer {
                     Analysis::Scope& scope);
   void AnalyzeCast(const Syntax::CastNode& node, const ExpressionRegion& region,
                    Analysis::Scope& scope);
+  // Extensions: the methods `extend` blocks add, by receiver type, in the
+  // analysis before the walk.
+  static std::u16string ExtensionReceiver(std::u16string_view name);
+  const std::vector<std::u16string>& KnownExtendableTypes() const;
+  void HoistExtensions();
+  void AddExternalExtensions(const std::u16string& path,
+                             std::unordered_set<std::u16string>& visited, bool from_project);
+  // A method that an extension or a declaration of the script adds by that name.
+  bool ScriptMethodNamed(std::u16string_view name);
+  // A method on its receiver's shape: what the script declares, then the
+  // catalogue's methods of a plainly known kind. `count` is -1 without brackets.
+  void CheckMethod(std::u16string_view name, Syntax::TextSpan name_span, TypeShape* receiver,
+                   int32_t count, bool piped,
+                   const Syntax::NodeList<Syntax::ArgumentNode>& arguments,
+                   const ExpressionRegion& region, Analysis::Scope& scope);
 
   // Faults a run would meet are not reported where the script handles them:
   // inside a try, the guarded side of a catch, the left of `??`.
@@ -456,6 +471,8 @@ class Analyzer {
   std::map<std::u16string, std::vector<std::u16string>> import_table_;
 
   int handled_faults_ = 0;
+  mutable std::optional<std::vector<std::u16string>> extendable_types_;
+  std::optional<std::unordered_set<std::u16string>> script_methods_;
 
   // Carried between runs.
   ReturnShapes return_shapes_;

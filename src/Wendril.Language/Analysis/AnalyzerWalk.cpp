@@ -421,6 +421,8 @@ class AnalyzerWalk {
       a_.AnalyzeRegion(*region, [&](ExprPtr root) {
         const auto* assignment = root->As<AssignmentNode>();
         if (!assignment || !assignment->Name) return;
+        // A store into a member or an item leaves the variable's own shape.
+        if (assignment->Target && !assignment->Target->Is<VariableNode>()) return;
         TypeShape* shape = a_.Inference().Infer(assignment->Value, *region);
         const int32_t at = region->ToSource(assignment->NameSpan.Start);
         Symbol* existing = scope.Innermost(at)->LookupVariable(*assignment->Name, at);

@@ -338,6 +338,9 @@ void Analyzer::AnalyzeMethodCall(const MethodCallNode& call, const ExpressionReg
   TypeShape* receiver = Infer(call.Target, region);
   const NodeList<ArgumentNode> arguments = call.Arguments();
   AnalyzeArguments(arguments, region, scope, nullptr);
+  CheckMethod(call.Name, region.ToSource(call.NameSpan), receiver,
+              call.ArgumentList ? static_cast<int32_t>(arguments.size()) : -1, false, arguments,
+              region, scope);
   if (call.Name == u"call" && receiver && receiver->Type() == u"fn" && receiver->Arity >= 0) {
     bool named = false;
     for (const ArgumentNode* argument : arguments) named = named || argument->Name.has_value();
@@ -445,6 +448,19 @@ void Analyzer::AnalyzePipeTarget(const PipeNode& pipe, const ExpressionRegion& r
       AnalyzeArguments(call.ArgumentList->Items, region, scope, nullptr);
       if (call.Callee && !call.Callee->Is<IdentifierNode>()) {
         AnalyzeExpr(call.Callee, region, scope);
+      } else if (const auto* callee = call.Callee ? call.Callee->As<IdentifierNode>() : nullptr) {
+        // A script function, a type or a job piped into is not a method.
+        const TextSpan span = region.ToSource(callee->Span);
+        Symbol* symbol = scope.Lookup(callee->Name, span.Start, true);
+        if (symbol) {
+          if (symbol->Kind == SymbolKind::Function) {
+            analysis_->AddReference({symbol, false, false, false, span, false});
+          }
+        } else if (!callee->Name.empty() && !(callee->Name[0] >= u'A' && callee->Name[0] <= u'Z')) {
+          CheckMethod(callee->Name, span, Infer(pipe.Left, region),
+                      static_cast<int32_t>(call.ArgumentList->Items.size()), true,
+                      call.ArgumentList->Items, region, scope);
+        }
       }
       return FlushBare(call.ArgumentList->Items, region, scope);
     }

@@ -82,6 +82,23 @@ TEST_F(ExpressionTest, MistakesInBothForms) {
        u"<let name=\"y\" value=\"1\"/><echo value=\"'3' as int(min: $y)\"/>",
        {"WD3006 e 'int(min: $y)' 'int(min: $y)' isn't a valid cast type. Type options take "
         "literal values."}},
+      {"a misspelt method, and methods given the wrong number of values",
+       u"$s = 'abc'\necho $s->uper()\necho $s->upper(1)\necho [1, 2]->first(1)\n",
+       u"<let name=\"s\" value=\"'abc'\"/><echo value=\"$s->uper()\"/>"
+       u"<echo value=\"$s->upper(1)\"/><echo value=\"[1, 2]->first(1)\"/>",
+       {"WD5003 e 'uper' Unknown method ->uper(). Did you mean ->upper()? [Change to upper: upper]",
+        "WD5004 e 'upper' ->upper() doesn't take 1 argument. Use ->upper().",
+        "WD5004 e 'first' ->first() doesn't take 1 argument. Use ->first()."}},
+      {"an extension method, known before its block and counted",
+       u"echo 21->twice()\necho 21->twice(3)\nextend number {\n  fn twice() => $this * 2\n}\n",
+       u"<echo value=\"21->twice()\"/><echo value=\"21->twice(3)\"/><extend type=\"number\">"
+       u"<fn name=\"twice\" value=\"$this * 2\"/></extend>",
+       {"WD5004 e 'twice' ->twice() takes 0 arguments, but 1 was given."}},
+      {"an extension method added twice",
+       u"extend string {\n  fn shout() => $this\n  fn shout() => $this\n}\n",
+       u"<extend type=\"string\"><fn name=\"shout\" value=\"$this\"/>"
+       u"<fn name=\"shout\" value=\"$this\"/></extend>",
+       {"WD4004 e 'shout' ->shout() is already added to string in this file."}},
       {"a syntax error in an expression",
        u"$x = 1 +\n",
        u"<let name=\"x\" value=\"1 +\"/>",
@@ -103,6 +120,13 @@ TEST_F(ExpressionTest, CleanScriptsGiveNoReport) {
       {"the left of ??", u"echo $nothing ?? 'fallback'\n"},
       {"faults inside try", u"try {\n  echo $missing / 0\n} catch e {\n  echo 'caught'\n}\n"},
       {"a statement declares what the next reads", u"do {\n  $a = 1\n  $b = $a + 1\n}\n"},
+      {"a numeric text takes number extensions",
+       u"extend number {\n  fn half() => $this / 2\n}\necho '42'->half()\n"},
+      {"a declared type's methods",
+       u"type User {\n  name: string\n  fn greet() => $name\n}\n"
+       u"$u = User(name: 'ann')\necho $u->greet()\n"},
+      {"a store into a member keeps the variable's shape",
+       u"$n = { views: 1 }\n$n.views = 3\necho $n->keys()\n"},
       {"a dotted argument is the binder's", u"fn v(x: semver) => $x\necho @v(1.2.3)\n"},
   };
   for (const auto& [name, text] : code) EXPECT_EQ(Code(text), std::vector<std::string>{}) << name;

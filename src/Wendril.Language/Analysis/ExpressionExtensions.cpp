@@ -1,0 +1,203 @@
+// Methods that `extend` blocks add to existing types, gathered before the
+// walk so that every method call sees them: the document's own blocks, those
+// of the scripts it imports (and theirs), and the project's extension files,
+// which a run loads for every module.
+#include <filesystem>
+#include <string>
+#include <unordered_set>
+
+#include "Wendril.Core/Projects/ProjectConfig.h"
+#include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Catalog/LanguageCatalog.h"
+#include "Wendril.Syntax/Markup/MarkupElement.h"
+#include "Wendril.Syntax/Markup/MarkupParser.h"
+#include "Wendril.Syntax/Metadata/NativeTypes.h"
+#include "Wendril.Syntax/Text/SourceText.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Language {
+
+using namespace Wendril::Syntax;
+
+namespace {
+
+std::u16string Trimmed(std::u16string_view text) {
+  while (!text.empty() && (text.front() == u' ' || text.front() == u'\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == u' ' || text.back() == u'\t')) text.remove_suffix(1);
+  return std::u16string(text);
+}
+
+// Every element of the tree, depth first, without recursion.
+template <typename Visit>
+void EachElement(const MarkupNodeList& nodes, Visit&& visit) {
+  std::vector<const MarkupElement*> pending;
+  for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+    if (const MarkupElement* element = AsElement(it->get())) pending.push_back(element);
+  }
+  while (!pending.empty()) {
+    const MarkupElement* element = pending.back();
+    pending.pop_back();
+    visit(*element);
+    for (auto it = element->Children.rbegin(); it != element->Children.rend(); ++it) {
+      if (const MarkupElement* child = AsElement(it->get())) pending.push_back(child);
+    }
+  }
+}
+
+}  // namespace
+
+std::u16string Analyzer::ExtensionReceiver(std::u16string_view name) {
+  if (name == u"int" || name == u"float") return u"number";
+  return std::u16string(name);
+}
+
+const std::vector<std::u16string>& Analyzer::KnownExtendableTypes() const {
+  if (extendable_types_) return *extendable_types_;
+  std::vector<std::u16string> out = {u"string", u"number", u"bool", u"list",
+                                     u"map",    u"set",    u"fn",   u"date"};
+  for (std::u16string& name : NativeTypes::Names()) out.push_back(std::move(name));
+  for (const std::u16string& receiver : catalog_.MethodReceivers()) out.push_back(receiver);
+  std::vector<std::u16string> unique;
+  std::unordered_set<std::u16string> seen;
+  for (std::u16string& name : out) {
+    if (name != u"any" && seen.insert(name).second) unique.push_back(std::move(name));
+  }
+  extendable_types_ = std::move(unique);
+  return *extendable_types_;
+}
+
+void Analyzer::HoistExtensions() {
+  const MarkupDocument& document = *analysis_->Markup;
+  std::unordered_set<std::u16string> declared;
+  std::vector<const MarkupElement*> blocks;
+  std::vector<const MarkupElement*> imports;
+  EachElement(document.Nodes, [&](const MarkupElement& element) {
+    if (ElementNamed(element, u"extend")) blocks.push_back(&element);
+    if (ElementNamed(element, u"import")) imports.push_back(&element);
+    if (ElementNamed(element, u"type") || ElementNamed(element, u"model")) {
+      if (const std::u16string* name = element.GetAttributeValue(u"name")) {
+        declared.insert(Trimmed(*name));
+      }
+    }
+  });
+  const std::vector<std::u16string>& known = KnownExtendableTypes();
+  for (const MarkupElement* block : blocks) {
+    const std::u16string* written = block->GetAttributeValue(u"type");
+    if (!written) continue;
+    const std::u16string type = Trimmed(*written);
+    if (type.empty()) continue;
+    std::u16string receiver = ExtensionReceiver(type);
+    if (declared.count(type)) {
+      receiver = type;
+    } else if (std::find(known.begin(), known.end(), receiver) == known.end()) {
+      continue;
+    }
+    NameTable<Symbol*>& table = analysis_->ExtensionMethods[receiver];
+    for (const MarkupElement* fn : block->ChildElements()) {
+      if (!ElementNamed(*fn, u"fn")) continue;
+      const MarkupAttribute* name_attribute = fn->GetAttribute(u"name");
+      if (!name_attribute || !name_attribute->Value) continue;
+      const std::u16string name = Trimmed(name_attribute->Value->Value());
+      if (name.empty()) continue;
+      auto* symbol = analysis_->New<Symbol>(name, SymbolKind::Function);
+      symbol->ExtendedType = receiver;
+      symbol->Element = fn;
+      symbol->Span = TrimmedSpan(*name_attribute->Value);
+      symbol->Description = fn->Documentation();
+      if (const MarkupAttribute* params = fn->GetAttribute(u"params"); params && params->Value) {
+        symbol->Parameters = ParseParameters(*params->Value, false);
+      }
+      analysis_->Symbols.push_back(symbol);
+      analysis_->AddReference({symbol, true, true, false, symbol->Span, false});
+      if (Symbol* const* present = table.Find(name)) {
+        if ((*present)->SourcePath) {
+          *table.Find(name) = symbol;
+        } else {
+          Report(symbol->Span, DiagnosticSeverity::Error, u"WD4004",
+                 Wording::Format(u"->", name, u"() is already added to ", receiver,
+                                 u" in this file."));
+        }
+        continue;
+      }
+      table.Add(name, symbol);
+    }
+  }
+  std::unordered_set<std::u16string> visited;
+  if (path_) visited.insert(*path_);
+  for (const MarkupElement* import : imports) {
+    const std::u16string* written = import->GetAttributeValue(u"path");
+    if (!written) continue;
+    if (std::optional<std::u16string> full = ResolveImportPath(Trimmed(*written))) {
+      AddExternalExtensions(*full, visited, false);
+    }
+  }
+  if (const Core::ProjectConfig* project = ProjectFor()) {
+    std::vector<std::u16string> files;
+    try {
+      files = project->ExtensionFiles();
+    } catch (const std::exception&) {
+      // A project whose folders can't be listed adds no methods.
+    }
+    for (const std::u16string& file : files) AddExternalExtensions(file, visited, true);
+  }
+}
+
+void Analyzer::AddExternalExtensions(const std::u16string& path,
+                                     std::unordered_set<std::u16string>& visited,
+                                     bool from_project) {
+  if (!visited.insert(path).second) return;
+  std::optional<std::u16string> text = files_.Read(path);
+  if (!text) return;
+  auto source = std::make_shared<const SourceText>(std::move(*text));
+  const auto kind = static_cast<int32_t>(MarkupParser::KindFromPath(path));
+  std::shared_ptr<MarkupDocument> document = Parse(source, path, kind, catalog_);
+  std::unordered_set<std::u16string> declared;
+  std::vector<const MarkupElement*> blocks;
+  std::vector<const MarkupElement*> imports;
+  EachElement(document->Nodes, [&](const MarkupElement& element) {
+    if (element.Name == u"extend") blocks.push_back(&element);
+    if (element.Name == u"import") imports.push_back(&element);
+    if (element.Name == u"type" || element.Name == u"model") {
+      if (const std::u16string* name = element.GetAttributeValue(u"name")) {
+        declared.insert(Trimmed(*name));
+      }
+    }
+  });
+  for (const MarkupElement* block : blocks) {
+    const std::u16string* written = block->GetAttributeValue(u"type");
+    if (!written) continue;
+    const std::u16string type = Trimmed(*written);
+    if (type.empty()) continue;
+    const std::u16string receiver = declared.count(type) ? type : ExtensionReceiver(type);
+    NameTable<Symbol*>& table = analysis_->ExtensionMethods[receiver];
+    for (const MarkupElement* fn : block->ChildElements()) {
+      if (fn->Name != u"fn") continue;
+      const std::u16string* written_name = fn->GetAttributeValue(u"name");
+      if (!written_name) continue;
+      const std::u16string name = Trimmed(*written_name);
+      if (name.empty() || table.Contains(name)) continue;
+      auto* symbol = analysis_->New<Symbol>(name, SymbolKind::Function);
+      symbol->ExtendedType = receiver;
+      symbol->SourcePath = path;
+      symbol->Description = fn->Documentation();
+      if (const MarkupAttribute* params = fn->GetAttribute(u"params"); params && params->Value) {
+        symbol->Parameters = ParseParameters(*params->Value, false);
+      }
+      table.Add(name, symbol);
+    }
+  }
+  // A project extension file's own imports are its business.
+  if (from_project) return;
+  const std::filesystem::path parent = std::filesystem::path(Utf8::Encode(path)).parent_path();
+  const std::optional<std::u16string> folder =
+      parent.empty() ? std::nullopt : std::optional<std::u16string>(Utf8::Decode(parent.string()));
+  for (const MarkupElement* import : imports) {
+    const std::u16string* written = import->GetAttributeValue(u"path");
+    if (!written) continue;
+    if (std::optional<std::u16string> full = ResolveIn(folder, Trimmed(*written))) {
+      AddExternalExtensions(*full, visited, false);
+    }
+  }
+}
+
+}  // namespace Wendril::Language

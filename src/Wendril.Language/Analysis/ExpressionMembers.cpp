@@ -1,0 +1,150 @@
+// Methods on values: `$x->name(...)` and `$x |> name(...)` resolved on the
+// receiver's inferred shape, first against what the script declares, then
+// against the catalogue. Only a receiver whose kind is plainly known is
+// judged: a vague or record-like shape may have members the checker can't see.
+#include <string>
+#include <unordered_set>
+
+#include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Catalog/LanguageCatalog.h"
+#include "Wendril.Syntax/Markup/MarkupElement.h"
+#include "Wendril.Syntax/Metadata/CallableInfo.h"
+#include "Wendril.Syntax/Metadata/WType.h"
+#include "Wendril.Syntax/Text/Spelling.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Language {
+
+using namespace Wendril::Syntax;
+
+namespace {
+
+std::u16string Number(int32_t n) { return Utf8::Decode(std::to_string(n)); }
+
+// Kinds of values whose methods are all the catalogue's: a call of anything
+// else on them fails at run time.
+// A list's items of a native type bring that type's own list methods.
+bool PlainKind(const TypeShape& shape) {
+  static const std::unordered_set<std::u16string> kKinds = {u"string", u"number", u"bool",
+                                                            u"list",   u"date",   u"duration"};
+  if (shape.Name || shape.Instance || shape.Declaration || !kKinds.count(shape.Type())) {
+    return false;
+  }
+  if (shape.Type() != u"list") return true;
+  const TypeShape* item = shape.Element();
+  static const std::unordered_set<std::u16string> kItems = {u"string", u"number", u"bool",
+                                                            u"any",    u"map",    u"list"};
+  return !item || (!item->Name && kItems.count(item->Type()) > 0);
+}
+
+}  // namespace
+
+void Analyzer::CheckMethod(std::u16string_view name, TextSpan name_span, TypeShape* receiver,
+                           int32_t count, bool piped, const NodeList<ArgumentNode>& arguments,
+                           const ExpressionRegion& region, Analysis::Scope& scope) {
+  if (name.empty() || name == u"call" || !receiver || FaultsHandled()) return;
+  const std::u16string prefix = piped ? u"|> " : u"->";
+  const std::u16string label = prefix + std::u16string(name) + u"()";
+  std::vector<const ArgumentNode*> written(arguments.begin(), arguments.end());
+  if (Symbol* declared = analysis_->DeclaredMethod(receiver, name)) {
+    analysis_->AddReference({declared, false, false, false, name_span, false});
+    // Only a method written as a `fn` lists all its parameters; a model's
+    // record methods and the like are the run's to bind.
+    if (count < 0 || !declared->Element || !ElementNamed(*declared->Element, u"fn")) return;
+    if (!declared->SourcePath &&
+        CheckNamedArguments(label, written, 0, SlotsOf(*declared, scope), region, name_span)) {
+      return;
+    }
+    for (const ArgumentNode* argument : arguments) {
+      if (argument->Name) return;
+    }
+    const int32_t required = declared->RequiredParameterCount();
+    const auto total = static_cast<int32_t>(declared->Parameters.size());
+    if (required <= count && count <= total) return;
+    for (const FunctionParameter& parameter : declared->Parameters) {
+      if (parameter.Name.ends_with(u"...")) return;
+    }
+    const std::u16string n =
+        required == total ? Number(total) : Number(required) + u" to " + Number(total);
+    Report(name_span, DiagnosticSeverity::Error, u"WD5004",
+           Wording::Format(label, u" takes ", n, total == 1 ? u" argument" : u" arguments",
+                           u", but ", Number(count), count == 1 ? u" was" : u" were", u" given."));
+    return;
+  }
+  if (!PlainKind(*receiver) || ScriptMethodNamed(name)) return;
+  const ReceiverFacts facts = receiver->Facts();
+  const std::u16string type = Inference().ReceiverType(name, receiver);
+  std::vector<const CallableInfo*> accepted;
+  for (const CallableInfo* method : catalog_.GetMethods(name, type, &facts)) {
+    if (WType::AcceptsMethod(method->ReceiverType, name, type, &facts)) accepted.push_back(method);
+  }
+  if (accepted.empty()) {
+    if (!catalog_.GetMethods(name, std::nullopt, nullptr).empty()) return;
+    std::vector<std::u16string> names;
+    for (const CallableInfo* method : catalog_.MethodsFor(type, &facts)) {
+      names.push_back(method->Name);
+    }
+    std::optional<std::u16string> closest = Spelling::Closest(name, names);
+    std::u16string message = u"Unknown method " + label + u".";
+    std::vector<QuickFix> fixes;
+    if (closest) {
+      message += u" Did you mean " + prefix + *closest + u"()?";
+      fixes.push_back(QuickFix::Replace(u"Change to " + *closest, name_span, *closest));
+    }
+    Report(name_span, DiagnosticSeverity::Error, u"WD5003", Wording::Prose(message),
+           std::move(fixes));
+    return;
+  }
+  if (count < 0) return;
+  if (CheckNamedArguments(label, written, 0, SlotsOf(accepted, false), region, name_span)) {
+    return;
+  }
+  for (const ArgumentNode* argument : arguments) {
+    if (argument->Name) return;
+  }
+  std::vector<std::u16string> labels;
+  for (const CallableInfo* method : accepted) {
+    if (method->MinArgs() <= count && count <= method->MaxArgs()) return;
+    for (const std::u16string& one : method->Labels()) {
+      if (std::find(labels.begin(), labels.end(), one) == labels.end()) labels.push_back(one);
+    }
+  }
+  if (labels.empty()) return;
+  std::u16string joined;
+  for (const std::u16string& one : labels) joined += (joined.empty() ? u"" : u" or ") + one;
+  Report(name_span, DiagnosticSeverity::Error, u"WD5004",
+         Wording::Format(label, u" doesn't take ", Number(count),
+                         count == 1 ? u" argument" : u" arguments", u". Use ", joined, u"."));
+}
+
+bool Analyzer::ScriptMethodNamed(std::u16string_view name) {
+  for (const auto& [receiver, table] : analysis_->ExtensionMethods) {
+    if (table.Contains(name)) return true;
+  }
+  if (!script_methods_) {
+    // The methods of the document's declarations, read once per run.
+    script_methods_.emplace();
+    std::vector<const MarkupElement*> pending;
+    for (const auto& node : analysis_->Markup->Nodes) {
+      if (const MarkupElement* element = AsElement(node.get())) pending.push_back(element);
+    }
+    while (!pending.empty()) {
+      const MarkupElement* element = pending.back();
+      pending.pop_back();
+      if (element->Name == u"fn" && IsInsideDeclaration(*element)) {
+        if (const std::u16string* written = element->GetAttributeValue(u"name")) {
+          std::u16string_view trimmed = *written;
+          while (!trimmed.empty() && trimmed.front() == u' ') trimmed.remove_prefix(1);
+          while (!trimmed.empty() && trimmed.back() == u' ') trimmed.remove_suffix(1);
+          script_methods_->emplace(trimmed);
+        }
+      }
+      for (const auto& child : element->Children) {
+        if (const MarkupElement* inner = AsElement(child.get())) pending.push_back(inner);
+      }
+    }
+  }
+  return script_methods_->count(std::u16string(name)) > 0;
+}
+
+}  // namespace Wendril::Language
