@@ -1,7 +1,8 @@
 #include "Platform/Http/UrlText.h"
 
+#include <vector>
+
 #include <boost/url/parse.hpp>
-#include <boost/url/url.hpp>
 
 namespace Wendril::Platform::Http {
 namespace {
@@ -112,19 +113,39 @@ std::optional<std::string> UrlText::ResolveOnSite(std::string_view reference) {
     }
   }
   auto parsed = boost::urls::parse_uri_reference(escaped);
-  if (!parsed) return std::nullopt;
-  static const boost::urls::url kBase("http://127.0.0.1/");
-  boost::urls::url resolved;
-  if (!boost::urls::resolve(kBase, *parsed, resolved)) return std::nullopt;
-  if (resolved.scheme() != "http" || resolved.encoded_host() != "127.0.0.1" ||
-      resolved.has_port()) {
-    return std::nullopt;
+  // Another site's address, or a scheme-relative one.
+  if (!parsed || parsed->has_scheme() || parsed->has_authority()) return std::nullopt;
+  std::string_view text = escaped;
+  std::string_view path = text.substr(0, text.find_first_of("?#"));
+  // Dot segments go as RFC 3986 removes them, also above the root; escaped slashes stay.
+  std::vector<std::string_view> kept;
+  bool trailing = false;
+  std::size_t at = path.starts_with('/') ? 1 : 0;
+  while (at <= path.size()) {
+    std::size_t slash = path.find('/', at);
+    if (slash == std::string_view::npos) slash = path.size();
+    std::string_view segment = path.substr(at, slash - at);
+    bool last = slash == path.size();
+    if (segment == ".") {
+      trailing = last;
+    } else if (segment == "..") {
+      if (!kept.empty()) kept.pop_back();
+      trailing = last;
+    } else {
+      kept.push_back(segment);
+      trailing = false;
+    }
+    at = slash + 1;
   }
-  std::string out(resolved.encoded_path());
-  if (out.empty()) out = "/";
-  if (resolved.has_query()) {
-    out += '?';
-    out += resolved.encoded_query();
+  std::string out;
+  for (std::string_view segment : kept) {
+    out += '/';
+    out += segment;
+  }
+  if (trailing || out.empty()) out += '/';
+  std::size_t question = text.find('?');
+  if (question != std::string_view::npos && question < text.find('#')) {
+    out += text.substr(question, text.find('#', question) - question);
   }
   return out;
 }

@@ -24,9 +24,10 @@ struct UrlText {
   // has no value. Empty names are dropped.
   static std::vector<std::pair<std::string, std::optional<std::string>>> Pairs(
       std::string_view text);
-  // A path reference as a browser resolves it for a page of http://127.0.0.1/: dot segments
-  // removed and the characters a path may not hold percent-encoded. The path and the query
-  // (after "?" when there is one); none when it names another site or is no URI reference.
+  // A path reference as a browser resolves it on its own site: dot segments removed and the
+  // characters a path may not hold percent-encoded; the path and the query (after "?" when
+  // there is one), the fragment dropped. None for an address with a scheme or host, or text
+  // that is no URI reference.
   static std::optional<std::string> ResolveOnSite(std::string_view reference);
   // RFC 3986 data escaping: unreserved bytes kept, every other byte as %XX (upper case).
   static std::string Escape(std::string_view text);
