@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Interpreter/ElementRun.h"
@@ -86,35 +87,45 @@ Ref<Query> DataPackage::QueryOf(const Value& value, CallContext& call) {
 
 namespace {
 
-// The plans of the { } parts of raw SQL, lowered once per module and text.
-struct ParsedParts {
+// Raw SQL cut once per module and text: the literal pieces, each before the plan of a { } part
+// (the last one after every part). Once bound with no list, the text and its parameter places
+// never change for a dialect, so later statements take them as they are.
+struct SqlTemplate {
+  struct Piece {
+    std::u16string Text;
+    const Core::ExprPlan* Part = nullptr;
+  };
+  std::vector<Piece> Pieces;
   std::mutex Lock;
+  const Dialect* FixedFor = nullptr;
+  std::u16string FixedSql;
+  std::vector<Placeholder> FixedPlaces;
+};
+
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::u16string_view text) const noexcept {
+    return std::hash<std::u16string_view>{}(text);
+  }
+};
+
+// The templates of one interpreter, by module and text, and the plans of their parts by
+// module and expression. Texts a script builds as it runs can be new at every statement, so a
+// module's templates are dropped past a bound; the plans, which the module keeps, are reused.
+constexpr std::size_t kTemplatesPerModule = 1024;
+struct SqlTemplates {
+  std::mutex Lock;
+  std::unordered_map<
+      const Core::Module*,
+      std::unordered_map<std::u16string, std::shared_ptr<SqlTemplate>, TextHash, std::equal_to<>>>
+      Made;
   std::map<std::pair<const Core::Module*, std::u16string>, const Core::ExprPlan*> Plans;
 };
 
-const Core::ExprPlan& PartPlan(CallContext& call, Core::Module& module,
-                               const std::u16string& text) {
-  auto parts =
-      std::static_pointer_cast<ParsedParts>(call.Owner.PackageState(u"Wendril.Data.SqlParts", [] {
-        return std::static_pointer_cast<void>(std::make_shared<ParsedParts>());
-      }));
-  std::lock_guard guard(parts->Lock);
-  auto key = std::make_pair(static_cast<const Core::Module*>(&module), text);
-  if (auto found = parts->Plans.find(key); found != parts->Plans.end()) return *found->second;
-  auto kept = std::make_shared<Syntax::DecodedText>(Syntax::DecodedText::Plain(text, 0));
-  std::lock_guard plans(module.RunPlansLock);
-  module.KeepAlive(kept);
-  Core::Lowering lowering(call.Owner, module);
-  const Core::ExprPlan* plan = lowering.Expression(*kept);
-  parts->Plans.emplace(std::move(key), plan);
-  return *plan;
-}
-
-}  // namespace
-
-SqlStatement DataPackage::Bind(CallContext& call, std::u16string_view text,
-                               const Dialect& dialect) {
-  SqlWriter writer(dialect);
+// The pieces of raw SQL: `{{` and `}}` are braces, each `{ }` holds an expression (quotes
+// inside it respected); `part` lowers one.
+template <class Lower>
+void Cut(std::u16string_view text, std::vector<SqlTemplate::Piece>& pieces, Lower part) {
   std::u16string pending;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
@@ -149,13 +160,83 @@ SqlStatement DataPackage::Bind(CallContext& call, std::u16string_view text,
     if (expression.empty()) {
       throw WendrilException(u"This @sql has an empty { }. Write {{ }} for braces.", u"Syntax");
     }
-    if (!call.CallModule || !call.CallScope) {
-      throw WendrilException(u"@sql works out its { } parts in a script.", u"Syntax");
-    }
-    const Value value = call.Owner.Evaluate(PartPlan(call, *call.CallModule, expression),
-                                            *call.CallScope, Core::EvalContext{call.CallModule});
-    writer.Text(pending);
+    pieces.push_back(SqlTemplate::Piece{std::move(pending), part(expression)});
     pending.clear();
+    i = end;
+  }
+  pieces.push_back(SqlTemplate::Piece{std::move(pending), nullptr});
+}
+
+// Shared: a statement keeps its template while its parts run, even when the module's
+// templates are dropped meanwhile.
+std::shared_ptr<SqlTemplate> TemplateOf(CallContext& call, Core::Module& module,
+                                        std::u16string_view text) {
+  static const std::size_t slot = Core::Interpreter::PackageSlot(u"Wendril.Data.SqlParts");
+  auto& templates = *static_cast<SqlTemplates*>(call.Owner.PackageState(
+      slot, [] { return std::static_pointer_cast<void>(std::make_shared<SqlTemplates>()); }));
+  std::lock_guard guard(templates.Lock);
+  auto& of_module = templates.Made[&module];
+  if (auto found = of_module.find(text); found != of_module.end()) return found->second;
+  auto made = std::make_shared<SqlTemplate>();
+  Cut(text, made->Pieces, [&](const std::u16string& expression) {
+    auto key = std::make_pair(static_cast<const Core::Module*>(&module), expression);
+    if (auto found = templates.Plans.find(key); found != templates.Plans.end()) {
+      return found->second;
+    }
+    auto kept = std::make_shared<Syntax::DecodedText>(Syntax::DecodedText::Plain(expression, 0));
+    std::lock_guard plans(module.RunPlansLock);
+    module.KeepAlive(kept);
+    Core::Lowering lowering(call.Owner, module);
+    const Core::ExprPlan* plan = lowering.Expression(*kept);
+    templates.Plans.emplace(std::move(key), plan);
+    return plan;
+  });
+  if (of_module.size() >= kTemplatesPerModule) of_module.clear();
+  of_module.emplace(std::u16string(text), made);
+  return made;
+}
+
+}  // namespace
+
+SqlStatement DataPackage::Bind(CallContext& call, std::u16string_view text,
+                               const Dialect& dialect) {
+  if (!call.CallModule || !call.CallScope) {
+    std::vector<SqlTemplate::Piece> pieces;
+    Cut(text, pieces, [](const std::u16string&) -> const Core::ExprPlan* {
+      throw WendrilException(u"@sql works out its { } parts in a script.", u"Syntax");
+    });
+    return SqlStatement::Plain(std::move(pieces.back().Text));
+  }
+  const std::shared_ptr<SqlTemplate> kept = TemplateOf(call, *call.CallModule, text);
+  SqlTemplate& made = *kept;
+  std::vector<Value> values;
+  values.reserve(made.Pieces.size() - 1);
+  bool lists = false;
+  for (const SqlTemplate::Piece& piece : made.Pieces) {
+    if (!piece.Part) continue;
+    values.push_back(
+        call.Owner.Evaluate(*piece.Part, *call.CallScope, Core::EvalContext{call.CallModule}));
+    lists = lists || Core::Values::Unwrap(values.back()).IsList();
+  }
+  if (!lists) {
+    std::lock_guard guard(made.Lock);
+    if (made.FixedFor == &dialect) {
+      SqlStatement statement;
+      statement.Sql = made.FixedSql;
+      statement.Places = made.FixedPlaces;
+      statement.Parameters.reserve(values.size());
+      for (const Value& value : values) {
+        statement.Parameters.push_back(Rows::ToDb(value, nullptr, dialect));
+      }
+      return statement;
+    }
+  }
+  SqlWriter writer(dialect);
+  std::size_t next = 0;
+  for (const SqlTemplate::Piece& piece : made.Pieces) {
+    writer.Text(piece.Text);
+    if (!piece.Part) continue;
+    const Value& value = values[next++];
     const Value seen = Core::Values::Unwrap(value);
     if (seen.IsList()) {
       const auto items = seen.As<Core::ListObject>()->Snapshot();
@@ -168,10 +249,15 @@ SqlStatement DataPackage::Bind(CallContext& call, std::u16string_view text,
     } else {
       writer.Value(Rows::ToDb(value, nullptr, dialect));
     }
-    i = end;
   }
-  writer.Text(pending);
-  return writer.Build();
+  SqlStatement statement = writer.Build();
+  if (!lists) {
+    std::lock_guard guard(made.Lock);
+    made.FixedFor = &dialect;
+    made.FixedSql = statement.Sql;
+    made.FixedPlaces = statement.Places;
+  }
+  return statement;
 }
 
 Value DataPackage::RunSql(CallContext& call, Database& db, std::u16string_view text,
@@ -205,6 +291,7 @@ Value TableCommand(CallContext& call) {
 Value SqlCommand(CallContext& call) {
   Database& db = Database::For(call, ConnectionArgument(call, 2));
   const Value* text = call.Argument(0, u"text");
+  if (text && text->IsText()) return DataPackage::RunSql(call, db, text->TextView(), 1);
   return DataPackage::RunSql(call, db, text ? Core::Values::ToStr(*text) : u"", 1);
 }
 

@@ -11,6 +11,7 @@
 
 #include "Wendril.Core/Projects/ProjectConfig.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
+#include "Wendril.Core/Runtime/Interpreter/HostConfig.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
@@ -55,12 +56,28 @@ struct InterpreterData {
     std::u16string Database;
   };
   std::deque<Logged> Log;
+  // The handle each module found for a connection name, kept while the host's settings stay
+  // loaded as they were: every statement asks for its database.
+  struct Found {
+    const Core::Module* From = nullptr;
+    std::optional<std::u16string> Connection;
+    Database* Db = nullptr;
+    std::uint64_t Generation = 0;
+  };
+  std::mutex FoundLock;
+  std::shared_ptr<Core::ConfigValue> Config;
+  std::vector<Found> Handles;
 };
 
-std::shared_ptr<InterpreterData> DataOf(Interpreter& interpreter) {
-  return std::static_pointer_cast<InterpreterData>(interpreter.PackageState(u"Wendril.Data", [] {
-    return std::static_pointer_cast<void>(std::make_shared<InterpreterData>());
-  }));
+// Enough for a program's modules and connection names; more start over.
+constexpr std::size_t kFoundHandles = 64;
+
+// Every statement reads it several times: through a slot, without a lock once made. It lives
+// as long as the interpreter.
+InterpreterData* DataOf(Interpreter& interpreter) {
+  static const std::size_t slot = Interpreter::PackageSlot(u"Wendril.Data");
+  return static_cast<InterpreterData*>(interpreter.PackageState(
+      slot, [] { return std::static_pointer_cast<void>(std::make_shared<InterpreterData>()); }));
 }
 
 // Shared in-memory databases open their anchor connections under one lock.
@@ -110,7 +127,7 @@ void AtTestEnd(Core::WendrilHost& host, std::function<void()> cleanup) {
 
 // Each test sees only its own statements: the log starts empty in a test and is emptied
 // again when the test ends. Called with the log's lock held.
-void LogFor(Interpreter& interpreter, const std::shared_ptr<InterpreterData>& data) {
+void LogFor(Interpreter& interpreter, InterpreterData* data) {
   Core::WendrilHost& host = interpreter.Host();
   if (!host.InTest || data->LogInTest) return;
   data->Log.clear();
@@ -217,7 +234,39 @@ std::u16string Database::FolderOf(Core::CallContext& call) {
 }
 
 Database& Database::For(Core::CallContext& call, const std::optional<std::u16string>& connection) {
-  return For(&call.Owner.Host(), FolderOf(call), connection);
+  Core::WendrilHost& host = call.Owner.Host();
+  // Tests find their own database, and variables a test sets for a while can change the
+  // settings at any statement: those resolve every time.
+  if (host.TestFile || host.EnvironmentOverrides || !call.CallModule) {
+    return For(&host, FolderOf(call), connection);
+  }
+  InterpreterData& data = *DataOf(call.Owner);
+  {
+    std::lock_guard guard(data.FoundLock);
+    if (data.Config) {
+      const std::uint64_t generation = data.Config->Generation();
+      for (const InterpreterData::Found& found : data.Handles) {
+        if (found.From == call.CallModule && found.Generation == generation &&
+            found.Connection == connection) {
+          // Its zone was fixed when it was first found; this flow's store zone follows it.
+          found.Db->InZoneOf(u"");
+          return *found.Db;
+        }
+      }
+    }
+  }
+  const std::u16string folder = FolderOf(call);
+  std::shared_ptr<Core::ConfigValue> config = Core::HostConfig::For(host, folder);
+  const std::uint64_t generation = config->Generation();
+  Database& db = For(&host, folder, connection);
+  std::lock_guard guard(data.FoundLock);
+  if (data.Config != config) {
+    data.Config = std::move(config);
+    data.Handles.clear();
+  }
+  if (data.Handles.size() >= kFoundHandles) data.Handles.clear();
+  data.Handles.push_back(InterpreterData::Found{call.CallModule, connection, &db, generation});
+  return db;
 }
 
 void Database::InZoneOf(std::u16string_view folder) {
@@ -548,14 +597,14 @@ Value Database::OnceIn(Interpreter* interpreter, const std::function<Value()>& w
   } catch (const DbError& error) {
     Translated(error, std::nullopt);
   }
-  std::shared_ptr<InterpreterData> data = interpreter ? DataOf(*interpreter) : nullptr;
+  InterpreterData* data = interpreter ? DataOf(*interpreter) : nullptr;
   if (data) {
     std::lock_guard guard(data->Lock);
     data->Open[this] = open;
   }
   struct Close {
     Database& db;
-    std::shared_ptr<InterpreterData> data;
+    InterpreterData* data;
     std::shared_ptr<OpenTransaction> open;
     ~Close() {
       if (data) {

@@ -2,6 +2,7 @@
 // statement run again (an insert in a loop) is prepared once.
 #include <sqlite3.h>
 
+#include <deque>
 #include <string>
 #include <unordered_map>
 
@@ -70,7 +71,7 @@ class SqliteConnection final : public DbConnection {
  public:
   explicit SqliteConnection(sqlite3* db) : db_(db) {}
   ~SqliteConnection() override {
-    for (auto& [sql, statement] : cache_) sqlite3_finalize(statement);
+    for (auto& [sql, prepared] : cache_) sqlite3_finalize(prepared.Statement);
     sqlite3_close_v2(db_);
   }
 
@@ -78,8 +79,9 @@ class SqliteConnection final : public DbConnection {
     // Plain ? marks bound in the order they stand: SQLite finds each numbered ?N by a scan of
     // the ones before it, which made a statement of many parameters (an eager load's IN list)
     // cost their square.
-    std::vector<std::uint32_t> order;
-    sqlite3_stmt* statement = Prepare(PlacedSql(command, '-', &order));
+    const Prepared& prepared = Prepare(command);
+    sqlite3_stmt* statement = prepared.Statement;
+    const std::vector<std::uint32_t>& order = prepared.Order;
     struct Reset {
       sqlite3_stmt* s;
       ~Reset() {
@@ -87,6 +89,7 @@ class SqliteConnection final : public DbConnection {
         sqlite3_clear_bindings(s);
       }
     } reset{statement};
+    texts_used_ = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
       Bind(statement, static_cast<int>(i + 1), command.Parameters.at(order[i] - 1));
     }
@@ -125,8 +128,47 @@ class SqliteConnection final : public DbConnection {
   bool Healthy() override { return sqlite3_get_autocommit(db_) != 0; }
 
  private:
+  // A statement prepared for a text and its parameter places, and which parameter each plain ?
+  // binds, in order.
+  struct Prepared {
+    std::vector<Placeholder> Places;
+    std::vector<std::uint32_t> Order;
+    sqlite3_stmt* Statement = nullptr;
+  };
+
+  static bool SamePlaces(const std::vector<Placeholder>& a, const std::vector<Placeholder>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i].Offset != b[i].Offset || a[i].Length != b[i].Length || a[i].Number != b[i].Number) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Looked up by the statement's own text, so a statement run again is neither rewritten nor
+  // encoded again.
+  const Prepared& Prepare(const DbCommand& command) {
+    auto found = cache_.find(command.Sql);
+    if (found != cache_.end() && SamePlaces(found->second.Places, command.Places)) {
+      return found->second;
+    }
+    Prepared prepared;
+    prepared.Places = command.Places;
+    prepared.Statement = Prepare(PlacedSql(command, '-', &prepared.Order));
+    if (found != cache_.end()) {
+      sqlite3_finalize(found->second.Statement);
+      found->second = std::move(prepared);
+      return found->second;
+    }
+    if (cache_.size() >= kCachedStatements) {
+      for (auto& [text, cached] : cache_) sqlite3_finalize(cached.Statement);
+      cache_.clear();
+    }
+    return cache_.emplace(command.Sql, std::move(prepared)).first->second;
+  }
+
   sqlite3_stmt* Prepare(const std::string& sql) {
-    if (auto found = cache_.find(sql); found != cache_.end()) return found->second;
     sqlite3_stmt* statement = nullptr;
     const char* tail = nullptr;
     const int code = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
@@ -137,11 +179,6 @@ class SqliteConnection final : public DbConnection {
       sqlite3_finalize(statement);
       Fail(db_, SQLITE_ERROR, u"Only one statement can run at a time");
     }
-    if (cache_.size() >= kCachedStatements) {
-      for (auto& [text, cached] : cache_) sqlite3_finalize(cached);
-      cache_.clear();
-    }
-    cache_.emplace(sql, statement);
     return statement;
   }
 
@@ -164,10 +201,17 @@ class SqliteConnection final : public DbConnection {
         code = sqlite3_bind_int64(statement, index, value.Flag ? 1 : 0);
         break;
       case DbValue::Kind::Text:
-      case DbValue::Kind::Decimal:
-        code = sqlite3_bind_text16(statement, index, value.Text.data(),
-                                   static_cast<int>(value.Text.size() * 2), SQLITE_TRANSIENT);
+      case DbValue::Kind::Decimal: {
+        // Encoded here, into buffers that stay until the statement is reset: the database
+        // keeps UTF-8, and binding UTF-16 made SQLite copy and convert every text.
+        if (texts_used_ == texts_.size()) texts_.emplace_back();
+        std::string& text = texts_[texts_used_++];
+        text.clear();
+        Syntax::Utf8::AppendEncoded(value.Text, text);
+        code = sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()),
+                                 SQLITE_STATIC);
         break;
+      }
       case DbValue::Kind::DateTime:
         code = sqlite3_bind_int64(statement, index, value.Ticks);
         break;
@@ -201,7 +245,11 @@ class SqliteConnection final : public DbConnection {
   }
 
   sqlite3* db_;
-  std::unordered_map<std::string, sqlite3_stmt*> cache_;
+  std::unordered_map<std::u16string, Prepared> cache_;
+  // The UTF-8 texts bound to the statement now running; a deque, whose strings stay where they
+  // are (short ones hold their text inside) as more are added.
+  std::deque<std::string> texts_;
+  std::size_t texts_used_ = 0;
 };
 
 }  // namespace

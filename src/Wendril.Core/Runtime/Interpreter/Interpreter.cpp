@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <unordered_set>
 #include <utility>
 
@@ -458,6 +459,45 @@ Module& Interpreter::ImportScript(Module& from, const MarkupElement& element,
              u"Import", from, at);
   }
   return Load(full);
+}
+
+namespace {
+
+std::mutex& SlotLock() {
+  static std::mutex lock;
+  return lock;
+}
+// Never destroyed: slots are taken from statics that may outlive a table freed at exit.
+std::vector<std::u16string>& SlotKeys() {
+  static auto* keys = new std::vector<std::u16string>();
+  return *keys;
+}
+
+}  // namespace
+
+std::size_t Interpreter::PackageSlot(std::u16string_view key) {
+  std::lock_guard guard(SlotLock());
+  std::vector<std::u16string>& keys = SlotKeys();
+  for (std::size_t slot = 0; slot < keys.size(); ++slot) {
+    if (keys[slot] == key) return slot;
+  }
+  if (keys.size() == kPackageSlots) {
+    throw std::logic_error("Interpreter::PackageSlot: every package state slot is taken");
+  }
+  keys.emplace_back(key);
+  return keys.size() - 1;
+}
+
+void* Interpreter::PackageState(std::size_t slot, std::shared_ptr<void> (*make)()) {
+  if (void* state = package_slots_[slot].load(std::memory_order_acquire)) return state;
+  std::u16string key;
+  {
+    std::lock_guard guard(SlotLock());
+    key = SlotKeys()[slot];
+  }
+  void* state = PackageState(key, make).get();
+  package_slots_[slot].store(state, std::memory_order_release);
+  return state;
 }
 
 std::shared_ptr<void> Interpreter::PackageState(std::u16string_view key,

@@ -4,6 +4,7 @@
 // functions, so that packages and the body compiler reach the same rules.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -102,6 +103,11 @@ class Interpreter {
   // callbacks and query log): made by `make` on first use, freed with the interpreter, shared
   // by the threads it spawns.
   std::shared_ptr<void> PackageState(std::u16string_view key, std::shared_ptr<void> (*make)());
+  // The same state through a slot number that a package takes once per key for the process
+  // (`PackageSlot`); a state already made is read without a lock, as statements do many times.
+  static constexpr std::size_t kPackageSlots = 16;
+  static std::size_t PackageSlot(std::u16string_view key);
+  void* PackageState(std::size_t slot, std::shared_ptr<void> (*make)());
 
   // Loading (Interpreter.cpp, ElementChecks.cpp, Lowering.cpp).
   Module& Load(std::u16string_view path);
@@ -516,6 +522,8 @@ class Interpreter {
   std::map<std::u16string, std::vector<std::u16string>> model_files_;
   std::mutex package_state_lock_;
   std::map<std::u16string, std::shared_ptr<void>, std::less<>> package_state_;
+  // Pointers into package_state_, which keeps the states until the interpreter goes.
+  std::array<std::atomic<void*>, kPackageSlots> package_slots_{};
 };
 
 }  // namespace Wendril::Core

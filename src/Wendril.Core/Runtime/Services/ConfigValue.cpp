@@ -13,6 +13,7 @@ void ConfigValue::LoadLocked(const ConfigOptions& options) {
   if (is_project_) host_->Loaded(options, result);
   options_ = options;
   loaded_ = std::move(result);
+  generation_.fetch_add(1, std::memory_order_release);
 }
 
 std::shared_ptr<ConfigValue> ConfigValue::CopyFor(std::shared_ptr<ConfigHost> host) {

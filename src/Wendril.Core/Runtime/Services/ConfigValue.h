@@ -4,6 +4,8 @@
 // (member reads and method calls) sits in the interpreter's layer.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,6 +53,9 @@ class ConfigValue {
   std::vector<std::u16string> FileSources();
   // The settings as indented JSON.
   std::u16string ToText();
+  // Grows at every successful load: what was read from the settings stays right while it
+  // stays the same.
+  std::uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
   const ConfigOptions& Options() const { return options_; }
   const std::u16string& Directory() const { return directory_; }
   const std::shared_ptr<ConfigHost>& Host() const { return host_; }
@@ -64,6 +69,7 @@ class ConfigValue {
   std::mutex lock_;
   ConfigOptions options_;
   std::optional<ConfigLoadResult> loaded_;
+  std::atomic<std::uint64_t> generation_{0};
   bool is_project_;
 };
 
