@@ -45,9 +45,14 @@ describe('in the browser', () => {
     await page.click('button[type=submit]');
     await page.waitForSelector('.errors li');
     assert.equal(await page.textContent('.errors li'), 'Name is required.');
+    assert.equal(await page.isHidden('.dirty'), true);
     await page.fill('#name', 'Ada');
+    // Typed but not sent yet: the marker of that binding shows.
+    assert.equal(await page.isVisible('.dirty'), true);
     await page.click('button[type=submit]');
     await page.waitForFunction(() => document.querySelector('.saved').textContent === 'Ada');
+    assert.equal(await page.isHidden('.dirty'), true);
+    assert.equal(await page.isHidden('.failed'), true);
     assert.equal(await page.locator('.errors li').count(), 0);
     assert.equal(counts.loads, 1);
     await page.close();
@@ -101,6 +106,30 @@ describe('in the browser', () => {
     assert.equal(counts.loads, 1);
     await page.goBack();
     await page.waitForFunction(() => document.title === 'Components');
+    await page.close();
+  });
+
+  test('a model form saves its edited fields in the background', async () => {
+    const { page, counts } = await open('/note');
+    const posts = [];
+    let answer = { status: 204 };
+    await page.route('**/_forms/note', async (route) => {
+      const request = route.request();
+      posts.push({ body: request.postData(), header: request.headers()['x-wendril-model-form'] });
+      await route.fulfill(answer);
+    });
+    await page.fill('input[name=title]', 'New');
+    await page.waitForFunction(() => document.querySelector('[data-wd-save-status]').textContent === 'Saved');
+    assert.equal(posts.length, 1);
+    assert.equal(posts[0].header, 'save');
+    // Only the edited field travels beside the fixed three.
+    assert.equal(posts[0].body, '_key=7&_token=t&_return=%2Fnote&title=New');
+    answer = { status: 422, contentType: 'text/plain', body: 'The title is too short.' };
+    await page.uncheck('input[name=done]');
+    await page.waitForFunction(() =>
+      document.querySelector('[data-wd-save-status]').textContent === 'The title is too short.');
+    assert.equal(posts[1].body, '_key=7&_token=t&_return=%2Fnote&done=false');
+    assert.equal(counts.loads, 1);
     await page.close();
   });
 });

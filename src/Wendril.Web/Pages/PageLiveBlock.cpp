@@ -14,8 +14,10 @@
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/ValuesJson.h"
 #include "Wendril.Syntax/Markup/DecodedText.h"
+#include "Wendril.Syntax/Metadata/BindDirective.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
+#include "Wendril.Web/Pages/BoundValues.h"
 #include "Wendril.Web/Pages/PageContext.h"
 #include "Wendril.Web/Pages/PageException.h"
 #include "Wendril.Web/Pages/PageLive.h"
@@ -252,8 +254,28 @@ void CheckVisibleControls(const PageElement& element, const std::u16string& id, 
   state.Context->StreamTargets = *dry.StreamTargets;
 }
 
+// The options of the first binding of `path` below the element that has any, as (trim, as).
+std::optional<std::pair<bool, std::optional<std::u16string>>> BindingOf(const PageElement& element,
+                                                                        std::u16string_view path) {
+  std::optional<std::pair<bool, std::optional<std::u16string>>> found;
+  PageRenderer::Descendants(element, [&](const PageElement& e) {
+    if (found) return;
+    const auto text = e.AttrText(u"bind");
+    if (!text || text->find(u',') == std::u16string::npos) return;
+    const Syntax::BindDirective::Reading reading = Syntax::BindDirective::Read(*text);
+    std::u16string name = reading.FieldPath;
+    while (!name.empty() && name.front() == u'$') name.erase(0, 1);
+    if (name != path) return;
+    std::optional<std::u16string> as;
+    if (auto word = reading.Word(u"as")) as = std::u16string(*word);
+    found.emplace(reading.Trim(), as);
+  });
+  return found;
+}
+
 // The values the browser's bound controls sent, written into the state they bind.
-void WriteBinds(Core::Scope& block, const Declared& declared, const LiveEvent& event) {
+void WriteBinds(const PageElement& element, Core::Scope& block, const Declared& declared,
+                const LiveEvent& event) {
   for (const Value& key_value : MapOf(event.Binds).Keys()) {
     const std::u16string key = Core::Values::ToStr(key_value);
     Value value = Get(event.Binds, key);
@@ -275,6 +297,11 @@ void WriteBinds(Core::Scope& block, const Declared& declared, const LiveEvent& e
     }
     if (value.IsText() && binding.Current.IsNumber()) {
       if (const std::optional<double> n = ReadNumber(value.TextView())) value = Value::Number(*n);
+    }
+    if (const auto options = BindingOf(element, key)) {
+      auto [read, problem] = BoundValues::Read(value, options->first, options->second, key);
+      if (problem) Unprocessable(*problem);
+      value = read;
     }
     if (parts.size() == 1) {
       block.Assign(Name(parts.front()), value);
@@ -432,7 +459,7 @@ void PageRenderer::RenderLive(const PageElement& element, Core::Scope& scope, st
     if (h >= 0 || MapOf(event->Binds).Count() > 0) {
       CheckVisibleControls(element, id, *block, declared, block_key, state, *event);
     }
-    WriteBinds(*block, declared, *event);
+    WriteBinds(element, *block, declared, *event);
     if (h >= 0) RunHandler(element, *(*handlers)[static_cast<size_t>(h)], *block, state, *event);
   }
 

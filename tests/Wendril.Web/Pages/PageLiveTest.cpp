@@ -2,6 +2,8 @@
 
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+#include "Wendril.Web/Pages/BoundValues.h"
 #include "Wendril.Web/Pages/PageException.h"
 #include "Wendril.Web/Pages/PageLive.h"
 #include "Wendril.Web/Pages/PageTemplate.h"
@@ -113,6 +115,45 @@ TEST(PageLive, TheRuntimeScriptIsOneWrappedBundle) {
   EXPECT_NE(script.find(u"window.WendrilLive = Object.freeze("), std::u16string::npos);
   EXPECT_LT(script.find(u"var livePortals"), script.find(u"var liveDom"));
   EXPECT_NE(script.find(u"\n}());\n"), std::u16string::npos);
+}
+
+}  // namespace
+}  // namespace Wendril::Web
+
+namespace Wendril::Web {
+namespace {
+
+TEST(BoundValues, ConvertsByTheBindingsOptions) {
+  struct Case {
+    Core::Value Sent;
+    bool Trim;
+    std::optional<std::u16string_view> As;
+    std::u16string_view Shown;
+    std::u16string_view Problem;
+  };
+  using Core::Value;
+  const Case cases[] = {
+      {Value::Text(u" 12 "), false, u"int", u"12", u""},
+      {Value::Text(u"12.5"), false, u"int", u"",
+       u"age takes a whole number, and '12.5' isn't one."},
+      {Value::Text(u"on"), false, u"bool", u"true", u""},
+      {Value::Text(u"maybe"), false, u"bool", u"",
+       u"age takes true or false, and 'maybe' is neither."},
+      {Value::Text(u" 2.5 "), false, u"number", u"2.5", u""},
+      {Value::Text(u"x"), false, u"number", u"", u"age takes a number, and 'x' isn't one."},
+      {Value::Text(u"  Ada "), true, std::nullopt, u"Ada", u""},
+      {Value::Text(u"  Ada "), false, u"string", u"  Ada ", u""},
+  };
+  for (const Case& c : cases) {
+    auto [value, problem] = BoundValues::Read(c.Sent, c.Trim, c.As, u"age");
+    if (c.Problem.empty()) {
+      EXPECT_FALSE(problem) << Syntax::Utf8::Encode(c.Shown);
+      EXPECT_EQ(Core::Values::ToStr(value), c.Shown);
+    } else {
+      ASSERT_TRUE(problem);
+      EXPECT_EQ(*problem, c.Problem);
+    }
+  }
 }
 
 }  // namespace

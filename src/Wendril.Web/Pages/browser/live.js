@@ -97,6 +97,20 @@ function pending(block, number, on) {
     n.getAttribute('data-wd-pending').split(' ').filter(Boolean).forEach(function (c) { n.classList.toggle(c, on); });
   });
 }
+// Shows the dirty markers whose bound value (or any, without a key) differs from the baseline.
+function updateDirty(block) {
+  var base = record(block).baseline || {};
+  var now = boundValues(block);
+  var differs = function (key) { return JSON.stringify(now[key]) !== JSON.stringify(base[key]); };
+  var any = Object.keys(now).some(differs);
+  ownedAll(block, '[data-wd-live-dirty]').forEach(function (n) {
+    var key = n.getAttribute('data-wd-live-dirty');
+    n.hidden = !(key ? differs(key) : any);
+  });
+}
+function updateOffline() {
+  document.querySelectorAll('[data-wd-live-offline]').forEach(function (n) { n.hidden = navigator.onLine !== false; });
+}
 function findBlock(id) {
   return Array.prototype.find.call(document.querySelectorAll('[data-wd-live]'), function (b) {
     return b.getAttribute('data-wd-live') === id;
@@ -155,7 +169,7 @@ function send(block, handler, argsToken, target, type, event, extra) {
       }
       var keepTyped = handler < 0 || type === 'input';
       var work = function () { apply(now, answer.html, keepTyped, binds, 0); };
-      if (pointerDown || composing) waiting.push(work); else work();
+      if (pointerDown || composing || modelForms.composing(now)) waiting.push(work); else work();
     }).catch(function (error) {
       pending(current, handler, false);
       var now = findBlock(id) || current;
@@ -193,11 +207,16 @@ function apply(block, html, keepTyped, sent, hop) {
     if (target.origin === location.origin) { location.assign(target.href); return; }
   }
   if (root.hasAttribute('data-wd-live-preserve')) {
+    var kept = records.get(block);
+    if (kept && sent) Object.keys(sent).forEach(function (k) { kept.baseline[k] = sent[k]; });
     ['data-wd-state', 'data-wd-route', 'data-wd-query', 'data-wd-events', 'data-wd-download'].forEach(function (name) {
       if (root.hasAttribute(name)) block.setAttribute(name, root.getAttribute(name)); else block.removeAttribute(name);
     });
     feedback(block, false, '');
+    updateDirty(block);
+    syncQuery(block);
     deliver(block, hop);
+    download(block);
     schedule(block);
     liveHooks.run('commit', { component: block, renderless: true });
     return;
@@ -216,6 +235,9 @@ function apply(block, html, keepTyped, sent, hop) {
   liveHooks.run('morph', { component: block, fragment: root });
   var result = liveDom.morph(block, root);
   if (result !== block && mounted) records.set(result, mounted);
+  record(result).baseline = boundValues(result);
+  updateDirty(result);
+  updateOffline();
   livePortals.sync();
   syncQuery(result);
   startBlocks(result);
@@ -327,6 +349,8 @@ function startBlocks(root) {
     if (r.started) return;
     r.started = true;
     liveHooks.run('mount', { component: block });
+    r.baseline = boundValues(block);
+    updateDirty(block);
     ownedAll(block, '[data-wd-live-cloak]').forEach(function (n) { n.hidden = false; });
     var init = ownedAll(block, '[data-wd-on-init]')[0];
     if (init) Promise.resolve().then(function () { run(block, init, 'init', null); });
@@ -394,6 +418,7 @@ function listen(event) {
       return;
     }
   }
+  if (type === 'input' || type === 'change') updateDirty(block);
   if (type === 'pointerdown') {
     pointerDown = true;
     if (liveDrag.start(event, block, function (element, dragType, e, extra) { run(block, element, dragType, e, extra); })) return;
@@ -464,6 +489,7 @@ var runtime = {
     page = location.pathname + location.search;
     livePortals.sync();
     startBlocks(document.body);
+    updateOffline();
     document.querySelectorAll('textarea[data-wd-autogrow]').forEach(grow);
     applyFocus();
   },
@@ -479,8 +505,8 @@ var runtime = {
 };
 
 EVENTS.forEach(function (name) { document.addEventListener(name, listen, true); });
-window.addEventListener('online', function () { document.querySelectorAll('[data-wd-live-offline]').forEach(function (n) { n.hidden = true; }); });
-window.addEventListener('offline', function () { document.querySelectorAll('[data-wd-live-offline]').forEach(function (n) { n.hidden = false; }); });
+window.addEventListener('online', updateOffline);
+window.addEventListener('offline', updateOffline);
 liveNavigation.install(runtime);
 window.WendrilLive = Object.freeze({
   on: liveHooks.on, directive: liveHooks.directive, action: liveHooks.action, call: call,
