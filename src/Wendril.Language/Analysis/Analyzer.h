@@ -287,6 +287,11 @@ class Analyzer {
   void AnalyzeAliasCommand(const Syntax::CommandCallNode& call, size_t dot,
                            const ExpressionRegion& region, Analysis::Scope& scope, int32_t count,
                            Syntax::TextSpan call_span);
+  // A call of a function the script declares, `@f(...)` or `f(...)`.
+  void CheckFunctionCall(const Symbol& function,
+                         const std::vector<const Syntax::ArgumentNode*>& arguments, int32_t extra,
+                         const ExpressionRegion& region, Analysis::Scope& scope,
+                         Syntax::TextSpan call_span);
   using SlotLists = std::vector<SlotList>;
   static SlotLists SlotsOf(const std::vector<const Syntax::CallableInfo*>& callables, bool model);
   SlotLists SlotsOf(const Symbol& function, const Analysis::Scope& scope);

@@ -50,12 +50,7 @@ void Analyzer::AnalyzeCommand(const CommandCallNode& call, const ExpressionRegio
   if (name.empty()) return;
   Symbol* symbol = scope.Lookup(name, name_span.Start, true);
   if (symbol && symbol->Kind == SymbolKind::Function) {
-    if (count == -1 || symbol->Container || symbol->MethodOwner()) return;
-    // A function of another file whose parameters weren't read isn't judged.
-    if (symbol->SourcePath && symbol->Parameters.empty()) return;
-    const bool examined = CheckNamedArguments(u"@" + name + u"()", arguments, extra,
-                                              SlotsOf(*symbol, scope), region, call_span);
-    if (!examined && !HasRest(*symbol)) CheckFunctionArgumentCount(*symbol, count, call_span);
+    if (count != -1) CheckFunctionCall(*symbol, arguments, extra, region, scope, call_span);
     return;
   }
   // A variable, parameter or anything else the scope holds may hold a function.
@@ -95,6 +90,19 @@ void Analyzer::AnalyzeCommand(const CommandCallNode& call, const ExpressionRegio
     message += u" Declare it with " + FnHint(name) + u".";
   }
   Report(call_span, DiagnosticSeverity::Error, u"WD5001", Wording(message), std::move(fixes));
+}
+
+void Analyzer::CheckFunctionCall(const Symbol& function,
+                                 const std::vector<const ArgumentNode*>& arguments, int32_t extra,
+                                 const ExpressionRegion& region, Analysis::Scope& scope,
+                                 TextSpan call_span) {
+  if (function.Container || function.MethodOwner()) return;
+  // A function of another file whose parameters weren't read isn't judged.
+  if (function.SourcePath && function.Parameters.empty()) return;
+  const bool examined = CheckNamedArguments(u"@" + function.Name + u"()", arguments, extra,
+                                            SlotsOf(function, scope), region, call_span);
+  const auto count = static_cast<int32_t>(arguments.size()) + extra;
+  if (!examined && !HasRest(function)) CheckFunctionArgumentCount(function, count, call_span);
 }
 
 void Analyzer::AnalyzeBuiltInCommand(const Syntax::CallableInfo& callable, std::u16string_view name,

@@ -435,6 +435,9 @@ void Analyzer::AnalyzeCall(const CallNode& call, const ExpressionRegion& region,
   // A script's function may be called by its bare name.
   if (symbol && symbol->Kind == SymbolKind::Function) {
     analysis_->AddReference({symbol, false, false, false, span, false});
+    std::vector<const ArgumentNode*> arguments(call.ArgumentList->Items.begin(),
+                                               call.ArgumentList->Items.end());
+    CheckFunctionCall(*symbol, arguments, 0, region, scope, span);
   }
 }
 

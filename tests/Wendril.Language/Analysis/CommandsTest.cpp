@@ -191,5 +191,16 @@ TEST_F(CommandsTest, XmlForm) {
   }
 }
 
+TEST_F(CommandsTest, FunctionsCalledByTheirBareName) {
+  const std::u16string declared = u"fn paint(c, loud: bool = false) {\n}\n";
+  EXPECT_EQ(
+      Joined(Reports(declared + u"echo paint(1, lod)\n", u"/project/main.wendril")),
+      "WD5007 'lod' @paint() has no flag 'lod'. Did you mean 'loud'? [Change to loud: loud]\n");
+  EXPECT_EQ(Joined(Reports(declared + u"echo paint(1, 2, 3)\n", u"/project/main.wendril")),
+            "WD5004 'paint' @paint(c, loud: bool = false) takes 1 to 2 arguments, but 3 were "
+            "given.\n");
+  EXPECT_EQ(Joined(Reports(declared + u"echo paint(1, not loud)\n", u"/project/main.wendril")), "");
+}
+
 }  // namespace
 }  // namespace Wendril::Language::Testing
