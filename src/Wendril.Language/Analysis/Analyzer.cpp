@@ -224,6 +224,7 @@ void Analyzer::Run() {
 
 void Analyzer::PostPasses(bool check_unused_functions) {
   (void)check_unused_functions;
+  Guarded([&] { ReportDeferred(); });
   Guarded([&] { CheckValueForms(); });
   Guarded([&] { CheckSpellings(); });
   Guarded([&] { CheckEntryFunction(); });

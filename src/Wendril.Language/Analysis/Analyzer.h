@@ -384,6 +384,29 @@ class Analyzer {
                     Analysis::Scope& scope);
   void AnalyzeCast(const Syntax::CastNode& node, const ExpressionRegion& region,
                    Analysis::Scope& scope);
+  // Operators on values of the wrong kind (WD5005).
+  void CheckArithmetic(const Syntax::BinaryNode& node, const ExpressionRegion& region,
+                       Analysis::Scope& scope);
+  bool CheckNativeArithmetic(const Syntax::BinaryNode& node, TypeShape* left, TypeShape* right,
+                             const ExpressionRegion& region);
+  void CheckNativeOrdering(const Syntax::BinaryNode& node, const ExpressionRegion& region);
+  // Why an operand is not a number, or none; `used` is the variable whose
+  // known text was read.
+  std::optional<std::u16string> NotANumber(Syntax::ExprPtr operand, const ExpressionRegion& region,
+                                           Analysis::Scope& scope, Symbol*& used);
+  static std::u16string Shown(std::u16string_view text);
+  static std::u16string Described(Syntax::ExprPtr operand, std::u16string_view type,
+                                  const ExpressionRegion& region);
+  static std::u16string NativeValues(std::u16string_view type);
+  // A warning that rests on a variable's value: kept until after the last
+  // run and given only if nothing assigns the variable again.
+  void WarnUnless(Symbol* symbol, Syntax::TextSpan span, std::u16string_view code,
+                  std::u16string message, std::vector<Syntax::QuickFix> fixes = {});
+  bool NeverChanges(const Symbol* symbol) const;
+  void ReportDeferred();
+  // The plain text a declaration gives its variable, or none.
+  void NoteKnownText(Symbol* symbol, Syntax::ExprPtr value);
+
   // Extensions: the methods `extend` blocks add, by receiver type, in the
   // analysis before the walk.
   static std::u16string ExtensionReceiver(std::u16string_view name);
@@ -476,6 +499,12 @@ class Analyzer {
   std::map<std::u16string, std::vector<std::u16string>> import_table_;
 
   int handled_faults_ = 0;
+  struct Deferred {
+    std::function<bool()> Test;
+    std::function<void()> Action;
+  };
+  std::vector<Deferred> deferred_;
+  std::unordered_map<const Symbol*, std::u16string> known_texts_;
   mutable std::optional<std::vector<std::u16string>> extendable_types_;
   std::optional<std::unordered_set<std::u16string>> script_methods_;
 

@@ -434,6 +434,7 @@ class AnalyzerWalk {
           Symbol* symbol = a_.NewVariable(std::u16string(*assignment->Name),
                                           region->ToSource(assignment->NameSpan), &element,
                                           SymbolKind::Variable, shape);
+          a_.NoteKnownText(symbol, assignment->Value);
           scope.Declare(symbol, region->ToSource(root->Span.End()));
         }
       });
@@ -529,6 +530,7 @@ class AnalyzerWalk {
         a_.DeclareFromAttribute(element, u"name", scope, element.Span.End(),
                                 constant ? SymbolKind::Constant : SymbolKind::Variable, shape);
     if (!symbol) return;
+    if (!type && value) a_.NoteKnownText(symbol, Root(value));
     if (type) symbol->VariableType = *type;
     if (std::optional<std::u16string> doc = element.Documentation()) {
       symbol->Description = symbol->Description ? *symbol->Description + u"\n\n" + *doc : *doc;

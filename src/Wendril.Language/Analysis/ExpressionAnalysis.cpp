@@ -9,6 +9,7 @@
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
 #include "Wendril.Core/Runtime/Types/TypeRef.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Syntax/Grammar/OperatorTable.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 
@@ -245,6 +246,12 @@ void Analyzer::AnalyzeExpr(ExprPtr node, const ExpressionRegion& region, Analysi
       walk(assignment.Value);
       return;
     }
+    case ExprKind::Chain: {
+      const auto& chain = static_cast<const ChainNode&>(*node);
+      for (ExprPtr operand : chain.Operands) walk(operand);
+      for (const BinaryNode* link : chain.Links) CheckNativeOrdering(*link, region);
+      return;
+    }
     default:
       node->ForEachChild([&](ExprPtr child) {
         if (child) walk(child);
@@ -278,6 +285,16 @@ void Analyzer::AnalyzeBinary(const BinaryNode& node, const ExpressionRegion& reg
     Report(region.ToSource(node.Right->Span), DiagnosticSeverity::Error, u"WD5005",
            Wording::Format(u"Division by zero in '", std::u16string(text), u"'."));
     return;
+  }
+  if (OperatorTable::IsArithmetic(op)) {
+    walk(node.Left);
+    walk(node.Right);
+    return CheckArithmetic(node, region, scope);
+  }
+  if (op == u"<" || op == u"<=" || op == u">" || op == u">=") {
+    walk(node.Left);
+    walk(node.Right);
+    return CheckNativeOrdering(node, region);
   }
   if (op == u"??") {
     // An unknown name on the left gives way to the right side.

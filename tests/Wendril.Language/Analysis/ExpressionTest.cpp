@@ -99,6 +99,37 @@ TEST_F(ExpressionTest, MistakesInBothForms) {
        u"<extend type=\"string\"><fn name=\"shout\" value=\"$this\"/>"
        u"<fn name=\"shout\" value=\"$this\"/></extend>",
        {"WD4004 e 'shout' ->shout() is already added to string in this file."}},
+      {"a date moved by a plain number",
+       u"$d = '2024-01-01' as date\necho $d + 1\necho $d + 1d\necho $d - $d\necho $d + 'x'\n",
+       u"<let name=\"d\" value=\"'2024-01-01' as date\"/><echo value=\"$d + 1\"/>"
+       u"<echo value=\"$d + 1d\"/><echo value=\"$d - $d\"/><echo value=\"$d + 'x'\"/>",
+       {"WD5005 e '$d + 1' A date moves by a duration ($date + 1d, $date - 2h) or by calendar "
+        "units ($date->add(days: 1)), not by a plain number."}},
+      {"maths on text, lists and sets",
+       u"echo 3 * 'ab'\necho 'ab' * 3\necho 'ab' * 'cd'\necho [1, 2] + 3\necho 3 + [1]\n"
+       u"$tags = ['a'] as set\necho $tags + 'b'\necho $tags + ['c']\n",
+       u"<echo value=\"3 * 'ab'\"/><echo value=\"'ab' * 3\"/><echo value=\"'ab' * 'cd'\"/>"
+       u"<echo value=\"[1, 2] + 3\"/><echo value=\"3 + [1]\"/>"
+       u"<let name=\"tags\" value=\"['a'] as set\"/><echo value=\"$tags + 'b'\"/>"
+       u"<echo value=\"$tags + ['c']\"/>",
+       {"WD5005 w ''ab'' '*' needs a number here, but 'ab' is text. To repeat text, put the text "
+        "first: 'ab' * 3.",
+        "WD5005 w ''cd'' '*' needs a number here, but 'cd' is text.",
+        "WD5005 w '3' '+' joins two lists, but this is a number. To add an item to a list, use "
+        "->push(item).",
+        "WD5005 w '3' '+' joins two lists, but this is a number. To add an item to the start of a "
+        "list, use ->prepend(item).",
+        "WD5005 w ''b'' A set adds a set or a list with '+': $tags + ['new']. To add one item, use "
+        "->add(item) or +=."}},
+      {"a variable's text, shown shortened, warned only while nothing assigns it again",
+       u"$t = '12'\necho $t - 1\n$long = 'this is a text of thirty chars'\necho $long / 2\n"
+       u"$w = 'abc'\necho $w - 1\n$w = 'x'\n",
+       u"<let name=\"t\" value=\"'12'\"/><echo value=\"$t - 1\"/>"
+       u"<let name=\"long\" value=\"'this is a text of thirty chars'\"/>"
+       u"<echo value=\"$long / 2\"/><let name=\"w\" value=\"'abc'\"/>"
+       u"<echo value=\"$w - 1\"/><set name=\"w\" value=\"'x'\"/>",
+       {"WD5005 w '$long' '/' needs a number here, but $long holds the text 'this is a text of "
+        "thirt\xe2\x80\xa6'."}},
       {"a syntax error in an expression",
        u"$x = 1 +\n",
        u"<let name=\"x\" value=\"1 +\"/>",
