@@ -2,6 +2,7 @@
 // one record's related rows, eager loading in one statement per step (two for pivot and
 // through relations), and the correlated subqueries of ->with_count() and of relations read
 // inside lambda conditions.
+#include <algorithm>
 #include <set>
 #include <unordered_map>
 
@@ -36,6 +37,20 @@ std::vector<Value> Distinct(const std::vector<Value>& values) {
     if (seen.insert(Core::Values::ToStr(value)).second) out.push_back(value);
   }
   return out;
+}
+
+// The servers take at most 65,535 parameters a statement: a longer IN list is read in parts,
+// leaving room for the parameters a scope or a ->with() function adds.
+constexpr std::size_t kMostInList = 30000;
+
+std::vector<std::vector<Value>> InParts(const std::vector<Value>& values) {
+  std::vector<std::vector<Value>> parts;
+  for (std::size_t at = 0; at < values.size(); at += kMostInList) {
+    const std::size_t end = std::min(values.size(), at + kMostInList);
+    parts.emplace_back(values.begin() + static_cast<std::ptrdiff_t>(at),
+                       values.begin() + static_cast<std::ptrdiff_t>(end));
+  }
+  return parts;
 }
 
 Value Entry(const Record& record, std::u16string_view name) {
@@ -128,43 +143,44 @@ void Relation::Load(Core::CallContext& call, const std::vector<Record*>& records
   if (!values.empty()) {
     switch (Kind) {
       case RelationKind::BelongsTo:
-        for (const Value& related : Related(call, Condition(call, values), function)) {
-          groups[Core::Values::ToStr(Entry(*Core::AsRecord(related), TargetModel->Key))].push_back(
-              related);
-        }
-        break;
       case RelationKind::HasOne:
-      case RelationKind::HasMany:
-        for (const Value& related : Related(call, Condition(call, values), function)) {
-          groups[Core::Values::ToStr(Entry(*Core::AsRecord(related), *LinkColumn))].push_back(
-              related);
+      case RelationKind::HasMany: {
+        const std::u16string& by = Kind == RelationKind::BelongsTo ? TargetModel->Key : *LinkColumn;
+        for (const std::vector<Value>& part : InParts(values)) {
+          for (const Value& related : Related(call, Condition(call, part), function)) {
+            groups[Core::Values::ToStr(Entry(*Core::AsRecord(related), by))].push_back(related);
+          }
         }
         break;
+      }
       case RelationKind::ManyToMany: {
         Database& db = OwnerModel->DatabaseFor(call);
-        SqlWriter writer(db.Kind());
-        writer.Text(u"SELECT ")
-            .Name(*PivotOwnerName)
-            .Text(u", ")
-            .Name(*PivotTargetName)
-            .Text(u" FROM ")
-            .Name(*Pivot)
-            .Text(u" WHERE ")
-            .Expr(In(PivotOwnerColumn(), values), false);
-        DbResult pairs = db.Rows(&call.Owner, writer.Build(), *Pivot);
         std::vector<std::pair<Value, Value>> links;
         std::vector<Value> targets;
-        for (const auto& row : pairs.Rows) {
-          links.emplace_back(Rows::ReadColumn(row[0], PivotOwnerColumn().get()),
-                             Rows::ReadColumn(row[1], PivotTargetColumn().get()));
-          targets.push_back(links.back().second);
+        for (const std::vector<Value>& part : InParts(values)) {
+          SqlWriter writer(db.Kind());
+          writer.Text(u"SELECT ")
+              .Name(*PivotOwnerName)
+              .Text(u", ")
+              .Name(*PivotTargetName)
+              .Text(u" FROM ")
+              .Name(*Pivot)
+              .Text(u" WHERE ")
+              .Expr(In(PivotOwnerColumn(), part), false);
+          DbResult pairs = db.Rows(&call.Owner, writer.Build(), *Pivot);
+          for (const auto& row : pairs.Rows) {
+            links.emplace_back(Rows::ReadColumn(row[0], PivotOwnerColumn().get()),
+                               Rows::ReadColumn(row[1], PivotTargetColumn().get()));
+            targets.push_back(links.back().second);
+          }
         }
         if (links.empty()) break;
         std::unordered_map<std::u16string, Value> by_key;
-        for (const Value& related :
-             Related(call, In(TargetModel->KeyColumn(), Distinct(targets)), function)) {
-          by_key.emplace(Core::Values::ToStr(Entry(*Core::AsRecord(related), TargetModel->Key)),
-                         related);
+        for (const std::vector<Value>& part : InParts(Distinct(targets))) {
+          for (const Value& related : Related(call, In(TargetModel->KeyColumn(), part), function)) {
+            by_key.emplace(Core::Values::ToStr(Entry(*Core::AsRecord(related), TargetModel->Key)),
+                           related);
+          }
         }
         for (const auto& [owner, target] : links) {
           auto found = by_key.find(Core::Values::ToStr(target));
@@ -177,32 +193,36 @@ void Relation::Load(Core::CallContext& call, const std::vector<Record*>& records
         const Relation* next = Next();
         ModelInfo& middle = *via->TargetModel;
         Database& db = middle.DatabaseFor(call);
-        SqlWriter writer(db.Kind());
-        writer.Text(u"SELECT ")
-            .Name(middle.Key)
-            .Text(u", ")
-            .Name(*via->LinkColumn)
-            .Text(u" FROM ")
-            .Name(*middle.Table)
-            .Text(u" WHERE ")
-            .Expr(In(middle.Need(*via->LinkColumn, u""), values), false);
-        if (middle.SoftDeletes) writer.Text(u" AND ").Name(u"deleted_at").Text(u" IS NULL");
-        DbResult pairs = db.Rows(&call.Owner, writer.Build(), *middle.Table);
         std::unordered_map<std::u16string, Value> owner_of;
         std::vector<Value> middles;
-        for (const auto& row : pairs.Rows) {
-          Value key = Rows::ReadColumn(row[0], middle.KeyColumn().get());
-          Value owner = Rows::ReadColumn(row[1], middle.Need(*via->LinkColumn, u"").get());
-          owner_of.emplace(Core::Values::ToStr(key), owner);
-          middles.push_back(key);
+        for (const std::vector<Value>& part : InParts(values)) {
+          SqlWriter writer(db.Kind());
+          writer.Text(u"SELECT ")
+              .Name(middle.Key)
+              .Text(u", ")
+              .Name(*via->LinkColumn)
+              .Text(u" FROM ")
+              .Name(*middle.Table)
+              .Text(u" WHERE ")
+              .Expr(In(middle.Need(*via->LinkColumn, u""), part), false);
+          if (middle.SoftDeletes) writer.Text(u" AND ").Name(u"deleted_at").Text(u" IS NULL");
+          DbResult pairs = db.Rows(&call.Owner, writer.Build(), *middle.Table);
+          for (const auto& row : pairs.Rows) {
+            Value key = Rows::ReadColumn(row[0], middle.KeyColumn().get());
+            Value owner = Rows::ReadColumn(row[1], middle.Need(*via->LinkColumn, u"").get());
+            owner_of.emplace(Core::Values::ToStr(key), owner);
+            middles.push_back(key);
+          }
         }
         if (middles.empty()) break;
-        for (const Value& related :
-             Related(call, In(TargetModel->Need(*next->LinkColumn, u""), middles), function)) {
-          auto found = owner_of.find(
-              Core::Values::ToStr(Entry(*Core::AsRecord(related), *next->LinkColumn)));
-          if (found != owner_of.end()) {
-            groups[Core::Values::ToStr(found->second)].push_back(related);
+        for (const std::vector<Value>& part : InParts(middles)) {
+          for (const Value& related :
+               Related(call, In(TargetModel->Need(*next->LinkColumn, u""), part), function)) {
+            auto found = owner_of.find(
+                Core::Values::ToStr(Entry(*Core::AsRecord(related), *next->LinkColumn)));
+            if (found != owner_of.end()) {
+              groups[Core::Values::ToStr(found->second)].push_back(related);
+            }
           }
         }
         break;

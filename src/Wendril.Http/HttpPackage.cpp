@@ -56,6 +56,22 @@ std::u16string StripAt(std::u16string_view text) {
 
 }  // namespace
 
+void HttpPackage::AddDeclaredRoute(ElementRun& run, RequestContext& context,
+                                   std::shared_ptr<Route> route) {
+  route->Element = &run.Element;
+  route->Module = &run.From;
+  route->Scope = Core::ScopeRef(&run.In);
+  route->Api = context.Api();
+  route->File = run.From.Path.value_or(u"");
+  route->Line = run.From.PositionOf(run.Element.Offset).first;
+  try {
+    context.Routes.Add(std::move(route));
+  } catch (WendrilException& error) {
+    run.LocateAt(error, run.Attribute(u"name"));
+    throw;
+  }
+}
+
 std::vector<std::u16string> HttpPackage::NameList(std::u16string_view text) {
   std::u16string list = Trim(text);
   if (list.size() >= 2 && list.front() == u'[' && list.back() == u']') {
@@ -246,18 +262,7 @@ void AddRoute(ElementRun& run, std::vector<std::u16string> methods) {
     route->Status = Core::Values::ToInt(run.Eval(u"status"), u"status");
   }
   if (body) route->Body = &run.Element;
-  route->Element = &run.Element;
-  route->Module = &run.From;
-  route->Scope = Core::ScopeRef(&run.In);
-  route->Api = context.Api();
-  route->File = run.From.Path.value_or(u"");
-  route->Line = run.From.PositionOf(run.Element.Offset).first;
-  try {
-    context.Routes.Add(std::move(route));
-  } catch (WendrilException& error) {
-    run.LocateAt(error, run.Attribute(u"name"));
-    throw;
-  }
+  HttpPackage::AddDeclaredRoute(run, context, std::move(route));
 }
 
 template <const char16_t* Method>

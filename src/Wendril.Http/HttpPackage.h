@@ -20,6 +20,8 @@ class ElementRun;
 
 namespace Wendril::Http {
 
+class RequestContext;
+
 class HttpPackage final : public Core::WendrilPackage {
  public:
   HttpPackage();
@@ -31,6 +33,9 @@ class HttpPackage final : public Core::WendrilPackage {
   // imported script or a package; errors raised against `attribute`.
   static Core::Value ResolveFunction(Core::ElementRun& run, std::u16string_view text,
                                      std::u16string_view attribute, bool middleware);
+  // Adds a route the element declared to the table being built, placed at the element.
+  static void AddDeclaredRoute(Core::ElementRun& run, RequestContext& context,
+                               std::shared_ptr<Route> route);
   // Words separated by commas or blanks, or a bracketed list of them.
   static std::vector<std::u16string> NameList(std::u16string_view text);
   static std::vector<MiddlewareRef> ResolveMiddleware(Core::ElementRun& run,

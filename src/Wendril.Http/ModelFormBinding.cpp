@@ -134,18 +134,7 @@ Core::ElementResult ModelFormBinding::Declare(Core::ElementRun& run) {
   route->Middleware.insert(route->Middleware.end(), own.begin(), own.end());
   route->ControllerText = binding.Model + u" model form";
   route->Controller = Value::Object(Core::MakeRef<ModelFormController>(name, std::move(binding)));
-  route->Element = &run.Element;
-  route->Module = &run.From;
-  route->Scope = Core::ScopeRef(&run.In);
-  route->Api = context.Api();
-  route->File = run.From.Path.value_or(u"");
-  route->Line = run.From.PositionOf(run.Element.Offset).first;
-  try {
-    context.Routes.Add(std::move(route));
-  } catch (WendrilException& error) {
-    run.LocateAt(error, run.Attribute(u"name"));
-    throw;
-  }
+  HttpPackage::AddDeclaredRoute(run, context, std::move(route));
   return {};
 }
 
