@@ -96,11 +96,19 @@ struct SqlTemplate {
     const Core::ExprPlan* Part = nullptr;
   };
   std::vector<Piece> Pieces;
+  // The finished text for one dialect; read without a lock, replaced (rarely) under it.
+  struct Fixed {
+    const Dialect* For = nullptr;
+    std::u16string Sql;
+    std::vector<Placeholder> Places;
+  };
+  std::atomic<const Fixed*> Finished{nullptr};
   std::mutex Lock;
-  const Dialect* FixedFor = nullptr;
-  std::u16string FixedSql;
-  std::vector<Placeholder> FixedPlaces;
+  std::vector<std::unique_ptr<const Fixed>> Made;
 };
+
+// A template used on more dialects than this keeps writing its text.
+constexpr std::size_t kFixedDialects = 4;
 
 struct TextHash {
   using is_transparent = void;
@@ -218,12 +226,12 @@ SqlStatement DataPackage::Bind(CallContext& call, std::u16string_view text,
         call.Owner.Evaluate(*piece.Part, *call.CallScope, Core::EvalContext{call.CallModule}));
     lists = lists || Core::Values::Unwrap(values.back()).IsList();
   }
-  if (!lists) {
-    std::lock_guard guard(made.Lock);
-    if (made.FixedFor == &dialect) {
+  const SqlTemplate::Fixed* fixed = made.Finished.load(std::memory_order_acquire);
+  if (!lists && fixed && fixed->For == &dialect) {
+    {
       SqlStatement statement;
-      statement.Sql = made.FixedSql;
-      statement.Places = made.FixedPlaces;
+      statement.Sql = fixed->Sql;
+      statement.Places = fixed->Places;
       statement.Parameters.reserve(values.size());
       for (const Value& value : values) {
         statement.Parameters.push_back(Rows::ToDb(value, nullptr, dialect));
@@ -253,9 +261,11 @@ SqlStatement DataPackage::Bind(CallContext& call, std::u16string_view text,
   SqlStatement statement = writer.Build();
   if (!lists) {
     std::lock_guard guard(made.Lock);
-    made.FixedFor = &dialect;
-    made.FixedSql = statement.Sql;
-    made.FixedPlaces = statement.Places;
+    if (made.Made.size() < kFixedDialects) {
+      made.Made.push_back(std::make_unique<const SqlTemplate::Fixed>(
+          SqlTemplate::Fixed{&dialect, statement.Sql, statement.Places}));
+      made.Finished.store(made.Made.back().get(), std::memory_order_release);
+    }
   }
   return statement;
 }

@@ -1,7 +1,6 @@
 #include "Wendril.Data/Database.h"
 
 #include <chrono>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -55,7 +54,14 @@ struct InterpreterData {
     std::vector<DbValue> Parameters;
     std::u16string Database;
   };
-  std::deque<Logged> Log;
+  // A ring once full: the oldest entry is overwritten in place, reusing its memory, so logging
+  // allocates nothing after the first thousand statements.
+  std::vector<Logged> Log;
+  std::size_t LogStart = 0;
+  void ClearLog() {
+    Log.clear();
+    LogStart = 0;
+  }
   // The handle each module found for a connection name, kept while the host's settings stay
   // loaded as they were: every statement asks for its database.
   struct Found {
@@ -130,11 +136,11 @@ void AtTestEnd(Core::WendrilHost& host, std::function<void()> cleanup) {
 void LogFor(Interpreter& interpreter, InterpreterData* data) {
   Core::WendrilHost& host = interpreter.Host();
   if (!host.InTest || data->LogInTest) return;
-  data->Log.clear();
+  data->ClearLog();
   data->LogInTest = true;
   AtTestEnd(host, [data] {
     std::lock_guard guard(data->LogLock);
-    data->Log.clear();
+    data->ClearLog();
     data->LogInTest = false;
   });
 }
@@ -144,8 +150,15 @@ void Note(Interpreter* interpreter, const Database& db, const SqlStatement& stat
   auto data = DataOf(*interpreter);
   std::lock_guard guard(data->LogLock);
   LogFor(*interpreter, data);
-  if (data->Log.size() >= kLoggedStatements) data->Log.pop_front();
-  data->Log.push_back(InterpreterData::Logged{statement.Sql, statement.Parameters, db.Name()});
+  if (data->Log.size() < kLoggedStatements) {
+    data->Log.push_back(InterpreterData::Logged{statement.Sql, statement.Parameters, db.Name()});
+    return;
+  }
+  InterpreterData::Logged& oldest = data->Log[data->LogStart];
+  oldest.Sql = statement.Sql;
+  oldest.Parameters = statement.Parameters;
+  oldest.Database = db.Name();
+  data->LogStart = (data->LogStart + 1) % kLoggedStatements;
 }
 
 bool Commits(const std::exception_ptr& failure) {
@@ -682,7 +695,8 @@ Value Database::QueryLog(Interpreter& interpreter) {
   std::vector<Value> copies;
   std::lock_guard guard(data->LogLock);
   LogFor(interpreter, data);
-  for (const InterpreterData::Logged& logged : data->Log) {
+  for (std::size_t i = 0; i < data->Log.size(); ++i) {
+    const InterpreterData::Logged& logged = data->Log[(data->LogStart + i) % data->Log.size()];
     std::vector<Value> bindings;
     bindings.reserve(logged.Parameters.size());
     for (const DbValue& p : logged.Parameters) bindings.push_back(Logged(p));
