@@ -423,6 +423,36 @@ class TypeCallExpr final : public Expr {
   SlotNames visible_;
 };
 
+// callee(...): a function held in a variable or made by an expression, called with values in
+// place; what the call does with them is the interpreter's.
+class ValueCallExpr final : public Expr {
+ public:
+  ValueCallExpr(const FastBlocks& blocks, const ExprPlan& node, const Expr* callee,
+                std::vector<const Expr*> arguments)
+      : blocks_(blocks), node_(node), callee_(callee), arguments_(std::move(arguments)) {}
+  const Expr* First() const override { return callee_; }
+  Value Eval(Env& env) const override {
+    Count();
+    Value function = callee_->Eval(env);
+    try {
+      std::vector<Value> positional;
+      positional.reserve(arguments_.size());
+      for (const Expr* argument : arguments_) positional.push_back(argument->Eval(env));
+      std::vector<std::pair<std::u16string, Value>> named;
+      return blocks_.Owner().CallEvaluated(function, node_, positional, named, *env.In,
+                                           blocks_.Context());
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
+  }
+
+ private:
+  const FastBlocks& blocks_;
+  const ExprPlan& node_;
+  const Expr* callee_;
+  std::vector<const Expr*> arguments_;
+};
+
 class UnaryExpr final : public Expr {
  public:
   UnaryExpr(const FastBlocks& blocks, const ExprPlan& node, const Expr* operand)
@@ -855,8 +885,15 @@ const Expr* CompileCore(FastBlocks& blocks, const ExprPlan& node, Lex* level) {
       return blocks.Make<RangeExpr>(blocks, node, blocks.Compile(*node.A, level),
                                     blocks.Compile(*node.B, level),
                                     node.C ? blocks.Compile(*node.C, level) : nullptr);
+    case ExprOp::Call: {
+      // Bare words are the binder's to read, as written.
+      if (!node.A || !ArgumentBinder::WrittenPlain(node)) return nullptr;
+      const Expr* callee = blocks.Compile(*node.A, level);
+      std::vector<const Expr*> arguments;
+      PlainArguments(blocks, node, level, arguments);
+      return blocks.Make<ValueCallExpr>(blocks, node, callee, std::move(arguments));
+    }
     case ExprOp::Identifier:
-    case ExprOp::Call:
     case ExprOp::Pipe:
     case ExprOp::Cast:
     case ExprOp::Dotted:

@@ -673,6 +673,14 @@ Value Interpreter::EvaluateCall(const ExprPlan& node, Scope& scope, const EvalCo
   std::vector<Value> positional;
   std::vector<std::pair<std::u16string, Value>> named;
   EvaluateArguments(node, scope, context, positional, named);
+  return CallEvaluated(function, node, positional, named, scope, context);
+}
+
+Value Interpreter::CallEvaluated(const Value& function, const ExprPlan& node,
+                                 std::vector<Value>& positional,
+                                 std::vector<std::pair<std::u16string, Value>>& named, Scope& scope,
+                                 const EvalContext& context) {
+  const ExprPlan& callee = *node.A;
   if (SameSymbol::Of(function)) {
     try {
       return SameSymbol::Narrowed(positional, !named.empty());

@@ -283,6 +283,11 @@ class Interpreter {
                      const Value* stored_back) {
     return InvokeBound(method, target, true, node, scope, context, given, stored_back);
   }
+  // `callee(...)` once the callee and the arguments are evaluated: a function called, a type
+  // made, or the error for any other value.
+  Value CallEvaluated(const Value& function, const ExprPlan& node, std::vector<Value>& positional,
+                      std::vector<std::pair<std::u16string, Value>>& named, Scope& scope,
+                      const EvalContext& context);
   // A declared type, enum or error type called by name: makes a record or
   // an error value, or checks a value.
   Value CallType(const Value& type, std::span<const Value> positional,
