@@ -109,6 +109,26 @@ describe('in the browser', () => {
     await page.close();
   });
 
+  test('an event a handler emits reaches the listening block', async () => {
+    const { page, counts } = await open('/events');
+    await page.click('text=Add');
+    await page.waitForFunction(() => document.querySelector('#summary output').textContent === '10');
+    await page.click('text=Add');
+    await page.waitForFunction(() => document.querySelector('#summary output').textContent === '20');
+    assert.equal(counts.loads, 1);
+    await page.close();
+  });
+
+  test('a client directive follows its element through live updates', async () => {
+    const { page } = await open('/directives');
+    await page.waitForFunction(() => document.querySelector('p').getAttribute('data-stamped') === 'n0');
+    await page.click('text=Next');
+    // The value changed: the old instance is cleaned up and a new one sees the new value.
+    await page.waitForFunction(() => document.querySelector('p').getAttribute('data-stamped') === 'n1');
+    assert.equal(await page.evaluate(() => window.stops), 1);
+    await page.close();
+  });
+
   test('a model form saves its edited fields in the background', async () => {
     const { page, counts } = await open('/note');
     const posts = [];

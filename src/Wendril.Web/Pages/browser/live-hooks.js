@@ -22,10 +22,12 @@ var liveHooks = (function () {
     if (!name || typeof callback !== 'function') throw new Error('A live extension needs a name and a function.');
     if (!/^[a-z][a-z0-9-]*$/.test(name)) throw new Error('Use a lowercase name for a live directive.');
     directives[name] = callback;
+    if (api.changed) api.changed();
   }
   function action(name, callback) {
     if (!name || typeof callback !== 'function') throw new Error('A live extension needs a name and a function.');
     actions[name] = callback;
   }
-  return { on: on, run: run, directive: directive, action: action, actions: actions, directives: directives, report: report };
+  var api = { on: on, run: run, directive: directive, action: action, actions: actions, directives: directives, report: report, changed: null };
+  return api;
 }());

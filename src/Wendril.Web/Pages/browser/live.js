@@ -111,6 +111,43 @@ function updateDirty(block) {
 function updateOffline() {
   document.querySelectorAll('[data-wd-live-offline]').forEach(function (n) { n.hidden = navigator.onLine !== false; });
 }
+// Client directive instances: element -> name -> {value, block, callback, controller, cleanup}.
+var instances = new Map();
+function stopInstance(element, name) {
+  var byName = instances.get(element);
+  var inst = byName && byName.get(name);
+  if (!inst) return;
+  byName.delete(name);
+  if (!byName.size) instances.delete(element);
+  inst.controller.abort();
+  if (typeof inst.cleanup === 'function') {
+    try { inst.cleanup(); } catch (error) { liveHooks.report(error); }
+  }
+}
+function checkDirectives() {
+  instances.forEach(function (byName, element) {
+    byName.forEach(function (inst, name) {
+      if (!element.isConnected || blockOf(element) !== inst.block ||
+          element.getAttribute('live-use-' + name) !== inst.value || liveHooks.directives[name] !== inst.callback) {
+        stopInstance(element, name);
+      }
+    });
+  });
+  Object.keys(liveHooks.directives).forEach(function (name) {
+    document.querySelectorAll('[live-use-' + name + ']').forEach(function (element) {
+      var block = blockOf(element);
+      if (!block || (instances.get(element) && instances.get(element).has(name))) return;
+      var inst = { value: element.getAttribute('live-use-' + name), block: block,
+        callback: liveHooks.directives[name], controller: new AbortController(), cleanup: null };
+      if (!instances.has(element)) instances.set(element, new Map());
+      instances.get(element).set(name, inst);
+      try {
+        inst.cleanup = inst.callback({ element: element, component: block, value: inst.value, signal: inst.controller.signal });
+      } catch (error) { liveHooks.report(error); }
+    });
+  });
+}
+liveHooks.changed = function () { if (document.readyState !== 'loading') checkDirectives(); };
 function findBlock(id) {
   return Array.prototype.find.call(document.querySelectorAll('[data-wd-live]'), function (b) {
     return b.getAttribute('data-wd-live') === id;
@@ -238,6 +275,7 @@ function apply(block, html, keepTyped, sent, hop) {
   record(result).baseline = boundValues(result);
   updateDirty(result);
   updateOffline();
+  checkDirectives();
   livePortals.sync();
   syncQuery(result);
   startBlocks(result);
@@ -489,6 +527,7 @@ var runtime = {
     page = location.pathname + location.search;
     livePortals.sync();
     startBlocks(document.body);
+    checkDirectives();
     updateOffline();
     document.querySelectorAll('textarea[data-wd-autogrow]').forEach(grow);
     applyFocus();
@@ -500,6 +539,9 @@ var runtime = {
       liveHooks.run('unmount', { component: block });
     });
     queues.clear();
+    instances.forEach(function (byName, element) {
+      Array.from(byName.keys()).forEach(function (name) { stopInstance(element, name); });
+    });
     livePortals.clear();
   },
 };
