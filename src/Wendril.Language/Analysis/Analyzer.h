@@ -321,6 +321,23 @@ class Analyzer {
                       std::u16string_view word, Syntax::TextSpan span, bool quoted);
   void CheckFlagLiteral(const Syntax::ArgumentNode& argument, const ParameterSlot& slot,
                         const ExpressionRegion& region);
+  // Typed claims of bound arguments.
+  void ClaimTyped(const Syntax::ArgumentNode& argument, const ParameterSlot& slot,
+                  const ExpressionRegion& region, std::u16string_view label);
+  bool CheckArgumentKind(const Syntax::ArgumentNode& argument, const ParameterSlot& slot,
+                         const ExpressionRegion& region);
+  void CheckNonEmptyText(Syntax::ExprPtr value, std::u16string_view name,
+                         const ExpressionRegion& region);
+  void NoteExpected(const Syntax::ArgumentNode& argument, const ParameterSlot& slot,
+                    const ExpressionRegion& region);
+  bool CheckTypeWords(const Syntax::ArgumentNode& argument, const ParameterSlot& slot,
+                      const ExpressionRegion& region);
+  // Why a value doesn't fit a written type, as a phrase for a message, or none.
+  static std::optional<std::u16string> AssignProblem(const TypeShape* shape,
+                                                     std::optional<std::u16string_view> type);
+  static std::optional<std::vector<Syntax::QuickFix>> TextFixes(
+      Syntax::ExprPtr node, const TypeShape* shape, std::optional<std::u16string_view> type,
+      const ExpressionRegion& region);
   void CheckGroups(std::u16string_view label, const SlotList& slots,
                    const std::map<int32_t, const Syntax::ArgumentNode*>& given,
                    const ExpressionRegion& region, Syntax::TextSpan call_span);

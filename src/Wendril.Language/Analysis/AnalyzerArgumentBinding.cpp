@@ -286,6 +286,10 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
     }
     switch (binding.Role) {
       case BindingRole::Word:
+        if (!slot) break;
+        NoteExpected(*node, *slot, region);
+        if (!CheckTypeWords(*node, *slot, region)) ClaimTyped(*node, *slot, region, label);
+        break;
       case BindingRole::Inferred:
         break;
       case BindingRole::Flag: {
@@ -320,8 +324,10 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
       }
       default:
         if (!slot) break;
+        NoteExpected(*node, *slot, region);
         CheckFlagLiteral(*node, *slot, region);
         CheckEnumLiteral(label, *node, *slot, region);
+        if (!CheckTypeWords(*node, *slot, region)) ClaimTyped(*node, *slot, region, label);
         ResolveEnumItems(label, *node, *slot, region);
         break;
     }

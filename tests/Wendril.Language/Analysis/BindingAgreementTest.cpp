@@ -18,7 +18,8 @@ const std::u16string kFunctions =
     u"fn paint(c, loud: bool = false, times = 1) => \"{$c}\"\n"
     u"fn fetch(url, id|slug: string) => $url\n"
     u"fn get(url, (id|slug: string)?) => $url\n"
-    u"fn two(a, b) => $a\n";
+    u"fn two(a, b) => $a\n"
+    u"fn label(s: string) => $s\n";
 
 class BindingAgreementTest : public AnalysisTest {
  protected:
@@ -65,6 +66,8 @@ TEST_F(BindingAgreementTest, CheckerAndRunAgree) {
       u"@format_list(['a', 'b'], 'or')",
       u"65 |> @char_of()",
       u"@two(1, 2)",
+      u"@label('ok')",
+      u"@char_of(65)",
       // Refused by both.
       u"@paint(1, 2, 3, 4)",
       u"@paint(1, lod)",
@@ -85,6 +88,9 @@ TEST_F(BindingAgreementTest, CheckerAndRunAgree) {
       u"@format_list(['a'], style: nor)",
       u"@two(1)",
       u"@two(1, 2, 3)",
+      u"@label(42)",
+      u"@label([1])",
+      u"@char_of('x')",
   };
   for (const std::u16string& call : calls) {
     const std::vector<std::string> checked = Checked(call);

@@ -147,6 +147,24 @@ const std::vector<Case>& Cases() {
        u"<fn name=\"get\" params=\"url, (id|slug: string)?\"></fn>",
        u"[@get('u'), @get('u', id: 'a', slug: null)]",
        {}},
+      {"a number for a text parameter",
+       u"fn label(s: string) {\n}\n",
+       u"<fn name=\"label\" params=\"s: string\"></fn>",
+       u"[@label(42), @label(1 + 2)]",
+       {"WD5005 '42' The 's' argument needs string, but this value is a number, not text. [Write "
+        "'42': '42']",
+        "WD5005 '1 + 2' The 's' argument needs string, but this value is a number, not text. [Add "
+        "->to_string(): (1 + 2)->to_string()]"}},
+      {"text for a number parameter of a built-in",
+       u"",
+       u"",
+       u"@char_of('x')",
+       {"WD5005 ''x'' The 'code' argument needs a number, but 'x' is text."}},
+      {"a type written in quotes",
+       u"",
+       u"",
+       u"1->convert(to: json, as: 'User')",
+       {"WD5005 ''User'' A type is written without quotes: as: User. [Change to User: User]"}},
       {"calls that bind cleanly",
        u"fn paint(c, loud: bool = false) {\n}\n",
        u"<fn name=\"paint\" params=\"c, loud: bool = false\"></fn>",
@@ -197,9 +215,22 @@ TEST_F(CommandsTest, FunctionsCalledByTheirBareName) {
       Joined(Reports(declared + u"echo paint(1, lod)\n", u"/project/main.wendril")),
       "WD5007 'lod' @paint() has no flag 'lod'. Did you mean 'loud'? [Change to loud: loud]\n");
   EXPECT_EQ(Joined(Reports(declared + u"echo paint(1, 2, 3)\n", u"/project/main.wendril")),
-            "WD5004 'paint' @paint(c, loud: bool = false) takes 1 to 2 arguments, but 3 were "
-            "given.\n");
+            "WD5004 'paint' @paint(c, loud: bool = false) takes 1 to 2 arguments, but 3 "
+            "were given.\n");
   EXPECT_EQ(Joined(Reports(declared + u"echo paint(1, not loud)\n", u"/project/main.wendril")), "");
+}
+
+TEST_F(CommandsTest, FlagsGivenTrueOrFalse) {
+  EXPECT_EQ(Joined(Reports(u"echo @format_bytes(1, binary: true)\n", u"/project/main.wendril")),
+            "WD6024 'binary: true' 'binary' is a yes/no option, so write it as a flag: binary. A "
+            "flag on its own means true, and not in front means false. [Write binary: binary]\n");
+  EXPECT_EQ(Joined(Reports(u"echo @format_bytes(1, binary: false)\n", u"/project/main.wendril")),
+            "WD6024 'binary: false' 'binary' is a yes/no option, so write it as a flag: not "
+            "binary. A flag on its own means true, and not in front means false. [Write not "
+            "binary: not binary]\n");
+  EXPECT_EQ(Joined(Reports(u"<wendril><echo>{ @format_bytes(1, binary: true) }</echo></wendril>",
+                           u"/project/main.wd.xml")),
+            "");
 }
 
 }  // namespace

@@ -1,0 +1,252 @@
+// What a bound argument is compared with: the kind its parameter's type asks
+// for, nonempty text, types written as types, lengths of time, and for a
+// function of the script the type its parameter declares.
+#include <regex>
+
+#include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Syntax/Expressions/ExprNodes.h"
+#include "Wendril.Syntax/Metadata/ArgumentKinds.h"
+#include "Wendril.Syntax/Text/Trimming.h"
+#include "Wendril.Syntax/Text/TypeText.h"
+
+namespace Wendril::Language {
+
+using Syntax::ArgumentNode;
+using Syntax::DiagnosticSeverity;
+using Syntax::ExprPtr;
+using Syntax::LiteralKind;
+using Syntax::LiteralNode;
+using Syntax::QuickFix;
+using Syntax::TextSpan;
+using Syntax::Wording;
+
+namespace {
+
+const LiteralNode* PlainText(ExprPtr value) {
+  const auto* literal = value ? value->As<LiteralNode>() : nullptr;
+  if (!literal || literal->Kind != LiteralKind::String || literal->Template || literal->BlockTag)
+    return nullptr;
+  return literal;
+}
+
+std::u16string Normalised(std::u16string_view type) {
+  std::u16string_view text = Syntax::Trimming::Trim(type);
+  if (text.ends_with(u'?')) text.remove_suffix(1);
+  return std::u16string(Syntax::Trimming::Trim(text));
+}
+
+std::u16string Written(ExprPtr node, const ExpressionRegion& region) {
+  const std::u16string& text = region.Source.Value();
+  const auto start =
+      static_cast<size_t>(std::clamp(node->Span.Start, 0, static_cast<int32_t>(text.size())));
+  const size_t length =
+      std::min(static_cast<size_t>(std::max(node->Span.Length, 0)), text.size() - start);
+  return std::u16string(Syntax::Trimming::Trim(std::u16string_view(text).substr(start, length)));
+}
+
+}  // namespace
+
+std::optional<std::u16string> Analyzer::AssignProblem(const TypeShape* shape,
+                                                      std::optional<std::u16string_view> type) {
+  if (!shape || !type || shape->Type().empty() || shape->IsVague()) return std::nullopt;
+  const std::u16string& word = shape->Type();
+  std::u16string words;
+  if (word == u"list") {
+    words = u"a list";
+  } else if (word == u"map") {
+    if (shape->Name || shape->Instance) return std::nullopt;
+    words = u"a map";
+  } else if (word == u"string") {
+    if (shape->Declaration || shape->DisplayText) return std::nullopt;
+    words = u"text";
+  } else if (word == u"number") {
+    words = u"a number";
+  } else if (word == u"bool") {
+    words = u"true or false";
+  } else {
+    return std::nullopt;
+  }
+  const std::u16string declared = Normalised(*type);
+  auto among = [&](std::initializer_list<std::u16string_view> kinds) {
+    for (std::u16string_view kind : kinds)
+      if (kind == word) return true;
+    return false;
+  };
+  if (Syntax::TypeText::IsList(declared)) {
+    if (among({u"string", u"number", u"bool", u"map"}))
+      return u"this value is " + words + u", not a list";
+    return std::nullopt;
+  }
+  if (declared == u"string") {
+    if (among({u"list", u"map", u"number", u"bool"}))
+      return u"this value is " + words + u", not text";
+    return std::nullopt;
+  }
+  if (declared == u"int" || declared == u"float" || declared == u"number") {
+    if (among({u"list", u"map", u"bool"})) return u"this value is " + words + u", not a number";
+    return std::nullopt;
+  }
+  if (declared == u"bool" && among({u"list", u"map"}))
+    return u"this value is " + words + u", not true or false";
+  return std::nullopt;
+}
+
+std::optional<std::vector<QuickFix>> Analyzer::TextFixes(ExprPtr node, const TypeShape* shape,
+                                                         std::optional<std::u16string_view> type,
+                                                         const ExpressionRegion& region) {
+  if (!node || !shape || !type || (shape->Type() != u"number" && shape->Type() != u"bool") ||
+      Normalised(*type) != u"string") {
+    return std::nullopt;
+  }
+  const TextSpan span = region.ToSource(node->Span);
+  std::u16string written = Written(node, region);
+  const auto* literal = node->As<LiteralNode>();
+  bool plain =
+      literal && (literal->Kind == LiteralKind::Number || literal->Kind == LiteralKind::Bool);
+  if (const auto* unary = node->As<Syntax::UnaryNode>()) {
+    const auto* operand = unary->Operand ? unary->Operand->As<LiteralNode>() : nullptr;
+    plain = (unary->Operator == u"-" || unary->Operator == u"+") && operand &&
+            operand->Kind == LiteralKind::Number;
+  }
+  if (plain && written.find_first_of(u"'\n\r") == std::u16string::npos) {
+    return std::vector<QuickFix>{
+        QuickFix::Replace(u"Write '" + written + u"'", span, u"'" + written + u"'")};
+  }
+  if (node->Is<Syntax::BinaryNode>() || node->Is<Syntax::UnaryNode>() ||
+      node->Is<Syntax::ConditionalNode>() || node->Is<Syntax::PipeNode>()) {
+    written = u"(" + written + u")";
+  }
+  return std::vector<QuickFix>{
+      QuickFix::Replace(u"Add ->to_string()", span, written + u"->to_string()")};
+}
+
+void Analyzer::NoteExpected(const ArgumentNode& argument, const ParameterSlot& slot,
+                            const ExpressionRegion& region) {
+  if (!argument.Value || !slot.Type) return;
+  ExpectedType expected;
+  expected.Span = region.ToSource(argument.Value->Span);
+  expected.Type = *slot.Type;
+  expected.Values = slot.Values ? slot.Values : slot.ItemValues;
+  analysis_->ExpectedTypes.push_back(std::move(expected));
+}
+
+void Analyzer::CheckNonEmptyText(ExprPtr value, std::u16string_view name,
+                                 const ExpressionRegion& region) {
+  if (!value) return;
+  const TypeShape* shape = Infer(value, region);
+  const std::u16string word = shape ? shape->Type() : u"any";
+  const LiteralNode* literal = PlainText(value);
+  const bool blank = literal && Syntax::Trimming::Trim(literal->Text).empty();
+  if ((word == u"any" || word == u"string") && !blank) return;
+  // Only values whose kind is plain where they are written: a literal.
+  if (!value->Is<LiteralNode>() && !value->Is<Syntax::ListNode>() && !value->Is<Syntax::MapNode>())
+    return;
+  Report(region.ToSource(value->Span), DiagnosticSeverity::Error, u"WD5005",
+         Wording(u"'" + std::u16string(name) + u"' needs nonempty text, but this value is " +
+                 (word == u"string" ? std::u16string(u"empty") : word) + u"."));
+}
+
+bool Analyzer::CheckArgumentKind(const ArgumentNode& argument, const ParameterSlot& slot,
+                                 const ExpressionRegion& region) {
+  if (!argument.Value || !slot.Type || slot.IsEnum()) return false;
+  ExprPtr value = argument.Value;
+  // Kinds are judged only where the value shows its kind as written.
+  const bool plain = value->Is<LiteralNode>() || value->Is<Syntax::ListNode>() ||
+                     value->Is<Syntax::MapNode>() || value->Is<Syntax::LambdaNode>();
+  if (!plain) return false;
+  const TypeShape* shape = Infer(value, region);
+  if (!shape || shape->Type().empty()) return false;
+  std::optional<std::u16string_view> text;
+  if (const LiteralNode* literal = PlainText(value)) text = literal->Text;
+  std::optional<std::u16string> problem =
+      Syntax::ArgumentKinds::Problem(*slot.Type, shape->Type(), text);
+  if (!problem) return false;
+  std::vector<QuickFix> fixes;
+  if (slot.Flag && argument.Name) {
+    fixes.push_back(QuickFix::Replace(u"Write " + slot.Name + u" on its own",
+                                      region.ToSource(argument.Span), slot.Name));
+  }
+  Report(region.ToSource(value->Span), DiagnosticSeverity::Error, u"WD5005",
+         Wording(Syntax::ArgumentKinds::Message(slot.Name, *problem, *slot.Type)),
+         std::move(fixes));
+  return true;
+}
+
+bool Analyzer::CheckTypeWords(const ArgumentNode& argument, const ParameterSlot& slot,
+                              const ExpressionRegion& region) {
+  if (!slot.Type || *slot.Type != u"type" || !argument.Value) return false;
+  ExprPtr value = argument.Value;
+  const TextSpan span = region.ToSource(value->Span);
+  if (const LiteralNode* literal = PlainText(value)) {
+    static const std::wregex kTypeName(L"^[A-Za-z_]\\w*(?:\\[\\])*$");
+    const std::u16string text(Syntax::Trimming::Trim(literal->Text));
+    if (std::regex_match(std::wstring(text.begin(), text.end()), kTypeName)) {
+      Report(span, DiagnosticSeverity::Error, u"WD5005",
+             Wording(u"A type is written without quotes: " + slot.Name + u": " + text + u"."),
+             {QuickFix::Replace(u"Change to " + text, span, text)});
+    }
+    return true;
+  }
+  if (const auto* list = value->As<Syntax::ListNode>()) {
+    std::optional<std::u16string> suggestion;
+    if (list->Items.size() == 1 && list->Items[0] && list->Items[0]->Is<Syntax::IdentifierNode>()) {
+      suggestion = std::u16string(list->Items[0]->As<Syntax::IdentifierNode>()->Name) + u"[]";
+    }
+    std::vector<QuickFix> fixes;
+    if (suggestion)
+      fixes.push_back(QuickFix::Replace(u"Change to " + *suggestion, span, *suggestion));
+    Report(span, DiagnosticSeverity::Error, u"WD5005",
+           Wording(u"A list type is written as a declaration writes it: " + slot.Name + u": " +
+                   suggestion.value_or(u"Price[]") + u"."),
+           std::move(fixes));
+    return true;
+  }
+  // A bare name that may name a type: the type checks judge it.
+  return value->Is<Syntax::IdentifierNode>();
+}
+
+void Analyzer::ClaimTyped(const ArgumentNode& argument, const ParameterSlot& slot,
+                          const ExpressionRegion& region, std::u16string_view label) {
+  (void)label;
+  ExprPtr value = argument.Value;
+  // A leading-dot word becomes what its parameter takes; the dot checks judge it.
+  if (!value ||
+      (value->Is<Syntax::LambdaNode>() && value->As<Syntax::LambdaNode>()->IsItemFunction))
+    return;
+  // A function of the script checks its own parameters' types below.
+  if (!slot.ScriptParameter && CheckArgumentKind(argument, slot, region)) return;
+  if (slot.NonEmptyText) {
+    CheckNonEmptyText(value, slot.Name, region);
+    return;
+  }
+  if (!slot.Type || slot.IsEnum()) return;
+  const std::u16string& type = *slot.Type;
+  if (type == u"duration") {
+    const auto* literal = value->As<LiteralNode>();
+    if (literal && !literal->Template &&
+        (literal->Kind == LiteralKind::Number || literal->Kind == LiteralKind::String)) {
+      if (std::optional<std::u16string> form = DurationAsWritten(literal->Text)) {
+        ReportDurationUnit(region.ToSource(value->Span), slot.Name, *form, false);
+      }
+    }
+    return;
+  }
+  if (!slot.ScriptParameter) return;
+  if (const auto* literal = value->As<LiteralNode>();
+      literal && literal->Kind == LiteralKind::Null) {
+    return;
+  }
+  const TypeShape* shape = Infer(value, region);
+  std::optional<std::u16string> problem = AssignProblem(shape, type);
+  if (!problem) return;
+  // A run gives a text parameter a list or a map as its text.
+  if (Normalised(type) == u"string" && shape &&
+      (shape->Type() == u"list" || shape->Type() == u"map")) {
+    return;
+  }
+  Report(region.ToSource(value->Span), DiagnosticSeverity::Error, u"WD5005",
+         Wording(u"The '" + slot.Name + u"' argument needs " + type + u", but " + *problem + u"."),
+         TextFixes(value, shape, type, region).value_or(std::vector<QuickFix>{}));
+}
+
+}  // namespace Wendril::Language
