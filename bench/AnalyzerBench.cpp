@@ -2,6 +2,8 @@
 // scripts of 1k, 5k and 20k lines: functions calling each other, assignments,
 // loops, branches and text with filled-in values. Doubling the lines should
 // double the time, and an analysis should cost a small multiple of its parse.
+// The scaling cases (kind 0 a chain of N methods, 1 an N-term sum, 2 N field
+// reads) should grow linearly in N.
 // CPU time of the whole process: an analysis may move to a thread of its own,
 // which the benchmark thread's CPU time would not count.
 #include <cstdint>
@@ -46,13 +48,13 @@ std::u16string XmlScript(int lines) {
   for (int i = 0; out.size() < static_cast<size_t>(lines) * 40; ++i) {
     const std::u16string n = Number(i);
     out += u"<fn name=\"step" + n + u"\" params=\"value, factor: number = 2\">\n";
-    out += u"  <let name=\"scaled\" value=\"{ $value * $factor }\"/>\n";
-    out += i ? u"  <return value=\"{ @step" + Number(i - 1) + u"($scaled) }\"/>\n"
-             : u"  <return value=\"{ $scaled }\"/>\n";
+    out += u"  <let name=\"scaled\" value=\"$value * $factor\"/>\n";
+    out += i ? u"  <return value=\"@step" + Number(i - 1) + u"($scaled)\"/>\n"
+             : u"  <return value=\"$scaled\"/>\n";
     out += u"</fn>\n";
-    out += u"<let name=\"items" + n + u"\" value=\"{ [1, 2, 3] }\"/>\n";
-    out += u"<for each=\"item\" in=\"{ $items" + n + u" }\">\n";
-    out += u"  <if test=\"{ $item > 2 }\"><echo>big { $item }</echo></if>\n";
+    out += u"<let name=\"items" + n + u"\" value=\"[1, 2, 3]\"/>\n";
+    out += u"<for each=\"item\" in=\"$items" + n + u"\">\n";
+    out += u"  <if test=\"$item &gt; 2\"><echo>big { $item }</echo></if>\n";
     out += u"</for>\n";
   }
   return out + u"</wendril>\n";
@@ -107,8 +109,43 @@ void BM_AnalyzeXml(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
+// One expression or statement repeated N times: a chain of N method calls,
+// an N-term sum, N reads of a field. Each should cost N times one.
+std::u16string ScalingScript(int kind, int n) {
+  std::u16string out;
+  if (kind == 0) {
+    out = u"$s = 'a'";
+    for (int i = 0; i < n; ++i) out += u"->upper()";
+    return out + u"\n";
+  }
+  if (kind == 1) {
+    out = u"$x = 1";
+    for (int i = 0; i < n; ++i) out += u" + " + Number(i);
+    return out + u"\n";
+  }
+  out = u"$u = { name: 'a' }\n";
+  for (int i = 0; i < n; ++i) out += u"echo $u.name\n";
+  return out;
+}
+
+void BM_AnalyzeScaling(benchmark::State& state) {
+  Setup();
+  const std::u16string text =
+      ScalingScript(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        Language::Analyzer::Analyze(text, u"/bench/main.wendril", nullptr, nullptr));
+  }
+  state.SetComplexityN(state.range(1));
+}
+
 }  // namespace
 
+BENCHMARK(BM_AnalyzeScaling)
+    ->ArgsProduct({{0, 1, 2}, {1000, 2000, 4000}})
+    ->ArgNames({"kind", "n"})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_ParseCode)
     ->Arg(1000)
     ->Arg(5000)

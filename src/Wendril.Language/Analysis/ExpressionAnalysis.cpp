@@ -110,9 +110,30 @@ bool InsideTry(const MarkupElement* element) {
 
 }  // namespace
 
+namespace {
+
+// Keeps the region's inferred shapes while it is analysed.
+class RegionMemo {
+ public:
+  explicit RegionMemo(TypeInference& inference)
+      : inference_(inference), before_(inference.SetMemo(&memo_)) {}
+  ~RegionMemo() { inference_.SetMemo(before_); }
+  RegionMemo(const RegionMemo&) = delete;
+  RegionMemo& operator=(const RegionMemo&) = delete;
+  void Forget() { memo_.clear(); }
+
+ private:
+  TypeInference& inference_;
+  TypeInference::Memo memo_;
+  TypeInference::Memo* before_;
+};
+
+}  // namespace
+
 void Analyzer::AnalyzeRegion(const ExpressionRegion& region,
                              const std::function<void(ExprPtr)>& after_each) {
   HandledFaults handled(handled_faults_, InsideTry(region.Element));
+  RegionMemo memo(Inference());
   if (region.Kind == RegionKind::Template) {
     if (!region.Template) return;
     for (const TemplateSegment* part : region.Template->Expressions()) {
@@ -124,7 +145,11 @@ void Analyzer::AnalyzeRegion(const ExpressionRegion& region,
   ReportSyntaxErrors(region, region.Parse.Errors);
   for (ExprPtr root : region.Parse.Nodes) {
     AnalyzeExpr(root, region, *region.Scope);
-    if (after_each) after_each(root);
+    if (after_each) {
+      // A statement may declare or widen what the next one reads.
+      memo.Forget();
+      after_each(root);
+    }
   }
 }
 

@@ -65,8 +65,13 @@ TypeShape* TypeInference::Infer(ExprPtr node, const ExpressionRegion& region) {
       analysis_.MoneyLiterals.count(region.ToSource(node->Span))) {
     return New(u"money");
   }
+  if (memo_) {
+    if (auto kept = memo_->find(node); kept != memo_->end()) return kept->second;
+  }
   TypeShape* shape = InferNode(node, region);
-  return shape ? shape : TypeShape::Unknown();
+  if (!shape) shape = TypeShape::Unknown();
+  if (memo_) memo_->emplace(node, shape);
+  return shape;
 }
 
 TypeShape* TypeInference::InferNode(ExprPtr node, const ExpressionRegion& region) {

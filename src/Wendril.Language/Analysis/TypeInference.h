@@ -38,6 +38,16 @@ class TypeInference {
   TypeInference(const Catalog::LanguageCatalog& catalog, DocumentAnalysis& analysis);
 
   TypeShape* Infer(Syntax::ExprPtr node, const ExpressionRegion& region);
+  // While a table is set, every node's shape is kept in it: the checks of one
+  // region ask for the same subtrees again and again (each link of an N-term
+  // chain asks for all the links below it). The owner empties it whenever a
+  // declaration could change an answer.
+  using Memo = std::unordered_map<Syntax::ExprPtr, TypeShape*>;
+  Memo* SetMemo(Memo* memo) {
+    Memo* before = memo_;
+    memo_ = memo;
+    return before;
+  }
   TypeShape* BlockResult(Syntax::ExprPtr block, const ExpressionRegion& region);
   bool IsBareWord(Syntax::ExprPtr node, const ExpressionRegion& region);
 
@@ -114,6 +124,7 @@ class TypeInference {
   const Catalog::LanguageCatalog& catalog_;
   DocumentAnalysis& analysis_;
   int depth_ = 0;
+  Memo* memo_ = nullptr;
 };
 
 }  // namespace Wendril::Language
