@@ -316,8 +316,12 @@ Ref<MapObject> Operation(Builder& build, std::u16string_view method, const std::
         model = build.RecordOf(*declared->Type);
       }
       if (model && model->RecordKind) {
-        Value key = model->RecordKind->KeySchema();
-        if (key.IsMap()) schema = Ref<MapObject>(key.As<MapObject>());
+        try {
+          Value key = model->RecordKind->KeySchema();
+          if (key.IsMap()) schema = Ref<MapObject>(key.As<MapObject>());
+        } catch (const Core::WendrilException&) {
+          // A model that can't be made ready (a broken relation) describes no key.
+        }
       }
       if (!schema) {
         model = nullptr;
