@@ -62,17 +62,11 @@ struct InterpreterData {
     Log.clear();
     LogStart = 0;
   }
-  // The handle each module found for a connection name, kept while the host's settings stay
-  // loaded as they were: every statement asks for its database.
-  struct Found {
-    const Core::Module* From = nullptr;
-    std::optional<std::u16string> Connection;
-    Database* Db = nullptr;
-    std::uint64_t Generation = 0;
-  };
+  // The handle each module found for a connection name.
   std::mutex FoundLock;
-  std::shared_ptr<Core::ConfigValue> Config;
-  std::vector<Found> Handles;
+  std::vector<std::pair<std::pair<const Core::Module*, std::optional<std::u16string>>,
+                        std::shared_ptr<Database::Kept>>>
+      Handles;
 };
 
 // Enough for a program's modules and connection names; more start over.
@@ -248,37 +242,44 @@ std::u16string Database::FolderOf(Core::CallContext& call) {
 
 Database& Database::For(Core::CallContext& call, const std::optional<std::u16string>& connection) {
   Core::WendrilHost& host = call.Owner.Host();
-  // Tests find their own database, and variables a test sets for a while can change the
-  // settings at any statement: those resolve every time.
-  if (host.TestFile || host.EnvironmentOverrides || !call.CallModule) {
-    return For(&host, FolderOf(call), connection);
-  }
-  InterpreterData& data = *DataOf(call.Owner);
+  if (!call.CallModule) return For(&host, FolderOf(call), connection);
+  std::shared_ptr<Kept> kept;
   {
+    InterpreterData& data = *DataOf(call.Owner);
     std::lock_guard guard(data.FoundLock);
-    if (data.Config) {
-      const std::uint64_t generation = data.Config->Generation();
-      for (const InterpreterData::Found& found : data.Handles) {
-        if (found.From == call.CallModule && found.Generation == generation &&
-            found.Connection == connection) {
-          // Its zone was fixed when it was first found; this flow's store zone follows it.
-          found.Db->InZoneOf(u"");
-          return *found.Db;
-        }
-      }
+    for (const auto& [key, found] : data.Handles) {
+      if (key.first == call.CallModule && key.second == connection) kept = found;
+    }
+    if (!kept) {
+      if (data.Handles.size() >= kFoundHandles) data.Handles.clear();
+      kept = std::make_shared<Kept>();
+      data.Handles.emplace_back(std::make_pair(call.CallModule, connection), kept);
     }
   }
-  const std::u16string folder = FolderOf(call);
+  const std::u16string_view folder = call.CallModule->Directory.empty()
+                                         ? std::u16string_view(host.WorkingFolder())
+                                         : std::u16string_view(call.CallModule->Directory);
+  return For(*kept, host, folder, connection);
+}
+
+Database& Database::For(Kept& kept, Core::WendrilHost& host, std::u16string_view folder,
+                        const std::optional<std::u16string>& connection) {
+  if (host.TestFile || host.EnvironmentOverrides) return For(&host, folder, connection);
+  {
+    std::lock_guard guard(kept.Lock);
+    if (kept.Db && kept.Config->Generation() == kept.Generation) {
+      // Its zone was fixed when it was first found; this flow's store zone follows it.
+      kept.Db->InZoneOf(u"");
+      return *kept.Db;
+    }
+  }
   std::shared_ptr<Core::ConfigValue> config = Core::HostConfig::For(host, folder);
   const std::uint64_t generation = config->Generation();
   Database& db = For(&host, folder, connection);
-  std::lock_guard guard(data.FoundLock);
-  if (data.Config != config) {
-    data.Config = std::move(config);
-    data.Handles.clear();
-  }
-  if (data.Handles.size() >= kFoundHandles) data.Handles.clear();
-  data.Handles.push_back(InterpreterData::Found{call.CallModule, connection, &db, generation});
+  std::lock_guard guard(kept.Lock);
+  kept.Config = std::move(config);
+  kept.Generation = generation;
+  kept.Db = &db;
   return db;
 }
 

@@ -6,6 +6,7 @@
 // value "database".
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,6 +27,7 @@ namespace Wendril::Core {
 class Interpreter;
 class WendrilHost;
 class CallContext;
+class ConfigValue;
 class ProjectConfig;
 }  // namespace Wendril::Core
 
@@ -58,6 +60,18 @@ class Database final : public Core::HeapObject, public Core::IWObject {
   static Database& For(Core::CallContext& call, const std::optional<std::u16string>& connection);
   // The folder a call's relative project is found from.
   static std::u16string FolderOf(Core::CallContext& call);
+  // A handle `For` gave, kept by its caller (a module, a `$db` value) while the host's settings
+  // stay loaded as they were: every statement asks for its database.
+  struct Kept {
+    std::mutex Lock;
+    std::shared_ptr<Core::ConfigValue> Config;
+    std::uint64_t Generation = 0;
+    Database* Db = nullptr;
+  };
+  // As `For`, through what `kept` holds; tests, and hosts whose environment is overridden for
+  // a while, resolve every time.
+  static Database& For(Kept& kept, Core::WendrilHost& host, std::u16string_view folder,
+                       const std::optional<std::u16string>& connection);
 
   // The private database of the host's test file, built once from the project's migrations
   // (or its models) on first use; null when the project's tests use the configured database.

@@ -4,7 +4,9 @@
 
 namespace Wendril::Data {
 
-Database& DefaultDatabase::Resolve() const { return Database::For(&host_, folder_, std::nullopt); }
+Database& DefaultDatabase::Resolve() const {
+  return Database::For(kept_, host_, folder_, std::nullopt);
+}
 
 bool DefaultDatabase::TryGetMember(std::u16string_view name, Core::Value& result) {
   return Resolve().TryGetMember(name, result);

@@ -6,14 +6,13 @@
 
 #include "Wendril.Core/Runtime/Values/HeapObject.h"
 #include "Wendril.Core/Runtime/Values/IWObject.h"
+#include "Wendril.Data/Database.h"
 
 namespace Wendril::Core {
 class WendrilHost;
 }
 
 namespace Wendril::Data {
-
-class Database;
 
 class DefaultDatabase final : public Core::HeapObject, public Core::IWObject {
  public:
@@ -37,6 +36,8 @@ class DefaultDatabase final : public Core::HeapObject, public Core::IWObject {
  private:
   Core::WendrilHost& host_;
   const std::u16string folder_;
+  // What this value last resolved to: scripts run statements through `$db` in loops.
+  mutable Database::Kept kept_;
 };
 
 }  // namespace Wendril::Data
