@@ -431,6 +431,14 @@ class Analyzer {
   void HoistExtensions();
   void AddExternalExtensions(const std::u16string& path,
                              std::unordered_set<std::u16string>& visited, bool from_project);
+  // A field called like a method, or a retired method: reported, true.
+  bool FieldOrRetired(std::u16string_view name, Syntax::TextSpan name_span,
+                      const TypeShape& receiver, std::u16string_view type);
+  // `->name()` (empty brackets) rewritten as `.name`, when written so.
+  std::optional<Syntax::TextChange> CallToField(Syntax::TextSpan name_span,
+                                                std::u16string_view name) const;
+  void CheckMethodReadAsField(const Syntax::MemberNode& member, const ExpressionRegion& region);
+  static std::u16string Article(std::u16string_view type);
   // A method that an extension or a declaration of the script adds by that name.
   bool ScriptMethodNamed(std::u16string_view name);
   // A method on its receiver's shape: what the script declares, then the

@@ -360,6 +360,7 @@ void Analyzer::AnalyzeMember(const MemberNode& member, const ExpressionRegion& r
     }
   }
   AnalyzeExpr(member.Target, region, scope);
+  CheckMethodReadAsField(member, region);
 }
 
 void Analyzer::AnalyzeCast(const CastNode& node, const ExpressionRegion& region,

@@ -9,6 +9,8 @@
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Metadata/CallableInfo.h"
+#include "Wendril.Syntax/Metadata/NativeTypes.h"
+#include "Wendril.Syntax/Metadata/RetiredMembers.h"
 #include "Wendril.Syntax/Metadata/WType.h"
 #include "Wendril.Syntax/Text/Spelling.h"
 #include "Wendril.Syntax/Text/Utf8.h"
@@ -79,6 +81,7 @@ void Analyzer::CheckMethod(std::u16string_view name, TextSpan name_span, TypeSha
     if (WType::AcceptsMethod(method->ReceiverType, name, type, &facts)) accepted.push_back(method);
   }
   if (accepted.empty()) {
+    if (!piped && FieldOrRetired(name, name_span, *receiver, type)) return;
     if (!catalog_.GetMethods(name, std::nullopt, nullptr).empty()) return;
     std::vector<std::u16string> names;
     for (const CallableInfo* method : catalog_.MethodsFor(type, &facts)) {
@@ -115,6 +118,99 @@ void Analyzer::CheckMethod(std::u16string_view name, TextSpan name_span, TypeSha
   Report(name_span, DiagnosticSeverity::Error, u"WD5004",
          Wording::Format(label, u" doesn't take ", Number(count),
                          count == 1 ? u" argument" : u" arguments", u". Use ", joined, u"."));
+}
+
+std::u16string Analyzer::Article(std::u16string_view type) {
+  if (NativeTypePtr native = NativeTypes::Get(type)) return native->WithArticle();
+  const char16_t first = type.empty() ? u' ' : type[0];
+  const bool vowel = first == u'a' || first == u'e' || first == u'i' || first == u'o' ||
+                     first == u'u' || first == u'A' || first == u'E' || first == u'I' ||
+                     first == u'O' || first == u'U';
+  return (vowel ? u"an " : u"a ") + std::u16string(type);
+}
+
+std::optional<TextChange> Analyzer::CallToField(TextSpan name_span,
+                                                std::u16string_view name) const {
+  const std::u16string& text = source_->Text();
+  const auto size = static_cast<int32_t>(text.size());
+  auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+  int32_t start = name_span.Start - 1;
+  while (start >= 0 && blank(text[start])) --start;
+  if (start < 1 || text[start] != u'>' || text[start - 1] != u'-') return std::nullopt;
+  int32_t end = name_span.End();
+  while (end < size && blank(text[end])) ++end;
+  if (end >= size || text[end] != u'(') return std::nullopt;
+  ++end;
+  while (end < size && blank(text[end])) ++end;
+  if (end >= size || text[end] != u')') return std::nullopt;
+  TextChange change;
+  change.Span = TextSpan::FromBounds(start - 1, end + 1);
+  change.NewText = u"." + std::u16string(name);
+  return change;
+}
+
+bool Analyzer::FieldOrRetired(std::u16string_view name, TextSpan name_span,
+                              const TypeShape& receiver, std::u16string_view type) {
+  if (const RetiredInfo* retired = RetiredMembers::Method(receiver.Type(), name)) {
+    std::vector<QuickFix> fixes;
+    if (retired->NewName && retired->NewName->find(u'(') == std::u16string::npos &&
+        !retired->NewName->starts_with(u'.')) {
+      fixes.push_back(
+          QuickFix::Replace(u"Change to " + *retired->NewName, name_span, *retired->NewName));
+    }
+    Report(name_span, DiagnosticSeverity::Error, u"WD5003",
+           Wording::Prose(u"->" + std::u16string(name) + u"() is no longer part of Wendril. " +
+                          retired->Replacement),
+           std::move(fixes));
+    return true;
+  }
+  const Catalog::ValueFieldInfo* field = catalog_.GetField(type, name);
+  if (!field) return false;
+  std::vector<QuickFix> fixes;
+  if (std::optional<TextChange> change = CallToField(name_span, name)) {
+    QuickFix fix;
+    fix.Title = u"Change to ." + std::u16string(name);
+    fix.Changes.push_back(std::move(*change));
+    fixes.push_back(std::move(fix));
+  }
+  Report(name_span, DiagnosticSeverity::Error, u"WD5003",
+         Wording::Prose(std::u16string(name) + u" is a field of " + Article(field->ReceiverType) +
+                        u", not a method. Read it with a dot and no brackets: ." +
+                        std::u16string(name)),
+         std::move(fixes));
+  return true;
+}
+
+void Analyzer::CheckMethodReadAsField(const MemberNode& member, const ExpressionRegion& region) {
+  if (member.Name.empty() || FaultsHandled()) return;
+  TypeShape* shape = Infer(member.Target, region);
+  if (!PlainKind(*shape) || shape->Fields.Contains(member.Name)) return;
+  const std::u16string& type = shape->Type();
+  const Catalog::LanguageCatalog::FieldTable& fields = catalog_.FieldsOf(type);
+  if (fields.empty()) return;
+  for (const Catalog::ValueFieldInfo* field : fields) {
+    if (field->Name == member.Name) return;
+  }
+  const ReceiverFacts facts = shape->Facts();
+  bool works = false;
+  for (const CallableInfo* method : catalog_.GetMethods(member.Name, type, &facts)) {
+    works = works || WType::AcceptsMethod(method->ReceiverType, member.Name, type, &facts);
+  }
+  if (!works) return;
+  const TextSpan name_span = region.ToSource(member.NameSpan);
+  const std::u16string_view value = region.Source.Value();
+  int32_t dot = member.NameSpan.Start - 1;
+  while (dot >= 0 && dot < static_cast<int32_t>(value.size()) && value[dot] != u'.') --dot;
+  const TextSpan span =
+      dot >= 0 ? TextSpan::FromBounds(region.ToSource(dot), name_span.End()) : name_span;
+  const std::u16string name(member.Name);
+  std::vector<QuickFix> fixes;
+  if (!member.NullSafe)
+    fixes.push_back(QuickFix::Replace(u"Change to ->" + name + u"()", span, u"->" + name + u"()"));
+  Report(span, DiagnosticSeverity::Warning, u"WD5010",
+         Wording::Prose(name + u" is a method of " + Article(type) +
+                        u", not a field. Call it with ->" + name + u"()."),
+         std::move(fixes));
 }
 
 bool Analyzer::ScriptMethodNamed(std::u16string_view name) {

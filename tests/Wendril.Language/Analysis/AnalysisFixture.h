@@ -3,8 +3,10 @@
 // an analysed document.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -51,7 +53,28 @@ class AnalysisTest : public ::testing::Test {
     return N(inference.Infer(region->Parse.Root(), *region)->Display(0));
   }
 
+  // Each diagnostic as "CODE e|w 'spanned text' message [fix title: new texts]".
+  std::vector<std::string> Reports(const std::u16string& text, const std::u16string& path) {
+    auto analysis = Analyzer::Analyze(text, path, &files_, nullptr);
+    std::vector<std::string> out;
+    for (const Syntax::Diagnostic& d : analysis->Diagnostics) {
+      if (std::find(left_out_.begin(), left_out_.end(), d.Code) != left_out_.end()) continue;
+      std::string line = N(d.Code) +
+                         (d.Severity == Syntax::DiagnosticSeverity::Error ? " e '" : " w '") +
+                         N(text.substr(d.Span.Start, d.Span.Length)) + "' " + N(d.Message);
+      for (const Syntax::QuickFix& fix : d.Fixes) {
+        line += " [" + N(fix.Title) + ":";
+        for (const Syntax::TextChange& change : fix.Changes) line += " " + N(change.NewText);
+        line += "]";
+      }
+      out.push_back(line);
+    }
+    return out;
+  }
+
   Wendril::Testing::FakeFileSystem files_;
+  // Codes Reports leaves out: checks a suite doesn't test.
+  std::vector<std::u16string> left_out_;
 };
 
 }  // namespace Wendril::Language::Testing

@@ -14,22 +14,6 @@ using Syntax::DiagnosticSeverity;
 
 class ExpressionTest : public AnalysisTest {
  protected:
-  // Each diagnostic as "CODE e|w 'spanned text' message [fix title: new texts]".
-  std::vector<std::string> Reports(const std::u16string& text, const std::u16string& path) {
-    auto analysis = Analyzer::Analyze(text, path, &files_, nullptr);
-    std::vector<std::string> out;
-    for (const Syntax::Diagnostic& d : analysis->Diagnostics) {
-      std::string line = N(d.Code) + (d.Severity == DiagnosticSeverity::Error ? " e '" : " w '") +
-                         N(text.substr(d.Span.Start, d.Span.Length)) + "' " + N(d.Message);
-      for (const Syntax::QuickFix& fix : d.Fixes) {
-        line += " [" + N(fix.Title) + ":";
-        for (const Syntax::TextChange& change : fix.Changes) line += " " + N(change.NewText);
-        line += "]";
-      }
-      out.push_back(line);
-    }
-    return out;
-  }
   std::vector<std::string> Xml(const std::u16string& body) {
     return Reports(u"<wendril>" + body + u"</wendril>", u"/project/main.wd.xml");
   }
@@ -89,6 +73,14 @@ TEST_F(ExpressionTest, MistakesInBothForms) {
        {"WD5003 e 'uper' Unknown method ->uper(). Did you mean ->upper()? [Change to upper: upper]",
         "WD5004 e 'upper' ->upper() doesn't take 1 argument. Use ->upper().",
         "WD5004 e 'first' ->first() doesn't take 1 argument. Use ->first()."}},
+      {"a retired method",
+       u"$s = 'abc'\necho $s->length()\necho [1]->length()\n",
+       u"<let name=\"s\" value=\"'abc'\"/><echo value=\"$s->length()\"/>"
+       u"<echo value=\"[1]->length()\"/>",
+       {"WD5003 e 'length' ->length() is no longer part of Wendril. Use ->count(). [Change to "
+        "count: count]",
+        "WD5003 e 'length' ->length() is no longer part of Wendril. Use ->count(). [Change to "
+        "count: count]"}},
       {"an extension method, known before its block and counted",
        u"echo 21->twice()\necho 21->twice(3)\nextend number {\n  fn twice() => $this * 2\n}\n",
        u"<echo value=\"21->twice()\"/><echo value=\"21->twice(3)\"/><extend type=\"number\">"

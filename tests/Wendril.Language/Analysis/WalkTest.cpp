@@ -13,24 +13,8 @@ using Syntax::DiagnosticSeverity;
 
 class WalkTest : public AnalysisTest {
  protected:
-  // Each diagnostic as "CODE e|w 'spanned text' message [fix title: new texts]".
-  std::vector<std::string> Reports(const std::u16string& text, const std::u16string& path) {
-    auto analysis = Analyzer::Analyze(text, path, &files_, nullptr);
-    std::vector<std::string> out;
-    for (const Syntax::Diagnostic& d : analysis->Diagnostics) {
-      // Untyped parameters have their own tests.
-      if (d.Code == u"WD6007") continue;
-      std::string line = N(d.Code) + (d.Severity == DiagnosticSeverity::Error ? " e '" : " w '") +
-                         N(text.substr(d.Span.Start, d.Span.Length)) + "' " + N(d.Message);
-      for (const Syntax::QuickFix& fix : d.Fixes) {
-        line += " [" + N(fix.Title) + ":";
-        for (const Syntax::TextChange& change : fix.Changes) line += " " + N(change.NewText);
-        line += "]";
-      }
-      out.push_back(line);
-    }
-    return out;
-  }
+  // Untyped parameters have their own tests.
+  WalkTest() { left_out_ = {u"WD6007"}; }
   std::vector<std::string> Xml(const std::u16string& body) {
     return Reports(u"<wendril>" + body + u"</wendril>", u"/project/main.wd.xml");
   }
