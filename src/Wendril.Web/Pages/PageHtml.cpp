@@ -80,9 +80,7 @@ std::optional<std::u16string> OutsideLive(const PageElement& element, const Page
   if (name.size() > 9 && name.starts_with(u"live-use-")) {
     return name + u" needs a live component or a <live> block.";
   }
-  for (std::u16string_view marker :
-       {u"live-key", u"live-loading", u"live-replace", u"live-offline", u"live-disable",
-        u"live-dirty", u"live-cloak", u"live-error", u"live-ignore"}) {
+  for (std::u16string_view marker : PageRenderer::kLiveMarkers) {
     if (name == marker) return name + u" only works inside a <live> block.";
   }
   (void)element;
@@ -93,16 +91,9 @@ std::optional<std::u16string> OutsideLive(const PageElement& element, const Page
 Value BoundValue(const PageElement& element, PageRenderer::RenderState& state) {
   const auto text = element.AttrText(u"bind");
   const Syntax::BindDirective::Reading reading = Syntax::BindDirective::Read(text.value_or(u""));
-  std::u16string path = reading.FieldPath;
-  while (!path.empty() && path.front() == u'$') path.erase(0, 1);
-  std::vector<std::u16string> parts;
-  for (size_t at = 0;;) {
-    const size_t dot = path.find(u'.', at);
-    parts.push_back(path.substr(at, dot == std::u16string::npos ? dot : dot - at));
-    if (dot == std::u16string::npos) break;
-    at = dot + 1;
-  }
-  return PageRenderer::TryBinding(*state.BlockScope, parts).Current;
+  return PageRenderer::TryBinding(
+             *state.BlockScope, PageRenderer::PathParts(PageRenderer::BoundPath(reading.FieldPath)))
+      .Current;
 }
 
 }  // namespace

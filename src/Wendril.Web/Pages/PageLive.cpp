@@ -5,6 +5,7 @@
 #include <openssl/crypto.h>
 #include <openssl/hmac.h>
 
+#include "Wendril.Core/Runtime/Natives/Base64Type.h"
 #include "Wendril.Core/Runtime/Services/AppSecret.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
@@ -24,30 +25,11 @@ namespace {
 
 using Core::Value;
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string Base64(std::string_view bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const unsigned n = (static_cast<unsigned char>(bytes[i]) << 16) |
-                       (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                       static_cast<unsigned char>(bytes[i + 2]);
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += kAlphabet[(n >> 6) & 63];
-    out += kAlphabet[n & 63];
-  }
-  if (i < bytes.size()) {
-    unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += i + 1 < bytes.size() ? kAlphabet[(n >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
+// Standard Base64 with = padding.
+std::u16string Base64(std::string_view bytes) {
+  const Value text =
+      Core::Base64Type::EncodeBytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  return Core::Values::ToStr(text);
 }
 
 // Standard Base64 with its padding; none for anything else.
@@ -123,9 +105,8 @@ std::string PageLive::SignedBytes(std::u16string_view payload,
 }
 
 std::u16string PageLive::Sign(const Value& value, std::optional<std::u16string_view> proof) {
-  const std::u16string payload =
-      Syntax::Utf8::Decode(Base64(Syntax::Utf8::Encode(Core::Values::ToJson(value, false))));
-  return payload + u"." + Syntax::Utf8::Decode(Base64(Mac(SignedBytes(payload, proof))));
+  const std::u16string payload = Base64(Syntax::Utf8::Encode(Core::Values::ToJson(value, false)));
+  return payload + u"." + Base64(Mac(SignedBytes(payload, proof)));
 }
 
 Value PageLive::Verify(const std::optional<std::u16string>& token,

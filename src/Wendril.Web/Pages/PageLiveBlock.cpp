@@ -75,18 +75,6 @@ Value DeepCopy(const Value& value) {
   return Core::Values::ParseJson(Core::Values::ToJson(value, false));
 }
 
-std::vector<std::u16string> SplitDots(std::u16string_view key) {
-  std::vector<std::u16string> parts;
-  size_t at = 0;
-  while (true) {
-    const size_t dot = key.find(u'.', at);
-    parts.emplace_back(key.substr(at, dot == std::u16string_view::npos ? dot : dot - at));
-    if (dot == std::u16string_view::npos) break;
-    at = dot + 1;
-  }
-  return parts;
-}
-
 [[noreturn]] void Unprocessable(std::u16string message) {
   PageResult result = PageResult::Bare(422);
   result.ContentType = u"text/plain; charset=utf-8";
@@ -263,9 +251,7 @@ std::optional<std::pair<bool, std::optional<std::u16string>>> BindingOf(const Pa
     const auto text = e.AttrText(u"bind");
     if (!text || text->find(u',') == std::u16string::npos) return;
     const Syntax::BindDirective::Reading reading = Syntax::BindDirective::Read(*text);
-    std::u16string name = reading.FieldPath;
-    while (!name.empty() && name.front() == u'$') name.erase(0, 1);
-    if (name != path) return;
+    if (PageRenderer::BoundPath(reading.FieldPath) != path) return;
     std::optional<std::u16string> as;
     if (auto word = reading.Word(u"as")) as = std::u16string(*word);
     found.emplace(reading.Trim(), as);
@@ -279,7 +265,7 @@ void WriteBinds(const PageElement& element, Core::Scope& block, const Declared& 
   for (const Value& key_value : MapOf(event.Binds).Keys()) {
     const std::u16string key = Core::Values::ToStr(key_value);
     Value value = Get(event.Binds, key);
-    const std::vector<std::u16string> parts = SplitDots(key);
+    const std::vector<std::u16string> parts = PageRenderer::PathParts(key);
     if (!declared.Has(parts.front()) || declared.Locked.contains(parts.front())) continue;
     const PageRenderer::Binding binding = PageRenderer::TryBinding(block, parts);
     if (!binding.Found) continue;
@@ -571,6 +557,22 @@ Value PageRenderer::LocalVariables(Core::Scope& scope, const Core::Scope* stop) 
     }
   }
   return Value::Object(map);
+}
+
+std::u16string PageRenderer::BoundPath(std::u16string_view field_path) {
+  while (!field_path.empty() && field_path.front() == u'$') field_path.remove_prefix(1);
+  return std::u16string(field_path);
+}
+
+std::vector<std::u16string> PageRenderer::PathParts(std::u16string_view path) {
+  std::vector<std::u16string> parts;
+  for (size_t at = 0;;) {
+    const size_t dot = path.find(u'.', at);
+    parts.emplace_back(path.substr(at, dot == std::u16string_view::npos ? dot : dot - at));
+    if (dot == std::u16string_view::npos) break;
+    at = dot + 1;
+  }
+  return parts;
 }
 
 PageRenderer::Binding PageRenderer::TryBinding(Core::Scope& block_scope,

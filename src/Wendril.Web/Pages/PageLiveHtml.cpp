@@ -154,15 +154,8 @@ void WriteBinding(const PageElement& element, const PageAttribute& a, Core::Scop
   const std::u16string text = a.Value.value_or(u"");
   const Syntax::BindDirective::Reading reading = Syntax::BindDirective::Read(text);
   if (!reading.Problems.empty()) throw PageException(reading.Problems.front().Message);
-  std::u16string path = reading.FieldPath;
-  while (!path.empty() && path.front() == u'$') path.erase(0, 1);
-  std::vector<std::u16string> parts;
-  for (size_t at = 0;;) {
-    const size_t dot = path.find(u'.', at);
-    parts.push_back(path.substr(at, dot == std::u16string::npos ? dot : dot - at));
-    if (dot == std::u16string::npos) break;
-    at = dot + 1;
-  }
+  const std::u16string path = PageRenderer::BoundPath(reading.FieldPath);
+  const std::vector<std::u16string> parts = PageRenderer::PathParts(path);
   if (state.Locked && state.Locked->contains(parts.front())) {
     throw PageException(u"State $" + path + u" is locked. A browser input cannot bind to it.");
   }
@@ -413,9 +406,7 @@ bool PageRenderer::WriteLiveAttribute(const PageElement& element, const PageAttr
     AppendPending(a, scope, out, state);
     return true;
   }
-  for (std::u16string_view marker :
-       {u"live-key", u"live-loading", u"live-replace", u"live-offline", u"live-disable",
-        u"live-dirty", u"live-cloak", u"live-error", u"live-ignore"}) {
+  for (std::u16string_view marker : kLiveMarkers) {
     if (name != marker) continue;
     out += u" data-wd-" + name;
     if (name == u"live-key" || (name == u"live-dirty" && a.Value)) {

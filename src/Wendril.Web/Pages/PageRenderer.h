@@ -143,6 +143,10 @@ class PageRenderer {
                                     RenderState& state);
 
   // Live blocks.
+  // The marker attributes that become data-wd- attributes inside a block.
+  static constexpr std::u16string_view kLiveMarkers[] = {
+      u"live-key",   u"live-loading", u"live-replace", u"live-offline", u"live-disable",
+      u"live-dirty", u"live-cloak",   u"live-error",   u"live-ignore"};
   // `override_id`: the live ID of a component whose template is the block.
   static void RenderLive(const PageElement& element, Core::Scope& scope, std::u16string& out,
                          RenderState& state,
@@ -167,6 +171,9 @@ class PageRenderer {
     Core::Value Holder;
   };
   static Binding TryBinding(Core::Scope& block_scope, const std::vector<std::u16string>& parts);
+  // A binding's path without its "$", and the path's parts between full stops.
+  static std::u16string BoundPath(std::u16string_view field_path);
+  static std::vector<std::u16string> PathParts(std::u16string_view path);
 
   // Components and model forms.
   static bool TryComponent(const PageElement& element, Core::Scope& scope, std::u16string& out,
