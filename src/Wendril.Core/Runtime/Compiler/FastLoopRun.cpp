@@ -52,9 +52,9 @@ bool Frame::Import(bool resume) {
       // Scope variables are reached in place, which needs a run of one thread.
       if (threaded) return false;
       if (v.Assigned || v.StoredThrough) {
-        cell = E->In->PlainSlot(v.Name);
+        cell = E->In->PlainSlotHinted(v.Name, v.Found.Place);
         if (!cell) return false;
-      } else if (!E->In->TryGet(v.Name, read)) {
+      } else if (!E->In->TryGetHinted(v.Name, v.Found.Place, read)) {
         return false;
       }
     }

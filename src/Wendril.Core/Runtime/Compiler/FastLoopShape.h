@@ -5,6 +5,7 @@
 // it, again after each demotion.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -50,6 +51,16 @@ struct Var {
   // Slots of the same name that code-form stores declared inside the loop:
   // unset while this variable is set, so every read and store passes them by.
   std::vector<std::int32_t> Shadows;
+  // Where the scopes held the name when a run last took it up (see Scope::TryGetHinted): a
+  // loop whose boxed statements take the variables up again after each finds them by one
+  // compare. A copy starts without one.
+  struct Hint {
+    mutable std::atomic<std::uint32_t> Place{0xffffffffu};
+    Hint() = default;
+    Hint(const Hint&) {}
+    Hint& operator=(const Hint&) { return *this; }
+  };
+  Hint Found;
 };
 
 struct Stmt;
