@@ -431,6 +431,10 @@ class Analyzer {
   void HoistExtensions();
   void AddExternalExtensions(const std::u16string& path,
                              std::unordered_set<std::u16string>& visited, bool from_project);
+  // The catalogue's methods of that name that work on the receiver, asked
+  // once per run for each name, type and facts.
+  const std::vector<const Syntax::CallableInfo*>& AcceptedMethods(
+      std::u16string_view name, const std::u16string& type, const Syntax::ReceiverFacts& facts);
   // A field called like a method, or a retired method: reported, true.
   bool FieldOrRetired(std::u16string_view name, Syntax::TextSpan name_span,
                       const TypeShape& receiver, std::u16string_view type);
@@ -532,6 +536,7 @@ class Analyzer {
   std::unordered_map<const Symbol*, std::u16string> known_texts_;
   mutable std::optional<std::vector<std::u16string>> extendable_types_;
   std::optional<std::unordered_set<std::u16string>> script_methods_;
+  std::unordered_map<std::u16string, std::vector<const Syntax::CallableInfo*>> accepted_methods_;
 
   // Carried between runs.
   ReturnShapes return_shapes_;

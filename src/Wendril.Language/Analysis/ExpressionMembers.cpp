@@ -76,10 +76,7 @@ void Analyzer::CheckMethod(std::u16string_view name, TextSpan name_span, TypeSha
   if (!PlainKind(*receiver) || ScriptMethodNamed(name)) return;
   const ReceiverFacts facts = receiver->Facts();
   const std::u16string type = Inference().ReceiverType(name, receiver);
-  std::vector<const CallableInfo*> accepted;
-  for (const CallableInfo* method : catalog_.GetMethods(name, type, &facts)) {
-    if (WType::AcceptsMethod(method->ReceiverType, name, type, &facts)) accepted.push_back(method);
-  }
+  const std::vector<const CallableInfo*>& accepted = AcceptedMethods(name, type, facts);
   if (accepted.empty()) {
     if (!piped && FieldOrRetired(name, name_span, *receiver, type)) return;
     if (!catalog_.GetMethods(name, std::nullopt, nullptr).empty()) return;
@@ -118,6 +115,22 @@ void Analyzer::CheckMethod(std::u16string_view name, TextSpan name_span, TypeSha
   Report(name_span, DiagnosticSeverity::Error, u"WD5004",
          Wording::Format(label, u" doesn't take ", Number(count),
                          count == 1 ? u" argument" : u" arguments", u". Use ", joined, u"."));
+}
+
+const std::vector<const CallableInfo*>& Analyzer::AcceptedMethods(std::u16string_view name,
+                                                                  const std::u16string& type,
+                                                                  const ReceiverFacts& facts) {
+  std::u16string key = std::u16string(name) + u'\x1f' + type + u'\x1f' +
+                       facts.ItemType.value_or(u"") + u'\x1f' + facts.DeclaredType.value_or(u"") +
+                       (facts.ReadsAsNumber ? u'n' : u'-') + (facts.IsError ? u'e' : u'-');
+  auto [entry, added] = accepted_methods_.try_emplace(std::move(key));
+  if (!added) return entry->second;
+  for (const CallableInfo* method : catalog_.GetMethods(name, type, &facts)) {
+    if (WType::AcceptsMethod(method->ReceiverType, name, type, &facts)) {
+      entry->second.push_back(method);
+    }
+  }
+  return entry->second;
 }
 
 std::u16string Analyzer::Article(std::u16string_view type) {
