@@ -28,8 +28,11 @@ var liveDrag = (function () {
       });
       element.style.zIndex = String(z);
     }
+    var surface = opts.scroll ? document.querySelector(opts.scroll) : scroller(element);
     active = {
-      element: element, block: block, opts: opts, send: send, z: z,
+      element: element, block: block, opts: opts, send: send, z: z, surface: surface,
+      scrollX: surface ? surface.scrollLeft : 0, scrollY: surface ? surface.scrollTop : 0,
+      vx: 0, vy: 0, lastX: event.clientX, lastY: event.clientY, lastTime: performance.now(), frame: 0,
       startX: event.clientX, startY: event.clientY,
       left: element.offsetLeft, top: element.offsetTop,
       moved: false, ghost: null, target: null, threshold: typeof opts.threshold === 'number' ? opts.threshold : 4,
@@ -67,8 +70,43 @@ var liveDrag = (function () {
       return;
     }
     hold(active.element, 'dragging', true);
+    var surface = active.surface;
+    if (surface) {
+      // Near the surface's edge the surface scrolls along.
+      var box = surface.getBoundingClientRect();
+      if (event.clientX < box.left + 40) surface.scrollLeft -= 14;
+      else if (event.clientX > box.right - 40) surface.scrollLeft += 14;
+      if (event.clientY < box.top + 40) surface.scrollTop -= 14;
+      else if (event.clientY > box.bottom - 40) surface.scrollTop += 14;
+      dx += surface.scrollLeft - active.scrollX;
+      dy += surface.scrollTop - active.scrollY;
+    }
     active.element.style.left = Math.max(0, Math.round(active.left + dx)) + 'px';
     active.element.style.top = Math.max(0, Math.round(active.top + dy)) + 'px';
+    var now = performance.now();
+    var elapsed = Math.max(8, now - active.lastTime);
+    active.vx = active.vx * 0.7 + ((event.clientX - active.lastX) / elapsed) * 16 * 0.3;
+    active.vy = active.vy * 0.7 + ((event.clientY - active.lastY) / elapsed) * 16 * 0.3;
+    active.lastX = event.clientX;
+    active.lastY = event.clientY;
+    active.lastTime = now;
+    if (!active.frame) {
+      var drag = active;
+      drag.frame = requestAnimationFrame(function () {
+        drag.frame = 0;
+        var style = drag.element.style;
+        style.setProperty('--drag-vx', drag.vx.toFixed(2));
+        style.setProperty('--drag-vy', drag.vy.toFixed(2));
+        style.setProperty('--drag-speed', Math.sqrt(drag.vx * drag.vx + drag.vy * drag.vy).toFixed(2));
+      });
+    }
+  }
+  function scroller(element) {
+    for (var node = element.parentElement; node && node !== document.body; node = node.parentElement) {
+      var style = getComputedStyle(node);
+      if (/(auto|scroll)/.test(style.overflow + style.overflowX + style.overflowY)) return node;
+    }
+    return null;
   }
   function classes(target, on) {
     if (!target) return;
@@ -83,8 +121,14 @@ var liveDrag = (function () {
     active = null;
     document.removeEventListener('pointermove', move, true);
     var element = drag.element;
+    if (drag.frame) cancelAnimationFrame(drag.frame);
+    ['--drag-vx', '--drag-vy', '--drag-speed'].forEach(function (name) { element.style.removeProperty(name); });
     if (drag.moved) {
       hold(element, 'dragging', false);
+      hold(element, 'drag-settled', true);
+      var settled = function () { hold(element, 'drag-settled', false); };
+      element.addEventListener('animationend', settled, { once: true });
+      setTimeout(settled, 1500);
       var swallow = function (click) { click.stopPropagation(); click.preventDefault(); };
       document.addEventListener('click', swallow, { capture: true, once: true });
       setTimeout(function () { document.removeEventListener('click', swallow, true); }, 0);
@@ -101,7 +145,7 @@ var liveDrag = (function () {
       if (!drag.moved) return true;
       drag.send(element, 'dragend', event, {
         type: 'dragend', x: Math.max(0, Math.round(element.offsetLeft)), y: Math.max(0, Math.round(element.offsetTop)),
-        vx: 0, vy: 0, moved: drag.moved, z: drag.z,
+        vx: Math.round(drag.vx * 100) / 100, vy: Math.round(drag.vy * 100) / 100, moved: drag.moved, z: drag.z,
       });
     }
     return true;
