@@ -429,6 +429,11 @@ class Analyzer {
   static std::u16string ExtensionReceiver(std::u16string_view name);
   const std::vector<std::u16string>& KnownExtendableTypes() const;
   void HoistExtensions();
+  // An extension method that replaces a built-in one without `override`, or
+  // says `override` where there is nothing to replace.
+  void CheckExtensionOverride(const Syntax::MarkupElement& fn, std::u16string_view name,
+                              Syntax::TextSpan span, std::u16string_view receiver);
+  bool BuiltInMethodFor(std::u16string_view receiver, std::u16string_view name) const;
   void AddExternalExtensions(const std::u16string& path,
                              std::unordered_set<std::u16string>& visited, bool from_project);
   // The catalogue's methods of that name that work on the receiver, asked

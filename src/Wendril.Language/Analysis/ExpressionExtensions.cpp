@@ -11,7 +11,10 @@
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Markup/MarkupParser.h"
+#include "Wendril.Syntax/Metadata/CallableInfo.h"
 #include "Wendril.Syntax/Metadata/NativeTypes.h"
+#include "Wendril.Syntax/Metadata/WType.h"
+#include "Wendril.Syntax/Text/FlagText.h"
 #include "Wendril.Syntax/Text/SourceText.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
@@ -109,6 +112,7 @@ void Analyzer::HoistExtensions() {
       }
       analysis_->Symbols.push_back(symbol);
       analysis_->AddReference({symbol, true, true, false, symbol->Span, false});
+      if (!declared.count(type)) CheckExtensionOverride(*fn, name, symbol->Span, receiver);
       if (Symbol* const* present = table.Find(name)) {
         if ((*present)->SourcePath) {
           *table.Find(name) = symbol;
@@ -139,6 +143,47 @@ void Analyzer::HoistExtensions() {
       // A project whose folders can't be listed adds no methods.
     }
     for (const std::u16string& file : files) AddExternalExtensions(file, visited, true);
+  }
+}
+
+bool Analyzer::BuiltInMethodFor(std::u16string_view receiver, std::u16string_view name) const {
+  for (const CallableInfo* method : catalog_.GetMethods(name, receiver, nullptr)) {
+    if (method->Name != name) continue;
+    if (method->Package && *method->Package != u"Wendril.Core" &&
+        !imported_packages_.count(*method->Package)) {
+      continue;
+    }
+    if (method->ReceiverType == receiver || method->ReceiverType == u"any") return true;
+    if (method->ReceiverType == u"string" && WType::IsNativeText(receiver) &&
+        WType::AcceptsMethod(u"string", name, receiver, nullptr)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void Analyzer::CheckExtensionOverride(const MarkupElement& fn, std::u16string_view name,
+                                      TextSpan span, std::u16string_view receiver) {
+  const std::u16string* written = fn.GetAttributeValue(u"override");
+  const bool overrides = written && FlagText::Read(*written).value_or(false);
+  const bool built_in = BuiltInMethodFor(receiver, name);
+  const char16_t first = receiver.empty() ? u' ' : receiver[0];
+  const bool vowel = first == u'a' || first == u'e' || first == u'i' || first == u'o' ||
+                     first == u'A' || first == u'E' || first == u'I' || first == u'O';
+  const std::u16string subject = (vowel ? u"An " : u"A ") + std::u16string(receiver);
+  const std::u16string method(name);
+  const bool code = IsCode();
+  if (built_in && !overrides) {
+    Report(span, DiagnosticSeverity::Error, u"WD4004",
+           Wording::Prose(
+               subject + u" already has ->" + method + u"(). To replace it, write " +
+               (code ? u"override fn " + method + u"(...)" : std::u16string(u"override=\"true\"")) +
+               u"; to add a new method, give it another name."));
+  } else if (overrides && !built_in) {
+    Report(span, DiagnosticSeverity::Error, u"WD3006",
+           Wording::Prose(subject + u" has no built-in ->" + method + u"() to override. " +
+                          (code ? u"Drop override" : u"Drop override=\"true\"") +
+                          u" to add it as a new method."));
   }
 }
 

@@ -133,6 +133,24 @@ TEST_F(ExpressionTest, MistakesInBothForms) {
   }
 }
 
+// Extension methods that replace a built-in one, worded by form.
+TEST_F(ExpressionTest, ExtensionOverrides) {
+  EXPECT_EQ(Code(u"extend string {\n  fn upper() => 'x'\n  override fn shout() => 'y'\n  "
+                 u"override fn lower() => 'z'\n}\n"),
+            (std::vector<std::string>{
+                "WD4004 e 'upper' A string already has ->upper(). To replace it, write override "
+                "fn upper(...); to add a new method, give it another name.",
+                "WD3006 e 'shout' A string has no built-in ->shout() to override. Drop override "
+                "to add it as a new method."}));
+  EXPECT_EQ(Xml(u"<extend type=\"string\"><fn name=\"upper\" value=\"'x'\"/><fn "
+                u"name=\"shout\" override=\"true\" value=\"'y'\"/></extend>"),
+            (std::vector<std::string>{
+                "WD4004 e 'upper' A string already has ->upper(). To replace it, write "
+                "override=\"true\"; to add a new method, give it another name.",
+                "WD3006 e 'shout' A string has no built-in ->shout() to override. Drop "
+                "override=\"true\" to add it as a new method."}));
+}
+
 // Names the walk declares in expressions, and faults the script handles: none
 // of these is reported.
 TEST_F(ExpressionTest, CleanScriptsGiveNoReport) {
