@@ -402,19 +402,17 @@ ScriptTypes::ReceiverFields ScriptTypes::FieldsOf(const Record& record) {
   const RecordType& type = record.Type();
   const std::shared_ptr<const RecordPlan> plan = type.Plan();
   fields.Names.reserve(fields.Entries.size());
-  fields.Computed.reserve(fields.Entries.size());
   for (std::size_t i = 0; i < fields.Entries.size(); ++i) {
     const std::u16string_view key = fields.Entries[i].Key.TextView();
     // A record's entries follow its type's fields, whose numbers the plan holds.
     NameId id = 0;
     if (i < plan->Count() && plan->Name(i) == key && plan->NumberOf(i, id)) {
-      fields.Names.push_back(id);
-      fields.Computed.push_back(plan->IsComputed(i));
+      fields.Names.push_back({id, plan->IsComputed(i)});
       continue;
     }
-    fields.Names.push_back(Names::Intern(key));
+    const NameId name = Names::Intern(key);
     const FieldDefinition* field = type.Field(key);
-    fields.Computed.push_back(field && field->IsComputed());
+    fields.Names.push_back({name, field && field->IsComputed()});
   }
   return fields;
 }
@@ -426,7 +424,7 @@ ScopeRef ScriptTypes::ReceiverScope(const ITypeScope* closure, const Value& rece
   ScopeRef scope = Scope::Child(ParentScope(closure).Get());
   if (record_fields && fields) {
     for (std::size_t i = 0; i < fields->Entries.size(); ++i)
-      scope->Declare(fields->Names[i], fields->Entries[i].Item);
+      scope->Declare(fields->Names[i].Name, fields->Entries[i].Item);
   } else if (record_fields) {
     if (Record* record = AsRecord(receiver)) {
       // The fields read as variables; a method's assignments to them are
@@ -538,10 +536,10 @@ bool ScriptTypes::TryCallRecordMethod(Record& record, std::u16string_view name,
   // method failed, so a handler sees the fields as the method left them.
   auto store_back = [&](const ReceiverFields& fields, Scope& scope) {
     for (std::size_t i = 0; i < fields.Entries.size(); ++i) {
-      if (fields.Computed[i]) continue;
+      if (fields.Names[i].Computed) continue;
       const MapObject::Entry& entry = fields.Entries[i];
       Value now;
-      if (!scope.TryGet(fields.Names[i], now)) continue;
+      if (!scope.TryGet(fields.Names[i].Name, now)) continue;
       const bool same =
           now.Kind() == entry.Item.Kind() && (now.Object() ? now.Object() == entry.Item.Object()
                                                            : Values::StrictEquals(now, entry.Item));

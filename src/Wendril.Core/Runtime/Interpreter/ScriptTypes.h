@@ -119,9 +119,13 @@ class ScriptTypes final : public IShapeEvaluator {
   // A record's entries as they were when a method started, each with its interned name and
   // whether it is a computed field (never stored back).
   struct ReceiverFields {
+    struct Named {
+      NameId Name = 0;
+      bool Computed = false;
+    };
     std::vector<MapObject::Entry> Entries;
-    std::vector<NameId> Names;
-    std::vector<bool> Computed;
+    // One per entry: a method call makes these, so one vector, not two.
+    std::vector<Named> Names;
   };
   static ReceiverFields FieldsOf(const Record& record);
   bool TryCallRecordMethod(Record& record, std::u16string_view name,
