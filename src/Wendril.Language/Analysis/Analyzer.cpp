@@ -230,6 +230,7 @@ void Analyzer::PostPasses(bool check_unused_functions) {
   Guarded([&] { CheckEntryFunction(); });
   Guarded([&] { OneReportPerMistake(); });
   Guarded([&] { CheckStrict(); });
+  Guarded([&] { LinkDocMentions(); });
 }
 
 bool Analyzer::IsPartialPath(std::optional<std::u16string_view> path) {

@@ -222,6 +222,8 @@ class Analyzer {
   std::vector<Syntax::QuickFix> NoEffectFixes(Syntax::ExprPtr statement,
                                               Syntax::TextSpan span) const;
   Syntax::TextSpan StatementLine(Syntax::TextSpan span) const;
+  // Doc-comment mentions (@name, @import.member) as references to what they name.
+  void LinkDocMentions();
   void ReportDeprecated(const std::optional<Syntax::Deprecation>& note, std::u16string_view subject,
                         Syntax::TextSpan span, std::optional<Syntax::TextSpan> fix_span);
   void ReportDeprecatedElement(const Syntax::MarkupElement& element,

@@ -334,5 +334,22 @@ TEST_F(WalkTest, StatementBlocks) {
   for (const Case& c : code) EXPECT_EQ(Code(c.Text), c.Expected) << c.Name;
 }
 
+// A doc comment's mentions of constants and functions are references to them; a mention of
+// a variable or of nothing known adds none.
+TEST_F(WalkTest, DocMentionsAreReferences) {
+  const std::u16string text =
+      u"const $limit = 3\nfn helper() => 1\n$count = 2\n/// Calls @helper below @limit, not "
+      u"@count or @nothing.\nfn main() => @helper()\n";
+  auto analysis = AnalysisTest::Code(text);
+  std::vector<std::string> mentioned;
+  for (const SymbolReference& reference : analysis->References) {
+    if (!reference.InDocComment) continue;
+    EXPECT_FALSE(reference.IsDeclaration);
+    mentioned.push_back(N(text.substr(reference.Span.Start, reference.Span.Length)) + " -> " +
+                        N(reference.Target->Name));
+  }
+  EXPECT_EQ(mentioned, (std::vector<std::string>{"helper -> helper", "limit -> limit"}));
+}
+
 }  // namespace
 }  // namespace Wendril::Language::Testing
