@@ -101,7 +101,9 @@ void AppendModifiers(std::u16string& out, const PageAttribute& handler, Core::Sc
                      Milliseconds(PageRenderer::Evaluate(written, scope, state), modifier->Name))));
         break;
       case Kind::Flag:
-        if (PageStrings::Trim(written) == u"true") {
+        // A bare flag reads as true.
+        if (!argument || argument->IsFlag || !argument->Name ||
+            PageStrings::Trim(written) == u"true") {
           if (modifier->Name == u"disable") {
             disable = true;
           } else {
