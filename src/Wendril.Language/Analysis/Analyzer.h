@@ -323,6 +323,10 @@ class Analyzer {
                       std::u16string_view word, Syntax::TextSpan span, bool quoted);
   void CheckFlagLiteral(const Syntax::ArgumentNode& argument, const ParameterSlot& slot,
                         const ExpressionRegion& region);
+  // Comparisons that can never be true, and match arms that never match.
+  bool CheckComparedChoice(const Syntax::BinaryNode& node, const ExpressionRegion& region);
+  void CheckEqualityKinds(const Syntax::BinaryNode& node, const ExpressionRegion& region);
+  void CheckMatchArmChoices(const Syntax::MatchNode& node, const ExpressionRegion& region);
   // Typed claims of bound arguments.
   void ClaimTyped(const Syntax::ArgumentNode& argument, const ParameterSlot& slot,
                   const ExpressionRegion& region, std::u16string_view label);

@@ -332,6 +332,8 @@ void Analyzer::AnalyzeBinary(const BinaryNode& node, const ExpressionRegion& reg
   }
   walk(node.Left);
   walk(node.Right);
+  if ((op == u"==" || op == u"!=" || op == u"===" || op == u"!==") && !FaultsHandled())
+    CheckEqualityKinds(node, region);
 }
 
 void Analyzer::AnalyzeMember(const MemberNode& member, const ExpressionRegion& region,
@@ -435,6 +437,7 @@ void Analyzer::AnalyzeMatch(const MatchNode& node, const ExpressionRegion& regio
   analysis_->Symbols.push_back(it);
   own->Declare(it, span.Start);
   for (const MatchArmNode* arm : node.Arms) AnalyzeExpr(arm, region, *own);
+  if (!FaultsHandled()) CheckMatchArmChoices(node, region);
 }
 
 void Analyzer::AnalyzeLambda(const LambdaNode& lambda, const ExpressionRegion& region,
