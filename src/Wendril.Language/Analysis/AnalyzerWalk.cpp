@@ -158,7 +158,12 @@ class AnalyzerWalk {
         return Children(element.Children, *own, false);
       }
       for (const MarkupAttribute& attribute : element.Attributes) {
-        if (attribute.Value) MakeTemplate(element, attribute, scope);
+        if (!attribute.Value) continue;
+        if (IsEventHandler(attribute)) {
+          EventHandler(element, attribute, scope);
+        } else {
+          MakeTemplate(element, attribute, scope);
+        }
       }
       return Children(element.Children, *own, true);
     }
@@ -175,6 +180,24 @@ class AnalyzerWalk {
     if (a_.catalog_.GetRetiredElement(element.Name)) {
       a_.DeclareFromAttribute(element, u"id", scope, element.Span.End(), SymbolKind::Variable);
     }
+  }
+
+  static bool IsEventHandler(const MarkupAttribute& attribute) {
+    return attribute.Name.size() > 3 &&
+           TextCase::EqualsIgnoringCase(std::u16string_view(attribute.Name).substr(0, 3), u"on-");
+  }
+
+  // An on-* handler of a page tag runs its value as statements, in a scope of
+  // its own where $event is the event it runs for. A value of named steps
+  // (toggle: ...) is a shorthand the run reads itself; it is not code.
+  void EventHandler(const MarkupElement& element, const MarkupAttribute& attribute,
+                    Analysis::Scope& scope) {
+    const std::u16string& value = attribute.Value->Value();
+    if (IsBlank(value) || Syntax::ExpressionParser::StartsWithNamedArgument(value)) return;
+    const TextSpan span = attribute.Value->SourceSpan();
+    Analysis::Scope* own = Open(scope, span);
+    own->Declare(a_.BuiltIn(u"event"), span.Start);
+    MakeRegion(element, &attribute, *attribute.Value, RegionKind::Statements, *own);
   }
 
   static bool IsBlank(std::u16string_view text) {
