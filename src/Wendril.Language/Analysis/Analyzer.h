@@ -338,6 +338,8 @@ class Analyzer {
                     const ExpressionRegion& region);
   bool CheckTypeWords(const Syntax::ArgumentNode& argument, const ParameterSlot& slot,
                       const ExpressionRegion& region);
+  // A text literal with nothing filled in and no fence, or null.
+  static const Syntax::LiteralNode* PlainTextLiteral(Syntax::ExprPtr value);
   // Why a value doesn't fit a written type, as a phrase for a message, or none.
   static std::optional<std::u16string> AssignProblem(const TypeShape* shape,
                                                      std::optional<std::u16string_view> type);

@@ -49,15 +49,6 @@ bool IsEmptyError(const ArgumentNode* argument) {
          argument->Value->Span.Length == 0;
 }
 
-const Syntax::LiteralNode* TextLiteral(Syntax::ExprPtr value) {
-  const auto* literal = value ? value->As<Syntax::LiteralNode>() : nullptr;
-  if (!literal || literal->Kind != Syntax::LiteralKind::String || literal->Template ||
-      literal->BlockTag) {
-    return nullptr;
-  }
-  return literal;
-}
-
 bool IsLiteralWord(Syntax::ExprPtr value, std::u16string_view word) {
   const auto* literal = value ? value->As<Syntax::LiteralNode>() : nullptr;
   return literal && literal->Text == word;
@@ -427,7 +418,7 @@ void Analyzer::CheckEnumLiteral(std::u16string_view label, const ArgumentNode& a
                                 const ParameterSlot& slot, const ExpressionRegion& region) {
   // A built-in's handler reads a text given for its words itself, and may take it.
   if (!slot.IsEnum() || !slot.ScriptParameter) return;
-  const Syntax::LiteralNode* literal = TextLiteral(argument.Value);
+  const Syntax::LiteralNode* literal = PlainTextLiteral(argument.Value);
   if (!literal || slot.Match(literal->Text)) return;
   ReportBadValue(label, slot, literal->Text, region.ToSource(literal->Span), true);
 }
@@ -447,7 +438,7 @@ void Analyzer::ResolveEnumItems(std::u16string_view label, const ArgumentNode& a
         continue;
       }
       ReportBadValue(label, items, identifier->Name, region.ToSource(item->Span), false);
-    } else if (const Syntax::LiteralNode* literal = TextLiteral(item)) {
+    } else if (const Syntax::LiteralNode* literal = PlainTextLiteral(item)) {
       if (slot.MatchItem(literal->Text)) continue;
       ReportBadValue(label, items, literal->Text, region.ToSource(item->Span), true);
     }

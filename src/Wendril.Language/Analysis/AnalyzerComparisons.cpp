@@ -22,15 +22,6 @@ using Syntax::Wording;
 
 namespace {
 
-const LiteralNode* PlainText(ExprPtr value) {
-  const auto* literal = value ? value->As<LiteralNode>() : nullptr;
-  if (!literal || literal->Kind != Syntax::LiteralKind::String || literal->Template ||
-      literal->BlockTag) {
-    return nullptr;
-  }
-  return literal;
-}
-
 std::u16string Joined(const std::vector<std::u16string>& words) {
   std::u16string out;
   for (size_t i = 0; i < words.size(); ++i) out += (i ? u", " : u"") + words[i];
@@ -46,11 +37,11 @@ std::u16string WrittenAt(ExprPtr node, const ExpressionRegion& region) {
 
 // The literal side and the compared side, or nulls.
 std::pair<const LiteralNode*, ExprPtr> Sides(const BinaryNode& node) {
-  if (const LiteralNode* right = PlainText(node.Right)) {
+  if (const LiteralNode* right = Analyzer::PlainTextLiteral(node.Right)) {
     if (node.Left && !node.Left->Is<LiteralNode>()) return {right, node.Left};
     return {nullptr, nullptr};
   }
-  if (const LiteralNode* left = PlainText(node.Left)) {
+  if (const LiteralNode* left = Analyzer::PlainTextLiteral(node.Left)) {
     if (node.Right && !node.Right->Is<LiteralNode>()) return {left, node.Right};
   }
   return {nullptr, nullptr};
@@ -116,7 +107,7 @@ void Analyzer::CheckMatchArmChoices(const Syntax::MatchNode& node, const Express
   for (const Syntax::MatchArmNode* arm : node.Arms) {
     if (!arm) continue;
     for (ExprPtr pattern : arm->Patterns) {
-      const LiteralNode* literal = PlainText(pattern);
+      const LiteralNode* literal = Analyzer::PlainTextLiteral(pattern);
       if (!literal) continue;
       const TextSpan span = region.ToSource(literal->Span);
       analysis_->ExpectedTypes.push_back({span, shape->Display(0), words, shape});

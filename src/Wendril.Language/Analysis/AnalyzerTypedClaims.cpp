@@ -22,13 +22,6 @@ using Syntax::Wording;
 
 namespace {
 
-const LiteralNode* PlainText(ExprPtr value) {
-  const auto* literal = value ? value->As<LiteralNode>() : nullptr;
-  if (!literal || literal->Kind != LiteralKind::String || literal->Template || literal->BlockTag)
-    return nullptr;
-  return literal;
-}
-
 std::u16string Normalised(std::u16string_view type) {
   std::u16string_view text = Syntax::Trimming::Trim(type);
   if (text.ends_with(u'?')) text.remove_suffix(1);
@@ -45,6 +38,13 @@ std::u16string Written(ExprPtr node, const ExpressionRegion& region) {
 }
 
 }  // namespace
+
+const LiteralNode* Analyzer::PlainTextLiteral(ExprPtr value) {
+  const auto* literal = value ? value->As<LiteralNode>() : nullptr;
+  if (!literal || literal->Kind != LiteralKind::String || literal->Template || literal->BlockTag)
+    return nullptr;
+  return literal;
+}
 
 std::optional<std::u16string> Analyzer::AssignProblem(const TypeShape* shape,
                                                       std::optional<std::u16string_view> type) {
@@ -135,7 +135,7 @@ void Analyzer::CheckNonEmptyText(ExprPtr value, std::u16string_view name,
   if (!value) return;
   const TypeShape* shape = Infer(value, region);
   const std::u16string word = shape ? shape->Type() : u"any";
-  const LiteralNode* literal = PlainText(value);
+  const LiteralNode* literal = PlainTextLiteral(value);
   const bool blank = literal && Syntax::Trimming::Trim(literal->Text).empty();
   if ((word == u"any" || word == u"string") && !blank) return;
   // Only values whose kind is plain where they are written: a literal.
@@ -157,7 +157,7 @@ bool Analyzer::CheckArgumentKind(const ArgumentNode& argument, const ParameterSl
   const TypeShape* shape = Infer(value, region);
   if (!shape || shape->Type().empty()) return false;
   std::optional<std::u16string_view> text;
-  if (const LiteralNode* literal = PlainText(value)) text = literal->Text;
+  if (const LiteralNode* literal = PlainTextLiteral(value)) text = literal->Text;
   std::optional<std::u16string> problem =
       Syntax::ArgumentKinds::Problem(*slot.Type, shape->Type(), text);
   if (!problem) return false;
@@ -177,7 +177,7 @@ bool Analyzer::CheckTypeWords(const ArgumentNode& argument, const ParameterSlot&
   if (!slot.Type || *slot.Type != u"type" || !argument.Value) return false;
   ExprPtr value = argument.Value;
   const TextSpan span = region.ToSource(value->Span);
-  if (const LiteralNode* literal = PlainText(value)) {
+  if (const LiteralNode* literal = PlainTextLiteral(value)) {
     static const std::wregex kTypeName(L"^[A-Za-z_]\\w*(?:\\[\\])*$");
     const std::u16string text(Syntax::Trimming::Trim(literal->Text));
     if (std::regex_match(std::wstring(text.begin(), text.end()), kTypeName)) {

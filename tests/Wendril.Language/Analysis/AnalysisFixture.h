@@ -23,6 +23,18 @@ namespace Wendril::Language::Testing {
 
 inline std::string N(std::u16string_view text) { return Syntax::Utf8::Encode(text); }
 
+// A diagnostic as "CODE 'spanned text' message [fix title: new texts]".
+inline std::string Described(const std::u16string& text, const Syntax::Diagnostic& d) {
+  std::string line =
+      N(d.Code) + " '" + N(text.substr(d.Span.Start, d.Span.Length)) + "' " + N(d.Message);
+  for (const Syntax::QuickFix& fix : d.Fixes) {
+    line += " [" + N(fix.Title) + ":";
+    for (const Syntax::TextChange& change : fix.Changes) line += " " + N(change.NewText);
+    line += "]";
+  }
+  return line;
+}
+
 class AnalysisTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {

@@ -20,14 +20,7 @@ class CommandsTest : public AnalysisTest {
     for (const Syntax::Diagnostic& d : analysis->Diagnostics) {
       if (d.Code == u"WD6020" || d.Code == u"WD6007" || d.Severity > DiagnosticSeverity::Warning)
         continue;
-      std::string line =
-          N(d.Code) + " '" + N(text.substr(d.Span.Start, d.Span.Length)) + "' " + N(d.Message);
-      for (const Syntax::QuickFix& fix : d.Fixes) {
-        line += " [" + N(fix.Title) + ":";
-        for (const Syntax::TextChange& change : fix.Changes) line += " " + N(change.NewText);
-        line += "]";
-      }
-      out.push_back(line);
+      out.push_back(Described(text, d));
     }
     return out;
   }

@@ -15,14 +15,7 @@ class ComparisonsTest : public AnalysisTest {
     std::vector<std::string> out;
     for (const Syntax::Diagnostic& d : analysis->Diagnostics) {
       if (d.Code != u"WD5012" && d.Code != u"WD5005") continue;
-      std::string line =
-          N(d.Code) + " '" + N(text.substr(d.Span.Start, d.Span.Length)) + "' " + N(d.Message);
-      for (const Syntax::QuickFix& fix : d.Fixes) {
-        line += " [" + N(fix.Title) + ":";
-        for (const Syntax::TextChange& change : fix.Changes) line += " " + N(change.NewText);
-        line += "]";
-      }
-      out.push_back(line);
+      out.push_back(Described(text, d));
     }
     return out;
   }
