@@ -289,7 +289,7 @@ void CorePackage::RegisterMethods(PackageBuilder& builder) {
   Conversions::Register(builder);
   builder.Method(u"any", u"to_string", ToString, u"");
   RegisterValueMethods(builder);
-  builder.Method(u"list", u"count", ListCount);
+  builder.Method(u"list", u"count", ListCount, u"").AnswersTooMany = true;
   builder.Method(u"list", u"push", ListPush, u"items...");
   RegisterListMethods(builder);
   RegisterMoreListMethods(builder);

@@ -320,7 +320,11 @@ void CorePackage::RegisterNumberMethods(PackageBuilder& builder) {
   builder.Method(u"number", u"decrement", Decrement, u"");
   builder.Method(u"number", u"is_even", IsEven, u"");
   builder.Method(u"number", u"is_odd", IsOdd, u"");
-  builder.Method(u"number", u"times", Times);
+  // A count below 1 gives the empty list without looking at the function.
+  builder.Method(u"number", u"times", Times, u"fn(i)").ReadsArguments = [](const Value& receiver) {
+    const auto count = TryTruncate<std::int32_t>(N(receiver));
+    return count && *count >= 1;
+  };
 }
 
 }  // namespace Wendril::Core

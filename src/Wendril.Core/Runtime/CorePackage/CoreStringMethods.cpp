@@ -478,7 +478,7 @@ void CorePackage::RegisterStringMethods(PackageBuilder& builder) {
   builder.Method(u"string", u"upper", Upper, u"");
   builder.Method(u"string", u"lower", Lower, u"");
   builder.Method(u"string", u"trim", Trim, u"characters?, start?: bool, end?: bool");
-  builder.Method(u"string", u"count", Count);
+  builder.Method(u"string", u"count", Count, u"").AnswersTooMany = true;
   builder.Method(u"string", u"count_of", CountOf, u"match");
   builder.Method(u"string", u"is_empty", IsEmpty, u"");
   builder.Method(u"string", u"is_blank", IsBlank, u"");

@@ -231,7 +231,9 @@ Value NormalizeUnicode(const Value& receiver, CallContext& context) {
 }  // namespace
 
 void CorePackage::RegisterTextConversions(PackageBuilder& builder) {
-  builder.Method(u"string", u"normalize_unicode", NormalizeUnicode);
+  // Only the exact upper-case spelling is a form: the handler refuses the rest.
+  builder.Method(u"string", u"normalize_unicode", NormalizeUnicode, u"form?: NFC|NFD|NFKC|NFKD")
+      .KeepsArgumentsAsGiven = true;
   builder.Method(u"string", u"title", Title, u"");
   builder.Method(u"string", u"url_encode", UrlEncode, u"");
   builder.Method(u"string", u"url_decode", UrlDecode, u"");

@@ -1549,7 +1549,7 @@ void ArgumentBinder::CheckCounts(const BuiltInCallee& callee, const BoundArgumen
                                u".",
                            u"Argument");
   }
-  if (max != std::numeric_limits<std::int32_t>::max() &&
+  if (!callee.AnswersTooMany && max != std::numeric_limits<std::int32_t>::max() &&
       positional > static_cast<std::size_t>(max)) {
     const std::u16string display(callee.Display);
     throw WendrilException(display + u" takes at most " + CountText(static_cast<std::size_t>(max)) +

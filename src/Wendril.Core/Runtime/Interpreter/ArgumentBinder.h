@@ -55,6 +55,8 @@ struct BuiltInCallee {
   bool CallbackMayGiveNothing = false;
   // The handler answers a left-out argument itself, so too few aren't refused.
   bool TakesMissing = false;
+  // The handler refuses extra arguments in its own words, so too many aren't refused.
+  bool AnswersTooMany = false;
 };
 
 class ArgumentBinder {

@@ -1105,7 +1105,11 @@ Value Interpreter::InvokeBound(const MethodDefinition& method, const Value& targ
     callee.IsMethod = true;
     callee.CallbackMayGiveNothing = method.CallbackMayGiveNothing;
     callee.KeepsWords = method.KeepsWords;
-    callee.TakesMissing = method.TakesMissing;
+    // A receiver for which the handler reads no argument has none checked or required.
+    const bool reads = !method.ReadsArguments || method.ReadsArguments(target);
+    callee.TakesMissing = method.TakesMissing || !reads;
+    callee.AnswersTooMany = method.AnswersTooMany;
+    callee.KeepsArgumentsAsGiven = method.KeepsArgumentsAsGiven || !reads;
     if (plain_written || ArgumentBinder::PlainValues(node, over(), context)) {
       if (given) {
         given->Fill(bound.Positional);
@@ -1117,8 +1121,10 @@ Value Interpreter::InvokeBound(const MethodDefinition& method, const Value& targ
       ArgumentBinder::Bind(*this, callee, node, over(), context, bound);
     }
     ArgumentBinder::CheckCounts(callee, bound);
-    ArgumentBinder::ForNativeParameters(*this, callee, *method.Parsed, bound,
-                                        names_types ? &over() : &scope, context.From, &target);
+    if (reads) {
+      ArgumentBinder::ForNativeParameters(*this, callee, *method.Parsed, bound,
+                                          names_types ? &over() : &scope, context.From, &target);
+    }
   } catch (WendrilException& error) {
     if (context.From) Located(error, *context.From, ArgumentOffset(node, error));
     throw;

@@ -129,6 +129,15 @@ struct MethodDefinition {
   // Its handler answers a left-out required argument itself (null, the empty key, its own
   // message), so a call with too few isn't refused before it runs.
   bool TakesMissing = false;
+  // Its handler refuses extra arguments in its own words (one that points to the method
+  // meant), so a call with too many isn't refused before it runs.
+  bool AnswersTooMany = false;
+  // No kind checks and no conversions: the handler refuses what it doesn't take in its own
+  // words, exactly as written.
+  bool KeepsArgumentsAsGiven = false;
+  // Whether the call reads its arguments at all for this receiver (`0->times(f)` reads none);
+  // when it doesn't, they are neither required nor checked. Null: always read.
+  bool (*ReadsArguments)(const Value& receiver) = nullptr;
   std::u16string Example;
   std::optional<MemberNotes> Notes;
   // One sentence for hover, completion and the documentation; empty when none was given.
