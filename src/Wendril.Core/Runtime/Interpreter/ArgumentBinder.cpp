@@ -1530,6 +1530,11 @@ std::u16string ArgumentBinder::Label(const BuiltInCallee& callee) {
 }
 
 void ArgumentBinder::CheckCounts(const BuiltInCallee& callee, const BoundArguments& arguments) {
+  CheckCounts(callee, arguments.Positional.size(), arguments.Named.size(), arguments.Omitted);
+}
+
+void ArgumentBinder::CheckCounts(const BuiltInCallee& callee, std::size_t positional,
+                                 std::size_t named, std::uint64_t omitted_bits) {
   if (callee.Signatures.empty()) return;
   std::int32_t min = std::numeric_limits<std::int32_t>::max();
   std::int32_t max = 0;
@@ -1537,11 +1542,10 @@ void ArgumentBinder::CheckCounts(const BuiltInCallee& callee, const BoundArgumen
     min = std::min(min, signature.MinArgs());
     max = std::max(max, signature.MaxArgs());
   }
-  const std::size_t positional = arguments.Positional.size();
   const std::uint64_t within =
       positional >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << positional) - 1;
-  const auto omitted = static_cast<std::size_t>(std::popcount(arguments.Omitted & within));
-  const std::size_t given = positional + arguments.Named.size() - omitted;
+  const auto omitted = static_cast<std::size_t>(std::popcount(omitted_bits & within));
+  const std::size_t given = positional + named - omitted;
   if (!callee.TakesMissing && given < static_cast<std::size_t>(min)) {
     const std::u16string display(callee.Display);
     throw WendrilException(display + u" needs " + (min != max ? u"at least " : u"") +

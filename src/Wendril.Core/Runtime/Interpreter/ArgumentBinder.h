@@ -119,6 +119,10 @@ class ArgumentBinder {
   // "{display} needs at least N arguments: {label}." and "takes at most"; a built-in whose
   // handler answers a missing argument itself is checked only for the most.
   static void CheckCounts(const BuiltInCallee& callee, const BoundArguments& arguments);
+  // The same check over counts alone: the values given by position (`omitted` marks the left
+  // out ones) and the number given by name.
+  static void CheckCounts(const BuiltInCallee& callee, std::size_t positional, std::size_t named,
+                          std::uint64_t omitted);
   // How many call shapes of a signature have their layout kept (at most 64).
   static std::size_t QuickShapes(const Syntax::Signature& signature);
   // "@name(parameters)": the first signature's label, as messages show it.

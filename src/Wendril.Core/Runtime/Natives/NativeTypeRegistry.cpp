@@ -5,8 +5,10 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <unordered_map>
 #include <unordered_set>
 
+#include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
@@ -151,10 +153,42 @@ const MethodDefinition* StringMethod(const CallContext& context, std::u16string_
   return nullptr;
 }
 
+// A native method's parameter text read once, and its name as messages give it; members never
+// move once their type is made.
+struct MemberShape {
+  Syntax::Signature Signature;
+  std::u16string Display;
+};
+const MemberShape& ShapeOf(const NativeMember& member) {
+  static std::mutex lock;
+  static std::unordered_map<const NativeMember*, std::unique_ptr<MemberShape>> read;
+  const std::scoped_lock hold(lock);
+  std::unique_ptr<MemberShape>& shape = read[&member];
+  if (!shape) {
+    shape = std::make_unique<MemberShape>(
+        MemberShape{Syntax::Signature::Parse(member.Parameters), u"->" + member.Name + u"()"});
+  }
+  return *shape;
+}
+
+// Too many arguments are refused as for every other method. Too few are left to the handler,
+// which words what each left-out argument should have been.
+void CheckMemberCount(const NativeMember& member, const CallContext& context) {
+  const MemberShape& shape = ShapeOf(member);
+  BuiltInCallee callee;
+  callee.Display = shape.Display;
+  callee.Signatures = std::span<const Syntax::Signature>(&shape.Signature, 1);
+  callee.IsMethod = true;
+  callee.TakesMissing = true;
+  ArgumentBinder::CheckCounts(callee, context.Positional.size(),
+                              context.Named ? context.Named->size() : 0, context.Omitted);
+}
+
 bool HookMethod(const Value& v, CallContext& context, std::u16string_view name, Value& result) {
   const NativeType* t = NativeTypeRegistry::Of(v);
   if (!t) return false;
   if (const NativeMember* member = t->MemberTable().Find(name, false)) {
+    CheckMemberCount(*member, context);
     result = member->Handler(Values::Unwrap(v), context);
     return true;
   }
