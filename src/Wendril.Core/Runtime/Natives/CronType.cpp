@@ -319,6 +319,7 @@ void CronType::DeclareMembers(NativeMembers& members) const {
       .Examples(u"cron->next", let + u"<echo>{ $x->next('2026-11-21T10:00:00'->to_date()) }</echo>")
       .Method(u"next_times", u"count: int, after?: date", u"The next few times it runs.", u"list",
               &NextTimes)
+      .RefusesMissing()
       .Examples(u"cron->next_times",
                 let + u"<echo>{ $x->next_times(3, '2026-11-21T10:00:00'->to_date()) }</echo>");
 }

@@ -58,6 +58,15 @@ NativeMembers& NativeMembers::Method(std::u16string_view name, std::u16string_vi
   return *this;
 }
 
+NativeMembers& NativeMembers::RefusesMissing() {
+  for (auto m = members_.rbegin(); m != members_.rend(); ++m) {
+    if (m->Property) continue;
+    m->RefusesMissing = true;
+    return *this;
+  }
+  Fault(u"Native type " + type_name_ + u" marks a method before declaring one.");
+}
+
 NativeMembers& NativeMembers::Examples(std::u16string_view target, std::u16string_view script) {
   // "type.name" names a property, "type->name" a method; read in place, since every native
   // type attaches its examples at start.

@@ -26,6 +26,9 @@ struct NativeMember {
   std::u16string Result;
   NativeGetter Getter = nullptr;
   NativeMethod Handler = nullptr;
+  // A call that leaves out a required argument is refused before the handler runs, as other
+  // methods' calls are; false where the handler words what a left-out argument should be.
+  bool RefusesMissing = false;
   // "hex->to_number" or "hex.bytes", and its script.
   std::u16string ExampleTarget;
   std::u16string Example;
@@ -42,6 +45,9 @@ class NativeMembers {
   NativeMembers& Method(std::u16string_view name, std::u16string_view parameters,
                         std::u16string_view summary, std::u16string_view result,
                         NativeMethod handler);
+  // Marks the method declared last as `RefusesMissing`: its handler would answer a left-out
+  // argument quietly (false, null).
+  NativeMembers& RefusesMissing();
   // `target` is "type->method" or "type.property" of a member declared before.
   NativeMembers& Examples(std::u16string_view target, std::u16string_view script);
 

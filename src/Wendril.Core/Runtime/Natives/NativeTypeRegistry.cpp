@@ -172,14 +172,14 @@ const MemberShape& ShapeOf(const NativeMember& member) {
 }
 
 // Too many arguments are refused as for every other method. Too few are left to the handler,
-// which words what each left-out argument should have been.
+// which words what each left-out argument should have been, unless it would answer quietly.
 void CheckMemberCount(const NativeMember& member, const CallContext& context) {
   const MemberShape& shape = ShapeOf(member);
   BuiltInCallee callee;
   callee.Display = shape.Display;
   callee.Signatures = std::span<const Syntax::Signature>(&shape.Signature, 1);
   callee.IsMethod = true;
-  callee.TakesMissing = true;
+  callee.TakesMissing = !member.RefusesMissing;
   ArgumentBinder::CheckCounts(callee, context.Positional.size(),
                               context.Named ? context.Named->size() : 0, context.Omitted);
 }

@@ -156,6 +156,7 @@ void DomainType::DeclareMembers(NativeMembers& members) const {
               u"True when it is the other domain or under it: api.example.com is under "
               u"example.com.",
               u"bool", &M::IsSubdomainOf)
+      .RefusesMissing()
       .Examples(u"domain->is_subdomain_of",
                 Echo(kDomainLet, u"$x->is_subdomain_of('example.co.uk')"))
       .Method(u"ascii", u"",

@@ -187,21 +187,26 @@ void RegexType::DeclareMembers(NativeMembers& members) const {
       .Method(u"test", u"text: string",
               u"True when the text matches somewhere (use ^ and $ to match all of it).", u"bool",
               &Test)
+      .RefusesMissing()
       .Examples(u"regex->test", u"/^[a-z]+$/i->test('Hello')")
       .Method(u"match", u"text: string",
               u"The first match: { text, index, groups, captures }, where groups holds named "
               u"groups (?<name>...) and captures numbered ones. null if none.",
               u"map", &Match)
+      .RefusesMissing()
       .Examples(u"regex->match", u"/(\\d{4})-(\\d\\d)/->match('Due 2026-11').groups")
       .Method(u"match_all", u"text: string",
               u"Every match, as { text, index, groups, captures } maps.", u"list", &MatchAll)
+      .RefusesMissing()
       .Examples(u"regex->match_all", u"/\\d+/->match_all('3 cats, 12 dogs')->map(fn(m) => $m.text)")
       .Method(u"replace", u"text: string, with",
               u"The text with every match replaced. with is text, where $1 and ${name} are "
               u"groups, or fn(match) returning text.",
               u"string", &Replace)
+      .RefusesMissing()
       .Examples(u"regex->replace", u"/(\\d{4})-(\\d\\d)/->replace('2026-11', '$2/$1')")
       .Method(u"split", u"text: string", u"The text split at every match.", u"list", &Split)
+      .RefusesMissing()
       .Examples(u"regex->split", u"/\\s*[,;]\\s*/->split('tea, coffee;milk')")
       .Field(u"pattern", u"string", u"The pattern, without slashes or flags.", &PatternOf)
       .Examples(u"regex.pattern", u"/^[a-z]+$/i.pattern")

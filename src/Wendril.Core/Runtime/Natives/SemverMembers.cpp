@@ -105,6 +105,7 @@ void SemverType::DeclareMembers(NativeMembers& members) const {
               u"True when the version is in the range: ^1.2.0, ~1.2, >=1.0.0 <2.0.0, 1.x, or "
               u"several joined with ||.",
               u"bool", &SatisfiesMethod)
+      .RefusesMissing()
       .Examples(u"semver->satisfies", let + u"<echo>{ $x->satisfies('^1.2.0') }</echo>")
       .Method(u"bump", u"part: string",
               u"The next version: bump('major'), bump('minor') or bump('patch'). The prerelease "
