@@ -629,9 +629,7 @@ void CorePackage::RegisterListMethods(PackageBuilder& builder) {
   builder.Method(u"list", u"find", Find, u"fn(item, index?), last?: bool");
   builder.Method(u"list", u"any", Any, u"fn(item, index?)?");
   builder.Method(u"list", u"all", All, u"fn(item, index?)");
-  builder.Method(u"list", u"each", Each, u"fn(item, index?)");
-  const_cast<MethodDefinition*>(builder.Registered(u"list", u"each"))->CallbackMayGiveNothing =
-      true;
+  builder.Method(u"list", u"each", Each, u"fn(item, index?)").CallbackMayGiveNothing = true;
   builder.Method(u"list", u"reduce", Reduce, u"fn(total, item), initial?");
   builder.Method(u"list", u"sort", Sort, u"compare?: fn(a, b), by?: fn(item), order?: asc|desc");
   builder.Method(u"list", u"max", Max, u"by?: fn(item)");

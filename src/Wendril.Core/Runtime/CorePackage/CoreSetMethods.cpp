@@ -155,10 +155,11 @@ void RegisterBorrowed(PackageBuilder& builder, std::index_sequence<I...>) {
                                                   u"() from lists, which don't have it."));
     }
     ListHandlers()[i].store(list->Handler, std::memory_order_release);
-    builder.Method(u"set", kBorrowed[i].Name, handlers[i], kBorrowed[i].Parameters);
+    MethodDefinition& method =
+        builder.Method(u"set", kBorrowed[i].Name, handlers[i], kBorrowed[i].Parameters);
+    // each uses nothing its callback gives, so a block without a return fits it.
+    method.CallbackMayGiveNothing = std::u16string_view(kBorrowed[i].Name) == u"each";
   }
-  // each uses nothing its callback gives, so a block without a return fits it.
-  const_cast<MethodDefinition*>(builder.Registered(u"set", u"each"))->CallbackMayGiveNothing = true;
 }
 
 }  // namespace
