@@ -53,6 +53,8 @@ NativeMembers& NativeMembers::Method(std::u16string_view name, std::u16string_vi
                                      NativeMethod handler) {
   NativeMember& m = Add(name, false, summary);
   m.Parameters = std::u16string(parameters);
+  m.Signature = Syntax::Signature::Parse(m.Parameters);
+  m.Display = u"->" + m.Name + u"()";
   m.Result = std::u16string(result);
   m.Handler = handler;
   return *this;

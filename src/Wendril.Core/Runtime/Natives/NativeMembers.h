@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Wendril.Core/Runtime/Values/Value.h"
+#include "Wendril.Syntax/Metadata/Signature.h"
 
 namespace Wendril::Core {
 
@@ -22,6 +23,10 @@ struct NativeMember {
   bool Property = false;
   // Empty for a method without parameters and for every property.
   std::u16string Parameters;
+  // A method's parameter text read once, and its name as messages give it ("->iso()"), for
+  // the argument count check every call runs.
+  Syntax::Signature Signature;
+  std::u16string Display;
   std::u16string Summary;
   std::u16string Result;
   NativeGetter Getter = nullptr;

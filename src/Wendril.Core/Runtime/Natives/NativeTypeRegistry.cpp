@@ -5,7 +5,6 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
@@ -153,31 +152,12 @@ const MethodDefinition* StringMethod(const CallContext& context, std::u16string_
   return nullptr;
 }
 
-// A native method's parameter text read once, and its name as messages give it; members never
-// move once their type is made.
-struct MemberShape {
-  Syntax::Signature Signature;
-  std::u16string Display;
-};
-const MemberShape& ShapeOf(const NativeMember& member) {
-  static std::mutex lock;
-  static std::unordered_map<const NativeMember*, std::unique_ptr<MemberShape>> read;
-  const std::scoped_lock hold(lock);
-  std::unique_ptr<MemberShape>& shape = read[&member];
-  if (!shape) {
-    shape = std::make_unique<MemberShape>(
-        MemberShape{Syntax::Signature::Parse(member.Parameters), u"->" + member.Name + u"()"});
-  }
-  return *shape;
-}
-
 // Too many arguments are refused as for every other method. Too few are left to the handler,
 // which words what each left-out argument should have been, unless it would answer quietly.
 void CheckMemberCount(const NativeMember& member, const CallContext& context) {
-  const MemberShape& shape = ShapeOf(member);
   BuiltInCallee callee;
-  callee.Display = shape.Display;
-  callee.Signatures = std::span<const Syntax::Signature>(&shape.Signature, 1);
+  callee.Display = member.Display;
+  callee.Signatures = std::span<const Syntax::Signature>(&member.Signature, 1);
   callee.IsMethod = true;
   callee.TakesMissing = !member.RefusesMissing;
   ArgumentBinder::CheckCounts(callee, context.Positional.size(),
