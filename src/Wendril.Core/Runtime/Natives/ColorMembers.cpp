@@ -63,6 +63,7 @@ void ColorType::DeclareMembers(NativeMembers& members) const {
       .Method(u"mix", u"other: color, amount?: number",
               u"The colour part way to the other: amount 0.5 (the default) is halfway.", u"color",
               &MixMember)
+      .RefusesMissing()
       .Examples(u"color->mix", let + u"<echo>{ $x->mix('blue') }</echo>")
       .Method(u"lighten", u"amount?: number",
               u"Mixed with white: amount 0.2 (the default) is a fifth of the way.", u"color",
@@ -80,6 +81,7 @@ void ColorType::DeclareMembers(NativeMembers& members) const {
               u"The WCAG contrast ratio with the other colour, from 1 to 21. Text needs 4.5 or "
               u"more.",
               u"number", &ContrastMember)
+      .RefusesMissing()
       .Examples(u"color->contrast_ratio", let + u"<echo>{ $x->contrast_ratio('white') }</echo>");
 }
 

@@ -218,6 +218,7 @@ void MimeType::DeclareMembers(NativeMembers& members) const {
       .Examples(u"mime.params", let + u"<echo>{ $x.params }</echo>")
       .Method(u"is", u"pattern: string", u"True when it matches text/html, text/* or */*.", u"bool",
               &Is)
+      .RefusesMissing()
       .Examples(u"mime->is", let + u"<echo>{ $x->is('text/*') }</echo>");
 }
 

@@ -121,6 +121,7 @@ void IpType::DeclareMembers(NativeMembers& members) const {
       .Examples(u"ip.version", Echo(kIpLet, u"$x.version"))
       .Method(u"in", u"block: cidr",
               u"True when the address is in the block, such as '10.0.0.0/8'.", u"bool", &M::IpIn)
+      .RefusesMissing()
       .Examples(u"ip->in", Echo(kIpLet, u"$x->in('192.168.0.0/16')"))
       .Field(u"is_private", u"bool",
              u"True for addresses that only work inside a network: 10.x, 172.16-31.x, 192.168.x, "
@@ -135,6 +136,7 @@ void CidrType::DeclareMembers(NativeMembers& members) const {
   members
       .Method(u"contains", u"address: ip", u"True when the address is in the block.", u"bool",
               &M::Contains)
+      .RefusesMissing()
       .Examples(u"cidr->contains", Echo(kCidrLet, u"$x->contains('10.20.30.40')"))
       .Field(u"network", u"ip", u"The first address of the block.", &M::Network)
       .Examples(u"cidr.network", Echo(kCidrLet, u"$x.network"))
@@ -205,6 +207,7 @@ void UrlType::DeclareMembers(NativeMembers& members) const {
       .Method(u"join", u"path: string",
               u"The url a link to path leads to from here: ../img/a.png or /about.", u"url",
               &M::Join)
+      .RefusesMissing()
       .Examples(u"url->join", Echo(kUrlLet, u"$x->join('../blog/')"));
 }
 

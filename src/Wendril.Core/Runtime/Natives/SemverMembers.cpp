@@ -100,6 +100,7 @@ void SemverType::DeclareMembers(NativeMembers& members) const {
               u"-1, 0 or 1 as this version comes before, with or after the other (build "
               u"metadata is ignored).",
               u"number", &CompareMethod)
+      .RefusesMissing()
       .Examples(u"semver->compare", let + u"<echo>{ $x->compare('1.4.2') }</echo>")
       .Method(u"satisfies", u"range: string",
               u"True when the version is in the range: ^1.2.0, ~1.2, >=1.0.0 <2.0.0, 1.x, or "

@@ -207,6 +207,7 @@ void SlashPathType::DeclareMembers(NativeMembers& members) const {
               u"The path with more names added on the end and tidied: /docs joined with "
               u"'guides/../start' is /docs/start. A / at the start of more is ignored.",
               u"slash_path", &JoinMethod)
+      .RefusesMissing()
       .Examples(u"slash_path->join", let + u"<echo>{ $x->join('../Tomorrow') }</echo>")
       .Method(u"is_within", u"other: slash_path",
               u"True when it is the other path or under it: /docs/guides/start is within /docs. "
