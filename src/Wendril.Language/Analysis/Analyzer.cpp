@@ -216,8 +216,9 @@ void Analyzer::Run() {
   Guarded([&] { DeclareBuiltIns(*root); });
   Guarded([&] { AnalyzeFrontMatter(*root); });
   Guarded([&] { HoistFunctions(*root); });
-  Guarded([&] { HoistExtensions(); });
   Guarded([&] { ApplyKnownTypes(*root); });
+  Guarded([&] { HoistTypes(*root); });
+  Guarded([&] { HoistExtensions(); });
   Guarded([&] { CheckScriptRoot(); });
   Guarded([&] { WalkChildren(analysis.Markup->Nodes, *root, PageContext()); });
 }

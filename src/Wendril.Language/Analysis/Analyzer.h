@@ -477,6 +477,80 @@ class Analyzer {
   void FlushBare(const Syntax::NodeList<Syntax::ArgumentNode>& arguments,
                  const ExpressionRegion& region, Analysis::Scope& scope);
 
+  // Type declarations: hoisted before the walk, filled from their bases,
+  // fields, methods and (for models) implicit fields and relations.
+  void HoistTypes(Analysis::Scope& root);
+  static const std::vector<std::u16string>& BuiltInTypes();
+  void DeclareFieldSymbols();
+  void DescribeTypes();
+  std::optional<DeclarationSite> SiteOf(Syntax::TextSpan span) const;
+  // The trimmed `name` without a leading "$".
+  static std::u16string DeclarationName(const Syntax::MarkupElement& element);
+  bool IsTypeElement(const Syntax::MarkupElement& element) const;
+  bool IsModelElement(const Syntax::MarkupElement& element) const;
+  bool IsEventElement(const Syntax::MarkupElement& element) const;
+  bool IsModelMixin(const Syntax::MarkupElement& element) const;
+  bool IsEnumName(std::u16string_view name);
+  std::vector<std::u16string> WithNames(const Syntax::MarkupElement& element) const;
+  const Syntax::MarkupElement* TypeElementIn(const Syntax::MarkupDocument& document,
+                                             std::u16string_view name) const;
+  const Syntax::MarkupElement* ImportedTypeElement(std::u16string_view name);
+  const Syntax::MarkupElement* TypeElementNamed(std::u16string_view name);
+  // The built-in type a refinement chain ends in, or none.
+  std::optional<std::u16string> RefinedRoot(const Syntax::MarkupElement& element, int depth = 0);
+  void FillType(const Syntax::MarkupElement& element, TypeShape* value,
+                std::unordered_set<const Syntax::MarkupElement*>& visited);
+  // The value shape a `with` name stands for, filled (or computed) first.
+  TypeShape* BaseShapeOf(const Syntax::MarkupElement& element, std::u16string_view bare,
+                         std::unordered_set<const Syntax::MarkupElement*>& visited, bool fill);
+  Symbol* InheritedScope(Symbol* scope, TypeShape* value);
+  const Syntax::MarkupElement* ComputedRule(const Syntax::MarkupElement& element) const;
+  bool ComputesValue(const Syntax::MarkupElement& element, int depth);
+  void ApplyComputedValue(const Syntax::MarkupElement& element, TypeShape* value,
+                          std::unordered_set<const Syntax::MarkupElement*>& visited);
+  TypeShape* ReadShape(const TypeShape* shape);
+
+  // Fields of declared types.
+  struct TextPart {
+    std::u16string Text;
+    int32_t Start = 0;
+  };
+  struct InlineField {
+    std::u16string Name;
+    std::optional<std::u16string> Type;
+    Syntax::TextSpan Span{};
+    bool Optional = false;
+  };
+  // Trimmed, then without trailing "?" and white space.
+  static std::u16string CleanFieldName(std::u16string_view text);
+  static bool IsValidFieldName(std::u16string_view name);
+  static std::vector<TextPart> SplitTopLevel(std::u16string_view text);
+  static std::vector<InlineField> InlineFields(const Syntax::DecodedText& value);
+  static std::u16string FieldName(std::u16string_view key);
+  TypeShape* ValueShape(std::u16string_view text);
+  TypeShape* LiteralShape(Syntax::ExprPtr node);
+  void FillFields(const Syntax::MarkupElement& element, TypeShape* value);
+
+  // Models.
+  struct ModelFieldType {
+    std::u16string Name;
+    std::u16string Type;
+    bool Optional = false;
+  };
+  struct ModelRelation {
+    std::u16string Name;
+    const Syntax::MarkupElement* Target = nullptr;
+    bool Many = false;
+    bool BelongsTo = false;
+  };
+  std::vector<ModelFieldType> ModelFieldTypes(const Syntax::MarkupElement& element);
+  std::vector<ModelRelation> OwnModelRelations(const Syntax::MarkupElement& element);
+  std::vector<ModelRelation> ModelRelations(
+      const Syntax::MarkupElement& element,
+      std::unordered_set<const Syntax::MarkupElement*>& visited);
+  void FillModelFields(const Syntax::MarkupElement& element, TypeShape* value);
+  void FillRelations(const Syntax::MarkupElement& element, TypeShape* value);
+
   const std::optional<std::u16string>& Path() const { return path_; }
   const std::optional<std::u16string>& Folder() const { return folder_; }
   std::optional<std::u16string> ResolvePath(std::u16string_view written) const;
@@ -550,6 +624,13 @@ class Analyzer {
   mutable std::optional<std::vector<std::u16string>> extendable_types_;
   std::optional<std::unordered_set<std::u16string>> script_methods_;
   std::unordered_map<std::u16string, std::vector<const Syntax::CallableInfo*>> accepted_methods_;
+
+  // The declared types in document order, this document's type elements by
+  // name, and the function each query method was made from.
+  std::vector<std::pair<const Syntax::MarkupElement*, TypeShape*>> declared_order_;
+  mutable std::optional<std::unordered_map<std::u16string, const Syntax::MarkupElement*>>
+      type_elements_;
+  std::unordered_map<const Symbol*, Symbol*> query_methods_;
 
   // Carried between runs.
   ReturnShapes return_shapes_;

@@ -124,4 +124,14 @@ Syntax::Signature Symbol::PositionalSignature() const {
   return Syntax::Signature(std::move(parameters));
 }
 
+std::u16string Symbol::DeclarationDescription(const std::optional<std::u16string>& description,
+                                              std::u16string_view declaration) {
+  std::u16string out;
+  if (description) out = *description + u"\n\n";
+  out += u"```wendril\n";
+  out += declaration;
+  out += u"\n```";
+  return out;
+}
+
 }  // namespace Wendril::Language

@@ -100,6 +100,9 @@ class Symbol {
   std::u16string ToString() const;
   int32_t RequiredParameterCount() const;
   Syntax::Signature PositionalSignature() const;
+  // The description, a blank line, then the declaration in a wendril code fence.
+  static std::u16string DeclarationDescription(const std::optional<std::u16string>& description,
+                                               std::u16string_view declaration);
 };
 
 struct SymbolReference {

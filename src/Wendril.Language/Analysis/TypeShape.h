@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Wendril.Core/Runtime/Interpreter/MethodSignature.h"
 #include "Wendril.Language/Analysis/NameTable.h"
 #include "Wendril.Syntax/Metadata/WType.h"
 #include "Wendril.Syntax/Text/TextSpan.h"
@@ -65,6 +66,8 @@ class TypeShape {
   TypeShape* ReadFrom = nullptr;
   std::optional<std::u16string> Table;
   std::optional<std::vector<std::u16string>> EnumValues;
+  // What a declared type requires of the types built on it, by name.
+  NameTable<Core::MethodSignature> MethodSignatures;
   NameTable<Symbol*> Methods;
   NameTable<Symbol*> Scopes;
   NameTable<FieldInfo> Fields;
