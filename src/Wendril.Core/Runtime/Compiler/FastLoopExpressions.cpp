@@ -473,8 +473,10 @@ class OIndex final : public OExpr {
 // map.name on a plain map: the item, or null; anything else bails.
 class OMember final : public OExpr {
  public:
-  OMember(const ExprPlan& node, Target target)
+  OMember(const ExprPlan& node, Target target, Module& module)
       : node_(node),
+        module_(module),
+        core_date_(CoreMethod(module, u"date", u"." + node.Text)),
         target_(target),
         key_(node.NameText.IsText() ? node.NameText.As<TextObject>() : nullptr),
         guess_var_(key_ != nullptr ? target.Var : -1) {}
@@ -513,7 +515,7 @@ class OMember final : public OExpr {
     Value held;
     const Value& target = target_.Get(f, held);
     const ValueKind kind = target.Kind();
-    if (kind != ValueKind::Map && kind != ValueKind::Record) Fail();
+    if (kind != ValueKind::Map && kind != ValueKind::Record) return Other(f, target, scratch);
     const auto* map = target.As<MapObject>();
     const Value* item = key_ != nullptr ? map->BorrowGuessing(node_.NameText, hint_, scratch)
                                         : map->Borrow(node_.Text, scratch);
@@ -527,7 +529,22 @@ class OMember final : public OExpr {
     return item;
   }
 
+  // A date's field as the core reads it, or a native value's (1h.seconds): the interpreter's
+  // own read, which runs no script code. Anything else bails.
+  [[gnu::noinline]] const Value* Other(Frame& f, const Value& target, Value& scratch) const {
+    HeapObject* object = target.Object();
+    if (!(target.IsDate() && core_date_) && !(object && object->AsSemanticText())) Fail();
+    try {
+      scratch = f.Owner->GetMember(target, node_, EvalContext{&module_});
+    } catch (const WendrilException&) {
+      Fail();
+    }
+    return &scratch;
+  }
+
   const ExprPlan& node_;
+  Module& module_;
+  bool core_date_;
   Target target_;
   const TextObject* key_;
   // The local a guess reads, or -1 when there is no guess to make (no local, no key text).
@@ -671,11 +688,64 @@ class OTemplate final : public OExpr {
   std::vector<Bounded> bounded_;
 };
 
-// a + b inside a sum that holds a text: two texts joined, two numbers
-// added (while the sum stays exact); anything else bails.
+// The interpreter's own operator on two values the typed nodes don't compute (durations,
+// dates, a text and a number), so each rule stays written once. It changes nothing, so
+// whatever it refuses bails, and the general statement reports it at its place.
+Value Operated(Frame& f, BinOp op, const Value& a, const Value& b, const ExprPlan& node,
+               Module& module) {
+  Value out;
+  if (a.IsNumber() && b.IsNumber() && PlainNumbers::Binary(op, a.AsNumber(), b.AsNumber(), out)) {
+    return out;
+  }
+  try {
+    return f.Owner->Binary(op, a, b, node, EvalContext{&module});
+  } catch (const WendrilException&) {
+    Fail();
+  }
+}
+
+class OOperator final : public OExpr {
+ public:
+  OOperator(BinOp op, const ExprPlan& node, const OExpr* a, const OExpr* b, Module& module)
+      : op_(op), node_(node), a_(a), b_(b), module_(module) {}
+  Value O(Frame& f) const override {
+    const Value a = a_->O(f);
+    const Value b = b_->O(f);
+    return Operated(f, op_, a, b, node_, module_);
+  }
+
+ private:
+  BinOp op_;
+  const ExprPlan& node_;
+  const OExpr* a_;
+  const OExpr* b_;
+  Module& module_;
+};
+
+class FOperator final : public FExpr {
+ public:
+  FOperator(BinOp op, const ExprPlan& node, const OExpr* a, const OExpr* b, Module& module)
+      : op_(op), node_(node), a_(a), b_(b), module_(module) {}
+  bool F(Frame& f) const override {
+    const Value a = a_->O(f);
+    const Value b = b_->O(f);
+    return Truth(Operated(f, op_, a, b, node_, module_));
+  }
+
+ private:
+  BinOp op_;
+  const ExprPlan& node_;
+  const OExpr* a_;
+  const OExpr* b_;
+  Module& module_;
+};
+
+// a + b inside a sum that holds a text, or of two values: two texts joined, two numbers
+// added (while the sum stays exact), anything else added by the interpreter's operator.
 class OJoin final : public OExpr {
  public:
-  OJoin(const OExpr* a, const OExpr* b) : a_(a), b_(b) {}
+  OJoin(const ExprPlan& node, const OExpr* a, const OExpr* b, Module& module)
+      : node_(node), a_(a), b_(b), module_(module) {}
   Value O(Frame& f) const override {
     const Value a = a_->O(f);
     const Value b = b_->O(f);
@@ -684,7 +754,7 @@ class OJoin final : public OExpr {
       if (!(r > -kExact && r < kExact)) Fail();
       return Value::Number(r);
     }
-    if (!a.IsText() || !b.IsText()) Fail();
+    if (!a.IsText() || !b.IsText()) return Operated(f, BinOp::Add, a, b, node_, module_);
     const std::u16string_view x = a.TextView();
     const std::u16string_view y = b.TextView();
     // The general `+` reports a text past the limit, or the memory running out, at its node.
@@ -699,8 +769,10 @@ class OJoin final : public OExpr {
   }
 
  private:
+  const ExprPlan& node_;
   const OExpr* a_;
   const OExpr* b_;
+  Module& module_;
 };
 
 // [a, b] and {name: a}: a new list or map of the values.
@@ -973,7 +1045,7 @@ Type PlanBuilder::TypeOf(const ExprPlan* node) const {
       return tFlag;
     case ExprOp::Binary:
       if (IsComparison(node->Binary)) return tFlag;
-      if (IsTextNode(node) || ObjectSum(node)) return tObject;
+      if (IsTextNode(node) || ObjectSum(node) || ByOperator(node)) return tObject;
       return ArithmeticType(node->Binary, TypeOf(node->A), TypeOf(node->B));
     case ExprOp::MethodCall:
       return node->Text == u"count" ? tWhole : tObject;
@@ -1037,7 +1109,7 @@ Target PlanBuilder::TargetOf(const ExprPlan* node) {
 // The sums inside a sum that holds a text add texts too.
 const OExpr* PlanBuilder::Joined(const ExprPlan* node) {
   if (node->Op != ExprOp::Binary || node->Binary != BinOp::Add) return Box(Expression(node));
-  return plan_.Make<OJoin>(Joined(node->A), Joined(node->B));
+  return plan_.Make<OJoin>(*node, Joined(node->A), Joined(node->B), module_);
 }
 
 // A sum of two values that may be texts as well as numbers: it adds or joins them.
@@ -1047,6 +1119,30 @@ bool PlanBuilder::ObjectSum(const ExprPlan* node) const {
     return TypeOf(side) == tObject && side->Op != ExprOp::Constant;
   };
   return object(node->A) && object(node->B);
+}
+
+bool PlanBuilder::ValueOperand(const ExprPlan* node) const {
+  if (node->Op == ExprOp::Constant) {
+    const Value& value = node->Constant;
+    return !(value.IsNumber() || value.IsText() || value.IsBool() || value.IsNull());
+  }
+  return node->Op == ExprOp::Variable && least_[shape_.VarOf.at(node)] >= kObject;
+}
+
+bool PlanBuilder::ByOperator(const ExprPlan* node) const {
+  return node->Op == ExprOp::Binary && (ValueOperand(node->A) || ValueOperand(node->B));
+}
+
+TV PlanBuilder::Operator(BinOp op, const ExprPlan& node, const TV& a, const TV& b) {
+  TV out;
+  if (IsComparison(op)) {
+    out.T = tFlag;
+    out.F = plan_.Make<FOperator>(op, node, Box(a), Box(b), module_);
+  } else {
+    out.T = tObject;
+    out.O = plan_.Make<OOperator>(op, node, Box(a), Box(b), module_);
+  }
+  return out;
 }
 
 TV PlanBuilder::Expression(const ExprPlan* node) {
@@ -1108,6 +1204,12 @@ TV PlanBuilder::Expression(const ExprPlan* node) {
       }
       const TV a = Expression(node->A);
       const TV b = Expression(node->B);
+      // Equality with null keeps its own test; with a variable it compares as values do.
+      const bool equality = node->Binary == BinOp::Equal || node->Binary == BinOp::NotEqual;
+      if (ByOperator(node) && !a.Null && !b.Null &&
+          (!equality || node->A->Op == ExprOp::Constant || node->B->Op == ExprOp::Constant)) {
+        return Operator(node->Binary, *node, a, b);
+      }
       if (IsComparison(node->Binary)) {
         out.T = tFlag;
         out.F = Compare(node->Binary, a, b);
@@ -1191,7 +1293,7 @@ TV PlanBuilder::Expression(const ExprPlan* node) {
     }
     case ExprOp::Member:
       out.T = tObject;
-      out.O = plan_.Make<OMember>(*node, TargetOf(node->A));
+      out.O = plan_.Make<OMember>(*node, TargetOf(node->A), module_);
       return out;
     case ExprOp::Template: {
       std::vector<OTemplate::Piece> pieces;

@@ -330,6 +330,12 @@ class PlanBuilder {
   Target TargetOf(const ExprPlan* node);
   const OExpr* Joined(const ExprPlan* node);
   bool ObjectSum(const ExprPlan* node) const;
+  // An operand whose operators the interpreter computes: a constant of another kind than a
+  // number, a text, a flag or null (1h, a date), or a variable that has held something other
+  // than a number. A binary node with one is computed by the interpreter's operator.
+  bool ValueOperand(const ExprPlan* node) const;
+  bool ByOperator(const ExprPlan* node) const;
+  TV Operator(BinOp op, const ExprPlan& node, const TV& a, const TV& b);
   TV Expression(const ExprPlan* node);
   template <Op O, bool Checked, class A>
   WExpr* WholeWith(A a, const WExpr* b);
@@ -353,6 +359,8 @@ class PlanBuilder {
   Module& module_;
   // The get whose item the counting store being built finds.
   const ExprPlan* found_get_ = nullptr;
+  // The least kind of each variable, from what its runs have held.
+  std::vector<std::uint8_t> least_;
   std::vector<const Stmt*> stores_;
 };
 

@@ -17,6 +17,14 @@
 
 namespace Wendril::Core {
 namespace FastLoops {
+
+bool CoreMethod(Module& module, std::u16string_view type, std::u16string_view name) {
+  for (const WendrilPackage* package : module.Packages) {
+    if (package->FindMethod(type, name)) return package->Name == u"Wendril.Core";
+  }
+  return false;
+}
+
 namespace {
 
 bool IsCore(const ElementPlan& element) {
@@ -80,14 +88,6 @@ struct Boxing {
   std::unordered_map<const StatementList*, std::vector<const Statement*>> Lists;
   std::unordered_map<const AttributePlan*, const Expr*> Attributes;
 };
-
-// Whether the module's first package that has the method for the type is the core.
-bool CoreMethod(Module& module, std::u16string_view type, std::u16string_view name) {
-  for (const WendrilPackage* package : module.Packages) {
-    if (package->FindMethod(type, name)) return package->Name == u"Wendril.Core";
-  }
-  return false;
-}
 
 bool PlainArguments(const ExprPlan& node, size_t least, size_t most) {
   if (node.NullSafe || node.Arguments.size() < least || node.Arguments.size() > most) {
@@ -221,8 +221,11 @@ class Builder {
             node->Binary != BinOp::Equal && node->Binary != BinOp::NotEqual) {
           throw NotFast{};
         }
-        Expression(node->A, level);
-        Expression(node->B, level);
+        // A constant of another kind (1h, a date) is the interpreter operator's to compute.
+        for (const ExprPlan* side : {node->A, node->B}) {
+          if (side && side->Op == ExprOp::Constant) continue;
+          Expression(side, level);
+        }
         return;
       case ExprOp::And:
       case ExprOp::Or:

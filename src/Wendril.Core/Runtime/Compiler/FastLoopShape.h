@@ -26,6 +26,9 @@ enum Type : std::uint8_t { tWhole = 0, tNumber = 1, tFlag = 2, tObject = 3 };
 // Thrown by planning for anything outside the fast language.
 struct NotFast {};
 
+// Whether the module's first package that has the method (or `.field`) for the type is the core.
+bool CoreMethod(Module& module, std::u16string_view type, std::u16string_view name);
+
 struct Var {
   NameId Name = 0;
   // The region slot, or -1 for a name the scopes hold.

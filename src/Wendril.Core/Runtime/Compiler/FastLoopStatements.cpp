@@ -390,6 +390,7 @@ class Chain final : public FStmt {
 // The kinds: each variable as narrow as every value stored into it allows.
 void PlanBuilder::Infer(const std::vector<std::uint8_t>& least) {
   plan_.Kinds = least;
+  least_ = least;
   for (size_t i = 0; i < shape_.Vars.size(); ++i) {
     const Var& v = shape_.Vars[i];
     if (v.UsedAsList && !v.Assigned && plan_.Kinds[i] < kObject) plan_.Kinds[i] = kList;
@@ -411,7 +412,11 @@ void PlanBuilder::Infer(const std::vector<std::uint8_t>& least) {
       const std::int32_t var = shape_.VarOf.at(action->A);
       std::uint8_t& kind = plan_.Kinds[var];
       Type type = TypeOf(action->B);
-      if (!action->PlainStore) type = ArithmeticType(action->Binary, TypeOfKind(kind), type);
+      if (!action->PlainStore) {
+        type = least_[var] >= kObject || ValueOperand(action->B)
+                   ? tObject
+                   : ArithmeticType(action->Binary, TypeOfKind(kind), type);
+      }
       const std::uint8_t need = KindOfType(type);
       const std::uint8_t now = kind == kList ? std::uint8_t{kObject} : kind;
       const std::uint8_t next = std::max(need, now);
@@ -631,7 +636,11 @@ FStmt* PlanBuilder::DoOf(const Stmt& stmt) {
     return value.W->SetOf(plan_, stmt, var,
                           action->Binary == BinOp::Add ? SetMode::Add : SetMode::Sub);
   }
-  if (!action->PlainStore) value = Binary(action->Binary, VarValue(var), value);
+  if (!action->PlainStore && (least_[var] >= kObject || ValueOperand(action->B))) {
+    value = Operator(action->Binary, *action, VarValue(var), value);
+  } else if (!action->PlainStore) {
+    value = Binary(action->Binary, VarValue(var), value);
+  }
   switch (plan_.Kinds[var]) {
     case kWhole:
       if (value.T != tWhole) throw NotFast{};
