@@ -221,6 +221,7 @@ void Analyzer::Run() {
   Guarded([&] { HoistExtensions(); });
   Guarded([&] { CheckScriptRoot(); });
   Guarded([&] { WalkChildren(analysis.Markup->Nodes, *root, PageContext()); });
+  Guarded([&] { ReportUnclaimedDots(); });
 }
 
 void Analyzer::PostPasses(bool check_unused_functions) {

@@ -550,6 +550,71 @@ class Analyzer {
       std::unordered_set<const Syntax::MarkupElement*>& visited);
   void FillModelFields(const Syntax::MarkupElement& element, TypeShape* value);
   void FillRelations(const Syntax::MarkupElement& element, TypeShape* value);
+  // Leading-dot words: an enum's word where a place expects one, a member of
+  // a loop's item or of `this`, or a function of an item for a parameter.
+  struct LoopItem {
+    const Symbol* Item = nullptr;
+    TypeShape* Shape = nullptr;
+    Syntax::TextSpan Content{};
+  };
+  struct DotOwner {
+    bool Found = false;
+    const TypeShape* Owner = nullptr;
+    const LoopItem* Item = nullptr;
+  };
+  struct Holding {
+    bool Knows = false;
+    bool Has = false;
+  };
+  struct DotEnum {
+    std::u16string Name;
+    std::vector<std::u16string> Values;
+    Language::Symbol* Enum = nullptr;
+  };
+  static int32_t DotOffset(const Syntax::LambdaNode& lambda, const ExpressionRegion& region);
+  static bool IsDotArgument(const Syntax::ArgumentNode& argument);
+  void NoteLoopItem(const Syntax::MarkupElement& loop, const Symbol* item, TypeShape* shape);
+  std::vector<const LoopItem*> LoopItemsAt(int32_t offset) const;
+  const TypeShape* ThisAt(const Analysis::Scope* scope, int32_t offset,
+                          const ExpressionRegion& region) const;
+  Holding Holds(const TypeShape* shape, std::u16string_view word) const;
+  bool HasDotMember(const TypeShape* shape, std::u16string_view word) const;
+  // Mode 0 takes an owner that holds the word, 1 also one that knows no
+  // members, 2 also the innermost loop item or `this`.
+  DotOwner OwnerAt(const Analysis::Scope* scope, int32_t offset, std::u16string_view word, int mode,
+                   const ExpressionRegion& region) const;
+  std::vector<const TypeShape*> OwnersAt(const Analysis::Scope* scope, int32_t offset,
+                                         const ExpressionRegion& region) const;
+  bool LoopOwner(const Syntax::LambdaNode& lambda, const Analysis::Scope& scope,
+                 const ExpressionRegion& region) const;
+  // A word the place doesn't allow that a loop's item or `this` may hold.
+  bool OwnerMayTake(const Syntax::LambdaNode& lambda, const std::vector<std::u16string>& words,
+                    const Analysis::Scope* scope, const ExpressionRegion& region) const;
+  std::optional<DotEnum> EnumOf(std::u16string_view type_text, const Analysis::Scope* scope,
+                                int32_t offset) const;
+  void AnalyzeDot(const Syntax::LambdaNode& lambda, const ExpressionRegion& region,
+                  Analysis::Scope& scope);
+  void AnalyzeOnOwner(const Syntax::LambdaNode& lambda, const ExpressionRegion& region,
+                      Analysis::Scope& scope, const DotOwner& owner);
+  void AnalyzeItemFunction(const Syntax::LambdaNode& lambda, const ExpressionRegion& region,
+                           Analysis::Scope& scope);
+  bool ClaimDot(const Syntax::LambdaNode& lambda, const TypeShape* shape,
+                const ExpressionRegion& region);
+  void CheckDotWord(const Syntax::LambdaNode& lambda, std::u16string_view type_name,
+                    const std::vector<std::u16string>& words, Symbol* enum_symbol,
+                    const ExpressionRegion& region, bool handled);
+  static bool MayTakeItemMember(const ParameterSlot& slot);
+  static bool TakesItemFunction(const ParameterSlot& slot);
+  void SetAsideDotArgument(const Syntax::ArgumentNode& argument, const ExpressionRegion& region,
+                           Analysis::Scope& scope);
+  void ClaimDotArgument(std::u16string_view callee, const Syntax::ArgumentNode& argument,
+                        const ParameterSlot& slot, const ExpressionRegion& region);
+  void FlushDot(const Syntax::ArgumentNode& argument, const ExpressionRegion& region);
+  void ReportUnclaimedDots();
+  std::vector<Symbol*> VisibleEnumsWith(std::u16string_view word,
+                                        const Analysis::Scope* scope) const;
+  void ReportNeedsType(const Syntax::LambdaNode& lambda, const ExpressionRegion& region,
+                       const Analysis::Scope* scope, const std::optional<std::u16string>& reason);
 
   const std::optional<std::u16string>& Path() const { return path_; }
   const std::optional<std::u16string>& Folder() const { return folder_; }
@@ -613,6 +678,19 @@ class Analyzer {
   std::unordered_set<const Symbol*> function_parameters_;
   std::optional<std::unordered_set<std::u16string>> declared_types_;
   std::map<std::u16string, std::vector<std::u16string>> import_table_;
+
+  // Leading dots of this run: met and not yet explained, decided, and given
+  // as arguments whose parameter is not known yet.
+  struct PendingDot {
+    const Syntax::LambdaNode* Lambda = nullptr;
+    const ExpressionRegion* Region = nullptr;
+    Analysis::Scope* Scope = nullptr;
+    bool Handled = false;
+  };
+  std::map<int32_t, PendingDot> pending_dots_;
+  std::unordered_set<int32_t> claimed_dots_;
+  std::unordered_map<const Syntax::ArgumentNode*, PendingDot> dot_arguments_;
+  std::vector<LoopItem> loop_items_;
 
   int handled_faults_ = 0;
   struct Deferred {

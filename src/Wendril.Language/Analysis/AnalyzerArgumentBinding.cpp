@@ -318,6 +318,10 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
         NoteExpected(*node, *slot, region);
         CheckFlagLiteral(*node, *slot, region);
         CheckEnumLiteral(label, *node, *slot, region);
+        if (IsDotArgument(*node)) {
+          ClaimDotArgument(label_text, *node, *slot, region);
+          break;
+        }
         if (!CheckTypeWords(*node, *slot, region)) ClaimTyped(*node, *slot, region, label);
         ResolveEnumItems(label, *node, *slot, region);
         break;

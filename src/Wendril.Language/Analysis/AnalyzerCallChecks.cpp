@@ -16,6 +16,11 @@ void Analyzer::AnalyzeArguments(const NodeList<ArgumentNode>& arguments,
   };
   for (const ArgumentNode* argument : arguments) {
     if (!argument->Value || word_like(argument->Value)) continue;
+    if (IsDotArgument(*argument)) {
+      // Its parameter says what it is: the binding claims it, FlushBare the rest.
+      SetAsideDotArgument(*argument, region, scope);
+      continue;
+    }
     if (const auto* list = argument->Value->As<ListNode>()) {
       for (ExprPtr item : list->Items) {
         if (item && !word_like(item)) AnalyzeExpr(item, region, scope, true);
@@ -32,9 +37,8 @@ void Analyzer::AnalyzeArguments(const NodeList<ArgumentNode>& arguments,
 
 void Analyzer::FlushBare(const NodeList<ArgumentNode>& arguments, const ExpressionRegion& region,
                          Analysis::Scope& scope) {
-  (void)arguments;
-  (void)region;
   (void)scope;
+  for (const ArgumentNode* argument : arguments) FlushDot(*argument, region);
 }
 
 }  // namespace Wendril::Language

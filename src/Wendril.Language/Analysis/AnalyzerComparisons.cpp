@@ -54,6 +54,14 @@ bool HasWords(const TypeShape* shape) {
 }  // namespace
 
 bool Analyzer::CheckComparedChoice(const BinaryNode& node, const ExpressionRegion& region) {
+  // A leading-dot word on one side is a word of the other side's choice.
+  for (auto [dot, other] : {std::pair{node.Right, node.Left}, std::pair{node.Left, node.Right}}) {
+    const auto* lambda = dot ? dot->As<Syntax::LambdaNode>() : nullptr;
+    if (!lambda || !lambda->ItemMember || !other || other->Is<Syntax::LambdaNode>()) continue;
+    TypeShape* shape = Infer(other, region);
+    if (HasWords(shape)) ClaimDot(*lambda, shape, region);
+    return false;
+  }
   auto [literal, compared] = Sides(node);
   if (!literal) return false;
   TypeShape* shape = Infer(compared, region);
@@ -107,6 +115,11 @@ void Analyzer::CheckMatchArmChoices(const Syntax::MatchNode& node, const Express
   for (const Syntax::MatchArmNode* arm : node.Arms) {
     if (!arm) continue;
     for (ExprPtr pattern : arm->Patterns) {
+      if (const auto* lambda = pattern ? pattern->As<Syntax::LambdaNode>() : nullptr;
+          lambda && lambda->ItemMember) {
+        ClaimDot(*lambda, shape, region);
+        continue;
+      }
       const LiteralNode* literal = Analyzer::PlainTextLiteral(pattern);
       if (!literal) continue;
       const TextSpan span = region.ToSource(literal->Span);

@@ -575,8 +575,11 @@ class AnalyzerWalk {
       if (TypeShape* native = a_.Inference().NativeItems(list)) item = native;
     }
     const MarkupAttribute* each = element.GetAttribute(u"each");
+    const Symbol* item_symbol = nullptr;
+    std::size_t item_names = 1;
     if (each && each->Value) {
       const auto names = Analyzer::SplitNames(*each->Value);
+      item_names = names.size();
       if (names.size() > 2) {
         a_.Report(Analyzer::TrimmedSpan(*each->Value), DiagnosticSeverity::Error, u"WD3006",
                   Wording::Prose(u"each takes one name, or two (key, value) for maps."));
@@ -591,8 +594,12 @@ class AnalyzerWalk {
         Symbol* symbol = a_.NewVariable(names[i].first, names[i].second, &element,
                                         SymbolKind::LoopVariable, shape);
         body.Declare(symbol, from);
+        if (i == 0) item_symbol = symbol;
       }
     }
+    // What a leading dot in the body reads; a key and value pair's item is
+    // left unknown.
+    a_.NoteLoopItem(element, item_symbol, item_names == 1 ? item : TypeShape::Unknown());
     a_.DeclareFromAttribute(element, u"at", body, from, SymbolKind::LoopVariable,
                             analysis_.New<TypeShape>(u"number"));
     if (&body != &scope) {

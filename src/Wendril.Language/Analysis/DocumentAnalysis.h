@@ -51,6 +51,13 @@ struct DotSlot {
   bool operator==(const DotSlot&) const = default;
 };
 
+// An enum's word written with a leading dot: "Size.small", its enum, where.
+struct DotWord {
+  std::u16string Text;
+  const Symbol* Enum = nullptr;
+  Syntax::TextSpan Span{};
+};
+
 struct ExternalLocation {
   std::u16string Path;
   Syntax::LinePosition Start;
@@ -88,6 +95,7 @@ class DocumentAnalysis {
   std::vector<DocumentLink> Links;
   std::vector<ExpectedType> ExpectedTypes;
   std::map<int32_t, DotSlot> DotSlots;
+  std::vector<DotWord> DotWords;
   std::vector<std::pair<std::u16string, Syntax::TextSpan>> BuiltInErrors;
   std::unordered_map<const Symbol*, ExternalLocation> ExternalLocations;
   std::unordered_map<const Syntax::MarkupElement*, TypeShape*> DeclaredShapes;

@@ -259,8 +259,11 @@ void Analyzer::AnalyzeExpr(ExprPtr node, const ExpressionRegion& region, Analysi
     }
     case ExprKind::CatchExpression:
       return AnalyzeCatch(static_cast<const CatchExpressionNode&>(*node), region, scope);
-    case ExprKind::Lambda:
-      return AnalyzeLambda(static_cast<const LambdaNode&>(*node), region, scope, nullptr);
+    case ExprKind::Lambda: {
+      const auto& lambda = static_cast<const LambdaNode&>(*node);
+      if (lambda.ItemMember) return AnalyzeDot(lambda, region, scope);
+      return AnalyzeLambda(lambda, region, scope, nullptr);
+    }
     case ExprKind::Match:
       return AnalyzeMatch(static_cast<const MatchNode&>(*node), region, scope);
     case ExprKind::Assignment: {
