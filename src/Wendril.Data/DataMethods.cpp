@@ -420,7 +420,15 @@ const std::vector<Row>& QueryRows() {
        u"Sets columns on every matching row: update(status: 'paid'). Gives how many changed.",
        u"number",
        [](const Value& r, CallContext& c) {
-         return Value::Number(P::QueryOf(r, c)->Update(c, ValuesOf(c, u"update", true), u"update"));
+         Ref<Query> query = P::QueryOf(r, c);
+         auto values = ValuesOf(c, u"update", true);
+         if (ModelInfo* model = query->Model) {
+           for (const auto& entry : values) {
+             if (Records::ChangesOwner(*model, entry.first)) throw Records::OwnerIsFixed(*model);
+           }
+           values = Records::Fillable(*model, std::move(values));
+         }
+         return Value::Number(query->Update(c, values, u"update"));
        },
        true},
       {u"increment", u"column, by?: number",

@@ -6,6 +6,7 @@
 #include "Wendril.Core/Runtime/Interpreter/ElementRun.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Interpreter/Names.h"
+#include "Wendril.Core/Runtime/Interpreter/PackageSource.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
@@ -260,6 +261,12 @@ Value ModelInfo::Declare(Core::ElementRun& element) {
   auto info = std::make_shared<ModelInfo>();
   info->Definition = type;
   info->IsMixin = mixin;
+  // The owner mixin only counts as shipped by its own package, so a project's look-alike
+  // mixin of the same name owns nothing.
+  info->IsOwned =
+      mixin ? element.From.ShippedBy && IsOwnerMixin(name, element.From.ShippedBy->Package) : false;
+  for (const auto& [base, model] : resolved)
+    info->IsOwned = info->IsOwned || (model && model->IsOwned);
   if (!mixin) info->Table = Syntax::ModelNames::TableOf(run.Raw(u"table"), name);
   if (std::optional<std::u16string> connection = run.Raw(u"connection")) {
     info->Connection = Trim(*connection);

@@ -329,6 +329,7 @@ bool ModelInfo::IsScope(std::u16string_view name) const {
 Value ModelInfo::ApplyScope(Core::CallContext& call, const Value& query, std::u16string_view name,
                             std::span<const Value> positional,
                             const std::vector<std::pair<std::u16string, Value>>* named) {
+  if (IsOwned) BeforeOwnedScope(call);
   const Syntax::MarkupElement* method = Definition->Method(name);
   const RecordType* owner = Definition->MethodOwner(name, method);
   if (!owner) owner = Definition;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,20 @@ namespace Wendril::Data {
 class Database;
 class Query;
 class Relation;
+class ModelInfo;
+
+// Whose a record of an owned model is: the signed-in user's or the browser's guest's.
+struct Owner {
+  // "user" or "guest".
+  std::u16string Relation;
+  Core::Value Key;
+  bool operator==(const Owner& other) const;
+};
+
+// Set by the sign-in package when it registers; empty without it, so nobody is the current
+// owner and no scope waits for a guest's rows to move.
+using CurrentOwnerHook = std::function<std::optional<Owner>(Core::CallContext&, ModelInfo&)>;
+using BeforeOwnedScopeHook = std::function<void(Core::CallContext&)>;
 
 class ModelInfo final : public Core::IRecordKind {
  public:
@@ -53,6 +68,17 @@ class ModelInfo final : public Core::IRecordKind {
   bool SoftDeletes = false;
   bool AutoCreate = false;
   bool IsMixin = false;
+  // Records belong to a user or a guest: the model extends an owner mixin.
+  bool IsOwned = false;
+
+  // Mixins whose models are owned, each with the package that ships it; a mixin of that name
+  // makes its models owned only when it was loaded from that package's source (or the
+  // project's copy of it).
+  static void AddOwnerMixin(std::u16string mixin, std::u16string package);
+  static bool IsOwnerMixin(std::u16string_view mixin, std::u16string_view package);
+  static void SetOwnerHooks(CurrentOwnerHook current_owner, BeforeOwnedScopeHook before_scope);
+  static std::optional<Owner> CurrentOwner(Core::CallContext& call, ModelInfo& model);
+  static void BeforeOwnedScope(Core::CallContext& call);
 
   // The `model` element: declares the record type as a constant of the running scope.
   static Core::Value Declare(Core::ElementRun& run);
@@ -102,6 +128,15 @@ class ModelInfo final : public Core::IRecordKind {
   bool TryFind(Core::CallContext& context, const Core::RecordType& type, const Core::Value& key,
                Core::Value& record) override;
   Core::Value KeySchema() override;
+
+  // Owners. The owned models with a table that the interpreter declared.
+  static std::vector<ModelInfo*> Owned(Core::Interpreter& interpreter);
+  // The belongs-to relation "user" or "guest", or the `Type` error that the owned model lost it.
+  Relation& OwnerRelation(std::u16string_view name);
+  // Gives the guest's rows of every owned model to the user; `handled` lists the tables done
+  // already (the caller keeps it between requests) and grows by the tables done now.
+  static double AdoptOwner(Core::CallContext& call, const Core::Value& guest_key,
+                           const Core::Value& user_key, std::vector<std::u16string>& handled);
 
   // The model a field's type names (a plain name or a list of one), or null.
   ModelInfo* ModelOf(const Core::FieldDefinition& field) const;

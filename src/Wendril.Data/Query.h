@@ -129,6 +129,9 @@ class Query final : public Core::HeapObject, public Core::IWObject {
   double Insert(Core::CallContext& call, const Core::Value& rows) const;
   double Upsert(Core::CallContext& call, const Core::Value& values,
                 const std::optional<std::u16string>& key) const;
+  // The rows of an owned model that the guest owns given to the user; the number moved.
+  static double Adopt(Core::CallContext& call, ModelInfo& model, const Core::Value& guest_key,
+                      const Core::Value& user_key);
   static SqlStatement InsertStatement(
       const Dialect& dialect, std::u16string_view table,
       const std::vector<std::pair<std::u16string, SqlNode>>& columns,

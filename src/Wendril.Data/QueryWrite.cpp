@@ -8,6 +8,7 @@
 #include "Wendril.Data/Dialect.h"
 #include "Wendril.Data/ModelInfo.h"
 #include "Wendril.Data/Query.h"
+#include "Wendril.Data/Relation.h"
 #include "Wendril.Data/Rows.h"
 #include "Wendril.Data/SqlWriter.h"
 #include "Wendril.Data/StoredDates.h"
@@ -51,6 +52,17 @@ double Query::Update(Core::CallContext& call,
   }
   WriteWhere(writer);
   return static_cast<double>(Db->Execute(&call.Owner, writer.Build(), Table));
+}
+
+double Query::Adopt(Core::CallContext& call, ModelInfo& model, const Value& guest_key,
+                    const Value& user_key) {
+  const Relation& guest = model.OwnerRelation(u"guest");
+  const Relation& user = model.OwnerRelation(u"user");
+  // Soft-deleted rows move too, so a restored row is still the user's.
+  Ref<Query> query = OfModel(model.DatabaseFor(call), model)->Trashing(u"with");
+  query = query->Narrowed(query->Equalities({{*guest.LinkColumn, guest_key}}, u"adopt"));
+  return query->Update(call, {{*user.LinkColumn, user_key}, {*guest.LinkColumn, Value()}},
+                       u"adopt");
 }
 
 double Query::Increment(Core::CallContext& call, std::u16string_view name, double amount,

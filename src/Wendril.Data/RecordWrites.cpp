@@ -229,6 +229,7 @@ Ref<Record> Prepare(Core::CallContext& call, ModelInfo& model,
   for (const auto& [name, value] : fillable_only ? Fillable(model, given) : given) {
     values->Set(name, value);
   }
+  if (model.IsOwned) FillOwner(call, model, given, *values);
   for (const auto& relation : model.Relations) {
     if (relation->Kind != RelationKind::BelongsTo) continue;
     Value value;
@@ -251,6 +252,15 @@ Ref<Record> Prepare(Core::CallContext& call, ModelInfo& model,
   if (!record) throw WendrilException(u"The " + model.Name() + u" isn't a record.", u"Type");
   Link(model, *record);
   return Ref<Record>(record);
+}
+
+void StoreGuest(Core::CallContext& call, ModelInfo& guest_model, const Value& key) {
+  Ref<Query> query = guest_model.NewQuery(call);
+  if (query->Narrowed(query->Equalities({{guest_model.Key, key}}, u"create"))->Count(call) > 0) {
+    return;
+  }
+  Ref<Record> guest = Prepare(call, guest_model, {{guest_model.Key, key}}, false);
+  Insert(call, guest_model, *guest);
 }
 
 Ref<Record> PrepareKeepingHashes(Core::CallContext& call, ModelInfo& model,
@@ -295,6 +305,9 @@ Record& Update(Core::CallContext& call, Record& record,
                const std::vector<std::pair<std::u16string, Value>>& values) {
   ModelInfo& model = ModelOf(record);
   for (const auto& [name, value] : values) {
+    if (ChangesOwner(model, name) && !SameOwner(model, record, name, value)) {
+      throw OwnerIsFixed(model);
+    }
     if (model.Guarded.count(name)) continue;
     if (!record.Type().Field(name)) model.Need(name, u" for ->update()");
     record.SetField(&call.Owner.Types(), name, value);

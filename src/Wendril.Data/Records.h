@@ -19,6 +19,7 @@
 namespace Wendril::Core {
 class CallContext;
 class FieldDefinition;
+class MapObject;
 }  // namespace Wendril::Core
 
 namespace Wendril::Data {
@@ -104,6 +105,18 @@ std::vector<std::u16string> Dirty(ModelInfo& model, const Core::Record& record);
 // stored password hashes are copied as they are.
 Core::Ref<Core::Record> Replicate(Core::CallContext& call, Core::Record& record,
                                   const std::vector<std::u16string>& except);
+// Owners of owned models: the owner fields of a new record's values filled in from the current
+// owner or the given one, and the rule that an owner never changes afterwards.
+void FillOwner(Core::CallContext& call, ModelInfo& model,
+               const std::vector<std::pair<std::u16string, Core::Value>>& given,
+               Core::MapObject& prepared);
+// Makes the guest's row when the guest model has none for the key yet.
+void StoreGuest(Core::CallContext& call, ModelInfo& guest_model, const Core::Value& key);
+bool ChangesOwner(ModelInfo& model, std::u16string_view name);
+bool SameOwner(ModelInfo& model, const Core::Record& record, std::u16string_view name,
+               const Core::Value& value);
+Core::WendrilException OwnerIsFixed(const ModelInfo& model);
+
 // The query of the record's own row (soft-deleted rows included); the record must be saved.
 Core::Ref<Query> ThisRow(Core::CallContext& call, ModelInfo& model, const Core::Record& record);
 
