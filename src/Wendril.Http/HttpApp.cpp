@@ -33,6 +33,8 @@
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
+#include "Wendril.Web/Pages/PageException.h"
+#include "Wendril.Web/Pages/PageLive.h"
 #include "Wendril.Web/Pages/PageServer.h"
 #include "Wendril.Web/Pages/PageSite.h"
 
@@ -421,9 +423,13 @@ std::optional<Web::PageResult> HttpApp::Handle(Web::PageRequest& request) {
     }
   }
   bool api = IsApiPath(request.Path);
-  if (!api && !(table && table->Match(request.Method, request.Path))) return std::nullopt;
+  // A live action is a GET of the page it was rendered on.
+  const bool live = Web::PageServer::IsLiveRequest(request);
+  if (!api && !(table && table->Match(live ? u"GET" : request.Method, request.Path))) {
+    return std::nullopt;
+  }
   auto [map, problem] =
-      Web::PageServer::ReadPageRequest(request, Site().UploadLimit, Site().BodyLimit);
+      Web::PageServer::ReadPageRequest(request, live, Site().UploadLimit, Site().BodyLimit);
   if (problem) {
     if (api && !problem->Body.empty()) {
       auto body = MapObject::Make();
@@ -477,6 +483,13 @@ std::optional<Web::PageResult> HttpApp::Handle(Web::PageRequest& request) {
   return result;
 }
 
+Web::PageResult HttpApp::Expired() {
+  Web::PageResult result = Web::PageResult::Bare(409);
+  result.ContentType = u"text/plain; charset=utf-8";
+  result.Body = std::u16string(Web::LiveExpiredException::kMessage);
+  return result;
+}
+
 std::optional<Web::PageResult> HttpApp::HandleHere(const Value& request) {
   auto context = std::make_shared<RequestContext>(*this, request);
   auto interpreter = NewInterpreter(context);
@@ -488,6 +501,8 @@ std::optional<Web::PageResult> HttpApp::Routed(RequestContext& context,
   std::u16string method = context.Entry(u"method");
   std::u16string path = context.Entry(u"path");
   try {
+    if (auto refused = context.RestoreLiveRequest()) return refused;
+    method = context.Entry(u"method");
     RunRouteFiles(context, interpreter);
     auto match = context.Routes.Match(method, path);
     if (!match) {
@@ -536,6 +551,16 @@ std::optional<Web::PageResult> HttpApp::Routed(RequestContext& context,
   } catch (const HttpAbortSignal& signal) {
     context.ApplyPending(*signal.Response);
     return ToPage(*signal.Response, method);
+  } catch (const Web::LiveExpiredException&) {
+    return Expired();
+  } catch (const Web::PageException& error) {
+    // A page error caused by a script error with a status answers that status.
+    if (error.Inner) {
+      if (int status = Pipeline::StatusOf(*error.Inner); status > 0) {
+        return ToPage(*Pipeline::ErrorAnswer(context, *error.Inner, status), method);
+      }
+    }
+    return ToPage(*Pipeline::Failure(context, error.Report()), method);
   } catch (const WendrilException& error) {
     // A working script outlives http.timeout with a Limit error, a waiting one is cancelled.
     if (Settings().Timeout &&

@@ -84,6 +84,14 @@ class HttpApp {
   std::optional<Web::PageResult> HandleHere(const Core::Value& request);
 
   std::unique_ptr<Core::Interpreter> NewInterpreter(const std::shared_ptr<RequestContext>& context);
+  // Gives a host the project's configuration, loaded once at start-up.
+  void CopyStartupConfig(Core::WendrilHost& host);
+
+  // Views: the views folder when it exists, the files a view name may mean (site-relative),
+  // and the first of them that exists; a name leaving the site is an Argument error.
+  std::optional<std::u16string> ViewsFolder() const;
+  std::vector<std::u16string> ViewCandidates(std::u16string_view name) const;
+  std::optional<std::u16string> FindView(std::u16string_view name) const;
   void RunRouteFiles(RequestContext& context, Core::Interpreter& interpreter);
 
   // Counts a hit on `key`; whether it is allowed, with the remaining count and the seconds
@@ -95,6 +103,9 @@ class HttpApp {
   void WriteLog(std::u16string_view line);
 
   static Web::PageResult ToPage(const HttpResponse& response, std::u16string_view method);
+  // The 409 answer of a page whose live state no longer verifies.
+  static Web::PageResult Expired();
+
   static void Complete(Core::Value& request);
 
  private:

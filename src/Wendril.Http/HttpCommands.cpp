@@ -198,11 +198,39 @@ Value SignedUrl(CallContext& context) {
   return Value::Text(SignedUrls::Sign(link, expiry));
 }
 
-Value View(CallContext&) {
-  throw WendrilException(
-      u"@view() needs page templates, which this build can't render yet. Answer with "
-      u"@response() meanwhile.",
-      u"Http");
+Value View(CallContext& context) {
+  RequestContext* request = Context(context);
+  if (!request) {
+    throw WendrilException(u"@view() works while wendril serve handles a request.", u"Http");
+  }
+  std::vector<std::pair<std::u16string, Value>> values;
+  auto put = [&](std::u16string_view key, const Value& value) {
+    for (auto& [name, kept] : values) {
+      if (name == key) {
+        kept = value;
+        return;
+      }
+    }
+    values.emplace_back(std::u16string(key), value);
+  };
+  if (context.Positional.size() > 1 && context.Positional[1].IsMap()) {
+    for (const auto& entry : context.Positional[1].As<MapObject>()->Snapshot()) {
+      put(entry.Key.TextView(), entry.Item);
+    }
+  }
+  if (context.Named) {
+    for (const auto& [key, value] : *context.Named) {
+      if (key != u"status" && key != u"name") put(key, value);
+    }
+  }
+  const Value* name = Arg(context, 0, u"name");
+  auto response = request->RenderView(name ? Core::Values::ToStr(*name) : u"", values, true);
+  if (context.Named) {
+    for (const auto& [key, value] : *context.Named) {
+      if (key == u"status") response->Status = Core::Values::ToInt(value, u"status");
+    }
+  }
+  return Value::Object(response);
 }
 
 Value RequestVariable(Core::Interpreter& interpreter, Core::Module&) {

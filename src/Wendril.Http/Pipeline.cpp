@@ -137,15 +137,18 @@ Core::Ref<HttpResponse> Pipeline::Run(RequestContext& context, Core::Interpreter
 
 Value Pipeline::CallController(RequestContext& context, Core::Interpreter& interpreter,
                                const Route& route, const Value& request) {
+  Value params = Entry(request, u"params");
   if (route.View) {
-    throw WendrilException(u"The route " + route.Pattern->Text + u" answers with the view " +
-                               *route.View +
-                               u", and views need page templates, which this "
-                               u"build can't render yet.",
-                           u"Http");
+    // The path parameters become the view's variables.
+    std::vector<std::pair<std::u16string, Value>> values;
+    if (params.IsMap()) {
+      for (const auto& entry : params.As<MapObject>()->Snapshot()) {
+        values.emplace_back(std::u16string(entry.Key.TextView()), entry.Item);
+      }
+    }
+    return Value::Object(context.RenderView(*route.View, values, true));
   }
   if (route.Redirect) return Value::Object(HttpPackage::Redirect(*route.Redirect, route.Status));
-  Value params = Entry(request, u"params");
   auto bag = MapObject::Make();
   if (params.IsMap()) {
     for (const auto& entry : params.As<MapObject>()->Snapshot()) bag->Set(entry.Key, entry.Item);

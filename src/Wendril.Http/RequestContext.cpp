@@ -8,9 +8,30 @@
 #include "Wendril.Http/HttpPackage.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
+#include "Wendril.Web/Pages/PageContext.h"
+#include "Wendril.Web/Pages/PageLive.h"
+#include "Wendril.Web/Pages/PageRenderer.h"
 #include "Wendril.Web/Pages/PageServer.h"
 
 namespace Wendril::Http {
+
+namespace {
+
+constexpr char16_t kNul = u'\0';
+constexpr std::size_t kLiveBodyLimit = 1048576;
+
+Core::Value Field(const Core::Value& map, std::u16string_view key) {
+  Core::Value value;
+  if (map.IsMap()) map.As<Core::MapObject>()->TryGet(key, value);
+  return value;
+}
+
+}  // namespace
+
+RequestContext::RequestContext(HttpApp& app, Core::Value request)
+    : App(app), Request(std::move(request)) {}
+
+RequestContext::~RequestContext() = default;
 
 RequestContext* RequestContext::Find(Core::Interpreter& interpreter) {
   auto item = interpreter.Host().Item(kItem);
@@ -89,6 +110,109 @@ Core::Ref<HttpResponse> RequestContext::ErrorResponse(
                         Core::Values::HtmlEscape(reason) + u"</h1>";
   if (message) body += u"<p>" + Core::Values::HtmlEscape(*message) + u"</p>";
   return HttpResponse::Make(status, body, u"text/html; charset=utf-8");
+}
+
+Web::PageContext& RequestContext::Page() {
+  if (page_) return *page_;
+  page_ = std::make_unique<Web::PageContext>(App.SiteRoot, Request);
+  page_->Live = Live;
+  page_->Cancellation = Cancel;
+  page_->SetUpHost = [this](Core::WendrilHost& host) {
+    // The page's scripts see this request (@route, @abort, ...) and the project's
+    // configuration; the context outlives the page render it owns.
+    host.SetItem(std::u16string(kItem),
+                 std::shared_ptr<Core::HostItem>(std::shared_ptr<Core::HostItem>(), this));
+    App.CopyStartupConfig(host);
+  };
+  page_->RouteProof =
+      Web::PageLive::Sign(Core::Value::Object(Core::MapObject::Make()), LiveProofScope());
+  page_->LiveProblem = [this] { return LiveUnavailable(); };
+  return *page_;
+}
+
+std::u16string RequestContext::LiveProofScope() const {
+  // A session's CSRF token closes the scope once sign-in exists; until then a request has no
+  // session, and the scope binds tokens to this application's page address alone.
+  return std::u16string(u"GET") + kNul + App.SiteRoot + kNul + Entry(u"url") + kNul;
+}
+
+std::optional<std::u16string> RequestContext::LiveUnavailable() const {
+  const std::u16string method = Entry(u"method");
+  if (method == u"GET" || method == u"HEAD") return std::nullopt;
+  const std::u16string path = Entry(u"path");
+  if (auto match = Routes.Match(u"GET", path); match && match->Answer) return std::nullopt;
+  return u"This page answers " + method + u" " + path + u", and <live> blocks call back with GET " +
+         path + u", which has no route. Redirect to a GET page after handling the " + method +
+         u", or add a GET route for " + path + u" that shows the same view.";
+}
+
+Core::Ref<HttpResponse> RequestContext::RenderView(
+    std::u16string_view name, const std::vector<std::pair<std::u16string, Core::Value>>& values,
+    bool allow_writes) {
+  std::optional<std::u16string> file = App.FindView(name);
+  if (!file) {
+    std::u16string looked;
+    for (const auto& candidate : App.ViewCandidates(name)) {
+      looked += (looked.empty() ? u"" : u", ") + candidate;
+    }
+    throw Core::WendrilException(u"There is no view '" + std::u16string(name) + u"'. Looked for " +
+                                     looked + u" in the site folder.",
+                                 u"FileNotFound");
+  }
+  Web::PageContext& page = Page();
+  page.AllowWrites = allow_writes && App.Settings().WriteFiles;
+  std::map<std::u16string, std::u16string> params;
+  if (Current) {
+    const Core::Value given = Field(Request, u"params");
+    if (given.IsMap()) {
+      for (const auto& entry : given.As<Core::MapObject>()->Snapshot()) {
+        if (!entry.Item.IsNull()) {
+          params[std::u16string(entry.Key.TextView())] = Core::Values::ToStr(entry.Item);
+        }
+      }
+    }
+  }
+  Web::PageResult result =
+      Web::PageRenderer::RenderFile(page, *file, Current ? &params : nullptr, &values);
+  auto response = HttpResponse::Make(result.Status, result.Body, result.ContentType);
+  response->BodyBytes = result.BodyBytes;
+  for (const auto& [header, text] : result.Headers) response->SetHeader(header, text);
+  for (const auto& cookie : result.Cookies) response->AddCookie(cookie);
+  return response;
+}
+
+std::optional<Web::PageResult> RequestContext::RestoreLiveRequest() {
+  auto* map = Request.As<Core::MapObject>();
+  const Core::Value header = Field(Field(Request, u"headers"), u"x-wendril-live");
+  if (Entry(u"method") != u"POST" || header.IsNull()) return std::nullopt;
+  Web::PageLive::Verify(std::u16string(Core::Values::ToStr(header)), LiveProofScope());
+  Core::Value files = Field(Request, u"__wendrilLiveFiles");
+  map->Remove(u"__wendrilLiveFiles");
+  if (!files.IsMap()) {
+    std::u16string type = Core::Values::ToStr(Field(Field(Request, u"headers"), u"content-type"));
+    type = type.substr(0, type.find(u';'));
+    while (!type.empty() && (type.back() == u' ' || type.back() == u'\t')) type.pop_back();
+    while (!type.empty() && (type.front() == u' ' || type.front() == u'\t')) type.erase(0, 1);
+    if (!Syntax::TextCase::EqualsIgnoringCase(type, u"application/json")) {
+      return Web::PageResult::Bare(415);
+    }
+  }
+  const std::u16string body = Entry(u"body");
+  if (Syntax::Utf8::Encode(body).size() > kLiveBodyLimit) return Web::PageResult::Bare(413);
+  std::pair<std::u16string, Web::LiveEvent> parsed;
+  try {
+    parsed = Web::PageLive::ParseRequest(body, true);
+  } catch (...) {
+    return Web::PageResult::Bare(400);
+  }
+  Live = std::make_shared<Web::LiveEvent>(std::move(parsed.second));
+  if (files.IsMap()) Live->Files = files;
+  if (page_) page_->Live = Live;
+  map->Set(u"method", Core::Value::Text(u"GET"));
+  map->Set(u"body", Core::Value::Text(u""));
+  map->Set(u"form", Core::Value::Object(Core::MapObject::Make()));
+  map->Set(u"files", Core::Value::Object(Core::MapObject::Make()));
+  return std::nullopt;
 }
 
 void RequestContext::SetPending(std::u16string_view name, std::u16string value) {

@@ -16,6 +16,12 @@
 #include "Wendril.Core/Runtime/Values/Value.h"
 #include "Wendril.Http/HttpResponse.h"
 #include "Wendril.Http/RouteTable.h"
+#include "Wendril.Web/Pages/PageResult.h"
+
+namespace Wendril::Web {
+class PageContext;
+struct LiveEvent;
+}  // namespace Wendril::Web
 
 namespace Wendril::Core {
 class ElementRun;
@@ -31,7 +37,8 @@ class RequestContext final : public Core::HostItem {
  public:
   static constexpr std::u16string_view kItem = u"Wendril.Http.Request";
 
-  RequestContext(HttpApp& app, Core::Value request) : App(app), Request(std::move(request)) {}
+  RequestContext(HttpApp& app, Core::Value request);
+  ~RequestContext() override;
 
   struct Frame {
     std::u16string Prefix;
@@ -56,6 +63,8 @@ class RequestContext final : public Core::HostItem {
   std::vector<std::pair<std::u16string, std::u16string>> PendingHeaders;
   // True once the request deadline (not the client) cancelled the request.
   std::function<bool()> Expired;
+  // The live request of a live action that reached a page of this application, else none.
+  std::shared_ptr<Web::LiveEvent> Live;
 
   // The context of the interpreter running an element, or the "only works in route files"
   // error naming the element.
@@ -77,6 +86,23 @@ class RequestContext final : public Core::HostItem {
   void ApplyPending(HttpResponse& response) const;
   // The request map's text entry, or empty text.
   std::u16string Entry(std::u16string_view key) const;
+
+  // The page context views and file pages of this request render in, made on first use.
+  Web::PageContext& Page();
+  // What the live tokens of this request are bound to: its page address in this application.
+  std::u16string LiveProofScope() const;
+  // Why live blocks can't work on this answer, or none.
+  std::optional<std::u16string> LiveUnavailable() const;
+  // A view of the site rendered with the values as variables.
+  Core::Ref<HttpResponse> RenderView(
+      std::u16string_view name, const std::vector<std::pair<std::u16string, Core::Value>>& values,
+      bool allow_writes);
+  // A live action posted to a page of this application becomes a GET of that page again; an
+  // answer when the live request itself is refused.
+  std::optional<Web::PageResult> RestoreLiveRequest();
+
+ private:
+  std::unique_ptr<Web::PageContext> page_;
 };
 
 }  // namespace Wendril::Http

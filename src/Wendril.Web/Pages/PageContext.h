@@ -14,8 +14,13 @@
 #include <tuple>
 #include <vector>
 
+#include "Wendril.Core/Cancellation.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
 #include "Wendril.Web/Pages/PageResult.h"
+
+namespace Wendril::Core {
+class WendrilHost;
+}
 
 namespace Wendril::Web {
 
@@ -40,6 +45,10 @@ class PageContext {
   std::int32_t RenderDepth = 0;
   bool AllowWrites = false;
   bool NoStore = false;
+  // What the render's interpreter host gets from the caller (the HTTP application puts its
+  // request context and configuration there), and the cancellation its scripts stop on.
+  std::function<void(Core::WendrilHost& host)> SetUpHost;
+  std::optional<Core::CancellationToken> Cancellation;
 
   // Live blocks: the live request being answered (none on an ordinary request), the route
   // proof of a routed page, and what a message says when live blocks can't work here.

@@ -46,8 +46,10 @@ PageRuntime::PageRuntime(PageContext& context) : context_(context) {
   host->AllowedRootName = u"the site folder";
   host->CanWrite = context.AllowWrites;
   host->SetWorkingFolder(context.SiteRoot());
+  if (context.SetUpHost) context.SetUpHost(*host);
   host->SetItem(std::u16string(PageContextItem::kKey), std::make_shared<PageContextItem>(context));
   Core::InterpreterOptions options;
+  if (context.Cancellation) options.Cancellation = *context.Cancellation;
   options.Scripts = &Core::ScriptCache::Shared();
   options.MaxSteps = context.StepLimit;
   options.MaxDepth = 200;

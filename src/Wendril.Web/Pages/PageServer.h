@@ -90,9 +90,16 @@ class PageServer {
   // The request map; throws `BodyFailure`.
   static Core::Value BuildRequest(PageRequest& request, std::uint64_t upload_limit,
                                   std::uint64_t body_limit);
+  // The request map of a body already read: form and files stay empty.
+  static Core::Value BuildRequest(PageRequest& request, std::u16string body);
   // The request map or the answer to a body that could not be read.
   static std::pair<Core::Value, std::optional<PageResult>> ReadPageRequest(
       PageRequest& request, std::uint64_t upload_limit, std::uint64_t body_limit);
+  // The same for a request that may be a live request: a live one must be JSON of at most
+  // 1 MiB, or a live upload (the JSON in the field "state", the files under
+  // "__wendrilLiveFiles"); its refusals are bare answers.
+  static std::pair<Core::Value, std::optional<PageResult>> ReadPageRequest(
+      PageRequest& request, bool live, std::uint64_t upload_limit, std::uint64_t body_limit);
   static PageResult BodyError(int status);
   static std::u16string BodyErrorMessage(int status);
   static Core::Value UrlEncodedForm(std::string_view body);

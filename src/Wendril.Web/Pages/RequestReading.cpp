@@ -24,6 +24,7 @@ using Platform::Http::UrlText;
 constexpr const char* kTooLarge = "The request is too large.";
 // Room for the multipart framing around the uploads: 1 MiB plus 64 KiB.
 constexpr std::uint64_t kUploadSlack = 1114112;
+constexpr std::uint64_t kLiveBodyLimit = 1048576;
 
 Value Text(std::string_view bytes) { return Value::Text(Syntax::Utf8::Decode(bytes)); }
 
@@ -105,6 +106,33 @@ Value Cookies(const std::optional<std::string>& header) {
   return Value::Object(map);
 }
 
+Value RequestMap(PageRequest& request, const Core::Ref<MapObject>& form,
+                 const Core::Ref<MapObject>& files, std::u16string body);
+
+// The file parts as upload maps, by input name; false when a file has no input name.
+bool AddUploads(MapObject& files, const std::vector<Platform::Http::MultipartPart>& parts) {
+  for (const auto& part : parts) {
+    if (!part.FileName) continue;
+    if (part.Name.empty()) return false;
+    if (part.FileName->empty() && part.Content.empty()) continue;
+    auto upload = MapObject::Make();
+    upload->Set(u"name", Value::Text(FileNameOf(*part.FileName)));
+    upload->Set(u"type",
+                Text(part.ContentType.empty() ? "application/octet-stream" : part.ContentType));
+    upload->Set(u"size", Value::Number(static_cast<double>(part.Content.size())));
+    upload->Set(u"bytes", Core::Base64Type::EncodeBytes(
+                              std::vector<std::uint8_t>(part.Content.begin(), part.Content.end())));
+    std::u16string name = Syntax::Utf8::Decode(part.Name);
+    Value list;
+    if (!files.TryGet(name, list)) {
+      list = Value::Object(ListObject::Make());
+      files.Set(name, list);
+    }
+    list.As<ListObject>()->Append(Value::Object(upload));
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::u16string> PageRequest::Header(std::u16string_view name) const {
@@ -122,6 +150,10 @@ Value PageServer::UrlEncodedForm(std::string_view body) { return PairMap(UrlText
 std::uint64_t PageServer::BodyCeiling(const PageSite& site, const std::string& content_type) {
   if (MediaType(content_type) == "multipart/form-data") return site.UploadLimit + kUploadSlack;
   return site.BodyLimit;
+}
+
+Value PageServer::BuildRequest(PageRequest& request, std::u16string body) {
+  return RequestMap(request, MapObject::Make(), MapObject::Make(), std::move(body));
 }
 
 Value PageServer::BuildRequest(PageRequest& request, std::uint64_t upload_limit,
@@ -158,25 +190,7 @@ Value PageServer::BuildRequest(PageRequest& request, std::uint64_t upload_limit,
     for (const auto& entry : field_map.As<MapObject>()->Snapshot()) {
       form->Set(entry.Key, entry.Item);
     }
-    for (const auto& part : parts) {
-      if (!part.FileName) continue;
-      if (part.Name.empty()) throw BodyFailure(400, "A file has no input name.");
-      if (part.FileName->empty() && part.Content.empty()) continue;
-      auto upload = MapObject::Make();
-      upload->Set(u"name", Value::Text(FileNameOf(*part.FileName)));
-      upload->Set(u"type",
-                  Text(part.ContentType.empty() ? "application/octet-stream" : part.ContentType));
-      upload->Set(u"size", Value::Number(static_cast<double>(part.Content.size())));
-      upload->Set(u"bytes", Core::Base64Type::EncodeBytes(std::vector<std::uint8_t>(
-                                part.Content.begin(), part.Content.end())));
-      std::u16string name = Syntax::Utf8::Decode(part.Name);
-      Value list;
-      if (!files->TryGet(name, list)) {
-        list = Value::Object(ListObject::Make());
-        files->Set(name, list);
-      }
-      list.As<ListObject>()->Append(Value::Object(upload));
-    }
+    if (!AddUploads(*files, parts)) throw BodyFailure(400, "A file has no input name.");
   } else {
     if (http.Body.size() > body_limit) throw BodyFailure(413, kTooLarge);
     body = DecodeBody(http.Body);
@@ -186,6 +200,14 @@ Value PageServer::BuildRequest(PageRequest& request, std::uint64_t upload_limit,
       }
     }
   }
+  return RequestMap(request, form, files, std::move(body));
+}
+
+namespace {
+
+Value RequestMap(PageRequest& request, const Core::Ref<MapObject>& form,
+                 const Core::Ref<MapObject>& files, std::u16string body) {
+  Platform::Http::HttpRequest& http = request.Http;
   auto headers = MapObject::Make();
   for (const auto& [name, value] : http.Headers) {
     std::u16string key = Syntax::TextCase::ToLowerAscii(Syntax::Utf8::Decode(name));
@@ -213,6 +235,8 @@ Value PageServer::BuildRequest(PageRequest& request, std::uint64_t upload_limit,
   return Value::Object(map);
 }
 
+}  // namespace
+
 std::pair<Value, std::optional<PageResult>> PageServer::ReadPageRequest(PageRequest& request,
                                                                         std::uint64_t upload_limit,
                                                                         std::uint64_t body_limit) {
@@ -221,6 +245,61 @@ std::pair<Value, std::optional<PageResult>> PageServer::ReadPageRequest(PageRequ
   } catch (const BodyFailure& failure) {
     return {Value(), BodyError(failure.Status)};
   }
+}
+
+std::pair<Value, std::optional<PageResult>> PageServer::ReadPageRequest(PageRequest& request,
+                                                                        bool live,
+                                                                        std::uint64_t upload_limit,
+                                                                        std::uint64_t body_limit) {
+  if (!live) return ReadPageRequest(request, upload_limit, body_limit);
+  Platform::Http::HttpRequest& http = request.Http;
+  const std::string content_type = http.Header("content-type").value_or("");
+  const std::string media = MediaType(content_type);
+  if (media.empty() || media.find('/') == std::string::npos)
+    return {Value(), PageResult::Bare(415)};
+  if (media == "multipart/form-data") {
+    // A live upload: the live request in "state", the files beside it, and nothing else.
+    if (http.Body.size() > upload_limit + kUploadSlack) return {Value(), PageResult::Bare(413)};
+    auto boundary = Platform::Http::MultipartReader::Boundary(content_type);
+    if (!boundary) return {Value(), PageResult::Bare(400)};
+    std::vector<Platform::Http::MultipartPart> parts;
+    try {
+      parts = Platform::Http::MultipartReader::Read(http.Body, *boundary, {});
+    } catch (const Platform::Http::MultipartError& e) {
+      const bool limit = std::string(e.what()).find("limit") != std::string::npos;
+      return {Value(), PageResult::Bare(limit ? 413 : 400)};
+    }
+    std::size_t fields = 0;
+    std::uint64_t uploaded = 0;
+    bool has_file = false;
+    bool other_field = false;
+    std::string_view state;
+    for (const auto& part : parts) {
+      if (part.FileName) {
+        uploaded += part.Content.size();
+        has_file = true;
+        continue;
+      }
+      ++fields;
+      if (part.Name == "state") {
+        state = part.Content;
+      } else {
+        other_field = true;
+      }
+    }
+    if (fields != 1 || other_field || !has_file) return {Value(), PageResult::Bare(400)};
+    if (state.size() > kLiveBodyLimit || uploaded > upload_limit) {
+      return {Value(), PageResult::Bare(413)};
+    }
+    auto files = MapObject::Make();
+    if (!AddUploads(*files, parts)) return {Value(), PageResult::Bare(400)};
+    Value map = BuildRequest(request, Syntax::Utf8::Decode(state));
+    map.As<MapObject>()->Set(u"__wendrilLiveFiles", Value::Object(files));
+    return {map, std::nullopt};
+  }
+  if (media != "application/json") return {Value(), PageResult::Bare(415)};
+  if (http.Body.size() > kLiveBodyLimit) return {Value(), PageResult::Bare(413)};
+  return {BuildRequest(request, Syntax::Utf8::Decode(http.Body)), std::nullopt};
 }
 
 std::u16string PageServer::BodyErrorMessage(int status) {
