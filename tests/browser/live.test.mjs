@@ -40,6 +40,17 @@ describe('in the browser', () => {
     await page.close();
   });
 
+  test('a file page sends a file with its form action', async () => {
+    const { page, counts } = await open('/upload');
+    await page.setInputFiles('input[type=file]',
+      { name: 'note.txt', mimeType: 'text/plain', buffer: Buffer.from('hello') });
+    await page.click('button[type=submit]');
+    await page.waitForFunction(() => document.querySelector('.got').textContent !== 'nothing');
+    assert.equal(await page.textContent('.got'), 'note.txt 5 text/plain');
+    assert.equal(counts.loads, 1);
+    await page.close();
+  });
+
   test('a form shows its validation errors without a reload, then saves', async () => {
     const { page, counts } = await open('/signup');
     await page.click('button[type=submit]');
@@ -243,10 +254,29 @@ describe('state tokens', () => {
     assert.match(answer.text, /<p class="saved">Grace<\/p>/);
   });
 
-  test('the live endpoint takes only JSON posts', async () => {
+  test('the live endpoint takes only JSON posts and live uploads', async () => {
     assert.equal((await fetch(server.url + '/_wd/live')).status, 405);
     const text = await fetch(server.url + '/_wd/live', { method: 'POST', headers: { 'Content-Type': 'text/plain' }, body: '{}' });
     assert.equal(text.status, 415);
+    // A live upload holds the request in "state", files beside it, and nothing else.
+    const html = await (await fetch(server.url + '/upload')).text();
+    const request = JSON.stringify({ page: '/upload', block: 'u', handler: 0, ...tokens(html, 'u') });
+    const file = new Blob(['hello'], { type: 'text/plain' });
+    const forms = [
+      ['the request and a file', [['state', request], ['doc', file]], 200],
+      ['a second field', [['state', request], ['other', 'x'], ['doc', file]], 400],
+      ['no file', [['state', request]], 400],
+      ['no state', [['doc', file]], 400],
+    ];
+    for (const [what, fields, status] of forms) {
+      const form = new FormData();
+      for (const [name, value] of fields) {
+        if (value instanceof Blob) form.append(name, value, 'note.txt'); else form.append(name, value);
+      }
+      const answer = await fetch(server.url + '/_wd/live', { method: 'POST', body: form });
+      assert.equal(answer.status, status, what);
+      if (status === 200) assert.match(await answer.text(), /note\.txt 5 text\/plain/);
+    }
     const script = await fetch(server.url + '/_wd/live.js');
     assert.equal(script.headers.get('content-type'), 'text/javascript; charset=utf-8');
   });

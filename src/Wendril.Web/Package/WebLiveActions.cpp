@@ -1,6 +1,6 @@
 // The live-action commands of the web package: they record what a live block's handler asks
 // for (events for other blocks, a redirect, a download, a skipped redraw) in the page context,
-// which the live-block renderer turns into the answer.
+// which the live-block renderer turns into the answer; streamed text goes out at once.
 #include <algorithm>
 
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
@@ -11,6 +11,7 @@
 #include "Wendril.Core/Runtime/Values/ValuesJson.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Web/Package/WebPackage.h"
+#include "Wendril.Web/Pages/LiveActionStream.h"
 #include "Wendril.Web/Pages/PageContext.h"
 #include "Wendril.Web/Pages/PageContextItem.h"
 
@@ -123,8 +124,9 @@ Value StreamLive(CallContext& call) {
   if (mode != u"append" && mode != u"replace") {
     throw WendrilException(u"A live stream mode must be append or replace.", u"Argument");
   }
-  // This build streams no live answers, so the update is dropped, as for any answer that isn't
-  // streamed.
+  const bool trusted = Given(call, 3) && Core::Values::Truthy(call.Positional[3]);
+  // An answer that isn't streamed drops the update.
+  LiveActionStream::Emit(context.Request, target, TextAt(call, 1), mode, trusted);
   return Value();
 }
 

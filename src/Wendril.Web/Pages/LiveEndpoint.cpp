@@ -18,8 +18,6 @@ namespace {
 
 using Core::Value;
 
-constexpr std::size_t kLiveBodyLimit = 1048576;
-
 PageResult PlainText(int status, std::u16string body) {
   PageResult result = PageResult::Bare(status);
   result.ContentType = u"text/plain; charset=utf-8";
@@ -62,13 +60,9 @@ PageResult PageServer::LiveRuntime() {
 
 PageResult PageServer::LiveEndpoint(const PageSite& site, PageRequest& request) {
   if (request.Method != u"POST") return PlainText(405, u"POST only");
-  const std::string type = request.Http.Header("content-type").value_or("");
-  const std::string media = type.substr(0, type.find(';'));
-  if (!Syntax::TextCase::EqualsIgnoringCase(Syntax::Utf8::Decode(media), u"application/json")) {
-    return PageResult::Bare(415);
-  }
-  if (request.Http.Body.size() > kLiveBodyLimit) return PageResult::Bare(413);
-  auto [map, failure] = ReadPageRequest(request, site.UploadLimit, kLiveBodyLimit);
+  // JSON, or a live upload: the blocks of file pages are bound to their page, so the renderer
+  // can check that an upload input is still shown before a handler sees its files.
+  auto [map, failure] = ReadPageRequest(request, true, site.UploadLimit, site.BodyLimit);
   if (failure) return std::move(*failure);
   const Value body = map.As<Core::MapObject>()->Get(u"body");
   return HandleLive(site, body.IsText() ? body.TextView() : std::u16string_view(), map);
@@ -85,6 +79,9 @@ PageResult PageServer::HandleLive(const PageSite& site, std::u16string_view body
   }
   auto [path, query] = SplitAddress(parsed.first);
   auto* request = map.As<Core::MapObject>();
+  Value files;
+  request->TryGet(u"__wendrilLiveFiles", files);
+  request->Remove(u"__wendrilLiveFiles");
   request->Set(u"path", Value::Text(path));
   request->Set(u"url", Value::Text(query.empty() ? path : path + u"?" + query));
   request->Set(u"query", UrlEncodedForm(Syntax::Utf8::Encode(query)));
@@ -92,6 +89,7 @@ PageResult PageServer::HandleLive(const PageSite& site, std::u16string_view body
   if (route.Kind != PageRouteKind::Page) return PlainText(404, u"Page not found.");
   PageContext context(site.Root, map);
   context.Live = std::make_shared<LiveEvent>(std::move(parsed.second));
+  if (files.IsMap()) context.Live->Files = files;
   try {
     return PageRenderer::RenderFile(context, route.File, &route.Params);
   } catch (const LiveExpiredException&) {

@@ -182,7 +182,7 @@ Declared DeclareState(const PageElement& element, Core::Scope& block,
 }
 
 void RenderChildren(const PageElement& element, const std::u16string& id, Core::Scope& block,
-                    std::u16string& out, PageRenderer::RenderState& state) {
+                    std::u16string& out, PageRenderer::RenderState& state, bool pending = false) {
   PageContext& context = *state.Context;
   context.LiveParents.push_back(id);
   auto counts = std::move(context.ComponentCounts);
@@ -195,9 +195,21 @@ void RenderChildren(const PageElement& element, const std::u16string& id, Core::
       Context.ComponentCounts = std::move(Counts);
     }
   } restore{context, counts};
-  // Placeholders show only while a lazy block waits; the control writer leaves them out of a
-  // rendered block.
-  PageRenderer::RenderNodes(element.Children, block, out, state);
+  if (!pending) {
+    // The control writer leaves placeholders out of a rendered block.
+    PageRenderer::RenderNodes(element.Children, block, out, state);
+    return;
+  }
+  // A lazy block not loaded yet shows only its placeholder, in a scope of its own.
+  for (const auto& node : element.Children) {
+    const PageElement* child = AsElement(node.get());
+    if (!child || child->Name != u"placeholder") continue;
+    Core::ScopeRef scope = PageRenderer::ChildScope(block);
+    PageRenderer::RenderState inside = state.With();
+    inside.InPlaceholder = true;
+    PageRenderer::RenderNodes(child->Children, *scope, out, inside);
+    return;
+  }
 }
 
 }  // namespace
@@ -395,9 +407,12 @@ void PageRenderer::RenderLive(const PageElement& element, Core::Scope& scope, st
     for (const auto& parent : context.LiveParents) block_key += kNul + parent;
   }
   const std::u16string state_proof = block_key + kNul + u"state";
-  if (FlagOn(element, u"lazy") && FlagOn(element, u"defer")) {
-    throw PageException(u"A live block uses either lazy or defer.");
-  }
+  const bool lazy = FlagOn(element, u"lazy");
+  const bool defer = FlagOn(element, u"defer");
+  if (lazy && defer) throw PageException(u"A live block uses either lazy or defer.");
+  // Loading later needs the mount request, which only routed blocks send.
+  std::optional<std::u16string_view> lazy_mode;
+  if (context.RouteProof && (lazy || defer)) lazy_mode = lazy ? u"visible" : u"defer";
   auto handlers =
       std::make_shared<const std::vector<const PageAttribute*>>(PageLive::Handlers(element));
   Core::ScopeRef block = ChildScope(scope);
@@ -413,7 +428,9 @@ void PageRenderer::RenderLive(const PageElement& element, Core::Scope& scope, st
   if (target) {
     if (!ancestors || event->Parents.size() != depth) throw LiveExpiredException();
     const Value token = PageLive::Verify(event->StateToken, state_proof);
-    if (Core::Values::Truthy(Get(token, u"pending"))) throw LiveExpiredException();
+    // Only the mount request (-2) loads a waiting block, and only a waiting block takes it.
+    const bool waiting = Core::Values::Truthy(Get(token, u"pending"));
+    if (waiting != (event->Handler == -2) || (waiting && !lazy_mode)) throw LiveExpiredException();
     restored = Get(token, u"values");
     if (!restored.IsMap()) restored = NewMap();
     event->State = restored;
@@ -431,12 +448,12 @@ void PageRenderer::RenderLive(const PageElement& element, Core::Scope& scope, st
     restored = Get(token, u"values");
   }
 
-  const Declared declared = DeclareState(element, *block, state, restored);
+  const bool pending = lazy_mode && !target && restored.IsNull();
+  const Declared declared = pending ? Declared{} : DeclareState(element, *block, state, restored);
   if (target) {
     const std::int64_t h = event->Handler;
     const auto count = static_cast<std::int64_t>(handlers->size());
-    // Lazy blocks need a route proof, so a file page never sends the mount handler (-2).
-    if (h >= count || h < -1 || (event->Files.IsMap() && h < 0)) throw LiveExpiredException();
+    if (h >= count || h < -2 || (event->Files.IsMap() && h < 0)) throw LiveExpiredException();
     if (h >= 0) {
       event->Args =
           PageLive::Verify(event->ArgsToken, HandlerScope(block_key, static_cast<std::int32_t>(h),
@@ -463,7 +480,7 @@ void PageRenderer::RenderLive(const PageElement& element, Core::Scope& scope, st
   if (skip) {
     inner.Binds = signed_binds;
   } else {
-    RenderChildren(element, id, *block, html, inner);
+    RenderChildren(element, id, *block, html, inner, pending);
   }
 
   auto values = MapObject::Make();
@@ -487,7 +504,7 @@ void PageRenderer::RenderLive(const PageElement& element, Core::Scope& scope, st
   auto signed_state = MapObject::Make();
   signed_state->Set(u"values", Value::Object(values));
   signed_state->Set(u"binds", inner.Binds);
-  signed_state->Set(u"pending", Value::Boolean(false));
+  signed_state->Set(u"pending", Value::Boolean(pending));
   const std::u16string token = PageLive::Sign(Value::Object(signed_state), state_proof);
 
   std::u16string tag = u"div";
@@ -497,6 +514,7 @@ void PageRenderer::RenderLive(const PageElement& element, Core::Scope& scope, st
   std::u16string root = u"<" + tag + u" data-wd-live=\"" + Escaped(id) + u"\"";
   if (context.RouteProof) root += u" data-wd-route=\"" + Escaped(*context.RouteProof) + u"\"";
   root += u" data-wd-state=\"" + Escaped(token) + u"\"";
+  if (pending) root += u" data-wd-live-lazy=\"" + std::u16string(*lazy_mode) + u"\"";
   if (target) {
     if (skip) root += u" data-wd-live-preserve";
     if (!context.Events.empty()) {

@@ -17,6 +17,7 @@
 #include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 #include "Wendril.Web/Pages/BrowserReload.h"
+#include "Wendril.Web/Pages/LiveActionStream.h"
 
 namespace Wendril::Web {
 namespace {
@@ -57,6 +58,47 @@ struct AbortLink {
   explicit AbortLink(const Core::CancellationToken& server) : Source(server) {}
   Core::CancellationSource Source;
 };
+
+// The result as the platform's answer, with the site's headers and the reload script.
+void WriteAnswer(const PageSite& site, PageRequest& request, PageResult& result,
+                 const std::u16string& revision, HttpAnswer& answer) {
+  if (!revision.empty()) BrowserReload::Inject(result, request.Method, revision);
+  answer.Status = result.Status;
+  answer.Headers.emplace_back("Server", "wendril");
+  for (const auto& [name, value] : site.HeadersFor(result)) {
+    if (Syntax::TextCase::EqualsIgnoringCase(name, u"Server")) {
+      answer.Headers.front().second = Syntax::Utf8::Encode(value);
+      continue;
+    }
+    answer.Headers.emplace_back(Syntax::Utf8::Encode(name), Syntax::Utf8::Encode(value));
+  }
+  for (const auto& cookie : result.Cookies) {
+    answer.Headers.emplace_back("Set-Cookie", Syntax::Utf8::Encode(cookie));
+  }
+  bool redirect_without_body = result.Status >= 300 && result.Status <= 399 &&
+                               result.Body.empty() && !result.BodyBytes && !result.File;
+  bool head = request.Method == u"HEAD";
+  if (result.Status == 304 || redirect_without_body) {
+    answer.NoBody = true;
+  } else {
+    answer.Headers.emplace_back("Content-Type", Syntax::Utf8::Encode(result.ContentType));
+    if (result.File) {
+      answer.File = Syntax::Utf8::Encode(*result.File);
+    } else if (result.BodyBytes) {
+      answer.Body = *result.BodyBytes;
+    } else {
+      answer.Body = Syntax::Utf8::Encode(result.Body);
+    }
+    if (head) {
+      answer.NoBody = true;
+      answer.Length = answer.Body.size();
+      std::error_code error;
+      if (answer.File) answer.Length = std::filesystem::file_size(*answer.File, error);
+      if (error) answer.Length.reset();
+      answer.Body.clear();
+    }
+  }
+}
 
 }  // namespace
 
@@ -196,7 +238,8 @@ int PageServer::Run(PageSite& site, int port, const std::u16string& host,
             Platform::Http::UrlText::Decode(Platform::Http::UrlText::PathOf(http.Target), false)),
         query,
         raw_path + (http.Target.find('?') != std::string::npos ? u"?" + query : u""),
-        link->Source.Token()};
+        link->Source.Token(),
+        nullptr};
     if (request.Path.empty()) request.Path = u"/";
     std::u16string headline = request.Method + u" " + raw_path + u" failed.";
     PageResult result;
@@ -206,6 +249,7 @@ int PageServer::Run(PageSite& site, int port, const std::u16string& host,
           reload ? reload->TryHandle(request, token, result) : BrowserReload::Handled::No;
       if (reloading == BrowserReload::Handled::Streamed) return;
       if (reloading == BrowserReload::Handled::No) {
+        request.LiveStream = LiveActionStream::Negotiate(request);
         // Taken as the request starts: a change during the render makes the page reload as soon
         // as its script connects.
         if (reload) revision = reload->Snapshot().Text;
@@ -221,7 +265,11 @@ int PageServer::Run(PageSite& site, int port, const std::u16string& host,
         Core::ErrorReport::Write(*output, headline, std::current_exception());
       }
     }
-    if (auto problem = ResponseProblem(result)) {
+    // An action that streamed has sent its headers; the answer ends as the stream's last frame.
+    const bool streamed = request.LiveStream && request.LiveStream->Started();
+    if (streamed) {
+      if (!http.Abort->Fired()) request.LiveStream->Finish(result);
+    } else if (auto problem = ResponseProblem(result)) {
       result = ErrorPageText(*problem, show_details);
       if (output) {
         std::lock_guard guard(log_lock);
@@ -229,42 +277,7 @@ int PageServer::Run(PageSite& site, int port, const std::u16string& host,
             *output, headline, std::make_exception_ptr(Core::WendrilException(*problem, u"Page")));
       }
     }
-    if (!revision.empty()) BrowserReload::Inject(result, request.Method, revision);
-    answer.Status = result.Status;
-    answer.Headers.emplace_back("Server", "wendril");
-    for (const auto& [name, value] : site.HeadersFor(result)) {
-      if (Syntax::TextCase::EqualsIgnoringCase(name, u"Server")) {
-        answer.Headers.front().second = Syntax::Utf8::Encode(value);
-        continue;
-      }
-      answer.Headers.emplace_back(Syntax::Utf8::Encode(name), Syntax::Utf8::Encode(value));
-    }
-    for (const auto& cookie : result.Cookies) {
-      answer.Headers.emplace_back("Set-Cookie", Syntax::Utf8::Encode(cookie));
-    }
-    bool redirect_without_body = result.Status >= 300 && result.Status <= 399 &&
-                                 result.Body.empty() && !result.BodyBytes && !result.File;
-    bool head = request.Method == u"HEAD";
-    if (result.Status == 304 || redirect_without_body) {
-      answer.NoBody = true;
-    } else {
-      answer.Headers.emplace_back("Content-Type", Syntax::Utf8::Encode(result.ContentType));
-      if (result.File) {
-        answer.File = Syntax::Utf8::Encode(*result.File);
-      } else if (result.BodyBytes) {
-        answer.Body = *result.BodyBytes;
-      } else {
-        answer.Body = Syntax::Utf8::Encode(result.Body);
-      }
-      if (head) {
-        answer.NoBody = true;
-        answer.Length = answer.Body.size();
-        std::error_code error;
-        if (answer.File) answer.Length = std::filesystem::file_size(*answer.File, error);
-        if (error) answer.Length.reset();
-        answer.Body.clear();
-      }
-    }
+    if (!streamed) WriteAnswer(site, request, result, revision, answer);
     if (http.Abort->Fired()) return;
     if (terminal) {
       auto elapsed =

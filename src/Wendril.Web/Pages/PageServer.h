@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,8 @@ class TextWriter;
 
 namespace Wendril::Web {
 
+class LiveActionStream;
+
 // One request as handlers see it: the platform's request, its decoded path and its raw query,
 // and the token a client that goes away cancels.
 struct PageRequest {
@@ -39,6 +42,8 @@ struct PageRequest {
   // The path as sent followed by "?" and the query when there is one.
   std::u16string Url;
   Core::CancellationToken Aborted;
+  // The streamed answer of a live request that asked for one, else none.
+  std::shared_ptr<LiveActionStream> LiveStream;
 
   std::optional<std::u16string> Header(std::u16string_view name) const;
 };

@@ -11,6 +11,7 @@
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
+#include "Wendril.Web/Pages/LiveActionStream.h"
 #include "Wendril.Web/Pages/PageServer.h"
 
 namespace Wendril::Web {
@@ -232,6 +233,8 @@ Value RequestMap(PageRequest& request, const Core::Ref<MapObject>& form,
   map->Set(u"body", Value::Text(body));
   map->Set(u"params", Value::Object(MapObject::Make()));
   map->Set(u"route_info", Value());
+  // Live actions answering this request stream through its map.
+  if (request.LiveStream) request.LiveStream->Bind(Value::Object(map));
   return Value::Object(map);
 }
 

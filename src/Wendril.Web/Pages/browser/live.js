@@ -167,15 +167,27 @@ function send(block, handler, argsToken, target, type, event, extra) {
     var binds = boundValues(current, target);
     var body = { page: page, block: id, handler: handler, state: current.getAttribute('data-wd-state'),
       parents: parents(current), args: argsToken || null, binds: binds, event: eventFacts };
-    var headers = { 'Content-Type': 'application/json' };
+    var headers = {};
     var route = current.getAttribute('data-wd-route');
     if (route) { headers['X-Wendril-Live'] = route; headers['X-Wendril-Stream'] = '1'; }
+    var files = uploads(current, type, target);
+    var sent = JSON.stringify(body);
+    if (files.length) {
+      // The files travel beside the live request; the browser writes the multipart type.
+      sent = new FormData();
+      sent.append('state', JSON.stringify(body));
+      files.forEach(function (input) {
+        Array.prototype.forEach.call(input.files, function (file) { sent.append(input.name, file); });
+      });
+    } else {
+      headers['Content-Type'] = 'application/json';
+    }
     feedback(current, true, '');
     if (handler >= 0) pending(current, handler, true);
     var controller = new AbortController();
     liveHooks.run('request', { component: current, url: route ? location.href : '/_wd/live', event: eventFacts, signal: controller.signal });
     return fetch(route ? location.pathname + location.search : '/_wd/live', {
-      method: 'POST', headers: headers, body: JSON.stringify(body), credentials: 'same-origin',
+      method: 'POST', headers: headers, body: sent, credentials: 'same-origin',
       redirect: 'manual', signal: controller.signal,
     }).then(function (response) {
       var typeHeader = (response.headers.get('content-type') || '').split(';')[0].trim().toLowerCase();
@@ -192,6 +204,11 @@ function send(block, handler, argsToken, target, type, event, extra) {
       var now = findBlock(id);
       if (!now || records.get(now) !== mounted) return;
       liveHooks.run('response', { component: now, status: answer.status, streamed: !!answer.streamed, event: eventFacts });
+      if (answer.streamed && answer.status >= 300 && answer.status <= 399 && answer.status !== 304 && answer.location) {
+        var away = new URL(answer.location, location.href);
+        if (away.origin === location.origin) { location.assign(away.href); return; }
+      }
+      if (answer.status < 200 || answer.status > 299) restorePreviews(now); else forgetPreviews(now);
       if (answer.status === 409 || answer.type === 'opaqueredirect' || (answer.routed && answer.status < 300 && !answer.fragment)) {
         if (modelForms.keepsDraft(now)) { now.setAttribute('data-wd-expired', ''); feedback(now, false, ''); return; }
         location.reload();
@@ -199,7 +216,7 @@ function send(block, handler, argsToken, target, type, event, extra) {
       }
       if (answer.status < 200 || answer.status > 299) {
         console.error('Wendril:', answer.html);
-        feedback(now, false, 'The action failed. Try again.');
+        feedback(now, false, files.length && answer.status === 413 ? 'The upload is too large.' : 'The action failed. Try again.');
         liveHooks.run('error', { component: now, status: answer.status, event: eventFacts });
         schedule(now);
         return;
@@ -210,6 +227,7 @@ function send(block, handler, argsToken, target, type, event, extra) {
     }).catch(function (error) {
       pending(current, handler, false);
       var now = findBlock(id) || current;
+      restorePreviews(now);
       console.error('Wendril:', error);
       feedback(now, false, 'Could not reach the server. Try again.');
       liveHooks.run('error', { component: now, error: error, event: eventFacts });
@@ -220,9 +238,35 @@ function send(block, handler, argsToken, target, type, event, extra) {
   return next;
 }
 
+// The upload inputs whose files go with an action: a form's on submit, the input itself on change.
+function uploads(block, type, target) {
+  var selector = 'input[type=file][data-wd-live-upload][name]';
+  var inputs = [];
+  if (type === 'submit' && target && target.tagName === 'FORM') {
+    inputs = Array.prototype.filter.call(target.querySelectorAll(selector), function (n) { return owned(block, n); });
+  } else if (type === 'change' && target && target.matches && target.matches(selector)) {
+    inputs = [target];
+  }
+  return inputs.filter(function (n) { return !n.disabled && n.files && n.files.length; });
+}
+
+// What stream targets held before an action's first frame, so a failed action can put it back.
+var previews = new Map();
+function restorePreviews(block) {
+  previews.forEach(function (kids, n) {
+    if (n.isConnected && !owned(block, n)) return;
+    if (n.isConnected) n.replaceChildren.apply(n, kids);
+    previews.delete(n);
+  });
+}
+function forgetPreviews(block) {
+  previews.forEach(function (kids, n) { if (!n.isConnected || owned(block, n)) previews.delete(n); });
+}
+
 function streamFrame(block, frame) {
   ownedAll(block, '[data-wd-live-stream]').forEach(function (n) {
     if (n.getAttribute('data-wd-live-stream') !== frame.target) return;
+    if (!previews.has(n)) previews.set(n, Array.prototype.slice.call(n.childNodes));
     if (frame.mode === 'replace') n.textContent = '';
     if (frame.html) n.insertAdjacentHTML('beforeend', frame.text); else n.appendChild(document.createTextNode(frame.text));
     liveHooks.run('stream', { component: block, element: n, frame: frame });
@@ -385,8 +429,24 @@ function startBlocks(root) {
   blocks.forEach(function (block) {
     var r = record(block);
     if (r.started) return;
+    if (!r.mounted) { r.mounted = true; liveHooks.run('mount', { component: block }); }
+    var lazy = block.getAttribute('data-wd-live-lazy');
+    if (lazy) {
+      // Nothing else starts until the mount request (-2) has loaded the block.
+      if (r.requested) return;
+      r.requested = true;
+      var load = function () { send(block, -2, null, block, 'mount', null); };
+      if (lazy === 'visible' && window.IntersectionObserver) {
+        var seen = new IntersectionObserver(function (entries) {
+          if (entries.some(function (e) { return e.isIntersecting; })) { seen.disconnect(); load(); }
+        });
+        seen.observe(block);
+      } else {
+        Promise.resolve().then(load);
+      }
+      return;
+    }
     r.started = true;
-    liveHooks.run('mount', { component: block });
     r.baseline = boundValues(block);
     updateDirty(block);
     ownedAll(block, '[data-wd-live-cloak]').forEach(function (n) { n.hidden = false; });

@@ -1,0 +1,141 @@
+// Live blocks of routes' views in Chromium against the real server: their requests go to the
+// page's own address with the route's proof, lazy and deferred blocks load on their own, an
+// action streams text before it ends, and files travel with a form's action. Over sockets: the
+// route proof and the live request's shape are checked before any handler runs.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { countingPage, launchBrowser, startServer } from './harness.mjs';
+
+const site = join(dirname(fileURLToPath(import.meta.url)), 'routed');
+let server;
+let browser;
+
+before(async () => {
+  server = await startServer(site, { env: { WENDRIL_LIVE_RELOAD: '0' } });
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+async function open(path) {
+  const { page, counts } = await countingPage(browser);
+  const posts = [];
+  page.on('request', (request) => {
+    if (request.method() === 'POST') {
+      posts.push({ url: new URL(request.url()).pathname, live: request.headers()['x-wendril-live'] });
+    }
+  });
+  await page.goto(server.url + path);
+  await page.waitForFunction(() => window.WendrilLive !== undefined);
+  return { page, counts, posts };
+}
+
+describe('in the browser', () => {
+  test('a routed counter clicked twice shows 2, posting to its own address', async () => {
+    const { page, counts, posts } = await open('/counter');
+    const route = await page.getAttribute('[data-wd-live]', 'data-wd-route');
+    await page.click('button');
+    await page.waitForFunction(() => document.querySelector('output').textContent === '1');
+    await page.click('button');
+    await page.waitForFunction(() => document.querySelector('output').textContent === '2');
+    assert.equal(counts.loads, 1);
+    assert.deepEqual(posts, [{ url: '/counter', live: route }, { url: '/counter', live: route }]);
+    await page.close();
+  });
+
+  test('a deferred block loads at once, a lazy one when it is scrolled into view', async () => {
+    const { page, counts, posts } = await open('/lazy');
+    await page.waitForSelector('.deferred');
+    assert.equal(await page.textContent('.deferred'), 'deferred 5');
+    assert.equal(await page.isVisible('#below .wait'), true);
+    await page.click('#later button');
+    await page.waitForFunction(() => document.querySelector('.deferred').textContent === 'deferred 6');
+    assert.equal(posts.length, 2);
+    await page.locator('#below').scrollIntoViewIfNeeded();
+    await page.waitForSelector('.seen');
+    assert.equal(await page.locator('#below .wait').count(), 0);
+    assert.equal(counts.loads, 1);
+    await page.close();
+  });
+
+  test('an action streams into its target before it finishes', async () => {
+    const { page } = await open('/stream');
+    // Each frame lands while the action still runs: the block has not been redrawn yet.
+    await page.evaluate(() => {
+      window.framesSeen = [];
+      WendrilLive.on('stream', (d) => {
+        window.framesSeen.push(d.element.innerHTML + ' | ' + document.querySelector('.state').textContent);
+      });
+    });
+    await page.click('button');
+    await page.waitForFunction(() => document.querySelector('.state').textContent === 'done');
+    assert.deepEqual(await page.evaluate(() => window.framesSeen),
+      ['one  | idle', 'one <b>two</b> | idle']);
+    await page.close();
+  });
+
+  test('a stream whose answer then sets a cookie fails and puts the target back', async () => {
+    const { page } = await open('/cookie');
+    await page.evaluate(() => {
+      window.seen = [];
+      WendrilLive.on('stream', (d) => { window.seen.push(d.element.textContent); });
+      WendrilLive.on('error', (d) => { window.seen.push('error ' + d.status); });
+    });
+    await page.click('button');
+    await page.waitForFunction(() => window.seen.includes('error 500'));
+    assert.deepEqual(await page.evaluate(() => window.seen), ['one ', 'one two', 'error 500']);
+    assert.equal(await page.textContent('pre'), 'before');
+    assert.equal(await page.textContent('.state'), 'idle');
+    await page.close();
+  });
+
+  test('a form sends its file with the action', async () => {
+    const { page, counts } = await open('/upload');
+    await page.setInputFiles('input[type=file]',
+      { name: 'note.txt', mimeType: 'text/plain', buffer: Buffer.from('hello') });
+    await page.click('button[type=submit]');
+    await page.waitForFunction(() => document.querySelector('.got').textContent !== 'nothing');
+    assert.equal(await page.textContent('.got'), 'note.txt 5 text/plain');
+    assert.equal(counts.loads, 1);
+    await page.close();
+  });
+});
+
+describe('over sockets', () => {
+  async function tokens(path) {
+    const html = await (await fetch(server.url + path)).text();
+    const read = (name) => html.match(new RegExp(`${name}="([^"]*)"`))[1].replaceAll('&#43;', '+');
+    return { route: read('data-wd-route'), state: read('data-wd-state'), args: read('data-wd-args-0') };
+  }
+  function post(path, route, body, type = 'application/json') {
+    return fetch(server.url + path, {
+      method: 'POST', body, headers: { 'Content-Type': type, 'X-Wendril-Live': route },
+    });
+  }
+
+  test('a live request is checked before its handler runs', async () => {
+    const { route, state, args } = await tokens('/counter');
+    const click = JSON.stringify({ page: '/counter', block: 'counter', handler: 0, state, args });
+    const ok = await post('/counter', route, click);
+    assert.equal(ok.status, 200);
+    assert.equal(ok.headers.get('x-wendril-fragment'), '1');
+    assert.match(await ok.text(), /<output>1<\/output>/);
+    const cases = [
+      ['the proof of another address', '/counter?other=1', route, click, 'application/json', 409],
+      ['a changed proof', '/counter', route.slice(0, -2) + 'A=', click, 'application/json', 409],
+      ['a body that is not JSON', '/counter', route, click, 'text/plain', 415],
+      ['a body over 1 MiB', '/counter', route, JSON.stringify({ block: 'x'.repeat(1048577) }), 'application/json', 413],
+      ['JSON that is no live request', '/counter', route, '[1, 2]', 'application/json', 400],
+      ['a state token of another block', '/counter', route,
+        JSON.stringify({ block: 'counter', handler: 0, state: 'e30=.x', args }), 'application/json', 409],
+    ];
+    for (const [what, path, proof, body, type, status] of cases) {
+      const answer = await post(path, proof, body, type);
+      assert.equal(answer.status, status, what);
+    }
+  });
+});
