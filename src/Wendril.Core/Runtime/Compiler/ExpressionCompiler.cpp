@@ -184,6 +184,13 @@ class MemberExpr final : public Expr {
         Value scratch;
         if (const Value* item = map->BorrowGuessing(node_.NameText, hint_, scratch)) return *item;
       }
+    } else if (target.Kind() == ValueKind::Record && key_ != nullptr) {
+      // A record's field where this site last found it; null may be a relation not read yet.
+      const auto* record = target.As<MapObject>();
+      const Value* item = record->Peek(key_, hint_);
+      Value scratch;
+      if (!item) item = record->BorrowGuessing(node_.NameText, hint_, scratch);
+      if (item && !item->IsNull()) return *item;
     }
     return blocks_.MemberPast(node_, target);
   }

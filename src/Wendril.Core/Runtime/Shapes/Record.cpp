@@ -58,7 +58,7 @@ void Record::SetField(IShapeEvaluator* evaluator, std::u16string_view name, cons
     throw NoField(name);
   }
   Value converted = value;
-  if (!RecordPlan::Keeps(value, *field, *type_)) {
+  if (!type_->Plan()->KeepsField(value, *field, *type_)) {
     const RecordType& converting = field->Owner ? *field->Owner : *type_;
     TypeRefPtr target = field->Type ? field->Type : TypeRef::Any(false);
     if (field->Optional) target = target->WithOptional(true);

@@ -8,6 +8,7 @@
 #include "Wendril.Core/Runtime/Shapes/RecordType.h"
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
 #include "Wendril.Core/Runtime/Types/TypeDefaults.h"
+#include "Wendril.Core/Runtime/Values/NameTable.h"
 
 namespace Wendril::Core {
 
@@ -43,7 +44,95 @@ Plain PlainOf(std::u16string_view name) {
   }
 }
 
+bool PlainKeeps(Plain plain, const Value& value) {
+  switch (plain) {
+    case Plain::Any:
+      return true;
+    case Plain::Number:
+      return value.IsNumber();
+    case Plain::Int:
+      return value.IsNumber() && std::isfinite(value.AsNumber()) &&
+             std::trunc(value.AsNumber()) == value.AsNumber();
+    case Plain::Text:
+      return value.IsText();
+    case Plain::Flag:
+      return value.IsBool();
+    case Plain::None:
+      break;
+  }
+  return false;
+}
+
 }  // namespace
+
+// What Keeps tells by the field's declaration alone, worked out once (see Keeps).
+void RecordPlan::Learn(Field& planned, const FieldDefinition& field, const RecordType& type) {
+  const RecordType& owner = field.Owner ? *field.Owner : type;
+  const TypeRef* declared = field.Type.get();
+  if (declared && (declared->ListDepth > 0 || declared->Options || declared->SetItem)) {
+    planned.Kept = Rule::Never;
+    return;
+  }
+  if (declared && declared->Declared.IsHeap()) {
+    planned.Record = AsRecordType(declared->Declared);
+    planned.Kept = planned.Record ? Rule::Record : Rule::Never;
+    return;
+  }
+  const Plain plain = declared ? PlainOf(declared->Name) : Plain::Any;
+  if (plain != Plain::None && (!declared || declared->Declared.IsNull())) {
+    planned.Kept = Rule::Plain;
+    planned.PlainKind = static_cast<std::uint8_t>(plain);
+    // The project's defaults for built-in types, which may change as it runs, are asked each time.
+    planned.AskDefaults = declared && !declared->SkipsDefaults;
+    return;
+  }
+  if (declared->IsBuiltIn() || declared->Name == u"set" || declared->Name == u"Mask" ||
+      declared->IsDerived()) {
+    planned.Kept = Rule::Never;
+    return;
+  }
+  // Not found yet (declared later): asked each time, as Keeps does.
+  planned.Record = AsRecordType(Shapes::TryResolve(*declared, owner.Scope(), owner.Module()));
+  if (planned.Record) planned.Kept = Rule::Record;
+}
+
+bool RecordPlan::KeptBy(const Field& field, const Value& value, const RecordType& type) const {
+  const FieldDefinition& definition = *field.Definition;
+  switch (field.Kept) {
+    case Rule::Unknown:
+      return Keeps(value, definition, type);
+    case Rule::Never:
+    case Rule::Record:
+    case Rule::Plain:
+      break;
+  }
+  const TypeRef* declared = definition.Type.get();
+  if (value.IsNull()) return definition.Optional || (declared && declared->Optional);
+  if (value.IsUnset()) return false;
+  switch (field.Kept) {
+    case Rule::Plain: {
+      const RecordType& owner = definition.Owner ? *definition.Owner : type;
+      if (field.AskDefaults && !TypeDefaults::NoneNow(owner.Module())) return false;
+      return PlainKeeps(static_cast<Plain>(field.PlainKind), value);
+    }
+    case Rule::Record: {
+      const Record* record = AsRecord(value);
+      return record && record->Type().IsA(*field.Record);
+    }
+    case Rule::Unknown:
+    case Rule::Never:
+      break;
+  }
+  return false;
+}
+
+bool RecordPlan::KeepsField(const Value& value, const FieldDefinition& field,
+                            const RecordType& type) const {
+  for (const Field& planned : fields_) {
+    if (planned.Definition.get() == &field) return KeptBy(planned, value, type);
+  }
+  return Keeps(value, field, type);
+}
 
 void RecordPlan::SetInterner(Interner given) noexcept {
   interner.store(given, std::memory_order_release);
@@ -55,7 +144,11 @@ std::shared_ptr<const RecordPlan> RecordPlan::Make(const RecordType& type) {
   const Interner numbering = interner.load(std::memory_order_acquire);
   for (const FieldPtr& field : type.Fields()) {
     plan->quick_ = plan->quick_ && !field->IsComputed() && !field->Private && TrivialPath(*field);
-    Field planned{field, field->DefaultIsWrittenOut()};
+    Field planned;
+    planned.Definition = field;
+    planned.PlainDefault = field->DefaultIsWrittenOut();
+    planned.Key = NameTable::Process().Get(field->Name);
+    Learn(planned, *field, type);
     if (numbering) {
       planned.Id = numbering(field->Name);
       planned.HasId = true;
@@ -92,21 +185,7 @@ bool RecordPlan::Keeps(const Value& value, const FieldDefinition& field, const R
     if ((!declared || !declared->SkipsDefaults) && !TypeDefaults::NoneNow(owner.Module())) {
       return false;
     }
-    switch (plain) {
-      case Plain::Any:
-        return true;
-      case Plain::Number:
-        return value.IsNumber();
-      case Plain::Int:
-        return value.IsNumber() && std::isfinite(value.AsNumber()) &&
-               std::trunc(value.AsNumber()) == value.AsNumber();
-      case Plain::Text:
-        return value.IsText();
-      case Plain::Flag:
-        return value.IsBool();
-      case Plain::None:
-        break;
-    }
+    return PlainKeeps(plain, value);
   }
   if (declared->IsBuiltIn()) return false;
   if (declared->Name == u"set" || declared->Name == u"Mask" || declared->IsDerived()) return false;
@@ -136,15 +215,15 @@ std::optional<Value> RecordPlan::TryBuild(IShapeEvaluator* evaluator, const Reco
     }
     if (given) ++used;
     if (given && !(given->IsNull() && definition.HasDefault())) {
-      if (!Keeps(*given, definition, type)) return std::nullopt;
-      record->Set(definition.Name, *given);
+      if (!KeptBy(field, *given, type)) return std::nullopt;
+      record->Set(field.Key, *given);
     } else if (definition.HasDefault()) {
       if (!field.PlainDefault) return std::nullopt;
       Value made = definition.EvaluateDefault(evaluator, type);
-      if (!Keeps(made, definition, type)) return std::nullopt;
-      record->Set(definition.Name, std::move(made));
+      if (!KeptBy(field, made, type)) return std::nullopt;
+      record->Set(field.Key, std::move(made));
     } else if (definition.Optional) {
-      record->Set(definition.Name, Value());
+      record->Set(field.Key, Value());
     } else {
       return std::nullopt;
     }

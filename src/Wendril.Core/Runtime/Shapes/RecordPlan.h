@@ -44,15 +44,29 @@ class RecordPlan {
   // Whether the shape mapper would hand the value back unchanged, without a
   // problem, as the field's value; false whenever it might do anything else.
   static bool Keeps(const Value& value, const FieldDefinition& field, const RecordType& type);
+  // Keeps for a field of the plan's type, by what the plan worked out for it once.
+  bool KeepsField(const Value& value, const FieldDefinition& field, const RecordType& type) const;
 
  private:
+  // What a value must be for the field to keep it, when that could be told once: a plain
+  // built-in type's value, a record of a declared record type, or never (a list, options).
+  enum class Rule : std::uint8_t { Unknown, Plain, Record, Never };
   struct Field {
     std::shared_ptr<const FieldDefinition> Definition;
+    Rule Kept = Rule::Unknown;
+    std::uint8_t PlainKind = 0;
+    bool AskDefaults = false;
+    // A record type is found by its name once: type names are constants of their scope.
+    const RecordType* Record = nullptr;
+    // The name as the process's one text of it, which member reads compare by identity.
+    Value Key;
     // A default written out as constants: evaluating it twice changes nothing.
     bool PlainDefault = false;
     std::uint32_t Id = 0;
     bool HasId = false;
   };
+  static void Learn(Field& planned, const FieldDefinition& field, const RecordType& type);
+  bool KeptBy(const Field& field, const Value& value, const RecordType& type) const;
   std::vector<Field> fields_;
   // No computed or private field, no from path to another key, few fields.
   bool quick_ = false;
