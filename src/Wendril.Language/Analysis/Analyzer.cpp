@@ -161,13 +161,26 @@ int Analyzer::LastRunCount() { return last_run_count; }
 
 std::unique_ptr<Analyzer> Analyzer::RunToFixedPoint(const Factory& factory) {
   std::unique_ptr<Analyzer> analyzer = factory();
+  // A first run that only gathers shapes: a document with functions of its
+  // own always runs again with what it gathered.
+  analyzer->reports_ = false;
   analyzer->Run();
   int runs = 1;
   while (runs < 5) {
     ReturnShapes returns = analyzer->CollectReturnShapes();
     ParameterShapes parameters = analyzer->CollectParameterShapes();
     const bool same_returns = returns.empty() || SameReturns(returns, analyzer->return_shapes_);
-    if (same_returns && SameParameters(parameters, analyzer->parameter_shapes_)) break;
+    if (same_returns && SameParameters(parameters, analyzer->parameter_shapes_)) {
+      if (analyzer->reports_) break;
+      // Settled in a run that reported nothing (its functions all give any):
+      // the same run again with its reports.
+      std::unique_ptr<Analyzer> full = factory();
+      full->imported_results_ = analyzer->imported_results_;
+      if (full->analysis_->Markup == analyzer->analysis_->Markup) full->parses_ = analyzer->parses_;
+      full->Run();
+      analyzer = std::move(full);
+      break;
+    }
     std::unique_ptr<Analyzer> next = factory();
     next->return_shapes_ = std::move(returns);
     next->parameter_shapes_ = std::move(parameters);
@@ -219,9 +232,19 @@ void Analyzer::Run() {
   Guarded([&] { ApplyKnownTypes(*root); });
   Guarded([&] { HoistTypes(*root); });
   Guarded([&] { HoistExtensions(); });
+  // Without functions of its own the document settles in this run, whose
+  // reports are then the analysis's.
+  if (!reports_ && !DeclaresFunctions()) reports_ = true;
   Guarded([&] { CheckScriptRoot(); });
   Guarded([&] { WalkChildren(analysis.Markup->Nodes, *root, PageContext()); });
   Guarded([&] { ReportUnclaimedDots(); });
+}
+
+bool Analyzer::DeclaresFunctions() const {
+  for (const Symbol* symbol : analysis_->Symbols) {
+    if (symbol->Kind == SymbolKind::Function && !symbol->SourcePath && symbol->Element) return true;
+  }
+  return false;
 }
 
 void Analyzer::PostPasses(bool check_unused_functions) {

@@ -710,6 +710,14 @@ class Analyzer {
       type_elements_;
   std::unordered_map<const Symbol*, Symbol*> query_methods_;
 
+  // False in a run whose reports are thrown away (the first of a document
+  // with functions, which only gathers the shapes the next run starts from):
+  // the checks that only report are skipped there. The walk still declares
+  // and infers all that the shapes carried to the next run come from.
+  bool reports_ = true;
+  // A function of the document's own, whose shapes the fixed point carries.
+  bool DeclaresFunctions() const;
+
   // Carried between runs.
   ReturnShapes return_shapes_;
   ParameterShapes parameter_shapes_;

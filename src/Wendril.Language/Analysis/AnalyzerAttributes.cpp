@@ -78,6 +78,7 @@ bool Analyzer::RequiredSatisfiedOtherwise(const MarkupElement& element, const El
 }
 
 void Analyzer::CheckAttributes(const MarkupElement& element, const ElementInfo& info) {
+  if (!reports_) return;
   const std::u16string element_name(ElementInfo::BareName(element.Name));
   for (const MarkupAttribute& attribute : element.Attributes) {
     if (const AttributeInfo* described = info.GetAttribute(attribute.Name)) {

@@ -96,6 +96,7 @@ void Analyzer::CheckFunctionCall(const Symbol& function,
                                  const std::vector<const ArgumentNode*>& arguments, int32_t extra,
                                  const ExpressionRegion& region, Analysis::Scope& scope,
                                  TextSpan call_span) {
+  if (!reports_) return;
   if (function.Container || function.MethodOwner()) return;
   // A function of another file whose parameters weren't read isn't judged.
   if (function.SourcePath && function.Parameters.empty()) return;
@@ -109,6 +110,7 @@ void Analyzer::AnalyzeBuiltInCommand(const Syntax::CallableInfo& callable, std::
                                      const CommandCallNode& call, int32_t count, int32_t extra,
                                      ExprPtr /*piped*/, const ExpressionRegion& region,
                                      TextSpan name_span, TextSpan call_span) {
+  if (!reports_) return;
   const std::u16string written(name);
   if (callable.Planned()) {
     Report(name_span, DiagnosticSeverity::Error, u"WD5006",

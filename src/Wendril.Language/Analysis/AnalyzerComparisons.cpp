@@ -85,6 +85,7 @@ bool Analyzer::CheckComparedChoice(const BinaryNode& node, const ExpressionRegio
 }
 
 void Analyzer::CheckEqualityKinds(const BinaryNode& node, const ExpressionRegion& region) {
+  if (!reports_) return;
   CheckComparedChoice(node, region);
   if (node.Operator != u"==" && node.Operator != u"!=") return;
   auto [literal, compared] = Sides(node);
@@ -107,6 +108,7 @@ void Analyzer::CheckEqualityKinds(const BinaryNode& node, const ExpressionRegion
 }
 
 void Analyzer::CheckMatchArmChoices(const Syntax::MatchNode& node, const ExpressionRegion& region) {
+  if (!reports_) return;
   if (!node.Subject) return;
   TypeShape* shape = Infer(node.Subject, region);
   if (!HasWords(shape)) return;

@@ -53,6 +53,7 @@ const ElementInfo* Analyzer::ResolveElement(const MarkupElement& element, bool m
 }
 
 void Analyzer::CheckElement(const MarkupElement& element, const ElementInfo& info) {
+  if (!reports_) return;
   const bool page = PageContext();
   if (page && info.Name == u"prop" && element.Parent) {
     Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3007",

@@ -47,6 +47,7 @@ std::optional<std::u16string> Analyzer::WrittenType(const TypeShape* shape) {
 void Analyzer::CheckParameterTypes(const MarkupElement& element,
                                    const std::vector<FunctionParameter>& parameters,
                                    const std::vector<const Symbol*>& symbols) {
+  if (!reports_) return;
   if (html_mode_ || kind_ != 0 || InsideElement(element, u"job")) return;
   const bool in_model = InsideElement(element, u"model");
   for (size_t i = 0; i < parameters.size() && i < symbols.size(); ++i) {

@@ -140,6 +140,7 @@ void Analyzer::NoteKnownText(Symbol* symbol, ExprPtr value) {
 
 void Analyzer::CheckArithmetic(const BinaryNode& node, const ExpressionRegion& region,
                                Analysis::Scope& scope) {
+  if (!reports_) return;
   if (FaultsHandled()) return;
   const std::u16string_view op = node.Operator;
   const std::u16string written =
@@ -240,6 +241,7 @@ bool Analyzer::CheckNativeArithmetic(const BinaryNode& node, TypeShape* left, Ty
 }
 
 void Analyzer::CheckNativeOrdering(const BinaryNode& node, const ExpressionRegion& region) {
+  if (!reports_) return;
   if (FaultsHandled()) return;
   const std::optional<std::u16string> tl = TypeInference::OperandType(Infer(node.Left, region));
   const std::optional<std::u16string> tr = TypeInference::OperandType(Infer(node.Right, region));

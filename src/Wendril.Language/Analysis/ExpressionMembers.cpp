@@ -44,6 +44,7 @@ bool PlainKind(const TypeShape& shape) {
 void Analyzer::CheckMethod(std::u16string_view name, TextSpan name_span, TypeShape* receiver,
                            int32_t count, bool piped, const NodeList<ArgumentNode>& arguments,
                            const ExpressionRegion& region, Analysis::Scope& scope) {
+  if (!reports_) return;
   if (name.empty() || name == u"call" || !receiver || FaultsHandled()) return;
   const std::u16string prefix = piped ? u"|> " : u"->";
   const std::u16string label = prefix + std::u16string(name) + u"()";

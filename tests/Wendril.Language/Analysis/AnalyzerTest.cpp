@@ -67,6 +67,28 @@ TEST_F(AnalyzerTest, AFileWithoutFunctionsStopsAfterOneRun) {
   EXPECT_EQ(Analyzer::LastRunCount(), 1);
 }
 
+// The first run of a document with functions only gathers shapes; the
+// reports are the last run's, also when every function gives any and the
+// first run would have been the last.
+TEST_F(AnalyzerTest, ReportsOfTheCheckingRunsAreKept) {
+  struct Case {
+    bool Code;
+    std::u16string Text;
+    int Runs;
+  } cases[] = {
+      {true, u"fn f() {\n  return 1\n}\necho @f(2)\n", 2},
+      {false, u"<fn name=\"f\" returns=\"any\"><return value=\"1\"/></fn><echo>{ @f(2) }</echo>",
+       1},
+  };
+  for (const Case& c : cases) {
+    auto analysis = c.Code ? Code(c.Text) : Xml(c.Text);
+    int count = 0;
+    for (const Syntax::Diagnostic& d : analysis->Diagnostics) count += d.Code == u"WD5004";
+    EXPECT_EQ(count, 1) << N(c.Text);
+    EXPECT_EQ(Analyzer::LastRunCount(), c.Runs) << N(c.Text);
+  }
+}
+
 TEST_F(AnalyzerTest, ParameterShapesComeFromTheCalls) {
   auto analysis = Code(u"fn twice(n) {\n  return $n\n}\n$a = @twice(2)\n$b = @twice(3)\n");
   Symbol* twice = Find(*analysis, u"twice", SymbolKind::Function);
