@@ -130,8 +130,21 @@ std::optional<std::u16string> MarkupElement::Documentation() const {
   if (const std::u16string* description = GetAttributeValue(u"description")) return *description;
   if (!Parent) return std::nullopt;
   const MarkupNodeList& siblings = Parent->Children;
-  size_t i = 0;
-  while (i < siblings.size() && siblings[i].get() != this) ++i;
+  // Siblings stand in source order, so the element is found by halving and N
+  // elements of one parent cost N log N; a list out of order is scanned.
+  auto at = std::lower_bound(siblings.begin(), siblings.end(), Span.Start,
+                             [](const std::unique_ptr<MarkupNode>& node, int32_t start) {
+                               return node->Span.Start < start;
+                             });
+  auto i = static_cast<size_t>(at - siblings.begin());
+  while (i < siblings.size() && siblings[i].get() != this &&
+         siblings[i]->Span.Start == Span.Start) {
+    ++i;
+  }
+  if (i >= siblings.size() || siblings[i].get() != this) {
+    i = 0;
+    while (i < siblings.size() && siblings[i].get() != this) ++i;
+  }
   while (i-- > 0) {
     const MarkupNode* node = siblings[i].get();
     if (const MarkupText* text = AsText(node); text && text->IsWhitespace()) continue;

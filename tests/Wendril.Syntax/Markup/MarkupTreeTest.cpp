@@ -74,6 +74,9 @@ TEST(MarkupElement, DocumentationFromCommentOrAttribute) {
   EXPECT_EQ(fns[1]->Documentation(), std::nullopt);
   EXPECT_EQ(fns[2]->Documentation(), u"Own.");
   EXPECT_EQ(fns[3]->Documentation(), std::nullopt);
+  // A node placed out of source order (a rewritten tree) is still found.
+  const_cast<MarkupElement*>(fns[0])->Span.Start = 1000;
+  EXPECT_EQ(fns[0]->Documentation(), u"Adds.");
   // A top-level element has only its attribute.
   MarkupDocument top = ParseScript("<!--- Doc. --><w/>");
   EXPECT_EQ(AsElement(top.Nodes[1].get())->Documentation(), std::nullopt);
