@@ -51,6 +51,23 @@ describe('in the browser', () => {
     await page.close();
   });
 
+  test('a portal shows its content elsewhere, redraws it there, and takes it home', async () => {
+    const { page, counts } = await open('/portal');
+    await page.waitForSelector('#layer .far');
+    // A handler inside the portal belongs to its block.
+    await page.click('.far-add');
+    await page.waitForFunction(() => document.querySelector('#layer .far').textContent === 'far 1');
+    assert.equal(await page.textContent('output'), '1');
+    // When only the destination goes, the content moves back into its template.
+    await page.evaluate(() => document.querySelector('#layer').remove());
+    await page.click('.near-add');
+    await page.waitForFunction(() => document.querySelector('output').textContent === '2');
+    assert.equal(await page.evaluate(() => document.querySelector('template').content.querySelector('.far').textContent), 'far 2');
+    assert.equal(await page.locator('[data-wd-portal-container]').count(), 0);
+    assert.equal(counts.loads, 1);
+    await page.close();
+  });
+
   test('a form shows its validation errors without a reload, then saves', async () => {
     const { page, counts } = await open('/signup');
     await page.click('button[type=submit]');

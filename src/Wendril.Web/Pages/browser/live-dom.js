@@ -34,7 +34,7 @@ var liveDom = (function () {
         from.getAttribute('data-wd-live') === to.getAttribute('data-wd-live')) return;
     syncAttributes(from, to, from.__wendrilHeldClasses);
     if (from.nodeName === 'TEMPLATE') {
-      children(from.content, to.content, options);
+      children(livePortals.contentOf(from), to.content, options);
     } else {
       children(from, to, options);
     }

@@ -22,8 +22,11 @@ function blockOf(node) {
   return null;
 }
 function owned(block, node) { return blockOf(node) === block; }
+// Owned elements of a block, its mounted portal content included.
 function ownedAll(block, selector) {
-  return Array.prototype.filter.call(block.querySelectorAll(selector), function (n) { return owned(block, n); });
+  var nodes = Array.prototype.slice.call(block.querySelectorAll(selector));
+  livePortals.wrappers().forEach(function (w) { nodes = nodes.concat(Array.prototype.slice.call(w.querySelectorAll(selector))); });
+  return nodes.filter(function (n) { return owned(block, n); });
 }
 function record(block) {
   var r = records.get(block);
