@@ -68,6 +68,27 @@ describe('in the browser', () => {
     await page.close();
   });
 
+  test('a model form keeps its draft across a live update of its block', async () => {
+    const { page, counts } = await open('/draft');
+    const posts = [];
+    await page.route('**/_forms/note', async (route) => {
+      posts.push(route.request().postData());
+      await route.fulfill({ status: 204 });
+    });
+    await page.fill('input[name=title]', 'Typed');
+    await page.click('button[type=button]');
+    await page.waitForFunction(() => document.querySelector('output').textContent === '1');
+    // The form was drawn anew: the typed title came back, the field nobody edited shows the server's.
+    assert.equal(await page.inputValue('input[name=title]'), 'Typed');
+    assert.equal(await page.inputValue('input[name=body]'), 'Kept 1');
+    assert.equal(await page.textContent('[data-wd-save-status]'), 'Unsaved changes');
+    await page.click('button[type=submit]');
+    await page.waitForFunction(() => document.querySelector('[data-wd-save-status]').textContent === 'Saved');
+    assert.deepEqual(posts, ['_key=7&_token=t&_return=%2Fdraft&title=Typed']);
+    assert.equal(counts.loads, 1);
+    await page.close();
+  });
+
   test('a form shows its validation errors without a reload, then saves', async () => {
     const { page, counts } = await open('/signup');
     await page.click('button[type=submit]');

@@ -168,6 +168,7 @@ function send(block, handler, argsToken, target, type, event, extra) {
     if (!current || records.get(current) !== mounted) return null;
     if (current.hasAttribute('data-wd-expired')) { location.reload(); return null; }
     var binds = boundValues(current, target);
+    var marks = modelForms.checkpoint(current);
     var body = { page: page, block: id, handler: handler, state: current.getAttribute('data-wd-state'),
       parents: parents(current), args: argsToken || null, binds: binds, event: eventFacts };
     var headers = {};
@@ -225,7 +226,7 @@ function send(block, handler, argsToken, target, type, event, extra) {
         return;
       }
       var keepTyped = handler < 0 || type === 'input';
-      var work = function () { apply(now, answer.html, keepTyped, binds, 0); };
+      var work = function () { apply(now, answer.html, keepTyped, binds, 0, marks); };
       if (pointerDown || composing || modelForms.composing(now)) waiting.push(work); else work();
     }).catch(function (error) {
       pending(current, handler, false);
@@ -276,7 +277,7 @@ function streamFrame(block, frame) {
   });
 }
 
-function apply(block, html, keepTyped, sent, hop) {
+function apply(block, html, keepTyped, sent, hop, marks) {
   var focused = document.activeElement;
   var focus = focused && owned(block, focused) ? {
     key: focused.getAttribute('data-wd-bind'), id: focused.id, value: focused.value,
@@ -317,7 +318,8 @@ function apply(block, html, keepTyped, sent, hop) {
     else control.setAttribute('value', current[key]);
   });
   liveHooks.run('morph', { component: block, fragment: root });
-  var result = liveDom.morph(block, root);
+  var carried = modelForms.carry(block, marks, function () { return liveDom.morph(block, root); });
+  var result = carried.result;
   if (result !== block && mounted) records.set(result, mounted);
   record(result).baseline = boundValues(result);
   updateDirty(result);
@@ -329,7 +331,7 @@ function apply(block, html, keepTyped, sent, hop) {
   schedule(result);
   deliver(result, hop);
   download(result);
-  if (focus) {
+  if (focus && !carried.focused) {
     var again = (focus.key && Array.prototype.find.call(result.querySelectorAll('[data-wd-bind]'), function (n) {
       return n.getAttribute('data-wd-bind') === focus.key;
     })) || (focus.id && document.getElementById(focus.id));

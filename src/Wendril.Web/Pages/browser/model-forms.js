@@ -158,5 +158,68 @@ var modelForms = (function () {
       return !!s && s.composing;
     });
   }
-  return { handle: handle, keepsDraft: keepsDraft, composing: composing, save: save };
+  // The saved revision of each form of a block as a request leaves: edits saved by then are
+  // already in the answer.
+  function checkpoint(block) {
+    var marks = new Map();
+    Array.prototype.forEach.call(block.querySelectorAll('form[data-wd-model-form]'), function (form) {
+      var s = states.get(form);
+      if (s) marks.set(form, s.saved);
+    });
+    return marks;
+  }
+  function identity(form) {
+    var field = function (name) {
+      var f = form.elements.namedItem(name);
+      return f && f.value !== undefined ? f.value : '';
+    };
+    return JSON.stringify([form.getAttribute('action') || '', form.id || '', field('_key'), field('_token')]);
+  }
+  function restore(controls, list) {
+    var rest = list.slice();
+    controls.forEach(function (c) {
+      if (c.type === 'checkbox' || c.type === 'radio') c.checked = list.indexOf(c.value) >= 0;
+      else if (c.tagName === 'SELECT' && c.multiple) {
+        Array.prototype.forEach.call(c.options, function (o) { o.selected = list.indexOf(o.value) >= 0; });
+      } else if (c.type !== 'file') c.value = rest.length ? rest.shift() : '';
+    });
+  }
+  // Runs the redraw of a block (which replaces its model forms), then gives each new form the
+  // state of the old one with the same action, id, key and token, and the edits not saved when
+  // the request left; {result, focused}: whether a form put the focus back itself.
+  function carry(block, marks, redraw) {
+    var old = [];
+    var active = document.activeElement;
+    Array.prototype.forEach.call(block.querySelectorAll('form[data-wd-model-form]'), function (form) {
+      var s = states.get(form);
+      if (!s) return;
+      old.push({ form: form, s: s, key: identity(form),
+        focused: active && active !== form && form.contains(active) ? active.name : null });
+    });
+    var result = redraw();
+    var focused = false;
+    if (!old.length) return { result: result, focused: false };
+    var fresh = Array.prototype.slice.call((result || block).querySelectorAll('form[data-wd-model-form]'));
+    old.forEach(function (entry) {
+      var form = fresh.filter(function (f) { return !states.has(f) && identity(f) === entry.key; })[0];
+      if (!form) return;
+      var s = entry.s;
+      states.set(form, s);
+      var since = marks && marks.has(entry.form) ? marks.get(entry.form) : s.saved;
+      Object.keys(s.changes).forEach(function (name) {
+        var controls = Array.prototype.filter.call(form.elements, function (c) { return c.name === name; });
+        if (!controls.length || controls.some(function (c) { return c.disabled || c.readOnly; })) {
+          delete s.changes[name];
+          return;
+        }
+        if (s.changes[name].revision > since) restore(controls, JSON.parse(s.changes[name].value));
+      });
+      show(form, s.message);
+      var again = entry.focused ? form.elements.namedItem(entry.focused) : null;
+      if (again && again.focus) { again.focus({ preventScroll: true }); focused = true; }
+    });
+    return { result: result, focused: focused };
+  }
+  return { handle: handle, keepsDraft: keepsDraft, composing: composing, save: save,
+    checkpoint: checkpoint, carry: carry };
 }());
