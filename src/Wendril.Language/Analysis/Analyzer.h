@@ -465,6 +465,40 @@ class Analyzer {
                    const Syntax::NodeList<Syntax::ArgumentNode>& arguments,
                    const ExpressionRegion& region, Analysis::Scope& scope);
 
+  // Null flow: a member read or method call on what may be null (WD5018),
+  // unless a guard written on the same text proves it isn't.
+  void CheckMaybeNull(Syntax::ExprPtr target, std::u16string_view operation,
+                      const ExpressionRegion& region);
+  // A method whose catalogue receiver is `any` takes null.
+  bool TakesNull(std::u16string_view method);
+  std::optional<std::u16string> NullSource(Syntax::ExprPtr node, const ExpressionRegion& region,
+                                           int depth);
+  std::optional<std::u16string> VariableNullSource(const Syntax::VariableNode& node,
+                                                   const ExpressionRegion& region, int depth);
+  struct Assigned {
+    Syntax::ExprPtr Value = nullptr;
+    const ExpressionRegion* Region = nullptr;
+  };
+  // The value last plainly assigned to the variable before a source offset.
+  Assigned LastAssignment(const Symbol& symbol, int32_t position);
+  static bool SameSymbol(const ExpressionRegion& region, const Symbol& symbol, int32_t offset);
+  bool GivenWhenMade(const Syntax::VariableNode& node, std::u16string_view field,
+                     const ExpressionRegion& region);
+  static bool IsCollection(std::u16string_view type);
+  // The text of a span without white space; empty when it runs past the text.
+  static std::u16string Squeeze(Syntax::TextSpan span, std::u16string_view text);
+  static bool Guards(Syntax::ExprPtr condition, std::u16string_view squeezed, bool when_true,
+                     std::u16string_view text);
+  static bool GuardedWithin(Syntax::ExprPtr node, Syntax::ExprPtr target,
+                            std::u16string_view squeezed, std::u16string_view text);
+  bool GuardedByStatements(const Syntax::MarkupElement* element, std::u16string_view squeezed);
+  // A test before an elif or else, false there, proves it.
+  bool EarlierBranchesGuard(const Syntax::MarkupElement& branch, std::u16string_view squeezed);
+  bool TestGuards(const Syntax::MarkupElement& element, std::u16string_view squeezed,
+                  bool when_true);
+  bool HasElse(const Syntax::MarkupElement& if_element);
+  static bool ExitsAlways(const Syntax::MarkupElement& if_element);
+
   // Faults a run would meet are not reported where the script handles them:
   // inside a try, the guarded side of a catch, the left of `??`.
   bool FaultsHandled() const { return handled_faults_ > 0; }
@@ -650,6 +684,10 @@ class Analyzer {
   void ReportDurationUnit(Syntax::TextSpan span, std::u16string_view name, std::u16string_view form,
                           bool xml);
   bool IsCodeFile() const;
+  struct NullFlowState;
+  struct NullFlowSiblings;
+  NullFlowState& NullFlow();
+  const NullFlowSiblings& SiblingsOf(const Syntax::MarkupElement& parent);
 
   const Catalog::LanguageCatalog& catalog_;
   AnalysisFiles files_;
@@ -723,6 +761,8 @@ class Analyzer {
   ParameterShapes parameter_shapes_;
   std::shared_ptr<ImportedResults> imported_results_ = std::make_shared<ImportedResults>();
   std::shared_ptr<TreeParses> parses_ = std::make_shared<TreeParses>();
+  // Shared, so the header needs only its name.
+  std::shared_ptr<NullFlowState> null_flow_;
 };
 
 }  // namespace Wendril::Language

@@ -157,6 +157,22 @@ class DocumentAnalysis {
   std::vector<Symbol*> VisibleFunctions(int32_t offset) const;
   const Syntax::MarkupElement* TypeElement(const Symbol* symbol) const;
 
+  // A plain assignment to a variable: a `let`/`set` value or an `=`
+  // statement. `Start` orders them; `Check` is where the name it writes is
+  // looked up.
+  struct Assignment {
+    int32_t Start = 0;
+    int32_t Check = 0;
+    Syntax::ExprPtr Value = nullptr;
+    const ExpressionRegion* Region = nullptr;
+  };
+  // The plain assignments to a name, by start; indexed on the first query
+  // from the regions added since, so N questions read the regions once.
+  const std::vector<Assignment>& AssignmentsTo(std::u16string_view name);
+  // The first region of an element's attribute, or null (indexed the same way).
+  const ExpressionRegion* AttributeRegion(const Syntax::MarkupElement* element,
+                                          std::u16string_view attribute);
+
   // Extension methods by the receiver names of a shape: a record's own name
   // first, then its type word.
   static std::vector<std::u16string> ExtensionReceivers(const TypeShape* shape);
@@ -189,6 +205,15 @@ class DocumentAnalysis {
   mutable std::unordered_map<const Symbol*, std::vector<std::size_t>> references_by_symbol_;
   mutable std::size_t references_indexed_ = 0;
   std::unordered_map<const Syntax::MarkupElement*, std::vector<ExpressionRegion*>> value_regions_;
+  struct AssignmentList {
+    std::vector<Assignment> Items;
+    bool Sorted = true;
+  };
+  std::unordered_map<std::u16string, AssignmentList> assignments_;
+  std::size_t assignments_indexed_ = 0;
+  std::unordered_map<const Syntax::MarkupElement*, std::vector<const ExpressionRegion*>>
+      regions_by_element_;
+  std::size_t elements_indexed_ = 0;
   std::optional<std::vector<const Syntax::MarkupElement*>> generic_functions_;
   std::optional<std::unordered_map<std::u16string, const Syntax::MarkupElement*>> enums_;
 };

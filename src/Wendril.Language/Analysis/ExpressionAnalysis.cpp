@@ -366,6 +366,9 @@ void Analyzer::AnalyzeMember(const MemberNode& member, const ExpressionRegion& r
   }
   AnalyzeExpr(member.Target, region, scope);
   CheckMethodReadAsField(member, region);
+  if (!member.NullSafe && !member.Name.empty()) {
+    CheckMaybeNull(member.Target, u"." + std::u16string(member.Name), region);
+  }
 }
 
 void Analyzer::AnalyzeCast(const CastNode& node, const ExpressionRegion& region,
@@ -389,6 +392,9 @@ void Analyzer::AnalyzeMethodCall(const MethodCallNode& call, const ExpressionReg
   CheckMethod(call.Name, region.ToSource(call.NameSpan), receiver,
               call.ArgumentList ? static_cast<int32_t>(arguments.size()) : -1, false, arguments,
               region, scope);
+  if (!TakesNull(call.Name)) {
+    CheckMaybeNull(call.Target, u"->" + std::u16string(call.Name) + u"()", region);
+  }
   if (call.Name == u"call" && receiver && receiver->Type() == u"fn" && receiver->Arity >= 0) {
     bool named = false;
     for (const ArgumentNode* argument : arguments) named = named || argument->Name.has_value();
