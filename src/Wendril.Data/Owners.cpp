@@ -168,8 +168,7 @@ void FillOwner(Core::CallContext& call, ModelInfo& model,
   }
   for (Relation* relation : {&user, &guest}) {
     prepared.Remove(relation->Name);
-    prepared.Set(*relation->LinkColumn,
-                 relation->Name == owner.Relation ? owner.Key : Value());
+    prepared.Set(*relation->LinkColumn, relation->Name == owner.Relation ? owner.Key : Value());
   }
   if (owner.Relation == u"guest") StoreGuest(call, *guest.TargetModel, owner.Key);
 }
