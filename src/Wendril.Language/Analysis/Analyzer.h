@@ -565,6 +565,65 @@ class Analyzer {
   TypeShape* LiteralShape(Syntax::ExprPtr node);
   void FillFields(const Syntax::MarkupElement& element, TypeShape* value);
 
+  // The checks of fields.
+  void CheckInlineField(std::u16string_view part, int32_t offset, const Syntax::DecodedText& fields,
+                        std::unordered_set<std::u16string>& names);
+  void CheckOptionalIsOnName(std::u16string_view name, Syntax::TextSpan name_span,
+                             std::u16string_view type, Syntax::TextSpan type_span);
+  static bool IsFieldPath(std::u16string_view text);
+  void AnalyzeField(const Syntax::MarkupElement& element, const Syntax::ElementInfo& info,
+                    Analysis::Scope& scope);
+  void ReferenceField(const FieldInfo& field, Syntax::TextSpan span, bool write);
+  // A field read that a closed, named record doesn't declare (WD5010).
+  void CheckRecordField(const TypeShape& record, std::u16string_view name, Syntax::TextSpan span);
+
+  // The walk's check of a type declaration and the scopes of its code.
+  void AnalyzeType(const Syntax::MarkupElement& element, const Syntax::ElementInfo& info,
+                   Analysis::Scope& attribute_scope, Analysis::Scope& enclosing, bool walk);
+  void CheckTypeBody(const Syntax::MarkupElement& element, TypeShape* value,
+                     std::unordered_set<std::u16string>& names);
+  Symbol* DeclareImplicit(Analysis::Scope& scope, std::u16string_view name, TypeShape* shape,
+                          std::u16string description, const Syntax::MarkupElement& element,
+                          std::optional<Syntax::TextSpan> span = std::nullopt);
+  bool RefinementRule(const Syntax::MarkupNode& node, bool refinement) const;
+  // Symbols that stand for a record's own fields inside its body.
+  bool IsOwnField(const Symbol* symbol) const { return own_fields_.count(symbol) > 0; }
+
+  // Options, bases and contracts of a type.
+  static Syntax::TextSpan OptionSpan(const Syntax::MarkupAttribute& attribute);
+  std::u16string RefinementBaseName(const Syntax::MarkupElement& element);
+  void CheckTypeOptionKinds(const Syntax::MarkupElement& element, TypeShape* value);
+  bool OptionWrittenAsField(const Syntax::MarkupElement& type, const Syntax::MarkupElement& field,
+                            TypeShape* value, bool refinement);
+  void CheckWithNames(const Syntax::MarkupElement& element);
+  void CheckMethodContract(const Syntax::MarkupElement& element, TypeShape* value);
+  bool CheckRenders(const Syntax::MarkupElement& element, std::u16string_view type_name,
+                    const Syntax::MarkupElement*& page_render);
+  void CheckSignatures(const std::vector<const Core::MethodSignature*>& signatures,
+                       const Syntax::MarkupElement& element, const TypeShape& value,
+                       std::u16string_view base, Syntax::TextSpan extends_span, bool component);
+
+  // Types written as text.
+  static std::u16string TypeBase(std::u16string_view text);
+  TypeShape* TypeNamed(std::u16string_view text, int32_t position);
+  std::vector<std::u16string> TypeNames();
+  bool KnownElsewhere(std::u16string_view base, int32_t position);
+  static bool InsideTry(const Syntax::MarkupElement* element);
+  bool CheckTypeAttribute(const Syntax::MarkupAttribute& attribute);
+  bool CheckTypeText(std::u16string_view text, Syntax::TextSpan span, int32_t position,
+                     Analysis::Scope* scope);
+  void ReferenceTypeName(std::u16string_view base, Syntax::TextSpan span);
+
+  // Walk steps the declaration checks reuse.
+  void WalkNode(const Syntax::MarkupNode& node, Analysis::Scope& scope, bool markup);
+  ExpressionRegion* AnalyzeAttributeRegion(const Syntax::MarkupElement& element,
+                                           const Syntax::MarkupAttribute& attribute,
+                                           Analysis::Scope& scope);
+  ExpressionRegion* AnalyzeExpressionRegion(const Syntax::MarkupElement& element,
+                                            const Syntax::MarkupAttribute* attribute,
+                                            const Syntax::DecodedText& text, RegionKind kind,
+                                            Analysis::Scope& scope);
+
   // Models.
   struct ModelFieldType {
     std::u16string Name;
@@ -747,6 +806,11 @@ class Analyzer {
   mutable std::optional<std::unordered_map<std::u16string, const Syntax::MarkupElement*>>
       type_elements_;
   std::unordered_map<const Symbol*, Symbol*> query_methods_;
+  // Field elements that are options, the scopes field defaults are read in,
+  // and the symbols of a record's own fields in its body.
+  std::unordered_set<const Syntax::MarkupElement*> option_fields_;
+  std::unordered_map<const Syntax::MarkupElement*, Analysis::Scope*> default_scopes_;
+  std::unordered_set<const Symbol*> own_fields_;
 
   // False in a run whose reports are thrown away (the first of a document
   // with functions, which only gathers the shapes the next run starts from):

@@ -169,6 +169,10 @@ void Analyzer::CheckAttributeValue(const MarkupAttribute& attribute,
     }
     return;
   }
+  if (described.Kind == AttributeKind::Type) {
+    CheckTypeAttribute(attribute);
+    return;
+  }
   if (described.Kind == AttributeKind::Bool && !FlagText::Read(trimmed)) {
     Report(span, DiagnosticSeverity::Error, u"WD3006",
            Wording::Format(u"'", attribute.Name, u"' takes true or false, not '", trimmed, u"'."));

@@ -25,6 +25,19 @@ class AnalyzerWalk {
  public:
   AnalyzerWalk(Analyzer& analyzer) : a_(analyzer), analysis_(*analyzer.analysis_) {}
 
+  // One node as the children walk takes it.
+  void Node(const MarkupNode& node, Analysis::Scope& scope, bool markup) {
+    WalkOne(node, scope, markup);
+  }
+  ExpressionRegion* Attribute(const MarkupElement& element, const MarkupAttribute& attribute,
+                              Analysis::Scope& scope) {
+    return AttributeRegion(element, attribute, scope);
+  }
+  ExpressionRegion* Region(const MarkupElement& element, const MarkupAttribute* attribute,
+                           const DecodedText& text, RegionKind kind, Analysis::Scope& scope) {
+    return MakeRegion(element, attribute, text, kind, scope);
+  }
+
   // Statement mode reads the children as statements; markup mode as HTML
   // content, where text is a template and unknown tags are HTML.
   void Children(const MarkupNodeList& nodes, Analysis::Scope& scope, bool markup) {
@@ -65,6 +78,10 @@ class AnalyzerWalk {
     a_.CheckStep(element, *info);
     const std::u16string& name = info->Name;
     if (name == u"fn") return Function(element, scope, markup);
+    if ((name == u"type" || name == u"model" || name == u"event") && a_.IsTypeElement(element)) {
+      return a_.AnalyzeType(element, *info, scope, scope, markup);
+    }
+    if (name == u"field") return a_.AnalyzeField(element, *info, scope);
     if (name == u"do") return Statements(element, scope);
     if (name == u"let" || name == u"state" || name == u"set" || name == u"const") {
       return Assign(element, name, scope);
@@ -642,6 +659,23 @@ class AnalyzerWalk {
 
 void Analyzer::WalkChildren(const MarkupNodeList& nodes, Analysis::Scope& scope, bool markup) {
   AnalyzerWalk(*this).Children(nodes, scope, markup);
+}
+
+void Analyzer::WalkNode(const MarkupNode& node, Analysis::Scope& scope, bool markup) {
+  AnalyzerWalk(*this).Node(node, scope, markup);
+}
+
+ExpressionRegion* Analyzer::AnalyzeAttributeRegion(const MarkupElement& element,
+                                                   const MarkupAttribute& attribute,
+                                                   Analysis::Scope& scope) {
+  return AnalyzerWalk(*this).Attribute(element, attribute, scope);
+}
+
+ExpressionRegion* Analyzer::AnalyzeExpressionRegion(const MarkupElement& element,
+                                                    const MarkupAttribute* attribute,
+                                                    const DecodedText& text, RegionKind kind,
+                                                    Analysis::Scope& scope) {
+  return AnalyzerWalk(*this).Region(element, attribute, text, kind, scope);
 }
 
 void Analyzer::RecordReturnShape(const MarkupElement& fn, const std::vector<TypeShape*>* starting) {

@@ -101,13 +101,6 @@ bool InDeclaration(const MarkupElement& element) {
          name == u"event" || name == u"job" || Analyzer::IsInsideDeclaration(element);
 }
 
-bool InsideTry(const MarkupElement* element) {
-  for (; element; element = element->Parent) {
-    if (element->Name == u"try") return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 namespace {
@@ -132,7 +125,7 @@ class RegionMemo {
 
 void Analyzer::AnalyzeRegion(const ExpressionRegion& region,
                              const std::function<void(ExprPtr)>& after_each) {
-  HandledFaults handled(handled_faults_, InsideTry(region.Element));
+  HandledFaults handled(handled_faults_, Analyzer::InsideTry(region.Element));
   RegionMemo memo(Inference());
   if (region.Kind == RegionKind::Template) {
     if (!region.Template) return;

@@ -115,6 +115,8 @@ struct Shapes {
   // installed only echo (the terminal) and the render's own marks are known.
   using ElementSurface = std::optional<std::u16string> (*)(std::u16string_view element);
   static void SetElementSurfaces(ElementSurface lookup) noexcept;
+  // The lookup installed, or null (the checker reads renders with it too).
+  static ElementSurface ElementSurfaces() noexcept;
   // The `as:` argument of a built-in call (positional at `position`, else
   // named `as`); an error without a place is put on the `as` argument.
   static Value MapAsArgument(CallContext& context, const Value& value, std::size_t position,

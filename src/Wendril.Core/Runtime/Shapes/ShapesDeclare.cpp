@@ -226,6 +226,10 @@ void Shapes::SetElementSurfaces(ElementSurface lookup) noexcept {
   element_surface.store(lookup, std::memory_order_release);
 }
 
+Shapes::ElementSurface Shapes::ElementSurfaces() noexcept {
+  return element_surface.load(std::memory_order_acquire);
+}
+
 namespace {
 
 WendrilException Placed(WendrilException error, const Syntax::MarkupElement* element,

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "AnalysisFixture.h"
+#include "TypesFixture.h"
 
 namespace Wendril::Language::Testing {
 namespace {
 
-class TypeDeclarationsTest : public AnalysisTest {
+class TypeDeclarationsTest : public TypesTest {
  protected:
   TypeDeclarationsTest() { left_out_ = {u"WD6007", u"WD6020"}; }
 

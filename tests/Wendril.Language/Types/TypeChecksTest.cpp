@@ -1,0 +1,202 @@
+// The walk's checks of type declarations as a person sees them: what a body
+// may hold, fields (inline and elements), options, bases and contracts, and
+// written type names; each case with every diagnostic it gives.
+#include <string>
+#include <vector>
+
+#include "TypesFixture.h"
+
+namespace Wendril::Language::Testing {
+namespace {
+
+class TypeChecksTest : public TypesTest {
+ protected:
+  TypeChecksTest() { left_out_ = {u"WD6007", u"WD6020"}; }
+  std::vector<std::string> Xml(const std::u16string& body) {
+    return Reports(u"<wendril><import package=\"Wendril.Data\"/>" + body + u"</wendril>",
+                   u"/project/main.wd.xml");
+  }
+  std::vector<std::string> Code(const std::u16string& text) {
+    return Reports(u"import Wendril.Data\n" + text, u"/project/main.wendril");
+  }
+};
+
+struct Case {
+  const char* Name;
+  std::u16string Text;
+  std::vector<std::string> Expected;
+};
+
+TEST_F(TypeChecksTest, WhatABodyHolds) {
+  const std::vector<Case> cases = {
+      {"a value rule in a record type",
+       u"<type name=\"R\" fields=\"a\"><value value=\"1\"/></type>",
+       {"WD3007 e 'value' value: only goes in a type made from one other type, such as type "
+        "MultiplierEntry with [string] { value: .group(1)->to_int() }. A type with fields reads "
+        "as its record."}},
+      {"a second value rule",
+       u"<type name=\"S\" with=\"string\"><value value=\"$value\"/><value "
+       u"value=\"$value\"/></type>",
+       {"WD4004 e 'value' A type can only have one value: rule."}},
+      {"construct twice, and a worked-out field in it",
+       u"<type name=\"P\"><construct><field name=\"a\" type=\"int\"/><field name=\"w\" "
+       u"type=\"int\" value=\"2\"/></construct><construct/></type>",
+       {"WD3007 e 'field' construct lists what a caller may pass, so 'w' can't be worked out "
+        "with =>. Declare it below construct.",
+        "WD4004 e 'construct' P has two construct blocks. Keep one."}},
+      {"construct in a model",
+       u"<model name=\"M\"><construct/><field name=\"x\" type=\"int\"/></model>",
+       {"WD3007 e 'construct' <type> can only hold <field>, <construct>, <validate>, "
+        "<normalize>, <value>, <fn> and <catch> elements, not <construct>."}},
+      {"a field in a refinement type",
+       u"<type name=\"S\" with=\"string\"><field name=\"x\" type=\"int\"/></type>",
+       {"WD3007 e 'field' S refines string, so it has no fields. Use with [...] with record "
+        "types to add fields."}},
+      {"a field twice and another element",
+       u"<type name=\"D\"><field name=\"x\" type=\"int\"/><field name=\" x \" type=\"int\"/>"
+       u"<echo>x</echo></type>",
+       {"WD4004 e 'x' The field 'x' is listed twice.",
+        "WD3007 e 'echo' <type> can only hold <field>, <construct>, <validate>, <normalize>, "
+        "<value>, <fn> and <catch> elements, not <echo>."}},
+      {"a type without fields; methods, a mixin and a base are enough",
+       u"<type name=\"E\"/><type name=\"F\"><fn name=\"f\" value=\"1\"/></type>"
+       u"<model name=\"Mix\" mixin=\"true\"/><type name=\"G\" with=\"[F]\"/>",
+       {"WD3005 e 'E' <type name=\"E\"> needs fields or methods. Declare <field> or <fn> "
+        "elements, give fields=\"name: string, age?: int\", or use path=\"sample.json\"."}},
+      {"an option written as a field still needs fields",
+       u"<type name=\"O\"><field name=\"extra\" type=\"keep\"/></type>",
+       {"WD3007 e 'field' extra is an option of the type, not a field. Write it in brackets after "
+        "the name: type O(extra: keep) { ... }. [Move to type O(extra: keep): (extra: keep) ]",
+        "WD3005 e 'O' <type name=\"O\"> needs fields or methods. Declare <field> or <fn> "
+        "elements, give fields=\"name: string, age?: int\", or use path=\"sample.json\"."}},
+      {"a type inside a type",
+       u"<type name=\"N\" fields=\"a\"><enum name=\"X\" values=\"a\"/></type>",
+       {"WD3007 e 'enum' Only a component can hold its own types, so enum X can't sit inside "
+        "type N. Give it its own file."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(Xml(c.Text), c.Expected);
+  }
+}
+
+TEST_F(TypeChecksTest, Fields) {
+  const std::vector<Case> cases = {
+      {"inline parts",
+       u"<type name=\"I\" fields=\"a, a, 1x, b: int = 1 +, c: strng, d: int?, = 5\"/>",
+       {"WD4004 e 'a' The field 'a' is listed twice.",
+        "WD3006 e '1x' '1x' isn't a field. Write name, name: type or name?: type.",
+        "WD2001 e 'b: int = 1 +' The default of 'b' isn't a valid expression: Expected an "
+        "expression after '+'.",
+        "WD3006 e 'strng' Unknown type 'strng'. Did you mean string? [Change to string: string]",
+        "WD6014 w 'int?' Mark an optional field on its name: name=\"d?\" type=\"int\". [Write d?: "
+        "int:  ?]",
+        "WD3006 e '=' '= 5' isn't a field. Write name, name: type or name?: type."}},
+      {"field elements",
+       u"<type name=\"G\"><field name=\"first name\" type=\"string\"/><field name=\"k\" "
+       u"type=\"int\" from=\"a..b\"/><field name=\"v\" type=\"int\" value=\"1\" default=\"2\"/>"
+       u"<field name=\"owner\" type=\"Usr\"/></type>",
+       {"WD3006 e 'first name' 'first name' can't be a field name: use letters, digits and _, "
+        "starting with a letter. To read a key like 'first name', use from=\"first name\".",
+        "WD3006 e 'a..b' 'a..b' isn't a path. Write keys joined by dots, with [0] for a list "
+        "item: owner.login, items[0].name.",
+        "WD1004 e 'value=\"1\"' A field with a value is worked out from the others, so it can't "
+        "also have from or default.",
+        "WD3006 e 'Usr' Unknown type 'Usr'. Declare it with <type name=\"Usr\" fields=\"...\" /> "
+        "or <enum name=\"Usr\" values=\"...\" />, or import the file that declares it."}},
+      {"types declared anywhere in the file, and inside a try the run's fault is caught",
+       u"<type name=\"A\"><field name=\"b\" type=\"B[]\"/></type><type name=\"B\" fields=\"a\"/>"
+       u"<try><type name=\"C\"><field name=\"x\" type=\"Nope\"/></type><catch/></try>",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(Xml(c.Text), c.Expected);
+  }
+  EXPECT_EQ(Code(u"type User {\n  name: strng\n  age: int?\n}\n"),
+            (std::vector<std::string>{
+                "WD3006 e 'strng' Unknown type 'strng'. Did you mean string? [Change to string: "
+                "string]",
+                "WD6014 e 'int?' Mark an optional field on its name: age?: int. [Write age?: int:  "
+                "?]"}));
+}
+
+TEST_F(TypeChecksTest, FieldPaths) {
+  for (const char16_t* path : {u"owner.login", u"items[0].name", u"a[ 2 ][1]", u"x[+3]", u"k"}) {
+    EXPECT_TRUE(Analyzer::IsFieldPath(path)) << N(path);
+  }
+  for (const char16_t* path :
+       {u"", u".a", u"[0]", u"a.", u"a..b", u"a[-1]", u"a]", u"a[0]b", u"a[x]", u"a[0"}) {
+    EXPECT_FALSE(Analyzer::IsFieldPath(path)) << N(path);
+  }
+}
+
+TEST_F(TypeChecksTest, OptionsBasesAndContracts) {
+  const std::vector<Case> cases = {
+      {"a refinement option on a record, a record option on a refinement",
+       u"<type name=\"O\" fields=\"a\" min=\"1\"/><type name=\"S\" with=\"string\" fields=\"a\"/>",
+       {"WD3007 e '1' min is a rule for a type made from one built-in type, such as type Slug "
+        "with [string] { min: 3 }. O has fields, so put min on a field instead: name: "
+        "string(min: 3).",
+        "WD3006 e 'a' fields is for types with fields, and S is made from string, so it has no "
+        "fields. Give S rules instead (min, max, pattern, one_of, not, validate), or use extra on "
+        "a record: type Repo(extra: error) { name: string }."}},
+      {"path written as a quoted field, and an unquoted one is a field",
+       u"<type name=\"P\"><field name=\"path\" type=\"'data.json'\"/><field name=\"a\" "
+       u"type=\"int\"/></type><type name=\"Q\"><field name=\"path\" type=\"string\"/></type>",
+       {"WD3007 e 'field' path is an option of the type, not a field. Write it in brackets after "
+        "the name: type P(path: \"data.json\") { ... }. [Move to type P(path: \"data.json\"): "
+        "(path: \"data.json\") ]"}},
+      {"with lists",
+       u"<type name=\"W1\" with=\"[]\"/><type name=\"W2\" with=\"[string, F]\"/>"
+       u"<type name=\"W3\" with=\"[Usr]\" fields=\"a\"/><type name=\"F\" fields=\"a\"/>",
+       {"WD3006 e '[]' Name the types to build on: with [User, Auditable], or with [int] for a "
+        "refinement type.",
+        "WD3006 e '[string, F]' A type built on string refines it, so string must be the only "
+        "type in with [...].",
+        "WD3006 e 'Usr' Unknown type 'Usr'. Build on a <type> declared in this file or a built-in "
+        "type such as string, int or email."}},
+      {"extends",
+       u"<type name=\"K\" extends=\"Mask\" fields=\"a\"/><type name=\"K2\" extends=\"Compnent\" "
+       u"fields=\"a\"/><type name=\"K3\" extends=\"Component\" fields=\"a\"/>"
+       u"<type name=\"K4\" extends=\"F\" fields=\"a\"/><type name=\"F\" fields=\"a\"/>",
+       {"WD3005 e 'Mask' K extends Mask, so it needs a layout: layout: ```text ... ``` draws the "
+        "shape, one character a cell, or layout: /#+/ reads cells along a row.",
+        "WD3006 e 'Compnent' Unknown type 'Compnent'. Did you mean Component? [Change to "
+        "Component: Component]",
+        "WD3006 e 'Component' K3 must implement fn render(): Component to extend Component.",
+        "WD3006 e 'F' 'F' does not declare method signatures."}},
+      {"a base with signatures declared after the type",
+       u"<type name=\"Shape2\" extends=\"Area\" fields=\"a\"><fn name=\"area\" params=\"x\" "
+       u"value=\"1\"/></type>"
+       u"<type name=\"Area\"><fn name=\"area\" signature=\"area(): number\"/></type>",
+       {"WD3006 e 'Area' Declare Area before Shape2.",
+        "WD3006 e 'area' Shape2 must match the signature fn area() to extend Area."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(Xml(c.Text), c.Expected);
+  }
+}
+
+TEST_F(TypeChecksTest, ScopesOfTheBody) {
+  // Fields and this inside methods and worked-out fields, value in rules (this too, but not in
+  // normalize); a default sees only what is outside the type.
+  const std::u16string text =
+      u"type T {\n  a: int\n  fn f() => $this.a + $a\n}\n"
+      u"type S with [string] {\n  validate: $value != $this\n  normalize: $value\n}\n";
+  auto analysis = Analyzer::Analyze(text, u"/project/main.wendril", &files_, nullptr);
+  auto shape_at = [&](std::u16string_view needle, std::u16string expression) {
+    const std::size_t at = text.find(needle);
+    EXPECT_NE(at, std::u16string::npos);
+    return ShapeAt(*analysis, std::move(expression), static_cast<int32_t>(at));
+  };
+  EXPECT_EQ(shape_at(u"$this.a", u"$this"), "T");
+  EXPECT_EQ(shape_at(u"$a\n", u"$a"), "int");
+  EXPECT_EQ(shape_at(u"$value !=", u"$value"), "string");
+  EXPECT_EQ(shape_at(u"$this\n", u"$this"), "S");
+  EXPECT_EQ(shape_at(u"$value\n}", u"$this"), "any");
+}
+
+}  // namespace
+}  // namespace Wendril::Language::Testing
