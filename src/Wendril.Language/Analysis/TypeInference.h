@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,7 @@ class LanguageCatalog;
 }
 class DocumentAnalysis;
 class ExpressionRegion;
+class MaskDeclaration;
 class Symbol;
 class TypeShape;
 struct FunctionParameter;
@@ -79,6 +81,13 @@ class TypeInference {
   static TypeShape* PluckedShape(DocumentAnalysis& analysis, const TypeShape* item,
                                  Syntax::ExprPtr argument);
   static int32_t PickSize(const Syntax::NodeList<Syntax::ArgumentNode>& arguments);
+  // The matches the grid method `shapes` finds, each a kind and its points.
+  TypeShape* ShapesResult(TypeShape* receiver,
+                          const Syntax::NodeList<Syntax::ArgumentNode>& arguments,
+                          const ExpressionRegion& region);
+  // The mask declarations a mask argument names (one name or a list of them).
+  std::vector<std::unique_ptr<MaskDeclaration>> MasksNamed(Syntax::ExprPtr mask,
+                                                           const ExpressionRegion& region);
 
   // Written types and the symbols that name types and functions.
   TypeShape* TypeNamed(std::optional<std::u16string_view> text, int32_t offset);

@@ -182,6 +182,9 @@ TypeShape* TypeInference::InferMethod(std::u16string_view name, TypeShape* recei
   if (!receiver) receiver = TypeShape::Unknown();
   if (Symbol* declared = analysis_.DeclaredMethod(receiver, name)) return declared->ReturnShape;
   const std::u16string& type = receiver->Type();
+  if (name == u"shapes" && (type == u"list" || type == u"string")) {
+    return ShapesResult(receiver, arguments, region);
+  }
   if (type == u"list") {
     TypeShape* base_or_self = receiver->Base ? receiver->Base : receiver;
     if (name == u"pluck" && arguments.size() == 1) {

@@ -56,13 +56,16 @@ class AnalysisTest : public ::testing::Test {
   }
 
   // The shape of `expression` read as if written at `offset` of the analysis.
-  std::string ShapeAt(DocumentAnalysis& analysis, std::u16string expression, int32_t offset) {
+  TypeShape* InferAt(DocumentAnalysis& analysis, std::u16string expression, int32_t offset) {
     auto* region = analysis.New<ExpressionRegion>();
     region->Source = Syntax::DecodedText::Plain(expression, offset);
     region->Parse = Syntax::ExpressionParser::ParseExpression(expression);
     region->Scope = analysis.RootScope;
     TypeInference inference(Catalog::LanguageCatalog::Default(), analysis);
-    return N(inference.Infer(region->Parse.Root(), *region)->Display(0));
+    return inference.Infer(region->Parse.Root(), *region);
+  }
+  std::string ShapeAt(DocumentAnalysis& analysis, std::u16string expression, int32_t offset) {
+    return N(InferAt(analysis, std::move(expression), offset)->Display(0));
   }
 
   // Each diagnostic as "CODE e|w 'spanned text' message [fix title: new texts]".

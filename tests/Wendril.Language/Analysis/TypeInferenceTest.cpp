@@ -50,6 +50,50 @@ TEST_F(TypeInferenceTest, ExpressionTable) {
   }
 }
 
+// What each match of `shapes` holds: "kind [words] | point name, closed | point fields".
+TEST_F(TypeInferenceTest, ShapesFoundInAGrid) {
+  const std::u16string statements =
+      u"type Block extends Mask {\n  layout: '##'\n}\ntype Plain {\n  a: int\n}\n"
+      u"$grid = [[1, 2], [3, 4]]\n$cube = [[[1]]]\n$row = [1, 2]\n$anything = @load()\n";
+  auto analysis = Code(Padded(statements));
+  const auto end = static_cast<int32_t>(statements.size());
+  auto describe = [&](const char16_t* expression) {
+    const TypeShape* list = InferAt(*analysis, expression, end);
+    const TypeShape* match = list->Element();
+    if (list->Type() != u"list" || !match) return std::string("not a list of matches");
+    std::u16string out = u"kind";
+    if (const auto& words = match->Fields.Find(u"kind")->Shape->EnumValues) {
+      for (const std::u16string& word : *words) out += u" " + word;
+    }
+    const TypeShape* point = match->Fields.Find(u"points")->Shape->Element();
+    out += u" | " + point->Name.value_or(u"-") + (point->Closed ? u", closed" : u"") + u" |";
+    for (const auto& field : point->Fields) out += u" " + field.Name;
+    return N(out);
+  };
+  struct Case {
+    const char16_t* Expression;
+    const char* Match;
+  } cases[] = {
+      {u"$grid->shapes(Block)",
+       "kind Block | A point of a match, closed | row column value symbol"},
+      {u"$grid->shapes(square, line)",
+       "kind square line | A point of a match, closed | row column value"},
+      {u"$grid->shapes(rotated)", "kind | A point of a match, closed | row column value"},
+      {u"$cube->shapes(square)",
+       "kind square | A point of a match, closed | layer row column value"},
+      {u"$row->shapes(line)", "kind line | - |"},
+      {u"'ab'->shapes(mask: Block)",
+       "kind Block | A point of a match, closed | row column value symbol"},
+      // A name that is no mask: nothing is certain about the matches.
+      {u"$grid->shapes([Block, Plain])", "kind | - | row column value symbol"},
+      {u"$anything->shapes(square)", "not a list of matches"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(describe(c.Expression), c.Match) << N(c.Expression);
+  }
+  EXPECT_EQ(ShapeAt(*analysis, u"$row->shapes(line)->first().points", end), "number[]");
+}
+
 TEST_F(TypeInferenceTest, VariablesAreSeenFromTheirDeclaration) {
   const std::u16string statements = u"$early = 1\n$late = 'x'\n";
   auto analysis = Code(Padded(statements));
