@@ -21,17 +21,42 @@ Scope::Scope(Scope* parent, int32_t start, int32_t length)
 void Scope::Declare(Symbol* symbol, int32_t visible_from) {
   if (!symbol) return;
   const auto index = static_cast<int32_t>(declarations_.size());
-  auto [latest, fresh] = latest_.try_emplace(symbol->Name, index);
-  const int32_t previous = fresh ? -1 : latest->second;
-  latest->second = index;
+  int32_t previous = -1;
+  if (latest_.empty()) {
+    auto same = std::find_if(few_.begin(), few_.end(),
+                             [&](const auto& entry) { return entry.first == symbol->Name; });
+    if (same != few_.end()) {
+      previous = same->second;
+      same->second = index;
+    } else if (few_.size() < kFewNames) {
+      few_.emplace_back(symbol->Name, index);
+    } else {
+      for (auto& [name, latest] : few_) latest_.emplace(std::move(name), latest);
+      few_.clear();
+    }
+  }
+  if (!latest_.empty()) {
+    auto [latest, fresh] = latest_.try_emplace(symbol->Name, index);
+    previous = fresh ? -1 : latest->second;
+    latest->second = index;
+  }
   declarations_.push_back({symbol, visible_from, previous});
+}
+
+int32_t Scope::LatestOf(std::u16string_view name) const {
+  if (latest_.empty()) {
+    for (const auto& [declared, latest] : few_) {
+      if (declared == name) return latest;
+    }
+    return -1;
+  }
+  auto found = latest_.find(name);
+  return found == latest_.end() ? -1 : found->second;
 }
 
 template <typename Accept>
 Symbol* Scope::Own(std::u16string_view name, int32_t offset, Accept accept) const {
-  auto found = latest_.find(name);
-  if (found == latest_.end()) return nullptr;
-  for (int32_t i = found->second; i >= 0; i = declarations_[i].Previous) {
+  for (int32_t i = LatestOf(name); i >= 0; i = declarations_[i].Previous) {
     Step();
     const Declaration& d = declarations_[i];
     // A symbol renamed after it was declared is no longer found by its old name.
@@ -69,9 +94,7 @@ Symbol* Scope::LookupVariable(std::u16string_view name, int32_t offset) const {
 
 std::vector<Symbol*> Scope::OwnDeclarations(std::u16string_view name) const {
   std::vector<Symbol*> out;
-  auto found = latest_.find(name);
-  if (found == latest_.end()) return out;
-  for (int32_t i = found->second; i >= 0; i = declarations_[i].Previous) {
+  for (int32_t i = LatestOf(name); i >= 0; i = declarations_[i].Previous) {
     Step();
     if (declarations_[i].Target->Name == name) out.push_back(declarations_[i].Target);
   }
@@ -119,14 +142,13 @@ Scope* Scope::Innermost(int32_t offset) {
       // one ends where the next starts).
       auto upper = std::upper_bound(children.begin(), children.end(), offset,
                                     [](int32_t o, const Scope* c) { return o < c->Start; });
-      std::vector<Scope*> holding;
-      for (auto it = upper; it != children.begin();) {
-        --it;
+      auto first = upper;
+      while (first != children.begin()) {
         Step();
-        if ((*it)->Start + (*it)->Length < offset) break;
-        holding.push_back(*it);
+        if ((*(first - 1))->Start + (*(first - 1))->Length < offset) break;
+        --first;
       }
-      for (auto it = holding.rbegin(); it != holding.rend(); ++it) consider(*it);
+      for (auto it = first; it != upper; ++it) consider(*it);
     } else {
       for (Scope* child : children) consider(child);
     }

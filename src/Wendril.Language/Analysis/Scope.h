@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Wendril.Language/Analysis/Symbol.h"
@@ -84,6 +85,13 @@ class Scope {
     }
   };
   std::unordered_map<std::u16string, int32_t, NameHash, std::equal_to<>> latest_;
+  // Most scopes (a function's, a loop's, a lambda's) declare a few names: they
+  // keep them in a short list, read without hashing, until it grows past
+  // kFewNames and moves into latest_.
+  static constexpr std::size_t kFewNames = 8;
+  std::vector<std::pair<std::u16string, int32_t>> few_;
+  // The index of the latest declaration of the name, or -1.
+  int32_t LatestOf(std::u16string_view name) const;
   // Children are added in source order while the walk goes forward; while that
   // holds, the child at an offset is found by halving.
   bool children_sorted_ = true;
