@@ -185,6 +185,7 @@ class Analyzer {
   // Inside a type, model, extension, error, event or job, whose members are
   // names the type checks declare.
   static bool IsInsideDeclaration(const Syntax::MarkupElement& element);
+  static bool IsDeclarationName(std::u16string_view name);
   // Every registered package name but the core's, then the same without "Wendril.".
   std::vector<std::u16string> PackageSuggestions() const;
   // The parsed documents of the files this document's names come from, in

@@ -84,13 +84,25 @@ bool Analyzer::ComponentDrawnBy(const MarkupElement& element) {
   return found && (found->IsTypeDeclaration || found->SourcePath);
 }
 
+bool Analyzer::IsDeclarationName(std::u16string_view name) {
+  // By length first: the walk asks this of every ancestor of every expression.
+  switch (name.size()) {
+    case 3:
+      return name == u"job";
+    case 4:
+      return name == u"type";
+    case 5:
+      return name == u"model" || name == u"error" || name == u"event";
+    case 6:
+      return name == u"extend";
+    default:
+      return false;
+  }
+}
+
 bool Analyzer::IsInsideDeclaration(const MarkupElement& element) {
   for (const MarkupElement* up = element.Parent; up; up = up->Parent) {
-    const std::u16string& name = up->Name;
-    if (name == u"type" || name == u"model" || name == u"extend" || name == u"error" ||
-        name == u"event" || name == u"job") {
-      return true;
-    }
+    if (IsDeclarationName(up->Name)) return true;
   }
   return false;
 }

@@ -96,9 +96,7 @@ class HandledFaults {
 // A type, model, extension, error, event or job, or inside one: their
 // fields are names the type checks declare.
 bool InDeclaration(const MarkupElement& element) {
-  const std::u16string& name = element.Name;
-  return name == u"type" || name == u"model" || name == u"extend" || name == u"error" ||
-         name == u"event" || name == u"job" || Analyzer::IsInsideDeclaration(element);
+  return Analyzer::IsDeclarationName(element.Name) || Analyzer::IsInsideDeclaration(element);
 }
 
 }  // namespace
