@@ -146,9 +146,18 @@ Declared DeclareState(const PageElement& element, Core::Scope& block,
     const std::u16string name = TrimDollar(*name_text);
     StateVar var{name, std::nullopt};
     if (FlagOn(*child, u"locked")) declared.Locked.insert(name);
-    if (child->HasAttr(u"session")) {
-      // Session storage needs a signed-in session, which only routed pages have.
-      throw PageException(u"Session-backed live state needs a page served by Wendril HTTP.");
+    if (const auto* session = child->Attr(u"session")) {
+      const std::u16string key = *session ? **session : u"";
+      if (key.empty() || key.size() > 120 || PageStrings::IsBlank(key) || declared.Has(name)) {
+        throw PageException(u"Session-backed live state needs a unique key of 1–120 characters.");
+      }
+      // Session storage needs a session, which only routed pages have, and sign-in keeps it.
+      if (!context.RouteProof) {
+        throw PageException(u"Session-backed live state needs a page served by Wendril HTTP.");
+      }
+      throw PageException(
+          u"Session-backed live state needs sign-in for its session, and sign-in is not "
+          u"available in this build.");
     }
     if (const auto* query = child->Attr(u"query")) {
       const std::u16string parameter = *query ? std::u16string(PageStrings::Trim(**query)) : u"";
