@@ -561,11 +561,11 @@ class CallExpr : public TreeExpr {
     std::int32_t& depth = *env.Depth;
     bool functions = false;
     for (std::size_t i = 0; i < N; ++i) functions |= arguments[i].IsFunction();
-    if (depth >= max_depth_ || StackThread::StackLeft() < kStackReserve || functions ||
-        static_cast<std::size_t>(method.Slots()) != N) [[unlikely]] {
+    if (depth >= max_depth_ || StackThread::StackLeft() < kStackReserve || functions) [[unlikely]] {
       Framed(method, user, std::span<const Value>(arguments, N), out, depth);
       return;
     }
+    const bool framed = static_cast<std::size_t>(method.Slots()) != N;
     if (const NumberBody* numbers = method.Numbers()) {
       switch (TreeCompile::CallNumbers(*numbers, user, arguments, N, depth, max_depth_,
                                        blocks_.Owner(), out)) {
@@ -575,10 +575,19 @@ class CallExpr : public TreeExpr {
           break;
         case TreeCompile::NumberCall::TreeOnly: {
           const TreeCompile::NumbersOff off;
-          Descend(method, user, arguments, out, depth);
+          if (framed) {
+            Framed(method, user, std::span<const Value>(arguments, N), out, depth);
+          } else {
+            Descend(method, user, arguments, out, depth);
+          }
           return;
         }
       }
+    }
+    // A body with locals of its own needs a frame larger than the arguments.
+    if (framed) [[unlikely]] {
+      Framed(method, user, std::span<const Value>(arguments, N), out, depth);
+      return;
     }
     Descend(method, user, arguments, out, depth);
   }

@@ -1,18 +1,19 @@
 // Numbers-only calls. A function whose body is guards `if test { return
-// value }` and a last return, over its parameters, number constants,
-// arithmetic, comparisons and calls by name, runs a second way once its
-// tree is built: on plain doubles on the C++ stack, calling such functions
-// straight with doubles, without a `Value`, a frame of slots or a
-// reference count.
+// value }`, stores to its own locals and a last return, over its
+// parameters and locals, number constants, arithmetic, comparisons and
+// calls by name, runs a second way once its tree is built: on plain doubles
+// on the C++ stack, calling such functions straight with doubles, without a
+// `Value`, a frame of slots or a reference count.
 //
-// Such a run can change nothing but the step count: it reads only its
-// parameters and the functions its calls name, and every name it calls is
-// found once, when the run starts (nothing in it can give a name another
-// value). Whatever it can't finish on doubles (an arguments that is not a
-// number, a sum past 2^53, a name that holds no such function, the depth,
-// an error raised by a step's checks) undoes it: the count goes back to
-// where the call started and the tree runs the call, with its values,
-// errors, locations and steps. An error, the depth or an undo inside a
+// Such a run can change nothing but the step count and its own locals: it
+// reads only its parameters, its locals and the functions its calls name,
+// and every name it calls is found once, when the run starts (nothing in it
+// can give a name another value). So is every name a local's first store
+// would give to an outer variable of that name: a function whose defining
+// scopes hold one is left to the tree. Whatever it can't finish on doubles (an arguments that is
+// not a number, a sum past 2^53, a name that holds no such function, the depth, an error raised by
+// a step's checks) undoes it: the count goes back to where the call started and the tree runs the
+// call, with its values, errors, locations and steps. An error, the depth or an undo inside a
 // nested call keeps the calls inside that rerun off doubles, so each is
 // found once.
 #include <algorithm>
@@ -34,6 +35,8 @@ struct NumberTable;
 namespace {
 
 constexpr std::size_t kArguments = 4;
+// The parameters and locals of one body.
+constexpr std::size_t kSlots = 8;
 // Call sites of one body, and functions one run may reach.
 constexpr std::size_t kSites = 8;
 constexpr std::size_t kFunctions = 8;
@@ -69,7 +72,8 @@ struct NumberRun {
 };
 
 struct NumberFrame {
-  const double* Arguments;
+  // The parameters, then the locals; room for kSlots.
+  double* Slots;
   NumberRun& Run;
   const NumberTable& Table;
   // The steps the interpreter counts in this call, outside its callees.
@@ -90,35 +94,47 @@ class NumberExpr : public CompiledNode {
 
 class NumberBody final : public CompiledNode {
  public:
-  struct Guard {
+  // A guard `if test { return value }` (`Slot` -1), or a store of `Value` into the local
+  // `Slot`, counting `Steps` before its value's (its element's, on an element's first store).
+  struct Item {
     const NumberExpr* Test;
     const NumberExpr* Value;
+    std::int32_t Slot;
+    std::int32_t Steps;
   };
   // `elements`: the steps of the elements around the last value (a return, or an else and its
-  // return).
-  NumberBody(std::vector<Guard> guards, const NumberExpr* last, std::int32_t elements,
-             std::vector<const ExprPlan*> sites)
-      : guards_(std::move(guards)),
+  // return). `fresh`: the names of the locals whose first store would change an outer variable
+  // of the name if the defining scopes held one.
+  NumberBody(std::vector<Item> items, const NumberExpr* last, std::int32_t elements,
+             std::vector<const ExprPlan*> sites, std::vector<NameId> fresh)
+      : items_(std::move(items)),
         last_(last),
         last_steps_(elements + last->Static),
-        sites_(std::move(sites)) {}
+        sites_(std::move(sites)),
+        fresh_(std::move(fresh)) {}
 
-  double Run(const double* arguments, NumberRun& run, const NumberTable& table) const {
-    NumberFrame frame{arguments, run, table, 0};
+  // `slots`: the arguments first, room for kSlots.
+  double Run(double* slots, NumberRun& run, const NumberTable& table) const {
+    NumberFrame frame{slots, run, table, 0};
     double result;
-    const Guard* guard = guards_.data();
-    const Guard* end = guard + guards_.size();
-    for (;; ++guard) {
-      if (guard == end) {
+    const Item* item = items_.data();
+    const Item* end = item + items_.size();
+    for (;; ++item) {
+      if (item == end) {
         frame.Steps += last_steps_;
         result = last_->Num(frame);
         break;
       }
+      if (item->Slot >= 0) {
+        frame.Steps += item->Steps + item->Value->Static;
+        slots[item->Slot] = item->Value->Num(frame);
+        continue;
+      }
       // The if's step and its test's.
-      frame.Steps += 1 + guard->Test->Static;
-      if (guard->Test->Test(frame)) {
-        frame.Steps += 1 + guard->Value->Static;
-        result = guard->Value->Num(frame);
+      frame.Steps += 1 + item->Test->Static;
+      if (item->Test->Test(frame)) {
+        frame.Steps += 1 + item->Value->Static;
+        result = item->Value->Num(frame);
         break;
       }
     }
@@ -127,12 +143,14 @@ class NumberBody final : public CompiledNode {
   }
   // Each call site's node, by site number.
   const std::vector<const ExprPlan*>& Sites() const { return sites_; }
+  const std::vector<NameId>& Fresh() const { return fresh_; }
 
  private:
-  std::vector<Guard> guards_;
+  std::vector<Item> items_;
   const NumberExpr* last_;
   std::int32_t last_steps_;
   std::vector<const ExprPlan*> sites_;
+  std::vector<NameId> fresh_;
 };
 
 namespace {
@@ -151,10 +169,11 @@ class TestNode : public NumberExpr {
   double Num(NumberFrame&) const override { throw Undo{}; }
 };
 
-class Parameter final : public NumberNode {
+// A parameter, or a local a store before gave its value.
+class Local final : public NumberNode {
  public:
-  explicit Parameter(std::int32_t slot) : NumberNode(1), slot_(slot) {}
-  double Num(NumberFrame& frame) const override { return frame.Arguments[slot_]; }
+  explicit Local(std::int32_t slot) : NumberNode(1), slot_(slot) {}
+  double Num(NumberFrame& frame) const override { return frame.Slots[slot_]; }
 
  private:
   std::int32_t slot_;
@@ -190,13 +209,13 @@ class Arithmetic final : public NumberNode {
 
 // $parameter op constant, the commonest operands of all.
 template <BinOp Op>
-class ParameterArithmetic final : public NumberNode {
+class LocalArithmetic final : public NumberNode {
  public:
-  ParameterArithmetic(std::int32_t slot, double constant)
+  LocalArithmetic(std::int32_t slot, double constant)
       : NumberNode(3), slot_(slot), constant_(constant) {}
   double Num(NumberFrame& frame) const override {
     double out;
-    if (!TreeCompile::Arithmetic<Op>(frame.Arguments[slot_], constant_, out)) [[unlikely]]
+    if (!TreeCompile::Arithmetic<Op>(frame.Slots[slot_], constant_, out)) [[unlikely]]
       throw Undo{};
     return out;
   }
@@ -231,12 +250,12 @@ class Comparison final : public TestNode {
 };
 
 template <BinOp Op>
-class ParameterComparison final : public TestNode {
+class LocalComparison final : public TestNode {
  public:
-  ParameterComparison(std::int32_t slot, double constant)
+  LocalComparison(std::int32_t slot, double constant)
       : TestNode(3), slot_(slot), constant_(constant) {}
   bool Test(NumberFrame& frame) const override {
-    return TreeCompile::Compare<Op>(frame.Arguments[slot_], constant_);
+    return TreeCompile::Compare<Op>(frame.Slots[slot_], constant_);
   }
 
  private:
@@ -296,15 +315,15 @@ class Call final : public NumberNode {
     std::copy(arguments.begin(), arguments.end(), arguments_);
   }
   double Num(NumberFrame& frame) const override {
-    double arguments[N];
-    for (std::size_t i = 0; i < N; ++i) arguments[i] = arguments_[i]->Num(frame);
+    double slots[kSlots];
+    for (std::size_t i = 0; i < N; ++i) slots[i] = arguments_[i]->Num(frame);
     const NumberTable& callee = *frame.Table.Callees[site_];
     NumberRun& run = frame.Run;
     // The interpreter's depth limit and the stack's, in one compare.
     if (run.Depth >= run.Limit) [[unlikely]]
       throw Undo{true};
     ++run.Depth;
-    const double result = callee.Body->Run(arguments, run, callee);
+    const double result = callee.Body->Run(slots, run, callee);
     --run.Depth;
     return result;
   }
@@ -324,11 +343,18 @@ struct Builder {
   FastBlocks& Blocks;
   std::int32_t Parameters;
   std::vector<const ExprPlan*> Sites;
+  // Per slot: whether it holds a number where the build is (the parameters, and the locals
+  // stored to before).
+  std::vector<bool> Set;
 
-  std::int32_t ParameterOf(const ExprPlan& node, Lex& level) const {
+  // The slot of a parameter or a stored local `node` reads, or -1.
+  std::int32_t LocalOf(const ExprPlan& node, Lex& level) const {
     if (node.Op != ExprOp::Variable) return -1;
     const std::vector<std::int32_t> slots = level.Candidates(node.Name);
-    if (slots.size() != 1 || slots[0] >= Parameters) return -1;
+    if (slots.size() != 1 || slots[0] >= static_cast<std::int32_t>(Set.size()) ||
+        !Set[static_cast<std::size_t>(slots[0])]) {
+      return -1;
+    }
     return slots[0];
   }
   static bool IsNumber(const ExprPlan& node) {
@@ -337,9 +363,9 @@ struct Builder {
 
   template <BinOp Op>
   const NumberExpr* Arithmetic(const ExprPlan& node, Lex& level) {
-    const std::int32_t slot = ParameterOf(*node.A, level);
+    const std::int32_t slot = LocalOf(*node.A, level);
     if (slot >= 0 && IsNumber(*node.B)) {
-      return Blocks.Make<ParameterArithmetic<Op>>(slot, node.B->Constant.AsNumber());
+      return Blocks.Make<LocalArithmetic<Op>>(slot, node.B->Constant.AsNumber());
     }
     const NumberExpr* left = Number(node.A, level);
     const NumberExpr* right = left ? Number(node.B, level) : nullptr;
@@ -349,9 +375,9 @@ struct Builder {
 
   template <BinOp Op>
   const NumberExpr* Comparison(const ExprPlan& node, Lex& level) {
-    const std::int32_t slot = ParameterOf(*node.A, level);
+    const std::int32_t slot = LocalOf(*node.A, level);
     if (slot >= 0 && IsNumber(*node.B)) {
-      return Blocks.Make<ParameterComparison<Op>>(slot, node.B->Constant.AsNumber());
+      return Blocks.Make<LocalComparison<Op>>(slot, node.B->Constant.AsNumber());
     }
     const NumberExpr* left = Number(node.A, level);
     const NumberExpr* right = left ? Number(node.B, level) : nullptr;
@@ -394,8 +420,8 @@ struct Builder {
       case ExprOp::Constant:
         return IsNumber(*node) ? Blocks.Make<Constant>(node->Constant.AsNumber()) : nullptr;
       case ExprOp::Variable: {
-        const std::int32_t slot = ParameterOf(*node, level);
-        return slot >= 0 ? Blocks.Make<Parameter>(slot) : nullptr;
+        const std::int32_t slot = LocalOf(*node, level);
+        return slot >= 0 ? Blocks.Make<Local>(slot) : nullptr;
       }
       case ExprOp::Negate: {
         const NumberExpr* operand = Number(node->A, level);
@@ -470,7 +496,52 @@ struct Builder {
     if (!element.ValueAttribute) return nullptr;
     return Number(element.ValueAttribute->Expression, level);
   }
+
+  // `$local = value` statements of a do, let or set element of the body's own level, as the
+  // tree's slot stores run them: appended to `items`; false for any other element.
+  bool Stores(const ElementPlan& element, Lex& root, std::vector<NumberBody::Item>& items,
+              std::vector<NameId>& fresh) {
+    const bool declaring = element.Name == u"let";
+    if (!declaring && element.Name != u"do" && element.Name != u"set") return false;
+    if (element.Attribute(u"name") || element.Attribute(u"type") || element.Attribute(u"const") ||
+        element.ContentStatements.empty()) {
+      return false;
+    }
+    std::int32_t steps = 1;
+    for (const ExprPlan* statement : element.ContentStatements) {
+      if (statement->Op != ExprOp::Assign || !statement->PlainStore || !statement->A ||
+          statement->A->Op != ExprOp::Variable || !statement->B) {
+        return false;
+      }
+      const NameId name = statement->A->Name;
+      const std::int32_t slot = root.Own(name);
+      if (slot < 0 || slot >= static_cast<std::int32_t>(Set.size())) return false;
+      const NumberExpr* value = Number(statement->B, root);
+      if (!value) return false;
+      const auto at = static_cast<std::size_t>(slot);
+      if (!Set[at]) {
+        // A first store declares the local, or, in the code form, changes an outer variable of
+        // the name; elsewhere it is the interpreter's to refuse.
+        if (!declaring && !Blocks.From().IsCode) return false;
+        if (!declaring) fresh.push_back(name);
+        Set[at] = true;
+      }
+      items.push_back({nullptr, value, slot, steps});
+      steps = 0;
+    }
+    return true;
+  }
 };
+
+// Whether a scope `user` was defined in holds a variable a first store of its body would
+// change.
+bool StoresOuter(const UserFunction& user, const NumberBody& body) {
+  for (NameId name : body.Fresh()) {
+    Value held;
+    if (user.Defining->TryGet(name, held)) return true;
+  }
+  return false;
+}
 
 // The numbers-only form of a function `user` may call at `node`, or null.
 const NumberBody* NumbersOf(const UserFunction& user, std::size_t count, const Interpreter& owner) {
@@ -490,7 +561,7 @@ const NumberTable* Resolve(NumberRun& run, const UserFunction& user, const Numbe
   for (std::size_t i = 0; i < run.Used; ++i) {
     if (run.Tables[i].User == &user) return &run.Tables[i];
   }
-  if (run.Used == kFunctions) return nullptr;
+  if (run.Used == kFunctions || StoresOuter(user, body)) return nullptr;
   NumberTable& table = run.Tables[run.Used++];
   table.User = &user;
   table.Body = &body;
@@ -523,24 +594,34 @@ const NumberBody* Numbers(Tree& tree, const StatementList& body, Lex& root) {
   const FunctionShape* function = tree.Function();
   if (!function || body.empty()) return nullptr;
   const auto parameters = static_cast<std::int32_t>(function->Parameters.size());
-  // The parameters are the body's only variables.
-  if (parameters > static_cast<std::int32_t>(kArguments) || root.Owner().NextSlot != parameters) {
+  const std::int32_t slots = root.Owner().NextSlot;
+  if (parameters > static_cast<std::int32_t>(kArguments) ||
+      slots > static_cast<std::int32_t>(kSlots)) {
     return nullptr;
   }
-  Builder builder{tree.Blocks(), parameters, {}};
-  std::vector<NumberBody::Guard> guards;
+  Builder builder{
+      tree.Blocks(), parameters, {}, std::vector<bool>(static_cast<std::size_t>(slots))};
+  for (std::int32_t i = 0; i < parameters; ++i) builder.Set[static_cast<std::size_t>(i)] = true;
+  std::vector<NumberBody::Item> items;
+  std::vector<NameId> fresh;
+  bool guarded = false;
   for (std::size_t i = 0; i + 1 < body.size(); ++i) {
-    // An if, or an elif after a guard: when the ones before it returned, it isn't reached.
     const ElementPlan& element = *body[i];
-    if (!IsCore(element) || (element.Name != u"if" && (element.Name != u"elif" || i == 0))) {
-      return nullptr;
+    if (!IsCore(element)) return nullptr;
+    if (element.Name != u"if" && element.Name != u"elif") {
+      if (!builder.Stores(element, root, items, fresh)) return nullptr;
+      guarded = false;
+      continue;
     }
+    // An if, or an elif right after a guard: when the ones before it returned, it isn't reached.
+    if (element.Name == u"elif" && !guarded) return nullptr;
     const ElementPlan* leave = LoneReturn(element, root);
     if (!leave || !element.Test->Expression) return nullptr;
     const NumberExpr* test = builder.Truth(element.Test->Expression, root);
     const NumberExpr* value = test ? builder.Returned(*leave, *root.Child(element)) : nullptr;
     if (!value) return nullptr;
-    guards.push_back({test, value});
+    items.push_back({test, value, -1, 0});
+    guarded = true;
   }
   const ElementPlan& last = *body.back();
   if (!IsCore(last)) return nullptr;
@@ -548,7 +629,7 @@ const NumberBody* Numbers(Tree& tree, const StatementList& body, Lex& root) {
   std::int32_t elements = 1;
   if (last.Name == u"return") {
     value = builder.Returned(last, root);
-  } else if (last.Name == u"else" && !guards.empty() && last.Children.size() == 1 &&
+  } else if (last.Name == u"else" && guarded && last.Children.size() == 1 &&
              last.Children[0]->Name == u"return" && IsCore(*last.Children[0]) && root.Child(last) &&
              root.Child(last)->OwnSlots().empty()) {
     // The else's step, then its return's.
@@ -556,8 +637,8 @@ const NumberBody* Numbers(Tree& tree, const StatementList& body, Lex& root) {
     value = builder.Returned(*last.Children[0], *root.Child(last));
   }
   if (!value) return nullptr;
-  return tree.Blocks().Make<NumberBody>(std::move(guards), value, elements,
-                                        std::move(builder.Sites));
+  return tree.Blocks().Make<NumberBody>(std::move(items), value, elements, std::move(builder.Sites),
+                                        std::move(fresh));
 }
 
 NumberCall CallNumbers(const NumberBody& body, const UserFunction& user, const Value* arguments,
@@ -566,14 +647,15 @@ NumberCall CallNumbers(const NumberBody& body, const UserFunction& user, const V
   // With spawned threads, names may change while a run lasts and the step count is shared.
   if (t_off || owner.ThreadedFlag()->load(std::memory_order_relaxed)) [[unlikely]]
     return NumberCall::Tree;
-  double numbers[kArguments];
+  double numbers[kSlots];
   for (std::size_t i = 0; i < count; ++i) {
     if (!arguments[i].IsNumber()) return NumberCall::Tree;
     numbers[i] = arguments[i].AsNumber();
   }
   const std::int64_t mark = owner.StepsTaken();
   if (body.Sites().empty()) {
-    // A body that calls nothing goes no deeper and finds no names.
+    // A body that calls nothing goes no deeper and finds no callees.
+    if (StoresOuter(user, body)) return NumberCall::Tree;
     NumberRun run(owner, depth + 1, depth + 1);
     NumberTable table;
     table.User = &user;

@@ -147,6 +147,12 @@ const Program kPrograms[] = {
      "fn fib(n) {\n  if $n < 2 { return $n }\n  return fib($n - 1) + fib($n - 2)\n}\n"
      "echo fib(8)\necho fib(7)\n",
      500, 3},
+    {"numbers alone, with locals",
+     "$seen = 1\nfn fib(n) {\n  if $n < 2 { return $n }\n  $a = fib($n - 1)\n"
+     "  $b = fib($n - 2)\n  return $a + $b\n}\n"
+     "fn f(n) {\n  $seen = $n * 2\n  $k = $seen + 1\n  return $k\n}\n"
+     "$t = 0\nfor k in 0..70 { $t = $t + f($k) }\necho fib(8)\necho fib(7) + $t + $seen\n",
+     500, 3},
     {"numbers alone, calling each other",
      "fn odd(n) {\n  if $n == 0 { return 0 }\n  return even($n - 1)\n}\n"
      "fn even(n) {\n  if $n == 0 or $n < 0 and not ($n > -5) { return 1 }\n"

@@ -1,5 +1,6 @@
 // The tree tier: when a body becomes a tree, and that a tree prints what the
 // interpreter prints, for hand-picked bodies and for generated ones.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -379,9 +380,17 @@ TEST(TreeTier, NumberBodiesAreTheOnesOverNumbersAlone) {
       {u"fn f(n) {\n  if $n > 3 { return 1 }\n  elif $n < 0 { return $n > -2 ? 2 : 3 }\n"
        u"  else { return 0 }\n}",
        true},
-      // A variable of its own, a value that is not a number, a call of a method, a name
-      // outside the body, a statement that is not a guard.
-      {u"fn f(n) {\n  $k = $n\n  return $k\n}", false},
+      // Locals stored before they are read, and stored again.
+      {u"fn f(n) {\n  $k = $n\n  return $k\n}", true},
+      {u"fn f(n) {\n  if $n < 2 { return $n }\n  $a = f($n - 1)\n  $b = $a % 7\n"
+       u"  $a = $a + 1\n  return $a + $b\n}",
+       true},
+      // A local read before its store, one stored in a guard's block, one holding what is not
+      // a number, a value that is not a number, a call of a method, a name outside the body, a
+      // statement that is not a guard.
+      {u"fn f(n) {\n  if $n < 0 { return $k }\n  $k = $n\n  return $k\n}", false},
+      {u"fn f(n) {\n  if $n < 2 { $k = 1 }\n  return $n\n}", false},
+      {u"fn f(n) {\n  $k = [$n]\n  return $n\n}", false},
       {u"fn f(n) {\n  return $n < 2\n}", false},
       {u"fn f(n) {\n  return $n->abs()\n}", false},
       {u"fn f(n) {\n  return $n + $t\n}", false},
@@ -470,20 +479,30 @@ class NumberPrograms {
 
   std::u16string Next() {
     in_g_ = true;
-    std::string out = "fn g(n) {\n  if $n < 1 { return " + Simple(1) + " }\n  return g($n - 1)" +
-                      Operator() + Simple(1) + "\n}\n";
+    locals_ = 0;
+    // Now and then an outer variable that a local's first store changes.
+    std::string out = Pick(4) == 0 ? "$a = 7\n" : "";
+    out += "fn g(n) {\n  if $n < 1 { return " + Simple(1) + " }\n  return g($n - 1)" + Operator() +
+           Simple(1) + "\n}\n";
     in_g_ = false;
     out += "fn f(n, m) {\n  if $n < 1 { return " + Simple(0) + " }\n";
     calls_ = 0;
     for (int i = Pick(3); i > 0; --i) {
-      out +=
-          std::string(Pick(2) ? "  elif " : "  if ") + Test(0) + " { return " + Value(0) + " }\n";
+      const bool elif = Pick(2);
+      if (!elif && Pick(3) == 0) {
+        // Locals stored between the guards, the first one stored again now and then.
+        const int local = locals_ < 2 ? locals_ : Pick(2);
+        out += std::string(local ? "  $b = " : "  $a = ") + Value(0) + "\n";
+        locals_ = std::max(locals_, local + 1);
+      }
+      out += std::string(elif ? "  elif " : "  if ") + Test(0) + " { return " + Value(0) + " }\n";
     }
     out += Pick(3) ? "  return " + Value(0) + "\n}\n" : "  else { return " + Value(0) + " }\n}\n";
     // A text for the second argument now and then.
     static const char* const kSeconds[] = {"1", "2", "-1", "0.5", "9007199254740991", "0", "\"t\""};
     out += std::string("$out = []\nfor i in 0..70 {\n  $out->push(f($i % 5 - 1, ") +
            kSeconds[Pick(7)] + "))\n}\necho $out->slice(55, 70)->join(\",\")\n";
+    if (out[0] == '$') out += "echo $a\n";
     return Syntax::Utf8::Decode(out);
   }
 
@@ -501,6 +520,7 @@ class NumberPrograms {
     static const char* const kOperands[] = {
         "$n", "1", "2", "3", "-1", "0.5", "4503599627370497", "9007199254740991", "0", "$m", "$m",
     };
+    if (!in_g_ && locals_ > 0 && Pick(4) == 0) return Pick(locals_) ? "$b" : "$a";
     return kOperands[Pick(in_g_ ? 8 : 11)];
   }
   // Arithmetic without calls.
@@ -544,6 +564,8 @@ class NumberPrograms {
 
   std::uint64_t state_;
   int calls_ = 0;
+  // The locals f stored so far: $a, then $b.
+  int locals_ = 0;
   bool in_g_ = false;
 };
 
