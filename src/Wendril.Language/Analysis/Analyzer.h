@@ -577,6 +577,9 @@ class Analyzer {
   void ReferenceField(const FieldInfo& field, Syntax::TextSpan span, bool write);
   // A field read that a closed, named record doesn't declare (WD5010).
   void CheckRecordField(const TypeShape& record, std::u16string_view name, Syntax::TextSpan span);
+  // A member read of a record this document declares: the field's reference, or WD5010.
+  void CheckDeclaredField(const Syntax::MemberNode& member, const ExpressionRegion& region,
+                          bool write);
 
   // The walk's check of a type declaration and the scopes of its code.
   void AnalyzeType(const Syntax::MarkupElement& element, const Syntax::ElementInfo& info,
@@ -812,6 +815,7 @@ class Analyzer {
   std::unordered_set<const Syntax::MarkupElement*> option_fields_;
   std::unordered_map<const Syntax::MarkupElement*, Analysis::Scope*> default_scopes_;
   std::unordered_set<const Symbol*> own_fields_;
+  std::unordered_set<const TypeShape*> declared_values_;
 
   // False in a run whose reports are thrown away (the first of a document
   // with functions, which only gathers the shapes the next run starts from):

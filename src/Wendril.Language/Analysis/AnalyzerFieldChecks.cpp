@@ -229,4 +229,23 @@ void Analyzer::CheckRecordField(const TypeShape& record, std::u16string_view nam
   Report(span, DiagnosticSeverity::Error, u"WD5010", Wording::Prose(message), std::move(fixes));
 }
 
+void Analyzer::CheckDeclaredField(const MemberNode& member, const ExpressionRegion& region,
+                                  bool write) {
+  if (member.Name.empty() || !member.Target) return;
+  TypeShape* target = Infer(member.Target, region);
+  // Only the records this document declares: other named shapes (errors,
+  // events, imported records) may carry fields the checker doesn't see.
+  if (!target || !declared_values_.count(target)) return;
+  const TextSpan span = region.ToSource(member.NameSpan);
+  if (const FieldInfo* field = target->Fields.Find(member.Name)) {
+    ReferenceField(*field, span, write);
+    return;
+  }
+  if (FaultsHandled() || target->Methods.Contains(member.Name) ||
+      target->Scopes.Contains(member.Name) || ScriptMethodNamed(member.Name)) {
+    return;
+  }
+  CheckRecordField(*target, member.Name, span);
+}
+
 }  // namespace Wendril::Language

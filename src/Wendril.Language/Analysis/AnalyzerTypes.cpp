@@ -183,6 +183,7 @@ void Analyzer::HoistTypes(Analysis::Scope& root) {
     Symbol* symbol = NewVariable(name, span, element, SymbolKind::Constant, declaration);
     root.Declare(symbol, 0);
     analysis_->DeclaredShapes.emplace(element, value);
+    if (!value->Base) declared_values_.insert(value);
     declared_order_.emplace_back(element, value);
   }
   std::unordered_set<const MarkupElement*> visited;

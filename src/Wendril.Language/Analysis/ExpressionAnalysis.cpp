@@ -357,6 +357,7 @@ void Analyzer::AnalyzeMember(const MemberNode& member, const ExpressionRegion& r
   }
   AnalyzeExpr(member.Target, region, scope);
   CheckMethodReadAsField(member, region);
+  CheckDeclaredField(member, region, false);
   if (!member.NullSafe && !member.Name.empty()) {
     CheckMaybeNull(member.Target, u"." + std::u16string(member.Name), region);
   }

@@ -121,6 +121,27 @@ TEST_F(TypeChecksTest, Fields) {
                 "?]"}));
 }
 
+TEST_F(TypeChecksTest, FieldsAClosedRecordDoesntHave) {
+  EXPECT_EQ(Code(u"type U {\n  name: string\n  fn hi() => $this.nmae\n}\n"
+                 u"type Open(extra: keep) {\n  a: int\n}\n"
+                 u"fn show(u: U, o: Open) {\n  echo $u.zzz\n  echo $u.name\n  echo $o.b\n}\n"
+                 u"$u = U(name: 'a')\necho $u.nam\n"),
+            (std::vector<std::string>{
+                "WD5010 e 'nmae' U has no field 'nmae'. Did you mean name? [Change to name: name]",
+                "WD5010 e 'zzz' U has no field 'zzz'. Its fields are: name.",
+                "WD5010 e 'nam' U has no field 'nam'. Did you mean name? [Change to name: name]"}));
+  // A read of a written field is a reference to its symbol.
+  auto analysis =
+      Analyzer::Analyze(u"type U {\n  name: string\n}\n$u = U(name: 'a')\necho $u.name\n",
+                        u"/project/main.wendril", &files_, nullptr);
+  const Symbol* field = nullptr;
+  for (const Symbol* symbol : analysis->Symbols) {
+    if (symbol->Kind == SymbolKind::Field) field = symbol;
+  }
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(analysis->ReferencesTo(field).size(), 2u);
+}
+
 TEST_F(TypeChecksTest, FieldPaths) {
   for (const char16_t* path : {u"owner.login", u"items[0].name", u"a[ 2 ][1]", u"x[+3]", u"k"}) {
     EXPECT_TRUE(Analyzer::IsFieldPath(path)) << N(path);
