@@ -284,6 +284,14 @@ std::size_t Scope::ListHeld(std::vector<HeapObject*>& out, std::size_t most) con
   return count_ + 1;
 }
 
+void Scope::EmptyFirst(std::uint32_t n) noexcept {
+  for (std::uint32_t i = 0; i < n && i < count_; ++i) {
+    Slot& slot = i < kInlineSlots ? slots_[i] : extra_->Slots[i - kInlineSlots];
+    // Moved out before it goes: freeing it may reach this scope again.
+    const Value dropped = std::move(slot.Item);
+  }
+}
+
 void Scope::Clear() {
   // Values are moved out first: freeing one may free closures that reach
   // this scope again. The link to the enclosing scope goes too: a closure
@@ -292,6 +300,7 @@ void Scope::Clear() {
   ScopeRef parent;
   {
     ScopeGuard guard(lock_, Threaded());
+    dropped.reserve(count_);
     const std::uint32_t inline_count = std::min(count_, kInlineSlots);
     for (std::uint32_t i = 0; i < inline_count; ++i) dropped.push_back(std::move(slots_[i].Item));
     if (extra_) {

@@ -119,6 +119,16 @@ class Scope final : public HeapObject {
   // Drops every value and the enclosing scope, cutting reference cycles
   // through closures; only for an interpreter's teardown.
   void Clear();
+  // For a scope kept to be filled again (a method's receiver scope): the number of its own
+  // variables, the slot of the one at `i` when it has that name (else null), and the values of
+  // the first `n` dropped with their names kept. Single-threaded callers only.
+  std::uint32_t OwnCount() const noexcept { return count_; }
+  Value* OwnAt(std::uint32_t i, NameId name) noexcept {
+    if (i >= count_) return nullptr;
+    Slot& slot = i < kInlineSlots ? slots_[i] : extra_->Slots[i - kInlineSlots];
+    return slot.Name == name && !slot.Const && !slot.Typed ? &slot.Item : nullptr;
+  }
+  void EmptyFirst(std::uint32_t n) noexcept;
 
   // The enclosing scope and the values that may hold others, for the cycle collector.
   std::size_t ListHeld(std::vector<HeapObject*>& out, std::size_t most) const override;

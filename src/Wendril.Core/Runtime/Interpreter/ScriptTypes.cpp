@@ -35,13 +35,19 @@ namespace {
 // and its declaration; the scope: the function and the interpreter's list),
 // the cycle is cut, so a loop calling a method doesn't keep every call's scope.
 // The scope goes on the interpreter's captured list only when the call leaves it held.
+// A record method's pair that nothing else holds is kept for the method's next call instead
+// (ScriptTypes::KeepBound).
 struct BoundCycleCut {
   const Value& Function;
   Scope& Bound;
   Interpreter& Owner;
+  ScriptTypes* Types = nullptr;
+  const RecordType* Type = nullptr;
+  const Syntax::MarkupElement* Method = nullptr;
+  std::uint32_t Fields = 0;
   ~BoundCycleCut() {
     if (Function.Object()->RefCount() == 2 && Bound.RefCount() == 1) {
-      Bound.Clear();
+      if (!Types || !Types->KeepBound(*Type, *Method, Function, Bound, Fields)) Bound.Clear();
     } else {
       Owner.KeepCaptured(Bound);
     }
@@ -144,13 +150,19 @@ ScriptTypes::~ScriptTypes() { Clear(); }
 void ScriptTypes::Clear() {
   std::vector<std::shared_ptr<ScriptTypeScope>> scopes;
   std::unordered_map<const ITypeScope*, ScopeRef> type_scopes;
+  std::vector<KeptBound> kept_bound;
   {
     std::lock_guard<std::mutex> guard(lock_);
+    kept_bound.swap(kept_bound_);
     for (auto& [scope, adapter] : scopes_) scopes.push_back(adapter);
     scopes_.clear();
     error_records_.clear();
     type_scopes.swap(type_scopes_);
   }
+  for (KeptBound& kept : kept_bound) {
+    static_cast<FunctionValue*>(kept.Function.Object())->AsUser()->Defining->Clear();
+  }
+  kept_bound.clear();
   for (auto& [type_scope, scope] : type_scopes) scope->Clear();
   for (auto& adapter : scopes) adapter->Held().Clear();
 }
@@ -464,7 +476,7 @@ bool ScriptTypes::TryCallRefinedMethod(const Value& refined, std::u16string_view
   }
   Scope& bound = *static_cast<FunctionValue*>(function.Object())->AsUser()->Defining;
   // As for record methods: the bound method and its scope hold each other.
-  const BoundCycleCut cut{function, bound, owner_};
+  const BoundCycleCut cut{function, bound, owner_, nullptr, nullptr, nullptr, 0};
   const RefinedType& type = *value->Type;
   if (type.Catches.empty()) {
     result = owner_.Call(function, positional, named, nullptr, ModuleOf(owner.Module));
@@ -516,6 +528,61 @@ Value ScriptTypes::BindRefinedMethod(Scope& scope, std::u16string_view name) {
   return Value::Object(function);
 }
 
+// The receiver scope a method's call left and nothing else holds: its fields and `this`
+// dropped, its names and the bound method kept, so the next call of the method on a record of
+// the type fills the same slots instead of making and declaring a scope and a function.
+bool ScriptTypes::KeepBound(const RecordType& type, const Syntax::MarkupElement& method,
+                            const Value& function, Scope& bound, std::uint32_t fields) {
+  // At most this many are kept, the oldest going first (types declared in a loop or a function
+  // each get theirs); a method whose call is running again inside itself keeps one.
+  constexpr std::size_t kKept = 32;
+  if (owner_.ThreadedFlag()->load(std::memory_order_relaxed)) return false;
+  if (bound.OwnCount() != fields + 2) return false;
+  for (const KeptBound& kept : kept_bound_) {
+    if (kept.Type.Get() == &type && kept.Method == &method) return false;
+  }
+  if (kept_bound_.size() >= kKept) {
+    const Value oldest = std::move(kept_bound_.front().Function);
+    kept_bound_.erase(kept_bound_.begin());
+    static_cast<FunctionValue*>(oldest.Object())->AsUser()->Defining->Clear();
+  }
+  bound.EmptyFirst(fields + 1);
+  kept_bound_.push_back({Ref<RecordType>(const_cast<RecordType*>(&type)), &method, function});
+  return true;
+}
+
+Value ScriptTypes::Rebound(const RecordType& type, const Syntax::MarkupElement& method,
+                           Record& record, const ReceiverFields& fields) {
+  static const NameId kThis = Names::Intern(u"this");
+  if (kept_bound_.empty() || owner_.ThreadedFlag()->load(std::memory_order_relaxed)) {
+    return Value();
+  }
+  for (std::size_t i = 0; i < kept_bound_.size(); ++i) {
+    KeptBound& kept = kept_bound_[i];
+    if (kept.Type.Get() != &type || kept.Method != &method) continue;
+    Value function = std::move(kept.Function);
+    if (i + 1 != kept_bound_.size()) kept_bound_[i] = std::move(kept_bound_.back());
+    kept_bound_.pop_back();
+    Scope& scope = *static_cast<FunctionValue*>(function.Object())->AsUser()->Defining;
+    const auto count = static_cast<std::uint32_t>(fields.Entries.size());
+    // A record with fields of its own beyond its type's gets a scope of its own.
+    bool fits = scope.OwnCount() == count + 2;
+    for (std::uint32_t at = 0; fits && at < count; ++at) {
+      Value* slot = scope.OwnAt(at, fields.Names[at].Name);
+      if (slot) *slot = fields.Entries[at].Item;
+      fits = slot != nullptr;
+    }
+    Value* self = fits ? scope.OwnAt(count, kThis) : nullptr;
+    if (!self) {
+      scope.Clear();
+      return Value();
+    }
+    *self = Value::Borrowed(&record);
+    return function;
+  }
+  return Value();
+}
+
 bool ScriptTypes::TryCallRecordMethod(Record& record, std::u16string_view name,
                                       std::span<const Value> positional,
                                       const std::vector<std::pair<std::u16string, Value>>* named,
@@ -526,11 +593,20 @@ bool ScriptTypes::TryCallRecordMethod(Record& record, std::u16string_view name,
   const RecordType* owner = type.MethodOwner(name, element);
   if (!owner) owner = &type;
   const ReceiverFields before = FieldsOf(record);
-  Value function = BindMethod(*element, owner->Module(), owner->Scope(), Value::Borrowed(&record),
-                              true, &before, false);
+  Value function = Rebound(type, *element, record, before);
+  if (!function.IsFunction()) {
+    function = BindMethod(*element, owner->Module(), owner->Scope(), Value::Borrowed(&record), true,
+                          &before, false);
+  }
   if (!function.IsFunction()) return false;
   Scope& bound = *static_cast<FunctionValue*>(function.Object())->AsUser()->Defining;
-  const BoundCycleCut cut{function, bound, owner_};
+  const BoundCycleCut cut{function,
+                          bound,
+                          owner_,
+                          this,
+                          &type,
+                          element,
+                          static_cast<std::uint32_t>(before.Entries.size())};
   // The fields read as variables in the method's scope and in a handler's; what either
   // assigned to one is stored back into the record, converted to its type, also when the
   // method failed, so a handler sees the fields as the method left them.

@@ -132,6 +132,13 @@ class ScriptTypes final : public IShapeEvaluator {
                            std::span<const Value> positional,
                            const std::vector<std::pair<std::u16string, Value>>* named,
                            Value& result);
+  // Keeps a record method's bound function and receiver scope, which nothing else holds, for
+  // the method's next call on a record of the type (false: not kept, the caller cuts them);
+  // Rebound gives it back filled with a record's fields, or null.
+  bool KeepBound(const RecordType& type, const Syntax::MarkupElement& method, const Value& function,
+                 Scope& bound, std::uint32_t fields);
+  Value Rebound(const RecordType& type, const Syntax::MarkupElement& method, Record& record,
+                const ReceiverFields& fields);
   // The record type holding a declared error type's fields.
   void KeepErrorRecord(const ErrorType& type, Ref<RecordType> record);
   const RecordType* ErrorRecord(const ErrorType& type);
@@ -184,6 +191,14 @@ class ScriptTypes final : public IShapeEvaluator {
   // ParentScope's scopes; each holds its type (as Self), so a key is never reused while kept.
   std::unordered_map<const ITypeScope*, ScopeRef> type_scopes_;
   std::unordered_map<const Module*, std::unique_ptr<Module>> spare_;
+  // KeepBound's pairs, single-threaded runs only.
+  struct KeptBound {
+    // Held, so that no other type takes its place while the pair is kept.
+    Ref<RecordType> Type;
+    const Syntax::MarkupElement* Method = nullptr;
+    Value Function;
+  };
+  std::vector<KeptBound> kept_bound_;
   // A refined type's method has run, so bare names may be its siblings.
   std::atomic<bool> refined_ran_{false};
   // Factories running on this thread: type and value.
