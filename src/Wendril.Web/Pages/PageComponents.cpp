@@ -71,9 +71,28 @@ bool PageRenderer::TryComponent(const PageElement& element, Core::Scope& scope, 
       Syntax::TextCase::EndsWithIgnoringCase(*file, u".wd.xml")) {
     if (on_load)
       throw PageException(u"onLoad is available on components with companion load functions.");
-    // Class components run their render() in the page runtime, which this build does not have.
-    throw PageException(u"<" + element.Name + u"> is a class component (" + *file +
-                        u"), and this build renders template components only.");
+    if (++context.RenderDepth > 32) {
+      --context.RenderDepth;
+      throw PageException(u"Components are nested more than 32 deep (at " + *file +
+                          u"). Does one include itself?");
+    }
+    struct Down {
+      PageContext& Context;
+      ~Down() { --Context.RenderDepth; }
+    } down{context};
+    PageRuntime::ClassComponent rendered =
+        context.Runtime().RenderComponent(*file, element.Name, Value::Object(props));
+    RenderState inner = NewState(context, *file, slot, false, Value(), std::nullopt, nullptr);
+    inner.Module = rendered.Module;
+    Core::ScopeRef render_scope = ChildScope(*rendered.Scope);
+    Value request;
+    if (!render_scope->TryGet(Core::Names::Intern(u"request"), request) || request.IsNull()) {
+      render_scope->Declare(Core::Names::Intern(u"request"), context.Request);
+    }
+    std::u16string html = RenderSource(rendered.Html, rendered.Line, inner, *render_scope, &call);
+    if (!rendered.Style.empty()) html = u"<style>" + rendered.Style + u"</style>" + html;
+    AppendIndented(out, html, state);
+    return true;
   }
   std::optional<std::u16string> companion;
   if (std::optional<std::u16string> path = TemplateContract::CompanionPath(*file)) {

@@ -4,6 +4,7 @@
 // Made by PageContext on first use; lives for one render on one thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Wendril.Core/Runtime/Interpreter/Scope.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
 #include "Wendril.Web/Pages/PageException.h"
 
@@ -58,6 +60,18 @@ class PageRuntime {
   void ImportScript(const PageElement& element, Core::Scope& scope,
                     const std::u16string& current_file);
   void ImportCompanion(const std::u16string& full_path, Core::Scope& scope);
+
+  // A class component's render() for a page: its html block, the line it starts on, the scope
+  // and module its values are worked out in, and its style() as CSS (empty without one).
+  struct ClassComponent {
+    std::u16string Html;
+    std::int32_t Line = 1;
+    Core::ScopeRef Scope;
+    Core::Module* Module = nullptr;
+    std::u16string Style;
+  };
+  ClassComponent RenderComponent(const std::u16string& file, const std::u16string& tag,
+                                 const Core::Value& props);
 
   // The page's CSRF token, from the sign-in package's source; a page error without one.
   std::u16string CsrfToken();
