@@ -89,6 +89,20 @@ describe('in the browser', () => {
     await page.close();
   });
 
+  test('class components keep their fields as live state, each its own', async () => {
+    const { page, counts } = await open('/classes');
+    const second = page.locator('[data-wd-live]').nth(1);
+    await second.locator('button').click();
+    await page.waitForFunction(() => document.querySelectorAll('output')[1].textContent === '11');
+    await second.locator('button').click();
+    await page.waitForFunction(() => document.querySelectorAll('output')[1].textContent === '12');
+    await page.locator('[data-wd-live]').nth(0).locator('button').click();
+    await page.waitForFunction(() => document.querySelectorAll('output')[0].textContent === '1');
+    assert.deepEqual(await page.$$eval('output', (all) => all.map((o) => o.textContent)), ['1', '12']);
+    assert.equal(counts.loads, 1);
+    await page.close();
+  });
+
   test('a form shows its validation errors without a reload, then saves', async () => {
     const { page, counts } = await open('/signup');
     await page.click('button[type=submit]');

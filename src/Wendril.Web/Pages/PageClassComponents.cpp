@@ -75,8 +75,12 @@ PageRuntime::ClassComponent PageRuntime::RenderComponent(const std::u16string& f
   }
   ClassComponent rendered;
   rendered.Module = script;
+  for (const Core::FieldPtr& field : record_type->Fields()) {
+    if (!field->IsComputed()) rendered.Fields.push_back(field->Name);
+  }
   Run(*script, [&] {
     const Value instance = interpreter_->Types().Construct(type, {}, &fields);
+    rendered.Instance = instance;
     Core::ScopeRef scope = Core::Scope::Child(script->TopScope.Get());
     scope->Declare(Core::Names::Intern(u"component"), instance);
     const Value result = Evaluate(u"$component->render()", *scope, *script);

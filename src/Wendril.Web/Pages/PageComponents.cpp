@@ -84,6 +84,9 @@ bool PageRenderer::TryComponent(const PageElement& element, Core::Scope& scope, 
         context.Runtime().RenderComponent(*file, element.Name, Value::Object(props));
     RenderState inner = NewState(context, *file, slot, false, Value(), std::nullopt, nullptr);
     inner.Module = rendered.Module;
+    inner.Component = rendered.Instance;
+    inner.ComponentFields =
+        std::make_shared<const std::vector<std::u16string>>(std::move(rendered.Fields));
     Core::ScopeRef render_scope = ChildScope(*rendered.Scope);
     Value request;
     if (!render_scope->TryGet(Core::Names::Intern(u"request"), request) || request.IsNull()) {

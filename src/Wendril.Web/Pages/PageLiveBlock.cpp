@@ -8,7 +8,9 @@
 #include "Wendril.Core/Runtime/Interpreter/EventHandlers.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/Names.h"
+#include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
@@ -90,6 +92,11 @@ bool FormValue(const Value& value) {
 struct StateVar {
   std::u16string Name;
   std::optional<std::u16string> Query;
+  // A class component's field: its value as the component started, and whether the browser
+  // sent one (a field nobody changed keeps following the caller's props).
+  bool Field = false;
+  std::u16string Started;
+  bool Restored = false;
 };
 
 struct Declared {
@@ -133,9 +140,26 @@ Value FromQuery(const Value& current, const std::u16string& text) {
 }
 
 Declared DeclareState(const PageElement& element, Core::Scope& block,
-                      PageRenderer::RenderState& state, const Value& restored) {
+                      PageRenderer::RenderState& state, const Value& restored,
+                      const std::vector<std::u16string>& fields, const Value& component) {
   Declared declared;
   PageContext& context = *state.Context;
+  if (Core::Record* record = Core::AsRecord(component)) {
+    for (const std::u16string& name : fields) {
+      StateVar var;
+      var.Name = name;
+      var.Field = true;
+      Value value = record->GetField(name);
+      var.Started = Core::Values::ToJson(value, false);
+      Value kept;
+      if (restored.IsMap() && MapOf(restored).TryGet(name, kept)) {
+        value = kept;
+        var.Restored = true;
+      }
+      block.Declare(Name(name), value);
+      declared.Vars.push_back(std::move(var));
+    }
+  }
   for (const auto& node : element.Children) {
     const PageElement* child = AsElement(node.get());
     if (!child || child->Name != u"state") continue;
@@ -144,7 +168,8 @@ Declared DeclareState(const PageElement& element, Core::Scope& block,
       throw PageException(u"<state> needs a name, e.g. <state name=\"count\" value=\"0\" />.");
     }
     const std::u16string name = TrimDollar(*name_text);
-    StateVar var{name, std::nullopt};
+    StateVar var;
+    var.Name = name;
     if (FlagOn(*child, u"locked")) declared.Locked.insert(name);
     if (const auto* session = child->Attr(u"session")) {
       const std::u16string key = *session ? **session : u"";
@@ -458,7 +483,25 @@ void PageRenderer::RenderLive(const PageElement& element, Core::Scope& scope, st
   }
 
   const bool pending = lazy_mode && !target && restored.IsNull();
-  const Declared declared = pending ? Declared{} : DeclareState(element, *block, state, restored);
+  // A class component's live root keeps its stored fields as state, less those the block
+  // declares itself.
+  std::vector<std::u16string> fields;
+  if (state.ComponentFields) {
+    for (const std::u16string& field : *state.ComponentFields) {
+      bool own = false;
+      for (const auto& node : element.Children) {
+        const PageElement* child = AsElement(node.get());
+        own = own || (child && child->Name == u"state" &&
+                      TrimDollar(child->AttrText(u"name").value_or(u"")) == field);
+      }
+      if (!own) fields.push_back(field);
+    }
+  }
+  const Value component = state.Component;
+  state.Component = Value();
+  state.ComponentFields = nullptr;
+  const Declared declared =
+      pending ? Declared{} : DeclareState(element, *block, state, restored, fields, component);
   if (target) {
     const std::int64_t h = event->Handler;
     const auto count = static_cast<std::int64_t>(handlers->size());
@@ -473,6 +516,15 @@ void PageRenderer::RenderLive(const PageElement& element, Core::Scope& scope, st
     }
     WriteBinds(element, *block, declared, *event);
     if (h >= 0) RunHandler(element, *(*handlers)[static_cast<size_t>(h)], *block, state, *event);
+    // The component's record follows what the action did to its fields.
+    if (Core::Record* record = Core::AsRecord(component)) {
+      for (const StateVar& var : declared.Vars) {
+        Value value;
+        if (var.Field && block->TryGet(Name(var.Name), value)) {
+          record->SetField(&context.Runtime().Interpreter().Types(), var.Name, value);
+        }
+      }
+    }
   }
 
   RenderState inner = state.With();
@@ -501,6 +553,7 @@ void PageRenderer::RenderLive(const PageElement& element, Core::Scope& scope, st
       throw PageException(u"State $" + var.Name +
                           u" holds a lambda, which can't be sent to the browser.");
     }
+    if (var.Field && !var.Restored && Core::Values::ToJson(value, false) == var.Started) continue;
     values->Set(var.Name, value);
     if (var.Query) {
       if (!FormValue(value)) {

@@ -70,6 +70,8 @@ PageRenderer::RenderState PageRenderer::RenderState::With(std::optional<bool> ma
   copy.StreamTargets = StreamTargets;
   copy.Locked = Locked;
   copy.InPlaceholder = InPlaceholder;
+  copy.Component = Component;
+  copy.ComponentFields = ComponentFields;
   copy.SelectedValues = SelectedValues;
   copy.Module = Module;
   copy.Imports = Imports;
@@ -325,6 +327,29 @@ std::u16string PageRenderer::RenderSource(const std::u16string& text, std::int32
     }
   }
   std::u16string out;
+  if (call && state.ComponentFields && !state.ComponentFields->empty()) {
+    // A class component with state whose template is one live element: that element is its root.
+    const PageElement* only = nullptr;
+    bool single = true;
+    for (const auto& node : nodes) {
+      if (const PageText* text = AsText(node.get())) {
+        single = single && PageStrings::IsBlank(text->Text);
+      } else if (const PageElement* e = AsElement(node.get()); e && e->Name == u"live" && !only) {
+        only = e;
+      } else {
+        single = false;
+      }
+    }
+    if (single && only) {
+      std::optional<std::u16string> id = call->LiveId;
+      if (!id && !only->HasAttr(u"id")) id = ComponentLiveId(*call, context);
+      RenderLive(*only, *render_scope, out, state, id);
+      return out;
+    }
+  }
+  // Blocks further in are no live roots of the component.
+  state.Component = Value();
+  state.ComponentFields = nullptr;
   if (call && (call->LiveId || UsesLiveFeatures(nodes, context))) {
     const std::shared_ptr<const PageElement> live = LiveWrapper(tree);
     RenderLive(*live, *render_scope, out, state, ComponentLiveId(*call, context));

@@ -66,6 +66,9 @@ class PageRenderer {
     std::shared_ptr<std::set<std::u16string>> StreamTargets;
     std::shared_ptr<const std::set<std::u16string>> Locked;
     bool InPlaceholder = false;
+    // A class component's record and its stored fields, which its live root keeps as state.
+    Core::Value Component;
+    std::shared_ptr<const std::vector<std::u16string>> ComponentFields;
     std::optional<std::set<std::u16string>> SelectedValues;
     Core::Module* Module = nullptr;
     std::set<const PageElement*> Imports;

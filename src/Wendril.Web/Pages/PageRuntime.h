@@ -69,6 +69,9 @@ class PageRuntime {
     Core::ScopeRef Scope;
     Core::Module* Module = nullptr;
     std::u16string Style;
+    // The component's record and the names of its stored (not computed) fields.
+    Core::Value Instance;
+    std::vector<std::u16string> Fields;
   };
   ClassComponent RenderComponent(const std::u16string& file, const std::u16string& tag,
                                  const Core::Value& props);
