@@ -607,6 +607,27 @@ class Analyzer {
                        const Syntax::MarkupElement& element, const TypeShape& value,
                        std::u16string_view base, Syntax::TextSpan extends_span, bool component);
 
+  // Inherited methods and model hooks, and the stubs offered for them.
+  struct MemberStub {
+    std::u16string Name;
+    std::optional<std::u16string> Params;
+    std::u16string Comment;
+    bool operator==(const MemberStub&) const = default;
+    std::u16string ToString() const;
+  };
+  std::vector<const Syntax::MarkupElement*> FnChildren(const Syntax::MarkupElement& element) const;
+  std::vector<std::pair<std::u16string, const Syntax::MarkupElement*>> MethodsOf(
+      const Syntax::MarkupElement& element,
+      std::unordered_set<const Syntax::MarkupElement*>& visited);
+  static std::u16string LineIndent(std::u16string_view text, int32_t offset);
+  std::optional<Syntax::TextChange> AddMembersChange(const Syntax::MarkupElement& element,
+                                                     const std::vector<MemberStub>& stubs);
+  // A code action without a diagnostic, once per span and title.
+  void Offer(Syntax::TextSpan span, Syntax::QuickFix fix);
+  static Syntax::TextSpan HeadSpan(const Syntax::MarkupElement& element);
+  void CheckInheritedMembers(const Syntax::MarkupElement& element);
+  void CheckModelHooks(const Syntax::MarkupElement& element);
+
   // Types written as text.
   static std::u16string TypeBase(std::u16string_view text);
   TypeShape* TypeNamed(std::u16string_view text, int32_t position);

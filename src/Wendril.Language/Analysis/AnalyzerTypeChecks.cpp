@@ -148,8 +148,11 @@ void Analyzer::AnalyzeType(const MarkupElement& element, const ElementInfo& info
     }
     AnalyzeAttributeRegion(element, attribute, attribute_scope);
   }
+  // A declaration fault inside a try is the script's to catch: the run raises it there.
+  const bool judged = !InsideTry(&element);
   std::unordered_set<std::u16string> names;
-  if (const MarkupAttribute* fields = element.GetAttribute(u"fields"); fields && fields->Value) {
+  if (const MarkupAttribute* fields = element.GetAttribute(u"fields");
+      judged && fields && fields->Value) {
     for (const TextPart& part : SplitTopLevel(fields->Value->Value())) {
       CheckInlineField(part.Text, part.Start, *fields->Value, names);
     }
@@ -160,13 +163,13 @@ void Analyzer::AnalyzeType(const MarkupElement& element, const ElementInfo& info
     value = found->second;
   }
   const bool refinement = value && value->Base;
-  CheckTypeBody(element, value, names);
+  if (judged) CheckTypeBody(element, value, names);
   const std::u16string type_name = DeclarationName(element);
   const MarkupAttribute* name_attribute = element.GetAttribute(u"name");
   const TextSpan name_span = name_attribute && name_attribute->Value
                                  ? TrimmedSpan(*name_attribute->Value)
                                  : element.NameSpan;
-  if (names.empty() && TrimmedValue(element, u"path").empty() &&
+  if (judged && names.empty() && TrimmedValue(element, u"path").empty() &&
       TrimmedValue(element, u"with").empty() && TrimmedValue(element, u"extends").empty() &&
       !IsModelMixin(element) && !refinement) {
     bool has_method = false;
@@ -178,7 +181,7 @@ void Analyzer::AnalyzeType(const MarkupElement& element, const ElementInfo& info
              CodeArguments::TypeNeedsFields(type_name));
     }
   }
-  if (const std::u16string path = TrimmedValue(element, u"path"); !path.empty()) {
+  if (const std::u16string path = TrimmedValue(element, u"path"); judged && !path.empty()) {
     const std::optional<std::u16string> full = ResolvePath(path);
     if (full && files_.Exists(*full) && analysis_->JsonShapeOf && !analysis_->JsonShapeOf(path)) {
       Report(TrimmedSpan(*element.GetAttribute(u"path")->Value), DiagnosticSeverity::Warning,
@@ -189,9 +192,11 @@ void Analyzer::AnalyzeType(const MarkupElement& element, const ElementInfo& info
     }
   }
   // Checks that only report wait for a run whose reports are kept.
-  if (reports_) {
+  if (reports_ && judged) {
     CheckWithNames(element);
     if (value) CheckTypeOptionKinds(element, value);
+    CheckInheritedMembers(element);
+    if (IsModelElement(element)) CheckModelHooks(element);
     if (value) CheckMethodContract(element, value);
   }
 

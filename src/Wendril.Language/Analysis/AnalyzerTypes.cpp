@@ -149,14 +149,16 @@ void Analyzer::HoistTypes(Analysis::Scope& root) {
     const std::u16string name = DeclarationName(*element);
     const TextSpan span = TrimmedSpan(*name_attribute->Value);
     if (WType::IsBuiltInName(name)) {
-      Report(span, DiagnosticSeverity::Error, u"WD3006",
-             Wording::Format(u"'", name,
-                             u"' is a built-in type, so a <type> can't use it as its name."));
+      if (!InsideTry(element))
+        Report(span, DiagnosticSeverity::Error, u"WD3006",
+               Wording::Format(u"'", name,
+                               u"' is a built-in type, so a <type> can't use it as its name."));
       continue;
     }
     if (!names.insert(name).second) {
-      Report(span, DiagnosticSeverity::Error, u"WD4004",
-             Wording::Format(u"A type named '", name, u"' is already declared."));
+      if (!InsideTry(element))
+        Report(span, DiagnosticSeverity::Error, u"WD4004",
+               Wording::Format(u"A type named '", name, u"' is already declared."));
       continue;
     }
     const std::optional<std::u16string> root_name = RefinedRoot(*element);

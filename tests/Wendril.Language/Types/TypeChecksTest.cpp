@@ -221,3 +221,97 @@ TEST_F(TypeChecksTest, ScopesOfTheBody) {
 
 }  // namespace
 }  // namespace Wendril::Language::Testing
+
+namespace Wendril::Language::Testing {
+namespace {
+
+// The text with the fix's changes made, last first.
+std::u16string Applied(std::u16string text, const Syntax::QuickFix& fix) {
+  std::vector<Syntax::TextChange> changes = fix.Changes;
+  std::sort(changes.begin(), changes.end(),
+            [](const auto& a, const auto& b) { return a.Span.Start > b.Span.Start; });
+  for (const Syntax::TextChange& change : changes) {
+    text.replace(change.Span.Start, change.Span.Length, change.NewText);
+  }
+  return text;
+}
+
+class InheritedTest : public TypesTest {};
+
+TEST_F(InheritedTest, TwoBasesWithOneMethodName) {
+  const std::u16string code =
+      u"type A {\n  a: int\n  fn label() => 'a'\n}\ntype B with [A] {\n  b: int\n}\n"
+      u"type X {\n  x: int\n  fn label(n) => 'x'\n}\n"
+      u"type C with [A, B]\n"
+      u"  type D with [A, X] {\n  }\n";
+  auto analysis = Analyzer::Analyze(code, u"/project/main.wendril", &files_, nullptr);
+  std::vector<const Syntax::Diagnostic*> found;
+  for (const Syntax::Diagnostic& d : analysis->Diagnostics) {
+    if (d.Code == u"WD4004") found.push_back(&d);
+  }
+  // One label reached through both of C's bases is no conflict.
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(N(found[0]->Message),
+            "D gets the method 'label' from A and X. Declare fn label in D to choose.");
+  ASSERT_EQ(found[0]->Fixes.size(), 1u);
+  EXPECT_EQ(N(Applied(code, found[0]->Fixes[0]).substr(code.find(u"  type D"))),
+            "  type D with [A, X] {\n    fn label() {\n      // A and X both have label: write the "
+            "one D uses.\n    }\n  }\n");
+  // C is offered A's label as an override, once, and its stub gets braces.
+  int offers = 0;
+  for (const CodeAction& action : analysis->CodeActions) {
+    if (action.Fix.Title != u"Override fn label() from A") continue;
+    if (code.substr(action.Span.Start, 6) != u"type C") continue;
+    ++offers;
+    const std::u16string applied = Applied(code, action.Fix);
+    const std::size_t at = applied.find(u"type C");
+    EXPECT_EQ(N(applied.substr(at, applied.find(u"  type D") - at)),
+              "type C with [A, B] {\n  fn label() {\n    // Replaces A's label in C.\n  }\n}\n");
+  }
+  EXPECT_EQ(offers, 1);
+}
+
+TEST_F(InheritedTest, StubsInTheXmlFormAndModelHooks) {
+  const std::u16string xml =
+      u"<wendril>\n  <import package=\"Wendril.Data\"/>\n"
+      u"  <type name=\"A\" fields=\"a\"><fn name=\"label\" params=\"n\" value=\"1\"/></type>\n"
+      u"  <type name=\"C\" with=\"[A]\" />\n"
+      u"  <model name=\"Post\" fields=\"title: string\">\n"
+      u"    <fn name=\"saving\" params=\"x\"><echo>x</echo></fn>\n  </model>\n</wendril>";
+  auto analysis = Analyzer::Analyze(xml, u"/project/main.wd.xml", &files_, nullptr);
+  std::vector<std::string> titles;
+  for (const CodeAction& action : analysis->CodeActions) {
+    titles.push_back(N(action.Fix.Title));
+    if (action.Fix.Title == u"Override fn label(n) from A") {
+      const std::u16string applied = Applied(xml, action.Fix);
+      EXPECT_EQ(
+          N(applied.substr(applied.find(u"  <type name=\"C\""), 130)),
+          "  <type name=\"C\" with=\"[A]\">\n    <fn name=\"label\" params=\"n\">\n      <!-- "
+          "Replaces A's label in C. -->\n    </fn>\n  </type>\n  <model");
+    }
+    if (action.Fix.Title == u"Add the saved hook: fn saved()") {
+      const std::u16string applied = Applied(xml, action.Fix);
+      // A body with content keeps a blank line before the stub.
+      EXPECT_NE(applied.find(u"</fn>\n\n    <fn name=\"saved\">\n      <!-- Runs after a record is "
+                             u"inserted or updated"),
+                std::u16string::npos)
+          << N(applied);
+    }
+  }
+  EXPECT_EQ(titles,
+            (std::vector<std::string>{
+                "Override fn label(n) from A", "Add the saved hook: fn saved()",
+                "Add the creating hook: fn creating()", "Add the created hook: fn created()",
+                "Add the deleting hook: fn deleting()", "Add the deleted hook: fn deleted()"}));
+  bool hook = false;
+  for (const Syntax::Diagnostic& d : analysis->Diagnostics) {
+    hook = hook || (d.Code == u"WD5004" &&
+                    d.Message ==
+                        u"fn saving() is a model hook, and hooks take no parameters: the "
+                        u"record's fields and $this are its variables.");
+  }
+  EXPECT_TRUE(hook);
+}
+
+}  // namespace
+}  // namespace Wendril::Language::Testing
