@@ -846,6 +846,28 @@ class OMapGet final : public OExpr {
   const Module& module_;
 };
 
+// map->has(key) on a plain map with a text key, as the core's has tells; anything else bails.
+class FMapHas final : public FExpr {
+ public:
+  FMapHas(Target target, const OExpr* key, const Module& module)
+      : target_(target), key_(key), module_(module) {}
+  bool F(Frame& f) const override {
+    Value held;
+    const Value& target = target_.Get(f, held);
+    const Value key = key_->O(f);
+    if (target.Kind() != ValueKind::Map || !key.IsText() ||
+        module_.ExtensionCount.load(std::memory_order_relaxed) != 0) {
+      Fail();
+    }
+    return target.As<MapObject>()->Contains(key.TextView());
+  }
+
+ private:
+  Target target_;
+  const OExpr* key_;
+  const Module& module_;
+};
+
 // The map->get(key, default) of a counting store, whose item the store already found.
 class OFoundGet final : public OExpr {
  public:
@@ -1048,7 +1070,7 @@ Type PlanBuilder::TypeOf(const ExprPlan* node) const {
       if (IsTextNode(node) || ObjectSum(node) || ByOperator(node)) return tObject;
       return ArithmeticType(node->Binary, TypeOf(node->A), TypeOf(node->B));
     case ExprOp::MethodCall:
-      return node->Text == u"count" ? tWhole : tObject;
+      return node->Text == u"count" ? tWhole : node->Text == u"has" ? tFlag : tObject;
     case ExprOp::CommandCall: {
       Type type = tWhole;
       for (const ArgumentPlan& argument : node->Arguments) {
@@ -1285,6 +1307,11 @@ TV PlanBuilder::Expression(const ExprPlan* node) {
             node->Arguments.size() > 1 ? Box(Expression(node->Arguments[1].Value)) : nullptr;
         out.T = tObject;
         out.O = plan_.Make<OMapGet>(target, key, fallback, module_);
+        return out;
+      }
+      if (node->Text == u"has") {
+        out.T = tFlag;
+        out.F = plan_.Make<FMapHas>(target, Box(Expression(node->Arguments[0].Value)), module_);
         return out;
       }
       out.T = tWhole;

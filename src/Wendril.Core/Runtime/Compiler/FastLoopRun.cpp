@@ -23,6 +23,28 @@ Value Boxed(std::uint8_t kind, const Local& local) {
 
 }  // namespace
 
+bool Frame::StillAbsent() const {
+  if (AbsentLevels < 0) return false;
+  std::int32_t i = 0;
+  for (const Scope* at = E->In; at; at = at->Parent(), ++i) {
+    if (i >= AbsentLevels || AbsentAt[i] != at || AbsentCount[i] != at->OwnCount()) return false;
+  }
+  return i == AbsentLevels;
+}
+
+void Frame::RememberAbsent() {
+  std::int32_t i = 0;
+  for (const Scope* at = E->In; at; at = at->Parent(), ++i) {
+    if (i >= kChain) {
+      AbsentLevels = -1;
+      return;
+    }
+    AbsentAt[i] = at;
+    AbsentCount[i] = at->OwnCount();
+  }
+  AbsentLevels = i;
+}
+
 bool Frame::Import(bool resume) {
   const std::vector<Var>& vars = Of->Vars;
   // A function of a command's name is what a call of that name calls.
@@ -36,6 +58,8 @@ bool Frame::Import(bool resume) {
     if (Extensions::TryFind(&Loop->From(), probe, u"count")) return false;
   }
   const bool threaded = Owner->ThreadedFlag()->load(std::memory_order_relaxed);
+  const bool absent = !threaded && StillAbsent();
+  bool undeclared = false;
   for (size_t i = 0; i < vars.size(); ++i) {
     const Var& v = vars[i];
     const std::uint8_t kind = P->Kinds[i];
@@ -60,7 +84,10 @@ bool Frame::Import(bool resume) {
     }
     Cells[i] = cell;
     if (v.LoopVar || v.Inner) {
-      if (v.Undeclared && E->In->TryGet(v.Name, read)) return false;
+      if (v.Undeclared) {
+        undeclared = true;
+        if (!absent && E->In->TryGet(v.Name, read)) return false;
+      }
       // Not given a value yet in this block: its first mention gives it one.
       if (!resume || !cell || cell->IsUnset()) continue;
     }
@@ -91,6 +118,7 @@ bool Frame::Import(bool resume) {
         continue;
     }
   }
+  if (undeclared && !absent && !threaded) RememberAbsent();
   Live = true;
   entries.fetch_add(1, std::memory_order_relaxed);
   return true;

@@ -167,6 +167,14 @@ struct Frame {
   // Steps of the branches taken (and, or, the conditional) since the
   // expression being counted started.
   std::int32_t Extra = 0;
+  // How many names each scope of the run's chain held when every undeclared inner variable
+  // was last found in none of them (Absent); scopes only gain names while a run goes on.
+  static constexpr std::int32_t kChain = 8;
+  const Scope* AbsentAt[kChain] = {};
+  std::uint32_t AbsentCount[kChain] = {};
+  std::int32_t AbsentLevels = -1;
+  bool StillAbsent() const;
+  void RememberAbsent();
 
   // Takes the variables up into typed locals; false (after widening a
   // variable that does not fit its kind) when the typed plan cannot run.

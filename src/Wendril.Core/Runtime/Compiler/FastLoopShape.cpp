@@ -300,6 +300,16 @@ class Builder {
           shape_.Counts = true;
           return;
         }
+        // Whether a map holds a key, as the core's has tells.
+        if (node->Text == u"has" && PlainArguments(*node, 1, 1) &&
+            CoreMethod(blocks_.From(), u"map", u"has")) {
+          Expression(node->A, level);
+          if (node->A->Op == ExprOp::Variable) {
+            shape_.Vars[shape_.VarOf[node->A]].UsedAsObject = true;
+          }
+          Expression(node->Arguments[0].Value, level);
+          return;
+        }
         // A map's item or a default, as the core's get gives it.
         if (node->Text == u"get" && PlainArguments(*node, 1, 2) &&
             CoreMethod(blocks_.From(), u"map", u"get")) {

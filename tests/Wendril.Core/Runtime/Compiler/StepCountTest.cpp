@@ -92,6 +92,13 @@ const Program kPrograms[] = {
      "    $m['k{$i}'] = $i * 2\n    $t = \"{$i}:{$m.a + $m->get('b', 0)}\"\n"
      "    $out = $out->push($t)\n    $m['a'] = $m.a + 1\n    $m.b = $m.b * 2\n  }\n"
      "  return $out->join(',') + \" {$m->get('k2', -1)}\"\n}\necho f(4)\n"},
+    {"map tests, durations and dates in a loop",
+     "fn f(n) {\n  $m = {}\n  $d = 0s\n  $h = 0\n  $when: date = '2026-01-01 00:00'\n"
+     "  for i in 0..$n {\n    $k = \"k{$i % 3}\"\n"
+     "    if $m->has($k) { $m[$k] = $m[$k] + 1 } else { $m[$k] = 1 }\n"
+     "    $d = $d + 1m * $i\n    $when = $when + 1h\n    if $d > 2m { $h += $when.hour }\n  }\n"
+     "  return \"{$m->count()} {$m.k1} {$d} {$h}\"\n}\necho f(6)\necho f(7)\n",
+     1, 3},
     {"elif chains",
      "fn f(n) {\n  $s = 0\n  for i in 0..$n {\n    if $i < 2 { $s += 1 }\n"
      "    elif $i < 4 { $s += 10 }\n    else { $s += 100 }\n  }\n  return $s\n}\necho f(6)\n"},
