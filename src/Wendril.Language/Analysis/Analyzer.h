@@ -734,6 +734,17 @@ class Analyzer {
   void ReportNeedsType(const Syntax::LambdaNode& lambda, const ExpressionRegion& region,
                        const Analysis::Scope* scope, const std::optional<std::u16string>& reason);
 
+  // Bare words where a value is expected (WD2004): names without `$` or `@`,
+  // and unquoted text in arithmetic.
+  bool JudgesBareWords(const ExpressionRegion& region) const;
+  bool MayBeLiteralWord(std::u16string_view name) const;
+  void AnalyzeBareIdentifier(const Syntax::IdentifierNode& identifier,
+                             const ExpressionRegion& region, Analysis::Scope& scope);
+  bool UnquotedWords(Syntax::ExprPtr node, const ExpressionRegion& region, Analysis::Scope& scope,
+                     std::vector<std::u16string>& words) const;
+  bool ReportUnquotedText(const Syntax::BinaryNode& node, const ExpressionRegion& region,
+                          Analysis::Scope& scope);
+
   const std::optional<std::u16string>& Path() const { return path_; }
   const std::optional<std::u16string>& Folder() const { return folder_; }
   std::optional<std::u16string> ResolvePath(std::u16string_view written) const;
@@ -815,6 +826,9 @@ class Analyzer {
   std::vector<LoopItem> loop_items_;
 
   int handled_faults_ = 0;
+  // Inside a call's argument, whose words the binding judges, or a lambda,
+  // which a query may read as SQL.
+  int argument_depth_ = 0;
   struct Deferred {
     std::function<bool()> Test;
     std::function<void()> Action;

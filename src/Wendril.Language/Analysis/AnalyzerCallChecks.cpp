@@ -14,6 +14,7 @@ void Analyzer::AnalyzeArguments(const NodeList<ArgumentNode>& arguments,
     const auto* call = node ? node->As<CommandCallNode>() : nullptr;
     return call && !call->ArgumentList;
   };
+  ++argument_depth_;
   for (const ArgumentNode* argument : arguments) {
     if (!argument->Value || word_like(argument->Value)) continue;
     if (IsDotArgument(*argument)) {
@@ -33,6 +34,7 @@ void Analyzer::AnalyzeArguments(const NodeList<ArgumentNode>& arguments,
     }
     AnalyzeExpr(argument->Value, region, scope, true);
   }
+  --argument_depth_;
 }
 
 void Analyzer::FlushBare(const NodeList<ArgumentNode>& arguments, const ExpressionRegion& region,

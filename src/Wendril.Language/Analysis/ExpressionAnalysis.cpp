@@ -181,8 +181,9 @@ void Analyzer::AnalyzeExpr(ExprPtr node, const ExpressionRegion& region, Analysi
   if (Core::StackThread::StackLeft() < TypeInference::kStackReserve) return;
   auto walk = [&](ExprPtr child) { AnalyzeExpr(child, region, scope); };
   switch (node->NodeKind) {
-    case ExprKind::Error:
     case ExprKind::Identifier:
+      return AnalyzeBareIdentifier(static_cast<const IdentifierNode&>(*node), region, scope);
+    case ExprKind::Error:
     case ExprKind::Parameter:
     case ExprKind::FunctionBlock:
       return;
@@ -306,6 +307,7 @@ void Analyzer::AnalyzeBinary(const BinaryNode& node, const ExpressionRegion& reg
     return;
   }
   if (OperatorTable::IsArithmetic(op)) {
+    if (ReportUnquotedText(node, region, scope)) return;
     walk(node.Left);
     walk(node.Right);
     return CheckArithmetic(node, region, scope);
@@ -466,7 +468,10 @@ void Analyzer::AnalyzeLambda(const LambdaNode& lambda, const ExpressionRegion& r
     if (parameter->TypeSource) symbol->ParameterType = std::u16string(*parameter->TypeSource);
     own->Declare(symbol, span.Start);
   }
+  // A lambda given to a query is read as SQL, whose bare words are text.
+  ++argument_depth_;
   AnalyzeExpr(lambda.Body, region, *own);
+  --argument_depth_;
 }
 
 void Analyzer::AnalyzeCall(const CallNode& call, const ExpressionRegion& region,

@@ -1,0 +1,134 @@
+// Bare words where a value is expected: a name written without its `$` or
+// `@`, and unquoted text in arithmetic (`red + 1`). The run refuses both
+// ("Unknown name"), so they are reported where the run would read them as
+// values; words given to a call are the binding's to judge (a parameter may
+// take them as written), a lambda's may be SQL words (a query reads it), and
+// names that may be types are left alone.
+#include <set>
+
+#include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Syntax/Expressions/ExprNodes.h"
+#include "Wendril.Syntax/Grammar/OperatorTable.h"
+#include "Wendril.Syntax/Markup/MarkupElement.h"
+#include "Wendril.Syntax/Text/Trimming.h"
+
+namespace Wendril::Language {
+
+using namespace Wendril::Syntax;
+
+namespace {
+
+bool InDeclaration(const MarkupElement* element) {
+  if (!element) return false;
+  const std::u16string& name = element->Name;
+  return name == u"type" || name == u"model" || name == u"extend" || name == u"error" ||
+         name == u"event" || name == u"job" || Analyzer::IsInsideDeclaration(*element);
+}
+
+bool StartsUpper(std::u16string_view name) {
+  return !name.empty() && name[0] >= u'A' && name[0] <= u'Z';
+}
+
+// Three capitals that name a currency, then digits: GBP9 reads as money.
+bool AmountName(std::u16string_view name) {
+  if (name.size() < 4) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i];
+    if (i < 3 ? !(c >= u'A' && c <= u'Z') : !(c >= u'0' && c <= u'9')) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Analyzer::JudgesBareWords(const ExpressionRegion& region) const {
+  // An attribute read as a template may hold a literal map its element reads
+  // itself ({ port: 1 }), whose keys look like words.
+  if (region.Kind == RegionKind::Template && region.Attribute) return false;
+  return argument_depth_ == 0 && !FaultsHandled() && !PageContext() &&
+         !InDeclaration(region.Element) && !ForTheError(region);
+}
+
+bool Analyzer::MayBeLiteralWord(std::u16string_view name) const {
+  // A money amount (GBP9) reads as money; an upper-case name may be a type
+  // the checker doesn't know of.
+  return name.empty() || name == u"_" || name == u"this" || StartsUpper(name) || AmountName(name);
+}
+
+void Analyzer::AnalyzeBareIdentifier(const IdentifierNode& identifier,
+                                     const ExpressionRegion& region, Analysis::Scope& scope) {
+  if (!JudgesBareWords(region) || MayBeLiteralWord(identifier.Name)) return;
+  const std::u16string name(identifier.Name);
+  const TextSpan span = region.ToSource(identifier.Span);
+  Symbol* symbol = scope.Lookup(name, span.Start, false);
+  if (symbol) {
+    const bool value = symbol->Kind == SymbolKind::Variable ||
+                       symbol->Kind == SymbolKind::LoopVariable ||
+                       symbol->Kind == SymbolKind::Parameter;
+    if (symbol->Kind == SymbolKind::Function) {
+      Report(span, DiagnosticSeverity::Error, u"WD2004",
+             Wording(u"'" + name + u"' isn't a value. To pass the function, write @" + name + u"."),
+             {QuickFix::Replace(u"Change to @" + name, span, u"@" + name)});
+    } else if (value && !symbol->EnumValues &&
+               (!symbol->Shape || symbol->Shape->Type() != u"type")) {
+      Report(span, DiagnosticSeverity::Error, u"WD2004",
+             Wording(u"'" + name + u"' isn't a value. Did you mean $" + name + u"?"),
+             {QuickFix::Replace(u"Change to $" + name, span, u"$" + name)});
+    }
+    return;
+  }
+  Report(span, DiagnosticSeverity::Error, u"WD2004",
+         Wording(u"'" + name + u"' isn't a value. Variables start with $ ($" + name +
+                 u"), and text needs quotes ('" + name + u"')."),
+         {QuickFix::Replace(u"Quote as '" + name + u"'", span, u"'" + name + u"'")});
+}
+
+bool Analyzer::UnquotedWords(ExprPtr node, const ExpressionRegion& region, Analysis::Scope& scope,
+                             std::vector<std::u16string>& words) const {
+  if (!node) return false;
+  if (const auto* binary = node->As<BinaryNode>()) {
+    if (!OperatorTable::IsArithmetic(binary->Operator)) return false;
+    return UnquotedWords(binary->Left, region, scope, words) &&
+           UnquotedWords(binary->Right, region, scope, words);
+  }
+  if (const auto* literal = node->As<LiteralNode>()) return literal->Kind == LiteralKind::Number;
+  if (const auto* identifier = node->As<IdentifierNode>()) {
+    const std::u16string_view name = identifier->Name;
+    if (name.empty() || name == u"_" || name == u"this" || AmountName(name)) return false;
+    if (scope.Lookup(identifier->Name, region.ToSource(identifier->Span.Start), false))
+      return false;
+    words.emplace_back(identifier->Name);
+    return true;
+  }
+  return false;
+}
+
+bool Analyzer::ReportUnquotedText(const BinaryNode& node, const ExpressionRegion& region,
+                                  Analysis::Scope& scope) {
+  if (!JudgesBareWords(region)) return false;
+  std::vector<std::u16string> found;
+  if (!UnquotedWords(&node, region, scope, found) || found.empty()) return false;
+  std::vector<std::u16string> words;
+  std::set<std::u16string> seen;
+  for (std::u16string& word : found) {
+    if (seen.insert(word).second) words.push_back(std::move(word));
+  }
+  std::u16string listed;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i) listed += i + 1 == words.size() ? u" and " : u", ";
+    listed += words[i];
+  }
+  const TextSpan span = region.ToSource(node.Span);
+  const std::u16string_view value = region.Source.Value();
+  if (node.Span.Start < 0 || node.Span.End() > static_cast<int32_t>(value.size())) return false;
+  const std::u16string text(Trimming::Trim(value.substr(
+      static_cast<std::size_t>(node.Span.Start), static_cast<std::size_t>(node.Span.Length))));
+  Report(span, DiagnosticSeverity::Error, u"WD2004",
+         Wording(text + u" isn't a value: " + listed +
+                 (words.size() == 1 ? u" isn't a variable" : u" aren't variables") +
+                 u", so it can't be worked out. Text needs quotes ('" + text + u"')."),
+         {QuickFix::Replace(u"Quote as '" + text + u"'", span, u"'" + text + u"'")});
+  return true;
+}
+
+}  // namespace Wendril::Language

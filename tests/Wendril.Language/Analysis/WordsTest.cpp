@@ -1,0 +1,69 @@
+// Bare words where a value is expected, in both forms: names written without
+// their `$` or `@` and unquoted text in arithmetic, and the places the run
+// reads words otherwise (call arguments, types, money, handled faults).
+#include <string>
+#include <vector>
+
+#include "AnalysisFixture.h"
+
+namespace Wendril::Language::Testing {
+namespace {
+
+class WordsTest : public AnalysisTest {
+ protected:
+  std::vector<std::string> Reports(const std::u16string& text, const std::u16string& path) {
+    auto analysis = Analyzer::Analyze(text, path, &files_, nullptr);
+    std::vector<std::string> out;
+    for (const Syntax::Diagnostic& d : analysis->Diagnostics) {
+      if (d.Code == u"WD2004") out.push_back(Described(text, d));
+    }
+    return out;
+  }
+};
+
+struct Case {
+  const char* Name;
+  std::u16string Code;
+  std::u16string Xml;
+  std::vector<std::string> Expected;
+};
+
+TEST_F(WordsTest, BothForms) {
+  const std::vector<Case> cases = {
+      {"a variable and a function without their marks",
+       u"$y = 1\nfn greet() => 1\necho y\necho greet\n",
+       u"<wendril><let name=\"y\" value=\"1\" /><fn name=\"greet\" value=\"1\" /><echo>{ y "
+       u"}</echo><echo>{ greet }</echo></wendril>",
+       {"WD2004 'y' 'y' isn't a value. Did you mean $y? [Change to $y: $y]",
+        "WD2004 'greet' 'greet' isn't a value. To pass the function, write @greet. [Change to "
+        "@greet: @greet]"}},
+      {"an unknown word in a list, and a lambda's words a query may read as SQL",
+       u"echo [red, 2]\n$f = fn($u) => $u.role in [editor, admin]\n",
+       u"<wendril><echo>{ [red, 2] }</echo><let name=\"f\" value=\"fn($u) => $u.role in [editor, "
+       u"admin]\" /></wendril>",
+       {"WD2004 'red' 'red' isn't a value. Variables start with $ ($red), and text needs quotes "
+        "('red'). [Quote as 'red': 'red']"}},
+      {"unquoted text worked out",
+       u"echo red + 1\necho red - green - red\n",
+       u"<wendril><echo>{ red + 1 }</echo><echo>{ red - green - red }</echo></wendril>",
+       {"WD2004 'red + 1' red + 1 isn't a value: red isn't a variable, so it can't be worked out. "
+        "Text needs quotes ('red + 1'). [Quote as 'red + 1': 'red + 1']",
+        "WD2004 'red - green - red' red - green - red isn't a value: red and green aren't "
+        "variables, so it can't be worked out. Text needs quotes ('red - green - red'). [Quote as "
+        "'red - green - red': 'red - green - red']"}},
+      {"words the run reads otherwise",
+       u"type P {\n  n: number\n}\necho P\necho GBP9.50\necho @format_list(['a'], or)\necho (red "
+       u"catch => 1)\necho match 3 {\n  _ => 1\n}\n",
+       u"<wendril><type name=\"P\"><field name=\"n\" type=\"number\" /></type><echo>{ P "
+       u"}</echo><echo>{ GBP9.50 }</echo><echo>{ @format_list(['a'], or) }</echo><echo>{ (red "
+       u"catch => 1) }</echo><echo>{ match 3 { _ => 1 } }</echo></wendril>",
+       {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Reports(c.Code, u"/project/main.wendril"), c.Expected) << c.Name;
+    EXPECT_EQ(Reports(c.Xml, u"/project/main.wd.xml"), c.Expected) << c.Name;
+  }
+}
+
+}  // namespace
+}  // namespace Wendril::Language::Testing
