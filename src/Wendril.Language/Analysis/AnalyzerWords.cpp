@@ -45,7 +45,7 @@ bool Analyzer::JudgesBareWords(const ExpressionRegion& region) const {
   // An attribute read as a template may hold a literal map its element reads
   // itself ({ port: 1 }), whose keys look like words.
   if (region.Kind == RegionKind::Template && region.Attribute) return false;
-  return argument_depth_ == 0 && !FaultsHandled() && !PageContext() &&
+  return reports_ && argument_depth_ == 0 && !FaultsHandled() && !PageContext() &&
          !InDeclaration(region.Element) && !ForTheError(region);
 }
 
