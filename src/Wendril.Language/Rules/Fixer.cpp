@@ -44,12 +44,36 @@ bool Fixer::IsRename(const Diagnostic& diagnostic) {
   return false;
 }
 
+bool Fixer::Overlapping(const std::vector<TextChange>& changes) {
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    for (std::size_t j = i + 1; j < changes.size(); ++j) {
+      if (Overlaps(changes[i].Span, changes[j].Span)) return true;
+    }
+  }
+  return false;
+}
+
 std::u16string Fixer::ApplyChanges(std::u16string_view text, std::vector<TextChange> changes) {
-  std::stable_sort(changes.begin(), changes.end(), [](const TextChange& a, const TextChange& b) {
-    return a.Span.Start > b.Span.Start;
+  // From the last start to the first; of two insertions at one place the
+  // later given goes in first, so they read in the order given.
+  std::vector<std::size_t> order(changes.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (changes[a].Span.Start != changes[b].Span.Start) {
+      return changes[a].Span.Start > changes[b].Span.Start;
+    }
+    return a > b;
   });
   std::u16string result(text);
-  for (const TextChange& change : changes) {
+  std::vector<const TextChange*> made;
+  for (std::size_t index : order) {
+    const TextChange& change = changes[index];
+    // An edit into text another edit already changed would cut it: refused.
+    if (std::any_of(made.begin(), made.end(),
+                    [&](const TextChange* other) { return Overlaps(change.Span, other->Span); })) {
+      continue;
+    }
+    made.push_back(&change);
     auto start = static_cast<size_t>(
         std::clamp<int32_t>(change.Span.Start, 0, static_cast<int32_t>(result.size())));
     size_t length =
@@ -81,6 +105,8 @@ std::pair<std::u16string, int32_t> Fixer::Apply(std::u16string text,
         continue;
       }
       const auto& changes = diagnostic.Fixes.front().Changes;
+      // A fix whose own edits overlap can't be made as it stands.
+      if (Overlapping(changes)) continue;
       bool clash = std::any_of(changes.begin(), changes.end(), [&](const TextChange& change) {
         return std::any_of(chosen.begin(), chosen.end(), [&](const TextChange& taken) {
           return Overlaps(change.Span, taken.Span);

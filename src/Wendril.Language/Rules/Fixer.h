@@ -31,8 +31,12 @@ struct Fixer {
                                                   const Extra& extra = {});
   static bool IsRename(const Syntax::Diagnostic& diagnostic);
   static bool IsAutoFixable(std::u16string_view code);
+  // Whether two of the changes overlap (an insertion overlaps only a
+  // replacement around it).
+  static bool Overlapping(const std::vector<Syntax::TextChange>& changes);
   // The text with the chosen changes made, from the last to the first so
-  // earlier positions stay right. The changes must not overlap.
+  // earlier positions stay right; a change that overlaps one made already
+  // is left out.
   static std::u16string ApplyChanges(std::u16string_view text,
                                      std::vector<Syntax::TextChange> changes);
 };

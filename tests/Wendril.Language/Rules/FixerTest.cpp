@@ -65,5 +65,27 @@ TEST(FixerTest, ChangesApplyFromTheEndSoEarlierPositionsHold) {
   EXPECT_EQ(Fixer::ApplyChanges(u"abcdef", changes), u"AAAb+ef");
 }
 
+TEST(FixerTest, OverlappingChangesAreRefused) {
+  struct Case {
+    const char* Name;
+    std::vector<TextChange> Changes;
+    bool Overlapping;
+    std::u16string Result;
+  };
+  const std::vector<Case> cases = {
+      {"two insertions at one place keep their order",
+       {{{4, 0}, u"+"}, {{4, 0}, u"-"}},
+       false,
+       u"abcd+-ef"},
+      {"edits side by side", {{{0, 2}, u"X"}, {{2, 2}, u"Y"}}, false, u"XYef"},
+      {"an edit inside another's text", {{{1, 4}, u"X"}, {{2, 1}, u"Y"}}, true, u"abYdef"},
+      {"an insertion inside a replacement", {{{1, 3}, u"X"}, {{2, 0}, u"+"}}, true, u"ab+cdef"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Fixer::Overlapping(c.Changes), c.Overlapping) << c.Name;
+    EXPECT_EQ(Fixer::ApplyChanges(u"abcdef", c.Changes), c.Result) << c.Name;
+  }
+}
+
 }  // namespace
 }  // namespace Wendril::Language
