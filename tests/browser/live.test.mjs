@@ -92,13 +92,16 @@ describe('in the browser', () => {
   test('class components keep their fields as live state, each its own', async () => {
     const { page, counts } = await open('/classes');
     const second = page.locator('[data-wd-live]').nth(1);
-    await second.locator('button').click();
+    await second.locator('.one').click();
     await page.waitForFunction(() => document.querySelectorAll('output')[1].textContent === '11');
-    await second.locator('button').click();
+    await second.locator('.one').click();
     await page.waitForFunction(() => document.querySelectorAll('output')[1].textContent === '12');
-    await page.locator('[data-wd-live]').nth(0).locator('button').click();
+    // A method of the component changes the same state through $this.
+    await second.locator('.five').click();
+    await page.waitForFunction(() => document.querySelectorAll('output')[1].textContent === '17');
+    await page.locator('[data-wd-live]').nth(0).locator('.one').click();
     await page.waitForFunction(() => document.querySelectorAll('output')[0].textContent === '1');
-    assert.deepEqual(await page.$$eval('output', (all) => all.map((o) => o.textContent)), ['1', '12']);
+    assert.deepEqual(await page.$$eval('output', (all) => all.map((o) => o.textContent)), ['1', '17']);
     assert.equal(counts.loads, 1);
     await page.close();
   });

@@ -515,14 +515,26 @@ void PageRenderer::RenderLive(const PageElement& element, Core::Scope& scope, st
       CheckVisibleControls(element, id, *block, declared, block_key, state, *event);
     }
     WriteBinds(element, *block, declared, *event);
+    // The record and the block's field variables agree while the action runs, so its own
+    // methods see the state the browser holds; afterwards whichever side it changed wins.
+    Core::Record* record = Core::AsRecord(component);
+    Core::IShapeEvaluator* types = &context.Runtime().Interpreter().Types();
+    std::vector<std::pair<const StateVar*, std::u16string>> before;
+    for (const StateVar& var : declared.Vars) {
+      Value value;
+      if (!record || !var.Field || !block->TryGet(Name(var.Name), value)) continue;
+      record->SetField(types, var.Name, value);
+      before.emplace_back(&var, Core::Values::ToJson(value, false));
+    }
     if (h >= 0) RunHandler(element, *(*handlers)[static_cast<size_t>(h)], *block, state, *event);
-    // The component's record follows what the action did to its fields.
-    if (Core::Record* record = Core::AsRecord(component)) {
-      for (const StateVar& var : declared.Vars) {
-        Value value;
-        if (var.Field && block->TryGet(Name(var.Name), value)) {
-          record->SetField(&context.Runtime().Interpreter().Types(), var.Name, value);
-        }
+    for (const auto& [var, was] : before) {
+      Value value;
+      block->TryGet(Name(var->Name), value);
+      if (Core::Values::ToJson(value, false) != was) {
+        record->SetField(types, var->Name, value);
+      } else if (const Value field = record->GetField(var->Name);
+                 Core::Values::ToJson(field, false) != was) {
+        block->Assign(Name(var->Name), field);
       }
     }
   }
