@@ -126,7 +126,8 @@ describe('over sockets', () => {
     assert.match(await ok.text(), /<output>1<\/output>/);
     const cases = [
       ['the proof of another address', '/counter?other=1', route, click, 'application/json', 409],
-      ['a changed proof', '/counter', route.slice(0, -2) + 'A=', click, 'application/json', 409],
+      ['a changed proof', '/counter', route.slice(0, -2) + (route.at(-2) === 'A' ? 'E' : 'A') + '=', click,
+        'application/json', 409],
       ['a body that is not JSON', '/counter', route, click, 'text/plain', 415],
       ['a body over 1 MiB', '/counter', route, JSON.stringify({ block: 'x'.repeat(1048577) }), 'application/json', 413],
       ['JSON that is no live request', '/counter', route, '[1, 2]', 'application/json', 400],
