@@ -170,13 +170,17 @@ std::unique_ptr<Analyzer> Analyzer::RunToFixedPoint(const Factory& factory) {
     ReturnShapes returns = analyzer->CollectReturnShapes();
     ParameterShapes parameters = analyzer->CollectParameterShapes();
     const bool same_returns = returns.empty() || SameReturns(returns, analyzer->return_shapes_);
-    if (same_returns && SameParameters(parameters, analyzer->parameter_shapes_)) {
+    if (same_returns && SameParameters(parameters, analyzer->parameter_shapes_) &&
+        SameErrorFields(analyzer->error_fields_found_, analyzer->error_fields_given_)) {
       if (analyzer->reports_) break;
       // Settled in a run that reported nothing (its functions all give any):
       // the same run again with its reports.
       std::unique_ptr<Analyzer> full = factory();
       full->imported_results_ = analyzer->imported_results_;
       if (full->analysis_->Markup == analyzer->analysis_->Markup) full->parses_ = analyzer->parses_;
+      full->error_fields_given_ = analyzer->error_fields_given_;
+      full->analysis_->Arena->Keep(
+          std::shared_ptr<const DocumentAnalysis>(analyzer->TakeAnalysis()));
       full->Run();
       analyzer = std::move(full);
       break;
@@ -184,6 +188,7 @@ std::unique_ptr<Analyzer> Analyzer::RunToFixedPoint(const Factory& factory) {
     std::unique_ptr<Analyzer> next = factory();
     next->return_shapes_ = std::move(returns);
     next->parameter_shapes_ = std::move(parameters);
+    next->error_fields_given_ = analyzer->error_fields_found_;
     next->imported_results_ = analyzer->imported_results_;
     // Parses are keyed by the texts of the tree: only a run over the same tree reuses them.
     if (next->analysis_->Markup == analyzer->analysis_->Markup) {
@@ -231,6 +236,7 @@ void Analyzer::Run() {
   Guarded([&] { HoistFunctions(*root); });
   Guarded([&] { ApplyKnownTypes(*root); });
   Guarded([&] { HoistTypes(*root); });
+  Guarded([&] { HoistErrors(*root); });
   Guarded([&] { HoistExtensions(); });
   // Without functions of its own the document settles in this run, whose
   // reports are then the analysis's.

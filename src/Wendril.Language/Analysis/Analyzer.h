@@ -500,6 +500,46 @@ class Analyzer {
   bool HasElse(const Syntax::MarkupElement& if_element);
   static bool ExitsAlways(const Syntax::MarkupElement& if_element);
 
+  // An enum: its values checked, its name declared with them; the hover text.
+  std::optional<std::u16string> AnalyzeEnum(const Syntax::MarkupElement& element,
+                                            Analysis::Scope& scope);
+
+  // Error types: the file's own declared before the walk with the whole
+  // shape of their errors; the names of error types where attributes,
+  // throws and calls give them; the shape of a catch's error.
+  using ErrorFieldShapes = std::map<std::u16string, std::map<std::u16string, TypeShape*>>;
+  struct DeclaredError;
+  void HoistErrors(Analysis::Scope& root);
+  void NoteRequiredFields(DeclaredError& error);
+  // The error and its declared ancestors, nearest first, each once.
+  std::vector<const DeclaredError*> ErrorChain(const DeclaredError& error);
+  const DeclaredError* HoistedError(const Syntax::MarkupElement& element);
+  void AnalyzeError(const Syntax::MarkupElement& element);
+  // The scope of an error's message, where its fields are variables.
+  Analysis::Scope* ErrorMessageScope(const Syntax::MarkupElement& element, Analysis::Scope& scope);
+  TypeShape* CaughtErrorShape(const Syntax::MarkupElement& catch_element, Analysis::Scope& scope);
+  void AddBuiltInErrorFields(TypeShape* shape, const std::optional<std::u16string>& name);
+  static bool Catches(std::u16string_view caught, std::u16string_view thrown);
+  static bool SameErrorFields(const ErrorFieldShapes& found, const ErrorFieldShapes& given);
+  static std::vector<std::pair<std::u16string, Syntax::TextSpan>> ErrorTypeNames(
+      const Syntax::DecodedText& text);
+  void CheckErrorTypeAttributes(const Syntax::MarkupElement& element,
+                                const Syntax::ElementInfo& info, Analysis::Scope& scope);
+  // `handled`: where the script catches a failure (inside a try).
+  void CheckErrorTypeName(const std::u16string& name, Syntax::TextSpan span, Analysis::Scope& scope,
+                          bool handled = false);
+  bool ReferenceErrorType(const std::u16string& name, Syntax::TextSpan span,
+                          Analysis::Scope& scope);
+  std::vector<std::u16string> KnownErrorNames(const Analysis::Scope& scope, int32_t offset);
+  // A call that makes an error: true when it was one and was checked here.
+  bool AnalyzeErrorCall(const Syntax::CallNode& call, const Syntax::IdentifierNode& callee,
+                        const ExpressionRegion& region, Analysis::Scope& scope);
+  void NoteErrorCallFields(const Syntax::CallNode& call, const std::u16string& name,
+                           const ExpressionRegion& region);
+  // Error types declared in imported files, with their parents.
+  const std::map<std::u16string, std::u16string>& ImportedErrorTypes();
+  bool IsImportedErrorType(std::u16string_view name);
+
   // Faults a run would meet are not reported where the script handles them:
   // inside a try, the guarded side of a catch, the left of `??`.
   bool FaultsHandled() const { return handled_faults_ > 0; }
@@ -779,6 +819,8 @@ class Analyzer {
   void ReportDurationUnit(Syntax::TextSpan span, std::u16string_view name, std::u16string_view form,
                           bool xml);
   bool IsCodeFile() const;
+  struct ErrorState;
+  ErrorState& Errors();
   struct NullFlowState;
   struct NullFlowSiblings;
   NullFlowState& NullFlow();
@@ -867,6 +909,11 @@ class Analyzer {
   std::shared_ptr<TreeParses> parses_ = std::make_shared<TreeParses>();
   // Shared, so the header needs only its name.
   std::shared_ptr<NullFlowState> null_flow_;
+  std::shared_ptr<ErrorState> errors_;
+  // The fields this run's calls pass to built-in error types, and what the
+  // run before found (a catch sees those).
+  ErrorFieldShapes error_fields_found_;
+  ErrorFieldShapes error_fields_given_;
 };
 
 }  // namespace Wendril::Language

@@ -82,6 +82,9 @@ class AnalyzerWalk {
       return a_.AnalyzeType(element, *info, scope, scope, markup);
     }
     if (name == u"field") return a_.AnalyzeField(element, *info, scope);
+    a_.CheckErrorTypeAttributes(element, *info, scope);
+    if (name == u"error") return ErrorElement(element, scope, markup);
+    if (name == u"enum") return EnumElement(element, scope);
     if (name == u"do") return Statements(element, scope);
     if (name == u"let" || name == u"state" || name == u"set" || name == u"const") {
       return Assign(element, name, scope);
@@ -117,6 +120,32 @@ class AnalyzerWalk {
       a_.DeclareFromAttribute(element, attribute.Name, scope, element.Span.End(),
                               SymbolKind::Variable, shape);
     }
+  }
+
+  // An error type: its checks, its attributes, its message as a template
+  // in a scope where the fields are variables, then its children. The name
+  // was declared when the errors were hoisted.
+  void ErrorElement(const MarkupElement& element, Analysis::Scope& scope, bool markup) {
+    a_.AnalyzeError(element);
+    const MarkupAttribute* message = nullptr;
+    for (const MarkupAttribute& attribute : element.Attributes) {
+      if (attribute.Name == u"message") {
+        message = &attribute;
+        continue;
+      }
+      AttributeRegion(element, attribute, scope);
+    }
+    if (message && message->Value) {
+      MakeTemplate(element, *message, *a_.ErrorMessageScope(element, scope));
+    }
+    Children(element.Children, *OwnScope(element, scope), markup);
+  }
+
+  void EnumElement(const MarkupElement& element, Analysis::Scope& scope) {
+    for (const MarkupAttribute& attribute : element.Attributes) {
+      AttributeRegion(element, attribute, scope);
+    }
+    a_.AnalyzeEnum(element, scope);
   }
 
   // The scope of an element's body: none of its own for a self-closing or
@@ -429,7 +458,7 @@ class AnalyzerWalk {
     Analysis::Scope* outer = &scope;
     while (outer->Parent && !outer->Holds(element.Span.Start)) outer = outer->Parent;
     auto* own = Open(*outer, element.Span);
-    TypeShape* caught = Analyzer::BaseErrorShape(analysis_);
+    TypeShape* caught = a_.CaughtErrorShape(element, scope);
     if (!element.GetAttribute(u"as")) {
       Symbol* err = analysis_.New<Symbol>(u"err", SymbolKind::BuiltIn);
       err->Shape = caught;

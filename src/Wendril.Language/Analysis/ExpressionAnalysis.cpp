@@ -245,6 +245,10 @@ void Analyzer::AnalyzeExpr(ExprPtr node, const ExpressionRegion& region, Analysi
     }
     case ExprKind::Throw: {
       const auto& thrown = static_cast<const ThrowNode&>(*node);
+      if (thrown.ErrorType && !thrown.ErrorType->empty() && reports_) {
+        CheckErrorTypeName(std::u16string(*thrown.ErrorType), region.ToSource(thrown.ErrorTypeSpan),
+                           scope, FaultsHandled());
+      }
       walk(thrown.Message);
       walk(thrown.Value);
       return;
@@ -411,6 +415,14 @@ void Analyzer::AnalyzeCatch(const CatchExpressionNode& node, const ExpressionReg
     HandledFaults handled(handled_faults_, node.Fallback != nullptr);
     AnalyzeExpr(node.Expression, region, scope);
   }
+  if (node.ErrorType && !node.ErrorType->empty()) {
+    const TextSpan span = region.ToSource(node.ErrorTypeSpan);
+    const std::u16string type(*node.ErrorType);
+    if (!ReferenceErrorType(type, span, scope) && reports_) {
+      Report(span, DiagnosticSeverity::Warning, u"WD5011",
+             Wording::Format(u"Unknown error type '", type, u"'."));
+    }
+  }
   if (!node.Fallback) return;
   const TextSpan fallback = region.ToSource(node.Fallback->Span);
   auto* own = analysis_->New<Analysis::Scope>(&scope, fallback.Start, fallback.Length);
@@ -482,6 +494,7 @@ void Analyzer::AnalyzeCall(const CallNode& call, const ExpressionRegion& region,
     if (call.Callee && !call.Callee->Is<MemberNode>()) AnalyzeExpr(call.Callee, region, scope);
     return;
   }
+  if (AnalyzeErrorCall(call, *callee, region, scope)) return;
   const TextSpan span = region.ToSource(callee->Span);
   Symbol* symbol = scope.Lookup(callee->Name, span.Start, true);
   // A script's function may be called by its bare name.
