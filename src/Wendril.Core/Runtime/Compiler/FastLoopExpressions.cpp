@@ -688,9 +688,8 @@ class OTemplate final : public OExpr {
   std::vector<Bounded> bounded_;
 };
 
-// The interpreter's own operator on two values the typed nodes don't compute (durations,
-// dates, a text and a number), so each rule stays written once. It changes nothing, so
-// whatever it refuses bails, and the general statement reports it at its place.
+}  // namespace
+
 Value Operated(Frame& f, BinOp op, const Value& a, const Value& b, const ExprPlan& node,
                Module& module) {
   Value out;
@@ -703,6 +702,8 @@ Value Operated(Frame& f, BinOp op, const Value& a, const Value& b, const ExprPla
     Fail();
   }
 }
+
+namespace {
 
 class OOperator final : public OExpr {
  public:

@@ -266,6 +266,12 @@ inline Completion RunList(Frame& f, const FList& list) {
   return Completion::Normal;
 }
 
+// The interpreter's own operator on two values the typed nodes don't compute (durations,
+// dates, a text and a number), so each rule stays written once. It changes nothing, so
+// whatever it refuses bails, and the general statement reports it at its place.
+Value Operated(Frame& f, BinOp op, const Value& a, const Value& b, const ExprPlan& node,
+               Module& module);
+
 // What the whole operations and the comparisons are specialised on.
 enum class Op { Add, Sub, Mul, Mod, FloorMod };
 enum class Cmp { Less, Greater, LessEqual, GreaterEqual, Equal, NotEqual };

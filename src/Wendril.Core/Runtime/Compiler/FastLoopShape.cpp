@@ -398,8 +398,10 @@ class Builder {
     }
     const ExprPlan* target = action->A;
     if (!target || !action->B) throw NotFast{};
-    // list[index] = value into a list variable.
-    if (target->Op == ExprOp::Index && action->PlainAssign && target->A &&
+    // A compound store (+=, -=, ...) reads the item or field it changes.
+    const bool compound = !action->PlainAssign && Arithmetic(action->Binary);
+    // list[index] = value (or op=) into a list or map variable.
+    if (target->Op == ExprOp::Index && (action->PlainAssign || compound) && target->A &&
         target->A->Op == ExprOp::Variable) {
       Expression(action->B, level);
       Expression(target, level);
@@ -408,14 +410,17 @@ class Builder {
       shape_.Changes = true;
       return;
     }
-    // map.name = value into a map variable.
-    if (target->Op == ExprOp::Member && action->PlainAssign && !target->DotMember &&
-        !target->NullSafe && target->A && target->A->Op == ExprOp::Variable) {
+    // map.name = value (or op=) into a map variable, or into the map a variable's item is.
+    if (target->Op == ExprOp::Member && (action->PlainAssign || compound) && !target->DotMember &&
+        !target->NullSafe && target->A &&
+        (target->A->Op == ExprOp::Variable || (target->A->Op == ExprOp::Index && target->A->A &&
+                                               target->A->A->Op == ExprOp::Variable))) {
       Expression(action->B, level);
       Expression(target->A, level);
-      Var& map = shape_.Vars[shape_.VarOf.at(target->A)];
+      const bool direct = target->A->Op == ExprOp::Variable;
+      Var& map = shape_.Vars[shape_.VarOf.at(direct ? target->A : target->A->A)];
       map.StoredThrough = true;
-      map.UsedAsObject = true;
+      if (direct) map.UsedAsObject = true;
       return;
     }
     if (target->Op != ExprOp::Variable && target->Op != ExprOp::Identifier) throw NotFast{};

@@ -9,6 +9,14 @@
 namespace Wendril::Core::FastLoops {
 namespace {
 
+// A compound store's new value: the interpreter's operator on what the place holds (absent:
+// the general statement decides) and the value given.
+Value Changed(Frame& f, BinOp op, const Value* now, const Value& given, const ExprPlan& node,
+              Module& module) {
+  if (!now) Fail();
+  return Operated(f, op, *now, given, node, module);
+}
+
 // ---- statements
 
 template <class E>
@@ -59,8 +67,15 @@ class Store final : public FStmt {
 class ListStore final : public FStmt {
  public:
   ListStore(const Stmt& shape, std::int32_t var, const WExpr* whole, const NExpr* number,
-            const OExpr* value, const OExpr* key = nullptr)
-      : FStmt(shape), var_(var), whole_(whole), number_(number), value_(value), key_(key) {}
+            const OExpr* value, const OExpr* key, BinOp op, Module& module)
+      : FStmt(shape),
+        var_(var),
+        whole_(whole),
+        number_(number),
+        value_(value),
+        key_(key),
+        op_(op),
+        module_(module) {}
   Completion Run(Frame& f) const override {
     Value value;
     ListObject* list;
@@ -74,8 +89,13 @@ class ListStore final : public FStmt {
         Value key = key_->O(f);
         // A text key into a plain map sets or adds its item.
         if (target.Kind() == ValueKind::Map && key.IsText()) {
+          auto* map = const_cast<MapObject*>(target.As<MapObject>());
+          if (op_ != BinOp::Unknown) {
+            Value scratch;
+            value = Changed(f, op_, map->Borrow(key, scratch), value, *S.Action, module_);
+          }
           if (!f.Counted(Steps)) return f.Near(S, [&] { return General(f); });
-          target.As<MapObject>()->Set(key, std::move(value));
+          map->Set(key, std::move(value));
           return Completion::Normal;
         }
         if (!key.IsNumber()) Fail();
@@ -95,6 +115,11 @@ class ListStore final : public FStmt {
       list = target.As<ListObject>();
       count = static_cast<std::int64_t>(list->Count());
       if (at < 0 || at > count) Fail();
+      if (op_ != BinOp::Unknown) {
+        if (at == count) Fail();
+        const Value now = list->At(static_cast<std::size_t>(at));
+        value = Changed(f, op_, &now, value, *S.Action, module_);
+      }
     } catch (const Bail&) {
       return f.Around(S, [&] { return General(f); });
     }
@@ -113,6 +138,8 @@ class ListStore final : public FStmt {
   const NExpr* number_;
   const OExpr* value_;
   const OExpr* key_;
+  BinOp op_;
+  Module& module_;
 };
 
 // $m[k] = $m->get(k, d) + e on a plain unshared map with a text key, k, d and e plain
@@ -184,22 +211,33 @@ class MapBump final : public FStmt {
 
 // map.name = value on a plain map (a record converts and checks its
 // fields the general way).
+// map.name = value (or op= value) on a plain map, held by a local or read from one's item (a
+// record converts and checks its fields the general way).
 class MemberStore final : public FStmt {
  public:
-  MemberStore(const Stmt& shape, std::int32_t var, const OExpr* value)
-      : FStmt(shape), var_(var), value_(value) {}
+  MemberStore(const Stmt& shape, Target target, const OExpr* value, BinOp op, Module& module)
+      : FStmt(shape), target_(target), value_(value), op_(op), module_(module) {}
   Completion Run(Frame& f) const override {
     Value value;
+    Value held;
+    MapObject* map = nullptr;
+    const ExprPlan& target = *S.Action->A;
     f.Extra = 0;
     try {
       value = value_->O(f);
-      if (f.Locals[var_].O.Kind() != ValueKind::Map) Fail();
+      const Value& object = target_.Get(f, held);
+      if (object.Kind() != ValueKind::Map) Fail();
+      map = const_cast<MapObject*>(object.As<MapObject>());
+      if (op_ != BinOp::Unknown) {
+        Value scratch;
+        const Value* now = target.NameText.IsText() ? map->Borrow(target.NameText, scratch)
+                                                    : map->Borrow(target.Text, scratch);
+        value = Changed(f, op_, now, value, *S.Action, module_);
+      }
     } catch (const Bail&) {
       return f.Around(S, [&] { return General(f); });
     }
     if (!f.Counted(Steps)) return f.Near(S, [&] { return General(f); });
-    const ExprPlan& target = *S.Action->A;
-    auto* map = f.Locals[var_].O.As<MapObject>();
     if (target.NameText.IsText()) {
       map->Set(target.NameText, std::move(value));
     } else {
@@ -209,8 +247,10 @@ class MemberStore final : public FStmt {
   }
 
  private:
-  std::int32_t var_;
+  Target target_;
   const OExpr* value_;
+  BinOp op_;
+  Module& module_;
 };
 
 // $xs = $xs->push(item) on a plain list: appended in place when the local
@@ -538,9 +578,12 @@ const FStmt* PlanBuilder::Do(const Stmt& stmt) {
   } else if (action->PlainStore) {
     out->Steps = 1 + Steps(action->B);
   } else if (action->A->Op == ExprOp::Index) {
-    out->Steps = 2 + Steps(action->B) + Steps(action->A->A) + Steps(action->A->B);
+    // A compound store reads the item first, evaluating the list and the index again.
+    const std::int32_t place = Steps(action->A->A) + Steps(action->A->B);
+    out->Steps = 2 + Steps(action->B) + (action->PlainAssign ? place : 2 * place);
   } else if (action->A->Op == ExprOp::Member) {
-    out->Steps = 2 + Steps(action->B) + Steps(action->A->A);
+    const std::int32_t place = Steps(action->A->A);
+    out->Steps = 2 + Steps(action->B) + (action->PlainAssign ? place : 2 * place);
   } else {
     out->Steps = 2 + Steps(action->B);
   }
@@ -612,16 +655,23 @@ FStmt* PlanBuilder::DoOf(const Stmt& stmt) {
     const std::int32_t list = shape_.VarOf.at(action->A->A);
     if (plan_.Kinds[list] < kObject) throw NotFast{};
     const TV index = Expression(action->A->B);
-    if (index.T == tWhole) return plan_.Make<ListStore>(stmt, list, index.W, nullptr, Box(item));
-    if (index.T == tObject) {
-      return plan_.Make<ListStore>(stmt, list, nullptr, nullptr, Box(item), index.O);
+    const BinOp op = action->PlainAssign ? BinOp::Unknown : action->Binary;
+    if (index.T == tWhole) {
+      return plan_.Make<ListStore>(stmt, list, index.W, nullptr, Box(item), nullptr, op, module_);
     }
-    return plan_.Make<ListStore>(stmt, list, nullptr, Number(index), Box(item));
+    if (index.T == tObject) {
+      return plan_.Make<ListStore>(stmt, list, nullptr, nullptr, Box(item), index.O, op, module_);
+    }
+    return plan_.Make<ListStore>(stmt, list, nullptr, Number(index), Box(item), nullptr, op,
+                                 module_);
   }
   if (action->A->Op == ExprOp::Member) {
-    const std::int32_t map = shape_.VarOf.at(action->A->A);
-    if (plan_.Kinds[map] < kObject) throw NotFast{};
-    return plan_.Make<MemberStore>(stmt, map, Box(Expression(action->B)));
+    const ExprPlan* of = action->A->A;
+    if (of->Op == ExprOp::Variable && plan_.Kinds[shape_.VarOf.at(of)] < kObject) {
+      throw NotFast{};
+    }
+    const BinOp op = action->PlainAssign ? BinOp::Unknown : action->Binary;
+    return plan_.Make<MemberStore>(stmt, TargetOf(of), Box(Expression(action->B)), op, module_);
   }
   const std::int32_t var = shape_.VarOf.at(action->A);
   if (action->B->Op == ExprOp::MethodCall && action->B->Text == u"push") {

@@ -99,6 +99,12 @@ const Program kPrograms[] = {
      "    $d = $d + 1m * $i\n    $when = $when + 1h\n    if $d > 2m { $h += $when.hour }\n  }\n"
      "  return \"{$m->count()} {$m.k1} {$d} {$h}\"\n}\necho f(6)\necho f(7)\n",
      1, 3},
+    {"compound stores into maps and lists",
+     "fn f(n) {\n  $m = {a: {n: 0, s: 'x'}, b: 1}\n  $xs = [1, 2, 3]\n  $t = {k: 0}\n"
+     "  for i in 0..$n {\n    $m['a'].n += $i\n    $m.b *= 2\n    $m['a'].s += $i\n"
+     "    $xs[$i % 3] -= 1\n    $t['k'] += $xs[0]\n  }\n"
+     "  return \"{$m.a.n} {$m.a.s} {$m.b} {$xs} {$t.k}\"\n}\necho f(5)\necho f(6)\n",
+     1, 3},
     {"elif chains",
      "fn f(n) {\n  $s = 0\n  for i in 0..$n {\n    if $i < 2 { $s += 1 }\n"
      "    elif $i < 4 { $s += 10 }\n    else { $s += 100 }\n  }\n  return $s\n}\necho f(6)\n"},
