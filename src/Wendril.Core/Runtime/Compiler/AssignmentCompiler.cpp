@@ -82,6 +82,13 @@ class StoreExpr final : public ValueStore {
         return;
       }
     }
+    // An outer variable the scopes hold plainly takes the value in place.
+    if (!Threaded(interpreter)) {
+      if (Value* slot = env.In->PlainSlotHinted(target.Name, target.SlotHint)) {
+        *slot = std::move(value);
+        return;
+      }
+    }
     Value existing;
     if (env.In->TryGet(target.Name, existing)) {
       AssignOuter(blocks_, target, *env.In, std::move(value));
@@ -367,7 +374,8 @@ const Statement* FastBlocks::Statements(const ElementPlan& element, Lex* level, 
   return Make<ContentStatement>(*this, element, std::move(actions));
 }
 
-const Expr* FastBlocks::Action(const ExprPlan& statement, Lex* level, bool declaring) {
+const Expr* FastBlocks::Action(const ExprPlan& statement, Lex* level, bool declaring,
+                               const ValueCompiler* values) {
   if (statement.Op == ExprOp::Call && statement.A && statement.A->Op == ExprOp::Identifier) {
     return nullptr;
   }
@@ -379,8 +387,11 @@ const Expr* FastBlocks::Action(const ExprPlan& statement, Lex* level, bool decla
   if (Interpreter::IsDotStore(target)) return nullptr;
   // A plain store evaluates its value alone; every other assignment is a node of its own, with
   // its value's steps located at it.
+  auto value_of = [&](const ExprPlan& node) {
+    return values ? values->Value(node) : Compile(node, level);
+  };
   if (statement.PlainStore) {
-    return Make<StoreExpr>(*this, statement, Compile(*statement.B, level), level, declaring);
+    return Make<StoreExpr>(*this, statement, value_of(*statement.B), level, declaring);
   }
   // A store through a bare name reads the name's variable without a step.
   if ((target.Op == ExprOp::Member || target.Op == ExprOp::Index) && target.A &&
@@ -394,7 +405,7 @@ const Expr* FastBlocks::Action(const ExprPlan& statement, Lex* level, bool decla
     ~Restore() { at = was; }
   } restore{place_, place};
   place_ = statement.Offset;
-  const Expr* value = Compile(*statement.B, level);
+  const Expr* value = value_of(*statement.B);
   const Expr* out = nullptr;
   if (target.Op == ExprOp::Variable || target.Op == ExprOp::Identifier) {
     out = Make<UpdateExpr>(*this, statement, value, level);

@@ -89,9 +89,19 @@ class FastBlocks final : public BodyCompiler {
   // written as content, and let or set with a name; null to refuse.
   const Statement* Statements(const ElementPlan& element, Lex* level, bool declaring);
   const Statement* LetOrSet(const ElementPlan& element, Lex* level, bool is_let);
+  // Compiles the value an assignment stores its own way (the tree tier's expressions).
+  class ValueCompiler {
+   public:
+    virtual const Expr* Value(const ExprPlan& node) const = 0;
+
+   protected:
+    ~ValueCompiler() = default;
+  };
   // One statement of such content as an action; null when the element
-  // must be interpreted as a whole.
-  const Expr* Action(const ExprPlan& statement, Lex* level, bool declaring);
+  // must be interpreted as a whole. An assignment's value is compiled by
+  // `values` when given.
+  const Expr* Action(const ExprPlan& statement, Lex* level, bool declaring,
+                     const ValueCompiler* values = nullptr);
 
   // The tree tier (TreeTier.cpp): the tree of a body the region tier
   // accepted, planned afresh; null when it cannot be built.

@@ -27,6 +27,24 @@ void Walk(const ExprPlan* node, Visitor& visit) {
   }
 }
 
+// A statement of a lambda's block body that finds every name it reads in its expressions and
+// binds none of its own: do, echo, return, and if, elif and else holding only such statements.
+bool PlainStatement(const ElementPlan& element);
+
+// Walks the expressions of a block of plain statements; false, having walked part of it, when
+// the block holds any other statement.
+template <class Visitor>
+bool WalkStatements(const StatementList& body, Visitor& visit) {
+  for (const ElementPlan* element : body) {
+    if (!PlainStatement(*element)) return false;
+    for (const AttributePlan& attribute : element->Attributes) Walk(attribute.Expression, visit);
+    Walk(element->ContentExpression, visit);
+    for (const ExprPlan* statement : element->ContentStatements) Walk(statement, visit);
+    if (!WalkStatements(element->Children, visit)) return false;
+  }
+  return true;
+}
+
 // Whether any node inside (the node itself included) satisfies the test.
 template <class Test>
 bool Any(const ExprPlan* node, Test test) {

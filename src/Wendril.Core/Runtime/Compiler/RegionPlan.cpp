@@ -62,43 +62,50 @@ struct ReadNames {
   bool Known = true;
 
   void Add(const ExprPlan* root) {
-    auto visit = [&](const ExprPlan& node) {
-      switch (node.Op) {
-        case ExprOp::Lambda: {
-          Lambda = true;
-          const FunctionShape* shape = node.Function.get();
-          // A bare-dot member, read where it stands or given as a function of the item.
-          if (node.DotMember || (shape && !shape->DotWord.empty())) {
-            static const NameId kThis = Names::Intern(u"this");
-            Read.insert(DotMembers::LoopItemName());
-            Read.insert(kThis);
-          }
-          if (!shape) break;
-          // A block body runs statements; its catch clauses are elements.
-          if (shape->Body || !shape->Catches.empty()) Known = false;
-          // Declared types are found by name.
-          for (const ParameterPlan& parameter : shape->Parameters) {
-            if (parameter.Type) Read.insert(Names::Intern(*parameter.Type));
-          }
-          if (shape->Returns) Read.insert(Names::Intern(*shape->Returns));
-          break;
-        }
-        // Money literals, fenced blocks and casts find names of their own.
-        case ExprOp::Dotted:
-        case ExprOp::ComponentBlock:
-        case ExprOp::Cast:
-        case ExprOp::TryEach:
-          Known = false;
-          break;
-        default:
-          break;
-      }
-      // Arguments read as written (raw SQL's { } parts) find their names in the text.
-      if (node.BareArguments) Known = false;
-      Read.insert(node.Name);
-      return Known;
-    };
+    auto visit = [this](const ExprPlan& node) { return Visit(node); };
     PlanWalk::Walk(root, visit);
+  }
+
+  bool Visit(const ExprPlan& node) {
+    switch (node.Op) {
+      case ExprOp::Lambda: {
+        Lambda = true;
+        const FunctionShape* shape = node.Function.get();
+        // A bare-dot member, read where it stands or given as a function of the item.
+        if (node.DotMember || (shape && !shape->DotWord.empty())) {
+          static const NameId kThis = Names::Intern(u"this");
+          Read.insert(DotMembers::LoopItemName());
+          Read.insert(kThis);
+        }
+        if (!shape) break;
+        // A block body of plain statements reads what its expressions read; other elements,
+        // and catch clauses, may read names another way.
+        if (!shape->Catches.empty()) Known = false;
+        if (shape->Body) {
+          auto visit = [this](const ExprPlan& inner) { return Visit(inner); };
+          if (!PlanWalk::WalkStatements(*shape->Body, visit)) Known = false;
+        }
+        // Declared types are found by name.
+        for (const ParameterPlan& parameter : shape->Parameters) {
+          if (parameter.Type) Read.insert(Names::Intern(*parameter.Type));
+        }
+        if (shape->Returns) Read.insert(Names::Intern(*shape->Returns));
+        break;
+      }
+      // Money literals, fenced blocks and casts find names of their own.
+      case ExprOp::Dotted:
+      case ExprOp::ComponentBlock:
+      case ExprOp::Cast:
+      case ExprOp::TryEach:
+        Known = false;
+        break;
+      default:
+        break;
+    }
+    // Arguments read as written (raw SQL's { } parts) find their names in the text.
+    if (node.BareArguments) Known = false;
+    Read.insert(node.Name);
+    return Known;
   }
 
   // Whether a snapshot holding `name` is needed: read, or near enough to a name read that a

@@ -25,6 +25,8 @@ struct Region {
   struct LambdaRecord {
     const ExprPlan* Lambda = nullptr;
     std::vector<NameId> Reads;
+    // The variables it gives values to (stores through a variable, `$m.k = v`, only read it).
+    std::vector<NameId> Writes;
     std::vector<NameId> Visible;
   };
   std::unordered_set<NameId> Names;

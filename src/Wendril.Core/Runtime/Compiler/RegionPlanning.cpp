@@ -63,6 +63,12 @@ std::optional<NameId> At(const ElementPlan& element) {
 
 }  // namespace LoopNames
 
+bool PlanWalk::PlainStatement(const ElementPlan& element) {
+  static const std::u16string_view kPlain[] = {u"do", u"echo", u"return", u"if", u"elif", u"else"};
+  return IsCore(element) && !element.HasVariableName &&
+         std::find(std::begin(kPlain), std::end(kPlain), element.Name) != std::end(kPlain);
+}
+
 bool FastBlocks::Declare(const StatementList& body, Lex& root, const FunctionShape* function) {
   Region& region = root.Owner();
   if (function) {
@@ -81,6 +87,10 @@ bool FastBlocks::Declare(const StatementList& body, Lex& root, const FunctionSha
 bool FastBlocks::SafeRegion(Region& region) {
   for (const Region::LambdaRecord& record : region.Lambdas) {
     bool safe = true;
+    // A value given to a region variable would go to the snapshot, not to its slot.
+    for (NameId name : record.Writes) {
+      if (region.Names.count(name)) safe = false;
+    }
     for (NameId name : record.Reads) {
       if (!region.Names.count(name)) continue;
       const bool visible =
@@ -103,12 +113,16 @@ void FastBlocks::Vet(const ExprPlan* node, Lex& level) {
   auto visit = [&](const ExprPlan& at) {
     if (at.Op != ExprOp::Lambda || !at.Function) return true;
     const FunctionShape& shape = *at.Function;
-    // A block body or an assignment inside can never be safe.
-    if (shape.Body) return true;
-    if (PlanWalk::Any(&at, [](const ExprPlan& n) { return n.Op == ExprOp::Assign; })) return true;
     Region::LambdaRecord record;
     record.Lambda = &at;
+    // A lambda inside with a block body, whose reads this walk doesn't see, is never safe.
+    bool seen = true;
     auto reads = [&](const ExprPlan& n) {
+      if (n.Op == ExprOp::Assign && n.A &&
+          (n.A->Op == ExprOp::Variable || n.A->Op == ExprOp::Identifier)) {
+        record.Writes.push_back(n.A->Name);
+      }
+      if (n.Op == ExprOp::Lambda && &n != &at && n.Function && n.Function->Body) seen = false;
       if (n.Op == ExprOp::Variable || n.Op == ExprOp::Identifier) {
         bool parameter = false;
         for (const ParameterPlan& p : shape.Parameters) parameter |= p.Name == n.Name;
@@ -122,6 +136,9 @@ void FastBlocks::Vet(const ExprPlan* node, Lex& level) {
     };
     PlanWalk::Walk(shape.Expression, reads);
     for (const ParameterPlan& p : shape.Parameters) PlanWalk::Walk(p.Default, reads);
+    // A block body of plain statements reads what its expressions read.
+    if (shape.Body && !PlanWalk::WalkStatements(*shape.Body, reads)) return true;
+    if (!seen) return true;
     record.Visible = level.VisibleNames();
     region.Lambdas.push_back(std::move(record));
     return true;

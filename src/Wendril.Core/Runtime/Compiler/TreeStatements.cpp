@@ -468,27 +468,39 @@ const TreeStatement* Content(Tree& tree, const ElementPlan& element, Lex& level,
   if (element.ContentStatements.empty() && element.Name != u"do") return nullptr;
   std::vector<const Expr*> actions;
   bool typed = false;
+  // Values stored elsewhere than in a slot (the top scope's variables, members, items) are the
+  // tree's too; the region's action stores them.
+  struct TreeValues final : FastBlocks::ValueCompiler {
+    TreeValues(Tree& tree, Lex& level) : tree(tree), level(level) {}
+    const Expr* Value(const ExprPlan& node) const override {
+      return TreeCompile::Expression(tree, node, level);
+    }
+    Tree& tree;
+    Lex& level;
+  } values(tree, level);
   for (const ExprPlan* statement : element.ContentStatements) {
-    const Expr* general = blocks.Action(*statement, &level, declaring);
-    if (!general) return nullptr;
     const bool assigns = statement->Op == ExprOp::Assign && statement->A && statement->B;
+    const ExprOp target = assigns ? statement->A->Op : ExprOp::Invalid;
+    const bool slotted = (target == ExprOp::Variable || target == ExprOp::Identifier) &&
+                         !level.Candidates(statement->A->Name).empty();
+    const Expr* general =
+        blocks.Action(*statement, &level, declaring, assigns && !slotted ? &values : nullptr);
+    if (!general) return nullptr;
     if (!assigns) {
       actions.push_back(TreeCompile::Expression(tree, *statement, level));
       continue;
     }
-    const ExprOp target = statement->A->Op;
-    if ((target == ExprOp::Variable || target == ExprOp::Identifier) &&
-        !level.Candidates(statement->A->Name).empty()) {
+    if (slotted) {
       const std::int32_t place = blocks.Place();
       if (!statement->PlainStore) blocks.SetPlace(statement->Offset);
       const Expr* assign = blocks.Make<SlotAssign>(tree, *statement, level, declaring, general);
       blocks.SetPlace(place);
       if (!statement->PlainStore) blocks.Counted(assign, place);
       actions.push_back(assign);
-      typed = true;
     } else {
       actions.push_back(general);
     }
+    typed = true;
   }
   // Without a slot assignment the region's statement does the same.
   if (!typed) return nullptr;

@@ -100,6 +100,18 @@ TEST(RegionPlan, DecidesWhatEachBodyBecomes) {
        u"fn f(n) {\n  $n = 3\n  return [1]->map(fn(v) => $v + $n)\n}", "region"},
       {"a lambda reading a name declared after it",
        u"fn f() {\n  $g = fn() => $later\n  $later = 1\n  return $g()\n}", "scope"},
+      // A block body reads what its statements' expressions read; a store through a captured
+      // map changes the map, not the variable, and a name of its own is no region variable.
+      {"a block lambda storing through a map it captured",
+       u"fn f(n) {\n  $m = {n: $n}\n  $g = fn(k) {\n    $t = $m.n + $k\n    $m.n = $t\n"
+       u"    return $m.n\n  }\n  return $g\n}",
+       "call"},
+      {"a block lambda giving a variable of the body a value",
+       u"fn f(n) {\n  $m = $n\n  $g = fn(k) {\n    $m = $k\n  }\n  return $g\n}", "scope"},
+      {"a block lambda with a loop",
+       u"fn f(n) {\n  $m = $n\n  $g = fn(k) {\n    for i in 0..$k {\n      echo $m\n    }\n"
+       u"  }\n  return $g\n}",
+       "scope"},
   };
   for (const KindCase& c : cases) {
     Loaded loaded(c.Text);
