@@ -5,6 +5,7 @@
 // 2^53); otherwise it takes the interpreter's operator on the same values,
 // so results, big whole numbers and errors are those of an interpreted run.
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
@@ -787,6 +788,58 @@ class CallMany final : public CallExpr {
   }
 };
 
+// callee(...) with N positional values (at most four), the callee an expression (a lambda held
+// in a variable, say): a plain user function whose body is a tree is entered as a call by name
+// enters it; everything else is the interpreter's evaluated call.
+template <std::size_t N>
+class ValueCallOf final : public CallExpr {
+ public:
+  ValueCallOf(const FastBlocks& blocks, const ExprPlan& node, const TreeExpr* callee,
+              std::vector<const TreeExpr*> arguments)
+      : CallExpr(blocks, node, std::move(arguments)), callee_(callee) {}
+  const Expr* First() const override { return callee_; }
+  Value Eval(Env& env) const override {
+    Value out;
+    Run(env, out);
+    return out;
+  }
+  bool Num(Env& env, double& number, Value& value) const override {
+    Run(env, value);
+    if (!value.IsNumber()) return false;
+    number = value.AsNumber();
+    return true;
+  }
+  void Into(Env& env, Value& out) const override { Run(env, out); }
+
+ private:
+  void Run(Env& env, Value& out) const {
+    Count();
+    const Value function = callee_->Eval(env);
+    try {
+      Value arguments[N == 0 ? 1 : N];
+      for (std::size_t i = 0; i < N; ++i) arguments[i] = arguments_[i]->Eval(env);
+      if (function.IsFunction()) {
+        UserFunction* user = static_cast<FunctionValue*>(function.Object())->User();
+        if (user && user->Shape->Plain) {
+          if (const TreeMethod* method = Hot(*user, N)) {
+            Enter<N>(env, *method, *user, arguments, out);
+            return;
+          }
+        }
+      }
+      std::vector<Value> positional(std::make_move_iterator(arguments),
+                                    std::make_move_iterator(arguments + N));
+      std::vector<std::pair<std::u16string, Value>> named;
+      out = blocks_.Owner().CallEvaluated(function, node_, positional, named, *env.In,
+                                          blocks_.Context());
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
+  }
+
+  const TreeExpr* callee_;
+};
+
 const TreeExpr* Full(Tree& tree, const ExprPlan& node, Lex& level);
 
 // The fused form of $name op constant over the full node, or the full node.
@@ -932,6 +985,32 @@ const TreeExpr* Typed(Tree& tree, const ExprPlan& node, Lex& level) {
     case ExprOp::Or:
       return blocks.Make<OrExpr>(TreeCompile::Expression(tree, *node.A, level),
                                  TreeCompile::Expression(tree, *node.B, level));
+    case ExprOp::Call: {
+      // Bare words are the binder's to read, as written.
+      if (!node.A || !ArgumentBinder::WrittenPlain(node) || node.Arguments.size() > 4) {
+        return nullptr;
+      }
+      for (const ArgumentPlan& argument : node.Arguments) {
+        if (argument.Name || argument.IsFlag || !argument.Value) return nullptr;
+      }
+      const TreeExpr* callee = TreeCompile::Expression(tree, *node.A, level);
+      std::vector<const TreeExpr*> arguments;
+      for (const ArgumentPlan& argument : node.Arguments) {
+        arguments.push_back(TreeCompile::Expression(tree, *argument.Value, level));
+      }
+      switch (arguments.size()) {
+        case 0:
+          return blocks.Make<ValueCallOf<0>>(blocks, node, callee, std::move(arguments));
+        case 1:
+          return blocks.Make<ValueCallOf<1>>(blocks, node, callee, std::move(arguments));
+        case 2:
+          return blocks.Make<ValueCallOf<2>>(blocks, node, callee, std::move(arguments));
+        case 3:
+          return blocks.Make<ValueCallOf<3>>(blocks, node, callee, std::move(arguments));
+        default:
+          return blocks.Make<ValueCallOf<4>>(blocks, node, callee, std::move(arguments));
+      }
+    }
     case ExprOp::CommandCall: {
       if (!TreeCompile::PlainCall(node, level)) return nullptr;
       std::vector<const TreeExpr*> arguments;
