@@ -162,9 +162,7 @@ char32_t FoldOf(char32_t code_point) {
   return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(code_point), U_FOLD_CASE_DEFAULT));
 }
 
-bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  // The mapping keeps UTF-16 lengths, so texts of different lengths differ.
-  if (a.size() != b.size()) return false;
+bool SameLengthEqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
   size_t i = 0;
   size_t j = 0;
   while (i < a.size() && j < b.size()) {

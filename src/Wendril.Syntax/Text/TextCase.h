@@ -37,7 +37,12 @@ char32_t UpperOf(char32_t code_point);
 // would change its length.
 bool UpperInto(std::u16string_view text, char16_t* out);
 bool LowerInto(std::u16string_view text, char16_t* out);
-bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b);
+bool SameLengthEqualsIgnoringCase(std::u16string_view a, std::u16string_view b);
+// Inline for its first test: name look-ups compare with many names, most of
+// another length (the case mapping keeps UTF-16 lengths).
+inline bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && SameLengthEqualsIgnoringCase(a, b);
+}
 bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix);
 bool EndsWithIgnoringCase(std::u16string_view text, std::u16string_view suffix);
 // The first offset at or after `from` where `what` stands ignoring case, or
