@@ -215,6 +215,7 @@ void Analyzer::CheckNameList(const MarkupAttribute& attribute, const AttributeIn
 
 void Analyzer::CheckPlacement(const MarkupElement& element, const ElementInfo& info,
                               const MarkupElement* previous) {
+  if (!reports_) return;
   const std::u16string_view bare = ElementInfo::BareName(element.Name);
   if (info.Follows && !info.Follows->empty()) {
     const std::vector<std::u16string>& after = *info.Follows;
@@ -272,6 +273,7 @@ void Analyzer::CheckPlacement(const MarkupElement& element, const ElementInfo& i
 }
 
 void Analyzer::CheckStep(const MarkupElement& element, const ElementInfo& info) {
+  if (!reports_) return;
   const ContentRules::Lookup lookup = [this](std::u16string_view name) {
     return catalog_.GetElement(name);
   };

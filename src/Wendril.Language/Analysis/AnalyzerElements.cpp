@@ -122,7 +122,10 @@ void Analyzer::ReportDeprecated(const std::optional<Deprecation>& note, std::u16
 }
 
 void Analyzer::ReportDeprecatedElement(const MarkupElement& element, const ElementInfo& info) {
-  ReportDeprecated(info.Deprecated, u"<" + element.Name + u">", element.NameSpan, element.NameSpan);
+  if (info.Deprecated) {
+    ReportDeprecated(info.Deprecated, u"<" + element.Name + u">", element.NameSpan,
+                     element.NameSpan);
+  }
   for (const MarkupAttribute& attribute : element.Attributes) {
     const AttributeInfo* described = info.GetAttribute(attribute.Name);
     if (!described || !described->Deprecated) continue;

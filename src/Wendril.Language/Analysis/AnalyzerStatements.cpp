@@ -149,6 +149,7 @@ std::vector<QuickFix> Analyzer::NoEffectFixes(ExprPtr statement, TextSpan span) 
 
 void Analyzer::CheckStatementEffects(const ExpressionRegion& region, Analysis::Scope& scope,
                                      bool actions) {
+  if (!reports_) return;
   for (ExprPtr statement : region.Nodes()) {
     if (statement->Is<AssignmentNode>()) continue;
     const TextSpan span = region.ToSource(statement->Span);
