@@ -512,13 +512,14 @@ class Builder {
   }
 
   // Whether the statement calls a function of the module whose body becomes
-  // a tree, which the tree tier calls through its own call node (a function
-  // of one expression keeps to the interpreter's call there too).
+  // a tree, or a function held in a value (a lambda), which the tree tier
+  // calls through its own call node.
   bool CallsFunction(const ElementPlan& element, Lex& level) const {
     const ElementPlan* root = blocks_.From().RootPlan;
     if (!root) return false;
     bool found = false;
     auto visit = [&](const ExprPlan& at) {
+      if (at.Op == ExprOp::Call && at.A) found = true;
       if (found || at.Op != ExprOp::CommandCall || !TreeCompile::PlainCall(at, level)) {
         return true;
       }

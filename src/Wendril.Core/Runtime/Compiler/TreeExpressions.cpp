@@ -634,6 +634,34 @@ class CallExpr : public TreeExpr {
     if (flow == Completion::Break || flow == Completion::Continue) OutsideLoop(flow, user);
   }
 
+  // A plain callee without a tree (a function of one expression): its compiled block, with the
+  // interpreter's depth and stack checks but without its general call; false, having done
+  // nothing, for the interpreter's call (timings, tracing, a bare-dot function given to a
+  // parameter, the limits, a body that does not compile).
+  [[gnu::noinline]] bool Compiled(Env& env, UserFunction& user, std::span<const Value> arguments,
+                                  Value& out) const {
+    Interpreter& interpreter = blocks_.Owner();
+    if (Watched() || user.Where->Owner != &interpreter) return false;
+    if (!user.IsLambda) {
+      for (const Value& value : arguments) {
+        if (value.IsFunction()) return false;
+      }
+    }
+    const CompiledBlock* block = interpreter.PlainBlock(user, arguments.size(), nullptr);
+    if (!block) return false;
+    if (!env.Depth) env.Depth = &interpreter.Depth();
+    std::int32_t& depth = *env.Depth;
+    if (depth >= max_depth_ || StackThread::StackLeft() < kStackReserve) return false;
+    ++depth;
+    struct Leave {
+      std::int32_t& d;
+      ~Leave() { --d; }
+    } leave{depth};
+    const Completion flow = block->RunCall(*user.Defining, arguments, out);
+    if (flow == Completion::Break || flow == Completion::Continue) OutsideLoop(flow, user);
+    return true;
+  }
+
   [[noreturn]] [[gnu::noinline]] void OutsideLoop(Completion flow, const UserFunction& user) const {
     RunState& state = RunState::Current();
     throw blocks_.Owner().OutsideLoop(flow, state.SignalAt,
@@ -735,6 +763,7 @@ class CallOf final : public CallExpr {
         Enter<N>(env, *method, user, arguments.data(), out);
         return;
       }
+      if (Compiled(env, user, std::span<const Value>(arguments.data(), N), out)) return;
       out = blocks_.Owner().CallUser(user, std::span<const Value>(arguments.data(), N), nullptr,
                                      &blocks_.From());
     } catch (...) {
@@ -825,6 +854,7 @@ class ValueCallOf final : public CallExpr {
             Enter<N>(env, *method, *user, arguments, out);
             return;
           }
+          if (Compiled(env, *user, std::span<const Value>(arguments, N), out)) return;
         }
       }
       std::vector<Value> positional(std::make_move_iterator(arguments),

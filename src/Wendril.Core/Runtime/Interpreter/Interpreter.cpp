@@ -149,6 +149,8 @@ void Interpreter::KeepCaptured(Scope& scope) {
   // next sweep comes once the list has doubled, so the sweeps cost a few steps per closure made.
   if (AloneInRun()) {
     collector.emplace(64 * captured_.size() + 4096);
+    // A captured scope and the few objects it holds: a map, a function.
+    collector->Expect(4 * captured_.size());
     // Each scope once: the same one captured twice with others between is kept once.
     auto repeated =
         std::stable_partition(captured_.begin(), captured_.end(),

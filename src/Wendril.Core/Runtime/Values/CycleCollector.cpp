@@ -28,6 +28,15 @@ void CycleCollector::Grow() {
   }
 }
 
+void CycleCollector::Expect(std::size_t objects) {
+  if (!nodes_.empty()) return;
+  int bits = 6;
+  while ((std::size_t{1} << bits) < 2 * objects) ++bits;
+  bits_ = bits;
+  index_.assign(std::size_t{1} << bits_, {nullptr, 0});
+  nodes_.reserve(objects);
+}
+
 std::int64_t CycleCollector::NodeOf(HeapObject* object) {
   if (!object || object->IsShared()) return -1;
   // Kept at most half full.

@@ -26,6 +26,9 @@ class CycleCollector {
   CycleCollector(const CycleCollector&) = delete;
   CycleCollector& operator=(const CycleCollector&) = delete;
 
+  // Makes room for about as many objects as the walk will take in, before any is added, so
+  // the index is not grown step by step.
+  void Expect(std::size_t objects);
   // A candidate, of which the caller holds one reference for each time it is added; true the
   // first time.
   bool AddRoot(HeapObject* object);
