@@ -500,6 +500,28 @@ class Analyzer {
   bool HasElse(const Syntax::MarkupElement& if_element);
   static bool ExitsAlways(const Syntax::MarkupElement& if_element);
 
+  // Typed literals: a literal value against a written type (WD5012).
+  // A value known statically: text, else the number.
+  struct LiteralValue {
+    std::optional<std::u16string> Text;
+    double Number = 0;
+  };
+  std::optional<std::u16string> LiteralProblem(const LiteralValue& value,
+                                               std::u16string_view type_text,
+                                               Analysis::Scope& scope, int32_t position);
+  void CheckLiteralFits(const LiteralValue& value, std::u16string_view type_text,
+                        Syntax::TextSpan span, Analysis::Scope& scope, int32_t position, bool raw,
+                        std::optional<std::u16string_view> context);
+  void CheckTypedLiteral(Syntax::ExprPtr node, std::u16string_view type_text,
+                         const ExpressionRegion& region, Analysis::Scope& scope, int32_t position);
+  // A typed value's region; true when its text was judged as raw words.
+  bool CheckTypedValue(const ExpressionRegion& region, std::u16string_view type_text,
+                       Analysis::Scope& scope, int32_t position);
+  // The line count of a text of more than one line, else none.
+  static std::optional<int32_t> TextBlockLines(std::u16string_view text);
+  // The enum a type name resolves to at a place, or null.
+  const Symbol* EnumSymbol(std::u16string_view name, Analysis::Scope& scope, int32_t position);
+
   // An enum: its values checked, its name declared with them; the hover text.
   std::optional<std::u16string> AnalyzeEnum(const Syntax::MarkupElement& element,
                                             Analysis::Scope& scope);

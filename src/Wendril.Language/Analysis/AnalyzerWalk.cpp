@@ -576,6 +576,7 @@ class AnalyzerWalk {
     if (type) {
       TypeShape* named = a_.Inference().TypeNamed(*type, element.Span.Start);
       shape = named ? named : TypeShape::Unknown();
+      if (value) a_.CheckTypedValue(*value, *type, scope, element.Span.Start);
     }
     if (!declaring) {
       // A type's fields are declared by the type checks; until they are, a

@@ -1,0 +1,94 @@
+// Literal values given to a written type, as a person sees the reports: the
+// same values in both forms, each refused with the run's reason, and values
+// that fit (or that can't be judged without running) left alone.
+#include <string>
+#include <vector>
+
+#include "AnalysisFixture.h"
+
+namespace Wendril::Language::Testing {
+namespace {
+
+class TypedLiteralsTest : public AnalysisTest {
+ protected:
+  std::vector<std::string> Only(const std::u16string& text, const std::u16string& path) {
+    std::vector<std::string> out;
+    for (std::string& line : Reports(text, path)) {
+      if (line.rfind("WD5012", 0) == 0) out.push_back(std::move(line));
+    }
+    return out;
+  }
+};
+
+TEST_F(TypedLiteralsTest, ValuesAgainstTypesInBothForms) {
+  struct Case {
+    const char* Type;
+    const char16_t* Code;
+    const char16_t* Xml;
+    std::vector<std::string> Expected;
+  };
+  const std::vector<Case> cases = {
+      {"an enum word, unquoted",
+       u"read",
+       u"read",
+       {"WD5012 e 'read' 'read' isn't a Colour. Did you mean red? Use one of: red, green."}},
+      {"an enum word, quoted",
+       u"'read'",
+       u"'read'",
+       {"WD5012 e ''read'' 'read' isn't a Colour. Did you mean red? Use one of: red, green."}},
+      {"an enum word in other capitals", u"'RED'", u"'RED'", {}},
+      {"an enum member", u"Colour.green", u"Colour.green", {}},
+  };
+  for (const Case& c : cases) {
+    const std::u16string code =
+        u"enum Colour { red, green }\n$c: Colour = " + std::u16string(c.Code) + u"\n";
+    const std::u16string xml =
+        u"<wendril><enum name=\"Colour\" values=\"red, green\"/><let "
+        u"name=\"c\" type=\"Colour\" value=\"" +
+        std::u16string(c.Xml) + u"\"/></wendril>";
+    EXPECT_EQ(Only(code, u"/project/main.wendril"), c.Expected) << c.Type << " (code form)";
+    EXPECT_EQ(Only(xml, u"/project/main.wd.xml"), c.Expected) << c.Type << " (XML form)";
+  }
+  const std::vector<Case> built_in = {
+      {"int|bool",
+       u"'a'",
+       u"'a'",
+       {"WD5012 e ''a'' This doesn't fit int|bool: needs int or bool, but got the string 'a'."}},
+      {"int|string", u"true", u"true", {}},
+      {"int",
+       u"'abc'",
+       u"'abc'",
+       {"WD5012 e ''abc'' This value must be an int, but got the string 'abc'."}},
+      {"int", u"-3", u"-3", {}},
+      {"int(min: 5)", u"3", u"3", {}},
+      {"string[]",
+       u"'a\nb'",
+       u"'a&#10;b'",
+       {"WD5012 e ''a\nb'' This text block is one piece of text (2 lines), not a list of string. "
+        "Read its rows into a list first."}},
+      {"string[]", u"'a'", u"'a'", {}},
+  };
+  for (const Case& c : built_in) {
+    const std::u16string type = Syntax::Utf8::Decode(c.Type);
+    const std::u16string code = u"$v: " + type + u" = " + std::u16string(c.Code) + u"\n";
+    const std::u16string xml = u"<wendril><let name=\"v\" type=\"" + type + u"\" value=\"" +
+                               std::u16string(c.Xml) + u"\"/></wendril>";
+    EXPECT_EQ(Only(code, u"/project/main.wendril"), c.Expected) << c.Type << " (code form)";
+    std::vector<std::string> expected = c.Expected;
+    // The XML form spans the value as written, the line break as a character reference.
+    for (std::string& line : expected) {
+      const std::size_t at = line.find("'a\nb'");
+      if (at != std::string::npos) line.replace(at, 5, "'a&#10;b'");
+    }
+    EXPECT_EQ(Only(xml, u"/project/main.wd.xml"), expected) << c.Type << " (XML form)";
+  }
+}
+
+TEST_F(TypedLiteralsTest, InsideTryTheRunDecides) {
+  EXPECT_TRUE(
+      Only(u"try {\n  $v: int = 'abc'\n} catch {\n  echo 'caught'\n}\n", u"/project/main.wendril")
+          .empty());
+}
+
+}  // namespace
+}  // namespace Wendril::Language::Testing
