@@ -108,14 +108,45 @@ describe('in the browser', () => {
 describe('over sockets', () => {
   async function tokens(path) {
     const html = await (await fetch(server.url + path)).text();
-    const read = (name) => html.match(new RegExp(`${name}="([^"]*)"`))[1].replaceAll('&#43;', '+');
-    return { route: read('data-wd-route'), state: read('data-wd-state'), args: read('data-wd-args-0') };
+    const read = (name) => html.match(new RegExp(`${name}="([^"]*)"`))[1];
+    const args = [...html.matchAll(/data-wd-args-(\d+)="([^"]*)"/g)].map((m) => m[2]);
+    return { route: read('data-wd-route'), state: read('data-wd-state'), args: args[0], all: args };
   }
-  function post(path, route, body, type = 'application/json') {
+  function post(path, route, body, type = 'application/json', more = {}) {
     return fetch(server.url + path, {
-      method: 'POST', body, headers: { 'Content-Type': type, 'X-Wendril-Live': route },
+      method: 'POST', body, headers: { 'Content-Type': type, 'X-Wendril-Live': route, ...more },
     });
   }
+
+  test('an action streams only when asked, and ends with a final frame', async () => {
+    const { route, state, all } = await tokens('/stream');
+    const click = (handler) => JSON.stringify({ page: '/stream', block: 's', handler, state, args: all[handler] });
+    const streamed = await post('/stream', route, click(0), 'application/json', { 'X-Wendril-Stream': '1' });
+    assert.equal(streamed.headers.get('content-type'), 'application/x-ndjson; charset=utf-8');
+    assert.equal(streamed.headers.get('cache-control'), 'private, no-store');
+    assert.equal(streamed.headers.get('x-accel-buffering'), 'no');
+    const frames = (await streamed.text()).trim().split('\n').map((line) => JSON.parse(line));
+    assert.deepEqual(frames.slice(0, 2), [
+      { type: 'stream', target: 'out', text: 'one ', mode: 'replace', html: false },
+      { type: 'stream', target: 'out', text: '<b>two</b>', mode: 'append', html: true },
+    ]);
+    assert.deepEqual(Object.keys(frames[2]), ['type', 'status', 'html', 'fragment', 'location']);
+    assert.equal(frames[2].status, 200);
+    assert.equal(frames[2].fragment, true);
+    assert.match(frames[2].html, /<p class="state">done<\/p>/);
+    // Not asked: the same action answers the fragment alone and its stream commands do nothing.
+    const plain = await post('/stream', route, click(0));
+    assert.equal(plain.headers.get('x-wendril-fragment'), '1');
+    assert.match(await plain.text(), /^<div data-wd-live="s"[^]*<pre data-wd-live-stream="out">before<\/pre>/);
+    // Asked, but nothing emitted: an ordinary answer.
+    const quiet = await post('/stream', route, click(2), 'application/json', { 'X-Wendril-Stream': '1' });
+    assert.equal(quiet.headers.get('content-type'), 'text/html; charset=utf-8');
+    assert.equal(quiet.headers.get('x-wendril-fragment'), '1');
+    // A redirect after streaming travels in the final frame.
+    const away = await post('/stream', route, click(1), 'application/json', { 'X-Wendril-Stream': '1' });
+    const last = JSON.parse((await away.text()).trim().split('\n').at(-1));
+    assert.deepEqual([last.type, last.status, last.fragment, last.location], ['final', 302, false, '/counter']);
+  });
 
   test('a live request is checked before its handler runs', async () => {
     const { route, state, args } = await tokens('/counter');
