@@ -705,40 +705,36 @@ Value Operated(Frame& f, BinOp op, const Value& a, const Value& b, const ExprPla
 
 namespace {
 
+// The operands and the place of an operator the interpreter computes.
+struct Operands {
+  BinOp Op;
+  const ExprPlan& Node;
+  const OExpr* A;
+  const OExpr* B;
+  Module& From;
+  Value Apply(Frame& f) const {
+    const Value a = A->O(f);
+    const Value b = B->O(f);
+    return Operated(f, Op, a, b, Node, From);
+  }
+};
+
 class OOperator final : public OExpr {
  public:
-  OOperator(BinOp op, const ExprPlan& node, const OExpr* a, const OExpr* b, Module& module)
-      : op_(op), node_(node), a_(a), b_(b), module_(module) {}
-  Value O(Frame& f) const override {
-    const Value a = a_->O(f);
-    const Value b = b_->O(f);
-    return Operated(f, op_, a, b, node_, module_);
-  }
+  explicit OOperator(Operands operands) : operands_(operands) {}
+  Value O(Frame& f) const override { return operands_.Apply(f); }
 
  private:
-  BinOp op_;
-  const ExprPlan& node_;
-  const OExpr* a_;
-  const OExpr* b_;
-  Module& module_;
+  Operands operands_;
 };
 
 class FOperator final : public FExpr {
  public:
-  FOperator(BinOp op, const ExprPlan& node, const OExpr* a, const OExpr* b, Module& module)
-      : op_(op), node_(node), a_(a), b_(b), module_(module) {}
-  bool F(Frame& f) const override {
-    const Value a = a_->O(f);
-    const Value b = b_->O(f);
-    return Truth(Operated(f, op_, a, b, node_, module_));
-  }
+  explicit FOperator(Operands operands) : operands_(operands) {}
+  bool F(Frame& f) const override { return Truth(operands_.Apply(f)); }
 
  private:
-  BinOp op_;
-  const ExprPlan& node_;
-  const OExpr* a_;
-  const OExpr* b_;
-  Module& module_;
+  Operands operands_;
 };
 
 // a + b inside a sum that holds a text, or of two values: two texts joined, two numbers
@@ -1160,10 +1156,10 @@ TV PlanBuilder::Operator(BinOp op, const ExprPlan& node, const TV& a, const TV& 
   TV out;
   if (IsComparison(op)) {
     out.T = tFlag;
-    out.F = plan_.Make<FOperator>(op, node, Box(a), Box(b), module_);
+    out.F = plan_.Make<FOperator>(Operands{op, node, Box(a), Box(b), module_});
   } else {
     out.T = tObject;
-    out.O = plan_.Make<OOperator>(op, node, Box(a), Box(b), module_);
+    out.O = plan_.Make<OOperator>(Operands{op, node, Box(a), Box(b), module_});
   }
   return out;
 }
