@@ -1,5 +1,6 @@
 #include "Wendril.Language/Analysis/Analyzer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <filesystem>
@@ -109,6 +110,48 @@ const Analyzer::RegionParse& Analyzer::ParseRegion(const DecodedText& text, Regi
     }
   }
   return parse;
+}
+
+ExpressionRegion* Analyzer::NewRegion(const MarkupElement& element,
+                                      const MarkupAttribute* attribute, const DecodedText& text,
+                                      RegionKind kind, Analysis::Scope& scope) {
+  auto* region = analysis_->New<ExpressionRegion>();
+  region->Kind = kind;
+  region->Source = text;
+  region->Element = &element;
+  region->Attribute = attribute;
+  region->Scope = &scope;
+  const RegionParse& parse = ParseRegion(text, kind);
+  region->Parse = parse.Parse;
+  region->Template = parse.Template;
+  analysis_->AddRegion(region);
+  // The shapes calls pass to script functions' parameters, for the next run.
+  for (const CommandCallNode* call : parse.Calls) {
+    Symbol* function =
+        Inference().FunctionNamed(call->Name, region->ToSource(call->NameSpan.Start));
+    if (!function || !function->Element || function->SourcePath) continue;
+    for (const auto& [parameter, argument] : TypeInference::ArgumentsOf(*function, *call)) {
+      if (!argument->Value) continue;
+      NoteCallArgument({parameter->Name, function->Element->Span.Start},
+                       Inference().Infer(argument->Value, *region));
+    }
+  }
+  return region;
+}
+
+const DecodedText& Analyzer::Slice(const DecodedText& text, TextSpan span) {
+  std::unique_ptr<DecodedText>& made = parses_->Made[{&text, span.Start, span.Length, 0}];
+  if (made) return *made;
+  const auto length = static_cast<int32_t>(text.Value().size());
+  const int32_t start = std::clamp(span.Start, 0, length);
+  const int32_t end = std::clamp(span.End(), start, length);
+  std::vector<int32_t> offsets;
+  offsets.reserve(static_cast<std::size_t>(end - start + 1));
+  for (int32_t i = start; i <= end; ++i) offsets.push_back(text.ToSource(i));
+  made = std::make_unique<DecodedText>(
+      text.Value().substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)),
+      std::move(offsets));
+  return *made;
 }
 
 TypeInference& Analyzer::Inference() {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -40,6 +41,8 @@ namespace Wendril::Syntax {
 class AttributeInfo;
 class CallableInfo;
 class MethodCallNode;
+class VariableNode;
+class ArgumentNode;
 struct ArgumentShape;
 }  // namespace Wendril::Syntax
 
@@ -87,6 +90,11 @@ class Analyzer {
     std::unordered_map<const Syntax::DecodedText*,
                        std::pair<std::u16string, std::vector<Syntax::ParameterEntry>>>
         Parameters;
+    // Texts made from the tree's texts (slices, the statements shorthands stand for),
+    // by the text they come from, a start, a length and what they are.
+    std::map<std::tuple<const Syntax::DecodedText*, int32_t, int32_t, int32_t>,
+             std::unique_ptr<Syntax::DecodedText>>
+        Made;
   };
 
   // A null file system reads the disk; a null catalogue is the default one;
@@ -223,6 +231,43 @@ class Analyzer {
   std::vector<Syntax::QuickFix> NoEffectFixes(Syntax::ExprPtr statement,
                                               Syntax::TextSpan span) const;
   Syntax::TextSpan StatementLine(Syntax::TextSpan span) const;
+  // A statement block: the text of a <do>, an assignment-statements content or a
+  // handler attribute. `declares` makes every plain assignment declare its variable;
+  // `actions` marks a block whose statements must do something. None for blank text.
+  ExpressionRegion* AnalyzeStatements(const Syntax::DecodedText& text,
+                                      const Syntax::MarkupElement& element,
+                                      const Syntax::MarkupAttribute* attribute,
+                                      Analysis::Scope& scope, bool declares, bool actions);
+  // A handler attribute whose whole value is one variable: true when it was dealt with.
+  bool CheckHandlerValue(const Syntax::VariableNode& variable, const ExpressionRegion& region,
+                         Analysis::Scope& scope);
+  // A live attribute written where no <live> block holds it.
+  void RequireLive(const Syntax::MarkupElement& element, const Syntax::MarkupAttribute& attribute);
+  // A region over a text of the tree (or one Slice or StatementText made), parsed once.
+  ExpressionRegion* NewRegion(const Syntax::MarkupElement& element,
+                              const Syntax::MarkupAttribute* attribute,
+                              const Syntax::DecodedText& text, RegionKind kind,
+                              Analysis::Scope& scope);
+  // A stretch of a decoded text, its characters at their source offsets; kept for the
+  // analysis, so that every run reads the same one.
+  const Syntax::DecodedText& Slice(const Syntax::DecodedText& text, Syntax::TextSpan span);
+  // Page tags' handler shorthands and directives.
+  void AnalyzeShorthands(const Syntax::MarkupAttribute& attribute,
+                         const Syntax::MarkupElement& element, Analysis::Scope& scope);
+  void AnalyzeClassDirective(const Syntax::MarkupAttribute& attribute,
+                             const Syntax::MarkupElement& element, Analysis::Scope& scope);
+  void AnalyzeConditionDirective(const Syntax::MarkupAttribute& attribute,
+                                 const Syntax::MarkupElement& element, Analysis::Scope& scope);
+  void AnalyzeFocusDirective(const Syntax::MarkupAttribute& attribute,
+                             const Syntax::MarkupElement& element, Analysis::Scope& scope);
+  void AnalyzePendingDirective(const Syntax::MarkupAttribute& attribute,
+                               const Syntax::MarkupElement& element, Analysis::Scope& scope);
+  void AnalyzeDragDirective(const Syntax::MarkupAttribute& attribute,
+                            const Syntax::MarkupElement& element, Analysis::Scope& scope);
+  // A yes/no option written with a value (`trim: true`): WD6024 with the flag's spelling.
+  void ReportDirectiveFlag(const Syntax::ArgumentNode& option, const Syntax::DecodedText& text);
+  // The span inside one pair of enclosing braces, or the whole text's.
+  static Syntax::TextSpan Unbraced(const Syntax::DecodedText& text);
   // Doc-comment mentions (@name, @import.member) as references to what they name.
   void LinkDocMentions();
   void ReportDeprecated(const std::optional<Syntax::Deprecation>& note, std::u16string_view subject,
@@ -893,6 +938,8 @@ class Analyzer {
   // Inside a call's argument, whose words the binding judges, or a lambda,
   // which a query may read as SQL.
   int argument_depth_ = 0;
+  // "call" while the statements of a call: shorthand are analysed.
+  std::optional<std::u16string> shorthand_;
   struct Deferred {
     std::function<bool()> Test;
     std::function<void()> Action;

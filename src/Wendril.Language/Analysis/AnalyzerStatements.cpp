@@ -1,6 +1,6 @@
-// The checks of a statement block's statements that are not assignments: a block that must
-// do something, statements that can't have an effect, and method calls whose result, a new
-// value, is thrown away.
+// Statement blocks: the variables their assignments declare or write, handlers that are one
+// value, a block that must do something, statements that can't have an effect, method calls
+// whose result, a new value, is thrown away, and live attributes outside a <live> block.
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Analysis/ExpressionRegion.h"
 #include "Wendril.Language/Analysis/Scope.h"
@@ -8,8 +8,10 @@
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Markup/TextBits.h"
+#include "Wendril.Syntax/Metadata/HandlerShorthands.h"
 #include "Wendril.Syntax/Metadata/Signature.h"
 #include "Wendril.Syntax/Text/SourceText.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Language {
 
@@ -69,7 +71,141 @@ bool ForItsError(const ExpressionRegion& region) {
   return false;
 }
 
+bool IsBlank(std::u16string_view text) {
+  for (char16_t c : text) {
+    if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n') return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+ExpressionRegion* Analyzer::AnalyzeStatements(const DecodedText& text, const MarkupElement& element,
+                                              const MarkupAttribute* attribute,
+                                              Analysis::Scope& scope, bool declares, bool actions) {
+  if (IsBlank(text.Value())) return nullptr;
+  ExpressionRegion* region = NewRegion(element, attribute, text, RegionKind::Statements, scope);
+  const std::vector<ExprPtr> statements = region->Nodes();
+  if (attribute && actions && statements.size() == 1) {
+    if (const auto* variable = statements.front()->As<VariableNode>()) {
+      ReportSyntaxErrors(*region, region->Parse.Errors);
+      CheckHandlerValue(*variable, *region, scope);
+      return region;
+    }
+  }
+  CheckStatementEffects(*region, scope, actions);
+  const bool do_block = !attribute && ElementInfo::BareName(element.Name) == u"do";
+  // Pages, handlers and type bodies keep a name their block gives a value to: their runs
+  // declare it (a type's fields are the type checks' to declare).
+  // So does a function's body, which may reach a name the script's top level gives a value
+  // to after the function.
+  bool in_function = false;
+  for (const MarkupElement* up = element.Parent; up && !in_function; up = up->Parent) {
+    in_function = ElementInfo::BareName(up->Name) == u"fn";
+  }
+  const bool lenient = attribute || PageContext() || IsInsideDeclaration(element) || in_function;
+  AnalyzeRegion(*region, [&](ExprPtr root) {
+    const auto* assignment = root->As<AssignmentNode>();
+    if (!assignment || !assignment->Name) return;
+    // A store into a member or an item reads its owner, which the expression walk checked.
+    if (assignment->Target && !assignment->Target->Is<VariableNode>() &&
+        !assignment->Target->Is<IdentifierNode>()) {
+      return;
+    }
+    TypeShape* shape = Inference().Infer(assignment->Value, *region);
+    const auto* variable = assignment->Target ? assignment->Target->As<VariableNode>() : nullptr;
+    const TextSpan name_span =
+        region->ToSource(variable ? variable->NameSpan() : assignment->NameSpan);
+    const int32_t at = name_span.Start;
+    const int32_t visible_from = region->ToSource(
+        std::max(0, std::min(root->Span.End(), static_cast<int32_t>(text.Value().size()) - 1)));
+    const bool plain = assignment->Operator == u"=";
+    Symbol* existing = scope.Innermost(at)->LookupVariable(*assignment->Name, at);
+    // A script's own variable may take the name of one Wendril provides.
+    const bool provided = existing && (existing->Kind == SymbolKind::BuiltIn ||
+                                       existing->Kind == SymbolKind::FrontMatter);
+    const bool declare =
+        (plain && (declares || ((!existing || provided) && do_block && IsCode()))) ||
+        (!existing && lenient);
+    if (declare) {
+      Symbol* symbol =
+          NewVariable(std::u16string(*assignment->Name), region->ToSource(assignment->NameSpan),
+                      &element, SymbolKind::Variable, shape);
+      NoteKnownText(symbol, assignment->Value);
+      scope.Declare(symbol, visible_from);
+      return;
+    }
+    // Inside a try the run's refusal is the script's to catch.
+    if (!existing && FaultsHandled()) return;
+    existing = ReferenceVariable(*assignment->Name, name_span, scope, true, !FaultsHandled(), at);
+    if (existing && plain && !existing->VariableType) Widen(existing, shape);
+  });
+  return region;
+}
+
+bool Analyzer::CheckHandlerValue(const VariableNode& variable, const ExpressionRegion& region,
+                                 Analysis::Scope& scope) {
+  const std::u16string name(variable.Name);
+  const TextSpan span = region.ToSource(variable.NameSpan());
+  const TextSpan statement = region.ToSource(variable.Span);
+  Analysis::Scope& inner = *scope.Innermost(span.Start);
+  Symbol* value = inner.Lookup(variable.Name, span.Start, false);
+  Symbol* function = inner.Lookup(variable.Name, span.Start, true);
+  if (function && function->Kind != SymbolKind::Function) function = nullptr;
+  if (!function) {
+    // A component's method, through the component itself.
+    if (Symbol* self = inner.Lookup(u"this", span.Start, false); self && self->Shape) {
+      if (Symbol* const* method = self->Shape->Methods.Find(variable.Name)) function = *method;
+    }
+  }
+  const bool value_is_function =
+      value && (value->Kind == SymbolKind::Function || value->Shape->Type() == u"fn");
+  if (function && (!value || value_is_function)) {
+    analysis_->AddReference({function, false, false, false, span, false});
+    return true;
+  }
+  AnalyzeRegion(region);
+  const std::u16string type(Inference().Infer(&variable, region)->Type());
+  const bool callable = type == u"fn" || type == u"any";
+  if (shorthand_ == u"call") {
+    if (value && !callable) {
+      Report(span, DiagnosticSeverity::Error, u"WD5005",
+             Wording::Format(u"call: needs a function or one of the component's methods, and $",
+                             name, u" is ", type, u"."));
+    }
+    return true;
+  }
+  if (type == u"bool") {
+    ReferenceVariable(variable.Name, span, scope, true, false, span.Start);
+    const MarkupAttribute* attribute = region.Attribute;
+    if (!(attribute && attribute->IsArgument && IsCode())) {
+      Report(statement, DiagnosticSeverity::Error, u"WD2003",
+             Wording(HandlerShorthands::BareBoolMessage(u"$" + name)),
+             {QuickFix(u"Change to toggle: $" + name,
+                       {TextChange{TextSpan(statement.Start, 0), u"toggle: "}})});
+    }
+    return true;
+  }
+  if (value && !callable) {
+    Report(span, DiagnosticSeverity::Error, u"WD2003",
+           Wording::Format(u"A handler that is one value calls a function, and $", name, u" is ",
+                           type, u". Write statements instead, such as ", name, u" = …."));
+  }
+  return true;
+}
+
+void Analyzer::RequireLive(const MarkupElement& element, const MarkupAttribute& attribute) {
+  // A component's HTML and the files other pages draw in (components, partials, layouts)
+  // stand wherever they are used.
+  if (html_mode_ || analysis_->IsPartial || kind_ == 0) return;
+  for (const MarkupElement* up = element.Parent; up; up = up->Parent) {
+    if (up->Name == u"live") return;
+  }
+  Report(
+      attribute.NameSpan, DiagnosticSeverity::Error, u"WD3007",
+      Wording::Format(attribute.Name,
+                      u" only works inside a <live> block, e.g. <live id=\"counter\">...</live>."));
+}
 
 std::optional<std::u16string> Analyzer::DroppedResult(const MethodCallNode& call,
                                                       const ExpressionRegion& region) {

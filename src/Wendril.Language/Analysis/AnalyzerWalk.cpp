@@ -207,7 +207,7 @@ class AnalyzerWalk {
         if (!attribute.Value) continue;
         if (IsEventHandler(attribute)) {
           EventHandler(element, attribute, scope);
-        } else {
+        } else if (!Directive(element, attribute, scope)) {
           MakeTemplate(element, attribute, scope);
         }
       }
@@ -228,22 +228,47 @@ class AnalyzerWalk {
     }
   }
 
+  // A directive of a page tag, read by its own reader: true when it was one.
+  bool Directive(const MarkupElement& element, const MarkupAttribute& attribute,
+                 Analysis::Scope& scope) {
+    if (!a_.PageContext()) return false;
+    const std::u16string& name = attribute.Name;
+    if (name == u"class-if") {
+      a_.AnalyzeClassDirective(attribute, element, scope);
+    } else if (name == u"show" || name == u"live-disable") {
+      a_.AnalyzeConditionDirective(attribute, element, scope);
+    } else if (name == u"focus") {
+      a_.AnalyzeFocusDirective(attribute, element, scope);
+    } else if (name == u"pending") {
+      a_.AnalyzePendingDirective(attribute, element, scope);
+    } else if (name == u"drag") {
+      a_.AnalyzeDragDirective(attribute, element, scope);
+    } else {
+      return false;
+    }
+    return true;
+  }
+
   static bool IsEventHandler(const MarkupAttribute& attribute) {
     return attribute.Name.size() > 3 &&
            TextCase::EqualsIgnoringCase(std::u16string_view(attribute.Name).substr(0, 3), u"on-");
   }
 
   // An on-* handler of a page tag runs its value as statements, in a scope of
-  // its own where $event is the event it runs for. A value of named steps
-  // (toggle: ...) is a shorthand the run reads itself; it is not code.
+  // its own where $event is the event it runs for; a value of named steps
+  // (toggle: ...) is a shorthand of steps and modifiers.
   void EventHandler(const MarkupElement& element, const MarkupAttribute& attribute,
                     Analysis::Scope& scope) {
+    a_.RequireLive(element, attribute);
     const std::u16string& value = attribute.Value->Value();
-    if (IsBlank(value) || Syntax::ExpressionParser::StartsWithNamedArgument(value)) return;
+    if (IsBlank(value)) return;
     const TextSpan span = attribute.Value->SourceSpan();
     Analysis::Scope* own = Open(scope, span);
     own->Declare(a_.BuiltIn(u"event"), span.Start);
-    MakeRegion(element, &attribute, *attribute.Value, RegionKind::Statements, *own);
+    if (Syntax::ExpressionParser::StartsWithNamedArgument(value)) {
+      return a_.AnalyzeShorthands(attribute, element, *own);
+    }
+    a_.AnalyzeStatements(*attribute.Value, element, &attribute, *own, false, true);
   }
 
   static bool IsBlank(std::u16string_view text) {
@@ -335,17 +360,7 @@ class AnalyzerWalk {
   ExpressionRegion* MakeRegion(const MarkupElement& element, const MarkupAttribute* attribute,
                                const DecodedText& text, RegionKind kind, Analysis::Scope& scope,
                                bool analyse = true) {
-    auto* region = analysis_.New<ExpressionRegion>();
-    region->Kind = kind;
-    region->Source = text;
-    region->Element = &element;
-    region->Attribute = attribute;
-    region->Scope = &scope;
-    const Analyzer::RegionParse& parse = a_.ParseRegion(text, kind);
-    region->Parse = parse.Parse;
-    region->Template = parse.Template;
-    analysis_.AddRegion(region);
-    NoteCalls(*region, parse.Calls);
+    ExpressionRegion* region = a_.NewRegion(element, attribute, text, kind, scope);
     // Statements are walked one by one, as each declares what the next reads.
     if (kind != RegionKind::Statements && analyse) a_.AnalyzeRegion(*region);
     return region;
@@ -357,20 +372,6 @@ class AnalyzerWalk {
     if (value.find(u'{') == std::u16string::npos && value.find(u'$') == std::u16string::npos)
       return;
     MakeRegion(*text.Parent, nullptr, text.Text, RegionKind::Template, scope);
-  }
-
-  // The shapes calls pass to script functions' parameters, for the next run.
-  void NoteCalls(const ExpressionRegion& region, const std::vector<const CommandCallNode*>& calls) {
-    for (const CommandCallNode* call : calls) {
-      Symbol* function =
-          a_.Inference().FunctionNamed(call->Name, region.ToSource(call->NameSpan.Start));
-      if (!function || !function->Element || function->SourcePath) continue;
-      for (const auto& [parameter, argument] : TypeInference::ArgumentsOf(*function, *call)) {
-        if (!argument->Value) continue;
-        a_.NoteCallArgument({parameter->Name, function->Element->Span.Start},
-                            a_.Inference().Infer(argument->Value, region));
-      }
-    }
   }
 
   // The first root of the region's value, or null.
@@ -484,29 +485,12 @@ class AnalyzerWalk {
     for (const auto& child : element.Children) {
       const MarkupText* text = AsText(child.get());
       if (!text) continue;
-      ExpressionRegion* region =
-          MakeRegion(element, nullptr, text->Text, RegionKind::Statements, scope);
-      if (!text->IsWhitespace()) a_.CheckStatementEffects(*region, scope, actions);
-      a_.AnalyzeRegion(*region, [&](ExprPtr root) {
-        const auto* assignment = root->As<AssignmentNode>();
-        if (!assignment || !assignment->Name) return;
-        // A store into a member or an item leaves the variable's own shape.
-        if (assignment->Target && !assignment->Target->Is<VariableNode>()) return;
-        TypeShape* shape = a_.Inference().Infer(assignment->Value, *region);
-        const int32_t at = region->ToSource(assignment->NameSpan.Start);
-        Symbol* existing = scope.Innermost(at)->LookupVariable(*assignment->Name, at);
-        if (existing) {
-          Analyzer::Widen(existing, shape);
-          analysis_.AddReference(
-              {existing, false, true, false, region->ToSource(assignment->NameSpan), false});
-        } else {
-          Symbol* symbol = a_.NewVariable(std::u16string(*assignment->Name),
-                                          region->ToSource(assignment->NameSpan), &element,
-                                          SymbolKind::Variable, shape);
-          a_.NoteKnownText(symbol, assignment->Value);
-          scope.Declare(symbol, region->ToSource(root->Span.End()));
-        }
-      });
+      // Blank text gets a region too: the editor asks what is visible in it.
+      if (text->IsWhitespace()) {
+        MakeRegion(element, nullptr, text->Text, RegionKind::Statements, scope);
+        continue;
+      }
+      a_.AnalyzeStatements(text->Text, element, nullptr, scope, false, actions);
     }
   }
 
@@ -531,7 +515,10 @@ class AnalyzerWalk {
         if (attribute.Name != u"value" && attribute.Name != u"op")
           AttributeRegion(element, attribute, scope);
       }
-      if (text) return Statements(element, scope);
+      if (text) {
+        a_.AnalyzeStatements(text->Text, element, nullptr, scope, declaring, false);
+        return;
+      }
       if (declaring) {
         a_.Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3005",
                   Wording(u"<let> needs a name and a value: <let name=\"x\" value=\"3\" /> or "

@@ -1,0 +1,171 @@
+// Page tags' handlers and directives, and the statement blocks they hold: what each reports,
+// as small pages, with the quick fixes; and how a statement block's assignments declare or
+// write their variables in both forms.
+#include <string>
+#include <vector>
+
+#include "AnalysisFixture.h"
+
+namespace Wendril::Language::Testing {
+namespace {
+
+class DirectivesTest : public AnalysisTest {
+ protected:
+  DirectivesTest() { left_out_ = {u"WD6007"}; }
+  // A page whose live block declares n (a number), open (a bool), save (a function) and
+  // views (a list) before the tags.
+  std::vector<std::string> Page(const std::u16string& tags) {
+    return Reports(
+        u"<live id=\"b\"><let name=\"n\" value=\"0\"/><let name=\"open\" "
+        u"value=\"false\"/><let name=\"save\" value=\"fn() => 1\"/><let "
+        u"name=\"views\" value=\"['a', 'b']\"/>" +
+            tags + u"</live>",
+        u"/project/index.html");
+  }
+  std::vector<std::string> Xml(const std::u16string& body) {
+    return Reports(u"<wendril>" + body + u"</wendril>", u"/project/main.wd.xml");
+  }
+  std::vector<std::string> Code(const std::u16string& text) {
+    return Reports(text, u"/project/main.wendril");
+  }
+};
+
+struct Case {
+  const char* Name;
+  std::u16string Text;
+  std::vector<std::string> Expected;
+};
+
+TEST_F(DirectivesTest, Directives) {
+  const std::vector<Case> cases = {
+      {"class conditions", u"<p @class(done: $open, big: [$open, true])>x</p>", {}},
+      {"a class condition that is a number",
+       u"<p @class(done: $n)>x</p>",
+       {"WD5005 e '$n' @class: $n must be true or false (or a list of them), and it is number."}},
+      {"a list of conditions with a number in it",
+       u"<p @class(done: [$open, $n])>x</p>",
+       {"WD5005 e '[$open, $n]' @class: [$open, $n] must be true or false (or a list of them), "
+        "and it is number."}},
+      {"show and live-disable",
+       u"<p @show($open)>x</p><button @live-disable(while: $open)>b</button>",
+       {}},
+      {"show of a list",
+       u"<p @show($views)>x</p>",
+       {"WD5005 e '$views' @show needs a condition that is true or false, and $views is list."}},
+      {"focus in braces is read without them",
+       u"<input @focus({ $n })>",
+       {"WD5005 e '$n' @focus: $n must be true or false, and it is number."}},
+      {"a pending class with a space",
+       u"<button @pending('a b')>p</button>",
+       {"WD3006 e ''a b'' @pending: 'a b' isn't a class name. A class has letters, digits, - and "
+        "_."}},
+      {"pending for: written as a variable",
+       u"<button @pending('busy', for: $save)>p</button>",
+       {"WD3006 e '$save' @pending: for: takes the method's name in quotes, for: 'save'."}},
+      {"a drag option of the wrong kind",
+       u"<div @drag(skip: 5, threshold: 8)>d</div>",
+       {"WD5005 e '5' @drag: skip: takes a string, and 5 is number."}},
+      {"a drag flag written with a value",
+       u"<div @drag(front: true)>d</div>",
+       {"WD6024 w 'front: true' 'front' is a yes/no option, so write it as a flag: front. A flag "
+        "on "
+        "its own means true, and not in front means false. [Write front: front]"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Page(c.Text), c.Expected) << c.Name;
+}
+
+TEST_F(DirectivesTest, HandlersAndShorthands) {
+  const std::vector<Case> cases = {
+      {"statements and steps",
+       u"<button on-click=\"$n = $n + 1\">a</button><button "
+       u"on-click=\"toggle: $open\">b</button>",
+       {}},
+      {"a handler that is a function", u"<button on-click=\"$save\">a</button>", {}},
+      {"a handler that is a bool",
+       u"<button on-click=\"$open\">a</button>",
+       {"WD2003 e '$open' A handler's value is an action to run, and $open is a bool. Write "
+        "toggle: $open to flip it. [Change to toggle: $open: toggle: ]"}},
+      {"a handler that is a number",
+       u"<button on-click=\"$n\">a</button>",
+       {"WD2003 e 'n' A handler that is one value calls a function, and $n is number. Write "
+        "statements instead, such as n = \xE2\x80\xA6."}},
+      {"call: of a number",
+       u"<button on-click=\"call: $n\">a</button>",
+       {"WD5005 e 'n' call: needs a function or one of the component's methods, and $n is "
+        "number."}},
+      {"call: of a function", u"<button on-click=\"call: $save\">a</button>", {}},
+      {"cycle: through a map",
+       u"<button on-click=\"cycle: $n, through: {a: 1}\">a</button>",
+       {"WD5005 e '{a: 1}' through: takes a list of the values to go through, such as ['list', "
+        "'grid'], and this is map."}},
+      {"cycle: through a list", u"<button on-click=\"cycle: $n, through: [1, 2]\">a</button>", {}},
+      {"a step whose field has the wrong kind",
+       u"<button on-click=\"toggle: $n\">a</button>",
+       {"WD5005 e '$n' toggle: works on a bool field, and $n is number. Flips a bool field: "
+        "toggle: $open is open = not $open."}},
+      {"a misspelled step stops the handler",
+       u"<button on-click=\"togle: $n, through: 3\">a</button>",
+       {"WD2003 e 'togle' A handler has no 'togle:' shorthand. It takes toggle:, call:, "
+        "increment:, decrement:, set:, add:, remove:, reset:, cycle:, save:, delete:, emit:, go: "
+        "(with confirm:, key:, prevent, debounce:, throttle:, once, self, disable), a function to "
+        "call, or statements. [Change to toggle: toggle]",
+        "WD2003 e 'through' through: goes straight after cycle:, and only once."}},
+      {"a modifier flag written with a value",
+       u"<button on-click=\"toggle: $open, prevent: true\">a</button>",
+       {"WD6024 w 'prevent: true' 'prevent' is a yes/no option, so write it as a flag: prevent. A "
+        "flag on its own means true, and not in front means false. [Write prevent: prevent]"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Page(c.Text), c.Expected) << c.Name;
+}
+
+TEST_F(DirectivesTest, HandlersOutsideALiveBlock) {
+  const std::u16string tag = u"<button on-click=\"$n = 1\">a</button>";
+  EXPECT_EQ(Reports(tag, u"/project/index.html"),
+            (std::vector<std::string>{
+                "WD3007 e 'on-click' on-click only works inside a <live> block, e.g. <live "
+                "id=\"counter\">...</live>."}));
+  // A partial or a component stands wherever it is drawn.
+  EXPECT_EQ(Reports(tag, u"/project/_part.html"), std::vector<std::string>{});
+  EXPECT_EQ(Reports(tag, u"/project/_components/card.html"), std::vector<std::string>{});
+}
+
+// A <do> writes the names it assigns; only a code-form script's own statements declare a new
+// one. A <let> of statements declares each; a <set> of statements writes each.
+TEST_F(DirectivesTest, StatementBlocksDeclareOrWrite) {
+  const std::vector<Case> xml = {
+      {"a do of an undeclared name",
+       u"<do>$total = 1</do>",
+       {"WD4002 e 'total' $total is not defined. Declare it first with <let name=\"total\" ... "
+        "/>."}},
+      {"a do of a declared name", u"<let name=\"total\" value=\"0\"/><do>$total = 1</do>", {}},
+      {"a let of statements declares", u"<let>$a = 1; $b = $a</let><echo>{ $b }</echo>", {}},
+      {"a set of statements writes",
+       u"<set>$c = 1</set>",
+       {"WD4002 e 'c' $c is not defined. Declare it first with <let name=\"c\" ... />."}},
+      {"a constant",
+       u"<const name=\"k\" value=\"1\"/><do>$k = 2</do>",
+       {"WD4003 e 'k' $k is const, so it can't be changed."}},
+      {"inside a try the run's error is caught",
+       u"<try><do>$total = 1</do><catch><echo>x</echo></catch></try>",
+       {}},
+      {"a function's body may reach the top level's names",
+       u"<fn name=\"f\"><do>$later += 1</do></fn><let name=\"later\" value=\"0\"/>",
+       {}},
+  };
+  for (const Case& c : xml) EXPECT_EQ(Xml(c.Text), c.Expected) << c.Name;
+  const std::vector<Case> code = {
+      {"a new name declares", u"$total = 1\necho $total\n", {}},
+      {"a compound store of an undeclared name",
+       u"$total += 1\n",
+       {"WD4002 e 'total' $total is not defined, so it can't be updated. Give it a starting value "
+        "first: $total = ..."}},
+      {"a constant",
+       u"const $k = 1\n$k = 2\n",
+       {"WD4003 e 'k' $k is const, so it can't be changed."}},
+      {"a name Wendril provides may be taken", u"$log = []\necho $log\n", {}},
+  };
+  for (const Case& c : code) EXPECT_EQ(Code(c.Text), c.Expected) << c.Name;
+}
+
+}  // namespace
+}  // namespace Wendril::Language::Testing
