@@ -275,6 +275,7 @@ void Analyzer::Run() {
   };
   Guarded([&] { ResolvePackages(); });
   Guarded([&] { DeclareBuiltIns(*root); });
+  Guarded([&] { DeclareTemplateContract(*root); });
   Guarded([&] { AnalyzeFrontMatter(*root); });
   Guarded([&] { HoistFunctions(*root); });
   Guarded([&] { ApplyKnownTypes(*root); });

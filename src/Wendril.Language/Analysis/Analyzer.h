@@ -221,6 +221,10 @@ class Analyzer {
   void CheckPlacement(const Syntax::MarkupElement& element, const Syntax::ElementInfo& info,
                       const Syntax::MarkupElement* previous);
   void CheckStep(const Syntax::MarkupElement& element, const Syntax::ElementInfo& info);
+  // A ```csv block given where a typed value is declared: true when the node is one and has
+  // been dealt with (reported unless the type takes csv text).
+  bool CheckCsvBlock(Syntax::ExprPtr node, std::u16string_view declared,
+                     const Syntax::DecodedText& text);
   // Statements of a block that are not assignments: `actions` marks a block that must do
   // something (a <do>); without it every statement must be an assignment.
   void CheckStatementEffects(const ExpressionRegion& region, Analysis::Scope& scope, bool actions);
@@ -241,6 +245,8 @@ class Analyzer {
   // A handler attribute whose whole value is one variable: true when it was dealt with.
   bool CheckHandlerValue(const Syntax::VariableNode& variable, const ExpressionRegion& region,
                          Analysis::Scope& scope);
+  // A page's or component's props, and what its companion script gives it, as variables.
+  void DeclareTemplateContract(Analysis::Scope& root);
   // A live attribute written where no <live> block holds it.
   void RequireLive(const Syntax::MarkupElement& element, const Syntax::MarkupAttribute& attribute);
   // A region over a text of the tree (or one Slice or StatementText made), parsed once.

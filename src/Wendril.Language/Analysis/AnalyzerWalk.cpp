@@ -560,6 +560,7 @@ class AnalyzerWalk {
       std::u16string_view trimmed = Trim(*written);
       if (!trimmed.empty()) type = std::u16string(trimmed);
     }
+    if (type && value && Root(value)) a_.CheckCsvBlock(Root(value), *type, value->Source);
     if (type) {
       TypeShape* named = a_.Inference().TypeNamed(*type, element.Span.Start);
       shape = named ? named : TypeShape::Unknown();

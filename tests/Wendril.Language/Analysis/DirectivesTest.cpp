@@ -167,5 +167,43 @@ TEST_F(DirectivesTest, StatementBlocksDeclareOrWrite) {
   for (const Case& c : code) EXPECT_EQ(Code(c.Text), c.Expected) << c.Name;
 }
 
+// A ```csv block given where a list of records or numbers is declared is rows of cells.
+TEST_F(DirectivesTest, CsvBlocksWhereATypeIsDeclared) {
+  const std::vector<Case> code = {
+      {"rows of two cells for a record type",
+       u"type Row {\n  a: string\n  b: string\n}\n$rows: Row[] = ```csv\na,b\nc,d\n```\necho "
+       u"$rows\n",
+       {"WD5005 e '```csv' This ```csv block is csv text, not Row[]: its 2 lines are rows of "
+        "cells. Read them with ->cells(as: Row), or declare it as csv. [Read the cells with "
+        "->cells(as: Row): ->cells(as: Row)]"}},
+      {"one row for a list of numbers",
+       u"$ns: number[] = ```csv\n1\n```\necho $ns\n",
+       {"WD5005 e '```csv' This ```csv block is csv text, not number[]: its 1 line are rows of "
+        "cells. Read them with ->cells(column: 0, as: number[]), or declare it as csv. [Read the "
+        "cells with ->cells(column: 0, as: number[]): ->cells(column: 0, as: number[])]"}},
+      {"declared as csv", u"$t: csv = ```csv\n1,2\n```\necho $t\n", {}},
+      {"declared as text", u"$t: string = ```csv\n1,2\n```\necho $t\n", {}},
+  };
+  for (const Case& c : code) EXPECT_EQ(Code(c.Text), c.Expected) << c.Name;
+  EXPECT_EQ(Xml(u"<let name=\"ns\" type=\"number[]\" value=\"```csv\n1\n2\n```\"/><echo>{ $ns "
+                u"}</echo>"),
+            (std::vector<std::string>{
+                "WD5005 e '```csv' This ```csv block is csv text, not number[]: its 2 lines are "
+                "rows of cells. Read them with ->cells(column: 0, as: number[]), or declare it as "
+                "csv. [Read the cells with ->cells(column: 0, as: number[]): ->cells(column: 0, "
+                "as: number[])]"}));
+}
+
+// A page's props are its variables: page-title is read as $page_title, declared once.
+TEST_F(DirectivesTest, PropsOfAPage) {
+  const std::u16string page =
+      u"<prop name=\"page-title\" />\n<prop name=\"page_title\" />\n<prop name=\"1st\" "
+      u"/>\n<h1>{ $page_title }</h1>\n";
+  EXPECT_EQ(Reports(page, u"/project/index.html"),
+            (std::vector<std::string>{
+                "WD4004 e 'page_title' The prop 'page_title' is declared more than once.",
+                "WD3006 e '1st' Write a prop name such as title or page-title."}));
+}
+
 }  // namespace
 }  // namespace Wendril::Language::Testing
