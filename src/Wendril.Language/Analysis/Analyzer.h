@@ -551,6 +551,13 @@ class Analyzer {
   bool HasElse(const Syntax::MarkupElement& if_element);
   static bool ExitsAlways(const Syntax::MarkupElement& if_element);
 
+  // Private members: the type a private field or method belongs to, or
+  // none; a use outside that type is reported (WD5010).
+  static std::optional<std::u16string> PrivateOwner(const TypeShape* shape,
+                                                    std::u16string_view name, bool is_method);
+  void CheckPrivate(const TypeShape* shape, std::u16string_view name, bool is_method,
+                    Syntax::TextSpan span, const ExpressionRegion& region);
+
   // Typed literals: a literal value against a written type (WD5012).
   // A value known statically: text, else the number.
   struct LiteralValue {

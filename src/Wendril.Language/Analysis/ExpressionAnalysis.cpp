@@ -364,6 +364,10 @@ void Analyzer::AnalyzeMember(const MemberNode& member, const ExpressionRegion& r
   AnalyzeExpr(member.Target, region, scope);
   CheckMethodReadAsField(member, region);
   CheckDeclaredField(member, region, false);
+  if (!member.Name.empty()) {
+    CheckPrivate(Infer(member.Target, region), member.Name, false, region.ToSource(member.NameSpan),
+                 region);
+  }
   if (!member.NullSafe && !member.Name.empty()) {
     CheckMaybeNull(member.Target, u"." + std::u16string(member.Name), region);
   }
@@ -390,6 +394,7 @@ void Analyzer::AnalyzeMethodCall(const MethodCallNode& call, const ExpressionReg
   CheckMethod(call.Name, region.ToSource(call.NameSpan), receiver,
               call.ArgumentList ? static_cast<int32_t>(arguments.size()) : -1, false, arguments,
               region, scope);
+  CheckPrivate(receiver, call.Name, true, region.ToSource(call.NameSpan), region);
   if (!TakesNull(call.Name)) {
     CheckMaybeNull(call.Target, u"->" + std::u16string(call.Name) + u"()", region);
   }

@@ -87,6 +87,16 @@ class AnalysisTest : public ::testing::Test {
     return out;
   }
 
+  // Reports of one code only.
+  std::vector<std::string> ReportsOf(const std::string& code, const std::u16string& text,
+                                     const std::u16string& path) {
+    std::vector<std::string> out;
+    for (std::string& line : Reports(text, path)) {
+      if (line.rfind(code + " ", 0) == 0) out.push_back(std::move(line));
+    }
+    return out;
+  }
+
   Wendril::Testing::FakeFileSystem files_;
   // Codes Reports leaves out: checks a suite doesn't test.
   std::vector<std::u16string> left_out_;

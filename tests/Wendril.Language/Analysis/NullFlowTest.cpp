@@ -12,11 +12,7 @@ class NullFlowTest : public AnalysisTest {
  protected:
   // Only the null-flow warnings.
   std::vector<std::string> Only(const std::u16string& text, const std::u16string& path) {
-    std::vector<std::string> out;
-    for (std::string& line : Reports(text, path)) {
-      if (line.rfind("WD5018", 0) == 0) out.push_back(std::move(line));
-    }
-    return out;
+    return ReportsOf("WD5018", text, path);
   }
   std::vector<std::string> Xml(const std::u16string& body) {
     return Only(u"<wendril>" + body + u"</wendril>", u"/project/main.wd.xml");

@@ -12,11 +12,7 @@ namespace {
 class TypedLiteralsTest : public AnalysisTest {
  protected:
   std::vector<std::string> Only(const std::u16string& text, const std::u16string& path) {
-    std::vector<std::string> out;
-    for (std::string& line : Reports(text, path)) {
-      if (line.rfind("WD5012", 0) == 0) out.push_back(std::move(line));
-    }
-    return out;
+    return ReportsOf("WD5012", text, path);
   }
 };
 
