@@ -97,7 +97,8 @@ bool Analyzer::TakesNull(std::u16string_view method) {
 
 void Analyzer::CheckMaybeNull(ExprPtr target, std::u16string_view operation,
                               const ExpressionRegion& region) {
-  if (!target || region.Parse.Nodes.empty() || FaultsHandled()) return;
+  // A run whose reports are thrown away has nothing to learn here.
+  if (!reports_ || !target || region.Parse.Nodes.empty() || FaultsHandled()) return;
   ExprPtr root = RootHolding(region, target);
   if (!root) return;
   std::optional<std::u16string> source = NullSource(target, region, 0);
