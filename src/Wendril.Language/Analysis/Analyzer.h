@@ -748,6 +748,11 @@ class Analyzer {
   void CheckInheritedMembers(const Syntax::MarkupElement& element);
   void CheckModelHooks(const Syntax::MarkupElement& element);
 
+  // A declared type called like a function; false when the callee names no type.
+  bool AnalyzeTypeCall(const Syntax::NodeList<Syntax::ArgumentNode>& arguments,
+                       Syntax::TextSpan call_span, const Syntax::IdentifierNode& callee,
+                       const ExpressionRegion& region, Analysis::Scope& scope, bool piped);
+
   // Types written as text.
   static std::u16string TypeBase(std::u16string_view text);
   TypeShape* TypeNamed(std::u16string_view text, int32_t position);

@@ -141,10 +141,12 @@ void Analyzer::AnalyzeField(const MarkupElement& element, const ElementInfo& inf
     if (attribute.Name == u"value" || attribute.Name == u"default") continue;
     AnalyzeAttributeRegion(element, attribute, scope);
   }
+  // A declaration fault inside a try is the script's to catch.
+  const bool judged = !InsideTry(&element);
   const MarkupAttribute* name_attribute = element.GetAttribute(u"name");
   const std::u16string name = CleanFieldName(
       name_attribute && name_attribute->Value ? name_attribute->Value->Value() : std::u16string());
-  if (name_attribute && name_attribute->Value) {
+  if (judged && name_attribute && name_attribute->Value) {
     const std::u16string_view written = Trimming::Trim(name_attribute->Value->Value());
     if (!IsValidFieldName(name)) {
       Report(TrimmedSpan(*name_attribute->Value), DiagnosticSeverity::Error, u"WD3006",
@@ -159,16 +161,15 @@ void Analyzer::AnalyzeField(const MarkupElement& element, const ElementInfo& inf
     }
   }
   const MarkupAttribute* from = element.GetAttribute(u"from");
-  if (from && from->Value && !from->Value->Value().empty() && !IsFieldPath(from->Value->Value())) {
+  if (judged && from && from->Value && !from->Value->Value().empty() &&
+      !IsFieldPath(from->Value->Value())) {
     Report(TrimmedSpan(*from->Value), DiagnosticSeverity::Error, u"WD3006",
            Wording::Format(u"'", Trimming::Trim(from->Value->Value()),
                            u"' isn't a path. Write keys joined by dots, with [0] for a list "
                            u"item: owner.login, items[0].name."));
   }
   const MarkupAttribute* worked_out = element.GetAttribute(u"value");
-  if (!worked_out || !worked_out->Value) return;
-  // Inside a try the run's declaration fault is the script's to catch.
-  if (InsideTry(&element)) return;
+  if (!worked_out || !worked_out->Value || !judged) return;
   if (from || element.GetAttribute(u"default")) {
     Report(worked_out->Span, DiagnosticSeverity::Error, u"WD1004",
            Wording::Prose(u"A field with a value is worked out from the others, so it can't also "

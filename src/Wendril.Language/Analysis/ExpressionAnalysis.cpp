@@ -508,7 +508,10 @@ void Analyzer::AnalyzeCall(const CallNode& call, const ExpressionRegion& region,
     std::vector<const ArgumentNode*> arguments(call.ArgumentList->Items.begin(),
                                                call.ArgumentList->Items.end());
     CheckFunctionCall(*symbol, arguments, 0, region, scope, span);
+    return;
   }
+  AnalyzeTypeCall(call.ArgumentList->Items, region.ToSource(call.Span), *callee, region, scope,
+                  false);
 }
 
 void Analyzer::AnalyzePipeTarget(const PipeNode& pipe, const ExpressionRegion& region,
@@ -528,6 +531,9 @@ void Analyzer::AnalyzePipeTarget(const PipeNode& pipe, const ExpressionRegion& r
         if (symbol) {
           if (symbol->Kind == SymbolKind::Function) {
             analysis_->AddReference({symbol, false, false, false, span, false});
+          } else {
+            AnalyzeTypeCall(call.ArgumentList->Items, region.ToSource(call.Span), *callee, region,
+                            scope, true);
           }
         } else if (!callee->Name.empty() && !(callee->Name[0] >= u'A' && callee->Name[0] <= u'Z')) {
           CheckMethod(callee->Name, span, Infer(pipe.Left, region),

@@ -142,6 +142,32 @@ TEST_F(TypeChecksTest, FieldsAClosedRecordDoesntHave) {
   EXPECT_EQ(analysis->ReferencesTo(field).size(), 2u);
 }
 
+TEST_F(TypeChecksTest, TypeCalls) {
+  EXPECT_EQ(
+      Code(
+          u"type P {\n  x: number = 0\n}\ntype Q(extra: error) {\n  a: int\n  b: int\n  c: int\n}\n"
+          u"type S with [string]\n"
+          u"$p = P(1, x: 2)\n$s = S()\n$t = 'x' |> S()\n$q = Q(a: 1)\n$r = Q(d: 1, a: 1, b: 2, c: "
+          u"3)\n"
+          u"$w = P(y: 1)\n$v = P()\n$z = Q(a: 1, b: 2)\necho [$p, $s, $t, $q, $r, $w, $v, $z]\n"),
+      (std::vector<std::string>{
+          "WD5004 e 'P(1, x: 2)' P() takes the data to check (P($data)) or its fields by name "
+          "(P(field: value)).",
+          "WD5004 e 'S()' S() takes one value to check: S($value).",
+          "WD5004 e 'Q' Q() needs b and c: they have no default and aren't optional. Give them "
+          "here (b: ...), or give the field a default or a ? (b?: ...).",
+          "WD5007 e 'd' Q has no field 'd'. Did you mean a? [Change to a: a]",
+          // The run drops a field a record doesn't refuse: a warning only.
+          "WD5007 w 'y' P has no field 'y'. Did you mean x? [Change to x: x]",
+          "WD5004 e 'Q' Q() needs c: it has no default and isn't optional. Give it here (c: ...), "
+          "or give the field a default or a ? (c?: ...)."}));
+  EXPECT_EQ(
+      Xml(u"<type name=\"K\"><field name=\"a\" type=\"int\"/><field name=\"key\" "
+          u"type=\"string\" private=\"true\" default=\"'k'\"/></type>"
+          u"<let name=\"k\" value=\"K(a: 1, key: 'x')\"/><echo value=\"$k\"/>"),
+      (std::vector<std::string>{"WD5007 e 'key' 'key' is private to K and can't be passed in."}));
+}
+
 TEST_F(TypeChecksTest, FieldPaths) {
   for (const char16_t* path : {u"owner.login", u"items[0].name", u"a[ 2 ][1]", u"x[+3]", u"k"}) {
     EXPECT_TRUE(Analyzer::IsFieldPath(path)) << N(path);
