@@ -753,6 +753,14 @@ class Analyzer {
                        Syntax::TextSpan call_span, const Syntax::IdentifierNode& callee,
                        const ExpressionRegion& region, Analysis::Scope& scope, bool piped);
 
+  // Factories of refinement types and calls of generic functions.
+  std::vector<const Syntax::MarkupElement*> RefinementChain(const Syntax::MarkupElement& element);
+  std::vector<std::u16string> FactoryCandidates(std::u16string_view type_name);
+  void CheckFactory(const Syntax::MarkupElement& element, TypeShape* shape,
+                    const ExpressionRegion* region);
+  void CheckGenericCall(const Symbol& function, const Syntax::CommandCallNode& call,
+                        const ExpressionRegion& region);
+
   // Types written as text.
   static std::u16string TypeBase(std::u16string_view text);
   TypeShape* TypeNamed(std::u16string_view text, int32_t position);

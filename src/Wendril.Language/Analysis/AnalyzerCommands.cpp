@@ -51,6 +51,7 @@ void Analyzer::AnalyzeCommand(const CommandCallNode& call, const ExpressionRegio
   Symbol* symbol = scope.Lookup(name, name_span.Start, true);
   if (symbol && symbol->Kind == SymbolKind::Function) {
     if (count != -1) CheckFunctionCall(*symbol, arguments, extra, region, scope, call_span);
+    if (reports_ && !FaultsHandled()) CheckGenericCall(*symbol, call, region);
     return;
   }
   // A variable, parameter or anything else the scope holds may hold a function.

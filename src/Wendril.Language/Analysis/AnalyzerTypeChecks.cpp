@@ -235,6 +235,7 @@ void Analyzer::AnalyzeType(const MarkupElement& element, const ElementInfo& info
       DeclareImplicit(*type_scope, u"this", value, u"The " + type_name + u" itself.", element);
     }
   }
+  const ExpressionRegion* factory_region = nullptr;
   if (const MarkupAttribute* factory = element.GetAttribute(u"factory");
       refinement && factory && factory->Value && !Trimming::Trim(factory->Value->Value()).empty()) {
     const TextSpan span = TrimmedSpan(*factory->Value);
@@ -243,8 +244,10 @@ void Analyzer::AnalyzeType(const MarkupElement& element, const ElementInfo& info
         *scope, u"value", value->Base,
         u"The " + value->Base->Display(0) + u" value, which has passed " + type_name + u"'s rules.",
         element);
-    AnalyzeExpressionRegion(element, factory, *factory->Value, RegionKind::Expression, *scope);
+    factory_region =
+        AnalyzeExpressionRegion(element, factory, *factory->Value, RegionKind::Expression, *scope);
   }
+  if (reports_ && judged) CheckFactory(element, value, factory_region);
   if (const MarkupAttribute* parse = element.GetAttribute(u"parse");
       parse && parse->Value && !Trimming::Trim(parse->Value->Value()).empty()) {
     const TextSpan span = TrimmedSpan(*parse->Value);

@@ -4,6 +4,8 @@
 // the shape of its values; then the shapes are filled, the written fields get
 // symbols and each type symbol its hover text. Also the lookups that lead from
 // a written type name to its declaring element here or in an imported file.
+#include <map>
+#include <memory>
 #include <unordered_set>
 
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
@@ -195,6 +197,21 @@ void Analyzer::HoistTypes(Analysis::Scope& root) {
   for (const auto& [element, value] : entries) ApplyComputedValue(*element, value, computed);
   DeclareFieldSymbols();
   DescribeTypes();
+  // The child types a factory may give back, for the editor: worked out now, as the
+  // analysis outlives this analyzer.
+  auto candidates = std::make_shared<std::map<std::u16string, std::vector<Symbol*>>>();
+  for (const auto& [element, value] : declared_order_) {
+    if (!value->Base || !value->Name) continue;
+    std::vector<Symbol*>& found = (*candidates)[*value->Name];
+    for (const std::u16string& name : FactoryCandidates(*value->Name)) {
+      if (Symbol* symbol = root.Lookup(name, 0, false)) found.push_back(symbol);
+    }
+  }
+  analysis_->FactoryCandidates = [candidates](const TypeShape* shape) {
+    if (!shape || !shape->Name) return std::vector<Symbol*>{};
+    auto found = candidates->find(*shape->Name);
+    return found == candidates->end() ? std::vector<Symbol*>{} : found->second;
+  };
 }
 
 void Analyzer::DeclareFieldSymbols() {

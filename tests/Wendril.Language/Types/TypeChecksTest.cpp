@@ -168,6 +168,26 @@ TEST_F(TypeChecksTest, TypeCalls) {
       (std::vector<std::string>{"WD5007 e 'key' 'key' is private to K and can't be passed in."}));
 }
 
+TEST_F(TypeChecksTest, FactoriesAndGenericCalls) {
+  EXPECT_EQ(Code(u"type Button with [string] {\n  factory(v) => try each $v |> Num, Mul, Button, "
+                 u"Other\n}\n"
+                 u"type Num with [Button]\ntype Mul with [Num]\ntype Other with [string]\n"
+                 u"type Flat with [string] {\n  factory(v) => 5\n}\n"
+                 u"fn pair<T>(a: T, b: T?) => $a\necho @pair(1, 'x')\necho @pair(b: 2, a: [1])\n"
+                 u"echo @pair(1, 2)\n"),
+            (std::vector<std::string>{
+                "WD3006 e 'Button' Button's factory calls Button, which runs the factory again, "
+                "forever. Call the types made from Button instead.",
+                "WD3006 e 'Other' Other is made from string, not Button, so Button's factory can't "
+                "give it back. Declare it as type Other with [Button] { ... }.",
+                "WD5005 e '5' Flat's factory gave back a number, but it must give a value of Flat "
+                "or of a type made from it (type NumberEntry with [Flat]).",
+                "WD5005 e ''x'' @pair() takes one type for T: 'a' is a number, so 'b' must be too, "
+                "but this is text.",
+                "WD5005 e '[1]' @pair() takes one type for T: 'b' is a number, so 'a' must be too, "
+                "but this is a list."}));
+}
+
 TEST_F(TypeChecksTest, FieldPaths) {
   for (const char16_t* path : {u"owner.login", u"items[0].name", u"a[ 2 ][1]", u"x[+3]", u"k"}) {
     EXPECT_TRUE(Analyzer::IsFieldPath(path)) << N(path);
