@@ -278,6 +278,7 @@ void Analyzer::Run() {
   Guarded([&] { DeclareTemplateContract(*root); });
   Guarded([&] { AnalyzeFrontMatter(*root); });
   Guarded([&] { HoistFunctions(*root); });
+  Guarded([&] { HoistProjectNatives(*root); });
   Guarded([&] { ApplyKnownTypes(*root); });
   Guarded([&] { HoistTypes(*root); });
   Guarded([&] { HoistErrors(*root); });

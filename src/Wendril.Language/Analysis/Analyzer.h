@@ -245,6 +245,9 @@ class Analyzer {
   // A handler attribute whose whole value is one variable: true when it was dealt with.
   bool CheckHandlerValue(const Syntax::VariableNode& variable, const ExpressionRegion& region,
                          Analysis::Scope& scope);
+  // The types and enums of the project's native-type files, known to every script of the
+  // project without an import.
+  void HoistProjectNatives(Analysis::Scope& root);
   // A page's or component's props, and what its companion script gives it, as variables.
   void DeclareTemplateContract(Analysis::Scope& root);
   // A live attribute written where no <live> block holds it.

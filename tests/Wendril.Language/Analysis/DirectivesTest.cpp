@@ -1,6 +1,10 @@
 // Page tags' handlers and directives, and the statement blocks they hold: what each reports,
 // as small pages, with the quick fixes; and how a statement block's assignments declare or
 // write their variables in both forms.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -203,6 +207,29 @@ TEST_F(DirectivesTest, PropsOfAPage) {
             (std::vector<std::string>{
                 "WD4004 e 'page_title' The prop 'page_title' is declared more than once.",
                 "WD3006 e '1st' Write a prop name such as title or page-title."}));
+}
+
+// The project's native types are known in its scripts without an import; a script's own
+// declaration of the name keeps its own.
+TEST_F(DirectivesTest, ProjectNativeTypes) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("natives-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder / "natives");
+  std::ofstream(folder / "wendril.json") << R"({ "natives": ["natives/points.wd.xml"] })";
+  std::ofstream(folder / "natives" / "points.wd.xml")
+      << "<wendril>\n  <type name=\"Point\" fields=\"x: number, "
+         "y: number\" />\n  <enum name=\"Side\" values=\"left, right\" />\n</wendril>\n";
+  const std::u16string script = Syntax::Utf8::Decode((folder / "main.wendril").string());
+  auto analysis =
+      Analyzer::Analyze(u"enum Side { up, down }\necho Side.up\n", script, nullptr, nullptr);
+  std::vector<std::string> natives;
+  for (const Symbol* symbol : analysis->Symbols) {
+    if (!symbol->SourcePath || !symbol->IsTypeDeclaration) continue;
+    natives.push_back(N(symbol->Name) + ": " + N(symbol->Description.value_or(u"")));
+  }
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(natives, std::vector<std::string>{
+                         "Point: A native type of this project, from natives/points.wd.xml"});
 }
 
 }  // namespace
