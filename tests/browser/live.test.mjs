@@ -106,6 +106,17 @@ describe('in the browser', () => {
     await page.close();
   });
 
+  test('a class component renders again once an action changed its fields', async () => {
+    const { page, counts } = await open('/steps');
+    await page.click('button');
+    await page.waitForFunction(() => document.querySelector('output').textContent === '1 small');
+    await page.click('button');
+    // render() worked out "big" from the new count: it ran again, not just the template.
+    await page.waitForFunction(() => document.querySelector('output').textContent === '2 big');
+    assert.equal(counts.loads, 1);
+    await page.close();
+  });
+
   test('a form shows its validation errors without a reload, then saves', async () => {
     const { page, counts } = await open('/signup');
     await page.click('button[type=submit]');
@@ -292,6 +303,20 @@ describe('state tokens', () => {
     } finally {
       rmSync(folder, { recursive: true, force: true });
     }
+  });
+
+  test("a class component's answers follow render() for the fields the action left", async () => {
+    const html = await (await fetch(server.url + '/steps')).text();
+    assert.match(html, /<output>0 small<\/output>/);
+    let state = tokens(html, 'steps');
+    const seen = [];
+    for (let i = 0; i < 3; i++) {
+      const answer = await post(server.url, { page: '/steps', block: 'steps', ...state });
+      assert.equal(answer.status, 200);
+      seen.push(/<output>([^<]*)<\/output>/.exec(answer.text)[1]);
+      state = tokens(answer.text, 'steps');
+    }
+    assert.deepEqual(seen, ['1 small', '2 big', '3 big']);
   });
 
   test('bound values must be ones a form control sends, under keys the block rendered', async () => {

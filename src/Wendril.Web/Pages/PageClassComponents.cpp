@@ -10,6 +10,7 @@
 #include "Wendril.Core/Runtime/Interpreter/Names.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Shapes/FieldDefinition.h"
+#include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Shapes/RecordType.h"
 #include "Wendril.Core/Runtime/Shapes/ShapeMapper.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
@@ -75,6 +76,7 @@ PageRuntime::ClassComponent PageRuntime::RenderComponent(const std::u16string& f
   }
   ClassComponent rendered;
   rendered.Module = script;
+  rendered.Script = script;
   for (const Core::FieldPtr& field : record_type->Fields()) {
     if (!field->IsComputed()) rendered.Fields.push_back(field->Name);
   }
@@ -82,13 +84,8 @@ PageRuntime::ClassComponent PageRuntime::RenderComponent(const std::u16string& f
     const Value instance = interpreter_->Types().Construct(type, {}, &fields);
     rendered.Instance = instance;
     Core::ScopeRef scope = Core::Scope::Child(script->TopScope.Get());
-    scope->Declare(Core::Names::Intern(u"component"), instance);
-    const Value result = Evaluate(u"$component->render()", *scope, *script);
+    const Value result = RenderOf(instance, *scope, *script);
     const auto* html = Core::ComponentValue<Core::ComponentTemplate>::Of(result);
-    if (!html) {
-      throw Core::WendrilException(
-          record_type->TypeNameText + u"->render() must return a Component.", u"Type");
-    }
     rendered.Html = html->Html;
     rendered.Line = html->Position.first;
     rendered.Scope = html->Scope;
@@ -110,6 +107,27 @@ PageRuntime::ClassComponent PageRuntime::RenderComponent(const std::u16string& f
     }
   });
   return rendered;
+}
+
+Value PageRuntime::RenderOf(const Value& instance, Core::Scope& scope, Core::Module& script) {
+  scope.Declare(Core::Names::Intern(u"component"), instance);
+  const Value result = Evaluate(u"$component->render()", scope, script);
+  const auto* html = Core::ComponentValue<Core::ComponentTemplate>::Of(result);
+  if (!html) {
+    const Core::Record* record = Core::AsRecord(instance);
+    throw Core::WendrilException((record ? record->Type().TypeNameText : u"Component") +
+                                     u"->render() must return a Component.",
+                                 u"Type");
+  }
+  return result;
+}
+
+Core::ScopeRef PageRuntime::RenderAgain(const Value& instance, Core::Module& script) {
+  return Run(script, [&] {
+    Core::ScopeRef scope = Core::Scope::Child(script.TopScope.Get());
+    const Value result = RenderOf(instance, *scope, script);
+    return Core::ComponentValue<Core::ComponentTemplate>::Of(result)->Scope;
+  });
 }
 
 }  // namespace Wendril::Web

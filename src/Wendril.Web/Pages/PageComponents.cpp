@@ -87,6 +87,8 @@ bool PageRenderer::TryComponent(const PageElement& element, Core::Scope& scope, 
     inner.Component = rendered.Instance;
     inner.ComponentFields =
         std::make_shared<const std::vector<std::u16string>>(std::move(rendered.Fields));
+    inner.ComponentScope = rendered.Scope;
+    inner.ComponentModule = rendered.Script;
     Core::ScopeRef render_scope = ChildScope(*rendered.Scope);
     Value request;
     if (!render_scope->TryGet(Core::Names::Intern(u"request"), request) || request.IsNull()) {

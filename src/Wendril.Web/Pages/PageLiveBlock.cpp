@@ -95,7 +95,7 @@ struct StateVar {
   // A class component's field: its value as the component started, and whether the browser
   // sent one (a field nobody changed keeps following the caller's props).
   bool Field = false;
-  std::u16string Started;
+  Value Started;
   bool Restored = false;
 };
 
@@ -141,18 +141,26 @@ Value FromQuery(const Value& current, const std::u16string& text) {
 
 Declared DeclareState(const PageElement& element, Core::Scope& block,
                       PageRenderer::RenderState& state, const Value& restored,
-                      const std::vector<std::u16string>& fields, const Value& component) {
+                      const std::vector<std::u16string>& fields, const Value& component,
+                      const Value& copy) {
   Declared declared;
   PageContext& context = *state.Context;
-  if (Core::Record* record = Core::AsRecord(component)) {
+  Core::Record* record = Core::AsRecord(component);
+  if (const Core::Record* started = Core::AsRecord(copy); record && started) {
     for (const std::u16string& name : fields) {
       StateVar var;
       var.Name = name;
       var.Field = true;
       Value value = record->GetField(name);
-      var.Started = Core::Values::ToJson(value, false);
+      var.Started = started->GetField(name);
       Value kept;
       if (restored.IsMap() && MapOf(restored).TryGet(name, kept)) {
+        // The record holds what the browser holds, so a render() run again sees it.
+        try {
+          record->SetField(&context.Runtime().Interpreter().Types(), name, kept);
+        } catch (const Core::WendrilException&) {
+          throw LiveExpiredException();
+        }
         value = kept;
         var.Restored = true;
       }
@@ -498,10 +506,14 @@ void PageRenderer::RenderLive(const PageElement& element, Core::Scope& scope, st
     }
   }
   const Value component = state.Component;
+  const auto all_fields = state.ComponentFields;
   state.Component = Value();
   state.ComponentFields = nullptr;
+  // The record as it started, to tell which fields the browser or the action changed.
+  const Value copy = Core::AsRecord(component) ? Core::Record::Copy(component) : Value();
   const Declared declared =
-      pending ? Declared{} : DeclareState(element, *block, state, restored, fields, component);
+      pending ? Declared{}
+              : DeclareState(element, *block, state, restored, fields, component, copy);
   if (target) {
     const std::int64_t h = event->Handler;
     const auto count = static_cast<std::int64_t>(handlers->size());
@@ -519,24 +531,32 @@ void PageRenderer::RenderLive(const PageElement& element, Core::Scope& scope, st
     // methods see the state the browser holds; afterwards whichever side it changed wins.
     Core::Record* record = Core::AsRecord(component);
     Core::IShapeEvaluator* types = &context.Runtime().Interpreter().Types();
-    std::vector<std::pair<const StateVar*, std::u16string>> before;
+    std::vector<std::pair<const StateVar*, Value>> before;
     for (const StateVar& var : declared.Vars) {
       Value value;
       if (!record || !var.Field || !block->TryGet(Name(var.Name), value)) continue;
       record->SetField(types, var.Name, value);
-      before.emplace_back(&var, Core::Values::ToJson(value, false));
+      before.emplace_back(&var, Core::Record::Copy(value));
     }
     if (h >= 0) RunHandler(element, *(*handlers)[static_cast<size_t>(h)], *block, state, *event);
     for (const auto& [var, was] : before) {
       Value value;
       block->TryGet(Name(var->Name), value);
-      if (Core::Values::ToJson(value, false) != was) {
+      if (!SameClassValue(value, was)) {
         record->SetField(types, var->Name, value);
-      } else if (const Value field = record->GetField(var->Name);
-                 Core::Values::ToJson(field, false) != was) {
+      } else if (const Value field = record->GetField(var->Name); !SameClassValue(field, was)) {
         block->Assign(Name(var->Name), field);
       }
     }
+  }
+  // Fields that changed may change what render() gives, so it runs again.
+  if (const Core::Record* record = Core::AsRecord(component); record && all_fields) {
+    const Core::Record& started = *Core::AsRecord(copy);
+    const bool changed =
+        std::any_of(all_fields->begin(), all_fields->end(), [&](const std::u16string& name) {
+          return !SameClassValue(record->GetField(name), started.GetField(name));
+        });
+    if (changed) RenderAgain(component, state);
   }
 
   RenderState inner = state.With();
@@ -565,7 +585,7 @@ void PageRenderer::RenderLive(const PageElement& element, Core::Scope& scope, st
       throw PageException(u"State $" + var.Name +
                           u" holds a lambda, which can't be sent to the browser.");
     }
-    if (var.Field && !var.Restored && Core::Values::ToJson(value, false) == var.Started) continue;
+    if (var.Field && !var.Restored && SameClassValue(value, var.Started)) continue;
     values->Set(var.Name, value);
     if (var.Query) {
       if (!FormValue(value)) {

@@ -72,6 +72,8 @@ PageRenderer::RenderState PageRenderer::RenderState::With(std::optional<bool> ma
   copy.InPlaceholder = InPlaceholder;
   copy.Component = Component;
   copy.ComponentFields = ComponentFields;
+  copy.ComponentScope = ComponentScope;
+  copy.ComponentModule = ComponentModule;
   copy.SelectedValues = SelectedValues;
   copy.Module = Module;
   copy.Imports = Imports;
@@ -350,6 +352,8 @@ std::u16string PageRenderer::RenderSource(const std::u16string& text, std::int32
   // Blocks further in are no live roots of the component.
   state.Component = Value();
   state.ComponentFields = nullptr;
+  state.ComponentScope = Core::ScopeRef();
+  state.ComponentModule = nullptr;
   if (call && (call->LiveId || UsesLiveFeatures(nodes, context))) {
     const std::shared_ptr<const PageElement> live = LiveWrapper(tree);
     RenderLive(*live, *render_scope, out, state, ComponentLiveId(*call, context));

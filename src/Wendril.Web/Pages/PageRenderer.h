@@ -69,6 +69,9 @@ class PageRenderer {
     // A class component's record and its stored fields, which its live root keeps as state.
     Core::Value Component;
     std::shared_ptr<const std::vector<std::u16string>> ComponentFields;
+    // The scope its render()'s html block reads from, and the module render() runs in again.
+    Core::ScopeRef ComponentScope;
+    Core::Module* ComponentModule = nullptr;
     std::optional<std::set<std::u16string>> SelectedValues;
     Core::Module* Module = nullptr;
     std::set<const PageElement*> Imports;
@@ -165,6 +168,12 @@ class PageRenderer {
   // The action proof of handler `number` of a block.
   static std::u16string HandlerScope(const std::u16string& block_key, std::int32_t number,
                                      const PageAttribute& handler);
+  // A class component's render() run again after its fields changed: the html block's new
+  // variables replace those of the state's component scope.
+  static void RenderAgain(const Core::Value& component, RenderState& state);
+  // Deep equality of state values: maps by entries, lists by items in order; containers met
+  // again while being compared count as equal, so cycles end.
+  static bool SameClassValue(const Core::Value& a, const Core::Value& b);
   // The variables between a scope and the block scope, inner ones first, functions left out.
   static Core::Value LocalVariables(Core::Scope& scope, const Core::Scope* stop);
   struct Binding {

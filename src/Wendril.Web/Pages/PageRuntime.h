@@ -72,9 +72,13 @@ class PageRuntime {
     // The component's record and the names of its stored (not computed) fields.
     Core::Value Instance;
     std::vector<std::u16string> Fields;
+    // The component file's module, where render() runs again.
+    Core::Module* Script = nullptr;
   };
   ClassComponent RenderComponent(const std::u16string& file, const std::u16string& tag,
                                  const Core::Value& props);
+  // render() once more for a record whose fields changed: the scope of the html block it gives.
+  Core::ScopeRef RenderAgain(const Core::Value& instance, Core::Module& script);
 
   // The page's CSRF token, from the sign-in package's source; a page error without one.
   std::u16string CsrfToken();
@@ -92,6 +96,8 @@ class PageRuntime {
   }
 
  private:
+  // `$component->render()` in the scope, which must give an html block.
+  Core::Value RenderOf(const Core::Value& instance, Core::Scope& scope, Core::Module& script);
   PageException Converted(Core::Module& module, const Core::WendrilException& error) const;
 
   const Core::ExprPlan& PlanOf(std::u16string_view text, Core::Module& module);
