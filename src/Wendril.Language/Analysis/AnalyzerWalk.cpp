@@ -159,6 +159,10 @@ class AnalyzerWalk {
                Analysis::Scope& own, bool markup) {
     switch (info.Content) {
       case ContentKind::Empty:
+        // A page's slot draws its children when nothing fills it.
+        if (a_.PageContext() && element.Name == u"slot") {
+          return Children(element.Children, own, true);
+        }
         a_.CheckNoContent(element);
         return;
       case ContentKind::Statements:

@@ -133,6 +133,16 @@ TEST_F(DirectivesTest, HandlersOutsideALiveBlock) {
   EXPECT_EQ(Reports(tag, u"/project/_components/card.html"), std::vector<std::string>{});
 }
 
+// A page's slot draws its children when nothing fills it; a script's slot takes none.
+TEST_F(DirectivesTest, SlotDefaults) {
+  EXPECT_EQ(Reports(u"<section><slot><p>Nothing to show.</p></slot></section>",
+                    u"/project/_components/card.html"),
+            std::vector<std::string>{});
+  EXPECT_EQ(Xml(u"<slot><echo>x</echo></slot>"),
+            (std::vector<std::string>{
+                "WD3008 e 'echo' <slot> doesn't take any content; write it as <slot ... />."}));
+}
+
 // A <do> writes the names it assigns; only a code-form script's own statements declare a new
 // one. A <let> of statements declares each; a <set> of statements writes each.
 TEST_F(DirectivesTest, StatementBlocksDeclareOrWrite) {
