@@ -700,6 +700,9 @@ class Analyzer {
   void ReferenceField(const FieldInfo& field, Syntax::TextSpan span, bool write);
   // A field read that a closed, named record doesn't declare (WD5010).
   void CheckRecordField(const TypeShape& record, std::u16string_view name, Syntax::TextSpan span);
+  // "{type} has no field '{name}'." with the nearest field or the list of fields.
+  void ReportNoField(const TypeShape& record, std::u16string_view name, Syntax::TextSpan span,
+                     Syntax::DiagnosticSeverity severity, std::u16string_view code);
   // A member read of a record this document declares: the field's reference, or WD5010.
   void CheckDeclaredField(const Syntax::MemberNode& member, const ExpressionRegion& region,
                           bool write);

@@ -213,9 +213,15 @@ void Analyzer::CheckRecordField(const TypeShape& record, std::u16string_view nam
       record.Fields.Contains(name)) {
     return;
   }
+  ReportNoField(record, name, span, DiagnosticSeverity::Error, u"WD5010");
+}
+
+void Analyzer::ReportNoField(const TypeShape& record, std::u16string_view name, TextSpan span,
+                             DiagnosticSeverity severity, std::u16string_view code) {
   std::vector<std::u16string> names;
   for (const auto& entry : record.Fields) names.push_back(entry.Name);
-  std::u16string message = *record.Name + u" has no field '" + std::u16string(name) + u"'.";
+  std::u16string message =
+      record.Name.value_or(u"") + u" has no field '" + std::u16string(name) + u"'.";
   if (std::optional<std::u16string> closest = Spelling::Closest(name, names)) {
     message += u" Did you mean " + *closest + u"?";
   } else {
@@ -227,7 +233,7 @@ void Analyzer::CheckRecordField(const TypeShape& record, std::u16string_view nam
   if (std::optional<std::vector<QuickFix>> suggested = SuggestFix(span, name, names)) {
     fixes = std::move(*suggested);
   }
-  Report(span, DiagnosticSeverity::Error, u"WD5010", Wording::Prose(message), std::move(fixes));
+  Report(span, severity, code, Wording::Prose(message), std::move(fixes));
 }
 
 void Analyzer::CheckDeclaredField(const MemberNode& member, const ExpressionRegion& region,

@@ -97,28 +97,12 @@ bool Analyzer::AnalyzeTypeCall(const NodeList<ArgumentNode>& arguments, TextSpan
   const std::u16string* extra = declaring ? declaring->GetAttributeValue(u"extra") : nullptr;
   const bool refuses = extra && Trimming::Trim(*extra) == u"error";
   if (record && instance->Closed && !instance->Fields.empty()) {
-    std::vector<std::u16string> fields;
-    for (const auto& entry : instance->Fields) fields.push_back(entry.Name);
     for (const ArgumentNode* argument : arguments) {
       if (!argument->Name || instance->Fields.Contains(*argument->Name)) continue;
-      const TextSpan name_span = region.ToSource(argument->NameSpan);
-      std::u16string message = name + u" has no field '" + std::u16string(*argument->Name) + u"'.";
-      if (std::optional<std::u16string> closest = Spelling::Closest(*argument->Name, fields)) {
-        message += u" Did you mean " + *closest + u"?";
-      } else {
-        message += u" Its fields are: ";
-        for (std::size_t i = 0; i < fields.size(); ++i) message += (i ? u", " : u"") + fields[i];
-        message += u".";
-      }
-      std::vector<QuickFix> fixes;
-      if (std::optional<std::vector<QuickFix>> suggested =
-              SuggestFix(name_span, *argument->Name, fields)) {
-        fixes = std::move(*suggested);
-      }
       // The run drops a field it doesn't know unless the type says extra: error, so
       // only that refusal is an error; a dropped value is most likely a typo.
-      Report(name_span, refuses ? DiagnosticSeverity::Error : DiagnosticSeverity::Warning,
-             u"WD5007", Wording::Prose(message), std::move(fixes));
+      ReportNoField(*instance, *argument->Name, region.ToSource(argument->NameSpan),
+                    refuses ? DiagnosticSeverity::Error : DiagnosticSeverity::Warning, u"WD5007");
     }
   }
   return true;
