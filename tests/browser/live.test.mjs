@@ -317,6 +317,21 @@ describe('state tokens', () => {
       state = tokens(answer.text, 'steps');
     }
     assert.deepEqual(seen, ['1 small', '2 big', '3 big']);
+    // On a page without a route each of its tokens is wrapped once more; the inner token alone,
+    // or the wrapper of another component's token, is refused.
+    const inner = (token) => JSON.parse(Buffer.from(token.split('.')[0], 'base64url').toString())['component-proof'];
+    assert.equal(typeof inner(state.state), 'string');
+    assert.equal(typeof inner(state.args), 'string');
+    const classes = await (await fetch(server.url + '/classes')).text();
+    const refused = [
+      { ...state, state: inner(state.state) },
+      { ...state, args: inner(state.args) },
+      tokens(classes, /data-wd-live="([^"]+)"/.exec(classes)[1]),
+    ];
+    for (const body of refused) {
+      const answer = await post(server.url, { page: '/steps', block: 'steps', ...body });
+      assert.equal(answer.status, 409);
+    }
   });
 
   test('bound values must be ones a form control sends, under keys the block rendered', async () => {

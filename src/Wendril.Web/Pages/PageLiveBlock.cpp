@@ -262,7 +262,8 @@ namespace {
 // actions, bindings and uploads it shows now.
 void CheckVisibleControls(const PageElement& element, const std::u16string& id, Core::Scope& block,
                           const Declared& declared, const std::u16string& block_key,
-                          PageRenderer::RenderState& state, const LiveEvent& event) {
+                          PageRenderer::RenderState& state, const LiveEvent& event,
+                          bool file_component) {
   Core::ScopeRef probe = PageRenderer::ChildScope(block);
   for (const StateVar& var : declared.Vars) {
     Value value;
@@ -272,6 +273,7 @@ void CheckVisibleControls(const PageElement& element, const std::u16string& id, 
   PageRenderer::RenderState dry = state.With();
   dry.BlockScope = probe.Get();
   dry.BlockKey = block_key;
+  dry.FileComponent = file_component;
   dry.Handlers =
       std::make_shared<const std::vector<const PageAttribute*>>(PageLive::Handlers(element));
   dry.Binds = NewMap();
@@ -433,6 +435,10 @@ void PageRenderer::RenderLive(const PageElement& element, Core::Scope& scope, st
   }
   // A page served without a route still binds its tokens to the page and the block, so that a
   // token can't be replayed on another page, for another block or from another site folder.
+  // A class component's live root on a page without a route wraps its tokens once more.
+  const auto all_fields = state.ComponentFields;
+  const bool file_component =
+      !context.RouteProof && Core::AsRecord(state.Component) && all_fields && !all_fields->empty();
   std::u16string proof;
   if (context.RouteProof) {
     proof = *context.RouteProof;
@@ -440,8 +446,9 @@ void PageRenderer::RenderLive(const PageElement& element, Core::Scope& scope, st
     const Value path = Get(context.Request, u"path");
     std::u16string page = context.PageFile;
     if (const size_t dot = page.rfind(u'.'); dot != std::u16string::npos) page.resize(dot);
-    proof = std::u16string(u"file-page") + kNul + context.SiteRoot() + kNul + context.PageFile +
-            kNul + (path.IsText() ? std::u16string(path.TextView()) : u"/" + page);
+    proof = std::u16string(file_component ? u"file-component" : u"file-page") + kNul +
+            context.SiteRoot() + kNul + context.PageFile + kNul +
+            (path.IsText() ? std::u16string(path.TextView()) : u"/" + page);
   }
   std::u16string block_key = proof + kNul + state.TemplatePath + kNul + id;
   if (depth > 0) {
@@ -469,7 +476,8 @@ void PageRenderer::RenderLive(const PageElement& element, Core::Scope& scope, st
   Value signed_binds = NewMap();
   if (target) {
     if (!ancestors || event->Parents.size() != depth) throw LiveExpiredException();
-    const Value token = PageLive::Verify(event->StateToken, state_proof);
+    const Value token = PageLive::Verify(
+        file_component ? InnerLiveToken(event->StateToken) : event->StateToken, state_proof);
     // Only the mount request (-2) loads a waiting block, and only a waiting block takes it.
     const bool waiting = Core::Values::Truthy(Get(token, u"pending"));
     if (waiting != (event->Handler == -2) || (waiting && !lazy_mode)) throw LiveExpiredException();
@@ -485,7 +493,8 @@ void PageRenderer::RenderLive(const PageElement& element, Core::Scope& scope, st
     }
   } else if (ancestors && event->Parents.size() > depth && event->Parents[depth].first == id) {
     // This block encloses the target: it renders in the state the browser holds.
-    const Value token = PageLive::Verify(event->Parents[depth].second, state_proof);
+    const std::u16string& held = event->Parents[depth].second;
+    const Value token = PageLive::Verify(file_component ? InnerLiveToken(held) : held, state_proof);
     if (Core::Values::Truthy(Get(token, u"pending"))) throw LiveExpiredException();
     restored = Get(token, u"values");
   }
@@ -506,7 +515,6 @@ void PageRenderer::RenderLive(const PageElement& element, Core::Scope& scope, st
     }
   }
   const Value component = state.Component;
-  const auto all_fields = state.ComponentFields;
   state.Component = Value();
   state.ComponentFields = nullptr;
   // The record as it started, to tell which fields the browser or the action changed.
@@ -520,11 +528,12 @@ void PageRenderer::RenderLive(const PageElement& element, Core::Scope& scope, st
     if (h >= count || h < -2 || (event->Files.IsMap() && h < 0)) throw LiveExpiredException();
     if (h >= 0) {
       event->Args =
-          PageLive::Verify(event->ArgsToken, HandlerScope(block_key, static_cast<std::int32_t>(h),
-                                                          *(*handlers)[static_cast<size_t>(h)]));
+          PageLive::Verify(file_component ? InnerLiveToken(event->ArgsToken) : event->ArgsToken,
+                           HandlerScope(block_key, static_cast<std::int32_t>(h),
+                                        *(*handlers)[static_cast<size_t>(h)]));
     }
     if (h >= 0 || MapOf(event->Binds).Count() > 0) {
-      CheckVisibleControls(element, id, *block, declared, block_key, state, *event);
+      CheckVisibleControls(element, id, *block, declared, block_key, state, *event, file_component);
     }
     WriteBinds(element, *block, declared, *event);
     // The record and the block's field variables agree while the action runs, so its own
@@ -567,6 +576,7 @@ void PageRenderer::RenderLive(const PageElement& element, Core::Scope& scope, st
   inner.ActionTokens = nullptr;
   inner.Uploads = nullptr;
   inner.StreamTargets = nullptr;
+  inner.FileComponent = file_component;
   inner.Locked = std::make_shared<const std::set<std::u16string>>(declared.Locked);
   std::u16string html;
   const bool skip = target && context.SkipRender;
@@ -599,7 +609,8 @@ void PageRenderer::RenderLive(const PageElement& element, Core::Scope& scope, st
   signed_state->Set(u"values", Value::Object(values));
   signed_state->Set(u"binds", inner.Binds);
   signed_state->Set(u"pending", Value::Boolean(pending));
-  const std::u16string token = PageLive::Sign(Value::Object(signed_state), state_proof);
+  std::u16string token = PageLive::Sign(Value::Object(signed_state), state_proof);
+  if (file_component) token = FileLiveToken(token);
 
   std::u16string tag = u"div";
   if (const auto as = element.AttrText(u"as"); as && !PageStrings::IsBlank(*as)) {

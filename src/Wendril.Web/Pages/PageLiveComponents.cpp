@@ -9,6 +9,7 @@
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Web/Pages/PageContext.h"
+#include "Wendril.Web/Pages/PageLive.h"
 #include "Wendril.Web/Pages/PageRenderer.h"
 #include "Wendril.Web/Pages/PageRuntime.h"
 
@@ -52,6 +53,22 @@ bool PageRenderer::SameClassValue(const Value& a, const Value& b) {
     }
   }
   return true;
+}
+
+std::u16string PageRenderer::FileLiveToken(const std::u16string& token) {
+  auto wrapper = Core::MapObject::Make();
+  wrapper->Set(u"component-proof", Value::Text(token));
+  return PageLive::Sign(Value::Object(wrapper), std::nullopt);
+}
+
+std::u16string PageRenderer::InnerLiveToken(const std::optional<std::u16string>& token) {
+  Value inner;
+  const Value wrapper = PageLive::Verify(token, std::nullopt);
+  if (!wrapper.IsMap() || !wrapper.As<Core::MapObject>()->TryGet(u"component-proof", inner) ||
+      !inner.IsText()) {
+    throw LiveExpiredException();
+  }
+  return std::u16string(inner.TextView());
 }
 
 void PageRenderer::RenderAgain(const Value& component, RenderState& state) {

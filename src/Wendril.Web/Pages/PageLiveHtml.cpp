@@ -139,9 +139,9 @@ void WriteHandler(const PageAttribute& a, Core::Scope& scope, std::u16string& ou
   }
   out += u" data-wd-" + a.Name + u"=\"" + PageStrings::Number(number) + u"\"";
   AppendModifiers(out, a, scope, state);
-  const std::u16string token =
-      PageLive::Sign(PageRenderer::LocalVariables(scope, state.BlockScope),
-                     PageRenderer::HandlerScope(*state.BlockKey, number, a));
+  std::u16string token = PageLive::Sign(PageRenderer::LocalVariables(scope, state.BlockScope),
+                                        PageRenderer::HandlerScope(*state.BlockKey, number, a));
+  if (state.FileComponent) token = PageRenderer::FileLiveToken(token);
   if (state.ActionTokens) state.ActionTokens->insert(token);
   out += u" data-wd-args-" + PageStrings::Number(number) + u"=\"" + Escaped(token) + u"\"";
 }

@@ -74,6 +74,7 @@ PageRenderer::RenderState PageRenderer::RenderState::With(std::optional<bool> ma
   copy.ComponentFields = ComponentFields;
   copy.ComponentScope = ComponentScope;
   copy.ComponentModule = ComponentModule;
+  copy.FileComponent = FileComponent;
   copy.SelectedValues = SelectedValues;
   copy.Module = Module;
   copy.Imports = Imports;

@@ -72,6 +72,9 @@ class PageRenderer {
     // The scope its render()'s html block reads from, and the module render() runs in again.
     Core::ScopeRef ComponentScope;
     Core::Module* ComponentModule = nullptr;
+    // Inside the live root of a class component on a page without a route: its tokens are
+    // wrapped once more.
+    bool FileComponent = false;
     std::optional<std::set<std::u16string>> SelectedValues;
     Core::Module* Module = nullptr;
     std::set<const PageElement*> Imports;
@@ -174,6 +177,10 @@ class PageRenderer {
   // Deep equality of state values: maps by entries, lists by items in order; containers met
   // again while being compared count as equal, so cycles end.
   static bool SameClassValue(const Core::Value& a, const Core::Value& b);
+  // A file component's token, wrapped in a token of its own; and the inner token read back
+  // from one (LiveExpiredException when it holds none).
+  static std::u16string FileLiveToken(const std::u16string& token);
+  static std::u16string InnerLiveToken(const std::optional<std::u16string>& token);
   // The variables between a scope and the block scope, inner ones first, functions left out.
   static Core::Value LocalVariables(Core::Scope& scope, const Core::Scope* stop);
   struct Binding {
