@@ -209,9 +209,11 @@ class ThroughExpr final : public Expr {
       Value object = object_->Eval(env);
       if (index_) {
         Value index = index_->Eval(env);
-        interpreter.StoreThrough(target, object, &index, std::move(value), blocks_.Context());
+        interpreter.StoreThrough(target, object, &index, std::move(value), *env.In,
+                                 blocks_.Context());
       } else {
-        interpreter.StoreThrough(target, object, nullptr, std::move(value), blocks_.Context());
+        interpreter.StoreThrough(target, object, nullptr, std::move(value), *env.In,
+                                 blocks_.Context());
       }
       return Value();
     } catch (...) {

@@ -13,6 +13,7 @@
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
+#include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/TextBuilder.h"
@@ -184,7 +185,8 @@ class MemberExpr final : public Expr {
         Value scratch;
         if (const Value* item = map->BorrowGuessing(node_.NameText, hint_, scratch)) return *item;
       }
-    } else if (target.Kind() == ValueKind::Record && key_ != nullptr) {
+    } else if (target.Kind() == ValueKind::Record && key_ != nullptr &&
+               !HasPrivateMembers(target)) {
       // A record's field where this site last found it; null may be a relation not read yet.
       const auto* record = target.As<MapObject>();
       const Value* item = record->Peek(key_, hint_);
@@ -192,7 +194,7 @@ class MemberExpr final : public Expr {
       if (!item) item = record->BorrowGuessing(node_.NameText, hint_, scratch);
       if (item && !item->IsNull()) return *item;
     }
-    return blocks_.MemberPast(node_, target);
+    return blocks_.MemberPast(node_, target, *env.In);
   }
 
  private:
@@ -226,6 +228,10 @@ class IndexExpr final : public Expr {
       }
     }
     try {
+      if (index.IsText()) {
+        blocks_.Owner().GuardPrivate(target, index.TextView(), false, *env.In, node_,
+                                     blocks_.Context());
+      }
       return blocks_.Owner().GetIndex(target, index, node_, blocks_.Context());
     } catch (...) {
       Placement::AtNode(node_, &blocks_.From());
@@ -1000,7 +1006,7 @@ StepCount FastBlocks::Leading(std::int32_t element, const Expr* lead) {
   return out;
 }
 
-Value FastBlocks::MemberPast(const ExprPlan& node, const Value& target) const {
+Value FastBlocks::MemberPast(const ExprPlan& node, const Value& target, Scope& scope) const {
   if (target.Kind() == ValueKind::Map) {
     Value item;
     // The environment's map finds its names ignoring case.
@@ -1014,6 +1020,7 @@ Value FastBlocks::MemberPast(const ExprPlan& node, const Value& target) const {
       if (node.NullSafe) return Value();
       throw interpreter_.Fail(node, context_, Interpreter::NullFieldMessage(node), u"Null");
     }
+    interpreter_.GuardPrivate(target, node.Text, false, scope, node, context_);
     return interpreter_.GetMember(target, node, context_);
   } catch (...) {
     Placement::AtNode(node, &module_);

@@ -46,8 +46,9 @@ class FastBlocks final : public BodyCompiler {
   const EvalContext& Context() const { return context_; }
   // A member read past the item a map holds under the name: the environment's
   // map by its case-blind names, null for another map, the interpreter's read
-  // (with its errors placed at the node) for anything else.
-  Value MemberPast(const ExprPlan& node, const Value& target) const;
+  // (with its errors placed at the node, a record's private members guarded
+  // for the scope) for anything else.
+  Value MemberPast(const ExprPlan& node, const Value& target, Scope& scope) const;
 
   // Whether a list may be compiled at all: it declares nothing that the
   // interpreter hoists.

@@ -10,6 +10,7 @@
 #include "Wendril.Core/Runtime/Interpreter/EnvironmentMap.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
+#include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/TextBuilder.h"
@@ -509,6 +510,7 @@ class OMember final : public OExpr {
     const Value& target = f.Locals[guess_var_].O;
     const ValueKind kind = target.Kind();
     if (kind != ValueKind::Map && kind != ValueKind::Record) return nullptr;
+    if (HasPrivateMembers(target)) Fail();
     return target.As<MapObject>()->Peek(key_, hint_);
   }
   const Value* Item(Frame& f, Value& scratch) const {
@@ -516,6 +518,8 @@ class OMember final : public OExpr {
     const Value& target = target_.Get(f, held);
     const ValueKind kind = target.Kind();
     if (kind != ValueKind::Map && kind != ValueKind::Record) return Other(f, target, scratch);
+    // Private members are checked by the general read, against the scope's this.
+    if (HasPrivateMembers(target)) Fail();
     const auto* map = target.As<MapObject>();
     const Value* item = key_ != nullptr ? map->BorrowGuessing(node_.NameText, hint_, scratch)
                                         : map->Borrow(node_.Text, scratch);

@@ -13,6 +13,7 @@
 #include "Wendril.Core/Runtime/Compiler/TreeTier.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
+#include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Timing/TimingRecorder.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
@@ -50,32 +51,33 @@ class MemberRead final : public TreeExpr {
     const Value& target = target_->Peek(env, held);
     Value scratch;
     if (const Value* item = Held(target, scratch)) return *item;
-    return Rest(Value(target));
+    return Rest(Value(target), env);
   }
   bool Num(Env& env, double& number, Value& value) const override {
     Count();
     Value held;
     const Value& target = target_->Peek(env, held);
-    if (key_ != nullptr && IsMapOrRecord(target)) {
+    if (key_ != nullptr && IsMapOrRecord(target) && !HasPrivateMembers(target)) {
       if (const Value* item = target.As<MapObject>()->Peek(key_, hint_)) {
         return Give(*item, number, value);
       }
     }
-    return Searched(target, number, value);
+    return Searched(target, number, value, env);
   }
 
  private:
   // Out of line, so that a guess that holds saves no registers.
-  [[gnu::noinline]] bool Searched(const Value& target, double& number, Value& value) const {
+  [[gnu::noinline]] bool Searched(const Value& target, double& number, Value& value,
+                                  Env& env) const {
     Value scratch;
     if (const Value* item = Held(target, scratch)) return Give(*item, number, value);
-    return Give(Rest(Value(target)), number, value);
+    return Give(Rest(Value(target), env), number, value);
   }
   // The item a map or a record holds under the name, or null: first in the slot where this
   // site last found it. The target is read in place, so the item is copied out before anything
   // else runs.
   const Value* Held(const Value& target, Value& scratch) const {
-    if (!IsMapOrRecord(target)) return nullptr;
+    if (!IsMapOrRecord(target) || HasPrivateMembers(target)) return nullptr;
     const auto* map = target.As<MapObject>();
     if (key_ == nullptr) return map->Borrow(node_.Text, scratch);
     if (const Value* item = map->Peek(key_, hint_)) return item;
@@ -83,7 +85,9 @@ class MemberRead final : public TreeExpr {
   }
   // The rest of the region's member read, past the item a map holds: on a copy of the target,
   // as what runs there may change the slot it was read from.
-  Value Rest(const Value& target) const { return blocks_.MemberPast(node_, target); }
+  Value Rest(const Value& target, Env& env) const {
+    return blocks_.MemberPast(node_, target, *env.In);
+  }
 
   const FastBlocks& blocks_;
   const ExprPlan& node_;
@@ -108,7 +112,7 @@ class IndexRead final : public TreeExpr {
     bool known = false;
     if (const Value* item = Held(target, index, scratch, known)) return *item;
     if (known) return Value();
-    return Rest(target, index);
+    return Rest(target, index, env);
   }
   bool Num(Env& env, double& number, Value& value) const override {
     Count();
@@ -121,7 +125,7 @@ class IndexRead final : public TreeExpr {
       value = Value();
       return false;
     }
-    return Give(Rest(target, index), number, value);
+    return Give(Rest(target, index, env), number, value);
   }
 
  private:
@@ -140,13 +144,17 @@ class IndexRead final : public TreeExpr {
       if (whole < 0 || whole >= count) return nullptr;
       return list->Borrow(static_cast<std::size_t>(whole), scratch);
     }
-    if (IsMapOrRecord(target) && index.IsText()) {
+    if (IsMapOrRecord(target) && index.IsText() && !HasPrivateMembers(target)) {
       return target.As<MapObject>()->Borrow(index, scratch);
     }
     return nullptr;
   }
-  Value Rest(const Value& target, const Value& index) const {
+  Value Rest(const Value& target, const Value& index, Env& env) const {
     try {
+      if (index.IsText()) {
+        blocks_.Owner().GuardPrivate(target, index.TextView(), false, *env.In, node_,
+                                     blocks_.Context());
+      }
       return blocks_.Owner().GetIndex(target, index, node_, blocks_.Context());
     } catch (...) {
       Placement::AtNode(node_, &blocks_.From());

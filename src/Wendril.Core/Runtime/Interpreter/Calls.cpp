@@ -933,6 +933,7 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
   // A record's own type answers first with the methods it declares.
   if (target.Kind() == ValueKind::Record) {
     if (Record* record = AsRecord(target); record && record->Type().Method(node.Text)) {
+      GuardPrivate(target, node.Text, true, scope, node, context);
       std::vector<Value> positional;
       std::vector<std::pair<std::u16string, Value>> named;
       arguments(positional, named);

@@ -245,11 +245,13 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
         if (node.NullSafe) return Value();
         throw Fail(node, context, NullFieldMessage(node), u"Null");
       }
+      GuardPrivate(target, node.Text, false, scope, node, context);
       return GetMember(target, node, context);
     }
     case ExprOp::Index: {
       Value target = Evaluate(*node.A, scope, context);
       Value index = Evaluate(*node.B, scope, context);
+      if (index.IsText()) GuardPrivate(target, index.TextView(), false, scope, node, context);
       return GetIndex(target, index, node, context);
     }
     case ExprOp::MethodCall: {

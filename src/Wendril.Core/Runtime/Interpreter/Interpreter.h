@@ -308,7 +308,11 @@ class Interpreter {
   // The object a store goes through, with a bare name read as its variable.
   Value AssignedThrough(const ExprPlan& node, Scope& scope, const EvalContext& context);
   void StoreThrough(const ExprPlan& target, const Value& object, const Value* index, Value value,
-                    const EvalContext& context);
+                    Scope& scope, const EvalContext& context);
+  // Fails unless `name` may be used on `value` here: a private member of a record is for the
+  // methods of its owner type and of the types made from it (the scope's this).
+  void GuardPrivate(const Value& value, std::u16string_view name, bool is_method, Scope& scope,
+                    const ExprPlan& node, const EvalContext& context);
   // The error of reading a member of null.
   static std::u16string NullFieldMessage(const ExprPlan& node);
   // Fills in a template plan's parts into text.

@@ -14,6 +14,7 @@
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
+#include "Wendril.Syntax/Metadata/TypeBody.h"
 #include "Wendril.Syntax/Text/Spelling.h"
 
 namespace Wendril::Core {
@@ -28,6 +29,21 @@ Value Interpreter::GetMember(const Value& target, std::u16string_view name, Modu
     throw WendrilException(u"Can't read ." + std::u16string(name) + u" of null.", u"Null");
   }
   return ReadMember(target, name, nullptr, EvalContext{module});
+}
+
+void Interpreter::GuardPrivate(const Value& value, std::u16string_view name, bool is_method,
+                               Scope& scope, const ExprPlan& node, const EvalContext& context) {
+  const Record* record = AsRecord(Values::Unwrap(value));
+  if (!record || !record->Type().HasPrivate()) return;
+  const RecordType* owner = record->Type().PrivateOwner(name, is_method);
+  if (!owner) return;
+  static const NameId kThis = Names::Intern(u"this");
+  if (Value self; scope.TryGet(kThis, self)) {
+    if (const Record* inside = AsRecord(Values::Unwrap(self)); inside && inside->Type().IsA(*owner))
+      return;
+  }
+  throw Fail(node, context, Syntax::TypeBody::PrivateMessage(name, owner->TypeNameText),
+             u"Context");
 }
 
 Value Interpreter::ReadMember(const Value& target_in, std::u16string_view name,
@@ -297,14 +313,14 @@ void Interpreter::AssignValue(const ExprPlan& target, Value value, Scope& scope,
   ScopeRef dot = DotAssignmentScope(target, scope);
   Scope& at = dot ? *dot : scope;
   if (target.Op == ExprOp::Member) {
-    StoreThrough(target, AssignedThrough(*target.A, at, context), nullptr, std::move(value),
+    StoreThrough(target, AssignedThrough(*target.A, at, context), nullptr, std::move(value), at,
                  context);
     return;
   }
   if (target.Op == ExprOp::Index) {
     Value object = AssignedThrough(*target.A, at, context);
     Value index = Evaluate(*target.B, at, context);
-    StoreThrough(target, object, &index, std::move(value), context);
+    StoreThrough(target, object, &index, std::move(value), at, context);
     return;
   }
   throw Fail(target, context, u"Only a variable, a map field or a list item can be assigned to.",
@@ -312,7 +328,8 @@ void Interpreter::AssignValue(const ExprPlan& target, Value value, Scope& scope,
 }
 
 void Interpreter::StoreThrough(const ExprPlan& target, const Value& object_in,
-                               const Value* index_in, Value value, const EvalContext& context) {
+                               const Value* index_in, Value value, Scope& scope,
+                               const EvalContext& context) {
   if (!index_in) {
     Value object = Values::Unwrap(object_in);
     if (!object.IsMap()) {
@@ -321,12 +338,15 @@ void Interpreter::StoreThrough(const ExprPlan& target, const Value& object_in,
                      Values::Describe(object) + u".",
                  u"Type");
     }
+    GuardPrivate(object, target.Text, false, scope, target, context);
     SetKey(object, Value::Text(target.Text), std::move(value), target, context);
     return;
   }
   Value object = Values::Unwrap(object_in);
   const Value& index = *index_in;
   if (object.IsMap()) {
+    if (HasPrivateMembers(object))
+      GuardPrivate(object, Values::ToStr(index), false, scope, target, context);
     SetKey(object, index, std::move(value), target, context);
     return;
   }

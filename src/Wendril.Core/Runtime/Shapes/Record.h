@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "Wendril.Core/Runtime/Shapes/RecordType.h"
@@ -57,6 +58,13 @@ class Record final : public MapObject {
 
 // The record a value is, or null.
 Record* AsRecord(const Value& value);
+// Whether the value is a record whose type has a private member: the fast paths that read
+// fields or call methods directly leave those to the general paths, which guard them.
+inline bool HasPrivateMembers(const Value& value) {
+  if (value.Kind() != ValueKind::Record) return false;
+  HeapObject* object = value.Object();
+  return typeid(*object) == typeid(Record) && static_cast<Record*>(object)->Type().HasPrivate();
+}
 // "{type} has no field '{name}'." with the closest of `fields`, or all of them.
 std::u16string NoFieldMessage(std::u16string_view type, std::u16string_view name,
                               const std::vector<std::u16string>& fields);

@@ -72,6 +72,7 @@ std::shared_ptr<const RecordPlan> RecordType::Plan() const {
 
 void RecordType::SetField(FieldPtr field) {
   if (!field->Owner) field->Owner = this;
+  has_private_ = has_private_ || field->Private;
   plan_.store(nullptr, std::memory_order_release);
   set_steps_ += index_.empty() ? fields_.size() : 1;
   if (const std::ptrdiff_t at = FieldIndex(field->Name); at >= 0) {
@@ -93,6 +94,7 @@ void RecordType::SetField(FieldPtr field) {
 
 void RecordType::InsertField(std::size_t position, FieldPtr field) {
   if (!field->Owner) field->Owner = this;
+  has_private_ = has_private_ || field->Private;
   plan_.store(nullptr, std::memory_order_release);
   if (position > fields_.size()) position = fields_.size();
   fields_.insert(fields_.begin() + static_cast<std::ptrdiff_t>(position), std::move(field));
@@ -199,12 +201,23 @@ bool RecordType::TryStoredDefault(IShapeEvaluator* evaluator, std::u16string_vie
   }
 }
 
+namespace {
+
+bool IsPrivateMethod(const Syntax::MarkupElement& element) {
+  const std::u16string* flag = element.GetAttributeValue(u"private");
+  return flag && Syntax::FlagText::Read(*flag).value_or(false);
+}
+
+}  // namespace
+
+void RecordType::NoteMethod(const Syntax::MarkupElement* element) {
+  has_private_ = has_private_ || (element && IsPrivateMethod(*element));
+}
+
 const RecordType* RecordType::PrivateOwner(std::u16string_view name, bool is_method) const {
   if (is_method) {
     const Syntax::MarkupElement* element = Method(name);
-    if (!element) return nullptr;
-    const std::u16string* flag = element->GetAttributeValue(u"private");
-    if (!flag || !Syntax::FlagText::Read(*flag).value_or(false)) return nullptr;
+    if (!element || !IsPrivateMethod(*element)) return nullptr;
     return MethodOwner(name, element);
   }
   const FieldDefinition* field = Field(name);

@@ -173,6 +173,11 @@ class RecordType final : public HeapObject,
   bool TryStoredDefault(IShapeEvaluator* evaluator, std::u16string_view name, Value& value) const;
   // The type that owns a private member, or null when it is not private.
   const RecordType* PrivateOwner(std::u16string_view name, bool is_method) const;
+  // Whether any field or method is private: only then do reads, stores and calls from
+  // outside need the owner check, so the fast paths skip it for every other type.
+  bool HasPrivate() const { return has_private_; }
+  // Notes a method element added to Methods (private ones set HasPrivate).
+  void NoteMethod(const Syntax::MarkupElement* element);
   // A record (or a list of them) from a call of the type: one positional
   // argument with the data, or the fields by name.
   Value Construct(IShapeEvaluator* evaluator, const std::vector<Value>& positional,
@@ -221,6 +226,7 @@ class RecordType final : public HeapObject,
   const ITypeModule* declared_in_ = nullptr;
   std::int32_t declared_at_ = 0;
   bool located_ = false;
+  bool has_private_ = false;
 };
 
 // The record type a value is, or null.

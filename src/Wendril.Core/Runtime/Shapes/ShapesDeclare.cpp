@@ -386,6 +386,7 @@ std::vector<std::pair<std::u16string, std::u16string>> JoinBases(
       const Syntax::MarkupElement* existing = type.Method(method);
       if (!existing) {
         type.Methods.emplace_back(method, element);
+        type.NoteMethod(element);
         method_sources.emplace_back(method, base);
       } else if (existing != element) {
         const RecordType* source = base;
@@ -582,6 +583,7 @@ std::vector<std::u16string> Shapes::AddFields(const DeclarationRun& run, RecordT
         }
         add_own(u"fn " + key);
         type.Methods.emplace_back(key, child);
+        type.NoteMethod(child);
         continue;
       }
       if (is_own(u"fn " + method)) {
@@ -603,6 +605,7 @@ std::vector<std::u16string> Shapes::AddFields(const DeclarationRun& run, RecordT
           }
         }
         if (!replaced) type.Methods.emplace_back(method, child);
+        type.NoteMethod(child);
       }
     } else {
       throw run.Error(
