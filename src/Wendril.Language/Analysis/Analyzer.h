@@ -632,6 +632,13 @@ class Analyzer {
   void AnalyzeArguments(const Syntax::NodeList<Syntax::ArgumentNode>& arguments,
                         const ExpressionRegion& region, Analysis::Scope& scope,
                         const std::vector<TypeShape*>* lambda_shapes);
+  // The shapes a built-in method calls a lambda argument with, one per
+  // parameter, or none when nothing useful is known.
+  std::optional<std::vector<TypeShape*>> LambdaParameterShapes(
+      std::u16string_view method, TypeShape* receiver,
+      const Syntax::NodeList<Syntax::ArgumentNode>* arguments, const ExpressionRegion* region);
+  // A list of lists whose inner lists each fill `count` parameters.
+  static bool FillsPicks(const TypeShape& shape, std::size_t count);
   void FlushBare(const Syntax::NodeList<Syntax::ArgumentNode>& arguments,
                  const ExpressionRegion& region, Analysis::Scope& scope);
 

@@ -1,6 +1,8 @@
 // The walk over a call's arguments. An argument written `@name` without
 // brackets may be a word its parameter takes as written (a handle): the
 // binding decides, not the command check, so it is not walked.
+#include <utility>
+
 #include "Wendril.Language/Analysis/Analyzer.h"
 
 namespace Wendril::Language {
@@ -28,8 +30,10 @@ void Analyzer::AnalyzeArguments(const NodeList<ArgumentNode>& arguments,
       }
       continue;
     }
-    if (const auto* lambda = argument->Value->As<LambdaNode>(); lambda && lambda_shapes) {
-      AnalyzeLambda(*lambda, region, scope, lambda_shapes);
+    if (const auto* lambda = argument->Value->As<LambdaNode>();
+        lambda && lambda_shapes && !argument->Name) {
+      // The shapes are the first callback's: the first lambda given in place.
+      AnalyzeLambda(*lambda, region, scope, std::exchange(lambda_shapes, nullptr));
       continue;
     }
     AnalyzeExpr(argument->Value, region, scope, true);

@@ -390,7 +390,12 @@ void Analyzer::AnalyzeMethodCall(const MethodCallNode& call, const ExpressionReg
   AnalyzeExpr(call.Target, region, scope);
   TypeShape* receiver = Infer(call.Target, region);
   const NodeList<ArgumentNode> arguments = call.Arguments();
-  AnalyzeArguments(arguments, region, scope, nullptr);
+  // A method the script adds by that name calls its lambda as it likes.
+  const std::optional<std::vector<TypeShape*>> shapes =
+      ScriptMethodNamed(call.Name)
+          ? std::nullopt
+          : LambdaParameterShapes(call.Name, receiver, &arguments, &region);
+  AnalyzeArguments(arguments, region, scope, shapes ? &*shapes : nullptr);
   CheckMethod(call.Name, region.ToSource(call.NameSpan), receiver,
               call.ArgumentList ? static_cast<int32_t>(arguments.size()) : -1, false, arguments,
               region, scope);
@@ -521,7 +526,13 @@ void Analyzer::AnalyzePipeTarget(const PipeNode& pipe, const ExpressionRegion& r
   switch (right->NodeKind) {
     case ExprKind::Call: {
       const auto& call = static_cast<const CallNode&>(*right);
-      AnalyzeArguments(call.ArgumentList->Items, region, scope, nullptr);
+      const auto* name = call.Callee ? call.Callee->As<IdentifierNode>() : nullptr;
+      const std::optional<std::vector<TypeShape*>> shapes =
+          name && !ScriptMethodNamed(name->Name) &&
+                  !scope.Lookup(name->Name, region.ToSource(name->Span.Start), true)
+              ? LambdaParameterShapes(name->Name, Infer(pipe.Left, region), nullptr, nullptr)
+              : std::nullopt;
+      AnalyzeArguments(call.ArgumentList->Items, region, scope, shapes ? &*shapes : nullptr);
       if (call.Callee && !call.Callee->Is<IdentifierNode>()) {
         AnalyzeExpr(call.Callee, region, scope);
       } else if (const auto* callee = call.Callee ? call.Callee->As<IdentifierNode>() : nullptr) {

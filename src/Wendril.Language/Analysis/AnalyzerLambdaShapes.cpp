@@ -1,0 +1,96 @@
+// The shapes a built-in method calls a lambda argument with: the list's
+// items, the index, the running total of a reduce. The lambda's body is then
+// checked against them instead of `any`.
+#include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Catalog/LanguageCatalog.h"
+#include "Wendril.Syntax/Expressions/ExprNodes.h"
+#include "Wendril.Syntax/Metadata/CallableInfo.h"
+
+namespace Wendril::Language {
+
+using namespace Wendril::Syntax;
+
+namespace {
+
+TypeShape* KnownOrUnknown(TypeShape* shape) {
+  return shape && shape->Type() != u"any" ? shape : TypeShape::Unknown();
+}
+
+}  // namespace
+
+bool Analyzer::FillsPicks(const TypeShape& shape, std::size_t count) {
+  return count >= 2 &&
+         (shape.ElementLength == -1 || shape.ElementLength == static_cast<int32_t>(count));
+}
+
+std::optional<std::vector<TypeShape*>> Analyzer::LambdaParameterShapes(
+    std::u16string_view method, TypeShape* receiver, const NodeList<ArgumentNode>* arguments,
+    const ExpressionRegion* region) {
+  if (!receiver) return std::nullopt;
+  const std::u16string& type = receiver->Type();
+  if (type != u"list" && type != u"map" && type != u"number") return std::nullopt;
+  const ParameterInfo* callback = nullptr;
+  for (const CallableInfo* info : AcceptedMethods(method, type, receiver->Facts())) {
+    if (info->Name != method) continue;
+    for (const Signature& signature : info->Signatures) {
+      for (const ParameterInfo& parameter : signature.Parameters) {
+        if (parameter.Callback && parameter.Callback->IsCallback()) {
+          callback = &parameter;
+          break;
+        }
+      }
+      if (callback) break;
+    }
+    if (callback) break;
+  }
+  TypeShape* element = KnownOrUnknown(receiver->Element());
+  if (arguments) {
+    for (const ArgumentNode* argument : *arguments) {
+      if (argument->Name) continue;
+      const auto* lambda = argument->Value ? argument->Value->As<LambdaNode>() : nullptr;
+      if (lambda && element != TypeShape::Unknown() &&
+          FillsPicks(*receiver, lambda->Parameters.size())) {
+        // Each parameter takes one item of an inner list (pairs, triples).
+        TypeShape* inner = KnownOrUnknown(element->Element());
+        if (inner == TypeShape::Unknown()) return std::nullopt;
+        return std::vector<TypeShape*>(lambda->Parameters.size(), inner);
+      }
+      break;
+    }
+  }
+  if (!callback) {
+    if (type == u"list" && element != TypeShape::Unknown()) return std::vector<TypeShape*>{element};
+    return std::nullopt;
+  }
+  TypeShape* total = nullptr;
+  if ((method == u"reduce" || method == u"scan") && arguments && region) {
+    const ArgumentNode* initial = nullptr;
+    int unnamed = 0;
+    for (const ArgumentNode* argument : *arguments) {
+      if (argument->Name && *argument->Name == u"initial") initial = argument;
+      if (!argument->Name && ++unnamed == 2 && !initial) initial = argument;
+    }
+    if (initial && initial->Value) total = Infer(initial->Value, *region);
+  }
+  std::vector<TypeShape*> shapes;
+  bool known = false;
+  for (const ParameterInfo& parameter : callback->Callback->Parameters) {
+    const std::u16string& name = parameter.Name;
+    TypeShape* shape = TypeShape::Unknown();
+    if (name == u"a" || name == u"b" || name == u"item" || name == u"value") {
+      shape = element;
+    } else if (name == u"i" || name == u"index") {
+      shape = analysis_->New<TypeShape>(u"number");
+    } else if (name == u"key") {
+      shape = analysis_->New<TypeShape>(u"string");
+    } else if (name == u"total") {
+      shape = total && total->Type() != u"any" ? total : element;
+    }
+    known = known || shape->Type() != u"any";
+    shapes.push_back(shape);
+  }
+  if (!known) return std::nullopt;
+  return shapes;
+}
+
+}  // namespace Wendril::Language

@@ -1,0 +1,59 @@
+// A lambda given to a list method is checked with the shapes the method
+// calls it with, in both forms.
+#include <string>
+#include <vector>
+
+#include "AnalysisFixture.h"
+
+namespace Wendril::Language::Testing {
+namespace {
+
+class LambdaShapesTest : public AnalysisTest {
+ protected:
+  std::vector<std::string> Reports(const std::u16string& text, const std::u16string& path) {
+    auto analysis = Analyzer::Analyze(text, path, &files_, nullptr);
+    std::vector<std::string> out;
+    for (const Syntax::Diagnostic& d : analysis->Diagnostics) {
+      if (d.Code == u"WD5003") out.push_back(Described(text, d));
+    }
+    return out;
+  }
+};
+
+struct Case {
+  const char* Name;
+  std::u16string Code;
+  std::u16string Xml;
+  std::vector<std::string> Expected;
+};
+
+TEST_F(LambdaShapesTest, BothForms) {
+  const std::string kUper =
+      "WD5003 'uper' Unknown method ->uper(). Did you mean ->upper()? [Change to upper: upper]";
+  const std::vector<Case> cases = {
+      {"the items of a list of texts",
+       u"$names = ['ann']\necho $names->map(fn(n) => $n->uper())\n",
+       u"<wendril><let name=\"names\" value=\"['ann']\" /><echo>{ $names->map(fn(n) => "
+       u"$n->uper()) }</echo></wendril>",
+       {kUper}},
+      {"piped into the method",
+       u"$names = ['ann']\necho $names |> map(fn(n) => $n->uper())\n",
+       u"<wendril><let name=\"names\" value=\"['ann']\" /><echo>{ $names |> map(fn(n) => "
+       u"$n->uper()) }</echo></wendril>",
+       {kUper}},
+      {"items of no known kind, and a method the script adds",
+       u"fn f(rows) => $rows->map(fn(r) => $r->uper())\nextend list {\n  fn map2(g) => 1\n}\n$n "
+       u"= ['a']\necho $n->map2(fn(x) => $x->uper())\n",
+       u"<wendril><fn name=\"f\" params=\"rows\" value=\"$rows->map(fn(r) => $r->uper())\" "
+       u"/><extend type=\"list\"><fn name=\"map2\" params=\"g\" value=\"1\" /></extend><let "
+       u"name=\"n\" value=\"['a']\" /><echo>{ $n->map2(fn(x) => $x->uper()) }</echo></wendril>",
+       {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Reports(c.Code, u"/project/main.wendril"), c.Expected) << c.Name;
+    EXPECT_EQ(Reports(c.Xml, u"/project/main.wd.xml"), c.Expected) << c.Name;
+  }
+}
+
+}  // namespace
+}  // namespace Wendril::Language::Testing
