@@ -393,6 +393,11 @@ class Analyzer {
                     const ExpressionRegion& region);
   bool CheckTypeWords(const Syntax::ArgumentNode& argument, const ParameterSlot& slot,
                       const ExpressionRegion& region);
+  // A lambda whose parameters the callback it is given for can't fill.
+  bool CheckCallbackFits(Syntax::ExprPtr value, const ParameterSlot& slot,
+                         const ExpressionRegion& region, std::u16string_view label);
+  // Whether a script parameter of the written type takes a null.
+  static bool ParameterTakesNull(std::u16string_view type);
   // A text literal with nothing filled in and no fence, or null.
   static const Syntax::LiteralNode* PlainTextLiteral(Syntax::ExprPtr value);
   // Why a value doesn't fit a written type, as a phrase for a message, or none.
@@ -974,6 +979,8 @@ class Analyzer {
   std::vector<LoopItem> loop_items_;
 
   int handled_faults_ = 0;
+  // The receiver of the method whose arguments are being bound, or null.
+  const TypeShape* call_receiver_ = nullptr;
   // Inside a call's argument, whose words the binding judges, or a lambda,
   // which a query may read as SQL.
   int argument_depth_ = 0;

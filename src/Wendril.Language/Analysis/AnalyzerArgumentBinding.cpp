@@ -212,13 +212,7 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
       std::optional<Syntax::SignatureView> view;
       if (problem.Slot >= 0 && problem.Slot < static_cast<int32_t>(slots.size())) {
         if (const auto& callback = slots[static_cast<size_t>(problem.Slot)].FunctionSignature) {
-          view.emplace();
-          for (const Syntax::ParameterInfo& p : callback->Parameters)
-            view->Parameters.push_back({p.Name, p.Optional, p.Rest});
-          view->IsCallback = callback->IsCallback();
-          view->MinArgs = callback->MinArgs();
-          view->MaxArgs = callback->MaxArgs();
-          view->FunctionLabel = callback->FunctionLabel();
+          view = callback->View();
         }
       }
       const TextSpan name_span = region.ToSource(node->NameSpan);

@@ -3,9 +3,13 @@
 // function of the script the type its parameter declares.
 #include <regex>
 
+#include "Wendril.Core/Runtime/Types/TypeRef.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
+#include "Wendril.Syntax/Expressions/ParameterList.h"
 #include "Wendril.Syntax/Metadata/ArgumentKinds.h"
+#include "Wendril.Syntax/Metadata/Signature.h"
+#include "Wendril.Syntax/Metadata/WType.h"
 #include "Wendril.Syntax/Text/Trimming.h"
 #include "Wendril.Syntax/Text/TypeText.h"
 
@@ -205,6 +209,44 @@ bool Analyzer::CheckTypeWords(const ArgumentNode& argument, const ParameterSlot&
   return value->Is<Syntax::IdentifierNode>();
 }
 
+bool Analyzer::CheckCallbackFits(ExprPtr value, const ParameterSlot& slot,
+                                 const ExpressionRegion& region, std::u16string_view label) {
+  const auto* lambda = value ? value->As<Syntax::LambdaNode>() : nullptr;
+  if (!lambda || lambda->IsItemFunction || lambda->ItemMember || !slot.FunctionSignature ||
+      FaultsHandled()) {
+    return false;
+  }
+  const Syntax::Signature& callback = *slot.FunctionSignature;
+  std::vector<Syntax::ParameterInfo> parameters;
+  for (const Syntax::ParameterNode* parameter : lambda->Parameters) {
+    parameters.emplace_back(std::u16string(parameter->Name));
+  }
+  // A list of picks spreads each pick over a lambda of that many parameters.
+  if (call_receiver_ && FillsPicks(*call_receiver_, parameters.size())) return false;
+  const Syntax::Signature own(std::move(parameters));
+  const bool fits = callback.IsCallback() ? Syntax::ParameterInfo::FitsCallback(own, callback)
+                                          : own.AcceptsPositionalCall(callback);
+  if (fits) return false;
+  std::optional<std::u16string> name;
+  if (!slot.PositionalOnly) name = slot.Name;
+  Report(region.ToSource(value->Span), DiagnosticSeverity::Error, u"WD5005",
+         Wording(Syntax::ParameterList::CallbackDoesNotFit(label.empty() ? u"The call" : label,
+                                                           name, callback.View(), own.View())));
+  return true;
+}
+
+bool Analyzer::ParameterTakesNull(std::u16string_view type) {
+  const std::u16string_view written = Syntax::Trimming::Trim(type);
+  if (written.empty() || written == u"any" || written == u"string") return true;
+  // The run gives null only to an optional type; a type parameter (T) or a
+  // type of the script's own is left to the run.
+  const Core::TypeRefPtr parsed = Core::TypeRef::Parse(written);
+  if (!parsed || parsed->Optional) return true;
+  std::u16string_view base = written;
+  while (base.ends_with(u"[]")) base = Syntax::Trimming::Trim(base.substr(0, base.size() - 2));
+  return !Syntax::WType::IsBuiltInName(base);
+}
+
 void Analyzer::ClaimTyped(const ArgumentNode& argument, const ParameterSlot& slot,
                           const ExpressionRegion& region, std::u16string_view label) {
   (void)label;
@@ -218,6 +260,17 @@ void Analyzer::ClaimTyped(const ArgumentNode& argument, const ParameterSlot& slo
   if (slot.NonEmptyText) {
     CheckNonEmptyText(value, slot.Name, region);
     return;
+  }
+  if (CheckCallbackFits(value, slot, region, label)) return;
+  if (slot.ScriptParameter && slot.Type && !FaultsHandled()) {
+    if (const auto* literal = value->As<LiteralNode>();
+        literal && literal->Kind == LiteralKind::Null && !ParameterTakesNull(*slot.Type)) {
+      Report(region.ToSource(value->Span), DiagnosticSeverity::Error, u"WD5005",
+             Wording(u"The '" + slot.Name + u"' argument needs " +
+                     std::u16string(Syntax::Trimming::Trim(*slot.Type)) +
+                     u", but this value is null."));
+      return;
+    }
   }
   if (!slot.Type || slot.IsEnum()) return;
   const std::u16string& type = *slot.Type;

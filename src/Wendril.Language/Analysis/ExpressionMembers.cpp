@@ -97,9 +97,11 @@ void Analyzer::CheckMethod(std::u16string_view name, TextSpan name_span, TypeSha
     return;
   }
   if (count < 0) return;
-  if (CheckNamedArguments(label, written, 0, SlotsOf(accepted, false), region, name_span)) {
-    return;
-  }
+  call_receiver_ = receiver;
+  const bool examined =
+      CheckNamedArguments(label, written, 0, SlotsOf(accepted, false), region, name_span);
+  call_receiver_ = nullptr;
+  if (examined) return;
   for (const ArgumentNode* argument : arguments) {
     if (argument->Name) return;
   }

@@ -217,6 +217,18 @@ const std::vector<BindingSlot>& Signature::BindingSlots() const {
   return set->slots;
 }
 
+SignatureView Signature::View() const {
+  SignatureView view;
+  for (const ParameterInfo& parameter : Parameters) {
+    view.Parameters.push_back({parameter.Name, parameter.Optional, parameter.Rest});
+  }
+  view.IsCallback = IsCallback();
+  view.MinArgs = MinArgs();
+  view.MaxArgs = MaxArgs();
+  view.FunctionLabel = FunctionLabel();
+  return view;
+}
+
 std::u16string Signature::Label() const {
   using P = ParameterInfo;
   return ParameterList::Label<P>(

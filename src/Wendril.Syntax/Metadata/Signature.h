@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Wendril.Syntax/Expressions/ParameterList.h"
+
 namespace Wendril::Syntax {
 
 class Signature;
@@ -93,6 +95,8 @@ class Signature {
   const std::vector<BindingSlot>& BindingSlots() const;
   std::u16string Label() const;
   std::u16string FunctionLabel() const { return u"fn(" + Label() + u")"; }
+  // What the callback messages read of it.
+  SignatureView View() const;
   bool AcceptsPositionalCall(const Signature& other) const;
 
  private:

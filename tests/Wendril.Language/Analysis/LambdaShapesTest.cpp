@@ -1,5 +1,6 @@
 // A lambda given to a list method is checked with the shapes the method
-// calls it with, in both forms.
+// calls it with and against the callback's parameter count; null given to a
+// script parameter that doesn't take it. In both forms.
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@ class LambdaShapesTest : public AnalysisTest {
     auto analysis = Analyzer::Analyze(text, path, &files_, nullptr);
     std::vector<std::string> out;
     for (const Syntax::Diagnostic& d : analysis->Diagnostics) {
-      if (d.Code == u"WD5003") out.push_back(Described(text, d));
+      if (d.Code == u"WD5003" || d.Code == u"WD5005") out.push_back(Described(text, d));
     }
     return out;
   }
@@ -48,6 +49,31 @@ TEST_F(LambdaShapesTest, BothForms) {
        u"/><extend type=\"list\"><fn name=\"map2\" params=\"g\" value=\"1\" /></extend><let "
        u"name=\"n\" value=\"['a']\" /><echo>{ $n->map2(fn(x) => $x->uper()) }</echo></wendril>",
        {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Reports(c.Code, u"/project/main.wendril"), c.Expected) << c.Name;
+    EXPECT_EQ(Reports(c.Xml, u"/project/main.wd.xml"), c.Expected) << c.Name;
+  }
+}
+
+TEST_F(LambdaShapesTest, CallbacksAndNull) {
+  const std::vector<Case> cases = {
+      {"a lambda of more or fewer parameters than the callback is called with",
+       u"echo [1, 2]->map(fn(a, b, c) => 1)\necho [1, 2]->map(fn(a, b) => 1)\necho [1, "
+       u"2]->find(fn() => true)\n",
+       u"<wendril><echo>{ [1, 2]->map(fn(a, b, c) => 1) }</echo><echo>{ [1, 2]->map(fn(a, b) => "
+       u"1) }</echo><echo>{ [1, 2]->find(fn() => true) }</echo></wendril>",
+       {"WD5005 'fn(a, b, c) => 1' ->map()'s function is called as fn(item, index?), so it gets "
+        "at most 2, but this one takes 3 parameters.",
+        "WD5005 'fn() => true' ->find()'s function is called as fn(item, index?), so it needs at "
+        "least 1, but this one takes 0 parameters."}},
+      {"null for a script parameter",
+       u"fn f(x: int) => $x\nfn g(x: string, y: int?, z: any) => 1\necho f(null)\necho g(null, "
+       u"null, null)\n",
+       u"<wendril><fn name=\"f\" params=\"x: int\" value=\"$x\" /><fn name=\"g\" params=\"x: "
+       u"string, y: int?, z: any\" value=\"1\" /><echo>{ f(null) }</echo><echo>{ g(null, null, "
+       u"null) }</echo></wendril>",
+       {"WD5005 'null' The 'x' argument needs int, but this value is null."}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Reports(c.Code, u"/project/main.wendril"), c.Expected) << c.Name;

@@ -272,18 +272,6 @@ std::u16string CountText(std::size_t n) {
   return text;
 }
 
-Syntax::SignatureView ViewOf(const Signature& signature) {
-  Syntax::SignatureView view;
-  for (const ParameterInfo& parameter : signature.Parameters) {
-    view.Parameters.push_back({parameter.Name, parameter.Optional, parameter.Rest});
-  }
-  view.IsCallback = signature.IsCallback();
-  view.MinArgs = signature.MinArgs();
-  view.MaxArgs = signature.MaxArgs();
-  view.FunctionLabel = signature.FunctionLabel();
-  return view;
-}
-
 // The names of the slots a bare word or a name may stand for.
 std::vector<std::u16string> SlotNames(const std::vector<BindingSlot>& slots, bool positional) {
   std::vector<std::u16string> names;
@@ -394,7 +382,7 @@ WendrilException ProblemError(const BindingProblem& problem,
       std::optional<Syntax::SignatureView> callback;
       if (problem.Slot >= 0 && static_cast<std::size_t>(problem.Slot) < parameters.size() &&
           parameters[static_cast<std::size_t>(problem.Slot)].Callback) {
-        callback = ViewOf(*parameters[static_cast<std::size_t>(problem.Slot)].Callback);
+        callback = parameters[static_cast<std::size_t>(problem.Slot)].Callback->View();
       }
       error = WendrilException(
           Syntax::ParameterList::CallbackByName(display, callback ? &*callback : nullptr),
@@ -552,7 +540,7 @@ void CheckFits(const ParameterInfo& parameter, const Value& value, std::u16strin
   std::optional<std::u16string> name;
   if (!parameter.PositionalOnly) name = parameter.Name;
   throw WendrilException(
-      Syntax::ParameterList::CallbackDoesNotFit(display, name, ViewOf(callback), ViewOf(own)),
+      Syntax::ParameterList::CallbackDoesNotFit(display, name, callback.View(), own.View()),
       u"Type");
 }
 
