@@ -559,6 +559,16 @@ class Analyzer {
   bool HasElse(const Syntax::MarkupElement& if_element);
   static bool ExitsAlways(const Syntax::MarkupElement& if_element);
 
+  // Neighbours: .ahead and .behind on refined values read into typed lists.
+  void AddNeighbours(const Syntax::MarkupElement& element, TypeShape* shape);
+  static void CopyNeighbours(const TypeShape* from, TypeShape* to);
+  static bool IsNeighbour(const FieldInfo& field);
+  // True when the member is a neighbour field, reported or not.
+  bool CheckNeighbour(const TypeShape* target, const Syntax::MemberNode& member,
+                      const ExpressionRegion& region, Analysis::Scope& scope);
+  void CheckMadeAlone(const Syntax::MethodCallNode& call, const TypeShape* receiver,
+                      const ExpressionRegion& region);
+
   // Private members: the type a private field or method belongs to, or
   // none; a use outside that type is reported (WD5010).
   static std::optional<std::u16string> PrivateOwner(const TypeShape* shape,

@@ -63,6 +63,7 @@ void Analyzer::FillType(const MarkupElement& element, TypeShape* value,
       }
       if (!base->Closed) value->Closed = false;
     }
+    if (refinement) CopyNeighbours(base, value);
     for (const auto& entry : base->Methods) value->Methods.Set(entry.Name, entry.Value);
     for (const auto& entry : base->Scopes) {
       value->Scopes.Set(entry.Name, InheritedScope(entry.Value, value));
@@ -139,6 +140,7 @@ void Analyzer::FillType(const MarkupElement& element, TypeShape* value,
       value->Methods.Set(name, method);
     }
   }
+  if (refinement) AddNeighbours(element, value);
 }
 
 Symbol* Analyzer::InheritedScope(Symbol* scope, TypeShape* value) {

@@ -363,7 +363,9 @@ void Analyzer::AnalyzeMember(const MemberNode& member, const ExpressionRegion& r
   }
   AnalyzeExpr(member.Target, region, scope);
   CheckMethodReadAsField(member, region);
-  CheckDeclaredField(member, region, false);
+  if (!CheckNeighbour(Infer(member.Target, region), member, region, scope)) {
+    CheckDeclaredField(member, region, false);
+  }
   if (!member.Name.empty()) {
     CheckPrivate(Infer(member.Target, region), member.Name, false, region.ToSource(member.NameSpan),
                  region);
@@ -403,6 +405,7 @@ void Analyzer::AnalyzeMethodCall(const MethodCallNode& call, const ExpressionReg
   if (!TakesNull(call.Name)) {
     CheckMaybeNull(call.Target, u"->" + std::u16string(call.Name) + u"()", region);
   }
+  CheckMadeAlone(call, receiver, region);
   if (call.Name == u"call" && receiver && receiver->Type() == u"fn" && receiver->Arity >= 0) {
     bool named = false;
     for (const ArgumentNode* argument : arguments) named = named || argument->Name.has_value();

@@ -1,0 +1,88 @@
+// .ahead and .behind on refined values: read outside the type's own methods,
+// and a method reading them called on a value made on its own, in both forms.
+#include <string>
+#include <vector>
+
+#include "AnalysisFixture.h"
+
+namespace Wendril::Language::Testing {
+namespace {
+
+class NeighboursTest : public AnalysisTest {
+ protected:
+  std::vector<std::string> Only(const std::u16string& text, const std::u16string& path) {
+    std::vector<std::string> out = ReportsOf("WD5010", text, path);
+    for (std::string& line : ReportsOf("WD5005", text, path)) out.push_back(std::move(line));
+    return out;
+  }
+};
+
+struct Case {
+  const char* Name;
+  std::u16string Code;
+  std::u16string Xml;
+  std::vector<std::string> Expected;
+};
+
+const std::u16string kKeyCode = u"type Key with [string] {\n  fn next() => .ahead\n}\n";
+const std::u16string kKeyXml =
+    u"<type name=\"Key\" with=\"string\"><fn name=\"next\" value=\".ahead\"/></type>";
+
+const char kOutside[] =
+    "WD5010 e 'ahead' .ahead is read inside Key's own methods, such as fn next(): Key? => .ahead, "
+    "where a value knows the list it was read into.";
+const char kAlone[] =
+    "WD5005 e 'next' ->next() reads .ahead, but this Key was made on its own, not read into a "
+    "typed list, so it has no neighbours. A value knows its neighbours when its list is typed, "
+    "such as $labels as Key[], or a Key[] parameter, field or variable.";
+
+TEST_F(NeighboursTest, ReportsWhatTheRunRefusesInBothForms) {
+  const std::vector<Case> cases = {
+      {"inside the type's own method", kKeyCode, kKeyXml, {}},
+      {"through $this inside the type's own method",
+       u"type Key with [string] {\n  fn next() => $this.behind\n}\n",
+       u"<type name=\"Key\" with=\"string\"><fn name=\"next\" value=\"$this.behind\"/></type>",
+       {}},
+      {"read outside any method of the type",
+       kKeyCode + u"$key = Key('a')\necho $key.ahead\n",
+       kKeyXml + u"<let name=\"key\" value=\"Key('a')\"/><echo value=\"$key.ahead\"/>",
+       {kOutside}},
+      {"a method reading a neighbour on a value made directly",
+       kKeyCode + u"echo Key('a')->next()\n",
+       kKeyXml + u"<echo value=\"Key('a')->next()\"/>",
+       {kAlone}},
+      {"through a variable assigned the made value",
+       kKeyCode + u"$key = Key('a')\necho $key->next()\n",
+       kKeyXml + u"<let name=\"key\" value=\"Key('a')\"/><echo value=\"$key->next()\"/>",
+       {kAlone}},
+      {"a value read from a typed list",
+       kKeyCode + u"fn f(keys: Key[]) {\n  return $keys[0]->next()\n}\n",
+       kKeyXml + u"<fn name=\"f\" params=\"keys: Key[]\"><return value=\"$keys[0]->next()\"/></fn>",
+       {}},
+      {"a method that reads no neighbour",
+       u"type Key with [string] {\n  fn loud() => $value->upper()\n}\necho Key('a')->loud()\n",
+       u"<type name=\"Key\" with=\"string\"><fn name=\"loud\" value=\"$value->upper()\"/></type>"
+       u"<echo value=\"Key('a')->loud()\"/>",
+       {}},
+      {"a type declaring its own field ahead keeps it",
+       u"type Key with [string] {\n  ahead: string\n  fn next() => $value\n}\n"
+       u"$key = Key('a')\necho $key.ahead\n",
+       u"<type name=\"Key\" with=\"string\"><field name=\"ahead\" type=\"string\"/>"
+       u"<fn name=\"next\" value=\"$value\"/></type>"
+       u"<let name=\"key\" value=\"Key('a')\"/><echo value=\"$key.ahead\"/>",
+       {}},
+      {"a refined type with neither methods nor a factory has no neighbours",
+       u"type Key with [string] { min: 1 }\n$key = Key('a')\necho $key.ahead\n",
+       u"<type name=\"Key\" with=\"string\" min=\"1\"/>"
+       u"<let name=\"key\" value=\"Key('a')\"/><echo value=\"$key.ahead\"/>",
+       {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Only(c.Code, u"/project/main.wendril"), c.Expected) << c.Name << " (code)";
+    EXPECT_EQ(Only(u"<wendril>" + c.Xml + u"</wendril>", u"/project/main.wd.xml"), c.Expected)
+        << c.Name << " (markup)";
+  }
+}
+
+}  // namespace
+}  // namespace Wendril::Language::Testing
