@@ -102,11 +102,29 @@ std::optional<ShapeMapper::EmptyValue> ShapeMapper::Initializer(const TypeRef& t
   return std::nullopt;
 }
 
+namespace {
+
+// A union such as int|null takes null as int? does.
+bool NamesNull(const TypeRef& type) {
+  if (type.ListDepth > 0) return false;
+  std::u16string_view rest = type.Name;
+  if (rest.find_first_of(u"([{'\"") != std::u16string_view::npos) return false;
+  if (rest.find(u'|') == std::u16string_view::npos) return false;
+  while (true) {
+    const std::size_t bar = rest.find(u'|');
+    if (Syntax::Trimming::Trim(rest.substr(0, bar)) == u"null") return true;
+    if (bar == std::u16string_view::npos) return false;
+    rest.remove_prefix(bar + 1);
+  }
+}
+
+}  // namespace
+
 Value ShapeMapper::Convert(const Value& value, bool present, const TypeRefPtr& type,
                            const std::u16string& path, const std::optional<std::u16string>& field,
                            std::int32_t depth) {
   if (value.IsNull() || value.IsUnset()) {
-    if (type->Optional) return Value();
+    if (type->Optional || NamesNull(*type)) return Value();
     Problem(path, field,
             u"needs " + Article(*type) + u", but it is " + (present ? u"null" : u"missing") + u".");
     return Value();
