@@ -59,6 +59,17 @@ TEST_F(NeighboursTest, ReportsWhatTheRunRefusesInBothForms) {
        kKeyCode + u"fn f(keys: Key[]) {\n  return $keys[0]->next()\n}\n",
        kKeyXml + u"<fn name=\"f\" params=\"keys: Key[]\"><return value=\"$keys[0]->next()\"/></fn>",
        {}},
+      {"a refinement of a refined type names the root type",
+       kKeyCode + u"type Tag with [Key] {\n  fn back() => .behind\n}\n"
+                  u"$tag = Tag('a')\necho $tag.ahead\n",
+       kKeyXml + u"<type name=\"Tag\" with=\"Key\"><fn name=\"back\" value=\".behind\"/></type>"
+                 u"<let name=\"tag\" value=\"Tag('a')\"/><echo value=\"$tag.ahead\"/>",
+       {kOutside}},
+      {"a record type has no neighbours",
+       u"type Point {\n  x: number\n  fn next() => .ahead\n}\n",
+       u"<type name=\"Point\"><field name=\"x\" type=\"number\"/>"
+       u"<fn name=\"next\" value=\".ahead\"/></type>",
+       {"WD5010 e 'ahead' Point has no field 'ahead'. Its fields are: x."}},
       {"a method that reads no neighbour",
        u"type Key with [string] {\n  fn loud() => $value->upper()\n}\necho Key('a')->loud()\n",
        u"<type name=\"Key\" with=\"string\"><fn name=\"loud\" value=\"$value->upper()\"/></type>"
