@@ -2,6 +2,9 @@
 // signatures and methods (a model's query methods apart), a model's implicit
 // fields and relations, and the value a refinement type reads as.
 #include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Analysis/ExpressionRegion.h"
+#include "Wendril.Language/Analysis/TypeInference.h"
+#include "Wendril.Syntax/Expressions/ExpressionParser.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Text/Trimming.h"
 
@@ -205,10 +208,17 @@ void Analyzer::ApplyComputedValue(const MarkupElement& element, TypeShape* value
     }
     return;
   }
-  if (!rule->GetAttribute(u"value")) return;
-  // What the rule works out is not inferred yet: the type reads as an
-  // unknown value, which no check judges.
-  value->ReadAs(nullptr, value->Base);
+  const MarkupAttribute* attribute = rule->GetAttribute(u"value");
+  if (!attribute) return;
+  // A region of its own, not recorded: the walk checks the rule's text where it stands.
+  ExpressionRegion region;
+  if (attribute->Value) region.Source = *attribute->Value;
+  region.Parse = ExpressionParser::ParseExpression(region.Source.Value());
+  region.Element = rule;
+  region.Attribute = attribute;
+  ExprPtr root = region.Parse.Root();
+  value->ReadAs(root ? Inference().ComputedResult(root, value->Base, value, region) : nullptr,
+                value->Base);
 }
 
 }  // namespace Wendril::Language

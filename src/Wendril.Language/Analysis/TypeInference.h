@@ -85,6 +85,11 @@ class TypeInference {
   TypeShape* ShapesResult(TypeShape* receiver,
                           const Syntax::NodeList<Syntax::ArgumentNode>& arguments,
                           const ExpressionRegion& region);
+  // The shape a type's value rule works out: `value` (or the rule's one parameter) is the
+  // value shape the type is made from, `this` and the item the type's own shape.
+  TypeShape* ComputedResult(Syntax::ExprPtr node, TypeShape* value, TypeShape* item,
+                            const ExpressionRegion& region,
+                            std::optional<std::u16string_view> parameter = std::nullopt);
   // The mask declarations a mask argument names (one name or a list of them).
   std::vector<std::unique_ptr<MaskDeclaration>> MasksNamed(Syntax::ExprPtr mask,
                                                            const ExpressionRegion& region);

@@ -169,5 +169,33 @@ TEST_F(TypeInferenceTest, LongChainsStayLinear) {
   }
 }
 
+// What a type with a value rule reads as: the shape its rule works out from the value the type
+// is made from ("-" when the type has no value shape).
+TEST_F(TypeInferenceTest, ValueRuleResults) {
+  struct Case {
+    const char16_t* Rule;
+    const char* Reads;
+  } cases[] = {
+      {u"$value", "list"},
+      {u"$value->first()", "string"},
+      {u"$value |> first()", "string"},
+      {u"fn(v) => $v->first()", "string"},
+      {u".first()", "string"},
+      {u"fn(v) => $value", "any"},
+      {u"$this", "list"},
+      {u"1 + 2", "number"},
+  };
+  for (const Case& c : cases) {
+    auto analysis =
+        Code(u"type Words with string[] {\n  value: " + std::u16string(c.Rule) + u"\n}\n");
+    const Symbol* word = analysis->RootScope->Lookup(u"Words", 0, false);
+    const TypeShape* instance = word ? word->Shape->Instance : nullptr;
+    std::string reads = "-";
+    if (instance)
+      reads = N(instance->ReadFrom ? instance->Type() : u"(not read) " + instance->Type());
+    EXPECT_EQ(reads, c.Reads) << N(c.Rule);
+  }
+}
+
 }  // namespace
 }  // namespace Wendril::Language::Testing
