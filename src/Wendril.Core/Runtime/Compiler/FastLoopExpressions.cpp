@@ -10,6 +10,7 @@
 #include "Wendril.Core/Runtime/Interpreter/EnvironmentMap.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
+#include "Wendril.Core/Runtime/Shapes/Neighbours.h"
 #include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
@@ -538,6 +539,8 @@ class OMember final : public OExpr {
   [[gnu::noinline]] const Value* Other(Frame& f, const Value& target, Value& scratch) const {
     HeapObject* object = target.Object();
     if (!(target.IsDate() && core_date_) && !(object && object->AsSemanticText())) Fail();
+    // Neighbours are guarded against the scope's this by the general read.
+    if (Neighbours::IsName(node_.Text)) Fail();
     try {
       scratch = f.Owner->GetMember(target, node_, EvalContext{&module_});
     } catch (const WendrilException&) {

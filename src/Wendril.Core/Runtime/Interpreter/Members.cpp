@@ -7,7 +7,9 @@
 #include "Wendril.Core/Runtime/Interpreter/ImportNamespace.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
+#include "Wendril.Core/Runtime/Shapes/Neighbours.h"
 #include "Wendril.Core/Runtime/Shapes/Record.h"
+#include "Wendril.Core/Runtime/Types/RefinedTypeValue.h"
 #include "Wendril.Core/Runtime/Values/IWObject.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
@@ -33,11 +35,23 @@ Value Interpreter::GetMember(const Value& target, std::u16string_view name, Modu
 
 void Interpreter::GuardPrivate(const Value& value, std::u16string_view name, bool is_method,
                                Scope& scope, const ExprPlan& node, const EvalContext& context) {
+  static const NameId kThis = Names::Intern(u"this");
+  // Only a refined type's own methods read the neighbours of its values.
+  if (!is_method && Neighbours::IsName(name) &&
+      dynamic_cast<const RefinedTypeValue*>(value.Object())) {
+    Value self;
+    scope.TryGet(kThis, self);
+    try {
+      Neighbours::Guard(value, name, self);
+    } catch (const WendrilException& error) {
+      throw Fail(node, context, error.Message(), error.Type());
+    }
+    return;
+  }
   const Record* record = AsRecord(Values::Unwrap(value));
   if (!record || !record->Type().HasPrivate()) return;
   const RecordType* owner = record->Type().PrivateOwner(name, is_method);
   if (!owner) return;
-  static const NameId kThis = Names::Intern(u"this");
   if (Value self; scope.TryGet(kThis, self)) {
     if (const Record* inside = AsRecord(Values::Unwrap(self)); inside && inside->Type().IsA(*owner))
       return;
@@ -53,6 +67,14 @@ Value Interpreter::ReadMember(const Value& target_in, std::u16string_view name,
     if (node) return Fail(*node, context, std::move(message), type);
     return WendrilException(std::move(message), type);
   };
+  // A refined value read into a typed list knows the values before and after it.
+  if (Neighbours::IsName(name) && dynamic_cast<const RefinedTypeValue*>(target_in.Object())) {
+    try {
+      return Neighbours::Read(target_in, name);
+    } catch (const WendrilException& error) {
+      throw fail(error.Message(), error.Type());
+    }
+  }
   if (target.IsMap()) {
     Value item;
     // The name's text was hashed once at load, and maps made by literals share it.

@@ -137,17 +137,21 @@ Value Neighbours::Read(const Value& value, std::u16string_view name) {
 
 const RefinedType& Neighbours::Guard(const Value& value, std::u16string_view name,
                                      const ITypeScope* scope) {
+  Value self;
+  if (scope) scope->TryGet(u"this", self);
+  return Guard(value, name, self);
+}
+
+const RefinedType& Neighbours::Guard(const Value& value, std::u16string_view name,
+                                     const Value& self) {
   auto* refined = dynamic_cast<RefinedTypeValue*>(value.Object());
   if (!refined) {
     throw WendrilException(u"." + std::u16string(name) + u" is read on values of a refined type.",
                            u"Name");
   }
   const RefinedType& root = RootOf(*refined->Type);
-  Value self;
-  if (scope && scope->TryGet(u"this", self)) {
-    if (auto* receiver = dynamic_cast<RefinedTypeValue*>(self.Object())) {
-      if (&RootOf(*receiver->Type) == &root) return root;
-    }
+  if (auto* receiver = dynamic_cast<RefinedTypeValue*>(self.Object())) {
+    if (&RootOf(*receiver->Type) == &root) return root;
   }
   const std::u16string& r = root.TypeNameText;
   throw WendrilException(u"." + std::u16string(name) + u" is read inside " + r +

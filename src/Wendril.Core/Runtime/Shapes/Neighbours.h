@@ -44,6 +44,8 @@ struct Neighbours {
   // The root type when the scope may read neighbours; a Name error otherwise.
   static const RefinedType& Guard(const Value& value, std::u16string_view name,
                                   const ITypeScope* scope);
+  // The same, given what `this` holds where the read is (none: nothing).
+  static const RefinedType& Guard(const Value& value, std::u16string_view name, const Value& self);
   // "ahead" or "behind", whichever the element's texts mention first.
   static std::u16string FirstRead(const Syntax::MarkupElement& element);
   static std::u16string MadeAlone(std::u16string_view method, std::u16string_view type_name,
