@@ -104,15 +104,24 @@ void Neighbours::Link(ListObject& list) {
     reads = reads || (refined && refined->Type->ReadsNeighbours());
   }
   if (!reads) return;
-  auto placed = std::make_shared<std::vector<Value>>(items.size());
+  // The shared list holds the values without their places, so that no value holds, through
+  // its neighbours, the list that holds it: reference counts alone free them all.
+  auto originals = std::make_shared<std::vector<Value>>(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     auto* refined = dynamic_cast<RefinedTypeValue*>(items[i].Object());
-    (*placed)[i] = refined ? Value::Object(MakeRef<RefinedTypeValue>(*refined, placed,
-                                                                     static_cast<std::int32_t>(i)))
-                           : items[i];
+    (*originals)[i] = refined && refined->Neighbours
+                          ? Value::Object(MakeRef<RefinedTypeValue>(*refined, nullptr, 0))
+                          : items[i];
   }
-  std::shared_ptr<const std::vector<Value>> shared = placed;
-  for (std::size_t i = 0; i < items.size(); ++i) list.Set(i, (*shared)[i]);
+  std::shared_ptr<const std::vector<Value>> shared = originals;
+  for (std::size_t i = 0; i < items.size(); ++i) list.Set(i, Placed(shared, i));
+}
+
+Value Neighbours::Placed(const std::shared_ptr<const std::vector<Value>>& list, std::size_t place) {
+  const Value& original = (*list)[place];
+  auto* refined = dynamic_cast<RefinedTypeValue*>(original.Object());
+  if (!refined) return original;
+  return Value::Object(MakeRef<RefinedTypeValue>(*refined, list, static_cast<std::int32_t>(place)));
 }
 
 const RefinedType& Neighbours::RootOf(const RefinedType& type) {
@@ -132,7 +141,7 @@ Value Neighbours::Read(const Value& value, std::u16string_view name) {
   }
   std::int64_t place = refined->Place + (name == u"ahead" ? 1 : -1);
   if (place < 0 || place >= static_cast<std::int64_t>(refined->Neighbours->size())) return Value();
-  return (*refined->Neighbours)[static_cast<std::size_t>(place)];
+  return Placed(refined->Neighbours, static_cast<std::size_t>(place));
 }
 
 const RefinedType& Neighbours::Guard(const Value& value, std::u16string_view name,

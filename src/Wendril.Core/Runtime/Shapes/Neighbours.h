@@ -3,9 +3,12 @@
 // value before), and the texts of the errors and editor messages about them.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Wendril.Core/Runtime/Values/HeapObject.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
@@ -41,6 +44,8 @@ struct Neighbours {
   // The neighbour, or null at either end; a Value error for a value made alone.
   static Value Read(const Value& value, std::u16string_view name);
   static const RefinedType& RootOf(const RefinedType& type);
+  // The value at a place of a linked list, knowing its place there.
+  static Value Placed(const std::shared_ptr<const std::vector<Value>>& list, std::size_t place);
   // The root type when the scope may read neighbours; a Name error otherwise.
   static const RefinedType& Guard(const Value& value, std::u16string_view name,
                                   const ITypeScope* scope);
