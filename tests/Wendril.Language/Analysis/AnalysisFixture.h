@@ -35,6 +35,14 @@ inline std::string Described(const std::u16string& text, const Syntax::Diagnosti
   return line;
 }
 
+// One mistake written in both forms, with the reports both give.
+struct FormsCase {
+  const char* Name;
+  std::u16string Code;
+  std::u16string Xml;
+  std::vector<std::string> Expected;
+};
+
 class AnalysisTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -95,6 +103,18 @@ class AnalysisTest : public ::testing::Test {
       if (line.rfind(code + " ", 0) == 0) out.push_back(std::move(line));
     }
     return out;
+  }
+
+  // Each case's code form and XML form (inside a wendril root when `wrap`) give its reports.
+  template <class Report>
+  void ExpectBothForms(const std::vector<FormsCase>& cases, Report report, bool wrap = false) {
+    for (const FormsCase& c : cases) {
+      EXPECT_EQ(report(c.Code, u"/project/main.wendril"), c.Expected) << c.Name << " (code form)";
+      EXPECT_EQ(
+          report(wrap ? u"<wendril>" + c.Xml + u"</wendril>" : c.Xml, u"/project/main.wd.xml"),
+          c.Expected)
+          << c.Name << " (XML form)";
+    }
   }
 
   Wendril::Testing::FakeFileSystem files_;

@@ -21,12 +21,7 @@ class ComparisonsTest : public AnalysisTest {
   }
 };
 
-struct Case {
-  const char* Name;
-  std::u16string Code;
-  std::u16string Xml;
-  std::vector<std::string> Expected;
-};
+using Case = FormsCase;
 
 TEST_F(ComparisonsTest, BothForms) {
   const std::u16string kFn = u"<fn name=\"f\" params=\"s: small|large\">";
@@ -63,10 +58,9 @@ TEST_F(ComparisonsTest, BothForms) {
        u"<wendril><let name=\"n\" value=\"3\" /><echo>{ $n == '3' }</echo></wendril>",
        {}},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Reports(c.Code, u"/project/main.wendril"), c.Expected) << c.Name;
-    EXPECT_EQ(Reports(c.Xml, u"/project/main.wd.xml"), c.Expected) << c.Name;
-  }
+  ExpectBothForms(cases, [this](const std::u16string& text, const std::u16string& path) {
+    return Reports(text, path);
+  });
 }
 
 }  // namespace

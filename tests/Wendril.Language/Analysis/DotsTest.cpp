@@ -22,12 +22,7 @@ class DotsTest : public AnalysisTest {
   }
 };
 
-struct Case {
-  const char* Name;
-  std::u16string Code;
-  std::u16string Xml;
-  std::vector<std::string> Expected;
-};
+using Case = FormsCase;
 
 TEST_F(DotsTest, BothForms) {
   const std::u16string kFn = u"fn f(s: 'small'|'large') => $s\n";
@@ -80,10 +75,9 @@ TEST_F(DotsTest, BothForms) {
        {"WD5009 '.or' 'style' of @format_list() takes its words bare, without the dot: or. "
         "[Change to or: or]"}},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Reports(c.Code, u"/project/main.wendril"), c.Expected) << c.Name;
-    EXPECT_EQ(Reports(c.Xml, u"/project/main.wd.xml"), c.Expected) << c.Name;
-  }
+  ExpectBothForms(cases, [this](const std::u16string& text, const std::u16string& path) {
+    return Reports(text, path);
+  });
 }
 
 }  // namespace

@@ -15,17 +15,9 @@ class ErrorTypesTest : public AnalysisTest {
   std::vector<std::string> Xml(const std::u16string& body) {
     return Reports(u"<wendril>" + body + u"</wendril>", u"/project/main.wd.xml");
   }
-  std::vector<std::string> Code(const std::u16string& text) {
-    return Reports(text, u"/project/main.wendril");
-  }
 };
 
-struct Case {
-  const char* Name;
-  std::u16string Code;
-  std::u16string Xml;
-  std::vector<std::string> Expected;
-};
+using Case = FormsCase;
 
 TEST_F(ErrorTypesTest, DeclarationsInBothForms) {
   const std::vector<Case> cases = {
@@ -61,10 +53,12 @@ TEST_F(ErrorTypesTest, DeclarationsInBothForms) {
        u"<enum name=\"Size\" values=\"small, large, small\"/>",
        {"WD3006 e 'small' 'small' is listed twice."}},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Code(c.Code), c.Expected) << c.Name << " (code form)";
-    EXPECT_EQ(Xml(c.Xml), c.Expected) << c.Name << " (XML form)";
-  }
+  ExpectBothForms(
+      cases,
+      [this](const std::u16string& text, const std::u16string& path) {
+        return Reports(text, path);
+      },
+      true);
 }
 
 TEST_F(ErrorTypesTest, NamesAndCallsInBothForms) {
@@ -106,10 +100,12 @@ TEST_F(ErrorTypesTest, NamesAndCallsInBothForms) {
                       u"<echo value=\"notfound(1)\"/>",
        {}},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Code(c.Code), c.Expected) << c.Name << " (code form)";
-    EXPECT_EQ(Xml(c.Xml), c.Expected) << c.Name << " (XML form)";
-  }
+  ExpectBothForms(
+      cases,
+      [this](const std::u16string& text, const std::u16string& path) {
+        return Reports(text, path);
+      },
+      true);
   // A lower-case word after catch is the code form's variable, so capitals
   // are asked for in the XML form only.
   EXPECT_EQ(Xml(declared_xml + u"<try><echo value=\"1\"/><catch type=\"Mising, notfound\">"

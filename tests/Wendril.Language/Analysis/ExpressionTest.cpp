@@ -23,12 +23,7 @@ class ExpressionTest : public AnalysisTest {
 };
 
 // One mistake in both forms, with the reports both give.
-struct Case {
-  const char* Name;
-  std::u16string Code;
-  std::u16string Xml;
-  std::vector<std::string> Expected;
-};
+using Case = FormsCase;
 
 TEST_F(ExpressionTest, MistakesInBothForms) {
   const std::vector<Case> cases = {
@@ -127,10 +122,12 @@ TEST_F(ExpressionTest, MistakesInBothForms) {
        u"<let name=\"x\" value=\"1 +\"/>",
        {"WD2001 e '+' Expected an expression after '+'."}},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Code(c.Code), c.Expected) << c.Name << " (code form)";
-    EXPECT_EQ(Xml(c.Xml), c.Expected) << c.Name << " (XML form)";
-  }
+  ExpectBothForms(
+      cases,
+      [this](const std::u16string& text, const std::u16string& path) {
+        return Reports(text, path);
+      },
+      true);
 }
 
 // Extension methods that replace a built-in one, worded by form.

@@ -21,12 +21,7 @@ class LambdaShapesTest : public AnalysisTest {
   }
 };
 
-struct Case {
-  const char* Name;
-  std::u16string Code;
-  std::u16string Xml;
-  std::vector<std::string> Expected;
-};
+using Case = FormsCase;
 
 TEST_F(LambdaShapesTest, BothForms) {
   const std::string kUper =
@@ -50,10 +45,9 @@ TEST_F(LambdaShapesTest, BothForms) {
        u"name=\"n\" value=\"['a']\" /><echo>{ $n->map2(fn(x) => $x->uper()) }</echo></wendril>",
        {}},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Reports(c.Code, u"/project/main.wendril"), c.Expected) << c.Name;
-    EXPECT_EQ(Reports(c.Xml, u"/project/main.wd.xml"), c.Expected) << c.Name;
-  }
+  ExpectBothForms(cases, [this](const std::u16string& text, const std::u16string& path) {
+    return Reports(text, path);
+  });
 }
 
 TEST_F(LambdaShapesTest, CallbacksAndNull) {
@@ -75,10 +69,9 @@ TEST_F(LambdaShapesTest, CallbacksAndNull) {
        u"null) }</echo></wendril>",
        {"WD5005 'null' The 'x' argument needs int, but this value is null."}},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Reports(c.Code, u"/project/main.wendril"), c.Expected) << c.Name;
-    EXPECT_EQ(Reports(c.Xml, u"/project/main.wd.xml"), c.Expected) << c.Name;
-  }
+  ExpectBothForms(cases, [this](const std::u16string& text, const std::u16string& path) {
+    return Reports(text, path);
+  });
 }
 
 }  // namespace

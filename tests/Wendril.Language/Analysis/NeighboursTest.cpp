@@ -17,12 +17,7 @@ class NeighboursTest : public AnalysisTest {
   }
 };
 
-struct Case {
-  const char* Name;
-  std::u16string Code;
-  std::u16string Xml;
-  std::vector<std::string> Expected;
-};
+using Case = FormsCase;
 
 const std::u16string kKeyCode = u"type Key with [string] {\n  fn next() => .ahead\n}\n";
 const std::u16string kKeyXml =
@@ -88,11 +83,10 @@ TEST_F(NeighboursTest, ReportsWhatTheRunRefusesInBothForms) {
        u"<let name=\"key\" value=\"Key('a')\"/><echo value=\"$key.ahead\"/>",
        {}},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Only(c.Code, u"/project/main.wendril"), c.Expected) << c.Name << " (code)";
-    EXPECT_EQ(Only(u"<wendril>" + c.Xml + u"</wendril>", u"/project/main.wd.xml"), c.Expected)
-        << c.Name << " (markup)";
-  }
+  ExpectBothForms(
+      cases,
+      [this](const std::u16string& text, const std::u16string& path) { return Only(text, path); },
+      true);
 }
 
 }  // namespace

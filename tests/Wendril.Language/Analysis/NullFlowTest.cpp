@@ -22,12 +22,7 @@ class NullFlowTest : public AnalysisTest {
   }
 };
 
-struct Case {
-  const char* Name;
-  std::u16string Code;
-  std::u16string Xml;
-  std::vector<std::string> Expected;
-};
+using Case = FormsCase;
 
 const char kDeclared[] =
     "WD5018 w '$u' $u may be null ($u is declared string?), and .size on null stops the script. "
@@ -104,10 +99,10 @@ TEST_F(NullFlowTest, WarnsWithTheSourceInBothForms) {
        u"<echo value=\"$u.size\"/>",
        {}},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Code(c.Code), c.Expected) << c.Name << " (code form)";
-    EXPECT_EQ(Xml(c.Xml), c.Expected) << c.Name << " (XML form)";
-  }
+  ExpectBothForms(
+      cases,
+      [this](const std::u16string& text, const std::u16string& path) { return Only(text, path); },
+      true);
 }
 
 TEST_F(NullFlowTest, FollowsAtMostFiveVariables) {

@@ -30,12 +30,7 @@ class ParameterTypesTest : public AnalysisTest {
   }
 };
 
-struct Case {
-  const char* Name;
-  std::u16string Code;
-  std::u16string Xml;
-  std::vector<std::string> Expected;
-};
+using Case = FormsCase;
 
 TEST_F(ParameterTypesTest, BothForms) {
   const std::string kAsk =
@@ -62,10 +57,9 @@ TEST_F(ParameterTypesTest, BothForms) {
        u"<wendril><fn name=\"f\" params=\"a: int, b = 1\"><echo>{$a}</echo></fn></wendril>",
        {}},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Hints(c.Code, u"/project/main.wendril"), c.Expected) << c.Name;
-    EXPECT_EQ(Hints(c.Xml, u"/project/main.wd.xml"), c.Expected) << c.Name;
-  }
+  ExpectBothForms(cases, [this](const std::u16string& text, const std::u16string& path) {
+    return Hints(text, path);
+  });
 }
 
 }  // namespace

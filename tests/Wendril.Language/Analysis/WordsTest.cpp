@@ -21,12 +21,7 @@ class WordsTest : public AnalysisTest {
   }
 };
 
-struct Case {
-  const char* Name;
-  std::u16string Code;
-  std::u16string Xml;
-  std::vector<std::string> Expected;
-};
+using Case = FormsCase;
 
 TEST_F(WordsTest, BothForms) {
   const std::vector<Case> cases = {
@@ -59,10 +54,9 @@ TEST_F(WordsTest, BothForms) {
        u"catch => 1) }</echo><echo>{ match 3 { _ => 1 } }</echo></wendril>",
        {}},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Reports(c.Code, u"/project/main.wendril"), c.Expected) << c.Name;
-    EXPECT_EQ(Reports(c.Xml, u"/project/main.wd.xml"), c.Expected) << c.Name;
-  }
+  ExpectBothForms(cases, [this](const std::u16string& text, const std::u16string& path) {
+    return Reports(text, path);
+  });
 }
 
 }  // namespace
