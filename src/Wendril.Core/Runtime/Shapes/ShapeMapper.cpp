@@ -1,5 +1,6 @@
 #include "Wendril.Core/Runtime/Shapes/ShapeMapper.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -102,29 +103,27 @@ std::optional<ShapeMapper::EmptyValue> ShapeMapper::Initializer(const TypeRef& t
   return std::nullopt;
 }
 
-namespace {
-
-// A union such as int|null takes null as int? does.
-bool NamesNull(const TypeRef& type) {
+// A union with null among its members, such as int|null, takes null as int? does.
+bool ShapeMapper::UnionTakesNull(const TypeRef& type) const {
   if (type.ListDepth > 0) return false;
-  std::u16string_view rest = type.Name;
-  if (rest.find_first_of(u"([{'\"") != std::u16string_view::npos) return false;
-  if (rest.find(u'|') == std::u16string_view::npos) return false;
-  while (true) {
-    const std::size_t bar = rest.find(u'|');
-    if (Syntax::Trimming::Trim(rest.substr(0, bar)) == u"null") return true;
-    if (bar == std::u16string_view::npos) return false;
-    rest.remove_prefix(bar + 1);
-  }
+  const Value declared =
+      type.Declared.IsHeap() ? type.Declared : Shapes::TryResolve(type, scope_, module_);
+  const auto* union_type = dynamic_cast<const UnionType*>(declared.Object());
+  if (!union_type) return false;
+  // The type text reads null as a word of the union.
+  const auto& words = union_type->Words;
+  if (std::find(words.begin(), words.end(), u"null") != words.end()) return true;
+  return std::any_of(union_type->Types.begin(), union_type->Types.end(),
+                     [](const TypeRefPtr& member) {
+                       return member->Optional || (member->Name == u"null" && !member->ListDepth);
+                     });
 }
-
-}  // namespace
 
 Value ShapeMapper::Convert(const Value& value, bool present, const TypeRefPtr& type,
                            const std::u16string& path, const std::optional<std::u16string>& field,
                            std::int32_t depth) {
   if (value.IsNull() || value.IsUnset()) {
-    if (type->Optional || NamesNull(*type)) return Value();
+    if (type->Optional || UnionTakesNull(*type)) return Value();
     Problem(path, field,
             u"needs " + Article(*type) + u", but it is " + (present ? u"null" : u"missing") + u".");
     return Value();

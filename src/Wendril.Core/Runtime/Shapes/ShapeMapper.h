@@ -44,6 +44,7 @@ class ShapeMapper {
   bool ListFromText;
 
   void Problem(std::u16string path, std::optional<std::u16string> field, std::u16string message);
+  bool UnionTakesNull(const TypeRef& type) const;
   Value Convert(const Value& value, bool present, const TypeRefPtr& type,
                 const std::u16string& path, const std::optional<std::u16string>& field,
                 std::int32_t depth);
