@@ -188,11 +188,19 @@ Database::~Database() = default;
 
 Database& Database::For(Core::WendrilHost* host, std::u16string_view folder,
                         const std::optional<std::u16string>& connection) {
-  // A test file's default connection is its private database, whatever the settings say.
-  if (host && host->TestFile && (!connection || *connection == u"main")) {
-    if (Database* test = ForTest(*host, folder)) {
-      test->InZoneOf(folder);
-      return *test;
+  // A sandbox's or a test file's default connection is its private database, whatever the
+  // settings say.
+  if (host && (!connection || *connection == u"main")) {
+    if (host->Sandbox) {
+      Database& sandbox = ForSandbox(*host);
+      sandbox.InZoneOf(folder);
+      return sandbox;
+    }
+    if (host->TestFile) {
+      if (Database* test = ForTest(*host, folder)) {
+        test->InZoneOf(folder);
+        return *test;
+      }
     }
   }
   // Every statement asks for its database; resolving the settings again (paths, options, the
@@ -264,7 +272,9 @@ Database& Database::For(Core::CallContext& call, const std::optional<std::u16str
 
 Database& Database::For(Kept& kept, Core::WendrilHost& host, std::u16string_view folder,
                         const std::optional<std::u16string>& connection) {
-  if (host.TestFile || host.EnvironmentOverrides) return For(&host, folder, connection);
+  if (host.TestFile || host.Sandbox || host.EnvironmentOverrides) {
+    return For(&host, folder, connection);
+  }
   {
     std::lock_guard guard(kept.Lock);
     if (kept.Db && kept.Config->Generation() == kept.Generation) {

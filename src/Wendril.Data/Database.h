@@ -68,14 +68,17 @@ class Database final : public Core::HeapObject, public Core::IWObject {
     std::uint64_t Generation = 0;
     Database* Db = nullptr;
   };
-  // As `For`, through what `kept` holds; tests, and hosts whose environment is overridden for
-  // a while, resolve every time.
+  // As `For`, through what `kept` holds; tests, sandboxes, and hosts whose environment is
+  // overridden for a while, resolve every time.
   static Database& For(Kept& kept, Core::WendrilHost& host, std::u16string_view folder,
                        const std::optional<std::u16string>& connection);
 
   // The private database of the host's test file, built once from the project's migrations
   // (or its models) on first use; null when the project's tests use the configured database.
   static Database* ForTest(Core::WendrilHost& host, std::u16string_view folder);
+  // The private database of a sandbox host, made empty on first use and kept while the host
+  // keeps it open.
+  static Database& ForSandbox(Core::WendrilHost& host);
   // A new in-memory SQLite handle outside the shared cache, closed when the host's test file
   // is done.
   static Ref<Database> InMemory(Core::WendrilHost& host, std::u16string_view where);

@@ -1,7 +1,8 @@
-// The private databases of test files: one in-memory SQLite database per test file, built from
-// the project's migrations (or its models) on first use and closed when the file is done.
-// Each test works in a transaction rolled back when it ends (Database::BeginTest), so tests of
-// one file share the tables but never each other's rows.
+// The private databases of test files and sandboxes. A test file gets one in-memory SQLite
+// database, built from the project's migrations (or its models) on first use and closed when
+// the file is done; each test works in a transaction rolled back when it ends
+// (Database::BeginTest), so tests of one file share the tables but never each other's rows.
+// A sandbox host gets an empty one: its examples make their own tables.
 #include <atomic>
 #include <filesystem>
 #include <random>
@@ -61,6 +62,24 @@ Ref<Database> Database::InMemory(Core::WendrilHost& host, std::u16string_view wh
   Ref<Database> db = MakeRef<Database>(std::move(settings));
   host.FileCleanups.push_back([db] { db->Close(); });
   return db;
+}
+
+Database& Database::ForSandbox(Core::WendrilHost& host) {
+  // Made under the item map's lock, so two flows of one host never make two databases.
+  auto item = host.ItemOr<TestDatabaseItem>(u"Wendril.Data.TestDatabase", [&host] {
+    auto made = std::make_shared<TestDatabaseItem>();
+    made->Db = InMemory(host, u"memory");
+    made->Decided = true;
+    return made;
+  });
+  std::lock_guard guard(item->Lock);
+  if (!item->Db) {
+    // The host ran tests before it became a sandbox: the sandbox still starts empty.
+    item->Db = InMemory(host, u"memory");
+    item->Decided = true;
+    item->BuiltFrom = nullptr;
+  }
+  return *item->Db;
 }
 
 Database* Database::ForTest(Core::WendrilHost& host, std::u16string_view folder) {

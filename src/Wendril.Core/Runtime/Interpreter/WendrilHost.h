@@ -156,6 +156,9 @@ class WendrilHost {
   // What a service undoes after each test (run last first) and after the file (run in order).
   std::vector<std::function<void()>> TestCleanups;
   std::vector<std::function<void()>> FileCleanups;
+  // Set on the hosts that run documentation examples: their default database is a private,
+  // empty one, so an example never touches the project's data.
+  bool Sandbox = false;
 
   // Refuses writing on a read-only host: "{what} can't change files here: files are read-only."
   void CheckWrite(std::u16string_view what) const;
