@@ -516,6 +516,22 @@ class Analyzer {
                                                 std::u16string_view name) const;
   void CheckMethodReadAsField(const Syntax::MemberNode& member, const ExpressionRegion& region);
   static std::u16string Article(std::u16string_view type);
+  // Wording of a method that works on another kind of value.
+  static std::u16string Plural(std::u16string_view type);
+  static bool HasTextForm(std::u16string_view type);
+  static bool IsSemanticText(std::u16string_view type);
+  static bool IsFenceType(std::u16string_view type);
+  static std::u16string ToStringHint(const Syntax::CallableInfo& method, std::u16string_view type,
+                                     std::u16string_view prefix, std::u16string_view name);
+  // A retired call rewritten to a replacement that opens its own brackets
+  // (`convert(from: json`), keeping the arguments written.
+  std::optional<Syntax::QuickFix> RetiredCallFix(Syntax::TextSpan name_span,
+                                                 std::u16string_view replacement) const;
+  // The method exists, for other kinds than the receiver's (`candidates`, best first).
+  void ReportOtherReceiver(std::u16string_view name, Syntax::TextSpan name_span,
+                           const TypeShape& receiver, std::u16string_view type,
+                           std::u16string_view prefix,
+                           const std::vector<const Syntax::CallableInfo*>& candidates);
   // A method that an extension or a declaration of the script adds by that name.
   bool ScriptMethodNamed(std::u16string_view name);
   // A method on its receiver's shape: what the script declares, then the
@@ -905,6 +921,10 @@ class Analyzer {
                      std::vector<std::u16string>& words) const;
   bool ReportUnquotedText(const Syntax::BinaryNode& node, const ExpressionRegion& region,
                           Analysis::Scope& scope);
+  // Text made only of date pattern letters and separators (dd-MM-yyyy).
+  static bool DatePattern(std::u16string_view text);
+  // Where the name ends when the line up to `start` reads `$name =`.
+  std::optional<int32_t> AssignedNameEnd(int32_t start) const;
 
   const std::optional<std::u16string>& Path() const { return path_; }
   const std::optional<std::u16string>& Folder() const { return folder_; }

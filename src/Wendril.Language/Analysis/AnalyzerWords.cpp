@@ -10,6 +10,7 @@
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
 #include "Wendril.Syntax/Grammar/OperatorTable.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
+#include "Wendril.Syntax/Metadata/NativeTypes.h"
 #include "Wendril.Syntax/Text/Trimming.h"
 
 namespace Wendril::Language {
@@ -123,12 +124,56 @@ bool Analyzer::ReportUnquotedText(const BinaryNode& node, const ExpressionRegion
   if (node.Span.Start < 0 || node.Span.End() > static_cast<int32_t>(value.size())) return false;
   const std::u16string text(Trimming::Trim(value.substr(
       static_cast<std::size_t>(node.Span.Start), static_cast<std::size_t>(node.Span.Length))));
-  Report(span, DiagnosticSeverity::Error, u"WD2004",
-         Wording(text + u" isn't a value: " + listed +
-                 (words.size() == 1 ? u" isn't a variable" : u" aren't variables") +
-                 u", so it can't be worked out. Text needs quotes ('" + text + u"')."),
-         {QuickFix::Replace(u"Quote as '" + text + u"'", span, u"'" + text + u"'")});
+  std::u16string message = text + u" isn't a value: " + listed +
+                           (words.size() == 1 ? u" isn't a variable" : u" aren't variables") +
+                           u", so it can't be worked out. Text needs quotes ('" + text + u"').";
+  std::vector<QuickFix> fixes = {
+      QuickFix::Replace(u"Quote as '" + text + u"'", span, u"'" + text + u"'")};
+  if (DatePattern(text) && NativeTypes::Get(u"date_format")) {
+    message += u" For a date pattern, give the variable the date_format type.";
+    if (std::optional<int32_t> name_end = IsCode() ? AssignedNameEnd(span.Start) : std::nullopt) {
+      const std::u16string written(
+          std::u16string_view(source_->Text()).substr(span.Start, span.Length));
+      fixes.push_back(QuickFix(
+          u"Make it a date_format",
+          {TextChange{TextSpan(*name_end, 0), u": date_format"}, TextChange{span, written}}));
+    }
+  }
+  Report(span, DiagnosticSeverity::Error, u"WD2004", Wording(message), std::move(fixes));
   return true;
+}
+
+bool Analyzer::DatePattern(std::u16string_view text) {
+  static constexpr std::u16string_view kCharacters = u"dMyHhmsfaEtz-/.: ";
+  for (char16_t c : text) {
+    if (kCharacters.find(c) == std::u16string_view::npos) return false;
+  }
+  return !text.empty();
+}
+
+std::optional<int32_t> Analyzer::AssignedNameEnd(int32_t start) const {
+  // The line so far must be `name =` or `$name =`, blanks allowed around.
+  const std::u16string_view text = source_->Text();
+  int32_t line = start;
+  while (line > 0 && text[line - 1] != u'\n') --line;
+  auto blank = [&](int32_t at) { return text[at] == u' ' || text[at] == u'\t'; };
+  auto word = [&](int32_t at, bool first) {
+    const char16_t c = text[at];
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' ||
+           (!first && c >= u'0' && c <= u'9');
+  };
+  int32_t at = line;
+  while (at < start && blank(at)) ++at;
+  if (at < start && text[at] == u'$') ++at;
+  if (at >= start || !word(at, true)) return std::nullopt;
+  while (at < start && word(at, false)) ++at;
+  const int32_t name_end = at;
+  while (at < start && blank(at)) ++at;
+  if (at >= start || text[at] != u'=') return std::nullopt;
+  ++at;
+  while (at < start && blank(at)) ++at;
+  if (at != start) return std::nullopt;
+  return name_end;
 }
 
 }  // namespace Wendril::Language

@@ -80,7 +80,13 @@ void Analyzer::CheckMethod(std::u16string_view name, TextSpan name_span, TypeSha
   const std::vector<const CallableInfo*>& accepted = AcceptedMethods(name, type, facts);
   if (accepted.empty()) {
     if (!piped && FieldOrRetired(name, name_span, *receiver, type)) return;
-    if (!catalog_.GetMethods(name, std::nullopt, nullptr).empty()) return;
+    const std::vector<const CallableInfo*> elsewhere = catalog_.GetMethods(name, type, &facts);
+    if (!elsewhere.empty()) {
+      // A list of items not known may be a list of a native type, with its own methods.
+      const TypeShape* item = receiver->Element();
+      if (receiver->Type() == u"list" && (!item || item->Type() == u"any")) return;
+      return ReportOtherReceiver(name, name_span, *receiver, type, prefix, elsewhere);
+    }
     std::vector<std::u16string> names;
     for (const CallableInfo* method : catalog_.MethodsFor(type, &facts)) {
       names.push_back(method->Name);
@@ -169,10 +175,17 @@ bool Analyzer::FieldOrRetired(std::u16string_view name, TextSpan name_span,
                               const TypeShape& receiver, std::u16string_view type) {
   if (const RetiredInfo* retired = RetiredMembers::Method(receiver.Type(), name)) {
     std::vector<QuickFix> fixes;
-    if (retired->NewName && retired->NewName->find(u'(') == std::u16string::npos &&
-        !retired->NewName->starts_with(u'.')) {
-      fixes.push_back(
-          QuickFix::Replace(u"Change to " + *retired->NewName, name_span, *retired->NewName));
+    const std::u16string replacement = retired->NewName.value_or(u"");
+    if (replacement.find(u'(') != std::u16string::npos) {
+      if (std::optional<QuickFix> fix = RetiredCallFix(name_span, replacement)) {
+        fixes.push_back(std::move(*fix));
+      }
+    } else if (replacement.starts_with(u'.')) {
+      if (std::optional<TextChange> change = CallToField(name_span, replacement.substr(1))) {
+        fixes.push_back(QuickFix(u"Change to " + replacement, {std::move(*change)}));
+      }
+    } else if (!replacement.empty()) {
+      fixes.push_back(QuickFix::Replace(u"Change to " + replacement, name_span, replacement));
     }
     Report(name_span, DiagnosticSeverity::Error, u"WD5003",
            Wording::Prose(u"->" + std::u16string(name) + u"() is no longer part of Wendril. " +

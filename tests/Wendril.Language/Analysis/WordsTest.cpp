@@ -59,5 +59,31 @@ TEST_F(WordsTest, BothForms) {
   });
 }
 
+// A date pattern written without quotes: the sentence in both forms, and in
+// the code form a fix that types the variable it is assigned to.
+TEST_F(WordsTest, DatePatterns) {
+  const std::string pattern =
+      "WD2004 'dd-MM-yyyy' dd-MM-yyyy isn't a value: dd, MM and yyyy aren't variables, so it "
+      "can't be worked out. Text needs quotes ('dd-MM-yyyy'). For a date pattern, give the "
+      "variable the date_format type. [Quote as 'dd-MM-yyyy': 'dd-MM-yyyy']";
+  ExpectBothForms({{"echoed",
+                    u"echo dd-MM-yyyy\n",
+                    u"<wendril><echo>{ dd-MM-yyyy }</echo></wendril>",
+                    {pattern}}},
+                  [this](const std::u16string& text, const std::u16string& path) {
+                    return Reports(text, path);
+                  });
+  EXPECT_EQ(
+      Reports(u"$fmt = dd-MM-yyyy\n", u"/project/main.wendril"),
+      std::vector<std::string>{pattern + " [Make it a date_format: : date_format dd-MM-yyyy]"});
+  EXPECT_EQ(Reports(u"<wendril><let name=\"fmt\" value=\"dd-MM-yyyy\" /></wendril>",
+                    u"/project/main.wd.xml"),
+            std::vector<std::string>{pattern});
+  // Letters outside the pattern's make plain unquoted text.
+  EXPECT_EQ(Reports(u"$x = dd-MM-yyyy-q\n", u"/project/main.wendril").size(), 1u);
+  EXPECT_EQ(Reports(u"$x = dd-MM-yyyy-q\n", u"/project/main.wendril")[0].find("date pattern"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace Wendril::Language::Testing

@@ -1,0 +1,60 @@
+// Methods called on a value they don't work on, in both forms: the kind they
+// work on with a hint to reach them through the value's text, a near name of
+// the value's own kind, and retired calls rewritten with their arguments.
+#include <string>
+#include <vector>
+
+#include "AnalysisFixture.h"
+
+namespace Wendril::Language::Testing {
+namespace {
+
+class MethodsTest : public AnalysisTest {};
+
+TEST_F(MethodsTest, MethodsOfOtherKinds) {
+  const std::vector<FormsCase> cases = {
+      {"a method of text on a number, a bool, a date and a list",
+       u"$n = 5\necho $n->trim()\necho true->upper()\n$d = '2024-01-01' as date\n"
+       u"echo $d->upper()\necho [1, 2]->upper()\n",
+       u"<let name=\"n\" value=\"5\"/><echo value=\"$n->trim()\"/><echo value=\"true->upper()\"/>"
+       u"<let name=\"d\" value=\"'2024-01-01' as date\"/><echo value=\"$d->upper()\"/>"
+       u"<echo value=\"[1, 2]->upper()\"/>",
+       {"WD5005 w 'trim' ->trim() works on strings, but this value is a number. Use "
+        "->to_string()->trim() to work on its text.",
+        "WD5005 e 'upper' ->upper() works on strings, but this value is a bool. Use "
+        "->to_string()->upper() to work on its text.",
+        "WD5005 e 'upper' ->upper() works on strings, but this value is a date. Use "
+        "->to_string()->upper() to work on its text.",
+        "WD5005 e 'upper' ->upper() works on strings, but this value is a list."}},
+      {"a method of numbers on text, and a near name of the list's own",
+       u"echo 'abc'->floor()\necho [1, 2]->replace(1, 2)\n",
+       u"<echo value=\"'abc'->floor()\"/><echo value=\"[1, 2]->replace(1, 2)\"/>",
+       {"WD5005 w 'floor' ->floor() works on numbers, but this value is a string.",
+        "WD5003 e 'replace' A list has no ->replace(). Did you mean ->replace_at()? [Change to "
+        "replace_at: replace_at]"}},
+      {"a list whose items aren't known may be of a type with its own methods",
+       u"$items = [1, 'two']->only('semver')\necho $items->upper()\n",
+       u"<let name=\"items\" value=\"[1, 'two']->only('semver')\"/>"
+       u"<echo value=\"$items->upper()\"/>",
+       {}},
+      {"retired calls whose replacement opens its own brackets",
+       u"$s = '{}'\necho $s->json()\necho $s->json( 1)\necho $s->cells()\n",
+       u"<let name=\"s\" value=\"'{}'\"/><echo value=\"$s->json()\"/>"
+       u"<echo value=\"$s->json( 1)\"/><echo value=\"$s->cells()\"/>",
+       {"WD5003 e 'json' ->json() is no longer part of Wendril. Use ->convert(from: json), or "
+        "->convert(from: json, as: Repo). [Change to ->convert(from: json): convert(from: json]",
+        "WD5003 e 'json' ->json() is no longer part of Wendril. Use ->convert(from: json), or "
+        "->convert(from: json, as: Repo). [Change to ->convert(from: json, ...): convert(from: "
+        "json, ]",
+        "WD5005 w 'cells' ->cells() works on lists, but this value is a string."}},
+  };
+  ExpectBothForms(
+      cases,
+      [this](const std::u16string& text, const std::u16string& path) {
+        return Reports(text, path);
+      },
+      true);
+}
+
+}  // namespace
+}  // namespace Wendril::Language::Testing
