@@ -114,6 +114,17 @@ class FastBlocks final : public BodyCompiler {
   // A scope holding the current values of the given slots, above the
   // env's scope; the env's scope itself when no slot has a value.
   static ScopeRef Materialize(const Env& env, const SlotNames& names);
+  // What both tiers' guard, match and try share (StatementCompiler.cpp). A guard whose
+  // failure block ended normally:
+  [[noreturn]] static void GuardFellThrough();
+  // Whether a match arm takes the subject: one of its values fits (when it lists any) and
+  // its when holds.
+  static bool ArmTakes(std::span<const Expr* const> values, bool listed, const Expr* when, Env& env,
+                       const Value& subject);
+  // A try's clauses over a snapshot of the slots, for an error its body raised: false when
+  // none takes it; else `flow` says how the clause ended.
+  bool Caught(Env& env, const SlotNames& visible, std::span<const ElementPlan* const> clauses,
+              const WendrilException& error, Completion& flow);
   // Whether the element and everything inside it only read variables: no assignment, no
   // lambda, only flow, echo and do elements. The interpreter may run it over a snapshot.
   static bool OnlyReads(const ElementPlan& element);

@@ -323,10 +323,8 @@ struct GuardBody {
   ElementResult Do(Env& env, ElementResult) const {
     if (test && Truth(test->Eval(env))) return {};
     const Completion flow = body.Run(env);
-    if (flow != Completion::Normal) return {0, 0, flow};
-    throw WendrilException(
-        u"The guard's failure block must leave with return, throw, break, continue or exit.",
-        u"Syntax");
+    if (flow == Completion::Normal) FastBlocks::GuardFellThrough();
+    return {0, 0, flow};
   }
   const Expr* test;
   Block body;
@@ -370,22 +368,12 @@ struct MatchBody {
     for (std::int32_t slot : reset) env.Slots[slot] = Value::Unset();
     env.Slots[it] = given;
     for (const Arm& arm : arms) {
-      if (!arm.Default && !Matches(arm, env, given)) continue;
+      if (!arm.Default && !FastBlocks::ArmTakes(arm.Values, arm.Listed, arm.When, env, given)) {
+        continue;
+      }
       return {0, 0, arm.Body->Run(env)};
     }
     return {};
-  }
-  static bool Matches(const Arm& arm, Env& env, const Value& subject) {
-    bool matched = true;
-    if (arm.Listed) {
-      matched = false;
-      for (const Expr* candidate_expr : arm.Values) {
-        matched = MatchCase::Fits(candidate_expr->Eval(env), subject);
-        if (matched) break;
-      }
-    }
-    if (matched && arm.When) matched = Values::Truthy(arm.When->Eval(env));
-    return matched;
   }
   const Expr* subject;
   std::int32_t it = -1;
@@ -418,17 +406,7 @@ struct TryBody {
       for (std::int32_t slot : reset) env.Slots[slot] = Value::Unset();
       flow = RunStatements(statements, env);
     } catch (WendrilException& error) {
-      ScopeRef scope = FastBlocks::Materialize(env, visible);
-      bool handled = false;
-      for (const ElementPlan* clause : clauses) {
-        handled = CatchClauses::Handle(blocks.Owner(), *clause, *scope, blocks.From(), error, flow);
-        if (handled) break;
-      }
-      if (!handled) throw;
-      // A clause's return leaves its value where the interpreter's returns do.
-      if (flow == Completion::Return && env.Result) {
-        *env.Result = std::move(RunState::Current().Returned);
-      }
+      if (!blocks.Caught(env, visible, clauses, error, flow)) throw;
     }
     return {0, 0, flow};
   }
@@ -471,6 +449,43 @@ struct LeaveBody {
 };
 
 }  // namespace
+
+void FastBlocks::GuardFellThrough() {
+  throw WendrilException(
+      u"The guard's failure block must leave with return, throw, break, continue or exit.",
+      u"Syntax");
+}
+
+bool FastBlocks::ArmTakes(std::span<const Expr* const> values, bool listed, const Expr* when,
+                          Env& env, const Value& subject) {
+  bool matched = true;
+  if (listed) {
+    matched = false;
+    for (const Expr* candidate_expr : values) {
+      matched = MatchCase::Fits(candidate_expr->Eval(env), subject);
+      if (matched) break;
+    }
+  }
+  if (matched && when) matched = Values::Truthy(when->Eval(env));
+  return matched;
+}
+
+bool FastBlocks::Caught(Env& env, const SlotNames& visible,
+                        std::span<const ElementPlan* const> clauses, const WendrilException& error,
+                        Completion& flow) {
+  ScopeRef scope = Materialize(env, visible);
+  bool handled = false;
+  for (const ElementPlan* clause : clauses) {
+    handled = CatchClauses::Handle(interpreter_, *clause, *scope, module_, error, flow);
+    if (handled) break;
+  }
+  if (!handled) return false;
+  // A clause's return leaves its value where the interpreter's returns do.
+  if (flow == Completion::Return && env.Result) {
+    *env.Result = std::move(RunState::Current().Returned);
+  }
+  return true;
+}
 
 const Statement* FastBlocks::Interpreted(const ElementPlan& element, Lex* level) {
   return Make<InterpretedStatement>(

@@ -125,6 +125,65 @@ class SlotRead final : public TreeExpr {
   const Expr* general_;
 };
 
+// A variable with no slot here (a top-level variable read from a function, say): the value
+// the site's hint names in the scopes, read in place; else the region's read, which looks it
+// up (and remembers where) or reports it.
+class ScopeRead final : public TreeExpr {
+ public:
+  ScopeRead(const ExprPlan& node, const Expr* general) : node_(node), general_(general) {
+    FastBlocks::Uncounted(general);
+  }
+  Value Eval(Env& env) const override {
+    Count();
+    if (const Value* held = Held(env)) return *held;
+    return general_->Eval(env);
+  }
+  const Value& Peek(Env& env, Value& scratch) const override {
+    Count();
+    if (const Value* held = Held(env)) return *held;
+    scratch = general_->Eval(env);
+    return scratch;
+  }
+  void Into(Env& env, Value& out) const override {
+    Count();
+    if (const Value* held = Held(env)) {
+      out = *held;
+    } else {
+      out = general_->Eval(env);
+    }
+  }
+  bool Num(Env& env, double& number, Value& value) const override {
+    Count();
+    const Value* held = Held(env);
+    if (held && held->IsNumber()) {
+      number = held->AsNumber();
+      return true;
+    }
+    value = held ? *held : general_->Eval(env);
+    if (value.IsNumber()) {
+      number = value.AsNumber();
+      return true;
+    }
+    return false;
+  }
+  bool Test(Env& env) const override {
+    Count();
+    if (const Value* held = Held(env)) {
+      return held->IsBool() ? held->AsBool() : Values::Truthy(*held);
+    }
+    Value value = general_->Eval(env);
+    return value.IsBool() ? value.AsBool() : Values::Truthy(value);
+  }
+
+ private:
+  [[gnu::always_inline]] const Value* Held(Env& env) const {
+    return env.In->PeekHinted(node_.Name, node_.SlotHint);
+  }
+
+  const ExprPlan& node_;
+  const Expr* general_;
+};
+
 template <BinOp Op>
 class ArithmeticExpr final : public TreeExpr {
  public:
@@ -996,6 +1055,7 @@ const TreeExpr* Typed(Tree& tree, const ExprPlan& node, Lex& level) {
       return blocks.Make<Constant>(node.Constant);
     case ExprOp::Variable: {
       const std::vector<std::int32_t> slots = level.Candidates(node.Name);
+      if (slots.empty()) return blocks.Make<ScopeRead>(node, blocks.Compile(node, &level));
       if (slots.size() != 1) return nullptr;
       return blocks.Make<SlotRead>(slots[0], blocks.Compile(node, &level));
     }

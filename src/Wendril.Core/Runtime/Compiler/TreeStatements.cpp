@@ -357,6 +357,115 @@ struct LeaveBody {
   Completion flow;
 };
 
+// A guard: its failure block runs at a level of its own and must leave.
+struct GuardBody {
+  GuardBody(Tree& tree, const ElementPlan& element, Lex& level)
+      : test(element.Test ? TreeCompile::Attribute(tree, element.Test, level) : nullptr),
+        body(TreeCompile::BlockOf(tree, element, level)) {}
+  const Expr* Lead() const { return test; }
+  Completion Do(Env& env, ElementResult& chain) const {
+    chain = {};
+    if (test && test->Test(env)) return Completion::Normal;
+    const Completion flow = body.Run(env);
+    if (flow == Completion::Normal) FastBlocks::GuardFellThrough();
+    chain.Flow = flow;
+    return flow;
+  }
+  const TreeExpr* test;
+  TreeCompile::Body body;
+};
+
+// A match: the subject is `it` at a level of its own, each case's values and when are
+// evaluated there in order, and the chosen arm's block runs at its level below.
+struct MatchBody {
+  struct Arm {
+    bool Default = false;
+    std::vector<const Expr*> Values;
+    bool Listed = false;
+    const Expr* When = nullptr;
+    TreeCompile::Body Body;
+  };
+  MatchBody(Tree& tree, const ElementPlan& element, Lex& level)
+      : subject(TreeCompile::Attribute(tree, element.Attribute(u"value"), level)) {
+    static const NameId kIt = Names::Intern(u"it");
+    Lex* inside = level.Child(element);
+    if (!inside) throw std::logic_error("A match the region didn't see.");
+    it = inside->Own(kIt);
+    reset = inside->OwnSlots();
+    for (const ElementPlan* child : element.Children) {
+      Arm arm;
+      arm.Default = child->Name == u"default";
+      if (const AttributePlan* is = child->Attribute(u"is")) {
+        arm.Listed = true;
+        for (const ExprPlan* value : is->Expression->Items) {
+          arm.Values.push_back(TreeCompile::Expression(tree, *value, *inside));
+        }
+      }
+      if (const AttributePlan* when = child->Attribute(u"when")) {
+        arm.When = TreeCompile::Attribute(tree, when, *inside);
+      }
+      arm.Body = TreeCompile::BlockOf(tree, *child, *inside);
+      arms.push_back(std::move(arm));
+    }
+  }
+  const Expr* Lead() const { return subject; }
+  Completion Do(Env& env, ElementResult& chain) const {
+    const Value given = subject->Eval(env);
+    for (std::int32_t slot : reset) env.Slots[slot] = Value::Unset();
+    env.Slots[it] = given;
+    chain = {};
+    for (const Arm& arm : arms) {
+      if (!arm.Default && !FastBlocks::ArmTakes(arm.Values, arm.Listed, arm.When, env, given)) {
+        continue;
+      }
+      chain.Flow = arm.Body.Run(env);
+      return chain.Flow;
+    }
+    return Completion::Normal;
+  }
+  const TreeExpr* subject;
+  std::int32_t it = -1;
+  std::vector<std::int32_t> reset;
+  std::vector<Arm> arms;
+};
+
+// A try: its body is built at a level of its own; the clauses, which only read, run in the
+// interpreter over a snapshot of the slots once an error came.
+struct TryBody {
+  TryBody(Tree& tree, const ElementPlan& element, Lex& level)
+      : blocks(tree.Blocks()), visible(level.VisibleFor(element)) {
+    Lex* inside = level.Child(element);
+    if (!inside) throw std::logic_error("A try the region didn't see.");
+    reset = inside->OwnSlots();
+    StatementList body;
+    for (ElementPlan* child : element.Children) {
+      if (child->Name == u"catch") {
+        clauses.push_back(child);
+      } else {
+        body.push_back(child);
+      }
+    }
+    statements = TreeCompile::Statements(tree, body, *inside);
+  }
+  const Expr* Lead() const { return nullptr; }
+  Completion Do(Env& env, ElementResult& chain) const {
+    Completion flow = Completion::Normal;
+    try {
+      for (std::int32_t slot : reset) env.Slots[slot] = Value::Unset();
+      flow = RunTree(statements, env);
+    } catch (WendrilException& error) {
+      if (!blocks.Caught(env, visible, clauses, error, flow)) throw;
+    }
+    chain = {0, 0, flow};
+    return flow;
+  }
+  FastBlocks& blocks;
+  SlotNames visible;
+  std::vector<std::int32_t> reset;
+  TreeList statements;
+  std::vector<const ElementPlan*> clauses;
+};
+
 // $name = value and $name op= value into a slot that holds the variable,
 // without leaving the tree; any other case is the region's action, which
 // evaluates the value itself.
@@ -542,6 +651,15 @@ const TreeStatement* Core(Tree& tree, const ElementPlan& element, Lex& level) {
   }
   if (name == u"return") {
     return blocks.Make<Guarded<ReturnBody>>(blocks, element, tree, element, level);
+  }
+  if (name == u"guard") {
+    return blocks.Make<Guarded<GuardBody>>(blocks, element, tree, element, level);
+  }
+  if (name == u"match") {
+    return blocks.Make<Guarded<MatchBody>>(blocks, element, tree, element, level);
+  }
+  if (name == u"try") {
+    return blocks.Make<Guarded<TryBody>>(blocks, element, tree, element, level);
   }
   if (name == u"break") {
     return blocks.Make<Guarded<LeaveBody>>(blocks, element, blocks, element, Completion::Break);

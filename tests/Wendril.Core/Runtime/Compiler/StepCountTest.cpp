@@ -75,6 +75,15 @@ const Program kPrograms[] = {
      "fn f(a) {\n  while false { }\n  return match $a { 1 => 'one', 2, 3 => 'few', _ => $a * 10 "
      "}\n}"
      "\necho f(1)\necho f(3)\necho f(7)\n"},
+    {"guards, matches and tries",
+     "fn checked(a, b) {\n  while false { }\n  guard $b != 0 else {\n"
+     "    throw Validation \"zero for {$a}\"\n  }\n  return ($a * 7 + $b) % 10\n}\n"
+     "fn safe(a, b) {\n  while false { }\n  try {\n    $x = checked($a, $b)\n"
+     "    return $x + 1\n  } catch Validation as err {\n    return -1\n  }\n}\n"
+     "fn kind(n) {\n  while false { }\n  match $n % 4 {\n    0 => { return 5 }\n"
+     "    1, 2 => { return 3 }\n    _ when $it > 2 => { return $it - 4 }\n  }\n"
+     "  return 0\n}\n$t = 0\nfor i in 0..6 { $t = $t + safe($i, $i % 3) + kind($i) }\n"
+     "echo $t\necho safe(1, 'x')\n"},
     {"loops with break and continue",
      "fn f(n) {\n  $s = 0\n  $i = 0\n  while $i < $n {\n    $i += 1\n"
      "    if $i % 3 == 0 { continue }\n    if $i > 7 { break }\n    $s += $i * 2\n  }\n"
