@@ -41,6 +41,9 @@ namespace Wendril::Syntax {
 class AttributeInfo;
 class CallableInfo;
 class MethodCallNode;
+class MemberNode;
+class AssignmentNode;
+struct StatementElement;
 class VariableNode;
 class ArgumentNode;
 struct ArgumentShape;
@@ -95,6 +98,8 @@ class Analyzer {
     std::map<std::tuple<const Syntax::DecodedText*, int32_t, int32_t, int32_t>,
              std::unique_ptr<Syntax::DecodedText>>
         Made;
+    // The elements statements spell, by their call (null: the call spells none).
+    std::unordered_map<const Syntax::ExprNode*, std::shared_ptr<Syntax::StatementElement>> Elements;
   };
 
   // A null file system reads the disk; a null catalogue is the default one;
@@ -242,6 +247,17 @@ class Analyzer {
                                       const Syntax::MarkupElement& element,
                                       const Syntax::MarkupAttribute* attribute,
                                       Analysis::Scope& scope, bool declares, bool actions);
+  // A plain assignment to a variable declared with a type: the value must fit it (WD5012).
+  void KeepsDeclaredType(Syntax::ExprPtr value, const ExpressionRegion& region,
+                         const Symbol& variable, Analysis::Scope& scope, int32_t position);
+  void ReportKindForType(Syntax::ExprPtr value, const ExpressionRegion& region,
+                         const Symbol& variable, std::u16string_view type);
+  void AnalyzeAssignmentTarget(const Syntax::AssignmentNode& assignment,
+                               const ExpressionRegion& region, Analysis::Scope& scope);
+  // A statement that calls an element by its name (send(to: "a")), walked as that element:
+  // true when it was one.
+  bool StatementElementOf(Syntax::ExprPtr statement, const ExpressionRegion& region,
+                          Analysis::Scope& scope);
   // A handler attribute whose whole value is one variable: true when it was dealt with.
   bool CheckHandlerValue(const Syntax::VariableNode& variable, const ExpressionRegion& region,
                          Analysis::Scope& scope);
@@ -1014,6 +1030,8 @@ class Analyzer {
   // Inside a call's argument, whose words the binding judges, or a lambda,
   // which a query may read as SQL.
   int argument_depth_ = 0;
+  // The member an assignment being walked writes, whose field reference is a write.
+  const Syntax::MemberNode* assigned_member_ = nullptr;
   // "call" while the statements of a call: shorthand are analysed.
   std::optional<std::u16string> shorthand_;
   struct Deferred {

@@ -105,8 +105,11 @@ ExpressionRegion* Analyzer::AnalyzeStatements(const DecodedText& text, const Mar
   }
   const bool lenient = attribute || PageContext() || IsInsideDeclaration(element) || in_function;
   AnalyzeRegion(*region, [&](ExprPtr root) {
+    if (StatementElementOf(root, *region, scope)) return;
     const auto* assignment = root->As<AssignmentNode>();
-    if (!assignment || !assignment->Name) return;
+    if (!assignment) return;
+    AnalyzeAssignmentTarget(*assignment, *region, scope);
+    if (!assignment->Name) return;
     // A store into a member or an item reads its owner, which the expression walk checked.
     if (assignment->Target && !assignment->Target->Is<VariableNode>() &&
         !assignment->Target->Is<IdentifierNode>()) {
@@ -138,7 +141,12 @@ ExpressionRegion* Analyzer::AnalyzeStatements(const DecodedText& text, const Mar
     // Inside a try the run's refusal is the script's to catch.
     if (!existing && FaultsHandled()) return;
     existing = ReferenceVariable(*assignment->Name, name_span, scope, true, !FaultsHandled(), at);
-    if (existing && plain && !existing->VariableType) Widen(existing, shape);
+    if (existing && plain && existing->VariableType) {
+      KeepsDeclaredType(assignment->Value, *region, *existing, scope,
+                        region->ToSource(root->Span.Start));
+    } else if (existing && plain) {
+      Widen(existing, shape);
+    }
   });
   return region;
 }

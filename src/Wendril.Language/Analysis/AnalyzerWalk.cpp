@@ -583,7 +583,13 @@ class AnalyzerWalk {
       }
       Symbol* existing = a_.ReferenceVariableByName(&*name_attribute->Value, scope, true, true);
       const std::u16string* op = element.GetAttributeValue(u"op");
-      if (existing && (!op || Trim(*op) == u"=")) Analyzer::Widen(existing, shape);
+      if (existing && (!op || Trim(*op) == u"=")) {
+        if (existing->VariableType && value && Root(value)) {
+          a_.KeepsDeclaredType(Root(value), *value, *existing, scope, element.Span.Start);
+        } else {
+          Analyzer::Widen(existing, shape);
+        }
+      }
       return;
     }
     const std::u16string* flag = element.GetAttributeValue(u"const");

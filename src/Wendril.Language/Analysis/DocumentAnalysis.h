@@ -25,6 +25,10 @@
 #include "Wendril.Syntax/Text/Diagnostic.h"
 #include "Wendril.Syntax/Text/SourceText.h"
 
+namespace Wendril::Syntax {
+struct StatementElement;
+}  // namespace Wendril::Syntax
+
 namespace Wendril::Language {
 
 struct DocumentLink {
@@ -90,6 +94,8 @@ class DocumentAnalysis {
   std::vector<Symbol*> Symbols;
   std::vector<SymbolReference> References;
   std::vector<ExpressionRegion*> Regions;
+  // The elements statements of blocks spell, walked as elements.
+  std::vector<std::shared_ptr<Syntax::StatementElement>> StatementElements;
   std::unordered_set<Syntax::TextSpan> CheckedInterpolations;
   std::unordered_set<Syntax::TextSpan> OneOfSpans;
   std::vector<DocumentLink> Links;

@@ -266,7 +266,12 @@ void Analyzer::AnalyzeExpr(ExprPtr node, const ExpressionRegion& region, Analysi
       const auto& assignment = static_cast<const AssignmentNode&>(*node);
       // The assigned variable is the statement walk's to declare or widen;
       // a member or item target reads its owner.
-      if (assignment.Target && !assignment.Target->Is<VariableNode>()) walk(assignment.Target);
+      if (assignment.Target && !assignment.Target->Is<VariableNode>()) {
+        const MemberNode* before = assigned_member_;
+        assigned_member_ = assignment.Target->As<MemberNode>();
+        walk(assignment.Target);
+        assigned_member_ = before;
+      }
       walk(assignment.Value);
       return;
     }
@@ -364,7 +369,7 @@ void Analyzer::AnalyzeMember(const MemberNode& member, const ExpressionRegion& r
   AnalyzeExpr(member.Target, region, scope);
   CheckMethodReadAsField(member, region);
   if (!CheckNeighbour(Infer(member.Target, region), member, region, scope)) {
-    CheckDeclaredField(member, region, false);
+    CheckDeclaredField(member, region, &member == assigned_member_);
   }
   if (!member.Name.empty()) {
     CheckPrivate(Infer(member.Target, region), member.Name, false, region.ToSource(member.NameSpan),
