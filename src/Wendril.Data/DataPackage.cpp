@@ -96,6 +96,9 @@ struct SqlTemplate {
     const Core::ExprPlan* Part = nullptr;
   };
   std::vector<Piece> Pieces;
+  // The raw SQL as written, and the module it was cut for.
+  std::u16string Written;
+  const Core::Module* From = nullptr;
   // The finished text for one dialect; read without a lock, replaced (rarely) under it.
   struct Fixed {
     const Dialect* For = nullptr;
@@ -122,6 +125,13 @@ struct TextHash {
 // module's templates are dropped past a bound; the plans, which the module keeps, are reused.
 constexpr std::size_t kTemplatesPerModule = 1024;
 struct SqlTemplates {
+  // Never reused in the process, unlike the address: the threads' recent templates name
+  // their interpreter's templates by it.
+  const std::uint64_t Id = NextId();
+  static std::uint64_t NextId() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+  }
   std::mutex Lock;
   std::unordered_map<
       const Core::Module*,
@@ -177,15 +187,14 @@ void Cut(std::u16string_view text, std::vector<SqlTemplate::Piece>& pieces, Lowe
 
 // Shared: a statement keeps its template while its parts run, even when the module's
 // templates are dropped meanwhile.
-std::shared_ptr<SqlTemplate> TemplateOf(CallContext& call, Core::Module& module,
-                                        std::u16string_view text) {
-  static const std::size_t slot = Core::Interpreter::PackageSlot(u"Wendril.Data.SqlParts");
-  auto& templates = *static_cast<SqlTemplates*>(call.Owner.PackageState(
-      slot, [] { return std::static_pointer_cast<void>(std::make_shared<SqlTemplates>()); }));
+std::shared_ptr<SqlTemplate> TemplateIn(SqlTemplates& templates, CallContext& call,
+                                        Core::Module& module, std::u16string_view text) {
   std::lock_guard guard(templates.Lock);
   auto& of_module = templates.Made[&module];
   if (auto found = of_module.find(text); found != of_module.end()) return found->second;
   auto made = std::make_shared<SqlTemplate>();
+  made->Written = std::u16string(text);
+  made->From = &module;
   Cut(text, made->Pieces, [&](const std::u16string& expression) {
     auto key = std::make_pair(static_cast<const Core::Module*>(&module), expression);
     if (auto found = templates.Plans.find(key); found != templates.Plans.end()) {
@@ -201,6 +210,34 @@ std::shared_ptr<SqlTemplate> TemplateOf(CallContext& call, Core::Module& module,
   });
   if (of_module.size() >= kTemplatesPerModule) of_module.clear();
   of_module.emplace(std::u16string(text), made);
+  return made;
+}
+
+// The templates this thread used last, so a statement run again in a loop finds its own
+// without the table's lock and a hash of its text.
+struct RecentTemplate {
+  std::uint64_t Owner = 0;
+  std::shared_ptr<SqlTemplate> Made;
+};
+constexpr std::size_t kRecentTemplates = 4;
+thread_local RecentTemplate recent_templates[kRecentTemplates];
+thread_local std::size_t next_recent = 0;
+
+std::shared_ptr<SqlTemplate> TemplateOf(CallContext& call, Core::Module& module,
+                                        std::u16string_view text) {
+  static const std::size_t slot = Core::Interpreter::PackageSlot(u"Wendril.Data.SqlParts");
+  auto& templates = *static_cast<SqlTemplates*>(call.Owner.PackageState(
+      slot, [] { return std::static_pointer_cast<void>(std::make_shared<SqlTemplates>()); }));
+  for (const RecentTemplate& recent : recent_templates) {
+    if (recent.Owner == templates.Id && recent.Made->From == &module &&
+        recent.Made->Written == text) {
+      return recent.Made;
+    }
+  }
+  std::shared_ptr<SqlTemplate> made = TemplateIn(templates, call, module, text);
+  RecentTemplate& slot_now = recent_templates[next_recent++ % kRecentTemplates];
+  slot_now.Owner = templates.Id;
+  slot_now.Made = made;
   return made;
 }
 

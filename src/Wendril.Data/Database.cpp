@@ -1,5 +1,6 @@
 #include "Wendril.Data/Database.h"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -169,7 +170,12 @@ bool Commits(const std::exception_ptr& failure) {
   }
 }
 
-void ReadingMigration(Core::WendrilHost& host) {
+// How many migration files are being read in the process now: while none is, a statement
+// need not look for the mark on its host.
+std::atomic<std::int64_t> migrations_read{0};
+
+void RefuseWhileReadingMigration(Core::WendrilHost& host) {
+  if (migrations_read.load(std::memory_order_acquire) == 0) return;
   if (host.Item(u"Wendril.Data.Migration")) {
     throw WendrilException(
         u"A migration uses the database inside Run { }. The rest of the file runs when wendril "
@@ -180,6 +186,16 @@ void ReadingMigration(Core::WendrilHost& host) {
 }
 
 }  // namespace
+
+std::shared_ptr<void> Database::ReadingMigration(Core::WendrilHost& host,
+                                                 std::shared_ptr<Core::HostItem> plan) {
+  migrations_read.fetch_add(1, std::memory_order_acq_rel);
+  host.SetItem(u"Wendril.Data.Migration", std::move(plan));
+  return std::shared_ptr<void>(nullptr, [&host](void*) {
+    host.SetItem(u"Wendril.Data.Migration", nullptr);
+    migrations_read.fetch_sub(1, std::memory_order_acq_rel);
+  });
+}
 
 Database::Database(DatabaseSettings settings)
     : HeapObject(Core::ValueKind::Object), settings_(std::move(settings)) {}
@@ -416,7 +432,7 @@ std::shared_ptr<OpenTransaction> Database::BeginTest(Interpreter* interpreter) {
 
 void Database::With(Interpreter* interpreter, const std::optional<std::u16string>& table,
                     const std::function<void(DbConnection&)>& work, bool statement_savepoint) {
-  if (interpreter) ReadingMigration(interpreter->Host());
+  if (interpreter) RefuseWhileReadingMigration(interpreter->Host());
   std::shared_ptr<OpenTransaction> open = Current(interpreter);
   if (!open) open = BeginTest(interpreter);
   if (open) {
@@ -613,7 +629,7 @@ Value Database::OnceIn(Interpreter* interpreter, const std::function<Value()>& w
       throw;
     }
   }
-  if (interpreter) ReadingMigration(interpreter->Host());
+  if (interpreter) RefuseWhileReadingMigration(interpreter->Host());
   open = std::make_shared<OpenTransaction>();
   open->Connection = Connect();
   try {

@@ -25,6 +25,7 @@
 
 namespace Wendril::Core {
 class Interpreter;
+class HostItem;
 class WendrilHost;
 class CallContext;
 class ConfigValue;
@@ -86,6 +87,11 @@ class Database final : public Core::HeapObject, public Core::IWObject {
   using TestBuilder = void (*)(Core::WendrilHost& host, std::u16string_view folder,
                                const std::optional<Core::ProjectConfig>& project);
   static void SetTestBuilder(TestBuilder builder) noexcept;
+  // Stores `plan` as the host's "Wendril.Data.Migration" item while a migration file's own
+  // code runs, and removes it when the guard goes: statements on that host are refused
+  // meanwhile.
+  static std::shared_ptr<void> ReadingMigration(Core::WendrilHost& host,
+                                                std::shared_ptr<Core::HostItem> plan);
 
   const DatabaseSettings& Settings() const { return settings_; }
   const std::u16string& Name() const { return settings_.Name; }

@@ -149,10 +149,16 @@ class SqliteConnection final : public DbConnection {
   // Looked up by the statement's own text, so a statement run again is neither rewritten nor
   // encoded again.
   const Prepared& Prepare(const DbCommand& command) {
+    // A loop runs one statement again and again: compared, not hashed.
+    if (last_ && last_->first == command.Sql && SamePlaces(last_->second.Places, command.Places)) {
+      return last_->second;
+    }
     auto found = cache_.find(command.Sql);
     if (found != cache_.end() && SamePlaces(found->second.Places, command.Places)) {
+      last_ = &*found;
       return found->second;
     }
+    last_ = nullptr;
     Prepared prepared;
     prepared.Places = command.Places;
     prepared.Statement = Prepare(PlacedSql(command, '-', &prepared.Order));
@@ -165,7 +171,8 @@ class SqliteConnection final : public DbConnection {
       for (auto& [text, cached] : cache_) sqlite3_finalize(cached.Statement);
       cache_.clear();
     }
-    return cache_.emplace(command.Sql, std::move(prepared)).first->second;
+    last_ = &*cache_.emplace(command.Sql, std::move(prepared)).first;
+    return last_->second;
   }
 
   sqlite3_stmt* Prepare(const std::string& sql) {
@@ -246,6 +253,8 @@ class SqliteConnection final : public DbConnection {
 
   sqlite3* db_;
   std::unordered_map<std::u16string, Prepared> cache_;
+  // The entry of the statement run last, or null; the map's entries stay where they are.
+  std::pair<const std::u16string, Prepared>* last_ = nullptr;
   // The UTF-8 texts bound to the statement now running; a deque, whose strings stay where they
   // are (short ones hold their text inside) as more are added.
   std::deque<std::string> texts_;

@@ -246,14 +246,10 @@ std::shared_ptr<MigrationPlan> Migrator::Read(Core::Interpreter& interpreter,
     error.SetLine(1);
     throw error;
   }
-  host_->SetItem(std::u16string(kMigrationItem), plan);
-  try {
+  {
+    const std::shared_ptr<void> reading = Database::ReadingMigration(*host_, plan);
     interpreter.RunModule(module);
-  } catch (...) {
-    host_->SetItem(std::u16string(kMigrationItem), nullptr);
-    throw;
   }
-  host_->SetItem(std::u16string(kMigrationItem), nullptr);
   return plan;
 }
 

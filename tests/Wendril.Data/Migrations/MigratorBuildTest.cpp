@@ -5,6 +5,7 @@
 
 #include "ProjectFolder.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Data/Database.h"
 #include "Wendril.Data/Migrations/Migrator.h"
 
@@ -70,6 +71,33 @@ Migration {
   EXPECT_EQ(Sorted(migrator.Db().Tables(nullptr)),
             (std::vector<std::u16string>{u"notes", u"wendril_migrations"}));
   ASSERT_EQ(migrator.Applied().size(), 1u);
+}
+
+TEST(MigratorBuildTest, AMigrationFileUsesTheDatabaseOnlyInsideRun) {
+  Fixtures::ProjectFolder project("wendril-build-reading");
+  project.Write("database/migrations/2026_01_01_000000_notes.wendril", R"x(import Wendril.Data
+
+Migration {
+  @sql('SELECT 1')
+  CreateTable(name: 'notes') {
+    Field(name: 'id', type: int, key, auto)
+  }
+}
+)x");
+  auto host = HostFor(project);
+  Migrator migrator(project.Path(), host, std::nullopt);
+  try {
+    migrator.Build();
+    ADD_FAILURE() << "the file's own @sql ran";
+  } catch (const Core::WendrilException& error) {
+    EXPECT_EQ(error.Type(), u"Migration") << Syntax::Utf8::Encode(error.Message());
+    EXPECT_NE(error.Message().find(u"A migration uses the database inside Run { }."),
+              std::u16string::npos)
+        << Syntax::Utf8::Encode(error.Message());
+  }
+  // The refusal lasts only while the file is read.
+  EXPECT_EQ(host->Item(u"Wendril.Data.Migration"), nullptr);
+  EXPECT_NO_THROW(migrator.Db().Tables(nullptr));
 }
 
 TEST(MigratorBuildTest, ComponentScriptsCountWhenTheyNestAModel) {
