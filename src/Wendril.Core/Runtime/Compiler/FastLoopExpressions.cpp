@@ -704,6 +704,7 @@ Value Operated(Frame& f, BinOp op, const Value& a, const Value& b, const ExprPla
     return out;
   }
   try {
+    if (f.Owner->NativeOperated(op, a, b, out)) return out;
     return f.Owner->Binary(op, a, b, node, EvalContext{&module});
   } catch (const WendrilException&) {
     Fail();

@@ -226,6 +226,10 @@ class Interpreter {
   // when a native type refuses the operands.
   bool NativeBinary(BinOp op, const Value& left, const Value& right, const ExprPlan& node,
                     const EvalContext& context, Value& result);
+  // Binary for a native value's arithmetic, membership and order where its type decides alone:
+  // true with the result; false where the general rules take over (refined operands, a type
+  // declaring nothing for them, a password). Its errors are unlocated.
+  bool NativeOperated(BinOp op, const Value& left, const Value& right, Value& result);
   Value GetMember(const Value& target, const ExprPlan& node, const EvalContext& context);
   // A member read by a caller without a node (`->pluck()` reads each item's field this way):
   // read as `.name` reads it, its failures unlocated; a null value can't be read.

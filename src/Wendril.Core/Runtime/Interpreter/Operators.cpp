@@ -159,6 +159,41 @@ bool Interpreter::NativeBinary(BinOp op, const Value& left, const Value& right,
   return false;
 }
 
+bool Interpreter::NativeOperated(BinOp op, const Value& left, const Value& right, Value& result) {
+  // Refined values and the operands of no native type take the general rules.
+  if (!(IsNativeKind(left.Kind()) || IsNativeKind(right.Kind())) || left.IsRefined() ||
+      right.IsRefined()) {
+    return false;
+  }
+  const NativeHooks& hooks = NativeHooks::Get();
+  const int index = NativeIndex(op);
+  if (index >= 0) {
+    if (!hooks.TryBinary) return false;
+    struct HostScope {
+      WendrilHost* saved;
+      ~HostScope() { operator_host = saved; }
+    } scope{operator_host};
+    operator_host = host_.get();
+    return hooks.TryBinary(index, left, right, result);
+  }
+  if (op != BinOp::Less && op != BinOp::Greater && op != BinOp::LessEqual &&
+      op != BinOp::GreaterEqual) {
+    return false;
+  }
+  // As the comparison of values orders them: a password refuses, the type's order decides.
+  if (!hooks.TryCompare ||
+      (hooks.IsPassword && (hooks.IsPassword(left) || hooks.IsPassword(right)))) {
+    return false;
+  }
+  int order = 0;
+  if (!hooks.TryCompare(left, right, OperatorText(op), order)) return false;
+  result = Value::Boolean(op == BinOp::Less        ? order < 0
+                          : op == BinOp::Greater   ? order > 0
+                          : op == BinOp::LessEqual ? order <= 0
+                                                   : order >= 0);
+  return true;
+}
+
 Value Interpreter::Binary(BinOp op, const Value& left_in, const Value& right_in,
                           const ExprPlan& node, const EvalContext& context) {
   const Value& left = Values::Unwrap(left_in);

@@ -114,6 +114,8 @@ bool HookCompare(const Value& l, const Value& r, std::u16string_view op, int& re
 }
 bool HookFalsy(const Value& v, bool& falsy) { return NativeTypeRegistry::TryFalsy(v, falsy); }
 bool HookIsPassword(const Value& v) {
+  // A password is a native text, never a plain value such as a date or a number.
+  if (!v.IsHeap()) return false;
   static const NativeType* const password = NativeTypeRegistry::Get(u"password");
   const NativeType* t = NativeTypeRegistry::Of(v);
   return t && t == password;
@@ -444,12 +446,14 @@ bool NativeTypeRegistry::TryBinaryAt(int index, const Value& left, const Value& 
   const NativeType* left_type = Of(left);
   const NativeType* right_type = Of(right);
   if (!left_type && !right_type) return false;
-  const NativeOperatorTable& table = NativeOperatorTable::Get();
+  static const NativeOperatorTable& table = NativeOperatorTable::Get();
   // The operator declared for exactly these two kinds, found by index.
   if (const NativeBinaryOperator* exact =
           table.Exact(index, NativeOperatorTable::KindOf(left, left_type),
                       NativeOperatorTable::KindOf(right, right_type))) {
-    result = exact->Run(Values::Unwrap(left), Values::Unwrap(right));
+    result = left.IsRefined() || right.IsRefined()
+                 ? exact->Run(Values::Unwrap(left), Values::Unwrap(right))
+                 : exact->Run(left, right);
     return true;
   }
   // Otherwise the first whose sides the operands convert to, in declaration order.
@@ -505,6 +509,14 @@ bool NativeTypeRegistry::TryCompare(const Value& left, const Value& right, std::
   const NativeType* right_type = Of(right);
   const NativeType* t = left_type ? left_type : right_type;
   if (!t) return false;
+  static const std::u16string kValueOrder = u"value";
+  const Ordering& ordering = t->GetOrdering();
+  // Two plain values of a type with an order of its own, the common case, compare at once.
+  if (left_type == right_type && ordering.Compare && !left.IsRefined() && !right.IsRefined() &&
+      ordering.Kind == kValueOrder) {
+    result = ordering.Compare(left, right);
+    return true;
+  }
   // Two values of the type compare as they are; anything else is converted first.
   Value l_held, r_held;
   const Value& l = left_type == t ? Values::Unwrap(left) : (l_held = As(left, *t));
@@ -515,7 +527,6 @@ bool NativeTypeRegistry::TryCompare(const Value& left, const Value& right, std::
                                u"': both sides need to be " + t->WithArticle() + u".",
                            u"Type");
   }
-  const Ordering& ordering = t->GetOrdering();
   if (ordering.Kind == u"value" && ordering.Compare) {
     result = ordering.Compare(l, r);
     return true;
