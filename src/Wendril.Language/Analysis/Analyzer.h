@@ -70,6 +70,9 @@ class Analyzer {
     // whoever takes them.
     std::shared_ptr<const DocumentAnalysis> Document;
     std::map<std::u16string, ImportedName> Names;
+    // A copy of a shared summary holds its own shapes and symbols here (their
+    // elements stay in Document's tree).
+    std::shared_ptr<AnalysisArena> Copies;
   };
   using ImportedResults = std::map<std::u16string, std::shared_ptr<const ImportedNames>>;
   // A parameter's key: its name and its function's element start.
@@ -170,6 +173,17 @@ class Analyzer {
   static bool SameParameters(const ParameterShapes& now, const ParameterShapes& before);
   void ApplyKnownTypes(Analysis::Scope& root);
   std::shared_ptr<const ImportedNames> ImportedTypes(const std::u16string& path);
+  // Every native-type file's path and text, when the path is one of them and
+  // imports nothing (its summary may then be shared); else null.
+  std::shared_ptr<const std::u16string> NativesFingerprint(const std::u16string& path);
+  bool ImportsAnything(const std::u16string& path);
+  // A summary of one's own, whose shapes and symbols a run may change.
+  static std::shared_ptr<const ImportedNames> CopySummary(const ImportedNames& names);
+  // The process-wide summaries of native-type files, by path, fingerprint and catalogue.
+  std::shared_ptr<const ImportedNames> SharedSummary(const std::u16string& path,
+                                                     const std::u16string& fingerprint) const;
+  void ShareSummary(const std::u16string& path, std::shared_ptr<const std::u16string> fingerprint,
+                    std::shared_ptr<const ImportedNames> names) const;
   static TypeShape* BaseErrorShape(DocumentAnalysis& analysis);
 
   // Declarations.
@@ -1069,6 +1083,8 @@ class Analyzer {
   ReturnShapes return_shapes_;
   ParameterShapes parameter_shapes_;
   std::shared_ptr<ImportedResults> imported_results_ = std::make_shared<ImportedResults>();
+  // The native-type files' paths and texts, read once a run (null: none).
+  std::optional<std::shared_ptr<const std::u16string>> natives_text_;
   std::shared_ptr<TreeParses> parses_ = std::make_shared<TreeParses>();
   // Shared, so the header needs only its name.
   std::shared_ptr<NullFlowState> null_flow_;

@@ -263,7 +263,7 @@ void Analyzer::ApplyKnownTypes(Analysis::Scope& root) {
       auto found = names->Names.find(symbol->Name);
       if (found == names->Names.end()) continue;
       const ImportedName& entry = found->second;
-      analysis_->Arena->Keep(names->Document);
+      analysis_->Arena->Keep(names);
       if (symbol->Kind != SymbolKind::Function) {
         if (entry.Kind != SymbolKind::Function && symbol->Shape->Type() == u"any" && entry.Shape) {
           symbol->Shape = entry.Shape;
@@ -293,6 +293,14 @@ std::shared_ptr<const Analyzer::ImportedNames> Analyzer::ImportedTypes(const std
   }
   std::optional<std::u16string> text = files_.Read(path);
   if (!text) return nullptr;
+  const std::shared_ptr<const std::u16string> fingerprint = NativesFingerprint(path);
+  if (fingerprint) {
+    if (std::shared_ptr<const ImportedNames> shared = SharedSummary(path, *fingerprint)) {
+      std::shared_ptr<const ImportedNames> own = CopySummary(*shared);
+      (*imported_results_)[path] = own;
+      return own;
+    }
+  }
   std::map<std::u16string, std::shared_ptr<const ImportedNames>> memo;
   const bool outermost = import_memo == nullptr;
   if (outermost) {
@@ -358,10 +366,16 @@ std::shared_ptr<const Analyzer::ImportedNames> Analyzer::ImportedTypes(const std
     names.reset();
   }
   importing.erase(path);
-  (*imported_results_)[path] = names;
-  if (import_memo) (*import_memo)[path] = names;
+  std::shared_ptr<const ImportedNames> result = names;
+  if (names && outermost && fingerprint) {
+    // The shared summary stays as it is made; this analysis changes a copy.
+    ShareSummary(path, fingerprint, names);
+    result = CopySummary(*names);
+  }
+  (*imported_results_)[path] = result;
+  if (import_memo) (*import_memo)[path] = result;
   if (outermost) import_memo = nullptr;
-  return names;
+  return result;
 }
 
 }  // namespace Wendril::Language

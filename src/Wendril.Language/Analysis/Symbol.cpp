@@ -1,9 +1,16 @@
 #include "Wendril.Language/Analysis/Symbol.h"
 
+#include "Wendril.Language/Analysis/AnalysisArena.h"
 #include "Wendril.Syntax/Expressions/ParameterList.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 
 namespace Wendril::Language {
+
+Symbol* Symbol::CopyInto(AnalysisArena& arena) const {
+  Symbol* copy = arena.New<Symbol>();
+  *copy = *this;
+  return copy;
+}
 
 std::u16string_view SymbolKindName(SymbolKind kind) {
   switch (kind) {

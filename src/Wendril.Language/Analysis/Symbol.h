@@ -21,6 +21,8 @@ class MarkupElement;
 
 namespace Wendril::Language {
 
+class AnalysisArena;
+
 enum class SymbolKind : uint8_t {
   Variable = 0,
   Constant = 1,
@@ -63,7 +65,10 @@ class Symbol {
   // Out of line: g++ 12 warns of an uninitialised string when the move inlines into an arena.
   Symbol(std::u16string name, SymbolKind kind);
   Symbol(const Symbol&) = delete;
-  Symbol& operator=(const Symbol&) = delete;
+
+  // A copy made in another arena: its shapes, members and parameter types
+  // still name this symbol's, for the caller to point at copies of its own.
+  Symbol* CopyInto(AnalysisArena& arena) const;
 
   std::u16string Name;
   SymbolKind Kind = SymbolKind::Variable;
@@ -103,6 +108,9 @@ class Symbol {
   // The description, a blank line, then the declaration in a wendril code fence.
   static std::u16string DeclarationDescription(const std::optional<std::u16string>& description,
                                                std::u16string_view declaration);
+
+ private:
+  Symbol& operator=(const Symbol&) = default;
 };
 
 struct SymbolReference {

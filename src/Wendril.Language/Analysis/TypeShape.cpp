@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "Wendril.Language/Analysis/AnalysisArena.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 
 namespace Wendril::Language {
@@ -53,6 +54,12 @@ TypeShape* TypeShape::Unknown() {
 TypeShape* TypeShape::DeclaredAny() {
   static TypeShape* shape = new TypeShape(u"any", true);
   return shape;
+}
+
+TypeShape* TypeShape::CopyInto(AnalysisArena& arena) const {
+  TypeShape* copy = arena.New<TypeShape>(type_);
+  *copy = *this;
+  return copy;
 }
 
 void TypeShape::SetElement(TypeShape* element) {

@@ -17,6 +17,7 @@
 
 namespace Wendril::Language {
 
+class AnalysisArena;
 class Symbol;
 class TypeShape;
 
@@ -50,7 +51,6 @@ class TypeShape {
  public:
   explicit TypeShape(std::u16string type, bool frozen = false);
   TypeShape(const TypeShape&) = delete;
-  TypeShape& operator=(const TypeShape&) = delete;
 
   // The two frozen `any` shapes, shared by every analysis and thread.
   static TypeShape* Unknown();
@@ -76,6 +76,10 @@ class TypeShape {
   bool Declared = false;
   bool PlainText = false;
   bool Closed = false;
+
+  // A copy made in another arena: every pointer still names this shape's
+  // neighbours, for the caller to point at copies of its own.
+  TypeShape* CopyInto(AnalysisArena& arena) const;
 
   TypeShape* Element() const { return element_; }
   // Refused on a frozen shape.
@@ -103,6 +107,8 @@ class TypeShape {
   static constexpr int kMaxDepth = 16;
 
  private:
+  TypeShape& operator=(const TypeShape&) = default;
+
   std::u16string type_;
   TypeShape* element_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <mutex>
 
@@ -37,11 +38,17 @@ const LanguageCatalog::FieldTable& NoFields() {
   return empty;
 }
 
+uint64_t NextCatalogIdentity() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1);
+}
+
 }  // namespace
 
 LanguageCatalog::LanguageCatalog() : LanguageCatalog(Core::PackageRegistry::Shared()) {}
 
-LanguageCatalog::LanguageCatalog(Core::PackageRegistry& registry) {
+LanguageCatalog::LanguageCatalog(Core::PackageRegistry& registry)
+    : identity_(NextCatalogIdentity()) {
   for (const std::u16string& name : registry.PackageNames()) SetPackage(name, u"");
   std::vector<Core::WendrilPackage*> packages = registry.LoadAll();
   std::stable_sort(packages.begin(), packages.end(),

@@ -59,6 +59,10 @@ class LanguageCatalog {
   // Made on first use over the shared registry; every caller gets the same one.
   static const LanguageCatalog& Default();
 
+  // Different for every catalogue made in this process, even one made where a
+  // freed one stood: what is worked out with a catalogue is kept under it.
+  uint64_t Identity() const { return identity_; }
+
   const Syntax::ElementInfo* GetElement(std::optional<std::u16string_view> name) const;
   bool IsNameList(std::u16string_view element, std::u16string_view attribute) const;
   const Syntax::RetiredInfo* GetRetiredElement(std::optional<std::u16string_view> name) const;
@@ -122,6 +126,7 @@ class LanguageCatalog {
   void AddVariables();
   void SetPackage(const std::u16string& name, const std::u16string& description);
 
+  const uint64_t identity_;
   // Elements the catalogue itself describes (planned ones).
   std::vector<std::unique_ptr<Syntax::ElementInfo>> own_elements_;
   std::vector<const Syntax::ElementInfo*> element_list_;
