@@ -8,6 +8,7 @@
 #include <openssl/crypto.h>
 #include <openssl/sha.h>
 
+#include "Wendril.Auth/AuthRequest.h"
 #include "Wendril.Core/Output/Console.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
@@ -80,7 +81,29 @@ Core::Ref<HttpResponse> SignIn(RequestContext& context, const Value& request) {
       context.Entry(u"path") == login) {
     return nullptr;
   }
+  // The page turned away, to come back to after signing in.
+  const std::u16string url = context.Entry(u"url");
+  if (context.Entry(u"method") == u"GET" && Auth::AuthRequest::Safe(url)) {
+    context.Auth()->Put(u"_intended", Value::Text(url));
+  }
   return HttpPackage::Redirect(login, 302);
+}
+
+// The signed-in user of the request: the session's, the bearer token's, or (no mode) either.
+Value UserOf(RequestContext& context, std::u16string_view mode) {
+  auto view = context.Auth();
+  if (mode == u"token") return view->TokenUser();
+  Value user = view->SessionUser();
+  if (mode == u"session" || !user.IsNull()) return user;
+  return view->TokenUser();
+}
+
+std::optional<std::u16string> UserId(const Value& user) {
+  const Value& map = Core::Values::Unwrap(user);
+  if (!map.IsMap()) return std::nullopt;
+  Value id;
+  if (!map.As<MapObject>()->TryGet(u"id", id) || id.IsNull()) return std::nullopt;
+  return Core::Values::ToStr(id);
 }
 
 std::u16string Number(double value) { return Core::Values::FormatNumber(value); }
@@ -91,12 +114,17 @@ Core::Ref<HttpResponse> Throttle(const MiddlewareRef& middleware, RequestContext
   int limit = settings.ThrottleLimit;
   std::u16string argument = middleware.Argument.value_or(u"");
   std::size_t start = 0;
+  bool per_user = false;
   while (start <= argument.size()) {
     std::size_t end = argument.find(u':', start);
     if (end == std::u16string::npos) end = argument.size();
     std::u16string part = Trim(std::u16string_view(argument).substr(start, end - start));
     start = end + 1;
-    if (part.empty() || part == u"user") continue;
+    if (part.empty()) continue;
+    if (part == u"user") {
+      per_user = true;
+      continue;
+    }
     std::string digits = Syntax::Utf8::Encode(part);
     char* stop = nullptr;
     long long value = std::strtoll(digits.c_str(), &stop, 10);
@@ -108,8 +136,11 @@ Core::Ref<HttpResponse> Throttle(const MiddlewareRef& middleware, RequestContext
     }
     limit = static_cast<int>(value);
   }
-  // Nobody can be signed in without the sign-in package, so every client counts by address.
-  std::u16string who = ClientAddress::Group(context.Entry(u"ip"));
+  std::u16string who;
+  if (per_user) {
+    if (auto id = UserId(UserOf(context, u""))) who = u"user " + *id;
+  }
+  if (who.empty()) who = ClientAddress::Group(context.Entry(u"ip"));
   std::u16string where = context.Current ? context.Current->Pattern->Text : context.Entry(u"path");
   int remaining = 0;
   double retry_after = 0;
@@ -179,8 +210,11 @@ Core::Ref<HttpResponse> Auth(const MiddlewareRef& middleware, RequestContext& co
     return Unauthorized(
         context, token ? u"The token isn't right." : u"This needs an Authorization: Bearer token.");
   }
-  // Without the sign-in package there are no session or token users: only the shared token
-  // lets a request through.
+  if (Value user = UserOf(context, mode); !user.IsNull()) {
+    request.As<MapObject>()->Set(u"user", user);
+    request.As<MapObject>()->Set(u"authenticated", Value::Boolean(true));
+    return next(request);
+  }
   if (mode != u"session" && token) {
     auto shared = Env(context.App.Settings().TokenEnv);
     if (shared && !shared->empty() && SameSecret(*token, *shared)) {
@@ -193,6 +227,25 @@ Core::Ref<HttpResponse> Auth(const MiddlewareRef& middleware, RequestContext& co
   }
   return Unauthorized(context, token ? u"The token isn't right."
                                      : u"Sign in first, or send an Authorization: Bearer token.");
+}
+
+Core::Ref<HttpResponse> Verified(RequestContext& context, const Value& request,
+                                 const BuiltInMiddleware::Next& next) {
+  Value user = UserOf(context, u"");
+  if (user.IsNull())
+    return Auth(MiddlewareRef{u"auth", std::nullopt, Value()}, context, request, next);
+  Value verified;
+  const Value& map = Core::Values::Unwrap(user);
+  if (map.IsMap() && map.As<MapObject>()->TryGet(u"email_verified_at", verified) &&
+      !verified.IsNull() && !(verified.IsText() && verified.TextView().empty())) {
+    return next(request);
+  }
+  if (!BuiltInMiddleware::WantsJson(context, request)) {
+    if (context.Routes.Named(u"verification.notice")) {
+      return HttpPackage::Redirect(context.Routes.Url(u"verification.notice", Value()), 302);
+    }
+  }
+  return context.ErrorResponse(403, u"Your email address isn't verified yet.");
 }
 
 }  // namespace
@@ -243,16 +296,16 @@ Core::Ref<HttpResponse> BuiltInMiddleware::Run(const MiddlewareRef& middleware,
     return answer;
   }
   if (name == u"cors") return Cors(context, request, next);
-  if (name == u"auth" || name == u"verified") {
-    MiddlewareRef plain = middleware;
-    if (name == u"verified") plain.Argument.reset();
-    return Auth(plain, context, request, next);
+  if (name == u"auth") return Auth(middleware, context, request, next);
+  if (name == u"verified") return Verified(context, request, next);
+  if (name == u"guest") {
+    if (UserOf(context, u"").IsNull()) return next(request);
+    if (WantsJson(context, request))
+      return context.ErrorResponse(403, u"You're already signed in.");
+    return HttpPackage::Redirect(context.App.Settings().Auth.Home, 302);
   }
-  if (name == u"guest") return next(request);
   if (name == u"csrf") {
-    std::u16string method = context.Entry(u"method");
-    if (method == u"GET" || method == u"HEAD" || method == u"OPTIONS") return next(request);
-    // No session holds a CSRF token without the sign-in package, so no form can carry one.
+    if (context.Auth()->CsrfValid()) return next(request);
     return context.ErrorResponse(419,
                                  u"This form has expired. Go back, reload the page and try again.");
   }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "Platform/Http/HttpRequest.h"
+#include "Wendril.Auth/AuthRequest.h"
 #include "Wendril.Core/Output/Console.h"
 #include "Wendril.Core/Output/TextWriter.h"
 #include "Wendril.Core/Runtime/Interpreter/DependencySet.h"
@@ -91,6 +92,7 @@ std::u16string Located(const WendrilException& error) {
 HttpApp::HttpApp(const std::u16string& site_folder,
                  std::shared_ptr<const Core::ProjectConfig> config, Output::TextWriter* log)
     : Config(std::move(config)), Log(log) {
+  InstallSignIn();
   std::error_code error;
   fs::path full = fs::absolute(Syntax::Utf8::Encode(site_folder), error).lexically_normal();
   SiteRoot = Syntax::Utf8::Decode(full.string());
@@ -497,6 +499,22 @@ std::optional<Web::PageResult> HttpApp::HandleHere(const Value& request) {
 }
 
 std::optional<Web::PageResult> HttpApp::Routed(RequestContext& context,
+                                               Core::Interpreter& interpreter) {
+  std::optional<Web::PageResult> result = Answer(context, interpreter);
+  // The session is written and its cookie set once the answer is known, whatever it is.
+  if (const auto& view = context.MadeAuth()) {
+    std::vector<std::u16string> cookies;
+    try {
+      cookies = view->Finish();
+    } catch (const WendrilException& error) {
+      return ToPage(*Pipeline::Failure(context, Located(error)), context.Entry(u"method"));
+    }
+    if (result) result->Cookies.insert(result->Cookies.begin(), cookies.begin(), cookies.end());
+  }
+  return result;
+}
+
+std::optional<Web::PageResult> HttpApp::Answer(RequestContext& context,
                                                Core::Interpreter& interpreter) {
   std::u16string method = context.Entry(u"method");
   std::u16string path = context.Entry(u"path");

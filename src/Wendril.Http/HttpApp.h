@@ -34,6 +34,10 @@ class Interpreter;
 class WendrilHost;
 }  // namespace Wendril::Core
 
+namespace Wendril::Auth {
+class AuthApp;
+}
+
 namespace Wendril::Http {
 
 class RequestContext;
@@ -94,6 +98,11 @@ class HttpApp {
   std::optional<std::u16string> FindView(std::u16string_view name) const;
   void RunRouteFiles(RequestContext& context, Core::Interpreter& interpreter);
 
+  // The application's sign-in state, made on first use; raises the user model's errors.
+  std::shared_ptr<Auth::AuthApp> Auth();
+  // The folder the project file is in, else the site folder.
+  std::u16string ProjectFolder() const;
+
   // Counts a hit on `key`; whether it is allowed, with the remaining count and the seconds
   // until the window ends.
   bool Throttle(const std::u16string& key, int limit, double seconds, int& remaining,
@@ -109,9 +118,12 @@ class HttpApp {
   static void Complete(Core::Value& request);
 
  private:
+  // Lets pages, model forms and the sign-in package find a routed request's sign-in view.
+  static void InstallSignIn();
   Web::PageResult TimedOut();
   std::optional<Web::PageResult> OpenApiPage(std::u16string_view path);
   std::optional<Web::PageResult> Routed(RequestContext& context, Core::Interpreter& interpreter);
+  std::optional<Web::PageResult> Answer(RequestContext& context, Core::Interpreter& interpreter);
 
   std::shared_ptr<Core::WendrilHost> startup_host_;
   std::vector<std::u16string> startup_sources_;
@@ -129,6 +141,8 @@ class HttpApp {
     int Count = 0;
     std::chrono::steady_clock::time_point Start;
   };
+  std::mutex auth_lock_;
+  std::shared_ptr<Auth::AuthApp> auth_;
   std::mutex throttle_lock_;
   bool store_made_ = false;
   std::unique_ptr<ThrottleFileStore> store_;

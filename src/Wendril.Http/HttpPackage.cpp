@@ -224,7 +224,7 @@ void AddRoute(ElementRun& run, std::vector<std::u16string> methods) {
     throw;
   }
   route->Middleware = context.Middleware(run);
-  // The automatic csrf entry needs the sign-in package, which scripts can't import yet.
+  HttpPackage::AddCsrf(run, context, route->Middleware);
   auto own =
       HttpPackage::ResolveMiddleware(run, run.Text(u"middleware").value_or(u""), u"middleware");
   route->Middleware.insert(route->Middleware.end(), own.begin(), own.end());
@@ -530,6 +530,21 @@ std::vector<MiddlewareRef> HttpPackage::ResolveMiddleware(ElementRun& run, std::
   std::set<std::u16string> expanding;
   ExpandMiddleware(run, text, attribute, expanding, list);
   return list;
+}
+
+void HttpPackage::AddCsrf(Core::ElementRun& run, const RequestContext& context,
+                          std::vector<MiddlewareRef>& list) {
+  // Web routes of files that sign people in are protected without asking.
+  if (context.Api() || !context.App.Settings().Auth.Csrf) return;
+  bool imports = false;
+  for (const Core::WendrilPackage* package : run.From.Packages) {
+    if (package && package->Name == u"Wendril.Auth") imports = true;
+  }
+  if (!imports) return;
+  for (const MiddlewareRef& entry : list) {
+    if (entry.Name == u"csrf" && entry.Function.IsNull()) return;
+  }
+  list.push_back({u"csrf", std::nullopt, Value()});
 }
 
 }  // namespace Wendril::Http

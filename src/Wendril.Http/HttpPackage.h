@@ -38,6 +38,10 @@ class HttpPackage final : public Core::WendrilPackage {
                                std::shared_ptr<Route> route);
   // Words separated by commas or blanks, or a bracketed list of them.
   static std::vector<std::u16string> NameList(std::u16string_view text);
+  // The automatic csrf entry of a web route in a file that imports Wendril.Auth, unless the
+  // list holds one or http.auth.csrf is off.
+  static void AddCsrf(Core::ElementRun& run, const RequestContext& context,
+                      std::vector<MiddlewareRef>& list);
   static std::vector<MiddlewareRef> ResolveMiddleware(Core::ElementRun& run,
                                                       std::u16string_view text,
                                                       std::u16string_view attribute);

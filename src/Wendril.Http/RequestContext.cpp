@@ -1,5 +1,6 @@
 #include "Wendril.Http/RequestContext.h"
 
+#include "Wendril.Auth/AuthRequest.h"
 #include "Wendril.Core/Runtime/Interpreter/ElementRun.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
@@ -110,6 +111,11 @@ Core::Ref<HttpResponse> RequestContext::ErrorResponse(
                         Core::Values::HtmlEscape(reason) + u"</h1>";
   if (message) body += u"<p>" + Core::Values::HtmlEscape(*message) + u"</p>";
   return HttpResponse::Make(status, body, u"text/html; charset=utf-8");
+}
+
+std::shared_ptr<Auth::AuthRequest> RequestContext::Auth() {
+  if (!auth_) auth_ = Auth::AuthRequest::For(Request, App.Auth());
+  return auth_;
 }
 
 Web::PageContext& RequestContext::Page() {

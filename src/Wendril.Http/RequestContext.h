@@ -28,6 +28,10 @@ class ElementRun;
 class Interpreter;
 }  // namespace Wendril::Core
 
+namespace Wendril::Auth {
+class AuthRequest;
+}
+
 namespace Wendril::Http {
 
 class HttpApp;
@@ -66,6 +70,10 @@ class RequestContext final : public Core::HostItem {
   // The live request of a live action that reached a page of this application, else none.
   std::shared_ptr<Web::LiveEvent> Live;
 
+  // The request's sign-in view, made on first use; null until then for `MadeAuth`.
+  std::shared_ptr<Auth::AuthRequest> Auth();
+  const std::shared_ptr<Auth::AuthRequest>& MadeAuth() const { return auth_; }
+
   // The context of the interpreter running an element, or the "only works in route files"
   // error naming the element.
   static RequestContext& Of(Core::ElementRun& run);
@@ -103,6 +111,7 @@ class RequestContext final : public Core::HostItem {
 
  private:
   std::unique_ptr<Web::PageContext> page_;
+  std::shared_ptr<Auth::AuthRequest> auth_;
 };
 
 }  // namespace Wendril::Http

@@ -1,5 +1,6 @@
 #include "Wendril/ProgramPackages.h"
 
+#include "Wendril.Auth/AuthPackage.h"
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Data/DataPackage.h"
 #include "Wendril.Data/Database.h"
@@ -20,6 +21,7 @@ const std::vector<Core::PackageRegistry::Entry>& All() {
     packages.push_back({u"Wendril.Data", &Data::DataPackage::Make});
     packages.push_back({u"Wendril.Test", &Testing::TestPackage::Make});
     packages.push_back({u"Wendril.Web", &Web::WebPackage::Make});
+    packages.push_back({u"Wendril.Auth", &Auth::AuthPackage::Make});
     return packages;
   }();
   return kPackages;

@@ -27,6 +27,8 @@ Each step is followed by expectations, one per line:
   status: 404             header: Name: value        no-header: Name
   body: exact text        contains: some text        lacks: some text
   save: NAME              (stores the body; {NAME} in later steps is replaced)
+  save-cookie: NAME       (stores the value the answer's Set-Cookie gives cookie NAME)
+  set-cookie: N=*; Path=/ a Set-Cookie header as written, its value (empty or not) as *
 Beside the site copy lies secret.txt, a file outside the site for links to point at.
 The server is always stopped at the end: SIGTERM, then SIGKILL after 5 s.
 """
@@ -88,10 +90,12 @@ def parse(path):
             block.append(lines[i])
             i += 1
         # Expectations are the trailing lines of known keys; the rest is the request.
-        keys = ("status:", "header:", "no-header:", "body:", "contains:", "lacks:", "save:")
-        while block and (not block[-1].strip() or block[-1].startswith(keys)):
+        keys = ("status:", "header:", "no-header:", "body:", "contains:", "lacks:", "save:",
+                "save-cookie:", "set-cookie:")
+        # A comment that opens the next step belongs to neither.
+        while block and (not block[-1].strip() or block[-1].startswith(keys + ("#",))):
             line = block.pop()
-            if line.strip():
+            if line.strip() and not line.startswith("#"):
                 step["expect"].insert(0, line)
         step["lines"] = block
         steps.append(step)
@@ -185,6 +189,21 @@ def check(step, answer, saved, problems):
             problems.append(f"{label}: body holds {value!r}")
         elif key == "save":
             saved[value] = body
+        elif key == "set-cookie":
+            masked = []
+            for n, v in headers:
+                if n.lower() == "set-cookie":
+                    name, _, rest = v.partition("=")
+                    masked.append(name + "=*" + (";" + rest.partition(";")[2] if ";" in rest else ""))
+            if value not in masked:
+                problems.append(f"{label}: Set-Cookie headers {masked}, expected {value!r}")
+        elif key == "save-cookie":
+            sent = [v.split(";")[0].partition("=")[2] for n, v in headers
+                    if n.lower() == "set-cookie" and v.startswith(value + "=")]
+            if not sent:
+                problems.append(f"{label}: no Set-Cookie for {value}")
+            else:
+                saved[value] = sent[0]
 
 
 def run(wendril, case, site, head, steps):
