@@ -128,6 +128,9 @@ class Database final : public Core::HeapObject, public Core::IWObject {
   // Opens the test transaction of the interpreter's host, rolled back when the test ends; null
   // outside a test.
   std::shared_ptr<OpenTransaction> BeginTest(Core::Interpreter* interpreter);
+  // Held while the tables of auto_create models are made outside a transaction, so two flows
+  // never make the same table at once.
+  std::mutex& ModelTableLock() { return model_table_lock_; }
   // Makes the pair the interpreter's transaction until the returned guard ends.
   std::shared_ptr<void> Lend(Core::Interpreter& interpreter, DbConnection& connection);
   // The logged statements of an interpreter, oldest first: { sql, bindings, database } maps.
@@ -167,6 +170,7 @@ class Database final : public Core::HeapObject, public Core::IWObject {
   // The test transaction of each host running a test, keyed by the host's identity.
   std::mutex tests_lock_;
   std::map<const Core::WendrilHost*, std::shared_ptr<OpenTransaction>> tests_;
+  std::mutex model_table_lock_;
 };
 
 }  // namespace Wendril::Data

@@ -88,8 +88,7 @@ bool Create(Database& db, Core::Interpreter* interpreter, ModelInfo& model) {
 
 void Ensure(Database& db, Core::Interpreter* interpreter, ModelInfo& model) {
   // Two threads making the same table would both try: outside a transaction one goes first.
-  static std::mutex lock;
-  std::unique_lock<std::mutex> guard(lock, std::defer_lock);
+  std::unique_lock<std::mutex> guard(db.ModelTableLock(), std::defer_lock);
   if (!db.Current(interpreter)) guard.lock();
   std::vector<std::u16string> existing = db.Tables(interpreter);
   std::set<std::u16string> visiting;
