@@ -15,6 +15,7 @@
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Core/Runtime/Services/AppFolders.h"
 #include "Wendril.Core/Runtime/Values/ControlSignal.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
@@ -115,6 +116,13 @@ Value Logged(const DbValue& value) {
   return Rows::Plain(value);
 }
 
+// The host whose test the flow works for: the test's own, when a test called the route that
+// runs on `host`.
+Core::WendrilHost& TestHostOf(Core::WendrilHost& host) {
+  Core::WendrilHost* test = Core::AppFolders::TestHost();
+  return test ? *test : host;
+}
+
 // Cleanups pushed by flows of one test host, its spawned threads among them.
 std::mutex& CleanupsLock() {
   static std::mutex lock;
@@ -212,8 +220,10 @@ Database& Database::For(Core::WendrilHost* host, std::u16string_view folder,
       sandbox.InZoneOf(folder);
       return sandbox;
     }
-    if (host->TestFile) {
-      if (Database* test = ForTest(*host, folder)) {
+    // A route a test calls runs on a host of its own, but in the test's flow.
+    Core::WendrilHost& test_host = TestHostOf(*host);
+    if (test_host.TestFile) {
+      if (Database* test = ForTest(test_host, folder)) {
         test->InZoneOf(folder);
         return *test;
       }
@@ -288,7 +298,7 @@ Database& Database::For(Core::CallContext& call, const std::optional<std::u16str
 
 Database& Database::For(Kept& kept, Core::WendrilHost& host, std::u16string_view folder,
                         const std::optional<std::u16string>& connection) {
-  if (host.TestFile || host.Sandbox || host.EnvironmentOverrides) {
+  if (host.TestFile || host.Sandbox || host.EnvironmentOverrides || Core::AppFolders::TestHost()) {
     return For(&host, folder, connection);
   }
   {
@@ -392,7 +402,7 @@ std::shared_ptr<OpenTransaction> Database::Current(Interpreter* interpreter) {
     std::lock_guard guard(data->Lock);
     if (auto found = data->Open.find(this); found != data->Open.end()) return found->second;
   }
-  const Core::WendrilHost& host = interpreter->Host();
+  const Core::WendrilHost& host = TestHostOf(interpreter->Host());
   if (!host.InTest) return nullptr;
   std::lock_guard guard(tests_lock_);
   auto found = tests_.find(&host);
@@ -400,8 +410,9 @@ std::shared_ptr<OpenTransaction> Database::Current(Interpreter* interpreter) {
 }
 
 std::shared_ptr<OpenTransaction> Database::BeginTest(Interpreter* interpreter) {
-  if (!interpreter || !interpreter->Host().InTest) return nullptr;
-  Core::WendrilHost& host = interpreter->Host();
+  if (!interpreter) return nullptr;
+  Core::WendrilHost& host = TestHostOf(interpreter->Host());
+  if (!host.InTest) return nullptr;
   // Under the lock, so two flows of one test starting together share one transaction.
   std::lock_guard guard(tests_lock_);
   if (auto found = tests_.find(&host); found != tests_.end()) return found->second;

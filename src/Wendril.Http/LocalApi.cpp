@@ -7,6 +7,7 @@
 
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Core/Runtime/Services/AppFolders.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/ValuesJson.h"
@@ -198,8 +199,10 @@ std::optional<Core::LocalResponse> LocalApi::Handle(Core::WendrilHost* host,
 
   std::optional<Web::PageResult> result;
   int depth = Core::LocalRequests::Depth();
+  Core::WendrilHost* test_host = Core::AppFolders::TestHost();
   auto run = [&] {
     Core::LocalRequests::SetDepth(depth);
+    Core::AppFolders::TestHostScope test(test_host);
     result = app->HandleHere(request);
   };
   if (Core::StackThread::StackLeft() >= kRequestStack - kRequestStack / 8) {

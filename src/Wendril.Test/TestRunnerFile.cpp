@@ -15,6 +15,7 @@
 #include "Wendril.Core/Runtime/Interpreter/SourceFingerprint.h"
 #include "Wendril.Core/Runtime/Interpreter/TimingNames.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Core/Runtime/Services/AppFolders.h"
 #include "Wendril.Core/Runtime/Values/ControlSignal.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Syntax/Text/TextCase.h"
@@ -311,6 +312,8 @@ void RunFileHere(FileRun& run) {
   host.SetInteractive(false);
   host.SetWorkingFolder(Decode(fs::path(Encode(run.Result.Path)).parent_path().string()));
   host.TestFile = run.Result.Path;
+  // Routes the tests call run on hosts of their own, in this test's flow.
+  Core::AppFolders::TestHostScope test_host(&host);
   struct After {
     Core::WendrilHost& host;
     Core::DependencyTrace::SetRef outer;

@@ -188,4 +188,14 @@ std::u16string ProjectDataPath(std::u16string_view project_directory, std::u16st
   return Normal(Join(project_directory, path, u'/'));
 }
 
+namespace {
+thread_local WendrilHost* test_host = nullptr;
+}  // namespace
+
+WendrilHost* TestHost() { return test_host; }
+
+TestHostScope::TestHostScope(WendrilHost* host) : previous_(test_host) { test_host = host; }
+
+TestHostScope::~TestHostScope() { test_host = previous_; }
+
 }  // namespace Wendril::Core::AppFolders

@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+namespace Wendril::Core {
+class WendrilHost;
+}
+
 namespace Wendril::Core::AppFolders {
 
 using Environment = std::function<std::optional<std::u16string>(std::u16string_view name)>;
@@ -33,5 +37,20 @@ std::u16string AppNameFor(std::optional<std::u16string_view> project_name,
 // The full path of a project data file, kept under WENDRIL_PROJECT_DATA_ROOT when that is set.
 std::u16string ProjectDataPath(std::u16string_view project_directory, std::u16string_view path,
                                const Environment& environment);
+
+// The host of the test this thread's flow of work runs for, or null outside tests: a route a
+// test calls runs on a host of its own, and its database work still belongs to the test.
+WendrilHost* TestHost();
+// Makes `host` this thread's test host while it lives, then restores the one before.
+class TestHostScope {
+ public:
+  explicit TestHostScope(WendrilHost* host);
+  ~TestHostScope();
+  TestHostScope(const TestHostScope&) = delete;
+  TestHostScope& operator=(const TestHostScope&) = delete;
+
+ private:
+  WendrilHost* previous_;
+};
 
 }  // namespace Wendril::Core::AppFolders
