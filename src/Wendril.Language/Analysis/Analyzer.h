@@ -698,6 +698,8 @@ class Analyzer {
   std::optional<std::vector<TypeShape*>> LambdaParameterShapes(
       std::u16string_view method, TypeShape* receiver,
       const Syntax::NodeList<Syntax::ArgumentNode>* arguments, const ExpressionRegion* region);
+  // The record a query of a model (or the model itself) reads rows of, or null.
+  static TypeShape* QueryRecord(const TypeShape& shape);
   // A list of lists whose inner lists each fill `count` parameters.
   static bool FillsPicks(const TypeShape& shape, std::size_t count);
   void FlushBare(const Syntax::NodeList<Syntax::ArgumentNode>& arguments,
@@ -951,6 +953,10 @@ class Analyzer {
                      std::vector<std::u16string>& words) const;
   bool ReportUnquotedText(const Syntax::BinaryNode& node, const ExpressionRegion& region,
                           Analysis::Scope& scope);
+  // A money amount written as a literal (GBP9, GBP9.50) whose name no variable
+  // takes: recorded as money and, with `report`, checked as money.
+  bool CheckMoneyLiteral(Syntax::ExprPtr node, const ExpressionRegion& region,
+                         Analysis::Scope* scope, bool report);
   // Text made only of date pattern letters and separators (dd-MM-yyyy).
   static bool DatePattern(std::u16string_view text);
   // Where the name ends when the line up to `start` reads `$name =`.

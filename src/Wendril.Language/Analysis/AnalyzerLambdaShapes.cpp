@@ -18,6 +18,12 @@ TypeShape* KnownOrUnknown(TypeShape* shape) {
 
 }  // namespace
 
+TypeShape* Analyzer::QueryRecord(const TypeShape& shape) {
+  const bool model = shape.Keyword && *shape.Keyword == u"model";
+  if (!model && shape.Type() != u"query") return nullptr;
+  return shape.Instance;
+}
+
 bool Analyzer::FillsPicks(const TypeShape& shape, std::size_t count) {
   return count >= 2 &&
          (shape.ElementLength == -1 || shape.ElementLength == static_cast<int32_t>(count));
@@ -27,6 +33,10 @@ std::optional<std::vector<TypeShape*>> Analyzer::LambdaParameterShapes(
     std::u16string_view method, TypeShape* receiver, const NodeList<ArgumentNode>* arguments,
     const ExpressionRegion* region) {
   if (!receiver) return std::nullopt;
+  if (method == u"where" || method == u"or_where" || method == u"where_not") {
+    // A query's lambda is given one row of its model.
+    if (TypeShape* row = QueryRecord(*receiver)) return std::vector<TypeShape*>{row};
+  }
   const std::u16string& type = receiver->Type();
   if (type != u"list" && type != u"map" && type != u"number") return std::nullopt;
   const ParameterInfo* callback = nullptr;

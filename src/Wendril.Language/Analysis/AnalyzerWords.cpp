@@ -56,8 +56,56 @@ bool Analyzer::MayBeLiteralWord(std::u16string_view name) const {
   return name.empty() || name == u"_" || name == u"this" || StartsUpper(name) || AmountName(name);
 }
 
+bool Analyzer::CheckMoneyLiteral(ExprPtr node, const ExpressionRegion& region,
+                                 Analysis::Scope* scope, bool report) {
+  // GBP9, or GBP9.50 written without a space: an amount name, a point and digits.
+  const IdentifierNode* name = node ? node->As<IdentifierNode>() : nullptr;
+  if (const auto* binary = node ? node->As<BinaryNode>() : nullptr; binary && !name) {
+    const auto* digits = binary->Right ? binary->Right->As<LiteralNode>() : nullptr;
+    name = binary->Left ? binary->Left->As<IdentifierNode>() : nullptr;
+    if (binary->Operator != u"." || !name || !digits || digits->Kind != LiteralKind::Number ||
+        digits->Text.empty() || name->Span.End() + 1 != digits->Span.Start) {
+      return false;
+    }
+    for (char16_t c : digits->Text) {
+      if (c < u'0' || c > u'9') return false;
+    }
+  }
+  if (!name || !AmountName(name->Name)) return false;
+  const TextSpan span = region.ToSource(node->Span);
+  if (!scope) {
+    if (!analysis_->RootScope) return false;
+    scope = analysis_->RootScope->Innermost(span.Start);
+  }
+  // A variable of that name makes it an ordinary expression.
+  if (scope->Lookup(name->Name, span.Start, false)) return false;
+  if (!report) return true;
+  const std::u16string_view value = region.Source.Value();
+  const auto start = static_cast<std::size_t>(node->Span.Start);
+  if (node->Span.Start < 0 || start > value.size()) return false;
+  const std::u16string_view written = value.substr(
+      start, std::min(value.size() - start, static_cast<std::size_t>(node->Span.Length)));
+  const std::size_t at = written.find(name->Name);
+  if (at == std::u16string_view::npos) return false;
+  std::size_t end = at + name->Name.size();
+  if (end < written.size() && written[end] == u'.') {
+    ++end;
+    while (end < written.size() && written[end] >= u'0' && written[end] <= u'9') ++end;
+  }
+  const TextSpan money =
+      TextSpan::FromBounds(region.ToSource(node->Span.Start + static_cast<int32_t>(at)),
+                           region.ToSource(node->Span.Start + static_cast<int32_t>(end)));
+  analysis_->MoneyLiterals.emplace(span, money);
+  if (reports_) {
+    CheckLiteralFits({std::u16string(written.substr(at, end - at)), 0}, u"money", money, *scope,
+                     span.Start, false, std::nullopt);
+  }
+  return true;
+}
+
 void Analyzer::AnalyzeBareIdentifier(const IdentifierNode& identifier,
                                      const ExpressionRegion& region, Analysis::Scope& scope) {
+  if (CheckMoneyLiteral(&identifier, region, &scope, true)) return;
   if (!JudgesBareWords(region) || MayBeLiteralWord(identifier.Name)) return;
   const std::u16string name(identifier.Name);
   const TextSpan span = region.ToSource(identifier.Span);

@@ -293,6 +293,7 @@ void Analyzer::AnalyzeBinary(const BinaryNode& node, const ExpressionRegion& reg
                              Analysis::Scope& scope) {
   auto walk = [&](ExprPtr child) { AnalyzeExpr(child, region, scope); };
   const std::u16string_view op = node.Operator;
+  if (op == u"." && CheckMoneyLiteral(&node, region, &scope, true)) return;
   if (op == u"." && DottedNumbers(node) && !FaultsHandled()) {
     const TextSpan span = region.ToSource(node.Span);
     const std::u16string_view value = region.Source.Value();

@@ -117,6 +117,14 @@ TEST_F(ExpressionTest, MistakesInBothForms) {
        u"<echo value=\"$w - 1\"/><set name=\"w\" value=\"'x'\"/>",
        {"WD5005 w '$long' '/' needs a number here, but $long holds the text 'this is a text of "
         "thirt\xe2\x80\xa6'."}},
+      {"money amounts written as literals, and a variable that takes the amount's name",
+       u"$m = GBP9.50\necho $m + 1\necho GBP9 - 2\n$GBP9 = 5\necho $GBP9 + 1\n",
+       u"<let name=\"m\" value=\"GBP9.50\"/><echo value=\"$m + 1\"/><echo value=\"GBP9 - 2\"/>"
+       u"<let name=\"GBP9\" value=\"5\"/><echo value=\"$GBP9 + 1\"/>",
+       {"WD5005 w '$m + 1' '+' doesn't work on a money ($m) and a number (1). With money it takes "
+        "money + money.",
+        "WD5005 w 'GBP9 - 2' '-' doesn't work on a money (GBP9) and a number (2). With money it "
+        "takes money - money."}},
       {"a syntax error in an expression",
        u"$x = 1 +\n",
        u"<let name=\"x\" value=\"1 +\"/>",
