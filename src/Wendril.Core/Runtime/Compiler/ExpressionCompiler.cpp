@@ -370,6 +370,9 @@ class TypeCallExpr final : public Expr {
                Lex* level)
       : blocks_(blocks), node_(node), arguments_(std::move(arguments)), region_(level != nullptr) {
     if (level) visible_ = level->VisibleFor(node);
+    for (const ArgumentPlan& argument : node_.Arguments) {
+      if (argument.Name) names_.push_back(&*argument.Name);
+    }
   }
   Value Eval(Env& env) const override {
     Interpreter& interpreter = blocks_.Owner();
@@ -383,6 +386,21 @@ class TypeCallExpr final : public Expr {
         if (!region_) return interpreter.EvaluateCounted(node_, *env.In, blocks_.Context());
         ScopeRef scope = FastBlocks::Materialize(env, visible_);
         return interpreter.EvaluateCounted(node_, *scope, blocks_.Context());
+      }
+      const std::size_t count = arguments_.size();
+      if (names_.size() == count && count <= kBound) {
+        // Every value given by name: bound to the type's fields beside the names written here.
+        Value values[kBound];
+        for (std::size_t i = 0; i < count; ++i) values[i] = arguments_[i]->Eval(env);
+        if (std::optional<Value> made = interpreter.Types().TryConstructNamed(
+                type, names_, std::span<const Value>(values, count))) {
+          return *std::move(made);
+        }
+        std::vector<std::pair<std::u16string, Value>> named;
+        named.reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+          named.emplace_back(*names_[i], std::move(values[i]));
+        return interpreter.CallType(type, {}, &named, node_, blocks_.Context());
       }
       std::vector<Value> positional;
       std::vector<std::pair<std::u16string, Value>> named;
@@ -431,7 +449,10 @@ class TypeCallExpr final : public Expr {
  private:
   const FastBlocks& blocks_;
   const ExprPlan& node_;
+  // At most this many values are held on the stack for a record bound by names.
+  static constexpr std::size_t kBound = 8;
   std::vector<const Expr*> arguments_;
+  std::vector<const std::u16string*> names_;
   bool region_;
   SlotNames visible_;
 };

@@ -355,6 +355,16 @@ std::u16string ScriptTypes::Interpolate(
 
 // -- Calls ------------------------------------------------------------------------
 
+std::optional<Value> ScriptTypes::TryConstructNamed(const Value& type,
+                                                    std::span<const std::u16string* const> names,
+                                                    std::span<const Value> values) {
+  const Value& held = Values::Unwrap(type);
+  RecordType* record = AsRecordType(held);
+  if (!record) return std::nullopt;
+  DependencyTrace::Reached(held);
+  return record->Plan()->TryBuild(this, *record, names, values);
+}
+
 Value ScriptTypes::Construct(const Value& type, std::span<const Value> positional,
                              const std::vector<std::pair<std::u16string, Value>>* named) {
   const Value& held = Values::Unwrap(type);

@@ -58,7 +58,8 @@ void Record::SetField(IShapeEvaluator* evaluator, std::u16string_view name, cons
     throw NoField(name);
   }
   Value converted = value;
-  if (!type_->Plan()->KeepsField(value, *field, *type_)) {
+  const std::shared_ptr<const RecordPlan> plan = type_->Plan();
+  if (!plan->KeepsField(value, *field, *type_)) {
     const RecordType& converting = field->Owner ? *field->Owner : *type_;
     TypeRefPtr target = field->Type ? field->Type : TypeRef::Any(false);
     if (field->Optional) target = target->WithOptional(true);
@@ -66,11 +67,21 @@ void Record::SetField(IShapeEvaluator* evaluator, std::u16string_view name, cons
         Shapes::Convert(evaluator, value, target, type_->TypeNameText + u"." + std::u16string(name),
                         converting.Scope(), converting.Module(), true);
   }
+  if (type_->Validators.empty()) {
+    // The plan's text of the name finds the entry by identity.
+    if (const Value& key = plan->KeyOf(*field); key.IsText()) {
+      Set(key, converted);
+    } else {
+      Set(name, converted);
+    }
+    if (type_->RecordKind) type_->RecordKind->FieldSet(*this, name, converted);
+    return;
+  }
+  // What the validators refuse is put back as it was.
   Value old;
   bool had = TryGet(name, old);
   Set(name, converted);
   if (type_->RecordKind) type_->RecordKind->FieldSet(*this, name, converted);
-  if (type_->Validators.empty()) return;
   std::vector<std::u16string> failures = Shapes::Failures(evaluator, *this);
   if (failures.empty()) return;
   Set(name, had ? old : Value());

@@ -196,41 +196,76 @@ bool RecordPlan::Keeps(const Value& value, const FieldDefinition& field, const R
   return record_type && record->Type().IsA(*record_type);
 }
 
-std::optional<Value> RecordPlan::TryBuild(IShapeEvaluator* evaluator, const RecordType& type,
-                                          const NamedValues& named) const {
+const Value& RecordPlan::KeyOf(const FieldDefinition& field) const {
+  static const Value kNone;
+  for (const Field& planned : fields_) {
+    if (planned.Definition.get() == &field) return planned.Key;
+  }
+  return kNone;
+}
+
+template <class Named>
+std::optional<Value> RecordPlan::Build(IShapeEvaluator* evaluator, const RecordType& type,
+                                       const Named& named) const {
   if (!quick_ || type.ReadsText() || type.RecordKind || !type.ConstructBlocks.empty() ||
       !type.Validators.empty()) {
     return std::nullopt;
   }
   auto record = Record::Make(Ref<RecordType>(const_cast<RecordType*>(&type)));
+  record->Reserve(fields_.size());
   std::size_t used = 0;
   for (const Field& field : fields_) {
     const FieldDefinition& definition = *field.Definition;
     const Value* given = nullptr;
-    for (const auto& [name, value] : named) {
-      if (name != definition.Name) continue;
+    for (std::size_t i = 0; i < named.Count; ++i) {
+      if (named.Name(i) != definition.Name) continue;
       // A name given twice: the mapper keeps the last, as the data map does.
       if (given) return std::nullopt;
-      given = &value;
+      given = &named.Item(i);
     }
     if (given) ++used;
+    // The plan's names are its type's fields, each once, so no entry is looked for.
     if (given && !(given->IsNull() && definition.HasDefault())) {
       if (!KeptBy(field, *given, type)) return std::nullopt;
-      record->Set(field.Key, *given);
+      record->Insert(field.Key, *given);
     } else if (definition.HasDefault()) {
       if (!field.PlainDefault) return std::nullopt;
       Value made = definition.EvaluateDefault(evaluator, type);
       if (!KeptBy(field, made, type)) return std::nullopt;
-      record->Set(field.Key, std::move(made));
+      record->Insert(field.Key, std::move(made));
     } else if (definition.Optional) {
-      record->Set(field.Key, Value());
+      record->Insert(field.Key, Value());
     } else {
       return std::nullopt;
     }
   }
   // A name that is no field: the mapper applies the type's policy for extras.
-  if (used != named.size()) return std::nullopt;
+  if (used != named.Count) return std::nullopt;
   return Value::Object(record);
+}
+
+std::optional<Value> RecordPlan::TryBuild(IShapeEvaluator* evaluator, const RecordType& type,
+                                          const NamedValues& named) const {
+  struct Pairs {
+    const NamedValues& Given;
+    std::size_t Count;
+    const std::u16string& Name(std::size_t i) const { return Given[i].first; }
+    const Value& Item(std::size_t i) const { return Given[i].second; }
+  };
+  return Build(evaluator, type, Pairs{named, named.size()});
+}
+
+std::optional<Value> RecordPlan::TryBuild(IShapeEvaluator* evaluator, const RecordType& type,
+                                          std::span<const std::u16string* const> names,
+                                          std::span<const Value> values) const {
+  struct Beside {
+    std::span<const std::u16string* const> Names;
+    std::span<const Value> Values;
+    std::size_t Count;
+    const std::u16string& Name(std::size_t i) const { return *Names[i]; }
+    const Value& Item(std::size_t i) const { return Values[i]; }
+  };
+  return Build(evaluator, type, Beside{names, values, names.size()});
 }
 
 }  // namespace Wendril::Core

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,12 @@ class RecordPlan {
   // The record, or nothing when the shape mapper must build it.
   std::optional<Value> TryBuild(IShapeEvaluator* evaluator, const RecordType& type,
                                 const NamedValues& named) const;
+  // The same for values a call site holds beside its own argument names, copying neither.
+  std::optional<Value> TryBuild(IShapeEvaluator* evaluator, const RecordType& type,
+                                std::span<const std::u16string* const> names,
+                                std::span<const Value> values) const;
+  // The process's one text of the field's name, or null when the field is not the plan's.
+  const Value& KeyOf(const FieldDefinition& field) const;
 
   // The interpreter's numbering of names, installed by it: a record's fields become the
   // variables of its methods' scopes by these numbers.
@@ -67,6 +74,10 @@ class RecordPlan {
   };
   static void Learn(Field& planned, const FieldDefinition& field, const RecordType& type);
   bool KeptBy(const Field& field, const Value& value, const RecordType& type) const;
+  // TryBuild over any list of named values: `count`, `name(i)` and `value(i)`.
+  template <class Named>
+  std::optional<Value> Build(IShapeEvaluator* evaluator, const RecordType& type,
+                             const Named& named) const;
   std::vector<Field> fields_;
   // No computed or private field, no from path to another key, few fields.
   bool quick_ = false;
