@@ -392,10 +392,17 @@ class TypeCallExpr final : public Expr {
         // Every value given by name: bound to the type's fields beside the names written here.
         Value values[kBound];
         for (std::size_t i = 0; i < count; ++i) values[i] = arguments_[i]->Eval(env);
-        if (std::optional<Value> made = interpreter.Types().TryConstructNamed(
-                type, names_, std::span<const Value>(values, count))) {
-          return *std::move(made);
+        std::optional<Value> made;
+        try {
+          made = interpreter.Types().ConstructNamed(type, names_,
+                                                    std::span<const Value>(values, count));
+        } catch (WendrilException& error) {
+          // Where the interpreter's call of a type places its errors.
+          if (blocks_.Context().From)
+            Interpreter::Located(error, *blocks_.Context().From, node_.Offset);
+          throw;
         }
+        if (made) return *std::move(made);
         std::vector<std::pair<std::u16string, Value>> named;
         named.reserve(count);
         for (std::size_t i = 0; i < count; ++i)

@@ -355,14 +355,21 @@ std::u16string ScriptTypes::Interpolate(
 
 // -- Calls ------------------------------------------------------------------------
 
-std::optional<Value> ScriptTypes::TryConstructNamed(const Value& type,
-                                                    std::span<const std::u16string* const> names,
-                                                    std::span<const Value> values) {
+std::optional<Value> ScriptTypes::ConstructNamed(const Value& type,
+                                                 std::span<const std::u16string* const> names,
+                                                 std::span<const Value> values) {
   const Value& held = Values::Unwrap(type);
   RecordType* record = AsRecordType(held);
   if (!record) return std::nullopt;
   DependencyTrace::Reached(held);
-  return record->Plan()->TryBuild(this, *record, names, values);
+  if (std::optional<Value> made = record->Plan()->TryBuild(this, *record, names, values)) {
+    return made;
+  }
+  // The mapper, without the plan again: its defaults would count their steps twice.
+  auto named = MapObject::Make();
+  for (std::size_t i = 0; i < names.size(); ++i) named->Set(*names[i], values[i]);
+  std::vector<Value> none;
+  return record->Construct(this, none, *named);
 }
 
 Value ScriptTypes::Construct(const Value& type, std::span<const Value> positional,

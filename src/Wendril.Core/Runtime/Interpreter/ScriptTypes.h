@@ -84,11 +84,11 @@ class ScriptTypes final : public IShapeEvaluator {
   ScopeRef ParentScope(const ITypeScope* scope);
 
   // Makes a record (or checks a value) by calling a declared type.
-  // A record of a declared record type made from values given by name, where the type's plan
-  // builds it directly; nothing otherwise (Construct decides and words every problem).
-  std::optional<Value> TryConstructNamed(const Value& type,
-                                         std::span<const std::u16string* const> names,
-                                         std::span<const Value> values);
+  // Construct for a declared record type and values given by name beside their names, each
+  // tried once by the type's plan; nothing when the type is no record type.
+  std::optional<Value> ConstructNamed(const Value& type,
+                                      std::span<const std::u16string* const> names,
+                                      std::span<const Value> values);
   Value Construct(const Value& type, std::span<const Value> positional,
                   const std::vector<std::pair<std::u16string, Value>>* named);
   // Makes the script value of an error of a declared or built-in type.
