@@ -427,21 +427,22 @@ Value ScriptTypes::BindMethod(const Syntax::MarkupElement& method, const ITypeMo
 
 ScriptTypes::ReceiverFields ScriptTypes::FieldsOf(const Record& record) {
   ReceiverFields fields;
-  fields.Entries = record.Snapshot();
   const RecordType& type = record.Type();
   const std::shared_ptr<const RecordPlan> plan = type.Plan();
-  fields.Names.reserve(fields.Entries.size());
-  for (std::size_t i = 0; i < fields.Entries.size(); ++i) {
-    const std::u16string_view key = fields.Entries[i].Key.TextView();
+  const MapObject::Entries entries = record.Walk();
+  fields.Fields.reserve(entries.size());
+  std::size_t i = 0;
+  for (const MapObject::Entry& entry : entries) {
+    const std::u16string_view key = entry.Key.TextView();
     // A record's entries follow its type's fields, whose numbers the plan holds.
     NameId id = 0;
     if (i < plan->Count() && plan->Name(i) == key && plan->NumberOf(i, id)) {
-      fields.Names.push_back({id, plan->IsComputed(i)});
-      continue;
+      fields.Fields.push_back({entry, id, plan->IsComputed(i)});
+    } else {
+      const FieldDefinition* field = type.Field(key);
+      fields.Fields.push_back({entry, Names::Intern(key), field && field->IsComputed()});
     }
-    const NameId name = Names::Intern(key);
-    const FieldDefinition* field = type.Field(key);
-    fields.Names.push_back({name, field && field->IsComputed()});
+    ++i;
   }
   return fields;
 }
@@ -452,8 +453,9 @@ ScopeRef ScriptTypes::ReceiverScope(const ITypeScope* closure, const Value& rece
   static const NameId kValue = Names::Intern(u"value");
   ScopeRef scope = Scope::Child(ParentScope(closure).Get());
   if (record_fields && fields) {
-    for (std::size_t i = 0; i < fields->Entries.size(); ++i)
-      scope->Declare(fields->Names[i].Name, fields->Entries[i].Item);
+    for (const ReceiverFields::Field& field : fields->Fields) {
+      scope->Declare(field.Name, field.Entry.Item);
+    }
   } else if (record_fields) {
     if (Record* record = AsRecord(receiver)) {
       // The fields read as variables; a method's assignments to them are
@@ -581,12 +583,12 @@ Value ScriptTypes::Rebound(const RecordType& type, const Syntax::MarkupElement& 
     if (i + 1 != kept_bound_.size()) kept_bound_[i] = std::move(kept_bound_.back());
     kept_bound_.pop_back();
     Scope& scope = *static_cast<FunctionValue*>(function.Object())->AsUser()->Defining;
-    const auto count = static_cast<std::uint32_t>(fields.Entries.size());
+    const auto count = static_cast<std::uint32_t>(fields.Fields.size());
     // A record with fields of its own beyond its type's gets a scope of its own.
     bool fits = scope.OwnCount() == count + 2;
     for (std::uint32_t at = 0; fits && at < count; ++at) {
-      Value* slot = scope.OwnAt(at, fields.Names[at].Name);
-      if (slot) *slot = fields.Entries[at].Item;
+      Value* slot = scope.OwnAt(at, fields.Fields[at].Name);
+      if (slot) *slot = fields.Fields[at].Entry.Item;
       fits = slot != nullptr;
     }
     Value* self = fits ? scope.OwnAt(count, kThis) : nullptr;
@@ -623,16 +625,16 @@ bool ScriptTypes::TryCallRecordMethod(Record& record, std::u16string_view name,
                           this,
                           &type,
                           element,
-                          static_cast<std::uint32_t>(before.Entries.size())};
+                          static_cast<std::uint32_t>(before.Fields.size())};
   // The fields read as variables in the method's scope and in a handler's; what either
   // assigned to one is stored back into the record, converted to its type, also when the
   // method failed, so a handler sees the fields as the method left them.
   auto store_back = [&](const ReceiverFields& fields, Scope& scope) {
-    for (std::size_t i = 0; i < fields.Entries.size(); ++i) {
-      if (fields.Names[i].Computed) continue;
-      const MapObject::Entry& entry = fields.Entries[i];
+    for (const ReceiverFields::Field& field : fields.Fields) {
+      if (field.Computed) continue;
+      const MapObject::Entry& entry = field.Entry;
       Value now;
-      if (!scope.TryGet(fields.Names[i].Name, now)) continue;
+      if (!scope.TryGet(field.Name, now)) continue;
       const bool same =
           now.Kind() == entry.Item.Kind() && (now.Object() ? now.Object() == entry.Item.Object()
                                                            : Values::StrictEquals(now, entry.Item));

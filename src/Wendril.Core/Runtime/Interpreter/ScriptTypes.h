@@ -124,13 +124,13 @@ class ScriptTypes final : public IShapeEvaluator {
   // A record's entries as they were when a method started, each with its interned name and
   // whether it is a computed field (never stored back).
   struct ReceiverFields {
-    struct Named {
+    struct Field {
+      MapObject::Entry Entry;
       NameId Name = 0;
       bool Computed = false;
     };
-    std::vector<MapObject::Entry> Entries;
-    // One per entry: a method call makes these, so one vector, not two.
-    std::vector<Named> Names;
+    // One per entry, in the record's order: a method call makes these, so one vector.
+    std::vector<Field> Fields;
   };
   static ReceiverFields FieldsOf(const Record& record);
   bool TryCallRecordMethod(Record& record, std::u16string_view name,
