@@ -1,5 +1,6 @@
 #include "Wendril.Data/DataPackage.h"
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <map>
@@ -230,7 +231,7 @@ std::shared_ptr<SqlTemplate> TemplateOf(CallContext& call, Core::Module& module,
       slot, [] { return std::static_pointer_cast<void>(std::make_shared<SqlTemplates>()); }));
   for (const RecentTemplate& recent : recent_templates) {
     if (recent.Owner == templates.Id && recent.Made->From == &module &&
-        recent.Made->Written == text) {
+        SameText(recent.Made->Written, text)) {
       return recent.Made;
     }
   }
@@ -254,14 +255,19 @@ SqlStatement DataPackage::Bind(CallContext& call, std::u16string_view text,
   }
   const std::shared_ptr<SqlTemplate> kept = TemplateOf(call, *call.CallModule, text);
   SqlTemplate& made = *kept;
-  std::vector<Value> values;
-  values.reserve(made.Pieces.size() - 1);
+  // A statement has a few parts: their values stay here, not on the heap.
+  constexpr std::size_t kHeldParts = 8;
+  const std::size_t parts = made.Pieces.size() - 1;
+  std::array<Value, kHeldParts> held;
+  std::vector<Value> more(parts > kHeldParts ? parts : 0);
+  Value* values = parts > kHeldParts ? more.data() : held.data();
   bool lists = false;
+  std::size_t evaluated = 0;
   for (const SqlTemplate::Piece& piece : made.Pieces) {
     if (!piece.Part) continue;
-    values.push_back(
-        call.Owner.Evaluate(*piece.Part, *call.CallScope, Core::EvalContext{call.CallModule}));
-    lists = lists || Core::Values::Unwrap(values.back()).IsList();
+    Value& value = values[evaluated++];
+    value = call.Owner.Evaluate(*piece.Part, *call.CallScope, Core::EvalContext{call.CallModule});
+    lists = lists || Core::Values::Unwrap(value).IsList();
   }
   const SqlTemplate::Fixed* fixed = made.Finished.load(std::memory_order_acquire);
   if (!lists && fixed && fixed->For == &dialect) {
@@ -269,9 +275,9 @@ SqlStatement DataPackage::Bind(CallContext& call, std::u16string_view text,
       SqlStatement statement;
       statement.Sql = fixed->Sql;
       statement.Places = fixed->Places;
-      statement.Parameters.reserve(values.size());
-      for (const Value& value : values) {
-        statement.Parameters.push_back(Rows::ToDb(value, nullptr, dialect));
+      statement.Parameters.reserve(parts);
+      for (std::size_t i = 0; i < parts; ++i) {
+        statement.Parameters.push_back(Rows::ToDb(values[i], nullptr, dialect));
       }
       return statement;
     }

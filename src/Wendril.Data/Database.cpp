@@ -498,10 +498,7 @@ std::int64_t Database::Execute(Interpreter* interpreter, const SqlStatement& sta
 Value Database::Run(Interpreter* interpreter, const SqlStatement& statement) {
   DbResult result = Rows(interpreter, statement, std::nullopt);
   if (result.Columns.empty()) return Value::Number(static_cast<double>(result.Changed));
-  std::vector<Value> rows;
-  rows.reserve(result.Rows.size());
-  for (const auto& row : result.Rows) rows.push_back(Rows::Map(result.Columns, row));
-  return Value::Object(Core::ListObject::Make(std::move(rows)));
+  return Value::Object(Core::ListObject::Make(Rows::Maps(result)));
 }
 
 std::vector<std::u16string> Database::Tables(Interpreter* interpreter) {

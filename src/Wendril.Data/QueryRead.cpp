@@ -36,12 +36,9 @@ Value FirstValue(const DbResult& result) {
 
 std::vector<Value> Query::Read(Core::CallContext& call, const SqlStatement& statement) const {
   DbResult result = Db->Rows(&call.Owner, statement, Table);
+  if (!Model) return Rows::Maps(result);
   std::vector<Value> rows;
   rows.reserve(result.Rows.size());
-  if (!Model) {
-    for (const auto& row : result.Rows) rows.push_back(Rows::Map(result.Columns, row));
-    return rows;
-  }
   // The records one query read know each other, so a relation read on one loads for all.
   auto batch = std::make_shared<RecordBatch>();
   std::vector<Core::Record*> records;

@@ -1,11 +1,13 @@
 #include "Wendril.Data/Rows.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "Wendril.Core/Runtime/Natives/PasswordValue.h"
 #include "Wendril.Core/Runtime/Values/IWObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/NameTable.h"
 #include "Wendril.Core/Runtime/Values/RefinedValue.h"
 #include "Wendril.Core/Runtime/Values/SemanticTypes.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
@@ -278,6 +280,42 @@ Value Map(const std::vector<std::u16string>& columns, const std::vector<DbValue>
     map->Set(columns[i], Plain(row[i]));
   }
   return Value::Object(std::move(map));
+}
+
+namespace {
+
+bool Distinct(const std::vector<std::u16string>& names) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (names[i] == names[j]) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<Value> Maps(const DbResult& result) {
+  std::vector<Value> maps;
+  maps.reserve(result.Rows.size());
+  const std::vector<std::u16string>& columns = result.Columns;
+  // One row needs no shared keys; a name given twice keeps the later column's value.
+  if (result.Rows.size() < 2 || !Distinct(columns)) {
+    for (const auto& row : result.Rows) maps.push_back(Map(columns, row));
+    return maps;
+  }
+  // The process's name texts: a script's `$row.name` reads the same object.
+  std::vector<Value> keys;
+  keys.reserve(columns.size());
+  for (const std::u16string& column : columns) {
+    keys.push_back(Core::NameTable::Process().Get(column));
+  }
+  for (const auto& row : result.Rows) {
+    const std::size_t count = std::min(keys.size(), row.size());
+    maps.push_back(Value::Object(Core::MapObject::MakeDistinct(
+        keys.data(), count, [&](std::size_t i) { return Plain(row[i]); })));
+  }
+  return maps;
 }
 
 }  // namespace Wendril::Data::Rows

@@ -29,6 +29,8 @@ Core::Value ReadColumn(const DbValue& value, const Column* column);
 Core::Value Plain(const DbValue& value);
 // A row as a map from column name to plain value.
 Core::Value Map(const std::vector<std::u16string>& columns, const std::vector<DbValue>& row);
+// Every row of a result so; the column names are made into keys once for all the rows.
+std::vector<Core::Value> Maps(const DbResult& result);
 
 }  // namespace Rows
 

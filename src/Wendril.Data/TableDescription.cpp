@@ -28,9 +28,7 @@ std::vector<Value> Query(Database& db, Core::CallContext& call, std::u16string_v
   writer.Value(DbValue::String(value));
   writer.Text(sql.substr(at + 3));
   const DbResult result = db.Rows(&call.Owner, writer.Build(), std::nullopt);
-  std::vector<Value> rows;
-  for (const auto& row : result.Rows) rows.push_back(Rows::Map(result.Columns, row));
-  return rows;
+  return Rows::Maps(result);
 }
 
 Value List(std::vector<Value> items) {

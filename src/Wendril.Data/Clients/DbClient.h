@@ -5,14 +5,22 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Wendril.Data/Clients/DbValue.h"
 
 namespace Wendril::Data {
+
+// Whether two texts hold the same code units. A statement's text is compared at every run, and
+// the standard comparison of UTF-16 texts goes one unit at a time.
+inline bool SameText(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
 
 // Where the writer put a parameter reference in the SQL text, and which parameter (from 1) it
 // is. Clients rewrite exactly these places into their own placeholder form, so nothing in the

@@ -150,7 +150,8 @@ class SqliteConnection final : public DbConnection {
   // encoded again.
   const Prepared& Prepare(const DbCommand& command) {
     // A loop runs one statement again and again: compared, not hashed.
-    if (last_ && last_->first == command.Sql && SamePlaces(last_->second.Places, command.Places)) {
+    if (last_ && SameText(last_->first, command.Sql) &&
+        SamePlaces(last_->second.Places, command.Places)) {
       return last_->second;
     }
     auto found = cache_.find(command.Sql);
