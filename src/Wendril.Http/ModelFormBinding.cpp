@@ -16,8 +16,8 @@
 #include "Wendril.Http/HttpApp.h"
 #include "Wendril.Http/HttpPackage.h"
 #include "Wendril.Http/RequestContext.h"
+#include "Wendril.Web/Pages/ModelFormPath.h"
 #include "Wendril.Web/Pages/PageException.h"
-#include "Wendril.Web/Pages/TemplateContract.h"
 
 namespace Wendril::Http {
 

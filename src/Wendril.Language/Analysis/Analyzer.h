@@ -25,6 +25,7 @@
 #include "Wendril.Language/Analysis/ParameterSlot.h"
 #include "Wendril.Language/Analysis/TypeInference.h"
 #include "Wendril.Syntax/Expressions/ParameterList.h"
+#include "Wendril.Syntax/Markup/TemplateContract.h"
 #include "Wendril.Syntax/Metadata/Deprecation.h"
 #include "Wendril.Syntax/Metadata/ElementInfo.h"
 #include "Wendril.Syntax/Text/DiagnosticSeverity.h"
@@ -280,6 +281,18 @@ class Analyzer {
   void HoistProjectNatives(Analysis::Scope& root);
   // A page's or component's props, and what its companion script gives it, as variables.
   void DeclareTemplateContract(Analysis::Scope& root);
+  // What a page passes to the component, layout or include file it draws: the props the
+  // file requires (WD3005).
+  void CheckTemplateInputs(const Syntax::MarkupElement& element, const std::u16string& file);
+  // A component's onLoad that is not a function of one parameter: true when reported.
+  bool CheckLoadCallback(const Syntax::MarkupAttribute& attribute);
+  static bool IsNullTemplateValue(std::u16string_view text);
+  // The nearest folder at or above the page that holds wendril.json, _layout.html,
+  // _components or _layouts; a site file's path under it (none outside it).
+  const std::optional<std::u16string>& SiteRoot();
+  std::optional<std::u16string> SiteFile(std::u16string_view written);
+  // The component file a page tag draws, or none.
+  std::optional<std::u16string> ComponentFileOf(const Syntax::MarkupElement& element);
   // A live attribute written where no <live> block holds it.
   void RequireLive(const Syntax::MarkupElement& element, const Syntax::MarkupAttribute& attribute);
   // A region over a text of the tree (or one Slice or StatementText made), parsed once.
@@ -1050,6 +1063,11 @@ class Analyzer {
   // Inside a call's argument, whose words the binding judges, or a lambda,
   // which a query may read as SQL.
   int argument_depth_ = 0;
+  std::optional<std::u16string> site_root_;
+  bool site_root_read_ = false;
+  std::unordered_map<std::u16string, std::optional<std::u16string>> component_files_;
+  std::unordered_map<std::u16string, std::optional<std::vector<Syntax::TemplateContract::Input>>>
+      template_inputs_;
   // The member an assignment being walked writes, whose field reference is a write.
   const Syntax::MemberNode* assigned_member_ = nullptr;
   // "call" while the statements of a call: shorthand are analysed.

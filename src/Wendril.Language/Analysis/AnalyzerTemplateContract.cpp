@@ -6,26 +6,13 @@
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Analysis/Scope.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
+#include "Wendril.Syntax/Markup/TemplateContract.h"
 #include "Wendril.Syntax/Markup/TextBits.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Language {
 
 using namespace Wendril::Syntax;
-
-namespace {
-
-// A letter or _, then letters, digits, _ and -.
-bool IsPropName(std::u16string_view name) {
-  auto letter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
-  if (name.empty() || !(letter(name[0]) || name[0] == u'_')) return false;
-  for (const char16_t c : name.substr(1)) {
-    if (!(letter(c) || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-')) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 void Analyzer::DeclareTemplateContract(Analysis::Scope& root) {
   if (!PageContext()) return;
@@ -37,15 +24,12 @@ void Analyzer::DeclareTemplateContract(Analysis::Scope& root) {
     if (!name || !name->Value) continue;
     const std::u16string written(TextBits::Trim(name->Value->Value()));
     const TextSpan at = written.empty() ? name->NameSpan : TrimmedSpan(*name->Value);
-    if (!IsPropName(written)) {
+    if (!TemplateContract::IsPropName(written)) {
       Report(at, DiagnosticSeverity::Error, u"WD3006",
              Wording::Prose(u"Write a prop name such as title or page-title."));
       continue;
     }
-    std::u16string variable = TextCase::ToLowerInvariant(written);
-    for (char16_t& c : variable) {
-      if (c == u'-') c = u'_';
-    }
+    const std::u16string variable = TemplateContract::PropKey(written);
     if (!declared.insert(variable).second) {
       Report(at, DiagnosticSeverity::Error, u"WD4004",
              Wording::Format(u"The prop '", written, u"' is declared more than once."));
@@ -63,17 +47,9 @@ void Analyzer::DeclareTemplateContract(Analysis::Scope& root) {
   for (char16_t& c : path) {
     if (c == u'\\') c = u'/';
   }
-  const std::size_t slash = path.rfind(u'/');
-  if (slash == std::u16string::npos) return;
-  const std::size_t parent = path.rfind(u'/', slash == 0 ? 0 : slash - 1);
-  const std::u16string_view folder =
-      std::u16string_view(path).substr(parent == std::u16string::npos ? 0 : parent + 1,
-                                       slash - (parent == std::u16string::npos ? 0 : parent + 1));
-  if (!TextCase::EqualsIgnoringCase(folder, u"_components")) return;
-  const std::size_t dot = path.rfind(u'.');
-  const std::u16string companion =
-      (dot == std::u16string::npos || dot < slash ? path : path.substr(0, dot)) + u".wendril";
-  if (!files_.Exists(companion)) return;
+  const std::optional<std::u16string> companion = TemplateContract::CompanionPath(path);
+  if (!companion) return;
+  if (!files_.Exists(*companion)) return;
   auto declare = [&](std::u16string_view name, std::u16string_view type,
                      std::u16string description) {
     auto* symbol = analysis_->New<Symbol>(std::u16string(name), SymbolKind::BuiltIn);

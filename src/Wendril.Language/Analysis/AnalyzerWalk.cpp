@@ -12,6 +12,7 @@
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
 #include "Wendril.Syntax/Expressions/TemplateParser.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
+#include "Wendril.Syntax/Markup/TemplateContract.h"
 #include "Wendril.Syntax/Metadata/BlockValues.h"
 #include "Wendril.Syntax/Text/FlagText.h"
 #include "Wendril.Syntax/Text/TextCase.h"
@@ -77,6 +78,7 @@ class AnalyzerWalk {
     previous_ = nullptr;
     a_.CheckStep(element, *info);
     const std::u16string& name = info->Name;
+    if ((name == u"layout" || name == u"include") && a_.PageContext()) DrawnFile(element);
     if (name == u"fn") return Function(element, scope, markup);
     if ((name == u"type" || name == u"model" || name == u"event") && a_.IsTypeElement(element)) {
       return a_.AnalyzeType(element, *info, scope, scope, markup);
@@ -207,7 +209,13 @@ class AnalyzerWalk {
           TextCase::EqualsIgnoringCase(Trim(*type), u"text/wendril")) {
         return Children(element.Children, *own, false);
       }
+      const std::optional<std::u16string> component = a_.ComponentFileOf(element);
+      if (component) a_.CheckTemplateInputs(element, *component);
       for (const MarkupAttribute& attribute : element.Attributes) {
+        if (component && TemplateContract::IsLoadCallback(attribute.Name) &&
+            a_.CheckLoadCallback(attribute)) {
+          continue;
+        }
         if (!attribute.Value) continue;
         if (IsEventHandler(attribute)) {
           EventHandler(element, attribute, scope);
@@ -230,6 +238,15 @@ class AnalyzerWalk {
     if (a_.catalog_.GetRetiredElement(element.Name)) {
       a_.DeclareFromAttribute(element, u"id", scope, element.Span.End(), SymbolKind::Variable);
     }
+  }
+
+  // The props a layout or include passes to the file its path names, when the path is
+  // written out and the file is there.
+  void DrawnFile(const MarkupElement& element) {
+    const MarkupAttribute* path = element.GetAttribute(u"path");
+    if (!path || !path->Value || path->Value->Value().find(u'{') != std::u16string::npos) return;
+    const std::optional<std::u16string> file = a_.SiteFile(Trim(path->Value->Value()));
+    if (file && a_.files_.Exists(*file)) a_.CheckTemplateInputs(element, *file);
   }
 
   // A directive of a page tag, read by its own reader: true when it was one.

@@ -9,13 +9,14 @@
 #include "Wendril.Core/Runtime/Values/Duration.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Syntax/Markup/TemplateContract.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
+#include "Wendril.Web/Pages/ModelFormPath.h"
 #include "Wendril.Web/Pages/PageContext.h"
 #include "Wendril.Web/Pages/PageRenderer.h"
 #include "Wendril.Web/Pages/PageRuntime.h"
 #include "Wendril.Web/Pages/PageStrings.h"
-#include "Wendril.Web/Pages/TemplateContract.h"
 
 namespace Wendril::Web {
 
@@ -45,7 +46,7 @@ bool PageRenderer::TryComponent(const PageElement& element, Core::Scope& scope, 
   for (const PageAttribute& a : element.Attributes) {
     if (a.Name == u"live-id") {
       call.LiveId = Core::Values::ToStr(AttributeValue(a, scope, state));
-    } else if (TemplateContract::IsLoadCallback(a.Name)) {
+    } else if (Syntax::TemplateContract::IsLoadCallback(a.Name)) {
       const Value callback = AttributeValue(a, scope, state);
       if (!callback.IsFunction()) {
         throw PageException(u"onLoad needs a function such as {fn(data) => @note_loaded($data)}.");
@@ -100,7 +101,7 @@ bool PageRenderer::TryComponent(const PageElement& element, Core::Scope& scope, 
     return true;
   }
   std::optional<std::u16string> companion;
-  if (std::optional<std::u16string> path = TemplateContract::CompanionPath(*file)) {
+  if (std::optional<std::u16string> path = Syntax::TemplateContract::CompanionPath(*file)) {
     const std::u16string full = context.ResolveSitePath(*path, u"component script");
     std::error_code error;
     if (std::filesystem::is_regular_file(std::filesystem::path(Syntax::Utf8::Encode(full)),

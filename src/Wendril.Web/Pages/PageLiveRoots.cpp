@@ -4,10 +4,10 @@
 #include <map>
 #include <mutex>
 
+#include "Wendril.Syntax/Markup/TemplateContract.h"
 #include "Wendril.Web/Pages/PageContext.h"
 #include "Wendril.Web/Pages/PageElementNames.h"
 #include "Wendril.Web/Pages/PageRenderer.h"
-#include "Wendril.Web/Pages/TemplateContract.h"
 
 namespace Wendril::Web {
 
@@ -77,7 +77,7 @@ bool PageRenderer::UsesLiveFeatures(const PageNodeList& nodes, PageContext& cont
     if (!PageElementNames::IsControl(element->Name)) {
       bool owned = false;
       for (const PageAttribute& a : element->Attributes) {
-        owned = owned || TemplateContract::NeedsLiveOwner(a.Name);
+        owned = owned || Syntax::TemplateContract::NeedsLiveOwner(a.Name);
       }
       // A component tag's attributes belong to that inner component.
       const bool component =

@@ -8,6 +8,7 @@
 #include "Wendril.Core/Runtime/Interpreter/Names.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Syntax/Markup/TemplateContract.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Web/Pages/PageContext.h"
 #include "Wendril.Web/Pages/PageException.h"
@@ -16,7 +17,6 @@
 #include "Wendril.Web/Pages/PageParses.h"
 #include "Wendril.Web/Pages/PageRuntime.h"
 #include "Wendril.Web/Pages/PageStrings.h"
-#include "Wendril.Web/Pages/TemplateContract.h"
 
 namespace Wendril::Web {
 
@@ -85,11 +85,7 @@ PageRenderer::RenderState PageRenderer::RenderState::With(std::optional<bool> ma
 Core::ScopeRef PageRenderer::ChildScope(Core::Scope& parent) { return Core::Scope::Child(&parent); }
 
 std::u16string PageRenderer::PropKey(std::u16string_view name) {
-  std::u16string key(name);
-  for (char16_t& c : key) {
-    if (c == u'-') c = u'_';
-  }
-  return Syntax::TextCase::ToLowerAscii(key);
+  return Syntax::TemplateContract::PropKey(name);
 }
 
 Value PageRenderer::Evaluate(std::u16string_view text, Core::Scope& scope, RenderState& state) {
@@ -372,7 +368,7 @@ void PageRenderer::CheckInputs(const PageNodeList& nodes, Core::Scope& scope, Re
     if (!e || e->Name != u"prop") continue;
     try {
       const std::u16string name = e->AttrText(u"name").value_or(u"");
-      if (!TemplateContract::IsPropName(name)) {
+      if (!Syntax::TemplateContract::IsPropName(name)) {
         throw PageException(u"Write a prop name such as title or page-title.");
       }
       const std::u16string key = PropKey(name);
@@ -382,7 +378,8 @@ void PageRenderer::CheckInputs(const PageNodeList& nodes, Core::Scope& scope, Re
       Value value;
       const bool found = props && props->TryGet(key, value);
       const auto* required = e->Attr(u"required");
-      if (!TemplateContract::IsRequired(required != nullptr, required ? *required : std::nullopt) ||
+      if (!Syntax::TemplateContract::IsRequired(required != nullptr,
+                                                required ? *required : std::nullopt) ||
           (found && !value.IsNull())) {
         scope.Declare(Name(key), found ? value : Value());
       } else {

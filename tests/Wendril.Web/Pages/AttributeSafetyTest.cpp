@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "Wendril.Syntax/Markup/TemplateContract.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 #include "Wendril.Web/Pages/AttributeSafety.h"
+#include "Wendril.Web/Pages/ModelFormPath.h"
 #include "Wendril.Web/Pages/PageElementNames.h"
-#include "Wendril.Web/Pages/TemplateContract.h"
 
 namespace Wendril::Web {
 namespace {
+
+using Syntax::TemplateContract;
 
 TEST(AttributeSafety, FindsAddressesThatRunCode) {
   struct Case {

@@ -1,17 +1,19 @@
-#include "Wendril.Web/Pages/TemplateContract.h"
+#include "Wendril.Syntax/Markup/TemplateContract.h"
+
+#include <set>
 
 #include "Wendril.Syntax/Markup/LiveAttributes.h"
+#include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 #include "Wendril.Syntax/Text/TextCase.h"
-#include "Wendril.Web/Pages/PageException.h"
 
-namespace Wendril::Web {
+namespace Wendril::Syntax {
 
 namespace {
 
-using Syntax::CharClass::IsDigit;
-using Syntax::CharClass::IsLetter;
-using Syntax::TextCase::EqualsIgnoringCase;
+using CharClass::IsDigit;
+using CharClass::IsLetter;
+using TextCase::EqualsIgnoringCase;
 
 bool IsWord(std::u16string_view name, bool hyphens) {
   if (name.empty() || !(IsLetter(name[0]) || name[0] == u'_')) return false;
@@ -25,6 +27,31 @@ bool IsWord(std::u16string_view name, bool hyphens) {
 
 bool TemplateContract::IsPropName(std::u16string_view name) { return IsWord(name, true); }
 
+std::u16string TemplateContract::PropKey(std::u16string_view name) {
+  std::u16string key(name);
+  for (char16_t& c : key) {
+    if (c == u'-') c = u'_';
+  }
+  return TextCase::ToLowerAscii(key);
+}
+
+std::vector<TemplateContract::Input> TemplateContract::Inputs(const MarkupNodeList& nodes) {
+  std::vector<Input> inputs;
+  std::set<std::u16string> seen;
+  for (const auto& node : nodes) {
+    const auto* prop =
+        node && node->IsElement() ? static_cast<const MarkupElement*>(node.get()) : nullptr;
+    if (!prop || !EqualsIgnoringCase(prop->Name, u"prop")) continue;
+    const std::u16string* name = prop->GetAttributeValue(u"name");
+    if (!name || !IsPropName(*name) || !seen.insert(PropKey(*name)).second) continue;
+    const MarkupAttribute* required = prop->GetAttribute(u"required");
+    std::optional<std::u16string> written;
+    if (required && required->Value) written = std::u16string(required->Value->Value());
+    inputs.push_back({*name, IsRequired(required != nullptr, written), prop});
+  }
+  return inputs;
+}
+
 bool TemplateContract::IsRequired(bool present, const std::optional<std::u16string>& value) {
   if (!present) return false;
   return !value || EqualsIgnoringCase(*value, u"true") || EqualsIgnoringCase(*value, u"yes");
@@ -35,8 +62,8 @@ bool TemplateContract::IsLoadCallback(std::u16string_view name) {
 }
 
 bool TemplateContract::NeedsLiveOwner(std::u16string_view name) {
-  if (name.size() >= 3 && Syntax::TextCase::StartsWithIgnoringCase(name, u"on-")) return true;
-  const Syntax::LiveAttributes::Row* row = Syntax::LiveAttributes::Find(name);
+  if (name.size() >= 3 && TextCase::StartsWithIgnoringCase(name, u"on-")) return true;
+  const LiveAttributes::Row* row = LiveAttributes::Find(name);
   if (!row) return false;
   if (row->Name.empty()) return true;
   for (std::u16string_view free :
@@ -63,11 +90,4 @@ std::optional<std::u16string> TemplateContract::CompanionPath(std::u16string_vie
   return std::u16string(stem) + u".wendril";
 }
 
-std::u16string ModelFormPath::For(std::u16string_view binding) {
-  bool ok = !binding.empty() && (IsLetter(binding[0]) || binding[0] == u'_');
-  for (char16_t c : binding) ok = ok && (IsLetter(c) || IsDigit(c) || c == u'_');
-  if (!ok) throw PageException(u"A model form binding name uses letters, numbers and underscores.");
-  return u"/_forms/" + std::u16string(binding);
-}
-
-}  // namespace Wendril::Web
+}  // namespace Wendril::Syntax
