@@ -9,6 +9,7 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include "Wendril.Auth/ModelRecordStore.h"
 #include "Wendril.Core/Projects/ProjectConfig.h"
 #include "Wendril.Core/Runtime/Services/AppFolders.h"
 #include "Wendril.Core/Runtime/Services/AppSecret.h"
@@ -63,7 +64,9 @@ std::u16string Absolute(const std::u16string& folder) {
   return Syntax::Utf8::Decode(text);
 }
 
-std::u16string AppNameOf(const std::u16string& folder) {
+}  // namespace
+
+std::u16string AuthApp::AppNameOf(const std::u16string& folder) {
   try {
     if (auto file = Core::ProjectConfig::Find(folder)) {
       return Core::AppFolders::CleanName(Core::ProjectConfig::Load(*file).AppName());
@@ -81,8 +84,6 @@ std::u16string AppNameOf(const std::u16string& folder) {
   }
 }
 
-}  // namespace
-
 AuthApp::AuthApp(std::u16string project_folder, std::u16string app_name,
                  Core::AuthSettings settings)
     : ProjectFolder(std::move(project_folder)),
@@ -91,10 +92,8 @@ AuthApp::AuthApp(std::u16string project_folder, std::u16string app_name,
   Folders folders = StorageFolders(ProjectFolder, AppName, Settings);
   StateFolder = folders.State;
   if (Settings.Users) {
-    throw Core::WendrilException(u"http.auth.users is " + *Settings.Users +
-                                     u", but keeping sign-in users in a model isn't built yet. "
-                                     u"Leave http.auth.users out to keep them in files.",
-                                 u"Config");
+    UserModel = ModelRecordStore::Load(ProjectFolder, *Settings.Users, Settings.PasskeySignup);
+    Users = std::make_unique<ModelRecordStore>(UserModel);
   } else {
     Users = std::make_unique<FileRecordStore>(Join(folders.Data, u"users"));
   }

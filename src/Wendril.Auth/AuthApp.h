@@ -57,6 +57,8 @@ class AuthApp {
   // (data folder, state folder): users in the first; sessions, tokens and resets in the second.
   static Folders StorageFolders(const std::u16string& project_folder,
                                 const std::u16string& app_name, const Core::AuthSettings& settings);
+  // The cleaned application name of a project folder, used for the per-user folders.
+  static std::u16string AppNameOf(const std::u16string& folder);
   // The settings as a map, in the order that makes the application's key.
   static Core::Value Describe(const Core::AuthSettings& settings);
 

@@ -165,6 +165,7 @@ Web::PageSite& HttpApp::Site() {
                               .lexically_relative(Syntax::Utf8::Encode(SiteRoot));
       site_->HideFile(Syntax::Utf8::Decode(relative.generic_string()));
     }
+    ProtectSignInStores(*site_);
     std::u16string views = Settings().Views;
     while (!views.empty() && (views.front() == u'/' || views.front() == u'\\')) views.erase(0, 1);
     if (!views.empty()) site_->HideFolder(views.substr(0, views.find_first_of(u"/\\")));

@@ -120,6 +120,8 @@ class HttpApp {
  private:
   // Lets pages, model forms and the sign-in package find a routed request's sign-in view.
   static void InstallSignIn();
+  // Keeps the folders of the sign-in stores (users, sessions, tokens) from being served.
+  void ProtectSignInStores(Web::PageSite& site) const;
   Web::PageResult TimedOut();
   std::optional<Web::PageResult> OpenApiPage(std::u16string_view path);
   std::optional<Web::PageResult> Routed(RequestContext& context, Core::Interpreter& interpreter);

@@ -1,5 +1,6 @@
 // The sign-in side of the HTTP application: its sign-in state, and the hooks through which the
 // sign-in package, pages and model forms find a routed request's sign-in view.
+#include <filesystem>
 #include <mutex>
 
 #include "Wendril.Auth/AuthApp.h"
@@ -9,11 +10,15 @@
 #include "Wendril.Http/HttpApp.h"
 #include "Wendril.Http/ModelFormBinding.h"
 #include "Wendril.Http/RequestContext.h"
+#include "Wendril.Syntax/Text/Utf8.h"
 #include "Wendril.Web/Pages/PageException.h"
 #include "Wendril.Web/Pages/PageRuntime.h"
+#include "Wendril.Web/Pages/PageSite.h"
 
 namespace Wendril::Http {
 namespace {
+
+namespace fs = std::filesystem;
 
 RequestContext* ContextOf(const Core::WendrilHost& host) {
   return dynamic_cast<RequestContext*>(host.Item(RequestContext::kItem).get());
@@ -30,6 +35,27 @@ std::shared_ptr<Auth::AuthApp> HttpApp::Auth() {
   std::lock_guard guard(auth_lock_);
   if (!auth_) auth_ = Auth::AuthApp::For(ProjectFolder(), Settings().Auth);
   return auth_;
+}
+
+void HttpApp::ProtectSignInStores(Web::PageSite& site) const {
+  const Core::AuthSettings& settings = Settings().Auth;
+  const std::u16string project = ProjectFolder();
+  Auth::AuthApp::Folders folders =
+      Auth::AuthApp::StorageFolders(project, Auth::AuthApp::AppNameOf(project), settings);
+  const fs::path root(Syntax::Utf8::Encode(SiteRoot));
+  auto hide = [&](const std::u16string& folder, std::u16string_view name) {
+    const fs::path store = fs::path(Syntax::Utf8::Encode(folder)) / Syntax::Utf8::Encode(name);
+    const std::string inward = store.lexically_normal().lexically_relative(root).generic_string();
+    const std::string outward = root.lexically_relative(store.lexically_normal()).generic_string();
+    if (!inward.empty() && inward != ".." && !inward.starts_with("../")) {
+      site.HideFolder(Syntax::Utf8::Decode(inward));
+    } else if (!outward.empty() && outward != ".." && !outward.starts_with("../")) {
+      // The site lies inside the store: none of it is served.
+      site.HideFolder(u".");
+    }
+  };
+  for (std::u16string_view name : {u"users", u"_passkeys"}) hide(folders.Data, name);
+  for (std::u16string_view name : {u"sessions", u"tokens", u"resets"}) hide(folders.State, name);
 }
 
 void HttpApp::InstallSignIn() {

@@ -80,6 +80,8 @@ void WriteAnswer(const PageSite& site, PageRequest& request, PageResult& result,
   bool head = request.Method == u"HEAD";
   if (result.Status == 304 || redirect_without_body) {
     answer.NoBody = true;
+    // Without a length a kept-alive client reads the body until the connection closes.
+    if (redirect_without_body) answer.Length = 0;
   } else {
     answer.Headers.emplace_back("Content-Type", Syntax::Utf8::Encode(result.ContentType));
     if (result.File) {
