@@ -44,8 +44,16 @@ constexpr std::size_t kIdleConnections = 4;
 
 // What the data layer keeps for one interpreter; shared by the threads it spawns.
 struct InterpreterData {
+  // Never reused in the process, unlike the address: threads' recent handles name it.
+  const std::uint64_t Id = NextId();
+  static std::uint64_t NextId() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+  }
   std::mutex Lock;
   std::map<const Database*, std::shared_ptr<OpenTransaction>> Open;
+  // Open's size, written under the lock: a statement outside transactions reads it alone.
+  std::atomic<std::size_t> OpenCount{0};
   std::vector<std::vector<std::function<void()>>> AfterCommit;
   std::mutex LogLock;
   // Set while the log holds only the statements of the test now running.
@@ -277,9 +285,21 @@ std::u16string Database::FolderOf(Core::CallContext& call) {
 Database& Database::For(Core::CallContext& call, const std::optional<std::u16string>& connection) {
   Core::WendrilHost& host = call.Owner.Host();
   if (!call.CallModule) return For(&host, FolderOf(call), connection);
+  // The handle this thread found last, for a loop that runs one statement again and again.
+  struct Recent {
+    std::uint64_t Owner = 0;
+    const Core::Module* Module = nullptr;
+    std::optional<std::u16string> Connection;
+    std::shared_ptr<Kept> Found;
+  };
+  thread_local Recent recent;
+  InterpreterData& data = *DataOf(call.Owner);
   std::shared_ptr<Kept> kept;
-  {
-    InterpreterData& data = *DataOf(call.Owner);
+  if (recent.Owner == data.Id && recent.Module == call.CallModule &&
+      recent.Connection == connection) {
+    kept = recent.Found;
+  }
+  if (!kept) {
     std::lock_guard guard(data.FoundLock);
     for (const auto& [key, found] : data.Handles) {
       if (key.first == call.CallModule && key.second == connection) kept = found;
@@ -289,6 +309,7 @@ Database& Database::For(Core::CallContext& call, const std::optional<std::u16str
       kept = std::make_shared<Kept>();
       data.Handles.emplace_back(std::make_pair(call.CallModule, connection), kept);
     }
+    recent = Recent{data.Id, call.CallModule, connection, kept};
   }
   const std::u16string_view folder = call.CallModule->Directory.empty()
                                          ? std::u16string_view(host.WorkingFolder())
@@ -399,8 +420,10 @@ std::shared_ptr<OpenTransaction> Database::Current(Interpreter* interpreter) {
   if (!interpreter) return nullptr;
   {
     auto data = DataOf(*interpreter);
-    std::lock_guard guard(data->Lock);
-    if (auto found = data->Open.find(this); found != data->Open.end()) return found->second;
+    if (data->OpenCount.load(std::memory_order_acquire) != 0) {
+      std::lock_guard guard(data->Lock);
+      if (auto found = data->Open.find(this); found != data->Open.end()) return found->second;
+    }
   }
   const Core::WendrilHost& host = TestHostOf(interpreter->Host());
   if (!host.InTest) return nullptr;
@@ -649,6 +672,7 @@ Value Database::OnceIn(Interpreter* interpreter, const std::function<Value()>& w
   if (data) {
     std::lock_guard guard(data->Lock);
     data->Open[this] = open;
+    data->OpenCount.store(data->Open.size(), std::memory_order_release);
   }
   struct Close {
     Database& db;
@@ -658,6 +682,7 @@ Value Database::OnceIn(Interpreter* interpreter, const std::function<Value()>& w
       if (data) {
         std::lock_guard guard(data->Lock);
         data->Open.erase(&db);
+        data->OpenCount.store(data->Open.size(), std::memory_order_release);
       }
       db.GiveBack(std::move(open->Connection));
     }
@@ -718,10 +743,12 @@ std::shared_ptr<void> Database::Lend(Interpreter& interpreter, DbConnection& con
   {
     std::lock_guard guard(data->Lock);
     data->Open[this] = open;
+    data->OpenCount.store(data->Open.size(), std::memory_order_release);
   }
   return std::shared_ptr<void>(nullptr, [data, this](void*) {
     std::lock_guard guard(data->Lock);
     data->Open.erase(this);
+    data->OpenCount.store(data->Open.size(), std::memory_order_release);
   });
 }
 
