@@ -90,6 +90,7 @@ std::shared_ptr<AuthRequest> AuthRequest::For(const Value& request, std::shared_
 }
 
 std::shared_ptr<AuthRequest> AuthRequest::Current(Core::WendrilHost& host) {
+  if (auto* item = dynamic_cast<Item*>(host.Item(kItem).get())) return item->View;
   std::function<std::shared_ptr<AuthRequest>(Core::WendrilHost&)> finder;
   {
     std::lock_guard guard(FinderLock());

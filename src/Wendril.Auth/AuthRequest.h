@@ -12,11 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
-
-namespace Wendril::Core {
-class WendrilHost;
-}
 
 namespace Wendril::Auth {
 
@@ -30,6 +27,13 @@ class AuthRequest {
   AuthRequest& operator=(const AuthRequest&) = delete;
 
   static std::shared_ptr<AuthRequest> For(const Core::Value& request, std::shared_ptr<AuthApp> app);
+
+  // The view a host keeps under "Wendril.Auth.Request" (a page rendered outside a route).
+  struct Item final : Core::HostItem {
+    explicit Item(std::shared_ptr<AuthRequest> view) : View(std::move(view)) {}
+    std::shared_ptr<AuthRequest> View;
+  };
+  static constexpr std::u16string_view kItem = u"Wendril.Auth.Request";
   // The view of the request the host is serving, or null; the web layer installs the finder.
   static std::shared_ptr<AuthRequest> Current(Core::WendrilHost& host);
   static void SetFinder(std::function<std::shared_ptr<AuthRequest>(Core::WendrilHost&)> finder);

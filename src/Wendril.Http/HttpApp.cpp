@@ -166,6 +166,7 @@ Web::PageSite& HttpApp::Site() {
       site_->HideFile(Syntax::Utf8::Decode(relative.generic_string()));
     }
     ProtectSignInStores(*site_);
+    site_->OpenSession = [this](Web::PageContext& context) { return OpenSession(context); };
     std::u16string views = Settings().Views;
     while (!views.empty() && (views.front() == u'/' || views.front() == u'\\')) views.erase(0, 1);
     if (!views.empty()) site_->HideFolder(views.substr(0, views.find_first_of(u"/\\")));

@@ -26,6 +26,7 @@ namespace Wendril::Output {
 class TextWriter;
 }
 namespace Wendril::Web {
+class PageContext;
 class PageSite;
 struct PageRequest;
 }  // namespace Wendril::Web
@@ -122,6 +123,8 @@ class HttpApp {
   static void InstallSignIn();
   // Keeps the folders of the sign-in stores (users, sessions, tokens) from being served.
   void ProtectSignInStores(Web::PageSite& site) const;
+  // A file page's session: its view in the page's host, and the cookies for its result.
+  std::function<void(Web::PageResult&)> OpenSession(Web::PageContext& context);
   Web::PageResult TimedOut();
   std::optional<Web::PageResult> OpenApiPage(std::u16string_view path);
   std::optional<Web::PageResult> Routed(RequestContext& context, Core::Interpreter& interpreter);

@@ -7,10 +7,12 @@
 #include "Wendril.Auth/AuthRequest.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Http/HttpApp.h"
 #include "Wendril.Http/ModelFormBinding.h"
 #include "Wendril.Http/RequestContext.h"
 #include "Wendril.Syntax/Text/Utf8.h"
+#include "Wendril.Web/Pages/PageContext.h"
 #include "Wendril.Web/Pages/PageException.h"
 #include "Wendril.Web/Pages/PageRuntime.h"
 #include "Wendril.Web/Pages/PageSite.h"
@@ -58,6 +60,29 @@ void HttpApp::ProtectSignInStores(Web::PageSite& site) const {
   for (std::u16string_view name : {u"sessions", u"tokens", u"resets"}) hide(folders.State, name);
 }
 
+std::function<void(Web::PageResult&)> HttpApp::OpenSession(Web::PageContext& context) {
+  std::shared_ptr<Auth::AuthApp> app;
+  try {
+    app = Auth();
+  } catch (const Core::WendrilException& error) {
+    // A sign-in setting that can't work shows on the routes that use it; the page goes on
+    // without a session.
+    WriteLog(u"  error: " + error.Message());
+    return nullptr;
+  }
+  auto view = Auth::AuthRequest::For(context.Request, app);
+  auto item = std::make_shared<Auth::AuthRequest::Item>(view);
+  auto before = context.SetUpHost;
+  context.SetUpHost = [before, item](Core::WendrilHost& host) {
+    if (before) before(host);
+    host.SetItem(std::u16string(Auth::AuthRequest::kItem), item);
+  };
+  return [view](Web::PageResult& result) {
+    std::vector<std::u16string> cookies = view->Finish();
+    result.Cookies.insert(result.Cookies.begin(), cookies.begin(), cookies.end());
+  };
+}
+
 void HttpApp::InstallSignIn() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -66,13 +91,13 @@ void HttpApp::InstallSignIn() {
       return context ? context->Auth() : nullptr;
     });
     Web::PageRuntime::CsrfSource = [](Web::PageRuntime& runtime) {
-      RequestContext* context = ContextOf(runtime.Interpreter().Host());
-      if (!context) {
+      auto view = Auth::AuthRequest::Current(runtime.Interpreter().Host());
+      if (!view) {
         throw Web::PageException(
-            u"<form model-update> needs the request's session for its CSRF token: show the page "
-            u"from a route (view: the page) of this app.");
+            u"<form model-update> needs the request's session for its CSRF token, and this page "
+            u"is rendered outside a served request.");
       }
-      return context->Auth()->CsrfToken();
+      return view->CsrfToken();
     };
     ModelFormBinding::Install(
         {[](RequestContext& context, const Core::Value&) { return context.Auth()->SessionUser(); },

@@ -90,8 +90,11 @@ PageResult PageServer::HandleLive(const PageSite& site, std::u16string_view body
   PageContext context(site.Root, map);
   context.Live = std::make_shared<LiveEvent>(std::move(parsed.second));
   if (files.IsMap()) context.Live->Files = files;
+  auto finish = site.OpenSession ? site.OpenSession(context) : nullptr;
   try {
-    return PageRenderer::RenderFile(context, route.File, &route.Params);
+    PageResult result = PageRenderer::RenderFile(context, route.File, &route.Params);
+    if (finish) finish(result);
+    return result;
   } catch (const LiveExpiredException&) {
     return PlainText(409, std::u16string(LiveExpiredException::kMessage));
   } catch (const PageException& error) {

@@ -27,6 +27,8 @@ struct PageRoute {
   std::map<std::u16string, std::u16string> Params;
 };
 
+class PageContext;
+
 class PageSite {
  public:
   // Fails with "Site folder not found: " when the folder is missing.
@@ -44,6 +46,9 @@ class PageSite {
   std::vector<std::pair<std::u16string, std::u16string>> Headers;
   // Whether the application's routes answer a path; none without route files.
   std::function<bool(const std::u16string& path)> RouteOwns;
+  // Set by the application: readies a file page's context for its request's session, and
+  // gives what finishes the page's result (the session's cookies); none without one.
+  std::function<std::function<void(PageResult& result)>(PageContext& context)> OpenSession;
 
   void HideFile(std::u16string_view relative);
   void HideFolder(std::u16string_view relative);

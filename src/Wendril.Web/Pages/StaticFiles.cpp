@@ -124,7 +124,10 @@ PageResult PageServer::RenderPage(const PageSite& site, PageRequest& request,
   auto [map, failure] = ReadPageRequest(request, site.UploadLimit, site.BodyLimit);
   if (failure) return std::move(*failure);
   PageContext context(site.Root, std::move(map));
-  return PageRenderer::RenderFile(context, route.File, &route.Params);
+  auto finish = site.OpenSession ? site.OpenSession(context) : nullptr;
+  PageResult result = PageRenderer::RenderFile(context, route.File, &route.Params);
+  if (finish) finish(result);
+  return result;
 }
 
 PageResult PageServer::HandleRequest(const PageSite& site, PageRequest& request) {
