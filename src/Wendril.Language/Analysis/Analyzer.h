@@ -559,6 +559,14 @@ class Analyzer {
                                                 std::u16string_view name) const;
   void CheckMethodReadAsField(const Syntax::MemberNode& member, const ExpressionRegion& region);
   static std::u16string Article(std::u16string_view type);
+  // Plain values used as what they aren't: called, indexed, read at a field.
+  static bool IsPlainScalar(std::u16string_view type);
+  static std::u16string ScalarKind(std::u16string_view type);
+  void CheckCallable(const Syntax::CallNode& call, const ExpressionRegion& region);
+  void CheckIndexable(const Syntax::IndexNode& index, const ExpressionRegion& region);
+  // A field read on a value without fields: reported, true.
+  bool CheckMapField(const TypeShape& shape, const Syntax::MemberNode& member,
+                     const ExpressionRegion& region);
   // Wording of a method that works on another kind of value.
   static std::u16string Plural(std::u16string_view type);
   static bool HasTextForm(std::u16string_view type);

@@ -207,6 +207,12 @@ void Analyzer::AnalyzeExpr(ExprPtr node, const ExpressionRegion& region, Analysi
     }
     case ExprKind::Cast:
       return AnalyzeCast(static_cast<const CastNode&>(*node), region, scope);
+    case ExprKind::Index: {
+      const auto& index = static_cast<const IndexNode&>(*node);
+      walk(index.Target);
+      walk(index.Index);
+      return CheckIndexable(index, region);
+    }
     case ExprKind::Variable: {
       const auto& variable = static_cast<const VariableNode&>(*node);
       const TextSpan span = VariableNameSpan(variable, region);
@@ -368,7 +374,9 @@ void Analyzer::AnalyzeMember(const MemberNode& member, const ExpressionRegion& r
     }
   }
   AnalyzeExpr(member.Target, region, scope);
-  CheckMethodReadAsField(member, region);
+  if (!CheckMapField(*Infer(member.Target, region), member, region)) {
+    CheckMethodReadAsField(member, region);
+  }
   if (!CheckNeighbour(Infer(member.Target, region), member, region, scope)) {
     CheckDeclaredField(member, region, &member == assigned_member_);
   }
@@ -510,7 +518,10 @@ void Analyzer::AnalyzeCall(const CallNode& call, const ExpressionRegion& region,
   AnalyzeArguments(call.ArgumentList->Items, region, scope, nullptr);
   const auto* callee = call.Callee ? call.Callee->As<IdentifierNode>() : nullptr;
   if (!callee) {
-    if (call.Callee && !call.Callee->Is<MemberNode>()) AnalyzeExpr(call.Callee, region, scope);
+    if (call.Callee && !call.Callee->Is<MemberNode>()) {
+      AnalyzeExpr(call.Callee, region, scope);
+      CheckCallable(call, region);
+    }
     return;
   }
   if (AnalyzeErrorCall(call, *callee, region, scope)) return;
