@@ -4,6 +4,7 @@
 #include "Wendril.Auth/AuthRequest.h"
 #include "Wendril.Auth/SessionValue.h"
 #include "Wendril.Auth/UserStore.h"
+#include "Wendril.Auth/UsersValue.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
@@ -122,6 +123,10 @@ Value RegisterUser(CallContext& call) {
                         Value::Object(fields));
 }
 
+Value Users(CallContext& call) {
+  return Value::Object(Core::MakeRef<UsersValue>(AuthPackage::App(call)));
+}
+
 Value Intended(CallContext& call) {
   Value fallback = Given(call, 0, u"default");
   return Value::Text(AuthPackage::Need(call).Intended(
@@ -215,6 +220,7 @@ void AuthPackage::Register(Core::PackageBuilder& builder) {
     builder.Method(u"session", method.Name, method.Handler, method.Parameters, method.Help,
                    method.Result);
   }
+  UsersValue::Register(builder);
   builder.Variable(u"session", &SessionVariable);
   builder.CommandWith(u"user", &User, u"",
                       Options{{}, u"The signed-in user of this request (a map), or null.", u"map"});
@@ -238,10 +244,18 @@ void AuthPackage::Register(Core::PackageBuilder& builder) {
               u"Failures count per address and client: after http.auth.attempts (5) within "
               u"http.auth.lockout (60 s) it answers 429 until the window ends.",
               u"map"});
-  builder.Command(u"register", &RegisterUser, {u"email", u"password", u"fields"},
-                  u"Adds a user with a hashed password and returns them (not signed in). Other "
-                  u"named arguments become the user's fields.",
-                  u"map");
+  builder.CommandWith(u"register", &RegisterUser, u"email, password, fields...",
+                      Options{{},
+                              u"Adds a user with a hashed password and returns them (not signed "
+                              u"in). A map of fields, or named arguments, become the user's "
+                              u"fields.",
+                              u"map"});
+  builder.CommandWith(u"users", &Users, u"",
+                      Options{{},
+                              u"The accounts of this app: ->find(id), ->find_email(email), "
+                              u"->all(), ->count(), ->verify(email, password), ->update(id, "
+                              u"fields), ->set_password(id, password) and ->delete(id).",
+                              u"users"});
   builder.CommandWith(u"csrf_token", &CsrfToken, u"",
                       Options{{},
                               u"The session's CSRF token, which unsafe requests send back as "

@@ -15,6 +15,7 @@
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
+#include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Auth {
 namespace {
@@ -241,6 +242,70 @@ Value UserStore::Verify(const Value& email, const Value& password,
     app_->Users->Put(Core::Values::ToStr(user.As<MapObject>()->Get(u"id")), user);
   }
   return Show(user);
+}
+
+Value UserStore::Update(const std::u16string& id, const Value& fields) const {
+  std::lock_guard guard(WriteLock());
+  Value user = Need(id);
+  auto* map = user.As<MapObject>();
+  if (fields.IsMap()) {
+    for (const auto& entry : fields.As<MapObject>()->Snapshot()) {
+      std::u16string_view key = entry.Key.TextView();
+      if (key == u"email") {
+        std::u16string address = Email(entry.Item);
+        Value other = RecordByEmail(address);
+        if (other.IsMap() && Core::Values::ToStr(other.As<MapObject>()->Get(u"id")) != id) {
+          throw Invalid(u"email", u"Someone has already signed up with " + address + u".");
+        }
+        map->Set(u"email", Value::Text(address));
+      } else if (Core::Values::Unwrap(entry.Item).IsNull() && !IsKept(key)) {
+        map->Remove(key);
+      } else {
+        AddField(*map, key, entry.Item);
+      }
+    }
+  }
+  map->Set(u"updated_at", Value::Text(AuthApp::Stamp()));
+  app_->Users->Put(id, user);
+  return Show(user);
+}
+
+Value UserStore::SetPassword(const std::u16string& id, const Value& password) const {
+  Value checked = Password(password);
+  std::u16string hash = AsPassword(checked).Hash(AsPassword(checked).Algorithm());
+  std::lock_guard guard(WriteLock());
+  Value user = Need(id);
+  user.As<MapObject>()->Set(u"password_hash", Value::Text(hash));
+  user.As<MapObject>()->Set(u"updated_at", Value::Text(AuthApp::Stamp()));
+  app_->Users->Put(id, user);
+  return Show(user);
+}
+
+bool UserStore::Delete(const std::u16string& id) const {
+  if (Record(id).IsNull()) return false;
+  app_->Users->Delete(id);
+  for (RecordStore* store : {app_->Sessions.get(), app_->Tokens.get(), app_->Resets.get()}) {
+    Forget(*store, id, std::nullopt);
+  }
+  return true;
+}
+
+std::size_t UserStore::Count() const { return app_->Users->Count(); }
+
+std::vector<Value> UserStore::All() const {
+  std::vector<Value> users;
+  for (auto& [key, user] : app_->Users->All()) users.push_back(user);
+  auto text = [](const Value& user, std::u16string_view field) {
+    return Core::Values::ToStr(user.As<MapObject>()->Get(field));
+  };
+  std::stable_sort(users.begin(), users.end(), [&](const Value& a, const Value& b) {
+    std::u16string x = text(a, u"created_at"), y = text(b, u"created_at");
+    if (x != y) return x < y;
+    return Syntax::TextCase::ToLowerAscii(text(a, u"email")) <
+           Syntax::TextCase::ToLowerAscii(text(b, u"email"));
+  });
+  for (Value& user : users) user = Show(user);
+  return users;
 }
 
 std::u16string UserStore::IdOf(const Value& given, std::u16string_view label) {

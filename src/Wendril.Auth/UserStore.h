@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Wendril.Core/Runtime/Values/Value.h"
 
@@ -35,6 +36,16 @@ class UserStore {
   // The user with that address and password, or null; one password check either way.
   Core::Value Verify(const Core::Value& email, const Core::Value& password,
                      const std::optional<std::u16string>& algorithm) const;
+
+  // Changes fields (null removes one; a new email is checked as at registration).
+  Core::Value Update(const std::u16string& id, const Core::Value& fields) const;
+  Core::Value SetPassword(const std::u16string& id, const Core::Value& password) const;
+  // Deletes the user with their sessions, tokens and reset tokens; false for nobody.
+  bool Delete(const std::u16string& id) const;
+  std::size_t Count() const;
+  // Every user, oldest first (ties by e-mail address ignoring case), as scripts see them.
+  std::vector<Core::Value> All() const;
+  const AuthApp& App() const { return *app_; }
 
   // A copy without the hidden fields (password_hash, password); null for null.
   static Core::Value Public(const Core::Value& user);
