@@ -18,6 +18,7 @@
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/ValuesJson.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
+#include "Wendril.Data/KeyValueTable.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Auth {
@@ -97,8 +98,16 @@ AuthApp::AuthApp(std::u16string project_folder, std::u16string app_name,
   } else {
     Users = std::make_unique<FileRecordStore>(Join(folders.Data, u"users"));
   }
-  // Sessions in the database are not built: any other value keeps them in files.
   memory_ = Settings.Sessions == u"memory";
+  if (Settings.Sessions == u"database") {
+    SessionTable = std::make_shared<Data::KeyValueTable>(
+        ProjectFolder, u"wendril_sessions", Settings.AutoCreate, std::nullopt, nullptr);
+    Sessions = std::make_unique<DatabaseRecordStore>(SessionTable, u"sessions");
+    Tokens = std::make_unique<DatabaseRecordStore>(SessionTable, u"tokens");
+    Resets = std::make_unique<DatabaseRecordStore>(SessionTable, u"resets");
+    return;
+  }
+  // Any other value keeps sessions in files.
   if (memory_) {
     Sessions = std::make_unique<MemoryRecordStore>();
   } else {
@@ -187,7 +196,9 @@ RecordStore& AuthApp::Store(const std::u16string& name) {
   auto found = named_.find(name);
   if (found != named_.end()) return *found->second;
   std::unique_ptr<RecordStore> store;
-  if (memory_) {
+  if (SessionTable) {
+    store = std::make_unique<DatabaseRecordStore>(SessionTable, name);
+  } else if (memory_) {
     store = std::make_unique<MemoryRecordStore>();
   } else {
     std::u16string folder = name;

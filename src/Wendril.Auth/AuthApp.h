@@ -20,8 +20,9 @@
 #include "Wendril.Core/Runtime/Values/Value.h"
 
 namespace Wendril::Data {
+class KeyValueTable;
 class ModelStore;
-}
+}  // namespace Wendril::Data
 
 namespace Wendril::Auth {
 
@@ -45,6 +46,8 @@ class AuthApp {
   std::unique_ptr<RecordStore> Tokens;
   std::unique_ptr<RecordStore> Resets;
   std::u16string StateFolder;
+  // The key/value table on wendril_sessions when sessions are kept in the database, else null.
+  std::shared_ptr<Data::KeyValueTable> SessionTable;
   // The model store behind `Users` when http.auth.users names a model, else null.
   std::shared_ptr<Data::ModelStore> UserModel;
 

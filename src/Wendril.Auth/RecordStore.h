@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -11,6 +12,10 @@
 #include <vector>
 
 #include "Wendril.Core/Runtime/Values/Value.h"
+
+namespace Wendril::Data {
+class KeyValueTable;
+}
 
 namespace Wendril::Auth {
 
@@ -69,6 +74,24 @@ class FileRecordStore final : public RecordStore {
   void Put(std::u16string_view key, const Core::Value& record) override;
   bool Delete(std::u16string_view key) override;
   Pairs All() override;
+  Core::Value Take(std::u16string_view key) override;
+};
+
+// Rows of one scope of the application's key/value table (wendril_sessions): the stores of
+// an application whose sessions are kept in its database.
+class DatabaseRecordStore final : public RecordStore {
+ public:
+  DatabaseRecordStore(std::shared_ptr<Data::KeyValueTable> table, std::u16string scope)
+      : Table(std::move(table)), Scope(std::move(scope)) {}
+
+  const std::shared_ptr<Data::KeyValueTable> Table;
+  const std::u16string Scope;
+
+  Core::Value Get(std::u16string_view key) override;
+  void Put(std::u16string_view key, const Core::Value& record) override;
+  bool Delete(std::u16string_view key) override;
+  Pairs All() override;
+  std::size_t Count() override;
   Core::Value Take(std::u16string_view key) override;
 };
 
