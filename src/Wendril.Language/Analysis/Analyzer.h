@@ -293,6 +293,9 @@ class Analyzer {
   std::optional<std::u16string> SiteFile(std::u16string_view written);
   // The component file a page tag draws, or none.
   std::optional<std::u16string> ComponentFileOf(const Syntax::MarkupElement& element);
+  // A page tag's bind directive: its problems, options and the live state it writes.
+  void CheckBinding(const Syntax::MarkupElement& element, const Syntax::MarkupAttribute& attribute,
+                    Analysis::Scope& scope);
   // A live attribute written where no <live> block holds it.
   void RequireLive(const Syntax::MarkupElement& element, const Syntax::MarkupAttribute& attribute);
   // A region over a text of the tree (or one Slice or StatementText made), parsed once.

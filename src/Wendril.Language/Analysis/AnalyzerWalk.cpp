@@ -217,7 +217,9 @@ class AnalyzerWalk {
           continue;
         }
         if (!attribute.Value) continue;
-        if (IsEventHandler(attribute)) {
+        if (attribute.Name == u"bind" && a_.PageContext()) {
+          a_.CheckBinding(element, attribute, scope);
+        } else if (IsEventHandler(attribute)) {
           EventHandler(element, attribute, scope);
         } else if (!Directive(element, attribute, scope)) {
           MakeTemplate(element, attribute, scope);

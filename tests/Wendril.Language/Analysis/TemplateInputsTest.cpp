@@ -1,6 +1,6 @@
 // What a page passes to the components it draws: the props a component file requires, and
-// its onLoad callback. (Layouts and includes belong to the web package, which these tests
-// don't install: tests/scripts/check/templates.cmd shows them.)
+// its onLoad callback. (Layouts, includes and live state belong to the web package, which
+// these tests don't install: tests/scripts/check/templates.cmd shows them.)
 #include <string>
 #include <vector>
 
