@@ -47,12 +47,6 @@ std::optional<std::u16string> ProjectAlgorithm(CallContext& call) {
   return Core::PasswordValue::ProjectAlgorithm(call.Owner.Types().ModuleFor(*call.CallModule));
 }
 
-// The current user: a test's acting user, the session's, else the bearer token's.
-Value CurrentUser(AuthRequest& view) {
-  Value user = view.SessionUser();
-  return user.IsNull() ? view.TokenUser() : user;
-}
-
 Value CsrfToken(CallContext& call) { return Value::Text(AuthPackage::Need(call).CsrfToken()); }
 
 Value CsrfField(CallContext& call) {
@@ -60,9 +54,10 @@ Value CsrfField(CallContext& call) {
                      Core::Values::HtmlEscape(AuthPackage::Need(call).CsrfToken()) + u"\">");
 }
 
-Value User(CallContext& call) {
-  auto view = AuthRequest::Current(call.Owner.Host());
-  return view ? CurrentUser(*view) : Value();
+Value User(CallContext& call) { return AuthRequest::CurrentUser(call.Owner.Host()); }
+
+Value ActingAs(CallContext& call) {
+  return AuthRequest::ActAs(call.Owner.Host(), Given(call, 0, u"user"));
 }
 
 Value IsSignedIn(CallContext& call) { return Value::Boolean(!User(call).IsNull()); }
@@ -224,6 +219,11 @@ void AuthPackage::Register(Core::PackageBuilder& builder) {
   builder.Variable(u"session", &SessionVariable);
   builder.CommandWith(u"user", &User, u"",
                       Options{{}, u"The signed-in user of this request (a map), or null.", u"map"});
+  builder.CommandWith(u"acting_as", &ActingAs, u"user",
+                      Options{{},
+                              u"For tests: the requests that follow (and @user()) act as this "
+                              u"user, or as a guest for null, until the test ends.",
+                              u"any"});
   builder.CommandWith(u"is_signed_in", &IsSignedIn, u"",
                       Options{{}, u"True when someone is signed in on this request.", u"bool"});
   builder.CommandWith(u"login", &Login, u"user, remember?: bool",

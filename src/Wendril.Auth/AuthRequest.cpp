@@ -99,6 +99,38 @@ std::shared_ptr<AuthRequest> AuthRequest::Current(Core::WendrilHost& host) {
   return finder ? finder(host) : nullptr;
 }
 
+bool AuthRequest::ActingOn(const Core::WendrilHost& host, Value& user) {
+  auto* item = dynamic_cast<ActingItem*>(host.Item(kActingAs).get());
+  if (!item) return false;
+  user = item->User;
+  return true;
+}
+
+Value AuthRequest::ActAs(Core::WendrilHost& host, const Value& given) {
+  const Value& unwrapped = Core::Values::Unwrap(given);
+  Value user = unwrapped.IsMap() ? unwrapped : Value();
+  Core::Values::MarkShared(user);
+  Value was;
+  if (!ActingOn(host, was)) {
+    host.TestCleanups.push_back([&host] { host.SetItem(std::u16string(kActingAs), nullptr); });
+  }
+  host.SetItem(std::u16string(kActingAs), std::make_shared<ActingItem>(user));
+  if (auto view = Current(host); view && view->request_.IsMap()) {
+    view->request_.As<MapObject>()->Set(kActingAs, user);
+    if (!user.IsNull()) view->request_.As<MapObject>()->Remove(u"Wendril.Auth.ActingAsGuest");
+  }
+  return user;
+}
+
+Value AuthRequest::CurrentUser(Core::WendrilHost& host) {
+  Value user;
+  if (ActingOn(host, user)) return user;
+  auto view = Current(host);
+  if (!view) return Value();
+  user = view->SessionUser();
+  return user.IsNull() ? view->TokenUser() : user;
+}
+
 void AuthRequest::SetFinder(
     std::function<std::shared_ptr<AuthRequest>(Core::WendrilHost&)> finder) {
   std::lock_guard guard(FinderLock());

@@ -34,6 +34,21 @@ class AuthRequest {
     std::shared_ptr<AuthRequest> View;
   };
   static constexpr std::u16string_view kItem = u"Wendril.Auth.Request";
+
+  // The user a test acts as (null for a guest), kept under "Wendril.Auth.ActingAs" in the
+  // host's items and in the map of the request being answered.
+  struct ActingItem final : Core::HostItem {
+    explicit ActingItem(Core::Value user) : User(std::move(user)) {}
+    Core::Value User;
+  };
+  static constexpr std::u16string_view kActingAs = u"Wendril.Auth.ActingAs";
+  // Whether the host acts as someone, and who.
+  static bool ActingOn(const Core::WendrilHost& host, Core::Value& user);
+  // Acts as the user in the host (until the test ends) and in its current request.
+  static Core::Value ActAs(Core::WendrilHost& host, const Core::Value& user);
+  // The current user: the host's acting user, else the request's session user, else its
+  // token user; null outside a request.
+  static Core::Value CurrentUser(Core::WendrilHost& host);
   // The view of the request the host is serving, or null; the web layer installs the finder.
   static std::shared_ptr<AuthRequest> Current(Core::WendrilHost& host);
   static void SetFinder(std::function<std::shared_ptr<AuthRequest>(Core::WendrilHost&)> finder);

@@ -166,6 +166,8 @@ Value ModelRecordStore::Present(const Value& map, const Value& shown) {
   Value id;
   if (map.IsMap() && map.As<MapObject>()->TryGet(u"id", id) && !id.IsNull()) {
     Value record = model_->Find(Core::Values::ToStr(id));
+    // Made by the store's interpreter, read by the request's.
+    Core::Values::MarkShared(record);
     if (!record.IsNull()) return record;
   }
   return shown;

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include "Wendril.Auth/AuthRequest.h"
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
 #include "Wendril.Core/Runtime/Services/AppFolders.h"
@@ -171,6 +172,11 @@ std::optional<Core::LocalResponse> LocalApi::Handle(Core::WendrilHost* host,
   auto* map = request.As<MapObject>();
   if (!map) return std::nullopt;
   if (outer) Forward(outer->Request, request);
+  // A test that acts as someone sends its requests as them.
+  if (Value user; host && !map->Contains(Auth::AuthRequest::kActingAs) &&
+                  Auth::AuthRequest::ActingOn(*host, user)) {
+    map->Set(Auth::AuthRequest::kActingAs, user);
+  }
   MapObject* headers = MapEntry(*map, u"headers");
   if (!map->Contains(u"cookies") && headers) {
     Value cookie;
