@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Core/Runtime/Services/AppFolders.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Data/DataText.h"
@@ -20,8 +21,10 @@ std::mutex& EnsuredLock() {
   static std::mutex lock;
   return lock;
 }
-std::set<std::pair<const Database*, std::u16string>>& Ensured() {
-  static std::set<std::pair<const Database*, std::u16string>> ensured;
+// By the database's dialect and connection text, not the handle's address, which a later test
+// file's database may take.
+std::set<std::pair<std::u16string, std::u16string>>& Ensured() {
+  static std::set<std::pair<std::u16string, std::u16string>> ensured;
   return ensured;
 }
 
@@ -53,12 +56,13 @@ KeyValueTable::KeyValueTable(std::u16string folder, std::u16string table, bool c
                              std::optional<std::u16string> connection, Core::WendrilHost* host)
     : table_(std::move(table)), create_(create) {
   std::shared_ptr<Core::WendrilHost> plain;
+  if (!host) host = Core::AppFolders::TestHost();
   if (!host) {
     plain = Core::WendrilHost::Text();
     plain->SetWorkingFolder(folder);
     host = plain.get();
   }
-  db_ = &Database::For(host, folder, connection);
+  db_ = Ref<Database>(&Database::For(host, folder, connection));
 }
 
 std::u16string KeyValueTable::Id(std::u16string_view scope, std::u16string_view key) {
@@ -66,7 +70,8 @@ std::u16string KeyValueTable::Id(std::u16string_view scope, std::u16string_view 
 }
 
 void KeyValueTable::Ensure() {
-  const auto pair = std::make_pair(static_cast<const Database*>(db_), table_);
+  const auto pair =
+      std::make_pair(db_->Kind().Name() + u"|" + db_->Settings().ConnectionString, table_);
   {
     std::lock_guard guard(EnsuredLock());
     if (Ensured().count(pair)) return;

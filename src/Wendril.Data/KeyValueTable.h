@@ -11,13 +11,13 @@
 #include <tuple>
 #include <vector>
 
+#include "Wendril.Data/Database.h"
+
 namespace Wendril::Core {
 class WendrilHost;
 }
 
 namespace Wendril::Data {
-
-class Database;
 class DbConnection;
 struct DbResult;
 struct SqlStatement;
@@ -45,7 +45,8 @@ class KeyValueTable {
     DbConnection& connection_;
   };
 
-  // `connection` none is the default connection; `host` none uses a plain host for `folder`.
+  // `connection` none is the default connection; `host` none uses the test host of this flow
+  // when a test runs, else a plain host for `folder`.
   KeyValueTable(std::u16string folder, std::u16string table, bool create,
                 std::optional<std::u16string> connection, Core::WendrilHost* host);
 
@@ -71,7 +72,7 @@ class KeyValueTable {
   void Ensure();
   // Runs `work` in one transaction of its own, committed when it returns.
   void Transaction(const std::function<void(Tx&)>& work);
-  Database& Db() const { return *db_; }
+  Database& Db() const { return *db_.Get(); }
 
  private:
   // The put statement: an insert that replaces the value and expiry of an existing row.
@@ -80,7 +81,8 @@ class KeyValueTable {
                             bool ignore) const;
   SqlStatement SelectLocked(const std::u16string& id) const;
 
-  Database* db_;
+  // Held: a test file's database goes with its host, and a table may be kept longer.
+  Ref<Database> db_;
   std::u16string table_;
   bool create_;
 };

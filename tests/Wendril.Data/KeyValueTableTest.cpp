@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
+#include "Wendril.Core/Runtime/Services/AppFolders.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Data/Database.h"
 #include "Wendril.Data/Dialect.h"
@@ -116,6 +117,32 @@ TEST_P(KeyValueTableTest, WithoutCreateTheTableMustExist) {
 
 INSTANTIATE_TEST_SUITE_P(Databases, KeyValueTableTest,
                          ::testing::Values("sqlite", "postgres", "mariadb"));
+
+// Made without a host while a test runs, a table keeps its entries in the test file's database,
+// and each test file's database starts without them.
+TEST(KeyValueTableInTests, ATableWithoutAHostUsesTheTestFilesDatabase) {
+  const std::u16string folder = u"/nonexistent-kv-project";
+  auto plain = Core::WendrilHost::Text();
+  plain->EnvironmentOverrides =
+      std::vector<std::pair<std::u16string, std::optional<std::u16string>>>{
+          {u"DATABASE_URL", u"sqlite::memory:"}};
+  for (int file = 0; file < 2; ++file) {
+    auto test_host = Core::WendrilHost::Text();
+    test_host->TestFile = u"/nonexistent-kv-project/tests/store.test.wendril";
+    {
+      Core::AppFolders::TestHostScope scope(test_host.get());
+      KeyValueTable kv(folder, u"kv_in_tests", true, std::nullopt, nullptr);
+      EXPECT_EQ(kv.Db().ToText(), u"sqlite database 'main' (memory, for store.test.wendril)");
+      EXPECT_FALSE(kv.Get(u"s", u"a", 0)) << "file " << file;
+      kv.Put(u"s", u"a", u"1", std::nullopt);
+      EXPECT_EQ(kv.Get(u"s", u"a", 0)->Value, u"1");
+    }
+    for (auto& cleanup : test_host->FileCleanups) cleanup();
+  }
+  // Outside a test the same call reaches a plain host's database.
+  KeyValueTable kv(folder, u"kv_in_tests", true, std::nullopt, plain.get());
+  EXPECT_NE(kv.Db().ToText(), u"sqlite database 'main' (memory, for store.test.wendril)");
+}
 
 }  // namespace
 }  // namespace Wendril::Data
