@@ -279,6 +279,7 @@ void Analyzer::Run() {
   Guarded([&] { AnalyzeFrontMatter(*root); });
   Guarded([&] { HoistFunctions(*root); });
   Guarded([&] { HoistProjectNatives(*root); });
+  Guarded([&] { HoistProjectModels(*root); });
   Guarded([&] { ApplyKnownTypes(*root); });
   Guarded([&] { HoistTypes(*root); });
   Guarded([&] { HoistErrors(*root); });

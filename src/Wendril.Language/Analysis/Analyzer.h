@@ -279,6 +279,8 @@ class Analyzer {
   // The types and enums of the project's native-type files, known to every script of the
   // project without an import.
   void HoistProjectNatives(Analysis::Scope& root);
+  // The project's models this document's models name as field types, from the models folder.
+  void HoistProjectModels(Analysis::Scope& root);
   // A page's or component's props, and what its companion script gives it, as variables.
   void DeclareTemplateContract(Analysis::Scope& root);
   // What a page passes to the component, layout or include file it draws: the props the
