@@ -82,15 +82,22 @@ class StoreExpr final : public ValueStore {
         return;
       }
     }
-    // An outer variable the scopes hold plainly takes the value in place.
+    // An outer variable the scopes hold plainly takes the value in place; one found once
+    // serves both that and the general store.
+    bool outer;
     if (!Threaded(interpreter)) {
-      if (Value* slot = env.In->PlainSlotHinted(target.Name, target.SlotHint)) {
+      bool plain = false;
+      Value* slot = env.In->SlotHinted(target.Name, target.SlotHint, plain);
+      if (slot && plain) {
         *slot = std::move(value);
         return;
       }
+      outer = slot != nullptr;
+    } else {
+      Value existing;
+      outer = env.In->TryGet(target.Name, existing);
     }
-    Value existing;
-    if (env.In->TryGet(target.Name, existing)) {
+    if (outer) {
       AssignOuter(blocks_, target, *env.In, std::move(value));
       return;
     }
@@ -201,7 +208,7 @@ class ThroughExpr final : public Expr {
     try {
       Value value = value_->Eval(env);
       if (current_) value = Combined(blocks_, assign_, current_->Eval(env), value);
-      if (root_ && !InSlot(env) && env.In->IsConst(root_->Name)) {
+      if (root_ && !InSlot(env) && env.In->IsConstHinted(root_->Name, root_->SlotHint)) {
         throw interpreter.Fail(target, blocks_.Context(),
                                u"$" + root_->Text + u" is const, so it can't be changed.",
                                u"Const");

@@ -7,6 +7,7 @@
 
 #include "Wendril.Core/Runtime/Compiler/FastLoop.h"
 #include "Wendril.Core/Runtime/Compiler/TreeTier.h"
+#include "Wendril.Core/Runtime/Interpreter/RunState.h"
 #include "Wendril.Core/Runtime/Values/ControlSignal.h"
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
 
@@ -72,8 +73,12 @@ class RegionBlock final : public CompiledBlock {
 // full mode, a region expression otherwise.
 class ExpressionBlock final : public CompiledExpression {
  public:
-  ExpressionBlock(const Expr* body, const TreeExpr* tree, std::int32_t slots)
-      : CompiledExpression(slots), body_(body), tree_(tree) {}
+  ExpressionBlock(const Expr* body, const TreeExpr* tree, std::int32_t slots,
+                  const TreeMethod* method)
+      : CompiledExpression(slots), body_(body), tree_(tree), method_(method) {}
+  // The body as a tree method, which a tree's call enters as it enters a body's (null outside
+  // the full mode).
+  const TreeMethod* Method() const { return method_; }
   Completion Run(Scope&) const override {
     throw std::logic_error("an expression body runs only as a call");
   }
@@ -101,6 +106,20 @@ class ExpressionBlock final : public CompiledExpression {
  private:
   const Expr* body_;
   const TreeExpr* tree_;
+  const TreeMethod* method_;
+};
+
+// An expression body as its tree method's one statement: the value is the call's result.
+class ExpressionReturn final : public TreeStatement {
+ public:
+  explicit ExpressionReturn(const TreeExpr* value) : value_(value) {}
+  Completion Exec(Env& env, ElementResult&) const override {
+    value_->Into(env, env.Result ? *env.Result : RunState::Current().Returned);
+    return Completion::Return;
+  }
+
+ private:
+  const TreeExpr* value_;
 };
 
 // An element the interpreter dealt with before the body ran: passed over,
@@ -123,6 +142,11 @@ FastBlocks::FastBlocks(Interpreter& interpreter, Module& module)
     : interpreter_(interpreter), module_(module), context_{&module} {}
 
 FastBlocks::~FastBlocks() = default;
+
+const TreeMethod* FastBlocks::ExpressionMethod(const CompiledBlock* block) {
+  const auto* expression = dynamic_cast<const ExpressionBlock*>(block);
+  return expression ? expression->Method() : nullptr;
+}
 
 const char* FastBlocks::KindOf(const CompiledBlock* block) {
   if (dynamic_cast<const TieredBlock*>(block)) return "tiered";
@@ -226,15 +250,24 @@ const CompiledBlock* FastBlocks::CompileExpression(const FunctionShape& shape) {
     if (!SafeRegion(region)) return BodyCompilers::NotCompiled();
     const Expr* body = nullptr;
     const TreeExpr* tree = nullptr;
+    const TreeMethod* method = nullptr;
     if (interpreter_.Options().Mode == Compilation::Full) {
       Tree build(*this, root, &shape);
       tree = TreeCompile::Expression(build, *shape.Expression, root);
       body = tree;
+      const NumberBody* numbers = nullptr;
+      try {
+        numbers = TreeCompile::ExpressionNumbers(build, *shape.Expression, root);
+      } catch (...) {
+        // The tree alone serves.
+      }
+      method = Make<TreeMethod>(TreeList{Make<ExpressionReturn>(tree)}, region.NextSlot,
+                                static_cast<std::int32_t>(shape.Parameters.size()), numbers);
     } else {
       body = Compile(*shape.Expression, &root);
     }
     if (region.Refused) return BodyCompilers::NotCompiled();
-    auto block = std::make_unique<ExpressionBlock>(body, tree, region.NextSlot);
+    auto block = std::make_unique<ExpressionBlock>(body, tree, region.NextSlot, method);
     const CompiledBlock* out = block.get();
     blocks_.push_back(std::move(block));
     return out;

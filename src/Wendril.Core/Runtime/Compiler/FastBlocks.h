@@ -38,6 +38,9 @@ class FastBlocks final : public BodyCompiler {
   // How many compiled forms this compiler holds: bounded by the module's
   // size, however long it runs.
   std::size_t Size() const { return nodes_.size() + blocks_.size(); }
+  // The tree method of a compiled expression body, or null (another block, or not the full
+  // mode).
+  static const TreeMethod* ExpressionMethod(const CompiledBlock* block);
   // "region", "scope" or "none" (for a null block): what a block is.
   static const char* KindOf(const CompiledBlock* block);
 

@@ -593,6 +593,22 @@ class CallExpr : public TreeExpr {
     const FunctionShape& shape = *user.Shape;
     const TreeMethod* never = UserFunction::NoTree();
     const InterpreterOptions& options = user.Where->Owner->Options();
+    if (shape.Expression && shape.Plain && !options.Debugger && options.Mode != Compilation::Off) {
+      // One expression: its compiled block's method, once a call compiled it (a component's
+      // block and a declared fn that only makes a lambda never are).
+      const ExprOp root = shape.Expression->Op;
+      const void* entry = shape.Compiled.Entries[2].load(std::memory_order_acquire);
+      if (!entry && root != ExprOp::ComponentBlock && (user.IsLambda || root != ExprOp::Lambda)) {
+        return nullptr;
+      }
+      const TreeMethod* method =
+          entry == BodyCompilers::NotCompiled()
+              ? nullptr
+              : FastBlocks::ExpressionMethod(static_cast<const CompiledBlock*>(entry));
+      if (!method) method = never;
+      user.Tree.store(method, std::memory_order_release);
+      return method;
+    }
     if (!shape.Body || shape.Expression || !shape.Plain || !shape.Body->Compiled.Owned() ||
         options.Debugger || options.Mode == Compilation::Off) {
       user.Tree.store(never, std::memory_order_release);

@@ -641,6 +641,25 @@ const NumberBody* Numbers(Tree& tree, const StatementList& body, Lex& root) {
                                         std::move(fresh));
 }
 
+const NumberBody* ExpressionNumbers(Tree& tree, const ExprPlan& body, Lex& root) {
+  const FunctionShape* function = tree.Function();
+  if (!function) return nullptr;
+  const auto parameters = static_cast<std::int32_t>(function->Parameters.size());
+  const std::int32_t slots = root.Owner().NextSlot;
+  if (parameters > static_cast<std::int32_t>(kArguments) ||
+      slots > static_cast<std::int32_t>(kSlots)) {
+    return nullptr;
+  }
+  Builder builder{
+      tree.Blocks(), parameters, {}, std::vector<bool>(static_cast<std::size_t>(slots))};
+  for (std::int32_t i = 0; i < parameters; ++i) builder.Set[static_cast<std::size_t>(i)] = true;
+  const NumberExpr* value = builder.Number(&body, root);
+  if (!value) return nullptr;
+  // No element around the value: its nodes count all the call's steps.
+  return tree.Blocks().Make<NumberBody>(std::vector<NumberBody::Item>{}, value, 0,
+                                        std::move(builder.Sites), std::vector<NameId>{});
+}
+
 NumberCall CallNumbers(const NumberBody& body, const UserFunction& user, const Value* arguments,
                        std::size_t count, std::int32_t depth, std::int32_t max_depth,
                        Interpreter& owner, Value& out) {

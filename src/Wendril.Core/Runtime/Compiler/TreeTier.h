@@ -265,6 +265,8 @@ inline bool Compare(double a, double b) {
 // value }` and a last return, over the parameters, number constants,
 // arithmetic, comparisons and calls by name; null for any other body.
 const NumberBody* Numbers(Tree& tree, const StatementList& body, Lex& root);
+// The numbers-only form of a function written as one expression, or null.
+const NumberBody* ExpressionNumbers(Tree& tree, const ExprPlan& body, Lex& root);
 
 // How a call of a function with a numbers-only form went.
 enum class NumberCall : std::uint8_t {

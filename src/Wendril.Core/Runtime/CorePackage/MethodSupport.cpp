@@ -223,6 +223,17 @@ void SortByKeys(std::vector<Value>& items, std::vector<Value>& keys, bool descen
         return descending ? c > 0 : c < 0;
       });
     }
+  } else if (std::all_of(keys.begin(), keys.end(),
+                         [](const Value& key) { return key.IsNumber(); })) {
+    // Number keys (a sort by a computed number): compared as the general order compares two
+    // numbers, each read once and kept beside its item's place.
+    std::vector<std::pair<double, std::size_t>> read(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) read[i] = {keys[i].AsNumber(), i};
+    std::stable_sort(read.begin(), read.end(), [&](const auto& a, const auto& b) {
+      const std::int32_t c = Values::Detail::CompareFloats(a.first, b.first);
+      return descending ? c > 0 : c < 0;
+    });
+    for (std::size_t i = 0; i < read.size(); ++i) order[i] = read[i].second;
   } else {
     const Values::ValueComparer compare = Values::Comparer(op);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {

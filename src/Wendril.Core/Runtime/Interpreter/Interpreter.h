@@ -238,6 +238,9 @@ class Interpreter {
                  const EvalContext& context);
   void SetKey(const Value& target, const Value& key, Value value, const ExprPlan& node,
               const EvalContext& context);
+  // As SetKey, the key a name (a member store's, written in the code): no key value is made.
+  void SetNamed(const Value& target, std::u16string_view name, Value value, const ExprPlan& node,
+                const EvalContext& context);
   // Assignment to a variable, member or item target.
   void AssignValue(const ExprPlan& target, Value value, Scope& scope, const EvalContext& context,
                    bool declare);

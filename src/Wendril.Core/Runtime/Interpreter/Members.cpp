@@ -233,17 +233,22 @@ Value Interpreter::GetIndex(const Value& target_in, const Value& index_in, const
 
 void Interpreter::SetKey(const Value& target, const Value& key, Value value, const ExprPlan& node,
                          const EvalContext& context) {
+  SetNamed(target, Values::ToStr(key), std::move(value), node, context);
+}
+
+void Interpreter::SetNamed(const Value& target, std::u16string_view name, Value value,
+                           const ExprPlan& node, const EvalContext& context) {
   if (Record* record = AsRecord(target)) {
     // A field's value is converted to its type and the type's checks run again.
     try {
-      record->SetField(&Types(), Values::ToStr(key), value);
+      record->SetField(&Types(), name, value);
     } catch (WendrilException& error) {
       if (context.From) Located(error, *context.From, node.Offset);
       throw;
     }
     return;
   }
-  target.As<MapObject>()->Set(Values::ToStr(key), std::move(value));
+  target.As<MapObject>()->Set(name, std::move(value));
 }
 
 bool Interpreter::ImplicitThis(const ExprPlan& node) {
@@ -361,7 +366,7 @@ void Interpreter::StoreThrough(const ExprPlan& target, const Value& object_in,
                  u"Type");
     }
     GuardPrivate(object, target.Text, false, scope, target, context);
-    SetKey(object, Value::Text(target.Text), std::move(value), target, context);
+    SetNamed(object, target.Text, std::move(value), target, context);
     return;
   }
   Value object = Values::Unwrap(object_in);

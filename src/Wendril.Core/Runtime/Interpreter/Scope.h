@@ -67,6 +67,24 @@ class Scope final : public HeapObject {
     if (!slot || slot->Const || slot->Typed) return nullptr;
     return const_cast<Value*>(&slot->Item);
   }
+  // The nearest slot of the name, found through and remembered in a site's hint, or null;
+  // `plain` says whether it holds a plain variable. Single-threaded callers only.
+  Value* SlotHinted(NameId name, std::atomic<std::uint32_t>& hint, bool& plain) {
+    const Slot* slot = AtHint(name, hint.load(std::memory_order_relaxed));
+    if (!slot) slot = FindRemembered(name, hint);
+    if (!slot) return nullptr;
+    plain = !slot->Const && !slot->Typed;
+    return const_cast<Value*>(&slot->Item);
+  }
+  // As IsConst, trying first the place a site's hint names.
+  bool IsConstHinted(NameId name, const std::atomic<std::uint32_t>& hint) const {
+    if (!Threaded()) {
+      if (const Slot* slot = AtHint(name, hint.load(std::memory_order_relaxed))) {
+        return slot->Const;
+      }
+    }
+    return IsConst(name);
+  }
   // The slot of the value in the nearest scope that holds it, or null. The
   // pointer is valid until that scope next declares a name; single-threaded
   // callers only.

@@ -84,6 +84,12 @@ const Program kPrograms[] = {
      "    1, 2 => { return 3 }\n    _ when $it > 2 => { return $it - 4 }\n  }\n"
      "  return 0\n}\n$t = 0\nfor i in 0..6 { $t = $t + safe($i, $i % 3) + kind($i) }\n"
      "echo $t\necho safe(1, 'x')\n"},
+    {"functions of one expression",
+     "fn twist(x, k) => ($x * ($k + 3) + 7) % 97\nfn down(n) => $n < 2 ? $n : down($n - 1) + 1\n"
+     "$step = fn(x) => ($x * 31) % 1000\n$t = 0\n"
+     "for i in 0..70 { $t = $t + twist($t, $i % 5) + $step($i) + down($i % 4) }\n"
+     "echo $t\necho twist(9007199254740990, 1)\necho twist('a', 1)\n",
+     1, 7},
     {"loops with break and continue",
      "fn f(n) {\n  $s = 0\n  $i = 0\n  while $i < $n {\n    $i += 1\n"
      "    if $i % 3 == 0 { continue }\n    if $i > 7 { break }\n    $s += $i * 2\n  }\n"
