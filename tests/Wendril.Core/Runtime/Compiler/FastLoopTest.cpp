@@ -510,8 +510,10 @@ TEST(FastLoop, EndlessLoopsReachTheClock) {
       "fn f() {\n  $i = 0\n  while true {\n    $i = ($i + 1) % 1000\n  }\n}\necho f()\n";
   for (Compilation mode : {Compilation::Regions, Compilation::Full}) {
     Counted counted;
-    const std::string out = RunIn(text, mode, std::nullopt, std::chrono::milliseconds(20));
-    EXPECT_EQ(out, "!The script ran for more than 0 seconds.");
+    // Long enough that a loaded machine under a sanitizer still reaches the loop's fast form
+    // before the clock runs out.
+    const std::string out = RunIn(text, mode, std::nullopt, std::chrono::milliseconds(200));
+    EXPECT_EQ(out, "!The script ran for more than 0.2 seconds.");
     EXPECT_GT(counted.Entries(), 0);
   }
 }
