@@ -210,6 +210,8 @@ class Analyzer {
   bool IsRouteHandler(const Syntax::MarkupElement& element) const;
   // An element that draws a component type of this document or an import.
   bool ComponentDrawnBy(const Syntax::MarkupElement& element);
+  // An element that draws a component type: the type's use and its required inputs.
+  void WalkComponentElement(const Syntax::MarkupElement& element, Analysis::Scope& scope);
   // Inside a type, model, extension, error, event or job, whose members are
   // names the type checks declare.
   static bool IsInsideDeclaration(const Syntax::MarkupElement& element);

@@ -228,6 +228,7 @@ class AnalyzerWalk {
       return Children(element.Children, *own, true);
     }
     if (a_.ComponentDrawnBy(element)) {
+      a_.WalkComponentElement(element, scope);
       for (const MarkupAttribute& attribute : element.Attributes) {
         if (attribute.Value) MakeTemplate(element, attribute, scope);
       }
