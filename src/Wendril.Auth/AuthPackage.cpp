@@ -3,6 +3,7 @@
 #include "Wendril.Auth/AuthApp.h"
 #include "Wendril.Auth/AuthRequest.h"
 #include "Wendril.Auth/SessionValue.h"
+#include "Wendril.Auth/Tokens.h"
 #include "Wendril.Auth/UserStore.h"
 #include "Wendril.Auth/UsersValue.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
@@ -216,6 +217,7 @@ void AuthPackage::Register(Core::PackageBuilder& builder) {
                    method.Result);
   }
   UsersValue::Register(builder);
+  Tokens::Register(builder);
   builder.Variable(u"session", &SessionVariable);
   builder.CommandWith(u"user", &User, u"",
                       Options{{}, u"The signed-in user of this request (a map), or null.", u"map"});

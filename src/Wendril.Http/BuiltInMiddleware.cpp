@@ -9,6 +9,7 @@
 #include <openssl/sha.h>
 
 #include "Wendril.Auth/AuthRequest.h"
+#include "Wendril.Auth/Tokens.h"
 #include "Wendril.Core/Output/Console.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
@@ -234,12 +235,7 @@ Core::Ref<HttpResponse> Verified(RequestContext& context, const Value& request,
   Value user = UserOf(context, u"");
   if (user.IsNull())
     return Auth(MiddlewareRef{u"auth", std::nullopt, Value()}, context, request, next);
-  Value verified;
-  const Value& map = Core::Values::Unwrap(user);
-  if (map.IsMap() && map.As<MapObject>()->TryGet(u"email_verified_at", verified) &&
-      !verified.IsNull() && !(verified.IsText() && verified.TextView().empty())) {
-    return next(request);
-  }
+  if (Auth::Tokens::IsVerified(user)) return next(request);
   if (!BuiltInMiddleware::WantsJson(context, request)) {
     if (context.Routes.Named(u"verification.notice")) {
       return HttpPackage::Redirect(context.Routes.Url(u"verification.notice", Value()), 302);
