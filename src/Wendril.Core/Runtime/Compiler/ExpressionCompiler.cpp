@@ -320,7 +320,8 @@ class CommandExpr final : public Expr {
       : blocks_(blocks),
         node_(node),
         arguments_(std::move(arguments)),
-        command_(blocks.From().FindCommand(node.Text)) {}
+        command_(blocks.From().FindCommand(node.Text)),
+        direct_(blocks.Owner().Options().Mode != Compilation::Scopes) {}
   Value Eval(Env& env) const override {
     Interpreter& interpreter = blocks_.Owner();
     Count();
@@ -338,8 +339,11 @@ class CommandExpr final : public Expr {
         if (user && user->Shape->Plain && count <= 4) {
           Value arguments[4];
           for (std::size_t i = 0; i < count; ++i) arguments[i] = arguments_[i]->Eval(env);
-          return interpreter.CallUser(*user, std::span<const Value>(arguments, count), nullptr,
-                                      &blocks_.From());
+          const std::span<const Value> given(arguments, count);
+          // Function bodies compile to region blocks, which a call may run straight.
+          Value out;
+          if (direct_ && blocks_.CallCompiled(env, *user, given, out)) return out;
+          return interpreter.CallUser(*user, given, nullptr, &blocks_.From());
         }
       }
       std::vector<Value> positional;
@@ -359,6 +363,7 @@ class CommandExpr final : public Expr {
   const ExprPlan& node_;
   std::vector<const Expr*> arguments_;
   const CommandDefinition* command_;
+  bool direct_;
 };
 
 // Name(field: ..., ...): a declared type called by its bare name, which makes a record (or an

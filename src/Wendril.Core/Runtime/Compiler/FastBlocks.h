@@ -107,6 +107,13 @@ class FastBlocks final : public BodyCompiler {
   const Expr* Action(const ExprPlan& statement, Lex* level, bool declaring,
                      const ValueCompiler* values = nullptr);
 
+  // A call of a plain user function by both tiers: its compiled block run straight over the
+  // arguments, with the interpreter's depth and stack checks but without its general call;
+  // false, having done nothing, where the interpreter's call must run (timings, tracing, a
+  // bare-dot function given to a parameter, the limits, a body that does not compile).
+  bool CallCompiled(Env& env, UserFunction& user, std::span<const Value> arguments,
+                    Value& out) const;
+
   // The tree tier (TreeTier.cpp): the tree of a body the region tier
   // accepted, planned afresh; null when it cannot be built.
   const TreeMethod* BuildTree(const StatementList& body, const FunctionShape* function,

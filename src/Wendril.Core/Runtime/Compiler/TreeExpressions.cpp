@@ -709,32 +709,10 @@ class CallExpr : public TreeExpr {
     if (flow == Completion::Break || flow == Completion::Continue) OutsideLoop(flow, user);
   }
 
-  // A plain callee without a tree (a function of one expression): its compiled block, with the
-  // interpreter's depth and stack checks but without its general call; false, having done
-  // nothing, for the interpreter's call (timings, tracing, a bare-dot function given to a
-  // parameter, the limits, a body that does not compile).
+  // A plain callee without a tree: its compiled block (FastBlocks::CallCompiled).
   [[gnu::noinline]] bool Compiled(Env& env, UserFunction& user, std::span<const Value> arguments,
                                   Value& out) const {
-    Interpreter& interpreter = blocks_.Owner();
-    if (Watched() || user.Where->Owner != &interpreter) return false;
-    if (!user.IsLambda) {
-      for (const Value& value : arguments) {
-        if (value.IsFunction()) return false;
-      }
-    }
-    const CompiledBlock* block = interpreter.PlainBlock(user, arguments.size(), nullptr);
-    if (!block) return false;
-    if (!env.Depth) env.Depth = &interpreter.Depth();
-    std::int32_t& depth = *env.Depth;
-    if (depth >= max_depth_ || StackThread::StackLeft() < kStackReserve) return false;
-    ++depth;
-    struct Leave {
-      std::int32_t& d;
-      ~Leave() { --d; }
-    } leave{depth};
-    const Completion flow = block->RunCall(*user.Defining, arguments, out);
-    if (flow == Completion::Break || flow == Completion::Continue) OutsideLoop(flow, user);
-    return true;
+    return blocks_.CallCompiled(env, user, arguments, out);
   }
 
   [[noreturn]] [[gnu::noinline]] void OutsideLoop(Completion flow, const UserFunction& user) const {
@@ -1144,6 +1122,38 @@ const TreeExpr* Typed(Tree& tree, const ExprPlan& node, Lex& level) {
 }
 
 }  // namespace
+
+bool FastBlocks::CallCompiled(Env& env, UserFunction& user, std::span<const Value> arguments,
+                              Value& out) const {
+  Interpreter& interpreter = interpreter_;
+  if (DependencyTrace::Ever() || TimingRecorder::Current() || user.Where->Owner != &interpreter) {
+    return false;
+  }
+  if (!user.IsLambda) {
+    for (const Value& value : arguments) {
+      if (value.IsFunction()) return false;
+    }
+  }
+  const CompiledBlock* block = interpreter.PlainBlock(user, arguments.size(), nullptr);
+  if (!block) return false;
+  if (!env.Depth) env.Depth = &interpreter.Depth();
+  std::int32_t& depth = *env.Depth;
+  if (depth >= interpreter.Options().MaxDepth || StackThread::StackLeft() < kStackReserve) {
+    return false;
+  }
+  ++depth;
+  struct Leave {
+    std::int32_t& d;
+    ~Leave() { --d; }
+  } leave{depth};
+  const Completion flow = block->RunCall(*user.Defining, arguments, out);
+  if (flow == Completion::Break || flow == Completion::Continue) {
+    RunState& state = RunState::Current();
+    throw interpreter.OutsideLoop(flow, state.SignalAt,
+                                  state.SignalModule ? *state.SignalModule : *user.Where);
+  }
+  return true;
+}
 
 namespace TreeCompile {
 

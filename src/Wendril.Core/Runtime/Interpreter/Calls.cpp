@@ -1523,6 +1523,53 @@ inline Value Interpreter::RunStatements(UserFunction& function, Scope& frame) {
   return Value();
 }
 
+namespace {
+
+// As many as a burst of lambdas made and dropped reuses; the rest go to the heap.
+constexpr std::size_t kFunctionPoolLimit = 1024;
+
+// Set once the thread's pool is gone: a function freed later goes straight to the heap.
+thread_local bool t_pool_gone = false;
+
+struct FunctionPool {
+  std::vector<void*> Free;
+  ~FunctionPool() {
+    t_pool_gone = true;
+    for (void* p : Free) ::operator delete(p);
+  }
+};
+
+FunctionPool& Functions() {
+  thread_local FunctionPool pool;
+  return pool;
+}
+
+}  // namespace
+
+void* UserFunction::operator new(std::size_t size) {
+  if (t_pool_gone) return ::operator new(size);
+  FunctionPool& pool = Functions();
+  if (size == sizeof(UserFunction) && !pool.Free.empty()) {
+    void* p = pool.Free.back();
+    pool.Free.pop_back();
+    return p;
+  }
+  return ::operator new(size);
+}
+
+void UserFunction::operator delete(void* p) noexcept {
+  if (t_pool_gone) {
+    ::operator delete(p);
+    return;
+  }
+  FunctionPool& pool = Functions();
+  if (pool.Free.size() < kFunctionPoolLimit) {
+    pool.Free.push_back(p);
+    return;
+  }
+  ::operator delete(p);
+}
+
 Value UserFunction::Call(CallContext& context) {
   return context.Owner.CallUser(*this, context.Positional, context.Named, context.CallModule);
 }

@@ -77,6 +77,11 @@ class UserFunction final : public FunctionValue {
     static constexpr char kNever = 0;
     return reinterpret_cast<const TreeMethod*>(&kNever);
   }
+
+  // A lambda is made each time its expression runs: freed functions wait in a small
+  // per-thread list for the next one instead of going back to the heap.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p) noexcept;
 };
 
 class NativeFunction final : public FunctionValue {

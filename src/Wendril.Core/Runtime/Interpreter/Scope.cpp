@@ -122,12 +122,29 @@ const Scope::Slot* Scope::FindRemembered(NameId name,
                                          std::atomic<std::uint32_t>& hint) const noexcept {
   std::uint32_t level = 0;
   for (const Scope* s = this; s; s = s->parent_.Get(), ++level) {
-    for (std::uint32_t i = 0; i < s->count_; ++i) {
-      const Slot& slot = s->SlotAt(i);
-      if (slot.Name != name) continue;
-      if (level < 0xffff && i < 0xffff) hint.store((level << 16) | i, std::memory_order_relaxed);
-      return &slot;
+    // The inline slots, then the extra ones: each a plain run of compares.
+    const std::uint32_t inline_count = std::min(s->count_, kInlineSlots);
+    const Slot* found = nullptr;
+    std::uint32_t i = 0;
+    for (; i < inline_count; ++i) {
+      if (s->slots_[i].Name == name) {
+        found = &s->slots_[i];
+        break;
+      }
     }
+    if (!found && s->extra_) {
+      const std::vector<Slot>& extra = s->extra_->Slots;
+      for (std::size_t j = 0; j < extra.size(); ++j) {
+        if (extra[j].Name == name) {
+          found = &extra[j];
+          i = kInlineSlots + static_cast<std::uint32_t>(j);
+          break;
+        }
+      }
+    }
+    if (!found) continue;
+    if (level < 0xffff && i < 0xffff) hint.store((level << 16) | i, std::memory_order_relaxed);
+    return found;
   }
   return nullptr;
 }
