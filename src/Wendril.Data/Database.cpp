@@ -518,10 +518,22 @@ std::int64_t Database::Execute(Interpreter* interpreter, const SqlStatement& sta
   return Rows(interpreter, statement, table).Changed;
 }
 
+std::int64_t Database::RowsInto(Interpreter* interpreter, const SqlStatement& statement,
+                                const std::optional<std::u16string>& table, DbRowSink& sink) {
+  std::int64_t changed = 0;
+  With(interpreter, table, [&](DbConnection& connection) {
+    Note(interpreter, *this, statement);
+    changed = connection.RunInto(statement.Command(), sink);
+  });
+  return changed;
+}
+
 Value Database::Run(Interpreter* interpreter, const SqlStatement& statement) {
-  DbResult result = Rows(interpreter, statement, std::nullopt);
-  if (result.Columns.empty()) return Value::Number(static_cast<double>(result.Changed));
-  return Value::Object(Core::ListObject::Make(Rows::Maps(result)));
+  // The rows become maps as the client reads them.
+  Rows::MapSink maps;
+  const std::int64_t changed = RowsInto(interpreter, statement, std::nullopt, maps);
+  if (maps.Names().empty()) return Value::Number(static_cast<double>(changed));
+  return Value::Object(Core::ListObject::Make(maps.Take()));
 }
 
 std::vector<std::u16string> Database::Tables(Interpreter* interpreter) {

@@ -102,6 +102,10 @@ class Database final : public Core::HeapObject, public Core::IWObject {
                 const std::optional<std::u16string>& table);
   std::int64_t Execute(Core::Interpreter* interpreter, const SqlStatement& statement,
                        const std::optional<std::u16string>& table);
+  // As Rows, handing each row to `sink` as it is read; the changed-row count when the
+  // statement gives no columns.
+  std::int64_t RowsInto(Core::Interpreter* interpreter, const SqlStatement& statement,
+                        const std::optional<std::u16string>& table, DbRowSink& sink);
   // Raw SQL from scripts: the rows as maps when the statement gives columns, else the number
   // of rows changed.
   Core::Value Run(Core::Interpreter* interpreter, const SqlStatement& statement);

@@ -35,8 +35,12 @@ Value FirstValue(const DbResult& result) {
 }  // namespace
 
 std::vector<Value> Query::Read(Core::CallContext& call, const SqlStatement& statement) const {
+  if (!Model) {
+    Rows::MapSink maps;
+    Db->RowsInto(&call.Owner, statement, Table, maps);
+    return maps.Take();
+  }
   DbResult result = Db->Rows(&call.Owner, statement, Table);
-  if (!Model) return Rows::Maps(result);
   std::vector<Value> rows;
   rows.reserve(result.Rows.size());
   // The records one query read know each other, so a relation read on one loads for all.

@@ -296,26 +296,40 @@ bool Distinct(const std::vector<std::u16string>& names) {
 }  // namespace
 
 std::vector<Value> Maps(const DbResult& result) {
-  std::vector<Value> maps;
-  maps.reserve(result.Rows.size());
-  const std::vector<std::u16string>& columns = result.Columns;
-  // One row needs no shared keys; a name given twice keeps the later column's value.
-  if (result.Rows.size() < 2 || !Distinct(columns)) {
-    for (const auto& row : result.Rows) maps.push_back(Map(columns, row));
-    return maps;
+  MapSink sink;
+  sink.Columns(result.Columns);
+  for (const auto& row : result.Rows) sink.Add(row);
+  return sink.Take();
+}
+
+void MapSink::Columns(const std::vector<std::u16string>& names) {
+  names_ = names;
+  distinct_ = Distinct(names_);
+}
+
+void MapSink::Row(std::vector<DbValue>& values) { Add(values); }
+
+void MapSink::Add(const std::vector<DbValue>& values) {
+  // The first row's keys are its own; from the second on, the rows share the process's name
+  // texts, which `MakeDistinct` places without a lookup.
+  if (maps_.empty() || !distinct_) {
+    maps_.push_back(Map(names_, values));
+    return;
   }
-  // The process's name texts: a script's `$row.name` reads the same object.
-  std::vector<Value> keys;
-  keys.reserve(columns.size());
-  for (const std::u16string& column : columns) {
-    keys.push_back(Core::NameTable::Process().Get(column));
+  if (keys_.empty()) {
+    keys_.reserve(names_.size());
+    for (const std::u16string& name : names_) keys_.push_back(Core::NameTable::Process().Get(name));
   }
-  for (const auto& row : result.Rows) {
-    const std::size_t count = std::min(keys.size(), row.size());
-    maps.push_back(Value::Object(Core::MapObject::MakeDistinct(
-        keys.data(), count, [&](std::size_t i) { return Plain(row[i]); })));
-  }
-  return maps;
+  const std::size_t count = std::min(keys_.size(), values.size());
+  maps_.push_back(Value::Object(Core::MapObject::MakeDistinct(
+      keys_.data(), count, [&](std::size_t i) { return Plain(values[i]); })));
+}
+
+void MapSink::Clear() {
+  names_.clear();
+  distinct_ = true;
+  keys_.clear();
+  maps_.clear();
 }
 
 }  // namespace Wendril::Data::Rows

@@ -31,6 +31,23 @@ Core::Value Plain(const DbValue& value);
 Core::Value Map(const std::vector<std::u16string>& columns, const std::vector<DbValue>& row);
 // Every row of a result so; the column names are made into keys once for all the rows.
 std::vector<Core::Value> Maps(const DbResult& result);
+// The same maps made as a client reads the rows.
+class MapSink final : public DbRowSink {
+ public:
+  void Columns(const std::vector<std::u16string>& names) override;
+  void Row(std::vector<DbValue>& values) override;
+  void Add(const std::vector<DbValue>& values);
+  const std::vector<std::u16string>& Names() const { return names_; }
+  std::vector<Core::Value> Take() { return std::move(maps_); }
+  // Forgets what a failed attempt read.
+  void Clear();
+
+ private:
+  std::vector<std::u16string> names_;
+  bool distinct_ = true;
+  std::vector<Core::Value> keys_;
+  std::vector<Core::Value> maps_;
+};
 
 }  // namespace Rows
 

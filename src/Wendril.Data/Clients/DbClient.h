@@ -64,10 +64,29 @@ class DbError : public std::runtime_error {
   std::u16string Constraint;
 };
 
+// Takes a statement's rows one at a time as the client reads them (DbConnection::RunInto).
+class DbRowSink {
+ public:
+  // Once, before any row; empty when the statement gives no columns.
+  virtual void Columns(const std::vector<std::u16string>& names) = 0;
+  virtual void Row(std::vector<DbValue>& values) = 0;
+
+ protected:
+  ~DbRowSink() = default;
+};
+
 class DbConnection {
  public:
   virtual ~DbConnection() = default;
   virtual DbResult Run(const DbCommand& command) = 0;
+  // As Run, handing the rows to `sink` instead of gathering them; the changed-row count when
+  // the statement gives no columns.
+  virtual std::int64_t RunInto(const DbCommand& command, DbRowSink& sink) {
+    DbResult result = Run(command);
+    sink.Columns(result.Columns);
+    for (auto& row : result.Rows) sink.Row(row);
+    return result.Changed;
+  }
   // SQL text without parameters, whatever it returns.
   virtual void Execute(const std::u16string& sql) = 0;
   virtual void Begin() = 0;

@@ -76,6 +76,19 @@ class SqliteConnection final : public DbConnection {
   }
 
   DbResult Run(const DbCommand& command) override {
+    struct Gather final : DbRowSink {
+      DbResult& Result;
+      explicit Gather(DbResult& result) : Result(result) {}
+      void Columns(const std::vector<std::u16string>& names) override { Result.Columns = names; }
+      void Row(std::vector<DbValue>& values) override { Result.Rows.push_back(std::move(values)); }
+    };
+    DbResult result;
+    Gather gather(result);
+    result.Changed = RunInto(command, gather);
+    return result;
+  }
+
+  std::int64_t RunInto(const DbCommand& command, DbRowSink& sink) override {
     // Plain ? marks bound in the order they stand: SQLite finds each numbered ?N by a scan of
     // the ones before it, which made a statement of many parameters (an eager load's IN list)
     // cost their square.
@@ -93,24 +106,27 @@ class SqliteConnection final : public DbConnection {
     for (std::size_t i = 0; i < order.size(); ++i) {
       Bind(statement, static_cast<int>(i + 1), command.Parameters.at(order[i] - 1));
     }
-    DbResult result;
     // The columns are read after the first step: a cached statement whose table changed is
     // prepared again there, and a `*` may then stand for other columns.
     int step = sqlite3_step(statement);
     if (step != SQLITE_DONE && step != SQLITE_ROW) Fail(db_, sqlite3_extended_errcode(db_));
     const int columns = sqlite3_column_count(statement);
+    // Kept by the connection, so a statement run again reuses their memory.
+    columns_.resize(static_cast<std::size_t>(columns));
     for (int c = 0; c < columns; ++c) {
       const auto* name = static_cast<const char16_t*>(sqlite3_column_name16(statement, c));
-      result.Columns.emplace_back(name ? name : u"");
+      columns_[static_cast<std::size_t>(c)].assign(name ? name : u"");
     }
+    sink.Columns(columns_);
     for (; step == SQLITE_ROW; step = sqlite3_step(statement)) {
-      std::vector<DbValue>& row = result.Rows.emplace_back();
-      row.reserve(static_cast<std::size_t>(columns));
-      for (int c = 0; c < columns; ++c) row.push_back(Read(statement, c));
+      // A sink may take the row's memory with it.
+      row_.clear();
+      row_.reserve(static_cast<std::size_t>(columns));
+      for (int c = 0; c < columns; ++c) row_.push_back(Read(statement, c));
+      sink.Row(row_);
     }
     if (step != SQLITE_DONE) Fail(db_, sqlite3_extended_errcode(db_));
-    result.Changed = columns == 0 ? sqlite3_changes64(db_) : 0;
-    return result;
+    return columns == 0 ? sqlite3_changes64(db_) : 0;
   }
 
   void Execute(const std::u16string& sql) override {
@@ -254,6 +270,9 @@ class SqliteConnection final : public DbConnection {
 
   sqlite3* db_;
   std::unordered_map<std::u16string, Prepared> cache_;
+  // The column names and the values of the row being read.
+  std::vector<std::u16string> columns_;
+  std::vector<DbValue> row_;
   // The entry of the statement run last, or null; the map's entries stay where they are.
   std::pair<const std::u16string, Prepared>* last_ = nullptr;
   // The UTF-8 texts bound to the statement now running; a deque, whose strings stay where they
