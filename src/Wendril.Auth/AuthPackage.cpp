@@ -1,5 +1,6 @@
 #include "Wendril.Auth/AuthPackage.h"
 
+#include "Wendril.Auth/Arguments.h"
 #include "Wendril.Auth/AuthApp.h"
 #include "Wendril.Auth/AuthRequest.h"
 #include "Wendril.Auth/SessionValue.h"
@@ -26,11 +27,6 @@ using Core::Value;
 using Core::WendrilException;
 
 std::u16string Display(const CallContext& call) { return u"@" + std::u16string(call.Name) + u"()"; }
-
-Value Given(const CallContext& call, std::size_t index, std::u16string_view name) {
-  const Value* value = call.Argument(index, name);
-  return value && !value->IsUnset() ? *value : Value();
-}
 
 // A flag counts when either its positional or its named value is truthy.
 bool Flag(const CallContext& call, std::size_t index, std::u16string_view name) {

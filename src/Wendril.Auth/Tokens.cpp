@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Wendril.Auth/Arguments.h"
 #include "Wendril.Auth/AuthApp.h"
 #include "Wendril.Auth/AuthPackage.h"
 #include "Wendril.Auth/AuthRequest.h"
@@ -30,17 +31,6 @@ using Core::Value;
 using Core::WendrilException;
 
 constexpr std::u16string_view kPurpose = u"wendril.auth.verify-email";
-
-Value Given(const CallContext& call, std::size_t index, std::u16string_view name) {
-  const Value* value = call.Argument(index, name);
-  return value && !value->IsUnset() ? *value : Value();
-}
-
-std::optional<std::u16string> TextOf(const Value& given) {
-  const Value& value = Core::Values::Unwrap(given);
-  if (value.IsNull() || value.IsUnset()) return std::nullopt;
-  return Core::Values::ToStr(value);
-}
 
 std::u16string Text(const Value& map, std::u16string_view key) {
   return map.IsMap() ? TextOf(map.As<MapObject>()->Get(key)).value_or(u"") : u"";

@@ -5,6 +5,7 @@
 
 #include <openssl/rand.h>
 
+#include "Wendril.Auth/Arguments.h"
 #include "Wendril.Auth/AuthApp.h"
 #include "Wendril.Auth/RecordStore.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
@@ -30,12 +31,6 @@ constexpr std::u16string_view kPasskeyPrefix = u"wd-passkey:";
 std::mutex& WriteLock() {
   static std::mutex lock;
   return lock;
-}
-
-std::optional<std::u16string> TextOf(const Value& given) {
-  const Value& value = Core::Values::Unwrap(given);
-  if (value.IsNull() || value.IsUnset()) return std::nullopt;
-  return Core::Values::ToStr(value);
 }
 
 WendrilException Invalid(std::u16string_view field, std::u16string sentence) {

@@ -1,5 +1,6 @@
 #include "Wendril.Auth/UsersValue.h"
 
+#include "Wendril.Auth/Arguments.h"
 #include "Wendril.Auth/AuthApp.h"
 #include "Wendril.Auth/UserStore.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
@@ -17,11 +18,6 @@ namespace {
 
 using Core::MapObject;
 using Core::Value;
-
-Value Given(const Core::CallContext& call, std::size_t index, std::u16string_view name) {
-  const Value* value = call.Argument(index, name);
-  return value && !value->IsUnset() ? *value : Value();
-}
 
 std::u16string Id(const Core::CallContext& call, std::u16string_view method) {
   return UserStore::IdOf(Given(call, 0, u"id"), u"->" + std::u16string(method) + u"()");
