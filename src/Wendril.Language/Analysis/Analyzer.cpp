@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <filesystem>
+#include <utility>
 
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
 #include "Wendril.Language/Analysis/DerivedTypeSymbols.h"
@@ -110,6 +111,15 @@ const Analyzer::RegionParse& Analyzer::ParseRegion(const DecodedText& text, Regi
     }
   }
   return parse;
+}
+
+const std::vector<const MarkupElement*>& Analyzer::AllElements() {
+  const MarkupDocument* tree = analysis_->Markup.get();
+  if (parses_->ListedTree != tree) {
+    parses_->TreeElements = std::as_const(*tree).DescendantElements();
+    parses_->ListedTree = tree;
+  }
+  return parses_->TreeElements;
 }
 
 ExpressionRegion* Analyzer::NewRegion(const MarkupElement& element,

@@ -104,6 +104,9 @@ class Analyzer {
         Made;
     // The elements statements spell, by their call (null: the call spells none).
     std::unordered_map<const Syntax::ExprNode*, std::shared_ptr<Syntax::StatementElement>> Elements;
+    // Every element of the tree in document order, listed once for all runs.
+    const Syntax::MarkupDocument* ListedTree = nullptr;
+    std::vector<const Syntax::MarkupElement*> TreeElements;
   };
 
   // A null file system reads the disk; a null catalogue is the default one;
@@ -999,6 +1002,8 @@ class Analyzer {
  private:
   friend class AnalyzerWalk;
   const RegionParse& ParseRegion(const Syntax::DecodedText& text, RegionKind kind);
+  // The document's elements in document order (the tree is frozen: one list for all runs).
+  const std::vector<const Syntax::MarkupElement*>& AllElements();
 
   // Passes of a run.
   void ResolvePackages();

@@ -148,7 +148,7 @@ void Analyzer::CheckArgumentForm(const MarkupElement& element, const MarkupAttri
 }
 
 void Analyzer::CheckValueForms() {
-  for (const MarkupElement* element : analysis_->Markup->DescendantElements()) {
+  for (const MarkupElement* element : AllElements()) {
     const Syntax::ElementInfo* info = catalog_.GetElement(element->Name);
     if (!info) continue;
     for (const MarkupAttribute& attribute : element->Attributes) {
@@ -159,7 +159,7 @@ void Analyzer::CheckValueForms() {
   }
   if (!IsCodeFile()) return;
   // An echo's text, written in double quotes, when nothing in it is filled in.
-  for (const MarkupElement* element : analysis_->Markup->DescendantElements()) {
+  for (const MarkupElement* element : AllElements()) {
     if (element->Name != u"echo" || element->Children.size() != 1) continue;
     const auto* text = static_cast<const Syntax::MarkupText*>(element->Children[0].get());
     if (!element->Children[0]->IsText()) continue;

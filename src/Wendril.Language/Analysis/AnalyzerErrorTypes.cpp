@@ -91,7 +91,7 @@ Analyzer::ErrorState& Analyzer::Errors() {
 
 void Analyzer::HoistErrors(Analysis::Scope& root) {
   ErrorState& state = Errors();
-  for (const MarkupElement* element : analysis_->Markup->DescendantElements()) {
+  for (const MarkupElement* element : AllElements()) {
     if (!ElementNamed(*element, u"error")) continue;
     const MarkupAttribute* attribute = element->GetAttribute(u"name");
     if (!attribute || !attribute->Value) continue;

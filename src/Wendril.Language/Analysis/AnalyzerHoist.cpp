@@ -182,7 +182,7 @@ std::vector<FunctionParameter> Analyzer::ParseParameters(const DecodedText& valu
 
 void Analyzer::HoistFunctions(Analysis::Scope& root) {
   std::unordered_set<std::u16string> declared;
-  for (const MarkupElement* element : analysis_->Markup->DescendantElements()) {
+  for (const MarkupElement* element : AllElements()) {
     if (ElementNamed(*element, u"import") && !element->GetAttribute(u"package")) {
       HoistImport(*element, root);
       continue;

@@ -54,7 +54,7 @@ std::vector<const MarkupElement*> Analyzer::ReadConstantExports(const MarkupDocu
 const std::vector<std::u16string>& Analyzer::DeclaredEnums() {
   if (!declared_enums_) {
     declared_enums_.emplace();
-    for (const MarkupElement* element : analysis_->Markup->DescendantElements()) {
+    for (const MarkupElement* element : AllElements()) {
       if (element->Name != u"enum") continue;
       const std::u16string* name = element->GetAttributeValue(u"name");
       if (!name) continue;
@@ -69,7 +69,7 @@ const std::vector<std::u16string>& Analyzer::DeclaredEnums() {
 bool Analyzer::ComponentDrawnBy(const MarkupElement& element) {
   if (!declared_types_) {
     declared_types_.emplace();
-    for (const MarkupElement* type : analysis_->Markup->DescendantElements()) {
+    for (const MarkupElement* type : AllElements()) {
       if (type->Name != u"type") continue;
       if (const std::u16string* name = type->GetAttributeValue(u"name")) {
         declared_types_->emplace(Trimming::Trim(*name));

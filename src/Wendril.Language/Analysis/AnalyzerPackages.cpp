@@ -61,12 +61,11 @@ std::vector<std::u16string> Analyzer::ProjectPackages(bool test_file) {
 
 void Analyzer::ResolvePackages() {
   ImportPackage(u"Wendril.Core", false);
-  const MarkupDocument& markup = *analysis_->Markup;
   if (kind_ != 0) {
     for (const char16_t* package : {u"Wendril.IO", u"Wendril.Markdown", u"Wendril.Web"}) {
       if (catalog_.FindPackage(package)) ImportPackage(package, false);
     }
-    for (const MarkupElement* element : markup.DescendantElements()) {
+    for (const MarkupElement* element : AllElements()) {
       if (!TextCase::EqualsIgnoringCase(element->Name, u"import")) continue;
       const MarkupAttribute* package = element->GetAttribute(u"package");
       if (!package || !package->Value) continue;
@@ -83,7 +82,7 @@ void Analyzer::ResolvePackages() {
       ImportPackage(*found, false);
     }
   }
-  for (const MarkupElement* element : markup.DescendantElements()) {
+  for (const MarkupElement* element : AllElements()) {
     const std::u16string& name = element->Name;
     if (name.size() > kPrefix.size() && name.starts_with(kPrefix)) {
       const ElementInfo* info =

@@ -24,7 +24,7 @@ void Analyzer::CheckSpellings() {
     if (fix) fixes.push_back(std::move(*fix));
     Report(span, severity, found.Code, Wording(found.Message), std::move(fixes));
   };
-  for (const Syntax::MarkupElement* element : analysis_->Markup->DescendantElements()) {
+  for (const Syntax::MarkupElement* element : AllElements()) {
     for (const OldSpelling& found : OldSpellings::InParameters(*element)) {
       report(found, found.Span, found.Fix);
     }

@@ -83,7 +83,7 @@ bool Analyzer::IsStrictFile() {
 
 void Analyzer::CheckStrictPlacement() {
   const MarkupElement* root = FirstElement(analysis_->Markup->Nodes);
-  for (const MarkupElement* element : analysis_->Markup->DescendantElements()) {
+  for (const MarkupElement* element : AllElements()) {
     if (element->Name != u"strict") continue;
     bool placed = root && element->Parent == root;
     if (placed) {
@@ -130,7 +130,7 @@ void Analyzer::CheckProvenTypes() {
     }
     if (message) Report(symbol->Span, DiagnosticSeverity::Error, u"WD5020", Wording(*message));
   }
-  for (const MarkupElement* field : analysis_->Markup->DescendantElements()) {
+  for (const MarkupElement* field : AllElements()) {
     if (field->Name != u"field" || !field->Parent) continue;
     if (field->GetAttribute(u"type") || field->GetAttribute(u"default") ||
         field->GetAttribute(u"value")) {

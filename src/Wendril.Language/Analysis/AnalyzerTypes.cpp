@@ -143,7 +143,7 @@ const std::vector<std::u16string>& Analyzer::BuiltInTypes() {
 
 void Analyzer::HoistTypes(Analysis::Scope& root) {
   std::unordered_set<std::u16string> names;
-  for (const MarkupElement* element : analysis_->Markup->DescendantElements()) {
+  for (const MarkupElement* element : AllElements()) {
     if (!IsTypeElement(*element)) continue;
     const MarkupAttribute* name_attribute = element->GetAttribute(u"name");
     if (!name_attribute || !name_attribute->Value) continue;
