@@ -166,7 +166,9 @@ bool SameLengthEqualsIgnoringCase(std::u16string_view a, std::u16string_view b) 
   size_t i = 0;
   size_t j = 0;
   while (i < a.size() && j < b.size()) {
-    if (a[i] == b[j] && a[i] < 0x80) {
+    if (a[i] < 0x80 && b[j] < 0x80) {
+      // ASCII folds to ASCII only: no decoding, no table.
+      if (a[i] != b[j] && LowerAscii(a[i]) != LowerAscii(b[j])) return false;
       ++i;
       ++j;
       continue;
