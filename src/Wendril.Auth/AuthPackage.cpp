@@ -3,6 +3,7 @@
 #include "Wendril.Auth/Arguments.h"
 #include "Wendril.Auth/AuthApp.h"
 #include "Wendril.Auth/AuthRequest.h"
+#include "Wendril.Auth/RecordStore.h"
 #include "Wendril.Auth/SessionValue.h"
 #include "Wendril.Auth/Tokens.h"
 #include "Wendril.Auth/UserStore.h"
@@ -13,6 +14,8 @@
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Interpreter/WendrilHost.h"
 #include "Wendril.Core/Runtime/Natives/PasswordValue.h"
+#include "Wendril.Core/Runtime/Values/Dates.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
@@ -117,6 +120,26 @@ Value RegisterUser(CallContext& call) {
 
 Value Users(CallContext& call) {
   return Value::Object(Core::MakeRef<UsersValue>(AuthPackage::App(call)));
+}
+
+// The users kept in files, read directly even when http.auth.users names a model: what a
+// migration copies into the model with their ids.
+Value FileUsers(CallContext& call) {
+  auto app = AuthPackage::App(call);
+  AuthApp::Folders folders =
+      AuthApp::StorageFolders(app->ProjectFolder, app->AppName, app->Settings);
+  FileRecordStore store(folders.Data + u"/users");
+  std::vector<Value> users;
+  for (auto& [key, record] : store.All()) {
+    auto* map = record.As<MapObject>();
+    map->Set(u"id", Value::Text(key));
+    for (std::u16string_view field : {u"created_at", u"updated_at", u"email_verified_at"}) {
+      Value text = map->Get(field), date;
+      if (text.IsText() && Core::Dates::TryRead(text.TextView(), date)) map->Set(field, date);
+    }
+    users.push_back(record);
+  }
+  return Value::Object(Core::ListObject::Make(std::move(users)));
 }
 
 Value Intended(CallContext& call) {
@@ -254,6 +277,12 @@ void AuthPackage::Register(Core::PackageBuilder& builder) {
                               u"->all(), ->count(), ->verify(email, password), ->update(id, "
                               u"fields), ->set_password(id, password) and ->delete(id).",
                               u"users"});
+  builder.CommandWith(u"file_users", &FileUsers, u"",
+                      Options{{},
+                              u"The users kept in files in the app's data folder, with their "
+                              u"ids and dates, even when http.auth.users names a model: for a "
+                              u"migration that copies them into the model.",
+                              u"list"});
   builder.CommandWith(u"csrf_token", &CsrfToken, u"",
                       Options{{},
                               u"The session's CSRF token, which unsafe requests send back as "
