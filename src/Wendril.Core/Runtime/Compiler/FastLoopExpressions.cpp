@@ -864,7 +864,7 @@ class FMapHas final : public FExpr {
         module_.ExtensionCount.load(std::memory_order_relaxed) != 0) {
       Fail();
     }
-    return target.As<MapObject>()->Contains(key.TextView());
+    return target.As<MapObject>()->Contains(key);
   }
 
  private:

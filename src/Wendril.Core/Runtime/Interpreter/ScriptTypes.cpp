@@ -629,12 +629,19 @@ bool ScriptTypes::TryCallRecordMethod(Record& record, std::u16string_view name,
   // The fields read as variables in the method's scope and in a handler's; what either
   // assigned to one is stored back into the record, converted to its type, also when the
   // method failed, so a handler sees the fields as the method left them.
+  const bool alone = !owner_.ThreadedFlag()->load(std::memory_order_relaxed);
   auto store_back = [&](const ReceiverFields& fields, Scope& scope) {
-    for (const ReceiverFields::Field& field : fields.Fields) {
+    for (std::uint32_t i = 0; i < fields.Fields.size(); ++i) {
+      const ReceiverFields::Field& field = fields.Fields[i];
       if (field.Computed) continue;
       const MapObject::Entry& entry = field.Entry;
+      // A receiver scope declares the fields first, in order: each is read in its own slot.
       Value now;
-      if (!scope.TryGet(field.Name, now)) continue;
+      if (const Value* slot = alone ? scope.OwnAt(i, field.Name) : nullptr) {
+        now = *slot;
+      } else if (!scope.TryGet(field.Name, now)) {
+        continue;
+      }
       const bool same =
           now.Kind() == entry.Item.Kind() && (now.Object() ? now.Object() == entry.Item.Object()
                                                            : Values::StrictEquals(now, entry.Item));

@@ -13,6 +13,12 @@ namespace {
 
 std::uint64_t KeyHash(std::u16string_view key) { return TextHash(key); }
 
+// The hash a lookup of `key` starts with: worked out before the lock of a shared map, so the lock
+// is held briefly, and left to the lookup in an unshared one, whose short keys need none.
+std::uint64_t LookupHash(const HeapObject& map, std::u16string_view key) {
+  return map.IsShared() ? TextHash(key) : 0;
+}
+
 // Equal texts, compared as bytes (the units' own comparison goes a unit at a time).
 bool SameUnits(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
@@ -120,6 +126,24 @@ template <class IndexEntry>
   }
 }
 
+// The index position of `key` (see `MapObject::FindIndexLocked`), inlined into each lookup.
+template <class IndexEntry>
+[[gnu::always_inline]] inline std::ptrdiff_t FindInIndex(const IndexEntry* index, std::size_t mask,
+                                                         std::u16string_view key,
+                                                         std::uint64_t hash,
+                                                         const HeapObject* same) noexcept {
+  std::uint64_t packed = 0;
+  const std::uint32_t form = PackShort(key, packed);
+  if (form == kLongForm) return FindLong(index, mask, key, hash, same);
+  const std::uint64_t place = ShortHash(packed, form);
+  const std::uint32_t tag = TagOf(place, form);
+  for (std::size_t at = place & mask;; at = (at + 1) & mask) {
+    const IndexEntry& entry = index[at];
+    if (entry.Slot == 0) return -1;
+    if (entry.Tag == tag && entry.Key == packed) return static_cast<std::ptrdiff_t>(at);
+  }
+}
+
 bool IsLong(std::uint32_t tag) noexcept { return (tag & kFormBits) == kLongForm; }
 
 static_assert(sizeof(MapObject::Entry) == 32, "an entry is two values");
@@ -172,27 +196,17 @@ std::ptrdiff_t MapObject::FindLocked(std::u16string_view key, std::uint64_t hash
     }
     return -1;
   }
-  const std::ptrdiff_t at = FindIndexLocked(key, hash, same);
+  const std::ptrdiff_t at = FindInIndex(index_.data(), index_.size() - 1, key, hash, same);
   return at < 0 ? -1 : static_cast<std::ptrdiff_t>(index_[static_cast<std::size_t>(at)].Slot - 1);
 }
 
 std::ptrdiff_t MapObject::FindIndexLocked(std::u16string_view key, std::uint64_t hash,
                                           const HeapObject* same) const {
-  const std::size_t mask = index_.size() - 1;
-  std::uint64_t packed = 0;
-  const std::uint32_t form = PackShort(key, packed);
-  if (form == kLongForm) return FindLong(index_.data(), mask, key, hash, same);
-  const std::uint64_t place = ShortHash(packed, form);
-  const std::uint32_t tag = TagOf(place, form);
-  for (std::size_t at = place & mask;; at = (at + 1) & mask) {
-    const IndexEntry& entry = index_[at];
-    if (entry.Slot == 0) return -1;
-    if (entry.Tag == tag && entry.Key == packed) return static_cast<std::ptrdiff_t>(at);
-  }
+  return FindInIndex(index_.data(), index_.size() - 1, key, hash, same);
 }
 
 bool MapObject::TryGet(std::u16string_view key, Value& item) const {
-  const std::uint64_t hash = KeyHash(key);
+  const std::uint64_t hash = LookupHash(*this, key);
   GuardIf guard(lock_, IsShared());
   const std::ptrdiff_t at = FindLocked(key, hash);
   if (at < 0) return false;
@@ -210,7 +224,7 @@ bool MapObject::TryGetFound(const Value& key, Value& item) const {
 }
 
 const Value* MapObject::Borrow(std::u16string_view key, Value& scratch) const {
-  const std::uint64_t hash = KeyHash(key);
+  const std::uint64_t hash = LookupHash(*this, key);
   if (IsShared()) {
     std::lock_guard guard(lock_);
     const std::ptrdiff_t at = FindLocked(key, hash);
@@ -267,9 +281,15 @@ Value MapObject::Get(std::u16string_view key) const {
 }
 
 bool MapObject::Contains(std::u16string_view key) const {
-  const std::uint64_t hash = KeyHash(key);
+  const std::uint64_t hash = LookupHash(*this, key);
   GuardIf guard(lock_, IsShared());
   return FindLocked(key, hash) >= 0;
+}
+
+bool MapObject::Contains(const Value& key) const {
+  if (!key.IsText()) return Contains(std::u16string_view());
+  GuardIf guard(lock_, IsShared());
+  return FindLocked(key.TextView(), 0, key.Object()) >= 0;
 }
 
 void MapObject::Set(std::u16string_view key, Value item) {

@@ -101,6 +101,8 @@ class MapObject : public HeapObject {
   // The item under `key`, or null when absent.
   Value Get(std::u16string_view key) const;
   bool Contains(std::u16string_view key) const;
+  // As above for a text value as key: the very text object, else its cached hash.
+  bool Contains(const Value& key) const;
   // Inserts at the end, or replaces in place when the key is present.
   void Set(std::u16string_view key, Value item);
   // As `Set`, sharing the key text when `key` is a text value.
