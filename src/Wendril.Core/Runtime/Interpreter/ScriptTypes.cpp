@@ -362,7 +362,7 @@ std::optional<Value> ScriptTypes::ConstructNamed(const Value& type,
   RecordType* record = AsRecordType(held);
   if (!record) return std::nullopt;
   DependencyTrace::Reached(held);
-  if (std::optional<Value> made = record->Plan()->TryBuild(this, *record, names, values)) {
+  if (std::optional<Value> made = record->CurrentPlan().TryBuild(this, *record, names, values)) {
     return made;
   }
   // The mapper, without the plan again: its defaults would count their steps twice.
@@ -380,7 +380,7 @@ Value ScriptTypes::Construct(const Value& type, std::span<const Value> positiona
     if (positional.empty()) {
       static const RecordPlan::NamedValues kNone;
       if (std::optional<Value> made =
-              record->Plan()->TryBuild(this, *record, named ? *named : kNone))
+              record->CurrentPlan().TryBuild(this, *record, named ? *named : kNone))
         return *std::move(made);
     }
     std::vector<Value> given(positional.begin(), positional.end());
@@ -428,7 +428,7 @@ Value ScriptTypes::BindMethod(const Syntax::MarkupElement& method, const ITypeMo
 ScriptTypes::ReceiverFields ScriptTypes::FieldsOf(const Record& record) {
   ReceiverFields fields;
   const RecordType& type = record.Type();
-  const std::shared_ptr<const RecordPlan> plan = type.Plan();
+  const RecordPlan& plan = type.CurrentPlan();
   const MapObject::Entries entries = record.Walk();
   fields.Fields.reserve(entries.size());
   std::size_t i = 0;
@@ -436,8 +436,8 @@ ScriptTypes::ReceiverFields ScriptTypes::FieldsOf(const Record& record) {
     const std::u16string_view key = entry.Key.TextView();
     // A record's entries follow its type's fields, whose numbers the plan holds.
     NameId id = 0;
-    if (i < plan->Count() && plan->Name(i) == key && plan->NumberOf(i, id)) {
-      fields.Fields.push_back({entry, id, plan->IsComputed(i)});
+    if (i < plan.Count() && plan.Name(i) == key && plan.NumberOf(i, id)) {
+      fields.Fields.push_back({entry, id, plan.IsComputed(i)});
     } else {
       const FieldDefinition* field = type.Field(key);
       fields.Fields.push_back({entry, Names::Intern(key), field && field->IsComputed()});

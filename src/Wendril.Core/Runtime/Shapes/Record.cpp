@@ -58,8 +58,8 @@ void Record::SetField(IShapeEvaluator* evaluator, std::u16string_view name, cons
     throw NoField(name);
   }
   Value converted = value;
-  const std::shared_ptr<const RecordPlan> plan = type_->Plan();
-  if (!plan->KeepsField(value, *field, *type_)) {
+  const RecordPlan& plan = type_->CurrentPlan();
+  if (!plan.KeepsField(value, *field, *type_)) {
     const RecordType& converting = field->Owner ? *field->Owner : *type_;
     TypeRefPtr target = field->Type ? field->Type : TypeRef::Any(false);
     if (field->Optional) target = target->WithOptional(true);
@@ -69,7 +69,7 @@ void Record::SetField(IShapeEvaluator* evaluator, std::u16string_view name, cons
   }
   if (type_->Validators.empty()) {
     // The plan's text of the name finds the entry by identity.
-    if (const Value& key = plan->KeyOf(*field); key.IsText()) {
+    if (const Value& key = plan.KeyOf(*field); key.IsText()) {
       Set(key, converted);
     } else {
       Set(name, converted);

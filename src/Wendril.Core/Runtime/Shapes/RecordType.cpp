@@ -70,10 +70,23 @@ std::shared_ptr<const RecordPlan> RecordType::Plan() const {
   return plan;
 }
 
+const RecordPlan& RecordType::CurrentPlan() const {
+  if (const RecordPlan* plan = current_.load(std::memory_order_acquire)) return *plan;
+  std::shared_ptr<const RecordPlan> plan = Plan();
+  const RecordPlan* held = plan.get();
+  {
+    std::lock_guard guard(made_lock_);
+    made_.push_back(std::move(plan));
+  }
+  current_.store(held, std::memory_order_release);
+  return *held;
+}
+
 void RecordType::SetField(FieldPtr field) {
   if (!field->Owner) field->Owner = this;
   has_private_ = has_private_ || field->Private;
   plan_.store(nullptr, std::memory_order_release);
+  current_.store(nullptr, std::memory_order_release);
   set_steps_ += index_.empty() ? fields_.size() : 1;
   if (const std::ptrdiff_t at = FieldIndex(field->Name); at >= 0) {
     const auto position = static_cast<std::size_t>(at);
@@ -96,6 +109,7 @@ void RecordType::InsertField(std::size_t position, FieldPtr field) {
   if (!field->Owner) field->Owner = this;
   has_private_ = has_private_ || field->Private;
   plan_.store(nullptr, std::memory_order_release);
+  current_.store(nullptr, std::memory_order_release);
   if (position > fields_.size()) position = fields_.size();
   fields_.insert(fields_.begin() + static_cast<std::ptrdiff_t>(position), std::move(field));
   if (!index_.empty() || fields_.size() > kScannedFields) Reindex();

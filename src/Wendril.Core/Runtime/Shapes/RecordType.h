@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -185,6 +186,9 @@ class RecordType final : public HeapObject,
   // How records of the type are built from fields by name; made on first use,
   // again after a field changed.
   std::shared_ptr<const RecordPlan> Plan() const;
+  // The same plan without a shared pointer's atomic copy, for the paths that build records and
+  // store fields: every plan the type made stays with it, so the reference lives as it does.
+  const RecordPlan& CurrentPlan() const;
   // The data map made from fields passed by name, following from paths.
   Ref<MapObject> NamedFields(const MapObject& named) const;
   const RecordType* ValidatorOwner(const RecordValidator* validator) const;
@@ -223,6 +227,9 @@ class RecordType final : public HeapObject,
   std::ptrdiff_t FieldIndex(std::u16string_view name) const;
   void Reindex();
   mutable std::atomic<std::shared_ptr<const RecordPlan>> plan_{};
+  mutable std::atomic<const RecordPlan*> current_{nullptr};
+  mutable std::mutex made_lock_;
+  mutable std::vector<std::shared_ptr<const RecordPlan>> made_;
   const ITypeModule* declared_in_ = nullptr;
   std::int32_t declared_at_ = 0;
   bool located_ = false;
