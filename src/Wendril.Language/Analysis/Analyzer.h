@@ -577,6 +577,12 @@ class Analyzer {
   // A field read on a value without fields: reported, true.
   bool CheckMapField(const TypeShape& shape, const Syntax::MemberNode& member,
                      const ExpressionRegion& region);
+  // A member an enum doesn't have: reported, true; true too for one it has.
+  bool CheckEnumMember(const Syntax::MemberNode& member, const ExpressionRegion& region,
+                       Analysis::Scope& scope);
+  // A field a native type doesn't have, or has as a method: reported, true.
+  bool CheckNativeField(const TypeShape& shape, const Syntax::MemberNode& member,
+                        const ExpressionRegion& region);
   // Wording of a method that works on another kind of value.
   static std::u16string Plural(std::u16string_view type);
   static bool HasTextForm(std::u16string_view type);

@@ -374,10 +374,12 @@ void Analyzer::AnalyzeMember(const MemberNode& member, const ExpressionRegion& r
     }
   }
   AnalyzeExpr(member.Target, region, scope);
-  if (!CheckMapField(*Infer(member.Target, region), member, region)) {
+  if (CheckEnumMember(member, region, scope)) return;
+  TypeShape* target = Infer(member.Target, region);
+  if (!CheckMapField(*target, member, region) && !CheckNativeField(*target, member, region)) {
     CheckMethodReadAsField(member, region);
   }
-  if (!CheckNeighbour(Infer(member.Target, region), member, region, scope)) {
+  if (!CheckNeighbour(target, member, region, scope)) {
     CheckDeclaredField(member, region, &member == assigned_member_);
   }
   if (!member.Name.empty()) {

@@ -1,0 +1,91 @@
+// Field reads the catalogue can judge: a member an enum doesn't have, and a
+// field a native type (email, semver, ...) doesn't have, or has as a method.
+#include <algorithm>
+#include <string>
+
+#include "Wendril.Core/Runtime/Types/EnumType.h"
+#include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Catalog/LanguageCatalog.h"
+#include "Wendril.Syntax/Metadata/CallableInfo.h"
+#include "Wendril.Syntax/Metadata/NativeTypes.h"
+#include "Wendril.Syntax/Text/TextCase.h"
+
+namespace Wendril::Language {
+
+using namespace Wendril::Syntax;
+
+bool Analyzer::CheckEnumMember(const MemberNode& member, const ExpressionRegion& region,
+                               Analysis::Scope& scope) {
+  const auto* target = member.Target ? member.Target->As<IdentifierNode>() : nullptr;
+  if (!target || member.Name.empty() || !reports_ || FaultsHandled()) return false;
+  const Symbol* symbol = EnumSymbol(target->Name, scope, region.ToSource(target->Span.Start));
+  if (!symbol) return false;
+  const std::vector<std::u16string>& values = *symbol->EnumValues;
+  for (const std::u16string& value : values) {
+    if (value == member.Name) return true;
+  }
+  // The run reads a member an enum doesn't have as null and goes on, so this
+  // is a warning, not an error.
+  const TextSpan span = region.ToSource(member.NameSpan);
+  Report(span, DiagnosticSeverity::Warning, u"WD5012",
+         Wording::Prose(Core::EnumType::NoMember(target->Name, member.Name, values)),
+         SuggestFix(span, member.Name, values).value_or(std::vector<QuickFix>{}));
+  return true;
+}
+
+bool Analyzer::CheckNativeField(const TypeShape& shape, const MemberNode& member,
+                                const ExpressionRegion& region) {
+  if (member.Name.empty() || !reports_ || FaultsHandled()) return false;
+  const std::u16string& type = shape.Type();
+  const NativeTypePtr native = NativeTypes::Get(type);
+  if (!native || shape.Fields.Contains(member.Name)) return false;
+  const std::u16string name(member.Name);
+  // The type's own members, and the fields and methods packages add to it.
+  std::vector<std::u16string> fields;
+  bool method = false;
+  for (const NativeMemberInfo& own : native->Members) {
+    if (own.Property && own.Name == name) return false;
+    if (own.Property) fields.push_back(own.Name);
+    method = method || (!own.Property && own.Name == name);
+  }
+  for (const Catalog::ValueFieldInfo* field : catalog_.FieldsOf(type)) {
+    if (field->Name == name) return false;
+    if (std::find(fields.begin(), fields.end(), field->Name) == fields.end()) {
+      fields.push_back(field->Name);
+    }
+  }
+  const ReceiverFacts facts = shape.Facts();
+  for (const CallableInfo* candidate : catalog_.GetMethods(name, type, &facts)) {
+    method = method || (candidate->Name == name && candidate->ReceiverType == type);
+  }
+  const TextSpan name_span = region.ToSource(member.NameSpan);
+  if (method) {
+    // Read from the dot, so the fix writes the call in its place.
+    const TextSpan span(name_span.Start - 1, name_span.Length + 1);
+    std::vector<QuickFix> fixes;
+    if (!member.NullSafe) {
+      fixes.push_back(
+          QuickFix::Replace(u"Change to ->" + name + u"()", span, u"->" + name + u"()"));
+    }
+    Report(span, DiagnosticSeverity::Warning, u"WD5010",
+           Wording::Prose(name + u" is a method of " + Article(type) +
+                          u", not a field. Call it with ->" + name + u"()."),
+           std::move(fixes));
+    return true;
+  }
+  std::u16string owner = native->WithArticle();
+  if (!owner.empty()) owner = TextCase::ToUpperInvariant(owner.substr(0, 1)) + owner.substr(1);
+  std::u16string message = owner + u" has no field '" + name + u"'.";
+  if (fields.empty()) {
+    message += u" " + type + u" has no fields.";
+  } else {
+    message += u" Its fields are: ";
+    for (std::size_t i = 0; i < fields.size(); ++i) message += (i ? u", " : u"") + fields[i];
+    message += u".";
+  }
+  Report(name_span, DiagnosticSeverity::Error, u"WD5010", Wording::Prose(message),
+         SuggestFix(name_span, name, fields).value_or(std::vector<QuickFix>{}));
+  return true;
+}
+
+}  // namespace Wendril::Language

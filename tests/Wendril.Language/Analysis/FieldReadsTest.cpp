@@ -1,0 +1,42 @@
+// Field reads the catalogue judges, in both forms: a member an enum doesn't
+// have (read as null by the run, so warned of), and a field a native type
+// doesn't have or has as a method.
+#include <string>
+#include <vector>
+
+#include "AnalysisFixture.h"
+
+namespace Wendril::Language::Testing {
+namespace {
+
+class FieldReadsTest : public AnalysisTest {};
+
+TEST_F(FieldReadsTest, BothForms) {
+  const std::vector<FormsCase> cases = {
+      {"a member an enum doesn't have, and one it has",
+       u"enum Colour { red, green }\necho Colour.gren\necho Colour.red\n",
+       u"<enum name=\"Colour\" values=\"red, green\"/><echo value=\"Colour.gren\"/>"
+       u"<echo value=\"Colour.red\"/>",
+       {"WD5012 w 'gren' Colour has no 'gren'. Use one of: red, green. [Change to green: green]"}},
+      {"fields of native types",
+       u"$e: email = 'a@b.co'\necho $e.domian\necho $e.domain\n$v: semver = '1.2.3'\n"
+       u"echo $v.bump\necho $v?.bump\n",
+       u"<let name=\"e\" type=\"email\" value=\"'a@b.co'\"/><echo value=\"$e.domian\"/>"
+       u"<echo value=\"$e.domain\"/><let name=\"v\" type=\"semver\" value=\"'1.2.3'\"/>"
+       u"<echo value=\"$v.bump\"/><echo value=\"$v?.bump\"/>",
+       {"WD5010 e 'domian' An email has no field 'domian'. Its fields are: local, domain. [Change "
+        "to domain: domain]",
+        "WD5010 w '.bump' bump is a method of a semver, not a field. Call it with ->bump(). "
+        "[Change to ->bump(): ->bump()]",
+        "WD5010 w '.bump' bump is a method of a semver, not a field. Call it with ->bump()."}},
+  };
+  ExpectBothForms(
+      cases,
+      [this](const std::u16string& text, const std::u16string& path) {
+        return Reports(text, path);
+      },
+      true);
+}
+
+}  // namespace
+}  // namespace Wendril::Language::Testing
