@@ -436,6 +436,9 @@ class Analyzer {
   void CheckEqualityKinds(const Syntax::BinaryNode& node, const ExpressionRegion& region);
   void CheckMatchArmChoices(const Syntax::MatchNode& node, const ExpressionRegion& region);
   // Typed claims of bound arguments.
+  // A value given to a parameter typed number, int or float that isn't one.
+  void CheckNumberArgument(const Syntax::ArgumentNode& argument, const ParameterSlot& slot,
+                           const ExpressionRegion& region);
   void ClaimTyped(const Syntax::ArgumentNode& argument, const ParameterSlot& slot,
                   const ExpressionRegion& region, std::u16string_view label);
   bool CheckArgumentKind(const Syntax::ArgumentNode& argument, const ParameterSlot& slot,

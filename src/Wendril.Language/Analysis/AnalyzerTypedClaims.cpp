@@ -247,6 +247,26 @@ bool Analyzer::ParameterTakesNull(std::u16string_view type) {
   return !Syntax::WType::IsBuiltInName(base);
 }
 
+void Analyzer::CheckNumberArgument(const ArgumentNode& argument, const ParameterSlot& slot,
+                                   const ExpressionRegion& region) {
+  ExprPtr value = argument.Value;
+  if (!value || !region.Scope || FaultsHandled()) return;
+  Symbol* used = nullptr;
+  const std::optional<std::u16string> problem = NotANumber(value, region, *region.Scope, used);
+  if (!problem) return;
+  const std::u16string message =
+      u"The '" + slot.Name + u"' argument needs a number, but " + *problem + u".";
+  const TextSpan span = region.ToSource(value->Span);
+  const auto* literal = value->As<LiteralNode>();
+  const bool written = (literal && literal->Kind == LiteralKind::String && !literal->Template) ||
+                       value->Is<Syntax::ListNode>() || value->Is<Syntax::MapNode>();
+  if (!used && written) {
+    Report(span, DiagnosticSeverity::Error, u"WD5005", Wording::Prose(message));
+    return;
+  }
+  WarnUnless(used, span, u"WD5005", message);
+}
+
 void Analyzer::ClaimTyped(const ArgumentNode& argument, const ParameterSlot& slot,
                           const ExpressionRegion& region, std::u16string_view label) {
   (void)label;
@@ -272,6 +292,10 @@ void Analyzer::ClaimTyped(const ArgumentNode& argument, const ParameterSlot& slo
       return;
     }
   }
+  if (slot.Type && (*slot.Type == u"number" || *slot.Type == u"int" || *slot.Type == u"float")) {
+    CheckNumberArgument(argument, slot, region);
+    return;
+  }
   if (!slot.Type || slot.IsEnum()) return;
   const std::u16string& type = *slot.Type;
   if (type == u"duration") {
@@ -291,7 +315,10 @@ void Analyzer::ClaimTyped(const ArgumentNode& argument, const ParameterSlot& slo
   }
   const TypeShape* shape = Infer(value, region);
   std::optional<std::u16string> problem = AssignProblem(shape, type);
-  if (!problem) return;
+  if (!problem) {
+    CheckTypedLiteral(value, type, region, *region.Scope, region.ToSource(value->Span.Start));
+    return;
+  }
   // A run gives a text parameter a list or a map as its text.
   if (Normalised(type) == u"string" && shape &&
       (shape->Type() == u"list" || shape->Type() == u"map")) {

@@ -15,7 +15,9 @@ class LambdaShapesTest : public AnalysisTest {
     auto analysis = Analyzer::Analyze(text, path, &files_, nullptr);
     std::vector<std::string> out;
     for (const Syntax::Diagnostic& d : analysis->Diagnostics) {
-      if (d.Code == u"WD5003" || d.Code == u"WD5005") out.push_back(Described(text, d));
+      if (d.Code == u"WD5003" || d.Code == u"WD5005" || d.Code == u"WD5012") {
+        out.push_back(Described(text, d));
+      }
     }
     return out;
   }
@@ -68,6 +70,18 @@ TEST_F(LambdaShapesTest, CallbacksAndNull) {
        u"string, y: int?, z: any\" value=\"1\" /><echo>{ f(null) }</echo><echo>{ g(null, null, "
        u"null) }</echo></wendril>",
        {"WD5005 'null' The 'x' argument needs int, but this value is null."}},
+      {"values that aren't numbers given to number parameters (a variable's text warned after "
+       "the walk, unless assigned again), and text that isn't a bool",
+       u"fn f(x: int) => $x\nfn g(b: bool) => $b\necho f('abc')\necho f('5')\necho f([1])\n"
+       u"$s = 'q'\necho f($s)\necho g('maybe')\necho g('yes')\n",
+       u"<wendril><fn name=\"f\" params=\"x: int\" value=\"$x\" /><fn name=\"g\" params=\"b: "
+       u"bool\" value=\"$b\" /><echo>{ f('abc') }</echo><echo>{ f('5') }</echo><echo>{ f([1]) "
+       u"}</echo><let name=\"s\" value=\"'q'\" /><echo>{ f($s) }</echo><echo>{ g('maybe') "
+       u"}</echo><echo>{ g('yes') }</echo></wendril>",
+       {"WD5005 ''abc'' The 'x' argument needs a number, but 'abc' is text.",
+        "WD5005 '[1]' The 'x' argument needs a number, but this is a list.",
+        "WD5012 ''maybe'' This value must be a bool, but got the string 'maybe'.",
+        "WD5005 '$s' The 'x' argument needs a number, but $s holds the text 'q'."}},
   };
   ExpectBothForms(cases, [this](const std::u16string& text, const std::u16string& path) {
     return Reports(text, path);
