@@ -92,6 +92,7 @@ class AnalyzerWalk {
       return Assign(element, name, scope);
     }
     if (name == u"call" || name == u"spawn") a_.CheckCallArguments(element);
+    if (name == u"extend") a_.AnalyzeExtend(element);
     Analysis::Scope* own = OwnScope(element, scope);
     if (name == u"for") return Loop(element, scope, *own, markup);
     if (name == u"catch") return Catch(element, scope, markup);
