@@ -132,7 +132,9 @@ void Interpreter::KeepCaptured(Scope& scope) {
   // Freed after the lock is let go: a scope's values may be anything.
   std::vector<ScopeRef> dropped;
   std::optional<CycleCollector> collector;
-  std::lock_guard<std::mutex> guard(captured_lock_);
+  // Until a thread is spawned no other one reaches the list.
+  std::unique_lock<std::mutex> guard(captured_lock_, std::defer_lock);
+  if (threaded_.load(std::memory_order_acquire)) guard.lock();
   // A loop making a lambda on every turn captures the same scope again and again.
   if (!captured_.empty() && captured_.back().Get() == &scope) return;
   captured_.emplace_back(&scope);
