@@ -5,6 +5,7 @@
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/Compiler/FastLoop.h"
 #include "Wendril.Core/Runtime/Compiler/LoopSource.h"
+#include "Wendril.Core/Runtime/Compiler/MatchArms.h"
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/Interpreter/CatchClauses.h"
 #include "Wendril.Core/Runtime/Interpreter/DotMembers.h"
@@ -330,55 +331,26 @@ struct GuardBody {
   Block body;
 };
 
-// A match: the subject is `it` at a level of its own, each case's values and when are
-// evaluated there in order, and the chosen arm's block runs at its level below.
+// A match (MatchArms.h).
 struct MatchBody {
-  struct Arm {
-    bool Default = false;
-    std::vector<const Expr*> Values;
-    bool Listed = false;
-    const Expr* When = nullptr;
-    std::unique_ptr<Block> Body;
-  };
   MatchBody(FastBlocks& blocks, const ElementPlan& element, Lex* level)
-      : subject(blocks.Attribute(element.Attribute(u"value"), level)) {
-    static const NameId kIt = Names::Intern(u"it");
-    Lex* inside = level->Child(element);
-    if (!inside) throw std::logic_error("A match the region didn't see.");
-    it = inside->Own(kIt);
-    reset = inside->OwnSlots();
-    for (const ElementPlan* child : element.Children) {
-      Arm arm;
-      arm.Default = child->Name == u"default";
-      if (const AttributePlan* is = child->Attribute(u"is")) {
-        arm.Listed = true;
-        for (const ExprPlan* value : is->Expression->Items)
-          arm.Values.push_back(blocks.Compile(*value, inside));
-      }
-      if (const AttributePlan* when = child->Attribute(u"when")) {
-        arm.When = blocks.Attribute(when, inside);
-      }
-      arm.Body = std::make_unique<Block>(blocks, *child, inside);
-      arms.push_back(std::move(arm));
-    }
-  }
+      : subject(blocks.Attribute(element.Attribute(u"value"), level)),
+        arms(
+            element, *level,
+            [&](const ExprPlan& node, Lex& at) { return blocks.Compile(node, &at); },
+            [&](const AttributePlan* when, Lex& at) { return blocks.Attribute(when, &at); },
+            [&](const ElementPlan& arm, Lex& at) {
+              return std::make_unique<Block>(blocks, arm, &at);
+            }) {}
   const Expr* Lead() const { return subject; }
   ElementResult Do(Env& env, ElementResult) const {
     const Value given = subject->Eval(env);
-    for (std::int32_t slot : reset) env.Slots[slot] = Value::Unset();
-    env.Slots[it] = given;
-    for (const Arm& arm : arms) {
-      if (!arm.Default && !FastBlocks::ArmTakes(arm.Values, arm.Listed, arm.When, env, given)) {
-        continue;
-      }
-      return {0, 0, arm.Body->Run(env)};
-    }
-    return {};
+    const auto* arm = arms.Take(env, given);
+    if (!arm) return {};
+    return {0, 0, arm->Body->Run(env)};
   }
   const Expr* subject;
-  std::int32_t it = -1;
-  std::vector<std::int32_t> reset;
-  std::vector<Arm> arms;
+  MatchArms<std::unique_ptr<Block>> arms;
 };
 
 // A try: its body is compiled at a level of its own; the clauses, which only read, run in
@@ -386,18 +358,9 @@ struct MatchBody {
 struct TryBody {
   TryBody(FastBlocks& blocks, const ElementPlan& element, Lex* level)
       : blocks(blocks), visible(level->VisibleFor(element)) {
-    Lex* inside = level->Child(element);
-    if (!inside) throw std::logic_error("A try the region didn't see.");
-    reset = inside->OwnSlots();
     StatementList body;
-    for (ElementPlan* child : element.Children) {
-      if (child->Name == u"catch") {
-        clauses.push_back(child);
-      } else {
-        body.push_back(child);
-      }
-    }
-    statements = blocks.CompileList(body, inside);
+    Lex& inside = FastBlocks::TryParts(element, *level, body, clauses, reset);
+    statements = blocks.CompileList(body, &inside);
   }
   const Expr* Lead() const { return nullptr; }
   ElementResult Do(Env& env, ElementResult) const {
@@ -468,6 +431,22 @@ bool FastBlocks::ArmTakes(std::span<const Expr* const> values, bool listed, cons
   }
   if (matched && when) matched = Values::Truthy(when->Eval(env));
   return matched;
+}
+
+Lex& FastBlocks::TryParts(const ElementPlan& element, Lex& level, StatementList& body,
+                          std::vector<const ElementPlan*>& clauses,
+                          std::vector<std::int32_t>& reset) {
+  Lex* inside = level.Child(element);
+  if (!inside) throw std::logic_error("A try the region didn't see.");
+  reset = inside->OwnSlots();
+  for (ElementPlan* child : element.Children) {
+    if (child->Name == u"catch") {
+      clauses.push_back(child);
+    } else {
+      body.push_back(child);
+    }
+  }
+  return *inside;
 }
 
 bool FastBlocks::Caught(Env& env, const SlotNames& visible,

@@ -67,86 +67,27 @@ class Constant final : public TreeExpr {
   double number_;
 };
 
-// A variable with one slot: the slot while it holds the variable, else the
-// region's read (the scopes, then the interpreter's own report).
-class SlotRead final : public TreeExpr {
+// A variable read in place where it is held (`D::Held`: its slot, or the place in the scopes
+// its site's hint names), else by the region's read, which looks it up or reports it. The
+// region's read counts nothing: this node counts the variable's step.
+template <class D>
+class HeldRead : public TreeExpr {
  public:
-  // The region's read counts nothing: this node counts the variable's step.
-  SlotRead(std::int32_t slot, const Expr* general) : slot_(slot), general_(general) {
-    FastBlocks::Uncounted(general);
-  }
+  explicit HeldRead(const Expr* general) : general_(general) { FastBlocks::Uncounted(general); }
   Value Eval(Env& env) const override {
     Count();
-    const Value& cell = env.Slots[slot_];
-    if (!cell.IsUnset()) return cell;
+    if (const Value* held = Self().Held(env)) return *held;
     return general_->Eval(env);
   }
   const Value& Peek(Env& env, Value& scratch) const override {
     Count();
-    const Value& cell = env.Slots[slot_];
-    if (!cell.IsUnset()) return cell;
+    if (const Value* held = Self().Held(env)) return *held;
     scratch = general_->Eval(env);
     return scratch;
   }
   void Into(Env& env, Value& out) const override {
     Count();
-    const Value& cell = env.Slots[slot_];
-    if (!cell.IsUnset()) {
-      out = cell;
-    } else {
-      out = general_->Eval(env);
-    }
-  }
-  bool Num(Env& env, double& number, Value& value) const override {
-    Count();
-    const Value& cell = env.Slots[slot_];
-    if (cell.IsNumber()) {
-      number = cell.AsNumber();
-      return true;
-    }
-    value = cell.IsUnset() ? general_->Eval(env) : cell;
-    if (value.IsNumber()) {
-      number = value.AsNumber();
-      return true;
-    }
-    return false;
-  }
-  bool Test(Env& env) const override {
-    Count();
-    const Value& cell = env.Slots[slot_];
-    if (cell.IsBool()) return cell.AsBool();
-    if (!cell.IsUnset()) return Values::Truthy(cell);
-    Value value = general_->Eval(env);
-    return value.IsBool() ? value.AsBool() : Values::Truthy(value);
-  }
-
- private:
-  std::int32_t slot_;
-  const Expr* general_;
-};
-
-// A variable with no slot here (a top-level variable read from a function, say): the value
-// the site's hint names in the scopes, read in place; else the region's read, which looks it
-// up (and remembers where) or reports it.
-class ScopeRead final : public TreeExpr {
- public:
-  ScopeRead(const ExprPlan& node, const Expr* general) : node_(node), general_(general) {
-    FastBlocks::Uncounted(general);
-  }
-  Value Eval(Env& env) const override {
-    Count();
-    if (const Value* held = Held(env)) return *held;
-    return general_->Eval(env);
-  }
-  const Value& Peek(Env& env, Value& scratch) const override {
-    Count();
-    if (const Value* held = Held(env)) return *held;
-    scratch = general_->Eval(env);
-    return scratch;
-  }
-  void Into(Env& env, Value& out) const override {
-    Count();
-    if (const Value* held = Held(env)) {
+    if (const Value* held = Self().Held(env)) {
       out = *held;
     } else {
       out = general_->Eval(env);
@@ -154,7 +95,7 @@ class ScopeRead final : public TreeExpr {
   }
   bool Num(Env& env, double& number, Value& value) const override {
     Count();
-    const Value* held = Held(env);
+    const Value* held = Self().Held(env);
     if (held && held->IsNumber()) {
       number = held->AsNumber();
       return true;
@@ -168,7 +109,7 @@ class ScopeRead final : public TreeExpr {
   }
   bool Test(Env& env) const override {
     Count();
-    if (const Value* held = Held(env)) {
+    if (const Value* held = Self().Held(env)) {
       return held->IsBool() ? held->AsBool() : Values::Truthy(*held);
     }
     Value value = general_->Eval(env);
@@ -176,12 +117,33 @@ class ScopeRead final : public TreeExpr {
   }
 
  private:
+  const D& Self() const { return static_cast<const D&>(*this); }
+  const Expr* general_;
+};
+
+// A variable with one slot here, while the slot holds it.
+class SlotRead final : public HeldRead<SlotRead> {
+ public:
+  SlotRead(std::int32_t slot, const Expr* general) : HeldRead(general), slot_(slot) {}
+  [[gnu::always_inline]] const Value* Held(Env& env) const {
+    const Value& cell = env.Slots[slot_];
+    return cell.IsUnset() ? nullptr : &cell;
+  }
+
+ private:
+  std::int32_t slot_;
+};
+
+// A variable with no slot here (a top-level variable read from a function, say).
+class ScopeRead final : public HeldRead<ScopeRead> {
+ public:
+  ScopeRead(const ExprPlan& node, const Expr* general) : HeldRead(general), node_(node) {}
   [[gnu::always_inline]] const Value* Held(Env& env) const {
     return env.In->PeekHinted(node_.Name, node_.SlotHint);
   }
 
+ private:
   const ExprPlan& node_;
-  const Expr* general_;
 };
 
 template <BinOp Op>

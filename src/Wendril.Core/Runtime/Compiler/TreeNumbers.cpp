@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -533,6 +534,24 @@ struct Builder {
   }
 };
 
+// The build of a function's numbers-only form, its parameters set; none for a function with
+// more parameters, or a body with more slots, than a run on doubles holds.
+std::optional<Builder> Start(Tree& tree, Lex& root) {
+  const FunctionShape* function = tree.Function();
+  if (!function) return std::nullopt;
+  const auto parameters = static_cast<std::int32_t>(function->Parameters.size());
+  const std::int32_t slots = root.Owner().NextSlot;
+  if (parameters > static_cast<std::int32_t>(kArguments) ||
+      slots > static_cast<std::int32_t>(kSlots)) {
+    return std::nullopt;
+  }
+  std::optional<Builder> builder(
+      std::in_place,
+      Builder{tree.Blocks(), parameters, {}, std::vector<bool>(static_cast<std::size_t>(slots))});
+  for (std::int32_t i = 0; i < parameters; ++i) builder->Set[static_cast<std::size_t>(i)] = true;
+  return builder;
+}
+
 // Whether a scope `user` was defined in holds a variable a first store of its body would
 // change.
 bool StoresOuter(const UserFunction& user, const NumberBody& body) {
@@ -591,17 +610,10 @@ const NumberTable* Resolve(NumberRun& run, const UserFunction& user, const Numbe
 namespace TreeCompile {
 
 const NumberBody* Numbers(Tree& tree, const StatementList& body, Lex& root) {
-  const FunctionShape* function = tree.Function();
-  if (!function || body.empty()) return nullptr;
-  const auto parameters = static_cast<std::int32_t>(function->Parameters.size());
-  const std::int32_t slots = root.Owner().NextSlot;
-  if (parameters > static_cast<std::int32_t>(kArguments) ||
-      slots > static_cast<std::int32_t>(kSlots)) {
-    return nullptr;
-  }
-  Builder builder{
-      tree.Blocks(), parameters, {}, std::vector<bool>(static_cast<std::size_t>(slots))};
-  for (std::int32_t i = 0; i < parameters; ++i) builder.Set[static_cast<std::size_t>(i)] = true;
+  if (body.empty()) return nullptr;
+  std::optional<Builder> started = Start(tree, root);
+  if (!started) return nullptr;
+  Builder& builder = *started;
   std::vector<NumberBody::Item> items;
   std::vector<NameId> fresh;
   bool guarded = false;
@@ -642,22 +654,13 @@ const NumberBody* Numbers(Tree& tree, const StatementList& body, Lex& root) {
 }
 
 const NumberBody* ExpressionNumbers(Tree& tree, const ExprPlan& body, Lex& root) {
-  const FunctionShape* function = tree.Function();
-  if (!function) return nullptr;
-  const auto parameters = static_cast<std::int32_t>(function->Parameters.size());
-  const std::int32_t slots = root.Owner().NextSlot;
-  if (parameters > static_cast<std::int32_t>(kArguments) ||
-      slots > static_cast<std::int32_t>(kSlots)) {
-    return nullptr;
-  }
-  Builder builder{
-      tree.Blocks(), parameters, {}, std::vector<bool>(static_cast<std::size_t>(slots))};
-  for (std::int32_t i = 0; i < parameters; ++i) builder.Set[static_cast<std::size_t>(i)] = true;
-  const NumberExpr* value = builder.Number(&body, root);
+  std::optional<Builder> builder = Start(tree, root);
+  if (!builder) return nullptr;
+  const NumberExpr* value = builder->Number(&body, root);
   if (!value) return nullptr;
   // No element around the value: its nodes count all the call's steps.
   return tree.Blocks().Make<NumberBody>(std::vector<NumberBody::Item>{}, value, 0,
-                                        std::move(builder.Sites), std::vector<NameId>{});
+                                        std::move(builder->Sites), std::vector<NameId>{});
 }
 
 NumberCall CallNumbers(const NumberBody& body, const UserFunction& user, const Value* arguments,

@@ -5,6 +5,7 @@
 // region form does.
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/Compiler/LoopSource.h"
+#include "Wendril.Core/Runtime/Compiler/MatchArms.h"
 #include "Wendril.Core/Runtime/Compiler/TreeTier.h"
 #include "Wendril.Core/Runtime/Interpreter/DotMembers.h"
 #include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
@@ -375,58 +376,28 @@ struct GuardBody {
   TreeCompile::Body body;
 };
 
-// A match: the subject is `it` at a level of its own, each case's values and when are
-// evaluated there in order, and the chosen arm's block runs at its level below.
+// A match (MatchArms.h).
 struct MatchBody {
-  struct Arm {
-    bool Default = false;
-    std::vector<const Expr*> Values;
-    bool Listed = false;
-    const Expr* When = nullptr;
-    TreeCompile::Body Body;
-  };
   MatchBody(Tree& tree, const ElementPlan& element, Lex& level)
-      : subject(TreeCompile::Attribute(tree, element.Attribute(u"value"), level)) {
-    static const NameId kIt = Names::Intern(u"it");
-    Lex* inside = level.Child(element);
-    if (!inside) throw std::logic_error("A match the region didn't see.");
-    it = inside->Own(kIt);
-    reset = inside->OwnSlots();
-    for (const ElementPlan* child : element.Children) {
-      Arm arm;
-      arm.Default = child->Name == u"default";
-      if (const AttributePlan* is = child->Attribute(u"is")) {
-        arm.Listed = true;
-        for (const ExprPlan* value : is->Expression->Items) {
-          arm.Values.push_back(TreeCompile::Expression(tree, *value, *inside));
-        }
-      }
-      if (const AttributePlan* when = child->Attribute(u"when")) {
-        arm.When = TreeCompile::Attribute(tree, when, *inside);
-      }
-      arm.Body = TreeCompile::BlockOf(tree, *child, *inside);
-      arms.push_back(std::move(arm));
-    }
-  }
+      : subject(TreeCompile::Attribute(tree, element.Attribute(u"value"), level)),
+        arms(
+            element, level,
+            [&](const ExprPlan& node, Lex& at) { return TreeCompile::Expression(tree, node, at); },
+            [&](const AttributePlan* when, Lex& at) {
+              return TreeCompile::Attribute(tree, when, at);
+            },
+            [&](const ElementPlan& arm, Lex& at) { return TreeCompile::BlockOf(tree, arm, at); }) {}
   const Expr* Lead() const { return subject; }
   Completion Do(Env& env, ElementResult& chain) const {
     const Value given = subject->Eval(env);
-    for (std::int32_t slot : reset) env.Slots[slot] = Value::Unset();
-    env.Slots[it] = given;
     chain = {};
-    for (const Arm& arm : arms) {
-      if (!arm.Default && !FastBlocks::ArmTakes(arm.Values, arm.Listed, arm.When, env, given)) {
-        continue;
-      }
-      chain.Flow = arm.Body.Run(env);
-      return chain.Flow;
-    }
-    return Completion::Normal;
+    const auto* arm = arms.Take(env, given);
+    if (!arm) return Completion::Normal;
+    chain.Flow = arm->Body.Run(env);
+    return chain.Flow;
   }
   const TreeExpr* subject;
-  std::int32_t it = -1;
-  std::vector<std::int32_t> reset;
-  std::vector<Arm> arms;
+  MatchArms<TreeCompile::Body> arms;
 };
 
 // A try: its body is built at a level of its own; the clauses, which only read, run in the
@@ -434,18 +405,9 @@ struct MatchBody {
 struct TryBody {
   TryBody(Tree& tree, const ElementPlan& element, Lex& level)
       : blocks(tree.Blocks()), visible(level.VisibleFor(element)) {
-    Lex* inside = level.Child(element);
-    if (!inside) throw std::logic_error("A try the region didn't see.");
-    reset = inside->OwnSlots();
     StatementList body;
-    for (ElementPlan* child : element.Children) {
-      if (child->Name == u"catch") {
-        clauses.push_back(child);
-      } else {
-        body.push_back(child);
-      }
-    }
-    statements = TreeCompile::Statements(tree, body, *inside);
+    Lex& inside = FastBlocks::TryParts(element, level, body, clauses, reset);
+    statements = TreeCompile::Statements(tree, body, inside);
   }
   const Expr* Lead() const { return nullptr; }
   Completion Do(Env& env, ElementResult& chain) const {
