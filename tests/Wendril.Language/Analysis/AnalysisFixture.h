@@ -117,6 +117,16 @@ class AnalysisTest : public ::testing::Test {
     }
   }
 
+  // The same with `Reports`: every code but those left out.
+  void ExpectReportsInBothForms(const std::vector<FormsCase>& cases, bool wrap = false) {
+    ExpectBothForms(
+        cases,
+        [this](const std::u16string& text, const std::u16string& path) {
+          return Reports(text, path);
+        },
+        wrap);
+  }
+
   Wendril::Testing::FakeFileSystem files_;
   // Codes Reports leaves out: checks a suite doesn't test.
   std::vector<std::u16string> left_out_;

@@ -30,12 +30,7 @@ TEST_F(FieldReadsTest, BothForms) {
         "[Change to ->bump(): ->bump()]",
         "WD5010 w '.bump' bump is a method of a semver, not a field. Call it with ->bump()."}},
   };
-  ExpectBothForms(
-      cases,
-      [this](const std::u16string& text, const std::u16string& path) {
-        return Reports(text, path);
-      },
-      true);
+  ExpectReportsInBothForms(cases, true);
 }
 
 }  // namespace

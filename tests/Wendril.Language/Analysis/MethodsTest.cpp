@@ -48,12 +48,7 @@ TEST_F(MethodsTest, MethodsOfOtherKinds) {
         "json, ]",
         "WD5005 w 'cells' ->cells() works on lists, but this value is a string."}},
   };
-  ExpectBothForms(
-      cases,
-      [this](const std::u16string& text, const std::u16string& path) {
-        return Reports(text, path);
-      },
-      true);
+  ExpectReportsInBothForms(cases, true);
 }
 
 }  // namespace

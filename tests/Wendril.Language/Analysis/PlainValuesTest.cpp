@@ -53,12 +53,7 @@ TEST_F(PlainValuesTest, BothForms) {
        u"1}\"/><echo value=\"$m.a\"/><echo value=\"[1, 2][0]\"/>",
        {}},
   };
-  ExpectBothForms(
-      cases,
-      [this](const std::u16string& text, const std::u16string& path) {
-        return Reports(text, path);
-      },
-      true);
+  ExpectReportsInBothForms(cases, true);
 }
 
 }  // namespace
