@@ -315,6 +315,8 @@ AttributeInfo A(std::u16string name, AttributeKind kind, std::u16string descript
        {u"path", u"prefix", u"where", u"to", u"middleware", u"use", u"methods", u"name"}) {
     if (info.Name == literal) info.Literal = true;
   }
+  // Paths are written bare in the code form: Get(path: /users, to: @users.index).
+  if (info.Name == u"path" || info.Name == u"prefix") info.Type = u"slash_path";
   return info;
 }
 
