@@ -7,6 +7,7 @@
 #include <rapidjson/encodings.h>
 
 #include "Wendril.Core/Host/HostServices.h"
+#include "Wendril.Core/Host/ProgramBuild.h"
 #include "Wendril.Core/Projects/ProjectConfig.h"
 #include "Wendril.Core/Runtime/Interpreter/SourceFingerprint.h"
 #include "Wendril.Core/Runtime/Values/JsonWriter.h"
@@ -211,10 +212,7 @@ std::u16string CheckCache::PathFor(std::u16string_view project_folder) {
   return path + u".wendril/cache/check.json";
 }
 
-std::u16string CheckCache::CurrentBuild() {
-  // The program carries no build revision yet.
-  return u"dev";
-}
+std::u16string CheckCache::CurrentBuild() { return Core::ProgramBuild::Current(); }
 
 void CheckCache::Refresh() {
   hashes_.clear();

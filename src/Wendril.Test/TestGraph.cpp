@@ -7,6 +7,7 @@
 
 #include <rapidjson/document.h>
 
+#include "Wendril.Core/Host/ProgramBuild.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
@@ -155,13 +156,7 @@ class Writer {
 
 }  // namespace
 
-std::u16string TestGraph::CurrentBuild() {
-#ifdef WENDRIL_VERSION
-  return Decode(WENDRIL_VERSION);
-#else
-  return u"dev";
-#endif
-}
+std::u16string TestGraph::CurrentBuild() { return Core::ProgramBuild::Current(); }
 
 std::u16string TestGraph::PathFor(const std::u16string& root) {
   return Decode((fs::path(Encode(root)) / ".wendril" / "cache" / "tests.json").string());

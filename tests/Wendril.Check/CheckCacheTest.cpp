@@ -173,7 +173,9 @@ TEST_F(CacheFileTest, SavedResultsLoadBackAndForeignFilesAreIgnored) {
     WriteFile(folder_ / ".wendril/cache/check.json", text);
     return CheckCache::Load(root_, &disk_);
   };
-  EXPECT_TRUE(replaced("\"build\":\"dev\"", "\"build\":\"0.9+abc\"").Files().empty());
+  const std::string build =
+      "\"build\":\"" + Syntax::Utf8::Encode(CheckCache::CurrentBuild()) + "\"";
+  EXPECT_TRUE(replaced(build, "\"build\":\"0.9+abc\"").Files().empty());
   EXPECT_TRUE(replaced("\"version\":1", "\"version\":2").Files().empty());
   EXPECT_TRUE(replaced("\"severity\":\"Error\"", "\"severity\":\"Fatal\"").Files().empty());
   EXPECT_TRUE(replaced("{", "[").Files().empty());
