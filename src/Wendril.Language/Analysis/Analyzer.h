@@ -36,6 +36,9 @@
 namespace Wendril::Core {
 class IFileSystem;
 class ProjectConfig;
+class RegexValue;
+class TypeRules;
+class Value;
 }  // namespace Wendril::Core
 
 namespace Wendril::Syntax {
@@ -47,6 +50,8 @@ class AssignmentNode;
 struct StatementElement;
 class VariableNode;
 class ArgumentNode;
+struct NativeTypeInfo;
+struct ParseResult;
 struct ArgumentShape;
 }  // namespace Wendril::Syntax
 
@@ -55,6 +60,8 @@ namespace Wendril::Language {
 namespace Catalog {
 class LanguageCatalog;
 }
+
+struct RuleStep;
 
 class Analyzer {
  public:
@@ -685,6 +692,65 @@ class Analyzer {
   static std::optional<int32_t> TextBlockLines(std::u16string_view text);
   // The enum a type name resolves to at a place, or null.
   const Symbol* EnumSymbol(std::u16string_view name, Analysis::Scope& scope, int32_t position);
+  std::optional<std::u16string> LiteralProblemOf(const Core::Value& value,
+                                                 std::u16string_view type_text,
+                                                 Analysis::Scope& scope, int32_t position);
+  std::optional<std::u16string> NativeProblem(const Core::Value& value, std::u16string_view type,
+                                              std::u16string_view name,
+                                              const Syntax::NativeTypeInfo& native);
+  std::optional<std::u16string> DeclaredTypeProblem(const Core::Value& value,
+                                                    std::u16string_view shown,
+                                                    std::u16string_view type,
+                                                    const Syntax::MarkupElement& element);
+  // What raw unquoted text a type reads ("word", "handle", a native type's
+  // kind), or none.
+  std::optional<std::u16string> RawTextKindOf(std::u16string_view type_text, Analysis::Scope& scope,
+                                              int32_t position);
+  // `string`, or a native type other than `port`.
+  static bool IsTextRoot(std::u16string_view type_name);
+  // Bare names joined by - + / or dots, numbers beside them: raw text as written.
+  static bool IsRawWordNode(const Syntax::ExprNode* node);
+  // `Colour.red`: a value, not raw text.
+  bool NamesDeclaredMember(const Syntax::ParseResult& parse, Analysis::Scope& scope,
+                           int32_t position);
+
+  // Pattern literals: bare words a declared type's pattern reads (WD5012
+  // for a word two types read, or one its type's rules refuse).
+  struct LiteralVocabulary;
+  struct LiteralState;
+  LiteralState& Literals();
+  bool IsUnboundLiteralWord(std::u16string_view word, Analysis::Scope& scope, int32_t position);
+  LiteralVocabulary& LiteralPatternsAt(Analysis::Scope& scope, int32_t position);
+  bool TryPatternLiteral(const Syntax::IdentifierNode& node, const ExpressionRegion& region,
+                         Analysis::Scope& scope, bool report);
+  bool TryPatternLiteral(Syntax::ExprPtr node, std::u16string_view word,
+                         const ExpressionRegion& region, Analysis::Scope& scope, bool report);
+  bool TryCompoundPatternLiteral(Syntax::ExprPtr node, const ExpressionRegion& region,
+                                 Analysis::Scope& scope);
+  std::optional<std::u16string> PatternLiteralProblem(const Symbol& type, std::u16string_view word,
+                                                      Analysis::Scope& scope, int32_t position);
+  bool ReportsPatternWords(const ExpressionRegion& region) const;
+  bool DeclaresErrorType(std::u16string_view name);
+
+  // Refinements: the rules a type's chain judges without running code.
+  std::shared_ptr<const Core::TypeRules> ReadRules(const Syntax::MarkupElement& element);
+  std::shared_ptr<const Core::TypeRules> RulesOf(const Syntax::MarkupElement& element);
+  bool IsPlainStringTrim(const Syntax::MarkupElement& type_element,
+                         const Syntax::MarkupElement& normalize);
+  // The rules of each link of the chain with the value reached there, from
+  // the built-in end; stops at a code rule it can't follow.
+  std::vector<RuleStep> StaticRefinementRules(const Syntax::MarkupElement& type_element,
+                                              const Core::Value& value);
+  static std::optional<std::u16string> RefinementProblem(std::u16string_view type_name,
+                                                         std::u16string_view value_text,
+                                                         std::u16string_view root,
+                                                         const std::vector<RuleStep>& steps);
+  static Core::Value PlainAs(std::u16string_view root, const Core::Value& item);
+  // A match; a match the engine's limits stop counts as one.
+  static bool SafeMatch(const Core::RegexValue& regex, std::u16string_view text);
+  static std::optional<std::u16string> TypeArgumentProblem(std::u16string_view type_text,
+                                                           std::u16string_view type_name,
+                                                           const Core::Value& value);
 
   // An enum: its values checked, its name declared with them; the hover text.
   std::optional<std::u16string> AnalyzeEnum(const Syntax::MarkupElement& element,
@@ -1144,6 +1210,8 @@ class Analyzer {
   // Shared, so the header needs only its name.
   std::shared_ptr<NullFlowState> null_flow_;
   std::shared_ptr<ErrorState> errors_;
+  std::unordered_map<const Syntax::MarkupElement*, std::shared_ptr<const Core::TypeRules>> rules_;
+  std::shared_ptr<LiteralState> literals_;
   // The fields this run's calls pass to built-in error types, and what the
   // run before found (a catch sees those).
   ErrorFieldShapes error_fields_found_;

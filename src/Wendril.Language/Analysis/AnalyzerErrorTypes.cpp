@@ -89,6 +89,10 @@ Analyzer::ErrorState& Analyzer::Errors() {
   return *errors_;
 }
 
+bool Analyzer::DeclaresErrorType(std::u16string_view name) {
+  return Errors().ByName.count(std::u16string(name)) > 0;
+}
+
 void Analyzer::HoistErrors(Analysis::Scope& root) {
   ErrorState& state = Errors();
   for (const MarkupElement* element : AllElements()) {

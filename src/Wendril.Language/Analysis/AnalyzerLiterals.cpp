@@ -6,10 +6,13 @@
 #include <charconv>
 #include <string>
 
+#include "Wendril.Core/Runtime/Values/RegexValue.h"
+#include "Wendril.Core/Runtime/Values/SemanticTypes.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Analysis/RuleStep.h"
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Metadata/NativeTypes.h"
@@ -91,9 +94,22 @@ const Symbol* Analyzer::EnumSymbol(std::u16string_view name, Analysis::Scope& sc
 std::optional<std::u16string> Analyzer::LiteralProblem(const LiteralValue& value,
                                                        std::u16string_view type_text,
                                                        Analysis::Scope& scope, int32_t position) {
+  const Core::Value given =
+      value.Text ? Core::Value::Text(*value.Text) : Core::Value::Number(value.Number);
+  try {
+    return LiteralProblemOf(given, type_text, scope, position);
+  } catch (const Core::WendrilException&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::u16string> Analyzer::LiteralProblemOf(const Core::Value& value,
+                                                         std::u16string_view type_text,
+                                                         Analysis::Scope& scope, int32_t position) {
   const std::u16string type = TypeText::WithoutOptional(Trimming::Trim(type_text));
-  if (type.empty()) return std::nullopt;
-  const std::u16string shown_value = value.Text ? *value.Text : NumberText(value.Number);
+  if (type.empty() || !(value.IsText() || value.IsNumber())) return std::nullopt;
+  const std::u16string shown_value =
+      value.IsText() ? std::u16string(value.TextView()) : NumberText(value.AsNumber());
   // A union of built-in types: fits when one member takes it.
   const std::vector<std::u16string> members = TypeText::Members(type);
   if (members.size() > 1) {
@@ -102,53 +118,147 @@ std::optional<std::u16string> Analyzer::LiteralProblem(const LiteralValue& value
     if (!built_in) return std::nullopt;
     std::vector<std::u16string> written;
     for (const std::u16string& member : members) {
-      if (!LiteralProblem(value, member, scope, position)) return std::nullopt;
+      if (!LiteralProblemOf(value, member, scope, position)) return std::nullopt;
       written.emplace_back(Trimming::Trim(member));
     }
     const std::u16string got =
-        value.Text ? u"the string '" + *value.Text + u"'" : u"the number " + shown_value;
+        value.IsText() ? u"the string '" + shown_value + u"'" : u"the number " + shown_value;
     return u"This doesn't fit " + type + u": needs " + Joined(written, u" or ") + u", but got " +
            got + u".";
   }
   if (TypeText::IsList(TypeText::WithoutArguments(type))) {
-    if (!value.Text) return std::nullopt;
-    const std::optional<int32_t> lines = TextBlockLines(*value.Text);
+    if (!value.IsText()) return std::nullopt;
+    const std::optional<int32_t> lines = TextBlockLines(value.TextView());
     if (!lines) return std::nullopt;
     const std::u16string item = TypeText::ItemOf(type).value_or(u"items");
     return u"This text block is one piece of text (" + Utf8::Decode(std::to_string(*lines)) +
            u" lines), not a list of " + item + u". Read its rows into a list first.";
   }
   if (std::optional<std::u16string> name = BuiltInName(type)) {
-    // Type options need their rules judged, and native types their own
-    // readers: neither is decided here.
-    if (type.find(u'(') != std::u16string::npos || NativeTypes::Get(*name)) return std::nullopt;
-    if (*name != u"int" && *name != u"float" && *name != u"number" && *name != u"bool") {
-      return std::nullopt;
+    if (const NativeTypePtr native = NativeTypes::Get(*name)) {
+      return NativeProblem(value, type, *name, *native);
     }
-    const Core::Value given =
-        value.Text ? Core::Value::Text(*value.Text) : Core::Value::Number(value.Number);
-    try {
-      Core::Values::ConvertTo(given, *name, u"This value");
-    } catch (const Core::WendrilException& error) {
-      return error.Message();
+    if (*name == u"int" || *name == u"float" || *name == u"number" || *name == u"bool") {
+      Core::Value converted;
+      try {
+        converted = Core::Values::ConvertTo(value, *name, u"This value");
+      } catch (const Core::WendrilException& error) {
+        return error.Message();
+      }
+      return TypeArgumentProblem(type, *name, converted);
     }
+    if (*name == u"string" && value.IsText()) return TypeArgumentProblem(type, *name, value);
     return std::nullopt;
   }
   if (const Symbol* symbol = EnumSymbol(type, scope, position)) {
     const std::vector<std::u16string>& words = *symbol->EnumValues;
-    if (!value.Text || words.empty()) return std::nullopt;
-    const std::u16string_view text = Trimming::Trim(*value.Text);
+    if (!value.IsText() || words.empty()) return std::nullopt;
+    const std::u16string_view text = Trimming::Trim(value.TextView());
     for (const std::u16string& word : words) {
       if (TextCase::EqualsIgnoringCase(word, text)) return std::nullopt;
     }
-    std::u16string problem = u"'" + *value.Text + u"' isn't " +
+    std::u16string problem = u"'" + shown_value + u"' isn't " +
                              (symbol->Phrase ? *symbol->Phrase : Article(type)) + u".";
     if (std::optional<std::u16string> closest = Spelling::Closest(text, words)) {
       problem += u" Did you mean " + *closest + u"?";
     }
     return problem + u" Use one of: " + Joined(words, u", ") + u".";
   }
-  return std::nullopt;
+  const MarkupElement* element = TypeElementNamed(type);
+  if (!element) return std::nullopt;
+  return DeclaredTypeProblem(value, shown_value, type, *element);
+}
+
+std::optional<std::u16string> Analyzer::NativeProblem(const Core::Value& value,
+                                                      std::u16string_view type,
+                                                      std::u16string_view name,
+                                                      const NativeTypeInfo& native) {
+  const bool password = name == u"password";
+  if (!value.IsText() && !password && !(value.IsNumber() && native.RawText == u"number")) {
+    return std::nullopt;
+  }
+  Core::Value converted;
+  std::optional<std::u16string> reason;
+  if (Core::SemanticTypes::TryConvert(name, value, converted, reason)) {
+    return TypeArgumentProblem(type, name, converted);
+  }
+  if (password) {
+    return u"This can't be a password: " + reason.value_or(u"a password is text, in quotes") + u".";
+  }
+  const std::u16string shown =
+      value.IsText() ? std::u16string(value.TextView()) : NumberText(value.AsNumber());
+  return u"'" + shown + u"' isn't " + Article(name) + u": " + reason.value_or(u"") + u".";
+}
+
+std::optional<std::u16string> Analyzer::DeclaredTypeProblem(const Core::Value& value,
+                                                            std::u16string_view shown,
+                                                            std::u16string_view type,
+                                                            const MarkupElement& element) {
+  const std::u16string t(type);
+  const std::u16string v(shown);
+  const std::vector<const MarkupElement*> chain = RefinementChain(element);
+  // A rule that runs code (a parse, a value) decides what the value becomes,
+  // which can't be known here.
+  for (const MarkupElement* link : chain) {
+    if (link->GetAttribute(u"parse") || link->GetAttribute(u"value")) return std::nullopt;
+    for (const MarkupElement* child : link->ChildElements()) {
+      if (TextCase::EqualsIgnoringCase(child->Name, u"value") ||
+          TextCase::EqualsIgnoringCase(child->Name, u"parse")) {
+        return std::nullopt;
+      }
+    }
+  }
+  if (const std::optional<std::u16string> root = RefinedRoot(element)) {
+    Core::Value reached = value;
+    if (NativeTypes::Get(*root)) {
+      if (!value.IsText()) return std::nullopt;
+      std::optional<std::u16string> reason;
+      if (!Core::SemanticTypes::TryConvert(*root, value, reached, reason)) {
+        return u"'" + v + u"' doesn't fit " + t + u": " + reason.value_or(u"") + u".";
+      }
+    } else if (*root == u"int" || *root == u"float" || *root == u"number") {
+      if (value.IsText()) {
+        if (const std::optional<int32_t> lines = TextBlockLines(value.TextView())) {
+          return u"This text block has " + Utf8::Decode(std::to_string(*lines)) +
+                 u" lines, so it isn't one " + t + u" (made from " + *root + u"). For a list of " +
+                 t + u" values, declare it as " + t + u"[] and read the block's rows into it.";
+        }
+        if (!Core::Values::TryConvertTo(value, *root, reached)) {
+          return u"'" + v + u"' isn't " + Article(*root) + u", so it doesn't fit " + t +
+                 u", which is made from " + *root + u".";
+        }
+      } else if (!value.IsNumber()) {
+        return std::nullopt;
+      }
+    } else if (*root == u"string") {
+      if (value.IsNumber()) {
+        reached = Core::Value::Text(Core::Values::ToStr(value));
+      } else if (!value.IsText()) {
+        return std::nullopt;
+      }
+    }
+    return RefinementProblem(t, v, *root, StaticRefinementRules(element, reached));
+  }
+  for (const MarkupElement* link : chain) {
+    const std::u16string* pattern = link->GetAttributeValue(u"pattern");
+    if (!pattern) continue;
+    if (!value.IsText()) return std::nullopt;
+    Core::Ref<Core::RegexValue> regex;
+    std::u16string problem;
+    if (!Core::RegexValue::TryParse(Trimming::Trim(*pattern), regex, problem) || !regex) {
+      return std::nullopt;
+    }
+    if (SafeMatch(*regex, value.TextView())) return std::nullopt;
+    return u"'" + v + u"' doesn't fit " + t + u": it must match " +
+           std::u16string(Trimming::Trim(*pattern)) + u".";
+  }
+  if (!value.IsNumber() || element.Name != u"type") return std::nullopt;
+  // A base the checker can't find (a package's or project's type) may read numbers.
+  for (const std::u16string& base : WithNames(element)) {
+    if (!TypeElementNamed(TypeInference::WithoutTypeArguments(base))) return std::nullopt;
+  }
+  return v + u" isn't " + Article(t) + u": " + Article(t) +
+         u" is a record, made from its fields (" + t + u"(...) or { ... }).";
 }
 
 void Analyzer::CheckLiteralFits(const LiteralValue& value, std::u16string_view type_text,
@@ -169,7 +279,8 @@ void Analyzer::CheckTypedLiteral(ExprPtr node, std::u16string_view type_text,
                                  int32_t position) {
   if (!node) return;
   if (const auto* literal = node->As<LiteralNode>(); literal && !literal->Template) {
-    if (literal->Kind == LiteralKind::String && !literal->BlockTag) {
+    if (literal->Kind != LiteralKind::Number && literal->Kind != LiteralKind::Bool &&
+        literal->Kind != LiteralKind::Null && !literal->BlockTag) {
       CheckLiteralFits({std::u16string(literal->Text), 0}, type_text, region.ToSource(node->Span),
                        scope, position, false, std::nullopt);
     } else if (literal->Kind == LiteralKind::Number) {
@@ -192,16 +303,94 @@ void Analyzer::CheckTypedLiteral(ExprPtr node, std::u16string_view type_text,
   }
 }
 
+std::optional<std::u16string> Analyzer::RawTextKindOf(std::u16string_view type_text,
+                                                      Analysis::Scope& scope, int32_t position) {
+  std::u16string type = TypeText::WithoutOptional(Trimming::Trim(type_text));
+  if (type.empty()) return std::nullopt;
+  const bool arguments = type.find(u'(') != std::u16string::npos;
+  type = TypeText::WithoutArguments(type);
+  if (TypeText::IsList(type)) return std::nullopt;
+  if (std::optional<std::u16string> name = BuiltInName(type)) {
+    if (const NativeTypePtr native = NativeTypes::Get(*name)) {
+      if (*name == u"port") return std::nullopt;
+      return native->RawText;
+    }
+    if (*name == u"string" && arguments) return u"word";
+    return std::nullopt;
+  }
+  const Symbol* symbol = scope.Innermost(position)->Lookup(type, position, false);
+  if (!symbol && analysis_->RootScope) symbol = analysis_->RootScope->Lookup(type, position, false);
+  if (symbol && symbol->RawTextKind) return symbol->RawTextKind;
+  if (symbol && symbol->EnumValues) return u"word";
+  for (const std::u16string& declared : DeclaredEnums()) {
+    if (declared == type) return u"word";
+  }
+  const MarkupElement* element = TypeElementNamed(type);
+  if (!element) return std::nullopt;
+  if (const std::optional<std::u16string> root = RefinedRoot(*element)) {
+    if (*root == u"handle") return u"handle";
+    if (IsTextRoot(*root)) return u"word";
+    return std::nullopt;
+  }
+  for (const MarkupElement* link : RefinementChain(*element)) {
+    if (link->GetAttribute(u"pattern") || link->GetAttribute(u"parse")) return u"word";
+  }
+  return std::nullopt;
+}
+
+bool Analyzer::IsTextRoot(std::u16string_view type_name) {
+  return type_name == u"string" || (type_name != u"port" && NativeTypes::Get(type_name));
+}
+
+bool Analyzer::IsRawWordNode(const ExprNode* node) {
+  if (!node) return false;
+  auto number = [](const ExprNode* part) {
+    const auto* literal = part ? part->As<LiteralNode>() : nullptr;
+    return literal && literal->Kind == LiteralKind::Number;
+  };
+  if (node->Is<IdentifierNode>()) return true;
+  if (const auto* member = node->As<MemberNode>()) {
+    return !member->NullSafe && member->Target &&
+           (number(member->Target) || IsRawWordNode(member->Target));
+  }
+  const auto* binary = node->As<BinaryNode>();
+  if (!binary || !binary->Left || !binary->Right) return false;
+  const bool left_number = number(binary->Left);
+  const bool right_number = number(binary->Right);
+  if (binary->Operator == u".") {
+    return (left_number || IsRawWordNode(binary->Left)) &&
+           (right_number || IsRawWordNode(binary->Right));
+  }
+  if (binary->Operator != u"-" && binary->Operator != u"+" && binary->Operator != u"/") {
+    return false;
+  }
+  const bool left_word = !left_number && IsRawWordNode(binary->Left);
+  const bool right_word = !right_number && IsRawWordNode(binary->Right);
+  return (left_word && (right_number || right_word)) || (left_number && right_word);
+}
+
+bool Analyzer::NamesDeclaredMember(const ParseResult& parse, Analysis::Scope& scope,
+                                   int32_t position) {
+  if (!parse.Errors.empty()) return false;
+  const auto* member = parse.Root() ? parse.Root()->As<MemberNode>() : nullptr;
+  if (!member || member->NullSafe) return false;
+  const auto* target = member->Target ? member->Target->As<IdentifierNode>() : nullptr;
+  if (!target) return false;
+  const std::u16string name(target->Name);
+  return EnumSymbol(name, scope, position) || TypeElementNamed(name);
+}
+
 bool Analyzer::CheckTypedValue(const ExpressionRegion& region, std::u16string_view type_text,
                                Analysis::Scope& scope, int32_t position) {
   if (!reports_ || InsideTry(region.Element)) return false;
   const std::u16string type = TypeText::WithoutOptional(Trimming::Trim(type_text));
   const std::u16string_view text = Trimming::Trim(region.Source.Value());
   if (type.empty() || text.empty()) return false;
-  const bool words = EnumSymbol(type, scope, position) != nullptr;
-  ExprPtr root = region.Parse.Nodes.empty() ? nullptr : region.Parse.Nodes.front();
+  const std::optional<std::u16string> kind = RawTextKindOf(type, scope, position);
+  ExprPtr root = region.Parse.Root();
   const bool failed = !region.Parse.Errors.empty() || !root;
-  if (words && (failed || root->Is<IdentifierNode>())) {
+  if (kind && (failed || IsRawWordNode(root)) &&
+      !NamesDeclaredMember(region.Parse, scope, position)) {
     CheckLiteralFits({std::u16string(text), 0}, type, TrimmedSpan(region.Source), scope, position,
                      true, std::nullopt);
     return true;

@@ -106,7 +106,9 @@ bool Analyzer::CheckMoneyLiteral(ExprPtr node, const ExpressionRegion& region,
 void Analyzer::AnalyzeBareIdentifier(const IdentifierNode& identifier,
                                      const ExpressionRegion& region, Analysis::Scope& scope) {
   if (CheckMoneyLiteral(&identifier, region, &scope, true)) return;
-  if (!JudgesBareWords(region) || MayBeLiteralWord(identifier.Name)) return;
+  if (!JudgesBareWords(region)) return;
+  if (TryPatternLiteral(identifier, region, scope, ReportsPatternWords(region))) return;
+  if (MayBeLiteralWord(identifier.Name)) return;
   const std::u16string name(identifier.Name);
   const TextSpan span = region.ToSource(identifier.Span);
   Symbol* symbol = scope.Lookup(name, span.Start, false);

@@ -188,6 +188,7 @@ void Analyzer::AnalyzeExpr(ExprPtr node, const ExpressionRegion& region, Analysi
     case ExprKind::FunctionBlock:
       return;
     case ExprKind::Binary: {
+      if (TryCompoundPatternLiteral(node, region, scope)) return;
       const auto& binary = static_cast<const BinaryNode&>(*node);
       if (argument && binary.Operator == u".") {
         // A version or address given to a parameter that reads text is the binder's to judge.
@@ -196,6 +197,7 @@ void Analyzer::AnalyzeExpr(ExprPtr node, const ExpressionRegion& region, Analysi
       return AnalyzeBinary(binary, region, scope);
     }
     case ExprKind::Member:
+      if (TryCompoundPatternLiteral(node, region, scope)) return;
       return AnalyzeMember(static_cast<const MemberNode&>(*node), region, scope);
     case ExprKind::Literal: {
       const auto& literal = static_cast<const LiteralNode&>(*node);

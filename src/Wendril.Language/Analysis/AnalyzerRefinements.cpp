@@ -1,0 +1,210 @@
+// Refinements judged without running code: the rules of a type that need
+// nothing but the value (min, max, pattern, one_of, not), read from each
+// type of a refinement chain and checked from the built-in end inwards. A
+// normalize step is followed only when it is a plain trim; any other code
+// rule stops the walk, since what it does can't be known here. A pattern
+// that runs into the engine's limits counts as a match, so a slow pattern
+// never makes a report.
+#include <algorithm>
+
+#include "Wendril.Core/Runtime/Types/TypeRef.h"
+#include "Wendril.Core/Runtime/Types/TypeRules.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
+#include "Wendril.Core/Runtime/Values/RegexValue.h"
+#include "Wendril.Core/Runtime/Values/SemanticTypes.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Core/Runtime/Values/WendrilException.h"
+#include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Analysis/RuleStep.h"
+#include "Wendril.Syntax/Expressions/ExprNodes.h"
+#include "Wendril.Syntax/Expressions/ExpressionParser.h"
+#include "Wendril.Syntax/Grammar/Lexicon.h"
+#include "Wendril.Syntax/Markup/MarkupDocument.h"
+#include "Wendril.Syntax/Markup/MarkupElement.h"
+#include "Wendril.Syntax/Metadata/NativeTypes.h"
+#include "Wendril.Syntax/Text/TextCase.h"
+#include "Wendril.Syntax/Text/Trimming.h"
+
+namespace Wendril::Language {
+
+using namespace Wendril::Syntax;
+using Core::TypeRules;
+using Core::TypeRulesPtr;
+using Core::Value;
+
+namespace {
+
+// The static rule words in reading order.
+constexpr std::u16string_view kStaticRuleWords[] = {u"min", u"max", u"pattern", u"one_of", u"not"};
+
+// The first problem the rules find in the value, items of a list rule read
+// as the root reads them; none when the value passes or the check fails.
+std::optional<std::u16string> FirstProblem(const TypeRules& rules, const Value& value,
+                                           std::u16string_view root) {
+  const std::u16string root_name(root);
+  const TypeRules::ItemConverter converter = [&](const Value& item) {
+    return Analyzer::PlainAs(root_name, item);
+  };
+  std::optional<std::u16string> first;
+  try {
+    rules.CheckPlain(value, &converter, nullptr, true, [&](const std::u16string& message) {
+      first = message;
+      return false;
+    });
+  } catch (const Core::WendrilException&) {
+    return std::nullopt;
+  }
+  return first;
+}
+
+}  // namespace
+
+TypeRulesPtr Analyzer::ReadRules(const MarkupElement& element) {
+  TypeRules::OptionList options;
+  for (std::u16string_view word : kStaticRuleWords) {
+    const MarkupAttribute* attribute = element.GetAttribute(word);
+    if (!attribute || !attribute->Value) continue;
+    const std::u16string& text = attribute->Value->Value();
+    if (word == u"one_of" || word == u"not") {
+      Value items = TypeRules::PlainItems(text);
+      if (items.IsNull()) return nullptr;
+      options.emplace_back(std::u16string(word), std::move(items));
+    } else {
+      options.emplace_back(std::u16string(word), Value::Text(text));
+    }
+  }
+  if (options.empty()) return nullptr;
+  std::u16string problem;
+  try {
+    return TypeRules::FromOptions(options, problem);
+  } catch (const Core::WendrilException&) {
+    return nullptr;
+  }
+}
+
+TypeRulesPtr Analyzer::RulesOf(const MarkupElement& element) {
+  auto found = rules_.find(&element);
+  if (found != rules_.end()) return found->second;
+  TypeRulesPtr rules = ReadRules(element);
+  rules_.emplace(&element, rules);
+  return rules;
+}
+
+bool Analyzer::IsPlainStringTrim(const MarkupElement& type_element,
+                                 const MarkupElement& normalize) {
+  const std::vector<std::u16string> bases = WithNames(type_element);
+  if (bases.size() != 1 || bases.front() != u"string") return false;
+  if (const auto found = analysis_->ExtensionMethods.find(u"string");
+      found != analysis_->ExtensionMethods.end() && found->second.Contains(u"trim")) {
+    return false;
+  }
+  const MarkupElement* parent = type_element.Parent;
+  const MarkupElement* first = nullptr;
+  for (const auto& node : analysis_->Markup->Nodes) {
+    if (node->Kind() == MarkupNodeKind::Element) {
+      first = static_cast<const MarkupElement*>(node.get());
+      break;
+    }
+  }
+  if (parent && parent != first) {
+    for (const MarkupElement* child : parent->ChildElements()) {
+      if (child->Name == u"extend") return false;
+      if (child->Name == u"import" && child->GetAttribute(u"path")) return false;
+    }
+  }
+  const std::u16string* value = normalize.GetAttributeValue(u"value");
+  if (!value) return false;
+  const ParseResult parse = ExpressionParser::ParseExpression(*value);
+  if (!parse.Errors.empty() || parse.Nodes.size() != 1) return false;
+  const auto* call = parse.Root() ? parse.Root()->As<MethodCallNode>() : nullptr;
+  if (!call || call->Name != u"trim" || !call->ArgumentList || !call->Arguments().empty()) {
+    return false;
+  }
+  const auto* target = call->Target ? call->Target->As<VariableNode>() : nullptr;
+  return target && target->Name == u"value";
+}
+
+std::vector<RuleStep> Analyzer::StaticRefinementRules(const MarkupElement& type_element,
+                                                      const Value& value) {
+  std::vector<RuleStep> steps;
+  const std::vector<const MarkupElement*> chain = RefinementChain(type_element);
+  Value current = value;
+  const bool ignore_case = html_mode_ || kind_ != 0;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const MarkupElement& element = **it;
+    for (const MarkupElement* child : element.ChildElements()) {
+      const bool normalize = ignore_case ? TextCase::EqualsIgnoringCase(child->Name, u"normalize")
+                                         : child->Name == u"normalize";
+      if (!normalize) continue;
+      if (!current.IsText() || !IsPlainStringTrim(element, *child)) return steps;
+      current = Value::Text(std::u16string(Trimming::Trim(current.TextView())));
+      break;
+    }
+    TypeRulesPtr rules = RulesOf(element);
+    if (!rules) return steps;
+    steps.push_back({std::move(rules), current});
+  }
+  return steps;
+}
+
+std::optional<std::u16string> Analyzer::RefinementProblem(std::u16string_view type_name,
+                                                          std::u16string_view value_text,
+                                                          std::u16string_view root,
+                                                          const std::vector<RuleStep>& steps) {
+  for (const RuleStep& step : steps) {
+    if (std::optional<std::u16string> problem = FirstProblem(*step.Rules, step.Reached, root)) {
+      return u"'" + std::u16string(value_text) + u"' doesn't fit " + std::u16string(type_name) +
+             u": it " + *problem + u".";
+    }
+  }
+  return std::nullopt;
+}
+
+Value Analyzer::PlainAs(std::u16string_view root, const Value& item) {
+  if (!item.IsText() || !NativeTypes::Get(root)) return item;
+  Value converted;
+  std::optional<std::u16string> problem;
+  try {
+    if (Core::SemanticTypes::TryConvert(root, item, converted, problem)) return converted;
+  } catch (const Core::WendrilException&) {
+  }
+  return item;
+}
+
+bool Analyzer::SafeMatch(const Core::RegexValue& regex, std::u16string_view text) {
+  try {
+    return regex.Run([&](const Core::CompiledRegex& matcher) { return matcher.IsMatch(text); });
+  } catch (const Core::WendrilException&) {
+    return true;
+  } catch (const Core::RegexLimitExceeded&) {
+    return true;
+  }
+}
+
+std::optional<std::u16string> Analyzer::TypeArgumentProblem(std::u16string_view type_text,
+                                                            std::u16string_view type_name,
+                                                            const Value& value) {
+  const std::size_t open = type_text.find(u'(');
+  if (open == std::u16string_view::npos || type_text.empty() || type_text.back() != u')') {
+    return std::nullopt;
+  }
+  const std::u16string_view inside = type_text.substr(open + 1, type_text.size() - open - 2);
+  try {
+    Core::Ref<Core::MapObject> options = Core::TypeRef::ParseArgs(inside);
+    if (!options) return std::nullopt;
+    TypeRules::OptionList pairs;
+    for (const Core::MapObject::Entry& entry : options->Snapshot()) {
+      pairs.emplace_back(std::u16string(entry.Key.TextView()), entry.Item);
+    }
+    std::u16string problem;
+    TypeRulesPtr rules = TypeRules::FromOptions(pairs, problem);
+    if (!rules) return std::nullopt;
+    if (std::optional<std::u16string> found = FirstProblem(*rules, value, type_name)) {
+      return u"This doesn't fit " + std::u16string(type_text) + u": it " + *found + u".";
+    }
+  } catch (const Core::WendrilException&) {
+  }
+  return std::nullopt;
+}
+
+}  // namespace Wendril::Language
