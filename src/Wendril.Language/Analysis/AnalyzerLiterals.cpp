@@ -264,6 +264,8 @@ std::optional<std::u16string> Analyzer::DeclaredTypeProblem(const Core::Value& v
 void Analyzer::CheckLiteralFits(const LiteralValue& value, std::u16string_view type_text,
                                 TextSpan span, Analysis::Scope& scope, int32_t position, bool raw,
                                 std::optional<std::u16string_view> context) {
+  // Where the script catches the failure, the run decides.
+  if (FaultsHandled()) return;
   std::optional<std::u16string> problem = LiteralProblem(value, type_text, scope, position);
   if (!problem) return;
   if (context) *problem += u" " + std::u16string(*context);
