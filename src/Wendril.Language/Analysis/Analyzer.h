@@ -670,6 +670,10 @@ class Analyzer {
                                                     std::u16string_view name, bool is_method);
   void CheckPrivate(const TypeShape* shape, std::u16string_view name, bool is_method,
                     Syntax::TextSpan span, const ExpressionRegion& region);
+  // A record's own field spelt this.name inside its methods (WD6012).
+  std::u16string OwnFieldSpelling(std::u16string_view name, int32_t position) const;
+  void CheckThisMember(const Syntax::MemberNode& member, const ExpressionRegion& region,
+                       Analysis::Scope& scope);
 
   // Typed literals: a literal value against a written type (WD5012).
   // A value known statically: text, else the number.
@@ -684,7 +688,12 @@ class Analyzer {
                         Syntax::TextSpan span, Analysis::Scope& scope, int32_t position, bool raw,
                         std::optional<std::u16string_view> context);
   void CheckTypedLiteral(Syntax::ExprPtr node, std::u16string_view type_text,
-                         const ExpressionRegion& region, Analysis::Scope& scope, int32_t position);
+                         const ExpressionRegion& region, Analysis::Scope& scope, int32_t position,
+                         std::optional<std::u16string_view> context = std::nullopt);
+  // The items of a list literal and the entries of a map literal.
+  void CheckTypedContainer(Syntax::ExprPtr node, std::u16string_view type_text,
+                           const ExpressionRegion& region, Analysis::Scope& scope,
+                           int32_t position);
   // A typed value's region; true when its text was judged as raw words.
   bool CheckTypedValue(const ExpressionRegion& region, std::u16string_view type_text,
                        Analysis::Scope& scope, int32_t position);
@@ -748,6 +757,8 @@ class Analyzer {
   static Core::Value PlainAs(std::u16string_view root, const Core::Value& item);
   // A match; a match the engine's limits stop counts as one.
   static bool SafeMatch(const Core::RegexValue& regex, std::u16string_view text);
+  // Options of a built-in type written in a type text that its rules refuse (WD3006).
+  void CheckTypeArguments(std::u16string_view type_text, Syntax::TextSpan span);
   static std::optional<std::u16string> TypeArgumentProblem(std::u16string_view type_text,
                                                            std::u16string_view type_name,
                                                            const Core::Value& value);

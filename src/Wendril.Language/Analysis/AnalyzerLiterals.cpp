@@ -278,13 +278,13 @@ void Analyzer::CheckLiteralFits(const LiteralValue& value, std::u16string_view t
 
 void Analyzer::CheckTypedLiteral(ExprPtr node, std::u16string_view type_text,
                                  const ExpressionRegion& region, Analysis::Scope& scope,
-                                 int32_t position) {
+                                 int32_t position, std::optional<std::u16string_view> context) {
   if (!node) return;
   if (const auto* literal = node->As<LiteralNode>(); literal && !literal->Template) {
     if (literal->Kind != LiteralKind::Number && literal->Kind != LiteralKind::Bool &&
         literal->Kind != LiteralKind::Null && !literal->BlockTag) {
       CheckLiteralFits({std::u16string(literal->Text), 0}, type_text, region.ToSource(node->Span),
-                       scope, position, false, std::nullopt);
+                       scope, position, false, context);
     } else if (literal->Kind == LiteralKind::Number) {
       if (std::optional<double> number = NumberOf(literal->Text)) {
         CheckLiteralFits({std::nullopt, *number}, type_text, region.ToSource(node->Span), scope,
@@ -300,7 +300,51 @@ void Analyzer::CheckTypedLiteral(ExprPtr node, std::u16string_view type_text,
   if (operand && operand->Kind == LiteralKind::Number) {
     if (std::optional<double> number = NumberOf(operand->Text)) {
       CheckLiteralFits({std::nullopt, -*number}, type_text, region.ToSource(node->Span), scope,
-                       position, false, std::nullopt);
+                       position, false, context);
+    }
+  }
+}
+
+void Analyzer::CheckTypedContainer(ExprPtr node, std::u16string_view type_text,
+                                   const ExpressionRegion& region, Analysis::Scope& scope,
+                                   int32_t position) {
+  if (!node) return;
+  const std::u16string type = TypeText::WithoutOptional(Trimming::Trim(type_text));
+  if (const auto* list = node->As<ListNode>()) {
+    if (!TypeText::IsList(TypeText::WithoutArguments(type))) return;
+    const std::optional<std::u16string> item = TypeText::ItemOf(type);
+    if (!item) return;
+    for (ExprPtr entry : list->Items) {
+      CheckTypedLiteral(entry, *item, region, scope, position, std::nullopt);
+      CheckTypedContainer(entry, *item, region, scope, position);
+    }
+    return;
+  }
+  const auto* map = node->As<MapNode>();
+  if (!map || TypeText::IsList(type)) return;
+  const std::u16string bare = TypeText::WithoutArguments(type);
+  const Symbol* symbol = scope.Innermost(position)->Lookup(bare, position, false);
+  if (!symbol && analysis_->RootScope) symbol = analysis_->RootScope->Lookup(bare, position, false);
+  const TypeShape* record = symbol && symbol->Shape ? symbol->Shape->Instance : nullptr;
+  if (!record || record->Fields.empty() || record->Base) return;
+  // The run drops a key the record doesn't have unless the type says extra: error.
+  const MarkupElement* element = TypeElementNamed(bare);
+  const std::u16string* extra = element ? element->GetAttributeValue(u"extra") : nullptr;
+  const DiagnosticSeverity severity = extra && Trimming::Trim(*extra) == u"error"
+                                          ? DiagnosticSeverity::Error
+                                          : DiagnosticSeverity::Warning;
+  for (MapEntryPtr entry : map->Entries) {
+    if (entry->KeySpan.Length <= 0 || entry->Key.empty()) continue;
+    const std::u16string key(entry->Key);
+    if (const FieldInfo* field = record->Fields.Find(key)) {
+      if (!field->WrittenType) continue;
+      const std::u16string context = bare + u"." + key + u" is " + *field->WrittenType + u".";
+      CheckTypedLiteral(entry->Value, *field->WrittenType, region, scope, position, context);
+      CheckTypedContainer(entry->Value, *field->WrittenType, region, scope, position);
+      continue;
+    }
+    if (record->Closed && !FaultsHandled()) {
+      ReportNoField(*record, key, region.ToSource(entry->KeySpan), severity, u"WD5010");
     }
   }
 }
@@ -397,7 +441,10 @@ bool Analyzer::CheckTypedValue(const ExpressionRegion& region, std::u16string_vi
                      true, std::nullopt);
     return true;
   }
-  if (!failed) CheckTypedLiteral(root, type, region, scope, position);
+  if (!failed) {
+    CheckTypedLiteral(root, type, region, scope, position, std::nullopt);
+    CheckTypedContainer(root, type, region, scope, position);
+  }
   return false;
 }
 

@@ -22,8 +22,10 @@
 #include "Wendril.Syntax/Markup/MarkupDocument.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Metadata/NativeTypes.h"
+#include "Wendril.Syntax/Metadata/WType.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Trimming.h"
+#include "Wendril.Syntax/Text/TypeText.h"
 
 namespace Wendril::Language {
 
@@ -205,6 +207,41 @@ std::optional<std::u16string> Analyzer::TypeArgumentProblem(std::u16string_view 
   } catch (const Core::WendrilException&) {
   }
   return std::nullopt;
+}
+
+void Analyzer::CheckTypeArguments(std::u16string_view type_text, TextSpan span) {
+  std::u16string text = TypeText::WithoutOptional(Trimming::Trim(type_text));
+  if (std::optional<std::u16string> item = TypeText::SetItem(text)) {
+    return CheckTypeArguments(*item, span);
+  }
+  const std::size_t open = text.find(u'(');
+  if (open == std::u16string::npos || open == 0 || text.back() != u')') return;
+  const std::u16string base(Trimming::Trim(std::u16string_view(text).substr(0, open)));
+  if (!WType::IsBuiltInName(base)) return;
+  const std::u16string_view inside =
+      std::u16string_view(text).substr(open + 1, text.size() - open - 2);
+  std::optional<std::u16string> problem;
+  try {
+    Core::Ref<Core::MapObject> options = Core::TypeRef::ParseArgs(inside);
+    if (!options) return;
+    TypeRules::OptionList pairs;
+    for (const Core::MapObject::Entry& entry : options->Snapshot()) {
+      pairs.emplace_back(std::u16string(entry.Key.TextView()), entry.Item);
+    }
+    std::u16string refused;
+    TypeRulesPtr rules = TypeRules::FromOptions(pairs, refused);
+    if (!rules) {
+      problem = refused;
+    } else {
+      const std::u16string name = NativeTypes::Get(base) ? base : TextCase::ToLowerAscii(base);
+      problem = rules->ProblemFor(name, text);
+    }
+  } catch (const Core::WendrilException&) {
+    return;
+  }
+  if (problem && !problem->empty()) {
+    Report(span, DiagnosticSeverity::Error, u"WD3006", Wording(*problem));
+  }
 }
 
 }  // namespace Wendril::Language

@@ -121,7 +121,10 @@ bool Analyzer::CheckTypeText(std::u16string_view text, TextSpan span, int32_t po
   } else {
     ReferenceTypeName(base, span);
   }
-  if (TypeNamed(text, position)) return true;
+  if (TypeNamed(text, position)) {
+    CheckTypeArguments(text, span);
+    return true;
+  }
   if (KnownElsewhere(base, position)) return true;
   std::vector<std::u16string> candidates = BuiltInTypes();
   for (const std::u16string& native : NativeTypes::Names()) candidates.push_back(native);

@@ -352,6 +352,7 @@ void Analyzer::AnalyzeBinary(const BinaryNode& node, const ExpressionRegion& reg
 
 void Analyzer::AnalyzeMember(const MemberNode& member, const ExpressionRegion& region,
                              Analysis::Scope& scope) {
+  CheckThisMember(member, region, scope);
   if (const auto* alias = member.Target ? member.Target->As<IdentifierNode>() : nullptr) {
     const TextSpan alias_span = region.ToSource(alias->Span);
     Symbol* symbol = scope.Lookup(alias->Name, alias_span.Start, false);

@@ -63,10 +63,27 @@ TEST_F(DeclaredLiteralsTest, ValuesAgainstRefinedTypes) {
       Let("a native type, unquoted", code, xml, u"email", u"nope",
           {"WD5012 e 'nope' 'nope' isn't an email: it has no @."}),
       Let("a native type that fits", code, xml, u"email", u"'a@b.org'", {}),
+      Let("a record's field in a map", code, xml, u"Point", u"{ x: 'abc' }",
+          {"WD5012 e ''abc'' This value must be an int, but got the string 'abc'. Point.x is "
+           "int."}),
+      Let("a list's item", code, xml, u"int[]", u"[1, 'two']",
+          {"WD5012 e ''two'' This value must be an int, but got the string 'two'."}),
   };
   ExpectBothForms(cases, [&](const std::u16string& text, const std::u16string& path) {
     return Only(text, path);
   });
+}
+
+TEST_F(DeclaredLiteralsTest, KeysAndTypeArgumentsTheRunRefuses) {
+  // The run drops a key a record doesn't have, so it is a warning.
+  EXPECT_EQ(ReportsOf("WD5010", u"type Point { x: int }\n$p: Point = { x: 1, z: 2 }\n",
+                      u"/project/main.wendril"),
+            std::vector<std::string>{
+                "WD5010 w 'z' Point has no field 'z'. Did you mean x? [Change to x: x]"});
+  EXPECT_EQ(ReportsOf("WD3006", u"$y: int(min: abc) = 7\n$z: bool(min: 1) = true\n",
+                      u"/project/main.wendril"),
+            std::vector<std::string>{
+                "WD3006 e 'int(min: abc)' min on int(min: abc) must be a number, such as min: 0."});
 }
 
 TEST_F(DeclaredLiteralsTest, RulesThatRunCodeAreLeftToTheRun) {
