@@ -11,6 +11,7 @@
 #include "Wendril.Core/Runtime/Interpreter/DebugStack.h"
 #include "Wendril.Core/Runtime/Interpreter/DependencyTrace.h"
 #include "Wendril.Core/Runtime/Interpreter/Extensions.h"
+#include "Wendril.Core/Runtime/Interpreter/FreeList.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
@@ -1525,50 +1526,17 @@ inline Value Interpreter::RunStatements(UserFunction& function, Scope& frame) {
 
 namespace {
 
-// As many as a burst of lambdas made and dropped reuses; the rest go to the heap.
-constexpr std::size_t kFunctionPoolLimit = 1024;
-
-// Set once the thread's pool is gone: a function freed later goes straight to the heap.
-thread_local bool t_pool_gone = false;
-
-struct FunctionPool {
-  std::vector<void*> Free;
-  ~FunctionPool() {
-    t_pool_gone = true;
-    for (void* p : Free) ::operator delete(p);
-  }
+struct FunctionBlocks {
+  static constexpr std::size_t kBlockSize = sizeof(UserFunction);
 };
-
-FunctionPool& Functions() {
-  thread_local FunctionPool pool;
-  return pool;
-}
+// As many as a burst of lambdas made and dropped reuses; the rest go to the heap.
+using FunctionPool = FreeList<FunctionBlocks, 1024>;
 
 }  // namespace
 
-void* UserFunction::operator new(std::size_t size) {
-  if (t_pool_gone) return ::operator new(size);
-  FunctionPool& pool = Functions();
-  if (size == sizeof(UserFunction) && !pool.Free.empty()) {
-    void* p = pool.Free.back();
-    pool.Free.pop_back();
-    return p;
-  }
-  return ::operator new(size);
-}
+void* UserFunction::operator new(std::size_t size) { return FunctionPool::Take(size); }
 
-void UserFunction::operator delete(void* p) noexcept {
-  if (t_pool_gone) {
-    ::operator delete(p);
-    return;
-  }
-  FunctionPool& pool = Functions();
-  if (pool.Free.size() < kFunctionPoolLimit) {
-    pool.Free.push_back(p);
-    return;
-  }
-  ::operator delete(p);
-}
+void UserFunction::operator delete(void* p) noexcept { FunctionPool::Give(p); }
 
 Value UserFunction::Call(CallContext& context) {
   return context.Owner.CallUser(*this, context.Positional, context.Named, context.CallModule);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Wendril.Core/Runtime/Interpreter/FreeList.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Syntax/Text/Spelling.h"
@@ -15,42 +16,17 @@ bool IsInternal(const std::u16string& name) { return name.find(u' ') != std::u16
 
 namespace {
 
-// Enough for deep recursion to reuse most of its scopes; the rest go to the
-// heap as usual.
-constexpr std::size_t kPoolLimit = 4096;
-
-struct ScopePool {
-  std::vector<void*> Free;
-  ~ScopePool() {
-    for (void* p : Free) ::operator delete(p);
-  }
+struct ScopeBlocks {
+  static constexpr std::size_t kBlockSize = sizeof(Scope);
 };
-
-ScopePool& Pool() {
-  thread_local ScopePool pool;
-  return pool;
-}
+// Enough for deep recursion to reuse most of its scopes; the rest go to the heap as usual.
+using ScopePool = FreeList<ScopeBlocks, 4096>;
 
 }  // namespace
 
-void* Scope::operator new(std::size_t size) {
-  ScopePool& pool = Pool();
-  if (size == sizeof(Scope) && !pool.Free.empty()) {
-    void* p = pool.Free.back();
-    pool.Free.pop_back();
-    return p;
-  }
-  return ::operator new(size);
-}
+void* Scope::operator new(std::size_t size) { return ScopePool::Take(size); }
 
-void Scope::operator delete(void* p) noexcept {
-  ScopePool& pool = Pool();
-  if (pool.Free.size() < kPoolLimit) {
-    pool.Free.push_back(p);
-    return;
-  }
-  ::operator delete(p);
-}
+void Scope::operator delete(void* p) noexcept { ScopePool::Give(p); }
 
 Scope::Scope(Scope* parent, const std::atomic<bool>* threaded) noexcept
     : HeapObject(ValueKind::Host), parent_(parent), threaded_(threaded) {}
