@@ -14,6 +14,7 @@
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 #include "Wendril.Syntax/Text/FlagText.h"
+#include "Wendril.Syntax/Text/NumberText.h"
 #include "Wendril.Syntax/Text/Spelling.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Trimming.h"
@@ -53,22 +54,6 @@ bool IsBuiltInField(std::u16string_view name) {
 std::u16string_view AttributeText(const MarkupElement& element, std::u16string_view name) {
   const std::u16string* value = element.GetAttributeValue(name);
   return value ? Trimming::Trim(*value) : std::u16string_view();
-}
-
-// An integer as written, white space and a sign allowed.
-std::optional<int32_t> ReadInteger(std::u16string_view text) {
-  text = Trimming::Trim(text);
-  std::string narrow;
-  for (char16_t c : text) {
-    if (c > 0x7f) return std::nullopt;
-    narrow.push_back(static_cast<char>(c));
-  }
-  if (!narrow.empty() && narrow.front() == '+') narrow.erase(0, 1);
-  int32_t value = 0;
-  const char* end = narrow.data() + narrow.size();
-  auto [at, error] = std::from_chars(narrow.data(), end, value);
-  if (narrow.empty() || error != std::errc() || at != end) return std::nullopt;
-  return value;
 }
 
 std::u16string Number(int64_t n) { return Utf8::Decode(std::to_string(n)); }
@@ -163,7 +148,7 @@ void Analyzer::HoistErrors(Analysis::Scope& root) {
     std::optional<int32_t> status;
     for (const DeclaredError* link : chain) {
       if (const std::u16string* written = link->Element->GetAttributeValue(u"status")) {
-        if ((status = ReadInteger(*written))) break;
+        if ((status = Syntax::NumberText::TryReadInt32(*written))) break;
       }
     }
     if (!status && chain.back()->Parent) {
@@ -275,7 +260,7 @@ void Analyzer::AnalyzeError(const MarkupElement& element) {
     break;
   }
   if (const MarkupAttribute* status = element.GetAttribute(u"status"); status && status->Value) {
-    const std::optional<int32_t> code = ReadInteger(status->Value->Value());
+    const std::optional<int32_t> code = Syntax::NumberText::TryReadInt32(status->Value->Value());
     if (!code || *code < 100 || *code > 599) {
       Report(
           TrimmedSpan(*status->Value), DiagnosticSeverity::Error, u"WD3006",

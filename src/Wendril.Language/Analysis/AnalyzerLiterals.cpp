@@ -17,6 +17,7 @@
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Metadata/NativeTypes.h"
 #include "Wendril.Syntax/Metadata/WType.h"
+#include "Wendril.Syntax/Text/NumberText.h"
 #include "Wendril.Syntax/Text/Spelling.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Trimming.h"
@@ -39,18 +40,11 @@ std::u16string NumberText(double number) {
 // A number literal's value: digits with `_` or `,` between groups, a sign,
 // a point and an exponent.
 std::optional<double> NumberOf(std::u16string_view text) {
-  std::string narrow;
-  for (char16_t c : Trimming::Trim(text)) {
-    if (c == u'_' || c == u',') continue;
-    if (c > 0x7f) return std::nullopt;
-    narrow.push_back(static_cast<char>(c));
+  std::u16string digits;
+  for (char16_t c : text) {
+    if (c != u'_' && c != u',') digits += c;
   }
-  if (!narrow.empty() && narrow.front() == '+') narrow.erase(0, 1);
-  double value = 0;
-  const char* end = narrow.data() + narrow.size();
-  auto [at, error] = std::from_chars(narrow.data(), end, value);
-  if (narrow.empty() || error != std::errc() || at != end) return std::nullopt;
-  return value;
+  return Syntax::NumberText::TryRead(std::u16string_view(digits));
 }
 
 std::u16string Joined(const std::vector<std::u16string>& items, std::u16string_view separator) {

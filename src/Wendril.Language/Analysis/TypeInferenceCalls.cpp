@@ -10,6 +10,7 @@
 #include "Wendril.Language/Analysis/TypeInference.h"
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
 #include "Wendril.Syntax/Metadata/CallableInfo.h"
+#include "Wendril.Syntax/Text/NumberText.h"
 
 namespace Wendril::Language {
 
@@ -337,19 +338,7 @@ int32_t TypeInference::PickSize(const NodeList<ArgumentNode>& arguments) {
     if (argument->Name && *argument->Name != u"size") continue;
     const auto* literal = argument->Value ? argument->Value->As<LiteralNode>() : nullptr;
     if (!literal || literal->Kind != LiteralKind::Number) return -1;
-    std::u16string_view text = literal->Text;
-    while (!text.empty() && text.front() == u' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
-    std::string narrow;
-    for (char16_t c : text) {
-      if (c > 0x7f) return -1;
-      narrow += static_cast<char>(c);
-    }
-    if (!narrow.empty() && narrow.front() == '+') narrow.erase(0, 1);
-    int32_t value = 0;
-    auto [end, error] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
-    if (error != std::errc() || end != narrow.data() + narrow.size()) return -1;
-    return value;
+    return Syntax::NumberText::TryReadInt32(literal->Text).value_or(-1);
   }
   return -1;
 }

@@ -65,4 +65,24 @@ std::optional<double> TryRead(std::optional<std::u16string_view> text) {
   return number;
 }
 
+std::optional<int32_t> TryReadInt32(std::u16string_view text) {
+  text = Trimming::Trim(text);
+  std::string ascii;
+  ascii.reserve(text.size());
+  for (char16_t c : text) {
+    if (c > 0x7f) return std::nullopt;
+    ascii += static_cast<char>(c);
+  }
+  // from_chars takes "-" but not "+", and a sign only once.
+  if (!ascii.empty() && ascii.front() == '+') {
+    ascii.erase(0, 1);
+    if (!ascii.empty() && ascii.front() == '-') return std::nullopt;
+  }
+  int32_t value = 0;
+  const char* last = ascii.data() + ascii.size();
+  const auto [at, error] = std::from_chars(ascii.data(), last, value);
+  if (ascii.empty() || error != std::errc() || at != last) return std::nullopt;
+  return value;
+}
+
 }  // namespace Wendril::Syntax::NumberText

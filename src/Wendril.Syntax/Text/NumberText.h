@@ -3,6 +3,7 @@
 // not-a-number.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -10,5 +11,7 @@ namespace Wendril::Syntax::NumberText {
 
 bool TryRead(std::optional<std::u16string_view> text, double& number);
 std::optional<double> TryRead(std::optional<std::u16string_view> text);
+// A whole number that fits 32 bits, written with digits only after an optional sign.
+std::optional<int32_t> TryReadInt32(std::u16string_view text);
 
 }  // namespace Wendril::Syntax::NumberText

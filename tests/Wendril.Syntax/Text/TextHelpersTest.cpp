@@ -410,6 +410,29 @@ TEST(NumberText, TryReadIsInvariantAndFinite) {
   }
 }
 
+TEST(NumberText, TryReadInt32TakesDigitsThatFit) {
+  struct Case {
+    std::u16string_view text;
+    std::optional<int32_t> number;
+  };
+  const Case cases[] = {
+      {u"404", 404},
+      {u" +7 ", 7},
+      {u"-12", -12},
+      {u"2147483647", 2147483647},
+      {u"2147483648", std::nullopt},
+      {u"1.5", std::nullopt},
+      {u"", std::nullopt},
+      {u"+", std::nullopt},
+      {u"+-1", std::nullopt},
+      {u"\u0664", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(U8(c.text));
+    EXPECT_EQ(NumberText::TryReadInt32(c.text), c.number);
+  }
+}
+
 TEST(ElementText, TidyKeepsRelativeIndentation) {
   struct Case {
     std::optional<std::u16string_view> text;
