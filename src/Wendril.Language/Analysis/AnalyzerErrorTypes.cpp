@@ -12,6 +12,7 @@
 #include "Wendril.Core/Runtime/Values/ErrorTypes.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
+#include "Wendril.Syntax/Markup/TextBits.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 #include "Wendril.Syntax/Text/FlagText.h"
 #include "Wendril.Syntax/Text/NumberText.h"
@@ -57,15 +58,6 @@ std::u16string_view AttributeText(const MarkupElement& element, std::u16string_v
 }
 
 std::u16string Number(int64_t n) { return Utf8::Decode(std::to_string(n)); }
-
-std::u16string Joined(const std::vector<std::u16string>& items, std::u16string_view separator) {
-  std::u16string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i) out += separator;
-    out += items[i];
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -571,7 +563,7 @@ bool Analyzer::AnalyzeErrorCall(const CallNode& call, const IdentifierNode& call
       if (std::optional<std::u16string> closest = Spelling::Closest(given, own)) {
         message += u" Did you mean " + *closest + u"?";
       } else if (!own.empty()) {
-        message += u" Its fields are: " + Joined(own, u", ") + u".";
+        message += u" Its fields are: " + Syntax::TextBits::Join(own, u", ") + u".";
       } else {
         message += u" " + name + u" has no fields.";
       }
@@ -597,8 +589,8 @@ bool Analyzer::AnalyzeErrorCall(const CallNode& call, const IdentifierNode& call
         std::vector<std::u16string> shown;
         for (const std::u16string& field : missing) shown.push_back(field + u": ...");
         Report(call_span, DiagnosticSeverity::Error, u"WD5004",
-               Wording::Format(name, u"() needs ", Joined(missing, u" and "), u": ", name, u"(",
-                               Joined(shown, u", "), u")."));
+               Wording::Format(name, u"() needs ", Syntax::TextBits::Join(missing, u" and "), u": ",
+                               name, u"(", Syntax::TextBits::Join(shown, u", "), u")."));
       }
     }
   }

@@ -15,6 +15,7 @@
 #include "Wendril.Language/Analysis/RuleStep.h"
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
+#include "Wendril.Syntax/Markup/TextBits.h"
 #include "Wendril.Syntax/Metadata/NativeTypes.h"
 #include "Wendril.Syntax/Metadata/WType.h"
 #include "Wendril.Syntax/Text/NumberText.h"
@@ -45,15 +46,6 @@ std::optional<double> NumberOf(std::u16string_view text) {
     if (c != u'_' && c != u',') digits += c;
   }
   return Syntax::NumberText::TryRead(std::u16string_view(digits));
-}
-
-std::u16string Joined(const std::vector<std::u16string>& items, std::u16string_view separator) {
-  std::u16string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i) out += separator;
-    out += items[i];
-  }
-  return out;
 }
 
 // The name of a built-in type as the run reads it: lower-cased unless a
@@ -117,8 +109,8 @@ std::optional<std::u16string> Analyzer::LiteralProblemOf(const Core::Value& valu
     }
     const std::u16string got =
         value.IsText() ? u"the string '" + shown_value + u"'" : u"the number " + shown_value;
-    return u"This doesn't fit " + type + u": needs " + Joined(written, u" or ") + u", but got " +
-           got + u".";
+    return u"This doesn't fit " + type + u": needs " + Syntax::TextBits::Join(written, u" or ") +
+           u", but got " + got + u".";
   }
   if (TypeText::IsList(TypeText::WithoutArguments(type))) {
     if (!value.IsText()) return std::nullopt;
@@ -156,7 +148,7 @@ std::optional<std::u16string> Analyzer::LiteralProblemOf(const Core::Value& valu
     if (std::optional<std::u16string> closest = Spelling::Closest(text, words)) {
       problem += u" Did you mean " + *closest + u"?";
     }
-    return problem + u" Use one of: " + Joined(words, u", ") + u".";
+    return problem + u" Use one of: " + Syntax::TextBits::Join(words, u", ") + u".";
   }
   const MarkupElement* element = TypeElementNamed(type);
   if (!element) return std::nullopt;
