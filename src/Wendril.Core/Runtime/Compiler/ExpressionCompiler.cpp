@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+#include "Wendril.Core/Runtime/Compiler/OperatorSwitch.h"
 #include "Wendril.Core/Runtime/Compiler/PlanWalk.h"
 #include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
@@ -973,38 +974,10 @@ const Expr* MakeNumberBinary(FastBlocks& blocks, const ExprPlan& node, const Exp
 
 const Expr* MakeBinary(FastBlocks& blocks, const ExprPlan& node, const Expr* left,
                        const Expr* right, Lex* level) {
-  switch (node.Binary) {
-    case BinOp::Add:
-      return MakeNumberBinary<BinOp::Add>(blocks, node, left, right, level);
-    case BinOp::Subtract:
-      return MakeNumberBinary<BinOp::Subtract>(blocks, node, left, right, level);
-    case BinOp::Multiply:
-      return MakeNumberBinary<BinOp::Multiply>(blocks, node, left, right, level);
-    case BinOp::Modulo:
-      return MakeNumberBinary<BinOp::Modulo>(blocks, node, left, right, level);
-    case BinOp::Less:
-      return MakeNumberBinary<BinOp::Less>(blocks, node, left, right, level);
-    case BinOp::Greater:
-      return MakeNumberBinary<BinOp::Greater>(blocks, node, left, right, level);
-    case BinOp::LessEqual:
-      return MakeNumberBinary<BinOp::LessEqual>(blocks, node, left, right, level);
-    case BinOp::GreaterEqual:
-      return MakeNumberBinary<BinOp::GreaterEqual>(blocks, node, left, right, level);
-    case BinOp::Equal:
-      return MakeNumberBinary<BinOp::Equal>(blocks, node, left, right, level);
-    case BinOp::NotEqual:
-      return MakeNumberBinary<BinOp::NotEqual>(blocks, node, left, right, level);
-    case BinOp::Divide:
-    case BinOp::FloorModulo:
-    case BinOp::FloorDivide:
-    case BinOp::Power:
-    case BinOp::Same:
-    case BinOp::NotSame:
-    case BinOp::In:
-    case BinOp::Unknown:
-      break;
-  }
-  return blocks.Make<BinaryExpr>(blocks, node, left, right);
+  return ForPlainBinary(
+      node.Binary,
+      [&]<BinOp Op>() { return MakeNumberBinary<Op>(blocks, node, left, right, level); },
+      [&]() -> const Expr* { return blocks.Make<BinaryExpr>(blocks, node, left, right); });
 }
 
 }  // namespace

@@ -997,11 +997,6 @@ bool WholeConstant(const Value& constant, std::int64_t& out) {
   return constant.IsNumber() && IsWhole(constant.AsNumber(), out);
 }
 
-bool IsComparison(BinOp op) {
-  return op == BinOp::Less || op == BinOp::Greater || op == BinOp::LessEqual ||
-         op == BinOp::GreaterEqual || op == BinOp::Equal || op == BinOp::NotEqual;
-}
-
 // Whether a node's value is a text whatever its parts hold (or it bails).
 bool IsTextNode(const ExprPlan* node) {
   if (node->Op == ExprOp::Constant) return node->Constant.IsText();

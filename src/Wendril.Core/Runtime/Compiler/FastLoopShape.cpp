@@ -47,20 +47,6 @@ bool Arithmetic(BinOp op) {
   }
 }
 
-bool Comparison(BinOp op) {
-  switch (op) {
-    case BinOp::Less:
-    case BinOp::Greater:
-    case BinOp::LessEqual:
-    case BinOp::GreaterEqual:
-    case BinOp::Equal:
-    case BinOp::NotEqual:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // A statement that was boxed after the shape was begun: the build starts
 // again with it boxed from the start, so nothing of the failed attempt stays.
 struct Restart {};
@@ -215,7 +201,7 @@ class Builder {
         Expression(node->A, level);
         return;
       case ExprOp::Binary:
-        if (!Arithmetic(node->Binary) && !Comparison(node->Binary)) throw NotFast{};
+        if (!Arithmetic(node->Binary) && !IsComparison(node->Binary)) throw NotFast{};
         // Texts are only joined and compared for equality here.
         if ((TextKey(node->A) || TextKey(node->B)) && node->Binary != BinOp::Add &&
             node->Binary != BinOp::Equal && node->Binary != BinOp::NotEqual) {

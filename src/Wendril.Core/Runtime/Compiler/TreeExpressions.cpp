@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+#include "Wendril.Core/Runtime/Compiler/OperatorSwitch.h"
 #include "Wendril.Core/Runtime/Compiler/TreeTier.h"
 #include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
@@ -926,82 +927,32 @@ const TreeExpr* Comparison(Tree& tree, const ExprPlan& node, Lex& level, const T
 const TreeExpr* Binary(Tree& tree, const ExprPlan& node, Lex& level) {
   const TreeExpr* full = Full(tree, node, level);
   if (!full) return nullptr;
-  switch (node.Binary) {
-    case BinOp::Add:
-      return Fuse<SlotConstantArithmetic, BinOp::Add>(tree, node, level, full);
-    case BinOp::Subtract:
-      return Fuse<SlotConstantArithmetic, BinOp::Subtract>(tree, node, level, full);
-    case BinOp::Multiply:
-      return Fuse<SlotConstantArithmetic, BinOp::Multiply>(tree, node, level, full);
-    case BinOp::Modulo:
-      return Fuse<SlotConstantArithmetic, BinOp::Modulo>(tree, node, level, full);
-    case BinOp::Less:
-      return Comparison<BinOp::Less>(tree, node, level, full);
-    case BinOp::Greater:
-      return Comparison<BinOp::Greater>(tree, node, level, full);
-    case BinOp::LessEqual:
-      return Comparison<BinOp::LessEqual>(tree, node, level, full);
-    case BinOp::GreaterEqual:
-      return Comparison<BinOp::GreaterEqual>(tree, node, level, full);
-    case BinOp::Equal:
-      return Comparison<BinOp::Equal>(tree, node, level, full);
-    case BinOp::NotEqual:
-      return Comparison<BinOp::NotEqual>(tree, node, level, full);
-    default:
-      return full;
-  }
+  return ForPlainBinary(
+      node.Binary,
+      [&]<BinOp Op>() -> const TreeExpr* {
+        if constexpr (IsComparison(Op)) {
+          return Comparison<Op>(tree, node, level, full);
+        } else {
+          return Fuse<SlotConstantArithmetic, Op>(tree, node, level, full);
+        }
+      },
+      [&] { return full; });
 }
 
 const TreeExpr* Full(Tree& tree, const ExprPlan& node, Lex& level) {
   FastBlocks& blocks = tree.Blocks();
-  auto operands = [&] {
-    return std::pair{TreeCompile::Expression(tree, *node.A, level),
-                     TreeCompile::Expression(tree, *node.B, level)};
-  };
-  switch (node.Binary) {
-    case BinOp::Add: {
-      auto [l, r] = operands();
-      return blocks.Make<ArithmeticExpr<BinOp::Add>>(blocks, node, l, r);
-    }
-    case BinOp::Subtract: {
-      auto [l, r] = operands();
-      return blocks.Make<ArithmeticExpr<BinOp::Subtract>>(blocks, node, l, r);
-    }
-    case BinOp::Multiply: {
-      auto [l, r] = operands();
-      return blocks.Make<ArithmeticExpr<BinOp::Multiply>>(blocks, node, l, r);
-    }
-    case BinOp::Modulo: {
-      auto [l, r] = operands();
-      return blocks.Make<ArithmeticExpr<BinOp::Modulo>>(blocks, node, l, r);
-    }
-    case BinOp::Less: {
-      auto [l, r] = operands();
-      return blocks.Make<CompareExpr<BinOp::Less>>(blocks, node, l, r);
-    }
-    case BinOp::Greater: {
-      auto [l, r] = operands();
-      return blocks.Make<CompareExpr<BinOp::Greater>>(blocks, node, l, r);
-    }
-    case BinOp::LessEqual: {
-      auto [l, r] = operands();
-      return blocks.Make<CompareExpr<BinOp::LessEqual>>(blocks, node, l, r);
-    }
-    case BinOp::GreaterEqual: {
-      auto [l, r] = operands();
-      return blocks.Make<CompareExpr<BinOp::GreaterEqual>>(blocks, node, l, r);
-    }
-    case BinOp::Equal: {
-      auto [l, r] = operands();
-      return blocks.Make<CompareExpr<BinOp::Equal>>(blocks, node, l, r);
-    }
-    case BinOp::NotEqual: {
-      auto [l, r] = operands();
-      return blocks.Make<CompareExpr<BinOp::NotEqual>>(blocks, node, l, r);
-    }
-    default:
-      return nullptr;
-  }
+  return ForPlainBinary(
+      node.Binary,
+      [&]<BinOp Op>() -> const TreeExpr* {
+        const TreeExpr* left = TreeCompile::Expression(tree, *node.A, level);
+        const TreeExpr* right = TreeCompile::Expression(tree, *node.B, level);
+        if constexpr (IsComparison(Op)) {
+          return blocks.Make<CompareExpr<Op>>(blocks, node, left, right);
+        } else {
+          return blocks.Make<ArithmeticExpr<Op>>(blocks, node, left, right);
+        }
+      },
+      []() -> const TreeExpr* { return nullptr; });
 }
 
 const TreeExpr* Typed(Tree& tree, const ExprPlan& node, Lex& level) {

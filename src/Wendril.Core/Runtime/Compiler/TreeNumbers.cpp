@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+#include "Wendril.Core/Runtime/Compiler/OperatorSwitch.h"
 #include "Wendril.Core/Runtime/Compiler/TreeTier.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
@@ -429,18 +430,9 @@ struct Builder {
         return operand ? Blocks.Make<Negate>(operand) : nullptr;
       }
       case ExprOp::Binary:
-        switch (node->Binary) {
-          case BinOp::Add:
-            return Arithmetic<BinOp::Add>(*node, level);
-          case BinOp::Subtract:
-            return Arithmetic<BinOp::Subtract>(*node, level);
-          case BinOp::Multiply:
-            return Arithmetic<BinOp::Multiply>(*node, level);
-          case BinOp::Modulo:
-            return Arithmetic<BinOp::Modulo>(*node, level);
-          default:
-            return nullptr;
-        }
+        return ForArithmetic(
+            node->Binary, [&]<BinOp Op>() { return Arithmetic<Op>(*node, level); },
+            []() -> const NumberExpr* { return nullptr; });
       case ExprOp::CommandCall:
         return Called(*node, level);
       case ExprOp::Conditional: {
@@ -459,22 +451,9 @@ struct Builder {
     if (!node) return nullptr;
     switch (node->Op) {
       case ExprOp::Binary:
-        switch (node->Binary) {
-          case BinOp::Less:
-            return Comparison<BinOp::Less>(*node, level);
-          case BinOp::Greater:
-            return Comparison<BinOp::Greater>(*node, level);
-          case BinOp::LessEqual:
-            return Comparison<BinOp::LessEqual>(*node, level);
-          case BinOp::GreaterEqual:
-            return Comparison<BinOp::GreaterEqual>(*node, level);
-          case BinOp::Equal:
-            return Comparison<BinOp::Equal>(*node, level);
-          case BinOp::NotEqual:
-            return Comparison<BinOp::NotEqual>(*node, level);
-          default:
-            return nullptr;
-        }
+        return ForComparison(
+            node->Binary, [&]<BinOp Op>() { return Comparison<Op>(*node, level); },
+            []() -> const NumberExpr* { return nullptr; });
       case ExprOp::Not: {
         const NumberExpr* operand = Truth(node->A, level);
         return operand ? Blocks.Make<Not>(operand) : nullptr;

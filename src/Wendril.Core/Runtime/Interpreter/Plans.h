@@ -90,6 +90,12 @@ enum class BinOp : std::uint8_t {
   Unknown,
 };
 
+// The six that order or compare two values (not the strict pair `===`/`!==`).
+constexpr bool IsComparison(BinOp op) {
+  return op == BinOp::Less || op == BinOp::Greater || op == BinOp::LessEqual ||
+         op == BinOp::GreaterEqual || op == BinOp::Equal || op == BinOp::NotEqual;
+}
+
 struct ExprPlan;
 
 struct ArgumentPlan {
