@@ -11,6 +11,7 @@
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/Compiler/TreeTier.h"
+#include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
 #include "Wendril.Core/Runtime/Shapes/Record.h"
@@ -171,10 +172,16 @@ class IndexRead final : public TreeExpr {
 template <std::size_t N>
 class TreeArguments final : public ArgumentSource {
  public:
-  TreeArguments(const std::array<const TreeExpr*, N>& arguments, Env& env, const SlotNames* visible)
-      : arguments_(arguments), env_(env), visible_(visible) {}
+  // `values`: the arguments when the caller evaluated them already.
+  TreeArguments(const std::array<const TreeExpr*, N>& arguments, Env& env, const SlotNames* visible,
+                std::array<Value, N>* values = nullptr)
+      : arguments_(arguments), env_(env), visible_(visible), values_(values) {}
   void Fill(std::vector<Value>& positional) override {
     positional.reserve(N);
+    if (values_) {
+      for (Value& value : *values_) positional.push_back(std::move(value));
+      return;
+    }
     for (const TreeExpr* argument : arguments_) positional.push_back(argument->Eval(env_));
   }
   Scope& Over() override {
@@ -187,6 +194,7 @@ class TreeArguments final : public ArgumentSource {
   const std::array<const TreeExpr*, N>& arguments_;
   Env& env_;
   const SlotNames* visible_;
+  std::array<Value, N>* values_;
   ScopeRef snapshot_;
 };
 
@@ -229,8 +237,8 @@ class MethodCall final : public TreeExpr {
         return blocks_.Owner().InvokeMethod(target, node_, *env.In, blocks_.Context(), &given,
                                             stored_back);
       }
-      if (method->Parsed) {
-        // Declared parameters: the binder's checks and messages, without finding it again.
+      if (method->Parsed && node_.BareArguments) {
+        // Arguments read as written: the binder evaluates them.
         TreeArguments<N> given(arguments_, env, &visible_);
         return blocks_.Owner().CallResolved(*method, target, node_, *env.In, blocks_.Context(),
                                             &given, stored_back);
@@ -238,6 +246,12 @@ class MethodCall final : public TreeExpr {
       // The interpreter evaluates them here too: after finding the method.
       std::array<Value, N> values;
       for (std::size_t i = 0; i < N; ++i) values[i] = arguments_[i]->Eval(env);
+      if (method->Parsed && !ArgumentBinder::TakesAsGiven(*method->Parsed, values)) {
+        // Declared parameters: the binder's checks and messages, without finding it again.
+        TreeArguments<N> given(arguments_, env, &visible_, &values);
+        return blocks_.Owner().CallResolved(*method, target, node_, *env.In, blocks_.Context(),
+                                            &given, stored_back);
+      }
       CallContext call(blocks_.Owner(), node_.Text, std::span<const Value>(values.data(), N),
                        nullptr, env.In, &blocks_.From());
       call.ReceiverUnique = HeldOnlyHere(target, env, stored_back);

@@ -1510,6 +1510,36 @@ void ArgumentBinder::ForNativeParameters(Interpreter& interpreter, const BuiltIn
   }
 }
 
+bool ArgumentBinder::TakesAsGiven(const Signature& signature, std::span<const Value> values) {
+  const std::size_t given = values.size();
+  const std::int32_t max = signature.MaxArgs();
+  if (given < static_cast<std::size_t>(signature.MinArgs()) ||
+      (max != std::numeric_limits<std::int32_t>::max() &&
+       given > static_cast<std::size_t>(std::max(max, 0)))) {
+    return false;
+  }
+  const std::vector<ParameterInfo>& parameters = signature.Parameters;
+  for (std::size_t i = 0; i < given; ++i) {
+    const Value& value = values[i];
+    if (value.IsFunction() || value.Kind() == ValueKind::Refined) return false;
+    const ParameterInfo& parameter = i < parameters.size() ? parameters[i] : parameters.back();
+    if (parameter.TypeConstraint != Syntax::TypeArgumentConstraint::None || parameter.Callback ||
+        !parameter.Words.empty()) {
+      return false;
+    }
+    if (parameter.Rest) continue;
+    if (parameter.Type ? !PlainlyFits(*parameter.Type, value) : Converts(parameter)) return false;
+  }
+  for (std::size_t i = given; i < parameters.size(); ++i) {
+    const ParameterInfo& parameter = parameters[i];
+    if (parameter.TypeConstraint != Syntax::TypeArgumentConstraint::None ||
+        parameter.IsNonEmptyText()) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::u16string ArgumentBinder::Label(const BuiltInCallee& callee) {
   std::u16string_view name = callee.Display;
   if (name.ends_with(u"()")) name.remove_suffix(2);

@@ -109,6 +109,11 @@ class ArgumentBinder {
   static void ForNativeParameters(Interpreter& interpreter, const BuiltInCallee& callee,
                                   const Syntax::Signature& signature, BoundArguments& arguments,
                                   Scope* scope, Module* module, const Value* receiver = nullptr);
+  // Whether positional values given to `signature` leave the binder as they are, so a caller
+  // may skip it: their count fits, none is a function or a refined value, each parameter they
+  // reach takes them with nothing to check or convert (untyped, a rest parameter, or a basic
+  // type the value plainly is) and no parameter left out asks for anything.
+  static bool TakesAsGiven(const Syntax::Signature& signature, std::span<const Value> values);
   // The refusal a text given to a user function's parameter of words (a word union or an
   // enumeration) meets when it is none of them: the one a bare word gets, so a text held in
   // a variable reads the same. None when the parameter takes other values or the text fits.
