@@ -11,6 +11,7 @@
 #include "Wendril.Language/Analysis/JsonShapes.h"
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
 #include "Wendril.Syntax/Code/CodeParser.h"
+#include "Wendril.Syntax/Expressions/ExprNodes.h"
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
 #include "Wendril.Syntax/Expressions/TemplateParser.h"
 #include "Wendril.Syntax/Markup/MarkupParser.h"
@@ -36,6 +37,16 @@ std::optional<std::u16string> FolderOf(const std::optional<std::u16string>& path
       std::filesystem::absolute(std::filesystem::path(Utf8::Encode(*path)), error);
   if (error) return std::nullopt;
   return Utf8::Decode(full.lexically_normal().parent_path().string());
+}
+
+// The calls with arguments under a node, in source order, found without
+// listing the nodes first (the walk recurses as deep later anyway).
+void NoteCalls(const ExprNode* node, std::vector<const CommandCallNode*>& calls) {
+  const auto* call = node->As<CommandCallNode>();
+  if (call && call->ArgumentList) calls.push_back(call);
+  node->ForEachChild([&calls](const ExprNode* child) {
+    if (child) NoteCalls(child, calls);
+  });
 }
 
 // Runs one pass; a fault inside a check costs that pass, never the analysis.
@@ -104,12 +115,7 @@ const Analyzer::RegionParse& Analyzer::ParseRegion(const DecodedText& text, Regi
   view.Kind = kind;
   view.Parse = parse.Parse;
   view.Template = parse.Template;
-  for (ExprPtr root : view.Nodes()) {
-    for (ExprPtr node : root->DescendantsAndSelf()) {
-      const auto* call = node->As<CommandCallNode>();
-      if (call && call->ArgumentList) parse.Calls.push_back(call);
-    }
-  }
+  for (ExprPtr root : view.Nodes()) NoteCalls(root, parse.Calls);
   return parse;
 }
 
