@@ -26,10 +26,27 @@ constexpr std::u16string_view kNothingAfter =
 // go below 0.
 template <typename F>
 void Walk(std::u16string_view text, Range range, bool angle, int64_t* steps, F&& at) {
+  // Most lists hold no quote or bracket: every character is then at depth 0,
+  // visited in turn without the scanner's state.
+  const std::u16string_view scanned = text.substr(0, range.End);
+  const auto end = static_cast<int32_t>(scanned.size());
+  bool plain = true;
+  for (int32_t i = std::max(range.Start, 0); i < end && plain; ++i) {
+    const char16_t c = text[i];
+    plain = !(c == u'"' || c == u'\'' || c == u'(' || c == u')' || c == u'[' || c == u']' ||
+              c == u'{' || c == u'}' || c == u'<' || c == u'>');
+  }
+  if (plain) {
+    for (int32_t i = std::max(range.Start, 0); i < end; ++i) {
+      if (steps) ++*steps;
+      if (at(i, 0)) return;
+    }
+    return;
+  }
   const TopLevel::Rules rules{
       .Kinds = angle ? TopLevel::Brackets::WithAngle : TopLevel::Brackets::All,
       .NeverBelowZero = false};
-  TopLevel::Scanner scan(text.substr(0, range.End), rules, range.Start);
+  TopLevel::Scanner scan(scanned, rules, range.Start);
   while (scan.Next()) {
     if (steps) ++*steps;
     if (at(scan.At(), scan.Closes() ? scan.Depth() - 1 : scan.Depth())) return;
