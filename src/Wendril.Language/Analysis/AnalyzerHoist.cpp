@@ -2,6 +2,7 @@
 // and every function of the document (so a script may call a function written
 // further down), and the shapes a run takes over from the run before it or
 // from the files it imports.
+#include <algorithm>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -141,7 +142,21 @@ std::vector<FunctionParameter> Analyzer::ParseParameters(const DecodedText& valu
     cached = {value.Value(), ParameterList::Read(value.Value())};
   }
   const std::vector<ParameterEntry>& entries = cached.second;
-  std::unordered_set<std::u16string> seen;
+  // The names kept so far (views of the read list, which stays put): a short
+  // list is searched in place, a long one hashed.
+  std::vector<std::u16string_view> kept;
+  std::unordered_set<std::u16string_view> seen;
+  auto first_time = [&kept, &seen](std::u16string_view name) {
+    constexpr std::size_t kListed = 16;
+    if (kept.size() < kListed) {
+      if (std::find(kept.begin(), kept.end(), name) != kept.end()) return false;
+    } else {
+      if (seen.empty()) seen.insert(kept.begin(), kept.end());
+      if (!seen.insert(name).second) return false;
+    }
+    kept.push_back(name);
+    return true;
+  };
   for (const ParameterEntry& entry : entries) {
     FunctionParameter parameter;
     parameter.Name = entry.Name;
@@ -153,7 +168,7 @@ std::vector<FunctionParameter> Analyzer::ParseParameters(const DecodedText& valu
         entry.Group >= 0 ? static_cast<int32_t>(entry.Name.size()) : entry.Length;
     const int32_t start = entry.Group >= 0 ? entry.NameStart : entry.Start;
     parameter.Span = value.ToSource(TextSpan(start, length));
-    if (!seen.insert(parameter.Name).second) {
+    if (!first_time(entry.Name)) {
       if (report) {
         Report(value.ToSource(TextSpan(entry.NameStart, static_cast<int32_t>(entry.Name.size()))),
                DiagnosticSeverity::Error, u"WD4004",
