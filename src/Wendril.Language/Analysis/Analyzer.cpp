@@ -111,11 +111,15 @@ const Analyzer::RegionParse& Analyzer::ParseRegion(const DecodedText& text, Regi
       parse.Template = TemplateParser::Parse(text.Value(), true, TextLiterals::Interpolate);
       break;
   }
-  ExpressionRegion view;
-  view.Kind = kind;
-  view.Parse = parse.Parse;
-  view.Template = parse.Template;
-  for (ExprPtr root : view.Nodes()) NoteCalls(root, parse.Calls);
+  // The region's roots, as ExpressionRegion::Nodes lists them.
+  if (kind != RegionKind::Template) {
+    for (ExprPtr root : parse.Parse.Nodes) NoteCalls(root, parse.Calls);
+  } else if (parse.Template) {
+    for (const TemplateSegment& segment : parse.Template->Segments) {
+      if (segment.Kind == TemplateSegmentKind::Literal) continue;
+      if (ExprPtr root = segment.Expression.Root()) NoteCalls(root, parse.Calls);
+    }
+  }
   return parse;
 }
 

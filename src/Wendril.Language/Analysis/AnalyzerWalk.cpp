@@ -77,7 +77,8 @@ class AnalyzerWalk {
     a_.CheckPlacement(element, *info, previous_);
     previous_ = nullptr;
     a_.CheckStep(element, *info);
-    const std::u16string& name = info->Name;
+    // Compared as a view: its length tells most of the names below apart at once.
+    const std::u16string_view name = info->Name;
     if ((name == u"layout" || name == u"include") && a_.PageContext()) DrawnFile(element);
     if (name == u"fn") return Function(element, scope, markup);
     if ((name == u"type" || name == u"model" || name == u"event") && a_.IsTypeElement(element)) {
