@@ -45,9 +45,10 @@ struct BoundCycleCut {
   const RecordType* Type = nullptr;
   const Syntax::MarkupElement* Method = nullptr;
   std::uint32_t Fields = 0;
+  Module* From = nullptr;
   ~BoundCycleCut() {
     if (Function.Object()->RefCount() == 2 && Bound.RefCount() == 1) {
-      if (!Types || !Types->KeepBound(*Type, *Method, Function, Bound, Fields)) Bound.Clear();
+      if (!Types || !Types->KeepBound(*Type, *Method, Function, Bound, Fields, From)) Bound.Clear();
     } else {
       Owner.KeepCaptured(Bound);
     }
@@ -551,7 +552,8 @@ Value ScriptTypes::BindRefinedMethod(Scope& scope, std::u16string_view name) {
 // dropped, its names and the bound method kept, so the next call of the method on a record of
 // the type fills the same slots instead of making and declaring a scope and a function.
 bool ScriptTypes::KeepBound(const RecordType& type, const Syntax::MarkupElement& method,
-                            const Value& function, Scope& bound, std::uint32_t fields) {
+                            const Value& function, Scope& bound, std::uint32_t fields,
+                            Module* from) {
   // At most this many are kept, the oldest going first (types declared in a loop or a function
   // each get theirs); a method whose call is running again inside itself keeps one.
   constexpr std::size_t kKept = 32;
@@ -566,7 +568,7 @@ bool ScriptTypes::KeepBound(const RecordType& type, const Syntax::MarkupElement&
     static_cast<FunctionValue*>(oldest.Object())->AsUser()->Defining->Clear();
   }
   bound.EmptyFirst(fields + 1);
-  kept_bound_.push_back({Ref<RecordType>(const_cast<RecordType*>(&type)), &method, function});
+  kept_bound_.push_back({Ref<RecordType>(const_cast<RecordType*>(&type)), &method, function, from});
   return true;
 }
 
@@ -602,6 +604,70 @@ Value ScriptTypes::Rebound(const RecordType& type, const Syntax::MarkupElement& 
   return Value();
 }
 
+bool ScriptTypes::CallRebound(Record& record, const Syntax::MarkupElement& method,
+                              std::span<const Value> positional,
+                              const std::vector<std::pair<std::u16string, Value>>* named,
+                              Value& result) {
+  static const NameId kThis = Names::Intern(u"this");
+  // Records of more fields take the general path.
+  constexpr std::uint32_t kQuick = 8;
+  if (kept_bound_.empty() || owner_.ThreadedFlag()->load(std::memory_order_relaxed)) return false;
+  RecordType& type = record.Type();
+  std::size_t at = 0;
+  while (at < kept_bound_.size() &&
+         (kept_bound_[at].Type.Get() != &type || kept_bound_[at].Method != &method)) {
+    ++at;
+  }
+  if (at == kept_bound_.size()) return false;
+  const RecordPlan& plan = type.CurrentPlan();
+  const MapObject::Entries entries = record.Walk();
+  const auto count = static_cast<std::uint32_t>(entries.size());
+  Scope& scope =
+      *static_cast<FunctionValue*>(kept_bound_[at].Function.Object())->AsUser()->Defining;
+  if (count > kQuick || count != plan.Count() || scope.OwnCount() != count + 2) return false;
+  // What the record held, to store back only what the method changed. A field the plan has no
+  // number for, or an entry out of the type's order, leaves the scope to the general path.
+  Value before[kQuick];
+  NameId ids[kQuick];
+  std::uint32_t i = 0;
+  for (const MapObject::Entry& entry : entries) {
+    Value* slot =
+        plan.IsKeyAt(i, entry.Key) && plan.NumberOf(i, ids[i]) ? scope.OwnAt(i, ids[i]) : nullptr;
+    if (!slot) return false;
+    *slot = before[i] = entry.Item;
+    ++i;
+  }
+  Value* self = scope.OwnAt(count, kThis);
+  if (!self) return false;
+  *self = Value::Borrowed(&record);
+  const Value function = std::move(kept_bound_[at].Function);
+  Module* const from = kept_bound_[at].From;
+  if (at + 1 != kept_bound_.size()) kept_bound_[at] = std::move(kept_bound_.back());
+  kept_bound_.pop_back();
+  {
+    const BoundCycleCut cut{function, scope, owner_, this, &type, &method, count, from};
+    result = owner_.Call(function, positional, named, nullptr, from);
+    // A field whose slot the method gave a new value is stored back, converted to its type.
+    const bool same_plan = &type.CurrentPlan() == &plan;
+    for (i = 0; i < count; ++i) {
+      if (plan.IsComputed(i)) continue;
+      const Value* slot = scope.OwnAt(i, ids[i]);
+      if (!slot) continue;
+      const Value& now = *slot;
+      const Value& was = before[i];
+      const bool same = now.Kind() == was.Kind() && (now.Object() ? now.Object() == was.Object()
+                                                                  : Values::StrictEquals(now, was));
+      if (same) continue;
+      if (same_plan) {
+        record.SetFieldAt(this, i, now);
+      } else {
+        record.SetField(this, plan.DefinitionAt(i).Name, now);
+      }
+    }
+  }
+  return true;
+}
+
 bool ScriptTypes::TryCallRecordMethod(Record& record, std::u16string_view name,
                                       std::span<const Value> positional,
                                       const std::vector<std::pair<std::u16string, Value>>* named,
@@ -611,6 +677,7 @@ bool ScriptTypes::TryCallRecordMethod(Record& record, std::u16string_view name,
   if (!element) return false;
   const RecordType* owner = type.MethodOwner(name, element);
   if (!owner) owner = &type;
+  if (type.Catches.empty() && CallRebound(record, *element, positional, named, result)) return true;
   const ReceiverFields before = FieldsOf(record);
   Value function = Rebound(type, *element, record, before);
   if (!function.IsFunction()) {
@@ -625,7 +692,8 @@ bool ScriptTypes::TryCallRecordMethod(Record& record, std::u16string_view name,
                           this,
                           &type,
                           element,
-                          static_cast<std::uint32_t>(before.Fields.size())};
+                          static_cast<std::uint32_t>(before.Fields.size()),
+                          ModuleOf(owner->Module())};
   // The fields read as variables in the method's scope and in a handler's; what either
   // assigned to one is stored back into the record, converted to its type, also when the
   // method failed, so a handler sees the fields as the method left them.

@@ -141,9 +141,15 @@ class ScriptTypes final : public IShapeEvaluator {
   // the method's next call on a record of the type (false: not kept, the caller cuts them);
   // Rebound gives it back filled with a record's fields, or null.
   bool KeepBound(const RecordType& type, const Syntax::MarkupElement& method, const Value& function,
-                 Scope& bound, std::uint32_t fields);
+                 Scope& bound, std::uint32_t fields, Module* from);
   Value Rebound(const RecordType& type, const Syntax::MarkupElement& method, Record& record,
                 const ReceiverFields& fields);
+  // A method's call through the pair KeepBound kept, when the record's entries are its type's
+  // fields in order: they go into the scope's slots from the record itself and what the method
+  // assigned goes back by the plan's place of each field. False (nothing done) otherwise.
+  bool CallRebound(Record& record, const Syntax::MarkupElement& method,
+                   std::span<const Value> positional,
+                   const std::vector<std::pair<std::u16string, Value>>* named, Value& result);
   // The record type holding a declared error type's fields.
   void KeepErrorRecord(const ErrorType& type, Ref<RecordType> record);
   const RecordType* ErrorRecord(const ErrorType& type);
@@ -202,6 +208,8 @@ class ScriptTypes final : public IShapeEvaluator {
     Ref<RecordType> Type;
     const Syntax::MarkupElement* Method = nullptr;
     Value Function;
+    // The module the method's owner was declared in.
+    Module* From = nullptr;
   };
   std::vector<KeptBound> kept_bound_;
   // A refined type's method has run, so bare names may be its siblings.

@@ -101,6 +101,15 @@ void Record::SetField(IShapeEvaluator* evaluator, std::u16string_view name, cons
   throw error;
 }
 
+void Record::SetFieldAt(IShapeEvaluator* evaluator, std::size_t i, const Value& value) {
+  const RecordPlan& plan = type_->CurrentPlan();
+  if (type_->Validators.empty() && !type_->RecordKind && plan.KeepsAt(i, value, *type_)) {
+    Set(plan.KeyAt(i), value);
+    return;
+  }
+  SetField(evaluator, plan.DefinitionAt(i).Name, value);
+}
+
 Value Record::Copy(const Value& value) {
   // A work list instead of recursion, so any depth copies on any stack. Each
   // container's copy is made empty and entered in the table when first met,

@@ -35,6 +35,9 @@ class Record final : public MapObject {
   Value GetField(std::u16string_view name) const;
   // Converts and stores the value, then runs the validators.
   void SetField(IShapeEvaluator* evaluator, std::u16string_view name, const Value& value);
+  // SetField for the field at `i` of the type's current plan: a value the field keeps as it is
+  // goes under the plan's key text without finding the field by name.
+  void SetFieldAt(IShapeEvaluator* evaluator, std::size_t i, const Value& value);
   // The "has no field" error for a name this record lacks.
   WendrilException NoField(std::u16string_view name) const;
 

@@ -47,6 +47,18 @@ class RecordPlan {
   const std::u16string& Name(std::size_t i) const;
   bool NumberOf(std::size_t i, std::uint32_t& id) const;
   bool IsComputed(std::size_t i) const;
+  // The field at `i` as the plan keeps it: its key text, its definition, and whether the value
+  // is what the field keeps (KeepsField, without finding the field first).
+  const Value& KeyAt(std::size_t i) const { return fields_[i].Key; }
+  const FieldDefinition& DefinitionAt(std::size_t i) const { return *fields_[i].Definition; }
+  bool KeepsAt(std::size_t i, const Value& value, const RecordType& type) const {
+    return KeptBy(fields_[i], value, type);
+  }
+  // Whether `key` is the name of the field at `i`: the plan's text itself, or its letters.
+  bool IsKeyAt(std::size_t i, const Value& key) const {
+    const Value& own = fields_[i].Key;
+    return key.Object() == own.Object() || key.TextView() == own.TextView();
+  }
 
   // Whether the shape mapper would hand the value back unchanged, without a
   // problem, as the field's value; false whenever it might do anything else.
