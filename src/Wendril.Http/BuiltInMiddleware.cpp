@@ -246,6 +246,10 @@ Core::Ref<HttpResponse> Verified(RequestContext& context, const Value& request,
 
 }  // namespace
 
+std::vector<std::u16string> BuiltInMiddleware::Names() {
+  return {std::begin(kNames), std::end(kNames)};
+}
+
 bool BuiltInMiddleware::IsBuiltIn(std::u16string_view name) {
   for (auto known : kNames) {
     if (known == name) return true;

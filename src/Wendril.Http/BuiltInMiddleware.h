@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Wendril.Core/Runtime/Values/Value.h"
 #include "Wendril.Http/HttpResponse.h"
@@ -20,6 +21,8 @@ struct BuiltInMiddleware {
   using Next = std::function<Core::Ref<HttpResponse>(const Core::Value& request)>;
 
   static bool IsBuiltIn(std::u16string_view name);
+  // The built-in names in the order the documentation lists them.
+  static std::vector<std::u16string> Names();
   static Core::Ref<HttpResponse> Run(const MiddlewareRef& middleware, RequestContext& context,
                                      const Core::Value& request, const Next& next);
   static std::optional<std::u16string> Header(const Core::Value& request, std::u16string_view name);

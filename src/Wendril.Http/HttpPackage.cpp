@@ -19,6 +19,7 @@
 #include "Wendril.Http/RequestContext.h"
 #include "Wendril.Syntax/Metadata/AttributeInfo.h"
 #include "Wendril.Syntax/Metadata/ElementInfo.h"
+#include "Wendril.Syntax/Metadata/Signature.h"
 #include "Wendril.Syntax/Text/Spelling.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 
@@ -332,7 +333,7 @@ std::vector<AttributeInfo> RouteAttributes(bool with_methods) {
       A(u"name", AttributeKind::String, u"A name for @route()."),
       A(u"label_key", AttributeKind::String, u"A translation key for the route's display label."),
       A(u"data", AttributeKind::Expression, u"Route metadata, a value of a declared record type."),
-      A(u"middleware", AttributeKind::String, u"Middleware for this route."),
+      HttpPackage::Middleware(u"Middleware for this route."),
       A(u"can", AttributeKind::String,
         u"An ability the model's policy must allow before the controller runs."),
       A(u"where", AttributeKind::String, u"Rules for the parameters."),
@@ -387,7 +388,7 @@ void HttpPackage::RegisterElements(Core::PackageBuilder& builder) {
           u"api.wd.xml (under /api, with JSON errors); its <import>, <fn> and <let> children run "
           u"on every request before the route is matched.",
           {A(u"prefix", AttributeKind::String, u"A path in front of every route in the file."),
-           A(u"middleware", AttributeKind::String, middleware_help),
+           HttpPackage::Middleware(middleware_help),
            A(u"name", AttributeKind::String, u"Put in front of every route name."),
            A(u"api", AttributeKind::Bool,
              u"true answers errors and missing routes with JSON (files named api.* are API files "
@@ -420,7 +421,7 @@ void HttpPackage::RegisterElements(Core::PackageBuilder& builder) {
           ContentKind::Statements, ElementRole::Route, &RunRoute, false);
   Declare(builder, u"Group", u"Routes that share a path prefix, middleware or a name prefix.",
           {A(u"prefix", AttributeKind::String, u"A path in front of every route inside."),
-           A(u"middleware", AttributeKind::String, u"Middleware for every route inside."),
+           HttpPackage::Middleware(u"Middleware for every route inside."),
            A(u"name", AttributeKind::String, u"Put in front of every route name inside.")},
           ContentKind::Statements, ElementRole::RouteGroup, &RunGroup, false);
   AttributeInfo owner =
@@ -436,14 +437,24 @@ void HttpPackage::RegisterElements(Core::PackageBuilder& builder) {
       {A(u"name", AttributeKind::String, u"The binding name used by <form model-update>.", true),
        A(u"model", AttributeKind::String, u"The model in the project's models folder.", true),
        std::move(owner), std::move(fields),
-       A(u"middleware", AttributeKind::String,
-         u"Additional authorization or other middleware for this binding.")},
+       HttpPackage::Middleware(u"Additional authorization or other middleware for this binding.")},
       ContentKind::Empty, ElementRole::RouteGroup, &ModelFormBinding::Declare, false);
-  Declare(builder, u"Middleware",
-          u"Middleware for the routes that follow it in this file or group.",
-          {A(u"use", AttributeKind::String,
-             u"Built-ins or custom functions to run before the routes that follow.", true)},
-          ContentKind::Empty, ElementRole::RouteGroup, &RunMiddleware, false);
+  Declare(
+      builder, u"Middleware", u"Middleware for the routes that follow it in this file or group.",
+      {HttpPackage::Middleware(
+          u"Built-ins or custom functions to run before the routes that follow.", u"use", true)},
+      ContentKind::Empty, ElementRole::RouteGroup, &RunMiddleware, false);
+}
+
+AttributeInfo HttpPackage::Middleware(std::u16string help, std::u16string name, bool required) {
+  static const auto signature = std::make_shared<const Syntax::Signature>(
+      Syntax::Signature::Parse(u"request: map, next: fn"));
+  AttributeInfo info(std::move(name), AttributeKind::Functions, std::move(help), required,
+                     BuiltInMiddleware::Names());
+  // Arguments such as cache_control:private;60 are the middleware's, never a template.
+  info.Literal = true;
+  info.Callback = signature;
+  return info;
 }
 
 Value HttpPackage::ResolveFunction(ElementRun& run, std::u16string_view text,

@@ -45,6 +45,10 @@ class HttpPackage final : public Core::WendrilPackage {
   static std::vector<MiddlewareRef> ResolveMiddleware(Core::ElementRun& run,
                                                       std::u16string_view text,
                                                       std::u16string_view attribute);
+  // A middleware-list attribute: a list of functions whose words are the built-in
+  // middleware, each function taking (request: map, next: fn).
+  static Syntax::AttributeInfo Middleware(std::u16string help, std::u16string name = u"middleware",
+                                          bool required = false);
 
  protected:
   void Register(Core::PackageBuilder& builder) override;

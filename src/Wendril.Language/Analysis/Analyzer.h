@@ -250,6 +250,17 @@ class Analyzer {
                            const Syntax::AttributeInfo& described);
   void CheckNameList(const Syntax::MarkupAttribute& attribute,
                      const Syntax::AttributeInfo& described);
+  // A list of functions (a middleware list when it has words): each name a word, a group of
+  // the project or a function that fits the attribute's signature.
+  void CheckFunctionList(const Syntax::MarkupAttribute& attribute,
+                         const Syntax::AttributeInfo& described, Analysis::Scope& scope);
+  // The project's middleware groups (http.groups), read once.
+  const std::vector<std::u16string>& MiddlewareGroups();
+  // A function named where an attribute takes one: its use, and its fit to `expected`.
+  Symbol* ReferenceFunction(std::u16string_view name, Syntax::TextSpan span, Analysis::Scope& scope,
+                            const Syntax::Signature* expected);
+  void CheckSignature(const Symbol& function, Syntax::TextSpan span,
+                      const Syntax::Signature& expected);
   void CheckPlacement(const Syntax::MarkupElement& element, const Syntax::ElementInfo& info,
                       const Syntax::MarkupElement* previous);
   void CheckStep(const Syntax::MarkupElement& element, const Syntax::ElementInfo& info);
@@ -1145,6 +1156,7 @@ class Analyzer {
   std::map<ParameterKey, std::vector<TypeShape*>> noted_arguments_;
   std::optional<std::vector<std::u16string>> declared_enums_;
   std::optional<std::u16string> entry_function_name_;
+  std::optional<std::vector<std::u16string>> middleware_groups_;
   std::shared_ptr<const Core::ProjectConfig> project_;
   bool project_read_ = false;
   // The parameters the walk declared for `fn` elements.

@@ -1,6 +1,8 @@
 // An element's attributes against its description in the catalogue (names, retired names,
 // required ones, allowed words, flags, name lists) and where the element stands: straight
 // after its predecessor, inside its container, inside a loop, among its holder's steps.
+#include <algorithm>
+
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
@@ -8,6 +10,7 @@
 #include "Wendril.Syntax/Metadata/ContentRules.h"
 #include "Wendril.Syntax/Metadata/EnumValues.h"
 #include "Wendril.Syntax/Metadata/NameList.h"
+#include "Wendril.Syntax/Text/CharClass.h"
 #include "Wendril.Syntax/Text/FlagText.h"
 #include "Wendril.Syntax/Text/Quotes.h"
 #include "Wendril.Syntax/Text/Spelling.h"
@@ -202,6 +205,29 @@ void Analyzer::CheckNameList(const MarkupAttribute& attribute, const AttributeIn
                Wording::Format(attribute.Name, u" needs at least one name: ", attribute.Name,
                                u": [name]."));
       }
+    }
+  }
+  // A bracketed list of the code form holds bare names; quotes are the XML form's habit.
+  if (IsCode() && described.Kind != AttributeKind::TemplateText &&
+      described.Kind != AttributeKind::Path && NameList::IsArray(value)) {
+    for (const NameEntry& item : NameList::Split(value)) {
+      const auto at = static_cast<std::size_t>(item.Offset);
+      const std::size_t end = at + item.Name.size();
+      if (item.Name.empty() || at == 0 || end >= value.size()) continue;
+      const char16_t quote = value[at - 1];
+      if ((quote != u'\'' && quote != u'"') || value[end] != quote) continue;
+      if (!std::all_of(item.Name.begin(), item.Name.end(), [](char16_t c) {
+            return CharClass::IsLetter(c) || CharClass::IsAsciiDigit(c) || c == u'_';
+          })) {
+        continue;
+      }
+      const TextSpan quoted =
+          attribute.Value->ToSource(TextSpan(item.Offset - 1, static_cast<int32_t>(end - at + 2)));
+      Report(quoted, DiagnosticSeverity::Error, u"WD6012",
+             Wording::Format(u"Write ", item.Name,
+                             u" without quotes: a list of names holds bare names, [", item.Name,
+                             u"]."),
+             {QuickFix::Replace(u"Write " + item.Name, quoted, item.Name)});
     }
   }
   for (const int32_t comma : NameList::EmptySlots(value)) {

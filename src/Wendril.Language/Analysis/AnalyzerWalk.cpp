@@ -113,6 +113,9 @@ class AnalyzerWalk {
       if (described && described->Kind == AttributeKind::Path && attribute.Value) {
         a_.CheckPath(Trim(attribute.Value->Value()), Analyzer::TrimmedSpan(*attribute.Value), name);
       }
+      if (described && described->Kind == AttributeKind::Functions && name != u"import") {
+        a_.CheckFunctionList(attribute, *described, scope);
+      }
     }
     Content(element, *info, scope, *own, markup);
     // The variable an element fills is known only after the element.
