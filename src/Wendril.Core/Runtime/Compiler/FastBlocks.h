@@ -17,6 +17,7 @@
 #include "Wendril.Core/Runtime/Compiler/RegionPlan.h"
 #include "Wendril.Core/Runtime/Interpreter/BodyCompiler.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Values/WendrilException.h"
 
 namespace Wendril::Core {
 
@@ -178,6 +179,14 @@ class FastBlocks final : public BodyCompiler {
 namespace Placement {
 [[noreturn]] void AtNode(const ExprPlan& node, Module* from);
 [[noreturn]] void AtElement(Interpreter& interpreter, Module& module, std::int32_t offset);
+// What those do to an error of the script's own, for a hot node's clause beside its catch-all:
+// placed there, the error goes on with one rethrow rather than a second one to sort it.
+inline void Element(WendrilException& error, Module& module, std::int32_t offset) {
+  Interpreter::Located(error, module, offset);
+}
+inline void Node(WendrilException& error, const ExprPlan& node, Module* from) {
+  if (!error.HasLocation() && from) Interpreter::Located(error, *from, node.Offset);
+}
 }  // namespace Placement
 
 // Runs compiled statements in order until one does not end normally.

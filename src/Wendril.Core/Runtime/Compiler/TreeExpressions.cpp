@@ -755,6 +755,9 @@ class CallOf final : public CallExpr {
               Arguments arguments = Evaluated(env, std::make_index_sequence<N>());
               Enter<N>(env, *method, *user, arguments.data(), out);
               return;
+            } catch (WendrilException& error) {
+              Placement::Node(error, node_, &blocks_.From());
+              throw;
             } catch (...) {
               Placement::AtNode(node_, &blocks_.From());
             }
@@ -782,6 +785,9 @@ class CallOf final : public CallExpr {
       if (Compiled(env, user, std::span<const Value>(arguments.data(), N), out)) return;
       out = blocks_.Owner().CallUser(user, std::span<const Value>(arguments.data(), N), nullptr,
                                      &blocks_.From());
+    } catch (WendrilException& error) {
+      Placement::Node(error, node_, &blocks_.From());
+      throw;
     } catch (...) {
       Placement::AtNode(node_, &blocks_.From());
     }
@@ -806,6 +812,9 @@ class CallOf final : public CallExpr {
         }
       }
       return CallOther(env, found, function);
+    } catch (WendrilException& error) {
+      Placement::Node(error, node_, &blocks_.From());
+      throw;
     } catch (...) {
       Placement::AtNode(node_, &blocks_.From());
     }

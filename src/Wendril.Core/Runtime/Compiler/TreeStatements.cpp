@@ -48,6 +48,9 @@ class Guarded final : public TreeStatement {
     steps_.Add();
     try {
       return body_.Do(env, chain);
+    } catch (WendrilException& error) {
+      Placement::Element(error, blocks_.From(), element_.Offset);
+      throw;
     } catch (...) {
       Placement::AtElement(blocks_.Owner(), blocks_.From(), element_.Offset);
     }
