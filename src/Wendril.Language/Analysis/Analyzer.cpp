@@ -325,6 +325,7 @@ void Analyzer::PostPasses(bool check_unused_functions) {
   Guarded([&] { CheckValueForms(); });
   Guarded([&] { CheckSpellings(); });
   Guarded([&] { CheckEntryFunction(); });
+  Guarded([&] { CheckDuplicateLiteralPatterns(); });
   Guarded([&] { OneReportPerMistake(); });
   Guarded([&] { CheckStrict(); });
   Guarded([&] { LinkDocMentions(); });

@@ -203,6 +203,9 @@ class Analyzer {
                       TypeShape* shape = nullptr);
   Symbol* BuiltIn(std::u16string_view name);
   std::vector<FunctionParameter> ParseParameters(const Syntax::DecodedText& value, bool report);
+  // A function's written parameter types and their defaults against them,
+  // when the walk meets the function (the types are all declared by then).
+  void CheckWrittenParameters(const Syntax::MarkupElement& function, Analysis::Scope& scope);
   static bool IsPartialPath(std::optional<std::u16string_view> path);
   static Syntax::TextSpan TrimmedSpan(const Syntax::DecodedText& value);
   static std::vector<std::pair<std::u16string, Syntax::TextSpan>> SplitNames(
@@ -750,6 +753,9 @@ class Analyzer {
   std::optional<std::u16string> PatternLiteralProblem(const Symbol& type, std::u16string_view word,
                                                       Analysis::Scope& scope, int32_t position);
   bool ReportsPatternWords(const ExpressionRegion& region) const;
+  // Literal types of one vocabulary declaring the same pattern (WD5015), once
+  // after the last run.
+  void CheckDuplicateLiteralPatterns();
   bool DeclaresErrorType(std::u16string_view name);
 
   // Refinements: the rules a type's chain judges without running code.
@@ -770,6 +776,17 @@ class Analyzer {
   static bool SafeMatch(const Core::RegexValue& regex, std::u16string_view text);
   // Options of a built-in type written in a type text that its rules refuse (WD3006).
   void CheckTypeArguments(std::u16string_view type_text, Syntax::TextSpan span);
+  // The finite values a refined type allows (its one_of list, narrowed by the
+  // other rules of its chain), or none when it lists none.
+  std::optional<std::vector<std::u16string>> RefinementChoices(
+      const Syntax::MarkupElement& type_element, std::u16string_view root_name);
+  static std::optional<std::vector<std::u16string>> ChoicesFromRules(
+      const std::shared_ptr<const Core::TypeRules>& rules,
+      const std::vector<std::shared_ptr<const Core::TypeRules>>& chain_rules,
+      std::u16string_view root_name);
+  // A money type's rates written in a type text that aren't a literal map of
+  // currency codes to positive rates (WD3006).
+  void CheckMoneyRates(std::u16string_view type_text, Syntax::TextSpan span);
   static std::optional<std::u16string> TypeArgumentProblem(std::u16string_view type_text,
                                                            std::u16string_view type_name,
                                                            const Core::Value& value);
@@ -977,6 +994,14 @@ class Analyzer {
   bool CheckTypeText(std::u16string_view text, Syntax::TextSpan span, int32_t position,
                      Analysis::Scope* scope);
   void ReferenceTypeName(std::u16string_view base, Syntax::TextSpan span);
+  // Derived type names (Post.fields, draft|live): the text reads as a type and
+  // its name resolves; its type and field parts referenced for the editor.
+  bool CheckDerivedType(std::u16string_view text, Syntax::TextSpan span);
+  void ReferenceDerivedType(std::u16string_view text, Syntax::TextSpan span);
+  // A type name an imported file declares, referenced where it is written.
+  void ReferenceImportedType(std::optional<std::u16string_view> type_text, Syntax::TextSpan span);
+  // Advice for a type declared inside a component of an imported file.
+  std::u16string NestedElsewhere(std::u16string_view type_name);
 
   // Walk steps the declaration checks reuse.
   void WalkNode(const Syntax::MarkupNode& node, Analysis::Scope& scope, bool markup);

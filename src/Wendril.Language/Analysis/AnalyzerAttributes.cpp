@@ -138,6 +138,11 @@ void Analyzer::CheckAttributes(const MarkupElement& element, const ElementInfo& 
 void Analyzer::CheckAttributeValue(const MarkupAttribute& attribute,
                                    const AttributeInfo& described) {
   if (!attribute.Value) return;
+  // A type's options may hold a map ({ EUR: 0.8 }), which is no interpolation.
+  if (described.Kind == AttributeKind::Type) {
+    CheckTypeAttribute(attribute);
+    return;
+  }
   const std::u16string trimmed(Trim(attribute.Value->Value()));
   if (trimmed.find(u'{') != std::u16string::npos) return;
   const TextSpan span = TrimmedSpan(*attribute.Value);
@@ -170,10 +175,6 @@ void Analyzer::CheckAttributeValue(const MarkupAttribute& attribute,
                              Joined(*list, u", "), u"."),
              std::move(fixes));
     }
-    return;
-  }
-  if (described.Kind == AttributeKind::Type) {
-    CheckTypeAttribute(attribute);
     return;
   }
   if (described.Kind == AttributeKind::Bool && !FlagText::Read(trimmed)) {

@@ -40,7 +40,16 @@ std::vector<const MarkupElement*> Analyzer::ReadConstantExports(const MarkupDocu
   static const std::unordered_set<std::u16string> kDeclarations = {
       u"const", u"enum", u"type", u"model", u"error", u"job", u"event"};
   std::vector<const MarkupElement*> out;
-  for (const MarkupElement* element : document.DescendantElements()) {
+  // Only what the file's root holds: a type inside a component is that component's own.
+  const MarkupElement* root = nullptr;
+  for (const auto& node : document.Nodes) {
+    if (node->Kind() == MarkupNodeKind::Element) {
+      root = static_cast<const MarkupElement*>(node.get());
+      break;
+    }
+  }
+  if (!root) return out;
+  for (const MarkupElement* element : root->ChildElements()) {
     if (kDeclarations.count(element->Name)) {
       out.push_back(element);
     } else if (element->Name == u"let") {

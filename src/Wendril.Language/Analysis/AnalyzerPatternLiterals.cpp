@@ -203,4 +203,47 @@ bool Analyzer::ReportsPatternWords(const ExpressionRegion& region) const {
   return JudgesBareWords(region);
 }
 
+void Analyzer::CheckDuplicateLiteralPatterns() {
+  if (!analysis_->RootScope) return;
+  const LiteralVocabulary& vocabulary = LiteralPatternsAt(*analysis_->RootScope, 0);
+  // By the pattern as written and its flags, in the vocabulary's order.
+  std::map<std::pair<std::u16string, std::u16string>, std::vector<const LiteralVocabulary::Entry*>>
+      groups;
+  for (const LiteralVocabulary::Entry& entry : vocabulary.Entries) {
+    groups[{entry.Pattern->Pattern(), entry.Pattern->Flags()}].push_back(&entry);
+  }
+  for (const auto& [pattern, entries] : groups) {
+    if (entries.size() < 2) continue;
+    std::vector<Symbol*> here;
+    for (const LiteralVocabulary::Entry* entry : entries) {
+      Symbol* symbol = entry->Type;
+      if (!symbol->Container || (symbol->Element && symbol->Element->Name == u"import")) {
+        here.push_back(symbol);
+      }
+    }
+    if (here.empty()) continue;
+    std::stable_sort(here.begin(), here.end(), [](const Symbol* a, const Symbol* b) {
+      if ((a->Container != nullptr) != (b->Container != nullptr)) return a->Container != nullptr;
+      return a->Span.Start < b->Span.Start;
+    });
+    const Symbol* reported = here.back();
+    TextSpan span = reported->Span;
+    if (!reported->Container && reported->Element) {
+      if (const MarkupAttribute* written = reported->Element->GetAttribute(u"pattern");
+          written && written->Value) {
+        span = written->Value->SourceSpan();
+      }
+    }
+    std::vector<std::u16string> names;
+    for (const LiteralVocabulary::Entry* entry : entries) names.push_back(entry->Name);
+    std::sort(names.begin(), names.end());
+    std::u16string joined;
+    for (const std::u16string& name : names) joined += (joined.empty() ? u"" : u", ") + name;
+    Report(span, DiagnosticSeverity::Warning, u"WD5015",
+           Wording::Format(u"The literal types ", joined,
+                           u" declare the same pattern. Name the intended type when using a "
+                           u"matching word."));
+  }
+}
+
 }  // namespace Wendril::Language

@@ -6,9 +6,12 @@
 // that runs into the engine's limits counts as a match, so a slow pattern
 // never makes a report.
 #include <algorithm>
+#include <map>
 
+#include "Wendril.Core/Runtime/Natives/MoneyType.h"
 #include "Wendril.Core/Runtime/Types/TypeRef.h"
 #include "Wendril.Core/Runtime/Types/TypeRules.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/RegexValue.h"
 #include "Wendril.Core/Runtime/Values/SemanticTypes.h"
@@ -57,6 +60,24 @@ std::optional<std::u16string> FirstProblem(const TypeRules& rules, const Value& 
     return std::nullopt;
   }
   return first;
+}
+
+// The text, number and yes/no items of a one_of or not list, each read as
+// the root reads it.
+std::vector<Value> Scalars(const Value& list, std::u16string_view root) {
+  std::vector<Value> out;
+  if (!list.IsList()) return out;
+  for (const Value& item : list.As<Core::ListObject>()->Snapshot()) {
+    if (item.IsText() || item.IsNumber() || item.IsBool()) {
+      out.push_back(Analyzer::PlainAs(root, item));
+    }
+  }
+  return out;
+}
+
+bool Contains(const std::vector<Value>& values, const Value& value) {
+  return std::any_of(values.begin(), values.end(),
+                     [&](const Value& v) { return Core::Values::StrictEquals(v, value); });
 }
 
 }  // namespace
@@ -201,6 +222,8 @@ std::optional<std::u16string> Analyzer::TypeArgumentProblem(std::u16string_view 
     std::u16string problem;
     TypeRulesPtr rules = TypeRules::FromOptions(pairs, problem);
     if (!rules) return std::nullopt;
+    // Options wrong for the type are the type text's report, not the value's.
+    if (rules->ProblemFor(type_name, type_text)) return std::nullopt;
     if (std::optional<std::u16string> found = FirstProblem(*rules, value, type_name)) {
       return u"This doesn't fit " + std::u16string(type_text) + u": it " + *found + u".";
     }
@@ -242,6 +265,89 @@ void Analyzer::CheckTypeArguments(std::u16string_view type_text, TextSpan span) 
   if (problem && !problem->empty()) {
     Report(span, DiagnosticSeverity::Error, u"WD3006", Wording(*problem));
   }
+}
+
+std::optional<std::vector<std::u16string>> Analyzer::RefinementChoices(
+    const MarkupElement& type_element, std::u16string_view root_name) {
+  TypeRulesPtr main;
+  std::vector<TypeRulesPtr> chain_rules;
+  for (const MarkupElement* element : RefinementChain(type_element)) {
+    TypeRulesPtr rules = RulesOf(*element);
+    if (!main && element->GetAttribute(u"one_of")) main = rules;
+    chain_rules.push_back(std::move(rules));
+  }
+  return ChoicesFromRules(main, chain_rules, root_name);
+}
+
+std::optional<std::vector<std::u16string>> Analyzer::ChoicesFromRules(
+    const TypeRulesPtr& rules, const std::vector<TypeRulesPtr>& chain_rules,
+    std::u16string_view root_name) {
+  if (!rules || !rules->OneOf().IsList()) return std::nullopt;
+  std::vector<std::u16string> out;
+  if (root_name == u"password") return out;
+  std::optional<std::vector<Value>> allowed;
+  std::vector<Value> excluded;
+  std::vector<const TypeRules*> judges;
+  for (const TypeRulesPtr& other : chain_rules) {
+    if (!other || other == rules) continue;
+    if (other->OneOf().IsList()) {
+      std::vector<Value> listed = Scalars(other->OneOf(), root_name);
+      if (!allowed) {
+        allowed = std::move(listed);
+      } else {
+        std::erase_if(*allowed, [&](const Value& v) { return !Contains(listed, v); });
+      }
+    }
+    for (Value& item : Scalars(other->Not(), root_name)) excluded.push_back(std::move(item));
+    for (const Value& word : other->Options->Keys()) {
+      if (word.TextView() != u"one_of" && word.TextView() != u"not") {
+        judges.push_back(other.get());
+        break;
+      }
+    }
+  }
+  for (const Value& choice : Scalars(rules->OneOf(), root_name)) {
+    if (allowed && !Contains(*allowed, choice)) continue;
+    if (Contains(excluded, choice)) continue;
+    if (std::any_of(judges.begin(), judges.end(),
+                    [&](const TypeRules* judge) { return !judge->AcceptsKnownChoice(choice); })) {
+      continue;
+    }
+    std::u16string text = Core::Values::ToStr(choice);
+    if (std::find(out.begin(), out.end(), text) == out.end()) out.push_back(std::move(text));
+  }
+  return out;
+}
+
+void Analyzer::CheckMoneyRates(std::u16string_view type_text, TextSpan span) {
+  if (type_text.find(u'(') == std::u16string_view::npos ||
+      type_text.find(u"rates") == std::u16string_view::npos) {
+    return;
+  }
+  const std::u16string base = TypeBase(type_text);
+  if (base != u"money") {
+    const MarkupElement* declared = TypeElementNamed(base);
+    if (!declared || RefinedRoot(*declared) != u"money") return;
+  }
+  std::optional<std::u16string> problem;
+  const Core::TypeRefPtr reference = Core::TypeRef::Parse(type_text);
+  if (!reference) {
+    problem =
+        u"money rates need a literal map of currency codes to positive numbers, such as rates: { "
+        u"EUR: 0.8 }.";
+  }
+  for (const Core::TypeRef* at = reference.get(); at && !problem; at = at->Base.get()) {
+    Value rates;
+    if (!at->Options || !at->Options->TryGet(u"rates", rates)) continue;
+    if (at->Base && at->Base->ListDepth > 0) {
+      problem = u"Give rates to the money item type before [], as in money(rates: { EUR: 0.8 })[].";
+    } else {
+      std::map<std::u16string, Platform::Decimal> table;
+      problem = Core::MoneyType::ReadRates(rates, table);
+    }
+    break;
+  }
+  if (problem) Report(span, DiagnosticSeverity::Error, u"WD3006", Wording::Prose(*problem));
 }
 
 }  // namespace Wendril::Language

@@ -92,6 +92,8 @@ bool Analyzer::CheckTypeAttribute(const MarkupAttribute& attribute) {
   if (!attribute.Value || InsideTry(attribute.Owner)) return true;
   // extra: keep written as a field is an option, which its own check reports.
   if (attribute.Owner && option_fields_.count(attribute.Owner)) return true;
+  // A type filled in from a variable is known only when the page runs.
+  if (attribute.Value->Value().find(u"{$") != std::u16string::npos) return true;
   const TextSpan span = TrimmedSpan(*attribute.Value);
   return CheckTypeText(Trimming::Trim(attribute.Value->Value()), span, span.Start, nullptr);
 }
@@ -101,8 +103,13 @@ bool Analyzer::CheckTypeText(std::u16string_view text, TextSpan span, int32_t po
   if (std::optional<std::u16string> item = TypeText::SetItem(text)) {
     return CheckTypeText(*item, span, position, scope);
   }
+  CheckMoneyRates(text, span);
+  CheckTypeArguments(text, span);
   const std::u16string base = TypeBase(text);
-  if (Core::DerivedTypes::IsDerivedName(base)) return true;
+  if (Core::DerivedTypes::IsDerivedName(base)) {
+    ReferenceDerivedType(text, span);
+    return CheckDerivedType(text, span);
+  }
   if (!IsName(base)) {
     if (base.empty() && Trimming::Trim(text).empty()) return true;
     Report(span, DiagnosticSeverity::Error, u"WD3006",
@@ -121,15 +128,16 @@ bool Analyzer::CheckTypeText(std::u16string_view text, TextSpan span, int32_t po
   } else {
     ReferenceTypeName(base, span);
   }
-  if (TypeNamed(text, position)) {
-    CheckTypeArguments(text, span);
-    return true;
-  }
+  if (TypeNamed(text, position)) return true;
   if (KnownElsewhere(base, position)) return true;
+  std::u16string message = u"Unknown type '" + base + u"'.";
+  if (std::u16string nested = NestedElsewhere(base); !nested.empty()) {
+    Report(span, DiagnosticSeverity::Error, u"WD3006", Wording::Prose(message + nested));
+    return false;
+  }
   std::vector<std::u16string> candidates = BuiltInTypes();
   for (const std::u16string& native : NativeTypes::Names()) candidates.push_back(native);
   for (const std::u16string& name : TypeNames()) candidates.push_back(name);
-  std::u16string message = u"Unknown type '" + base + u"'.";
   if (std::optional<std::u16string> closest = Spelling::Closest(base, candidates)) {
     message += u" Did you mean " + *closest + u"?";
   } else {
@@ -146,10 +154,14 @@ bool Analyzer::CheckTypeText(std::u16string_view text, TextSpan span, int32_t po
 
 void Analyzer::ReferenceTypeName(std::u16string_view base, TextSpan span) {
   if (!analysis_->RootScope) return;
+  const TextSpan at(span.Start, static_cast<int32_t>(base.size()));
   Symbol* symbol = analysis_->RootScope->Lookup(base, span.Start, false);
-  if (!symbol || !(TypeInference::IsTypeSymbol(symbol) || symbol->IsTypeDeclaration)) return;
-  analysis_->AddReference({symbol, false, false, false,
-                           TextSpan(span.Start, static_cast<int32_t>(base.size())), false});
+  if (!symbol || symbol->SourcePath ||
+      !(TypeInference::IsTypeSymbol(symbol) || symbol->IsTypeDeclaration)) {
+    ReferenceImportedType(base, at);
+    return;
+  }
+  analysis_->AddReference({symbol, false, false, false, at, false});
 }
 
 }  // namespace Wendril::Language

@@ -10,6 +10,7 @@
 
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Syntax/Code/ComponentScript.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Metadata/NativeTypes.h"
 #include "Wendril.Syntax/Metadata/WType.h"
@@ -100,6 +101,34 @@ const MarkupElement* Analyzer::ImportedTypeElement(std::u16string_view name) {
   return nullptr;
 }
 
+void Analyzer::ReferenceImportedType(std::optional<std::u16string_view> type_text, TextSpan span) {
+  const std::u16string bare(TypeText::Bare(type_text.value_or(u"")));
+  for (Symbol* symbol : analysis_->Symbols) {
+    if (symbol->SourcePath && symbol->Kind == SymbolKind::Constant && symbol->Name == bare) {
+      analysis_->AddReference({symbol, false, false, false, span, false});
+      return;
+    }
+  }
+}
+
+std::u16string Analyzer::NestedElsewhere(std::u16string_view type_name) {
+  for (const MarkupDocument* document : ImportedDocuments()) {
+    for (const MarkupElement* element : document->DescendantElements()) {
+      if (!ComponentScript::IsNestedDeclaration(element) ||
+          Trimming::Trim(Raw(*element, u"name").value_or(u"")) != type_name) {
+        continue;
+      }
+      const std::u16string_view component =
+          element->Parent ? Trimming::Trim(Raw(*element->Parent, u"name").value_or(u"")) : u"";
+      return u" " + std::u16string(type_name) + u" is declared inside the component " +
+             std::u16string(component) +
+             u", so only that file can use it. To share it, move it to its own file and import "
+             u"that.";
+    }
+  }
+  return {};
+}
+
 const MarkupElement* Analyzer::TypeElementNamed(std::u16string_view name) {
   if (const MarkupElement* here = TypeElementIn(*analysis_->Markup, name)) return here;
   return ImportedTypeElement(name);
@@ -183,7 +212,7 @@ void Analyzer::HoistTypes(Analysis::Scope& root) {
     declaration->Name = name;
     declaration->Instance = value;
     if (model) declaration->Keyword = u"model";
-    // Pattern groups, static rules and refinement choices come with the refinement rules.
+    if (root_name) declaration->EnumValues = RefinementChoices(*element, *root_name);
     Symbol* symbol = NewVariable(name, span, element, SymbolKind::Constant, declaration);
     root.Declare(symbol, 0);
     analysis_->DeclaredShapes.emplace(element, value);

@@ -440,6 +440,7 @@ class AnalyzerWalk {
         body->Declare(symbol, element.Span.Start);
       }
       a_.CheckParameterTypes(element, function->Parameters, declared);
+      a_.CheckWrittenParameters(element, scope);
     }
     for (const MarkupAttribute& attribute : element.Attributes) {
       if (attribute.Name == u"params" || attribute.Name == u"name") continue;

@@ -1,0 +1,156 @@
+// Written types as a person sees their reports: derived names that don't
+// resolve, money rates that aren't a literal map, parameter defaults against
+// their types, literal types that share a pattern, a type nested in a
+// component of an imported file; and what the checker keeps for the editor
+// (the choices a refined type allows, references to a derived name's parts).
+#include <string>
+#include <vector>
+
+#include "TypesFixture.h"
+
+namespace Wendril::Language::Testing {
+namespace {
+
+class TypeTextsTest : public TypesTest {
+ protected:
+  const Symbol* Named(const DocumentAnalysis& analysis, std::u16string_view name, SymbolKind kind) {
+    for (const Symbol* symbol : analysis.Symbols) {
+      if (symbol->Name == name && symbol->Kind == kind) return symbol;
+    }
+    return nullptr;
+  }
+};
+
+const std::u16string kPostCode = u"type Post {\n  title: string\n  state: string\n}\n";
+const std::u16string kPostXml = u"<type name=\"Post\" fields=\"title: string, state: string\"/>";
+
+FormsCase Typed(const char* name, const std::u16string& type, const std::u16string& value,
+                std::vector<std::string> expected) {
+  return {name, kPostCode + u"$v: " + type + u" = " + value + u"\necho $v\n",
+          u"<wendril>" + kPostXml + u"<let name=\"v\" type=\"" + type + u"\" value=\"" + value +
+              u"\"/><echo>{$v}</echo></wendril>",
+          std::move(expected)};
+}
+
+FormsCase Parameter(const char* name, const std::u16string& params,
+                    std::vector<std::string> expected) {
+  return {name, kPostCode + u"fn f(" + params + u") {\n  echo 'x'\n}\n",
+          u"<wendril>" + kPostXml + u"<fn name=\"f\" params=\"" + params +
+              u"\"><echo>x</echo></fn></wendril>",
+          std::move(expected)};
+}
+
+TEST_F(TypeTextsTest, DerivedNamesMoneyRatesAndDefaults) {
+  const std::vector<FormsCase> cases = {
+      Typed("a field name the type has", u"Post.fields", u"'title'", {}),
+      Typed("a field the type doesn't have", u"Post.nope", u"'a'",
+            {"WD3006 e 'Post.nope' Post has no field 'nope'. Its fields are: title, state."}),
+      Parameter("a parameter of a field the type doesn't have", u"x: Post.nope = 'a'",
+                {"WD3006 e 'Post.nope' Post has no field 'nope'. Its fields are: title, state."}),
+      Parameter("a default the type's arguments refuse", u"w: int(min: 3) = 1",
+                {"WD5012 e '1' This doesn't fit int(min: 3): it must be at least 3."}),
+      Parameter("a default no field is named by", u"c: Post.fields = 'zz'",
+                {"WD5012 e ''zz'' 'zz' isn't one of Post's fields. Use one of: title, state."}),
+      Typed("literal rates", u"money(rates: { EUR: 0.8 })", u"USD1", {}),
+      Typed("rates on the list", u"money[](rates: { EUR: 0.8 })", u"[]",
+            {"WD3006 e 'money[](rates: { EUR: 0.8 })' Give rates to the money item type before "
+             "[], as in money(rates: { EUR: 0.8 })[]."}),
+      Typed("rates read from a variable", u"money(rates: { EUR: $r })", u"USD1",
+            {"WD3006 e 'money(rates: { EUR: $r })' money rates need a literal map of currency "
+             "codes to positive numbers, such as rates: { EUR: 0.8 }."}),
+      Typed("a rate for no currency", u"money(rates: { XXQ: 0.8 })", u"USD1",
+            {"WD3006 e 'money(rates: { XXQ: 0.8 })' 'XXQ' in money rates must be an ISO 4217 "
+             "currency code."}),
+  };
+  ExpectReportsInBothForms(cases);
+}
+
+TEST_F(TypeTextsTest, LiteralTypesSharingAPattern) {
+  const std::vector<FormsCase> cases = {
+      {"two types, one pattern",
+       u"type Sku with [string] { pattern: /^[A-Z]+-\\d+$/ }\n"
+       u"type Code with [string] { pattern: /^[A-Z]+-\\d+$/ }\n"
+       u"type Other with [string] { pattern: /^[a-z]+$/ }\n",
+       u"<wendril><type name=\"Sku\" with=\"string\" pattern=\"/^[A-Z]+-\\d+$/\"/>"
+       u"<type name=\"Code\" with=\"string\" pattern=\"/^[A-Z]+-\\d+$/\"/>"
+       u"<type name=\"Other\" with=\"string\" pattern=\"/^[a-z]+$/\"/></wendril>",
+       {"WD5015 w '/^[A-Z]+-\\d+$/' The literal types Code, Sku declare the same pattern. Name "
+        "the intended type when using a matching word."}},
+      {"the same pattern with other flags",
+       u"type Sku with [string] { pattern: /^[a-z]+$/ }\n"
+       u"type Code with [string] { pattern: /^[a-z]+$/i }\n",
+       u"<wendril><type name=\"Sku\" with=\"string\" pattern=\"/^[a-z]+$/\"/>"
+       u"<type name=\"Code\" with=\"string\" pattern=\"/^[a-z]+$/i\"/></wendril>",
+       {}},
+  };
+  ExpectReportsInBothForms(cases);
+}
+
+TEST_F(TypeTextsTest, ChoicesOfARefinedType) {
+  struct Case {
+    const char* Type;
+    std::optional<std::vector<std::u16string>> Choices;
+  };
+  const std::u16string code =
+      u"type Size with [string] { one_of: ['s', 'm', 'l'] }\n"
+      u"type Small with [Size] { not: ['l'] }\n"
+      u"type Short with [Small] { max: 0 }\n"
+      u"type Pin with [password] { one_of: ['1234', '0000'] }\n"
+      u"type Code with [string] { max: 3 }\n";
+  const std::vector<Case> cases = {
+      {"Size", std::vector<std::u16string>{u"s", u"m", u"l"}},
+      {"Small", std::vector<std::u16string>{u"s", u"m"}},
+      // A rule beside the list judges each choice.
+      {"Short", std::vector<std::u16string>{}},
+      {"Pin", std::vector<std::u16string>{}},
+      {"Code", std::nullopt},
+  };
+  auto analysis = Code(code);
+  for (const Case& c : cases) {
+    const Symbol* type = Named(*analysis, Syntax::Utf8::Decode(c.Type), SymbolKind::Constant);
+    ASSERT_NE(type, nullptr) << c.Type;
+    EXPECT_EQ(type->Shape->EnumValues, c.Choices) << c.Type;
+  }
+}
+
+TEST_F(TypeTextsTest, ATypeNestedInAnImportedComponent) {
+  files_.AddFile(u"/project/card.wendril",
+                 u"type Card extends Component {\n  title: string\n  type Badge {\n    label: "
+                 u"string\n  }\n  fn render() => ```html\n<p>{ $title }</p>\n```\n}\n");
+  const std::vector<FormsCase> cases = {
+      {"a nested type used from another file",
+       u"import \"card.wendril\"\n$b: Badge = 'x'\necho $b\n",
+       u"<wendril><import path=\"card.wendril\"/><let name=\"b\" type=\"Badge\" value=\"'x'\"/>"
+       u"<echo>{$b}</echo></wendril>",
+       {"WD3006 e 'Badge' Unknown type 'Badge'. Badge is declared inside the component Card, so "
+        "only that file can use it. To share it, move it to its own file and import that."}},
+      {"the component itself",
+       u"import \"card.wendril\"\n$c: Card = 'x'\necho $c\n",
+       u"<wendril><import path=\"card.wendril\"/><let name=\"c\" type=\"Card\" value=\"'x'\"/>"
+       u"<echo>{$c}</echo></wendril>",
+       {}},
+  };
+  ExpectReportsInBothForms(cases);
+}
+
+TEST_F(TypeTextsTest, ADerivedNamesPartsAreReferenced) {
+  const std::u16string code = kPostCode + u"fn f(x: Post.title) {\n  echo $x\n}\nf('a')\n";
+  auto analysis = Code(code);
+  const Symbol* post = Named(*analysis, u"Post", SymbolKind::Constant);
+  const Symbol* title = Named(*analysis, u"title", SymbolKind::Field);
+  ASSERT_NE(post, nullptr);
+  ASSERT_NE(title, nullptr);
+  const int32_t written = static_cast<int32_t>(code.find(u"Post.title"));
+  auto uses = [&](const Symbol* symbol) {
+    std::vector<int32_t> starts;
+    for (const SymbolReference* reference : analysis->ReferencesTo(symbol)) {
+      if (!reference->IsDeclaration) starts.push_back(reference->Span.Start);
+    }
+    return starts;
+  };
+  EXPECT_EQ(uses(post), std::vector<int32_t>{written});
+  EXPECT_EQ(uses(title), std::vector<int32_t>{written + 5});
+}
+
+}  // namespace
+}  // namespace Wendril::Language::Testing
