@@ -255,8 +255,8 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
   }
   // `@alias.name`: a command of a package imported under that alias, or a function a script
   // imported under it exports.
-  if (const std::size_t dot = node.Text.find(u'.');
-      !found && !command && !node.NullSafe && dot != std::u16string::npos && dot > 0) {
+  if (const std::size_t dot = found || command ? std::u16string::npos : node.Text.find(u'.');
+      !node.NullSafe && dot != std::u16string::npos && dot > 0) {
     const std::u16string alias = node.Text.substr(0, dot);
     const std::u16string rest = node.Text.substr(dot + 1);
     bool known = false;

@@ -318,8 +318,15 @@ class Interpreter {
                     Scope& scope, const EvalContext& context);
   // Fails unless `name` may be used on `value` here: a private member of a record is for the
   // methods of its owner type and of the types made from it (the scope's this).
+  // Maps, lists and the inline values hold neither private members nor neighbours: the
+  // commonest member reads leave at the first test.
   void GuardPrivate(const Value& value, std::u16string_view name, bool is_method, Scope& scope,
-                    const ExprPlan& node, const EvalContext& context);
+                    const ExprPlan& node, const EvalContext& context) {
+    if (value.Kind() < ValueKind::Record) return;
+    GuardPrivateHeld(value, name, is_method, scope, node, context);
+  }
+  void GuardPrivateHeld(const Value& value, std::u16string_view name, bool is_method, Scope& scope,
+                        const ExprPlan& node, const EvalContext& context);
   // The error of reading a member of null.
   static std::u16string NullFieldMessage(const ExprPlan& node);
   // Fills in a template plan's parts into text.

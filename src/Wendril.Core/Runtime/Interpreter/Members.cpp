@@ -33,8 +33,8 @@ Value Interpreter::GetMember(const Value& target, std::u16string_view name, Modu
   return ReadMember(target, name, nullptr, EvalContext{module});
 }
 
-void Interpreter::GuardPrivate(const Value& value, std::u16string_view name, bool is_method,
-                               Scope& scope, const ExprPlan& node, const EvalContext& context) {
+void Interpreter::GuardPrivateHeld(const Value& value, std::u16string_view name, bool is_method,
+                                   Scope& scope, const ExprPlan& node, const EvalContext& context) {
   static const NameId kThis = Names::Intern(u"this");
   // Only a refined type's own methods read the neighbours of its values.
   if (!is_method && Neighbours::IsName(name) &&

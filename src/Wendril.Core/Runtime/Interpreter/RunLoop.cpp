@@ -259,8 +259,15 @@ void Interpreter::RunAssignments(const std::vector<const ExprPlan*>& statements,
       const ExprPlan& target = *statement->A;
       // A variable already visible and plain takes the value in place.
       if (target.Op == ExprOp::Variable && !threaded_.load(std::memory_order_relaxed)) {
-        if (Value* slot = scope.PlainSlotHinted(target.Name, target.SlotHint)) {
-          *slot = std::move(value);
+        bool plain = false;
+        if (Value* slot = scope.SlotHinted(target.Name, target.SlotHint, plain)) {
+          if (plain) {
+            *slot = std::move(value);
+            continue;
+          }
+        } else if (context.From->IsCode) {
+          // No scope holds the name (one walk said so): the code form declares it here.
+          scope.DeclareFresh(target.Name, std::move(value));
           continue;
         }
       }

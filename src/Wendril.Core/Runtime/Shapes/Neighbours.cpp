@@ -63,8 +63,6 @@ std::u16string AloneTail(std::u16string_view root) {
 
 }  // namespace
 
-bool Neighbours::IsName(std::u16string_view name) { return name == u"ahead" || name == u"behind"; }
-
 std::u16string Neighbours::Description(std::u16string_view name) {
   if (name == u"ahead") {
     return u"The value after this one in the typed list it was read into, such as the next "

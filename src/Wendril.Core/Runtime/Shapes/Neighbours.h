@@ -34,7 +34,11 @@ class MethodElement final : public HeapObject {
 };
 
 struct Neighbours {
-  static bool IsName(std::u16string_view name);
+  // Inline, with the lengths first: every member read and store asks it.
+  static bool IsName(std::u16string_view name) {
+    using namespace std::string_view_literals;
+    return (name.size() == 5 && name == u"ahead"sv) || (name.size() == 6 && name == u"behind"sv);
+  }
   static std::u16string Description(std::u16string_view name);
   // A leading-dot .ahead or .behind in the text, not a member of a named value.
   static bool Mentions(std::u16string_view text);
