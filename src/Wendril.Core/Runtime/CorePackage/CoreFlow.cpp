@@ -266,48 +266,98 @@ ElementResult Continue(ElementRun& run) {
   return {0, 0, Completion::Continue};
 }
 
+namespace {
+
+// A match's arms as its runs read them, found once at load: each run compares
+// the subject with the arms instead of looking their attributes up by name.
+struct MatchArm {
+  const ElementPlan* Element = nullptr;
+  const AttributePlan* Is = nullptr;
+  const AttributePlan* When = nullptr;
+  bool Default = false;
+};
+
+struct MatchPlan {
+  std::vector<MatchArm> Arms;
+};
+
+MatchPlan MatchArmsOf(const ElementPlan& element) {
+  MatchPlan plan;
+  for (const ElementPlan* child : element.Children) {
+    MatchArm& arm = plan.Arms.emplace_back();
+    arm.Element = child;
+    arm.Default = child->Name == u"default";
+    if (child->Name == u"case") {
+      arm.Is = child->Attribute(u"is");
+      arm.When = child->Attribute(u"when");
+    }
+  }
+  return plan;
+}
+
+// The problem of an arm that is neither a default nor a case with a test, raised when the run
+// reaches it.
+[[noreturn]] void RefuseArm(ElementRun& run, const ElementPlan& child) {
+  if (child.Name != u"case") {
+    WendrilException error(u"Only <case> and <default> can go inside <match>, not <" +
+                               std::u16string(child.Name) + u">.",
+                           u"Syntax");
+    Interpreter::Located(error, run.From, child.Offset);
+    throw error;
+  }
+  WendrilException error(u"<case> needs is=\"...\" or when=\"...\".", u"Syntax");
+  Interpreter::Located(error, run.From, child.Offset);
+  throw error;
+}
+
+}  // namespace
+
+void PrepareMatch(ElementPlan& plan, Lowering& lowering) {
+  (void)lowering;
+  plan.Prepared = std::make_shared<MatchPlan>(MatchArmsOf(plan));
+}
+
 ElementResult Match(ElementRun& run) {
-  Value subject = run.Eval(u"value");
+  static const NameId kIt = Names::Intern(u"it");
+  const MatchPlan* plan = static_cast<const MatchPlan*>(run.Element.Prepared.get());
+  MatchPlan made;
+  if (!plan) {
+    made = MatchArmsOf(run.Element);
+    plan = &made;
+  }
+  Value subject =
+      run.Element.ValueAttribute ? run.Eval(*run.Element.ValueAttribute) : run.Eval(u"value");
   ScopeRef scope = Scope::Child(&run.In);
-  scope->Declare(Names::Intern(u"it"), subject);
+  scope->Declare(kIt, subject);
   const EvalContext context = run.Context();
   const ElementPlan* chosen = nullptr;
-  for (const ElementPlan* child : run.Element.Children) {
-    if (child->Name == u"default") {
-      chosen = child;
+  for (const MatchArm& arm : plan->Arms) {
+    if (arm.Default) {
+      chosen = arm.Element;
       break;
     }
-    if (child->Name != u"case") {
-      WendrilException error(u"Only <case> and <default> can go inside <match>, not <" +
-                                 std::u16string(child->Name) + u">.",
-                             u"Syntax");
-      Interpreter::Located(error, run.From, child->Offset);
-      throw error;
-    }
-    const AttributePlan* is = child->Attribute(u"is");
-    const AttributePlan* when = child->Attribute(u"when");
-    if (!is && !when) {
-      WendrilException error(u"<case> needs is=\"...\" or when=\"...\".", u"Syntax");
-      Interpreter::Located(error, run.From, child->Offset);
-      throw error;
-    }
+    if (!arm.Is && !arm.When) RefuseArm(run, *arm.Element);
     bool matched = true;
-    if (is && is->Expression) {
+    if (arm.Is && arm.Is->Expression) {
       matched = false;
-      for (const ExprPlan* candidate_plan : is->Expression->Items) {
+      for (const ExprPlan* candidate_plan : arm.Is->Expression->Items) {
         matched = MatchCase::Fits(run.Owner.Evaluate(*candidate_plan, *scope, context), subject);
         if (matched) break;
       }
     }
-    if (matched && when && when->Expression) {
-      matched = Values::Truthy(run.Owner.Evaluate(*when->Expression, *scope, context));
+    if (matched && arm.When && arm.When->Expression) {
+      matched = Values::Truthy(run.Owner.Evaluate(*arm.When->Expression, *scope, context));
     }
     if (matched) {
-      chosen = child;
+      chosen = arm.Element;
       break;
     }
   }
   if (!chosen) return {};
+  // An arm that declares nothing runs in the scope that holds `it`.
+  if (!chosen->Children.Declares) {
+    return {0, 0, run.Owner.ExecuteNodes(chosen->Children, *scope, run.From)};
+  }
   ScopeRef inner = Scope::Child(scope.Get());
   return {0, 0, run.Owner.ExecuteNodes(chosen->Children, *inner, run.From)};
 }
@@ -454,29 +504,64 @@ ElementResult Spawn(ElementRun& run) {
   return {};
 }
 
-ElementResult Try(ElementRun& run) {
-  StatementList body;
-  std::vector<const ElementPlan*> handlers;
-  const ElementPlan* finally = nullptr;
-  for (ElementPlan* child : run.Element.Children) {
+namespace {
+
+// A try's parts, split once at load: the body, the catch clauses (and those naming a retired
+// error type, which each run checks against the types declared where it runs) and finally.
+struct TryPlan {
+  StatementList Body;
+  std::vector<const ElementPlan*> Handlers;
+  std::vector<const ElementPlan*> NamingRetired;
+  const ElementPlan* Finally = nullptr;
+};
+
+TryPlan TryPartsOf(const ElementPlan& element) {
+  TryPlan plan;
+  for (ElementPlan* child : element.Children) {
     if (child->Name == u"catch") {
-      handlers.push_back(child);
+      plan.Handlers.push_back(child);
+      if (CatchClauses::NamesRetired(*child)) plan.NamingRetired.push_back(child);
     } else if (child->Name == u"finally") {
-      finally = child;
+      plan.Finally = child;
     } else {
-      body.push_back(child);
+      plan.Body.push_back(child);
     }
   }
-  body.Hoists = run.Element.Children.Hoists;
-  body.Declares = true;
-  for (const ElementPlan* handler : handlers) {
+  plan.Body.Hoists = element.Children.Hoists;
+  plan.Body.Declares = true;
+  return plan;
+}
+
+}  // namespace
+
+void PrepareTry(ElementPlan& plan, Lowering& lowering) {
+  (void)lowering;
+  plan.Prepared = std::make_shared<TryPlan>(TryPartsOf(plan));
+}
+
+ElementResult Try(ElementRun& run) {
+  const TryPlan* plan = static_cast<const TryPlan*>(run.Element.Prepared.get());
+  TryPlan made;
+  if (!plan) {
+    made = TryPartsOf(run.Element);
+    plan = &made;
+  }
+  const StatementList& body = plan->Body;
+  const std::vector<const ElementPlan*>& handlers = plan->Handlers;
+  const ElementPlan* finally = plan->Finally;
+  for (const ElementPlan* handler : plan->NamingRetired) {
     CatchClauses::RefuseRetired(run.Owner, *handler, run.In, run.From);
   }
   Completion flow = Completion::Normal;
   std::exception_ptr pending;
   try {
-    ScopeRef scope = Scope::Child(&run.In);
-    flow = run.Owner.ExecuteNodes(body, *scope, run.From);
+    // A body that declares nothing runs in the scope around it.
+    if (run.Element.Children.Declares) {
+      ScopeRef scope = Scope::Child(&run.In);
+      flow = run.Owner.ExecuteNodes(body, *scope, run.From);
+    } else {
+      flow = run.Owner.ExecuteNodes(body, run.In, run.From);
+    }
   } catch (WendrilException& error) {
     // Each clause binds the error in a scope of its own, so a clause whose when
     // fails leaves nothing behind for the next one. An error raised by a when

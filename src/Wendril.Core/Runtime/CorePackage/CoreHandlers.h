@@ -42,5 +42,7 @@ ElementResult DeclareError(ElementRun& run);
 void PrepareFn(ElementPlan& plan, Lowering& lowering);
 void PrepareReturn(ElementPlan& plan, Lowering& lowering);
 void PrepareFor(ElementPlan& plan, Lowering& lowering);
+void PrepareMatch(ElementPlan& plan, Lowering& lowering);
+void PrepareTry(ElementPlan& plan, Lowering& lowering);
 
 }  // namespace Wendril::Core::CoreHandlers

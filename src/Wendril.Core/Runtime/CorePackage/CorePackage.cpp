@@ -204,7 +204,11 @@ void CorePackage::RegisterElements(PackageBuilder& builder) {
   rows.push_back({u"match",
                   ContentKind::Statements,
                   H::Match,
-                  {A(u"value", AttributeKind::Expression, u"The value to compare.", true)}});
+                  {A(u"value", AttributeKind::Expression, u"The value to compare.", true)},
+                  {},
+                  {},
+                  false,
+                  H::PrepareMatch});
   rows.push_back({u"case",
                   ContentKind::Statements,
                   H::OnlyInParent,
@@ -254,7 +258,7 @@ void CorePackage::RegisterElements(PackageBuilder& builder) {
                   H::Spawn,
                   {A(u"fn", AttributeKind::Function, u"The function: @name.", true),
                    A(u"args", AttributeKind::Expressions, u"The arguments.")}});
-  rows.push_back({u"try", ContentKind::Statements, H::Try, {}});
+  rows.push_back({u"try", ContentKind::Statements, H::Try, {}, {}, {}, false, H::PrepareTry});
   rows.push_back({u"catch",
                   ContentKind::Statements,
                   H::Nothing,

@@ -241,6 +241,42 @@ void Interpreter::EvaluateMethodArguments(const MethodDefinition& method, const 
   }
 }
 
+// Inlined into both callers: it is the whole call path of most calls.
+[[gnu::always_inline]] inline bool Interpreter::CallPlain(const Value& function,
+                                                          const ExprPlan& node, Scope& scope,
+                                                          const EvalContext& context,
+                                                          Value& result) {
+  UserFunction* user = static_cast<FunctionValue*>(function.Object())->AsUser();
+  if (!user || !user->Shape->Plain || node.Arguments.size() > Scope::kInlineSlots ||
+      node.Arguments.size() != user->Shape->Parameters.size()) {
+    return false;
+  }
+  // A lambda argument may be a bare-dot member, which CallUser binds; bare names may be
+  // words the binder reads. A debugger sees the call's frame, which CallUser pushes.
+  if (node.BareArguments || options_.Debugger) return false;
+  for (const ArgumentPlan& a : node.Arguments) {
+    if (a.Name || a.Value->Op == ExprOp::Lambda) return false;
+  }
+  const FunctionShape& shape = *user->Shape;
+  const std::size_t count = node.Arguments.size();
+  // A compiled body binds its arguments itself, without a scope.
+  if (shape.Body && Compiles() && shape.Body->Compiled.Owned() && user->Where->Owner == this) {
+    Value arguments[Scope::kInlineSlots];
+    for (std::size_t i = 0; i < count; ++i) {
+      arguments[i] = Evaluate(*node.Arguments[i].Value, scope, context);
+    }
+    result = CallUser(*user, std::span<const Value>(arguments, count), nullptr, context.From);
+    return true;
+  }
+  ScopeRef frame = Scope::Child(user->Defining.Get());
+  for (std::size_t i = 0; i < count; ++i) {
+    frame->DeclareFresh(shape.Parameters[i].Name,
+                        Evaluate(*node.Arguments[i].Value, scope, context));
+  }
+  result = RunFrame(*user, *frame);
+  return true;
+}
+
 Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const EvalContext& context) {
   Value function;
   bool found = scope.TryGetHinted(node.Name, node.SlotHint, function) && function.IsFunction();
@@ -356,39 +392,8 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
     if (found) return function;
     return Value::Object(MakeRef<NativeFunction>(*command));
   }
-  // The plain path: positional arguments evaluated straight into the slots
-  // of the function's new scope; nothing else is built.
   if (found) {
-    if (UserFunction* user = static_cast<FunctionValue*>(function.Object())->AsUser();
-        user && user->Shape->Plain && node.Arguments.size() <= Scope::kInlineSlots &&
-        node.Arguments.size() == user->Shape->Parameters.size()) {
-      // A lambda argument may be a bare-dot member, which CallUser binds; bare names may be
-      // words the binder reads. A debugger sees the call's frame, which CallUser pushes.
-      bool plain = !node.BareArguments && !options_.Debugger;
-      for (const ArgumentPlan& a : node.Arguments) {
-        plain = plain && !a.Name && a.Value->Op != ExprOp::Lambda;
-      }
-      const FunctionShape& shape = *user->Shape;
-      // A compiled body binds its arguments itself, without a scope.
-      if (plain && shape.Body && Compiles() && shape.Body->Compiled.Owned() &&
-          user->Where->Owner == this) {
-        Value arguments[Scope::kInlineSlots];
-        const std::size_t count = node.Arguments.size();
-        for (std::size_t i = 0; i < count; ++i) {
-          arguments[i] = Evaluate(*node.Arguments[i].Value, scope, context);
-        }
-        return CallUser(*user, std::span<const Value>(arguments, count), nullptr, context.From);
-      }
-      if (plain) {
-        ScopeRef frame = Scope::Child(user->Defining.Get());
-        const std::size_t count = node.Arguments.size();
-        for (std::size_t i = 0; i < count; ++i) {
-          frame->DeclareFresh(shape.Parameters[i].Name,
-                              Evaluate(*node.Arguments[i].Value, scope, context));
-        }
-        return RunFrame(*user, *frame);
-      }
-    }
+    if (Value result; CallPlain(function, node, scope, context, result)) return result;
   }
   if (!found && command->Signatures) {
     // Bound to its signature as written: bare words, flags, names, shorthands.
@@ -665,6 +670,9 @@ WendrilException Interpreter::NoMethod(const Value& target, const ExprPlan& node
 Value Interpreter::EvaluateCall(const ExprPlan& node, Scope& scope, const EvalContext& context) {
   const ExprPlan& callee = *node.A;
   Value function = Evaluate(callee, scope, context);
+  if (function.IsFunction()) {
+    if (Value result; CallPlain(function, node, scope, context, result)) return result;
+  }
   if (node.BareArguments && function.IsFunction()) {
     if (UserFunction* user = static_cast<FunctionValue*>(function.Object())->AsUser();
         user && ArgumentBinder::HasBareWords(node, scope, context)) {

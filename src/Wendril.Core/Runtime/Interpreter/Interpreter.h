@@ -449,6 +449,11 @@ class Interpreter {
                     const ExprPlan& node, Scope& scope, const EvalContext& context,
                     ArgumentSource* given, const Value* stored_back);
   Value EvaluateCall(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  // A call of a plain user function with as many positional arguments as it has parameters:
+  // the arguments go straight into the slots of its new scope, or to its compiled body, and
+  // nothing else is built. False, having run nothing, when the call needs the binder.
+  bool CallPlain(const Value& function, const ExprPlan& node, Scope& scope,
+                 const EvalContext& context, Value& result);
 
  public:
   // Whether a bare word may stand for a literal (a money amount, a pattern

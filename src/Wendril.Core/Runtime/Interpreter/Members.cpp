@@ -332,7 +332,7 @@ void Interpreter::AssignValue(const ExprPlan& target, Value value, Scope& scope,
   // The innermost variable of the target's chain must not be a constant.
   const ExprPlan* root = &target;
   while (root->Op == ExprOp::Member || root->Op == ExprOp::Index) root = root->A;
-  if (root->Op == ExprOp::Variable && scope.IsConst(root->Name)) {
+  if (root->Op == ExprOp::Variable && scope.IsConstHinted(root->Name, root->SlotHint)) {
     throw Fail(target, context, u"$" + root->Text + u" is const, so it can't be changed.",
                u"Const");
   }
@@ -366,6 +366,12 @@ void Interpreter::StoreThrough(const ExprPlan& target, const Value& object_in,
                  u"Type");
     }
     GuardPrivate(object, target.Text, false, scope, target, context);
+    // A map's field is found by the name's text, hashed once at load, which maps made by
+    // literals share.
+    if (target.NameText.IsText() && object.Kind() == ValueKind::Map) {
+      object.As<MapObject>()->Set(target.NameText, std::move(value));
+      return;
+    }
     SetNamed(object, target.Text, std::move(value), target, context);
     return;
   }

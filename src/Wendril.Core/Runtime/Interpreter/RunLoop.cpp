@@ -265,7 +265,7 @@ void Interpreter::RunAssignments(const std::vector<const ExprPlan*>& statements,
             *slot = std::move(value);
             continue;
           }
-        } else if (context.From->IsCode) {
+        } else if (context.From->IsCode && !scope.IsShared()) {
           // No scope holds the name (one walk said so): the code form declares it here.
           scope.DeclareFresh(target.Name, std::move(value));
           continue;
