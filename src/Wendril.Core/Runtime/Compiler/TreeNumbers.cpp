@@ -532,13 +532,16 @@ std::optional<Builder> Start(Tree& tree, Lex& root) {
 }
 
 // Whether a scope `user` was defined in holds a variable a first store of its body would
-// change.
-bool StoresOuter(const UserFunction& user, const NumberBody& body) {
+// change. Most bodies store to no local, so that is asked inline.
+[[gnu::noinline]] bool OuterHolds(const UserFunction& user, const NumberBody& body) {
   for (NameId name : body.Fresh()) {
     Value held;
     if (user.Defining->TryGet(name, held)) return true;
   }
   return false;
+}
+inline bool StoresOuter(const UserFunction& user, const NumberBody& body) {
+  return !body.Fresh().empty() && OuterHolds(user, body);
 }
 
 // The numbers-only form of a function `user` may call at `node`, or null.
