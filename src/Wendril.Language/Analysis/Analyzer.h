@@ -1030,6 +1030,10 @@ class Analyzer {
   std::vector<ModelRelation> ModelRelations(
       const Syntax::MarkupElement& element,
       std::unordered_set<const Syntax::MarkupElement*>& visited);
+  // A model's settings by name as written: its own over those its bases pass
+  // on (a base's bracket settings over the base's own), once per run.
+  const std::map<std::u16string, std::u16string>& ModelOptions(
+      const Syntax::MarkupElement& element);
   void FillModelFields(const Syntax::MarkupElement& element, TypeShape* value);
   void FillRelations(const Syntax::MarkupElement& element, TypeShape* value);
   // Leading-dot words: an enum's word where a place expects one, a member of
@@ -1239,6 +1243,8 @@ class Analyzer {
   std::unordered_map<const Syntax::MarkupElement*, Analysis::Scope*> default_scopes_;
   std::unordered_set<const Symbol*> own_fields_;
   std::unordered_set<const TypeShape*> declared_values_;
+  std::unordered_map<const Syntax::MarkupElement*, std::map<std::u16string, std::u16string>>
+      model_options_;
 
   // False in a run whose reports are thrown away (the first of a document
   // with functions, which only gathers the shapes the next run starts from):

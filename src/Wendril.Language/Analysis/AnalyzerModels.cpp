@@ -5,8 +5,10 @@
 #include <unordered_set>
 
 #include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Syntax/Grammar/Lexicon.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Metadata/TypeBody.h"
+#include "Wendril.Syntax/Models/ModelComposition.h"
 #include "Wendril.Syntax/Models/ModelNames.h"
 #include "Wendril.Syntax/Models/RelationRules.h"
 #include "Wendril.Syntax/Text/FlagText.h"
@@ -122,10 +124,51 @@ std::vector<Analyzer::ModelRelation> Analyzer::ModelRelations(
   return out;
 }
 
+const std::map<std::u16string, std::u16string>& Analyzer::ModelOptions(
+    const MarkupElement& element) {
+  if (auto found = model_options_.find(&element); found != model_options_.end()) {
+    return found->second;
+  }
+  // Entered first, so that models naming each other end with what is known so far.
+  model_options_.emplace(&element, ModelComposition::Options{});
+  std::vector<ModelComposition::Base> bases;
+  std::u16string message;
+  if (!ModelComposition::TryReadBases(Raw(element, u"with"), bases, message)) bases.clear();
+  std::vector<ModelComposition::Options> base_options;
+  base_options.reserve(bases.size());
+  std::vector<bool> models;
+  for (const ModelComposition::Base& base : bases) {
+    const MarkupElement* declared = TypeElementNamed(base.Name);
+    const bool model = declared && IsModelElement(*declared);
+    base_options.push_back(model ? ModelOptions(*declared) : ModelComposition::Options{});
+    models.push_back(model);
+  }
+  std::vector<std::pair<const ModelComposition::Options*, const ModelComposition::Base*>> pairs;
+  for (std::size_t i = 0; i < bases.size(); ++i) {
+    pairs.emplace_back(models[i] ? &base_options[i] : nullptr, &bases[i]);
+  }
+  ModelComposition::Options own;
+  for (const ModelSetting& setting : Lexicon::ModelSettings()) {
+    if (std::optional<std::u16string_view> text = Raw(element, setting.Word)) {
+      own[std::u16string(setting.Word)] = std::u16string(*text);
+    }
+  }
+  ModelComposition::Options merged = ModelComposition::Merge(pairs, own);
+  // The settings no model passes on are the model's own.
+  for (const auto& [word, text] : own) merged.try_emplace(word, text);
+  return model_options_[&element] = std::move(merged);
+}
+
 void Analyzer::FillModelFields(const MarkupElement& element, TypeShape* value) {
   const std::u16string name(Trimming::Trim(Raw(element, u"name").value_or(u"")));
   value->Table = ModelNames::TableOf(Raw(element, u"table"), name);
-  const std::optional<std::u16string_view> key_option = Raw(element, u"key");
+  const std::map<std::u16string, std::u16string>& options = ModelOptions(element);
+  auto option = [&](std::u16string_view word) -> std::optional<std::u16string_view> {
+    auto found = options.find(std::u16string(word));
+    if (found == options.end()) return std::nullopt;
+    return std::u16string_view(found->second);
+  };
+  const std::optional<std::u16string_view> key_option = option(u"key");
   const std::u16string key = ModelNames::KeyOf(key_option);
   if (!value->Fields.Contains(key) && !key_option) {
     FieldInfo field(key, analysis_->New<TypeShape>(u"number"));
@@ -138,7 +181,7 @@ void Analyzer::FillModelFields(const MarkupElement& element, TypeShape* value) {
     for (const auto& entry : value->Fields) fields.Add(entry.Name, entry.Value);
     value->Fields = fields;
   }
-  if (FlagText::Read(Raw(element, u"timestamps")).value_or(false)) {
+  if (FlagText::Read(option(u"timestamps")).value_or(false)) {
     FieldInfo created(u"created_at", DateShape(*analysis_));
     created.Description = u"When the record was added.";
     created.WrittenType = u"date";
@@ -148,7 +191,7 @@ void Analyzer::FillModelFields(const MarkupElement& element, TypeShape* value) {
     updated.WrittenType = u"date";
     value->Fields.Set(u"updated_at", std::move(updated));
   }
-  if (FlagText::Read(Raw(element, u"soft_deletes")).value_or(false)) {
+  if (FlagText::Read(option(u"soft_deletes")).value_or(false)) {
     FieldInfo deleted(u"deleted_at", DateShape(*analysis_));
     deleted.Description = u"When the record was deleted, or null.";
     deleted.WrittenType = u"date?";
@@ -166,7 +209,13 @@ void Analyzer::FillRelations(const MarkupElement& element, TypeShape* value) {
     }
     const std::u16string target(Trimming::Trim(Raw(*relation.Target, u"name").value_or(u"")));
     if (relation.BelongsTo) {
-      const std::u16string key = ModelNames::KeyOf(Raw(*relation.Target, u"key"));
+      const std::map<std::u16string, std::u16string>& target_options =
+          ModelOptions(*relation.Target);
+      const auto key_found = target_options.find(u"key");
+      const std::u16string key =
+          ModelNames::KeyOf(key_found == target_options.end()
+                                ? std::nullopt
+                                : std::optional<std::u16string_view>(key_found->second));
       const std::u16string field_name = relation.Name + u"_" + key;
       if (!value->Fields.Contains(field_name)) {
         TypeShape* shape = nullptr;

@@ -225,5 +225,24 @@ TEST_F(TypeDeclarationsTest, ModelFieldsAndRelations) {
   EXPECT_EQ(N((*child->Scopes.Find(u"recent"))->ReturnShape->Display(0)), "query of Child");
 }
 
+TEST_F(TypeDeclarationsTest, ModelsTakeTheSettingsTheirBasesPassOn) {
+  // A mixin's key and timestamps are the model's, a base's bracket settings
+  // win over the base's own, and the model's own win over both.
+  const std::u16string text =
+      u"model Keyed(mixin: true, key: 'code') {\n  code: string\n}\n"
+      u"model Stamped(mixin: true, timestamps: true) {\n  note: string\n}\n"
+      u"model Post with [Keyed, Stamped] {\n  title: string\n}\n"
+      u"model Quiet with [Stamped(timestamps: false)] {\n  title: string\n}\n"
+      u"model Own(timestamps: false) with [Stamped] {\n  title: string\n}\n"
+      u"model Author {\n  name: string\n}\n"
+      u"model Book {\n  writer: Post\n}\n";
+  auto analysis = Code(text);
+  EXPECT_EQ(FieldNames(ValueOf(*analysis, u"Post")), "code,note,title,created_at,updated_at");
+  EXPECT_EQ(FieldNames(ValueOf(*analysis, u"Quiet")), "id,note,title");
+  EXPECT_EQ(FieldNames(ValueOf(*analysis, u"Own")), "id,note,title");
+  // The relation's key field is named after the key the target inherits.
+  EXPECT_EQ(FieldNames(ValueOf(*analysis, u"Book")), "id,writer,writer_code");
+}
+
 }  // namespace
 }  // namespace Wendril::Language::Testing

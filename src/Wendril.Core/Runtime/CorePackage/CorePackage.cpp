@@ -20,6 +20,14 @@ AttributeInfo A(std::u16string name, AttributeKind kind, std::u16string descript
   return AttributeInfo(std::move(name), kind, std::move(description), required);
 }
 
+// A rule of a type or field (min, max, pattern, one_of, not): read as written,
+// so a pattern's {2,3} is no value to fill in.
+AttributeInfo Rule(std::u16string name, std::u16string description) {
+  AttributeInfo info(std::move(name), AttributeKind::String, std::move(description));
+  info.Literal = true;
+  return info;
+}
+
 AttributeInfo Words(std::u16string name, std::u16string type, std::u16string description) {
   AttributeInfo info(std::move(name), AttributeKind::Enum, std::move(description));
   info.Type = std::move(type);
@@ -110,12 +118,12 @@ void CorePackage::RegisterElements(PackageBuilder& builder) {
       Words(u"extra", u"drop|keep|error", u"What happens to fields the type lacks."),
       A(u"extends", AttributeKind::String, u"The type this one extends."),
       A(u"with", AttributeKind::BaseTypes, u"The type this one refines."),
-      A(u"min", AttributeKind::String, u"The smallest value."),
-      A(u"max", AttributeKind::String, u"The largest value."),
-      A(u"pattern", AttributeKind::String, u"A regular expression the text must match."),
+      Rule(u"min", u"The smallest value."),
+      Rule(u"max", u"The largest value."),
+      Rule(u"pattern", u"A regular expression the text must match."),
       A(u"parse", AttributeKind::Expression, u"How a text is read."),
-      A(u"one_of", AttributeKind::String, u"The values allowed."),
-      A(u"not", AttributeKind::String, u"The values refused."),
+      Rule(u"one_of", u"The values allowed."),
+      Rule(u"not", u"The values refused."),
       A(u"factory", AttributeKind::Expression, u"An expression of $value that makes the value."),
       A(u"description", AttributeKind::String, u"What the type is for.")};
   rows.push_back({u"type", ContentKind::Statements, H::DeclareType, type_attributes});
@@ -137,11 +145,9 @@ void CorePackage::RegisterElements(PackageBuilder& builder) {
                    A(u"default", AttributeKind::Expression, u"The value when none is given."),
                    A(u"optional", AttributeKind::Bool, u"Whether the field may be missing."),
                    A(u"value", AttributeKind::Expression, u"A computed value."),
-                   A(u"min", AttributeKind::String, u"The smallest value."),
-                   A(u"max", AttributeKind::String, u"The largest value."),
-                   A(u"pattern", AttributeKind::String, u"A regular expression."),
-                   A(u"one_of", AttributeKind::String, u"The values allowed."),
-                   A(u"not", AttributeKind::String, u"The values refused."),
+                   Rule(u"min", u"The smallest value."), Rule(u"max", u"The largest value."),
+                   Rule(u"pattern", u"A regular expression."),
+                   Rule(u"one_of", u"The values allowed."), Rule(u"not", u"The values refused."),
                    A(u"description", AttributeKind::String, u"What the field is for."),
                    A(u"private", AttributeKind::Bool, u"Whether only the type's methods see it.")},
                   {u"type", u"error", u"model", u"job", u"event", u"construct"}});
