@@ -429,7 +429,10 @@ bool FastBlocks::ArmTakes(std::span<const Expr* const> values, bool listed, cons
       if (matched) break;
     }
   }
-  if (matched && when) matched = Values::Truthy(when->Eval(env));
+  if (matched && when) {
+    const Value test = when->Eval(env);
+    matched = test.IsBool() ? test.AsBool() : Values::Truthy(test);
+  }
   return matched;
 }
 

@@ -10,6 +10,7 @@
 namespace Wendril::Core::MatchCase {
 
 inline bool Fits(const Value& given, const Value& subject) {
+  if (given.IsNumber() && subject.IsNumber()) return given.AsNumber() == subject.AsNumber();
   const Value& candidate = Values::Unwrap(given);
   if (!candidate.IsList()) return Values::LooseEquals(candidate, subject);
   const std::size_t count = Values::ListCount(candidate);
