@@ -2,7 +2,10 @@
 // node by kind. Names resolve in the scope in force (lambdas, matches and
 // catch fallbacks open their own); calls, methods, operators and literals go
 // to their checks. The walk never stops at a problem.
+#include <array>
+#include <cstddef>
 #include <cstdlib>
+#include <memory_resource>
 #include <string>
 
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
@@ -115,7 +118,11 @@ class RegionMemo {
 
  private:
   TypeInference& inference_;
-  TypeInference::Memo memo_;
+  // Most regions' entries fit in the first block on the stack; cleared
+  // entries are not reused, so a region's memory grows with its nodes only.
+  std::array<std::byte, 1024> first_block_;
+  std::pmr::monotonic_buffer_resource memory_{first_block_.data(), first_block_.size()};
+  TypeInference::Memo memo_{&memory_};
   TypeInference::Memo* before_;
 };
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,7 +45,8 @@ class TypeInference {
   // region ask for the same subtrees again and again (each link of an N-term
   // chain asks for all the links below it). The owner empties it whenever a
   // declaration could change an answer.
-  using Memo = std::unordered_map<Syntax::ExprPtr, TypeShape*>;
+  // Its entries come from the owner's memory resource (a region's are freed at once).
+  using Memo = std::pmr::unordered_map<Syntax::ExprPtr, TypeShape*>;
   Memo* SetMemo(Memo* memo) {
     Memo* before = memo_;
     memo_ = memo;
