@@ -1179,7 +1179,7 @@ class Analyzer {
   std::unordered_set<std::u16string, Syntax::TextCase::IgnoringCaseHash,
                      Syntax::TextCase::IgnoringCaseEqual>
       available_packages_, page_packages_, needed_packages_;
-  std::optional<std::u16string> last_needed_;
+  std::optional<std::u16string> last_needed_, last_available_, last_imported_;
   // The function each hoisted `fn` element declared.
   std::unordered_map<const Syntax::MarkupElement*, Symbol*> functions_;
   std::map<ParameterKey, std::vector<TypeShape*>> noted_arguments_;

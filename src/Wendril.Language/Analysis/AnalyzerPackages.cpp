@@ -168,8 +168,12 @@ void Analyzer::RequirePackage(const std::optional<std::u16string>& package, Text
     last_needed_ = *package;
   }
   if (kind_ != 0 || !package) return;
+  // The sets only grow, so a package found once stays found.
+  std::optional<std::u16string>& found = available ? last_available_ : last_imported_;
+  if (found && *found == *package) return;
   if (available ? available_packages_.count(*package) > 0
                 : imported_packages_.count(*package) > 0) {
+    found = *package;
     return;
   }
   Report(span, DiagnosticSeverity::Error, u"WD3009",

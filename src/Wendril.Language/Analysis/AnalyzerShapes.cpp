@@ -201,9 +201,13 @@ Analyzer::ParameterShapes Analyzer::CollectParameterShapes() {
     }
     TypeShape* unified = Unify(*analysis_, shapes);
     if (unified->IsVague()) continue;
-    const std::u16string display = unified->Display(0);
-    const bool all_same = std::all_of(shapes.begin(), shapes.end(),
-                                      [&](const TypeShape* s) { return s->Display(0) == display; });
+    // The display is written only when a noted shape is not the unified one itself.
+    std::optional<std::u16string> display;
+    const bool all_same = std::all_of(shapes.begin(), shapes.end(), [&](const TypeShape* s) {
+      if (s == unified) return true;
+      if (!display) display = unified->Display(0);
+      return s->Display(0) == *display;
+    });
     out.emplace(key, all_same ? unified : analysis_->New<TypeShape>(unified->Type()));
   }
   return out;

@@ -83,7 +83,9 @@ void Analyzer::HoistExtensions() {
       }
     }
   });
-  const std::vector<std::u16string>& known = KnownExtendableTypes();
+  // The list is built only for a file that extends a type.
+  static const std::vector<std::u16string> kNone;
+  const std::vector<std::u16string>& known = blocks.empty() ? kNone : KnownExtendableTypes();
   for (const MarkupElement* block : blocks) {
     const std::u16string* written = block->GetAttributeValue(u"type");
     if (!written) continue;

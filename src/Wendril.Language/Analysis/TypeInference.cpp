@@ -455,13 +455,14 @@ TypeShape* TypeInference::ShapeOfTypeName(DocumentAnalysis& analysis, std::u16st
 
 std::optional<std::u16string> TypeInference::OperandType(const TypeShape* shape) {
   if (!shape) return std::nullopt;
-  const std::u16string& type = shape->Type();
+  // Compared as a view: lengths tell most of the names apart at once.
+  const std::u16string_view type = shape->Type();
   if (type == u"int" || type == u"float" || type == u"number") return u"number";
   if (type == u"map" || type == u"bool" || type == u"date" || type == u"list" ||
       type == u"string") {
-    return type;
+    return std::u16string(type);
   }
-  if (NativeTypes::Get(type)) return type;
+  if (NativeTypes::Get(type)) return std::u16string(type);
   return std::nullopt;
 }
 

@@ -41,7 +41,11 @@ bool SameLengthEqualsIgnoringCase(std::u16string_view a, std::u16string_view b);
 // Inline for its first test: name look-ups compare with many names, most of
 // another length (the case mapping keeps UTF-16 lengths).
 inline bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && SameLengthEqualsIgnoringCase(a, b);
+  if (a.size() != b.size()) return false;
+  // Two ASCII first characters that differ other than by the case bit differ
+  // ignoring case too, as most names of one length do.
+  if (!a.empty() && a[0] < 0x80 && b[0] < 0x80 && (a[0] | 0x20) != (b[0] | 0x20)) return false;
+  return SameLengthEqualsIgnoringCase(a, b);
 }
 bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix);
 bool EndsWithIgnoringCase(std::u16string_view text, std::u16string_view suffix);
