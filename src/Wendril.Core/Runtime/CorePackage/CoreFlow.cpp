@@ -328,7 +328,7 @@ ElementResult Match(ElementRun& run) {
   Value subject =
       run.Element.ValueAttribute ? run.Eval(*run.Element.ValueAttribute) : run.Eval(u"value");
   ScopeRef scope = Scope::Child(&run.In);
-  scope->Declare(kIt, subject);
+  scope->DeclareFresh(kIt, subject);
   const EvalContext context = run.Context();
   const ElementPlan* chosen = nullptr;
   for (const MatchArm& arm : plan->Arms) {

@@ -100,6 +100,12 @@ Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContex
         Relocate(node, context);
       }
     }
+    case ExprOp::CommandCall:
+      try {
+        return EvaluateCommand(node, scope, context);
+      } catch (...) {
+        Relocate(node, context);
+      }
     default:
       break;
   }

@@ -132,6 +132,9 @@ class Interpreter {
   // is a script's top level, whose own names stay in `scope`.
   Completion ExecuteNodes(const StatementList& nodes, Scope& scope, Module& module,
                           bool regions = false, bool script = false);
+  // ExecuteNodes for a list that imports, hoists or may run compiled.
+  Completion ExecutePrepared(const StatementList& nodes, Scope& scope, Module& module, bool regions,
+                             bool script);
   // The module's body compiler, made on first need; null when none is
   // installed.
   BodyCompiler* CompilerFor(Module& module);

@@ -183,6 +183,21 @@ BodyCompiler* Interpreter::CompilerFor(Module& module) {
 
 Completion Interpreter::ExecuteNodes(const StatementList& nodes, Scope& scope, Module& module,
                                      bool regions, bool script) {
+  // Most lists import nothing, hoist nothing and are not compiled: their statements run in
+  // turn, in a frame small enough for a call's every block.
+  if (module.ImportsScripts || nodes.Hoists || (Compiles() && nodes.Compiled.Owned())) {
+    return ExecutePrepared(nodes, scope, module, regions, script);
+  }
+  ElementResult chain;
+  for (const ElementPlan* node : nodes) {
+    chain = ExecuteElement(*node, scope, module, chain);
+    if (chain.Flow != Completion::Normal) return chain.Flow;
+  }
+  return Completion::Normal;
+}
+
+Completion Interpreter::ExecutePrepared(const StatementList& nodes, Scope& scope, Module& module,
+                                        bool regions, bool script) {
   size_t first = 0;
   if (module.ImportsScripts) {
     while (first < nodes.size() && nodes[first]->Name == u"import") {

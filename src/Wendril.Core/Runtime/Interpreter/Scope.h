@@ -103,7 +103,7 @@ class Scope final : public HeapObject {
   void Declare(NameId name, Value value, bool constant = false,
                std::optional<std::u16string> declared_type = std::nullopt);
   // A new call's parameters: straight into empty slots without checks.
-  void DeclareFresh(NameId name, const Value& value) {
+  [[gnu::always_inline]] void DeclareFresh(NameId name, const Value& value) {
     if (count_ < kInlineSlots) {
       Slot& slot = slots_[count_++];
       slot.Name = name;
@@ -114,7 +114,7 @@ class Scope final : public HeapObject {
     }
     Add(name).Item = value;
   }
-  void DeclareFresh(NameId name, Value&& value) {
+  [[gnu::always_inline]] void DeclareFresh(NameId name, Value&& value) {
     if (count_ < kInlineSlots) {
       Slot& slot = slots_[count_++];
       slot.Name = name;
