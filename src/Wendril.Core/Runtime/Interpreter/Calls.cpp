@@ -1120,6 +1120,7 @@ Value Interpreter::InvokeBound(const MethodDefinition& method, const Value& targ
     callee.TakesMissing = method.TakesMissing || !reads;
     callee.AnswersTooMany = method.AnswersTooMany;
     callee.KeepsArgumentsAsGiven = method.KeepsArgumentsAsGiven || !reads;
+    bool as_given = false;
     if (plain_written || ArgumentBinder::PlainValues(node, over(), context)) {
       if (given) {
         given->Fill(bound.Positional);
@@ -1127,11 +1128,13 @@ Value Interpreter::InvokeBound(const MethodDefinition& method, const Value& targ
         std::vector<std::pair<std::u16string, Value>> unused;
         EvaluateArguments(node, scope, context, bound.Positional, unused);
       }
+      // Values its parameters take as they are need neither counting nor converting.
+      as_given = plain_written && ArgumentBinder::TakesAsGiven(*method.Parsed, bound.Positional);
     } else {
       ArgumentBinder::Bind(*this, callee, node, over(), context, bound);
     }
-    ArgumentBinder::CheckCounts(callee, bound);
-    if (reads) {
+    if (!as_given) ArgumentBinder::CheckCounts(callee, bound);
+    if (reads && !as_given) {
       ArgumentBinder::ForNativeParameters(*this, callee, *method.Parsed, bound,
                                           names_types ? &over() : &scope, context.From, &target);
     }
