@@ -168,10 +168,11 @@ void Analyzer::CheckValueForms() {
   }
   // Text literals with nothing filled in, outside the { } of a text template.
   const std::vector<ExpressionRegion*> regions = analysis_->Regions;
+  // One stack for every region: each walk leaves it empty.
+  std::vector<const Syntax::ExprNode*> pending;
   for (const ExpressionRegion* region : regions) {
     if (region->Kind == RegionKind::Template) continue;
-    std::vector<const Syntax::ExprNode*> pending;
-    for (Syntax::ExprPtr node : region->Nodes()) {
+    for (Syntax::ExprPtr node : region->Parse.Nodes) {
       if (node) pending.push_back(node);
     }
     while (!pending.empty()) {
