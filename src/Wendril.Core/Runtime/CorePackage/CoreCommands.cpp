@@ -249,6 +249,9 @@ Value MapCount(const Value& receiver, CallContext& context) {
 
 Value MapHas(const Value& receiver, CallContext& context) {
   const Value* key = context.Argument(0, u"key");
+  // A text key is looked up with the hash its text keeps, so a key read, tested and stored
+  // again is hashed once.
+  if (key && key->IsText()) return Value::Boolean(receiver.As<MapObject>()->Contains(*key));
   return Value::Boolean(receiver.As<MapObject>()->Contains(key ? Values::ToStr(*key) : u""));
 }
 

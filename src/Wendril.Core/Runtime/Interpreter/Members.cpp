@@ -198,7 +198,8 @@ Value Interpreter::GetIndex(const Value& target_in, const Value& index_in, const
   if (target.IsMap()) {
     Value item;
     if (index.IsText()) {
-      if (target.As<MapObject>()->TryGet(index.TextView(), item)) return item;
+      // By the text's kept hash: a key used again is not hashed again.
+      if (target.As<MapObject>()->TryGet(index, item)) return item;
       if (auto* environment = dynamic_cast<const EnvironmentMap*>(target.Object())) {
         environment->Find(index.TextView(), item);
       }
@@ -233,6 +234,10 @@ Value Interpreter::GetIndex(const Value& target_in, const Value& index_in, const
 
 void Interpreter::SetKey(const Value& target, const Value& key, Value value, const ExprPlan& node,
                          const EvalContext& context) {
+  if (key.IsText() && target.Kind() == ValueKind::Map) {
+    target.As<MapObject>()->Set(key, std::move(value));
+    return;
+  }
   SetNamed(target, Values::ToStr(key), std::move(value), node, context);
 }
 
