@@ -711,6 +711,10 @@ class Analyzer {
   // A typed value's region; true when its text was judged as raw words.
   bool CheckTypedValue(const ExpressionRegion& region, std::u16string_view type_text,
                        Analysis::Scope& scope, int32_t position);
+  // `[a, b]` unquoted for a list of a type that reads raw text: each raw
+  // item judged as that type reads it; true when any item was raw.
+  bool CheckRawListItems(const ExpressionRegion& region, std::u16string_view type_text,
+                         Analysis::Scope& scope, int32_t position);
   // The line count of a text of more than one line, else none.
   static std::optional<int32_t> TextBlockLines(std::u16string_view text);
   // The enum a type name resolves to at a place, or null.

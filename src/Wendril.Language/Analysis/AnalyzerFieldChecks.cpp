@@ -134,8 +134,12 @@ void Analyzer::AnalyzeField(const MarkupElement& element, const ElementInfo& inf
   if (const MarkupAttribute* fallback = element.GetAttribute(u"default");
       fallback && fallback->Value) {
     auto found = default_scopes_.find(&element);
-    AnalyzeAttributeRegion(element, *fallback,
-                           found == default_scopes_.end() ? scope : *found->second);
+    Analysis::Scope& in = found == default_scopes_.end() ? scope : *found->second;
+    ExpressionRegion* region = AnalyzeAttributeRegion(element, *fallback, in);
+    const std::u16string* type = element.GetAttributeValue(u"type");
+    if (region && type && !Trimming::Trim(*type).empty()) {
+      CheckTypedValue(*region, Trimming::Trim(*type), in, element.Span.Start);
+    }
   }
   for (const MarkupAttribute& attribute : element.Attributes) {
     if (attribute.Name == u"value" || attribute.Name == u"default") continue;

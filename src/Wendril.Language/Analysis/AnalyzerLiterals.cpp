@@ -6,6 +6,7 @@
 #include <charconv>
 #include <string>
 
+#include "Wendril.Core/Runtime/Interpreter/Lowering.h"
 #include "Wendril.Core/Runtime/Values/RegexValue.h"
 #include "Wendril.Core/Runtime/Values/SemanticTypes.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
@@ -419,6 +420,7 @@ bool Analyzer::CheckTypedValue(const ExpressionRegion& region, std::u16string_vi
   const std::u16string_view text = Trimming::Trim(region.Source.Value());
   if (type.empty() || text.empty()) return false;
   const std::optional<std::u16string> kind = RawTextKindOf(type, scope, position);
+  if (!kind && CheckRawListItems(region, type_text, scope, position)) return true;
   ExprPtr root = region.Parse.Root();
   const bool failed = !region.Parse.Errors.empty() || !root;
   if (kind && (failed || IsRawWordNode(root)) &&
@@ -432,6 +434,30 @@ bool Analyzer::CheckTypedValue(const ExpressionRegion& region, std::u16string_vi
     CheckTypedContainer(root, type, region, scope, position);
   }
   return false;
+}
+
+bool Analyzer::CheckRawListItems(const ExpressionRegion& region, std::u16string_view type_text,
+                                 Analysis::Scope& scope, int32_t position) {
+  const std::u16string_view type = Trimming::Trim(type_text);
+  if (type.empty() || type.back() == u'?' || !TypeText::IsList(type)) return false;
+  const std::optional<std::u16string> item = TypeText::ItemOf(type);
+  if (!item || item->empty() || TypeText::IsList(*item) || !RawTextKindOf(*item, scope, position)) {
+    return false;
+  }
+  // The items the run takes as written: the words of a list literal, where the type reads text.
+  if (!Core::Lowering::ReadsText(type) || !region.Parse.Errors.empty()) return false;
+  const auto* list = region.Parse.Root() ? region.Parse.Root()->As<ListNode>() : nullptr;
+  if (!list) return false;
+  bool raw = false;
+  for (const auto& node : list->Items) {
+    if (!node || !Core::Lowering::IsRawWord(node, true)) continue;
+    raw = true;
+    const TextSpan span = region.ToSource(node->Span);
+    const std::u16string written = region.Source.Value().substr(
+        static_cast<std::size_t>(node->Span.Start), static_cast<std::size_t>(node->Span.Length));
+    CheckLiteralFits({written, 0}, *item, span, scope, position, true, std::nullopt);
+  }
+  return raw;
 }
 
 }  // namespace Wendril::Language

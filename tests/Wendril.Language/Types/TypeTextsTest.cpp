@@ -65,6 +65,26 @@ TEST_F(TypeTextsTest, DerivedNamesMoneyRatesAndDefaults) {
   ExpectReportsInBothForms(cases);
 }
 
+TEST_F(TypeTextsTest, UnquotedListItemsAndFieldDefaults) {
+  const std::vector<FormsCase> cases = {
+      Typed("unquoted items the type reads", u"email[]", u"[ann@x.org, bob@y.org]", {}),
+      Typed("an unquoted item the type refuses", u"email[]", u"[ann@x.org, bob]",
+            {"WD5012 e 'bob' 'bob' isn't an email: it has no @."}),
+      // Quoted items are literals, judged as such; a list of a type that reads
+      // no text has no unquoted items.
+      Typed("a quoted item the type refuses", u"email[]", u"['bob']",
+            {"WD5012 e ''bob'' 'bob' isn't an email: it has no @."}),
+      {"field defaults against their types",
+       u"type P {\n  n: int = 'a'\n  e: email = bob\n  ok: email = ann@x.org\n}\n",
+       u"<wendril><type name=\"P\"><field name=\"n\" type=\"int\" default=\"'a'\"/>"
+       u"<field name=\"e\" type=\"email\" default=\"bob\"/>"
+       u"<field name=\"ok\" type=\"email\" default=\"ann@x.org\"/></type></wendril>",
+       {"WD5012 e ''a'' This value must be an int, but got the string 'a'.",
+        "WD5012 e 'bob' 'bob' isn't an email: it has no @."}},
+  };
+  ExpectReportsInBothForms(cases);
+}
+
 TEST_F(TypeTextsTest, LiteralTypesSharingAPattern) {
   const std::vector<FormsCase> cases = {
       {"two types, one pattern",

@@ -204,10 +204,11 @@ bool IsNumberLiteral(const ExprNode* node) {
   return literal && literal->Kind == LiteralKind::Number;
 }
 
-// Words that a typed value takes as written rather than as an expression. Where the type reads
-// text (a native type such as semver or ip), numbers joined by dots (1.0.0, 10.0.0.1) are words
-// too.
-bool IsRawWord(const ExprNode* node, bool dotted_numbers) {
+}  // namespace
+
+// Where the type reads text (a native type such as semver or ip), numbers joined by dots
+// (1.0.0, 10.0.0.1) are words too.
+bool Lowering::IsRawWord(const ExprNode* node, bool dotted_numbers) {
   if (!node) return false;
   if (node->Is<IdentifierNode>()) return true;
   if (const auto* command = node->As<CommandCallNode>()) return !command->ArgumentList;
@@ -233,14 +234,12 @@ bool IsRawWord(const ExprNode* node, bool dotted_numbers) {
 }
 
 // The native type a declared type reads its values (or, for T[], its items) as, if any.
-bool ReadsText(std::u16string_view type) {
+bool Lowering::ReadsText(std::u16string_view type) {
   while (!type.empty() && (type.back() == u' ' || type.back() == u'?')) type.remove_suffix(1);
   while (!type.empty() && type.front() == u' ') type.remove_prefix(1);
   if (type.size() > 2 && type.substr(type.size() - 2) == u"[]") type.remove_suffix(2);
   return Syntax::NativeTypes::Get(type) != nullptr;
 }
-
-}  // namespace
 
 const ExprPlan* Lowering::TypedExpression(const DecodedText& text, std::u16string_view type) {
   auto shared = std::make_shared<const std::u16string>(text.Value());

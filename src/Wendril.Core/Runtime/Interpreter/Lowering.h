@@ -39,6 +39,12 @@ class Lowering {
   // else its expression.
   // `type` is the declared type's text: where it reads text, dotted numbers are words too.
   const ExprPlan* TypedExpression(const Syntax::DecodedText& text, std::u16string_view type);
+  // Words a typed value takes as written rather than as an expression; with
+  // `dotted_numbers` (a type that reads text), numbers joined by dots too.
+  static bool IsRawWord(const Syntax::ExprNode* node, bool dotted_numbers);
+  // Whether a native type (or a list of one) reads the value: then a list
+  // literal's words are its items as written.
+  static bool ReadsText(std::u16string_view type);
   std::vector<const ExprPlan*> ExpressionList(const Syntax::DecodedText& text);
   std::vector<const ExprPlan*> ExpressionStatements(const Syntax::DecodedText& text);
   // Element text and text attributes also fill in a bare $name or @cmd(...).
