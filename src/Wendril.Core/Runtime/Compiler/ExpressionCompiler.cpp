@@ -255,6 +255,11 @@ class CompiledArguments final : public ArgumentSource {
     positional.reserve(arguments_.size());
     for (const Expr* argument : arguments_) positional.push_back(argument->Eval(env_));
   }
+  std::size_t FillSome(std::span<Value> out) override {
+    if (arguments_.size() > out.size()) return out.size() + 1;
+    for (std::size_t i = 0; i < arguments_.size(); ++i) out[i] = arguments_[i]->Eval(env_);
+    return arguments_.size();
+  }
   Scope& Over() override {
     if (!visible_) return *env_.In;
     if (!snapshot_) snapshot_ = FastBlocks::Materialize(env_, *visible_);

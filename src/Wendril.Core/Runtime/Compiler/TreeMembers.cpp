@@ -184,6 +184,13 @@ class TreeArguments final : public ArgumentSource {
     }
     for (const TreeExpr* argument : arguments_) positional.push_back(argument->Eval(env_));
   }
+  std::size_t FillSome(std::span<Value> out) override {
+    if (N > out.size()) return out.size() + 1;
+    for (std::size_t i = 0; i < N; ++i) {
+      out[i] = values_ ? std::move((*values_)[i]) : arguments_[i]->Eval(env_);
+    }
+    return N;
+  }
   Scope& Over() override {
     if (!visible_) return *env_.In;
     if (!snapshot_) snapshot_ = FastBlocks::Materialize(env_, *visible_);

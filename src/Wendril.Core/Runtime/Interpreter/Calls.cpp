@@ -941,15 +941,27 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
   }
   // A record's own type answers first with the methods it declares.
   if (target.Kind() == ValueKind::Record) {
-    if (Record* record = AsRecord(target); record && record->Type().Method(node.Text)) {
+    Record* record = AsRecord(target);
+    if (const Syntax::MarkupElement* element =
+            record ? record->Type().Method(node.Text) : nullptr) {
       GuardPrivate(target, node.Text, true, scope, node, context);
-      std::vector<Value> positional;
-      std::vector<std::pair<std::u16string, Value>> named;
-      arguments(positional, named);
       Value result;
-      if (Types().TryCallRecordMethod(*record, node.Text, positional,
-                                      named.empty() ? nullptr : &named, result)) {
-        return result;
+      // A compiled caller's few values stay on the stack.
+      Value few[4];
+      if (const std::size_t count = given ? given->FillSome(few) : std::size(few) + 1;
+          count <= std::size(few)) {
+        if (Types().TryCallRecordMethod(*record, node.Text, std::span<const Value>(few, count),
+                                        nullptr, result, element)) {
+          return result;
+        }
+      } else {
+        std::vector<Value> positional;
+        std::vector<std::pair<std::u16string, Value>> named;
+        arguments(positional, named);
+        if (Types().TryCallRecordMethod(*record, node.Text, positional,
+                                        named.empty() ? nullptr : &named, result, element)) {
+          return result;
+        }
       }
     } else if (record && record->Type().RecordKind &&
                record->Type().RecordKind->HasMethod(node.Text)) {

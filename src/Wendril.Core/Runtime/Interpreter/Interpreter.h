@@ -67,6 +67,9 @@ struct InterpreterOptions {
 class ArgumentSource {
  public:
   virtual void Fill(std::vector<Value>& positional) = 0;
+  // As Fill into `out` when the values fit there: how many; else nothing is evaluated and the
+  // answer is more than `out` holds.
+  virtual std::size_t FillSome(std::span<Value> out) { return out.size() + 1; }
   // The scope to evaluate the node's own arguments in, for methods that
   // read some arguments as written.
   virtual Scope& Over() = 0;

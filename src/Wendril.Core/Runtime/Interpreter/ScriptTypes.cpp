@@ -671,13 +671,13 @@ bool ScriptTypes::CallRebound(Record& record, const Syntax::MarkupElement& metho
 bool ScriptTypes::TryCallRecordMethod(Record& record, std::u16string_view name,
                                       std::span<const Value> positional,
                                       const std::vector<std::pair<std::u16string, Value>>* named,
-                                      Value& result) {
+                                      Value& result, const Syntax::MarkupElement* element) {
   RecordType& type = record.Type();
-  const Syntax::MarkupElement* element = type.Method(name);
+  if (!element) element = type.Method(name);
   if (!element) return false;
+  if (type.Catches.empty() && CallRebound(record, *element, positional, named, result)) return true;
   const RecordType* owner = type.MethodOwner(name, element);
   if (!owner) owner = &type;
-  if (type.Catches.empty() && CallRebound(record, *element, positional, named, result)) return true;
   const ReceiverFields before = FieldsOf(record);
   Value function = Rebound(type, *element, record, before);
   if (!function.IsFunction()) {

@@ -133,10 +133,11 @@ class ScriptTypes final : public IShapeEvaluator {
     std::vector<Field> Fields;
   };
   static ReceiverFields FieldsOf(const Record& record);
+  // `element`: the type's method of that name when the caller found it already.
   bool TryCallRecordMethod(Record& record, std::u16string_view name,
                            std::span<const Value> positional,
                            const std::vector<std::pair<std::u16string, Value>>* named,
-                           Value& result);
+                           Value& result, const Syntax::MarkupElement* element = nullptr);
   // Keeps a record method's bound function and receiver scope, which nothing else holds, for
   // the method's next call on a record of the type (false: not kept, the caller cuts them);
   // Rebound gives it back filled with a record's fields, or null.

@@ -27,6 +27,12 @@ class Record final : public MapObject {
   explicit Record(Ref<RecordType> type) noexcept
       : MapObject(ValueKind::Record), type_(std::move(type)) {}
   static Ref<Record> Make(Ref<RecordType> type) { return MakeRef<Record>(std::move(type)); }
+  // A record with room for `fields` entries in its own block.
+  static Ref<Record> Make(Ref<RecordType> type, std::size_t fields) {
+    return MakeSized<Record>(fields, [&](void* memory, void* tail, std::size_t capacity) {
+      return ::new (memory) Record(std::move(type), tail, capacity);
+    });
+  }
 
   RecordType& Type() const noexcept { return *type_; }
   const Ref<RecordType>& TypeRef() const noexcept { return type_; }
@@ -55,6 +61,9 @@ class Record final : public MapObject {
   void SetState(std::shared_ptr<IRecordState> state) noexcept { state_ = std::move(state); }
 
  private:
+  Record(Ref<RecordType> type, void* tail, std::size_t capacity) noexcept
+      : MapObject(ValueKind::Record, tail, capacity), type_(std::move(type)) {}
+
   Ref<RecordType> type_;
   std::shared_ptr<IRecordState> state_;
 };

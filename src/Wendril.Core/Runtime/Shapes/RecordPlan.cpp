@@ -96,7 +96,8 @@ void RecordPlan::Learn(Field& planned, const FieldDefinition& field, const Recor
   if (planned.Record) planned.Kept = Rule::Record;
 }
 
-bool RecordPlan::KeptBy(const Field& field, const Value& value, const RecordType& type) const {
+bool RecordPlan::KeptBy(const Field& field, const Value& value, const RecordType& type,
+                        DefaultsAsked* asked) const {
   const FieldDefinition& definition = *field.Definition;
   switch (field.Kept) {
     case Rule::Unknown:
@@ -112,7 +113,17 @@ bool RecordPlan::KeptBy(const Field& field, const Value& value, const RecordType
   switch (field.Kept) {
     case Rule::Plain: {
       const RecordType& owner = definition.Owner ? *definition.Owner : type;
-      if (field.AskDefaults && !TypeDefaults::NoneNow(owner.Module())) return false;
+      if (field.AskDefaults) {
+        const ITypeModule* module = owner.Module();
+        if (!asked) {
+          if (!TypeDefaults::NoneNow(module)) return false;
+        } else {
+          if (!asked->Module || asked->Module != module) {
+            *asked = {module, TypeDefaults::NoneNow(module)};
+          }
+          if (!asked->None) return false;
+        }
+      }
       return PlainKeeps(static_cast<Plain>(field.PlainKind), value);
     }
     case Rule::Record: {
@@ -147,6 +158,7 @@ std::shared_ptr<const RecordPlan> RecordPlan::Make(const RecordType& type) {
     Field planned;
     planned.Definition = field;
     planned.PlainDefault = field->DefaultIsWrittenOut();
+    planned.Computed = field->IsComputed();
     planned.Key = NameTable::Process().Get(field->Name);
     Learn(planned, *field, type);
     if (numbering) {
@@ -159,13 +171,6 @@ std::shared_ptr<const RecordPlan> RecordPlan::Make(const RecordType& type) {
 }
 
 const std::u16string& RecordPlan::Name(std::size_t i) const { return fields_[i].Definition->Name; }
-
-bool RecordPlan::NumberOf(std::size_t i, std::uint32_t& id) const {
-  id = fields_[i].Id;
-  return fields_[i].HasId;
-}
-
-bool RecordPlan::IsComputed(std::size_t i) const { return fields_[i].Definition->IsComputed(); }
 
 bool RecordPlan::Keeps(const Value& value, const FieldDefinition& field, const RecordType& type) {
   const RecordType& owner = field.Owner ? *field.Owner : type;
@@ -211,9 +216,9 @@ std::optional<Value> RecordPlan::Build(IShapeEvaluator* evaluator, const RecordT
       !type.Validators.empty()) {
     return std::nullopt;
   }
-  auto record = Record::Make(Ref<RecordType>(const_cast<RecordType*>(&type)));
-  record->Reserve(fields_.size());
+  auto record = Record::Make(Ref<RecordType>(const_cast<RecordType*>(&type)), fields_.size());
   std::size_t used = 0;
+  DefaultsAsked asked;
   for (const Field& field : fields_) {
     const FieldDefinition& definition = *field.Definition;
     const Value* given = nullptr;
@@ -226,12 +231,12 @@ std::optional<Value> RecordPlan::Build(IShapeEvaluator* evaluator, const RecordT
     if (given) ++used;
     // The plan's names are its type's fields, each once, so no entry is looked for.
     if (given && !(given->IsNull() && definition.HasDefault())) {
-      if (!KeptBy(field, *given, type)) return std::nullopt;
+      if (!KeptBy(field, *given, type, &asked)) return std::nullopt;
       record->Insert(field.Key, *given);
     } else if (definition.HasDefault()) {
       if (!field.PlainDefault) return std::nullopt;
       Value made = definition.EvaluateDefault(evaluator, type);
-      if (!KeptBy(field, made, type)) return std::nullopt;
+      if (!KeptBy(field, made, type, &asked)) return std::nullopt;
       record->Insert(field.Key, std::move(made));
     } else if (definition.Optional) {
       record->Insert(field.Key, Value());

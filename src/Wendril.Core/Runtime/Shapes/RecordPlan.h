@@ -45,8 +45,11 @@ class RecordPlan {
   // The fields in order: name, its number (when an interner is installed), computed or not.
   std::size_t Count() const { return fields_.size(); }
   const std::u16string& Name(std::size_t i) const;
-  bool NumberOf(std::size_t i, std::uint32_t& id) const;
-  bool IsComputed(std::size_t i) const;
+  bool NumberOf(std::size_t i, std::uint32_t& id) const {
+    id = fields_[i].Id;
+    return fields_[i].HasId;
+  }
+  bool IsComputed(std::size_t i) const { return fields_[i].Computed; }
   // The field at `i` as the plan keeps it: its key text, its definition, and whether the value
   // is what the field keeps (KeepsField, without finding the field first).
   const Value& KeyAt(std::size_t i) const { return fields_[i].Key; }
@@ -83,9 +86,16 @@ class RecordPlan {
     bool PlainDefault = false;
     std::uint32_t Id = 0;
     bool HasId = false;
+    bool Computed = false;
   };
   static void Learn(Field& planned, const FieldDefinition& field, const RecordType& type);
-  bool KeptBy(const Field& field, const Value& value, const RecordType& type) const;
+  // What NoneNow answered for a module during one build, asked once per module.
+  struct DefaultsAsked {
+    const void* Module = nullptr;
+    bool None = false;
+  };
+  bool KeptBy(const Field& field, const Value& value, const RecordType& type,
+              DefaultsAsked* asked = nullptr) const;
   // TryBuild over any list of named values: `count`, `name(i)` and `value(i)`.
   template <class Named>
   std::optional<Value> Build(IShapeEvaluator* evaluator, const RecordType& type,

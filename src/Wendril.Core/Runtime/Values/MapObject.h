@@ -151,6 +151,29 @@ class MapObject : public HeapObject {
 
  protected:
   explicit MapObject(ValueKind kind) noexcept : HeapObject(kind) {}
+  // A subclass made at a known size, its entries after it in its block as `Make(capacity)`
+  // makes a map's: `make(memory, tail, capacity)` constructs the object at `memory`.
+  template <class T, class Construct>
+  static Ref<T> MakeSized(std::size_t capacity, Construct make) {
+    if (capacity == 0 || capacity > kMaxTailSlots) {
+      void* memory = SmallBlocks::Allocate(sizeof(T));
+      T* object = make(memory, nullptr, 0);
+      object->AdoptNew();
+      if (capacity != 0) object->Reserve(capacity);
+      return Ref<T>::Adopt(object);
+    }
+    void* memory = SmallBlocks::Allocate(sizeof(T) + capacity * sizeof(Slot));
+    void* tail = static_cast<char*>(memory) + sizeof(T);
+    T* object = make(memory, tail, capacity);
+    object->AdoptNew();
+    return Ref<T>::Adopt(object);
+  }
+  // The constructor MakeSized's `make` calls: `tail` null for entries of their own.
+  MapObject(ValueKind kind, void* tail, std::size_t capacity) noexcept : HeapObject(kind) {
+    if (!tail) return;
+    Slots lent(static_cast<Slot*>(tail), capacity);
+    slots_.swap(lent);
+  }
 
  private:
   // An entry; the key is null once removed. Its hash is kept by the key's
