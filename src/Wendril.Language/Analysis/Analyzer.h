@@ -888,6 +888,12 @@ class Analyzer {
   void ApplyComputedValue(const Syntax::MarkupElement& element, TypeShape* value,
                           std::unordered_set<const Syntax::MarkupElement*>& visited);
   TypeShape* ReadShape(const TypeShape* shape);
+  // `group` on a type whose values carry a pattern with groups, and a call's
+  // group checked against that pattern (WD5009).
+  void AddPatternGroups(const Syntax::MarkupElement& element, TypeShape* value);
+  void CheckPatternGroup(const Symbol& method,
+                         const Syntax::NodeList<Syntax::ArgumentNode>& arguments,
+                         const ExpressionRegion& region, Syntax::TextSpan name_span);
 
   // Fields of declared types.
   struct TextPart {
@@ -1241,6 +1247,8 @@ class Analyzer {
   mutable std::optional<std::unordered_map<std::u16string, const Syntax::MarkupElement*>>
       type_elements_;
   std::unordered_map<const Symbol*, Symbol*> query_methods_;
+  // The `group` methods made here and the pattern each reads (held by rules_).
+  std::unordered_map<const Symbol*, const Core::RegexValue*> group_methods_;
   // Field elements that are options, the scopes field defaults are read in,
   // and the symbols of a record's own fields in its body.
   std::unordered_set<const Syntax::MarkupElement*> option_fields_;

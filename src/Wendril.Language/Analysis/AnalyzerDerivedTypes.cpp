@@ -24,7 +24,7 @@ bool Analyzer::CheckDerivedType(std::u16string_view text, TextSpan span) {
   if (!derived) return true;
   const DerivedTypeSymbols::Result found = derived->Find(TypeBase(text), span.Start);
   if (found.Problem) {
-    Report(span, DiagnosticSeverity::Error, u"WD3006", Wording::Prose(*found.Problem));
+    Report(span, DiagnosticSeverity::Error, u"WD3006", Wording(*found.Problem));
     return false;
   }
   return true;

@@ -347,7 +347,7 @@ void Analyzer::CheckMoneyRates(std::u16string_view type_text, TextSpan span) {
     }
     break;
   }
-  if (problem) Report(span, DiagnosticSeverity::Error, u"WD3006", Wording::Prose(*problem));
+  if (problem) Report(span, DiagnosticSeverity::Error, u"WD3006", Wording(*problem));
 }
 
 }  // namespace Wendril::Language

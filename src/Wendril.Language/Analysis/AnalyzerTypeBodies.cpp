@@ -143,7 +143,10 @@ void Analyzer::FillType(const MarkupElement& element, TypeShape* value,
       value->Methods.Set(name, method);
     }
   }
-  if (refinement) AddNeighbours(element, value);
+  if (refinement) {
+    AddPatternGroups(element, value);
+    AddNeighbours(element, value);
+  }
 }
 
 Symbol* Analyzer::InheritedScope(Symbol* scope, TypeShape* value) {

@@ -51,6 +51,7 @@ void Analyzer::CheckMethod(std::u16string_view name, TextSpan name_span, TypeSha
   std::vector<const ArgumentNode*> written(arguments.begin(), arguments.end());
   if (Symbol* declared = analysis_->DeclaredMethod(receiver, name)) {
     analysis_->AddReference({declared, false, false, false, name_span, false});
+    if (count >= 0) CheckPatternGroup(*declared, arguments, region, name_span);
     // Only a method written as a `fn` lists all its parameters; a model's
     // record methods and the like are the run's to bind.
     if (count < 0 || !declared->Element || !ElementNamed(*declared->Element, u"fn")) return;

@@ -106,6 +106,33 @@ TEST_F(TypeTextsTest, LiteralTypesSharingAPattern) {
   ExpectReportsInBothForms(cases);
 }
 
+TEST_F(TypeTextsTest, GroupsAPatternCaptured) {
+  const std::string kRatio =
+      "Ratio's pattern /^(?<num>\\d+)\\/(?<den>\\d+)$/ has 2 groups: .group(0) is the whole "
+      "match, .group(1) to .group(2) the groups, and .group('num'), .group('den') by name.";
+  const std::u16string code =
+      u"type Ratio with [string] {\n  pattern: /^(?<num>\\d+)\\/(?<den>\\d+)$/\n"
+      u"  fn label() => 'r'\n}\n$r: Ratio = '1/2'\n";
+  const std::u16string xml =
+      u"<wendril><type name=\"Ratio\" with=\"string\" "
+      u"pattern=\"/^(?&lt;num>\\d+)\\/(?&lt;den>\\d+)$/\"><fn name=\"label\" "
+      u"value=\"'r'\"/></type><let name=\"r\" type=\"Ratio\" value=\"'1/2'\"/>";
+  auto both = [&](const char* name, const std::u16string& call, std::vector<std::string> expected) {
+    return FormsCase{name, code + u"echo $r->" + call + u"\n",
+                     xml + u"<echo>{$r->" + call + u"}</echo></wendril>", std::move(expected)};
+  };
+  const std::vector<FormsCase> cases = {
+      both("a named group it has", u"group('den')", {}),
+      both("a numbered group it has", u"group(2)", {}),
+      both("a misspelt group", u"group('dem')",
+           {"WD5009 e ''dem'' There is no group named 'dem'. Did you mean 'den'? " + kRatio +
+            " [Change to 'den': 'den']"}),
+      both("a group past the last", u"group(3)",
+           {"WD5009 e '3' .group(3) is past the last group. " + kRatio}),
+  };
+  ExpectReportsInBothForms(cases);
+}
+
 TEST_F(TypeTextsTest, ChoicesOfARefinedType) {
   struct Case {
     const char* Type;
