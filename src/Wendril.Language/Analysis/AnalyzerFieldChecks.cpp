@@ -80,6 +80,17 @@ void Analyzer::CheckInlineField(std::u16string_view part, int32_t offset, const 
   const TextSpan type_span = fields.ToSource(
       TextSpan(type_start, std::max<int32_t>(1, static_cast<int32_t>(type.size()))));
   CheckTypeText(type, type_span, type_span.Start, nullptr);
+  // A default written after the type is judged against it, as a field element's is.
+  if (std::size_t equals = part.find(u'=');
+      equals != std::u16string_view::npos && analysis_->RootScope && !type.empty()) {
+    const std::u16string_view fallback = part.substr(equals + 1);
+    auto* region = analysis_->New<ExpressionRegion>();
+    region->Source = Slice(fields, TextSpan(offset + static_cast<int32_t>(equals) + 1,
+                                            static_cast<int32_t>(fallback.size())));
+    region->Parse = ExpressionParser::ParseExpression(region->Source.Value());
+    region->Scope = analysis_->RootScope;
+    CheckTypedValue(*region, type, *analysis_->RootScope, type_span.Start);
+  }
   const std::u16string_view trimmed_name = Trimming::Trim(name_text);
   CheckOptionalIsOnName(
       trimmed_name,

@@ -83,6 +83,14 @@ TEST_F(TypeTextsTest, UnquotedListItemsAndFieldDefaults) {
         "WD5012 e 'bob' 'bob' isn't an email: it has no @."}},
   };
   ExpectReportsInBothForms(cases);
+  // An inline field list's defaults, in the XML form's fields attribute.
+  EXPECT_EQ(
+      ReportsOf("WD5012",
+                u"<wendril><type name=\"Q\" fields=\"n: int = 'a', e: email = bob, "
+                u"m: int = 2\"/></wendril>",
+                u"/project/main.wd.xml"),
+      (std::vector<std::string>{"WD5012 e ''a'' This value must be an int, but got the string 'a'.",
+                                "WD5012 e 'bob' 'bob' isn't an email: it has no @."}));
 }
 
 TEST_F(TypeTextsTest, LiteralTypesSharingAPattern) {
