@@ -135,9 +135,10 @@ class Interpreter {
   // is a script's top level, whose own names stay in `scope`.
   Completion ExecuteNodes(const StatementList& nodes, Scope& scope, Module& module,
                           bool regions = false, bool script = false);
-  // ExecuteNodes for a list that imports, hoists or may run compiled.
+  // ExecuteNodes for a list that imports, hoists or may run compiled; `tried`: the caller
+  // asked the body compiler for the list's block already and got none.
   Completion ExecutePrepared(const StatementList& nodes, Scope& scope, Module& module, bool regions,
-                             bool script);
+                             bool script, bool tried);
   // The module's body compiler, made on first need; null when none is
   // installed.
   BodyCompiler* CompilerFor(Module& module);

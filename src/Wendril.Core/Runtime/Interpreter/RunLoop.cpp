@@ -185,8 +185,16 @@ Completion Interpreter::ExecuteNodes(const StatementList& nodes, Scope& scope, M
                                      bool regions, bool script) {
   // Most lists import nothing, hoist nothing and are not compiled: their statements run in
   // turn, in a frame small enough for a call's every block.
-  if (module.ImportsScripts || nodes.Hoists || (Compiles() && nodes.Compiled.Owned())) {
-    return ExecutePrepared(nodes, scope, module, regions, script);
+  const bool compiles = Compiles() && nodes.Compiled.Owned() && module.Owner == this;
+  if (module.ImportsScripts || nodes.Hoists || compiles) {
+    // A list the body compiler made a block of runs that block instead.
+    const bool tried = compiles && !module.ImportsScripts && !script;
+    if (tried) {
+      if (BodyCompiler* compiler = CompilerFor(module)) {
+        if (const CompiledBlock* block = compiler->Get(nodes, regions)) return block->Run(scope);
+      }
+    }
+    return ExecutePrepared(nodes, scope, module, regions, script, tried);
   }
   ElementResult chain;
   for (const ElementPlan* node : nodes) {
@@ -197,7 +205,7 @@ Completion Interpreter::ExecuteNodes(const StatementList& nodes, Scope& scope, M
 }
 
 Completion Interpreter::ExecutePrepared(const StatementList& nodes, Scope& scope, Module& module,
-                                        bool regions, bool script) {
+                                        bool regions, bool script, bool tried) {
   size_t first = 0;
   if (module.ImportsScripts) {
     while (first < nodes.size() && nodes[first]->Name == u"import") {
@@ -214,7 +222,7 @@ Completion Interpreter::ExecutePrepared(const StatementList& nodes, Scope& scope
     if (BodyCompiler* compiler = CompilerFor(module)) top = compiler->GetScript(nodes);
   }
   // A list the body compiler made a block of runs that block instead.
-  if (!top && first == 0 && compiles) {
+  if (!top && first == 0 && compiles && !tried) {
     if (BodyCompiler* compiler = CompilerFor(module)) {
       if (const CompiledBlock* block = compiler->Get(nodes, regions)) return block->Run(scope);
     }
