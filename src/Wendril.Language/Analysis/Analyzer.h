@@ -172,6 +172,8 @@ class Analyzer {
   static TypeShape* Unify(DocumentAnalysis& analysis, const std::vector<TypeShape*>& shapes);
   static TypeShape* CommonRefinement(DocumentAnalysis& analysis,
                                      const std::vector<TypeShape*>& shapes);
+  // One map with the fields of all, certain where every one is.
+  static TypeShape* MergedMaps(DocumentAnalysis& analysis, const std::vector<TypeShape*>& shapes);
   static void Widen(Symbol* symbol, TypeShape* shape);
   TypeShape* ParameterShape(const FunctionParameter& parameter, int32_t offset);
   TypeShape* InferredParameterShape(const FunctionParameter& parameter, int32_t function_key);
@@ -600,9 +602,12 @@ class Analyzer {
   static std::u16string ScalarKind(std::u16string_view type);
   void CheckCallable(const Syntax::CallNode& call, const ExpressionRegion& region);
   void CheckIndexable(const Syntax::IndexNode& index, const ExpressionRegion& region);
-  // A field read on a value without fields: reported, true.
+  // A field read on a value without fields: reported, true. A misspelt
+  // field of a map whose fields are known is warned of after the walk.
   bool CheckMapField(const TypeShape& shape, const Syntax::MemberNode& member,
                      const ExpressionRegion& region);
+  void CheckTrackedMapField(const TypeShape& shape, const Syntax::MemberNode& member,
+                            const ExpressionRegion& region);
   // A member an enum doesn't have: reported, true; true too for one it has.
   bool CheckEnumMember(const Syntax::MemberNode& member, const ExpressionRegion& region,
                        Analysis::Scope& scope);

@@ -9,6 +9,7 @@
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
 #include "Wendril.Syntax/Metadata/CallableInfo.h"
 #include "Wendril.Syntax/Metadata/WType.h"
+#include "Wendril.Syntax/Text/Spelling.h"
 #include "Wendril.Syntax/Text/Trimming.h"
 
 namespace Wendril::Language {
@@ -79,6 +80,10 @@ bool Analyzer::CheckMapField(const TypeShape& shape, const MemberNode& member,
   if (!reports_ || FaultsHandled() || member.Name.empty() || !Plain(shape)) return false;
   const std::u16string& type = shape.Type();
   const std::u16string name(member.Name);
+  if (type == u"map") {
+    CheckTrackedMapField(shape, member, region);
+    return false;
+  }
   const bool list_count = type == u"list" && (name == u"count" || name == u"length");
   if (type != u"string" && type != u"number" && type != u"bool" && !list_count) return false;
   if (shape.Fields.Contains(name) || catalog_.GetField(type, name)) return false;
@@ -105,6 +110,57 @@ bool Analyzer::CheckMapField(const TypeShape& shape, const MemberNode& member,
   }
   Report(span, DiagnosticSeverity::Warning, u"WD5010", Wording::Prose(message), std::move(fixes));
   return true;
+}
+
+void Analyzer::CheckTrackedMapField(const TypeShape& shape, const MemberNode& member,
+                                    const ExpressionRegion& region) {
+  if (shape.Closed || shape.Keyword == u"record" || shape.Fields.IsReadOnly() ||
+      shape.Fields.empty() || &member == assigned_member_) {
+    return;
+  }
+  const std::u16string_view name = member.Name;
+  if (name.size() < 3 || shape.Fields.Contains(name)) return;
+  std::vector<std::u16string_view> names;
+  for (const auto& field : shape.Fields) {
+    if (!field.Value.Certain) return;
+    if (field.Name.size() >= 3) names.push_back(field.Name);
+  }
+  // The map read is a variable's (through fields of its fields), or a
+  // literal: a variable assigned again, or a field on the way there set,
+  // may hold other fields.
+  std::vector<std::u16string_view> through;
+  ExprPtr root = member.Target;
+  while (const auto* inner = root ? root->As<MemberNode>() : nullptr) {
+    through.push_back(inner->Name);
+    root = inner->Target;
+  }
+  Symbol* symbol = nullptr;
+  if (const auto* variable = root ? root->As<VariableNode>() : nullptr) {
+    const int32_t at = region.ToSource(variable->NameSpan().Start);
+    symbol = region.Scope ? region.Scope->Innermost(at)->LookupVariable(variable->Name, at)
+                          : nullptr;
+    if (!symbol || symbol->Kind != SymbolKind::Variable) return;
+  } else if (!root || !root->Is<MapNode>()) {
+    return;
+  }
+  std::optional<std::u16string> suggestion = Spelling::Closest(name, names);
+  if (!suggestion) return;
+  const TextSpan span = region.ToSource(member.NameSpan);
+  deferred_.push_back(
+      {[this, symbol, name = std::u16string(name),
+        through = std::vector<std::u16string>(through.begin(), through.end())] {
+         if (symbol && !NeverChanges(symbol)) return false;
+         for (const std::u16string& step : through) {
+           if (analysis_->AssignsField(step)) return false;
+         }
+         return !analysis_->AssignsField(name);
+       },
+       [this, span, name = std::u16string(name), suggestion = *suggestion] {
+         Report(span, DiagnosticSeverity::Warning, u"WD5010",
+                Wording::Prose(u"This map has no field '" + name +
+                               u"', so this reads as nothing. Did you mean " + suggestion + u"?"),
+                {QuickFix::Replace(u"Change to " + suggestion, span, suggestion)});
+       }});
 }
 
 }  // namespace Wendril::Language

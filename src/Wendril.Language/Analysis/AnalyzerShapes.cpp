@@ -47,9 +47,25 @@ TypeShape* Analyzer::Unify(DocumentAnalysis& analysis, const std::vector<TypeSha
     return same_name ? first : CommonRefinement(analysis, kept);
   }
   if (first->Type() != u"map" || kept.size() == 1) return first;
+  return MergedMaps(analysis, kept);
+}
+
+TypeShape* Analyzer::MergedMaps(DocumentAnalysis& analysis,
+                                const std::vector<TypeShape*>& shapes) {
   TypeShape* map = analysis.New<TypeShape>(u"map");
-  for (const TypeShape* shape : kept) {
+  for (const TypeShape* shape : shapes) {
     for (const auto& field : shape->Fields) map->Fields.Add(field.Name, field.Value);
+  }
+  // A field is certain only when every map has it for certain.
+  for (const auto& entry : map->Fields) {
+    if (!entry.Value.Certain) continue;
+    for (const TypeShape* shape : shapes) {
+      const FieldInfo* own = shape->Fields.Find(entry.Name);
+      if (!own || !own->Certain) {
+        map->Fields.Find(entry.Name)->Certain = false;
+        break;
+      }
+    }
   }
   return map;
 }

@@ -175,6 +175,9 @@ class DocumentAnalysis {
   // The plain assignments to a name, by start; indexed on the first query
   // from the regions added since, so N questions read the regions once.
   const std::vector<Assignment>& AssignmentsTo(std::u16string_view name);
+  // Whether some assignment of the document sets a field of that name
+  // (`$x.name = ...`, `$x["name"] = ...`; indexed the same way).
+  bool AssignsField(std::u16string_view name);
   // The first region of an element's attribute, or null (indexed the same way).
   const ExpressionRegion* AttributeRegion(const Syntax::MarkupElement* element,
                                           std::u16string_view attribute);
@@ -217,6 +220,8 @@ class DocumentAnalysis {
   };
   std::unordered_map<std::u16string, AssignmentList> assignments_;
   std::size_t assignments_indexed_ = 0;
+  std::unordered_set<std::u16string> assigned_fields_;
+  std::size_t fields_indexed_ = 0;
   std::unordered_map<const Syntax::MarkupElement*, std::vector<const ExpressionRegion*>>
       regions_by_element_;
   std::size_t elements_indexed_ = 0;

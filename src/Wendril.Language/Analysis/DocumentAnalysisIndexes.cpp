@@ -73,6 +73,26 @@ const std::vector<DocumentAnalysis::Assignment>& DocumentAnalysis::AssignmentsTo
   return list.Items;
 }
 
+bool DocumentAnalysis::AssignsField(std::u16string_view name) {
+  for (; fields_indexed_ < Regions.size(); ++fields_indexed_) {
+    const ExpressionRegion* region = Regions[fields_indexed_];
+    for (ExprPtr root : region->Parse.Nodes) {
+      for (ExprPtr node : root->DescendantsAndSelf()) {
+        ++Steps;
+        const auto* assignment = node->As<AssignmentNode>();
+        if (!assignment || !assignment->Target) continue;
+        if (const auto* member = assignment->Target->As<MemberNode>()) {
+          assigned_fields_.emplace(member->Name);
+        } else if (const auto* index = assignment->Target->As<IndexNode>()) {
+          const auto* key = index->Index ? index->Index->As<LiteralNode>() : nullptr;
+          if (key && key->Kind == LiteralKind::String) assigned_fields_.emplace(key->Text);
+        }
+      }
+    }
+  }
+  return assigned_fields_.count(std::u16string(name)) > 0;
+}
+
 const ExpressionRegion* DocumentAnalysis::AttributeRegion(const MarkupElement* element,
                                                           std::u16string_view attribute) {
   for (; elements_indexed_ < Regions.size(); ++elements_indexed_) {

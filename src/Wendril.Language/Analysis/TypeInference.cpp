@@ -108,6 +108,7 @@ TypeShape* TypeInference::InferNode(ExprPtr node, const ExpressionRegion& region
         if (shape->Fields.Contains(entry->Key)) continue;
         FieldInfo field(std::u16string(entry->Key), Infer(entry->Value, region));
         field.Span = region.ToSource(entry->KeySpan);
+        field.Certain = true;
         shape->Fields.Add(entry->Key, std::move(field));
       }
       return shape;
@@ -277,10 +278,7 @@ TypeShape* TypeInference::InferList(const ListNode& node, const ExpressionRegion
              })) {
     element = first;
   } else if (first->Type() == u"map") {
-    element = New(u"map");
-    for (const TypeShape* item : items) {
-      for (const auto& field : item->Fields) element->Fields.Add(field.Name, field.Value);
-    }
+    element = Analyzer::MergedMaps(analysis_, items);
   } else if (all([&](const TypeShape* s) { return s->Type() == first->Type(); })) {
     element = first;
   } else {

@@ -37,6 +37,9 @@ struct FieldInfo {
   bool Nullable = false;
   bool Internal = false;
   bool Automatic = false;
+  // The value surely has this field: a key written in its map literal (in
+  // every literal it may come from).
+  bool Certain = false;
 
   FieldInfo() = default;
   FieldInfo(std::u16string name, TypeShape* shape) : Name(std::move(name)), Shape(shape) {}

@@ -56,5 +56,46 @@ TEST_F(PlainValuesTest, BothForms) {
   ExpectReportsInBothForms(cases, true);
 }
 
+TEST_F(PlainValuesTest, MisspeltFieldsOfKnownMaps) {
+  const std::vector<FormsCase> cases = {
+      {"a field the literal doesn't have, near one it has, and through a field",
+       u"$post = {title: 'a', body: 'b'}\necho $post.titel\necho $post.xy\necho $post.zzzzz\n"
+       u"$n = {inner: {label: 1}}\necho $n.inner.labl\necho {width: 1}.widht\n",
+       u"<let name=\"post\" value=\"{title: 'a', body: 'b'}\"/><echo value=\"$post.titel\"/>"
+       u"<echo value=\"$post.xy\"/><echo value=\"$post.zzzzz\"/>"
+       u"<let name=\"n\" value=\"{inner: {label: 1}}\"/><echo value=\"$n.inner.labl\"/>"
+       u"<echo value=\"{width: 1}.widht\"/>",
+       {"WD5010 w 'titel' This map has no field 'titel', so this reads as nothing. Did you mean "
+        "title? [Change to title: title]",
+        "WD5010 w 'labl' This map has no field 'labl', so this reads as nothing. Did you mean "
+        "label? [Change to label: label]",
+        "WD5010 w 'widht' This map has no field 'widht', so this reads as nothing. Did you mean "
+        "width? [Change to width: width]"}},
+      {"a field set anywhere in the file, or on the way there, is the script's",
+       u"$a = {title: 1}\necho $a.titel\n$b = {label: 1}\necho $b.labl\n$b['labl'] = 2\n"
+       u"$c = {inner: {width: 1}}\n$c.inner = {widht: 2}\necho $c.inner.widht\n"
+       u"fn later(m) {\n  $m.titel = 3\n}\n",
+       u"<let name=\"a\" value=\"{title: 1}\"/><echo value=\"$a.titel\"/>"
+       u"<let name=\"b\" value=\"{label: 1}\"/><echo value=\"$b.labl\"/>"
+       u"<do>$b['labl'] = 2</do><let name=\"c\" value=\"{inner: {width: 1}}\"/>"
+       u"<do>$c.inner = {widht: 2}</do><echo value=\"$c.inner.widht\"/>"
+       u"<fn name=\"later\" params=\"m\"><do>$m.titel = 3</do></fn>",
+       {}},
+      {"maps whose fields may be others: assigned again, items differing, read with ??",
+       u"$k = {width: 1}\n$k = {widht: 2}\necho $k.widht\n"
+       u"$list = [{name: 'a', size: 1}, {name: 'b'}]\nfor i in $list {\n  echo $i.nmae\n}\n"
+       u"$same = [{name: 'a'}, {name: 'b'}]\nfor j in $same {\n  echo $j.nmae\n}\n"
+       u"$o = {colour: 1}\necho $o.colours ?? 2\n",
+       u"<let name=\"k\" value=\"{width: 1}\"/><set name=\"k\" value=\"{widht: 2}\"/>"
+       u"<echo value=\"$k.widht\"/><let name=\"list\" value=\"[{name: 'a', size: 1}, {name: "
+       u"'b'}]\"/><for each=\"i\" in=\"$list\"><echo value=\"$i.nmae\"/></for>"
+       u"<let name=\"same\" value=\"[{name: 'a'}, {name: 'b'}]\"/>"
+       u"<for each=\"j\" in=\"$same\"><echo value=\"$j.nmae\"/></for>"
+       u"<let name=\"o\" value=\"{colour: 1}\"/><echo value=\"$o.colours ?? 2\"/>",
+       {}},
+  };
+  ExpectReportsInBothForms(cases, true);
+}
+
 }  // namespace
 }  // namespace Wendril::Language::Testing
