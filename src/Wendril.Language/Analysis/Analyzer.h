@@ -614,6 +614,9 @@ class Analyzer {
   // A field a native type doesn't have, or has as a method: reported, true.
   bool CheckNativeField(const TypeShape& shape, const Syntax::MemberNode& member,
                         const ExpressionRegion& region);
+  // A caught error read at a field near one it has: warned of, true.
+  bool CheckErrorField(const TypeShape& shape, const Syntax::MemberNode& member,
+                       const ExpressionRegion& region);
   // Wording of a method that works on another kind of value.
   static std::u16string Plural(std::u16string_view type);
   static bool HasTextForm(std::u16string_view type);
@@ -1222,6 +1225,8 @@ class Analyzer {
   std::vector<LoopItem> loop_items_;
 
   int handled_faults_ = 0;
+  // Above 0 on the left of ??: a read that may give nothing is meant there.
+  int fallback_reads_ = 0;
   // The receiver of the method whose arguments are being bound, or null.
   const TypeShape* call_receiver_ = nullptr;
   // Inside a call's argument, whose words the binding judges, or a lambda,

@@ -1,5 +1,6 @@
-// Field reads the catalogue can judge: a member an enum doesn't have, and a
-// field a native type (email, semver, ...) doesn't have, or has as a method.
+// Field reads the catalogue can judge: a member an enum doesn't have, a
+// field a native type (email, semver, ...) doesn't have, or has as a method,
+// and a caught error's field misspelt.
 #include <algorithm>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
 #include "Wendril.Syntax/Metadata/CallableInfo.h"
 #include "Wendril.Syntax/Metadata/NativeTypes.h"
+#include "Wendril.Syntax/Text/Spelling.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Language {
@@ -85,6 +87,30 @@ bool Analyzer::CheckNativeField(const TypeShape& shape, const MemberNode& member
   }
   Report(name_span, DiagnosticSeverity::Error, u"WD5010", Wording::Prose(message),
          SuggestFix(name_span, name, fields).value_or(std::vector<QuickFix>{}));
+  return true;
+}
+
+bool Analyzer::CheckErrorField(const TypeShape& shape, const MemberNode& member,
+                               const ExpressionRegion& region) {
+  // A field read as nothing is no fault, so a try around it changes nothing.
+  if (shape.Type() != u"map" || shape.Name != u"error" || member.Name.empty() || !reports_ ||
+      fallback_reads_ > 0 || &member == assigned_member_ || shape.Fields.Contains(member.Name)) {
+    return false;
+  }
+  std::vector<std::u16string> fields;
+  for (const auto& field : shape.Fields) fields.push_back(field.Name);
+  // Errors a package raises may carry fields of their own (a validation's
+  // problems), which the run reads as nothing elsewhere: only a name near
+  // one the error has is taken for a slip.
+  const std::optional<std::u16string> closest = Spelling::Closest(member.Name, fields);
+  if (!closest) return false;
+  std::u16string message = u"An error has no field '" + std::u16string(member.Name) +
+                           u"'. Did you mean " + *closest + u"? It has: ";
+  for (std::size_t i = 0; i < fields.size(); ++i) message += (i ? u", " : u"") + fields[i];
+  message += u".";
+  const TextSpan span = region.ToSource(member.NameSpan);
+  Report(span, DiagnosticSeverity::Warning, u"WD5010", Wording::Prose(message),
+         SuggestFix(span, member.Name, fields).value_or(std::vector<QuickFix>{}));
   return true;
 }
 

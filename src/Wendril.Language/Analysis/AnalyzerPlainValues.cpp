@@ -77,13 +77,15 @@ void Analyzer::CheckIndexable(const IndexNode& index, const ExpressionRegion& re
 
 bool Analyzer::CheckMapField(const TypeShape& shape, const MemberNode& member,
                              const ExpressionRegion& region) {
-  if (!reports_ || FaultsHandled() || member.Name.empty() || !Plain(shape)) return false;
+  if (!reports_ || member.Name.empty() || !Plain(shape)) return false;
   const std::u16string& type = shape.Type();
   const std::u16string name(member.Name);
   if (type == u"map") {
-    CheckTrackedMapField(shape, member, region);
+    // Read as nothing, which is no fault: a try around it changes nothing.
+    if (fallback_reads_ == 0) CheckTrackedMapField(shape, member, region);
     return false;
   }
+  if (FaultsHandled()) return false;
   const bool list_count = type == u"list" && (name == u"count" || name == u"length");
   if (type != u"string" && type != u"number" && type != u"bool" && !list_count) return false;
   if (shape.Fields.Contains(name) || catalog_.GetField(type, name)) return false;
@@ -137,8 +139,8 @@ void Analyzer::CheckTrackedMapField(const TypeShape& shape, const MemberNode& me
   Symbol* symbol = nullptr;
   if (const auto* variable = root ? root->As<VariableNode>() : nullptr) {
     const int32_t at = region.ToSource(variable->NameSpan().Start);
-    symbol = region.Scope ? region.Scope->Innermost(at)->LookupVariable(variable->Name, at)
-                          : nullptr;
+    symbol =
+        region.Scope ? region.Scope->Innermost(at)->LookupVariable(variable->Name, at) : nullptr;
     if (!symbol || symbol->Kind != SymbolKind::Variable) return;
   } else if (!root || !root->Is<MapNode>()) {
     return;
@@ -146,21 +148,21 @@ void Analyzer::CheckTrackedMapField(const TypeShape& shape, const MemberNode& me
   std::optional<std::u16string> suggestion = Spelling::Closest(name, names);
   if (!suggestion) return;
   const TextSpan span = region.ToSource(member.NameSpan);
-  deferred_.push_back(
-      {[this, symbol, name = std::u16string(name),
-        through = std::vector<std::u16string>(through.begin(), through.end())] {
-         if (symbol && !NeverChanges(symbol)) return false;
-         for (const std::u16string& step : through) {
-           if (analysis_->AssignsField(step)) return false;
-         }
-         return !analysis_->AssignsField(name);
-       },
-       [this, span, name = std::u16string(name), suggestion = *suggestion] {
-         Report(span, DiagnosticSeverity::Warning, u"WD5010",
-                Wording::Prose(u"This map has no field '" + name +
-                               u"', so this reads as nothing. Did you mean " + suggestion + u"?"),
-                {QuickFix::Replace(u"Change to " + suggestion, span, suggestion)});
-       }});
+  deferred_.push_back({[this, symbol, name = std::u16string(name),
+                        through = std::vector<std::u16string>(through.begin(), through.end())] {
+                         if (symbol && !NeverChanges(symbol)) return false;
+                         for (const std::u16string& step : through) {
+                           if (analysis_->AssignsField(step)) return false;
+                         }
+                         return !analysis_->AssignsField(name);
+                       },
+                       [this, span, name = std::u16string(name), suggestion = *suggestion] {
+                         Report(span, DiagnosticSeverity::Warning, u"WD5010",
+                                Wording::Prose(u"This map has no field '" + name +
+                                               u"', so this reads as nothing. Did you mean " +
+                                               suggestion + u"?"),
+                                {QuickFix::Replace(u"Change to " + suggestion, span, suggestion)});
+                       }});
 }
 
 }  // namespace Wendril::Language

@@ -50,8 +50,7 @@ TypeShape* Analyzer::Unify(DocumentAnalysis& analysis, const std::vector<TypeSha
   return MergedMaps(analysis, kept);
 }
 
-TypeShape* Analyzer::MergedMaps(DocumentAnalysis& analysis,
-                                const std::vector<TypeShape*>& shapes) {
+TypeShape* Analyzer::MergedMaps(DocumentAnalysis& analysis, const std::vector<TypeShape*>& shapes) {
   TypeShape* map = analysis.New<TypeShape>(u"map");
   for (const TypeShape* shape : shapes) {
     for (const auto& field : shape->Fields) map->Fields.Add(field.Name, field.Value);

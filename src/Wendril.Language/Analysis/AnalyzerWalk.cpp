@@ -94,9 +94,11 @@ class AnalyzerWalk {
     }
     if (name == u"call" || name == u"spawn") a_.CheckCallArguments(element);
     if (name == u"extend") a_.AnalyzeExtend(element);
+    // A catch opens its own scopes: a body scope opened here too would be an
+    // empty twin of its body's, which a lookup by offset may find instead.
+    if (name == u"catch") return Catch(element, scope, markup);
     Analysis::Scope* own = OwnScope(element, scope);
     if (name == u"for") return Loop(element, scope, *own, markup);
-    if (name == u"catch") return Catch(element, scope, markup);
     if (name == u"match") {
       for (const MarkupAttribute& attribute : element.Attributes)
         AttributeRegion(element, attribute, scope);

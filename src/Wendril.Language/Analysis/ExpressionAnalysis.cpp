@@ -346,6 +346,7 @@ void Analyzer::AnalyzeBinary(const BinaryNode& node, const ExpressionRegion& reg
     // An unknown name on the left gives way to the right side.
     {
       HandledFaults handled(handled_faults_, true);
+      HandledFaults fallback(fallback_reads_, true);
       walk(node.Left);
     }
     walk(node.Right);
@@ -386,7 +387,8 @@ void Analyzer::AnalyzeMember(const MemberNode& member, const ExpressionRegion& r
   AnalyzeExpr(member.Target, region, scope);
   if (CheckEnumMember(member, region, scope)) return;
   TypeShape* target = Infer(member.Target, region);
-  if (!CheckMapField(*target, member, region) && !CheckNativeField(*target, member, region)) {
+  if (!CheckMapField(*target, member, region) && !CheckNativeField(*target, member, region) &&
+      !CheckErrorField(*target, member, region)) {
     CheckMethodReadAsField(member, region);
   }
   if (!CheckNeighbour(target, member, region, scope)) {

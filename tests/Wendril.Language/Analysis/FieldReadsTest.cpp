@@ -1,6 +1,6 @@
 // Field reads the catalogue judges, in both forms: a member an enum doesn't
 // have (read as null by the run, so warned of), and a field a native type
-// doesn't have or has as a method.
+// doesn't have or has as a method, and a caught error's field misspelt.
 #include <string>
 #include <vector>
 
@@ -29,6 +29,20 @@ TEST_F(FieldReadsTest, BothForms) {
         "WD5010 w '.bump' bump is a method of a semver, not a field. Call it with ->bump(). "
         "[Change to ->bump(): ->bump()]",
         "WD5010 w '.bump' bump is a method of a semver, not a field. Call it with ->bump()."}},
+  };
+  ExpectReportsInBothForms(cases, true);
+}
+
+TEST_F(FieldReadsTest, FieldsOfCaughtErrors) {
+  const std::vector<FormsCase> cases = {
+      {"a field near one the error has; one of a package's own; one read with ??",
+       u"try {\n  throw \"x\"\n} catch e {\n  echo $e.mesage\n  echo $e.problems\n"
+       u"  echo $e.mesage ?? ''\n  echo $e.message\n}\n",
+       u"<try><throw>x</throw><catch as=\"e\"><echo value=\"$e.mesage\"/>"
+       u"<echo value=\"$e.problems\"/><echo value=\"$e.mesage ?? ''\"/>"
+       u"<echo value=\"$e.message\"/></catch></try>",
+       {"WD5010 w 'mesage' An error has no field 'mesage'. Did you mean message? It has: type, "
+        "message, line, column, file, status, cause. [Change to message: message]"}},
   };
   ExpectReportsInBothForms(cases, true);
 }

@@ -47,6 +47,14 @@ TEST_F(MethodsTest, MethodsOfOtherKinds) {
         "->convert(from: json, as: Repo). [Change to ->convert(from: json, ...): convert(from: "
         "json, ]",
         "WD5005 w 'cells' ->cells() works on lists, but this value is a string."}},
+      {"a method without brackets: a retired one is reported once, as retired",
+       u"$s = 'a'\necho $s->upper\necho $s->csv\n$t = $s->csv\n",
+       u"<let name=\"s\" value=\"'a'\"/><echo value=\"$s->upper\"/><echo value=\"$s->csv\"/>"
+       u"<let name=\"t\" value=\"$s->csv\"/>",
+       {"WD2001 e 'upper' Expected '(' after ->upper. Methods are always called with "
+        "parentheses: ->upper().",
+        "WD5003 e 'csv' ->csv() is no longer part of Wendril. Use ->convert(from: csv).",
+        "WD5003 e 'csv' ->csv() is no longer part of Wendril. Use ->convert(from: csv)."}},
   };
   ExpectReportsInBothForms(cases, true);
 }
