@@ -472,6 +472,9 @@ class Analyzer {
                     const ExpressionRegion& region);
   bool CheckTypeWords(const Syntax::ArgumentNode& argument, const ParameterSlot& slot,
                       const ExpressionRegion& region);
+  // A block callback that never gives a value, for a method that uses it: reported, true.
+  bool CheckBlockGivesValue(Syntax::ExprPtr value, const ParameterSlot& slot,
+                            const ExpressionRegion& region);
   // A lambda whose parameters the callback it is given for can't fill.
   bool CheckCallbackFits(Syntax::ExprPtr value, const ParameterSlot& slot,
                          const ExpressionRegion& region, std::u16string_view label);

@@ -1,6 +1,7 @@
 // What a bound argument is compared with: the kind its parameter's type asks
-// for, nonempty text, types written as types, lengths of time, and for a
-// function of the script the type its parameter declares.
+// for, nonempty text, types written as types, lengths of time, callbacks that
+// don't fit or give nothing, and for a function of the script the type its
+// parameter declares.
 #include <regex>
 
 #include "Wendril.Core/Runtime/Types/TypeRef.h"
@@ -8,6 +9,7 @@
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
 #include "Wendril.Syntax/Expressions/ParameterList.h"
 #include "Wendril.Syntax/Metadata/ArgumentKinds.h"
+#include "Wendril.Syntax/Metadata/BlockValues.h"
 #include "Wendril.Syntax/Metadata/Signature.h"
 #include "Wendril.Syntax/Metadata/WType.h"
 #include "Wendril.Syntax/Text/Trimming.h"
@@ -235,6 +237,25 @@ bool Analyzer::CheckCallbackFits(ExprPtr value, const ParameterSlot& slot,
   return true;
 }
 
+bool Analyzer::CheckBlockGivesValue(ExprPtr value, const ParameterSlot& slot,
+                                    const ExpressionRegion& region) {
+  const auto* lambda = value ? value->As<Syntax::LambdaNode>() : nullptr;
+  if (!lambda || !lambda->Body || !lambda->Body->Is<Syntax::FunctionBlockNode>() ||
+      !slot.UsesResult || !slot.Type || FaultsHandled()) {
+    return false;
+  }
+  if (*slot.Type != u"fn" && *slot.Type != u"fn?") return false;
+  const int32_t start = region.ToSource(lambda->Body->Span.Start);
+  auto found = analysis_->Markup->FunctionBlocks.find(start);
+  if (found == analysis_->Markup->FunctionBlocks.end() || !found->second ||
+      Syntax::BlockValues::GivesValue(*found->second)) {
+    return false;
+  }
+  Report(TextSpan(start, 1), DiagnosticSeverity::Error, u"WD5005",
+         Wording(Syntax::BlockValues::NoValue(slot.Name, *found->second)));
+  return true;
+}
+
 bool Analyzer::ParameterTakesNull(std::u16string_view type) {
   const std::u16string_view written = Syntax::Trimming::Trim(type);
   if (written.empty() || written == u"any" || written == u"string") return true;
@@ -282,6 +303,7 @@ void Analyzer::ClaimTyped(const ArgumentNode& argument, const ParameterSlot& slo
     return;
   }
   if (CheckCallbackFits(value, slot, region, label)) return;
+  if (CheckBlockGivesValue(value, slot, region)) return;
   if (slot.ScriptParameter && slot.Type && !FaultsHandled()) {
     if (const auto* literal = value->As<LiteralNode>();
         literal && literal->Kind == LiteralKind::Null && !ParameterTakesNull(*slot.Type)) {

@@ -1,6 +1,7 @@
 // A lambda given to a list method is checked with the shapes the method
 // calls it with and against the callback's parameter count; null given to a
-// script parameter that doesn't take it. In both forms.
+// script parameter that doesn't take it. In both forms. A block lambda that
+// gives nothing, which only the code form can write.
 #include <string>
 #include <vector>
 
@@ -86,6 +87,26 @@ TEST_F(LambdaShapesTest, CallbacksAndNull) {
   ExpectBothForms(cases, [this](const std::u16string& text, const std::u16string& path) {
     return Reports(text, path);
   });
+}
+
+TEST_F(LambdaShapesTest, BlockCallbacksThatGiveNothing) {
+  const std::u16string code =
+      u"$xs = [1, 2]\n$a = $xs->map(fn(x) {\n  echo $x\n})\n$b = $xs->map(fn(x) {\n})\n"
+      u"$xs->each(fn(x) {\n  echo $x\n})\n$c = $xs->map(fn(x) {\n  if $x > 1 {\n    return $x\n"
+      u"  }\n})\n$d = $xs->map(fn(x) {\n  $inner = fn(y) {\n    return $y\n  }\n})\n";
+  const std::string tail =
+      ", so it gives null each time it is called, and 'fn' uses what it gives. Return a value: "
+      "fn(item) { return ... }, or write fn(item) => value.";
+  EXPECT_EQ(Reports(code, u"/project/main.wendril"),
+            (std::vector<std::string>{"WD5005 '{' This fn block never returns a value" + tail,
+                                      "WD5005 '{' This fn block is empty" + tail,
+                                      "WD5005 '{' This fn block never returns a value" + tail}));
+  // The XML form passes a declared function, whose body is its own to judge.
+  EXPECT_EQ(Reports(u"<wendril><let name=\"xs\" value=\"[1, 2]\"/><fn name=\"show\" "
+                    u"params=\"x\"><echo value=\"$x\"/></fn>"
+                    u"<let name=\"a\" value=\"$xs->map(@show)\"/></wendril>",
+                    u"/project/main.wd.xml"),
+            std::vector<std::string>{});
 }
 
 }  // namespace
