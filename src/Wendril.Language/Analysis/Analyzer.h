@@ -472,6 +472,9 @@ class Analyzer {
                     const ExpressionRegion& region);
   bool CheckTypeWords(const Syntax::ArgumentNode& argument, const ParameterSlot& slot,
                       const ExpressionRegion& region);
+  // The variables a SQL text's {...} placeholders bind, used by the call.
+  void ReferenceSqlValues(const std::vector<const Syntax::ArgumentNode*>& arguments,
+                          const ExpressionRegion& region, Analysis::Scope& scope);
   // A block callback that never gives a value, for a method that uses it: reported, true.
   bool CheckBlockGivesValue(Syntax::ExprPtr value, const ParameterSlot& slot,
                             const ExpressionRegion& region);
@@ -1230,6 +1233,8 @@ class Analyzer {
   int handled_faults_ = 0;
   // Above 0 on the left of ??: a read that may give nothing is meant there.
   int fallback_reads_ = 0;
+  // Above 0 inside a lambda's body, which runs where it is called.
+  int lambda_depth_ = 0;
   // The receiver of the method whose arguments are being bound, or null.
   const TypeShape* call_receiver_ = nullptr;
   // Inside a call's argument, whose words the binding judges, or a lambda,

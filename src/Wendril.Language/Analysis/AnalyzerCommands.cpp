@@ -117,6 +117,9 @@ void Analyzer::AnalyzeBuiltInCommand(const Syntax::CallableInfo& callable, std::
     Report(name_span, DiagnosticSeverity::Error, u"WD5006",
            Wording(u"@" + written + u"() is planned but not built yet, so it can't run."));
   }
+  if (written == u"sql" && callable.Package == u"Wendril.Data" && region.Scope) {
+    ReferenceSqlValues(ArgumentsOf(call), region, *region.Scope);
+  }
   if (count == -1) return;
   // Such a command reads its arguments as written; their words are its own.
   if (callable.KeepsWords || callable.KeepsArgumentsAsGiven) return;

@@ -245,6 +245,12 @@ bool Analyzer::CheckBlockGivesValue(ExprPtr value, const ParameterSlot& slot,
     return false;
   }
   if (*slot.Type != u"fn" && *slot.Type != u"fn?") return false;
+  // Inside a function value the call runs where that value is called, which
+  // may be inside a try.
+  if (lambda_depth_ > 0) return false;
+  for (const Syntax::MarkupElement* up = region.Element; up; up = up->Parent) {
+    if (up->IsFunctionBlock) return false;
+  }
   const int32_t start = region.ToSource(lambda->Body->Span.Start);
   auto found = analysis_->Markup->FunctionBlocks.find(start);
   if (found == analysis_->Markup->FunctionBlocks.end() || !found->second ||

@@ -226,4 +226,41 @@ std::optional<int32_t> Analyzer::AssignedNameEnd(int32_t start) const {
   return name_end;
 }
 
+void Analyzer::ReferenceSqlValues(const std::vector<const ArgumentNode*>& arguments,
+                                  const ExpressionRegion& region, Analysis::Scope& scope) {
+  if (arguments.empty() || arguments.front()->Name || !arguments.front()->Value) return;
+  const auto* literal = arguments.front()->Value->As<LiteralNode>();
+  if (!literal || literal->Kind != LiteralKind::String || literal->Template) return;
+  // The database binds what the {...} placeholders name, so their variables
+  // are used here though the text is no template.
+  const std::u16string_view text = literal->Text;
+  const TextSpan span = region.ToSource(literal->Span);
+  auto word = [](char16_t c, bool first) {
+    return c == u'_' || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+           (!first && c >= u'0' && c <= u'9');
+  };
+  int depth = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c == u'{') {
+      if (depth == 0 && i + 1 < text.size() && text[i + 1] == u'{') {
+        ++i;
+        continue;
+      }
+      ++depth;
+    } else if (c == u'}') {
+      if (depth > 0) --depth;
+    } else if (c == u'$' && depth > 0 && i + 1 < text.size() && word(text[i + 1], true)) {
+      std::size_t end = i + 1;
+      while (end < text.size() && word(text[end], false)) ++end;
+      const std::u16string_view name = text.substr(i + 1, end - i - 1);
+      // Inside a try the run's refusal of a name it can't find is the script's to catch.
+      if (scope.Innermost(span.Start)->LookupVariable(name, span.Start) || !FaultsHandled()) {
+        ReferenceVariable(name, span, *scope.Innermost(span.Start), false, false, span.Start);
+      }
+      i = end - 1;
+    }
+  }
+}
+
 }  // namespace Wendril::Language

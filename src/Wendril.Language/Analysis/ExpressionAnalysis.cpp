@@ -430,6 +430,13 @@ void Analyzer::AnalyzeMethodCall(const MethodCallNode& call, const ExpressionReg
               call.ArgumentList ? static_cast<int32_t>(arguments.size()) : -1, false, arguments,
               region, scope);
   CheckPrivate(receiver, call.Name, true, region.ToSource(call.NameSpan), region);
+  // @db() gives a database the checker sees as any; a query's own ->sql() takes no text.
+  if (call.Name == u"sql" && receiver &&
+      (receiver->Type() == u"database" ||
+       (receiver->Type() == u"any" && !ScriptMethodNamed(call.Name)))) {
+    ReferenceSqlValues(std::vector<const ArgumentNode*>(arguments.begin(), arguments.end()), region,
+                       scope);
+  }
   if (!TakesNull(call.Name)) {
     CheckMaybeNull(call.Target, u"->" + std::u16string(call.Name) + u"()", region);
   }
@@ -523,7 +530,9 @@ void Analyzer::AnalyzeLambda(const LambdaNode& lambda, const ExpressionRegion& r
   }
   // A lambda given to a query is read as SQL, whose bare words are text.
   ++argument_depth_;
+  ++lambda_depth_;
   AnalyzeExpr(lambda.Body, region, *own);
+  --lambda_depth_;
   --argument_depth_;
 }
 

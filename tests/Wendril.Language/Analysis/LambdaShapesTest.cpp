@@ -93,7 +93,10 @@ TEST_F(LambdaShapesTest, BlockCallbacksThatGiveNothing) {
   const std::u16string code =
       u"$xs = [1, 2]\n$a = $xs->map(fn(x) {\n  echo $x\n})\n$b = $xs->map(fn(x) {\n})\n"
       u"$xs->each(fn(x) {\n  echo $x\n})\n$c = $xs->map(fn(x) {\n  if $x > 1 {\n    return $x\n"
-      u"  }\n})\n$d = $xs->map(fn(x) {\n  $inner = fn(y) {\n    return $y\n  }\n})\n";
+      u"  }\n})\n$d = $xs->map(fn(x) {\n  $inner = fn(y) {\n    return $y\n  }\n})\n"
+      // Inside a function value the call runs where that value is called.
+      u"$later = fn() => $xs->map(fn(x) {\n})\n$e = $xs->map(fn(x) {\n  return $xs->map(fn(y) {\n"
+      u"  })\n})\n";
   const std::string tail =
       ", so it gives null each time it is called, and 'fn' uses what it gives. Return a value: "
       "fn(item) { return ... }, or write fn(item) => value.";
