@@ -475,6 +475,8 @@ class Analyzer {
   // The variables a SQL text's {...} placeholders bind, used by the call.
   void ReferenceSqlValues(const std::vector<const Syntax::ArgumentNode*>& arguments,
                           const ExpressionRegion& region, Analysis::Scope& scope);
+  // What a type's normalize or value callback is given: the value it reads from.
+  TypeShape* NormalizerInput(Syntax::ExprPtr node, const ExpressionRegion& region);
   // A block callback that never gives a value, for a method that uses it: reported, true.
   bool CheckBlockGivesValue(Syntax::ExprPtr value, const ParameterSlot& slot,
                             const ExpressionRegion& region);

@@ -273,7 +273,18 @@ void Analyzer::AnalyzeExpr(ExprPtr node, const ExpressionRegion& region, Analysi
     case ExprKind::Lambda: {
       const auto& lambda = static_cast<const LambdaNode&>(*node);
       if (lambda.ItemMember) return AnalyzeDot(lambda, region, scope);
-      return AnalyzeLambda(lambda, region, scope, nullptr);
+      TypeShape* input = NormalizerInput(node, region);
+      if (!input) return AnalyzeLambda(lambda, region, scope, nullptr);
+      const std::vector<TypeShape*> shapes{input};
+      AnalyzeLambda(lambda, region, scope, &shapes);
+      if (lambda.Parameters.size() == 1 || lambda.IsItemFunction || !reports_) return;
+      // The run refuses the type when it reads such a rule.
+      Report(
+          region.ToSource(lambda.Span), DiagnosticSeverity::Error, u"WD5004",
+          Wording::Prose(region.Element->Name == u"value"
+                             ? u"A value: callback takes exactly one parameter, the checked value."
+                             : u"A normalize callback takes exactly one parameter."));
+      return;
     }
     case ExprKind::Match:
       return AnalyzeMatch(static_cast<const MatchNode&>(*node), region, scope);
@@ -501,6 +512,19 @@ void Analyzer::AnalyzeMatch(const MatchNode& node, const ExpressionRegion& regio
   own->Declare(it, span.Start);
   for (const MatchArmNode* arm : node.Arms) AnalyzeExpr(arm, region, *own);
   if (!FaultsHandled()) CheckMatchArmChoices(node, region);
+}
+
+TypeShape* Analyzer::NormalizerInput(ExprPtr node, const ExpressionRegion& region) {
+  const MarkupElement* element = region.Element;
+  if (!element || !element->Parent || region.Parse.Root() != node || !region.Attribute ||
+      region.Attribute->Name != u"value" ||
+      (element->Name != u"normalize" && element->Name != u"value")) {
+    return nullptr;
+  }
+  auto found = analysis_->DeclaredShapes.find(element->Parent);
+  if (found == analysis_->DeclaredShapes.end() || !found->second) return nullptr;
+  TypeShape* declared = found->second;
+  return declared->ReadFrom ? declared->ReadFrom : declared->Base;
 }
 
 void Analyzer::AnalyzeLambda(const LambdaNode& lambda, const ExpressionRegion& region,

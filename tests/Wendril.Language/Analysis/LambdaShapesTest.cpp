@@ -1,7 +1,8 @@
 // A lambda given to a list method is checked with the shapes the method
 // calls it with and against the callback's parameter count; null given to a
 // script parameter that doesn't take it. In both forms. A block lambda that
-// gives nothing, which only the code form can write.
+// gives nothing, which only the code form can write. A type's normalize and
+// value callbacks are given the value they read from.
 #include <string>
 #include <vector>
 
@@ -110,6 +111,28 @@ TEST_F(LambdaShapesTest, BlockCallbacksThatGiveNothing) {
                     u"<let name=\"a\" value=\"$xs->map(@show)\"/></wendril>",
                     u"/project/main.wd.xml"),
             std::vector<std::string>{});
+}
+
+TEST_F(LambdaShapesTest, NormalizeAndValueCallbacks) {
+  left_out_ = {u"WD6007"};
+  const std::vector<Case> cases = {
+      {"the value a callback reads from, and callbacks of more than one parameter",
+       u"type Slug with [string] {\n  normalize: fn(s) => $s->lowr()\n}\n"
+       u"type Two with [string] {\n  normalize: fn(a, b) => $a\n}\n"
+       u"type Count with [string] {\n  value: fn(a, b) => 1\n}\n",
+       u"<wendril><type name=\"Slug\" with=\"string\"><normalize value=\"fn(s) => "
+       u"$s->lowr()\"/></type><type name=\"Two\" with=\"string\"><normalize value=\"fn(a, b) "
+       u"=> $a\"/></type><type name=\"Count\" with=\"string\"><value value=\"fn(a, b) => "
+       u"1\"/></type></wendril>",
+       {"WD5003 e 'lowr' Unknown method ->lowr(). Did you mean ->lower()? [Change to lower: "
+        "lower]",
+        "WD5004 e 'fn(a, b) => $a' A normalize callback takes exactly one parameter.",
+        "WD5004 e 'fn(a, b) => 1' A value: callback takes exactly one parameter, the checked "
+        "value."}},
+  };
+  ExpectBothForms(cases, [this](const std::u16string& text, const std::u16string& path) {
+    return AnalysisTest::Reports(text, path);
+  });
 }
 
 }  // namespace
