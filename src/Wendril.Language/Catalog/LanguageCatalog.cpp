@@ -295,7 +295,7 @@ void LanguageCatalog::AddVariables() {
 const Syntax::ElementInfo* LanguageCatalog::GetElement(
     std::optional<std::u16string_view> name) const {
   if (!name) return nullptr;
-  auto exact = elements_exact_.find(std::u16string(*name));
+  auto exact = elements_exact_.find(*name);
   if (exact != elements_exact_.end()) return exact->second;
   auto any = elements_.find(*name);
   return any == elements_.end() ? nullptr : any->second;
@@ -428,30 +428,30 @@ const Syntax::RetiredInfo* LanguageCatalog::GetRetiredMethod(std::u16string_view
 const std::vector<ValueFieldInfo>& LanguageCatalog::FieldsOfVariable(
     std::optional<std::u16string_view> name) const {
   if (!name) return NoVariableFields();
-  auto found = variable_fields_.find(std::u16string(*name));
+  auto found = variable_fields_.find(*name);
   return found == variable_fields_.end() ? NoVariableFields() : found->second;
 }
 
 const std::u16string* LanguageCatalog::PackageOfVariable(
     std::optional<std::u16string_view> name) const {
   if (!name) return nullptr;
-  auto found = variable_packages_.find(std::u16string(*name));
+  auto found = variable_packages_.find(*name);
   return found == variable_packages_.end() ? nullptr : &found->second;
 }
 
 const LanguageCatalog::FieldTable& LanguageCatalog::FieldsOf(
     std::optional<std::u16string_view> type) const {
   if (!type) return NoFields();
-  auto found = fields_by_type_.find(std::u16string(*type));
+  auto found = fields_by_type_.find(*type);
   return found == fields_by_type_.end() ? NoFields() : found->second;
 }
 
 const ValueFieldInfo* LanguageCatalog::GetField(std::optional<std::u16string_view> type,
                                                 std::optional<std::u16string_view> field) const {
   if (!type || !field) return nullptr;
-  auto table = field_index_.find(std::u16string(*type));
+  auto table = field_index_.find(*type);
   if (table == field_index_.end()) return nullptr;
-  auto found = table->second.find(std::u16string(*field));
+  auto found = table->second.find(*field);
   return found == table->second.end() ? nullptr : found->second;
 }
 

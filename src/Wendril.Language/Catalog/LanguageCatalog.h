@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,15 @@ class LanguageCatalog {
   template <typename T>
   using AnyCase = std::unordered_map<std::u16string, T, Syntax::TextCase::IgnoringCaseHash,
                                      Syntax::TextCase::IgnoringCaseEqual>;
+  // Keyed exactly, looked up by a view without building a string.
+  struct ExactHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view text) const noexcept {
+      return std::hash<std::u16string_view>{}(text);
+    }
+  };
+  template <typename T>
+  using Exact = std::unordered_map<std::u16string, T, ExactHash, std::equal_to<>>;
   using FieldTable = std::vector<const ValueFieldInfo*>;
 
   explicit LanguageCatalog(Core::PackageRegistry& registry);
@@ -131,7 +141,7 @@ class LanguageCatalog {
   std::vector<std::unique_ptr<Syntax::ElementInfo>> own_elements_;
   std::vector<const Syntax::ElementInfo*> element_list_;
   AnyCase<const Syntax::ElementInfo*> elements_;
-  std::unordered_map<std::u16string, const Syntax::ElementInfo*> elements_exact_;
+  Exact<const Syntax::ElementInfo*> elements_exact_;
   AnyCase<Syntax::RetiredInfo> retired_elements_;
   AnyCase<Syntax::RetiredInfo> retired_attributes_;
   std::vector<std::unique_ptr<Syntax::CallableInfo>> commands_;
@@ -143,13 +153,12 @@ class LanguageCatalog {
   std::unordered_set<std::u16string> method_receiver_set_;
   std::vector<std::unique_ptr<ValueFieldInfo>> field_store_;
   std::vector<std::u16string> field_types_;
-  std::unordered_map<std::u16string, FieldTable> fields_by_type_;
-  std::unordered_map<std::u16string, std::unordered_map<std::u16string, const ValueFieldInfo*>>
-      field_index_;
+  Exact<FieldTable> fields_by_type_;
+  Exact<Exact<const ValueFieldInfo*>> field_index_;
   std::vector<VariableInfo> variables_;
   std::unordered_map<std::u16string, std::size_t> variable_index_;
-  std::unordered_map<std::u16string, std::vector<ValueFieldInfo>> variable_fields_;
-  std::unordered_map<std::u16string, std::u16string> variable_packages_;
+  Exact<std::vector<ValueFieldInfo>> variable_fields_;
+  Exact<std::u16string> variable_packages_;
   std::vector<std::pair<std::u16string, std::u16string>> package_list_;
   AnyCase<std::size_t> packages_;
   AnyCase<std::vector<std::u16string>> package_requires_;
