@@ -23,6 +23,7 @@
 #include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
 #include "Wendril.Core/Runtime/Interpreter/Plans.h"
 #include "Wendril.Core/Runtime/Interpreter/Scope.h"
+#include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 
 namespace Wendril::Runtime::Debugging {
@@ -237,6 +238,30 @@ class Interpreter {
   // true with the result; false where the general rules take over (refined operands, a type
   // declaring nothing for them, a password). Its errors are unlocated.
   bool NativeOperated(BinOp op, const Value& left, const Value& right, Value& result);
+  // The operator's place among the ones native types declare (kNativeOperators), or -1.
+  static int NativeIndex(BinOp op) noexcept;
+  // The operator at `native_op` that a native type declares for exactly the kinds of these
+  // operands (a duration and a number, a date and a duration), run with this interpreter as the
+  // operator host: true with its result; false when no side is a native value, a kind is known
+  // only to the registry (a refined value) or nothing is declared for the pair. What
+  // NativeOperated tries first, inline for the compiled tiers' operator sites. Its errors are
+  // the operator's own, unlocated.
+  bool NativeExact(int native_op, const Value& left, const Value& right, Value& result) {
+    const int left_kind = NativeSideKind(left), right_kind = NativeSideKind(right);
+    if (left_kind < kNativeBasicKinds && right_kind < kNativeBasicKinds) return false;
+    if (left_kind < 0 || right_kind < 0) return false;
+    const NativeHooks& hooks = NativeHooks::Get();
+    if (!hooks.BinaryFor) return false;
+    const NativeBinaryRun run = hooks.BinaryFor(native_op, left_kind, right_kind);
+    if (!run) return false;
+    struct HostScope {
+      WendrilHost* saved;
+      ~HostScope() { operator_host_ = saved; }
+    } scope{operator_host_};
+    operator_host_ = host_.get();
+    result = run(left, right);
+    return true;
+  }
   Value GetMember(const Value& target, const ExprPlan& node, const EvalContext& context);
   // A member read by a caller without a node (`->pluck()` reads each item's field this way):
   // read as `.name` reads it, its failures unlocated; a null value can't be read.
@@ -522,6 +547,8 @@ class Interpreter {
                                std::vector<std::pair<std::u16string, Value>>& named);
 
   std::shared_ptr<WendrilHost> host_;
+  // The host of the interpreter evaluating a native operator on this thread (OperatorHost).
+  static inline thread_local WendrilHost* operator_host_ = nullptr;
   PackageRegistry* registry_;
   InterpreterOptions options_;
   std::map<std::u16string, std::unique_ptr<Module>> modules_;
@@ -560,5 +587,39 @@ class Interpreter {
   // Pointers into package_state_, which keeps the states until the interpreter goes.
   std::array<std::atomic<void*>, kPackageSlots> package_slots_{};
 };
+
+inline int Interpreter::NativeIndex(BinOp op) noexcept {
+  switch (op) {
+    case BinOp::Add:
+      return 0;
+    case BinOp::Subtract:
+      return 1;
+    case BinOp::Multiply:
+      return 2;
+    case BinOp::Divide:
+      return 3;
+    case BinOp::Modulo:
+      return 4;
+    case BinOp::FloorModulo:
+      return 5;
+    case BinOp::FloorDivide:
+      return 6;
+    case BinOp::Power:
+      return 7;
+    case BinOp::In:
+      return 8;
+    case BinOp::Less:
+    case BinOp::Greater:
+    case BinOp::LessEqual:
+    case BinOp::GreaterEqual:
+    case BinOp::Equal:
+    case BinOp::NotEqual:
+    case BinOp::Same:
+    case BinOp::NotSame:
+    case BinOp::Unknown:
+      return -1;
+  }
+  return -1;
+}
 
 }  // namespace Wendril::Core

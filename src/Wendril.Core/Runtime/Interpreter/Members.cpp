@@ -68,7 +68,8 @@ Value Interpreter::ReadMember(const Value& target_in, std::u16string_view name,
     return WendrilException(std::move(message), type);
   };
   // A refined value read into a typed list knows the values before and after it.
-  if (Neighbours::IsName(name) && dynamic_cast<const RefinedTypeValue*>(target_in.Object())) {
+  if (target_in.IsRefined() && Neighbours::IsName(name) &&
+      dynamic_cast<const RefinedTypeValue*>(target_in.Object())) {
     try {
       return Neighbours::Read(target_in, name);
     } catch (const WendrilException& error) {

@@ -94,46 +94,9 @@ bool IsNativeKind(ValueKind kind) {
   return kind == ValueKind::Object || kind == ValueKind::Uuid || kind == ValueKind::Regex;
 }
 
-thread_local WendrilHost* operator_host = nullptr;
-
-// The operator's place among the ones native types declare (kNativeOperators), or -1.
-int NativeIndex(BinOp op) {
-  switch (op) {
-    case BinOp::Add:
-      return 0;
-    case BinOp::Subtract:
-      return 1;
-    case BinOp::Multiply:
-      return 2;
-    case BinOp::Divide:
-      return 3;
-    case BinOp::Modulo:
-      return 4;
-    case BinOp::FloorModulo:
-      return 5;
-    case BinOp::FloorDivide:
-      return 6;
-    case BinOp::Power:
-      return 7;
-    case BinOp::In:
-      return 8;
-    case BinOp::Less:
-    case BinOp::Greater:
-    case BinOp::LessEqual:
-    case BinOp::GreaterEqual:
-    case BinOp::Equal:
-    case BinOp::NotEqual:
-    case BinOp::Same:
-    case BinOp::NotSame:
-    case BinOp::Unknown:
-      return -1;
-  }
-  return -1;
-}
-
 }  // namespace
 
-WendrilHost* Interpreter::OperatorHost() noexcept { return operator_host; }
+WendrilHost* Interpreter::OperatorHost() noexcept { return operator_host_; }
 
 bool Interpreter::NativeBinary(BinOp op, const Value& left, const Value& right,
                                const ExprPlan& node, const EvalContext& context, Value& result) {
@@ -142,9 +105,9 @@ bool Interpreter::NativeBinary(BinOp op, const Value& left, const Value& right,
   if (!hooks.TryBinary || index < 0) return false;
   struct HostScope {
     WendrilHost* saved;
-    ~HostScope() { operator_host = saved; }
-  } scope{operator_host};
-  operator_host = host_.get();
+    ~HostScope() { operator_host_ = saved; }
+  } scope{operator_host_};
+  operator_host_ = host_.get();
   try {
     if (hooks.TryBinary(index, left, right, result)) return true;
   } catch (WendrilException& error) {
@@ -165,28 +128,39 @@ bool Interpreter::NativeOperated(BinOp op, const Value& left, const Value& right
       right.IsRefined()) {
     return false;
   }
-  const NativeHooks& hooks = NativeHooks::Get();
   const int index = NativeIndex(op);
+  if (index >= 0 && NativeExact(index, left, right, result)) return true;
+  const NativeHooks& hooks = NativeHooks::Get();
   if (index >= 0) {
     if (!hooks.TryBinary) return false;
     struct HostScope {
       WendrilHost* saved;
-      ~HostScope() { operator_host = saved; }
-    } scope{operator_host};
-    operator_host = host_.get();
+      ~HostScope() { operator_host_ = saved; }
+    } scope{operator_host_};
+    operator_host_ = host_.get();
     return hooks.TryBinary(index, left, right, result);
   }
+  const int left_kind = NativeSideKind(left), right_kind = NativeSideKind(right);
   if (op != BinOp::Less && op != BinOp::Greater && op != BinOp::LessEqual &&
       op != BinOp::GreaterEqual) {
     return false;
   }
-  // As the comparison of values orders them: a password refuses, the type's order decides.
-  if (!hooks.TryCompare ||
-      (hooks.IsPassword && (hooks.IsPassword(left) || hooks.IsPassword(right)))) {
-    return false;
-  }
   int order = 0;
-  if (!hooks.TryCompare(left, right, OperatorText(op), order)) return false;
+  // Two values of one type that orders its own (never a password's) compare at once.
+  const NativeOrderRun own =
+      left_kind >= kNativeBasicKinds && left_kind == right_kind && hooks.OrderFor
+          ? hooks.OrderFor(left_kind)
+          : nullptr;
+  if (own) {
+    order = own(left, right);
+  } else {
+    // As the comparison of values orders them: a password refuses, the type's order decides.
+    if (!hooks.TryCompare ||
+        (hooks.IsPassword && (hooks.IsPassword(left) || hooks.IsPassword(right)))) {
+      return false;
+    }
+    if (!hooks.TryCompare(left, right, OperatorText(op), order)) return false;
+  }
   result = Value::Boolean(op == BinOp::Less        ? order < 0
                           : op == BinOp::Greater   ? order > 0
                           : op == BinOp::LessEqual ? order <= 0

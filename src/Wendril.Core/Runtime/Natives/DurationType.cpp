@@ -358,6 +358,9 @@ Value DurationType::Move(const Value& date, const Value& duration, int sign) {
     if (sum < 0 || sum > DateTicks::kMax) return std::nullopt;
     return static_cast<std::int64_t>(sum);
   }();
+  // A date in range needs no check; the one rule for a date past the calendar is ShiftDate's.
+  if (moved && *moved >= 0 && *moved <= DateTicks::kMax)
+    return Value::Date(*moved, d.GetDateKind());
   return Values::ShiftDate([&] { return moved; }, d.GetDateKind());
 }
 

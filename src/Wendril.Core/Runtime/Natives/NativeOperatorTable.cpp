@@ -73,7 +73,10 @@ NativeOperatorTable::NativeOperatorTable() {
   const std::vector<const NativeType*> types = NativeTypeRegistry::All();
   kinds_ = kBasic + types.size();
   exact_.assign(kOperators * kinds_ * kinds_, nullptr);
+  orders_.assign(kinds_, nullptr);
   for (const NativeType* type : types) {
+    const Ordering& ordering = type->GetOrdering();
+    if (ordering.Kind == u"value") orders_[kBasic + type->Index() - 1] = ordering.Compare;
     for (const NativeBinaryOperator& b : type->Operators().Binaries()) {
       const int op = OperatorIndex(b.Operator);
       if (op < 0) continue;

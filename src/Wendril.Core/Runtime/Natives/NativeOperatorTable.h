@@ -19,7 +19,7 @@ class NativeOperatorTable {
   // The operators a native type may declare as binary (kNativeOperators).
   static constexpr int kOperators = 9;
   // How many basic kinds come before the native types' own.
-  static constexpr int kBasicKinds = 8;
+  static constexpr int kBasicKinds = kNativeBasicKinds;
 
   static const NativeOperatorTable& Get();
   // The operator's place in the list above, or -1.
@@ -34,6 +34,20 @@ class NativeOperatorTable {
     if (left < 0 || right < 0) return nullptr;
     return exact_[(static_cast<std::size_t>(op) * kinds_ + left) * kinds_ + right];
   }
+  // The function of that declaration, for kinds read by `NativeSideKind`, or null.
+  NativeBinaryRun Run(int op, int left, int right) const {
+    if (static_cast<std::size_t>(left) >= kinds_ || static_cast<std::size_t>(right) >= kinds_) {
+      return nullptr;
+    }
+    const NativeBinaryOperator* b =
+        exact_[(static_cast<std::size_t>(op) * kinds_ + left) * kinds_ + right];
+    return b ? b->Run : nullptr;
+  }
+  // The order of two values of the native type of this kind when it orders them itself
+  // ("value" ordering), or null.
+  NativeOrderRun Order(int kind) const {
+    return static_cast<std::size_t>(kind) < kinds_ ? orders_[kind] : nullptr;
+  }
   // Every declaration of the operator, in registry order and then declaration order.
   const std::vector<const NativeBinaryOperator*>& All(int op) const { return all_[op]; }
 
@@ -45,6 +59,7 @@ class NativeOperatorTable {
 
   std::size_t kinds_ = 0;
   std::vector<const NativeBinaryOperator*> exact_;
+  std::vector<NativeOrderRun> orders_;
   std::vector<const NativeBinaryOperator*> all_[kOperators];
 };
 

@@ -87,8 +87,7 @@ NativeOperators& NativeOperators::Binary(std::u16string_view op, std::u16string_
     }
   }
   RequireSummary(summary, display);
-  binaries_.push_back(
-      {std::u16string(op), std::u16string(left), std::u16string(right), std::move(run)});
+  binaries_.push_back({std::u16string(op), std::u16string(left), std::u16string(right), run});
   infos_.push_back({std::u16string(op), std::u16string(left), std::u16string(right),
                     std::u16string(result), std::u16string(summary), name_});
   return *this;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
 #include "Wendril.Syntax/Metadata/NativeTypes.h"
 
@@ -20,7 +21,9 @@ struct NativeBinaryOperator {
   std::u16string Operator;
   std::u16string Left;
   std::u16string Right;
-  std::function<Value(const Value&, const Value&)> Run;
+  // A plain function, so an operator site calls it without a wrapper (the running interpreter's
+  // host, which a few need, is `Interpreter::OperatorHost`).
+  NativeBinaryRun Run = nullptr;
 };
 
 // A range function hands each value to `yield`, stopping when it says false.
@@ -38,7 +41,7 @@ class NativeOperators {
  public:
   explicit NativeOperators(const NativeType& type);
 
-  using BinaryFunction = std::function<Value(const Value&, const Value&)>;
+  using BinaryFunction = NativeBinaryRun;
   NativeOperators& Binary(std::u16string_view op, std::u16string_view left,
                           std::u16string_view right, std::u16string_view result,
                           std::u16string_view summary, BinaryFunction run);

@@ -122,7 +122,8 @@ struct Equality {
 // with the type's own comparison.
 struct Ordering {
   std::u16string Kind;
-  std::function<int(const Value&, const Value&)> Compare;
+  // A plain function, so an operator site may keep it (`NativeHooks::OrderFor`).
+  NativeOrderRun Compare = nullptr;
   static const Ordering& None();
   static const Ordering& TextOrder();
 };

@@ -228,6 +228,15 @@ bool HookListMethod(const Value& list_in, CallContext& context, std::u16string_v
   return true;
 }
 
+NativeBinaryRun HookBinaryFor(int op, int left, int right) {
+  static const NativeOperatorTable& table = NativeOperatorTable::Get();
+  return table.Run(op, left, right);
+}
+NativeOrderRun HookOrderFor(int kind) {
+  static const NativeOperatorTable& table = NativeOperatorTable::Get();
+  return table.Order(kind);
+}
+
 const NativeHooks kHooks{.FindType = &HookFind,
                          .TypeNames = &HookNames,
                          .TryEquals = &HookEquals,
@@ -239,6 +248,8 @@ const NativeHooks kHooks{.FindType = &HookFind,
                          .HasMethod = &HookHasMethod,
                          .TryMethod = &HookMethod,
                          .TryBinary = &NativeTypeRegistry::TryBinaryAt,
+                         .BinaryFor = &HookBinaryFor,
+                         .OrderFor = &HookOrderFor,
                          .BinaryProblem = &NativeTypeRegistry::BinaryProblem,
                          .TryNegate = &NativeTypeRegistry::TryNegate,
                          .DurationOf = &DurationType::Of,

@@ -19,20 +19,17 @@ std::uint64_t LookupHash(const HeapObject& map, std::u16string_view key) {
   return map.IsShared() ? TextHash(key) : 0;
 }
 
-// Equal texts, compared as bytes (the units' own comparison goes a unit at a time).
+// Equal texts: a key of a few units compared in line, a longer one as bytes.
 bool SameUnits(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
-}
-
-// A slot's key is the key looked up: the very text object (names the interpreter and the JSON
-// reader share), or an equal text; a removed slot's null key is neither. Keys in a map have
-// their hash cached, so a different key is mostly told apart without reading its text.
-bool Matches(const Value& slot_key, std::u16string_view key, std::uint64_t hash,
-             const HeapObject* same) {
-  if (same != nullptr && slot_key.Object() == same) return true;
-  if (slot_key.IsNull()) return false;
-  const auto* text = slot_key.As<TextObject>();
-  return text->Hash() == hash && SameUnits(text->Text(), key);
+  const std::size_t size = a.size();
+  if (size != b.size()) return false;
+  if (size <= 8) {
+    for (std::size_t i = 0; i < size; ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+  return std::memcmp(a.data(), b.data(), size * sizeof(char16_t)) == 0;
 }
 
 // How a key stands in the index: a tag of its index hash's high bits with the key's form in its
@@ -178,26 +175,44 @@ std::size_t MapObject::Count() const noexcept {
   return live_;
 }
 
+inline bool MapObject::Hinted(std::u16string_view key, const HeapObject* same) const noexcept {
+  if (hint_ >= slots_.size()) return false;
+  const Value& guess = slots_[hint_].Key;
+  if (!guess.IsText()) return false;
+  if (guess.Object() == same) return true;
+  // Keys mostly share their first units, so a different key is told by its last.
+  const std::u16string_view text = guess.TextView();
+  return text.size() == key.size() && !key.empty() && text.back() == key.back() &&
+         SameUnits(text, key);
+}
+
 std::ptrdiff_t MapObject::FindLocked(std::u16string_view key, std::uint64_t hash,
                                      const HeapObject* same) const {
+  if (Hinted(key, same)) return hint_;
+  const std::size_t count = slots_.size();
+  const Slot* slots = slots_.data();
+  std::ptrdiff_t found = -1;
   if (index_.empty()) {
     // The interpreter's member names and a module's literal keys are one text object each, so
-    // a member read mostly finds its entry by the pointer alone.
-    if (same != nullptr) {
-      for (std::size_t i = 0; i < slots_.size(); ++i) {
-        if (slots_[i].Key.Object() == same) return static_cast<std::ptrdiff_t>(i);
-      }
-    }
+    // a member read mostly finds its entry by the pointer alone; other keys are told apart by
+    // their kept hashes, in the same pass.
     if (hash == 0) {
       hash = same != nullptr ? static_cast<const TextObject*>(same)->Hash() : TextHash(key);
     }
-    for (std::size_t i = 0; i < slots_.size(); ++i) {
-      if (Matches(slots_[i].Key, key, hash, nullptr)) return static_cast<std::ptrdiff_t>(i);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!slots[i].Key.IsText()) continue;
+      const auto* text = slots[i].Key.As<TextObject>();
+      if (text == same || (text->Hash() == hash && SameUnits(text->Text(), key))) {
+        found = static_cast<std::ptrdiff_t>(i);
+        break;
+      }
     }
-    return -1;
+  } else {
+    const std::ptrdiff_t at = FindInIndex(index_.data(), index_.size() - 1, key, hash, same);
+    if (at >= 0) found = static_cast<std::ptrdiff_t>(index_[static_cast<std::size_t>(at)].Slot - 1);
   }
-  const std::ptrdiff_t at = FindInIndex(index_.data(), index_.size() - 1, key, hash, same);
-  return at < 0 ? -1 : static_cast<std::ptrdiff_t>(index_[static_cast<std::size_t>(at)].Slot - 1);
+  if (found >= 0) hint_ = static_cast<std::uint32_t>(found);
+  return found;
 }
 
 std::ptrdiff_t MapObject::FindIndexLocked(std::u16string_view key, std::uint64_t hash,
@@ -269,9 +284,11 @@ Value* MapObject::FindItem(const Value& key) {
     return const_cast<Value*>(Borrow(key, scratch));
   }
   // Straight to the index: a counting store into a big map comes here every turn.
+  if (Hinted(key.TextView(), key.Object())) return &slots_[hint_].Item;
   const std::ptrdiff_t at = FindIndexLocked(key.TextView(), 0, key.Object());
   if (at < 0) return nullptr;
-  return &slots_[index_[static_cast<std::size_t>(at)].Slot - 1].Item;
+  hint_ = index_[static_cast<std::size_t>(at)].Slot - 1;
+  return &slots_[hint_].Item;
 }
 
 Value MapObject::Get(std::u16string_view key) const {

@@ -199,6 +199,9 @@ class MapObject : public HeapObject {
   // `same` keeps it once worked out.
   std::ptrdiff_t FindLocked(std::u16string_view key, std::uint64_t hash,
                             const HeapObject* same = nullptr) const;
+  // The slot `hint_` names holds `key` (whose text object is `same`, or null).
+  [[gnu::always_inline]] bool Hinted(std::u16string_view key,
+                                     const HeapObject* same) const noexcept;
   // The index position of `key`, or -1; the index must be there. `hash` is the key's text hash,
   // or 0 when not worked out yet (a short key needs none).
   std::ptrdiff_t FindIndexLocked(std::u16string_view key, std::uint64_t hash,
@@ -214,6 +217,10 @@ class MapObject : public HeapObject {
   void CompactLocked();
 
   mutable SpinLock lock_;
+  // The slot the last lookup found, tried first: a key is mostly looked up again straight away
+  // (tested with ->has(), read, then stored). Only a guess, checked against the key's units;
+  // written under the lock of a shared map.
+  mutable std::uint32_t hint_ = 0;
   Slots slots_;
   // Open addressing over slot positions + 1 (0 empty). Beside the position, the high bits of
   // the key's hash and the key's form (`KeyForm`): a probe that meets another key passes it on

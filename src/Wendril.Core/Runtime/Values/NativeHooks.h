@@ -49,6 +49,51 @@ class INativeType {
 inline constexpr std::u16string_view kNativeOperators[] = {u"+",  u"-",  u"*",  u"/", u"%",
                                                            u"%%", u"~/", u"**", u"in"};
 
+// An operator a native type declares, as a plain function of its two operands.
+using NativeBinaryRun = Value (*)(const Value& left, const Value& right);
+// A native type's own order of two of its values: negative, zero or positive.
+using NativeOrderRun = int (*)(const Value& left, const Value& right);
+
+// How many basic kinds come before the native types' own in `NativeSideKind`.
+inline constexpr int kNativeBasicKinds = 8;
+
+// The kind an operand is matched by in the native operator table: the basic kinds (null 0,
+// number 1, string 2, bool 3, date 4, list 5, map 6, any 7), then each registered native type
+// by its number; -1 when only the registry can tell (an object it hasn't numbered yet, a
+// refined value). Read from the value and its object's tag alone, so an operator site asks it
+// on every turn.
+inline int NativeSideKind(const Value& value) noexcept {
+  switch (value.Kind()) {
+    case ValueKind::Null:
+      return 0;
+    case ValueKind::Number:
+      return 1;
+    case ValueKind::Text:
+      return 2;
+    case ValueKind::Bool:
+      return 3;
+    case ValueKind::Date:
+      return 4;
+    case ValueKind::List:
+    case ValueKind::TypedList:
+    case ValueKind::Range:
+      return 5;
+    case ValueKind::Map:
+    case ValueKind::Record:
+      return 6;
+    case ValueKind::Object:
+    case ValueKind::Uuid:
+    case ValueKind::Regex:
+      // The tag's high bit marks a value that isn't a native text; the number is the type's.
+      if (const std::uint8_t tag = value.Object()->NativeTag()) {
+        return kNativeBasicKinds + (tag & 0x7F) - 1;
+      }
+      return -1;
+    default:
+      return -1;
+  }
+}
+
 struct NativeHooks {
   // The native type registered under exactly `name`, or null.
   const INativeType* (*FindType)(std::u16string_view name) = nullptr;
@@ -80,6 +125,14 @@ struct NativeHooks {
   // result. Asked only when one operand is a native value. `op` is the
   // operator's place in kNativeOperators.
   bool (*TryBinary)(int op, const Value& left, const Value& right, Value& result) = nullptr;
+  // The function a native type declares for the operator at `op` in kNativeOperators between
+  // operands of exactly these kinds (`NativeSideKind`, both known), or null; the operands are
+  // passed as they are (not refined). What TryBinary would run first for them.
+  NativeBinaryRun (*BinaryFor)(int op, int left, int right) = nullptr;
+  // The order of two values of the native type of this kind when the type orders its values
+  // itself (and isn't the password type, which refuses every comparison), or null: what
+  // TryCompare would run for two plain values of the type.
+  NativeOrderRun (*OrderFor)(int kind) = nullptr;
   // After TryBinary found nothing: the Type error's message, or none.
   std::optional<std::u16string> (*BinaryProblem)(std::u16string_view op, const Value& left,
                                                  const Value& right) = nullptr;

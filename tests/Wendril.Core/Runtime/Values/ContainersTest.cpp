@@ -363,6 +363,55 @@ TEST(MapObject, GuessedSlotsAreCheckedByKeyIdentity) {
   EXPECT_EQ(shared->AsNumber(), 20);
 }
 
+// A map tries the slot its last lookup found before anything else: keys alike in size and last
+// unit, the empty key, removed keys and slots moved by the squeeze after removals never take
+// another key's answer, in small (scanned) and big (indexed) maps, through every kind of read.
+TEST(MapObject, LastFoundSlotIsCheckedByTheKeysUnits) {
+  for (int size : {6, 60}) {
+    auto map = MapObject::Make();
+    std::vector<std::u16string> keys;
+    for (int i = 0; i < size; ++i) {
+      // "a0", "b0", ..., "a1", ...: many pairs alike in size and last unit.
+      keys.push_back(std::u16string(1, static_cast<char16_t>(u'a' + i % 6)) +
+                     static_cast<char16_t>(u'0' + i / 6));
+      map->Set(Value::Text(keys.back()), Value::Number(i));
+    }
+    map->Set(Value::Text(u""), Value::Number(-1));
+    auto item_of = [&](std::u16string_view key) {
+      Value found;
+      return map->TryGet(key, found) ? found.AsNumber() : -100;
+    };
+    for (int i = 0; i < size; ++i) {
+      // Each key right after the one before it, by a new text each time.
+      EXPECT_EQ(item_of(keys[i]), i) << size << " " << i;
+      const Value again = Value::Text(keys[i]);
+      Value scratch;
+      ASSERT_NE(map->Borrow(again, scratch), nullptr);
+      EXPECT_EQ(map->Borrow(again, scratch)->AsNumber(), i);
+      ASSERT_NE(map->FindItem(again), nullptr);
+      EXPECT_EQ(map->FindItem(again)->AsNumber(), i);
+      EXPECT_TRUE(map->Contains(again));
+      EXPECT_EQ(item_of(u""), -1);
+      EXPECT_FALSE(map->Contains(Value::Text(keys[i] + u"x")));
+    }
+    // Removed after being found, a key is absent; the squeeze moves the others' slots.
+    for (int i = 0; i < size; i += 3) {
+      EXPECT_EQ(item_of(keys[i]), i);
+      ASSERT_TRUE(map->Remove(keys[i]));
+      EXPECT_EQ(item_of(keys[i]), -100) << size << " " << i;
+      EXPECT_EQ(map->FindItem(Value::Text(keys[i])), nullptr);
+    }
+    for (int i = 1; i < size; i += 3) ASSERT_TRUE(map->Remove(keys[i]));
+    for (int i = size - 1; i >= 0; --i) {
+      EXPECT_EQ(item_of(keys[i]), i % 3 == 2 ? i : -100) << size << " " << i;
+    }
+    // Set on a key just found changes that key alone.
+    map->Set(Value::Text(keys[2]), Value::Number(200));
+    EXPECT_EQ(item_of(keys[2]), 200);
+    EXPECT_EQ(item_of(keys[5]), 5);
+  }
+}
+
 // Lists and maps made at a known size keep their first block inside the object; growing past
 // it, clearing and squeezing out removed entries must move the items out intact.
 TEST(Containers, MadeAtSizeThenChanged) {
