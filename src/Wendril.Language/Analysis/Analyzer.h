@@ -205,6 +205,8 @@ class Analyzer {
                       TypeShape* shape = nullptr);
   Symbol* BuiltIn(std::u16string_view name);
   std::vector<FunctionParameter> ParseParameters(const Syntax::DecodedText& value, bool report);
+  // The entries of a parameter list of the tree, read once for all runs.
+  const std::vector<Syntax::ParameterEntry>& ParameterEntries(const Syntax::DecodedText& value);
   // A function's written parameter types and their defaults against them,
   // when the walk meets the function (the types are all declared by then).
   void CheckWrittenParameters(const Syntax::MarkupElement& function, Analysis::Scope& scope);

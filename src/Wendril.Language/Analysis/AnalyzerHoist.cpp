@@ -134,14 +134,18 @@ bool Analyzer::ElementNamed(const MarkupElement& element, std::u16string_view na
   return PageContext() ? TextCase::EqualsIgnoringCase(element.Name, name) : element.Name == name;
 }
 
-std::vector<FunctionParameter> Analyzer::ParseParameters(const DecodedText& value, bool report) {
-  std::vector<FunctionParameter> out;
+const std::vector<ParameterEntry>& Analyzer::ParameterEntries(const DecodedText& value) {
   // A list in the shared tree is read once for all runs.
   auto& cached = parses_->Parameters[&value];
   if (cached.first != value.Value() || (cached.second.empty() && !value.Value().empty())) {
     cached = {value.Value(), ParameterList::Read(value.Value())};
   }
-  const std::vector<ParameterEntry>& entries = cached.second;
+  return cached.second;
+}
+
+std::vector<FunctionParameter> Analyzer::ParseParameters(const DecodedText& value, bool report) {
+  std::vector<FunctionParameter> out;
+  const std::vector<ParameterEntry>& entries = ParameterEntries(value);
   // The names kept so far (views of the read list, which stays put): a short
   // list is searched in place, a long one hashed.
   std::vector<std::u16string_view> kept;

@@ -18,13 +18,9 @@ void Analyzer::CheckWrittenParameters(const MarkupElement& function, Analysis::S
   const MarkupAttribute* params = function.GetAttribute(u"params");
   if (!params || !params->Value || !reports_) return;
   const DecodedText& value = *params->Value;
-  auto& cached = parses_->Parameters[&value];
-  if (cached.first != value.Value() || (cached.second.empty() && !value.Value().empty())) {
-    cached = {value.Value(), ParameterList::Read(value.Value())};
-  }
   // A type shared by a one-of group is written, and examined, once.
   std::unordered_set<int32_t> examined;
-  for (const ParameterEntry& entry : cached.second) {
+  for (const ParameterEntry& entry : ParameterEntries(value)) {
     if (!entry.Type || entry.TypeStart < 0) continue;
     const std::u16string_view type = Trimming::Trim(*entry.Type);
     const TextSpan span =
