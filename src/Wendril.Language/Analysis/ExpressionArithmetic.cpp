@@ -9,6 +9,7 @@
 #include "Wendril.Core/Runtime/Values/SetValue.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Analysis/NativeTypeCache.h"
 #include "Wendril.Syntax/Grammar/OperatorTable.h"
 #include "Wendril.Syntax/Metadata/NativeTypes.h"
 #include "Wendril.Syntax/Text/NumberText.h"
@@ -51,7 +52,7 @@ std::u16string Analyzer::Described(ExprPtr operand, std::u16string_view type,
     written = Trimmed(value.substr(operand->Span.Start, operand->Span.Length));
   }
   std::u16string kind;
-  if (NativeTypePtr native = NativeTypes::Get(type)) {
+  if (NativeTypePtr native = NativeTypeCache::Get(type)) {
     kind = native->WithArticle();
   } else if (type == u"number") {
     kind = u"a number";
@@ -207,8 +208,8 @@ bool Analyzer::CheckNativeArithmetic(const BinaryNode& node, TypeShape* left, Ty
                                      const ExpressionRegion& region) {
   const std::optional<std::u16string> tl = TypeInference::OperandType(left);
   const std::optional<std::u16string> tr = TypeInference::OperandType(right);
-  NativeTypePtr native = tl ? NativeTypes::Get(*tl) : nullptr;
-  if (!native && tr) native = NativeTypes::Get(*tr);
+  NativeTypePtr native = tl ? NativeTypeCache::Get(*tl) : nullptr;
+  if (!native && tr) native = NativeTypeCache::Get(*tr);
   if (!native) return false;
   const std::u16string_view op = node.Operator;
   if (!tl || !tr || *tl == u"string" || *tr == u"string" || NativeTypes::Operator(op, *tl, *tr)) {
@@ -245,8 +246,8 @@ void Analyzer::CheckNativeOrdering(const BinaryNode& node, const ExpressionRegio
   if (FaultsHandled()) return;
   const std::optional<std::u16string> tl = TypeInference::OperandType(Infer(node.Left, region));
   const std::optional<std::u16string> tr = TypeInference::OperandType(Infer(node.Right, region));
-  NativeTypePtr native = tl ? NativeTypes::Get(*tl) : nullptr;
-  if (!native && tr) native = NativeTypes::Get(*tr);
+  NativeTypePtr native = tl ? NativeTypeCache::Get(*tl) : nullptr;
+  if (!native && tr) native = NativeTypeCache::Get(*tr);
   if (!native || native->Ordering != u"none") return;
   Report(region.ToSource(node.Span), DiagnosticSeverity::Warning, u"WD5005",
          Wording::Prose(NativeValues(native->Name) + u" have no order, so '" +

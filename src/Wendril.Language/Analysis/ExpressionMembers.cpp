@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Analysis/NativeTypeCache.h"
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Metadata/CallableInfo.h"
@@ -144,7 +145,7 @@ const std::vector<const CallableInfo*>& Analyzer::AcceptedMethods(std::u16string
 }
 
 std::u16string Analyzer::Article(std::u16string_view type) {
-  if (NativeTypePtr native = NativeTypes::Get(type)) return native->WithArticle();
+  if (NativeTypePtr native = NativeTypeCache::Get(type)) return native->WithArticle();
   const char16_t first = type.empty() ? u' ' : type[0];
   const bool vowel = first == u'a' || first == u'e' || first == u'i' || first == u'o' ||
                      first == u'u' || first == u'A' || first == u'E' || first == u'I' ||

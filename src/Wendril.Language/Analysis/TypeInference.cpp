@@ -3,6 +3,7 @@
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Analysis/DocumentAnalysis.h"
+#include "Wendril.Language/Analysis/NativeTypeCache.h"
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
 #include "Wendril.Syntax/Expressions/NodeArena.h"
@@ -306,7 +307,7 @@ TypeShape* TypeInference::InferBinary(const BinaryNode& node, const ExpressionRe
   auto number_or_unknown = [&]() -> TypeShape* {
     auto native_operand = [](const TypeShape* s) {
       std::optional<std::u16string> type = OperandType(s);
-      return type && NativeTypes::Get(*type) != nullptr;
+      return type && NativeTypeCache::Has(*type);
     };
     if (native_operand(left) || native_operand(right) || IsBareWord(node.Left, region) ||
         IsBareWord(node.Right, region)) {
@@ -460,7 +461,7 @@ std::optional<std::u16string> TypeInference::OperandType(const TypeShape* shape)
       type == u"string") {
     return std::u16string(type);
   }
-  if (NativeTypes::Get(type)) return std::u16string(type);
+  if (NativeTypeCache::Has(type)) return std::u16string(type);
   return std::nullopt;
 }
 
@@ -474,8 +475,8 @@ std::optional<NativeOperatorInfo> TypeInference::NativeBinary(std::u16string_vie
   if (!IsNativeOperator(op)) return std::nullopt;
   std::optional<std::u16string> l = OperandType(left);
   std::optional<std::u16string> r = OperandType(right);
-  const bool l_native = l && NativeTypes::Get(*l);
-  const bool r_native = r && NativeTypes::Get(*r);
+  const bool l_native = l && NativeTypeCache::Has(*l);
+  const bool r_native = r && NativeTypeCache::Has(*r);
   if (!l_native && !r_native) return std::nullopt;
   if (l && r) return NativeTypes::Operator(op, *l, *r);
   const std::u16string& known = l ? *l : *r;
@@ -493,7 +494,7 @@ std::optional<NativeOperatorInfo> TypeInference::NativeBinary(std::u16string_vie
 
 std::optional<NativeOperatorInfo> TypeInference::NativeNegation(const TypeShape* shape) {
   std::optional<std::u16string> type = OperandType(shape);
-  if (!type || !NativeTypes::Get(*type)) return std::nullopt;
+  if (!type || !NativeTypeCache::Has(*type)) return std::nullopt;
   for (NativeOperatorInfo& candidate : NativeTypes::OperatorsFor(u"-", *type)) {
     if (!candidate.Left && candidate.Right == type) return candidate;
   }
@@ -515,7 +516,7 @@ std::optional<NativeOperatorInfo> TypeInference::NativeRange(const RangeNode& ra
 
 TypeShape* TypeInference::NativeItems(const TypeShape* shape) {
   if (!shape) return nullptr;
-  NativeTypePtr native = NativeTypes::Get(shape->Type());
+  NativeTypePtr native = NativeTypeCache::Get(shape->Type());
   if (!native || native->Iteration.empty()) return nullptr;
   return ShapeOfTypeName(native->Iteration);
 }

@@ -6,6 +6,7 @@
 
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Analysis/DocumentAnalysis.h"
+#include "Wendril.Language/Analysis/NativeTypeCache.h"
 #include "Wendril.Language/Analysis/ShapeText.h"
 #include "Wendril.Language/Analysis/TypeInference.h"
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
@@ -158,7 +159,7 @@ TypeShape* TypeInference::MappedShape(const CallableInfo* callable,
 
 std::optional<std::u16string> TypeInference::TypedListReceiver(const TypeShape* shape) {
   if (!shape || shape->Type() != u"list" || !shape->Element()) return std::nullopt;
-  if (!NativeTypes::Get(shape->Element()->Type())) return std::nullopt;
+  if (!NativeTypeCache::Has(shape->Element()->Type())) return std::nullopt;
   return shape->Element()->Type() + u"[]";
 }
 

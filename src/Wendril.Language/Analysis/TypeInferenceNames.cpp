@@ -5,6 +5,7 @@
 #include "Wendril.Core/Runtime/Values/ErrorType.h"
 #include "Wendril.Core/Runtime/Values/ErrorTypes.h"
 #include "Wendril.Language/Analysis/DocumentAnalysis.h"
+#include "Wendril.Language/Analysis/NativeTypeCache.h"
 #include "Wendril.Language/Analysis/TypeInference.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Metadata/EnumValues.h"
@@ -74,7 +75,7 @@ TypeShape* TypeInference::TypeNamed(std::optional<std::u16string_view> written, 
     make(u"set", true);
   } else if (lower == u"map" || lower == u"date" || lower == u"list") {
     make(lower, false);
-  } else if (NativeTypePtr native = NativeTypes::Get(name)) {
+  } else if (NativeTypePtr native = NativeTypeCache::Get(name)) {
     make(native->Name == u"port" ? u"number" : native->Name, true);
   } else if (!name.empty()) {
     Symbol* symbol = LookupAt(name, offset, false);
