@@ -250,9 +250,15 @@ class Interpreter {
     const int left_kind = NativeSideKind(left), right_kind = NativeSideKind(right);
     if (left_kind < kNativeBasicKinds && right_kind < kNativeBasicKinds) return false;
     if (left_kind < 0 || right_kind < 0) return false;
-    const NativeHooks& hooks = NativeHooks::Get();
-    if (!hooks.BinaryFor) return false;
-    const NativeBinaryRun run = hooks.BinaryFor(native_op, left_kind, right_kind);
+    const NativeRunTable* table = NativeRuns();
+    if (!table || static_cast<std::size_t>(left_kind) >= table->Kinds ||
+        static_cast<std::size_t>(right_kind) >= table->Kinds) {
+      return false;
+    }
+    const NativeBinaryRun run =
+        table->Binary[(static_cast<std::size_t>(native_op) * table->Kinds + left_kind) *
+                          table->Kinds +
+                      right_kind];
     if (!run) return false;
     struct HostScope {
       WendrilHost* saved;
@@ -262,6 +268,37 @@ class Interpreter {
     result = run(left, right);
     return true;
   }
+  // `<`, `<=`, `>` or `>=` between two plain values of one native type that orders its own
+  // values (durations, versions, addresses): true with the answer. What NativeOperated tries
+  // first for an order, inline for the compiled tiers; errors are the type's own, unlocated.
+  bool NativeOrdered(BinOp op, const Value& left, const Value& right, Value& result) {
+    if (op != BinOp::Less && op != BinOp::Greater && op != BinOp::LessEqual &&
+        op != BinOp::GreaterEqual) {
+      return false;
+    }
+    const int kind = NativeSideKind(left);
+    if (kind < kNativeBasicKinds || kind != NativeSideKind(right)) return false;
+    const NativeRunTable* table = NativeRuns();
+    if (!table || static_cast<std::size_t>(kind) >= table->Kinds) return false;
+    const NativeOrderRun order = table->Order[kind];
+    if (!order) return false;
+    const int c = order(left, right);
+    result = Value::Boolean(op == BinOp::Less        ? c < 0
+                            : op == BinOp::Greater   ? c > 0
+                            : op == BinOp::LessEqual ? c <= 0
+                                                     : c >= 0);
+    return true;
+  }
+  // The registry's operator table, asked once (null without a registry).
+  const NativeRunTable* NativeRuns() {
+    const NativeRunTable* table = native_runs_.load(std::memory_order_relaxed);
+    if (table) return table;
+    const NativeHooks& hooks = NativeHooks::Get();
+    table = hooks.RunTable ? hooks.RunTable() : nullptr;
+    native_runs_.store(table, std::memory_order_relaxed);
+    return table;
+  }
+
   Value GetMember(const Value& target, const ExprPlan& node, const EvalContext& context);
   // A member read by a caller without a node (`->pluck()` reads each item's field this way):
   // read as `.name` reads it, its failures unlocated; a null value can't be read.
@@ -549,6 +586,8 @@ class Interpreter {
   std::shared_ptr<WendrilHost> host_;
   // The host of the interpreter evaluating a native operator on this thread (OperatorHost).
   static inline thread_local WendrilHost* operator_host_ = nullptr;
+  // The registry's operator table once asked (NativeRuns); every thread finds the same one.
+  std::atomic<const NativeRunTable*> native_runs_{nullptr};
   PackageRegistry* registry_;
   InterpreterOptions options_;
   std::map<std::u16string, std::unique_ptr<Module>> modules_;

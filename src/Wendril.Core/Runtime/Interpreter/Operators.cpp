@@ -109,6 +109,7 @@ bool Interpreter::NativeBinary(BinOp op, const Value& left, const Value& right,
   } scope{operator_host_};
   operator_host_ = host_.get();
   try {
+    if (NativeExact(index, left, right, result)) return true;
     if (hooks.TryBinary(index, left, right, result)) return true;
   } catch (WendrilException& error) {
     if (context.From) Located(error, *context.From, node.Offset);
@@ -140,27 +141,19 @@ bool Interpreter::NativeOperated(BinOp op, const Value& left, const Value& right
     operator_host_ = host_.get();
     return hooks.TryBinary(index, left, right, result);
   }
-  const int left_kind = NativeSideKind(left), right_kind = NativeSideKind(right);
   if (op != BinOp::Less && op != BinOp::Greater && op != BinOp::LessEqual &&
       op != BinOp::GreaterEqual) {
     return false;
   }
-  int order = 0;
   // Two values of one type that orders its own (never a password's) compare at once.
-  const NativeOrderRun own =
-      left_kind >= kNativeBasicKinds && left_kind == right_kind && hooks.OrderFor
-          ? hooks.OrderFor(left_kind)
-          : nullptr;
-  if (own) {
-    order = own(left, right);
-  } else {
-    // As the comparison of values orders them: a password refuses, the type's order decides.
-    if (!hooks.TryCompare ||
-        (hooks.IsPassword && (hooks.IsPassword(left) || hooks.IsPassword(right)))) {
-      return false;
-    }
-    if (!hooks.TryCompare(left, right, OperatorText(op), order)) return false;
+  if (NativeOrdered(op, left, right, result)) return true;
+  // As the comparison of values orders them: a password refuses, the type's order decides.
+  if (!hooks.TryCompare ||
+      (hooks.IsPassword && (hooks.IsPassword(left) || hooks.IsPassword(right)))) {
+    return false;
   }
+  int order = 0;
+  if (!hooks.TryCompare(left, right, OperatorText(op), order)) return false;
   result = Value::Boolean(op == BinOp::Less        ? order < 0
                           : op == BinOp::Greater   ? order > 0
                           : op == BinOp::LessEqual ? order <= 0

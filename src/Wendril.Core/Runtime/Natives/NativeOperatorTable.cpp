@@ -87,6 +87,9 @@ NativeOperatorTable::NativeOperatorTable() {
       if (!slot) slot = &b;
     }
   }
+  binary_runs_.reserve(exact_.size());
+  for (const NativeBinaryOperator* b : exact_) binary_runs_.push_back(b ? b->Run : nullptr);
+  runs_ = {binary_runs_.data(), orders_.data(), kinds_};
 }
 
 }  // namespace Wendril::Core

@@ -34,20 +34,8 @@ class NativeOperatorTable {
     if (left < 0 || right < 0) return nullptr;
     return exact_[(static_cast<std::size_t>(op) * kinds_ + left) * kinds_ + right];
   }
-  // The function of that declaration, for kinds read by `NativeSideKind`, or null.
-  NativeBinaryRun Run(int op, int left, int right) const {
-    if (static_cast<std::size_t>(left) >= kinds_ || static_cast<std::size_t>(right) >= kinds_) {
-      return nullptr;
-    }
-    const NativeBinaryOperator* b =
-        exact_[(static_cast<std::size_t>(op) * kinds_ + left) * kinds_ + right];
-    return b ? b->Run : nullptr;
-  }
-  // The order of two values of the native type of this kind when it orders them itself
-  // ("value" ordering), or null.
-  NativeOrderRun Order(int kind) const {
-    return static_cast<std::size_t>(kind) < kinds_ ? orders_[kind] : nullptr;
-  }
+  // The declarations' functions and the types' own orders, for `NativeHooks::RunTable`.
+  const NativeRunTable& Runs() const { return runs_; }
   // Every declaration of the operator, in registry order and then declaration order.
   const std::vector<const NativeBinaryOperator*>& All(int op) const { return all_[op]; }
 
@@ -59,7 +47,9 @@ class NativeOperatorTable {
 
   std::size_t kinds_ = 0;
   std::vector<const NativeBinaryOperator*> exact_;
+  std::vector<NativeBinaryRun> binary_runs_;
   std::vector<NativeOrderRun> orders_;
+  NativeRunTable runs_;
   std::vector<const NativeBinaryOperator*> all_[kOperators];
 };
 

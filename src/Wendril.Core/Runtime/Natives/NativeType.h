@@ -122,7 +122,7 @@ struct Equality {
 // with the type's own comparison.
 struct Ordering {
   std::u16string Kind;
-  // A plain function, so an operator site may keep it (`NativeHooks::OrderFor`).
+  // A plain function, so an operator site may keep it (`NativeRunTable`).
   NativeOrderRun Compare = nullptr;
   static const Ordering& None();
   static const Ordering& TextOrder();

@@ -228,14 +228,7 @@ bool HookListMethod(const Value& list_in, CallContext& context, std::u16string_v
   return true;
 }
 
-NativeBinaryRun HookBinaryFor(int op, int left, int right) {
-  static const NativeOperatorTable& table = NativeOperatorTable::Get();
-  return table.Run(op, left, right);
-}
-NativeOrderRun HookOrderFor(int kind) {
-  static const NativeOperatorTable& table = NativeOperatorTable::Get();
-  return table.Order(kind);
-}
+const NativeRunTable* HookRunTable() { return &NativeOperatorTable::Get().Runs(); }
 
 const NativeHooks kHooks{.FindType = &HookFind,
                          .TypeNames = &HookNames,
@@ -248,8 +241,7 @@ const NativeHooks kHooks{.FindType = &HookFind,
                          .HasMethod = &HookHasMethod,
                          .TryMethod = &HookMethod,
                          .TryBinary = &NativeTypeRegistry::TryBinaryAt,
-                         .BinaryFor = &HookBinaryFor,
-                         .OrderFor = &HookOrderFor,
+                         .RunTable = &HookRunTable,
                          .BinaryProblem = &NativeTypeRegistry::BinaryProblem,
                          .TryNegate = &NativeTypeRegistry::TryNegate,
                          .DurationOf = &DurationType::Of,

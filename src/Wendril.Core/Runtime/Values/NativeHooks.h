@@ -94,6 +94,19 @@ inline int NativeSideKind(const Value& value) noexcept {
   }
 }
 
+// The native types' operators as plain functions indexed by the operands' kinds
+// (`NativeSideKind`, both below `Kinds`): `Binary[(op * Kinds + left) * Kinds + right]` is what
+// TryBinary runs first for operands of exactly those kinds (op the operator's place in
+// kNativeOperators), passed as they are; `Order[kind]` is the order of two values of that
+// native type when the type orders its values itself (never the password type's, which refuses
+// every comparison): what TryCompare runs for two plain values of one type. Null where nothing
+// is declared. Built once by the registry and read-only then.
+struct NativeRunTable {
+  const NativeBinaryRun* Binary = nullptr;
+  const NativeOrderRun* Order = nullptr;
+  std::size_t Kinds = 0;
+};
+
 struct NativeHooks {
   // The native type registered under exactly `name`, or null.
   const INativeType* (*FindType)(std::u16string_view name) = nullptr;
@@ -125,14 +138,9 @@ struct NativeHooks {
   // result. Asked only when one operand is a native value. `op` is the
   // operator's place in kNativeOperators.
   bool (*TryBinary)(int op, const Value& left, const Value& right, Value& result) = nullptr;
-  // The function a native type declares for the operator at `op` in kNativeOperators between
-  // operands of exactly these kinds (`NativeSideKind`, both known), or null; the operands are
-  // passed as they are (not refined). What TryBinary would run first for them.
-  NativeBinaryRun (*BinaryFor)(int op, int left, int right) = nullptr;
-  // The order of two values of the native type of this kind when the type orders its values
-  // itself (and isn't the password type, which refuses every comparison), or null: what
-  // TryCompare would run for two plain values of the type.
-  NativeOrderRun (*OrderFor)(int kind) = nullptr;
+  // The native operator table as plain functions, for the sites that look operators up by
+  // their operands' kinds on every turn (see `NativeRunTable`); null without a registry.
+  const NativeRunTable* (*RunTable)() = nullptr;
   // After TryBinary found nothing: the Type error's message, or none.
   std::optional<std::u16string> (*BinaryProblem)(std::u16string_view op, const Value& left,
                                                  const Value& right) = nullptr;
