@@ -40,6 +40,7 @@ ScopeRef Scope::Root(const std::atomic<bool>* threaded) {
 }
 
 Scope::Slot* Scope::Find(NameId name) noexcept {
+  if (!MayHold(name)) return nullptr;
   const std::uint32_t inline_count = std::min(count_, kInlineSlots);
   for (std::uint32_t i = 0; i < inline_count; ++i) {
     if (slots_[i].Name == name) return &slots_[i];
@@ -65,6 +66,7 @@ Scope::Slot& Scope::Add(NameId name) {
     slot = &extra_->Slots.emplace_back();
   }
   ++count_;
+  names_ |= NameBit(name);
   slot->Name = name;
   slot->Const = false;
   slot->Typed = false;
@@ -98,6 +100,7 @@ const Scope::Slot* Scope::FindRemembered(NameId name,
                                          std::atomic<std::uint32_t>& hint) const noexcept {
   std::uint32_t level = 0;
   for (const Scope* s = this; s; s = s->parent_.Get(), ++level) {
+    if (!s->MayHold(name)) continue;
     // The inline slots, then the extra ones: each a plain run of compares.
     const std::uint32_t inline_count = std::min(s->count_, kInlineSlots);
     const Slot* found = nullptr;
@@ -301,6 +304,7 @@ void Scope::Clear() {
       extra_->Slots.clear();
     }
     count_ = 0;
+    names_ = 0;
     parent = std::move(parent_);
   }
 }

@@ -106,6 +106,7 @@ class Scope final : public HeapObject {
   [[gnu::always_inline]] void DeclareFresh(NameId name, const Value& value) {
     if (count_ < kInlineSlots) {
       Slot& slot = slots_[count_++];
+      names_ |= NameBit(name);
       slot.Name = name;
       slot.Const = false;
       slot.Typed = false;
@@ -117,6 +118,7 @@ class Scope final : public HeapObject {
   [[gnu::always_inline]] void DeclareFresh(NameId name, Value&& value) {
     if (count_ < kInlineSlots) {
       Slot& slot = slots_[count_++];
+      names_ |= NameBit(name);
       slot.Name = name;
       slot.Const = false;
       slot.Typed = false;
@@ -195,6 +197,7 @@ class Scope final : public HeapObject {
     return place >= (2u << 16) && place != 0xffffffffu ? AtFarHint(name, place) : nullptr;
   }
   bool Holds(NameId name) const noexcept {
+    if (!MayHold(name)) return false;
     const std::uint32_t inline_count = count_ < kInlineSlots ? count_ : kInlineSlots;
     for (std::uint32_t i = 0; i < inline_count; ++i) {
       if (slots_[i].Name == name) return true;
@@ -209,11 +212,16 @@ class Scope final : public HeapObject {
   const Slot* Find(NameId name) const noexcept;
   Slot& Add(NameId name);
   bool Threaded() const noexcept { return threaded_->load(std::memory_order_relaxed); }
+  static std::uint32_t NameBit(NameId name) noexcept { return std::uint32_t{1} << (name & 31); }
+  bool MayHold(NameId name) const noexcept { return (names_ & NameBit(name)) != 0; }
   const std::u16string* TypeOf(NameId name) const;
 
   ScopeRef parent_;
   const std::atomic<bool>* threaded_;
   std::uint32_t count_ = 0;
+  // A bit for each name held here (`NameBit`): a walk passes a scope without the name's bit
+  // without comparing its slots.
+  std::uint32_t names_ = 0;
   Slot slots_[kInlineSlots];
   std::unique_ptr<Extra> extra_;
   mutable SpinLock lock_;
