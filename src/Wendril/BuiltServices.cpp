@@ -100,6 +100,7 @@ ProcessServices BuiltServices::Process() {
   // Records, shape conversions in calls and declared errors run through the
   // interpreter that made them.
   table.RecordEvaluator = &Core::ScriptTypes::EvaluatorOf;
+  table.RefinedArguments = &Core::ScriptTypes::ArgumentsOf;
   table.ShapeCalls = &Core::ScriptTypes::CallPartsOf;
   table.ElementSurfaces = &Core::ComponentElements::PackageSurface;
   table.ErrorTypes = Core::ScriptTypes::ErrorServices();

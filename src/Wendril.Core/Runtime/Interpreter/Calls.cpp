@@ -19,6 +19,9 @@
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
 #include "Wendril.Core/Runtime/Interpreter/TimingNames.h"
 #include "Wendril.Core/Runtime/Shapes/Record.h"
+#include "Wendril.Core/Runtime/Types/PatternGroups.h"
+#include "Wendril.Core/Runtime/Types/RefinedType.h"
+#include "Wendril.Core/Runtime/Types/RefinedTypeValue.h"
 #include "Wendril.Core/Runtime/Values/ErrorType.h"
 #include "Wendril.Core/Runtime/Values/ErrorTypes.h"
 #include "Wendril.Core/Runtime/Values/IWObject.h"
@@ -802,8 +805,17 @@ bool Interpreter::HeldOnlyHere(const Value& receiver, const ExprPlan& node, Scop
   return slot && slot->Object() == object;
 }
 
+// The pattern a refined value's `group` call reads, when the call is one and its type declares
+// no method of that name: its own methods answer first.
+static const RegexValue* GroupPattern(const Value& refined, std::u16string_view name) {
+  if (name != u"group" || ScriptTypes::HasRefinedMethod(refined, name)) return nullptr;
+  const auto* value = dynamic_cast<const RefinedTypeValue*>(refined.Object());
+  return value ? PatternGroups::PatternOf(*value->Type) : nullptr;
+}
+
 bool Interpreter::HasMethodFor(const Value& target_in, std::u16string_view name, Module* from) {
-  if (target_in.Kind() == ValueKind::Refined && Types().HasRefinedMethod(target_in, name)) {
+  if (target_in.Kind() == ValueKind::Refined &&
+      (Types().HasRefinedMethod(target_in, name) || GroupPattern(target_in, name))) {
     return true;
   }
   const Value& target = Values::Unwrap(target_in);
@@ -865,8 +877,17 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
     }
   };
 
-  // A refined value's own type (or one it is made from) answers first with its methods.
+  // A refined value's own type (or one it is made from) answers first with its methods, then
+  // `group` reads what the type's pattern captured.
   if (target_in.Kind() == ValueKind::Refined) [[unlikely]] {
+    if (const RegexValue* pattern = GroupPattern(target_in, node.Text)) {
+      return answer_own([&](CallContext& call) {
+        const Value* which = call.Argument(0, u"which");
+        const Value* raw = call.Argument(1, u"raw");
+        return PatternGroups::Call(*static_cast<const RefinedTypeValue*>(target_in.Object()),
+                                   *pattern, which ? *which : Value(), raw && Values::Truthy(*raw));
+      });
+    }
     if (Types().HasRefinedMethod(target_in, node.Text)) {
       std::vector<Value> positional;
       std::vector<std::pair<std::u16string, Value>> named;

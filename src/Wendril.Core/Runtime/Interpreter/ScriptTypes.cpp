@@ -891,6 +891,14 @@ Value Interpreter::ConvertDeclared(const Value& value, std::u16string_view type,
 
 IShapeEvaluator* ScriptTypes::EvaluatorOf(CallContext& context) { return &context.Owner.Types(); }
 
+std::vector<Value> ScriptTypes::ArgumentsOf(CallContext& context) {
+  std::vector<Value> values(context.Positional.begin(), context.Positional.end());
+  if (context.Named) {
+    for (const auto& [name, value] : *context.Named) values.push_back(value);
+  }
+  return values;
+}
+
 Shapes::CallParts ScriptTypes::CallPartsOf(CallContext& context) {
   Shapes::CallParts parts;
   parts.Positional.assign(context.Positional.begin(), context.Positional.end());

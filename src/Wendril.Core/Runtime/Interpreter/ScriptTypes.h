@@ -184,6 +184,9 @@ class ScriptTypes final : public IShapeEvaluator {
   // call for shape conversions, and the error types' field mapping and
   // message templates.
   static IShapeEvaluator* EvaluatorOf(CallContext& context);
+  // The values a type's own method (->check(), ->group()) was given: the positional ones, then
+  // the named ones as written.
+  static std::vector<Value> ArgumentsOf(CallContext& context);
   static Shapes::CallParts CallPartsOf(CallContext& context);
   static const ErrorTypeServices* ErrorServices();
 
