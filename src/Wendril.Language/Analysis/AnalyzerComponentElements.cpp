@@ -1,5 +1,9 @@
-// An element of a script that draws a component type: a use of the type, and every input
-// the type requires given, as the component's constructor requires it.
+// An element of a script that draws a component type: a use of the type, a render for the
+// surface it stands on, and every input the type requires given, as the component's
+// constructor requires it.
+#include <algorithm>
+
+#include "Wendril.Core/Runtime/Interpreter/ComponentElements.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Analysis/Scope.h"
 #include "Wendril.Syntax/Code/ComponentScript.h"
@@ -11,6 +15,7 @@
 namespace Wendril::Language {
 
 using namespace Wendril::Syntax;
+using Core::ComponentElements;
 
 void Analyzer::WalkComponentElement(const MarkupElement& element, Analysis::Scope& scope) {
   const MarkupElement* type = TypeElementNamed(element.Name);
@@ -19,11 +24,26 @@ void Analyzer::WalkComponentElement(const MarkupElement& element, Analysis::Scop
     return;
   }
   Analysis::Scope& inner = *scope.Innermost(element.Span.Start);
+  const TypeShape* instance = nullptr;
   if (Symbol* symbol = inner.Lookup(element.Name, element.Span.Start, false);
       symbol && (TypeInference::IsTypeSymbol(symbol) || symbol->IsTypeDeclaration)) {
     analysis_->AddReference({symbol, false, false, false, element.NameSpan, false});
+    if (symbol->Shape) instance = symbol->Shape->Instance;
   }
   if (!reports_ || FaultsHandled()) return;
+  CheckRenderSurface(element, *type);
+  // What the construct block doesn't list is the component's own; a run refuses it passed in.
+  // (A name that is no field at all is let through, as a run lets it through.)
+  for (const MarkupAttribute& attribute : element.Attributes) {
+    std::u16string field = attribute.Name;
+    std::replace(field.begin(), field.end(), u'-', u'_');
+    const FieldInfo* found = instance ? instance->Fields.Find(field) : nullptr;
+    if (!found || !found->Internal) continue;
+    Report(attribute.NameSpan, DiagnosticSeverity::Error, u"WD5007",
+           Wording::Format(u"'", attribute.Name,
+                           u"' is the component's own state and can't be passed in. Its "
+                           u"construct block lists what it takes."));
+  }
   for (const MarkupElement* input : TypeBody::Inputs(type)) {
     std::u16string_view name =
         TextBits::Trim(input->GetAttributeValue(u"name") ? *input->GetAttributeValue(u"name")
@@ -46,6 +66,24 @@ void Analyzer::WalkComponentElement(const MarkupElement& element, Analysis::Scop
            Wording::Format(u"Pass the required '", std::u16string(name), u"' to ", element.Name,
                            u"."));
   }
+}
+
+void Analyzer::CheckRenderSurface(const MarkupElement& element, const MarkupElement& type) {
+  // The surface a run draws on there; inside another function it is the caller's to say.
+  const std::optional<std::u16string> surface =
+      element.Parent
+          ? ComponentScript::SurfaceAt(*element.Parent, &ComponentElements::PackageSurface)
+          : std::optional<std::u16string>(u"terminal");
+  if (!surface) return;
+  // Mixins may bring a render of their own.
+  if (type.GetAttribute(u"with")) return;
+  const std::vector<std::u16string> surfaces =
+      ComponentScript::RenderSurfaces(type, &ComponentElements::PackageSurface);
+  for (const std::u16string& one : surfaces) {
+    if (one == *surface) return;
+  }
+  Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3006",
+         Wording(ComponentScript::NoRenderFor(ElementInfo::BareName(element.Name), *surface)));
 }
 
 }  // namespace Wendril::Language
