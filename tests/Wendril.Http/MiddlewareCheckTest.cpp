@@ -87,6 +87,15 @@ TEST_F(MiddlewareCheckTest, Lists) {
   ExpectReportsInBothForms(cases);
 }
 
+TEST_F(MiddlewareCheckTest, DeprecatedFunction) {
+  EXPECT_EQ(
+      Reports(u"import Wendril.Http\nRoutes {\n  Get(path: /a, to: @home, middleware: old)\n}\n"
+              u"fn home() => 'x'\n/// Stamps the old way.\n/// @deprecated Use stamp.\n"
+              u"fn old(request: map, next: fn) => $next($request)\n",
+              u"/project/main.wendril"),
+      std::vector<std::string>{"WD4008 w 'old' @old is deprecated. Use stamp."});
+}
+
 TEST_F(MiddlewareCheckTest, WordedByForm) {
   // A quoted name in a bracketed list is the XML form's habit; the code form writes it bare.
   EXPECT_EQ(Reports(u"import Wendril.Http\nRoutes {\n  Get(path: /a, to: @home, middleware: "

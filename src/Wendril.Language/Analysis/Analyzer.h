@@ -229,6 +229,8 @@ class Analyzer {
   bool ComponentDrawnBy(const Syntax::MarkupElement& element);
   // An element that draws a component type: the type's use and its required inputs.
   void WalkComponentElement(const Syntax::MarkupElement& element, Analysis::Scope& scope);
+  // A component drawn where the run draws on a surface it has no render for.
+  void CheckRenderSurface(const Syntax::MarkupElement& element, const Syntax::MarkupElement& type);
   // Inside a type, model, extension, error, event or job, whose members are
   // names the type checks declare.
   static bool IsInsideDeclaration(const Syntax::MarkupElement& element);
@@ -361,6 +363,14 @@ class Analyzer {
                         Syntax::TextSpan span, std::optional<Syntax::TextSpan> fix_span);
   void ReportDeprecatedElement(const Syntax::MarkupElement& element,
                                const Syntax::ElementInfo& info);
+  // A deprecated command or method, and its deprecated parameters and flags as the call
+  // gives them; positional arguments count from `first_positional`.
+  void ReportDeprecatedCall(const Syntax::CallableInfo& callable, std::u16string_view subject,
+                            Syntax::TextSpan span,
+                            const std::vector<const Syntax::ArgumentNode*>* arguments,
+                            int32_t first_positional, const ExpressionRegion& region);
+  // A script function whose doc comment marks it deprecated.
+  void ReportIfDeprecated(const Symbol& symbol, Syntax::TextSpan span);
   void ReportUnknownElement(const Syntax::MarkupElement& element);
   bool ReportBareValueName(const Syntax::MarkupElement& element);
   Syntax::QuickFix RenameElementFix(const Syntax::MarkupElement& element, std::u16string_view name,

@@ -117,13 +117,15 @@ void Analyzer::AnalyzeBuiltInCommand(const Syntax::CallableInfo& callable, std::
     Report(name_span, DiagnosticSeverity::Error, u"WD5006",
            Wording(u"@" + written + u"() is planned but not built yet, so it can't run."));
   }
+  const std::vector<const ArgumentNode*> arguments = ArgumentsOf(call);
   if (written == u"sql" && callable.Package == u"Wendril.Data" && region.Scope) {
-    ReferenceSqlValues(ArgumentsOf(call), region, *region.Scope);
+    ReferenceSqlValues(arguments, region, *region.Scope);
   }
+  ReportDeprecatedCall(callable, u"@" + written, name_span, count == -1 ? nullptr : &arguments,
+                       extra, region);
   if (count == -1) return;
   // Such a command reads its arguments as written; their words are its own.
   if (callable.KeepsWords || callable.KeepsArgumentsAsGiven) return;
-  const std::vector<const ArgumentNode*> arguments = ArgumentsOf(call);
   if (CheckNamedArguments(u"@" + written + u"()", arguments, extra, SlotsOf({&callable}, true),
                           region, call_span)) {
     return;

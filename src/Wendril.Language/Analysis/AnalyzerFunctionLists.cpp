@@ -9,6 +9,7 @@
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Markup/TextBits.h"
 #include "Wendril.Syntax/Metadata/AttributeInfo.h"
+#include "Wendril.Syntax/Metadata/CallableInfo.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 #include "Wendril.Syntax/Text/Spelling.h"
 
@@ -151,6 +152,7 @@ Symbol* Analyzer::ReferenceFunction(std::u16string_view name, TextSpan span, Ana
       return nullptr;
     }
     analysis_->AddReference({*target, false, false, false, member_span, false});
+    ReportIfDeprecated(**target, member_span);
     if (expected && (*target)->Kind == SymbolKind::Function) {
       CheckSignature(**target, member_span, *expected);
     }
@@ -159,10 +161,14 @@ Symbol* Analyzer::ReferenceFunction(std::u16string_view name, TextSpan span, Ana
   Symbol* found = scope.Lookup(name, std::numeric_limits<int32_t>::max(), true);
   if (found && found->Kind == SymbolKind::Function) {
     analysis_->AddReference({found, false, false, false, span, false});
+    ReportIfDeprecated(*found, span);
     if (expected) CheckSignature(*found, span, *expected);
     return found;
   }
-  if (catalog_.GetCommand(name)) return nullptr;
+  if (const CallableInfo* command = catalog_.GetCommand(name)) {
+    ReportDeprecated(command->Deprecated, u"@" + std::u16string(name), span, span);
+    return nullptr;
+  }
   std::vector<std::u16string> functions;
   for (const Symbol* function : analysis_->VisibleFunctions(span.Start)) {
     AddOnce(functions, function->Name);

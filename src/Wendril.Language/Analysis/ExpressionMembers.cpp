@@ -104,6 +104,8 @@ void Analyzer::CheckMethod(std::u16string_view name, TextSpan name_span, TypeSha
            std::move(fixes));
     return;
   }
+  ReportDeprecatedCall(*accepted.front(), label, name_span, count < 0 ? nullptr : &written, 0,
+                       region);
   if (count < 0) return;
   call_receiver_ = receiver;
   const bool examined =

@@ -43,6 +43,7 @@ ParameterInfo::ParameterInfo(const ParameterInfo& other)
       TypeTarget(other.TypeTarget),
       Default(other.Default),
       Example(other.Example),
+      Deprecated(other.Deprecated),
       TypeConstraint(other.TypeConstraint),
       Group(other.Group),
       Optional(other.Optional),

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Wendril.Syntax/Expressions/ParameterList.h"
+#include "Wendril.Syntax/Metadata/Deprecation.h"
 
 namespace Wendril::Syntax {
 
@@ -49,6 +50,7 @@ class ParameterInfo {
   std::optional<std::u16string> TypeTarget;
   std::optional<std::u16string> Default;
   std::optional<std::u16string> Example;
+  std::optional<Deprecation> Deprecated;
   TypeArgumentConstraint TypeConstraint = TypeArgumentConstraint::None;
   int32_t Group = -1;
   bool Optional = false;

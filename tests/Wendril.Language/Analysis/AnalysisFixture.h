@@ -78,7 +78,7 @@ class AnalysisTest : public ::testing::Test {
 
   // Each diagnostic as "CODE e|w 'spanned text' message [fix title: new texts]".
   std::vector<std::string> Reports(const std::u16string& text, const std::u16string& path) {
-    auto analysis = Analyzer::Analyze(text, path, &files_, nullptr);
+    auto analysis = Analyzer::Analyze(text, path, &files_, catalog_);
     std::vector<std::string> out;
     for (const Syntax::Diagnostic& d : analysis->Diagnostics) {
       if (std::find(left_out_.begin(), left_out_.end(), d.Code) != left_out_.end()) continue;
@@ -130,6 +130,8 @@ class AnalysisTest : public ::testing::Test {
   Wendril::Testing::FakeFileSystem files_;
   // Codes Reports leaves out: checks a suite doesn't test.
   std::vector<std::u16string> left_out_;
+  // The catalogue Reports analyses against; the shared one when null.
+  const Catalog::LanguageCatalog* catalog_ = nullptr;
 };
 
 }  // namespace Wendril::Language::Testing
