@@ -47,6 +47,7 @@ class CallableInfo;
 class MethodCallNode;
 class MemberNode;
 class AssignmentNode;
+class IndexNode;
 struct StatementElement;
 class VariableNode;
 class ArgumentNode;
@@ -295,6 +296,9 @@ class Analyzer {
                                       const Syntax::MarkupAttribute* attribute,
                                       Analysis::Scope& scope, bool declares, bool actions);
   // A plain assignment to a variable declared with a type: the value must fit it (WD5012).
+  // A value stored into an item of a list variable declared with a type: the item type's.
+  void KeepsItemType(const Syntax::IndexNode& target, Syntax::ExprPtr value,
+                     const ExpressionRegion& region, Analysis::Scope& scope, int32_t position);
   void KeepsDeclaredType(Syntax::ExprPtr value, const ExpressionRegion& region,
                          const Symbol& variable, Analysis::Scope& scope, int32_t position);
   void ReportKindForType(Syntax::ExprPtr value, const ExpressionRegion& region,

@@ -29,6 +29,28 @@ void Analyzer::KeepsDeclaredType(ExprPtr value, const ExpressionRegion& region,
   if (analysis_->Diagnostics.size() == before) ReportKindForType(value, region, variable, type);
 }
 
+void Analyzer::KeepsItemType(const IndexNode& target, ExprPtr value, const ExpressionRegion& region,
+                             Analysis::Scope& scope, int32_t position) {
+  if (!reports_ || !value || !target.Target || FaultsHandled() || InsideTry(region.Element)) return;
+  std::u16string_view name;
+  TextSpan span;
+  if (const auto* variable = target.Target->As<VariableNode>()) {
+    name = variable->Name;
+    span = region.ToSource(variable->NameSpan());
+  } else if (const auto* identifier = target.Target->As<IdentifierNode>()) {
+    name = identifier->Name;
+    span = region.ToSource(identifier->Span);
+  } else {
+    return;
+  }
+  const Symbol* list = scope.Innermost(span.Start)->LookupVariable(name, span.Start);
+  if (!list || !list->VariableType) return;
+  // As a run stores it: converted to the list's item type.
+  const std::optional<std::u16string> item =
+      TypeText::ItemOf(TypeText::WithoutOptional(TextBits::Trim(*list->VariableType)));
+  if (item) CheckTypedLiteral(value, *item, region, scope, position);
+}
+
 void Analyzer::ReportKindForType(ExprPtr value, const ExpressionRegion& region,
                                  const Symbol& variable, std::u16string_view type) {
   const TypeShape* shape = Inference().Infer(value, region);

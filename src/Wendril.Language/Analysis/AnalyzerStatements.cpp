@@ -113,6 +113,10 @@ ExpressionRegion* Analyzer::AnalyzeStatements(const DecodedText& text, const Mar
     // A store into a member or an item reads its owner, which the expression walk checked.
     if (assignment->Target && !assignment->Target->Is<VariableNode>() &&
         !assignment->Target->Is<IdentifierNode>()) {
+      if (const auto* item = assignment->Target->As<IndexNode>();
+          item && assignment->Operator == u"=") {
+        KeepsItemType(*item, assignment->Value, *region, scope, region->ToSource(root->Span.Start));
+      }
       return;
     }
     TypeShape* shape = Inference().Infer(assignment->Value, *region);

@@ -28,6 +28,11 @@ TEST_F(StatementBlocksTest, AVariableDeclaredWithATypeKeepsIt) {
        u"<let name=\"x\" type=\"int\" value=\"1\"/><set name=\"x\" value=\"[1]\"/><echo>{ $x "
        u"}</echo>",
        {"WD5012 e '[1]' $x is declared int, but this value is a list, not a number."}},
+      {"an item of a typed list, stored by its index",
+       u"$xs: int[] = [1]\n$xs[0] = 'two'\n$xs[1] = 3\necho $xs\n",
+       u"<let name=\"xs\" type=\"int[]\" value=\"[1]\"/><do>$xs[0] = 'two'</do><do>$xs[1] = "
+       u"3</do><echo>{ $xs }</echo>",
+       {"WD5012 e ''two'' This value must be an int, but got the string 'two'."}},
       {"a map where a list is declared",
        u"$xs: int[] = [1]\n$xs = {a: 1}\necho $xs\n",
        u"<let name=\"xs\" type=\"int[]\" value=\"[1]\"/><set name=\"xs\" value=\"{a: 1}\"/><echo>{ "

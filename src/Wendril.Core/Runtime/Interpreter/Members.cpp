@@ -18,6 +18,8 @@
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
 #include "Wendril.Syntax/Metadata/TypeBody.h"
 #include "Wendril.Syntax/Text/Spelling.h"
+#include "Wendril.Syntax/Text/Trimming.h"
+#include "Wendril.Syntax/Text/TypeText.h"
 
 namespace Wendril::Core {
 
@@ -390,6 +392,21 @@ void Interpreter::StoreThrough(const ExprPlan& target, const Value& object_in,
     return;
   }
   if (object.Kind() == ValueKind::List || object.Kind() == ValueKind::TypedList) {
+    // A list written as its variable keeps the variable's declared item type.
+    const ExprPlan& written = *target.A;
+    if (written.Op == ExprOp::Variable || written.Op == ExprOp::Identifier) {
+      if (const std::optional<std::u16string> type = scope.DeclaredType(written.Name)) {
+        if (const std::optional<std::u16string> item = Syntax::TypeText::ItemOf(
+                Syntax::Trimming::Trim(Syntax::TypeText::WithoutOptional(*type)))) {
+          try {
+            value = ConvertTo(value, *item, u"An item of $" + written.Text, scope, context.From);
+          } catch (WendrilException& error) {
+            if (context.From) Located(error, *context.From, target.Offset);
+            throw;
+          }
+        }
+      }
+    }
     auto* list = object.As<ListObject>();
     std::int64_t at = Values::ToInt(index, u"A list index");
     const auto count = static_cast<std::int64_t>(list->Count());
