@@ -1127,17 +1127,7 @@ SlotTest SlotTestOf(const ExprPlan* node, Lex& level) {
       !node->B->Constant.IsNumber()) {
     return test;
   }
-  switch (node->Binary) {
-    case BinOp::Less:
-    case BinOp::Greater:
-    case BinOp::LessEqual:
-    case BinOp::GreaterEqual:
-    case BinOp::Equal:
-    case BinOp::NotEqual:
-      break;
-    default:
-      return test;
-  }
+  if (!IsComparison(node->Binary)) return test;
   const std::int32_t slot = SlotOf(node->A, level);
   if (slot < 0) return test;
   test.Slot = slot;

@@ -34,27 +34,7 @@ int NativeOperatorTable::OperatorIndex(std::u16string_view op) {
 
 int NativeOperatorTable::BasicKindOf(const Value& value) {
   const Value& v = Values::Unwrap(value);
-  switch (v.Kind()) {
-    case ValueKind::Null:
-      return 0;
-    case ValueKind::Number:
-      return 1;
-    case ValueKind::Text:
-      return 2;
-    case ValueKind::Bool:
-      return 3;
-    case ValueKind::Date:
-      return 4;
-    case ValueKind::List:
-    case ValueKind::TypedList:
-    case ValueKind::Range:
-      return 5;
-    case ValueKind::Map:
-    case ValueKind::Record:
-      return 6;
-    default:
-      break;
-  }
+  if (const int basic = NativeBasicKind(v.Kind()); basic >= 0) return basic;
   // An object of a type that isn't registered goes by its own name, which no side names.
   HeapObject* object = v.Object();
   if (object && object->AsWObject()) return -1;

@@ -57,13 +57,10 @@ using NativeOrderRun = int (*)(const Value& left, const Value& right);
 // How many basic kinds come before the native types' own in `NativeSideKind`.
 inline constexpr int kNativeBasicKinds = 8;
 
-// The kind an operand is matched by in the native operator table: the basic kinds (null 0,
-// number 1, string 2, bool 3, date 4, list 5, map 6, any 7), then each registered native type
-// by its number; -1 when only the registry can tell (an object it hasn't numbered yet, a
-// refined value). Read from the value and its object's tag alone, so an operator site asks it
-// on every turn.
-inline int NativeSideKind(const Value& value) noexcept {
-  switch (value.Kind()) {
+// The basic kinds of the native operator table: null 0, number 1, string 2, bool 3, date 4,
+// list 5, map 6 (any is 7); -1 for a value of any other kind.
+inline int NativeBasicKind(ValueKind kind) noexcept {
+  switch (kind) {
     case ValueKind::Null:
       return 0;
     case ValueKind::Number:
@@ -81,6 +78,18 @@ inline int NativeSideKind(const Value& value) noexcept {
     case ValueKind::Map:
     case ValueKind::Record:
       return 6;
+    default:
+      return -1;
+  }
+}
+
+// The kind an operand is matched by in the native operator table: a basic kind, then each
+// registered native type by its number; -1 when only the registry can tell (an object it
+// hasn't numbered yet, a refined value). Read from the value and its object's tag alone, so an
+// operator site asks it on every turn.
+inline int NativeSideKind(const Value& value) noexcept {
+  if (const int basic = NativeBasicKind(value.Kind()); basic >= 0) return basic;
+  switch (value.Kind()) {
     case ValueKind::Object:
     case ValueKind::Uuid:
     case ValueKind::Regex:
