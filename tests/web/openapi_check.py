@@ -17,7 +17,12 @@ ENV = {"PATH": "/usr/local/bin:/usr/bin:/bin", "LANG": "C.UTF-8", "NO_COLOR": "1
 def main():
     wendril, node, checker = sys.argv[1:4]
     here = os.path.dirname(os.path.abspath(__file__))
-    out = tempfile.mkdtemp(prefix="wendril-openapi-")
+    # Removed with what it holds when the check ends, passed or not.
+    with tempfile.TemporaryDirectory(prefix="wendril-openapi-") as out:
+        sys.exit(check(wendril, node, checker, here, out))
+
+
+def check(wendril, node, checker, here, out):
     documents = []
     for name in sorted(os.listdir(here)):
         site = os.path.join(here, name)
@@ -32,11 +37,11 @@ def main():
             run = subprocess.run([wendril, "openapi", site, "--out", path], env=ENV,
                                  capture_output=True, text=True, timeout=60)
             if run.returncode != 0:
-                sys.exit(f"wendril openapi {name} failed ({run.returncode}):\n{run.stderr}")
+                return f"wendril openapi {name} failed ({run.returncode}):\n{run.stderr}"
             documents.append(path)
     if not documents:
-        sys.exit("no example app has route files")
-    sys.exit(subprocess.run([node, checker] + documents, timeout=120).returncode)
+        return "no example app has route files"
+    return subprocess.run([node, checker] + documents, timeout=120).returncode
 
 
 if __name__ == "__main__":
