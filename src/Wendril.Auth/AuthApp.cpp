@@ -235,29 +235,12 @@ int AuthApp::Sweep() {
   return count;
 }
 
-std::u16string AuthApp::Base64Url(const unsigned char* bytes, std::size_t size) {
-  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-  std::u16string out;
-  std::size_t i = 0;
-  for (; i + 2 < size; i += 3) {
-    std::uint32_t n = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
-    for (int shift : {18, 12, 6, 0}) out += static_cast<char16_t>(alphabet[(n >> shift) & 63]);
-  }
-  if (std::size_t rest = size - i) {
-    std::uint32_t n = bytes[i] << 16 | (rest > 1 ? bytes[i + 1] << 8 : 0);
-    out += static_cast<char16_t>(alphabet[(n >> 18) & 63]);
-    out += static_cast<char16_t>(alphabet[(n >> 12) & 63]);
-    if (rest > 1) out += static_cast<char16_t>(alphabet[(n >> 6) & 63]);
-  }
-  return out;
-}
-
 std::u16string AuthApp::RandomToken() {
   unsigned char bytes[32];
   if (RAND_bytes(bytes, sizeof bytes) != 1) {
     throw std::runtime_error("the secure random source failed");
   }
-  std::u16string text = Base64Url(bytes, sizeof bytes);
+  std::u16string text = Core::AppSecret::Base64Url(bytes);
   OPENSSL_cleanse(bytes, sizeof bytes);
   return text;
 }
@@ -272,7 +255,7 @@ std::u16string Mac(std::u16string_view purpose, std::u16string_view text) {
   HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
        reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), mac, &size);
   OPENSSL_cleanse(key.data(), key.size());
-  return AuthApp::Base64Url(mac, sizeof mac);
+  return Core::AppSecret::Base64Url(mac);
 }
 
 }  // namespace

@@ -79,7 +79,6 @@ class AuthApp {
   static std::u16string CsrfFor(std::u16string_view session_id);
   // The lower-case hex SHA-256 of the text: the only form a secret is stored under.
   static std::u16string KeyOf(const std::optional<std::u16string>& text);
-  static std::u16string Base64Url(const unsigned char* bytes, std::size_t size);
   static std::u16string RandomToken();
   // False when either is missing; otherwise a fixed-time comparison of the UTF-8 bytes.
   static bool SameSecret(const std::optional<std::u16string>& a,

@@ -11,6 +11,7 @@
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
+#include "Wendril.Core/Runtime/Natives/Base64Type.h"
 #include "Wendril.Core/Runtime/Services/AppSecret.h"
 #include "Wendril.Core/Runtime/Values/DateTicks.h"
 #include "Wendril.Core/Runtime/Values/Duration.h"
@@ -192,8 +193,8 @@ Value VerificationToken(CallContext& call) {
   const auto expiry = static_cast<std::int64_t>(std::ceil(AuthApp::Now() + lifetime));
   const std::string head =
       Syntax::Utf8::Encode(id + u"." + Core::Values::FormatNumber(static_cast<double>(expiry)));
-  const std::u16string encoded =
-      AuthApp::Base64Url(reinterpret_cast<const unsigned char*>(head.data()), head.size());
+  const std::u16string encoded = Core::AppSecret::Base64Url(
+      std::span(reinterpret_cast<const std::uint8_t*>(head.data()), head.size()));
   const std::u16string email = EmailOf(UserStore(app).Record(id));
   return Value::Text(encoded + u"." +
                      Core::AppSecret::Sign(kPurpose, VerifySigned(id, expiry, email)));
@@ -205,11 +206,13 @@ Value VerifyEmail(CallContext& call) {
   if (!token || token->empty() || token->size() > 512) return Value();
   const std::size_t dot = token->find(u'.');
   if (dot == std::u16string::npos || dot == 0) return Value();
-  auto decoded = FromBase64Url(std::u16string_view(*token).substr(0, dot));
-  if (!decoded) return Value();
+  std::vector<std::uint8_t> decoded;
+  if (!Core::Base64Type::Bytes(std::u16string_view(*token).substr(0, dot), decoded)) {
+    return Value();
+  }
   std::u16string head;
   try {
-    head = Syntax::Utf8::Decode(*decoded);
+    head = Syntax::Utf8::Decode(std::string(decoded.begin(), decoded.end()));
   } catch (const std::exception&) {
     return Value();
   }
@@ -257,36 +260,6 @@ bool IsVerified(const Value& given) {
     }
   }
   return false;
-}
-
-std::optional<std::string> FromBase64Url(std::u16string_view text) {
-  std::string out;
-  std::uint32_t buffer = 0;
-  int bits = 0;
-  for (char16_t c : text) {
-    int value;
-    if (c >= u'A' && c <= u'Z') {
-      value = c - u'A';
-    } else if (c >= u'a' && c <= u'z') {
-      value = c - u'a' + 26;
-    } else if (c >= u'0' && c <= u'9') {
-      value = c - u'0' + 52;
-    } else if (c == u'-') {
-      value = 62;
-    } else if (c == u'_') {
-      value = 63;
-    } else {
-      return std::nullopt;
-    }
-    buffer = (buffer << 6) | static_cast<std::uint32_t>(value);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<char>((buffer >> bits) & 0xFF));
-    }
-  }
-  if (text.size() % 4 == 1) return std::nullopt;
-  return out;
 }
 
 void Register(Core::PackageBuilder& builder) {

@@ -30,8 +30,6 @@ void Register(Core::PackageBuilder& builder);
 std::u16string VerifySigned(std::u16string_view id, std::int64_t expiry, std::u16string_view email);
 // Whether the user's e-mail address is verified.
 bool IsVerified(const Core::Value& user);
-// Unpadded base64url back to bytes; none for text that isn't base64url.
-std::optional<std::string> FromBase64Url(std::u16string_view text);
 
 }  // namespace Tokens
 }  // namespace Wendril::Auth

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Wendril.Auth/AuthApp.h"
+#include "Wendril.Core/Runtime/Services/AppSecret.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Syntax/Text/Utf8.h"
@@ -70,8 +71,8 @@ TEST(AuthApp, SecretsAreKeptAsDigestsAndComparedWhole) {
   EXPECT_FALSE(AuthApp::SameSecret(std::nullopt, u"tea"));
   EXPECT_FALSE(AuthApp::SameSecret(std::nullopt, std::nullopt));
   const unsigned char bytes[] = {0xfb, 0xff, 0x00};
-  EXPECT_EQ(AuthApp::Base64Url(bytes, 3), u"-_8A");
-  EXPECT_EQ(AuthApp::Base64Url(bytes, 1), u"-w");
+  EXPECT_EQ(Core::AppSecret::Base64Url(std::span(bytes, 3)), u"-_8A");
+  EXPECT_EQ(Core::AppSecret::Base64Url(std::span(bytes, 1)), u"-w");
 }
 
 TEST(AuthApp, OneApplicationPerFolderAndSettings) {

@@ -45,24 +45,6 @@ void Random(std::uint8_t* out, std::size_t size) {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
-std::u16string Base64Url(const std::vector<std::uint8_t>& bytes) {
-  std::u16string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    std::uint32_t n = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
-    for (int shift : {18, 12, 6, 0}) out += static_cast<char16_t>(kAlphabet[(n >> shift) & 63]);
-  }
-  std::size_t rest = bytes.size() - i;
-  if (rest) {
-    std::uint32_t n = bytes[i] << 16 | (rest > 1 ? bytes[i + 1] << 8 : 0);
-    out += static_cast<char16_t>(kAlphabet[(n >> 18) & 63]);
-    out += static_cast<char16_t>(kAlphabet[(n >> 12) & 63]);
-    if (rest > 1) out += static_cast<char16_t>(kAlphabet[(n >> 6) & 63]);
-  }
-  return out;
-}
-
 int Sextet(char16_t c) {
   if (c >= u'A' && c <= u'Z') return c - u'A';
   if (c >= u'a' && c <= u'z') return c - u'a' + 26;
@@ -253,6 +235,24 @@ const AppSecret::Keys& AppSecret::Process() {
 }
 
 AppSecret::Key AppSecret::For(std::u16string_view purpose) { return Process().For(purpose); }
+std::u16string AppSecret::Base64Url(std::span<const std::uint8_t> bytes) {
+  std::u16string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    std::uint32_t n = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
+    for (int shift : {18, 12, 6, 0}) out += static_cast<char16_t>(kAlphabet[(n >> shift) & 63]);
+  }
+  std::size_t rest = bytes.size() - i;
+  if (rest) {
+    std::uint32_t n = bytes[i] << 16 | (rest > 1 ? bytes[i + 1] << 8 : 0);
+    out += static_cast<char16_t>(kAlphabet[(n >> 18) & 63]);
+    out += static_cast<char16_t>(kAlphabet[(n >> 12) & 63]);
+    if (rest > 1) out += static_cast<char16_t>(kAlphabet[(n >> 6) & 63]);
+  }
+  return out;
+}
+
 std::u16string AppSecret::Sign(std::u16string_view purpose, std::u16string_view text) {
   return Process().Sign(purpose, text);
 }

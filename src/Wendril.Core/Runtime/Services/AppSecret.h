@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,8 @@ class AppSecret {
   static std::u16string Encrypt(const Value& value);
   // Raises a `Format` error for any text this secret did not make intact.
   static Value Decrypt(std::optional<std::u16string_view> text);
+  // Unpadded base64url: the text form of signatures, sealed values and tokens.
+  static std::u16string Base64Url(std::span<const std::uint8_t> bytes);
 
   // The same operations over a given master key (another process's secret in tests).
   class Keys {
