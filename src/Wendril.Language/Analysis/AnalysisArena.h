@@ -34,6 +34,10 @@ class AnalysisArena {
     return object;
   }
 
+  // The arena's memory, for containers that live as long as it (a scope's
+  // declarations): what they take is given back all at once.
+  std::pmr::memory_resource* Memory() { return &memory_; }
+
   // Objects made so far (for the tests that show a walk stays linear).
   std::size_t Count() const { return count_; }
 

@@ -272,7 +272,8 @@ void Analyzer::Run() {
   for (const Diagnostic& diagnostic : analysis.Markup->Diagnostics) {
     analysis.AddDiagnostic(diagnostic);
   }
-  auto* root = analysis.New<Analysis::Scope>(nullptr, 0, source_->Length());
+  auto* root =
+      analysis.New<Analysis::Scope>(nullptr, 0, source_->Length(), analysis.Arena->Memory());
   root->Steps = &analysis.Steps;
   root->DerivedSymbols = analysis.New<DerivedTypeSymbols>(analysis);
   analysis.RootScope = root;

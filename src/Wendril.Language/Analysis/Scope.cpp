@@ -7,8 +7,13 @@
 
 namespace Wendril::Language::Analysis {
 
-Scope::Scope(Scope* parent, int32_t start, int32_t length)
-    : Parent(parent), Start(start), Length(length < 0 ? 0 : length) {
+Scope::Scope(Scope* parent, int32_t start, int32_t length, std::pmr::memory_resource* memory)
+    : memory_(memory   ? memory
+              : parent ? parent->memory_
+                       : std::pmr::get_default_resource()),
+      Parent(parent),
+      Start(start),
+      Length(length < 0 ? 0 : length) {
   if (parent) {
     Steps = parent->Steps;
     if (!parent->Children.empty() && parent->Children.back()->Start > start) {
@@ -23,22 +28,27 @@ void Scope::Declare(Symbol* symbol, int32_t visible_from) {
   const auto index = static_cast<int32_t>(declarations_.size());
   int32_t previous = -1;
   if (latest_.empty()) {
-    auto same = std::find_if(few_.begin(), few_.end(),
-                             [&](const auto& entry) { return entry.first == symbol->Name; });
+    auto same = std::find_if(few_.begin(), few_.end(), [&](const auto& entry) {
+      return std::u16string_view(entry.first) == symbol->Name;
+    });
     if (same != few_.end()) {
       previous = same->second;
       same->second = index;
     } else if (few_.size() < kFewNames) {
-      few_.emplace_back(symbol->Name, index);
+      few_.emplace_back(std::u16string_view(symbol->Name), index);
     } else {
       for (auto& [name, latest] : few_) latest_.emplace(std::move(name), latest);
       few_.clear();
     }
   }
   if (!latest_.empty()) {
-    auto [latest, fresh] = latest_.try_emplace(symbol->Name, index);
-    previous = fresh ? -1 : latest->second;
-    latest->second = index;
+    if (auto latest = latest_.find(std::u16string_view(symbol->Name)); latest != latest_.end()) {
+      previous = latest->second;
+      latest->second = index;
+    } else {
+      latest_.emplace(std::pmr::u16string(symbol->Name.data(), symbol->Name.size(), memory_),
+                      index);
+    }
   }
   declarations_.push_back({symbol, visible_from, previous});
 }
@@ -134,7 +144,7 @@ Scope* Scope::Innermost(int32_t offset) {
         best_inner = inner;
       }
     };
-    const std::vector<Scope*>& children = scope->Children;
+    const std::pmr::vector<Scope*>& children = scope->Children;
     if (children.empty()) return scope;
     if (scope->children_sorted_) {
       // Children that hold the offset start at or before it; siblings do not

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,12 +37,19 @@ class Scope {
     int32_t Previous = -1;
   };
 
-  Scope(Scope* parent, int32_t start, int32_t length);
+  // A scope's lists take their memory from `memory` (a child from its
+  // parent's), else from the default resource.
+  Scope(Scope* parent, int32_t start, int32_t length, std::pmr::memory_resource* memory = nullptr);
   Scope(const Scope&) = delete;
   Scope& operator=(const Scope&) = delete;
 
+ private:
+  // First, as the lists below are made with it.
+  std::pmr::memory_resource* memory_;
+
+ public:
   Scope* Parent = nullptr;
-  std::vector<Scope*> Children;
+  std::pmr::vector<Scope*> Children{memory_};
   // Set for the body of a type, so its methods are visible by bare name.
   Language::TypeShape* TypeShape = nullptr;
   int32_t Start = 0;
@@ -52,7 +60,7 @@ class Scope {
   // counter is inherited by its children): the linearity tests read it.
   int64_t* Steps = nullptr;
 
-  const std::vector<Declaration>& Declarations() const { return declarations_; }
+  const std::pmr::vector<Declaration>& Declarations() const { return declarations_; }
   void Declare(Symbol* symbol, int32_t visible_from);
 
   Symbol* Lookup(std::u16string_view name, int32_t offset, bool with_type_methods) const;
@@ -76,7 +84,7 @@ class Scope {
   template <typename Accept>
   Symbol* Own(std::u16string_view name, int32_t offset, Accept accept) const;
 
-  std::vector<Declaration> declarations_;
+  std::pmr::vector<Declaration> declarations_{memory_};
   // The latest declaration of each name; earlier ones chain through Previous.
   struct NameHash {
     using is_transparent = void;
@@ -84,12 +92,12 @@ class Scope {
       return std::hash<std::u16string_view>{}(name);
     }
   };
-  std::unordered_map<std::u16string, int32_t, NameHash, std::equal_to<>> latest_;
+  std::pmr::unordered_map<std::pmr::u16string, int32_t, NameHash, std::equal_to<>> latest_{memory_};
   // Most scopes (a function's, a loop's, a lambda's) declare a few names: they
   // keep them in a short list, read without hashing, until it grows past
   // kFewNames and moves into latest_.
   static constexpr std::size_t kFewNames = 8;
-  std::vector<std::pair<std::u16string, int32_t>> few_;
+  std::pmr::vector<std::pair<std::pmr::u16string, int32_t>> few_{memory_};
   // The index of the latest declaration of the name, or -1.
   int32_t LatestOf(std::u16string_view name) const;
   // Children are added in source order while the walk goes forward; while that
