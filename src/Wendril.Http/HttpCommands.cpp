@@ -238,6 +238,32 @@ Value RequestVariable(Core::Interpreter& interpreter, Core::Module&) {
   return Value();
 }
 
+// A route's request map entry, read as a field.
+Value RequestEntry(const Value& receiver, CallContext& call) {
+  Value result;
+  const Value& map = Core::Values::Unwrap(receiver);
+  if (map.IsMap()) map.As<Core::MapObject>()->TryGet(call.Name, result);
+  return result;
+}
+
+// What a route's request holds besides what a page's holds: the pipeline and
+// the auth middleware add these, so the checker knows every field a route reads.
+struct RouteRequestField {
+  const char16_t* Name;
+  const char16_t* Type;
+  const char16_t* Description;
+};
+
+constexpr RouteRequestField kRouteRequestFields[] = {
+    {u"json", u"", u"The body read as JSON when it is sent as JSON, else null."},
+    {u"input", u"map", u"The query, form and JSON body fields in one map."},
+    {u"ip", u"string", u"The address of the client."},
+    {u"route", u"string", u"The name of the matched route, or null."},
+    {u"user", u"", u"The signed-in user, set by the auth middleware."},
+    {u"authenticated", u"", u"Set by the auth middleware once the caller is let in."},
+    {u"has_valid_signature", u"bool", u"True when the URL carries this application's signature."},
+};
+
 Value ResponseMethod(const Value& receiver, CallContext& context) {
   Value result;
   HttpResponse* response = HttpResponse::Of(receiver);
@@ -307,6 +333,9 @@ void HttpPackage::RegisterCommands(Core::PackageBuilder& builder) {
               u"string"});
   RouteCatalog::Register(builder);
   builder.Variable(u"request", &RequestVariable);
+  for (const RouteRequestField& field : kRouteRequestFields) {
+    builder.Field(u"request", field.Name, &RequestEntry, field.Type, field.Description);
+  }
   for (const char16_t* name : {u"header", u"with_status", u"with_header", u"with_type",
                                u"with_cookie", u"without_cookie", u"with_etag", u"with_cache"}) {
     builder.Method(u"http_response", name, &ResponseMethod);

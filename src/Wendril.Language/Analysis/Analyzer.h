@@ -639,6 +639,8 @@ class Analyzer {
   bool CheckNativeField(const TypeShape& shape, const Syntax::MemberNode& member,
                         const ExpressionRegion& region);
   // A caught error read at a field near one it has: warned of, true.
+  // A field the request doesn't have, near one it has (deferred: the file may set it).
+  bool CheckRequestField(const Syntax::MemberNode& member, const ExpressionRegion& region);
   bool CheckErrorField(const TypeShape& shape, const Syntax::MemberNode& member,
                        const ExpressionRegion& region);
   // Wording of a method that works on another kind of value.

@@ -1,6 +1,6 @@
 // Field reads the catalogue can judge: a member an enum doesn't have, a
 // field a native type (email, semver, ...) doesn't have, or has as a method,
-// and a caught error's field misspelt.
+// and a caught error's or the request's field misspelt.
 #include <algorithm>
 #include <string>
 
@@ -111,6 +111,40 @@ bool Analyzer::CheckErrorField(const TypeShape& shape, const MemberNode& member,
   const TextSpan span = region.ToSource(member.NameSpan);
   Report(span, DiagnosticSeverity::Warning, u"WD5010", Wording::Prose(message),
          SuggestFix(span, member.Name, fields).value_or(std::vector<QuickFix>{}));
+  return true;
+}
+
+bool Analyzer::CheckRequestField(const MemberNode& member, const ExpressionRegion& region) {
+  const auto* variable = member.Target ? member.Target->As<VariableNode>() : nullptr;
+  if (!variable || variable->Name != u"request" || member.Name.empty() || !reports_ ||
+      fallback_reads_ > 0 || &member == assigned_member_ || !region.Scope) {
+    return false;
+  }
+  const int32_t at = region.ToSource(variable->NameSpan().Start);
+  const Symbol* symbol = region.Scope->Innermost(at)->LookupVariable(variable->Name, at);
+  if (!symbol || symbol->Kind != SymbolKind::BuiltIn) return false;
+  std::vector<std::u16string> fields;
+  for (const Catalog::ValueFieldInfo* field : catalog_.FieldsOf(u"request")) {
+    if (field->Name == member.Name) return false;
+    fields.push_back(field->Name);
+  }
+  // Middleware may add fields of its own, which the run reads as nothing
+  // elsewhere: only a name near a known one is taken for a slip, and none
+  // that the file sets.
+  const std::optional<std::u16string> closest = Spelling::Closest(member.Name, fields);
+  if (!closest) return false;
+  std::u16string message = u"$request has no field '" + std::u16string(member.Name) +
+                           u"'. Did you mean " + *closest + u"? It has: ";
+  for (std::size_t i = 0; i < fields.size(); ++i) message += (i ? u", " : u"") + fields[i];
+  message += u".";
+  const TextSpan span = region.ToSource(member.NameSpan);
+  std::vector<QuickFix> fixes =
+      SuggestFix(span, member.Name, fields).value_or(std::vector<QuickFix>{});
+  deferred_.push_back(
+      {[this, name = std::u16string(member.Name)] { return !analysis_->AssignsField(name); },
+       [this, span, message = std::move(message), fixes = std::move(fixes)] {
+         Report(span, DiagnosticSeverity::Warning, u"WD5010", Wording::Prose(message), fixes);
+       }});
   return true;
 }
 

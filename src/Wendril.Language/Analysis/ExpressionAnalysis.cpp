@@ -399,7 +399,7 @@ void Analyzer::AnalyzeMember(const MemberNode& member, const ExpressionRegion& r
   if (CheckEnumMember(member, region, scope)) return;
   TypeShape* target = Infer(member.Target, region);
   if (!CheckMapField(*target, member, region) && !CheckNativeField(*target, member, region) &&
-      !CheckErrorField(*target, member, region)) {
+      !CheckErrorField(*target, member, region) && !CheckRequestField(member, region)) {
     CheckMethodReadAsField(member, region);
   }
   if (!CheckNeighbour(target, member, region, scope)) {
