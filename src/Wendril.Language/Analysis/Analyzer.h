@@ -489,6 +489,17 @@ class Analyzer {
   bool CheckTypeWords(const Syntax::ArgumentNode& argument, const ParameterSlot& slot,
                       const ExpressionRegion& region);
   // The variables a SQL text's {...} placeholders bind, used by the call.
+  // Names a call takes from the project's files: views for @view (a name
+  // with no file reported) and .env names for @env, offered for completion.
+  void CheckViewName(const std::vector<const Syntax::ArgumentNode*>& arguments,
+                     const ExpressionRegion& region, Syntax::TextSpan call_span);
+  void NoteEnvNames(const std::vector<const Syntax::ArgumentNode*>& arguments,
+                    const ExpressionRegion& region, Syntax::TextSpan call_span);
+  // Records the names at the call's empty brackets or its name literal; true at a literal.
+  bool NoteCallNames(const std::vector<const Syntax::ArgumentNode*>& arguments,
+                     const ExpressionRegion& region, Syntax::TextSpan call_span,
+                     std::u16string_view type, const std::vector<std::u16string>& names);
+  std::optional<std::u16string> ProjectRootOfFile();
   void ReferenceSqlValues(const std::vector<const Syntax::ArgumentNode*>& arguments,
                           const ExpressionRegion& region, Analysis::Scope& scope);
   // What a type's normalize or value callback is given: the value it reads from.

@@ -54,8 +54,9 @@ void Analyzer::AnalyzeCommand(const CommandCallNode& call, const ExpressionRegio
     if (reports_ && !FaultsHandled()) CheckGenericCall(*symbol, call, region);
     return;
   }
-  // A variable, parameter or anything else the scope holds may hold a function.
-  if (symbol) return;
+  // A variable, parameter or anything else the scope holds may hold a function;
+  // a package's variable of a command's name ($env beside @env) is not the command.
+  if (symbol && (symbol->Kind != SymbolKind::BuiltIn || !catalog_.GetCommand(name))) return;
   if (const size_t dot = name.find(u'.'); dot != std::u16string::npos && dot > 0) {
     AnalyzeAliasCommand(call, dot, region, scope, count, call_span);
     return;
@@ -124,6 +125,11 @@ void Analyzer::AnalyzeBuiltInCommand(const Syntax::CallableInfo& callable, std::
   ReportDeprecatedCall(callable, u"@" + written, name_span, count == -1 ? nullptr : &arguments,
                        extra, region);
   if (count == -1) return;
+  if (written == u"view" && callable.Package == u"Wendril.Http") {
+    CheckViewName(arguments, region, call_span);
+  } else if (written == u"env") {
+    NoteEnvNames(arguments, region, call_span);
+  }
   // Such a command reads its arguments as written; their words are its own.
   if (callable.KeepsWords || callable.KeepsArgumentsAsGiven) return;
   if (CheckNamedArguments(u"@" + written + u"()", arguments, extra, SlotsOf({&callable}, true),
