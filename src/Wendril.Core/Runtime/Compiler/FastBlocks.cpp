@@ -68,14 +68,16 @@ class RegionBlock final : public CompiledBlock {
   std::int32_t slots_;
 };
 
+static_assert(CompiledExpression::kOuters == TreeCompile::kOuterReads);
+
 // A lambda written as one expression: the parameters take the first slots
 // and the expression's value is the call's result. A tree expression in the
 // full mode, a region expression otherwise.
 class ExpressionBlock final : public CompiledExpression {
  public:
   ExpressionBlock(const Expr* body, const TreeExpr* tree, std::int32_t slots,
-                  const TreeMethod* method)
-      : CompiledExpression(slots), body_(body), tree_(tree), method_(method) {}
+                  const TreeMethod* method, const NumberBody* numbers)
+      : CompiledExpression(slots), body_(body), tree_(tree), method_(method), numbers_(numbers) {}
   // The body as a tree method, which a tree's call enters as it enters a body's (null outside
   // the full mode).
   const TreeMethod* Method() const { return method_; }
@@ -102,11 +104,20 @@ class ExpressionBlock final : public CompiledExpression {
     const Value value = body_->Eval(env);
     return value.IsBool() ? value.AsBool() : Values::Truthy(value);
   }
+  bool OnNumbers(const Scope& defining, double* outers) const override {
+    return numbers_ && TreeCompile::OuterNumbers(*numbers_, defining, outers);
+  }
+  bool Number(Interpreter& owner, double* arguments, const double* outers,
+              Value& out) const override {
+    return TreeCompile::RunAlone(*numbers_, arguments, outers, owner, out);
+  }
 
  private:
   const Expr* body_;
   const TreeExpr* tree_;
   const TreeMethod* method_;
+  // The body on doubles for a callback: one expression that calls nothing.
+  const NumberBody* numbers_;
 };
 
 // An expression body as its tree method's one statement: the value is the call's result.
@@ -251,6 +262,7 @@ const CompiledBlock* FastBlocks::CompileExpression(const FunctionShape& shape) {
     const Expr* body = nullptr;
     const TreeExpr* tree = nullptr;
     const TreeMethod* method = nullptr;
+    const NumberBody* alone = nullptr;
     if (interpreter_.Options().Mode == Compilation::Full) {
       Tree build(*this, root, &shape);
       tree = TreeCompile::Expression(build, *shape.Expression, root);
@@ -258,6 +270,9 @@ const CompiledBlock* FastBlocks::CompileExpression(const FunctionShape& shape) {
       const NumberBody* numbers = nullptr;
       try {
         numbers = TreeCompile::ExpressionNumbers(build, *shape.Expression, root);
+        alone = numbers && TreeCompile::Alone(*numbers)
+                    ? numbers
+                    : TreeCompile::CallbackNumbers(build, *shape.Expression, root);
       } catch (...) {
         // The tree alone serves.
       }
@@ -267,7 +282,7 @@ const CompiledBlock* FastBlocks::CompileExpression(const FunctionShape& shape) {
       body = Compile(*shape.Expression, &root);
     }
     if (region.Refused) return BodyCompilers::NotCompiled();
-    auto block = std::make_unique<ExpressionBlock>(body, tree, region.NextSlot, method);
+    auto block = std::make_unique<ExpressionBlock>(body, tree, region.NextSlot, method, alone);
     const CompiledBlock* out = block.get();
     blocks_.push_back(std::move(block));
     return out;

@@ -7,8 +7,8 @@
 
 namespace Wendril::Core {
 
-// Add, subtract, multiply and the truncated remainder: the operators whose number forms stay
-// exact below 2^53 without a division's zero check.
+// Add, subtract, multiply, the truncated remainder and the two divisions: the operators whose
+// number forms are one double operation and a check (the result below 2^53, a divisor not 0).
 template <class Make, class Otherwise>
 decltype(auto) ForArithmetic(BinOp op, Make&& make, Otherwise&& otherwise) {
   switch (op) {
@@ -20,6 +20,10 @@ decltype(auto) ForArithmetic(BinOp op, Make&& make, Otherwise&& otherwise) {
       return make.template operator()<BinOp::Multiply>();
     case BinOp::Modulo:
       return make.template operator()<BinOp::Modulo>();
+    case BinOp::Divide:
+      return make.template operator()<BinOp::Divide>();
+    case BinOp::FloorDivide:
+      return make.template operator()<BinOp::FloorDivide>();
     default:
       return otherwise();
   }

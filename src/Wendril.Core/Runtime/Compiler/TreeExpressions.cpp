@@ -255,37 +255,6 @@ class CompareExpr final : public TreeExpr {
   const TreeExpr* right_;
 };
 
-// A constant right operand, with what a remainder by it needs worked out when the node is built:
-// a whole divisor below 2^53 (not 0) leaves only the left side to check.
-class ConstantOperand {
- public:
-  explicit ConstantOperand(double value)
-      : value_(value),
-        whole_(value != 0 && value > -PlainNumbers::kExact && value < PlainNumbers::kExact &&
-                       static_cast<double>(static_cast<std::int64_t>(value)) == value
-                   ? static_cast<std::int64_t>(value)
-                   : 0) {}
-  // `left op value` on doubles, as `Arithmetic` gives it.
-  template <BinOp Op>
-  [[gnu::always_inline]] bool Apply(double left, double& out) const {
-    if constexpr (Op == BinOp::Modulo) {
-      if (whole_ && left > -PlainNumbers::kExact && left < PlainNumbers::kExact) {
-        const auto whole = static_cast<std::int64_t>(left);
-        if (static_cast<double>(whole) == left) {
-          const std::int64_t r = whole % whole_;
-          out = r == 0 ? std::copysign(0.0, left) : static_cast<double>(r);
-          return true;
-        }
-      }
-    }
-    return Arithmetic<Op>(left, value_, out);
-  }
-
- private:
-  double value_;
-  std::int64_t whole_;
-};
-
 // $name op constant, the most common operands of all: the slot is read in
 // place while it holds a number; anything else is the full node's.
 // The three steps of the shortcut (the operator, the variable, the constant) are counted in one
@@ -336,7 +305,7 @@ class SlotConstantArithmetic final : public TreeExpr {
  private:
   Interpreter& owner_;
   std::int32_t slot_;
-  ConstantOperand constant_;
+  TreeCompile::ConstantOperand constant_;
   const TreeExpr* full_;
   const Expr* first_;
 };
@@ -420,7 +389,7 @@ class SlotRemainderCompare final : public ShortcutCompare<SlotRemainderCompare<O
  private:
   Interpreter& owner_;
   std::int32_t slot_;
-  ConstantOperand divisor_;
+  TreeCompile::ConstantOperand divisor_;
   double constant_;
 };
 

@@ -42,6 +42,8 @@ constexpr std::size_t kSlots = 8;
 // Call sites of one body, and functions one run may reach.
 constexpr std::size_t kSites = 8;
 constexpr std::size_t kFunctions = 8;
+// Outer variables one callback's body may read.
+constexpr std::size_t kOuters = TreeCompile::kOuterReads;
 // What one call on doubles may take of the C++ stack, at most.
 constexpr std::size_t kFrameBytes = 1024;
 
@@ -68,6 +70,9 @@ struct NumberRun {
   Interpreter& Owner;
   std::int32_t Depth;
   std::int32_t Limit;
+  // The values of the outer variables a callback's body reads (`Outer`), read when its method
+  // started.
+  const double* Outers = nullptr;
   std::size_t Used = 0;
   // Left uninitialised: only the first `Used` are ever read.
   NumberTable Tables[kFunctions];
@@ -108,12 +113,15 @@ class NumberBody final : public CompiledNode {
   // return). `fresh`: the names of the locals whose first store would change an outer variable
   // of the name if the defining scopes held one.
   NumberBody(std::vector<Item> items, const NumberExpr* last, std::int32_t elements,
-             std::vector<const ExprPlan*> sites, std::vector<NameId> fresh)
+             std::vector<const ExprPlan*> sites, std::vector<NameId> fresh,
+             std::vector<const ExprPlan*> outers = {}, bool test = false)
       : items_(std::move(items)),
         last_(last),
         last_steps_(elements + last->Static),
         sites_(std::move(sites)),
-        fresh_(std::move(fresh)) {}
+        fresh_(std::move(fresh)),
+        outers_(std::move(outers)),
+        test_(test) {}
 
   // `slots`: the arguments first, room for kSlots.
   double Run(double* slots, NumberRun& run, const NumberTable& table) const {
@@ -143,9 +151,20 @@ class NumberBody final : public CompiledNode {
     run.Owner.Steps(frame.Steps, nullptr, nullptr);
     return result;
   }
+  // A body of one expression that calls nothing: its value, its steps counted.
+  Value RunAlone(double* slots, NumberRun& run, const NumberTable& table) const {
+    NumberFrame frame{slots, run, table, last_steps_};
+    const Value result =
+        test_ ? Value::Boolean(last_->Test(frame)) : Value::Number(last_->Num(frame));
+    run.Owner.Steps(frame.Steps, nullptr, nullptr);
+    return result;
+  }
+  bool Expression() const { return items_.empty(); }
   // Each call site's node, by site number.
   const std::vector<const ExprPlan*>& Sites() const { return sites_; }
   const std::vector<NameId>& Fresh() const { return fresh_; }
+  // The outer variables a callback's body reads, by their `Outer` number.
+  const std::vector<const ExprPlan*>& Outers() const { return outers_; }
 
  private:
   std::vector<Item> items_;
@@ -153,6 +172,9 @@ class NumberBody final : public CompiledNode {
   std::int32_t last_steps_;
   std::vector<const ExprPlan*> sites_;
   std::vector<NameId> fresh_;
+  std::vector<const ExprPlan*> outers_;
+  // The last value is a truth value (a callback's test), not a number.
+  bool test_;
 };
 
 namespace {
@@ -179,6 +201,17 @@ class Local final : public NumberNode {
 
  private:
   std::int32_t slot_;
+};
+
+// An outer variable of a callback's body, as it was when the method started: nothing the body
+// runs can store to it, and nothing else runs between the method's calls of it.
+class Outer final : public NumberNode {
+ public:
+  explicit Outer(std::size_t at) : NumberNode(1), at_(at) {}
+  double Num(NumberFrame& frame) const override { return frame.Run.Outers[at_]; }
+
+ private:
+  std::size_t at_;
 };
 
 class Constant final : public NumberNode {
@@ -217,14 +250,14 @@ class LocalArithmetic final : public NumberNode {
       : NumberNode(3), slot_(slot), constant_(constant) {}
   double Num(NumberFrame& frame) const override {
     double out;
-    if (!TreeCompile::Arithmetic<Op>(frame.Slots[slot_], constant_, out)) [[unlikely]]
+    if (!constant_.Apply<Op>(frame.Slots[slot_], out)) [[unlikely]]
       throw Undo{};
     return out;
   }
 
  private:
   std::int32_t slot_;
-  double constant_;
+  TreeCompile::ConstantOperand constant_;
 };
 
 class Negate final : public NumberNode {
@@ -348,6 +381,9 @@ struct Builder {
   // Per slot: whether it holds a number where the build is (the parameters, and the locals
   // stored to before).
   std::vector<bool> Set;
+  // Whether variables outside the body may be read (`Outer`), and the ones read.
+  bool ReadsOuter = false;
+  std::vector<const ExprPlan*> OuterReads;
 
   // The slot of a parameter or a stored local `node` reads, or -1.
   std::int32_t LocalOf(const ExprPlan& node, Lex& level) const {
@@ -423,7 +459,12 @@ struct Builder {
         return IsNumber(*node) ? Blocks.Make<Constant>(node->Constant.AsNumber()) : nullptr;
       case ExprOp::Variable: {
         const std::int32_t slot = LocalOf(*node, level);
-        return slot >= 0 ? Blocks.Make<Local>(slot) : nullptr;
+        if (slot >= 0) return Blocks.Make<Local>(slot);
+        if (!ReadsOuter || !level.Candidates(node->Name).empty() || OuterReads.size() >= kOuters) {
+          return nullptr;
+        }
+        OuterReads.push_back(node);
+        return Blocks.Make<Outer>(OuterReads.size() - 1);
       }
       case ExprOp::Negate: {
         const NumberExpr* operand = Number(node->A, level);
@@ -524,9 +565,13 @@ std::optional<Builder> Start(Tree& tree, Lex& root) {
       slots > static_cast<std::int32_t>(kSlots)) {
     return std::nullopt;
   }
-  std::optional<Builder> builder(
-      std::in_place,
-      Builder{tree.Blocks(), parameters, {}, std::vector<bool>(static_cast<std::size_t>(slots))});
+  std::optional<Builder> builder(std::in_place,
+                                 Builder{tree.Blocks(),
+                                         parameters,
+                                         {},
+                                         std::vector<bool>(static_cast<std::size_t>(slots)),
+                                         false,
+                                         {}});
   for (std::int32_t i = 0; i < parameters; ++i) builder->Set[static_cast<std::size_t>(i)] = true;
   return builder;
 }
@@ -645,6 +690,34 @@ const NumberBody* ExpressionNumbers(Tree& tree, const ExprPlan& body, Lex& root)
                                         std::move(builder->Sites), std::vector<NameId>{});
 }
 
+const NumberBody* CallbackNumbers(Tree& tree, const ExprPlan& body, Lex& root) {
+  std::optional<Builder> builder = Start(tree, root);
+  if (!builder) return nullptr;
+  builder->ReadsOuter = true;
+  const NumberExpr* value = builder->Number(&body, root);
+  const bool test = !value;
+  if (test) {
+    builder->OuterReads.clear();
+    value = builder->Truth(&body, root);
+  }
+  if (!value || !builder->Sites.empty()) return nullptr;
+  return tree.Blocks().Make<NumberBody>(std::vector<NumberBody::Item>{}, value, 0,
+                                        std::vector<const ExprPlan*>{}, std::vector<NameId>{},
+                                        std::move(builder->OuterReads), test);
+}
+
+bool OuterNumbers(const NumberBody& body, const Scope& defining, double* outers) {
+  const std::vector<const ExprPlan*>& reads = body.Outers();
+  for (std::size_t i = 0; i < reads.size(); ++i) {
+    Value held;
+    if (!defining.TryGetHinted(reads[i]->Name, reads[i]->SlotHint, held) || !held.IsNumber()) {
+      return false;
+    }
+    outers[i] = held.AsNumber();
+  }
+  return true;
+}
+
 NumberCall CallNumbers(const NumberBody& body, const UserFunction& user, const Value* arguments,
                        std::size_t count, std::int32_t depth, std::int32_t max_depth,
                        Interpreter& owner, Value& out) {
@@ -690,6 +763,31 @@ NumberCall CallNumbers(const NumberBody& body, const UserFunction& user, const V
   } catch (...) {
     owner.RewindSteps(mark);
     return NumberCall::TreeOnly;
+  }
+}
+
+bool Alone(const NumberBody& body) {
+  return body.Expression() && body.Sites().empty() && body.Fresh().empty();
+}
+
+bool RunAlone(const NumberBody& body, double* slots, const double* outers, Interpreter& owner,
+              Value& out) {
+  // With spawned threads the step count is shared.
+  if (t_off || owner.ThreadedFlag()->load(std::memory_order_relaxed)) [[unlikely]]
+    return false;
+  const std::int64_t mark = owner.StepsTaken();
+  // Nothing is called, so the run needs no depth and no callees.
+  NumberRun run(owner, 0, 0);
+  run.Outers = outers;
+  NumberTable table;
+  table.User = nullptr;
+  table.Body = &body;
+  try {
+    out = body.RunAlone(slots, run, table);
+    return true;
+  } catch (...) {
+    owner.RewindSteps(mark);
+    return false;
   }
 }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -232,7 +233,8 @@ const ElementPlan* LoneReturn(const ElementPlan& element, Lex& level);
 // a call the tree evaluates the arguments of itself.
 bool PlainCall(const ExprPlan& node, Lex& level);
 
-// The operators that stay on doubles while the result is exact.
+// The operators that stay on doubles while the result is below 2^53 (the general operator
+// gives the same double where a division's result is not whole).
 template <BinOp Op>
 inline bool Arithmetic(double a, double b, double& out) {
   if constexpr (Op == BinOp::Add) {
@@ -241,6 +243,12 @@ inline bool Arithmetic(double a, double b, double& out) {
     out = a - b;
   } else if constexpr (Op == BinOp::Multiply) {
     out = a * b;
+  } else if constexpr (Op == BinOp::Divide) {
+    if (b == 0) return false;
+    out = a / b;
+  } else if constexpr (Op == BinOp::FloorDivide) {
+    if (b == 0) return false;
+    out = std::floor(a / b);
   } else {
     static_assert(Op == BinOp::Modulo);
     if (b == 0) return false;
@@ -249,6 +257,37 @@ inline bool Arithmetic(double a, double b, double& out) {
   }
   return out > -PlainNumbers::kExact && out < PlainNumbers::kExact;
 }
+
+// A constant right operand, with what a remainder by it needs worked out when the node is built:
+// a whole divisor below 2^53 (not 0) leaves only the left side to check.
+class ConstantOperand {
+ public:
+  explicit ConstantOperand(double value)
+      : value_(value),
+        whole_(value != 0 && value > -PlainNumbers::kExact && value < PlainNumbers::kExact &&
+                       static_cast<double>(static_cast<std::int64_t>(value)) == value
+                   ? static_cast<std::int64_t>(value)
+                   : 0) {}
+  // `left op value` on doubles, as `Arithmetic` gives it.
+  template <BinOp Op>
+  [[gnu::always_inline]] bool Apply(double left, double& out) const {
+    if constexpr (Op == BinOp::Modulo) {
+      if (whole_ && left > -PlainNumbers::kExact && left < PlainNumbers::kExact) {
+        const auto whole = static_cast<std::int64_t>(left);
+        if (static_cast<double>(whole) == left) {
+          const std::int64_t r = whole % whole_;
+          out = r == 0 ? std::copysign(0.0, left) : static_cast<double>(r);
+          return true;
+        }
+      }
+    }
+    return Arithmetic<Op>(left, value_, out);
+  }
+
+ private:
+  double value_;
+  std::int64_t whole_;
+};
 
 template <BinOp Op>
 inline bool Compare(double a, double b) {
@@ -284,6 +323,21 @@ enum class NumberCall : std::uint8_t {
 NumberCall CallNumbers(const NumberBody& body, const UserFunction& user, const Value* arguments,
                        std::size_t count, std::int32_t depth, std::int32_t max_depth,
                        Interpreter& owner, Value& out);
+// The numbers-only form of a lambda's expression for a list method's callback, or null: as
+// ExpressionNumbers, but calling nothing and reading up to kOuterReads variables from outside
+// the body, whose values the method reads once (`OuterNumbers`).
+inline constexpr std::size_t kOuterReads = 4;
+const NumberBody* CallbackNumbers(Tree& tree, const ExprPlan& body, Lex& root);
+// The outer variables `body` reads, as numbers into `outers`; false when one is not a number.
+bool OuterNumbers(const NumberBody& body, const Scope& defining, double* outers);
+// Whether `body` is one expression that calls nothing, so that `RunAlone` may take it.
+bool Alone(const NumberBody& body);
+// Runs such a body on doubles, its parameters' values first in `slots` (room for 8), its outer
+// variables' in `outers`: true with its value in `out` (a number, or a truth value for a test)
+// and its steps counted; false, the count as it was, where it can't finish on doubles (a result
+// past 2^53, a division by 0, a check due), so the caller runs it the tree's way.
+bool RunAlone(const NumberBody& body, double* slots, const double* outers, Interpreter& owner,
+              Value& out);
 // While one lives, calls on this thread stay off doubles.
 class NumbersOff {
  public:

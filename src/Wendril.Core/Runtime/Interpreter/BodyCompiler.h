@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -60,6 +61,27 @@ class CompiledExpression : public CompiledBlock {
   virtual void Into(Scope& defining, Value* slots, Value& result) const = 0;
   // Its truth, as a condition takes it.
   virtual bool Test(Scope& defining, Value* slots) const = 0;
+  // The outer variables a body of arithmetic may read on doubles.
+  static constexpr std::size_t kOuters = 4;
+  // Whether the body is arithmetic over its parameters and outer variables that hold numbers
+  // now, so that `Number` can take it while nothing else runs: their values into `outers`.
+  virtual bool OnNumbers(const Scope& defining, double* outers) const {
+    (void)defining;
+    (void)outers;
+    return false;
+  }
+  // The value of such a body on plain numbers (the parameters' values, the outer variables'
+  // as `OnNumbers` gave them): true with it (a number, or a test's truth value) in `out` and
+  // its steps counted; false, nothing
+  // counted, where it can't be had on doubles, so the caller runs `Into`.
+  virtual bool Number(Interpreter& owner, double* arguments, const double* outers,
+                      Value& out) const {
+    (void)owner;
+    (void)arguments;
+    (void)outers;
+    (void)out;
+    return false;
+  }
 
  private:
   std::int32_t slots_;

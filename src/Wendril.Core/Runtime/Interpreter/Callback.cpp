@@ -42,6 +42,7 @@ Callback::Callback(Interpreter& interpreter, Value function, Scope* scope, Modul
   if (expression && expression->Slots() <= kFrame) {
     expression_ = expression;
     slots_ = expression->Slots();
+    numbers_ = expression->OnNumbers(*user->Defining, outers_);
   }
   defining_ = user->Defining.Get();
 }

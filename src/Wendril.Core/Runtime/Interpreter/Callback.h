@@ -60,6 +60,10 @@ class Callback {
   // The result's truth, without making the value where the body is a test.
   bool Test(std::span<const Value> arguments) {
     if (Kept(arguments)) [[likely]] {
+      Value value;
+      if (numbers_ && Numbered(arguments, value)) {
+        return value.IsBool() ? value.AsBool() : Truth(value);
+      }
       Bind(arguments);
       const Deeper deeper(*depth_);
       return expression_->Test(*defining_, frame_);
@@ -116,7 +120,17 @@ class Callback {
     slot.~Value();
     new (&slot) Value(value);
   }
+  // An arithmetic body given plain numbers runs on doubles, the frame untouched.
+  bool Numbered(std::span<const Value> arguments, Value& out) {
+    double numbers[kFrame];
+    for (std::int32_t i = 0; i < parameters_; ++i) {
+      if (!arguments[i].IsNumber()) return false;
+      numbers[i] = arguments[i].AsNumber();
+    }
+    return expression_->Number(interpreter_, numbers, outers_, out);
+  }
   void Evaluate(std::span<const Value> arguments, Value& out) {
+    if (numbers_ && Numbered(arguments, out)) return;
     Bind(arguments);
     const Deeper deeper(*depth_);
     expression_->Into(*defining_, frame_, out);
@@ -139,6 +153,10 @@ class Callback {
   // The expression body's frame size.
   std::int32_t slots_ = 0;
   bool lambda_ = false;
+  // The expression body has a form on doubles, and the outer variables it reads held numbers
+  // when the method started (`outers_`).
+  bool numbers_ = false;
+  double outers_[CompiledExpression::kOuters];
   Value frame_[kFrame];
 };
 

@@ -159,6 +159,12 @@ const Program kPrograms[] = {
      "echo $xs->any(fn(v) => $v > 4) and $xs->all(fn(v) => $v > 0)\n"
      "echo $xs->map(fn(v) => fn() => $v)->map(fn(f) => $f() + 1)\n"},
     {"an error inside a lambda", "$xs = [1, 2, 'a', 4]\necho $xs->map(fn(v) => $v * 2 - 1)\n"},
+    {"callbacks on numbers reading outer variables",
+     "$d = 4\n$z = 0\n$t = 'x'\n$xs = [7, 12, 9007199254740990, -5, 2.5]\n"
+     "echo $xs->map(fn(v) => $v ~/ $d + $v / 8)\necho $xs->filter(fn(v) => $v % $d != 1)\n"
+     "echo $xs->sort(by: fn(v) => ($v % 10) * 100 + $v ~/ 10)\n"
+     "echo $xs->reduce(fn(a, v) => $a + $v * 3, 1)\necho $xs->map(fn(v) => $v < $d)\n"
+     "echo [1, 2]->map(fn(v) => \"{$v}{$t}\")\necho $xs->map(fn(v) => $v ~/ $z)\n"},
     {"remainders compared, the item changing kind",
      "$xs = [1, 2, -4, 2.5, -0, 9007199254740993, 6, 0.5, 5]\n"
      "echo $xs->filter(fn(v) => $v % 2 == 0)\necho $xs->map(fn(v) => $v % 4 != 1)\n"

@@ -376,6 +376,7 @@ TEST(TreeTier, NumberBodiesAreTheOnesOverNumbersAlone) {
   const Case cases[] = {
       {u"fn f(n) {\n  if $n < 2 { return $n }\n  return f($n - 1) + 2\n}", true},
       {u"fn f(n) {\n  return -$n * 2 % 7\n}", true},
+      {u"fn f(n) {\n  return $n / 2 + $n ~/ 3\n}", true},
       {u"fn f(n) {\n  if $n > 3 and not ($n == 5) or $n < -1 { return 1 }\n  return 0\n}", true},
       {u"fn f(n) {\n  if $n > 3 { return 1 }\n  elif $n < 0 { return $n > -2 ? 2 : 3 }\n"
        u"  else { return 0 }\n}",
@@ -396,7 +397,7 @@ TEST(TreeTier, NumberBodiesAreTheOnesOverNumbersAlone) {
       {u"fn f(n) {\n  return $n + $t\n}", false},
       {u"fn f(n) {\n  if $n < 0 { echo $n }\n  return $n\n}", false},
       {u"fn f(n) {\n  if $n < 0 { return 'a' }\n  return $n\n}", false},
-      {u"fn f(n) {\n  return $n / 2\n}", false},
+      {u"fn f(n) {\n  return $n ** 2\n}", false},
       // Eight calls a body at most, those inside arguments included.
       {u"fn f(n) {\n  if $n < 1 { return 0 }\n"
        u"  return f(f(f(f($n - 9) - 1) - 1) - 1) + f(f(f(f($n - 9) - 1) - 1) - 1)\n}",
@@ -440,6 +441,11 @@ TEST(TreeTier, NumberCallsLeaveDoublesWhereTheInterpreterWould) {
       // Remainders by zero and numbers that aren't whole.
       u"fn r(a, b) {\n  if $b == 0 { return $a % $b }\n  return $a % $b + r($a * 0.5, $b - 1)\n}\n"
       u"for k in 0..70 { $t = r($k, 3) }\necho r(7, 3)\necho r(-7.5, 2)\n",
+      // Divisions: by zero (an error at the division), past 2^53, and whole and not.
+      u"fn d(a, b) {\n  return $a / $b + $a ~/ $b\n}\n"
+      u"for k in 0..70 { $t = d($k, 4) }\necho d(7, 2)\necho d(-7, 2)\necho d(9007199254740990, "
+      u"0.25)\n"
+      u"try {\n  echo d(1, 0)\n} catch Error as e {\n  echo $e.message\n}\n",
   };
   for (const char16_t* text : programs) {
     Loaded off(text, Compilation::Off);
