@@ -3,7 +3,19 @@
 namespace Wendril::Language {
 
 AnalysisArena::~AnalysisArena() {
-  for (auto it = destructors_.rbegin(); it != destructors_.rend(); ++it) it->Run(it->Object);
+  for (DestructorBlock* block = newest_; block; block = block->Older) {
+    for (std::size_t i = block->Count; i-- > 0;) block->Items[i].Run(block->Items[i].Object);
+  }
+}
+
+void AnalysisArena::AddDestructor(void* object, void (*run)(void*)) {
+  if (!newest_ || newest_->Count == DestructorBlock::kSize) {
+    void* place = memory_.allocate(sizeof(DestructorBlock), alignof(DestructorBlock));
+    auto* block = ::new (place) DestructorBlock;
+    block->Older = newest_;
+    newest_ = block;
+  }
+  newest_->Items[newest_->Count++] = {object, run};
 }
 
 void AnalysisArena::Keep(std::shared_ptr<const void> other) {

@@ -28,7 +28,7 @@ class AnalysisArena {
     void* place = memory_.allocate(sizeof(T), alignof(T));
     T* object = ::new (place) T(std::forward<Args>(args)...);
     if constexpr (!std::is_trivially_destructible_v<T>) {
-      destructors_.push_back({object, [](void* p) { static_cast<T*>(p)->~T(); }});
+      AddDestructor(object, [](void* p) { static_cast<T*>(p)->~T(); });
     }
     ++count_;
     return object;
@@ -50,8 +50,18 @@ class AnalysisArena {
     void* Object;
     void (*Run)(void*);
   };
+  // The destructors to run, in blocks of the arena's own memory: a list that
+  // never moves or grows in one piece, however many objects there are.
+  struct DestructorBlock {
+    static constexpr std::size_t kSize = 255;
+    DestructorBlock* Older = nullptr;
+    std::size_t Count = 0;
+    Destructor Items[kSize];
+  };
+  void AddDestructor(void* object, void (*run)(void*));
+
   std::pmr::monotonic_buffer_resource memory_;
-  std::vector<Destructor> destructors_;
+  DestructorBlock* newest_ = nullptr;
   std::vector<std::shared_ptr<const void>> kept_;
   std::size_t count_ = 0;
 };

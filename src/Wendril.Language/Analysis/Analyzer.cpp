@@ -108,7 +108,8 @@ const Analyzer::RegionParse& Analyzer::ParseRegion(const DecodedText& text, Regi
       parse.Parse = ExpressionParser::ParseStatements(text.Value());
       break;
     case RegionKind::Template:
-      parse.Template = TemplateParser::Parse(text.Value(), true, TextLiterals::Interpolate);
+      parse.Template = std::make_shared<const Template>(
+          TemplateParser::Parse(text.Value(), true, TextLiterals::Interpolate));
       break;
   }
   // The region's roots, as ExpressionRegion::Nodes lists them.
@@ -242,6 +243,7 @@ std::unique_ptr<Analyzer> Analyzer::RunToFixedPoint(const Factory& factory) {
       full->imported_results_ = analyzer->imported_results_;
       if (full->analysis_->Markup == analyzer->analysis_->Markup) full->parses_ = analyzer->parses_;
       full->error_fields_given_ = analyzer->error_fields_given_;
+      full->analysis_->ReserveLike(*analyzer->analysis_);
       full->analysis_->Arena->Keep(
           std::shared_ptr<const DocumentAnalysis>(analyzer->TakeAnalysis()));
       full->Run();
@@ -253,6 +255,7 @@ std::unique_ptr<Analyzer> Analyzer::RunToFixedPoint(const Factory& factory) {
     next->parameter_shapes_ = std::move(parameters);
     next->error_fields_given_ = analyzer->error_fields_found_;
     next->imported_results_ = analyzer->imported_results_;
+    next->analysis_->ReserveLike(*analyzer->analysis_);
     // Parses are keyed by the texts of the tree: only a run over the same tree reuses them.
     if (next->analysis_->Markup == analyzer->analysis_->Markup) {
       next->parses_ = analyzer->parses_;

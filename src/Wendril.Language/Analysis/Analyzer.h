@@ -93,7 +93,7 @@ class Analyzer {
   // region kind: the runs over one tree parse each expression once.
   struct RegionParse {
     Syntax::ParseResult Parse;
-    std::optional<Syntax::Template> Template;
+    std::shared_ptr<const Syntax::Template> Template;
     // The calls with arguments in it, in source order (the walk notes their
     // argument shapes every run).
     std::vector<const Syntax::CommandCallNode*> Calls;

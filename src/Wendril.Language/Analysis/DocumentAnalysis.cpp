@@ -51,6 +51,12 @@ void DocumentAnalysis::ReindexDiagnostics() {
 
 void DocumentAnalysis::AddReference(SymbolReference reference) { References.push_back(reference); }
 
+void DocumentAnalysis::ReserveLike(const DocumentAnalysis& other) {
+  Symbols.reserve(other.Symbols.size());
+  References.reserve(other.References.size());
+  Regions.reserve(other.Regions.size());
+}
+
 void DocumentAnalysis::AddRegion(ExpressionRegion* region) {
   Regions.push_back(region);
   if (!region->Attribute || region->Attribute->Name != u"value" || !region->Element) return;

@@ -141,6 +141,9 @@ class DocumentAnalysis {
   void AddReference(SymbolReference reference);
   // Also files a `value` region under the function it gives a result for.
   void AddRegion(ExpressionRegion* region);
+  // Room for as many symbols, references and regions as another run over
+  // the same text made, so the lists are not grown piece by piece again.
+  void ReserveLike(const DocumentAnalysis& other);
   // The `value` regions of a function element: its own and those of the
   // `return` elements whose nearest function it is, in creation order.
   const std::vector<ExpressionRegion*>& ValueRegionsOf(const Syntax::MarkupElement* function) const;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -37,8 +38,8 @@ class ExpressionRegion {
   Syntax::DecodedText Source;
   // Kinds 0 to 2.
   Syntax::ParseResult Parse;
-  // Kind 3.
-  std::optional<Syntax::Template> Template;
+  // Kind 3; shared with the parse the runs keep of the same text.
+  std::shared_ptr<const Syntax::Template> Template;
   const Syntax::MarkupElement* Element = nullptr;
   const Syntax::MarkupAttribute* Attribute = nullptr;
   Analysis::Scope* Scope = nullptr;
