@@ -49,9 +49,11 @@ Symbol* TypeInference::LookupAt(std::u16string_view name, int32_t source_offset,
 
 Symbol* TypeInference::RecordedPattern(ExprPtr node, const ExpressionRegion& region) {
   if (node->Is<IdentifierNode>()) {
+    if (analysis_.PatternLiteralsAt.empty()) return nullptr;
     auto found = analysis_.PatternLiteralsAt.find(region.ToSource(node->Span.Start));
     return found == analysis_.PatternLiteralsAt.end() ? nullptr : found->second;
   }
+  if (analysis_.PatternLiteralSpans.empty()) return nullptr;
   auto found = analysis_.PatternLiteralSpans.find(region.ToSource(node->Span));
   return found == analysis_.PatternLiteralSpans.end() ? nullptr : found->second;
 }
@@ -62,7 +64,8 @@ TypeShape* TypeInference::Infer(ExprPtr node, const ExpressionRegion& region) {
   }
   DepthGuard guard(depth_);
   ++analysis_.Steps;
-  if ((node->Is<IdentifierNode>() || node->Is<BinaryNode>()) &&
+  // Most documents write no money literal: the table is empty and not asked.
+  if (!analysis_.MoneyLiterals.empty() && (node->Is<IdentifierNode>() || node->Is<BinaryNode>()) &&
       analysis_.MoneyLiterals.count(region.ToSource(node->Span))) {
     return New(u"money");
   }
@@ -425,7 +428,9 @@ TypeShape* TypeInference::BlockResult(ExprPtr block, const ExpressionRegion& reg
 bool TypeInference::IsBareWord(ExprPtr node, const ExpressionRegion& region) {
   if (!node) return false;
   if (const auto* identifier = node->As<IdentifierNode>()) {
-    if (analysis_.MoneyLiterals.count(region.ToSource(node->Span))) return false;
+    if (!analysis_.MoneyLiterals.empty() &&
+        analysis_.MoneyLiterals.count(region.ToSource(node->Span)))
+      return false;
     if (RecordedPattern(node, region)) return false;
     if (!analysis_.RootScope) return true;
     return LookupAt(identifier->Name, region.ToSource(node->Span.Start), false) == nullptr;
