@@ -20,6 +20,16 @@ std::u16string_view TrimBlanksEnd(std::u16string_view text) {
   return text;
 }
 
+// A bare type name ("number", "Post", "a.b"): it reads as its own head with
+// no suffixes, which most written types are, so it is told without reading.
+bool IsPlainName(std::u16string_view trimmed) {
+  if (trimmed.empty()) return false;
+  for (char16_t c : trimmed) {
+    if (!IsNameChar(c)) return false;
+  }
+  return true;
+}
+
 int32_t Clamp(std::u16string_view text, int32_t end) {
   const auto size = static_cast<int32_t>(text.size());
   return end < 0 || end > size ? size : end;
@@ -94,6 +104,7 @@ std::u16string TypeText::WithoutOptional(std::u16string_view text) {
 }
 
 std::u16string TypeText::WithoutArguments(std::u16string_view text) {
+  if (IsPlainName(Trimming::Trim(text))) return std::u16string(text);
   const auto read = Read(text);
   if (!read || read->IsGroup()) return std::u16string(text);
   const bool has_arguments = std::any_of(read->Suffixes.begin(), read->Suffixes.end(),
@@ -106,6 +117,7 @@ std::u16string TypeText::WithoutArguments(std::u16string_view text) {
 }
 
 std::u16string TypeText::Bare(std::u16string_view text) {
+  if (const std::u16string_view t = Trimming::Trim(text); IsPlainName(t)) return std::u16string(t);
   const auto read = Read(text);
   if (read && !read->IsGroup()) return read->Head;
   const std::u16string without = WithoutOptional(text);
@@ -117,6 +129,7 @@ std::u16string TypeText::Bare(std::u16string_view text) {
 }
 
 bool TypeText::IsList(std::u16string_view text) {
+  if (IsPlainName(Trimming::Trim(text))) return false;
   if (const auto read = Read(text)) return read->ListDepth() > 0;
   const std::u16string without = WithoutOptional(text);
   return std::u16string_view(without).ends_with(u"[]");
@@ -138,6 +151,8 @@ std::vector<std::u16string> TypeText::Members(std::u16string_view text) {
 }
 
 std::optional<std::u16string> TypeText::SetItem(std::u16string_view text) {
+  // A set's item is written in its brackets: a bare name has none.
+  if (IsPlainName(Trimming::Trim(text))) return std::nullopt;
   const auto read = Read(WithoutOptional(text));
   if (!read || read->Head != u"set" || read->IsGroup() || read->Suffixes.size() != 1) {
     return std::nullopt;

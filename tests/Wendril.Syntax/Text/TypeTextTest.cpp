@@ -71,6 +71,11 @@ TEST(TypeText, Questions) {
       {u"(a|b)[]", "(a|b)[]", "(a|b)[]", "(a|b)", true, u"(a|b)"},
       {u"int?[] []", "int?[] []", "int?[] []", "int?", true, u"int?[]"},
       {u"a | b", "a | b", "a | b", "a | b", false, std::nullopt},
+      // Bare names, dotted and padded, and an empty text.
+      {u"number", "number", "number", "number", false, std::nullopt},
+      {u" Post.author_2 ", "Post.author_2", " Post.author_2 ", "Post.author_2", false,
+       std::nullopt},
+      {u"", "", "", "", false, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(U8(c.text));
