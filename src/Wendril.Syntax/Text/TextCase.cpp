@@ -163,8 +163,16 @@ char32_t FoldOf(char32_t code_point) {
 }
 
 bool SameLengthEqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  size_t i = 0;
-  size_t j = 0;
+  // Most names are compared with themselves as written: the equal start is
+  // passed at once, and folding starts where the two differ (at the start of
+  // a surrogate pair, so none is read from its middle).
+  size_t same = 0;
+  const size_t shorter = std::min(a.size(), b.size());
+  while (same < shorter && a[same] == b[same]) ++same;
+  if (same == a.size() && same == b.size()) return true;
+  if (same > 0 && a[same - 1] >= 0xD800 && a[same - 1] <= 0xDBFF) --same;
+  size_t i = same;
+  size_t j = same;
   while (i < a.size() && j < b.size()) {
     if (a[i] < 0x80 && b[j] < 0x80) {
       // ASCII folds to ASCII only: no decoding, no table.

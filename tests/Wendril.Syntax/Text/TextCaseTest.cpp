@@ -34,6 +34,11 @@ TEST(TextCase, EqualityInEachMeaning) {
       {u"\u00C9t\u00E9", u"\u00E9T\u00C9", false, true},
       {u"\u0391\u03B2", u"\u03B1\u0392", false, true},
       {kDeseretUpper, kDeseretLower, false, true},
+      // Equal starts, then a difference of case: in ASCII, and in the low half
+      // of a surrogate pair whose high half both share.
+      {u"params", u"paraMS", true, true},
+      {u"ab\U00010400c", u"ab\U00010428C", false, true},
+      {u"ab\U00010400c", u"ab\U00010401c", false, false},
       // Dotless i and long s map to I and S; the Kelvin sign maps to itself.
       {u"\u0131nt", u"INT", false, true},
       {u"\u017Fet", u"set", false, true},
