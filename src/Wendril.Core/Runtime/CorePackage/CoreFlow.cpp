@@ -137,7 +137,7 @@ ElementResult For(ElementRun& run) {
   // A body that declares nothing and makes no closure cannot tell one
   // turn's scope from the next: one scope serves every turn.
   const bool reuse = !body.Declares && !body.Captures;
-  ScopeRef shared;
+  ScopeRef shared, kept;
   Value* slots[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
   static const NameId kLoop = Names::Intern(u"loop");
   std::size_t total_turns = 0;
@@ -166,7 +166,8 @@ ElementResult For(ElementRun& run) {
       if (body.ReadsDot) *slots[4] = DotMembers::LoopItem(item, outer_item);
       return Ends(interpreter.ExecuteNodes(body, *shared, module, true), passed);
     }
-    ScopeRef scope = Scope::Child(&run.In);
+    // A turn's scope nothing held past its turn (no closure, no thread) serves the next one.
+    ScopeRef scope = kept ? std::move(kept) : Scope::Child(&run.In);
     // A name written twice holds what was declared last: the item, then the position.
     if (two && naming.Names[0] != naming.Names[1]) scope->DeclareFresh(naming.Names[0], key);
     scope->DeclareFresh(naming.Names[two ? 1 : 0], item);
@@ -188,7 +189,9 @@ ElementResult For(ElementRun& run) {
       if (body.ReadsLoop) slots[3] = scope->OwnSlot(kLoop);
       if (body.ReadsDot) slots[4] = scope->OwnSlot(DotMembers::LoopItemName());
     }
-    return Ends(interpreter.ExecuteNodes(body, *scope, module, true), passed);
+    const bool ends = Ends(interpreter.ExecuteNodes(body, *scope, module, true), passed);
+    if (!shared && scope->Recycle()) kept = std::move(scope);
+    return ends;
   };
   std::size_t count = 0;
   if (source.IsNull()) {
@@ -241,13 +244,16 @@ ElementResult While(ElementRun& run) {
   Completion passed = Completion::Normal;
   const StatementList& body = run.Element.Children;
   const bool reuse = !body.Declares && !body.Captures;
+  // A turn's scope nothing held past its turn (no closure, no thread) serves the next one.
+  ScopeRef kept;
   while (Test(run)) {
     if (reuse) {
       if (Ends(interpreter.ExecuteNodes(body, run.In, run.From, true), passed)) break;
       continue;
     }
-    ScopeRef scope = Scope::Child(&run.In);
+    ScopeRef scope = kept ? std::move(kept) : Scope::Child(&run.In);
     if (Ends(interpreter.ExecuteNodes(body, *scope, run.From, true), passed)) break;
+    if (scope->Recycle()) kept = std::move(scope);
   }
   return {0, 0, passed};
 }

@@ -271,12 +271,13 @@ void Interpreter::EvaluateMethodArguments(const MethodDefinition& method, const 
     result = CallUser(*user, std::span<const Value>(arguments, count), nullptr, context.From);
     return true;
   }
-  ScopeRef frame = Scope::Child(user->Defining.Get());
+  ScopeRef frame = user->TakeFrame(threaded_.load(std::memory_order_relaxed));
   for (std::size_t i = 0; i < count; ++i) {
     frame->DeclareFresh(shape.Parameters[i].Name,
                         Evaluate(*node.Arguments[i].Value, scope, context));
   }
   result = RunFrame(*user, *frame);
+  user->GiveFrame(frame);
   return true;
 }
 

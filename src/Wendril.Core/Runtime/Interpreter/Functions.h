@@ -54,10 +54,24 @@ class UserFunction final : public FunctionValue {
   void ListUnshared(std::vector<HeapObject*>& out) const override {
     if (!Defining->IsShared()) out.push_back(Defining.Get());
   }
-  // The scope it was made in, for the cycle collector; cutting the scope cuts the cycle.
+  // The scope it was made in, for the cycle collector; cutting the scope cuts the cycle. Each
+  // spare frame holds it once more, and only this function holds them.
   std::size_t ListHeld(std::vector<HeapObject*>& out, std::size_t) const override {
-    if (Defining) out.push_back(Defining.Get());
+    if (!Defining) return 1;
+    for (std::uint8_t i = 0; i <= spare_count_; ++i) out.push_back(Defining.Get());
     return 1;
+  }
+
+  // A new frame for a plain call: one its last calls left, or a new child of `Defining`.
+  // `threaded` is the interpreter's spawned-thread flag, read by the caller.
+  ScopeRef TakeFrame(bool threaded) {
+    if (spare_count_ != 0 && !threaded) return std::move(spares_[--spare_count_]);
+    return Scope::Child(Defining.Get());
+  }
+  // The frame of a plain call that returned, kept emptied for the next call when nothing
+  // else holds it (no closure, no thread).
+  void GiveFrame(ScopeRef& frame) {
+    if (spare_count_ < kSpares && frame->Recycle()) spares_[spare_count_++] = std::move(frame);
   }
 
   std::u16string name_;
@@ -82,6 +96,14 @@ class UserFunction final : public FunctionValue {
   // per-thread list for the next one instead of going back to the heap.
   static void* operator new(std::size_t size);
   static void operator delete(void* p) noexcept;
+
+ private:
+  // Frames its plain calls left, emptied, each holding only `Defining` as its enclosing scope:
+  // a call takes one instead of making a scope. Enough for a recursion's calls to find one most of
+  // the time; taken and given back only before the interpreter spawns a thread.
+  static constexpr std::uint8_t kSpares = 4;
+  ScopeRef spares_[kSpares];
+  std::uint8_t spare_count_ = 0;
 };
 
 class NativeFunction final : public FunctionValue {

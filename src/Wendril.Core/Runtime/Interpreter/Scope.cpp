@@ -288,6 +288,17 @@ void Scope::EmptyFirst(std::uint32_t n) noexcept {
   }
 }
 
+void Scope::RecycleHeld() noexcept {
+  const std::uint32_t inline_count = std::min(count_, kInlineSlots);
+  count_ = 0;
+  names_ = 0;
+  // Emptied before the values go: freeing one may reach this scope again.
+  std::unique_ptr<Extra> extra = std::move(extra_);
+  for (std::uint32_t i = 0; i < inline_count; ++i) {
+    const Value dropped = std::move(slots_[i].Item);
+  }
+}
+
 void Scope::Clear() {
   // Values are moved out first: freeing one may free closures that reach
   // this scope again. The link to the enclosing scope goes too: a closure

@@ -149,6 +149,14 @@ class Scope final : public HeapObject {
     return slot.Name == name && !slot.Const && !slot.Typed ? &slot.Item : nullptr;
   }
   void EmptyFirst(std::uint32_t n) noexcept;
+  // For a scope kept to serve again as a new child of the same scope (a call's frame): when
+  // nothing but its one owner holds it and no thread was spawned, drops its variables, leaving
+  // it as `Child` makes it, and is true; otherwise false and unchanged.
+  bool Recycle() noexcept {
+    if (RefCount() != 1 || IsShared() || Threaded()) return false;
+    if (count_ != 0) RecycleHeld();
+    return true;
+  }
 
   // The enclosing scope and the values that may hold others, for the cycle collector.
   std::size_t ListHeld(std::vector<HeapObject*>& out, std::size_t most) const override;
@@ -205,6 +213,7 @@ class Scope final : public HeapObject {
     return extra_ && Find(name);
   }
   const Slot* AtFarHint(NameId name, std::uint32_t place) const noexcept;
+  void RecycleHeld() noexcept;
   // A full walk that remembers where it found the name; single-threaded.
   const Slot* FindRemembered(NameId name, std::atomic<std::uint32_t>& hint) const noexcept;
   bool TryGetSlow(NameId name, std::atomic<std::uint32_t>& hint, Value& value) const;
