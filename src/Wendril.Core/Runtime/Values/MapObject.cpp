@@ -354,8 +354,11 @@ void MapObject::InsertLocked(Value key, std::uint64_t hash, Value item) {
   if (index_.empty() && slots_.size() <= kScanLimit) return;
   // Removed entries' holes count as used until the next rebuild.
   if (slots_.size() * kLoadDenominator > index_.size() * kLoadNumerator) {
+    // A first index is made from the slots, the new one's among them; a bigger one from the
+    // entries before, which lack it.
+    const bool first = index_.empty();
     RebuildIndexLocked(slots_.size());
-    return;
+    if (first) return;
   }
   AddToIndexLocked(slots_.size() - 1, hash);
 }
@@ -381,10 +384,41 @@ void MapObject::RebuildIndexLocked(std::size_t expected) {
   // would only cost memory and cache (a big map's lookups mostly wait on memory).
   std::size_t size = 16;
   while (size * kLoadNumerator < expected * kLoadDenominator) size *= 2;
+  if (!index_.empty()) {
+    RegrowIndexLocked(size);
+    return;
+  }
   index_.assign(size, IndexEntry{0, 0, 0});
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     if (slots_[i].Key.IsNull()) continue;
     AddToIndexLocked(i, 0);
+  }
+}
+
+void MapObject::RegrowIndexLocked(std::size_t size) {
+  // Each entry is placed again from what it holds: a short key's index hash is its packed units
+  // mixed again, a long key's its text's kept hash, so no key's text is read; removed keys' holes
+  // are left behind.
+  SizedArray<IndexEntry> old;
+  old.swap(index_);
+  index_.assign(size, IndexEntry{0, 0, 0});
+  const std::size_t mask = size - 1;
+  const IndexEntry* entries = old.data();
+  for (std::size_t i = 0, n = old.size(); i < n; ++i) {
+    const IndexEntry& entry = entries[i];
+    const std::uint32_t form = entry.Tag & kFormBits;
+    if (entry.Slot == 0 || form == kRemovedForm) continue;
+    std::uint64_t hash;
+    if (form == kLongForm) {
+      const TextObject* text;
+      std::memcpy(&text, &entry.Key, sizeof entry.Key);
+      hash = text->Hash();
+    } else {
+      hash = ShortHash(entry.Key, form);
+    }
+    std::size_t at = hash & mask;
+    while (index_[at].Slot != 0) at = (at + 1) & mask;
+    index_[at] = entry;
   }
 }
 
@@ -395,6 +429,8 @@ void MapObject::CompactLocked() {
     if (!s.Key.IsNull()) kept.push_back(std::move(s));
   }
   slots_.swap(kept);
+  // The slots moved, so the index is made again from them.
+  index_.clear();
   RebuildIndexLocked(slots_.size());
 }
 

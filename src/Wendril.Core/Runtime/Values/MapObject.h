@@ -213,6 +213,8 @@ class MapObject : public HeapObject {
   void AddToIndexLocked(std::size_t slot, std::uint64_t hash);
   // Sizes the index for `expected` entries, or drops it when that few are scanned.
   void RebuildIndexLocked(std::size_t expected);
+  // A bigger index of `size` entries made from the present one's entries.
+  void RegrowIndexLocked(std::size_t size);
   void ReserveLocked(std::size_t count);
   void CompactLocked();
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 namespace Wendril::Core {
 
@@ -44,6 +45,7 @@ class SizedArray {
     if (block_ != nullptr) ::operator delete(block_);
     block_ = nullptr;
   }
+  void swap(SizedArray& other) noexcept { std::swap(block_, other.block_); }
 
  private:
   struct alignas(alignof(T) > alignof(std::size_t) ? alignof(T) : alignof(std::size_t)) Block {

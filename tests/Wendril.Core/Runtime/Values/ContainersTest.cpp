@@ -130,6 +130,42 @@ TEST(MapObject, ManyKeysThroughTheIndex) {
   EXPECT_EQ(map->Snapshot().front().Key.TextView(), key(kKeys * 3 / 4 + 1));
 }
 
+// A growing index places each entry again from what the entry holds (a short key's packed units,
+// a long key's text): short, long and non-byte keys, some removed between growths, are all found
+// after each growth, and the removed ones are not.
+TEST(MapObject, IndexGrowsFromItsEntries) {
+  auto map = MapObject::Make();
+  auto key = [](int i) {
+    switch (i % 3) {
+      case 0:
+        return u"k" + Key(i);
+      case 1:
+        return u"a longer key number " + Key(i);
+      default:
+        return u"\u00e9\u4e2d" + Key(i);
+    }
+  };
+  constexpr int kKeys = 3000;
+  for (int i = 0; i < kKeys; ++i) {
+    map->Set(Value::Text(key(i)), Value::Number(i));
+    // Every seventh key goes again before the index next grows.
+    if (i % 7 == 3) {
+      ASSERT_TRUE(map->Remove(key(i)));
+    }
+    if (i % 500 == 499) {
+      for (int j = 0; j <= i; ++j) {
+        Value found;
+        const bool present = j % 7 != 3;
+        ASSERT_EQ(map->TryGet(Value::Text(key(j)), found), present) << i << " " << j;
+        if (present) {
+          EXPECT_EQ(found.AsNumber(), j);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(map->Count(), static_cast<std::size_t>(kKeys - (kKeys + 3) / 7));
+}
+
 // Keys that differ only where an index could confuse them: in length by a trailing U+0000, in
 // a unit past the fourth or the eighth, by a unit just above 255, in length around eight units.
 // Each is found with its own item, by an equal text, in a big map and after removals and
