@@ -478,6 +478,15 @@ class Analyzer {
   // A value given to a parameter typed number, int or float that isn't one.
   void CheckNumberArgument(const Syntax::ArgumentNode& argument, const ParameterSlot& slot,
                            const ExpressionRegion& region);
+  // The text a run reads for an argument written as a word its parameter
+  // takes as text (a bare word, or a raw word such as dark-blue), and where.
+  struct WrittenWord {
+    std::u16string Text;
+    Syntax::TextSpan Span;
+  };
+  std::optional<WrittenWord> WordAsWritten(const Syntax::ArgumentNode& argument,
+                                           const ParameterSlot& slot,
+                                           const ExpressionRegion& region);
   void ClaimTyped(const Syntax::ArgumentNode& argument, const ParameterSlot& slot,
                   const ExpressionRegion& region, std::u16string_view label);
   bool CheckArgumentKind(const Syntax::ArgumentNode& argument, const ParameterSlot& slot,
@@ -776,8 +785,8 @@ class Analyzer {
                                                     const Syntax::MarkupElement& element);
   // What raw unquoted text a type reads ("word", "handle", a native type's
   // kind), or none.
-  std::optional<std::u16string> RawTextKindOf(std::u16string_view type_text, Analysis::Scope& scope,
-                                              int32_t position);
+  std::optional<std::u16string> RawTextKindOf(std::u16string_view type_text,
+                                              const Analysis::Scope& scope, int32_t position);
   // `string`, or a native type other than `port`.
   static bool IsTextRoot(std::u16string_view type_name);
   // Bare names joined by - + / or dots, numbers beside them: raw text as written.

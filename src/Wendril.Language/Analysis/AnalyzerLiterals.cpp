@@ -337,7 +337,8 @@ void Analyzer::CheckTypedContainer(ExprPtr node, std::u16string_view type_text,
 }
 
 std::optional<std::u16string> Analyzer::RawTextKindOf(std::u16string_view type_text,
-                                                      Analysis::Scope& scope, int32_t position) {
+                                                      const Analysis::Scope& scope,
+                                                      int32_t position) {
   std::u16string type = TypeText::WithoutOptional(Trimming::Trim(type_text));
   if (type.empty()) return std::nullopt;
   const bool arguments = type.find(u'(') != std::u16string::npos;

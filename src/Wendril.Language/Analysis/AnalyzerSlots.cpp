@@ -94,8 +94,10 @@ Analyzer::SlotLists Analyzer::SlotsOf(const Symbol& function, const Analysis::Sc
       if (type && type->EnumValues && !type->EnumValues->empty()) {
         slot.Values = type->EnumValues;
         slot.TypeName = type->Phrase ? *type->Phrase : type->Name;
-      } else if (type) {
-        slot.RawText = type->RawTextKind;
+      } else {
+        // What the run reads as text for the type: a native or declared type's words.
+        if (type) slot.RawText = type->RawTextKind;
+        if (!slot.RawText) slot.RawText = RawTextKindOf(*p->Type, scope, function.Span.Start);
       }
       if (item_type && item_type->EnumValues && !item_type->EnumValues->empty()) {
         slot.ItemValues = item_type->EnumValues;

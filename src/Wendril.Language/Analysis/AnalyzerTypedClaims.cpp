@@ -4,8 +4,10 @@
 // parameter declares.
 #include <regex>
 
+#include "Wendril.Core/Runtime/Interpreter/Lowering.h"
 #include "Wendril.Core/Runtime/Types/TypeRef.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Analysis/Scope.h"
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
 #include "Wendril.Syntax/Expressions/ParameterList.h"
 #include "Wendril.Syntax/Metadata/ArgumentKinds.h"
@@ -294,6 +296,41 @@ void Analyzer::CheckNumberArgument(const ArgumentNode& argument, const Parameter
   WarnUnless(used, span, u"WD5005", message);
 }
 
+std::optional<Analyzer::WrittenWord> Analyzer::WordAsWritten(const ArgumentNode& argument,
+                                                             const ParameterSlot& slot,
+                                                             const ExpressionRegion& region) {
+  if (!slot.RawText || !argument.Value || !region.Scope) return std::nullopt;
+  const Analysis::Scope& scope = *region.Scope;
+  if (const BareWordAnswer bare = BareWord(argument); bare.Found) {
+    const TextSpan span = region.ToSource(bare.Identifier->Span);
+    if (bare.Negated || scope.Lookup(*bare.Word, span.Start, false)) return std::nullopt;
+    return WrittenWord{*bare.Word, span};
+  }
+  // A raw word (dark-blue, en-GB) is read as written unless a name in it is
+  // one the scope holds, which makes it arithmetic; a handle's @word is not.
+  ExprPtr value = argument.Value;
+  if (*slot.RawText == u"handle" || !value->Is<Syntax::BinaryNode>() ||
+      !Core::Lowering::IsRawWord(value, true) ||
+      CheckMoneyLiteral(value, region, region.Scope, false)) {
+    return std::nullopt;
+  }
+  bool bound = false;
+  std::vector<const Syntax::ExprNode*> pending = {value};
+  while (!pending.empty() && !bound) {
+    const Syntax::ExprNode* node = pending.back();
+    pending.pop_back();
+    if (const auto* identifier = node->As<Syntax::IdentifierNode>()) {
+      bound = scope.Lookup(identifier->Name, region.ToSource(identifier->Span.Start), false);
+      continue;
+    }
+    node->ForEachChild([&](const Syntax::ExprNode* child) {
+      if (child) pending.push_back(child);
+    });
+  }
+  if (bound) return std::nullopt;
+  return WrittenWord{Written(value, region), region.ToSource(value->Span)};
+}
+
 void Analyzer::ClaimTyped(const ArgumentNode& argument, const ParameterSlot& slot,
                           const ExpressionRegion& region, std::u16string_view label) {
   (void)label;
@@ -326,6 +363,15 @@ void Analyzer::ClaimTyped(const ArgumentNode& argument, const ParameterSlot& slo
   }
   if (!slot.Type || slot.IsEnum()) return;
   const std::u16string& type = *slot.Type;
+  // A word the run reads as text for a function of the script is checked as
+  // that text against the parameter's type when the call binds.
+  if (slot.ScriptParameter) {
+    if (std::optional<WrittenWord> word = WordAsWritten(argument, slot, region)) {
+      CheckLiteralFits({word->Text, 0}, type, word->Span, *region.Scope, word->Span.Start, true,
+                       std::nullopt);
+      return;
+    }
+  }
   if (type == u"duration") {
     const auto* literal = value->As<LiteralNode>();
     if (literal && !literal->Template &&

@@ -84,6 +84,47 @@ TEST_F(TypedLiteralsTest, ValuesAgainstTypesInBothForms) {
   }
 }
 
+TEST_F(TypedLiteralsTest, WordsGivenToScriptParameters) {
+  const std::u16string code_head =
+      u"fn u(v: uuid) {\n  echo $v\n}\nfn e(v: email) {\n  echo $v\n}\n"
+      u"fn t(s: string) {\n  echo $s\n}\n";
+  const std::u16string xml_head =
+      u"<fn name=\"u\" params=\"v: uuid\"><echo value=\"$v\"/></fn>"
+      u"<fn name=\"e\" params=\"v: email\"><echo value=\"$v\"/></fn>"
+      u"<fn name=\"t\" params=\"s: string\"><echo value=\"$s\"/></fn>";
+  const std::string uuid =
+      " isn't a uuid: a UUID is 32 hex digits in groups of 8-4-4-4-12, such as "
+      "3f2a8c1e-9b7d-4c2a-8e1f-0a9b8c7d6e5f.";
+  const std::vector<FormsCase> cases = {
+      {"a bare word, read as its text",
+       u"@u(hello)\n",
+       u"<do>@u(hello)</do>",
+       {"WD5012 e 'hello' 'hello'" + uuid}},
+      {"a raw word, read as written",
+       u"@u(abc-def)\n",
+       u"<do>@u(abc-def)</do>",
+       {"WD5012 e 'abc-def' 'abc-def'" + uuid}},
+      {"a named bare word",
+       u"@e(v: ada)\n",
+       u"<do>@e(v: ada)</do>",
+       {"WD5012 e 'ada' 'ada' isn't an email: it has no @."}},
+      {"words text takes as they are",
+       u"@t(hello)\n@t(dark-blue)\n",
+       u"<do>@t(hello)</do><do>@t(dark-blue)</do>",
+       {}},
+      {"inside a try the run decides",
+       u"try {\n  @e(bob)\n} catch {\n  echo 'caught'\n}\n",
+       u"<try><do>@e(bob)</do><catch><echo>caught</echo></catch></try>",
+       {}},
+  };
+  for (const FormsCase& c : cases) {
+    EXPECT_EQ(Only(code_head + c.Code, u"/project/main.wendril"), c.Expected) << c.Name;
+    EXPECT_EQ(Only(u"<wendril>" + xml_head + c.Xml + u"</wendril>", u"/project/main.wd.xml"),
+              c.Expected)
+        << c.Name << " (XML form)";
+  }
+}
+
 TEST_F(TypedLiteralsTest, InsideTryTheRunDecides) {
   EXPECT_TRUE(
       Only(u"try {\n  $v: int = 'abc'\n} catch {\n  echo 'caught'\n}\n", u"/project/main.wendril")
