@@ -895,6 +895,9 @@ class Analyzer {
 
   // The walk over a call's arguments, and what is set aside of them until
   // the callee is known.
+  // The item type a list method's arguments take, for completion.
+  void NoteListItemArguments(const Syntax::MethodCallNode& call, const TypeShape* receiver,
+                             const ExpressionRegion& region);
   void AnalyzeArguments(const Syntax::NodeList<Syntax::ArgumentNode>& arguments,
                         const ExpressionRegion& region, Analysis::Scope& scope,
                         const std::vector<TypeShape*>* lambda_shapes);

@@ -110,7 +110,7 @@ void Analyzer::CheckFunctionCall(const Symbol& function,
 
 void Analyzer::AnalyzeBuiltInCommand(const Syntax::CallableInfo& callable, std::u16string_view name,
                                      const CommandCallNode& call, int32_t count, int32_t extra,
-                                     ExprPtr /*piped*/, const ExpressionRegion& region,
+                                     ExprPtr piped, const ExpressionRegion& region,
                                      TextSpan name_span, TextSpan call_span) {
   if (!reports_) return;
   const std::u16string written(name);
@@ -129,6 +129,11 @@ void Analyzer::AnalyzeBuiltInCommand(const Syntax::CallableInfo& callable, std::
     CheckViewName(arguments, region, call_span);
   } else if (written == u"env") {
     NoteEnvNames(arguments, region, call_span);
+  }
+  // The piped value is the first argument: text the command needs nonempty.
+  if (piped && !callable.Signatures.empty() && !callable.Signatures[0].Parameters.empty()) {
+    const Syntax::ParameterInfo& first = callable.Signatures[0].Parameters[0];
+    if (first.IsNonEmptyText()) CheckNonEmptyText(piped, first.Name, region);
   }
   // Such a command reads its arguments as written; their words are its own.
   if (callable.KeepsWords || callable.KeepsArgumentsAsGiven) return;

@@ -2,9 +2,11 @@
 // node by kind. Names resolve in the scope in force (lambdas, matches and
 // catch fallbacks open their own); calls, methods, operators and literals go
 // to their checks. The walk never stops at a problem.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdlib>
+#include <iterator>
 #include <memory_resource>
 #include <string>
 
@@ -441,6 +443,7 @@ void Analyzer::AnalyzeMethodCall(const MethodCallNode& call, const ExpressionReg
               call.ArgumentList ? static_cast<int32_t>(arguments.size()) : -1, false, arguments,
               region, scope);
   CheckPrivate(receiver, call.Name, true, region.ToSource(call.NameSpan), region);
+  NoteListItemArguments(call, receiver, region);
   // @db() gives a database the checker sees as any; a query's own ->sql() takes no text.
   if (call.Name == u"sql" && receiver &&
       (receiver->Type() == u"database" ||
@@ -466,6 +469,25 @@ void Analyzer::AnalyzeMethodCall(const MethodCallNode& call, const ExpressionReg
     }
   }
   FlushBare(arguments, region, scope);
+}
+
+void Analyzer::NoteListItemArguments(const MethodCallNode& call, const TypeShape* receiver,
+                                     const ExpressionRegion& region) {
+  static constexpr std::u16string_view kItemMethods[] = {u"push", u"prepend", u"contains",
+                                                         u"index_of", u"remove"};
+  if (!receiver || receiver->Type() != u"list" || !call.ArgumentList) return;
+  const TypeShape* item = receiver->Element();
+  if (!item || item->Type() == u"any" ||
+      std::find(std::begin(kItemMethods), std::end(kItemMethods), call.Name) ==
+          std::end(kItemMethods)) {
+    return;
+  }
+  // What the editor offers where an item goes.
+  for (const ArgumentNode* argument : call.Arguments()) {
+    if (argument->Name || !argument->Value) continue;
+    analysis_->ExpectedTypes.push_back(
+        {region.ToSource(argument->Value->Span), item->Display(0), item->EnumValues, item});
+  }
 }
 
 void Analyzer::AnalyzeCatch(const CatchExpressionNode& node, const ExpressionRegion& region,
