@@ -621,7 +621,8 @@ class Analyzer {
   const std::vector<std::u16string>& KnownExtendableTypes() const;
   void HoistExtensions();
   // An extend block's placement, type and content, as the run checks them.
-  void AnalyzeExtend(const Syntax::MarkupElement& element);
+  // The block's checks; gives what its methods' `this` is.
+  TypeShape* AnalyzeExtend(const Syntax::MarkupElement& element);
   // An extension method that replaces a built-in one without `override`, or
   // says `override` where there is nothing to replace.
   void CheckExtensionOverride(const Syntax::MarkupElement& fn, std::u16string_view name,

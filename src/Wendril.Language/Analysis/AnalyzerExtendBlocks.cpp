@@ -1,6 +1,7 @@
 // An `extend` block as the run checks it when the script starts: at the top
 // of the file, with a type that exists, holding `fn` methods only. The
-// methods themselves were read by the hoisting, their bodies by the walk.
+// methods themselves were read by the hoisting, their bodies by the walk,
+// where `this` is a value of the type extended.
 #include <string>
 
 #include "Wendril.Core/Runtime/Interpreter/Extensions.h"
@@ -14,30 +15,40 @@ namespace Wendril::Language {
 
 using namespace Wendril::Syntax;
 
-void Analyzer::AnalyzeExtend(const MarkupElement& element) {
-  if (!reports_) return;
+TypeShape* Analyzer::AnalyzeExtend(const MarkupElement& element) {
   const MarkupElement* root = nullptr;
   for (const auto& node : analysis_->Markup->Nodes) {
     if ((root = AsElement(node.get()))) break;
   }
-  if (element.Parent && element.Parent != root) {
+  if (reports_ && element.Parent && element.Parent != root) {
     Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3007",
            Wording(u"<extend> must be a direct child of <wendril>.",
                    u"extend goes at the top level of a file, not inside a block."));
   }
   // A block without a type is the attribute check's to report.
   const MarkupAttribute* attribute = element.GetAttribute(u"type");
-  if (!attribute || !attribute->Value) return;
+  if (!attribute || !attribute->Value) return TypeShape::Unknown();
   const std::u16string type(Trimming::Trim(attribute->Value->Value()));
-  if (type.empty()) return;
+  if (type.empty()) return TypeShape::Unknown();
   const TextSpan type_span = TrimmedSpan(*attribute->Value);
   // A type the script declares or imports, of any kind, is the run's to extend.
-  const Symbol* declared =
+  Symbol* declared =
       analysis_->RootScope
           ? analysis_->RootScope->Lookup(type, static_cast<int32_t>(source_->Text().size()), false)
           : nullptr;
   const std::vector<std::u16string>& known = KnownExtendableTypes();
   const std::u16string receiver = ExtensionReceiver(type);
+  // What the methods' `this` is: a declared type's values, else a value of
+  // the type extended, as if declared so.
+  TypeShape* self = TypeShape::Unknown();
+  if (declared && declared->Shape && declared->Shape->Type() == u"type") {
+    analysis_->AddReference({declared, false, false, false, type_span, false});
+    if (declared->Shape->Instance) self = declared->Shape->Instance;
+  } else if (!declared && std::find(known.begin(), known.end(), receiver) != known.end()) {
+    self = analysis_->New<TypeShape>(receiver);
+    self->Declared = true;
+  }
+  if (!reports_) return self;
   if (!declared && std::find(known.begin(), known.end(), receiver) == known.end()) {
     std::vector<std::u16string> names = known;
     for (std::u16string& name : TypeNames()) names.push_back(std::move(name));
@@ -66,6 +77,7 @@ void Analyzer::AnalyzeExtend(const MarkupElement& element) {
                          Core::Extensions::Holding(child->Name) + u"."));
     }
   }
+  return self;
 }
 
 }  // namespace Wendril::Language

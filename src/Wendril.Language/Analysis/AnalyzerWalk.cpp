@@ -93,11 +93,18 @@ class AnalyzerWalk {
       return Assign(element, name, scope);
     }
     if (name == u"call" || name == u"spawn") a_.CheckCallArguments(element);
-    if (name == u"extend") a_.AnalyzeExtend(element);
+    TypeShape* extended = name == u"extend" ? a_.AnalyzeExtend(element) : nullptr;
     // A catch opens its own scopes: a body scope opened here too would be an
     // empty twin of its body's, which a lookup by offset may find instead.
     if (name == u"catch") return Catch(element, scope, markup);
     Analysis::Scope* own = OwnScope(element, scope);
+    if (extended && own != &scope) {
+      const std::u16string* type = element.GetAttributeValue(u"type");
+      a_.DeclareImplicit(
+          *own, u"this", extended,
+          u"The " + std::u16string(type ? Trim(*type) : u"value") + u" the method is called on.",
+          element);
+    }
     if (name == u"for") return Loop(element, scope, *own, markup);
     if (name == u"match") {
       for (const MarkupAttribute& attribute : element.Attributes)

@@ -1,5 +1,6 @@
 // `extend` blocks as the run checks them, in both forms: placed inside a
-// block, a type that doesn't exist, and content other than fn methods.
+// block, a type that doesn't exist, and content other than fn methods; and
+// `this` inside the methods, a value of the type extended.
 #include <string>
 #include <vector>
 
@@ -67,6 +68,33 @@ TEST_F(ExtendBlocksTest, ContentOtherThanMethods) {
             (std::vector<std::string>{"WD3008 e 'hello' <extend> holds <fn> elements only.",
                                       "WD3008 e 'echo' <extend> holds <fn> elements only, not "
                                       "<echo>."}));
+}
+
+// Inside the methods `this` is the value the method is called on: a value of
+// the basic type extended, or of the declared type, whose fields are known.
+TEST_F(ExtendBlocksTest, ThisIsTheValueExtended) {
+  const std::vector<FormsCase> cases = {
+      {"a method of text, and a field of a declared type",
+       u"extend string {\n  fn shout() {\n    return $this->uppr()\n  }\n}\n"
+       u"type Point {\n  x: number\n}\nextend Point {\n  fn sum() {\n    return $this.x + "
+       u"$this.z\n  }\n}\n",
+       u"<extend type=\"string\"><fn name=\"shout\"><return value=\"$this->uppr()\"/></fn>"
+       u"</extend><type name=\"Point\"><field name=\"x\" type=\"number\"/></type>"
+       u"<extend type=\"Point\"><fn name=\"sum\"><return value=\"$this.x + $this.z\"/></fn>"
+       u"</extend>",
+       {"WD5003 e 'uppr' Unknown method ->uppr(). Did you mean ->upper()? [Change to upper: upper]",
+        "WD5010 e 'z' Point has no field 'z'. Did you mean x? [Change to x: x]"}},
+      {"methods the type has",
+       u"extend int {\n  fn twice() {\n    return $this * 2\n  }\n}\n",
+       u"<extend type=\"int\"><fn name=\"twice\"><return value=\"$this * 2\"/></fn></extend>",
+       {}},
+  };
+  for (const FormsCase& c : cases) {
+    EXPECT_EQ(AnalysisTest::Reports(c.Code, u"/project/main.wendril"), c.Expected) << c.Name;
+    EXPECT_EQ(AnalysisTest::Reports(u"<wendril>" + c.Xml + u"</wendril>", u"/project/main.wd.xml"),
+              c.Expected)
+        << c.Name << " (XML form)";
+  }
 }
 
 }  // namespace
