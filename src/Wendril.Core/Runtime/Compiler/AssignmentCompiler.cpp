@@ -92,7 +92,12 @@ class StoreExpr final : public ValueStore {
         *slot = std::move(value);
         return;
       }
-      outer = slot != nullptr;
+      // Not plain (typed, constant, a method's field): the interpreter's store decides.
+      if (slot) {
+        interpreter.AssignValue(target, std::move(value), *env.In, blocks_.Context(), false);
+        return;
+      }
+      outer = false;
     } else {
       Value existing;
       outer = env.In->TryGet(target.Name, existing);

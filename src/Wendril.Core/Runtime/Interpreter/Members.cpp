@@ -326,6 +326,11 @@ void Interpreter::AssignValue(const ExprPlan& target, Value value, Scope& scope,
       if (declare) {
         scope.Declare(target.Name, std::move(value));
       } else {
+        // A method's field variable: the record's own store, converted and checked there.
+        if (target.Op == ExprOp::Variable && !threaded_.load(std::memory_order_relaxed) &&
+            scope.StoreBoundField(target.Name, target.SlotHint, value)) {
+          return;
+        }
         if (auto type = scope.DeclaredType(target.Name)) {
           value = ConvertTo(value, *type, u"$" + target.Text, scope, context.From);
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Wendril.Core/Runtime/Interpreter/FieldBindings.h"
 #include "Wendril.Core/Runtime/Interpreter/FreeList.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
@@ -31,7 +32,11 @@ void Scope::operator delete(void* p) noexcept { ScopePool::Give(p); }
 Scope::Scope(Scope* parent, const std::atomic<bool>* threaded) noexcept
     : HeapObject(ValueKind::Host), parent_(parent), threaded_(threaded) {}
 
-Scope::~Scope() = default;
+Scope::~Scope() {
+  if (binding_.Of.load(std::memory_order_relaxed)) Unbind();
+}
+
+void Scope::Unbind() noexcept { FieldBindings::Release(*this); }
 
 ScopeRef Scope::Child(Scope* parent) { return MakeRef<Scope>(parent, parent->threaded_); }
 
@@ -70,6 +75,7 @@ Scope::Slot& Scope::Add(NameId name) {
   slot->Name = name;
   slot->Const = false;
   slot->Typed = false;
+  slot->Field = false;
   return *slot;
 }
 
@@ -180,6 +186,7 @@ void Scope::Declare(NameId name, Value value, bool constant,
   slot->Item = std::move(value);
   slot->Const = constant;
   slot->Typed = declared_type.has_value();
+  slot->Field = false;
   if (declared_type || TypeOf(name)) {
     if (!extra_) extra_ = std::make_unique<Extra>();
     auto& types = extra_->Types;
@@ -190,18 +197,57 @@ void Scope::Declare(NameId name, Value value, bool constant,
   }
 }
 
+void Scope::DeclareField(NameId name, Value value, std::uint8_t at) {
+  Declare(name, std::move(value));
+  ScopeGuard guard(lock_, Threaded());
+  Slot* slot = Find(name);
+  slot->Typed = true;
+  slot->Field = true;
+  slot->At = at;
+}
+
+bool Scope::StoreBoundField(NameId name, std::atomic<std::uint32_t>& hint, const Value& value) {
+  const Slot* slot = AtHint(name, hint.load(std::memory_order_relaxed));
+  if (!slot) slot = FindRemembered(name, hint);
+  if (!slot || !slot->Field) return false;
+  // The hint names the holding scope's distance (high half) and the slot (low half).
+  Scope* holder = this;
+  for (std::uint32_t up = hint.load(std::memory_order_relaxed) >> 16; up > 0 && holder; --up) {
+    holder = holder->parent_.Get();
+  }
+  if (!holder) return false;
+  if (!FieldBindings::Store(*holder, name, slot->At, value)) holder->RefreshField(name, value);
+  return true;
+}
+
+void Scope::RefreshField(NameId name, const Value& value) {
+  ScopeGuard guard(lock_, Threaded());
+  if (Slot* slot = Find(name); slot && slot->Field) {
+    slot->Item = value;
+    if (IsShared()) Values::MarkShared(slot->Item);
+  }
+}
+
 void Scope::Assign(NameId name, Value value) {
   for (Scope* scope = this; scope; scope = scope->parent_.Get()) {
-    ScopeGuard guard(scope->lock_, scope->Threaded());
-    if (Slot* slot = scope->Find(name)) {
+    {
+      ScopeGuard guard(scope->lock_, scope->Threaded());
+      Slot* slot = scope->Find(name);
+      if (!slot) continue;
       if (slot->Const) {
         throw WendrilException(u"$" + Names::Text(name) + u" is const, so it can't be changed.",
                                u"Const");
       }
-      if (scope->IsShared()) Values::MarkShared(value);
-      slot->Item = std::move(value);
-      return;
+      if (!slot->Field) {
+        if (scope->IsShared()) Values::MarkShared(value);
+        slot->Item = std::move(value);
+        return;
+      }
     }
+    // A bound field: the record converts and checks the value, then every scope bound to it,
+    // this one too, reads the field's new value. Outside the lock, which the refresh takes.
+    if (!FieldBindings::Store(*scope, name, kNoPlace, value)) scope->RefreshField(name, value);
+    return;
   }
   const std::u16string& text = Names::Text(name);
   std::u16string message = u"$" + text +
@@ -281,6 +327,7 @@ std::size_t Scope::ListHeld(std::vector<HeapObject*>& out, std::size_t most) con
 }
 
 void Scope::EmptyFirst(std::uint32_t n) noexcept {
+  if (binding_.Of.load(std::memory_order_relaxed)) Unbind();
   for (std::uint32_t i = 0; i < n && i < count_; ++i) {
     Slot& slot = i < kInlineSlots ? slots_[i] : extra_->Slots[i - kInlineSlots];
     // Moved out before it goes: freeing it may reach this scope again.
@@ -318,6 +365,7 @@ void Scope::Clear() {
     names_ = 0;
     parent = std::move(parent_);
   }
+  if (binding_.Of.load(std::memory_order_relaxed)) Unbind();
 }
 
 }  // namespace Wendril::Core

@@ -20,6 +20,8 @@
 namespace Wendril::Core {
 
 class Scope;
+class Record;
+class IShapeEvaluator;
 using ScopeRef = Ref<Scope>;
 
 class Scope final : public HeapObject {
@@ -110,6 +112,7 @@ class Scope final : public HeapObject {
       slot.Name = name;
       slot.Const = false;
       slot.Typed = false;
+      slot.Field = false;
       slot.Item = value;
       return;
     }
@@ -122,11 +125,24 @@ class Scope final : public HeapObject {
       slot.Name = name;
       slot.Const = false;
       slot.Typed = false;
+      slot.Field = false;
       slot.Item = std::move(value);
       return;
     }
     Add(name).Item = std::move(value);
   }
+  // A field of a record bound into this scope (a method's receiver scope, FieldBindings):
+  // the slot holds the field's value, kept current when the record changes, and assigning it
+  // sets the record's field. The plain paths leave it, as they leave a typed variable.
+  // `at`: the field's place in its type's plan, when the record holds it there (else kNoPlace).
+  static constexpr std::uint8_t kNoPlace = 0xff;
+  void DeclareField(NameId name, Value value, std::uint8_t at = kNoPlace);
+  // The bound field's slot takes the record's new value; nothing when it holds no such field.
+  void RefreshField(NameId name, const Value& value);
+  // A store to a bound field found through a site's hint, made through its binding: true when
+  // the name is one (stored, or the record's refusal raised), false for any other variable.
+  // Single-threaded callers only.
+  bool StoreBoundField(NameId name, std::atomic<std::uint32_t>& hint, const Value& value);
   // In the nearest scope that holds the name; "Const" or "Name" errors.
   void Assign(NameId name, Value value);
   bool IsConst(NameId name) const;
@@ -140,13 +156,14 @@ class Scope final : public HeapObject {
   // through closures; only for an interpreter's teardown.
   void Clear();
   // For a scope kept to be filled again (a method's receiver scope): the number of its own
-  // variables, the slot of the one at `i` when it has that name (else null), and the values of
-  // the first `n` dropped with their names kept. Single-threaded callers only.
+  // variables, the slot of the one at `i` when it has that name and is plain or a bound field
+  // (else null), and the values of the first `n` dropped with their names kept, its bindings
+  // released. Single-threaded callers only.
   std::uint32_t OwnCount() const noexcept { return count_; }
   Value* OwnAt(std::uint32_t i, NameId name) noexcept {
     if (i >= count_) return nullptr;
     Slot& slot = i < kInlineSlots ? slots_[i] : extra_->Slots[i - kInlineSlots];
-    return slot.Name == name && !slot.Const && !slot.Typed ? &slot.Item : nullptr;
+    return slot.Name == name && !slot.Const && (!slot.Typed || slot.Field) ? &slot.Item : nullptr;
   }
   void EmptyFirst(std::uint32_t n) noexcept;
   // For a scope kept to serve again as a new child of the same scope (a call's frame): when
@@ -177,6 +194,10 @@ class Scope final : public HeapObject {
     bool Const = false;
     // Declared with a type: writes convert, so the plain paths leave it.
     bool Typed = false;
+    // A bound record field (DeclareField); also Typed.
+    bool Field = false;
+    // A bound field's place in its type's plan, or kNoPlace.
+    std::uint8_t At = kNoPlace;
     Value Item;
   };
   struct Extra {
@@ -224,6 +245,8 @@ class Scope final : public HeapObject {
   static std::uint32_t NameBit(NameId name) noexcept { return std::uint32_t{1} << (name & 31); }
   bool MayHold(NameId name) const noexcept { return (names_ & NameBit(name)) != 0; }
   const std::u16string* TypeOf(NameId name) const;
+  void Unbind() noexcept;
+  friend class FieldBindings;
 
   ScopeRef parent_;
   const std::atomic<bool>* threaded_;
@@ -234,6 +257,14 @@ class Scope final : public HeapObject {
   Slot slots_[kInlineSlots];
   std::unique_ptr<Extra> extra_;
   mutable SpinLock lock_;
+  // The record this scope's fields are bound to (FieldBindings): the one that converts their
+  // stores, and the next scope bound to the same record.
+  struct Binding {
+    std::atomic<Record*> Of{nullptr};
+    IShapeEvaluator* Evaluator = nullptr;
+    Scope* Next = nullptr;
+  };
+  Binding binding_;
 };
 
 // Takes a scope's lock only once the interpreter has spawned a thread.

@@ -6,6 +6,7 @@
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Interpreter/CatchClauses.h"
 #include "Wendril.Core/Runtime/Interpreter/DependencyTrace.h"
+#include "Wendril.Core/Runtime/Interpreter/FieldBindings.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/Lowering.h"
@@ -438,7 +439,8 @@ ScriptTypes::ReceiverFields ScriptTypes::FieldsOf(const Record& record) {
     // A record's entries follow its type's fields, whose numbers the plan holds.
     NameId id = 0;
     if (i < plan.Count() && plan.Name(i) == key && plan.NumberOf(i, id)) {
-      fields.Fields.push_back({entry, id, plan.IsComputed(i)});
+      const auto at = i < Scope::kNoPlace ? static_cast<std::uint8_t>(i) : Scope::kNoPlace;
+      fields.Fields.push_back({entry, id, plan.IsComputed(i), at});
     } else {
       const FieldDefinition* field = type.Field(key);
       fields.Fields.push_back({entry, Names::Intern(key), field && field->IsComputed()});
@@ -453,22 +455,22 @@ ScopeRef ScriptTypes::ReceiverScope(const ITypeScope* closure, const Value& rece
   static const NameId kThis = Names::Intern(u"this");
   static const NameId kValue = Names::Intern(u"value");
   ScopeRef scope = Scope::Child(ParentScope(closure).Get());
-  if (record_fields && fields) {
-    for (const ReceiverFields::Field& field : fields->Fields) {
-      scope->Declare(field.Name, field.Entry.Item);
-    }
-  } else if (record_fields) {
-    if (Record* record = AsRecord(receiver)) {
-      // The fields read as variables; a method's assignments to them are
-      // stored back when it returns.
-      for (const MapObject::Entry& entry : record->Snapshot()) {
-        scope->Declare(Names::Intern(entry.Key.TextView()), entry.Item);
+  Record* record = record_fields ? AsRecord(receiver) : nullptr;
+  if (record) {
+    // Each field is a binding of the record's own field, a computed one its value now.
+    const ReceiverFields own = fields ? ReceiverFields{} : FieldsOf(*record);
+    for (const ReceiverFields::Field& field : (fields ? fields : &own)->Fields) {
+      if (field.Computed) {
+        scope->Declare(field.Name, field.Entry.Item);
+      } else {
+        scope->DeclareField(field.Name, field.Entry.Item, field.At);
       }
     }
-  } else {
+  } else if (!record_fields) {
     scope->Declare(kValue, Values::Unwrap(receiver));
   }
   scope->Declare(kThis, receiver);
+  if (record) FieldBindings::Bind(*scope, *record, this);
   return scope;
 }
 
@@ -599,6 +601,7 @@ Value ScriptTypes::Rebound(const RecordType& type, const Syntax::MarkupElement& 
       return Value();
     }
     *self = Value::Borrowed(&record);
+    FieldBindings::Bind(scope, record, this);
     return function;
   }
   return Value();
@@ -625,46 +628,26 @@ bool ScriptTypes::CallRebound(Record& record, const Syntax::MarkupElement& metho
   Scope& scope =
       *static_cast<FunctionValue*>(kept_bound_[at].Function.Object())->AsUser()->Defining;
   if (count > kQuick || count != plan.Count() || scope.OwnCount() != count + 2) return false;
-  // What the record held, to store back only what the method changed. A field the plan has no
-  // number for, or an entry out of the type's order, leaves the scope to the general path.
-  Value before[kQuick];
-  NameId ids[kQuick];
+  // A field the plan has no number for, or an entry out of the type's order, leaves the scope
+  // to the general path.
   std::uint32_t i = 0;
   for (const MapObject::Entry& entry : entries) {
-    Value* slot =
-        plan.IsKeyAt(i, entry.Key) && plan.NumberOf(i, ids[i]) ? scope.OwnAt(i, ids[i]) : nullptr;
+    NameId id = 0;
+    Value* slot = plan.IsKeyAt(i, entry.Key) && plan.NumberOf(i, id) ? scope.OwnAt(i, id) : nullptr;
     if (!slot) return false;
-    *slot = before[i] = entry.Item;
+    *slot = entry.Item;
     ++i;
   }
   Value* self = scope.OwnAt(count, kThis);
   if (!self) return false;
   *self = Value::Borrowed(&record);
+  FieldBindings::Bind(scope, record, this);
   const Value function = std::move(kept_bound_[at].Function);
   Module* const from = kept_bound_[at].From;
   if (at + 1 != kept_bound_.size()) kept_bound_[at] = std::move(kept_bound_.back());
   kept_bound_.pop_back();
-  {
-    const BoundCycleCut cut{function, scope, owner_, this, &type, &method, count, from};
-    result = owner_.Call(function, positional, named, nullptr, from);
-    // A field whose slot the method gave a new value is stored back, converted to its type.
-    const bool same_plan = &type.CurrentPlan() == &plan;
-    for (i = 0; i < count; ++i) {
-      if (plan.IsComputed(i)) continue;
-      const Value* slot = scope.OwnAt(i, ids[i]);
-      if (!slot) continue;
-      const Value& now = *slot;
-      const Value& was = before[i];
-      const bool same = now.Kind() == was.Kind() && (now.Object() ? now.Object() == was.Object()
-                                                                  : Values::StrictEquals(now, was));
-      if (same) continue;
-      if (same_plan) {
-        record.SetFieldAt(this, i, now);
-      } else {
-        record.SetField(this, plan.DefinitionAt(i).Name, now);
-      }
-    }
-  }
+  const BoundCycleCut cut{function, scope, owner_, this, &type, &method, count, from};
+  result = owner_.Call(function, positional, named, nullptr, from);
   return true;
 }
 
@@ -694,37 +677,15 @@ bool ScriptTypes::TryCallRecordMethod(Record& record, std::u16string_view name,
                           element,
                           static_cast<std::uint32_t>(before.Fields.size()),
                           ModuleOf(owner->Module())};
-  // The fields read as variables in the method's scope and in a handler's; what either
-  // assigned to one is stored back into the record, converted to its type, also when the
-  // method failed, so a handler sees the fields as the method left them.
-  const bool alone = !owner_.ThreadedFlag()->load(std::memory_order_relaxed);
-  auto store_back = [&](const ReceiverFields& fields, Scope& scope) {
-    for (std::uint32_t i = 0; i < fields.Fields.size(); ++i) {
-      const ReceiverFields::Field& field = fields.Fields[i];
-      if (field.Computed) continue;
-      const MapObject::Entry& entry = field.Entry;
-      // A receiver scope declares the fields first, in order: each is read in its own slot.
-      Value now;
-      if (const Value* slot = alone ? scope.OwnAt(i, field.Name) : nullptr) {
-        now = *slot;
-      } else if (!scope.TryGet(field.Name, now)) {
-        continue;
-      }
-      const bool same =
-          now.Kind() == entry.Item.Kind() && (now.Object() ? now.Object() == entry.Item.Object()
-                                                           : Values::StrictEquals(now, entry.Item));
-      if (!same) record.SetField(this, entry.Key.TextView(), now);
-    }
-  };
+  // The fields are bindings of the record's own in the method's scope and in a handler's: a
+  // store through one reaches the record at once, so a handler sees them as the method left them.
   if (type.Catches.empty()) {
     result = owner_.Call(function, positional, named, nullptr, ModuleOf(owner->Module()));
-    store_back(before, bound);
     return true;
   }
   try {
     result = owner_.Call(function, positional, named, nullptr, ModuleOf(owner->Module()));
   } catch (WendrilException& error) {
-    store_back(before, bound);
     // The type's handlers, own before inherited; the first that takes the error decides.
     for (const auto& [clause, declaring] : type.Catches) {
       Module* module = ModuleOf(declaring->Module());
@@ -733,22 +694,14 @@ bool ScriptTypes::TryCallRecordMethod(Record& record, std::u16string_view name,
       if (plan == module->Plans.end()) continue;
       const ReceiverFields seen = FieldsOf(record);
       ScopeRef scope = ReceiverScope(declaring->Scope(), Value::Borrowed(&record), true, &seen);
-      CatchOutcome outcome = CatchOutcome::NoMatch;
-      try {
-        outcome =
-            CatchClauses::HandleDeclaration(owner_, *plan->second, *scope, *module, error, result);
-      } catch (WendrilException&) {
-        store_back(seen, *scope);
-        throw;
-      }
+      const CatchOutcome outcome =
+          CatchClauses::HandleDeclaration(owner_, *plan->second, *scope, *module, error, result);
       if (outcome == CatchOutcome::NoMatch) continue;
-      store_back(seen, *scope);
       if (outcome == CatchOutcome::Rethrow) throw;
       return true;
     }
     throw;
   }
-  store_back(before, bound);
   return true;
 }
 

@@ -122,12 +122,14 @@ class ScriptTypes final : public IShapeEvaluator {
   bool RefinedMethodsRan() const { return refined_ran_.load(std::memory_order_relaxed); }
   Value BindRefinedMethod(Scope& scope, std::u16string_view name);
   // A record's entries as they were when a method started, each with its interned name and
-  // whether it is a computed field (never stored back).
+  // whether it is a computed field (a plain variable, not bound to the record).
   struct ReceiverFields {
     struct Field {
       MapObject::Entry Entry;
       NameId Name = 0;
       bool Computed = false;
+      // Its place in the type's plan when the record holds it there (Scope::kNoPlace if not).
+      std::uint8_t At = Scope::kNoPlace;
     };
     // One per entry, in the record's order: a method call makes these, so one vector.
     std::vector<Field> Fields;
@@ -146,8 +148,8 @@ class ScriptTypes final : public IShapeEvaluator {
   Value Rebound(const RecordType& type, const Syntax::MarkupElement& method, Record& record,
                 const ReceiverFields& fields);
   // A method's call through the pair KeepBound kept, when the record's entries are its type's
-  // fields in order: they go into the scope's slots from the record itself and what the method
-  // assigned goes back by the plan's place of each field. False (nothing done) otherwise.
+  // fields in order: they go into the scope's bound slots from the record itself. False
+  // otherwise.
   bool CallRebound(Record& record, const Syntax::MarkupElement& method,
                    std::span<const Value> positional,
                    const std::vector<std::pair<std::u16string, Value>>* named, Value& result);

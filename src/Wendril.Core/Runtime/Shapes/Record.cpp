@@ -53,13 +53,16 @@ void Record::SetField(IShapeEvaluator* evaluator, std::u16string_view name, cons
   if (!field) {
     if (type_->Extra == ExtraPolicy::Keep) {
       Set(name, value);
+      Told(name, 0, value);
       return;
     }
     throw NoField(name);
   }
   Value converted = value;
   const RecordPlan& plan = type_->CurrentPlan();
-  if (!plan.KeepsField(value, *field, *type_)) {
+  const std::size_t at = plan.PlaceOf(*field);
+  if (at < plan.Count() ? !plan.KeepsAt(at, value, *type_)
+                        : !plan.KeepsField(value, *field, *type_)) {
     const RecordType& converting = field->Owner ? *field->Owner : *type_;
     TypeRefPtr target = field->Type ? field->Type : TypeRef::Any(false);
     if (field->Optional) target = target->WithOptional(true);
@@ -69,12 +72,13 @@ void Record::SetField(IShapeEvaluator* evaluator, std::u16string_view name, cons
   }
   if (type_->Validators.empty()) {
     // The plan's text of the name finds the entry by identity.
-    if (const Value& key = plan.KeyOf(*field); key.IsText()) {
-      Set(key, converted);
+    if (at < plan.Count()) {
+      Set(plan.KeyAt(at), converted);
     } else {
       Set(name, converted);
     }
     if (type_->RecordKind) type_->RecordKind->FieldSet(*this, name, converted);
+    ToldAt(plan, at, name, converted);
     return;
   }
   // What the validators refuse is put back as it was.
@@ -83,7 +87,10 @@ void Record::SetField(IShapeEvaluator* evaluator, std::u16string_view name, cons
   Set(name, converted);
   if (type_->RecordKind) type_->RecordKind->FieldSet(*this, name, converted);
   std::vector<std::u16string> failures = Shapes::Failures(evaluator, *this);
-  if (failures.empty()) return;
+  if (failures.empty()) {
+    ToldAt(plan, at, name, converted);
+    return;
+  }
   Set(name, had ? old : Value());
   WendrilException error(type_->TypeNameText + u"." + std::u16string(name) +
                              u" can't be set to that: the " + type_->TypeNameText + u" " +
@@ -105,9 +112,18 @@ void Record::SetFieldAt(IShapeEvaluator* evaluator, std::size_t i, const Value& 
   const RecordPlan& plan = type_->CurrentPlan();
   if (type_->Validators.empty() && !type_->RecordKind && plan.KeepsAt(i, value, *type_)) {
     Set(plan.KeyAt(i), value);
+    ToldAt(plan, i, plan.DefinitionAt(i).Name, value);
     return;
   }
   SetField(evaluator, plan.DefinitionAt(i).Name, value);
+}
+
+void Record::ToldAt(const RecordPlan& plan, std::size_t i, std::u16string_view name,
+                    const Value& value) {
+  if (!watchers_.load(std::memory_order_relaxed)) return;
+  std::uint32_t number = 0;
+  if (i >= plan.Count() || !plan.NumberOf(i, number)) number = 0;
+  watch_->Changed(*this, name, number, value);
 }
 
 Value Record::Copy(const Value& value) {

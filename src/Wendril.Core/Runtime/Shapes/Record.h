@@ -3,6 +3,8 @@
 // field converts the value to the field's type and runs the validators again.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,10 +24,27 @@ class IRecordState {
   virtual ~IRecordState() = default;
 };
 
+class Record;
+class Scope;
+
+// Told when a field of a watched record is set (the variables of a method's receiver scope
+// read the record's fields through their bindings) and when a watched record goes.
+class IRecordWatch {
+ public:
+  virtual ~IRecordWatch() = default;
+  // `number`: the name's number from the type's plan, or 0 when it has none.
+  virtual void Changed(Record& record, std::u16string_view name, std::uint32_t number,
+                       const Value& value) = 0;
+  virtual void Gone(Record& record) noexcept = 0;
+};
+
 class Record final : public MapObject {
  public:
   explicit Record(Ref<RecordType> type) noexcept
       : MapObject(ValueKind::Record), type_(std::move(type)) {}
+  ~Record() override {
+    if (watchers_.load(std::memory_order_relaxed)) watch_->Gone(*this);
+  }
   static Ref<Record> Make(Ref<RecordType> type) { return MakeRef<Record>(std::move(type)); }
   // A record with room for `fields` entries in its own block.
   static Ref<Record> Make(Ref<RecordType> type, std::size_t fields) {
@@ -44,6 +63,11 @@ class Record final : public MapObject {
   // SetField for the field at `i` of the type's current plan: a value the field keeps as it is
   // goes under the plan's key text without finding the field by name.
   void SetFieldAt(IShapeEvaluator* evaluator, std::size_t i, const Value& value);
+  // The scopes reading the record's fields through the process's watch, as a list the watch
+  // keeps (the first here, the rest through each scope); a record nobody watches tells nobody.
+  static void SetWatch(IRecordWatch* watch) noexcept { watch_ = watch; }
+  Scope* Watchers() const noexcept { return watchers_.load(std::memory_order_relaxed); }
+  void SetWatchers(Scope* first) noexcept { watchers_.store(first, std::memory_order_relaxed); }
   // The "has no field" error for a name this record lacks.
   WendrilException NoField(std::u16string_view name) const;
 
@@ -64,8 +88,16 @@ class Record final : public MapObject {
   Record(Ref<RecordType> type, void* tail, std::size_t capacity) noexcept
       : MapObject(ValueKind::Record, tail, capacity), type_(std::move(type)) {}
 
+  void Told(std::u16string_view name, std::uint32_t number, const Value& value) {
+    if (watchers_.load(std::memory_order_relaxed)) watch_->Changed(*this, name, number, value);
+  }
+  // Told for the field at `i` of `plan`, or by name when `i` is none of its places.
+  void ToldAt(const RecordPlan& plan, std::size_t i, std::u16string_view name, const Value& value);
+
   Ref<RecordType> type_;
   std::shared_ptr<IRecordState> state_;
+  std::atomic<Scope*> watchers_{nullptr};
+  static inline IRecordWatch* watch_ = nullptr;
 };
 
 // The record a value is, or null.

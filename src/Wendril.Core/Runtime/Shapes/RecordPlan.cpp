@@ -201,14 +201,6 @@ bool RecordPlan::Keeps(const Value& value, const FieldDefinition& field, const R
   return record_type && record->Type().IsA(*record_type);
 }
 
-const Value& RecordPlan::KeyOf(const FieldDefinition& field) const {
-  static const Value kNone;
-  for (const Field& planned : fields_) {
-    if (planned.Definition.get() == &field) return planned.Key;
-  }
-  return kNone;
-}
-
 template <class Named>
 std::optional<Value> RecordPlan::Build(IShapeEvaluator* evaluator, const RecordType& type,
                                        const Named& named) const {

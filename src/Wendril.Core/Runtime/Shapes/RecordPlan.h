@@ -35,8 +35,12 @@ class RecordPlan {
   std::optional<Value> TryBuild(IShapeEvaluator* evaluator, const RecordType& type,
                                 std::span<const std::u16string* const> names,
                                 std::span<const Value> values) const;
-  // The process's one text of the field's name, or null when the field is not the plan's.
-  const Value& KeyOf(const FieldDefinition& field) const;
+  // The field's place in the plan, or Count() when it is not the plan's.
+  std::size_t PlaceOf(const FieldDefinition& field) const {
+    std::size_t i = 0;
+    while (i < fields_.size() && fields_[i].Definition.get() != &field) ++i;
+    return i;
+  }
 
   // The interpreter's numbering of names, installed by it: a record's fields become the
   // variables of its methods' scopes by these numbers.
