@@ -1,5 +1,6 @@
-// Numbers-only calls. A function whose body is guards `if test { return
-// value }`, stores to its own locals and a last return, over its
+// Numbers-only calls. A function whose body is guards (`if test { return
+// value }`, `guard test else { ... }`), stores to its own locals and a last
+// return, match over a number whose arms return, or try around such a body, over its
 // parameters and locals, number constants, arithmetic, comparisons and
 // calls by name, runs a second way once its tree is built: on plain doubles
 // on the C++ stack, calling such functions straight with doubles, without a
@@ -20,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,7 @@
 #include "Wendril.Core/Runtime/Compiler/OperatorSwitch.h"
 #include "Wendril.Core/Runtime/Compiler/TreeTier.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
+#include "Wendril.Core/Runtime/Interpreter/Names.h"
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
 
 namespace Wendril::Core {
@@ -101,9 +104,20 @@ class NumberExpr : public CompiledNode {
 
 class NumberBody final : public CompiledNode {
  public:
-  // A guard `if test { return value }` (`Slot` -1), or a store of `Value` into the local
-  // `Slot`, counting `Steps` before its value's (its element's, on an element's first store).
+  enum class Kind : std::uint8_t {
+    // `$local = value`: `Value` into the local `Slot`.
+    Store,
+    // `if test { return value }`.
+    Return,
+    // `guard test else { return value }`.
+    ReturnUnless,
+    // `guard test else { ... }` with any other block: when the test fails the tree runs it.
+    Require,
+  };
+  // One step of the body, counting `Steps` before its test's or value's: its element's (on a
+  // store, the element's first), and those of the elements around it that come first (a try).
   struct Item {
+    Kind Is;
     const NumberExpr* Test;
     const NumberExpr* Value;
     std::int32_t Slot;
@@ -135,14 +149,21 @@ class NumberBody final : public CompiledNode {
         result = last_->Num(frame);
         break;
       }
-      if (item->Slot >= 0) {
+      if (item->Is == Kind::Store) {
         frame.Steps += item->Steps + item->Value->Static;
         slots[item->Slot] = item->Value->Num(frame);
         continue;
       }
-      // The if's step and its test's.
-      frame.Steps += 1 + item->Test->Static;
-      if (item->Test->Test(frame)) {
+      // The if's or guard's step and its test's.
+      frame.Steps += item->Steps + item->Test->Static;
+      const bool passed = item->Test->Test(frame);
+      if (item->Is == Kind::Require) {
+        if (!passed) [[unlikely]]
+          throw Undo{};
+        continue;
+      }
+      if (passed == (item->Is == Kind::Return)) {
+        // The return's step and its value's.
         frame.Steps += 1 + item->Value->Static;
         result = item->Value->Num(frame);
         break;
@@ -373,6 +394,51 @@ class Call final : public NumberNode {
   const NumberExpr* arguments_[N];
 };
 
+// A match over a number whose every arm returns, as the body's last value: `it` takes the
+// subject in its slot, each arm's values are compared with it in order (a number matches a
+// number it equals), its when tested, and the first arm that takes it gives the value. `Static`
+// is the match element's step and its subject's; the arms count theirs as they run. No arm
+// taking it leaves the match without a value: the tree runs it.
+class MatchValue final : public NumberNode {
+ public:
+  struct Arm {
+    std::vector<const NumberExpr*> Values;
+    const NumberExpr* When;
+    // The arm's return.
+    const NumberExpr* Value;
+  };
+  MatchValue(const NumberExpr* subject, std::int32_t it, std::vector<Arm> arms)
+      : NumberNode(1 + subject->Static), subject_(subject), it_(it), arms_(std::move(arms)) {}
+  double Num(NumberFrame& frame) const override {
+    const double subject = subject_->Num(frame);
+    frame.Slots[it_] = subject;
+    for (const Arm& arm : arms_) {
+      bool taken = arm.Values.empty();
+      for (const NumberExpr* value : arm.Values) {
+        frame.Steps += value->Static;
+        if (value->Num(frame) == subject) {
+          taken = true;
+          break;
+        }
+      }
+      if (taken && arm.When) {
+        frame.Steps += arm.When->Static;
+        taken = arm.When->Test(frame);
+      }
+      if (taken) {
+        frame.Steps += 1 + arm.Value->Static;
+        return arm.Value->Num(frame);
+      }
+    }
+    throw Undo{};
+  }
+
+ private:
+  const NumberExpr* subject_;
+  std::int32_t it_;
+  std::vector<Arm> arms_;
+};
+
 // The build of one body's numbers-only form.
 struct Builder {
   FastBlocks& Blocks;
@@ -519,16 +585,17 @@ struct Builder {
   }
 
   // `$local = value` statements of a do, let or set element of the body's own level, as the
-  // tree's slot stores run them: appended to `items`; false for any other element.
+  // tree's slot stores run them: appended to `items`, the first counting `lead` steps before
+  // its element's; false for any other element.
   bool Stores(const ElementPlan& element, Lex& root, std::vector<NumberBody::Item>& items,
-              std::vector<NameId>& fresh) {
+              std::vector<NameId>& fresh, std::int32_t lead) {
     const bool declaring = element.Name == u"let";
     if (!declaring && element.Name != u"do" && element.Name != u"set") return false;
     if (element.Attribute(u"name") || element.Attribute(u"type") || element.Attribute(u"const") ||
         element.ContentStatements.empty()) {
       return false;
     }
-    std::int32_t steps = 1;
+    std::int32_t steps = 1 + lead;
     for (const ExprPlan* statement : element.ContentStatements) {
       if (statement->Op != ExprOp::Assign || !statement->PlainStore || !statement->A ||
           statement->A->Op != ExprOp::Variable || !statement->B) {
@@ -547,10 +614,127 @@ struct Builder {
         if (!declaring) fresh.push_back(name);
         Set[at] = true;
       }
-      items.push_back({nullptr, value, slot, steps});
+      items.push_back({NumberBody::Kind::Store, nullptr, value, slot, steps});
       steps = 0;
     }
     return true;
+  }
+
+  // A match whose subject is a number, whose arms' values are numbers and whose every arm is
+  // `{ return value }`, or null.
+  const NumberExpr* Match(const ElementPlan& element, Lex& level) {
+    static const NameId kIt = Names::Intern(u"it");
+    const AttributePlan* given = element.Attribute(u"value");
+    Lex* inside = level.Child(element);
+    if (!given || !given->Expression || !inside || inside->OwnSlots().size() != 1) return nullptr;
+    const std::int32_t it = inside->Own(kIt);
+    if (it < 0 || it >= static_cast<std::int32_t>(Set.size())) return nullptr;
+    const NumberExpr* subject = Number(given->Expression, level);
+    if (!subject) return nullptr;
+    Set[static_cast<std::size_t>(it)] = true;
+    std::vector<MatchValue::Arm> arms;
+    for (const ElementPlan* child : element.Children) {
+      MatchValue::Arm arm{{}, nullptr, nullptr};
+      const AttributePlan* is = child->Attribute(u"is");
+      const AttributePlan* when = child->Attribute(u"when");
+      if (child->Name == u"default") {
+        if (is || when) return nullptr;
+      } else if (child->Name != u"case" || (!is && !when)) {
+        return nullptr;
+      }
+      if (is) {
+        if (!is->Expression || is->Expression->Items.empty()) return nullptr;
+        for (const ExprPlan* item : is->Expression->Items) {
+          // Another kind of pattern matches a number by other rules.
+          if (!IsNumber(*item)) return nullptr;
+          arm.Values.push_back(Number(item, *inside));
+        }
+      }
+      if (when && !(arm.When = Truth(when->Expression, *inside))) return nullptr;
+      Lex* body = inside->Child(*child);
+      if (!body || !body->OwnSlots().empty() || child->Children.size() != 1) return nullptr;
+      const ElementPlan& leave = *child->Children[0];
+      if (leave.Name != u"return" || !TreeCompile::IsCore(leave) ||
+          !(arm.Value = Returned(leave, *body))) {
+        return nullptr;
+      }
+      arms.push_back(std::move(arm));
+    }
+    if (arms.empty()) return nullptr;
+    return Blocks.Make<MatchValue>(subject, it, std::move(arms));
+  }
+
+  // The elements of `body` at `level` as items and a last value, the first counting `lead`
+  // steps of the elements around them: guards and stores, then a return (or an else's after a
+  // guard, a match whose arms return, or a try around such a list). False for any other list.
+  bool List(std::span<const ElementPlan* const> body, Lex& level, bool own,
+            std::vector<NumberBody::Item>& items, std::vector<NameId>& fresh, std::int32_t lead,
+            const NumberExpr*& value, std::int32_t& elements) {
+    if (body.empty()) return false;
+    bool guarded = false;
+    for (std::size_t i = 0; i + 1 < body.size(); ++i) {
+      const ElementPlan& element = *body[i];
+      if (!TreeCompile::IsCore(element)) return false;
+      if (element.Name == u"guard") {
+        if (!element.Test || !element.Test->Expression) return false;
+        const NumberExpr* test = Truth(element.Test->Expression, level);
+        if (!test) return false;
+        // A guard that returns is an if of the opposite test; any other block is the tree's.
+        NumberBody::Item item{NumberBody::Kind::Require, test, nullptr, -1, 1 + lead};
+        if (const ElementPlan* leave = TreeCompile::LoneReturn(element, level)) {
+          item.Is = NumberBody::Kind::ReturnUnless;
+          if (!(item.Value = Returned(*leave, *level.Child(element)))) return false;
+        }
+        items.push_back(item);
+        lead = 0;
+        guarded = false;
+        continue;
+      }
+      if (element.Name != u"if" && element.Name != u"elif") {
+        if (!own || !Stores(element, level, items, fresh, lead)) return false;
+        lead = 0;
+        guarded = false;
+        continue;
+      }
+      // An if, or an elif right after a guard: when the ones before it returned, it isn't reached.
+      if (element.Name == u"elif" && !guarded) return false;
+      const ElementPlan* leave = TreeCompile::LoneReturn(element, level);
+      if (!leave || !element.Test->Expression) return false;
+      const NumberExpr* test = Truth(element.Test->Expression, level);
+      const NumberExpr* returned = test ? Returned(*leave, *level.Child(element)) : nullptr;
+      if (!returned) return false;
+      items.push_back({NumberBody::Kind::Return, test, returned, -1, 1 + lead});
+      lead = 0;
+      guarded = true;
+    }
+    const ElementPlan& last = *body.back();
+    if (!TreeCompile::IsCore(last)) return false;
+    elements = lead;
+    value = nullptr;
+    if (last.Name == u"return") {
+      elements += 1;
+      value = Returned(last, level);
+    } else if (last.Name == u"else" && guarded && last.Children.size() == 1 &&
+               last.Children[0]->Name == u"return" && TreeCompile::IsCore(*last.Children[0]) &&
+               level.Child(last) && level.Child(last)->OwnSlots().empty()) {
+      // The else's step, then its return's.
+      elements += 2;
+      value = Returned(*last.Children[0], *level.Child(last));
+    } else if (last.Name == u"match") {
+      value = Match(last, level);
+    } else if (last.Name == u"try") {
+      // No error comes from a run on doubles (what would fail undoes it), so the clauses are
+      // never reached; the try's step comes before its body's.
+      Lex* inside = level.Child(last);
+      if (!inside) return false;
+      std::vector<const ElementPlan*> inner;
+      for (const ElementPlan* child : last.Children) {
+        if (child->Name == u"finally") return false;
+        if (child->Name != u"catch") inner.push_back(child);
+      }
+      return List(inner, *inside, false, items, fresh, lead + 1, value, elements);
+    }
+    return value != nullptr;
   }
 };
 
@@ -640,44 +824,16 @@ const NumberBody* Numbers(Tree& tree, const StatementList& body, Lex& root) {
   if (body.empty()) return nullptr;
   std::optional<Builder> started = Start(tree, root);
   if (!started) return nullptr;
-  Builder& builder = *started;
   std::vector<NumberBody::Item> items;
   std::vector<NameId> fresh;
-  bool guarded = false;
-  for (std::size_t i = 0; i + 1 < body.size(); ++i) {
-    const ElementPlan& element = *body[i];
-    if (!IsCore(element)) return nullptr;
-    if (element.Name != u"if" && element.Name != u"elif") {
-      if (!builder.Stores(element, root, items, fresh)) return nullptr;
-      guarded = false;
-      continue;
-    }
-    // An if, or an elif right after a guard: when the ones before it returned, it isn't reached.
-    if (element.Name == u"elif" && !guarded) return nullptr;
-    const ElementPlan* leave = LoneReturn(element, root);
-    if (!leave || !element.Test->Expression) return nullptr;
-    const NumberExpr* test = builder.Truth(element.Test->Expression, root);
-    const NumberExpr* value = test ? builder.Returned(*leave, *root.Child(element)) : nullptr;
-    if (!value) return nullptr;
-    items.push_back({test, value, -1, 0});
-    guarded = true;
-  }
-  const ElementPlan& last = *body.back();
-  if (!IsCore(last)) return nullptr;
   const NumberExpr* value = nullptr;
-  std::int32_t elements = 1;
-  if (last.Name == u"return") {
-    value = builder.Returned(last, root);
-  } else if (last.Name == u"else" && guarded && last.Children.size() == 1 &&
-             last.Children[0]->Name == u"return" && IsCore(*last.Children[0]) && root.Child(last) &&
-             root.Child(last)->OwnSlots().empty()) {
-    // The else's step, then its return's.
-    elements = 2;
-    value = builder.Returned(*last.Children[0], *root.Child(last));
+  std::int32_t elements = 0;
+  if (!started->List(std::span<const ElementPlan* const>(body.data(), body.size()), root, true,
+                     items, fresh, 0, value, elements)) {
+    return nullptr;
   }
-  if (!value) return nullptr;
-  return tree.Blocks().Make<NumberBody>(std::move(items), value, elements, std::move(builder.Sites),
-                                        std::move(fresh));
+  return tree.Blocks().Make<NumberBody>(std::move(items), value, elements,
+                                        std::move(started->Sites), std::move(fresh));
 }
 
 const NumberBody* ExpressionNumbers(Tree& tree, const ExprPlan& body, Lex& root) {

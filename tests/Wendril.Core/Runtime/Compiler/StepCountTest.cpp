@@ -207,6 +207,18 @@ const Program kPrograms[] = {
      "$t = 0\nfor k in 0..66 { $t = $t + twice($k % 2) }\necho \"{$t} {twice(6)}\"\n"
      "echo twice(\"a\")\n",
      1200, 5},
+    {"numbers alone, through guards, tries and matches",
+     "fn checked(a, b) {\n  guard $b != 0 else {\n    throw Validation \"zero for {$a}\"\n  }\n"
+     "  return ($a * 7 + $b) % 1000\n}\n"
+     "fn safe(a, b) {\n  try {\n    return checked($a, $b)\n  } catch Validation as err {\n"
+     "    return -1\n  }\n}\n"
+     "fn pick(n) {\n  guard $n >= 0 else { return -100 }\n  match $n % 6 {\n"
+     "    0 => { return 5 }\n    1, 2 => { return checked($n, 3) }\n"
+     "    _ when $it > 3 => { return $it * 10 }\n    _ => { return 1 }\n  }\n}\n"
+     "fn one(n) {\n  match $n {\n    1 => { return 2 }\n  }\n}\n"
+     "$t = 0\nfor k in 0..70 { $t = $t + safe($k, $k % 5) + pick($k - 2) }\n"
+     "echo \"{$t} {one(1)} {one(2)} {pick(2.5)}\"\necho checked(4, 0)\n",
+     1500, 7},
 };
 
 const Compilation kModes[] = {Compilation::Scopes, Compilation::Regions, Compilation::Full};
