@@ -122,6 +122,9 @@ class NumberBody final : public CompiledNode {
     const NumberExpr* Value;
     std::int32_t Slot;
     std::int32_t Steps;
+    // Set when the body is made: with the test's (or a store's value's) steps added to `Steps`,
+    // and the return's step and its value's in `Taken`.
+    std::int32_t Taken;
   };
   // `elements`: the steps of the elements around the last value (a return, or an else and its
   // return). `fresh`: the names of the locals whose first store would change an outer variable
@@ -135,7 +138,12 @@ class NumberBody final : public CompiledNode {
         sites_(std::move(sites)),
         fresh_(std::move(fresh)),
         outers_(std::move(outers)),
-        test_(test) {}
+        test_(test) {
+    for (Item& item : items_) {
+      item.Steps += item.Is == Kind::Store ? item.Value->Static : item.Test->Static;
+      if (item.Is != Kind::Store && item.Value) item.Taken = 1 + item.Value->Static;
+    }
+  }
 
   // `slots`: the arguments first, room for kSlots.
   double Run(double* slots, NumberRun& run, const NumberTable& table) const {
@@ -149,22 +157,28 @@ class NumberBody final : public CompiledNode {
         result = last_->Num(frame);
         break;
       }
+      // The element's step and its test's, or a store's value's.
+      frame.Steps += item->Steps;
+      if (item->Is == Kind::Return) [[likely]] {
+        if (item->Test->Test(frame)) {
+          frame.Steps += item->Taken;
+          result = item->Value->Num(frame);
+          break;
+        }
+        continue;
+      }
       if (item->Is == Kind::Store) {
-        frame.Steps += item->Steps + item->Value->Static;
         slots[item->Slot] = item->Value->Num(frame);
         continue;
       }
-      // The if's or guard's step and its test's.
-      frame.Steps += item->Steps + item->Test->Static;
       const bool passed = item->Test->Test(frame);
       if (item->Is == Kind::Require) {
         if (!passed) [[unlikely]]
           throw Undo{};
         continue;
       }
-      if (passed == (item->Is == Kind::Return)) {
-        // The return's step and its value's.
-        frame.Steps += 1 + item->Value->Static;
+      if (!passed) {
+        frame.Steps += item->Taken;
         result = item->Value->Num(frame);
         break;
       }
@@ -614,7 +628,7 @@ struct Builder {
         if (!declaring) fresh.push_back(name);
         Set[at] = true;
       }
-      items.push_back({NumberBody::Kind::Store, nullptr, value, slot, steps});
+      items.push_back({NumberBody::Kind::Store, nullptr, value, slot, steps, 0});
       steps = 0;
     }
     return true;
@@ -680,7 +694,7 @@ struct Builder {
         const NumberExpr* test = Truth(element.Test->Expression, level);
         if (!test) return false;
         // A guard that returns is an if of the opposite test; any other block is the tree's.
-        NumberBody::Item item{NumberBody::Kind::Require, test, nullptr, -1, 1 + lead};
+        NumberBody::Item item{NumberBody::Kind::Require, test, nullptr, -1, 1 + lead, 0};
         if (const ElementPlan* leave = TreeCompile::LoneReturn(element, level)) {
           item.Is = NumberBody::Kind::ReturnUnless;
           if (!(item.Value = Returned(*leave, *level.Child(element)))) return false;
@@ -703,7 +717,7 @@ struct Builder {
       const NumberExpr* test = Truth(element.Test->Expression, level);
       const NumberExpr* returned = test ? Returned(*leave, *level.Child(element)) : nullptr;
       if (!returned) return false;
-      items.push_back({NumberBody::Kind::Return, test, returned, -1, 1 + lead});
+      items.push_back({NumberBody::Kind::Return, test, returned, -1, 1 + lead, 0});
       lead = 0;
       guarded = true;
     }
@@ -798,11 +812,15 @@ const NumberTable* Resolve(NumberRun& run, const UserFunction& user, const Numbe
   const std::vector<const ExprPlan*>& sites = body.Sites();
   for (std::size_t i = 0; i < sites.size(); ++i) {
     const ExprPlan& node = *sites[i];
-    Value held;
-    if (!user.Defining->TryGetHinted(node.Name, node.SlotHint, held) || !held.IsFunction()) {
-      return nullptr;
+    // Read in place where the site's hint holds: the scope keeps the function alive.
+    const Value* held = user.Defining->PeekHinted(node.Name, node.SlotHint);
+    Value looked_up;
+    if (!held) {
+      if (!user.Defining->TryGetHinted(node.Name, node.SlotHint, looked_up)) return nullptr;
+      held = &looked_up;
     }
-    const UserFunction* callee = static_cast<FunctionValue*>(held.Object())->User();
+    if (!held->IsFunction()) return nullptr;
+    const UserFunction* callee = static_cast<FunctionValue*>(held->Object())->User();
     if (!callee) return nullptr;
     const NumberTable* found = nullptr;
     if (callee == &user) {
