@@ -109,12 +109,36 @@ bool IsIdentifier(std::u16string_view name) {
   return true;
 }
 
+// A list without quotes, brackets or bars (most are): every character is at
+// depth 0 and no item is a group, so it is read by plain searches.
+bool IsPlainList(std::u16string_view text) {
+  for (char16_t c : text) {
+    if (c == u'"' || c == u'\'' || c == u'(' || c == u')' || c == u'[' || c == u']' || c == u'{' ||
+        c == u'}' || c == u'<' || c == u'>' || c == u'|') {
+      return false;
+    }
+  }
+  return true;
+}
+
 struct Reader {
   std::u16string_view text;
   std::vector<ParameterProblem>* problems;
   int64_t* steps;
   std::vector<ParameterEntry> entries;
   int32_t groups = 0;
+  // Set for a plain list read without counting steps.
+  bool plain = false;
+
+  // The first `target` in the range at depth 0, or -1.
+  int32_t Find(Range range, char16_t target) const {
+    if (!plain) return ParameterList::IndexOf(text, range, target, 0, steps);
+    const auto end = std::min(range.End, static_cast<int32_t>(text.size()));
+    for (int32_t i = std::max(range.Start, 0); i < end; ++i) {
+      if (text[i] == target) return i;
+    }
+    return -1;
+  }
 
   void Problem(int32_t start, int32_t length, std::u16string message) {
     if (problems) problems->push_back({start, length, std::move(message)});
@@ -122,7 +146,7 @@ struct Reader {
 
   ParameterEntry ReadOne(Range range) {
     ParameterEntry entry;
-    int32_t equals = ParameterList::IndexOf(text, range, u'=', 0, steps);
+    int32_t equals = Find(range, u'=');
     Range rest = range;
     if (equals >= 0) {
       Range value = ParameterList::Trim(text, {equals + 1, range.End});
@@ -130,7 +154,7 @@ struct Reader {
       entry.DefaultStart = value.Start;
       rest.End = equals;
     }
-    int32_t colon = ParameterList::IndexOf(text, rest, u':', 0, steps);
+    int32_t colon = Find(rest, u':');
     if (colon >= 0) {
       Range type = ParameterList::Trim(text, {colon + 1, rest.End});
       entry.Type = Slice(text, type);
@@ -370,7 +394,19 @@ std::vector<ParameterEntry> ParameterList::Read(std::u16string_view text,
   Reader reader{text, problems, steps, {}, 0};
   const auto length = static_cast<int32_t>(text.size());
   if (Trim(text, {0, length}).Start == length) return {};
-  std::vector<Range> items = Split(text, {0, length}, u',', steps);
+  reader.plain = !steps && IsPlainList(text);
+  std::vector<Range> items;
+  if (reader.plain) {
+    int32_t from = 0;
+    for (int32_t i = 0; i < length; ++i) {
+      if (text[i] != u',') continue;
+      items.push_back({from, i});
+      from = i + 1;
+    }
+    items.push_back({from, length});
+  } else {
+    items = Split(text, {0, length}, u',', steps);
+  }
   int non_empty = 0;
   for (const Range& item : items) {
     Range trimmed = Trim(text, item);
@@ -418,8 +454,9 @@ std::vector<ParameterEntry> ParameterList::Read(std::u16string_view text,
       reader.ReadGroup({item.Start + 1, close}, item, optional, true, true);
       continue;
     }
-    int32_t bar = IndexOf(text, item, u'|', u'=', steps);
-    int32_t colon = IndexOf(text, item, u':', 0, steps);
+    // A plain list has no bar, so no group.
+    const int32_t bar = reader.plain ? -1 : IndexOf(text, item, u'|', u'=', steps);
+    const int32_t colon = reader.plain ? -1 : IndexOf(text, item, u':', 0, steps);
     if (bar < 0 || (colon >= 0 && bar > colon && !HasMemberAfter(text, bar, item.End))) {
       ParameterEntry entry = reader.ReadOne(item);
       entry.Start = item.Start;
