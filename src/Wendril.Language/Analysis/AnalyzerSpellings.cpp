@@ -37,8 +37,13 @@ void Analyzer::CheckSpellings() {
   const std::vector<ExpressionRegion*> regions = analysis_->Regions;
   for (const ExpressionRegion* region : regions) {
     std::vector<const Syntax::ExprNode*> roots;
-    for (Syntax::ExprPtr node : region->Nodes()) {
+    auto keep = [&roots](Syntax::ExprPtr node) {
       if (node) roots.push_back(node);
+    };
+    if (region->Kind == RegionKind::Template) {
+      for (Syntax::ExprPtr node : region->Nodes()) keep(node);
+    } else {
+      for (Syntax::ExprPtr node : region->Parse.Nodes) keep(node);
     }
     if (roots.empty()) continue;
     for (const OldSpelling& found :

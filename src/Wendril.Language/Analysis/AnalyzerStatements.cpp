@@ -85,7 +85,8 @@ ExpressionRegion* Analyzer::AnalyzeStatements(const DecodedText& text, const Mar
                                               Analysis::Scope& scope, bool declares, bool actions) {
   if (IsBlank(text.Value())) return nullptr;
   ExpressionRegion* region = NewRegion(element, attribute, text, RegionKind::Statements, scope);
-  const std::vector<ExprPtr> statements = region->Nodes();
+  // A statements region's roots are its parse's (no template), seen in place.
+  const NodeList<ExprNode> statements = region->Parse.Nodes;
   if (attribute && actions && statements.size() == 1) {
     if (const auto* variable = statements.front()->As<VariableNode>()) {
       ReportSyntaxErrors(*region, region->Parse.Errors);
@@ -298,7 +299,8 @@ std::vector<QuickFix> Analyzer::NoEffectFixes(ExprPtr statement, TextSpan span) 
 void Analyzer::CheckStatementEffects(const ExpressionRegion& region, Analysis::Scope& scope,
                                      bool actions) {
   if (!reports_) return;
-  for (ExprPtr statement : region.Nodes()) {
+  // Only statements regions come here: their roots are the parse's.
+  for (ExprPtr statement : region.Parse.Nodes) {
     if (statement->Is<AssignmentNode>()) continue;
     const TextSpan span = region.ToSource(statement->Span);
     ExprPtr inner = statement;
