@@ -150,8 +150,19 @@ Scope* Scope::Innermost(int32_t offset) {
       // Children that hold the offset start at or before it; siblings do not
       // overlap, so only the last few of those can reach it (two touch when
       // one ends where the next starts).
-      auto upper = std::upper_bound(children.begin(), children.end(), offset,
-                                    [](int32_t o, const Scope* c) { return o < c->Start; });
+      // The first child starting past the offset: the last one found when it
+      // still is (its child before starts at or before the offset), else by halving.
+      const std::size_t guess = scope->last_upper_.load(std::memory_order_relaxed);
+      auto upper = children.end();
+      if (guess <= children.size() && (guess == 0 || children[guess - 1]->Start <= offset) &&
+          (guess == children.size() || children[guess]->Start > offset)) {
+        upper = children.begin() + static_cast<std::ptrdiff_t>(guess);
+      } else {
+        upper = std::upper_bound(children.begin(), children.end(), offset,
+                                 [](int32_t o, const Scope* c) { return o < c->Start; });
+        scope->last_upper_.store(static_cast<uint32_t>(upper - children.begin()),
+                                 std::memory_order_relaxed);
+      }
       auto first = upper;
       while (first != children.begin()) {
         Step();

@@ -4,6 +4,7 @@
 // scope at an offset. Lookups are indexed by name, so N uses cost N.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory_resource>
@@ -103,6 +104,10 @@ class Scope {
   // Children are added in source order while the walk goes forward; while that
   // holds, the child at an offset is found by halving.
   bool children_sorted_ = true;
+  // Where the last halving ended (the first child starting past the offset):
+  // look-ups come in runs at nearby offsets, so it is tried first. Atomic as
+  // the editor's threads may look up at once; any value is only a guess.
+  mutable std::atomic<uint32_t> last_upper_{0};
 };
 
 }  // namespace Wendril::Language::Analysis
