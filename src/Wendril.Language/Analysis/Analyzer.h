@@ -115,6 +115,14 @@ class Analyzer {
     // Every element of the tree in document order, listed once for all runs.
     const Syntax::MarkupDocument* ListedTree = nullptr;
     std::vector<const Syntax::MarkupElement*> TreeElements;
+    // The catalogue's answers by element name, as the walk asks for the same
+    // few names again and again (one catalogue serves all runs of an analysis).
+    struct KnownElement {
+      std::u16string Name;
+      const Syntax::ElementInfo* Info = nullptr;
+      bool Known = false;
+    };
+    std::array<KnownElement, 32> KnownElements;
   };
 
   // A null file system reads the disk; a null catalogue is the default one;
@@ -246,6 +254,8 @@ class Analyzer {
   void CheckScriptRoot();
   // The catalogue's description of an element as the walk reads it there, or
   // null when it is an HTML tag, a component or unknown.
+  // What the catalogue's GetElement answers for the name.
+  const Syntax::ElementInfo* CatalogElement(std::u16string_view name) const;
   const Syntax::ElementInfo* ResolveElement(const Syntax::MarkupElement& element,
                                             bool markup) const;
   void CheckElement(const Syntax::MarkupElement& element, const Syntax::ElementInfo& info);

@@ -35,11 +35,23 @@ void Analyzer::CheckScriptRoot() {
   }
 }
 
+const ElementInfo* Analyzer::CatalogElement(std::u16string_view name) const {
+  if (name.empty()) return catalog_.GetElement(name);
+  const std::size_t slot = (name.size() * 31 + name.front() + name.back() * 7) % 32;
+  TreeParses::KnownElement& known = parses_->KnownElements[slot];
+  if (!known.Known || known.Name != name) {
+    known.Info = catalog_.GetElement(name);
+    known.Name.assign(name);
+    known.Known = true;
+  }
+  return known.Info;
+}
+
 const ElementInfo* Analyzer::ResolveElement(const MarkupElement& element, bool markup) const {
   std::u16string_view name = element.Name;
   const bool page = PageContext();
   if (!page && name.starts_with(kPrefix)) name.remove_prefix(kPrefix.size());
-  const ElementInfo* info = catalog_.GetElement(name);
+  const ElementInfo* info = CatalogElement(name);
   if (!info) return nullptr;
   if (!page && info->Name != name) return nullptr;
   if (markup) {

@@ -340,7 +340,7 @@ class AnalyzerWalk {
                                     Analysis::Scope& scope) {
     if (!attribute.Value) return nullptr;
     const std::u16string& value = attribute.Value->Value();
-    const ElementInfo* info = a_.catalog_.GetElement(element.Name);
+    const ElementInfo* info = a_.CatalogElement(element.Name);
     const AttributeInfo* described = info ? info->GetAttribute(attribute.Name) : nullptr;
     const bool known_expression =
         attribute.Name == u"value" || attribute.Name == u"test" || attribute.Name == u"in";
