@@ -70,7 +70,7 @@ std::shared_ptr<const RecordPlan> RecordType::Plan() const {
   return plan;
 }
 
-const RecordPlan& RecordType::CurrentPlan() const {
+const RecordPlan& RecordType::MakeCurrentPlan() const {
   if (const RecordPlan* plan = current_.load(std::memory_order_acquire)) return *plan;
   std::shared_ptr<const RecordPlan> plan = Plan();
   const RecordPlan* held = plan.get();

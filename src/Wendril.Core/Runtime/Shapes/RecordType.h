@@ -188,7 +188,11 @@ class RecordType final : public HeapObject,
   std::shared_ptr<const RecordPlan> Plan() const;
   // The same plan without a shared pointer's atomic copy, for the paths that build records and
   // store fields: every plan the type made stays with it, so the reference lives as it does.
-  const RecordPlan& CurrentPlan() const;
+  // Inline: every field store, method call and construction asks; made on the first ask.
+  const RecordPlan& CurrentPlan() const {
+    if (const RecordPlan* plan = current_.load(std::memory_order_acquire)) return *plan;
+    return MakeCurrentPlan();
+  }
   // The data map made from fields passed by name, following from paths.
   Ref<MapObject> NamedFields(const MapObject& named) const;
   const RecordType* ValidatorOwner(const RecordValidator* validator) const;
@@ -228,6 +232,7 @@ class RecordType final : public HeapObject,
   void Reindex();
   mutable std::atomic<std::shared_ptr<const RecordPlan>> plan_{};
   mutable std::atomic<const RecordPlan*> current_{nullptr};
+  const RecordPlan& MakeCurrentPlan() const;
   mutable std::mutex made_lock_;
   mutable std::vector<std::shared_ptr<const RecordPlan>> made_;
   const ITypeModule* declared_in_ = nullptr;
