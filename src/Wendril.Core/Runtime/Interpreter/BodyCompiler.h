@@ -144,6 +144,23 @@ inline const CompiledBlock* FunctionBlock(const CompiledSlot& slot) {
   const void* entry = slot.Entries[2].load(std::memory_order_acquire);
   return entry == NotCompiled() ? nullptr : static_cast<const CompiledBlock*>(entry);
 }
+// The published scope block of a list, or null when there is none yet or the list is
+// interpreted: what the compiler's `Get` answers for a list in the scopes mode.
+inline const CompiledBlock* ScopeBlock(const CompiledSlot& slot) {
+  const void* entry = slot.Entries[1].load(std::memory_order_acquire);
+  return entry == NotCompiled() ? nullptr : static_cast<const CompiledBlock*>(entry);
+}
+// True when the shape's body is known to be interpreted: no function block, ever.
+inline bool FunctionInterpreted(const CompiledSlot& slot) {
+  return slot.Entries[2].load(std::memory_order_acquire) == NotCompiled();
+}
+// Records that the compiler, asked for a shape's function block, made none (its mode makes
+// none, or the body can't be compiled), so that calls ask no more; a block published
+// meanwhile stands.
+inline void MarkFunctionInterpreted(const CompiledSlot& slot) {
+  const void* none = nullptr;
+  slot.Entries[2].compare_exchange_strong(none, NotCompiled(), std::memory_order_acq_rel);
+}
 // Installed once at start-up, before any interpreter runs.
 void Install(BodyCompilerFactory factory);
 BodyCompilerFactory Installed();

@@ -263,7 +263,8 @@ void Interpreter::EvaluateMethodArguments(const MethodDefinition& method, const 
   const FunctionShape& shape = *user->Shape;
   const std::size_t count = node.Arguments.size();
   // A compiled body binds its arguments itself, without a scope.
-  if (shape.Body && Compiles() && shape.Body->Compiled.Owned() && user->Where->Owner == this) {
+  if (shape.Body && Compiles() && shape.Body->Compiled.Owned() && user->Where->Owner == this &&
+      !BodyCompilers::FunctionInterpreted(shape.Compiled)) {
     Value arguments[Scope::kInlineSlots];
     for (std::size_t i = 0; i < count; ++i) {
       arguments[i] = Evaluate(*node.Arguments[i].Value, scope, context);
@@ -1203,6 +1204,30 @@ Value Interpreter::Call(const Value& function, std::span<const Value> positional
 Value Interpreter::CallUser(UserFunction& function, std::span<const Value> positional,
                             const std::vector<std::pair<std::u16string, Value>>* named,
                             Module* module) {
+  // Plain values for a plain body the compiler leaves to the interpreter (every body in the
+  // scopes mode): straight into a frame, as a plain call from the evaluator.
+  const FunctionShape& shape = *function.Shape;
+  const std::size_t count = positional.size();
+  if (shape.Plain && !named && count == shape.Parameters.size() && count <= Scope::kInlineSlots &&
+      !options_.Debugger && BodyCompilers::FunctionInterpreted(shape.Compiled)) {
+    bool functions = false;
+    for (const Value& value : positional) functions |= value.IsFunction();
+    if (!functions) {
+      ScopeRef frame = function.TakeFrame(threaded_.load(std::memory_order_relaxed));
+      for (std::size_t i = 0; i < count; ++i) {
+        frame->DeclareFresh(shape.Parameters[i].Name, positional[i]);
+      }
+      Value result = RunFrame(function, *frame);
+      function.GiveFrame(frame);
+      return result;
+    }
+  }
+  return CallUserGeneral(function, positional, named, module);
+}
+
+Value Interpreter::CallUserGeneral(UserFunction& function, std::span<const Value> positional,
+                                   const std::vector<std::pair<std::u16string, Value>>* named,
+                                   Module* module) {
   // A bare-dot function given to a parameter becomes what the parameter takes.
   if (!function.IsLambda) [[likely]] {
     bool functions = false;
@@ -1212,7 +1237,8 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
     }
     if (functions) [[unlikely]] {
       if (std::optional<DotArguments> bound = BindDots(function, positional, named)) {
-        return CallUser(function, bound->Positional, named ? &bound->Named : nullptr, module);
+        return CallUserGeneral(function, bound->Positional, named ? &bound->Named : nullptr,
+                               module);
       }
     }
   }
@@ -1258,9 +1284,9 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
   auto display = [&function] {
     return function.IsLambda ? std::u16string(u"fn()") : u"@" + function.name_ + u"()";
   };
-  ScopeRef scope = Scope::Child(function.Defining.Get());
   const std::size_t slots = shape.Parameters.size();
   if (shape.Plain && !named) {
+    ScopeRef scope = function.TakeFrame(threaded_.load(std::memory_order_relaxed));
     if (positional.size() > slots) {
       throw WendrilException(display() + u" takes " + Count(slots) + u" but was given " +
                                  Values::FormatNumber(static_cast<double>(positional.size())) +
@@ -1278,7 +1304,12 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
       }
       scope->DeclareFresh(shape.Parameters[i].Name, positional[i]);
     }
-  } else {
+    Value result = RunBody(function, *scope);
+    function.GiveFrame(scope);
+    return result;
+  }
+  ScopeRef scope = Scope::Child(function.Defining.Get());
+  {
     std::vector<bool> filled(slots, false);
     std::vector<Value> values(slots);
     std::size_t next = 0;
@@ -1385,9 +1416,12 @@ const CompiledBlock* Interpreter::PlainBlock(
                           (function.IsLambda || root != ExprOp::Lambda);
   if (!body && !expression) return nullptr;
   if (const CompiledBlock* block = BodyCompilers::FunctionBlock(shape.Compiled)) return block;
+  if (BodyCompilers::FunctionInterpreted(shape.Compiled)) return nullptr;
   BodyCompiler* compiler = CompilerFor(*function.Where);
   if (!compiler) return nullptr;
-  return body ? compiler->GetFunction(shape) : compiler->GetExpression(shape);
+  const CompiledBlock* block = body ? compiler->GetFunction(shape) : compiler->GetExpression(shape);
+  if (!block) BodyCompilers::MarkFunctionInterpreted(shape.Compiled);
+  return block;
 }
 
 std::optional<Interpreter::DotArguments> Interpreter::BindDots(

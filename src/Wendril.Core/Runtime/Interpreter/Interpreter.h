@@ -335,6 +335,11 @@ class Interpreter {
              Module* module);
   Value CallUser(UserFunction& function, std::span<const Value> positional,
                  const std::vector<std::pair<std::u16string, Value>>* named, Module* module);
+  // CallUser past its frame path: bare-dot arguments, a debugger's frame, compiled bodies,
+  // names, defaults and types.
+  [[gnu::noinline]] Value CallUserGeneral(
+      UserFunction& function, std::span<const Value> positional,
+      const std::vector<std::pair<std::u16string, Value>>* named, Module* module);
   // The compiled body a plain call of the function with `given` positional
   // arguments runs (the parameters bound straight into its slots), or null
   // when the call takes the interpreter's way.

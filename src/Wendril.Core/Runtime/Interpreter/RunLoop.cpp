@@ -190,6 +190,13 @@ Completion Interpreter::ExecuteNodes(const StatementList& nodes, Scope& scope, M
     // A list the body compiler made a block of runs that block instead.
     const bool tried = compiles && !module.ImportsScripts && !script;
     if (tried) {
+      // Every call runs its body's lists: in the scopes mode a list's block, once made, is
+      // found without asking the compiler.
+      if (options_.Mode == Compilation::Scopes) {
+        if (const CompiledBlock* block = BodyCompilers::ScopeBlock(nodes.Compiled)) {
+          return block->Run(scope);
+        }
+      }
       if (BodyCompiler* compiler = CompilerFor(module)) {
         if (const CompiledBlock* block = compiler->Get(nodes, regions)) return block->Run(scope);
       }
