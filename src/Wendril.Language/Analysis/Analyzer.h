@@ -1164,6 +1164,10 @@ class Analyzer {
                            Analysis::Scope& scope);
   bool ClaimDot(const Syntax::LambdaNode& lambda, const TypeShape* shape,
                 const ExpressionRegion& region);
+  // The same for a place whose type is written (a typed variable, a list
+  // item): a dot word there is a word of the enum the type names.
+  bool ClaimDot(Syntax::ExprPtr node, std::u16string_view type_text, const ExpressionRegion& region,
+                const Analysis::Scope* scope, int32_t offset);
   void CheckDotWord(const Syntax::LambdaNode& lambda, std::u16string_view type_name,
                     const std::vector<std::u16string>& words, Symbol* enum_symbol,
                     const ExpressionRegion& region, bool handled);

@@ -14,6 +14,7 @@
 #include "Wendril.Syntax/Metadata/RetiredMembers.h"
 #include "Wendril.Syntax/Text/FlagText.h"
 #include "Wendril.Syntax/Text/Spelling.h"
+#include "Wendril.Syntax/Text/TypeText.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Language {
@@ -427,8 +428,15 @@ void Analyzer::ResolveEnumItems(std::u16string_view label, const ArgumentNode& a
   if (!list || !slot.IsEnumList() || (slot.Type && *slot.Type == u"type")) return;
   ParameterSlot items = slot;
   items.Values = slot.ItemValues;
+  const std::u16string item_type =
+      slot.Type ? Syntax::TypeText::ItemOf(*slot.Type).value_or(u"") : std::u16string();
   for (Syntax::ExprPtr item : list->Items) {
     if (!item) continue;
+    const int32_t at = region.ToSource(item->Span.Start);
+    if (ClaimDot(item, item_type, region, region.Scope ? region.Scope->Innermost(at) : nullptr,
+                 at)) {
+      continue;
+    }
     if (const auto* identifier = item->As<Syntax::IdentifierNode>()) {
       if (identifier->Name == u"_" || slot.MatchItem(identifier->Name)) continue;
       if (region.Scope &&

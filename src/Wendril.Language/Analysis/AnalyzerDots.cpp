@@ -254,6 +254,32 @@ bool Analyzer::ClaimDot(const LambdaNode& lambda, const TypeShape* shape,
   return true;
 }
 
+bool Analyzer::ClaimDot(ExprPtr node, std::u16string_view type_text, const ExpressionRegion& region,
+                        const Analysis::Scope* scope, int32_t offset) {
+  const auto* lambda = node ? node->As<LambdaNode>() : nullptr;
+  if (!lambda || !lambda->ItemMember || Trimming::Trim(type_text).empty()) return false;
+  const int32_t at = DotOffset(*lambda, region);
+  bool handled = FaultsHandled();
+  if (auto pending = pending_dots_.find(at); pending != pending_dots_.end()) {
+    if (!scope) scope = pending->second.Scope;
+    handled = handled || pending->second.Handled;
+  }
+  const std::optional<DotEnum> found = EnumOf(type_text, scope, scope ? offset : source_->Length());
+  if (!found) return false;
+  if (auto slot = analysis_->DotSlots.find(at);
+      slot != analysis_->DotSlots.end() && slot->second.Owner && !slot->second.Item) {
+    return true;
+  }
+  if (!scope && analysis_->RootScope) scope = analysis_->RootScope->Innermost(at);
+  // A word a loop's item or `this` holds is theirs.
+  if (OwnerMayTake(*lambda, found->Values, scope, region)) return false;
+  if (claimed_dots_.insert(at).second) {
+    pending_dots_.erase(at);
+    CheckDotWord(*lambda, found->Name, found->Values, found->Enum, region, handled);
+  }
+  return true;
+}
+
 bool Analyzer::MayTakeItemMember(const ParameterSlot& slot) {
   return !slot.FunctionSignature && !slot.OptionalNativeCallback &&
          (!slot.Type || Trimming::Trim(*slot.Type) == u"any");

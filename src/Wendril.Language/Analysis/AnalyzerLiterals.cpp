@@ -266,7 +266,7 @@ void Analyzer::CheckLiteralFits(const LiteralValue& value, std::u16string_view t
 void Analyzer::CheckTypedLiteral(ExprPtr node, std::u16string_view type_text,
                                  const ExpressionRegion& region, Analysis::Scope& scope,
                                  int32_t position, std::optional<std::u16string_view> context) {
-  if (!node) return;
+  if (!node || ClaimDot(node, type_text, region, &scope, position)) return;
   if (const auto* literal = node->As<LiteralNode>(); literal && !literal->Template) {
     if (literal->Kind != LiteralKind::Number && literal->Kind != LiteralKind::Bool &&
         literal->Kind != LiteralKind::Null && !literal->BlockTag) {

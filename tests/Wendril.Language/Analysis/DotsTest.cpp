@@ -74,6 +74,18 @@ TEST_F(DotsTest, BothForms) {
        u"<wendril><echo>{ @format_list(['a'], .or) }</echo></wendril>",
        {"WD5009 '.or' 'style' of @format_list() takes its words bare, without the dot: or. "
         "[Change to or: or]"}},
+      {"words of a written type: a typed variable, a typed list and a list parameter",
+       u"enum Colour { red, green }\n$c: Colour = .gren\n$d: Colour = .red\n"
+       u"$cs: Colour[] = [.red, .blu]\nfn g(cs: Colour[]) {\n  echo $cs\n}\n@g([.green, .rd])\n",
+       u"<wendril><enum name=\"Colour\" values=\"red, green\"/>"
+       u"<let name=\"c\" type=\"Colour\" value=\".gren\"/>"
+       u"<let name=\"d\" type=\"Colour\" value=\".red\"/>"
+       u"<let name=\"cs\" type=\"Colour[]\" value=\"[.red, .blu]\"/>"
+       u"<fn name=\"g\" params=\"cs: Colour[]\"><echo value=\"$cs\"/></fn>"
+       u"<do>@g([.green, .rd])</do></wendril>",
+       {"WD5012 'gren' Colour has no 'gren'. Use one of: red, green. [Change to green: green]",
+        "WD5012 'blu' Colour has no 'blu'. Use one of: red, green.",
+        "WD5012 'rd' Colour has no 'rd'. Use one of: red, green. [Change to red: red]"}},
   };
   ExpectBothForms(cases, [this](const std::u16string& text, const std::u16string& path) {
     return Reports(text, path);
