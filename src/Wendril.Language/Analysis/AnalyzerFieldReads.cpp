@@ -16,6 +16,19 @@ namespace Wendril::Language {
 
 using namespace Wendril::Syntax;
 
+namespace {
+
+// "{owner} has no field '{name}'. Did you mean {closest}? It has: {fields}."
+std::u16string FieldSlip(std::u16string_view owner, std::u16string_view name,
+                         std::u16string_view closest, const std::vector<std::u16string>& fields) {
+  std::u16string message = std::u16string(owner) + u" has no field '" + std::u16string(name) +
+                           u"'. Did you mean " + std::u16string(closest) + u"? It has: ";
+  for (std::size_t i = 0; i < fields.size(); ++i) message += (i ? u", " : u"") + fields[i];
+  return message + u".";
+}
+
+}  // namespace
+
 bool Analyzer::CheckEnumMember(const MemberNode& member, const ExpressionRegion& region,
                                Analysis::Scope& scope) {
   const auto* target = member.Target ? member.Target->As<IdentifierNode>() : nullptr;
@@ -104,10 +117,7 @@ bool Analyzer::CheckErrorField(const TypeShape& shape, const MemberNode& member,
   // one the error has is taken for a slip.
   const std::optional<std::u16string> closest = Spelling::Closest(member.Name, fields);
   if (!closest) return false;
-  std::u16string message = u"An error has no field '" + std::u16string(member.Name) +
-                           u"'. Did you mean " + *closest + u"? It has: ";
-  for (std::size_t i = 0; i < fields.size(); ++i) message += (i ? u", " : u"") + fields[i];
-  message += u".";
+  const std::u16string message = FieldSlip(u"An error", member.Name, *closest, fields);
   const TextSpan span = region.ToSource(member.NameSpan);
   Report(span, DiagnosticSeverity::Warning, u"WD5010", Wording::Prose(message),
          SuggestFix(span, member.Name, fields).value_or(std::vector<QuickFix>{}));
@@ -133,10 +143,7 @@ bool Analyzer::CheckRequestField(const MemberNode& member, const ExpressionRegio
   // that the file sets.
   const std::optional<std::u16string> closest = Spelling::Closest(member.Name, fields);
   if (!closest) return false;
-  std::u16string message = u"$request has no field '" + std::u16string(member.Name) +
-                           u"'. Did you mean " + *closest + u"? It has: ";
-  for (std::size_t i = 0; i < fields.size(); ++i) message += (i ? u", " : u"") + fields[i];
-  message += u".";
+  std::u16string message = FieldSlip(u"$request", member.Name, *closest, fields);
   const TextSpan span = region.ToSource(member.NameSpan);
   std::vector<QuickFix> fixes =
       SuggestFix(span, member.Name, fields).value_or(std::vector<QuickFix>{});
