@@ -147,6 +147,23 @@ std::unique_ptr<BodyCompiler> MakeCompiler(Interpreter& interpreter, Module& mod
 // The entries of a list's slot.
 enum Entry { kRegion = 0, kScope = 1, kFunction = 2, kScript = 3 };
 
+// Operators in an expression, counted up to `cap`.
+std::int32_t Operators(const ExprPlan* node, std::int32_t cap) {
+  if (!node || cap <= 0) return 0;
+  std::int32_t count = node->Op == ExprOp::Binary ? 1 : 0;
+  if (node->Op == ExprOp::Chain) count += static_cast<std::int32_t>(node->Links.size());
+  for (const ExprPlan* child : {node->A, node->B, node->C}) {
+    count += Operators(child, cap - count);
+  }
+  return count;
+}
+
+// Whether a callback body pays for running on doubles: one that reads outer variables, or
+// holds more than the tree fuses into one node (`$v op c`, `$v op c == d`).
+bool PaysOnNumbers(const NumberBody& numbers, const ExprPlan& body) {
+  return TreeCompile::ReadsOuter(numbers) || Operators(&body, 3) > 2;
+}
+
 }  // namespace
 
 FastBlocks::FastBlocks(Interpreter& interpreter, Module& module)
@@ -273,6 +290,7 @@ const CompiledBlock* FastBlocks::CompileExpression(const FunctionShape& shape) {
         alone = numbers && TreeCompile::Alone(*numbers)
                     ? numbers
                     : TreeCompile::CallbackNumbers(build, *shape.Expression, root);
+        if (alone && !PaysOnNumbers(*alone, *shape.Expression)) alone = nullptr;
       } catch (...) {
         // The tree alone serves.
       }

@@ -944,6 +944,8 @@ bool Alone(const NumberBody& body) {
   return body.Expression() && body.Sites().empty() && body.Fresh().empty();
 }
 
+bool ReadsOuter(const NumberBody& body) { return !body.Outers().empty(); }
+
 bool RunAlone(const NumberBody& body, double* slots, const double* outers, Interpreter& owner,
               Value& out) {
   // With spawned threads the step count is shared.

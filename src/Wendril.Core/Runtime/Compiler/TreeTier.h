@@ -332,6 +332,8 @@ const NumberBody* CallbackNumbers(Tree& tree, const ExprPlan& body, Lex& root);
 bool OuterNumbers(const NumberBody& body, const Scope& defining, double* outers);
 // Whether `body` is one expression that calls nothing, so that `RunAlone` may take it.
 bool Alone(const NumberBody& body);
+// Whether `body` reads variables from outside it.
+bool ReadsOuter(const NumberBody& body);
 // Runs such a body on doubles, its parameters' values first in `slots` (room for 8), its outer
 // variables' in `outers`: true with its value in `out` (a number, or a truth value for a test)
 // and its steps counted; false, the count as it was, where it can't finish on doubles (a result

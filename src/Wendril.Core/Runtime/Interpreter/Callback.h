@@ -60,9 +60,9 @@ class Callback {
   // The result's truth, without making the value where the body is a test.
   bool Test(std::span<const Value> arguments) {
     if (Kept(arguments)) [[likely]] {
-      Value value;
-      if (numbers_ && Numbered(arguments, value)) {
-        return value.IsBool() ? value.AsBool() : Truth(value);
+      if (numbers_) {
+        Value value;
+        if (Numbered(arguments, value)) return value.IsBool() ? value.AsBool() : Truth(value);
       }
       Bind(arguments);
       const Deeper deeper(*depth_);
