@@ -238,6 +238,12 @@ class Analyzer {
   bool ComponentDrawnBy(const Syntax::MarkupElement& element);
   // An element that draws a component type: the type's use and its required inputs.
   void WalkComponentElement(const Syntax::MarkupElement& element, Analysis::Scope& scope);
+  // The names a component type takes, without their ?, in declaration order.
+  static std::vector<std::u16string> InputNames(const Syntax::MarkupElement& type);
+  // How a name a record type doesn't list is reported, as a run treats it: none when the
+  // type keeps extra keys.
+  static std::optional<Syntax::DiagnosticSeverity> UnknownFieldSeverity(
+      const Syntax::MarkupElement& type);
   // A component drawn where the run draws on a surface it has no render for.
   void CheckRenderSurface(const Syntax::MarkupElement& element, const Syntax::MarkupElement& type);
   // Inside a type, model, extension, error, event or job, whose members are
@@ -327,11 +333,16 @@ class Analyzer {
   void HoistProjectNatives(Analysis::Scope& root);
   // The project's models this document's models name as field types, from the models folder.
   void HoistProjectModels(Analysis::Scope& root);
+  // Another file of the project read and parsed once per analysis, or null when it can't
+  // be read.
+  const Syntax::MarkupDocument* ProjectDocument(const std::u16string& file);
   // A page's or component's props, and what its companion script gives it, as variables.
   void DeclareTemplateContract(Analysis::Scope& root);
   // What a page passes to the component, layout or include file it draws: the props the
   // file requires (WD3005).
   void CheckTemplateInputs(const Syntax::MarkupElement& element, const std::u16string& file);
+  // What a page passes to a script component: no own state, and names its type takes.
+  void CheckScriptComponentInputs(const Syntax::MarkupElement& element, const std::u16string& file);
   // A component's onLoad that is not a function of one parameter: true when reported.
   bool CheckLoadCallback(const Syntax::MarkupAttribute& attribute);
   static bool IsNullTemplateValue(std::u16string_view text);

@@ -32,17 +32,32 @@ void Analyzer::WalkComponentElement(const MarkupElement& element, Analysis::Scop
   }
   if (!reports_ || FaultsHandled()) return;
   CheckRenderSurface(element, *type);
-  // What the construct block doesn't list is the component's own; a run refuses it passed in.
-  // (A name that is no field at all is let through, as a run lets it through.)
+  const std::vector<std::u16string> inputs = InputNames(*type);
+  // A name the type doesn't list is dropped by a run unless the type refuses extra keys;
+  // mixins may bring inputs of their own.
+  const std::optional<DiagnosticSeverity> unknown =
+      type->GetAttribute(u"with") ? std::nullopt : UnknownFieldSeverity(*type);
   for (const MarkupAttribute& attribute : element.Attributes) {
     std::u16string field = attribute.Name;
     std::replace(field.begin(), field.end(), u'-', u'_');
     const FieldInfo* found = instance ? instance->Fields.Find(field) : nullptr;
-    if (!found || !found->Internal) continue;
-    Report(attribute.NameSpan, DiagnosticSeverity::Error, u"WD5007",
-           Wording::Format(u"'", attribute.Name,
-                           u"' is the component's own state and can't be passed in. Its "
-                           u"construct block lists what it takes."));
+    if (found && found->Internal) {
+      // What the construct block doesn't list is the component's own; a run refuses it.
+      Report(attribute.NameSpan, DiagnosticSeverity::Error, u"WD5007",
+             Wording::Format(u"'", attribute.Name,
+                             u"' is the component's own state and can't be passed in. Its "
+                             u"construct block lists what it takes."));
+      continue;
+    }
+    if (!unknown || field == u"id" || found ||
+        std::find(inputs.begin(), inputs.end(), field) != inputs.end()) {
+      continue;
+    }
+    std::u16string takes = element.Name + u" takes nothing.";
+    if (!inputs.empty()) takes = element.Name + u" takes: " + TextBits::Join(inputs, u", ") + u".";
+    Report(attribute.NameSpan, *unknown, u"WD5007",
+           Wording::Format(element.Name, u" has no input '", attribute.Name, u"'. ", takes),
+           SuggestFix(attribute.NameSpan, field, inputs).value_or(std::vector<QuickFix>{}));
   }
   for (const MarkupElement* input : TypeBody::Inputs(type)) {
     std::u16string_view name =
@@ -66,6 +81,25 @@ void Analyzer::WalkComponentElement(const MarkupElement& element, Analysis::Scop
            Wording::Format(u"Pass the required '", std::u16string(name), u"' to ", element.Name,
                            u"."));
   }
+}
+
+std::vector<std::u16string> Analyzer::InputNames(const MarkupElement& type) {
+  std::vector<std::u16string> names;
+  for (const MarkupElement* input : TypeBody::Inputs(&type)) {
+    const std::u16string* written = input->GetAttributeValue(u"name");
+    std::u16string_view name = written ? TextBits::Trim(*written) : std::u16string_view();
+    if (!name.empty() && name.back() == u'?') name.remove_suffix(1);
+    if (!name.empty()) names.emplace_back(name);
+  }
+  return names;
+}
+
+std::optional<DiagnosticSeverity> Analyzer::UnknownFieldSeverity(const MarkupElement& type) {
+  const std::u16string* extra = type.GetAttributeValue(u"extra");
+  const std::u16string_view policy = extra ? TextBits::Trim(*extra) : std::u16string_view();
+  if (policy == u"keep") return std::nullopt;
+  // A dropped value is most likely a misspelling; a refused one fails the run.
+  return policy == u"error" ? DiagnosticSeverity::Error : DiagnosticSeverity::Warning;
 }
 
 void Analyzer::CheckRenderSurface(const MarkupElement& element, const MarkupElement& type) {

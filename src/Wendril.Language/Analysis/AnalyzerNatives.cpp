@@ -7,10 +7,8 @@
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Analysis/Scope.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
-#include "Wendril.Syntax/Markup/MarkupParser.h"
 #include "Wendril.Syntax/Markup/TextBits.h"
 #include "Wendril.Syntax/Metadata/EnumValues.h"
-#include "Wendril.Syntax/Text/SourceText.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Language {
@@ -47,16 +45,7 @@ void Analyzer::HoistProjectNatives(Analysis::Scope& root) {
   const std::u16string& folder = project->Root;
   for (const std::u16string& file : files) {
     if (self && file == *self) continue;
-    auto [entry, fresh] = analysis_->ImportedMarkup.try_emplace(file);
-    if (fresh) {
-      if (std::optional<std::u16string> text = files_.Read(file)) {
-        auto source = std::make_shared<const SourceText>(std::move(*text));
-        std::shared_ptr<MarkupDocument> parsed =
-            Parse(source, file, static_cast<int32_t>(MarkupParser::KindFromPath(file)), catalog_);
-        entry->second = std::make_unique<MarkupDocument>(std::move(*parsed));
-      }
-    }
-    const MarkupDocument* document = entry->second.get();
+    const MarkupDocument* document = ProjectDocument(file);
     if (!document) continue;
     const MarkupElement* file_root = nullptr;
     for (const auto& node : document->Nodes) {

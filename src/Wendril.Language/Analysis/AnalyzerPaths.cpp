@@ -138,6 +138,19 @@ void Analyzer::CheckImportCycle(const MarkupElement& element, std::u16string_vie
                  u"go round in a circle."));
 }
 
+const MarkupDocument* Analyzer::ProjectDocument(const std::u16string& file) {
+  auto [entry, fresh] = analysis_->ImportedMarkup.try_emplace(file);
+  if (fresh) {
+    if (std::optional<std::u16string> text = files_.Read(file)) {
+      auto source = std::make_shared<const SourceText>(std::move(*text));
+      std::shared_ptr<MarkupDocument> parsed =
+          Parse(source, file, static_cast<int32_t>(MarkupParser::KindFromPath(file)), catalog_);
+      entry->second = std::make_unique<MarkupDocument>(std::move(*parsed));
+    }
+  }
+  return entry->second.get();
+}
+
 void Analyzer::HoistImport(const MarkupElement& element, Analysis::Scope& scope) {
   const MarkupAttribute* path_attribute = element.GetAttribute(u"path");
   if (!path_attribute || !path_attribute->Value) return;
@@ -146,16 +159,7 @@ void Analyzer::HoistImport(const MarkupElement& element, Analysis::Scope& scope)
   CheckImportCycle(element, written, full);
   const MarkupDocument* document = nullptr;
   if (full) {
-    auto [entry, fresh] = analysis_->ImportedMarkup.try_emplace(*full);
-    if (fresh) {
-      if (std::optional<std::u16string> text = files_.Read(*full)) {
-        auto source = std::make_shared<const SourceText>(std::move(*text));
-        std::shared_ptr<MarkupDocument> parsed =
-            Parse(source, *full, static_cast<int32_t>(MarkupParser::KindFromPath(*full)), catalog_);
-        entry->second = std::make_unique<MarkupDocument>(std::move(*parsed));
-      }
-    }
-    document = entry->second.get();
+    document = ProjectDocument(*full);
   }
   // What the file offers: its functions (the later of one name wins) and constants.
   std::map<std::u16string, const MarkupElement*> functions;

@@ -8,10 +8,8 @@
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Analysis/Scope.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
-#include "Wendril.Syntax/Markup/MarkupParser.h"
 #include "Wendril.Syntax/Markup/TextBits.h"
 #include "Wendril.Syntax/Text/CharClass.h"
-#include "Wendril.Syntax/Text/SourceText.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Language {
@@ -96,16 +94,7 @@ void Analyzer::HoistProjectModels(Analysis::Scope& root) {
   for (const std::u16string& name : wanted) {
     const std::optional<std::u16string> file = Core::ProjectConfig::ModelFileFor(files, name);
     if (!file || file == self) continue;
-    auto [entry, fresh] = analysis_->ImportedMarkup.try_emplace(*file);
-    if (fresh) {
-      if (std::optional<std::u16string> text = files_.Read(*file)) {
-        auto source = std::make_shared<const SourceText>(std::move(*text));
-        std::shared_ptr<MarkupDocument> parsed =
-            Parse(source, *file, static_cast<int32_t>(MarkupParser::KindFromPath(*file)), catalog_);
-        entry->second = std::make_unique<MarkupDocument>(std::move(*parsed));
-      }
-    }
-    const MarkupDocument* document = entry->second.get();
+    const MarkupDocument* document = ProjectDocument(*file);
     const MarkupElement* declared = document ? ModelNamed(document->Nodes, name) : nullptr;
     if (!declared) continue;
     std::u16string shown = *file;

@@ -1,6 +1,7 @@
 // What a page passes to the components, layouts and includes it draws: every prop the file
 // requires, given and not null, and a component's onLoad callback a function of one
 // parameter. The files are found as the page renderer finds them, under the site root.
+#include <algorithm>
 #include <array>
 
 #include "Wendril.Core/Host/IFileSystem.h"
@@ -14,7 +15,9 @@
 #include "Wendril.Syntax/Markup/MarkupParser.h"
 #include "Wendril.Syntax/Markup/TemplateContract.h"
 #include "Wendril.Syntax/Markup/TextBits.h"
+#include "Wendril.Syntax/Metadata/TypeBody.h"
 #include "Wendril.Syntax/Text/SourceText.h"
+#include "Wendril.Syntax/Text/Spelling.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Language {
@@ -104,8 +107,7 @@ std::optional<std::u16string> Analyzer::ComponentFileOf(const MarkupElement& ele
 
 void Analyzer::CheckTemplateInputs(const MarkupElement& element, const std::u16string& file) {
   if (!reports_) return;
-  // A script component takes its props through its type, which the type checks read.
-  if (IsScript(file)) return;
+  if (IsScript(file)) return CheckScriptComponentInputs(element, file);
   const std::optional<std::u16string> text = files_.Read(file);
   if (!text) return;
   auto& inputs = template_inputs_[file];
@@ -129,6 +131,65 @@ void Analyzer::CheckTemplateInputs(const MarkupElement& element, const std::u16s
     Report(
         given ? given->NameSpan : element.NameSpan, DiagnosticSeverity::Error, u"WD3005",
         Wording::Format(u"Pass the required '", input.Name, u"' prop to ", FileName(file), u"."));
+  }
+}
+
+// A script component is made from the tag's props as its type is made from named fields: its
+// own state is refused, and a name it doesn't take is dropped, refused or kept as the type
+// says. A prop left out starts from its type's empty value, so none is required here.
+void Analyzer::CheckScriptComponentInputs(const MarkupElement& element,
+                                          const std::u16string& file) {
+  const MarkupDocument* document = ProjectDocument(file);
+  const MarkupElement* type =
+      document ? ComponentScript::FindType(*document, element.Name) : nullptr;
+  // A file without the type fails the run with its own message.
+  if (!type) return;
+  std::vector<std::u16string> own;
+  for (const MarkupElement* field : TypeBody::Fields(type)) {
+    if (field->GetAttribute(u"value") || TypeBody::IsInput(field)) continue;
+    const std::u16string* written = field->GetAttributeValue(u"name");
+    std::u16string_view name = written ? TextBits::Trim(*written) : std::u16string_view();
+    if (!name.empty() && name.back() == u'?') name.remove_suffix(1);
+    if (!name.empty()) own.emplace_back(name);
+  }
+  std::vector<std::u16string> props;
+  for (const std::u16string& input : InputNames(*type)) {
+    if (std::find(props.begin(), props.end(), input) == props.end()) props.push_back(input);
+  }
+  // Mixins may bring props of their own.
+  const std::optional<DiagnosticSeverity> unknown =
+      type->GetAttribute(u"with") ? std::nullopt : UnknownFieldSeverity(*type);
+  std::vector<std::u16string> seen;
+  for (const MarkupAttribute& attribute : element.Attributes) {
+    if (attribute.Name == u"live-id" || TemplateContract::IsLoadCallback(attribute.Name)) continue;
+    const std::u16string key = TemplateContract::PropKey(attribute.Name);
+    const bool first = std::find(seen.begin(), seen.end(), key) == seen.end();
+    if (first) seen.push_back(key);
+    if (std::find(own.begin(), own.end(), key) != own.end()) {
+      if (first) {
+        Report(attribute.NameSpan, DiagnosticSeverity::Error, u"WD5007",
+               Wording(u"'" + attribute.Name +
+                       u"' is the component's own state and can't be passed in. Its construct "
+                       u"block lists what it takes."));
+      }
+      continue;
+    }
+    if (!unknown || std::any_of(props.begin(), props.end(), [&](const std::u16string& prop) {
+          return TemplateContract::PropKey(prop) == key;
+        })) {
+      continue;
+    }
+    std::u16string message = u"<" + element.Name + u"> has no prop '" + attribute.Name + u"'.";
+    std::vector<QuickFix> fixes;
+    if (std::optional<std::u16string> closest = Spelling::Closest(attribute.Name, props)) {
+      message += u" Did you mean " + *closest + u"?";
+      fixes.push_back(QuickFix::Replace(u"Change to " + *closest, attribute.NameSpan, *closest));
+    } else if (props.empty()) {
+      message += u" It takes no props.";
+    } else {
+      message += u" Its props are: " + TextBits::Join(props, u", ") + u".";
+    }
+    Report(attribute.NameSpan, *unknown, u"WD5007", Wording(message), std::move(fixes));
   }
 }
 

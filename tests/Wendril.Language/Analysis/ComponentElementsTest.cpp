@@ -45,15 +45,63 @@ TEST_F(ComponentElementsTest, OwnStateIsNotPassedIn) {
       u"type=\"string\"/></construct><field name=\"count\" type=\"int\"/><fn "
       u"name=\"render\"><echo>card {$title} {$count}</echo></fn></type>";
   const std::vector<FormsCase> cases = {
-      {"an input, and a name that is no field (which a run lets through)",
-       code_card + u"Card(title: 'a', titel: 'x')\n",
-       xml_card + u"<Card title=\"a\" titel=\"x\"/>",
+      {"an input, and the id every component takes",
+       code_card + u"Card(title: 'a', id: 'c')\n",
+       xml_card + u"<Card title=\"a\" id=\"c\"/>",
        {}},
       {"own state",
        code_card + u"Card(title: 'a', count: 3)\n",
        xml_card + u"<Card title=\"a\" count=\"3\"/>",
        {"WD5007 e 'count' 'count' is the component's own state and can't be passed in. Its "
         "construct block lists what it takes."}},
+  };
+  ExpectReportsInBothForms(cases, true);
+}
+
+// A run drops a name the type doesn't list (a warning: most likely a misspelling), refuses it
+// when the type says extra: error, and keeps it with extra: keep.
+TEST_F(ComponentElementsTest, NamesTheTypeDoesNotTake) {
+  const auto card = [](std::u16string_view extra) {
+    const std::u16string option = extra.empty() ? u"" : u"(extra: " + std::u16string(extra) + u")";
+    const std::u16string attribute =
+        extra.empty() ? u"" : u" extra=\"" + std::u16string(extra) + u"\"";
+    return std::pair<std::u16string, std::u16string>{
+        u"type Card" + option +
+            u" extends Component {\n  page_title: string\n  count?: int\n  fn render() {\n    "
+            u"echo \"card {$page_title}\"\n  }\n}\n",
+        u"<type name=\"Card\"" + attribute +
+            u" extends=\"Component\"><field name=\"page_title\" type=\"string\"/><field "
+            u"name=\"count?\" type=\"int\"/><fn name=\"render\"><echo>card "
+            u"{$page_title}</echo></fn></type>"};
+  };
+  const std::u16string plain_code = card(u"").first, plain_xml = card(u"").second;
+  const std::u16string code_none =
+      u"type Rule extends Component {\n  fn render() {\n    echo '---'\n  }\n}\n";
+  const std::u16string xml_none =
+      u"<type name=\"Rule\" extends=\"Component\"><fn "
+      u"name=\"render\"><echo>---</echo></fn></type>";
+  const std::vector<FormsCase> cases = {
+      {"misspelt, with the close input as its fix",
+       plain_code + u"Card(page_title: 'a', cont: 2)\n",
+       plain_xml + u"<Card page-title=\"a\" cont=\"2\"/>",
+       {"WD5007 w 'cont' Card has no input 'cont'. Card takes: page_title, count. [Change to "
+        "count: count]"}},
+      {"an input written with hyphens",
+       plain_code + u"Card(page_title: 'a')\n",
+       plain_xml + u"<Card page-title=\"a\"/>",
+       {}},
+      {"refused by the type",
+       card(u"error").first + u"Card(page_title: 'a', shade: 'red')\n",
+       card(u"error").second + u"<Card page-title=\"a\" shade=\"red\"/>",
+       {"WD5007 e 'shade' Card has no input 'shade'. Card takes: page_title, count."}},
+      {"kept by the type",
+       card(u"keep").first + u"Card(page_title: 'a', shade: 'red')\n",
+       card(u"keep").second + u"<Card page-title=\"a\" shade=\"red\"/>",
+       {}},
+      {"a component that takes nothing",
+       code_none + u"Rule(wide: true)\n",
+       xml_none + u"<Rule wide=\"true\"/>",
+       {"WD5007 w 'wide' Rule has no input 'wide'. Rule takes nothing."}},
   };
   ExpectReportsInBothForms(cases, true);
 }

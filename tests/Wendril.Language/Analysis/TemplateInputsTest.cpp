@@ -17,6 +17,13 @@ class TemplateInputsTest : public AnalysisTest {
                    u"{$page_title}</p>\n");
     files_.AddFile(u"/site/_components/Counter.wendril",
                    u"component Counter {\n  count: int = 0\n}\n");
+    files_.AddFile(u"/site/_components/price-tag.wendril",
+                   u"type PriceTag extends Component {\n  construct({ label: string, "
+                   u"sale_price?: number })\n  clicks: int\n  fn render() => ```html\n<p>{$label} "
+                   u"{$clicks}</p>\n```\n}\n");
+    files_.AddFile(u"/site/_components/stamp-box.wd.xml",
+                   u"<type name=\"StampBox\" extends=\"Component\" extra=\"error\"><fn "
+                   u"name=\"render\" value=\"```html\n&lt;p&gt;stamp&lt;/p&gt;\n```\"/></type>");
   }
   std::vector<std::string> Page(const std::u16string& html) {
     return Reports(html, u"/site/pages/index.html");
@@ -40,7 +47,35 @@ TEST_F(TemplateInputsTest, RequiredPropsArePassed) {
        u"<user-card name=\"{ null }\"></user-card>",
        {"WD3005 e 'name' Pass the required 'name' prop to user-card.html."}},
       {"a tag no component file draws", u"<site-nav></site-nav>", {}},
-      {"a script component takes its props through its type", u"<counter></counter>", {}},
+      {"a script file without the component's type", u"<counter></counter>", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Page(c.Html), c.Expected) << c.Name;
+}
+
+// A script component is made from the props as its type from named fields: a run refuses its
+// own state, drops a name it doesn't take (refuses it with extra: error), and gives a prop
+// left out its type's empty value.
+TEST_F(TemplateInputsTest, ScriptComponentsTakeWhatTheirTypeTakes) {
+  const std::vector<Case> cases = {
+      {"its inputs, one written with hyphens, and a live id",
+       u"<price-tag label=\"a\" sale-price=\"{ 2 }\" live-id=\"p1\"></price-tag>",
+       {}},
+      {"an input left out", u"<price-tag></price-tag>", {}},
+      {"own state",
+       u"<price-tag label=\"a\" clicks=\"{ 3 }\"></price-tag>",
+       {"WD5007 e 'clicks' 'clicks' is the component's own state and can't be passed in. Its "
+        "construct block lists what it takes."}},
+      {"misspelt: a warning, as a run drops it",
+       u"<price-tag lable=\"a\"></price-tag>",
+       {"WD5007 w 'lable' <price-tag> has no prop 'lable'. Did you mean label? [Change to label: "
+        "label]"}},
+      {"nothing close",
+       u"<price-tag label=\"a\" colour=\"red\"></price-tag>",
+       {"WD5007 w 'colour' <price-tag> has no prop 'colour'. Its props are: label, "
+        "sale_price."}},
+      {"refused by a type that takes nothing (XML form)",
+       u"<stamp-box shade=\"red\"></stamp-box>",
+       {"WD5007 e 'shade' <stamp-box> has no prop 'shade'. It takes no props."}},
   };
   for (const Case& c : cases) EXPECT_EQ(Page(c.Html), c.Expected) << c.Name;
 }
