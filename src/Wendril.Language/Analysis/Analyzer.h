@@ -547,6 +547,11 @@ class Analyzer {
   // Why a value doesn't fit a written type, as a phrase for a message, or none.
   static std::optional<std::u16string> AssignProblem(const TypeShape* shape,
                                                      std::optional<std::u16string_view> type);
+  // Why a record value lacks the required fields of the record type declared (resolved at
+  // the offset), or none.
+  std::optional<std::u16string> RecordProblem(const TypeShape* shape,
+                                              std::optional<std::u16string_view> type,
+                                              int32_t offset);
   static std::optional<std::vector<Syntax::QuickFix>> TextFixes(
       Syntax::ExprPtr node, const TypeShape* shape, std::optional<std::u16string_view> type,
       const ExpressionRegion& region);

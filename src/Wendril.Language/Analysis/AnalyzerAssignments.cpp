@@ -57,7 +57,8 @@ void Analyzer::ReportKindForType(ExprPtr value, const ExpressionRegion& region,
   if (!shape || (shape->Type() != u"list" && shape->Type() != u"map")) return;
   // A variable declared as text takes any value as its text.
   if (type == u"string") return;
-  const std::optional<std::u16string> problem = AssignProblem(shape, type);
+  std::optional<std::u16string> problem = AssignProblem(shape, type);
+  if (!problem) problem = RecordProblem(shape, type, region.ToSource(value->Span.Start));
   if (!problem) return;
   Report(region.ToSource(value->Span), DiagnosticSeverity::Error, u"WD5012",
          Wording::Format(u"$", variable.Name, u" is declared ", std::u16string(type), u", but ",

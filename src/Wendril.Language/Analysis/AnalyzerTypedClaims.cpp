@@ -99,6 +99,27 @@ std::optional<std::u16string> Analyzer::AssignProblem(const TypeShape* shape,
   return std::nullopt;
 }
 
+std::optional<std::u16string> Analyzer::RecordProblem(const TypeShape* shape,
+                                                      std::optional<std::u16string_view> type,
+                                                      int32_t offset) {
+  if (!shape || !shape->Name || shape->Fields.empty() || !type) return std::nullopt;
+  const std::u16string declared = Normalised(*type);
+  if (declared.empty() || Syntax::TypeText::IsList(declared)) return std::nullopt;
+  const TypeShape* wanted = TypeNamed(declared, offset);
+  if (!wanted || !wanted->Name || wanted->Fields.empty() || *wanted->Name == *shape->Name) {
+    return std::nullopt;
+  }
+  std::vector<std::u16string> missing;
+  for (const auto& entry : wanted->Fields) {
+    if (entry.Value.Required && !shape->Fields.Contains(entry.Name)) missing.push_back(entry.Name);
+  }
+  if (missing.empty()) return std::nullopt;
+  std::u16string names;
+  for (const std::u16string& name : missing) names += (names.empty() ? u"" : u", ") + name;
+  return u"this value is a " + *shape->Name + u", which has no " + names +
+         (missing.size() == 1 ? u" field" : u" fields");
+}
+
 std::optional<std::vector<QuickFix>> Analyzer::TextFixes(ExprPtr node, const TypeShape* shape,
                                                          std::optional<std::u16string_view> type,
                                                          const ExpressionRegion& region) {
@@ -389,6 +410,7 @@ void Analyzer::ClaimTyped(const ArgumentNode& argument, const ParameterSlot& slo
   }
   const TypeShape* shape = Infer(value, region);
   std::optional<std::u16string> problem = AssignProblem(shape, type);
+  if (!problem) problem = RecordProblem(shape, type, region.ToSource(value->Span.Start));
   if (!problem) {
     CheckTypedLiteral(value, type, region, *region.Scope, region.ToSource(value->Span.Start));
     return;

@@ -16,6 +16,7 @@
 #include "Wendril.Syntax/Metadata/BlockValues.h"
 #include "Wendril.Syntax/Text/FlagText.h"
 #include "Wendril.Syntax/Text/TextCase.h"
+#include "Wendril.Syntax/Text/TypeText.h"
 
 namespace Wendril::Language {
 
@@ -600,6 +601,7 @@ class AnalyzerWalk {
       if (!trimmed.empty()) type = std::u16string(trimmed);
     }
     if (type && value && Root(value)) a_.CheckCsvBlock(Root(value), *type, value->Source);
+    const std::size_t before = a_.analysis_->Diagnostics.size();
     if (type) {
       TypeShape* named = a_.Inference().TypeNamed(*type, element.Span.Start);
       shape = named ? named : TypeShape::Unknown();
@@ -635,6 +637,11 @@ class AnalyzerWalk {
     if (!symbol) return;
     if (!type && value) a_.NoteKnownText(symbol, Root(value));
     if (type) symbol->VariableType = *type;
+    // A value of another kind than the type, which the literal checks don't judge.
+    if (type && value && Root(value) && a_.reports_ && !a_.FaultsHandled() &&
+        !a_.InsideTry(&element) && a_.analysis_->Diagnostics.size() == before) {
+      a_.ReportKindForType(Root(value), *value, *symbol, TypeText::WithoutOptional(*type));
+    }
     if (std::optional<std::u16string> doc = element.Documentation()) {
       symbol->Description = symbol->Description ? *symbol->Description + u"\n\n" + *doc : *doc;
     }

@@ -62,6 +62,57 @@ TEST_F(StatementBlocksTest, AVariableDeclaredWithATypeKeepsIt) {
       true);
 }
 
+// A record of another type fits where the run finds every required field of the declared
+// type in it: optional fields and fields with a default may be missing.
+TEST_F(StatementBlocksTest, ARecordOfAnotherTypeHasTheDeclaredFields) {
+  const std::u16string code =
+      u"type Dog {\n  name: string\n}\ntype Person {\n  name: string\n  age: int\n  email: "
+      u"string\n  nick?: string\n  score: int = 0\n}\ntype Tag {\n  name: string\n  nick?: "
+      u"string\n}\ntype Kid {\n  name: string\n  age: int\n}\n$d = Dog(name: 'rex')\n";
+  const std::u16string xml =
+      u"<type name=\"Dog\"><field name=\"name\" type=\"string\"/></type><type "
+      u"name=\"Person\"><field name=\"name\" type=\"string\"/><field name=\"age\" "
+      u"type=\"int\"/><field name=\"email\" type=\"string\"/><field name=\"nick?\" "
+      u"type=\"string\"/><field name=\"score\" type=\"int\" default=\"0\"/></type><type "
+      u"name=\"Tag\"><field name=\"name\" type=\"string\"/><field name=\"nick?\" "
+      u"type=\"string\"/></type><type name=\"Kid\"><field name=\"name\" "
+      u"type=\"string\"/><field name=\"age\" type=\"int\"/></type><let name=\"d\" "
+      u"value=\"Dog(name: 'rex')\"/>";
+  const std::string lacks = "this value is a Dog, which has no age, email fields.";
+  const std::vector<FormsCase> cases = {
+      {"declared with the type",
+       code + u"$p: Person = $d\necho $p\n",
+       xml + u"<let name=\"p\" type=\"Person\" value=\"$d\"/><echo>{ $p }</echo>",
+       {"WD5012 e '$d' $p is declared Person, but " + lacks}},
+      {"given to a variable declared with it",
+       code + u"$p: Person? = null\n$p = $d\necho $p\n",
+       xml + u"<let name=\"p\" type=\"Person?\" value=\"null\"/><set name=\"p\" "
+             u"value=\"$d\"/><echo>{ $p }</echo>",
+       {"WD5012 e '$d' $p is declared Person, but " + lacks}},
+      {"given to a parameter of the type",
+       code + u"fn greet(p: Person) {\n  echo $p.name\n}\n@greet($d)\n",
+       xml + u"<fn name=\"greet\" params=\"p: Person\"><echo>{ $p.name "
+             u"}</echo></fn><do>@greet($d)</do>",
+       {"WD5005 e '$d' The 'p' argument needs Person, but " + lacks}},
+      {"a record with every required field fits, and the other way round doesn't",
+       code + u"$p: Person? = null\n$p = Person(name: 'a', age: 1, email: 'e')\n$t: Tag = $p\n$n = "
+              u"Tag(name: 'n')\n$p = $n\necho $t\n",
+       xml + u"<let name=\"p\" type=\"Person?\" value=\"null\"/><set name=\"p\" "
+             u"value=\"Person(name: 'a', age: 1, email: 'e')\"/><let name=\"t\" type=\"Tag\" "
+             u"value=\"$p\"/><let name=\"n\" value=\"Tag(name: 'n')\"/><set name=\"p\" "
+             u"value=\"$n\"/><echo>{ $t }</echo>",
+       {"WD5012 e '$n' $p is declared Person, but this value is a Tag, which has no age, email "
+        "fields."}},
+      {"one field missing",
+       code + u"$k: Person = Kid(name: 'a', age: 4)\necho $k\n",
+       xml + u"<let name=\"k\" type=\"Person\" value=\"Kid(name: 'a', age: 4)\"/><echo>{ $k "
+             u"}</echo>",
+       {"WD5012 e 'Kid(name: 'a', age: 4)' $k is declared Person, but this value is a Kid, which "
+        "has no email field."}},
+  };
+  ExpectReportsInBothForms(cases, true);
+}
+
 TEST_F(StatementBlocksTest, StatementsOfADoBlockKeepTheDeclaredType) {
   EXPECT_EQ(Reports(u"<wendril><let name=\"x\" type=\"int\" value=\"1\"/><do>$x = 'two'; $x = "
                     u"[2]; $x = 3</do><echo>{ $x }</echo></wendril>",
