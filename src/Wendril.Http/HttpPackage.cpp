@@ -9,6 +9,8 @@
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Interpreter/Names.h"
 #include "Wendril.Core/Runtime/Interpreter/Plans.h"
+#include "Wendril.Core/Runtime/Shapes/Record.h"
+#include "Wendril.Core/Runtime/Shapes/RecordType.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Http/BuiltInMiddleware.h"
@@ -249,7 +251,14 @@ void AddRoute(ElementRun& run, std::vector<std::u16string> methods) {
                      u"Http");
   }
   if (auto key = run.Text(u"label_key"); key && !Trim(*key).empty()) route->LabelKey = Trim(*key);
-  if (run.Attribute(u"data")) route->Data = run.Eval(u"data");
+  if (const Core::AttributePlan* data = run.Attribute(u"data")) {
+    route->Data = run.Eval(u"data");
+    // A model's record or a plain map is no declared record.
+    const auto* record = dynamic_cast<const Core::Record*>(route->Data.Object());
+    if (!record || record->Type().TypeName() != u"type") {
+      throw run.FailAt(data, AttributeInfo::RecordRequired(u"data"), u"Type");
+    }
+  }
   if (auto name = run.Text(u"name"); name && !Trim(*name).empty()) {
     route->Name = context.NamePrefix() + Trim(*name);
   }
@@ -321,6 +330,13 @@ AttributeInfo A(std::u16string name, AttributeKind kind, std::u16string descript
   return info;
 }
 
+AttributeInfo RouteData() {
+  AttributeInfo info =
+      A(u"data", AttributeKind::Expression, u"Route metadata, a value of a declared record type.");
+  info.NeedsRecord = true;
+  return info;
+}
+
 std::vector<AttributeInfo> RouteAttributes(bool with_methods) {
   std::vector<AttributeInfo> list = {
       A(u"path", AttributeKind::String, u"The path, with {name}, {name?} and {name*} parameters.",
@@ -332,7 +348,7 @@ std::vector<AttributeInfo> RouteAttributes(bool with_methods) {
       A(u"status", AttributeKind::Expression, u"The redirect's status code, 302 by default."),
       A(u"name", AttributeKind::String, u"A name for @route()."),
       A(u"label_key", AttributeKind::String, u"A translation key for the route's display label."),
-      A(u"data", AttributeKind::Expression, u"Route metadata, a value of a declared record type."),
+      RouteData(),
       HttpPackage::Middleware(u"Middleware for this route."),
       A(u"can", AttributeKind::String,
         u"An ability the model's policy must allow before the controller runs."),

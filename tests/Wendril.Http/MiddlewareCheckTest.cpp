@@ -1,5 +1,6 @@
 // The checker over route files: middleware lists name built-ins (with their arguments), the
-// project's groups and functions that take a request and the next step, in both forms.
+// project's groups and functions that take a request and the next step, and a route's data is
+// a record of a declared type, in both forms.
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ class MiddlewareCheckTest : public AnalysisTest {
                    u"{\"name\": \"site\", \"http\": {\"groups\": {\"admin\": [\"auth\"]}}}");
     files_.AddFile(u"/project/controllers/people.wendril",
                    u"fn guard(request: map, next: fn) => $next($request)\n");
+    files_.AddFile(u"/project/area.wendril", u"type Area {\n  section: string\n}\n");
     // The checks of these tables only: parameter types are written or not on purpose.
     left_out_ = {u"WD6007"};
   }
@@ -83,6 +85,30 @@ TEST_F(MiddlewareCheckTest, Lists) {
       Routes("a member the import lacks", u"Get(path: /a, to: @home, middleware: people.gaurd)\n",
              u"<Get path=\"/a\" to=\"@home\" middleware=\"people.gaurd\"/>",
              {"WD4005 e 'gaurd' The import 'people' has no 'gaurd'. [Change to guard: guard]"}),
+  };
+  ExpectReportsInBothForms(cases);
+}
+
+// As a run refuses them: a map, a model's record or any other kind of value.
+TEST_F(MiddlewareCheckTest, RouteDataIsADeclaredRecord) {
+  const auto routes = [](const char* name, std::u16string_view code, std::u16string_view xml,
+                         std::vector<std::string> expected) {
+    return FormsCase{name,
+                     u"import Wendril.Http\nimport \"area.wendril\"\nRoutes {\n  Get(path: /a, to: "
+                     u"@home, data: " +
+                         std::u16string(code) + u")\n}\nfn home() => 'x'\n",
+                     u"<Wendril.Routes><import package=\"Wendril.Http\"/><import "
+                     u"path=\"area.wendril\"/><Get path=\"/a\" to=\"@home\" data=\"" +
+                         std::u16string(xml) +
+                         u"\"/><fn name=\"home\" value=\"'x'\"/></Wendril.Routes>",
+                     std::move(expected)};
+  };
+  const std::string refused = "'data' requires a value of a declared record type.";
+  const std::vector<FormsCase> cases = {
+      routes("a record", u"Area(section: 'people')", u"Area(section: 'people')", {}),
+      routes("a map", u"{section: 'people'}", u"{section: 'people'}",
+             {"WD5005 e '{section: 'people'}' " + refused}),
+      routes("text", u"'people'", u"'people'", {"WD5005 e ''people'' " + refused}),
   };
   ExpectReportsInBothForms(cases);
 }

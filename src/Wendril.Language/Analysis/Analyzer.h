@@ -274,6 +274,8 @@ class Analyzer {
                                   const Syntax::AttributeInfo& required) const;
   void CheckAttributeValue(const Syntax::MarkupAttribute& attribute,
                            const Syntax::AttributeInfo& described);
+  // A value that must be a record of a declared type (a model's record and a map are not).
+  void CheckRecordValue(const Syntax::MarkupAttribute& attribute, const ExpressionRegion& region);
   void CheckNameList(const Syntax::MarkupAttribute& attribute,
                      const Syntax::AttributeInfo& described);
   // A list of functions (a middleware list when it has words): each name a word, a group of

@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Analysis/ExpressionRegion.h"
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
+#include "Wendril.Syntax/Expressions/ExprNodes.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Markup/TextBits.h"
 #include "Wendril.Syntax/Metadata/ContentRules.h"
@@ -181,6 +183,22 @@ void Analyzer::CheckAttributeValue(const MarkupAttribute& attribute,
     Report(span, DiagnosticSeverity::Error, u"WD3006",
            Wording::Format(u"'", attribute.Name, u"' takes true or false, not '", trimmed, u"'."));
   }
+}
+
+void Analyzer::CheckRecordValue(const MarkupAttribute& attribute, const ExpressionRegion& region) {
+  if (!reports_ || FaultsHandled() || !attribute.Value) return;
+  const std::vector<ExprPtr> nodes = region.Nodes();
+  if (nodes.empty() || !nodes.front()) return;
+  bool refused = nodes.front()->Is<MapNode>();
+  if (!refused) {
+    // What can't be told passes; a model's record carries its keyword.
+    const TypeShape* shape = Infer(nodes.front(), region);
+    refused = shape && shape->Type() != u"any" &&
+              (shape->Type() != u"map" || shape->Facts().DeclaredType == u"record");
+  }
+  if (!refused) return;
+  Report(TrimmedSpan(*attribute.Value), DiagnosticSeverity::Error, u"WD5005",
+         Wording(AttributeInfo::RecordRequired(attribute.Name)));
 }
 
 void Analyzer::CheckNameList(const MarkupAttribute& attribute, const AttributeInfo& described) {

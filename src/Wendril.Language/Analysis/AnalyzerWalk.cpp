@@ -118,8 +118,9 @@ class AnalyzerWalk {
       return Children(element.Children, *own, markup);
     }
     for (const MarkupAttribute& attribute : element.Attributes) {
-      AttributeRegion(element, attribute, scope);
+      ExpressionRegion* region = AttributeRegion(element, attribute, scope);
       const AttributeInfo* described = info->GetAttribute(attribute.Name);
+      if (described && described->NeedsRecord && region) a_.CheckRecordValue(attribute, *region);
       if (described && described->Kind == AttributeKind::Path && attribute.Value) {
         a_.CheckPath(Trim(attribute.Value->Value()), Analyzer::TrimmedSpan(*attribute.Value), name);
       }
@@ -380,6 +381,10 @@ class AnalyzerWalk {
           kind = RegionKind::Template;
           break;
       }
+    } else if (described && described->Kind == AttributeKind::Expression && attribute.IsArgument &&
+               !attribute.Quote && !IsBlank(value)) {
+      // A code-form argument's value is code as written: a map's braces are its own.
+      kind = RegionKind::Expression;
     } else if (value.find(u'{') != std::u16string::npos ||
                value.find(u'$') != std::u16string::npos) {
       kind = RegionKind::Template;

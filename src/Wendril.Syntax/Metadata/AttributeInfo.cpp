@@ -58,4 +58,8 @@ std::optional<std::vector<std::u16string>> AttributeInfo::ListWords() const {
   return WordUnion::ListWords(*Type);
 }
 
+std::u16string AttributeInfo::RecordRequired(std::u16string_view attribute) {
+  return u"'" + std::u16string(attribute) + u"' requires a value of a declared record type.";
+}
+
 }  // namespace Wendril::Syntax

@@ -53,6 +53,8 @@ class AttributeInfo {
   // Whether a value is read as a template: always for TemplateText, and for a
   // String that holds "{" unless the attribute is Literal.
   bool ReadsAsTemplate(std::u16string_view value) const;
+  // What the run and the checker say of a NeedsRecord attribute given another value.
+  static std::u16string RecordRequired(std::u16string_view attribute);
 
  private:
   std::vector<std::u16string> options_;
