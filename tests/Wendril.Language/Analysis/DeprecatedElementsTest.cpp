@@ -1,0 +1,120 @@
+// Deprecated elements and attributes as a package marks them: the warnings where a script
+// writes them, in both forms (each in its own words), with a rename fix only where the
+// replacement can be written.
+// No package marks one yet, so the tests install a package of their own.
+#include <string>
+#include <vector>
+
+#include "AnalysisFixture.h"
+#include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
+#include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
+
+namespace Wendril::Language::Testing {
+namespace {
+
+using Syntax::AttributeInfo;
+using Syntax::AttributeKind;
+using Syntax::Deprecation;
+using Syntax::ElementInfo;
+
+class MarksPackage final : public Core::WendrilPackage {
+ public:
+  MarksPackage() : WendrilPackage(u"Wendril.Marks", u"Marks pages, the old way and the new.") {}
+
+ protected:
+  void Register(Core::PackageBuilder& builder) override {
+    auto element = [&](std::u16string name, std::vector<AttributeInfo> attributes,
+                       std::optional<Deprecation> deprecated) {
+      ElementInfo info;
+      info.Name = std::move(name);
+      info.Description = u"Marks the page.";
+      info.Attributes = std::move(attributes);
+      info.Deprecated = std::move(deprecated);
+      info.Context = Syntax::ElementContext::Script;
+      builder.Element(std::move(info), [](Core::ElementRun&) { return Core::ElementResult{}; });
+    };
+    AttributeInfo ink(u"ink", AttributeKind::String, u"The old name of the color.");
+    ink.Deprecated = Deprecation{u"", u"color"};
+    AttributeInfo shade(u"shade", AttributeKind::String, u"How dark the mark is.");
+    shade.Deprecated = Deprecation{u"Marks are one shade now.", u"tone"};
+    element(u"seal",
+            {ink, shade, AttributeInfo(u"color", AttributeKind::String, u"The mark's color.")},
+            std::nullopt);
+    element(u"stamp", {AttributeInfo(u"color", AttributeKind::String, u"The mark's color.")},
+            Deprecation{u"It stamped every page twice.", u"seal"});
+  }
+};
+
+class DeprecatedElementsTest : public AnalysisTest {
+ protected:
+  void SetUp() override {
+    // A registry and catalogue of their own, so no other test sees the package.
+    static const Catalog::LanguageCatalog* marked = [] {
+      static const std::vector<Core::PackageRegistry::Entry> packages = [] {
+        std::vector<Core::PackageRegistry::Entry> list = Core::CorePackage::Factories();
+        list.push_back({u"Wendril.Marks",
+                        [] { return std::unique_ptr<Core::WendrilPackage>(new MarksPackage); }});
+        return list;
+      }();
+      const std::vector<Core::PackageRegistry::Entry>* before =
+          Core::PackageRegistry::InstalledFactories();
+      Core::PackageRegistry::InstallFactories(&packages);
+      auto* registry = new Core::PackageRegistry();
+      auto* catalog = new Catalog::LanguageCatalog(*registry);
+      Core::PackageRegistry::InstallFactories(before);
+      return catalog;
+    }();
+    catalog_ = marked;
+  }
+};
+
+TEST_F(DeprecatedElementsTest, BothForms) {
+  const std::u16string code = u"import Wendril.Marks\n";
+  const std::u16string xml = u"<import package=\"Wendril.Marks\"/>";
+  const std::vector<FormsCase> cases = {
+      {"a deprecated element with a one-name replacement",
+       code + u"stamp(color: 'red')\n",
+       xml + u"<stamp color=\"red\"/>",
+       {"WD4008 w 'stamp' <stamp> is deprecated. It stamped every page twice. Use seal instead. "
+        "[Change to seal: seal]"}},
+      {"a deprecated attribute whose replacement isn't given yet",
+       code + u"seal(ink: 'red')\n",
+       xml + u"<seal ink=\"red\"/>",
+       {"WD4008 w 'ink' The 'ink' attribute of <seal> is deprecated. Use color instead. "
+        "[Change to color: color]"}},
+      {"its replacement given as well: no fix",
+       code + u"seal(ink: 'red', color: 'blue')\n",
+       xml + u"<seal ink=\"red\" color=\"blue\"/>",
+       {"WD4008 w 'ink' The 'ink' attribute of <seal> is deprecated. Use color instead."}},
+      {"a replacement the element doesn't have: no fix",
+       code + u"seal(shade: 'dark')\n",
+       xml + u"<seal shade=\"dark\"/>",
+       {"WD4008 w 'shade' The 'shade' attribute of <seal> is deprecated. Marks are one shade "
+        "now. Use tone instead."}},
+      {"what isn't marked says nothing",
+       code + u"seal(color: 'red')\n",
+       xml + u"<seal color=\"red\"/>",
+       {}},
+  };
+  // The code form names an element and its arguments as a code file writes them.
+  const auto in_code = [](std::vector<std::string> lines) {
+    for (std::string& line : lines) {
+      for (const auto& [xml, code] : std::vector<std::pair<std::string, std::string>>{
+               {"<stamp>", "stamp"}, {"attribute of <seal>", "argument of seal"}}) {
+        if (const std::size_t at = line.find(xml); at != std::string::npos) {
+          line.replace(at, xml.size(), code);
+        }
+      }
+    }
+    return lines;
+  };
+  for (const FormsCase& c : cases) {
+    EXPECT_EQ(Reports(u"<wendril>" + c.Xml + u"</wendril>", u"/project/main.wd.xml"), c.Expected)
+        << c.Name << " (XML form)";
+    EXPECT_EQ(Reports(c.Code, u"/project/main.wendril"), in_code(c.Expected))
+        << c.Name << " (code form)";
+  }
+}
+
+}  // namespace
+}  // namespace Wendril::Language::Testing
