@@ -1098,6 +1098,18 @@ class Analyzer {
   void ReferenceImportedType(std::optional<std::u16string_view> type_text, Syntax::TextSpan span);
   // Advice for a type declared inside a component of an imported file.
   std::u16string NestedElsewhere(std::u16string_view type_name);
+  // A parameter's written type names something the script can reach.
+  void CheckParameterTypeIsKnown(std::u16string_view type, Syntax::TextSpan span, int32_t position);
+  // The fix that moves such a type to a file of its own and imports it here.
+  std::optional<std::vector<Syntax::QuickFix>> NestedElsewhereFix(std::u16string_view type_name);
+  // Where a declaration moved out of `source_path` goes: the project's folder
+  // for its kind, its kebab-case name; none outside a project.
+  std::optional<std::u16string> MoveTarget(const Syntax::MarkupElement& declaration,
+                                           std::u16string_view source_path);
+  // A full path seen from the nearest folder holding the project file.
+  std::u16string ProjectRelative(std::u16string_view full_path) const;
+  // Nested declarations of this code-form file offered as moves to files of their own.
+  void OfferNestedMoves(const Syntax::MarkupElement& element);
 
   // Walk steps the declaration checks reuse.
   void WalkNode(const Syntax::MarkupNode& node, Analysis::Scope& scope, bool markup);

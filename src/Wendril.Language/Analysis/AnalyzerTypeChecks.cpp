@@ -259,6 +259,7 @@ void Analyzer::AnalyzeType(const MarkupElement& element, const ElementInfo& info
     AnalyzeExpressionRegion(element, parse, *parse->Value, RegionKind::Expression, *scope);
   }
 
+  if (reports_) OfferNestedMoves(element);
   for (const auto& child : element.Children) {
     const MarkupElement* child_element = AsElement(child.get());
     if (child_element && ComponentScript::IsNestedDeclaration(child_element)) {

@@ -11,6 +11,7 @@
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Metadata/NativeTypes.h"
+#include "Wendril.Syntax/Metadata/WType.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 #include "Wendril.Syntax/Text/Spelling.h"
 #include "Wendril.Syntax/Text/Trimming.h"
@@ -132,7 +133,8 @@ bool Analyzer::CheckTypeText(std::u16string_view text, TextSpan span, int32_t po
   if (KnownElsewhere(base, position)) return true;
   std::u16string message = u"Unknown type '" + base + u"'.";
   if (std::u16string nested = NestedElsewhere(base); !nested.empty()) {
-    Report(span, DiagnosticSeverity::Error, u"WD3006", Wording::Prose(message + nested));
+    Report(span, DiagnosticSeverity::Error, u"WD3006", Wording::Prose(message + nested),
+           NestedElsewhereFix(base).value_or(std::vector<QuickFix>{}));
     return false;
   }
   std::vector<std::u16string> candidates = BuiltInTypes();
@@ -162,6 +164,25 @@ void Analyzer::ReferenceTypeName(std::u16string_view base, TextSpan span) {
     return;
   }
   analysis_->AddReference({symbol, false, false, false, at, false});
+}
+
+void Analyzer::CheckParameterTypeIsKnown(std::u16string_view type, TextSpan span,
+                                         int32_t position) {
+  const std::u16string base = TypeBase(type);
+  // Unions, function types and the like are judged by the inference, not here.
+  if (!IsName(base) || WType::IsBuiltInName(base) || base == u"Mask") return;
+  if (Inference().IsTypeParameter(base, position)) return;
+  for (const std::u16string& name : TypeNames()) {
+    if (name == base) return;
+  }
+  if (TypeNamed(type, position) || KnownElsewhere(base, position)) return;
+  std::u16string list;
+  for (const std::u16string& name : BuiltInTypes()) list += (list.empty() ? u"" : u", ") + name;
+  for (const std::u16string& name : NativeTypes::Names()) list += u", " + name;
+  Report(span, DiagnosticSeverity::Error, u"WD3006",
+         Wording::Prose(u"Unknown type '" + std::u16string(type) + u"'. Use one of: " + list +
+                        u", or declare it with <enum name=\"" + std::u16string(type) +
+                        u"\" values=\"...\" />."));
 }
 
 }  // namespace Wendril::Language

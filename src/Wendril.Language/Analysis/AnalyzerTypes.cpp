@@ -10,7 +10,6 @@
 
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
-#include "Wendril.Syntax/Code/ComponentScript.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Metadata/NativeTypes.h"
 #include "Wendril.Syntax/Metadata/WType.h"
@@ -109,24 +108,6 @@ void Analyzer::ReferenceImportedType(std::optional<std::u16string_view> type_tex
       return;
     }
   }
-}
-
-std::u16string Analyzer::NestedElsewhere(std::u16string_view type_name) {
-  for (const MarkupDocument* document : ImportedDocuments()) {
-    for (const MarkupElement* element : document->DescendantElements()) {
-      if (!ComponentScript::IsNestedDeclaration(element) ||
-          Trimming::Trim(Raw(*element, u"name").value_or(u"")) != type_name) {
-        continue;
-      }
-      const std::u16string_view component =
-          element->Parent ? Trimming::Trim(Raw(*element->Parent, u"name").value_or(u"")) : u"";
-      return u" " + std::u16string(type_name) + u" is declared inside the component " +
-             std::u16string(component) +
-             u", so only that file can use it. To share it, move it to its own file and import "
-             u"that.";
-    }
-  }
-  return {};
 }
 
 const MarkupElement* Analyzer::TypeElementNamed(std::u16string_view name) {

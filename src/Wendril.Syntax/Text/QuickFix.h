@@ -2,6 +2,7 @@
 // that carry it out, in the reported text and in other files.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ struct QuickFix {
   std::u16string Title;
   std::vector<TextChange> Changes;
   std::vector<FileChange> FileChanges;
+  // The declaration's name, for a fix that moves one into a file of its own.
+  std::optional<std::u16string> MovedName;
 
   QuickFix() = default;
   QuickFix(std::u16string title, std::vector<TextChange> changes,

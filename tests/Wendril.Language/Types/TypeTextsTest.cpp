@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TypesFixture.h"
+#include "Wendril.Syntax/Metadata/NativeTypes.h"
 
 namespace Wendril::Language::Testing {
 namespace {
@@ -63,6 +64,34 @@ TEST_F(TypeTextsTest, DerivedNamesMoneyRatesAndDefaults) {
              "currency code."}),
   };
   ExpectReportsInBothForms(cases);
+}
+
+TEST_F(TypeTextsTest, ParameterTypesAndDefaults) {
+  // The names the message offers: the built-in types, then the native ones.
+  std::string kTypeList;
+  for (const std::u16string& name : Analyzer::BuiltInTypes()) {
+    kTypeList += (kTypeList.empty() ? "" : ", ") + N(name);
+  }
+  for (const std::u16string& name : Syntax::NativeTypes::Names()) kTypeList += ", " + N(name);
+  const std::vector<FormsCase> cases = {
+      Parameter("a declared type, a built-in one and a list of one", u"p: Post, n: int, ps: Post[]",
+                {}),
+      Parameter("a default that is no expression", u"n = 1 +",
+                {"WD2001 e 'n' The default for 'n' isn't a valid expression: Expected an "
+                 "expression after '+'."}),
+      Parameter("a raw word where the type reads text", u"v: semver = 1.2.3", {}),
+  };
+  ExpectReportsInBothForms(cases);
+  // The advice names the declaration in each form's own words.
+  const FormsCase unknown = Parameter("", u"p: Psot", {});
+  EXPECT_EQ(
+      Reports(unknown.Code, u"/project/main.wendril"),
+      std::vector<std::string>{"WD3006 e 'Psot' Unknown type 'Psot'. Use one of: " + kTypeList +
+                               ", or declare it with enum name: Psot, values: ...."});
+  EXPECT_EQ(
+      Reports(unknown.Xml, u"/project/main.wd.xml"),
+      std::vector<std::string>{"WD3006 e 'Psot' Unknown type 'Psot'. Use one of: " + kTypeList +
+                               ", or declare it with <enum name=\"Psot\" values=\"...\" />."});
 }
 
 TEST_F(TypeTextsTest, UnquotedListItemsAndFieldDefaults) {
@@ -186,6 +215,59 @@ TEST_F(TypeTextsTest, ATypeNestedInAnImportedComponent) {
        {}},
   };
   ExpectReportsInBothForms(cases);
+}
+
+TEST_F(TypeTextsTest, ANestedTypeMovesToAFileOfItsOwn) {
+  const std::u16string card =
+      u"type Card extends Component {\n  title: string\n  type Badge {\n    label: string\n  }\n"
+      u"  fn render() => ```html\n<p>{ $title }</p>\n```\n}\n";
+  files_.AddFile(u"/project/wendril.json", u"{}");
+  files_.AddFile(u"/project/card.wendril", card);
+  const std::u16string main = u"import \"card.wendril\"\n$b: Badge = 'x'\necho $b\n";
+  auto fixes_of = [](const DocumentAnalysis& analysis) {
+    for (const Syntax::Diagnostic& d : analysis.Diagnostics) {
+      if (d.Code == u"WD3006") return d.Fixes;
+    }
+    return std::vector<Syntax::QuickFix>{};
+  };
+  const std::vector<Syntax::QuickFix> fixes = fixes_of(*Code(main));
+  ASSERT_EQ(fixes.size(), 1u);
+  const Syntax::QuickFix& fix = fixes[0];
+  EXPECT_EQ(fix.Title, u"Move Badge to types/badge.wendril");
+  EXPECT_EQ(fix.MovedName, u"Badge");
+  // This file imports the new one; the component's file loses the declaration.
+  ASSERT_EQ(fix.Changes.size(), 1u);
+  EXPECT_EQ(fix.Changes[0].Span, Syntax::TextSpan(21, 0));
+  EXPECT_EQ(fix.Changes[0].NewText, u"\nimport \"types/badge.wendril\"");
+  ASSERT_EQ(fix.FileChanges.size(), 2u);
+  EXPECT_EQ(fix.FileChanges[0].Kind, Syntax::FileChangeKind::Create);
+  EXPECT_EQ(fix.FileChanges[0].Path, u"/project/types/badge.wendril");
+  EXPECT_EQ(fix.FileChanges[0].Contents, u"type Badge {\n  label: string\n}\n");
+  EXPECT_EQ(fix.FileChanges[1].Kind, Syntax::FileChangeKind::Edit);
+  EXPECT_EQ(fix.FileChanges[1].Path, u"/project/card.wendril");
+  ASSERT_EQ(fix.FileChanges[1].Changes.size(), 1u);
+  const std::u16string nested = u"  type Badge {\n    label: string\n  }\n";
+  EXPECT_EQ(fix.FileChanges[1].Changes[0].Span,
+            Syntax::TextSpan(static_cast<int32_t>(card.find(nested)),
+                             static_cast<int32_t>(nested.size())));
+
+  // The component's own file is offered the same move as a code action at the name.
+  auto own = Analyzer::Analyze(card, u"/project/card.wendril", &files_, nullptr);
+  ASSERT_EQ(own->CodeActions.size(), 1u);
+  EXPECT_EQ(own->CodeActions[0].Fix.Title, u"Move Badge to types/badge.wendril");
+  EXPECT_EQ(own->CodeActions[0].Span,
+            Syntax::TextSpan(static_cast<int32_t>(card.find(u"Badge")), 5));
+  EXPECT_TRUE(own->CodeActions[0].Fix.Changes.size() == 1u &&
+              own->CodeActions[0].Fix.FileChanges.size() == 1u);
+
+  // No move in the XML form, nor onto a file that is there already.
+  EXPECT_TRUE(fixes_of(*Xml(u"<import path=\"card.wendril\"/><let name=\"b\" type=\"Badge\" "
+                            u"value=\"'x'\"/>"))
+                  .empty());
+  files_.AddFile(u"/project/types/badge.wendril", u"");
+  EXPECT_TRUE(fixes_of(*Code(main)).empty());
+  EXPECT_TRUE(
+      Analyzer::Analyze(card, u"/project/card.wendril", &files_, nullptr)->CodeActions.empty());
 }
 
 TEST_F(TypeTextsTest, ADerivedNamesPartsAreReferenced) {
