@@ -42,7 +42,13 @@ void Analyzer::ReferenceDerivedType(std::u16string_view text, TextSpan span) {
         analysis_->AddReference({part.Type, false, false, false, at, false});
       }
     } else if (part.Field) {
-      ReferenceField(*part.Field, at, false);
+      const FieldInfo& field = *part.Field;
+      analysis_->NamedColumns.push_back(
+          {at, field.Name, part.Owner.value_or(u""), u"field",
+           field.WrittenType ? *field.WrittenType
+                             : (field.Shape ? field.Shape->Display(0) : std::u16string()),
+           field.Span});
+      ReferenceField(field, at, false);
     }
   }
 }

@@ -2,6 +2,7 @@
 // captured, by number or name. A call's literal group is checked against the
 // pattern's groups, with the nearest name offered; the groups are offered to
 // completion where the argument is written.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -99,7 +100,6 @@ void Analyzer::AddPatternGroups(const MarkupElement& element, TypeShape* value) 
 
 void Analyzer::CheckPatternGroup(const Symbol& method, const NodeList<ArgumentNode>& arguments,
                                  const ExpressionRegion& region, TextSpan name_span) {
-  (void)name_span;
   auto made = group_methods_.find(&method);
   if (made == group_methods_.end()) return;
   const Core::RegexValue& pattern = *made->second;
@@ -124,7 +124,20 @@ void Analyzer::CheckPatternGroup(const Symbol& method, const NodeList<ArgumentNo
       }
     }
   }
-  if (!chosen || !chosen->Value) return;
+  if (!chosen) {
+    // An empty group( offers the choices wherever the cursor stands before its first character.
+    const std::u16string& text = source_->Text();
+    std::size_t at = static_cast<std::size_t>(std::max(0, name_span.End()));
+    while (at < text.size() && (text[at] == u' ' || text[at] == u'\t')) ++at;
+    if (at >= text.size() || text[at] != u'(') return;
+    for (++at;; ++at) {
+      analysis_->ExpectedTypes.push_back(
+          {TextSpan(static_cast<int32_t>(at), 0), u"group", choices, nullptr});
+      if (at >= text.size() || (text[at] != u' ' && text[at] != u'\t')) break;
+    }
+    return;
+  }
+  if (!chosen->Value) return;
   const TextSpan span = region.ToSource(chosen->Value->Span);
   analysis_->ExpectedTypes.push_back({span, u"group", choices, nullptr});
   if (method.Element && method.Element->GetAttribute(u"factory")) return;

@@ -129,6 +129,13 @@ const ExpectedType* DocumentAnalysis::ExpectedTypeAt(int32_t offset) const {
   return Shortest(ExpectedTypes, offset, [](const ExpectedType& e) { return e.Span; });
 }
 
+const NamedColumn* DocumentAnalysis::NamedColumnAt(int32_t offset) const {
+  for (const NamedColumn& column : NamedColumns) {
+    if (column.Span.Contains(offset)) return &column;
+  }
+  return nullptr;
+}
+
 const std::pair<std::u16string, Syntax::TextSpan>* DocumentAnalysis::BuiltInErrorAt(
     int32_t offset) const {
   for (const auto& mention : BuiltInErrors) {

@@ -46,6 +46,18 @@ struct ExpectedType {
   bool operator==(const ExpectedType&) const = default;
 };
 
+// A database column or a record's field named at a span: what hover shows
+// of it, with where it is declared when that is known.
+struct NamedColumn {
+  Syntax::TextSpan Span{};
+  std::u16string Name;
+  std::u16string Owner;
+  std::u16string What;
+  std::u16string Type;
+  std::optional<Syntax::TextSpan> Declaration;
+  bool operator==(const NamedColumn&) const = default;
+};
+
 struct DotSlot {
   std::optional<std::vector<std::u16string>> Words;
   const Symbol* Enum = nullptr;
@@ -100,6 +112,7 @@ class DocumentAnalysis {
   std::unordered_set<Syntax::TextSpan> OneOfSpans;
   std::vector<DocumentLink> Links;
   std::vector<ExpectedType> ExpectedTypes;
+  std::vector<NamedColumn> NamedColumns;
   std::map<int32_t, DotSlot> DotSlots;
   std::vector<DotWord> DotWords;
   std::vector<std::pair<std::u16string, Syntax::TextSpan>> BuiltInErrors;
@@ -155,6 +168,8 @@ class DocumentAnalysis {
   // Position queries; a span holds an offset when start <= offset <= end.
   const Syntax::MarkupDocument* MarkupAt(int32_t offset) const;
   const ExpectedType* ExpectedTypeAt(int32_t offset) const;
+  // The first recorded column whose span holds the offset.
+  const NamedColumn* NamedColumnAt(int32_t offset) const;
   const std::pair<std::u16string, Syntax::TextSpan>* BuiltInErrorAt(int32_t offset) const;
   const DocumentLink* LinkAt(int32_t offset) const;
   const ExpressionRegion* InnermostRegion(const std::function<bool(const ExpressionRegion&)>& test,

@@ -168,6 +168,19 @@ TEST_F(TypeTextsTest, GroupsAPatternCaptured) {
            {"WD5009 e '3' .group(3) is past the last group. " + kRatio}),
   };
   ExpectReportsInBothForms(cases);
+
+  // An empty group( offers the choices from just after ( to its first other character.
+  const std::u16string empty = code + u"echo $r->group(  )\n";
+  auto analysis = Code(empty);
+  const int32_t open = static_cast<int32_t>(empty.find(u"group(")) + 6;
+  const std::vector<std::u16string> choices = {u"0", u"1", u"2", u"'num'", u"'den'"};
+  for (int32_t at = open; at <= open + 2; ++at) {
+    const ExpectedType* expected = analysis->ExpectedTypeAt(at);
+    ASSERT_NE(expected, nullptr) << at;
+    EXPECT_EQ(expected->Type, u"group");
+    EXPECT_EQ(expected->Values, choices);
+  }
+  EXPECT_EQ(analysis->ExpectedTypeAt(open + 3), nullptr);
 }
 
 TEST_F(TypeTextsTest, ChoicesOfARefinedType) {
@@ -287,6 +300,15 @@ TEST_F(TypeTextsTest, ADerivedNamesPartsAreReferenced) {
   };
   EXPECT_EQ(uses(post), std::vector<int32_t>{written});
   EXPECT_EQ(uses(title), std::vector<int32_t>{written + 5});
+  // Hover finds the field part and the field's declaration through its column record.
+  const NamedColumn* column = analysis->NamedColumnAt(written + 6);
+  ASSERT_NE(column, nullptr);
+  EXPECT_EQ(column->Name, u"title");
+  EXPECT_EQ(column->What, u"field");
+  EXPECT_EQ(column->Owner, u"Post");
+  EXPECT_EQ(column->Type, u"string");
+  EXPECT_EQ(column->Declaration, title->Span);
+  EXPECT_EQ(analysis->NamedColumnAt(written), nullptr);
 }
 
 }  // namespace
