@@ -89,7 +89,7 @@ bool IsRawWord(const ExprPlan& plan, Scope* scope, const EvalContext* context, b
       const ExprPlan& right = *plan.B;
       const bool left_number = IsNumberLiteral(left);
       const bool right_number = IsNumberLiteral(right);
-      if (plan.Op == ExprOp::Dotted) {
+      if (plan.Op == ExprOp::Dotted && plan.Text == u".") {
         return (left_number || IsRawWord(left, scope, context, false)) &&
                (right_number || IsRawWord(right, scope, context, false));
       }

@@ -222,6 +222,10 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
       // The two words of mask symbols.
       if (node.Text == u"any") return AnySymbol::Get();
       if (node.Text == u"same") return SameSymbol::Plain();
+      if (Value literal; CanBeLiteral(node.Text, &scope, context.From) &&
+                         PatternLiteralValue(node.Text, scope, context, literal)) {
+        return literal;
+      }
       throw Fail(node, context,
                  u"Unknown name '" + node.Text + u"'. Variables start with $ ($" + node.Text +
                      u") and commands with @ (@" + node.Text + u"(...)).",
@@ -312,6 +316,13 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
       if (node.MoneyLiteral && CanBeLiteral(node.Keys[0], &scope, context.From)) {
         if (node.Keys.size() > 2) throw Fail(node, context, node.Keys[2], u"Syntax");
         return node.Constant;
+      }
+      if (Value literal; CompoundLiteral(node, scope, context, literal)) return literal;
+      // A word joined by - + or / that no pattern reads is what it says.
+      if (node.Binary != BinOp::Unknown && node.Text != u".") {
+        const Value left = Evaluate(*node.A, scope, context);
+        const Value right = Evaluate(*node.B, scope, context);
+        return Binary(node.Binary, left, right, node, context);
       }
       throw Fail(node, context, DottedNumberMessage(node.Source), u"Syntax");
     }

@@ -533,6 +533,12 @@ class Interpreter {
   // Whether a bare word may stand for a literal (a money amount, a pattern
   // literal): nothing visible from the scope or the module has its name.
   static bool CanBeLiteral(std::u16string_view word, Scope* scope, const Module* module);
+  // The value of a word that one pattern type visible from the scope reads,
+  // when one does; several raise a Type error.
+  bool PatternLiteralValue(std::u16string_view word, Scope& scope, const EvalContext& context,
+                           Value& out);
+  // The same for a compound word (SKU-44, 1.4.2) whose bare names all may be literal.
+  bool CompoundLiteral(const ExprPlan& node, Scope& scope, const EvalContext& context, Value& out);
   // A bare-dot member read where it stands: on its owner (the loop item or
   // this), else a bare .name is the text of the name.
   Value ResolveDot(const ExprPlan& node, Scope& scope, const EvalContext& context);

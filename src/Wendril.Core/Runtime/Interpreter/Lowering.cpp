@@ -204,6 +204,13 @@ bool IsNumberLiteral(const ExprNode* node) {
   return literal && literal->Kind == LiteralKind::Number;
 }
 
+bool HasBareName(const ExprNode* node) {
+  if (!node) return false;
+  if (node->Is<IdentifierNode>()) return true;
+  const auto* binary = node->As<BinaryNode>();
+  return binary && (HasBareName(binary->Left) || HasBareName(binary->Right));
+}
+
 }  // namespace
 
 // Where the type reads text (a native type such as semver or ip), numbers joined by dots
@@ -231,6 +238,15 @@ bool Lowering::IsRawWord(const ExprNode* node, bool dotted_numbers) {
            (right || IsNumberLiteral(binary->Right));
   }
   return false;
+}
+
+bool Lowering::IsBareCompound(const ExprNode* node) {
+  const auto* binary = node ? node->As<BinaryNode>() : nullptr;
+  if (!binary ||
+      !(binary->Operator == u"-" || binary->Operator == u"+" || binary->Operator == u"/")) {
+    return false;
+  }
+  return HasBareName(node) && IsRawWord(node, false);
 }
 
 // The native type a declared type reads its values (or, for T[], its items) as, if any.
@@ -697,12 +713,14 @@ const ExprPlan* Lowering::Lower(const ExprNode* node, const Origin& origin) {
       if (n.Operator == u"or") op = ExprOp::Or;
       if (n.Operator == u"??") op = ExprOp::Coalesce;
       if (n.Operator == u".") op = ExprOp::Dotted;
+      // A bare word joined by - + or / (SKU-44) may be a pattern literal: read as a word first.
+      if (op == ExprOp::Binary && IsBareCompound(node)) op = ExprOp::Dotted;
       ExprPlan& plan = Begin(op, node, origin, start);
       plan.Binary = OperatorOf(n.Operator);
       plan.Text = std::u16string(n.Operator);
       plan.A = Lower(Raw(n.Left), origin);
       plan.B = Lower(Raw(n.Right), origin);
-      if (op == ExprOp::Dotted) LowerMoneyLiteral(n, plan);
+      if (op == ExprOp::Dotted && n.Operator == u".") LowerMoneyLiteral(n, plan);
       return &plan;
     }
     case ExprKind::Chain: {

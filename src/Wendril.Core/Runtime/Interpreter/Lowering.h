@@ -42,6 +42,8 @@ class Lowering {
   // Words a typed value takes as written rather than as an expression; with
   // `dotted_numbers` (a type that reads text), numbers joined by dots too.
   static bool IsRawWord(const Syntax::ExprNode* node, bool dotted_numbers);
+  // A raw word of names joined by - + or / (SKU-44, dark-blue), not numbers alone.
+  static bool IsBareCompound(const Syntax::ExprNode* node);
   // Whether a native type (or a list of one) reads the value: then a list
   // literal's words are its items as written.
   static bool ReadsText(std::u16string_view type);
