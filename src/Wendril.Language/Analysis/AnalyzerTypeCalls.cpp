@@ -5,7 +5,6 @@
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Text/Spelling.h"
-#include "Wendril.Syntax/Text/Trimming.h"
 
 namespace Wendril::Language {
 
@@ -94,15 +93,15 @@ bool Analyzer::AnalyzeTypeCall(const NodeList<ArgumentNode>& arguments, TextSpan
     }
   }
   const MarkupElement* declaring = symbol->Element;
-  const std::u16string* extra = declaring ? declaring->GetAttributeValue(u"extra") : nullptr;
-  const bool refuses = extra && Trimming::Trim(*extra) == u"error";
+  // A closed type never keeps extra fields, so there is always a severity.
+  const DiagnosticSeverity severity =
+      declaring ? UnknownFieldSeverity(*declaring).value_or(DiagnosticSeverity::Warning)
+                : DiagnosticSeverity::Warning;
   if (record && instance->Closed && !instance->Fields.empty()) {
     for (const ArgumentNode* argument : arguments) {
       if (!argument->Name || instance->Fields.Contains(*argument->Name)) continue;
-      // The run drops a field it doesn't know unless the type says extra: error, so
-      // only that refusal is an error; a dropped value is most likely a typo.
-      ReportNoField(*instance, *argument->Name, region.ToSource(argument->NameSpan),
-                    refuses ? DiagnosticSeverity::Error : DiagnosticSeverity::Warning, u"WD5007");
+      ReportNoField(*instance, *argument->Name, region.ToSource(argument->NameSpan), severity,
+                    u"WD5007");
     }
   }
   return true;
