@@ -59,7 +59,8 @@ class DeprecatedElementsTest : public AnalysisTest {
       const std::vector<Core::PackageRegistry::Entry>* before =
           Core::PackageRegistry::InstalledFactories();
       Core::PackageRegistry::InstallFactories(&packages);
-      auto* registry = new Core::PackageRegistry();
+      // Kept for the whole run: the catalogue reads the registry it was made from.
+      static Core::PackageRegistry* const registry = new Core::PackageRegistry();
       auto* catalog = new Catalog::LanguageCatalog(*registry);
       Core::PackageRegistry::InstallFactories(before);
       return catalog;
