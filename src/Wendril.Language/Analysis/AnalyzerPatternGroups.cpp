@@ -23,14 +23,6 @@ using namespace Wendril::Syntax;
 
 namespace {
 
-bool AllDigits(std::u16string_view text) {
-  if (text.empty()) return false;
-  for (char16_t c : text) {
-    if (c < u'0' || c > u'9') return false;
-  }
-  return true;
-}
-
 std::u16string Digits(std::size_t number) {
   const std::string text = std::to_string(number);
   return std::u16string(text.begin(), text.end());
@@ -106,8 +98,8 @@ void Analyzer::CheckPatternGroup(const Symbol& method, const NodeList<ArgumentNo
   const std::vector<std::u16string> order = Core::RegexValue::GroupOrder(pattern.Matcher());
   std::vector<std::u16string> choices;
   for (std::size_t i = 0; i <= order.size(); ++i) choices.push_back(Digits(i));
-  for (const std::u16string& name : order) {
-    if (!AllDigits(name)) choices.push_back(u"'" + name + u"'");
+  for (const std::u16string& name : Core::PatternGroups::NamedGroups(order)) {
+    choices.push_back(u"'" + name + u"'");
   }
   const ArgumentNode* chosen = nullptr;
   for (const ArgumentNode* argument : arguments) {

@@ -3,6 +3,8 @@
 // the checker all ask here, so they never disagree on what a name is.
 #pragma once
 
+#include <string_view>
+
 namespace Wendril::Syntax::CharClass {
 
 // Unicode white space, line breaks included.
@@ -21,6 +23,14 @@ bool IsIdentifierChar(char16_t c);
 bool IsIdentifierStart(char16_t c);
 
 inline bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+// Some text, all of it ASCII digits.
+inline bool IsAsciiDigits(std::u16string_view text) {
+  if (text.empty()) return false;
+  for (char16_t c : text) {
+    if (!IsAsciiDigit(c)) return false;
+  }
+  return true;
+}
 inline bool IsAsciiLetter(char16_t c) { return (c | 0x20) >= u'a' && (c | 0x20) <= u'z'; }
 inline bool IsHexDigit(char16_t c) {
   return IsAsciiDigit(c) || ((c | 0x20) >= u'a' && (c | 0x20) <= u'f');

@@ -109,14 +109,6 @@ bool IsAmountName(std::u16string_view name) {
   return HasAmountShape(name) && ReadMoney(name, value, problem);
 }
 
-bool IsDigits(std::u16string_view text) {
-  if (text.empty()) return false;
-  for (char16_t c : text) {
-    if (c < u'0' || c > u'9') return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool Lowering::ReadTypedLiteral(LiteralKind kind, std::u16string_view text, Value& value,
@@ -521,7 +513,9 @@ void LowerMoneyLiteral(const BinaryNode& node, ExprPlan& plan) {
   // GBP9.50 written without spaces: an amount name, the dot and digits.
   const auto* name = Raw(node.Left) ? Raw(node.Left)->As<IdentifierNode>() : nullptr;
   const auto* digits = Raw(node.Right) ? Raw(node.Right)->As<LiteralNode>() : nullptr;
-  if (!name || !digits || digits->Kind != LiteralKind::Number || !IsDigits(digits->Text)) return;
+  if (!name || !digits || digits->Kind != LiteralKind::Number ||
+      !Syntax::CharClass::IsAsciiDigits(digits->Text))
+    return;
   if (name->Span.Length != static_cast<std::int32_t>(name->Name.size())) return;
   if (name->Span.Start + name->Span.Length != node.OperatorSpan.Start) return;
   if (node.OperatorSpan.Start + node.OperatorSpan.Length != digits->Span.Start) return;

@@ -9,27 +9,14 @@
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Syntax/Metadata/CallableInfo.h"
+#include "Wendril.Syntax/Text/CharClass.h"
 #include "Wendril.Syntax/Text/Spelling.h"
 
 namespace Wendril::Core {
 
 namespace {
 
-bool IsAsciiDigits(std::u16string_view text) {
-  if (text.empty()) return false;
-  for (char16_t c : text) {
-    if (c < u'0' || c > u'9') return false;
-  }
-  return true;
-}
-
-std::vector<std::u16string> NamedGroups(const std::vector<std::u16string>& order) {
-  std::vector<std::u16string> named;
-  for (const std::u16string& entry : order) {
-    if (!IsAsciiDigits(entry)) named.push_back(entry);
-  }
-  return named;
-}
+using Syntax::CharClass::IsAsciiDigits;
 
 std::u16string Describe(const RegexValue& pattern, std::u16string_view type_name,
                         const std::vector<std::u16string>& order) {
@@ -45,7 +32,7 @@ std::u16string Describe(const RegexValue& pattern, std::u16string_view type_name
   std::u16string text =
       head + (n == 1 ? u"1 group" : count + u" groups") + u": .group(0) is the whole match, " +
       (n == 1 ? u".group(1) the group" : u".group(1) to .group(" + count + u") the groups");
-  const std::vector<std::u16string> named = NamedGroups(order);
+  const std::vector<std::u16string> named = PatternGroups::NamedGroups(order);
   if (named.empty()) return text + u".";
   text += u", and ";
   for (std::size_t i = 0; i < named.size(); ++i) {
@@ -116,7 +103,7 @@ std::optional<std::u16string> PatternGroups::Problem(const RegexValue& pattern,
            Describe(pattern, type_name, order);
   }
   const std::u16string name(which.TextView());
-  for (const std::u16string& named : NamedGroups(order)) {
+  for (const std::u16string& named : PatternGroups::NamedGroups(order)) {
     if (named == name) return std::nullopt;
   }
   std::u16string message = u"There is no group named '" + name + u"'.";
@@ -126,7 +113,8 @@ std::optional<std::u16string> PatternGroups::Problem(const RegexValue& pattern,
 
 std::optional<std::u16string> PatternGroups::Closest(const RegexValue& pattern,
                                                      std::u16string_view name) {
-  return Syntax::Spelling::Closest(name, NamedGroups(RegexValue::GroupOrder(pattern.Matcher())));
+  return Syntax::Spelling::Closest(
+      name, PatternGroups::NamedGroups(RegexValue::GroupOrder(pattern.Matcher())));
 }
 
 Value PatternGroups::Read(const RegexValue& pattern, std::u16string_view text, const Value& given) {
@@ -181,6 +169,14 @@ Value PatternGroups::Call(const RefinedTypeValue& value, const RegexValue& patte
   const Value which = arguments.empty() ? Value() : arguments[0];
   const bool raw = arguments.size() > 1 && Values::Truthy(arguments[1]);
   return Call(value, pattern, which, raw);
+}
+
+std::vector<std::u16string> PatternGroups::NamedGroups(const std::vector<std::u16string>& order) {
+  std::vector<std::u16string> named;
+  for (const std::u16string& entry : order) {
+    if (!IsAsciiDigits(entry)) named.push_back(entry);
+  }
+  return named;
 }
 
 }  // namespace Wendril::Core

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Wendril.Core/Runtime/Values/Value.h"
 
@@ -41,6 +42,8 @@ struct PatternGroups {
                                                std::u16string_view type_name, const Value& which);
   // The group's text, or null when there is no match or the group took no part.
   static Value Read(const RegexValue& pattern, std::u16string_view text, const Value& which);
+  // The named groups among a pattern's groups in order (the rest are numbered).
+  static std::vector<std::u16string> NamedGroups(const std::vector<std::u16string>& order);
   static std::optional<std::u16string> Closest(const RegexValue& pattern, std::u16string_view name);
 };
 
