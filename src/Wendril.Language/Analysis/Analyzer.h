@@ -520,18 +520,20 @@ class Analyzer {
                     const ExpressionRegion& region);
   bool CheckTypeWords(const Syntax::ArgumentNode& argument, const ParameterSlot& slot,
                       const ExpressionRegion& region);
-  // The variables a SQL text's {...} placeholders bind, used by the call.
   // Names a call takes from the project's files: views for @view (a name
   // with no file reported) and .env names for @env, offered for completion.
   void CheckViewName(const std::vector<const Syntax::ArgumentNode*>& arguments,
                      const ExpressionRegion& region, Syntax::TextSpan call_span);
   void NoteEnvNames(const std::vector<const Syntax::ArgumentNode*>& arguments,
                     const ExpressionRegion& region, Syntax::TextSpan call_span);
+  // The names the project's .env files set, each once, in file order.
+  std::vector<std::u16string> EnvNames(const std::u16string& root);
   // Records the names at the call's empty brackets or its name literal; true at a literal.
   bool NoteCallNames(const std::vector<const Syntax::ArgumentNode*>& arguments,
                      const ExpressionRegion& region, Syntax::TextSpan call_span,
                      std::u16string_view type, const std::vector<std::u16string>& names);
   std::optional<std::u16string> ProjectRootOfFile();
+  // The variables a SQL text's {...} placeholders bind, used by the call.
   void ReferenceSqlValues(const std::vector<const Syntax::ArgumentNode*>& arguments,
                           const ExpressionRegion& region, Analysis::Scope& scope);
   // What a type's normalize or value callback is given: the value it reads from.
@@ -1355,6 +1357,10 @@ class Analyzer {
   std::unordered_map<const Symbol*, Symbol*> query_methods_;
   // The `group` methods made here and the pattern each reads (held by rules_).
   std::unordered_map<const Symbol*, const Core::RegexValue*> group_methods_;
+  // The project's view names and .env names, read once an analysis: its files don't change
+  // while it runs, and a script may name many views in each run.
+  std::optional<std::optional<std::vector<std::u16string>>> view_names_;
+  std::optional<std::vector<std::u16string>> env_names_;
   // Field elements that are options, the scopes field defaults are read in,
   // and the symbols of a record's own fields in its body.
   std::unordered_set<const Syntax::MarkupElement*> option_fields_;

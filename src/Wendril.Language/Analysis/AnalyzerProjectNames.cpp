@@ -89,8 +89,8 @@ void Analyzer::CheckViewName(const std::vector<const ArgumentNode*>& arguments,
   if (const Core::ProjectConfig* project = ProjectFor()) views = project->Http.Views;
   while (!views.empty() && (views.back() == u'/' || views.back() == u'\\')) views.pop_back();
   while (!views.empty() && (views.front() == u'/' || views.front() == u'\\')) views.erase(0, 1);
-  const std::optional<std::vector<std::u16string>> names =
-      ViewInputs::ViewNames(*root, files_.System(), views);
+  if (!view_names_) view_names_ = ViewInputs::ViewNames(*root, files_.System(), views);
+  const std::optional<std::vector<std::u16string>>& names = *view_names_;
   if (!names || !NoteCallNames(arguments, region, call_span, u"view", *names)) return;
   const LiteralNode* literal = NameLiteral(arguments);
   const std::u16string name(literal->Text);
@@ -115,17 +115,14 @@ void Analyzer::CheckViewName(const std::vector<const ArgumentNode*>& arguments,
   Report(span, DiagnosticSeverity::Error, u"WD5009", Wording(message), std::move(fixes));
 }
 
-void Analyzer::NoteEnvNames(const std::vector<const ArgumentNode*>& arguments,
-                            const ExpressionRegion& region, TextSpan call_span) {
-  const std::optional<std::u16string> root = ProjectRootOfFile();
-  if (!root) return;
+std::vector<std::u16string> Analyzer::EnvNames(const std::u16string& root) {
   std::vector<std::u16string> paths;
   try {
-    for (std::u16string& path : files_.System().ListFiles(*root)) {
+    for (std::u16string& path : files_.System().ListFiles(root)) {
       if (FileName(path).starts_with(u".env")) paths.push_back(std::move(path));
     }
   } catch (const std::exception&) {
-    return;
+    paths.clear();
   }
   std::sort(paths.begin(), paths.end());
   std::vector<std::u16string> names;
@@ -150,6 +147,15 @@ void Analyzer::NoteEnvNames(const std::vector<const ArgumentNode*>& arguments,
       }
     }
   }
+  return names;
+}
+
+void Analyzer::NoteEnvNames(const std::vector<const ArgumentNode*>& arguments,
+                            const ExpressionRegion& region, TextSpan call_span) {
+  const std::optional<std::u16string> root = ProjectRootOfFile();
+  if (!root) return;
+  if (!env_names_) env_names_ = EnvNames(*root);
+  const std::vector<std::u16string>& names = *env_names_;
   if (!names.empty()) NoteCallNames(arguments, region, call_span, u"env", names);
 }
 
