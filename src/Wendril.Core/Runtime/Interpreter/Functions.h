@@ -73,6 +73,8 @@ class UserFunction final : public FunctionValue {
   void GiveFrame(ScopeRef& frame) {
     if (spare_count_ < kSpares && frame->Recycle()) spares_[spare_count_++] = std::move(frame);
   }
+  // How many holds of `Defining` the spare frames make.
+  std::uint8_t SpareCount() const noexcept { return spare_count_; }
 
   std::u16string name_;
   const std::shared_ptr<const FunctionShape> Shape;

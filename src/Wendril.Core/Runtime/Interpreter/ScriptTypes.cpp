@@ -48,7 +48,10 @@ struct BoundCycleCut {
   std::uint32_t Fields = 0;
   Module* From = nullptr;
   ~BoundCycleCut() {
-    if (Function.Object()->RefCount() == 2 && Bound.RefCount() == 1) {
+    // The method's spare frames hold its receiver scope too, and only the method holds them.
+    const UserFunction* user = static_cast<FunctionValue*>(Function.Object())->User();
+    const std::uint32_t spares = user ? user->SpareCount() : 0;
+    if (Function.Object()->RefCount() == 2 && Bound.RefCount() == 1 + spares) {
       if (!Types || !Types->KeepBound(*Type, *Method, Function, Bound, Fields, From)) Bound.Clear();
     } else {
       Owner.KeepCaptured(Bound);
