@@ -354,6 +354,18 @@ class Analyzer {
   std::optional<std::u16string> SiteFile(std::u16string_view written);
   // The component file a page tag draws, or none.
   std::optional<std::u16string> ComponentFileOf(const Syntax::MarkupElement& element);
+  // The components folder as the project names it, and its full path; none outside a site.
+  std::optional<std::pair<std::u16string, std::u16string>> ComponentsFolder();
+  // A page tag that may draw a component: its file (linked from the name), or none; a
+  // hyphenated name no file draws is reported with the folder's closest tag.
+  std::optional<std::u16string> CheckComponent(const Syntax::MarkupElement& element);
+  // An attribute of a page tag that the run refuses where it stands (a live-action without
+  // its handler, a retired live attribute, autogrow off a textarea, a drop-files target that
+  // isn't there, onLoad on a script component): true when nothing more is done with it.
+  bool CheckPageTagAttribute(const Syntax::MarkupElement& element,
+                             const Syntax::MarkupAttribute& attribute,
+                             const std::optional<std::u16string>& component);
+  static bool HasUploadInput(const Syntax::MarkupElement& element, std::u16string_view name);
   // A page tag's bind directive: its problems, options and the live state it writes.
   void CheckBinding(const Syntax::MarkupElement& element, const Syntax::MarkupAttribute& attribute,
                     Analysis::Scope& scope);
@@ -440,6 +452,9 @@ class Analyzer {
   std::vector<std::u16string> ProjectPackages(bool test_file);
   void HoistPackageImport(const Syntax::MarkupElement& element,
                           const Syntax::MarkupAttribute& package);
+  // A script's uses of package features are checked against its imports; a page has its
+  // packages by default.
+  bool ChecksImports() const { return kind_ == 0; }
   void RequirePackage(const std::optional<std::u16string>& package, Syntax::TextSpan span,
                       std::u16string_view what, bool available = false);
   std::u16string ImportLine(std::u16string_view package) const;

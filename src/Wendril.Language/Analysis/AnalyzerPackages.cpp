@@ -167,7 +167,7 @@ void Analyzer::RequirePackage(const std::optional<std::u16string>& package, Text
     needed_packages_.insert(*package);
     last_needed_ = *package;
   }
-  if (kind_ != 0 || !package) return;
+  if (!ChecksImports() || !package) return;
   // The sets only grow, so a package found once stays found.
   std::optional<std::u16string>& found = available ? last_available_ : last_imported_;
   if (found && *found == *package) return;

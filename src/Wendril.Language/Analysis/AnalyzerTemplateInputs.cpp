@@ -91,18 +91,23 @@ std::optional<std::u16string> Analyzer::ComponentFileOf(const MarkupElement& ele
     return found->second;
   }
   std::optional<std::u16string> file;
-  if (SiteRoot()) {
-    std::u16string folder = u"_components";
-    if (const Core::ProjectConfig* project = ProjectFor()) folder = project->PathFor(u"components");
-    if (std::optional<std::u16string> full = SiteFile(folder)) {
-      file = ComponentScript::FindFile(
-          *full, element.Name,
-          [this](std::u16string_view path) { return files_.Exists(std::u16string(path)); },
-          [this](std::u16string_view path) { return files_.Read(std::u16string(path)); });
-    }
+  if (std::optional<std::pair<std::u16string, std::u16string>> folder = ComponentsFolder()) {
+    file = ComponentScript::FindFile(
+        folder->second, element.Name,
+        [this](std::u16string_view path) { return files_.Exists(std::u16string(path)); },
+        [this](std::u16string_view path) { return files_.Read(std::u16string(path)); });
   }
   component_files_.emplace(key, file);
   return file;
+}
+
+std::optional<std::pair<std::u16string, std::u16string>> Analyzer::ComponentsFolder() {
+  if (!SiteRoot()) return std::nullopt;
+  std::u16string folder = u"_components";
+  if (const Core::ProjectConfig* project = ProjectFor()) folder = project->PathFor(u"components");
+  std::optional<std::u16string> full = SiteFile(folder);
+  if (!full) return std::nullopt;
+  return std::pair{std::move(folder), std::move(*full)};
 }
 
 void Analyzer::CheckTemplateInputs(const MarkupElement& element, const std::u16string& file) {

@@ -225,9 +225,10 @@ class AnalyzerWalk {
           TextCase::EqualsIgnoringCase(Trim(*type), u"text/wendril")) {
         return Children(element.Children, *own, false);
       }
-      const std::optional<std::u16string> component = a_.ComponentFileOf(element);
+      const std::optional<std::u16string> component = a_.CheckComponent(element);
       if (component) a_.CheckTemplateInputs(element, *component);
       for (const MarkupAttribute& attribute : element.Attributes) {
+        if (a_.CheckPageTagAttribute(element, attribute, component)) continue;
         if (component && TemplateContract::IsLoadCallback(attribute.Name) &&
             a_.CheckLoadCallback(attribute)) {
           continue;

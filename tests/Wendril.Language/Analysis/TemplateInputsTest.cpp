@@ -46,7 +46,7 @@ TEST_F(TemplateInputsTest, RequiredPropsArePassed) {
       {"passed as a null template: at the attribute",
        u"<user-card name=\"{ null }\"></user-card>",
        {"WD3005 e 'name' Pass the required 'name' prop to user-card.html."}},
-      {"a tag no component file draws", u"<site-nav></site-nav>", {}},
+      {"a tag without a hyphen no component file draws", u"<sitenav></sitenav>", {}},
       {"a script file without the component's type", u"<counter></counter>", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(Page(c.Html), c.Expected) << c.Name;
@@ -99,6 +99,62 @@ TEST_F(TemplateInputsTest, OnLoadIsAFunctionOfOneParameter) {
        {"WD3006 e 'onLoad=\"later\"' " + refused}},
   };
   for (const Case& c : cases) EXPECT_EQ(Page(c.Html), c.Expected) << c.Name;
+}
+
+// The page renderer refuses these where they stand, so the checker says so before a page is
+// drawn.
+TEST_F(TemplateInputsTest, PageTagsTheRendererRefuses) {
+  const std::vector<Case> cases = {
+      {"a hyphenated tag no file draws: the folder's closest tag",
+       u"<user-crad name=\"a\"></user-crad>",
+       {"WD3001 w 'user-crad' No component named <user-crad> in _components. Did you mean "
+        "<user-card>? [Change to <user-card>: user-card user-card]"}},
+      {"nothing close",
+       u"<site-nav></site-nav>",
+       {"WD3001 w 'site-nav' No component named <site-nav> in _components."}},
+      {"onLoad on a script component",
+       u"<price-tag label=\"a\" onLoad=\"{fn(d) => 1}\"></price-tag>",
+       {"WD3006 e 'onLoad' onLoad is available on components with companion load functions."}},
+      {"a live-action without its handler",
+       u"<button live-action=\"save\">Save</button>",
+       {"WD3005 e 'live-action' A live-action name needs an on-action handler."}},
+      {"a live-action with its handler",
+       u"<live id=\"n\"><button live-action=\"save\" on-action=\"$x = 1\">Save</button></live>",
+       {}},
+      {"a live-action on a component is the component's",
+       u"<user-card name=\"a\" live-action=\"save\"></user-card>",
+       {}},
+      {"a retired live attribute",
+       u"<input bind-on=\"blur\">",
+       {"WD3004 e 'bind-on' bind-on is now @bind's on: option, such as @bind($draft, on: "
+        "blur)."}},
+      {"autogrow off a textarea",
+       u"<input autogrow>",
+       {"WD1004 e 'autogrow' Use @autogrow() on a textarea."}},
+      {"autogrow on a textarea", u"<textarea autogrow></textarea>", {}},
+      {"drop-files with its upload input at any depth",
+       u"<div drop-files=\"photos\"><p><input type=\"file\" name=\"photos\" live-upload></p></div>",
+       {}},
+      {"drop-files naming no upload input",
+       u"<div drop-files=\"photos\"><input type=\"file\" name=\"docs\" live-upload></div>",
+       {"WD3006 w 'photos' @drop-files('photos') needs a file input named photos with "
+        "live-upload inside this element."}},
+      {"drop-files filled in or empty: not judged",
+       u"<let name=\"which\" value=\"'a'\"/><div drop-files=\"{$which}\"></div><div "
+       u"drop-files=\"\"></div>",
+       {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Page(c.Html), c.Expected) << c.Name;
+}
+
+TEST_F(TemplateInputsTest, AComponentTagLinksToItsFile) {
+  const std::u16string html = u"<p>a</p><user-card name=\"a\"></user-card>";
+  const auto analysis = Analyzer::Analyze(html, u"/site/pages/index.html", &files_, nullptr);
+  ASSERT_EQ(analysis->Links.size(), 1u);
+  EXPECT_EQ(analysis->Links[0].TargetPath, u"/site/_components/user-card.html");
+  EXPECT_EQ(analysis->Links[0].Origin, u"component");
+  EXPECT_EQ(html.substr(analysis->Links[0].Span.Start, analysis->Links[0].Span.Length),
+            u"user-card");
 }
 
 }  // namespace
