@@ -1239,6 +1239,29 @@ class Analyzer {
                              const ExpressionRegion& region, Analysis::Scope& scope);
   bool UnquotedWords(Syntax::ExprPtr node, const ExpressionRegion& region, Analysis::Scope& scope,
                      std::vector<std::u16string>& words) const;
+  // Whether an arithmetic tree holds only numbers and unknown words, and whether it holds a
+  // word: judged once per node while the outermost sum is walked, so an N-term sum costs N.
+  struct UnquotedVerdict {
+    bool Qualifies = false;
+    bool HasWords = false;
+  };
+  UnquotedVerdict JudgeUnquoted(Syntax::ExprPtr node, const ExpressionRegion& region,
+                                Analysis::Scope& scope);
+  // Open while an arithmetic node is walked; the outermost one forgets the verdicts.
+  class ArithmeticWalk {
+   public:
+    explicit ArithmeticWalk(Analyzer& analyzer) : analyzer_(analyzer) {
+      ++analyzer_.arithmetic_depth_;
+    }
+    ~ArithmeticWalk() {
+      if (--analyzer_.arithmetic_depth_ == 0) analyzer_.unquoted_verdicts_.clear();
+    }
+    ArithmeticWalk(const ArithmeticWalk&) = delete;
+    ArithmeticWalk& operator=(const ArithmeticWalk&) = delete;
+
+   private:
+    Analyzer& analyzer_;
+  };
   bool ReportUnquotedText(const Syntax::BinaryNode& node, const ExpressionRegion& region,
                           Analysis::Scope& scope);
   // A money amount written as a literal (GBP9, GBP9.50) whose name no variable
@@ -1345,6 +1368,8 @@ class Analyzer {
   // Inside a call's argument, whose words the binding judges, or a lambda,
   // which a query may read as SQL.
   int argument_depth_ = 0;
+  int arithmetic_depth_ = 0;
+  std::unordered_map<const Syntax::BinaryNode*, UnquotedVerdict> unquoted_verdicts_;
   std::optional<std::u16string> site_root_;
   bool site_root_read_ = false;
   std::unordered_map<std::u16string, std::optional<std::u16string>> component_files_;

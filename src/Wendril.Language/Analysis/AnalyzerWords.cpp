@@ -154,9 +154,38 @@ bool Analyzer::UnquotedWords(ExprPtr node, const ExpressionRegion& region, Analy
   return false;
 }
 
+Analyzer::UnquotedVerdict Analyzer::JudgeUnquoted(ExprPtr node, const ExpressionRegion& region,
+                                                  Analysis::Scope& scope) {
+  if (!node) return {};
+  ++analysis_->Steps;
+  if (const auto* binary = node->As<BinaryNode>()) {
+    if (!OperatorTable::IsArithmetic(binary->Operator)) return {};
+    if (auto known = unquoted_verdicts_.find(binary); known != unquoted_verdicts_.end())
+      return known->second;
+    UnquotedVerdict verdict = JudgeUnquoted(binary->Left, region, scope);
+    if (verdict.Qualifies) {
+      const UnquotedVerdict right = JudgeUnquoted(binary->Right, region, scope);
+      verdict = {right.Qualifies, right.Qualifies && (verdict.HasWords || right.HasWords)};
+    }
+    unquoted_verdicts_.emplace(binary, verdict);
+    return verdict;
+  }
+  if (const auto* literal = node->As<LiteralNode>())
+    return {literal->Kind == LiteralKind::Number, false};
+  if (const auto* identifier = node->As<IdentifierNode>()) {
+    const std::u16string_view name = identifier->Name;
+    if (name.empty() || name == u"_" || name == u"this" || AmountName(name)) return {};
+    if (scope.Lookup(identifier->Name, region.ToSource(identifier->Span.Start), false)) return {};
+    return {true, true};
+  }
+  return {};
+}
+
 bool Analyzer::ReportUnquotedText(const BinaryNode& node, const ExpressionRegion& region,
                                   Analysis::Scope& scope) {
   if (!JudgesBareWords(region)) return false;
+  const UnquotedVerdict verdict = JudgeUnquoted(&node, region, scope);
+  if (!verdict.Qualifies || !verdict.HasWords) return false;
   std::vector<std::u16string> found;
   if (!UnquotedWords(&node, region, scope, found) || found.empty()) return false;
   std::vector<std::u16string> words;

@@ -345,6 +345,7 @@ void Analyzer::AnalyzeBinary(const BinaryNode& node, const ExpressionRegion& reg
     return;
   }
   if (OperatorTable::IsArithmetic(op)) {
+    const ArithmeticWalk arithmetic(*this);
     if (ReportUnquotedText(node, region, scope)) return;
     walk(node.Left);
     walk(node.Right);

@@ -249,6 +249,25 @@ TEST_F(AnalyzerTest, AnalysisStaysLinear) {
   EXPECT_LT(steps[1], steps[0] * 5 / 2) << steps[0] << " " << steps[1];
 }
 
+// An N-term sum is judged for unquoted words once per term, not once per term
+// at each of its N levels: of numbers only, with a known name last, with
+// unknown words (reported once, for the whole sum).
+TEST_F(AnalyzerTest, SumsAreJudgedOncePerTerm) {
+  const std::vector<std::pair<std::u16string, std::u16string>> cases = {
+      {u"", u""}, {u"", u" + $v"}, {u"a + ", u""}};
+  for (const auto& [first, last] : cases) {
+    int64_t steps[2] = {};
+    int i = 0;
+    for (int n : {500, 1000}) {
+      std::u16string text = u"$v = 1\n$x = " + first + u"1";
+      for (int k = 0; k < n; ++k) text += u" + " + Syntax::Utf8::Decode(std::to_string(k));
+      auto analysis = Code(text + last + u"\n");
+      steps[i++] = analysis->Steps;
+    }
+    EXPECT_LT(steps[1], steps[0] * 5 / 2) << N(first + last) << " " << steps[0] << " " << steps[1];
+  }
+}
+
 // Two analyses at once on two threads share only the catalogue.
 TEST_F(AnalyzerTest, TwoAnalysesAtOnce) {
   Catalog::LanguageCatalog::Default();
