@@ -1,7 +1,7 @@
-// The indexes that the flow checks ask many times per document: plain
-// assignments by the name they write, and regions by element. Both are
-// brought up to date from the regions added since the last question, so the
-// regions are read once however many uses ask.
+// The indexes that the checks ask many times per document: plain assignments
+// by the name they write, regions by element, symbols by name. Each is brought
+// up to date from the regions or symbols added since the last question, so
+// they are read once however many uses ask.
 #include <algorithm>
 
 #include "Wendril.Language/Analysis/DocumentAnalysis.h"
@@ -106,6 +106,17 @@ const ExpressionRegion* DocumentAnalysis::AttributeRegion(const MarkupElement* e
     if (region->Attribute && region->Attribute->Name == attribute) return region;
   }
   return nullptr;
+}
+
+const std::vector<Symbol*>& DocumentAnalysis::SymbolsNamed(std::u16string_view name) {
+  for (; symbols_indexed_ < Symbols.size(); ++symbols_indexed_) {
+    ++Steps;
+    Symbol* symbol = Symbols[symbols_indexed_];
+    symbols_by_name_[symbol->Name].push_back(symbol);
+  }
+  static const std::vector<Symbol*> none;
+  auto found = symbols_by_name_.find(std::u16string(name));
+  return found == symbols_by_name_.end() ? none : found->second;
 }
 
 }  // namespace Wendril::Language
