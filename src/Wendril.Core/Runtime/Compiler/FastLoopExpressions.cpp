@@ -1016,7 +1016,7 @@ bool IsTextNode(const ExprPlan* node) {
 
 // The type both sides of a conditional convert to.
 Type Common(Type a, Type b) {
-  if (a == b) return a;
+  if (a == b) return a == tDuration ? tObject : a;
   if ((a == tWhole && b == tNumber) || (a == tNumber && b == tWhole)) return tNumber;
   return tObject;
 }
@@ -1062,19 +1062,23 @@ Type PlanBuilder::TypeOf(const ExprPlan* node) const {
       if (WholeConstant(node->Constant, w)) return tWhole;
       if (node->Constant.IsNumber()) return tNumber;
       if (node->Constant.IsBool()) return tFlag;
-      return tObject;
+      return IsDuration(node->Constant) ? tDuration : tObject;
     }
     case ExprOp::Variable:
       return TypeOfKind(plan_.Kinds[shape_.VarOf.at(node)]);
-    case ExprOp::Negate:
-      return TypeOf(node->A) == tWhole ? tWhole : tNumber;
+    case ExprOp::Negate: {
+      const Type a = TypeOf(node->A);
+      return a == tWhole ? tWhole : a == tDuration ? tDuration : tNumber;
+    }
     case ExprOp::Not:
     case ExprOp::And:
     case ExprOp::Or:
       return tFlag;
     case ExprOp::Binary:
       if (IsComparison(node->Binary)) return tFlag;
-      if (IsTextNode(node) || ObjectSum(node) || ByOperator(node)) return tObject;
+      if (IsTextNode(node) || ObjectSum(node)) return tObject;
+      if (Type d; DurationResult(node->Binary, TypeOf(node->A), TypeOf(node->B), d)) return d;
+      if (ByOperator(node)) return tObject;
       return ArithmeticType(node->Binary, TypeOf(node->A), TypeOf(node->B));
     case ExprOp::MethodCall:
       return node->Text == u"count" ? tWhole : node->Text == u"has" ? tFlag : tObject;
@@ -1115,6 +1119,8 @@ TV PlanBuilder::VarValue(std::int32_t var) {
       out.T = tNumber;
       out.N = plan_.Make<NVar>(var);
       return out;
+    case kDuration:
+      return DurationVar(var);
     default:
       out.T = tObject;
       out.O = plan_.Make<OVar>(var);
@@ -1193,6 +1199,7 @@ TV PlanBuilder::Expression(const ExprPlan* node) {
         out.T = tObject;
         out.Null = node->Constant.IsNull();
         out.O = plan_.Make<OConst>(node->Constant);
+        DurationConstant(node->Constant, out);
       }
       return out;
     }
@@ -1203,6 +1210,8 @@ TV PlanBuilder::Expression(const ExprPlan* node) {
       if (a.T == tWhole) {
         out.T = tWhole;
         out.W = plan_.Make<WNegate>(a.W);
+      } else if (a.T == tDuration) {
+        return DurationNegate(a);
       } else {
         out.T = tNumber;
         out.N = plan_.Make<NNegate>(Number(a));
@@ -1235,6 +1244,9 @@ TV PlanBuilder::Expression(const ExprPlan* node) {
       const TV b = Expression(node->B);
       // Equality with null keeps its own test; with a variable it compares as values do.
       const bool equality = node->Binary == BinOp::Equal || node->Binary == BinOp::NotEqual;
+      if ((a.T == tDuration || b.T == tDuration) && !(equality && (a.Null || b.Null))) {
+        return DurationBinary(node->Binary, *node, a, b);
+      }
       if (ByOperator(node) && !a.Null && !b.Null &&
           (!equality || node->A->Op == ExprOp::Constant || node->B->Op == ExprOp::Constant)) {
         return Operator(node->Binary, *node, a, b);
@@ -1550,6 +1562,8 @@ const NExpr* PlanBuilder::Number(const TV& value) {
     case tObject:
       if (value.Constant) throw NotFast{};
       return plan_.Make<NOfO>(value.O);
+    case tDuration:
+      return plan_.Make<NOfO>(Box(value));
     default:
       throw NotFast{};
   }
@@ -1563,6 +1577,9 @@ const FExpr* PlanBuilder::Flag(const TV& value) {
       return plan_.Make<FOfN>(value.N);
     case tFlag:
       return value.F;
+    case tDuration:
+      // Truth is the type's (0s is false): the general test tells it.
+      return plan_.Make<FOfO>(Box(value));
     default:
       if (value.Constant) {
         if (value.Null) return plan_.Make<FConst>(false);
@@ -1580,6 +1597,8 @@ const OExpr* PlanBuilder::Box(const TV& value) {
       return plan_.Make<OOfN>(value.N);
     case tFlag:
       return plan_.Make<OOfF>(value.F);
+    case tDuration:
+      return value.O ? value.O : DurationBox(value.D);
     default:
       return value.O;
   }

@@ -15,9 +15,10 @@ std::atomic<std::int64_t> entries{0}, bails{0}, demotions{0};
 
 namespace {
 
-Value Boxed(std::uint8_t kind, const Local& local) {
+Value Boxed(std::uint8_t kind, Local& local) {
   if (kind == kWhole) return Value::Number(static_cast<double>(local.W));
   if (kind == kNumber) return Value::Number(local.N);
+  if (kind == kDuration) return DurationBack(local);
   return local.O;
 }
 
@@ -97,7 +98,14 @@ bool Frame::Import(bool resume) {
     switch (kind) {
       case kWhole:
         if (value.IsNumber() && IsWhole(value.AsNumber(), local.W)) continue;
-        Loop->Demote(static_cast<std::int32_t>(i), value.IsNumber() ? kNumber : kObject);
+        Loop->Demote(static_cast<std::int32_t>(i), value.IsNumber() ? kNumber
+                                                   : !v.LoopVar && PlanBuilder::IsDuration(value)
+                                                       ? kDuration
+                                                       : kObject);
+        return false;
+      case kDuration:
+        if (TakeDuration(value, local)) continue;
+        Loop->Demote(static_cast<std::int32_t>(i), kObject);
         return false;
       case kNumber:
         if (value.IsNumber()) {
@@ -202,8 +210,9 @@ const FastLoops::Plan* FastLoop::Current() const {
 void FastLoop::Demote(std::int32_t var, std::uint8_t kind) const {
   std::lock_guard<std::mutex> guard(lock_);
   auto& least = least_[static_cast<size_t>(var)];
-  if (kind <= least) return;
-  least = kind;
+  const std::uint8_t wider = FastLoops::Widen(least, kind);
+  if (wider == least) return;
+  least = wider;
   FastLoops::demotions.fetch_add(1, std::memory_order_relaxed);
   plan_.store(nullptr, std::memory_order_release);
 }

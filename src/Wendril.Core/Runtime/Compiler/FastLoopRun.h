@@ -95,6 +95,16 @@ class FExpr : public Node {
  public:
   virtual bool F(Frame& f) const = 0;
 };
+
+// A duration's parts while typed nodes compute with it: whole calendar months and seconds.
+struct Span {
+  std::int64_t Months = 0;
+  double Seconds = 0;
+};
+class DExpr : public Node {
+ public:
+  virtual Span D(Frame& f) const = 0;
+};
 class OExpr : public Node {
  public:
   virtual Value O(Frame& f) const = 0;
@@ -286,14 +296,23 @@ struct Target {
 inline Type TypeOfKind(std::uint8_t kind) {
   if (kind == kWhole) return tWhole;
   if (kind == kNumber) return tNumber;
+  if (kind == kDuration) return tDuration;
   return tObject;
 }
 
 inline std::uint8_t KindOfType(Type type) {
   if (type == tWhole) return kWhole;
   if (type == tNumber) return kNumber;
+  if (type == tDuration) return kDuration;
   return kObject;
 }
+
+// A duration local (FastLoopDurations.cpp): taken up from a plain duration value (false for
+// any other value), and its value again, made only when the local has none kept.
+bool TakeDuration(const Value& value, Local& local);
+Value DurationValue(Local& local);
+// The value a duration local gives back, moving the one it keeps.
+Value DurationBack(Local& local);
 
 inline Type ArithmeticType(BinOp op, Type a, Type b) {
   if (op == BinOp::Divide || op == BinOp::FloorDivide) return tNumber;
@@ -307,6 +326,8 @@ struct TV {
   const NExpr* N = nullptr;
   const FExpr* F = nullptr;
   const OExpr* O = nullptr;
+  // A duration's parts (O is the constant's own value, or the local's boxed form).
+  const DExpr* D = nullptr;
   bool Null = false;
   bool Constant = false;
 };
@@ -364,6 +385,17 @@ class PlanBuilder {
   const FExpr* Compared(BinOp op, const E* a, const E* b);
   const FExpr* Compare(BinOp op, const TV& a, const TV& b);
   const NExpr* Number(const TV& value);
+  // Durations (FastLoopDurations.cpp): the type of `a op b` when a side is a duration (false
+  // when neither is), a constant duration's typed value, the operator built, and a store to a
+  // duration local.
+  static bool DurationResult(BinOp op, Type a, Type b, Type& out);
+  static bool IsDuration(const Value& value);
+  bool DurationConstant(const Value& constant, TV& out);
+  const OExpr* DurationBox(const DExpr* value);
+  TV DurationBinary(BinOp op, const ExprPlan& node, const TV& a, const TV& b);
+  TV DurationVar(std::int32_t var);
+  TV DurationNegate(const TV& a);
+  FStmt* DurationStore(const Stmt& stmt, std::int32_t var, const TV& value);
   const FExpr* Flag(const TV& value);
   const OExpr* Box(const TV& value);
 

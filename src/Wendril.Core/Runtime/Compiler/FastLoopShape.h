@@ -17,11 +17,22 @@
 namespace Wendril::Core::FastLoops {
 
 // What a variable's local holds, widest last (a list is an object that the
-// loop never assigns).
-enum Kind : std::uint8_t { kWhole = 0, kNumber = 1, kObject = 2, kList = 3 };
+// loop never assigns; a duration is held as its months and seconds).
+enum Kind : std::uint8_t { kWhole = 0, kNumber = 1, kDuration = 2, kObject = 3, kList = 4 };
+
+// The kind that holds what both kinds hold: the wider one, except that a number and a duration
+// need an object (a variable not yet seen holding anything is whole).
+inline std::uint8_t Widen(std::uint8_t a, std::uint8_t b) {
+  if (a == b) return a;
+  if (a == kDuration || b == kDuration) {
+    const std::uint8_t other = a == kDuration ? b : a;
+    return other == kWhole ? std::uint8_t{kDuration} : std::uint8_t{kObject};
+  }
+  return a > b ? a : b;
+}
 
 // The type of an expression's value.
-enum Type : std::uint8_t { tWhole = 0, tNumber = 1, tFlag = 2, tObject = 3 };
+enum Type : std::uint8_t { tWhole = 0, tNumber = 1, tFlag = 2, tObject = 3, tDuration = 4 };
 
 // Thrown by planning for anything outside the fast language.
 struct NotFast {};

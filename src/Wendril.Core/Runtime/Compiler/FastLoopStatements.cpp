@@ -452,14 +452,19 @@ void PlanBuilder::Infer(const std::vector<std::uint8_t>& least) {
       const std::int32_t var = shape_.VarOf.at(action->A);
       std::uint8_t& kind = plan_.Kinds[var];
       Type type = TypeOf(action->B);
-      if (!action->PlainStore) {
+      if (Type d;
+          !action->PlainStore && DurationResult(action->Binary, TypeOfKind(kind), type, d)) {
+        type = d;
+      } else if (!action->PlainStore) {
         type = least_[var] >= kObject || ValueOperand(action->B)
                    ? tObject
                    : ArithmeticType(action->Binary, TypeOfKind(kind), type);
       }
       const std::uint8_t need = KindOfType(type);
       const std::uint8_t now = kind == kList ? std::uint8_t{kObject} : kind;
-      const std::uint8_t next = std::max(need, now);
+      std::uint8_t next = Widen(need, now);
+      // A loop sets its own variables to numbers.
+      if (next == kDuration && shape_.Vars[var].LoopVar) next = kObject;
       if (next != kind) {
         kind = next;
         changed = true;
@@ -647,7 +652,7 @@ FStmt* PlanBuilder::DoOf(const Stmt& stmt) {
     if (value.T == tWhole) return plan_.Make<Drop<WExpr>>(stmt, value.W);
     if (value.T == tNumber) return plan_.Make<Drop<NExpr>>(stmt, value.N);
     if (value.T == tFlag) return plan_.Make<Drop<FExpr>>(stmt, value.F);
-    return plan_.Make<Drop<OExpr>>(stmt, value.O);
+    return plan_.Make<Drop<OExpr>>(stmt, Box(value));
   }
   if (action->A->Op == ExprOp::Index) {
     if (FStmt* bump = Bump(stmt)) return bump;
@@ -686,7 +691,9 @@ FStmt* PlanBuilder::DoOf(const Stmt& stmt) {
     return value.W->SetOf(plan_, stmt, var,
                           action->Binary == BinOp::Add ? SetMode::Add : SetMode::Sub);
   }
-  if (!action->PlainStore && (least_[var] >= kObject || ValueOperand(action->B))) {
+  if (!action->PlainStore && (plan_.Kinds[var] == kDuration || value.T == tDuration)) {
+    value = DurationBinary(action->Binary, *action, VarValue(var), value);
+  } else if (!action->PlainStore && (least_[var] >= kObject || ValueOperand(action->B))) {
     value = Operator(action->Binary, *action, VarValue(var), value);
   } else if (!action->PlainStore) {
     value = Binary(action->Binary, VarValue(var), value);
@@ -697,6 +704,8 @@ FStmt* PlanBuilder::DoOf(const Stmt& stmt) {
       return value.W->SetOf(plan_, stmt, var, SetMode::Store);
     case kNumber:
       return Number(value)->SetOf(plan_, stmt, var);
+    case kDuration:
+      return DurationStore(stmt, var, value);
     case kObject:
       return plan_.Make<Store<OExpr, kObject>>(stmt, var, Box(value));
     default:

@@ -350,13 +350,9 @@ Value DurationType::Move(const Value& date, const Value& duration, int sign) {
       if (!moved) return std::nullopt;
       ticks = *moved;
     }
-    if (std::fabs(seconds) > 315537897599.0) return std::nullopt;
-    double whole = std::trunc(seconds);
-    std::int64_t shift = static_cast<std::int64_t>(whole) * DateTicks::kPerSecond +
-                         static_cast<std::int64_t>((seconds - whole) * DateTicks::kPerSecond);
-    __int128 sum = static_cast<__int128>(ticks) + shift;
-    if (sum < 0 || sum > DateTicks::kMax) return std::nullopt;
-    return static_cast<std::int64_t>(sum);
+    std::int64_t out;
+    if (!DateTicks::MovedBySeconds(ticks, seconds, out)) return std::nullopt;
+    return out;
   }();
   // A date in range needs no check; the one rule for a date past the calendar is ShiftDate's.
   if (moved && *moved >= 0 && *moved <= DateTicks::kMax)

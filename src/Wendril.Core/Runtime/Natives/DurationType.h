@@ -15,7 +15,7 @@ namespace Wendril::Core {
 
 class DurationType final : public NativeType {
  public:
-  static constexpr std::int32_t kMaxMonths = 119988;
+  static constexpr std::int32_t kMaxMonths = NativeHooks::kDurationMaxMonths;
 
   // The registry makes the one instance, which the type's values name.
   DurationType();

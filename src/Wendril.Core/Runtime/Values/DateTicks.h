@@ -3,6 +3,7 @@
 // the round-trip ISO 8601 text. Date reading, JSON writing and uuid times build on it.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,6 +39,20 @@ std::optional<int64_t> FromParts(const DateParts& parts);
 DateParts ToParts(int64_t ticks);
 // 0 is Sunday.
 int DayOfWeek(int64_t ticks);
+
+// `ticks` moved by `seconds`, whole ticks with the rest dropped towards zero: false when the
+// seconds or the moved date leave the calendar. Durations move dates by their seconds so.
+inline bool MovedBySeconds(int64_t ticks, double seconds, int64_t& out) {
+  // The calendar's whole span in seconds; a NaN is refused here too.
+  if (!(std::fabs(seconds) <= 315537897599.0)) return false;
+  const double whole = std::trunc(seconds);
+  const int64_t shift = static_cast<int64_t>(whole) * kPerSecond +
+                        static_cast<int64_t>((seconds - whole) * kPerSecond);
+  const __int128 sum = static_cast<__int128>(ticks) + shift;
+  if (sum < 0 || sum > kMax) return false;
+  out = static_cast<int64_t>(sum);
+  return true;
+}
 
 // The local zone's offset from UTC, in ticks, at a UTC instant and for a local wall time.
 // A wall time in a daylight-saving gap or overlap takes the offset in force before the change.

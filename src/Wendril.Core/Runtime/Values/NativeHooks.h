@@ -155,6 +155,9 @@ struct NativeHooks {
                                                  const Value& right) = nullptr;
   // A native value negated (durations, money): true with the result.
   bool (*TryNegate)(const Value& value, Value& result) = nullptr;
+  // The most calendar months a duration holds (9999 years), a number the duration type and the
+  // compiled tiers that compute with durations in place share.
+  static constexpr std::int32_t kDurationMaxMonths = 119988;
   // A duration of `months` calendar months and `seconds` seconds (date minus date).
   Value (*DurationOf)(std::int32_t months, double seconds) = nullptr;
   // The calendar months and seconds of a duration value: false for any other value.

@@ -114,6 +114,14 @@ const Program kPrograms[] = {
      "    $d = $d + 1m * $i\n    $when = $when + 1h\n    if $d > 2m { $h += $when.hour }\n  }\n"
      "  return \"{$m->count()} {$m.k1} {$d} {$h}\"\n}\necho f(6)\necho f(7)\n",
      1, 3},
+    {"duration locals in a loop: months beside seconds, orders, dates, a refusal",
+     "fn f(n) {\n  $t = 0s\n  $b = 1mo\n  $xs = []\n  $when: date = '2026-01-31 00:00'\n"
+     "  for i in 0..$n {\n    $s = 1m * ($i + 1) + 30s\n    $t += $s\n    $b = $b - $s * 2\n"
+     "    if $s >= 2m { $xs = $xs->push(-$s) }\n    if $i == 2 { $when = $when + 1mo }\n"
+     "    $when = $when + $s\n  }\n"
+     "  return \"{$t} {$b} {$xs} {$when->format('MM-dd HH:mm')}\"\n}\necho f(4)\necho f(5)\n"
+     "$o = 25d\nfor i in 0..4 {\n  $o = $o + 1d\n  if $o > 1mo { echo 'never' }\n}\n",
+     1, 3},
     {"compound stores into maps and lists",
      "fn f(n) {\n  $m = {a: {n: 0, s: 'x'}, b: 1}\n  $xs = [1, 2, 3]\n  $t = {k: 0}\n"
      "  for i in 0..$n {\n    $m['a'].n += $i\n    $m.b *= 2\n    $m['a'].s += $i\n"
