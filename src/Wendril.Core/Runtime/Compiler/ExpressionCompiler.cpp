@@ -64,6 +64,27 @@ class FallbackExpr final : public Expr {
   bool region_;
 };
 
+// A lambda, made here rather than by the interpreter: over the env's scope in a scope block,
+// over a snapshot of the slots it reads in a region (a safe lambda reads only names assigned
+// once, so the snapshot sees what the slots would).
+class LambdaExpr final : public Expr {
+ public:
+  LambdaExpr(const FastBlocks& blocks, const ExprPlan& node, SlotNames visible, bool region)
+      : blocks_(blocks), node_(node), visible_(std::move(visible)), region_(region) {}
+  Value Eval(Env& env) const override {
+    Count();
+    if (!region_) return blocks_.Owner().MakeLambda(node_, *env.In, blocks_.Context());
+    ScopeRef scope = FastBlocks::Materialize(env, visible_);
+    return blocks_.Owner().MakeLambda(node_, *scope, blocks_.Context());
+  }
+
+ private:
+  const FastBlocks& blocks_;
+  const ExprPlan& node_;
+  SlotNames visible_;
+  bool region_;
+};
+
 // $name: its slots innermost first, then the scopes; a name nobody holds is
 // the interpreter's to report (or to find among the packages' variables).
 class VariableExpr final : public Expr {
@@ -949,8 +970,21 @@ const Expr* CompileCore(FastBlocks& blocks, const ExprPlan& node, Lex* level) {
     case ExprOp::Pipe:
     case ExprOp::Cast:
     case ExprOp::Dotted:
+    case ExprOp::Lambda: {
+      // A bare-dot lambda is resolved where it is made; an unsafe one refuses the region.
+      if (node.DotMember || !node.Function) return nullptr;
+      if (!level) return blocks.Make<LambdaExpr>(blocks, node, SlotNames{}, false);
+      // What the region would refuse over a snapshot takes the general path, which refuses it.
+      const Region& region = level->Owner();
+      if (PlanWalk::Any(&node, [&](const ExprPlan& n) {
+            return n.Op == ExprOp::Assign ||
+                   (n.Op == ExprOp::Lambda && !region.SafeLambdas.count(&n));
+          })) {
+        return nullptr;
+      }
+      return blocks.Make<LambdaExpr>(blocks, node, level->VisibleFor(node), true);
+    }
     case ExprOp::Catch:
-    case ExprOp::Lambda:
     case ExprOp::Match:
     case ExprOp::Throw:
     case ExprOp::Assign:

@@ -438,7 +438,12 @@ ScopeRef FastBlocks::Materialize(const Env& env, const SlotNames& names) {
     const Value& value = env.Slots[slot];
     if (value.IsUnset()) continue;
     if (!scope) scope = Scope::Child(env.In);
-    scope->Declare(name, value);
+    // A fresh scope no one else reaches: an inner level's slot of a name takes its place.
+    if (Value* own = scope->OwnSlot(name)) {
+      *own = value;
+    } else {
+      scope->DeclareFresh(name, value);
+    }
   }
   if (!scope) return ScopeRef(env.In);
   return scope;

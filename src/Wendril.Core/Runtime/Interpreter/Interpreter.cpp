@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "Wendril.Core/Runtime/Interpreter/DependencyTrace.h"
+#include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/Lowering.h"
 #include "Wendril.Core/Runtime/Interpreter/ProjectExtensionSet.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptCache.h"
@@ -129,9 +130,6 @@ Interpreter::~Interpreter() {
 }
 
 void Interpreter::KeepCaptured(Scope& scope) {
-  // Freed after the lock is let go: a scope's values may be anything.
-  std::vector<ScopeRef> dropped;
-  std::optional<CycleCollector> collector;
   // Until a thread is spawned no other one reaches the list.
   std::unique_lock<std::mutex> guard(captured_lock_, std::defer_lock);
   if (threaded_.load(std::memory_order_acquire)) guard.lock();
@@ -139,33 +137,66 @@ void Interpreter::KeepCaptured(Scope& scope) {
   if (!captured_.empty() && captured_.back().Get() == &scope) return;
   captured_.emplace_back(&scope);
   if (captured_.size() < next_sweep_) return;
-  // A scope only this list holds is in no cycle: let it go.
-  auto alive = std::partition(captured_.begin(), captured_.end(),
-                              [](const ScopeRef& kept) { return kept->RefCount() > 1; });
-  std::move(alive, captured_.end(), std::back_inserter(dropped));
-  captured_.erase(alive, captured_.end());
-  // The others may be held only by the closures they hold (a lambda kept in a variable of the
-  // scope it was made in): a collection over them frees those, so a script that makes such
-  // closures without end runs in steady memory. Only while no spawned thread runs, since the
-  // walk reads what it reaches without locks. It walks some references per scope kept, and the
-  // next sweep comes once the list has doubled, so the sweeps cost a few steps per closure made.
-  if (AloneInRun()) {
-    collector.emplace(64 * captured_.size() + 4096);
-    // A captured scope and the few objects it holds: a map, a function.
-    collector->Expect(4 * captured_.size());
-    // Each scope once: the same one captured twice with others between is kept once.
-    auto repeated =
-        std::stable_partition(captured_.begin(), captured_.end(),
-                              [&](const ScopeRef& kept) { return collector->AddRoot(kept.Get()); });
-    collector->Collect();
-    auto found = std::stable_partition(captured_.begin(), repeated, [&](const ScopeRef& kept) {
-      return !collector->Found(kept.Get());
-    });
-    std::move(found, captured_.end(), std::back_inserter(dropped));
-    captured_.erase(found, captured_.end());
-  }
-  // The list keeps at most twice what is still alive.
-  next_sweep_ = std::max<std::size_t>(1024, captured_.size() * 2);
+  // Out of line, so that the lambdas made between two sweeps only add to the list.
+  auto sweep = [ this, &guard ]() __attribute__((noinline)) {
+    // Freed after the lock is let go: a scope's values may be anything.
+    std::vector<ScopeRef> dropped;
+    std::vector<Ref<HeapObject>> cut;
+    std::optional<CycleCollector> collector;
+    // A scope only this list holds is in no cycle: let it go.
+    auto alive = std::partition(captured_.begin(), captured_.end(),
+                                [](const ScopeRef& kept) { return kept->RefCount() > 1; });
+    std::move(alive, captured_.end(), std::back_inserter(dropped));
+    captured_.erase(alive, captured_.end());
+    // The others may be held only by the closures they hold (a lambda kept in a variable of the
+    // scope it was made in): a collection over them frees those, so a script that makes such
+    // closures without end runs in steady memory. Only while no spawned thread runs, since the
+    // walk reads what it reaches without locks. It walks some references per scope kept, and
+    // the next sweep comes once the list has doubled, so the sweeps cost a few steps per
+    // closure made.
+    const bool alone = AloneInRun();
+    if (alone) {
+      // Most are a small cluster of their own (the scope, a container in it, the closure):
+      // decided without the full collection's index.
+      std::vector<HeapObject*> scratch;
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < captured_.size(); ++i) {
+        if (CycleCollector::CollectSmall(captured_[i].Get(), cut, scratch)) {
+          dropped.push_back(std::move(captured_[i]));
+        } else if (kept++ != i) {
+          captured_[kept - 1] = std::move(captured_[i]);
+        }
+      }
+      captured_.resize(kept);
+    }
+    if (alone && !captured_.empty()) {
+      collector.emplace(64 * captured_.size() + 4096);
+      // A captured scope and the few objects it holds: a map, a function.
+      collector->Expect(4 * captured_.size());
+      // Each scope once: the same one captured twice with others between is kept once.
+      auto repeated = std::stable_partition(
+          captured_.begin(), captured_.end(),
+          [&](const ScopeRef& kept) { return collector->AddRoot(kept.Get()); });
+      collector->Collect();
+      auto found = std::stable_partition(captured_.begin(), repeated, [&](const ScopeRef& kept) {
+        return !collector->Found(kept.Get());
+      });
+      std::move(found, captured_.end(), std::back_inserter(dropped));
+      captured_.erase(found, captured_.end());
+    }
+    // The list keeps at most twice what is still alive.
+    next_sweep_ = std::max<std::size_t>(1024, captured_.size() * 2);
+    if (guard.owns_lock()) guard.unlock();
+  };
+  sweep();
+}
+
+// The same as EvaluateLambda's, which stays written out there: calling this from it changed what
+// the compiler inlines into `Evaluate`, and its variable reads slowed.
+Value Interpreter::MakeLambda(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  KeepCaptured(scope);
+  auto function = MakeRef<UserFunction>(u"fn", node.Function, scope, context.From, true);
+  return Value::Object(function);
 }
 
 bool Interpreter::AloneInRun() {

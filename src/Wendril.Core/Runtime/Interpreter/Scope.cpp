@@ -350,17 +350,16 @@ void Scope::Clear() {
   // Values are moved out first: freeing one may free closures that reach
   // this scope again. The link to the enclosing scope goes too: a closure
   // made in a loop's turn holds the turn, whose parent holds the closure.
-  std::vector<Value> dropped;
+  // The inline slots' values wait on the stack, the extra ones in their own
+  // vector: a collection clears many scopes, so no clear asks for memory.
+  Value dropped[kInlineSlots];
+  std::vector<Slot> extra;
   ScopeRef parent;
   {
     ScopeGuard guard(lock_, Threaded());
-    dropped.reserve(count_);
     const std::uint32_t inline_count = std::min(count_, kInlineSlots);
-    for (std::uint32_t i = 0; i < inline_count; ++i) dropped.push_back(std::move(slots_[i].Item));
-    if (extra_) {
-      for (Slot& slot : extra_->Slots) dropped.push_back(std::move(slot.Item));
-      extra_->Slots.clear();
-    }
+    for (std::uint32_t i = 0; i < inline_count; ++i) dropped[i] = std::move(slots_[i].Item);
+    if (extra_) extra.swap(extra_->Slots);
     count_ = 0;
     names_ = 0;
     parent = std::move(parent_);

@@ -14,17 +14,17 @@ std::size_t CycleCollector::SlotOf(const HeapObject* object) const noexcept {
   // Objects are at least 16 bytes apart: the low bits say nothing.
   std::size_t at =
       ((reinterpret_cast<std::uintptr_t>(object) >> 4) * 0x9E3779B97F4A7C15ull) >> (64 - bits_);
-  while (index_[at].second != 0 && index_[at].first != object) at = (at + 1) & mask;
+  while (index_[at].Node != 0 && index_[at].Object != object) at = (at + 1) & mask;
   return at;
 }
 
 void CycleCollector::Grow() {
-  std::vector<std::pair<const HeapObject*, std::uint32_t>> old;
+  std::vector<Entry> old;
   old.swap(index_);
   bits_ = old.empty() ? 6 : bits_ + 1;
-  index_.assign(std::size_t{1} << bits_, {nullptr, 0});
-  for (const auto& entry : old) {
-    if (entry.second != 0) index_[SlotOf(entry.first)] = entry;
+  index_.resize(std::size_t{1} << bits_);
+  for (const Entry& entry : old) {
+    if (entry.Node != 0) index_[SlotOf(entry.Object)] = entry;
   }
 }
 
@@ -33,7 +33,7 @@ void CycleCollector::Expect(std::size_t objects) {
   int bits = 6;
   while ((std::size_t{1} << bits) < 2 * objects) ++bits;
   bits_ = bits;
-  index_.assign(std::size_t{1} << bits_, {nullptr, 0});
+  index_.resize(std::size_t{1} << bits_);
   nodes_.reserve(objects);
 }
 
@@ -41,15 +41,15 @@ std::int64_t CycleCollector::NodeOf(HeapObject* object) {
   if (!object || object->IsShared()) return -1;
   // Kept at most half full.
   if (2 * (nodes_.size() + 1) > index_.size()) Grow();
-  auto& entry = index_[SlotOf(object)];
-  if (entry.second == 0) {
+  Entry& entry = index_[SlotOf(object)];
+  if (entry.Node == 0) {
     Node node;
     node.Object = object;
     node.Count = object->RefCount();
     nodes_.push_back(node);
     entry = {object, static_cast<std::uint32_t>(nodes_.size())};
   }
-  return entry.second - 1;
+  return entry.Node - 1;
 }
 
 bool CycleCollector::AddRoot(HeapObject* object) {
@@ -71,8 +71,13 @@ void CycleCollector::Collect() {
     if (looked > budget_) continue;
     budget_ -= std::max<std::size_t>(looked, 1);
     const auto first = static_cast<std::uint32_t>(edges_.size());
+    // A function lists its scope once for itself and once for each spare frame.
+    const HeapObject* last = nullptr;
+    std::int64_t last_child = -1;
     for (HeapObject* object : held) {
-      const std::int64_t child = NodeOf(object);
+      const std::int64_t child = object == last ? last_child : NodeOf(object);
+      last = object;
+      last_child = child;
       if (child < 0) continue;
       --nodes_[static_cast<std::size_t>(child)].Count;
       edges_.push_back(static_cast<std::uint32_t>(child));
@@ -111,10 +116,87 @@ void CycleCollector::Collect() {
   collected_ = true;
 }
 
+bool CycleCollector::CollectSmall(HeapObject* root, std::vector<Ref<HeapObject>>& found,
+                                  std::vector<HeapObject*>& scratch) {
+  // A closure's scope, the container in it and the closure, with a few more to spare; the
+  // edges between them fit the bytes that number them.
+  constexpr int kNodes = 16;
+  constexpr std::size_t kEdges = 48;
+  // An object held by more than this is held from outside (or in a cluster too big for here).
+  constexpr std::uint32_t kWide = 16;
+  struct Small {
+    HeapObject* Object;
+    std::int64_t Count;
+    std::uint8_t FirstEdge;
+    std::uint8_t Edges;
+    bool Walked;
+    bool Alive;
+  };
+  Small nodes[kNodes];
+  std::uint8_t edges[kEdges];
+  int count = 0;
+  std::size_t edge_count = 0;
+  auto node_of = [&](HeapObject* object) -> int {
+    for (int i = 0; i < count; ++i) {
+      if (nodes[i].Object == object) return i;
+    }
+    if (count == kNodes) return -1;
+    nodes[count] = {object, object->RefCount(), 0, 0, false, false};
+    return count++;
+  };
+  if (!root || root->IsShared()) return false;
+  node_of(root);
+  --nodes[0].Count;
+  for (int next = 0; next < count; ++next) {
+    if (nodes[next].Object->RefCount() > kWide) continue;
+    scratch.clear();
+    const std::size_t room = kEdges - edge_count;
+    if (nodes[next].Object->ListHeld(scratch, room) > room) return false;
+    const auto first = static_cast<std::uint8_t>(edge_count);
+    for (HeapObject* object : scratch) {
+      if (!object || object->IsShared()) continue;
+      const int child = node_of(object);
+      if (child < 0) return false;
+      --nodes[child].Count;
+      edges[edge_count++] = static_cast<std::uint8_t>(child);
+    }
+    nodes[next].FirstEdge = first;
+    nodes[next].Edges = static_cast<std::uint8_t>(edge_count - first);
+    nodes[next].Walked = true;
+  }
+  std::uint8_t alive[kNodes];
+  int alive_count = 0;
+  for (int i = 0; i < count; ++i) {
+    // An object listed a reference it does not hold: decide nothing.
+    if (nodes[i].Count < 0) return false;
+    if (nodes[i].Count > 0 || !nodes[i].Walked) {
+      nodes[i].Alive = true;
+      alive[alive_count++] = static_cast<std::uint8_t>(i);
+    }
+  }
+  while (alive_count > 0) {
+    const Small& node = nodes[alive[--alive_count]];
+    for (int e = node.FirstEdge; e < node.FirstEdge + node.Edges; ++e) {
+      Small& child = nodes[edges[e]];
+      if (child.Alive) continue;
+      child.Alive = true;
+      alive[alive_count++] = edges[e];
+    }
+  }
+  if (nodes[0].Alive) return false;
+  // Held first, so cutting one never frees another before it is cut too.
+  const std::size_t before = found.size();
+  for (int i = 0; i < count; ++i) {
+    if (!nodes[i].Alive) found.emplace_back(nodes[i].Object);
+  }
+  for (std::size_t i = before; i < found.size(); ++i) found[i]->DropHeld();
+  return true;
+}
+
 bool CycleCollector::Found(const HeapObject* object) const {
   if (!collected_ || index_.empty()) return false;
-  const auto& entry = index_[SlotOf(object)];
-  return entry.second != 0 && !nodes_[entry.second - 1].Alive;
+  const Entry& entry = index_[SlotOf(object)];
+  return entry.Node != 0 && !nodes_[entry.Node - 1].Alive;
 }
 
 }  // namespace Wendril::Core

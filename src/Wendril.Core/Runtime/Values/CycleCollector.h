@@ -35,6 +35,14 @@ class CycleCollector {
   // Walks from the candidates and cuts the objects only each other hold. They are kept here
   // until the collector goes, so the caller may drop its references to them first.
   void Collect();
+  // Trial deletion over the few objects one candidate reaches, without an index: when the
+  // candidate (of which the caller holds one reference) and what it reaches hold only each
+  // other, holds them in `found`, cuts them and is true. False when the candidate is held from
+  // outside, reaches more than a few objects, or something else keeps it from deciding: a
+  // full collection may still find it unreachable. Objects held by many (a module's top scope)
+  // are not walked, so they and what they hold stay.
+  static bool CollectSmall(HeapObject* root, std::vector<Ref<HeapObject>>& found,
+                           std::vector<HeapObject*>& scratch);
   // Whether Collect found the object unreachable.
   bool Found(const HeapObject* object) const;
   std::size_t FoundCount() const noexcept { return found_.size(); }
@@ -59,7 +67,12 @@ class CycleCollector {
   std::vector<Node> nodes_;
   // Open addressing from objects to node numbers + 1 (0 empty); a walk takes in a few objects
   // per candidate, so a table of its own costs far less than a node per entry.
-  std::vector<std::pair<const HeapObject*, std::uint32_t>> index_;
+  struct Entry {
+    const HeapObject* Object;
+    std::uint32_t Node;
+  };
+  // Made all zeros (empty) in one go.
+  std::vector<Entry> index_;
   int bits_ = 0;
   std::vector<std::uint32_t> edges_;
   std::vector<Ref<HeapObject>> found_;
