@@ -958,6 +958,10 @@ class Analyzer {
   static bool FillsPicks(const TypeShape& shape, std::size_t count);
   void FlushBare(const Syntax::NodeList<Syntax::ArgumentNode>& arguments,
                  const ExpressionRegion& region, Analysis::Scope& scope);
+  // An @name without brackets that names no command nor function: a word for
+  // a handle parameter, else an unknown command once no parameter took it.
+  bool IsUnknownReference(Syntax::ExprPtr node, const ExpressionRegion& region,
+                          const Analysis::Scope& scope) const;
 
   // Type declarations: hoisted before the walk, filled from their bases,
   // fields, methods and (for models) implicit fields and relations.
@@ -1356,6 +1360,8 @@ class Analyzer {
   std::map<int32_t, PendingDot> pending_dots_;
   std::unordered_set<int32_t> claimed_dots_;
   std::unordered_map<const Syntax::ArgumentNode*, PendingDot> dot_arguments_;
+  // Unknown references a handle parameter took as its word.
+  std::unordered_set<const Syntax::ArgumentNode*> taken_references_;
   std::vector<LoopItem> loop_items_;
 
   int handled_faults_ = 0;

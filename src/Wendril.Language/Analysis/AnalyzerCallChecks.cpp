@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Analysis/Scope.h"
+#include "Wendril.Language/Catalog/LanguageCatalog.h"
 
 namespace Wendril::Language {
 
@@ -43,8 +45,27 @@ void Analyzer::AnalyzeArguments(const NodeList<ArgumentNode>& arguments,
 
 void Analyzer::FlushBare(const NodeList<ArgumentNode>& arguments, const ExpressionRegion& region,
                          Analysis::Scope& scope) {
-  (void)scope;
-  for (const ArgumentNode* argument : arguments) FlushDot(*argument, region);
+  for (const ArgumentNode* argument : arguments) {
+    FlushDot(*argument, region);
+    // An @name no handle parameter took is a command the run can't find; a
+    // function value's body runs where it is called, maybe inside a try.
+    if (taken_references_.erase(argument) || lambda_depth_ > 0 || FaultsHandled() ||
+        !IsUnknownReference(argument->Value, region, scope)) {
+      continue;
+    }
+    AnalyzeExpr(argument->Value, region, scope, true);
+  }
+}
+
+bool Analyzer::IsUnknownReference(ExprPtr node, const ExpressionRegion& region,
+                                  const Analysis::Scope& scope) const {
+  const auto* call = node ? node->As<CommandCallNode>() : nullptr;
+  if (!call || call->ArgumentList || call->Name.find(u'.') != std::u16string_view::npos ||
+      catalog_.GetCommand(call->Name) || catalog_.GetRetiredCommand(call->Name)) {
+    return false;
+  }
+  const Symbol* found = scope.Lookup(call->Name, region.ToSource(call->Span.Start), false);
+  return !found || found->Kind != SymbolKind::Function;
 }
 
 }  // namespace Wendril::Language

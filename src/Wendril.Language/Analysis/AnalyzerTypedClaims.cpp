@@ -382,6 +382,16 @@ void Analyzer::ClaimTyped(const ArgumentNode& argument, const ParameterSlot& slo
     CheckNumberArgument(argument, slot, region);
     return;
   }
+  // An @name that names nothing is the word a handle parameter reads.
+  if (slot.RawText && *slot.RawText == u"handle" && region.Scope &&
+      IsUnknownReference(value, region, *region.Scope)) {
+    taken_references_.insert(&argument);
+    if (!slot.Type) return;
+    const TextSpan span = region.ToSource(value->Span);
+    CheckLiteralFits({u"@" + std::u16string(value->As<Syntax::CommandCallNode>()->Name), 0},
+                     *slot.Type, span, *region.Scope, span.Start, false, std::nullopt);
+    return;
+  }
   if (!slot.Type || slot.IsEnum()) return;
   const std::u16string& type = *slot.Type;
   // A word the run reads as text for a function of the script is checked as

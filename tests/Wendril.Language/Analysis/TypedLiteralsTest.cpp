@@ -125,6 +125,51 @@ TEST_F(TypedLiteralsTest, WordsGivenToScriptParameters) {
   }
 }
 
+TEST_F(TypedLiteralsTest, AtWordsGivenToHandles) {
+  const std::u16string code_head =
+      u"fn hi(who: handle) {\n  echo $who\n}\nfn t(s: string) {\n  echo $s\n}\n";
+  const std::u16string xml_head =
+      u"<fn name=\"hi\" params=\"who: handle\"><echo value=\"$who\"/></fn>"
+      u"<fn name=\"t\" params=\"s: string\"><echo value=\"$s\"/></fn>";
+  const std::vector<FormsCase> cases = {
+      {"a handle takes the word", u"@hi(@ada)\n", u"<do>@hi(@ada)</do>", {}},
+      {"a handle too long for one",
+       u"@hi(@abcdefghijklmnopqrstuvwxyzabcde)\n",
+       u"<do>@hi(@abcdefghijklmnopqrstuvwxyzabcde)</do>",
+       {"WD5012 e '@abcdefghijklmnopqrstuvwxyzabcde' '@abcdefghijklmnopqrstuvwxyzabcde' isn't a "
+        "handle: the name is longer than 30 characters."}},
+      {"text doesn't take an @word",
+       u"@t(@ada)\n",
+       u"<do>@t(@ada)</do>",
+       {"WD5001 e '@ada' Unknown command @ada."}},
+      {"nor a method's parameter",
+       u"echo [1]->join(@ada)\n",
+       u"<echo value=\"[1]->join(@ada)\"/>",
+       {"WD5001 e '@ada' Unknown command @ada."}},
+      {"inside a try the run decides",
+       u"try {\n  @t(@ada)\n} catch {\n  echo 'caught'\n}\n",
+       u"<try><do>@t(@ada)</do><catch><echo>caught</echo></catch></try>",
+       {}},
+  };
+  for (const FormsCase& c : cases) {
+    std::vector<std::string> got;
+    for (const char* code : {"WD5012", "WD5001"}) {
+      for (std::string& line : ReportsOf(code, code_head + c.Code, u"/project/main.wendril")) {
+        got.push_back(line.substr(0, line.find(" Declare it")));
+      }
+    }
+    std::vector<std::string> xml;
+    for (const char* code : {"WD5012", "WD5001"}) {
+      for (std::string& line : ReportsOf(code, u"<wendril>" + xml_head + c.Xml + u"</wendril>",
+                                         u"/project/main.wd.xml")) {
+        xml.push_back(line.substr(0, line.find(" Declare it")));
+      }
+    }
+    EXPECT_EQ(got, c.Expected) << c.Name;
+    EXPECT_EQ(xml, c.Expected) << c.Name << " (XML form)";
+  }
+}
+
 TEST_F(TypedLiteralsTest, InsideTryTheRunDecides) {
   EXPECT_TRUE(
       Only(u"try {\n  $v: int = 'abc'\n} catch {\n  echo 'caught'\n}\n", u"/project/main.wendril")
