@@ -527,6 +527,10 @@ class Analyzer {
                                            const ExpressionRegion& region);
   void ClaimTyped(const Syntax::ArgumentNode& argument, const ParameterSlot& slot,
                   const ExpressionRegion& region, std::u16string_view label);
+  // The masks a value names where a mask is taken; dimensions of the input
+  // searched (1 to 3), or 0 when they aren't known.
+  void CheckMasksNamed(Syntax::ExprPtr value, const ExpressionRegion& region,
+                       std::u16string_view label, int32_t dimensions);
   bool CheckArgumentKind(const Syntax::ArgumentNode& argument, const ParameterSlot& slot,
                          const ExpressionRegion& region);
   void CheckNonEmptyText(Syntax::ExprPtr value, std::u16string_view name,

@@ -378,6 +378,14 @@ void Analyzer::ClaimTyped(const ArgumentNode& argument, const ParameterSlot& slo
       return;
     }
   }
+  if (slot.ScriptParameter && slot.Type && region.Scope) {
+    const Core::TypeRefPtr written = Core::TypeRef::Parse(Syntax::Trimming::Trim(*slot.Type));
+    if (written && written->Name == u"Mask" && analysis_->RootScope &&
+        !analysis_->RootScope->Lookup(u"Mask", INT32_MAX, false)) {
+      CheckMasksNamed(value, region, u"The '" + slot.Name + u"' argument", 0);
+      return;
+    }
+  }
   if (slot.Type && (*slot.Type == u"number" || *slot.Type == u"int" || *slot.Type == u"float")) {
     CheckNumberArgument(argument, slot, region);
     return;
