@@ -531,6 +531,12 @@ class Analyzer {
   // searched (1 to 3), or 0 when they aren't known.
   void CheckMasksNamed(Syntax::ExprPtr value, const ExpressionRegion& region,
                        std::u16string_view label, int32_t dimensions);
+  // A value given where a model (or, when allowed, a table's name) is taken.
+  void CheckModelArgument(Syntax::ExprPtr value, const ExpressionRegion& region,
+                          bool table_allowed);
+  // The table a command that opens one (@db) is given.
+  void CheckDbTable(const std::vector<const Syntax::ArgumentNode*>& arguments,
+                    const ExpressionRegion& region);
   bool CheckArgumentKind(const Syntax::ArgumentNode& argument, const ParameterSlot& slot,
                          const ExpressionRegion& region);
   void CheckNonEmptyText(Syntax::ExprPtr value, std::u16string_view name,

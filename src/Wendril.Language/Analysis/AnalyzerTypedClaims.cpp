@@ -368,6 +368,10 @@ void Analyzer::ClaimTyped(const ArgumentNode& argument, const ParameterSlot& slo
   }
   if (CheckCallbackFits(value, slot, region, label)) return;
   if (CheckBlockGivesValue(value, slot, region)) return;
+  if (slot.AcceptsModel) {
+    CheckModelArgument(value, region, slot.Type && *slot.Type == u"model|string");
+    return;
+  }
   if (slot.ScriptParameter && slot.Type && !FaultsHandled()) {
     if (const auto* literal = value->As<LiteralNode>();
         literal && literal->Kind == LiteralKind::Null && !ParameterTakesNull(*slot.Type)) {

@@ -28,8 +28,8 @@ std::u16string Number(int32_t n) { return Utf8::Decode(std::to_string(n)); }
 // else on them fails at run time.
 // A list's items of a native type bring that type's own list methods.
 bool PlainKind(const TypeShape& shape) {
-  static const std::unordered_set<std::u16string> kKinds = {u"string", u"number", u"bool",
-                                                            u"list",   u"date",   u"duration"};
+  static const std::unordered_set<std::u16string> kKinds = {
+      u"string", u"number", u"bool", u"list", u"date", u"duration", u"database"};
   if (shape.Name || shape.Instance || shape.Declaration || !kKinds.count(shape.Type())) {
     return false;
   }
@@ -108,8 +108,9 @@ void Analyzer::CheckMethod(std::u16string_view name, TextSpan name_span, TypeSha
                        region);
   if (count < 0) return;
   call_receiver_ = receiver;
-  const bool examined =
-      CheckNamedArguments(label, written, 0, SlotsOf(accepted, false), region, name_span);
+  const bool examined = CheckNamedArguments(
+      label, written, 0, SlotsOf(accepted, receiver && receiver->Type() != u"any"), region,
+      name_span);
   call_receiver_ = nullptr;
   if (examined) return;
   for (const ArgumentNode* argument : arguments) {

@@ -78,6 +78,13 @@ TypeShape* TypeInference::InferCommand(const CommandCallNode& call, const Expres
     return mapped;
   }
   if (json) return json;
+  // @db() with no table is the database itself.
+  if (call.Name == u"db" && command->Package == u"Wendril.Data" &&
+      std::none_of(arguments.begin(), arguments.end(), [](const ArgumentNode* argument) {
+        return !argument->Name || *argument->Name == u"table";
+      })) {
+    return New(u"database");
+  }
   if (call.Name == u"inject") {
     for (const ArgumentNode* argument : arguments) {
       if (argument->Name && *argument->Name != u"model") continue;
