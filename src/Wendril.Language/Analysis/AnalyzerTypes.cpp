@@ -102,8 +102,8 @@ const MarkupElement* Analyzer::ImportedTypeElement(std::u16string_view name) {
 
 void Analyzer::ReferenceImportedType(std::optional<std::u16string_view> type_text, TextSpan span) {
   const std::u16string bare(TypeText::Bare(type_text.value_or(u"")));
-  for (Symbol* symbol : analysis_->SymbolsNamed(bare)) {
-    if (symbol->SourcePath && symbol->Kind == SymbolKind::Constant) {
+  for (Symbol* symbol : analysis_->ImportedSymbolsNamed(bare)) {
+    if (symbol->Kind == SymbolKind::Constant) {
       analysis_->AddReference({symbol, false, false, false, span, false});
       return;
     }

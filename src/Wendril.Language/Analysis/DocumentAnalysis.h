@@ -199,8 +199,9 @@ class DocumentAnalysis {
   // The first region of an element's attribute, or null (indexed the same way).
   const ExpressionRegion* AttributeRegion(const Syntax::MarkupElement* element,
                                           std::u16string_view attribute);
-  // The symbols of a name in the order they were added (indexed the same way).
-  const std::vector<Symbol*>& SymbolsNamed(std::u16string_view name);
+  // The symbols of a name that come from other files (their `SourcePath` is
+  // set before they are added), in the order they were added (indexed the same way).
+  const std::vector<Symbol*>& ImportedSymbolsNamed(std::u16string_view name);
 
   // Extension methods by the receiver names of a shape: a record's own name
   // first, then its type word.
@@ -245,8 +246,8 @@ class DocumentAnalysis {
   std::unordered_map<const Syntax::MarkupElement*, std::vector<const ExpressionRegion*>>
       regions_by_element_;
   std::size_t elements_indexed_ = 0;
-  std::unordered_map<std::u16string, std::vector<Symbol*>> symbols_by_name_;
-  std::size_t symbols_indexed_ = 0;
+  std::unordered_map<std::u16string, std::vector<Symbol*>> imported_by_name_;
+  std::size_t imported_indexed_ = 0;
   std::optional<std::vector<const Syntax::MarkupElement*>> generic_functions_;
   std::optional<std::unordered_map<std::u16string, const Syntax::MarkupElement*>> enums_;
 };

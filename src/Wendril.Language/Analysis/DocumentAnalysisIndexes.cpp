@@ -1,7 +1,7 @@
 // The indexes that the checks ask many times per document: plain assignments
-// by the name they write, regions by element, symbols by name. Each is brought
-// up to date from the regions or symbols added since the last question, so
-// they are read once however many uses ask.
+// by the name they write, regions by element, imported symbols by name. Each
+// is brought up to date from the regions or symbols added since the last
+// question, so they are read once however many uses ask.
 #include <algorithm>
 
 #include "Wendril.Language/Analysis/DocumentAnalysis.h"
@@ -108,15 +108,16 @@ const ExpressionRegion* DocumentAnalysis::AttributeRegion(const MarkupElement* e
   return nullptr;
 }
 
-const std::vector<Symbol*>& DocumentAnalysis::SymbolsNamed(std::u16string_view name) {
-  for (; symbols_indexed_ < Symbols.size(); ++symbols_indexed_) {
+const std::vector<Symbol*>& DocumentAnalysis::ImportedSymbolsNamed(std::u16string_view name) {
+  for (; imported_indexed_ < Symbols.size(); ++imported_indexed_) {
     ++Steps;
-    Symbol* symbol = Symbols[symbols_indexed_];
-    symbols_by_name_[symbol->Name].push_back(symbol);
+    Symbol* symbol = Symbols[imported_indexed_];
+    if (symbol->SourcePath) imported_by_name_[symbol->Name].push_back(symbol);
   }
   static const std::vector<Symbol*> none;
-  auto found = symbols_by_name_.find(std::u16string(name));
-  return found == symbols_by_name_.end() ? none : found->second;
+  if (imported_by_name_.empty()) return none;
+  auto found = imported_by_name_.find(std::u16string(name));
+  return found == imported_by_name_.end() ? none : found->second;
 }
 
 }  // namespace Wendril::Language
