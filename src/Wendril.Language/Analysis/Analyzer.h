@@ -63,6 +63,7 @@ class LanguageCatalog;
 }
 
 struct RuleStep;
+class ProjectDeclarations;
 
 class Analyzer {
  public:
@@ -446,6 +447,29 @@ class Analyzer {
   // The full paths of the scripts a file imports, read once per run.
   const std::vector<std::u16string>& ImportsOf(const std::u16string& path);
   void HoistImport(const Syntax::MarkupElement& element, Analysis::Scope& scope);
+
+  // Where a name this script doesn't declare lives in the project (code-form scripts of a
+  // project only): the files that declare it, words for a message (they begin with a blank)
+  // and fixes that import the file or write the name through its alias.
+  std::vector<std::u16string> DeclaringFiles(std::u16string_view type) {
+    return FilesDeclaring(type, false);
+  }
+  std::vector<std::u16string> ConstantFiles(std::u16string_view constant) {
+    return FilesDeclaring(constant, true);
+  }
+  std::optional<std::u16string> DeclaredElsewhere(std::u16string_view type) {
+    return ElsewhereWords(type, false);
+  }
+  std::u16string ConstantDeclaredElsewhere(std::u16string_view constant) {
+    return ElsewhereWords(constant, true).value_or(std::u16string());
+  }
+  std::vector<Syntax::QuickFix> ImportTypeFixes(std::u16string_view type, Syntax::TextSpan span) {
+    return ImportFixes(type, span, false);
+  }
+  std::vector<Syntax::QuickFix> ImportConstantFixes(std::u16string_view constant,
+                                                    Syntax::TextSpan span) {
+    return ImportFixes(constant, span, true);
+  }
 
   // Packages.
   void ImportPackage(const std::u16string& package, bool aliased);
@@ -1416,6 +1440,13 @@ class Analyzer {
   // The project's view names and .env names, read once an analysis: its files don't change
   // while it runs, and a script may name many views in each run.
   std::optional<std::optional<std::vector<std::u16string>>> view_names_;
+  // The project's code-form scripts, read for the first cross-file hint of a run.
+  std::optional<std::shared_ptr<const ProjectDeclarations>> project_declarations_;
+  const ProjectDeclarations* Declarations();
+  std::vector<std::u16string> FilesDeclaring(std::u16string_view name, bool constant);
+  std::optional<std::u16string> ElsewhereWords(std::u16string_view name, bool constant);
+  std::vector<Syntax::QuickFix> ImportFixes(std::u16string_view name, Syntax::TextSpan span,
+                                            bool constant);
   std::optional<std::vector<std::u16string>> env_names_;
   // Field elements that are options, the scopes field defaults are read in,
   // and the symbols of a record's own fields in its body.

@@ -197,18 +197,41 @@ bool Analyzer::ReportBareValueName(const MarkupElement& element) {
   if (!root) return false;
   const Symbol* found =
       root->Innermost(element.NameSpan.Start)->Lookup(element.Name, element.NameSpan.Start, false);
-  if (!found || found->IsTypeDeclaration) return false;
-  const SymbolKind kind = found->Kind;
-  if (kind != SymbolKind::Variable && kind != SymbolKind::Constant &&
-      kind != SymbolKind::LoopVariable && kind != SymbolKind::Parameter) {
-    return false;
+  const std::u16string dollar = u"$" + element.Name;
+  std::u16string declared_in;
+  std::vector<QuickFix> fixes;
+  if (!found) {
+    // A constant another file of the project declares: written with its $ and imported.
+    const std::vector<std::u16string> files = ConstantFiles(element.Name);
+    if (!files.empty())
+      declared_in = u" It is declared in " + ProjectRelative(files.front()) + u".";
+    for (QuickFix& fix : ImportConstantFixes(element.Name, element.NameSpan)) {
+      if (fix.Changes.empty()) continue;
+      if (fix.Title.starts_with(u"Import")) {
+        QuickFix both =
+            QuickFix::Replace(u"Change to " + dollar + u" and import " + fix.Title.substr(7),
+                              element.NameSpan, dollar);
+        both.Changes.push_back(fix.Changes.front());
+        fixes.push_back(std::move(both));
+      } else {
+        fixes.push_back(
+            QuickFix::Replace(fix.Title, element.NameSpan, u"$" + fix.Changes.front().NewText));
+      }
+    }
+  } else {
+    const SymbolKind kind = found->Kind;
+    if (found->IsTypeDeclaration ||
+        (kind != SymbolKind::Variable && kind != SymbolKind::Constant &&
+         kind != SymbolKind::LoopVariable && kind != SymbolKind::Parameter)) {
+      return false;
+    }
+    fixes.push_back(QuickFix::Replace(u"Change to " + dollar, element.NameSpan, dollar));
   }
-  // A project file declaring the constant is sought by the export checks;
-  // a name in scope is fixed with its $.
+  if (fixes.empty()) return false;
   Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3001",
-         Wording(u"Unknown statement '" + element.Name + u"'. A value is written with its $: $" +
-                 element.Name + u"."),
-         {QuickFix::Replace(u"Change to $" + element.Name, element.NameSpan, u"$" + element.Name)});
+         Wording(u"Unknown statement '" + element.Name + u"'. A value is written with its $: " +
+                 dollar + u"." + declared_in),
+         std::move(fixes));
   return true;
 }
 

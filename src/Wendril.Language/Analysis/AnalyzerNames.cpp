@@ -127,6 +127,14 @@ Symbol* Analyzer::ReferenceVariable(std::u16string_view name, TextSpan span, Ana
     }
   }
   std::optional<std::u16string> closest = Spelling::Closest(name, names);
+  if (!assigns) {
+    if (std::vector<QuickFix> imports = ImportConstantFixes(name, span); !imports.empty()) {
+      Report(span, DiagnosticSeverity::Error, u"WD4001",
+             Wording(u"$" + written + u" is not defined here." + ConstantDeclaredElsewhere(name)),
+             std::move(imports));
+      return nullptr;
+    }
+  }
   std::u16string message;
   if (!assigns) {
     message = u"$" + written + u" is not defined.";

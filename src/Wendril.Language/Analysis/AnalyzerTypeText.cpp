@@ -34,6 +34,13 @@ bool IsName(std::u16string_view text) {
   return true;
 }
 
+// The written base name at the start of a type's span, where a fix renames it.
+TextSpan BaseSpan(std::u16string_view text, std::u16string_view base, TextSpan span) {
+  return Trimming::Trim(text).starts_with(base)
+             ? TextSpan(span.Start, static_cast<int32_t>(base.size()))
+             : span;
+}
+
 }  // namespace
 
 std::u16string Analyzer::TypeBase(std::u16string_view text) {
@@ -132,6 +139,11 @@ bool Analyzer::CheckTypeText(std::u16string_view text, TextSpan span, int32_t po
   if (TypeNamed(text, position)) return true;
   if (KnownElsewhere(base, position)) return true;
   std::u16string message = u"Unknown type '" + base + u"'.";
+  if (std::optional<std::u16string> words = DeclaredElsewhere(base)) {
+    Report(span, DiagnosticSeverity::Error, u"WD3006", Wording::Prose(message + *words),
+           ImportTypeFixes(base, BaseSpan(text, base, span)));
+    return false;
+  }
   if (std::u16string nested = NestedElsewhere(base); !nested.empty()) {
     Report(span, DiagnosticSeverity::Error, u"WD3006", Wording::Prose(message + nested),
            NestedElsewhereFix(base).value_or(std::vector<QuickFix>{}));
@@ -176,13 +188,21 @@ void Analyzer::CheckParameterTypeIsKnown(std::u16string_view type, TextSpan span
     if (name == base) return;
   }
   if (TypeNamed(type, position) || KnownElsewhere(base, position)) return;
+  const std::u16string message = u"Unknown type '" + std::u16string(type) + u"'.";
+  std::vector<QuickFix> fixes =
+      ImportTypeFixes(base, TextSpan(span.Start, static_cast<int32_t>(base.size())));
+  if (std::optional<std::u16string> words = DeclaredElsewhere(base)) {
+    Report(span, DiagnosticSeverity::Error, u"WD3006", Wording::Prose(message + *words),
+           std::move(fixes));
+    return;
+  }
   std::u16string list;
   for (const std::u16string& name : BuiltInTypes()) list += (list.empty() ? u"" : u", ") + name;
   for (const std::u16string& name : NativeTypes::Names()) list += u", " + name;
   Report(span, DiagnosticSeverity::Error, u"WD3006",
-         Wording::Prose(u"Unknown type '" + std::u16string(type) + u"'. Use one of: " + list +
-                        u", or declare it with <enum name=\"" + std::u16string(type) +
-                        u"\" values=\"...\" />."));
+         Wording::Prose(message + u" Use one of: " + list + u", or declare it with <enum name=\"" +
+                        std::u16string(type) + u"\" values=\"...\" />."),
+         std::move(fixes));
 }
 
 }  // namespace Wendril::Language

@@ -205,6 +205,55 @@ TEST_F(ImportTest, CirclesOfImports) {
   EXPECT_TRUE(Code(u"import \"d1.wendril\"\nimport \"d2.wendril\"\n").empty());
 }
 
+// A name another file of the project declares: the message says where, and the fixes import
+// that file or write the name through the alias it is imported under. Only a code-form script of
+// a project gets them.
+TEST_F(ImportTest, NamesDeclaredInAnotherFile) {
+  files_.AddFile(u"/project/wendril.json", u"{}");
+  files_.AddFile(u"/project/types/color.wendril",
+                 u"// Colours.\ntype Color {\n  name: string\n}\n");
+  files_.AddFile(u"/project/config.wendril", u"const $limit = 3\n");
+  const std::vector<Case> cases = {
+      {"a parameter's type: the import goes at the start",
+       u"fn paint(c: Color) {\n  echo $c\n}\n",
+       {"WD3006 e 'Color' Unknown type 'Color'. Color is declared in types/color.wendril. Import "
+        "it "
+        "to use it here. [Import types/color.wendril: import \"types/color.wendril\"\n\n]"}},
+      {"a let's type: the import goes after the last one",
+       u"import \"config.wendril\"\n$c: Color = { name: 'red' }\necho $c\n",
+       {"WD3006 e 'Color' Unknown type 'Color'. Color is declared in types/color.wendril. Import "
+        "it "
+        "to use it here. [Import types/color.wendril: \nimport \"types/color.wendril\"]"}},
+      {"a type imported under an alias is written through it",
+       u"import \"types/color.wendril\" as colors\n$c: Color = { name: 'red' }\necho $c\n",
+       {"WD3006 e 'Color' Unknown type 'Color'. Color is in types/color.wendril, which is imported "
+        "as colors: write colors.Color. [Change to colors.Color: colors.Color]"}},
+      {"a constant read",
+       u"echo $limit\n",
+       {"WD4001 e 'limit' $limit is not defined here. limit is declared in config.wendril. Import "
+        "it to use it here. [Import config.wendril: import \"config.wendril\"\n\n]"}},
+      {"a constant through its alias",
+       u"import \"config.wendril\" as config\necho $limit\n",
+       {"WD4001 e 'limit' $limit is not defined here. limit is in config.wendril, which is "
+        "imported "
+        "as config: write $config.limit. [Change to $config.limit: config.limit]"}},
+      {"a constant written without its $",
+       u"limit\n",
+       {"WD3001 e 'limit' Unknown statement 'limit'. A value is written with its $: $limit. It is "
+        "declared in config.wendril. [Change to $limit and import config.wendril: $limit import "
+        "\"config.wendril\"\n\n]"}},
+      {"a name no file declares", u"echo $limt\n", {"WD4001 e 'limt' $limt is not defined."}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Code(c.Text), c.Expected) << c.Name;
+  // The XML form has no import line to add, so it gets the plain words.
+  EXPECT_EQ(Xml(u"<echo value=\"$limit\"/>"),
+            (std::vector<std::string>{"WD4001 e 'limit' $limit is not defined."}));
+  // Nor does a script outside a project.
+  files_.Remove(u"/project/wendril.json");
+  EXPECT_EQ(Code(u"echo $limit\n"),
+            (std::vector<std::string>{"WD4001 e 'limit' $limit is not defined."}));
+}
+
 TEST_F(ImportTest, ChosenNamesAliasesAndConstants) {
   files_.AddFile(u"/project/lib.wd.xml",
                  u"<wendril><fn name=\"twice\" params=\"n\"><return value=\"$n * 2\"/></fn>"
