@@ -54,6 +54,7 @@ class ArgumentNode;
 struct NativeTypeInfo;
 struct ParseResult;
 struct ArgumentShape;
+struct StringBlock;
 }  // namespace Wendril::Syntax
 
 namespace Wendril::Language {
@@ -124,6 +125,9 @@ class Analyzer {
       bool Known = false;
     };
     std::array<KnownElement, 32> KnownElements;
+    // The html blocks of component renders parsed as page fragments, by the value holding them.
+    std::unordered_map<const Syntax::DecodedText*, std::shared_ptr<Syntax::MarkupDocument>>
+        Fragments;
   };
 
   // A null file system reads the disk; a null catalogue is the default one;
@@ -232,9 +236,32 @@ class Analyzer {
       const Syntax::MarkupDocument& document);
   static std::vector<const Syntax::MarkupElement*> ReadConstantExports(
       const Syntax::MarkupDocument& document);
+  // The symbols a file's exports give (the export element may be null when the file lacks
+  // the name): a function with its parameters and doc, a constant with its type flag and an
+  // enum's values; each export's place in its file goes to ExternalLocations.
+  Symbol* ExportedFunction(const std::u16string& name, Syntax::TextSpan span,
+                           const Syntax::MarkupElement& declaring,
+                           const std::optional<std::u16string>& full,
+                           std::u16string_view description, const Syntax::MarkupElement* exported,
+                           const Syntax::MarkupDocument* document);
+  Symbol* MemberConstant(const std::u16string& name, Syntax::TextSpan span,
+                         const Syntax::MarkupElement& declaring,
+                         const std::optional<std::u16string>& full, std::u16string_view description,
+                         const Syntax::MarkupElement* exported,
+                         const Syntax::MarkupDocument* document);
+  void NoteExternalLocation(const Symbol& symbol, const Syntax::MarkupElement& exported,
+                            const Syntax::MarkupDocument* document);
   // The trimmed names of the document's `enum` elements, once per run.
   const std::vector<std::u16string>& DeclaredEnums();
   bool IsRouteHandler(const Syntax::MarkupElement& element) const;
+  // A render's `value` that returns a fenced html, style or source block: true when it was
+  // one, analysed as markup (html), as its filled-in values (source) or not at all (style).
+  bool AnalyzeComponentBlock(const Syntax::MarkupElement& element,
+                             const Syntax::MarkupAttribute& attribute, Analysis::Scope& scope);
+  void AnalyzeComponentHtml(const Syntax::StringBlock& block, const Syntax::DecodedText& value,
+                            Analysis::Scope& scope);
+  void AnalyzeComponentSource(const Syntax::StringBlock& block,
+                              const Syntax::MarkupAttribute& attribute, Analysis::Scope& scope);
   // An element that draws a component type of this document or an import.
   bool ComponentDrawnBy(const Syntax::MarkupElement& element);
   // An element that draws a component type: the type's use and its required inputs.
@@ -370,6 +397,11 @@ class Analyzer {
   // A page tag's bind directive: its problems, options and the live state it writes.
   void CheckBinding(const Syntax::MarkupElement& element, const Syntax::MarkupAttribute& attribute,
                     Analysis::Scope& scope);
+  // An attribute that names a variable the element assigns: its write, guarded as a
+  // statement's; a bind's target also counts as read.
+  void ReferenceAssignedVariable(const Syntax::MarkupAttribute& attribute, Analysis::Scope& scope);
+  // A declared symbol some use reads, or a bind directive binds.
+  bool IsRead(const Symbol& symbol) const;
   // A live attribute written where no <live> block holds it.
   void RequireLive(const Syntax::MarkupElement& element, const Syntax::MarkupAttribute& attribute);
   // A region over a text of the tree (or one Slice or StatementText made), parsed once.

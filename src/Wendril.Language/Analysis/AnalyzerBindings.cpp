@@ -107,6 +107,7 @@ void Analyzer::CheckBinding(const MarkupElement& element, const MarkupAttribute&
     return;
   }
   analysis_->AddReference({field, false, true, false, first_span, false});
+  analysis_->BoundFields.insert(field);
   const TypeShape* shape = field->Shape;
   for (std::size_t i = 1; i < parts.size() && shape; ++i) {
     const auto& [part, span] = parts[i];
@@ -125,6 +126,28 @@ void Analyzer::CheckBinding(const MarkupElement& element, const MarkupAttribute&
            std::move(fixes));
     return;
   }
+}
+
+void Analyzer::ReferenceAssignedVariable(const MarkupAttribute& attribute, Analysis::Scope& scope) {
+  if (!attribute.Value) return;
+  if (attribute.Name != u"bind") {
+    ReferenceVariableByName(&*attribute.Value, scope, true, true);
+    return;
+  }
+  const BindDirective::Reading reading = BindDirective::Read(attribute.Value->Value());
+  if (reading.FieldPath.empty()) return;
+  const DecodedText& target = Slice(*attribute.Value, reading.FieldSpan);
+  if (Symbol* bound = ReferenceVariableByName(&target, scope, true, true)) {
+    analysis_->BoundFields.insert(bound);
+  }
+}
+
+bool Analyzer::IsRead(const Symbol& symbol) const {
+  if (analysis_->BoundFields.count(&symbol)) return true;
+  return std::any_of(
+      analysis_->References.begin(), analysis_->References.end(), [&](const SymbolReference& use) {
+        return use.Target == &symbol && !use.IsDeclaration && !use.IsWrite && !use.InDocComment;
+      });
 }
 
 }  // namespace Wendril::Language

@@ -8,7 +8,9 @@
 #include "Wendril.Syntax/Code/CodeParser.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Markup/MarkupParser.h"
+#include "Wendril.Syntax/Metadata/EnumValues.h"
 #include "Wendril.Syntax/Text/FlagText.h"
+#include "Wendril.Syntax/Text/SourceText.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Trimming.h"
 
@@ -58,6 +60,68 @@ std::vector<const MarkupElement*> Analyzer::ReadConstantExports(const MarkupDocu
     }
   }
   return out;
+}
+
+Symbol* Analyzer::ExportedFunction(const std::u16string& name, TextSpan span,
+                                   const MarkupElement& declaring,
+                                   const std::optional<std::u16string>& full,
+                                   std::u16string_view description, const MarkupElement* exported,
+                                   const MarkupDocument* document) {
+  auto* symbol = analysis_->New<Symbol>(name, SymbolKind::Function);
+  symbol->Span = span;
+  symbol->Element = &declaring;
+  symbol->SourcePath = full;
+  symbol->Shape = analysis_->New<TypeShape>(u"fn");
+  symbol->Description = std::u16string(description);
+  if (exported) {
+    const MarkupAttribute* params = exported->GetAttribute(u"params");
+    if (params && params->Value) symbol->Parameters = ParseParameters(*params->Value, false);
+    if (std::optional<std::u16string> doc = exported->Documentation()) symbol->Description = *doc;
+    NoteExternalLocation(*symbol, *exported, document);
+  }
+  return symbol;
+}
+
+Symbol* Analyzer::MemberConstant(const std::u16string& name, TextSpan span,
+                                 const MarkupElement& declaring,
+                                 const std::optional<std::u16string>& full,
+                                 std::u16string_view description, const MarkupElement* exported,
+                                 const MarkupDocument* document) {
+  auto* symbol = analysis_->New<Symbol>(name, SymbolKind::Constant);
+  symbol->Span = span;
+  symbol->Element = &declaring;
+  symbol->SourcePath = full;
+  symbol->Description = std::u16string(description);
+  if (exported) {
+    const std::u16string& kind = exported->Name;
+    symbol->IsTypeDeclaration = kind != u"let" && kind != u"const";
+    if (std::optional<std::u16string> doc = exported->Documentation()) symbol->Description = *doc;
+    if (kind == u"enum") {
+      const std::u16string* values = exported->GetAttributeValue(u"values");
+      std::vector<std::u16string> words =
+          values ? EnumValues::Read(*values) : std::vector<std::u16string>{};
+      auto* shape = analysis_->New<TypeShape>(u"map");
+      for (const std::u16string& word : words) {
+        FieldInfo field(word, analysis_->New<TypeShape>(u"string"));
+        field.Description = u"A value of " + name + u".";
+        shape->Fields.Add(word, std::move(field));
+      }
+      symbol->Shape = shape;
+      symbol->EnumValues = std::move(words);
+    }
+    NoteExternalLocation(*symbol, *exported, document);
+  }
+  return symbol;
+}
+
+void Analyzer::NoteExternalLocation(const Symbol& symbol, const MarkupElement& exported,
+                                    const MarkupDocument* document) {
+  const MarkupAttribute* name = exported.GetAttribute(u"name");
+  if (!document || !document->Source || !symbol.SourcePath || !name || !name->Value) return;
+  const TextSpan at = TrimmedSpan(*name->Value);
+  analysis_->ExternalLocations[&symbol] =
+      ExternalLocation{*symbol.SourcePath, document->Source->GetPosition(at.Start),
+                       document->Source->GetPosition(at.End())};
 }
 
 const std::vector<std::u16string>& Analyzer::DeclaredEnums() {

@@ -2,6 +2,7 @@
 // package, those named by qualified elements and those imported), the check
 // of a package import, a package's alias, and the report with its add-import
 // fix when the document uses a feature of a package it lacks.
+#include <algorithm>
 #include <filesystem>
 
 #include "Wendril.Core/Projects/ProjectConfig.h"
@@ -175,6 +176,13 @@ void Analyzer::RequirePackage(const std::optional<std::u16string>& package, Text
                 : imported_packages_.count(*package) > 0) {
     found = *package;
     return;
+  }
+  // A component's html is drawn in a page, which has the page packages.
+  if (html_mode_) {
+    for (const char16_t* page : {u"Wendril.IO", u"Wendril.Markdown", u"Wendril.Web"}) {
+      const std::vector<std::u16string> with = catalog_.WithRequired(page);
+      if (std::find(with.begin(), with.end(), *package) != with.end()) return;
+    }
   }
   Report(span, DiagnosticSeverity::Error, u"WD3009",
          Wording(std::u16string(what) + u" is part of " + *package + u". Add " +

@@ -186,35 +186,14 @@ void Analyzer::HoistImport(const MarkupElement& element, Analysis::Scope& scope)
   }
   const std::u16string from = u"Imported from " + written;
   auto function_symbol = [&](const std::u16string& name, TextSpan span) {
-    auto* symbol = analysis_->New<Symbol>(name, SymbolKind::Function);
-    symbol->Span = span;
-    symbol->Element = &element;
-    symbol->SourcePath = full;
-    symbol->Shape = analysis_->New<TypeShape>(u"fn");
-    symbol->Description = from;
-    if (auto found = functions.find(name); found != functions.end()) {
-      const MarkupAttribute* params = found->second->GetAttribute(u"params");
-      if (params && params->Value) symbol->Parameters = ParseParameters(*params->Value, false);
-      if (std::optional<std::u16string> doc = found->second->Documentation()) {
-        symbol->Description = *doc;
-      }
-    }
-    return symbol;
+    auto found = functions.find(name);
+    return ExportedFunction(name, span, element, full, from,
+                            found == functions.end() ? nullptr : found->second, document);
   };
   auto constant_symbol = [&](const std::u16string& name, TextSpan span) {
-    auto* symbol = analysis_->New<Symbol>(name, SymbolKind::Constant);
-    symbol->Span = span;
-    symbol->Element = &element;
-    symbol->SourcePath = full;
-    symbol->Description = from;
-    if (auto found = constants.find(name); found != constants.end()) {
-      const std::u16string& kind = found->second->Name;
-      symbol->IsTypeDeclaration = kind != u"let" && kind != u"const";
-      if (std::optional<std::u16string> doc = found->second->Documentation()) {
-        symbol->Description = *doc;
-      }
-    }
-    return symbol;
+    auto found = constants.find(name);
+    return MemberConstant(name, span, element, full, from,
+                          found == constants.end() ? nullptr : found->second, document);
   };
   if (const MarkupAttribute* as = element.GetAttribute(u"as");
       as && as->Value && !Trimmed(as->Value->Value()).empty()) {

@@ -5,6 +5,7 @@
 
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Analysis/Scope.h"
+#include "Wendril.Syntax/Markup/MarkupDocument.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Markup/TemplateContract.h"
 #include "Wendril.Syntax/Markup/TextBits.h"
@@ -60,6 +61,29 @@ void Analyzer::DeclareTemplateContract(Analysis::Scope& root) {
   };
   declare(u"props", u"map", u"The props supplied to this component.");
   declare(u"data", u"any", u"The result of this component's load function.");
+  // The page runs with the companion imported, so what it exports is in reach.
+  const MarkupDocument* document = ProjectDocument(*companion);
+  if (!document) return;
+  const std::u16string from = u"A function from this component's companion script.";
+  for (const MarkupElement* fn : ReadExports(*document)) {
+    const std::u16string* name = fn->GetAttributeValue(u"name");
+    if (!name || TextBits::Trim(*name).empty()) continue;
+    Symbol* symbol = ExportedFunction(std::u16string(TextBits::Trim(*name)), TextSpan(0, 0), *fn,
+                                      companion, from, fn, document);
+    analysis_->Symbols.push_back(symbol);
+    root.Declare(symbol, 0);
+  }
+  const std::u16string file = companion->substr(companion->find_last_of(u'/') + 1);
+  for (const MarkupElement* constant : ReadConstantExports(*document)) {
+    const std::u16string* name = constant->GetAttributeValue(u"name");
+    std::u16string_view key = name ? TextBits::Trim(*name) : std::u16string_view();
+    while (key.starts_with(u'$')) key.remove_prefix(1);
+    if (key.empty()) continue;
+    Symbol* symbol = MemberConstant(std::u16string(key), TextSpan(0, 0), *constant, companion,
+                                    u"Imported from " + file, constant, document);
+    analysis_->Symbols.push_back(symbol);
+    root.Declare(symbol, 0);
+  }
 }
 
 }  // namespace Wendril::Language

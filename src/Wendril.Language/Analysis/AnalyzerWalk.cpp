@@ -127,6 +127,9 @@ class AnalyzerWalk {
       if (described && described->Kind == AttributeKind::Functions && name != u"import") {
         a_.CheckFunctionList(attribute, *described, scope);
       }
+      if (described && described->Kind == AttributeKind::Variable) {
+        a_.ReferenceAssignedVariable(attribute, scope);
+      }
     }
     Content(element, *info, scope, *own, markup);
     // The variable an element fills is known only after the element.
@@ -342,6 +345,7 @@ class AnalyzerWalk {
   ExpressionRegion* AttributeRegion(const MarkupElement& element, const MarkupAttribute& attribute,
                                     Analysis::Scope& scope) {
     if (!attribute.Value) return nullptr;
+    if (a_.AnalyzeComponentBlock(element, attribute, scope)) return nullptr;
     const std::u16string& value = attribute.Value->Value();
     const ElementInfo* info = a_.CatalogElement(element.Name);
     const AttributeInfo* described = info ? info->GetAttribute(attribute.Name) : nullptr;

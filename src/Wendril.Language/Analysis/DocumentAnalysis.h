@@ -100,7 +100,9 @@ class DocumentAnalysis {
   std::optional<std::u16string> Path;
   // Shared by the runs of one analysis: parsed once, never changed after.
   std::shared_ptr<Syntax::MarkupDocument> Markup;
-  std::vector<std::pair<std::unique_ptr<Syntax::MarkupDocument>, Syntax::TextSpan>> ComponentMarkup;
+  // The html blocks of component renders, parsed as page fragments, with their source spans.
+  std::vector<std::pair<std::shared_ptr<const Syntax::MarkupDocument>, Syntax::TextSpan>>
+      ComponentMarkup;
   std::vector<Syntax::Diagnostic> Diagnostics;
   std::vector<CodeAction> CodeActions;
   std::vector<Symbol*> Symbols;
@@ -117,6 +119,9 @@ class DocumentAnalysis {
   std::vector<DotWord> DotWords;
   std::vector<std::pair<std::u16string, Syntax::TextSpan>> BuiltInErrors;
   std::unordered_map<const Symbol*, ExternalLocation> ExternalLocations;
+  // The live fields and variables bind directives write: the page reads them back, so they
+  // count as read.
+  std::unordered_set<const Symbol*> BoundFields;
   std::unordered_map<const Syntax::MarkupElement*, TypeShape*> DeclaredShapes;
   std::function<std::vector<Symbol*>(const TypeShape*)> FactoryCandidates;
   Analysis::Scope* RootScope = nullptr;

@@ -1,7 +1,8 @@
 // Deprecated elements and attributes as a package marks them: the warnings where a script
 // writes them, in both forms (each in its own words), with a rename fix only where the
 // replacement can be written.
-// No package marks one yet, so the tests install a package of their own.
+// No package marks one yet, so the tests install a package of their own (which also has an
+// element whose attribute names a variable it assigns).
 #include <string>
 #include <vector>
 
@@ -42,7 +43,16 @@ class MarksPackage final : public Core::WendrilPackage {
             std::nullopt);
     element(u"stamp", {AttributeInfo(u"color", AttributeKind::String, u"The mark's color.")},
             Deprecation{u"It stamped every page twice.", u"seal"});
+    // No package of Wendril's own has an attribute that names a variable it assigns but set.
+    element(u"tally", {AttributeInfo(u"total", AttributeKind::Variable, u"Where the count goes.")},
+            std::nullopt);
   }
+};
+
+struct Case {
+  const char* Name;
+  std::u16string Text;
+  std::vector<std::string> Expected;
 };
 
 class DeprecatedElementsTest : public AnalysisTest {
@@ -114,6 +124,26 @@ TEST_F(DeprecatedElementsTest, BothForms) {
         << c.Name << " (XML form)";
     EXPECT_EQ(Reports(c.Code, u"/project/main.wendril"), in_code(c.Expected))
         << c.Name << " (code form)";
+  }
+}
+
+// An attribute that names a variable the element assigns writes it as a statement would.
+TEST_F(DeprecatedElementsTest, AnAttributeNamingTheVariableItAssigns) {
+  const std::u16string xml = u"<import package=\"Wendril.Marks\"/>";
+  const std::vector<Case> cases = {
+      {"declared before", u"<let name=\"n\" value=\"0\"/><tally total=\"$n\"/>", {}},
+      {"not declared",
+       u"<tally total=\"count\"/>",
+       {"WD4002 e 'count' $count is not defined. Declare it first with <let name=\"count\" ... "
+        "/>."}},
+      {"a constant",
+       u"<const name=\"n\" value=\"0\"/><tally total=\"n\"/>",
+       {"WD4003 e 'n' $n is const, so it can't be changed."}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Reports(u"<wendril>" + xml + c.Text + u"</wendril>", u"/project/main.wd.xml"),
+              c.Expected)
+        << c.Name;
   }
 }
 

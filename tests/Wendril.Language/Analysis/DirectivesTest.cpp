@@ -219,6 +219,43 @@ TEST_F(DirectivesTest, PropsOfAPage) {
                 "WD3006 e '1st' Write a prop name such as title or page-title."}));
 }
 
+// A bound field counts as read: the page reads it back into the control.
+TEST_F(DirectivesTest, ABoundFieldIsRead) {
+  const auto analysis = Analyzer::Analyze(
+      u"<live id=\"b\"><let name=\"n\" value=\"0\"/><let name=\"m\" value=\"0\"/><input "
+      u"bind=\"$n\"></live>",
+      u"/project/index.html", &files_, nullptr);
+  std::vector<std::u16string> bound;
+  for (const Symbol* symbol : analysis->BoundFields) bound.push_back(symbol->Name);
+  EXPECT_EQ(bound, std::vector<std::u16string>{u"n"});
+}
+
+// A component drawn with its companion script imported: props, data, and what the script
+// exports are its variables and functions; a component without one has none of them.
+TEST_F(DirectivesTest, ACompanionScriptsExports) {
+  files_.AddFile(u"/site/_components/price-tag.wendril",
+                 u"/// The price as shown.\nfn shown(n) {\n  return $n\n}\nconst $currency = "
+                 u"'EUR'\nenum Size { small, large }\n");
+  const std::u16string html =
+      u"<p>{ $props } { $data } { @shown(2) } { $currency } { $Size.small }</p>\n";
+  EXPECT_EQ(Reports(html, u"/site/_components/price-tag.html"), std::vector<std::string>{});
+  const auto analysis =
+      Analyzer::Analyze(html, u"/site/_components/price-tag.html", &files_, nullptr);
+  const Symbol* shown = nullptr;
+  for (const Symbol* symbol : analysis->Symbols) {
+    if (symbol->Name == u"shown") shown = symbol;
+  }
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->Description, u"The price as shown.");
+  ASSERT_EQ(shown->Parameters.size(), 1u);
+  ASSERT_TRUE(analysis->ExternalLocations.count(shown));
+  EXPECT_EQ(analysis->ExternalLocations.at(shown).Path, u"/site/_components/price-tag.wendril");
+  EXPECT_EQ(analysis->ExternalLocations.at(shown).Start.Line, 1);
+  EXPECT_EQ(Reports(u"<p>{ @shown(2) }</p>\n", u"/site/_components/plain-tag.html"),
+            (std::vector<std::string>{
+                "WD5001 e '@shown' Unknown command @shown. Declare it with <fn name=\"shown\">."}));
+}
+
 // The project's native types are known in its scripts without an import; a script's own
 // declaration of the name keeps its own.
 TEST_F(DirectivesTest, ProjectNativeTypes) {
