@@ -17,6 +17,17 @@ Value Changed(Frame& f, BinOp op, const Value* now, const Value& given, const Ex
   return Operated(f, op, *now, given, node, module);
 }
 
+// A map item changed by a compound store: `*now`, found by `Borrow(key, scratch)`, given its
+// new value. The item's own place takes it when the map is unshared (the pointer is into the
+// map, not `scratch`) and two numbers were combined, which runs nothing that could change the
+// map; null when the store must set the key again.
+Value* ChangedInPlace(Frame& f, BinOp op, const Value* now, const Value* scratch, Value& given,
+                      const ExprPlan& node, Module& module) {
+  const bool numbers = now && now->IsNumber() && given.IsNumber();
+  given = Changed(f, op, now, given, node, module);
+  return numbers && now != scratch ? const_cast<Value*>(now) : nullptr;
+}
+
 // ---- statements
 
 template <class E>
@@ -90,12 +101,18 @@ class ListStore final : public FStmt {
         // A text key into a plain map sets or adds its item.
         if (target.Kind() == ValueKind::Map && key.IsText()) {
           auto* map = const_cast<MapObject*>(target.As<MapObject>());
+          Value* place = nullptr;
           if (op_ != BinOp::Unknown) {
             Value scratch;
-            value = Changed(f, op_, map->Borrow(key, scratch), value, *S.Action, module_);
+            place = ChangedInPlace(f, op_, map->Borrow(key, scratch), &scratch, value, *S.Action,
+                                   module_);
           }
           if (!f.Counted(Steps)) return f.Near(S, [&] { return General(f); });
-          map->Set(key, std::move(value));
+          if (place) {
+            *place = std::move(value);
+          } else {
+            map->Set(key, std::move(value));
+          }
           return Completion::Normal;
         }
         if (!key.IsNumber()) Fail();
@@ -221,6 +238,7 @@ class MemberStore final : public FStmt {
     Value value;
     Value held;
     MapObject* map = nullptr;
+    Value* place = nullptr;
     const ExprPlan& target = *S.Action->A;
     f.Extra = 0;
     try {
@@ -232,13 +250,15 @@ class MemberStore final : public FStmt {
         Value scratch;
         const Value* now = target.NameText.IsText() ? map->Borrow(target.NameText, scratch)
                                                     : map->Borrow(target.Text, scratch);
-        value = Changed(f, op_, now, value, *S.Action, module_);
+        place = ChangedInPlace(f, op_, now, &scratch, value, *S.Action, module_);
       }
     } catch (const Bail&) {
       return f.Around(S, [&] { return General(f); });
     }
     if (!f.Counted(Steps)) return f.Near(S, [&] { return General(f); });
-    if (target.NameText.IsText()) {
+    if (place) {
+      *place = std::move(value);
+    } else if (target.NameText.IsText()) {
       map->Set(target.NameText, std::move(value));
     } else {
       map->Set(target.Text, std::move(value));

@@ -186,9 +186,14 @@ inline bool MapObject::Hinted(std::u16string_view key, const HeapObject* same) c
          SameUnits(text, key);
 }
 
-std::ptrdiff_t MapObject::FindLocked(std::u16string_view key, std::uint64_t hash,
-                                     const HeapObject* same) const {
+inline std::ptrdiff_t MapObject::FindLocked(std::u16string_view key, std::uint64_t hash,
+                                            const HeapObject* same) const {
   if (Hinted(key, same)) return hint_;
+  return FindUnhinted(key, hash, same);
+}
+
+std::ptrdiff_t MapObject::FindUnhinted(std::u16string_view key, std::uint64_t hash,
+                                       const HeapObject* same) const {
   const std::size_t count = slots_.size();
   const Slot* slots = slots_.data();
   std::ptrdiff_t found = -1;

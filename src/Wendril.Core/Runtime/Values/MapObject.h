@@ -197,8 +197,11 @@ class MapObject : public HeapObject {
   // The slot of `key` (whose text object is `same`, when the caller has one), or -1. `hash` is
   // the key's text hash, or 0 when not worked out yet: a short key in the index needs none, and
   // `same` keeps it once worked out.
-  std::ptrdiff_t FindLocked(std::u16string_view key, std::uint64_t hash,
-                            const HeapObject* same = nullptr) const;
+  // The slot `hint_` names is tried inline, in each lookup; the rest is `FindUnhinted`'s.
+  [[gnu::always_inline]] std::ptrdiff_t FindLocked(std::u16string_view key, std::uint64_t hash,
+                                                   const HeapObject* same = nullptr) const;
+  [[gnu::noinline]] std::ptrdiff_t FindUnhinted(std::u16string_view key, std::uint64_t hash,
+                                                const HeapObject* same) const;
   // The slot `hint_` names holds `key` (whose text object is `same`, or null).
   [[gnu::always_inline]] bool Hinted(std::u16string_view key,
                                      const HeapObject* same) const noexcept;
