@@ -22,6 +22,7 @@
 namespace Wendril::Core {
 
 class TreeMethod;
+class NumberBody;
 
 class FastBlocks final : public BodyCompiler {
  public:
@@ -119,6 +120,12 @@ class FastBlocks final : public BodyCompiler {
   // accepted, planned afresh; null when it cannot be built.
   const TreeMethod* BuildTree(const StatementList& body, const FunctionShape* function,
                               bool top = false);
+  // The function the module's top level declares under `name`, or null.
+  const FunctionShape* Declared(NameId name) const;
+  // The numbers-only form of a function of the module, its tree built now if it has none yet;
+  // null when it has none, or when a function its calls name (as the module declares them) has
+  // none. For fast loops, which must know before they run whether a call of it runs on doubles.
+  const NumberBody* ReachNumbers(const FunctionShape& shape);
   // Whether a for or a while stands anywhere among the nodes.
   static bool HasLoop(const StatementList& nodes);
 

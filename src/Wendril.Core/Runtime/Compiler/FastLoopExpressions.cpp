@@ -1083,6 +1083,7 @@ Type PlanBuilder::TypeOf(const ExprPlan* node) const {
     case ExprOp::MethodCall:
       return node->Text == u"count" ? tWhole : node->Text == u"has" ? tFlag : tObject;
     case ExprOp::CommandCall: {
+      if (shape_.Calls.count(node)) return tNumber;
       Type type = tWhole;
       for (const ArgumentPlan& argument : node->Arguments) {
         if (TypeOf(argument.Value) != tWhole) type = tNumber;
@@ -1259,6 +1260,9 @@ TV PlanBuilder::Expression(const ExprPlan* node) {
       return Binary(node->Binary, a, b);
     }
     case ExprOp::CommandCall: {
+      if (auto call = shape_.Calls.find(node); call != shape_.Calls.end()) {
+        return Called(*node, *call->second);
+      }
       std::vector<TV> items;
       bool whole = true;
       for (const ArgumentPlan& argument : node->Arguments) {

@@ -12,6 +12,7 @@
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/Compiler/FastLoop.h"
 #include "Wendril.Core/Runtime/Compiler/FastLoopShape.h"
+#include "Wendril.Core/Runtime/Compiler/TreeTier.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 
@@ -22,6 +23,9 @@ constexpr double kExact = 9007199254740992.0;
 constexpr std::int64_t kWholeLimit = 9007199254740991;
 // After this many bails in one run the loop stays on its general statements.
 constexpr std::int32_t kMaxBails = 8;
+// A call on doubles undone (a guard's throw, a sum past 2^53) counts as a bail only this often:
+// its statement runs the general way, and the loop goes on typed.
+constexpr std::int32_t kUndosPerBail = 16;
 
 // A typed assumption that failed: the statement runs the general way.
 struct Bail {};
@@ -174,6 +178,13 @@ struct Frame {
   // The rest of this run takes the general statements.
   bool General = true;
   std::int32_t Bails = 0;
+  // Why the statement being run bails: 0 for a typed assumption; a call on doubles undone
+  // (`kUndone`), or undone inside a call it made (`kUndoneDeep`: the general run keeps the calls
+  // inside it off doubles, as the tree's does).
+  static constexpr std::uint8_t kUndone = 1;
+  static constexpr std::uint8_t kUndoneDeep = 2;
+  std::uint8_t Undone = 0;
+  std::int32_t Undos = 0;
   // Steps of the branches taken (and, or, the conditional) since the
   // expression being counted started.
   std::int32_t Extra = 0;
@@ -198,9 +209,19 @@ struct Frame {
   template <class Run>
   Completion Around(const Stmt& at, Run&& run) {
     WriteBack(&at);
-    ++Bails;
-    bails.fetch_add(1, std::memory_order_relaxed);
-    const Completion flow = run();
+    const std::uint8_t undone = Undone;
+    Undone = 0;
+    if (undone == 0 || ++Undos % kUndosPerBail == 0) {
+      ++Bails;
+      bails.fetch_add(1, std::memory_order_relaxed);
+    }
+    Completion flow;
+    if (undone == kUndoneDeep) {
+      const TreeCompile::NumbersOff off;
+      flow = run();
+    } else {
+      flow = run();
+    }
     Resume();
     return flow;
   }
@@ -372,6 +393,8 @@ class PlanBuilder {
   bool ByOperator(const ExprPlan* node) const;
   TV Operator(BinOp op, const ExprPlan& node, const TV& a, const TV& b);
   TV Expression(const ExprPlan* node);
+  // A call of a function of the module on doubles (FastLoopCalls.cpp).
+  TV Called(const ExprPlan& node, const FunctionShape& callee);
   template <Op O, bool Checked, class A>
   WExpr* WholeWith(A a, const WExpr* b);
   template <Op O, bool Checked>

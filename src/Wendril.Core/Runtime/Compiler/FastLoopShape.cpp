@@ -116,6 +116,12 @@ class Builder {
     shape_.Root = root;
     CheckInner();
     MarkBoxedNames();
+    // A call's name is read from the scopes, where a variable the loop holds is not kept.
+    for (const auto& [call, callee] : shape_.Calls) {
+      for (const Var& var : shape_.Vars) {
+        if (var.Name == call->Name) throw NotFast{};
+      }
+    }
   }
 
  private:
@@ -254,6 +260,11 @@ class Builder {
         Expression(node->C, level);
         return;
       case ExprOp::CommandCall: {
+        if (const FunctionShape* callee = OnDoubles(*node, level)) {
+          for (const ArgumentPlan& argument : node->Arguments) Expression(argument.Value, level);
+          shape_.Calls[node] = callee;
+          return;
+        }
         // min and max of two or more numbers, when they are the core's.
         if (!node->Inclusive || (node->Text != u"min" && node->Text != u"max") ||
             node->Arguments.size() < 2) {
@@ -310,6 +321,17 @@ class Builder {
       default:
         throw NotFast{};
     }
+  }
+
+  // The module's function a plain call names, when it and every function its calls name run
+  // on doubles (the trees are built now for that), so the loop calls it with its numbers.
+  const FunctionShape* OnDoubles(const ExprPlan& node, Lex* level) {
+    if (!level || !TreeCompile::PlainCall(node, *level)) return nullptr;
+    const FunctionShape* callee = blocks_.Declared(node.Name);
+    if (!callee || callee->Parameters.size() != node.Arguments.size()) return nullptr;
+    // The trees built for it plan their own loops as any tree does.
+    PlanningAs outside(false);
+    return blocks_.ReachNumbers(*callee) ? callee : nullptr;
   }
 
   void Test(const AttributePlan* test, Lex* level) {
@@ -501,23 +523,14 @@ class Builder {
   // a tree, or a function held in a value (a lambda), which the tree tier
   // calls through its own call node.
   bool CallsFunction(const ElementPlan& element, Lex& level) const {
-    const ElementPlan* root = blocks_.From().RootPlan;
-    if (!root) return false;
     bool found = false;
     auto visit = [&](const ExprPlan& at) {
       if (at.Op == ExprOp::Call && at.A) found = true;
       if (found || at.Op != ExprOp::CommandCall || !TreeCompile::PlainCall(at, level)) {
         return true;
       }
-      for (const ElementPlan* declared : root->Children) {
-        if (!declared->IsFunction || !declared->HasVariableName ||
-            declared->VariableName != at.Name) {
-          continue;
-        }
-        const auto* shape = static_cast<const FunctionShape*>(declared->Prepared.get());
-        found = shape && shape->Body && !shape->Expression && shape->Plain;
-        break;
-      }
+      const FunctionShape* shape = blocks_.Declared(at.Name);
+      found = shape && shape->Body && !shape->Expression && shape->Plain;
       return true;
     };
     for (const AttributePlan& attribute : element.Attributes) {

@@ -142,6 +142,9 @@ struct Shape {
   std::vector<std::pair<std::int32_t, const ExprPlan*>> Keys;
   // Commands computed in place (min, max): no function of the name may hide them.
   std::vector<NameId> Commands;
+  // Calls by name of the module's functions that run on doubles, with the function each was
+  // planned for: a call finding another runs the general way.
+  std::unordered_map<const ExprPlan*, const FunctionShape*> Calls;
   // The general source of the outermost for.
   const Expr* GeneralSource = nullptr;
   Stmt* New() {

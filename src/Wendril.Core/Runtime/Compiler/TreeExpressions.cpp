@@ -519,43 +519,8 @@ class CallExpr : public TreeExpr {
     return DependencyTrace::Ever() || TimingRecorder::Current();
   }
 
-  // The function's tree once it has one; NoTree when it never will; null
-  // while its body still runs on its region chain.
   [[gnu::noinline]] static const TreeMethod* Settle(const UserFunction& user) {
-    const FunctionShape& shape = *user.Shape;
-    const TreeMethod* never = UserFunction::NoTree();
-    const InterpreterOptions& options = user.Where->Owner->Options();
-    if (shape.Expression && shape.Plain && !options.Debugger && options.Mode != Compilation::Off) {
-      // One expression: its compiled block's method, once a call compiled it (a component's
-      // block and a declared fn that only makes a lambda never are).
-      const ExprOp root = shape.Expression->Op;
-      const void* entry = shape.Compiled.Entries[2].load(std::memory_order_acquire);
-      if (!entry && root != ExprOp::ComponentBlock && (user.IsLambda || root != ExprOp::Lambda)) {
-        return nullptr;
-      }
-      const TreeMethod* method =
-          entry == BodyCompilers::NotCompiled()
-              ? nullptr
-              : FastBlocks::ExpressionMethod(static_cast<const CompiledBlock*>(entry));
-      if (!method) method = never;
-      user.Tree.store(method, std::memory_order_release);
-      return method;
-    }
-    if (!shape.Body || shape.Expression || !shape.Plain || !shape.Body->Compiled.Owned() ||
-        options.Debugger || options.Mode == Compilation::Off) {
-      user.Tree.store(never, std::memory_order_release);
-      return never;
-    }
-    const CompiledBlock* block = BodyCompilers::FunctionBlock(shape.Compiled);
-    if (!block) return nullptr;
-    const auto* tiered = dynamic_cast<const TieredBlock*>(block);
-    if (!tiered || tiered->Failed()) {
-      user.Tree.store(never, std::memory_order_release);
-      return never;
-    }
-    const TreeMethod* method = tiered->Method();
-    if (method) user.Tree.store(method, std::memory_order_release);
-    return method;
+    return TreeCompile::Settle(user);
   }
 
   // Runs the tree of `user` on `arguments`, which become its frame,
@@ -1047,6 +1012,43 @@ bool FastBlocks::CallCompiled(Env& env, UserFunction& user, std::span<const Valu
 }
 
 namespace TreeCompile {
+
+const TreeMethod* Settle(const UserFunction& user) {
+  const FunctionShape& shape = *user.Shape;
+  const TreeMethod* never = UserFunction::NoTree();
+  const InterpreterOptions& options = user.Where->Owner->Options();
+  if (shape.Expression && shape.Plain && !options.Debugger && options.Mode != Compilation::Off) {
+    // One expression: its compiled block's method, once a call compiled it (a component's
+    // block and a declared fn that only makes a lambda never are).
+    const ExprOp root = shape.Expression->Op;
+    const void* entry = shape.Compiled.Entries[2].load(std::memory_order_acquire);
+    if (!entry && root != ExprOp::ComponentBlock && (user.IsLambda || root != ExprOp::Lambda)) {
+      return nullptr;
+    }
+    const TreeMethod* method =
+        entry == BodyCompilers::NotCompiled()
+            ? nullptr
+            : FastBlocks::ExpressionMethod(static_cast<const CompiledBlock*>(entry));
+    if (!method) method = never;
+    user.Tree.store(method, std::memory_order_release);
+    return method;
+  }
+  if (!shape.Body || shape.Expression || !shape.Plain || !shape.Body->Compiled.Owned() ||
+      options.Debugger || options.Mode == Compilation::Off) {
+    user.Tree.store(never, std::memory_order_release);
+    return never;
+  }
+  const CompiledBlock* block = BodyCompilers::FunctionBlock(shape.Compiled);
+  if (!block) return nullptr;
+  const auto* tiered = dynamic_cast<const TieredBlock*>(block);
+  if (!tiered || tiered->Failed()) {
+    user.Tree.store(never, std::memory_order_release);
+    return never;
+  }
+  const TreeMethod* method = tiered->Method();
+  if (method) user.Tree.store(method, std::memory_order_release);
+  return method;
+}
 
 bool PlainCall(const ExprPlan& node, Lex& level) {
   // Without brackets it is the function as a value.

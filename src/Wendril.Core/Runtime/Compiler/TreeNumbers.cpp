@@ -76,6 +76,21 @@ struct NumberRun {
   // The values of the outer variables a callback's body reads (`Outer`), read when its method
   // started.
   const double* Outers = nullptr;
+  // The run's steps add up in `Collected`, `Budget` of them at most before a check is due, and
+  // go into the interpreter's count at its end (`Counting`), or are left to a caller that counts
+  // them later (a fast loop's statement, whose count is `Pending` short of its own before it).
+  std::int64_t Budget = 0;
+  std::int64_t Collected = 0;
+  std::int64_t Pending = 0;
+  bool Counting = true;
+  void Collect(std::int32_t steps) {
+    Collected += steps;
+    if (Collected >= Budget) [[unlikely]]
+      Renew();
+  }
+  // The checks due among the steps collected and the next ones are run now (none stops the
+  // run), so that the clock and cancellation are read as often as counting each step reads them.
+  [[gnu::noinline]] void Renew();
   std::size_t Used = 0;
   // Left uninitialised: only the first `Used` are ever read.
   NumberTable Tables[kFunctions];
@@ -183,7 +198,7 @@ class NumberBody final : public CompiledNode {
         break;
       }
     }
-    run.Owner.Steps(frame.Steps, nullptr, nullptr);
+    run.Collect(frame.Steps);
     return result;
   }
   // A body of one expression that calls nothing: its value, its steps counted.
@@ -213,6 +228,11 @@ class NumberBody final : public CompiledNode {
 };
 
 namespace {
+
+// What one renewal lets a collecting run take before the next, and the most it collects (a
+// caller adds them up in 32 bits).
+constexpr std::int64_t kRenewal = 1024;
+constexpr std::int64_t kMostCollected = std::int64_t{1} << 30;
 
 // A number node: tested only where a number is a number.
 class NumberNode : public NumberExpr {
@@ -787,16 +807,25 @@ inline bool StoresOuter(const UserFunction& user, const NumberBody& body) {
   return !body.Fresh().empty() && OuterHolds(user, body);
 }
 
-// The numbers-only form of a function `user` may call at `node`, or null.
+}  // namespace
+
+namespace TreeCompile {
 const NumberBody* NumbersOf(const UserFunction& user, std::size_t count, const Interpreter& owner) {
   if (!user.Shape->Plain) return nullptr;
   const TreeMethod* method = user.Tree.load(std::memory_order_acquire);
+  if (!method) [[unlikely]]
+    method = Settle(user);
   if (!method || method == UserFunction::NoTree() ||
       static_cast<std::size_t>(method->Parameters()) != count || user.Where->Owner != &owner) {
     return nullptr;
   }
   return method->Numbers();
 }
+}  // namespace TreeCompile
+
+namespace {
+using TreeCompile::NumberCall;
+using TreeCompile::NumbersOf;
 
 // The table of `user` in the run, its call sites' callees found in the
 // scope it was defined in; null when one is not a function with a
@@ -834,7 +863,69 @@ const NumberTable* Resolve(NumberRun& run, const UserFunction& user, const Numbe
   return &table;
 }
 
+// Runs `user`'s body on `numbers`, its steps counted (`counting`) or left in `collected`; the
+// caller rewinds the count when it is not done.
+[[gnu::always_inline]] inline NumberCall Entered(const NumberBody& body, const UserFunction& user,
+                                                 double* numbers, std::int32_t depth,
+                                                 std::int32_t max_depth, Interpreter& owner,
+                                                 bool counting, std::int64_t pending, double& out,
+                                                 std::int64_t& collected) {
+  const std::int64_t room_steps = owner.StepsBeforeCheck() - pending;
+  const std::int64_t budget = room_steps < 1 ? 1 : room_steps;
+  if (body.Sites().empty()) {
+    // A body that calls nothing goes no deeper and finds no callees.
+    if (StoresOuter(user, body)) return NumberCall::Tree;
+    NumberRun run(owner, depth + 1, depth + 1);
+    run.Budget = budget;
+    run.Pending = pending;
+    run.Counting = counting;
+    NumberTable table;
+    table.User = &user;
+    table.Body = &body;
+    try {
+      out = body.Run(numbers, run, table);
+      collected = run.Collected;
+      return NumberCall::Done;
+    } catch (...) {
+      return NumberCall::Tree;
+    }
+  }
+  // The deepest call the stack left takes, reserve kept, as one depth.
+  const std::size_t room = (StackThread::StackLeft() - TreeCompile::kStackReserve) / kFrameBytes;
+  const std::int32_t limit = static_cast<std::int32_t>(
+      std::min<std::size_t>(static_cast<std::size_t>(max_depth), depth + 1 + room));
+  NumberRun run(owner, depth + 1, limit);
+  run.Budget = budget;
+  run.Pending = pending;
+  run.Counting = counting;
+  const NumberTable* table = Resolve(run, user, body);
+  if (!table) return NumberCall::Tree;
+  try {
+    out = body.Run(numbers, run, *table);
+    collected = run.Collected;
+    return NumberCall::Done;
+  } catch (const Undo& undo) {
+    // Undone inside a call it made: the tree's rerun would make that call
+    // again and undo again, once per level, so the rerun stays off doubles.
+    return undo.Deep || run.Depth > depth + 1 ? NumberCall::TreeOnly : NumberCall::Tree;
+  } catch (...) {
+    return NumberCall::TreeOnly;
+  }
+}
+
 }  // namespace
+
+void NumberRun::Renew() {
+  if (!Owner.ChecksPassing(Pending + Collected + kRenewal)) throw Undo{};
+  if (Counting) {
+    // Passed: they count now without a check.
+    Owner.StepsClear(static_cast<std::int32_t>(Collected));
+    Collected = 0;
+  } else if (Collected >= kMostCollected) {
+    throw Undo{};
+  }
+  Budget = Owner.StepsBeforeCheck() - Pending;
+}
 
 namespace TreeCompile {
 
@@ -904,41 +995,30 @@ NumberCall CallNumbers(const NumberBody& body, const UserFunction& user, const V
     numbers[i] = arguments[i].AsNumber();
   }
   const std::int64_t mark = owner.StepsTaken();
-  if (body.Sites().empty()) {
-    // A body that calls nothing goes no deeper and finds no callees.
-    if (StoresOuter(user, body)) return NumberCall::Tree;
-    NumberRun run(owner, depth + 1, depth + 1);
-    NumberTable table;
-    table.User = &user;
-    table.Body = &body;
-    try {
-      out = Value::Number(body.Run(numbers, run, table));
-      return NumberCall::Done;
-    } catch (...) {
-      owner.RewindSteps(mark);
-      return NumberCall::Tree;
-    }
-  }
-  // The deepest call the stack left takes, reserve kept, as one depth.
-  const std::size_t room = (StackThread::StackLeft() - kStackReserve) / kFrameBytes;
-  const std::int32_t limit = static_cast<std::int32_t>(
-      std::min<std::size_t>(static_cast<std::size_t>(max_depth), depth + 1 + room));
-  NumberRun run(owner, depth + 1, limit);
-  const NumberTable* table = Resolve(run, user, body);
-  if (!table) return NumberCall::Tree;
-  try {
-    out = Value::Number(body.Run(numbers, run, *table));
-    return NumberCall::Done;
-  } catch (const Undo& undo) {
+  double result;
+  std::int64_t collected = 0;
+  const NumberCall done =
+      Entered(body, user, numbers, depth, max_depth, owner, true, 0, result, collected);
+  if (done == NumberCall::Done) {
+    // Below the next check: Renew counted what would have reached it.
+    owner.StepsClear(static_cast<std::int32_t>(collected));
+    out = Value::Number(result);
+  } else {
     owner.RewindSteps(mark);
-    // Undone inside a call it made: the tree's rerun would make that call
-    // again and undo again, once per level, so the rerun stays off doubles.
-    return undo.Deep || run.Depth > depth + 1 ? NumberCall::TreeOnly : NumberCall::Tree;
-  } catch (...) {
-    owner.RewindSteps(mark);
-    return NumberCall::TreeOnly;
   }
+  return done;
 }
+
+NumberCall CallNumbersCollecting(const NumberBody& body, const UserFunction& user,
+                                 double* arguments, std::int32_t depth, std::int32_t max_depth,
+                                 std::int64_t pending, Interpreter& owner, double& out,
+                                 std::int64_t& steps) {
+  if (t_off || owner.ThreadedFlag()->load(std::memory_order_relaxed)) [[unlikely]]
+    return NumberCall::Tree;
+  return Entered(body, user, arguments, depth, max_depth, owner, false, pending, out, steps);
+}
+
+const std::vector<const ExprPlan*>& SitesOf(const NumberBody& body) { return body.Sites(); }
 
 bool Alone(const NumberBody& body) {
   return body.Expression() && body.Sites().empty() && body.Fresh().empty();

@@ -1,6 +1,8 @@
 // The tiered block, the tree method's frame, and the build of a tree.
 #include "Wendril.Core/Runtime/Compiler/TreeTier.h"
 
+#include <algorithm>
+
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 
 namespace Wendril::Core {
@@ -59,6 +61,14 @@ const TreeMethod* TieredBlock::Tier() const {
   return method;
 }
 
+const TreeMethod* TieredBlock::Ripe() const {
+  std::int32_t runs = runs_.load(std::memory_order_relaxed);
+  while (runs < kHot - 1 && !runs_.compare_exchange_weak(runs, kHot - 1)) {
+  }
+  if (const TreeMethod* method = Tier()) return method;
+  return method_.load(std::memory_order_acquire);
+}
+
 Completion TieredBlock::Run(Scope& scope) const {
   if (const TreeMethod* method = Tier()) return method->Run(scope);
   return fallback_.Run(scope);
@@ -102,6 +112,52 @@ const TreeMethod* FastBlocks::BuildTree(const StatementList& body, const Functio
   } catch (...) {
     return nullptr;
   }
+}
+
+const FunctionShape* FastBlocks::Declared(NameId name) const {
+  const ElementPlan* root = module_.RootPlan;
+  if (!root) return nullptr;
+  for (const ElementPlan* declared : root->Children) {
+    if (declared->IsFunction && declared->HasVariableName && declared->VariableName == name) {
+      return static_cast<const FunctionShape*>(declared->Prepared.get());
+    }
+  }
+  return nullptr;
+}
+
+const NumberBody* FastBlocks::ReachNumbers(const FunctionShape& shape) {
+  const InterpreterOptions& options = interpreter_.Options();
+  if (options.Mode != Compilation::Full || options.Debugger) return nullptr;
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  // Each function once; a run on doubles reaches no more than a few.
+  constexpr std::size_t kReach = 8;
+  std::vector<const FunctionShape*> seen{&shape};
+  const NumberBody* first = nullptr;
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    const FunctionShape& at = *seen[i];
+    // A loop never runs on doubles: its tree is left to be built when the body proves hot.
+    if (!at.Plain || (at.Body && !at.Expression && HasLoop(*at.Body))) return nullptr;
+    // A build here may come in the middle of another's.
+    const std::int32_t place = place_;
+    const TreeMethod* method = nullptr;
+    if (at.Expression) {
+      method = ExpressionMethod(GetExpression(at));
+    } else if (const auto* tiered = dynamic_cast<const TieredBlock*>(GetFunction(at))) {
+      method = tiered->Ripe();
+    }
+    place_ = place;
+    const NumberBody* numbers = method ? method->Numbers() : nullptr;
+    if (!numbers) return nullptr;
+    if (i == 0) first = numbers;
+    for (const ExprPlan* site : TreeCompile::SitesOf(*numbers)) {
+      const FunctionShape* callee = Declared(site->Name);
+      if (!callee || callee->Parameters.size() != site->Arguments.size()) return nullptr;
+      if (std::find(seen.begin(), seen.end(), callee) != seen.end()) continue;
+      if (seen.size() == kReach) return nullptr;
+      seen.push_back(callee);
+    }
+  }
+  return first;
 }
 
 bool FastBlocks::HasLoop(const StatementList& nodes) {

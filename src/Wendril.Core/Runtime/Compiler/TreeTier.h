@@ -130,6 +130,9 @@ class TieredBlock final : public CompiledBlock {
   Completion RunKept(Scope& defining, Value* slots, std::int32_t available, std::int32_t parameters,
                      Value& result) const override;
 
+  // The method, built now if it was not yet (a caller that needs it before the body proved
+  // hot); null when its build failed.
+  const TreeMethod* Ripe() const;
   // The built method, or null while the body runs on its region chain.
   const TreeMethod* Method() const { return method_.load(std::memory_order_acquire); }
   const CompiledBlock& Fallback() const { return fallback_; }
@@ -323,6 +326,18 @@ enum class NumberCall : std::uint8_t {
 NumberCall CallNumbers(const NumberBody& body, const UserFunction& user, const Value* arguments,
                        std::size_t count, std::int32_t depth, std::int32_t max_depth,
                        Interpreter& owner, Value& out);
+// As CallNumbers, on doubles already, for a caller that counts the steps itself later (a fast
+// loop's statement, `pending` steps short of it now): the run's steps are added to `steps`
+// rather than counted. Nothing needs rewinding when it is not done.
+NumberCall CallNumbersCollecting(const NumberBody& body, const UserFunction& user,
+                                 double* arguments, std::int32_t depth, std::int32_t max_depth,
+                                 std::int64_t pending, Interpreter& owner, double& out,
+                                 std::int64_t& steps);
+// The tree a plain call of `user` enters once it has one; NoTree when it never will; null while
+// its body still runs on its region chain. Kept on the function once known.
+const TreeMethod* Settle(const UserFunction& user);
+// The numbers-only form a call of `user` with `count` arguments runs on doubles, or null.
+const NumberBody* NumbersOf(const UserFunction& user, std::size_t count, const Interpreter& owner);
 // The numbers-only form of a lambda's expression for a list method's callback, or null: as
 // ExpressionNumbers, but calling nothing and reading up to kOuterReads variables from outside
 // the body, whose values the method reads once (`OuterNumbers`).
@@ -330,6 +345,8 @@ inline constexpr std::size_t kOuterReads = 4;
 const NumberBody* CallbackNumbers(Tree& tree, const ExprPlan& body, Lex& root);
 // The outer variables `body` reads, as numbers into `outers`; false when one is not a number.
 bool OuterNumbers(const NumberBody& body, const Scope& defining, double* outers);
+// The call sites of `body`'s calls by name, in site order.
+const std::vector<const ExprPlan*>& SitesOf(const NumberBody& body);
 // Whether `body` is one expression that calls nothing, so that `RunAlone` may take it.
 bool Alone(const NumberBody& body);
 // Whether `body` reads variables from outside it.

@@ -191,6 +191,10 @@ class Interpreter {
   std::int64_t StepsBeforeCheck() const {
     return next_check_.load(std::memory_order_relaxed) - steps_.load(std::memory_order_relaxed);
   }
+  // Runs the checks due among the next `n` steps, as counting them would, but counts nothing:
+  // for compiled code that counts a run's steps later, in one add, and must read the clock and
+  // cancellation meanwhile. False, changing nothing, when one would stop the run.
+  bool ChecksPassing(std::int64_t n);
   // The steps counted so far.
   std::int64_t StepsTaken() const { return steps_.load(std::memory_order_relaxed); }
   // Takes the count back to `to`, for compiled code that undoes what it ran

@@ -117,6 +117,31 @@ bool Interpreter::StepsPassingDue(std::int32_t n) {
   return true;
 }
 
+bool Interpreter::ChecksPassing(std::int64_t n) {
+  constexpr auto relaxed = std::memory_order_relaxed;
+  // StepsPassingDue's walk, from one due step to the next.
+  const std::int64_t end = steps_.load(relaxed) + n;
+  std::int64_t check = next_check_.load(relaxed);
+  std::int64_t checkpoint = next_checkpoint_.load(relaxed);
+  const std::int64_t limit = options_.MaxSteps.value_or(INT64_MAX);
+  if (stopping_.load(relaxed)) return false;
+  bool reads = false;
+  while (check <= end) {
+    const std::int64_t at = check;
+    if (options_.MaxSteps && *options_.MaxSteps < at) return false;
+    if (Advance(at, limit, check, checkpoint) || at == 1) reads = true;
+  }
+  if (reads) {
+    if (options_.Cancellation.IsCancelled()) return false;
+    if (options_.Timeout && std::chrono::steady_clock::now() - started_ > *options_.Timeout) {
+      return false;
+    }
+  }
+  next_check_.store(check, relaxed);
+  next_checkpoint_.store(checkpoint, relaxed);
+  return true;
+}
+
 void Interpreter::StepsDue(std::int32_t n, const std::int32_t* places, Module* module) {
   // Taken back, then counted one by one, so that a check runs at the step it is due at.
   steps_.store(steps_.load(std::memory_order_relaxed) - n, std::memory_order_relaxed);

@@ -271,17 +271,19 @@ TEST(FastLoop, TheNoLoopsOptionKeepsEveryTierGeneral) {
 }
 
 TEST(FastLoop, ScriptsThatReplaceCountOrMaxGetTheirOwn) {
+  // The script's max runs on doubles: in the full mode the loop calls it from its typed plan.
   const struct {
     const char* Text;
     const char* Output;
+    bool TypedCall;
   } cases[] = {
       {"extend list {\n  override fn count() => 2\n}\nfn walk(xs) {\n  $i = 0\n  $s = 0\n"
        "  while $i < $xs->count() {\n    $s += $xs[$i]\n    $i += 1\n  }\n  return $s\n}\n"
        "echo walk([1, 2, 3, 4])\n",
-       "3\n"},
+       "3\n", false},
       {"fn max(a, b) => 42\nfn f() {\n  $hi = 0\n  for k in 0..3 { $hi = max($hi, $k) }\n"
        "  return $hi\n}\necho f()\n",
-       "42\n"},
+       "42\n", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);
@@ -289,7 +291,7 @@ TEST(FastLoop, ScriptsThatReplaceCountOrMaxGetTheirOwn) {
     for (Compilation mode : {Compilation::Regions, Compilation::Full}) {
       Counted counted;
       EXPECT_EQ(RunIn(c.Text, mode), c.Output);
-      EXPECT_EQ(counted.Entries(), 0);
+      EXPECT_EQ(counted.Entries() > 0, c.TypedCall && mode == Compilation::Full);
     }
   }
 }
@@ -353,7 +355,13 @@ TEST(FastLoop, StepLimitsStopWhereTheOtherTiersStop) {
 TEST(FastLoop, CallsInTreesTakeTheTreesCallUnlessTypedWorkOutweighsThem) {
   // The loop body is a tree (the function is called often enough); a call
   // outside the typed plan costs a write-back, the general call and a reload.
+  // A list in the callee keeps it off doubles: the loop calls it the general way.
   const char* const few =
+      "fn sq(x) {\n  if $x == 250 { return $x / 0 }\n  $y = [$x * $x + 1]\n  return $y[0]\n}\n"
+      "fn f(n) {\n  $s = 0\n  for i in 0..$n {\n    $j = $i % 300\n    $s += sq($j)\n  }\n"
+      "  return $s\n}\n$t = 0\nfor k in 0..40 { $t += f(20) }\necho $t\necho f(260)\n";
+  // On doubles, whose division by zero leaves that one call to the general way.
+  const char* const doubles =
       "fn sq(x) {\n  if $x == 250 { return $x / 0 }\n  return $x * $x + 1\n}\n"
       "fn f(n) {\n  $s = 0\n  for i in 0..$n {\n    $j = $i % 300\n    $s += sq($j)\n  }\n"
       "  return $s\n}\n$t = 0\nfor k in 0..40 { $t += f(20) }\necho $t\necho f(260)\n";
@@ -373,8 +381,10 @@ TEST(FastLoop, CallsInTreesTakeTheTreesCallUnlessTypedWorkOutweighsThem) {
     const char* Text;
     const char* Message;
     bool FastInTrees;
-  } cases[] = {
-      {few, "Division by zero in '$x / 0'", false}, {many, "", true}, {expression, "", true}};
+  } cases[] = {{few, "Division by zero in '$x / 0'", false},
+               {doubles, "Division by zero in '$x / 0'", true},
+               {many, "", true},
+               {expression, "", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);
     std::int64_t interpreted_steps = 0;
@@ -398,9 +408,10 @@ TEST(FastLoop, CallsInTreesTakeTheTreesCallUnlessTypedWorkOutweighsThem) {
     std::int64_t steps = 0;
     EXPECT_EQ(RunIn(c.Text, Compilation::Full, std::nullopt, std::nullopt, &steps), interpreted);
     EXPECT_EQ(steps, interpreted_steps);
-    // Left to the tree, the loop runs typed only while its body is a region.
+    // A call on doubles keeps the loop typed without a reload after it: one entry a run.
     if (c.FastInTrees) {
-      EXPECT_EQ(counted.Entries(), region_entries);
+      EXPECT_GT(counted.Entries(), 0);
+      EXPECT_LT(counted.Entries() * 10, region_entries);
     } else {
       EXPECT_LT(counted.Entries() * 10, region_entries);
     }

@@ -26,13 +26,15 @@ struct Outcome {
   std::int64_t Steps = 0;
 };
 
-Outcome RunIn(const std::string& text, Compilation mode, std::optional<std::int64_t> limit) {
+Outcome RunIn(const std::string& text, Compilation mode, std::optional<std::int64_t> limit,
+              bool loops = true) {
   Syntax::ScriptConverter::Install();
   PackageRegistry::InstallFactories(&CorePackage::Factories());
   FastBlocks::Install();
   InterpreterOptions options;
   options.Mode = mode;
   options.MaxSteps = limit;
+  options.NoLoops = !loops;
   auto host = WendrilHost::Text();
   Interpreter interpreter(host, nullptr, std::move(options));
   Outcome out;
@@ -227,20 +229,47 @@ const Program kPrograms[] = {
      "$t = 0\nfor k in 0..70 { $t = $t + safe($k, $k % 5) + pick($k - 2) }\n"
      "echo \"{$t} {one(1)} {one(2)} {pick(2.5)}\"\necho checked(4, 0)\n",
      1500, 7},
+    {"loops calling numbers alone",
+     "fn mix(a, b) {\n  return ($a * 31 + $b) % 1003\n}\nfn twist(x, k) => ($x * ($k + 3) + 7) % "
+     "997\n"
+     "fn deep(n) {\n  if $n < 1 { return 1 }\n  return deep($n - 1) + 1\n}\n"
+     "fn checked(a, b) {\n  guard $b != 0 else {\n    throw Validation \"zero for {$a}\"\n  }\n"
+     "  return ($a * 7 + $b) % 1000\n}\n"
+     "fn safe(a, b) {\n  try {\n    return checked($a, $b)\n  } catch Validation as err {\n"
+     "    return 1\n  }\n}\n"
+     "$h = 0\n$t = 0\nfor i in 0..20 {\n  $h = mix($h, $i)\n"
+     "  if $i % 3 == 0 { $t = twist($t + $h, $i % 7) }\n"
+     "  $t = ($t + safe($t, $i % 9) + deep($i % 4)) % 1003\n}\n"
+     "$mix = fn(a, b) => $a + $b\n"
+     "for i in 0..10 {\n  $h = mix($h, $i)\n  if $i == 7 { $h = \"{$h}\" }\n}\n"
+     "echo \"{$h} {$t}\"\nfor i in 0..3 { $t -= twist($t, 1) + deep(10 * $i) }\necho $t\n"
+     "for i in 0..5 { $t -= twist($i, $i == 3 ? 'a' : 1) }\n"},
 };
 
-const Compilation kModes[] = {Compilation::Scopes, Compilation::Regions, Compilation::Full};
+// The compiled tiers, with fast loops (`Loops`) or without.
+struct Tier {
+  Compilation Mode;
+  bool Loops;
+};
+const Tier kModes[] = {{Compilation::Scopes, true},
+                       {Compilation::Regions, true},
+                       {Compilation::Full, true},
+                       {Compilation::Full, false}};
+
+std::string TierName(const Tier& tier) {
+  return std::string(ModeName(tier.Mode)) + (tier.Loops ? "" : " without fast loops");
+}
 
 TEST(StepCounts, EveryTierStopsWhereTheInterpreterStops) {
   constexpr std::size_t kCount = std::size(kModes);
   for (const Program& program : kPrograms) {
     const Outcome full = RunIn(program.Text, Compilation::Off, std::nullopt);
     ASSERT_GT(full.Steps, program.From) << program.Name;
-    for (Compilation mode : kModes) {
-      const Outcome compiled = RunIn(program.Text, mode, std::nullopt);
-      EXPECT_EQ(compiled.Output, full.Output) << program.Name << " " << ModeName(mode);
-      EXPECT_EQ(compiled.Error, full.Error) << program.Name << " " << ModeName(mode);
-      EXPECT_EQ(compiled.Steps, full.Steps) << program.Name << " " << ModeName(mode);
+    for (const Tier& tier : kModes) {
+      const Outcome compiled = RunIn(program.Text, tier.Mode, std::nullopt, tier.Loops);
+      EXPECT_EQ(compiled.Output, full.Output) << program.Name << " " << TierName(tier);
+      EXPECT_EQ(compiled.Error, full.Error) << program.Name << " " << TierName(tier);
+      EXPECT_EQ(compiled.Steps, full.Steps) << program.Name << " " << TierName(tier);
     }
     // One report per program and mode: the first limit it stops differently under.
     bool reported[kCount] = {};
@@ -248,10 +277,10 @@ TEST(StepCounts, EveryTierStopsWhereTheInterpreterStops) {
       const Outcome interpreted = RunIn(program.Text, Compilation::Off, limit);
       for (std::size_t m = 0; m < kCount; ++m) {
         if (reported[m]) continue;
-        const Outcome limited = RunIn(program.Text, kModes[m], limit);
+        const Outcome limited = RunIn(program.Text, kModes[m].Mode, limit, kModes[m].Loops);
         if (limited.Output == interpreted.Output && limited.Error == interpreted.Error) continue;
         reported[m] = true;
-        ADD_FAILURE() << program.Name << " " << ModeName(kModes[m]) << " under a limit of " << limit
+        ADD_FAILURE() << program.Name << " " << TierName(kModes[m]) << " under a limit of " << limit
                       << " steps:\n  interpreted: " << interpreted.Output << "|"
                       << interpreted.Error << "\n  compiled:    " << limited.Output << "|"
                       << limited.Error;

@@ -20,14 +20,17 @@ namespace {
 
 class Loaded {
  public:
+  // `loops` false keeps fast loops out, so a loop calling a function on doubles doesn't build its
+  // tree before the body proves hot.
   Loaded(const std::u16string& text, Compilation mode,
-         std::optional<std::int64_t> steps = std::nullopt) {
+         std::optional<std::int64_t> steps = std::nullopt, bool loops = true) {
     Syntax::ScriptConverter::Install();
     PackageRegistry::InstallFactories(&CorePackage::Factories());
     FastBlocks::Install();
     InterpreterOptions options;
     options.Mode = mode;
     options.MaxSteps = steps;
+    options.NoLoops = !loops;
     host_ = WendrilHost::Text();
     interpreter_ = std::make_unique<Interpreter>(host_, nullptr, std::move(options));
     module_ = &interpreter_->LoadText(text, std::u16string(u"/t/a.wendril"));
@@ -92,7 +95,7 @@ TEST(TreeTier, BuildsATreeOnceTheBodyIsHot) {
       {"a body with a loop is built on its first run", looping, 1, true},
   };
   for (const Case& c : cases) {
-    Loaded loaded(Calls(c.Function, c.Calls), Compilation::Full);
+    Loaded loaded(Calls(c.Function, c.Calls), Compilation::Full, std::nullopt, false);
     loaded.Run();
     const TieredBlock* tiered = loaded.Tiered(u"f");
     ASSERT_TRUE(tiered) << c.Name;
@@ -227,7 +230,7 @@ TEST(TreeTier, FindsLoopsAtAnyDepth) {
   };
   for (const Case& c : cases) {
     // A body with a loop is built on its first run.
-    Loaded loaded(Calls(c.Function, 1), Compilation::Full);
+    Loaded loaded(Calls(c.Function, 1), Compilation::Full, std::nullopt, false);
     loaded.Run();
     const TieredBlock* tiered = loaded.Tiered(u"f");
     ASSERT_TRUE(tiered);

@@ -1,0 +1,116 @@
+// Calls in fast loops: a call by name of a function of the module whose body runs on doubles
+// (TreeNumbers.cpp) takes the loop's numbers as they are, without boxing them or writing the
+// loop's locals back, since such a run reads and changes nothing but its own locals. The
+// function is found by name at every call, as the tree finds it; one that is not the function
+// the loop was planned for, or a run it can't finish on doubles, leaves the statement to its
+// general form. The run's steps join the statement's, counted with them in one add.
+#include <array>
+
+#include "Wendril.Core/Runtime/Compiler/FastLoopNumberSet.h"
+#include "Wendril.Core/Runtime/Compiler/FastLoopRun.h"
+#include "Wendril.Core/Runtime/Interpreter/DependencyTrace.h"
+#include "Wendril.Core/Runtime/Interpreter/Functions.h"
+#include "Wendril.Core/Runtime/Interpreter/StackThread.h"
+#include "Wendril.Core/Runtime/Timing/TimingRecorder.h"
+
+namespace Wendril::Core::FastLoops {
+namespace {
+
+// The call of `node` on `numbers`: its value, its steps added to the statement's; bails when it
+// doesn't run on doubles.
+[[gnu::noinline]] double OnDoubles(Frame& f, const ExprPlan& node, const FunctionShape& planned,
+                                   double* numbers, std::size_t count, std::int32_t max_depth) {
+  const Value* held = f.E->In->PeekHinted(node.Name, node.SlotHint);
+  if (!held || !held->IsFunction()) Fail();
+  const UserFunction* user = static_cast<FunctionValue*>(held->Object())->User();
+  // Timings and tracing watch every call, through the interpreter's.
+  if (!user || user->Shape.get() != &planned || DependencyTrace::Ever() ||
+      TimingRecorder::Current()) {
+    Fail();
+  }
+  const NumberBody* body = TreeCompile::NumbersOf(*user, count, *f.Owner);
+  if (!body) Fail();
+  Env& env = *f.E;
+  if (!env.Depth) [[unlikely]]
+    env.Depth = &f.Owner->Depth();
+  const std::int32_t depth = *env.Depth;
+  // The general call reports the limits.
+  if (depth >= max_depth || StackThread::StackLeft() < TreeCompile::kStackReserve) Fail();
+  double out;
+  std::int64_t steps = 0;
+  switch (TreeCompile::CallNumbersCollecting(*body, *user, numbers, depth, max_depth, f.Extra,
+                                             *f.Owner, out, steps)) {
+    case TreeCompile::NumberCall::Done:
+      f.Extra += static_cast<std::int32_t>(steps);
+      return out;
+    case TreeCompile::NumberCall::Tree:
+      f.Undone = Frame::kUndone;
+      break;
+    case TreeCompile::NumberCall::TreeOnly:
+      f.Undone = Frame::kUndoneDeep;
+      break;
+  }
+  Fail();
+}
+
+template <std::size_t Count>
+class NCall final : public NNode<NCall<Count>> {
+ public:
+  NCall(const ExprPlan& node, const FunctionShape& callee,
+        std::array<const NExpr*, Count> arguments, std::int32_t max_depth)
+      : node_(node), callee_(callee), arguments_(arguments), max_depth_(max_depth) {}
+  double N(Frame& f) const override {
+    // Room for a callee's locals after its parameters.
+    double numbers[8];
+    for (std::size_t i = 0; i < Count; ++i) numbers[i] = arguments_[i]->N(f);
+    return OnDoubles(f, node_, callee_, numbers, Count, max_depth_);
+  }
+
+ private:
+  const ExprPlan& node_;
+  const FunctionShape& callee_;
+  std::array<const NExpr*, Count> arguments_;
+  std::int32_t max_depth_;
+};
+
+template <std::size_t Count>
+const NExpr* Made(Plan& plan, const ExprPlan& node, const FunctionShape& callee,
+                  const std::vector<const NExpr*>& arguments, std::int32_t max_depth) {
+  std::array<const NExpr*, Count> items{};
+  for (std::size_t i = 0; i < Count; ++i) items[i] = arguments[i];
+  return plan.Make<NCall<Count>>(node, callee, items, max_depth);
+}
+
+}  // namespace
+
+TV PlanBuilder::Called(const ExprPlan& node, const FunctionShape& callee) {
+  std::vector<const NExpr*> arguments;
+  for (const ArgumentPlan& argument : node.Arguments) {
+    arguments.push_back(Number(Expression(argument.Value)));
+  }
+  const std::int32_t max_depth = module_.Owner->Options().MaxDepth;
+  TV out;
+  out.T = tNumber;
+  switch (arguments.size()) {
+    case 0:
+      out.N = Made<0>(plan_, node, callee, arguments, max_depth);
+      break;
+    case 1:
+      out.N = Made<1>(plan_, node, callee, arguments, max_depth);
+      break;
+    case 2:
+      out.N = Made<2>(plan_, node, callee, arguments, max_depth);
+      break;
+    case 3:
+      out.N = Made<3>(plan_, node, callee, arguments, max_depth);
+      break;
+    case 4:
+      out.N = Made<4>(plan_, node, callee, arguments, max_depth);
+      break;
+    default:
+      throw NotFast{};
+  }
+  return out;
+}
+
+}  // namespace Wendril::Core::FastLoops
