@@ -144,17 +144,17 @@ bool CycleCollector::CollectSmall(HeapObject* root, std::vector<Ref<HeapObject>>
     nodes[count] = {object, object->RefCount(), 0, 0, false, false};
     return count++;
   };
-  if (!root || root->IsShared()) return false;
+  if (!root || root->IsShared() || root->RefCount() > kWide) return false;
   node_of(root);
   --nodes[0].Count;
   for (int next = 0; next < count; ++next) {
-    if (nodes[next].Object->RefCount() > kWide) continue;
     scratch.clear();
     const std::size_t room = kEdges - edge_count;
     if (nodes[next].Object->ListHeld(scratch, room) > room) return false;
     const auto first = static_cast<std::uint8_t>(edge_count);
     for (HeapObject* object : scratch) {
-      if (!object || object->IsShared()) continue;
+      // Never walked, so it stays, and with it what it holds: as if it were not listed.
+      if (!object || object->IsShared() || object->RefCount() > kWide) continue;
       const int child = node_of(object);
       if (child < 0) return false;
       --nodes[child].Count;
