@@ -58,7 +58,8 @@ void Analyzer::AnalyzeComponentHtml(const StringBlock& block, const DecodedText&
     for (const Diagnostic& d : fragment->Diagnostics) analysis_->Diagnostics.push_back(d);
   }
   Analysis::Scope* inner = analysis_->New<Analysis::Scope>(&scope, span.Start, span.Length);
-  if (!scope.LookupVariable(u"request", span.Start)) inner->Declare(BuiltIn(u"request"), span.Start);
+  if (!scope.LookupVariable(u"request", span.Start))
+    inner->Declare(BuiltIn(u"request"), span.Start);
   struct Markup {
     bool& on;
     bool before;

@@ -9,6 +9,12 @@
 namespace Wendril::Language::Testing {
 namespace {
 
+struct Case {
+  const char* Name;
+  std::u16string Text;
+  std::vector<std::string> Expected;
+};
+
 class ComponentElementsTest : public AnalysisTest {
  protected:
   ComponentElementsTest() { left_out_ = {u"WD6007"}; }
@@ -124,6 +130,44 @@ TEST_F(ComponentElementsTest, DrawnWhereItHasARender) {
        {}},
   };
   ExpectReportsInBothForms(cases, true);
+}
+
+// What a render returns as a fenced block: html is parsed as the run parses it and walked as
+// page markup; a source block's filled-in values are checked; a style block is not code.
+TEST_F(ComponentElementsTest, BlocksARenderReturns) {
+  const auto card = [](const std::u16string& block) {
+    return u"type Card extends Component {\n  title: string\n  fn render() => ```" + block +
+           u"\n```\n}\n";
+  };
+  const std::vector<Case> cases = {
+      {"html that reads its fields and the request",
+       card(u"html\n<p class=\"card\">{ $title } { $request.path }</p>"),
+       {}},
+      {"a tag left open: the parser's report, as the run raises it",
+       card(u"html\n<div><span>{ $title }</div>"),
+       {"WD1003 e 'span' <span> is never closed. Add </span> or write <span />."}},
+      {"a name the html reads that nothing declares",
+       card(u"html\n<p>{ $titel }</p>"),
+       {"WD4001 e 'titel' $titel is not defined. Did you mean $title? [Change to $title: title]"}},
+      {"a page directive in the html",
+       card(u"html\n<p @class-if(wide: $title)>x</p>"),
+       {"WD5005 e '$title' @class: $title must be true or false (or a list of them), and it is "
+        "string."}},
+      {"a style block is the stylesheet's",
+       u"type Card extends Component {\n  title: string\n  fn render() => ```html\n<p>a</p>\n```\n"
+       u"  fn style() => ```css\n.card { color: $nothing }\n```\n}\n",
+       {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Reports(c.Text, u"/project/main.wendril"), c.Expected) << c.Name;
+  // A LaTeX block: only its filled-in values are code, LaTeX's own braces are not.
+  const auto analysis = Analyzer::Analyze(
+      u"type Sum extends Component {\n  n: int\n  fn render() => ```latex\n\\frac{1}{ $n } + "
+      u"\\sqrt{2}\n```\n}\n",
+      u"/project/main.wendril", &files_, nullptr);
+  std::vector<std::u16string> code;
+  for (const ExpressionRegion* region : analysis->Regions) code.push_back(region->Source.Value());
+  EXPECT_EQ(code, std::vector<std::u16string>{u" $n "});
 }
 
 }  // namespace
