@@ -1266,6 +1266,11 @@ class Analyzer {
                    const ExpressionRegion& region) const;
   std::vector<const TypeShape*> OwnersAt(const Analysis::Scope* scope, int32_t offset,
                                          const ExpressionRegion& region) const;
+  // An assignment to a member of a loop's implicit `this` (.price = 3 inside
+  // a for), written on the loop's item instead; null for any other.
+  const Syntax::AssignmentNode* OnLoopItem(const Syntax::AssignmentNode& assignment,
+                                           const ExpressionRegion& region,
+                                           const Analysis::Scope& scope);
   bool LoopOwner(const Syntax::LambdaNode& lambda, const Analysis::Scope& scope,
                  const ExpressionRegion& region) const;
   // A word the place doesn't allow that a loop's item or `this` may hold.

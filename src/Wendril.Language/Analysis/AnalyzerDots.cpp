@@ -5,6 +5,7 @@
 // word as text, so only a dot with more after it and no owner at all, or a
 // word a typed place doesn't allow, is reported.
 #include <algorithm>
+#include <functional>
 
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
@@ -105,6 +106,51 @@ Analyzer::DotOwner Analyzer::OwnerAt(const Analysis::Scope* scope, int32_t offse
   if (!items.empty()) return {true, items.front()->Shape, items.front()};
   if (self) return {true, self, nullptr};
   return {};
+}
+
+const AssignmentNode* Analyzer::OnLoopItem(const AssignmentNode& assignment,
+                                           const ExpressionRegion& region,
+                                           const Analysis::Scope& scope) {
+  // The member nearest the root names what the loop's item must hold.
+  std::optional<std::u16string_view> member;
+  ExprPtr root = assignment.Target;
+  while (root) {
+    if (const auto* read = root->As<MemberNode>()) {
+      member = read->Name;
+      root = read->Target;
+    } else if (const auto* item = root->As<IndexNode>()) {
+      root = item->Target;
+    } else {
+      break;
+    }
+  }
+  const auto* self = root ? root->As<IdentifierNode>() : nullptr;
+  if (!self || self->Name != u"this" || self->Span.Length != 0 || !member) return nullptr;
+  const DotOwner owner = OwnerAt(&scope, region.ToSource(self->Span.Start), *member, 2, region);
+  if (!owner.Found || !owner.Item || !owner.Item->Item) return nullptr;
+  auto* variable = analysis_->New<VariableNode>();
+  variable->Span = self->Span;
+  variable->Name = owner.Item->Item->Name;
+  // Each member and index on the way is copied onto the item.
+  std::function<ExprPtr(ExprPtr)> retarget = [&](ExprPtr node) -> ExprPtr {
+    if (node == self) return variable;
+    if (const auto* read = node->As<MemberNode>()) {
+      auto* copy = analysis_->New<MemberNode>(*read);
+      copy->Target = retarget(read->Target);
+      return copy;
+    }
+    if (const auto* item = node->As<IndexNode>()) {
+      auto* copy = analysis_->New<IndexNode>(*item);
+      copy->Target = retarget(item->Target);
+      return copy;
+    }
+    return node;
+  };
+  auto* rewritten = analysis_->New<AssignmentNode>(assignment);
+  rewritten->Target = retarget(assignment.Target);
+  rewritten->Name = variable->Name;
+  rewritten->NameSpan = self->Span;
+  return rewritten;
 }
 
 std::vector<const TypeShape*> Analyzer::OwnersAt(const Analysis::Scope* scope, int32_t offset,

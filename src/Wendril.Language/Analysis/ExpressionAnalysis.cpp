@@ -291,7 +291,10 @@ void Analyzer::AnalyzeExpr(ExprPtr node, const ExpressionRegion& region, Analysi
     case ExprKind::Match:
       return AnalyzeMatch(static_cast<const MatchNode&>(*node), region, scope);
     case ExprKind::Assignment: {
-      const auto& assignment = static_cast<const AssignmentNode&>(*node);
+      const auto* written = static_cast<const AssignmentNode*>(node);
+      // .price = 3 inside a loop stores into the loop's item.
+      const AssignmentNode* onto = OnLoopItem(*written, region, scope);
+      const AssignmentNode& assignment = onto ? *onto : *written;
       // The assigned variable is the statement walk's to declare or widen;
       // a member or item target reads its owner.
       if (assignment.Target && !assignment.Target->Is<VariableNode>()) {

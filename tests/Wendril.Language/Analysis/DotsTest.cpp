@@ -92,5 +92,30 @@ TEST_F(DotsTest, BothForms) {
   });
 }
 
+TEST_F(DotsTest, AssignmentsInALoopStoreIntoItsItem) {
+  const std::u16string code_head =
+      u"type Item {\n  price: int\n}\n$rows = [Item(price: 1)]\nfor row in $rows {\n";
+  const std::u16string xml_head =
+      u"<wendril><type name=\"Item\"><field name=\"price\" type=\"int\"/></type>"
+      u"<let name=\"rows\" value=\"[Item(price: 1)]\"/><for each=\"row\" in=\"$rows\"><do>";
+  const std::vector<Case> cases = {
+      {"a field the item has", u".price = 3", u".price = 3", {}},
+      {"a field it lacks",
+       u".prise = 3",
+       u".prise = 3",
+       {"WD5010 e 'prise' Item has no field 'prise'. Did you mean price? [Change to price: "
+        "price]"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReportsOf("WD5010", code_head + u"  " + c.Code + u"\n}\n", u"/project/main.wendril"),
+              c.Expected)
+        << c.Name;
+    EXPECT_EQ(
+        ReportsOf("WD5010", xml_head + c.Xml + u"</do></for></wendril>", u"/project/main.wd.xml"),
+        c.Expected)
+        << c.Name << " (XML form)";
+  }
+}
+
 }  // namespace
 }  // namespace Wendril::Language::Testing
