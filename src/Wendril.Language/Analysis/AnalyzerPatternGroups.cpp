@@ -62,7 +62,13 @@ void Analyzer::AddPatternGroups(const MarkupElement& element, TypeShape* value) 
   }
   const MarkupAttribute* pattern = element.GetAttribute(u"pattern");
   if (!pattern || !pattern->Value) return;
-  const Core::TypeRulesPtr rules = RulesOf(element);
+  // The pattern the hoisting kept on the type's declaration shape.
+  const Symbol* type = analysis_->RootScope
+                           ? analysis_->RootScope->Lookup(DeclarationName(element), 0, false)
+                           : nullptr;
+  const Core::TypeRulesPtr rules = type && type->Shape && type->Shape->Instance == value
+                                       ? type->Shape->PatternGroups
+                                       : Core::TypeRulesPtr();
   if (!rules || !rules->Pattern ||
       Core::RegexValue::GroupOrder(rules->Pattern->Matcher()).empty()) {
     return;

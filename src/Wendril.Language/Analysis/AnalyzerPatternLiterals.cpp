@@ -83,11 +83,10 @@ Analyzer::LiteralVocabulary& Analyzer::LiteralPatternsAt(Analysis::Scope& scope,
       if (!declares || !element || !IsTypeElement(*element)) continue;
       if (DeclarationName(*element) != symbol->Name) continue;
       if (root->Lookup(symbol->Name, 0, false) != symbol) continue;
-      const std::optional<std::u16string> type_root = RefinedRoot(*element);
-      if (!type_root || !Core::PatternLiterals::ReadsWords(*type_root)) continue;
-      const Core::TypeRulesPtr rules = RulesOf(*element);
-      if (!rules || !rules->Pattern) continue;
-      state.Full->Entries.push_back({symbol, symbol->Name, rules->Pattern});
+      // The hoisting kept the pattern of a type whose words it reads.
+      const TypeShape* declaration = symbol->Shape;
+      if (!declaration || !declaration->PatternGroups) continue;
+      state.Full->Entries.push_back({symbol, symbol->Name, declaration->PatternGroups->Pattern});
     }
   }
   LiteralVocabulary& full = *state.Full;
@@ -117,9 +116,11 @@ std::optional<std::u16string> Analyzer::PatternLiteralProblem(const Symbol& type
   if (root && *root != u"string") {
     return LiteralProblem({std::u16string(word), 0}, type.Name, scope, position);
   }
+  // Each static rule the hoisting kept is paired with the word itself.
+  if (!type.Shape || !type.Shape->StaticRules) return std::nullopt;
   const Core::Value text = Core::Value::Text(std::u16string(word));
-  std::vector<RuleStep> steps = StaticRefinementRules(*type.Element, text);
-  for (RuleStep& step : steps) step.Reached = text;
+  std::vector<RuleStep> steps;
+  for (const Core::TypeRulesPtr& rules : *type.Shape->StaticRules) steps.push_back({rules, text});
   return RefinementProblem(type.Name, word, u"string", steps);
 }
 

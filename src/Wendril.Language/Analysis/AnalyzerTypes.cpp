@@ -9,7 +9,10 @@
 #include <unordered_set>
 
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
+#include "Wendril.Core/Runtime/Types/PatternLiterals.h"
+#include "Wendril.Core/Runtime/Types/TypeRules.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Analysis/RuleStep.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Metadata/NativeTypes.h"
 #include "Wendril.Syntax/Metadata/WType.h"
@@ -194,6 +197,18 @@ void Analyzer::HoistTypes(Analysis::Scope& root) {
     declaration->Instance = value;
     if (model) declaration->Keyword = u"model";
     if (root_name) declaration->EnumValues = RefinementChoices(*element, *root_name);
+    // A type whose words its pattern reads keeps the pattern and the static
+    // rules the literal checks and its group method judge words by.
+    if (root_name && !model && Core::PatternLiterals::ReadsWords(*root_name) &&
+        element->GetAttribute(u"pattern")) {
+      if (Core::TypeRulesPtr rules = RulesOf(*element); rules && rules->Pattern) {
+        declaration->PatternGroups = std::move(rules);
+        auto statics = std::make_shared<std::vector<Core::TypeRulesPtr>>();
+        for (RuleStep& step : StaticRefinementRules(*element, Core::Value::Text(u"")))
+          statics->push_back(std::move(step.Rules));
+        declaration->StaticRules = std::move(statics);
+      }
+    }
     Symbol* symbol = NewVariable(name, span, element, SymbolKind::Constant, declaration);
     root.Declare(symbol, 0);
     analysis_->DeclaredShapes.emplace(element, value);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@
 #include "Wendril.Language/Analysis/NameTable.h"
 #include "Wendril.Syntax/Metadata/WType.h"
 #include "Wendril.Syntax/Text/TextSpan.h"
+
+namespace Wendril::Core {
+class TypeRules;
+}
 
 namespace Wendril::Language {
 
@@ -69,6 +74,12 @@ class TypeShape {
   TypeShape* ReadFrom = nullptr;
   std::optional<std::u16string> Table;
   std::optional<std::vector<std::u16string>> EnumValues;
+  // On the declaration shape of a refinement type whose words a pattern
+  // reads: the rules holding that pattern (its groups are what the value
+  // captures), and the static rules of the type's refinement chain, its
+  // built-in end first.
+  std::shared_ptr<const Core::TypeRules> PatternGroups;
+  std::shared_ptr<const std::vector<std::shared_ptr<const Core::TypeRules>>> StaticRules;
   // What a declared type requires of the types built on it, by name.
   NameTable<Core::MethodSignature> MethodSignatures;
   NameTable<Symbol*> Methods;
