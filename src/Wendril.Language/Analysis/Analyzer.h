@@ -1268,6 +1268,9 @@ class Analyzer {
                                          const ExpressionRegion& region) const;
   // An assignment to a member of a loop's implicit `this` (.price = 3 inside
   // a for), written on the loop's item instead; null for any other.
+  // A bare call of a name that is no function, type or job: a command
+  // written without @, a method, or a function or type nobody declares.
+  void ReportUnknownCall(const Syntax::IdentifierNode& callee, const ExpressionRegion& region);
   const Syntax::AssignmentNode* OnLoopItem(const Syntax::AssignmentNode& assignment,
                                            const ExpressionRegion& region,
                                            const Analysis::Scope& scope);

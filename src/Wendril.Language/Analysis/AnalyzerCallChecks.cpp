@@ -68,4 +68,37 @@ bool Analyzer::IsUnknownReference(ExprPtr node, const ExpressionRegion& region,
   return !found || found->Kind != SymbolKind::Function;
 }
 
+void Analyzer::ReportUnknownCall(const IdentifierNode& callee, const ExpressionRegion& region) {
+  const std::u16string name(callee.Name);
+  // same(...) and any name a mask's cells; the mask checks are the run's.
+  if (name.empty() || name == u"same" || name == u"any") return;
+  // A statement written as a call of an element's name is that element.
+  if (catalog_.GetElement(name)) return;
+  const TextSpan span = region.ToSource(callee.Span);
+  const bool capital = name.front() >= u'A' && name.front() <= u'Z';
+  if (!capital && catalog_.GetCommand(name)) {
+    Report(span, DiagnosticSeverity::Error, u"WD5001",
+           Wording(u"Commands start with @: @" + name + u"(...)."),
+           {QuickFix::Replace(u"Change to @" + name, {span.Start, 0}, u"@")});
+    return;
+  }
+  if (!catalog_.GetMethods(name, u"any", nullptr).empty()) {
+    Report(span, DiagnosticSeverity::Error, u"WD5003",
+           Wording(name + u"() is a method: call it on a value ($x->" + name +
+                   u"()) or pipe into it ($x |> " + name + u"())."));
+    return;
+  }
+  // A capitalised call names a type, which may live in another file.
+  const std::u16string elsewhere = NestedElsewhere(name);
+  if (!elsewhere.empty()) {
+    Report(span, DiagnosticSeverity::Error, u"WD5001",
+           Wording(u"No type named " + name + u" is declared or imported here." + elsewhere),
+           NestedElsewhereFix(name).value_or(std::vector<QuickFix>{}));
+    return;
+  }
+  Report(span, DiagnosticSeverity::Error, u"WD5001",
+         Wording(u"Unknown function '" + name + u"'. Declare it with " + FnHint(name) + u"."),
+         capital ? ImportTypeFixes(name, span) : std::vector<QuickFix>{});
+}
+
 }  // namespace Wendril::Language

@@ -6,6 +6,7 @@
 // names that may be types are left alone.
 #include <set>
 
+#include "Wendril.Core/Runtime/Values/ErrorTypes.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
 #include "Wendril.Syntax/Grammar/OperatorTable.h"
@@ -108,10 +109,18 @@ void Analyzer::AnalyzeBareIdentifier(const IdentifierNode& identifier,
   if (CheckMoneyLiteral(&identifier, region, &scope, true)) return;
   if (!JudgesBareWords(region)) return;
   if (TryPatternLiteral(identifier, region, scope, ReportsPatternWords(region))) return;
-  if (MayBeLiteralWord(identifier.Name)) return;
   const std::u16string name(identifier.Name);
   const TextSpan span = region.ToSource(identifier.Span);
   Symbol* symbol = scope.Lookup(name, span.Start, false);
+  // A capitalised name nothing declares is a type the script lacks, unless
+  // the checker knows it as a type of its own.
+  bool unknown_type = StartsUpper(identifier.Name) && !symbol && !DeclaresErrorType(name) &&
+                      !Core::ErrorTypes::FindExact(name);
+  if (unknown_type) {
+    const TypeShape* known = Inference().TypeNamed(name, span.Start);
+    unknown_type = !known || known->IsVague();
+  }
+  if (MayBeLiteralWord(identifier.Name) && !unknown_type) return;
   if (symbol) {
     const bool value = symbol->Kind == SymbolKind::Variable ||
                        symbol->Kind == SymbolKind::LoopVariable ||
@@ -128,10 +137,27 @@ void Analyzer::AnalyzeBareIdentifier(const IdentifierNode& identifier,
     }
     return;
   }
+  const QuickFix quote = QuickFix::Replace(u"Quote as '" + name + u"'", span, u"'" + name + u"'");
+  // A capitalised word names a type: say where it lives when another file has it.
+  if (name.front() >= u'A' && name.front() <= u'Z') {
+    std::u16string elsewhere = NestedElsewhere(name);
+    std::vector<QuickFix> fixes;
+    if (!elsewhere.empty()) {
+      fixes = NestedElsewhereFix(name).value_or(std::vector<QuickFix>{});
+    } else {
+      elsewhere = DeclaredElsewhere(name).value_or(u" Text needs quotes ('" + name + u"').");
+      fixes = ImportTypeFixes(name, span);
+    }
+    fixes.push_back(quote);
+    Report(span, DiagnosticSeverity::Error, u"WD4001",
+           Wording(u"No type named " + name + u" is declared or imported here." + elsewhere),
+           std::move(fixes));
+    return;
+  }
   Report(span, DiagnosticSeverity::Error, u"WD2004",
          Wording(u"'" + name + u"' isn't a value. Variables start with $ ($" + name +
                  u"), and text needs quotes ('" + name + u"')."),
-         {QuickFix::Replace(u"Quote as '" + name + u"'", span, u"'" + name + u"'")});
+         {quote});
 }
 
 bool Analyzer::UnquotedWords(ExprPtr node, const ExpressionRegion& region, Analysis::Scope& scope,

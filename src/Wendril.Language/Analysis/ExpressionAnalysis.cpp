@@ -608,8 +608,12 @@ void Analyzer::AnalyzeCall(const CallNode& call, const ExpressionRegion& region,
     CheckFunctionCall(*symbol, arguments, 0, region, scope, span);
     return;
   }
-  AnalyzeTypeCall(call.ArgumentList->Items, region.ToSource(call.Span), *callee, region, scope,
-                  false);
+  if (AnalyzeTypeCall(call.ArgumentList->Items, region.ToSource(call.Span), *callee, region, scope,
+                      false) ||
+      symbol || !reports_ || FaultsHandled()) {
+    return;
+  }
+  ReportUnknownCall(*callee, region);
 }
 
 void Analyzer::AnalyzePipeTarget(const PipeNode& pipe, const ExpressionRegion& region,
