@@ -241,33 +241,6 @@ class ODateMove final : public OExpr {
   Module& module_;
 };
 
-// var = value for a duration local: the value first (it may bail), then the statement's step,
-// then the parts; a value kept from before is dropped.
-class DStore final : public FStmt {
- public:
-  DStore(const Stmt& shape, std::int32_t var, const DExpr* value)
-      : FStmt(shape), var_(var), value_(value) {}
-  Completion Run(Frame& f) const override {
-    Span value;
-    f.Extra = 0;
-    try {
-      value = value_->D(f);
-    } catch (const Bail&) {
-      return f.Around(S, [&] { return General(f); });
-    }
-    if (!f.Counted(Steps)) return f.Near(S, [&] { return General(f); });
-    Local& local = f.Locals[var_];
-    local.W = value.Months;
-    local.N = value.Seconds;
-    if (!local.O.IsNull()) local.O = Value();
-    return Completion::Normal;
-  }
-
- private:
-  std::int32_t var_;
-  const DExpr* value_;
-};
-
 bool NumberType(Type type) { return type == tWhole || type == tNumber; }
 
 }  // namespace
@@ -410,9 +383,8 @@ TV PlanBuilder::DurationBinary(BinOp op, const ExprPlan& node, const TV& a, cons
   return out;
 }
 
-FStmt* PlanBuilder::DurationStore(const Stmt& stmt, std::int32_t var, const TV& value) {
-  const DExpr* d = value.T == tDuration ? value.D : plan_.Make<DOfO>(Box(value));
-  return plan_.Make<DStore>(stmt, var, d);
+const DExpr* PlanBuilder::Duration(const TV& value) {
+  return value.T == tDuration ? value.D : plan_.Make<DOfO>(Box(value));
 }
 
 }  // namespace Wendril::Core::FastLoops

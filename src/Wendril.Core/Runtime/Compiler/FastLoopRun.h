@@ -409,8 +409,7 @@ class PlanBuilder {
   const FExpr* Compare(BinOp op, const TV& a, const TV& b);
   const NExpr* Number(const TV& value);
   // Durations (FastLoopDurations.cpp): the type of `a op b` when a side is a duration (false
-  // when neither is), a constant duration's typed value, the operator built, and a store to a
-  // duration local.
+  // when neither is), a constant duration's typed value and the operator built.
   static bool DurationResult(BinOp op, Type a, Type b, Type& out);
   static bool IsDuration(const Value& value);
   bool DurationConstant(const Value& constant, TV& out);
@@ -418,7 +417,8 @@ class PlanBuilder {
   TV DurationBinary(BinOp op, const ExprPlan& node, const TV& a, const TV& b);
   TV DurationVar(std::int32_t var);
   TV DurationNegate(const TV& a);
-  FStmt* DurationStore(const Stmt& stmt, std::int32_t var, const TV& value);
+  // The parts of a value stored into a duration local (bailing when it holds no duration).
+  const DExpr* Duration(const TV& value);
   const FExpr* Flag(const TV& value);
   const OExpr* Box(const TV& value);
 

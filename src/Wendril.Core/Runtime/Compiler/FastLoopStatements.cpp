@@ -38,6 +38,8 @@ auto Evaluate(const E* e, Frame& f) {
     return e->N(f);
   } else if constexpr (std::is_base_of_v<FExpr, E>) {
     return e->F(f);
+  } else if constexpr (std::is_base_of_v<DExpr, E>) {
+    return e->D(f);
   } else {
     return e->O(f);
   }
@@ -64,6 +66,11 @@ class Store final : public FStmt {
       local.W = value;
     } else if constexpr (K == kNumber) {
       local.N = value;
+    } else if constexpr (K == kDuration) {
+      // The parts; a value the local kept from before is dropped.
+      local.W = value.Months;
+      local.N = value.Seconds;
+      if (!local.O.IsNull()) local.O = Value();
     } else {
       local.O = std::move(value);
     }
@@ -725,7 +732,7 @@ FStmt* PlanBuilder::DoOf(const Stmt& stmt) {
     case kNumber:
       return Number(value)->SetOf(plan_, stmt, var);
     case kDuration:
-      return DurationStore(stmt, var, value);
+      return plan_.Make<Store<DExpr, kDuration>>(stmt, var, Duration(value));
     case kObject:
       return plan_.Make<Store<OExpr, kObject>>(stmt, var, Box(value));
     default:
