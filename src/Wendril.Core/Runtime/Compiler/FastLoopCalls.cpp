@@ -1,9 +1,9 @@
 // Calls in fast loops: a call by name of a function of the module whose body runs on doubles
-// (TreeNumbers.cpp) takes the loop's numbers as they are, without boxing them or writing the
-// loop's locals back, since such a run reads and changes nothing but its own locals. The
-// function is found by name at every call, as the tree finds it; one that is not the function
-// the loop was planned for, or a run it can't finish on doubles, leaves the statement to its
-// general form. The run's steps join the statement's, counted with them in one add.
+// (TreeNumbers.cpp), or of the lambda a variable holds, takes the loop's numbers as they are,
+// without boxing them or writing the loop's locals back, since such a run reads and changes nothing
+// but its own locals. The function is found at every call, as the tree finds it; one that is not
+// the function the loop was planned for, or a run it can't finish on doubles, leaves the statement
+// to its general form. The run's steps join the statement's, counted with them in one add.
 #include <array>
 
 #include "Wendril.Core/Runtime/Compiler/FastLoopNumberSet.h"
@@ -16,11 +16,10 @@
 namespace Wendril::Core::FastLoops {
 namespace {
 
-// The call of `node` on `numbers`: its value, its steps added to the statement's; bails when it
-// doesn't run on doubles.
-[[gnu::noinline]] double OnDoubles(Frame& f, const ExprPlan& node, const FunctionShape& planned,
+// The call of the function `held` on `numbers`: its value, its steps added to the statement's;
+// bails when it doesn't run on doubles.
+[[gnu::noinline]] double OnDoubles(Frame& f, const Value* held, const FunctionShape& planned,
                                    double* numbers, std::size_t count, std::int32_t max_depth) {
-  const Value* held = f.E->In->PeekHinted(node.Name, node.SlotHint);
   if (!held || !held->IsFunction()) Fail();
   const UserFunction* user = static_cast<FunctionValue*>(held->Object())->User();
   // Timings and tracing watch every call, through the interpreter's.
@@ -53,32 +52,37 @@ namespace {
   Fail();
 }
 
-template <std::size_t Count>
-class NCall final : public NNode<NCall<Count>> {
+// name(...), the function read from the scopes; or, with `Held`, $name(...), the function the
+// loop's local `var` holds.
+template <std::size_t Count, bool Held>
+class NCall final : public NNode<NCall<Count, Held>> {
  public:
-  NCall(const ExprPlan& node, const FunctionShape& callee,
+  NCall(const ExprPlan& node, std::int32_t var, const FunctionShape& callee,
         std::array<const NExpr*, Count> arguments, std::int32_t max_depth)
-      : node_(node), callee_(callee), arguments_(arguments), max_depth_(max_depth) {}
+      : node_(node), var_(var), callee_(callee), arguments_(arguments), max_depth_(max_depth) {}
   double N(Frame& f) const override {
     // Room for a callee's locals after its parameters.
     double numbers[8];
     for (std::size_t i = 0; i < Count; ++i) numbers[i] = arguments_[i]->N(f);
-    return OnDoubles(f, node_, callee_, numbers, Count, max_depth_);
+    const Value* held = Held ? &f.Locals[var_].O : f.E->In->PeekHinted(node_.Name, node_.SlotHint);
+    return OnDoubles(f, held, callee_, numbers, Count, max_depth_);
   }
 
  private:
   const ExprPlan& node_;
+  std::int32_t var_;
   const FunctionShape& callee_;
   std::array<const NExpr*, Count> arguments_;
   std::int32_t max_depth_;
 };
 
 template <std::size_t Count>
-const NExpr* Made(Plan& plan, const ExprPlan& node, const FunctionShape& callee,
+const NExpr* Made(Plan& plan, const ExprPlan& node, std::int32_t var, const FunctionShape& callee,
                   const std::vector<const NExpr*>& arguments, std::int32_t max_depth) {
   std::array<const NExpr*, Count> items{};
   for (std::size_t i = 0; i < Count; ++i) items[i] = arguments[i];
-  return plan.Make<NCall<Count>>(node, callee, items, max_depth);
+  if (var >= 0) return plan.Make<NCall<Count, true>>(node, var, callee, items, max_depth);
+  return plan.Make<NCall<Count, false>>(node, var, callee, items, max_depth);
 }
 
 }  // namespace
@@ -89,23 +93,24 @@ TV PlanBuilder::Called(const ExprPlan& node, const FunctionShape& callee) {
     arguments.push_back(Number(Expression(argument.Value)));
   }
   const std::int32_t max_depth = module_.Owner->Options().MaxDepth;
+  const std::int32_t var = node.Op == ExprOp::Call ? shape_.VarOf.at(node.A) : -1;
   TV out;
   out.T = tNumber;
   switch (arguments.size()) {
     case 0:
-      out.N = Made<0>(plan_, node, callee, arguments, max_depth);
+      out.N = Made<0>(plan_, node, var, callee, arguments, max_depth);
       break;
     case 1:
-      out.N = Made<1>(plan_, node, callee, arguments, max_depth);
+      out.N = Made<1>(plan_, node, var, callee, arguments, max_depth);
       break;
     case 2:
-      out.N = Made<2>(plan_, node, callee, arguments, max_depth);
+      out.N = Made<2>(plan_, node, var, callee, arguments, max_depth);
       break;
     case 3:
-      out.N = Made<3>(plan_, node, callee, arguments, max_depth);
+      out.N = Made<3>(plan_, node, var, callee, arguments, max_depth);
       break;
     case 4:
-      out.N = Made<4>(plan_, node, callee, arguments, max_depth);
+      out.N = Made<4>(plan_, node, var, callee, arguments, max_depth);
       break;
     default:
       throw NotFast{};

@@ -1092,6 +1092,8 @@ Type PlanBuilder::TypeOf(const ExprPlan* node) const {
     }
     case ExprOp::Conditional:
       return Common(TypeOf(node->B), TypeOf(node->C));
+    case ExprOp::Call:
+      return shape_.Calls.count(node) ? tNumber : tObject;
     default:
       return tObject;
   }
@@ -1259,10 +1261,12 @@ TV PlanBuilder::Expression(const ExprPlan* node) {
       }
       return Binary(node->Binary, a, b);
     }
+    case ExprOp::Call:
     case ExprOp::CommandCall: {
       if (auto call = shape_.Calls.find(node); call != shape_.Calls.end()) {
         return Called(*node, *call->second);
       }
+      if (node->Op == ExprOp::Call) throw NotFast{};
       std::vector<TV> items;
       bool whole = true;
       for (const ArgumentPlan& argument : node->Arguments) {

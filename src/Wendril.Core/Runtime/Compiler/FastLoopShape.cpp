@@ -12,6 +12,7 @@
 #include "Wendril.Core/Runtime/Compiler/FastLoop.h"
 #include "Wendril.Core/Runtime/Compiler/PlanWalk.h"
 #include "Wendril.Core/Runtime/Compiler/TreeTier.h"
+#include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
 
@@ -118,6 +119,7 @@ class Builder {
     MarkBoxedNames();
     // A call's name is read from the scopes, where a variable the loop holds is not kept.
     for (const auto& [call, callee] : shape_.Calls) {
+      if (call->Op != ExprOp::CommandCall) continue;
       for (const Var& var : shape_.Vars) {
         if (var.Name == call->Name) throw NotFast{};
       }
@@ -259,6 +261,15 @@ class Builder {
         Expression(node->B, level);
         Expression(node->C, level);
         return;
+      case ExprOp::Call: {
+        const FunctionShape* callee = HeldOnDoubles(*node, level);
+        if (!callee) throw NotFast{};
+        Expression(node->A, level);
+        shape_.Vars[shape_.VarOf[node->A]].UsedAsObject = true;
+        for (const ArgumentPlan& argument : node->Arguments) Expression(argument.Value, level);
+        shape_.Calls[node] = callee;
+        return;
+      }
       case ExprOp::CommandCall: {
         if (const FunctionShape* callee = OnDoubles(*node, level)) {
           for (const ArgumentPlan& argument : node->Arguments) Expression(argument.Value, level);
@@ -332,6 +343,39 @@ class Builder {
     // The trees built for it plan their own loops as any tree does.
     PlanningAs outside(false);
     return blocks_.ReachNumbers(*callee) ? callee : nullptr;
+  }
+
+  // The lambda a variable holds, for `$name(...)` with positional values: the one a statement
+  // of the top level stores into it, when it runs on doubles (a call finding another function
+  // there runs the general way).
+  const FunctionShape* HeldOnDoubles(const ExprPlan& node, Lex* level) {
+    if (!level || !node.A || node.A->Op != ExprOp::Variable || node.Arguments.size() > 4 ||
+        !ArgumentBinder::WrittenPlain(node)) {
+      return nullptr;
+    }
+    for (const ArgumentPlan& argument : node.Arguments) {
+      if (argument.Name || argument.IsFlag || !argument.Value) return nullptr;
+    }
+    const ElementPlan* root = blocks_.From().RootPlan;
+    if (!root) return nullptr;
+    const FunctionShape* stored = nullptr;
+    for (const ElementPlan* element : root->Children) {
+      for (const ExprPlan* action : element->ContentStatements) {
+        if (action->Op != ExprOp::Assign || !action->A || action->A->Op != ExprOp::Variable ||
+            action->A->Name != node.A->Name) {
+          continue;
+        }
+        // One store of one lambda.
+        if (stored || !action->PlainStore || !action->B || action->B->Op != ExprOp::Lambda ||
+            !action->B->Function) {
+          return nullptr;
+        }
+        stored = action->B->Function.get();
+      }
+    }
+    if (!stored || stored->Parameters.size() != node.Arguments.size()) return nullptr;
+    PlanningAs outside(false);
+    return blocks_.ReachNumbers(*stored) ? stored : nullptr;
   }
 
   void Test(const AttributePlan* test, Lex* level) {

@@ -244,6 +244,12 @@ const Program kPrograms[] = {
      "for i in 0..10 {\n  $h = mix($h, $i)\n  if $i == 7 { $h = \"{$h}\" }\n}\n"
      "echo \"{$h} {$t}\"\nfor i in 0..3 { $t -= twist($t, 1) + deep(10 * $i) }\necho $t\n"
      "for i in 0..5 { $t -= twist($i, $i == 3 ? 'a' : 1) }\n"},
+    {"loops calling lambdas held in variables",
+     "$step = fn(x) => ($x * 17) % 1009\n$mix = fn(a, b) => ($a * 31 + $b) % 1003\n"
+     "fn swap() {\n  $step = fn(x) => ($x * 7 + 1) % 101\n}\n"
+     "$x = 3\n$h = 0\nfor _ in 0..20 {\n  $x = $step($x)\n  $h = $mix($h, $x)\n}\n"
+     "$k = swap()\nfor i in 0..10 {\n  $x = $step($x)\n  $h = $mix($h, $i == 7 ? 'a' : $x)\n}\n"
+     "echo \"{$x} {$h}\"\n"},
 };
 
 // The compiled tiers, with fast loops (`Loops`) or without.
