@@ -1271,14 +1271,7 @@ Value Interpreter::CallUserGeneral(UserFunction& function, std::span<const Value
   }
   // A compiled body binds plain arguments itself, without a scope.
   if (const CompiledBlock* block = PlainBlock(function, positional.size(), named)) {
-    Value result;
-    const Completion flow = block->RunCall(*function.Defining, positional, result);
-    if (flow == Completion::Break || flow == Completion::Continue) {
-      RunState& state = RunState::Current();
-      throw OutsideLoop(flow, state.SignalAt,
-                        state.SignalModule ? *state.SignalModule : *function.Where);
-    }
-    return result;
+    return RunBlock(function, *block, positional);
   }
   // Named in messages only, so made only for them.
   auto display = [&function] {
@@ -1398,6 +1391,30 @@ Value Interpreter::CallUserGeneral(UserFunction& function, std::span<const Value
     }
   }
   return RunBody(function, *scope);
+}
+
+Value Interpreter::CallBlock(UserFunction& function, const CompiledBlock& block,
+                             std::span<const Value> positional, Module* module) {
+  bool functions = false;
+  for (const Value& value : positional) functions |= value.IsFunction();
+  if (functions || options_.Debugger || DependencyTrace::Ever() || TimingRecorder::Current())
+      [[unlikely]] {
+    return CallUserGeneral(function, positional, nullptr, module);
+  }
+  const DeeperCall deeper(Depth(), options_.MaxDepth);
+  return RunBlock(function, block, positional);
+}
+
+Value Interpreter::RunBlock(UserFunction& function, const CompiledBlock& block,
+                            std::span<const Value> positional) {
+  Value result;
+  const Completion flow = block.RunCall(*function.Defining, positional, result);
+  if (flow == Completion::Break || flow == Completion::Continue) [[unlikely]] {
+    RunState& state = RunState::Current();
+    throw OutsideLoop(flow, state.SignalAt,
+                      state.SignalModule ? *state.SignalModule : *function.Where);
+  }
+  return result;
 }
 
 const CompiledBlock* Interpreter::PlainBlock(

@@ -351,9 +351,18 @@ class Interpreter {
   // when the call takes the interpreter's way.
   const CompiledBlock* PlainBlock(UserFunction& function, std::size_t given,
                                   const std::vector<std::pair<std::u16string, Value>>* named);
+  // A plain call with as many positional values as the function has parameters, into the block
+  // PlainBlock gave for it, for a caller that keeps the block (a record method kept bound): the
+  // depth limit and the body; the general call when a debugger, tracing or timing watches calls
+  // or a value given is a function (a bare-dot argument).
+  Value CallBlock(UserFunction& function, const CompiledBlock& block,
+                  std::span<const Value> positional, Module* module);
   // A user function's call in a scope its arguments are already bound in:
   // the depth limit, then the body.
   Value RunFrame(UserFunction& function, Scope& frame);
+  // The body of a plain call in its compiled block; a break or continue leaving it is an error.
+  Value RunBlock(UserFunction& function, const CompiledBlock& block,
+                 std::span<const Value> positional);
   // `given`: a compiled caller's positional arguments; else the node's
   // arguments are evaluated in the scope. `target` must be a value the caller
   // holds (a copy, never a reference into a variable): a method whose receiver

@@ -47,12 +47,16 @@ struct BoundCycleCut {
   const Syntax::MarkupElement* Method = nullptr;
   std::uint32_t Fields = 0;
   Module* From = nullptr;
+  // The method's compiled body when the call knew it (a kept pair's).
+  const CompiledBlock* const* Block = nullptr;
   ~BoundCycleCut() {
     // The method's spare frames hold its receiver scope too, and only the method holds them.
     const UserFunction* user = static_cast<FunctionValue*>(Function.Object())->User();
     const std::uint32_t spares = user ? user->SpareCount() : 0;
     if (Function.Object()->RefCount() == 2 && Bound.RefCount() == 1 + spares) {
-      if (!Types || !Types->KeepBound(*Type, *Method, Function, Bound, Fields, From)) Bound.Clear();
+      if (!Types || !Types->KeepBound(*Type, *Method, Function, Bound, Fields, From, Block)) {
+        Bound.Clear();
+      }
     } else {
       Owner.KeepCaptured(Bound);
     }
@@ -557,8 +561,8 @@ Value ScriptTypes::BindRefinedMethod(Scope& scope, std::u16string_view name) {
 // dropped, its names and the bound method kept, so the next call of the method on a record of
 // the type fills the same slots instead of making and declaring a scope and a function.
 bool ScriptTypes::KeepBound(const RecordType& type, const Syntax::MarkupElement& method,
-                            const Value& function, Scope& bound, std::uint32_t fields,
-                            Module* from) {
+                            const Value& function, Scope& bound, std::uint32_t fields, Module* from,
+                            const CompiledBlock* const* block) {
   // At most this many are kept, the oldest going first (types declared in a loop or a function
   // each get theirs); a method whose call is running again inside itself keeps one.
   constexpr std::size_t kKept = 32;
@@ -573,7 +577,10 @@ bool ScriptTypes::KeepBound(const RecordType& type, const Syntax::MarkupElement&
     static_cast<FunctionValue*>(oldest.Object())->AsUser()->Defining->Clear();
   }
   bound.EmptyFirst(fields + 1);
-  kept_bound_.push_back({Ref<RecordType>(const_cast<RecordType*>(&type)), &method, function, from});
+  UserFunction& user = *static_cast<FunctionValue*>(function.Object())->AsUser();
+  kept_bound_.push_back(
+      {Ref<RecordType>(const_cast<RecordType*>(&type)), &method, function, from,
+       block ? *block : owner_.PlainBlock(user, user.Shape->Parameters.size(), nullptr)});
   return true;
 }
 
@@ -647,10 +654,16 @@ bool ScriptTypes::CallRebound(Record& record, const Syntax::MarkupElement& metho
   FieldBindings::Bind(scope, record, this);
   const Value function = std::move(kept_bound_[at].Function);
   Module* const from = kept_bound_[at].From;
+  const CompiledBlock* const block = kept_bound_[at].Block;
   if (at + 1 != kept_bound_.size()) kept_bound_[at] = std::move(kept_bound_.back());
   kept_bound_.pop_back();
-  const BoundCycleCut cut{function, scope, owner_, this, &type, &method, count, from};
-  result = owner_.Call(function, positional, named, nullptr, from);
+  const BoundCycleCut cut{function, scope, owner_, this, &type, &method, count, from, &block};
+  UserFunction& user = *static_cast<FunctionValue*>(function.Object())->AsUser();
+  if (block && !named && positional.size() == user.Shape->Parameters.size()) {
+    result = owner_.CallBlock(user, *block, positional, from);
+  } else {
+    result = owner_.Call(function, positional, named, nullptr, from);
+  }
   return true;
 }
 

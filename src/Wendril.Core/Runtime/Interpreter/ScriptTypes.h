@@ -28,6 +28,7 @@ namespace Wendril::Core {
 
 class Interpreter;
 class CallContext;
+class CompiledBlock;
 class Record;
 struct ErrorTypeServices;
 
@@ -144,7 +145,8 @@ class ScriptTypes final : public IShapeEvaluator {
   // the method's next call on a record of the type (false: not kept, the caller cuts them);
   // Rebound gives it back filled with a record's fields, or null.
   bool KeepBound(const RecordType& type, const Syntax::MarkupElement& method, const Value& function,
-                 Scope& bound, std::uint32_t fields, Module* from);
+                 Scope& bound, std::uint32_t fields, Module* from,
+                 const CompiledBlock* const* block = nullptr);
   Value Rebound(const RecordType& type, const Syntax::MarkupElement& method, Record& record,
                 const ReceiverFields& fields);
   // A method's call through the pair KeepBound kept, when the record's entries are its type's
@@ -216,6 +218,8 @@ class ScriptTypes final : public IShapeEvaluator {
     Value Function;
     // The module the method's owner was declared in.
     Module* From = nullptr;
+    // The method's compiled body for a call with a value per parameter, or null.
+    const CompiledBlock* Block = nullptr;
   };
   std::vector<KeptBound> kept_bound_;
   // A refined type's method has run, so bare names may be its siblings.
