@@ -364,6 +364,9 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
         }
       }
       if (declared) {
+        if (std::optional<Value> made = Types().ConstructWritten(type, node, scope, context)) {
+          return *std::move(made);
+        }
         std::vector<Value> positional;
         std::vector<std::pair<std::u16string, Value>> named;
         EvaluateArguments(node, scope, context, positional, named);

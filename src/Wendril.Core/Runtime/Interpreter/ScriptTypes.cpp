@@ -47,16 +47,12 @@ struct BoundCycleCut {
   const Syntax::MarkupElement* Method = nullptr;
   std::uint32_t Fields = 0;
   Module* From = nullptr;
-  // The method's compiled body when the call knew it (a kept pair's).
-  const CompiledBlock* const* Block = nullptr;
   ~BoundCycleCut() {
     // The method's spare frames hold its receiver scope too, and only the method holds them.
     const UserFunction* user = static_cast<FunctionValue*>(Function.Object())->User();
     const std::uint32_t spares = user ? user->SpareCount() : 0;
     if (Function.Object()->RefCount() == 2 && Bound.RefCount() == 1 + spares) {
-      if (!Types || !Types->KeepBound(*Type, *Method, Function, Bound, Fields, From, Block)) {
-        Bound.Clear();
-      }
+      if (!Types || !Types->KeepBound(*Type, *Method, Function, Bound, Fields, From)) Bound.Clear();
     } else {
       Owner.KeepCaptured(Bound);
     }
@@ -381,6 +377,41 @@ std::optional<Value> ScriptTypes::ConstructNamed(const Value& type,
   return record->Construct(this, none, *named);
 }
 
+std::optional<Value> ScriptTypes::ConstructWritten(const Value& type, const ExprPlan& node,
+                                                   Scope& scope, const EvalContext& context) {
+  // At most this many values are held on the stack.
+  constexpr std::size_t kBound = 8;
+  const std::size_t count = node.Arguments.size();
+  if (count == 0 || count > kBound) return std::nullopt;
+  const std::u16string* names[kBound];
+  for (std::size_t i = 0; i < count; ++i) {
+    const ArgumentPlan& argument = node.Arguments[i];
+    if (!argument.Name || argument.IsFlag || !argument.Value) return std::nullopt;
+    names[i] = &*argument.Name;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (*names[j] == *names[i]) return std::nullopt;
+    }
+  }
+  Value values[kBound];
+  for (std::size_t i = 0; i < count; ++i) {
+    values[i] = owner_.Evaluate(*node.Arguments[i].Value, scope, context);
+  }
+  std::optional<Value> made;
+  try {
+    made = ConstructNamed(type, std::span<const std::u16string* const>(names, count),
+                          std::span<const Value>(values, count));
+  } catch (WendrilException& error) {
+    // Where the general call of a type places its errors.
+    if (context.From) Interpreter::Located(error, *context.From, node.Offset);
+    throw;
+  }
+  if (made) return made;
+  std::vector<std::pair<std::u16string, Value>> named;
+  named.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) named.emplace_back(*names[i], std::move(values[i]));
+  return owner_.CallType(type, {}, &named, node, context);
+}
+
 Value ScriptTypes::Construct(const Value& type, std::span<const Value> positional,
                              const std::vector<std::pair<std::u16string, Value>>* named) {
   const Value& held = Values::Unwrap(type);
@@ -561,8 +592,8 @@ Value ScriptTypes::BindRefinedMethod(Scope& scope, std::u16string_view name) {
 // dropped, its names and the bound method kept, so the next call of the method on a record of
 // the type fills the same slots instead of making and declaring a scope and a function.
 bool ScriptTypes::KeepBound(const RecordType& type, const Syntax::MarkupElement& method,
-                            const Value& function, Scope& bound, std::uint32_t fields, Module* from,
-                            const CompiledBlock* const* block) {
+                            const Value& function, Scope& bound, std::uint32_t fields,
+                            Module* from) {
   // At most this many are kept, the oldest going first (types declared in a loop or a function
   // each get theirs); a method whose call is running again inside itself keeps one.
   constexpr std::size_t kKept = 32;
@@ -572,16 +603,46 @@ bool ScriptTypes::KeepBound(const RecordType& type, const Syntax::MarkupElement&
     if (kept.Type.Get() == &type && kept.Method == &method) return false;
   }
   if (kept_bound_.size() >= kKept) {
-    const Value oldest = std::move(kept_bound_.front().Function);
-    kept_bound_.erase(kept_bound_.begin());
-    static_cast<FunctionValue*>(oldest.Object())->AsUser()->Defining->Clear();
+    // The oldest whose call isn't running.
+    std::size_t oldest = 0;
+    while (oldest < kept_bound_.size() && kept_bound_[oldest].InUse) ++oldest;
+    if (oldest == kept_bound_.size()) return false;
+    const Value dropped = std::move(kept_bound_[oldest].Function);
+    kept_bound_.erase(kept_bound_.begin() + static_cast<std::ptrdiff_t>(oldest));
+    static_cast<FunctionValue*>(dropped.Object())->AsUser()->Defining->Clear();
   }
   bound.EmptyFirst(fields + 1);
   UserFunction& user = *static_cast<FunctionValue*>(function.Object())->AsUser();
-  kept_bound_.push_back(
-      {Ref<RecordType>(const_cast<RecordType*>(&type)), &method, function, from,
-       block ? *block : owner_.PlainBlock(user, user.Shape->Parameters.size(), nullptr)});
+  kept_bound_.push_back({Ref<RecordType>(const_cast<RecordType*>(&type)), &method, function, from,
+                         owner_.PlainBlock(user, user.Shape->Parameters.size(), nullptr)});
   return true;
+}
+
+void ScriptTypes::ReturnKept(const Value& function, Scope& scope, std::uint32_t fields) {
+  std::size_t at = 0;
+  while (at < kept_bound_.size() && kept_bound_[at].Function.Object() != function.Object()) ++at;
+  const UserFunction& user = *static_cast<FunctionValue*>(function.Object())->User();
+  const std::uint32_t spares = user.SpareCount();
+  // Nothing but the pair holds the method (the kept entry, its declaration, the call) and the
+  // scope (the method and its spare frames): emptied, it waits for the next call.
+  if (at < kept_bound_.size() && function.Object()->RefCount() == 3 &&
+      scope.RefCount() == 1 + spares && scope.OwnCount() == fields + 2 &&
+      !owner_.ThreadedFlag()->load(std::memory_order_relaxed)) {
+    scope.EmptyFirst(fields + 1);
+    kept_bound_[at].InUse = false;
+    return;
+  }
+  if (at < kept_bound_.size()) {
+    const Value taken = std::move(kept_bound_[at].Function);
+    if (at + 1 != kept_bound_.size()) kept_bound_[at] = std::move(kept_bound_.back());
+    kept_bound_.pop_back();
+  }
+  // As for any bound method: cut when the call left nothing else holding either.
+  if (function.Object()->RefCount() == 2 && scope.RefCount() == 1 + spares) {
+    scope.Clear();
+  } else {
+    owner_.KeepCaptured(scope);
+  }
 }
 
 Value ScriptTypes::Rebound(const RecordType& type, const Syntax::MarkupElement& method,
@@ -592,7 +653,7 @@ Value ScriptTypes::Rebound(const RecordType& type, const Syntax::MarkupElement& 
   }
   for (std::size_t i = 0; i < kept_bound_.size(); ++i) {
     KeptBound& kept = kept_bound_[i];
-    if (kept.Type.Get() != &type || kept.Method != &method) continue;
+    if (kept.Type.Get() != &type || kept.Method != &method || kept.InUse) continue;
     Value function = std::move(kept.Function);
     if (i + 1 != kept_bound_.size()) kept_bound_[i] = std::move(kept_bound_.back());
     kept_bound_.pop_back();
@@ -627,8 +688,8 @@ bool ScriptTypes::CallRebound(Record& record, const Syntax::MarkupElement& metho
   if (kept_bound_.empty() || owner_.ThreadedFlag()->load(std::memory_order_relaxed)) return false;
   RecordType& type = record.Type();
   std::size_t at = 0;
-  while (at < kept_bound_.size() &&
-         (kept_bound_[at].Type.Get() != &type || kept_bound_[at].Method != &method)) {
+  while (at < kept_bound_.size() && (kept_bound_[at].Type.Get() != &type ||
+                                     kept_bound_[at].Method != &method || kept_bound_[at].InUse)) {
     ++at;
   }
   if (at == kept_bound_.size()) return false;
@@ -652,12 +713,20 @@ bool ScriptTypes::CallRebound(Record& record, const Syntax::MarkupElement& metho
   if (!self) return false;
   *self = Value::Borrowed(&record);
   FieldBindings::Bind(scope, record, this);
-  const Value function = std::move(kept_bound_[at].Function);
-  Module* const from = kept_bound_[at].From;
-  const CompiledBlock* const block = kept_bound_[at].Block;
-  if (at + 1 != kept_bound_.size()) kept_bound_[at] = std::move(kept_bound_.back());
-  kept_bound_.pop_back();
-  const BoundCycleCut cut{function, scope, owner_, this, &type, &method, count, from, &block};
+  // The pair stays kept, marked running: a call of the same method inside this one binds a
+  // scope of its own.
+  KeptBound& kept = kept_bound_[at];
+  kept.InUse = true;
+  const Value function = kept.Function;
+  Module* const from = kept.From;
+  const CompiledBlock* const block = kept.Block;
+  struct Returned {
+    ScriptTypes& Types;
+    const Value& Function;
+    Scope& Bound;
+    std::uint32_t Fields;
+    ~Returned() { Types.ReturnKept(Function, Bound, Fields); }
+  } const returned{*this, function, scope, count};
   UserFunction& user = *static_cast<FunctionValue*>(function.Object())->AsUser();
   if (block && !named && positional.size() == user.Shape->Parameters.size()) {
     result = owner_.CallBlock(user, *block, positional, from);

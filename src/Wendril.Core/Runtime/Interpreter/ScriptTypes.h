@@ -27,6 +27,7 @@
 namespace Wendril::Core {
 
 class Interpreter;
+struct EvalContext;
 class CallContext;
 class CompiledBlock;
 class Record;
@@ -92,6 +93,12 @@ class ScriptTypes final : public IShapeEvaluator {
                                       std::span<const Value> values);
   Value Construct(const Value& type, std::span<const Value> positional,
                   const std::vector<std::pair<std::u16string, Value>>* named);
+  // The interpreter's call of a declared type whose values are all given by name, each name
+  // once: evaluated into place beside the names the node writes and made as ConstructNamed makes
+  // them (any other type through the general call of it). Nothing, and nothing evaluated, for a
+  // call written otherwise.
+  std::optional<Value> ConstructWritten(const Value& type, const ExprPlan& node, Scope& scope,
+                                        const EvalContext& context);
   // Makes the script value of an error of a declared or built-in type.
   Value MakeError(ErrorType& type, std::span<const Value> positional,
                   const std::vector<std::pair<std::u16string, Value>>* named);
@@ -145,8 +152,10 @@ class ScriptTypes final : public IShapeEvaluator {
   // the method's next call on a record of the type (false: not kept, the caller cuts them);
   // Rebound gives it back filled with a record's fields, or null.
   bool KeepBound(const RecordType& type, const Syntax::MarkupElement& method, const Value& function,
-                 Scope& bound, std::uint32_t fields, Module* from,
-                 const CompiledBlock* const* block = nullptr);
+                 Scope& bound, std::uint32_t fields, Module* from);
+  // After a call through a kept pair (CallRebound): the pair kept for the next call when nothing
+  // else came to hold it, else let go as any bound method is.
+  void ReturnKept(const Value& function, Scope& scope, std::uint32_t fields);
   Value Rebound(const RecordType& type, const Syntax::MarkupElement& method, Record& record,
                 const ReceiverFields& fields);
   // A method's call through the pair KeepBound kept, when the record's entries are its type's
@@ -220,6 +229,8 @@ class ScriptTypes final : public IShapeEvaluator {
     Module* From = nullptr;
     // The method's compiled body for a call with a value per parameter, or null.
     const CompiledBlock* Block = nullptr;
+    // A call through the pair is running.
+    bool InUse = false;
   };
   std::vector<KeptBound> kept_bound_;
   // A refined type's method has run, so bare names may be its siblings.
