@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
-#include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 
 namespace Wendril::Core {
@@ -224,10 +223,6 @@ class ThroughExpr final : public Expr {
         Value index = index_->Eval(env);
         interpreter.StoreThrough(target, object, &index, std::move(value), *env.In,
                                  blocks_.Context());
-      } else if (object.Kind() == ValueKind::Map && target.NameText.IsText()) {
-        // A plain map's field under the name's text hashed at load: what StoreThrough does with
-        // it, without the call.
-        object.As<MapObject>()->Set(target.NameText, std::move(value));
       } else {
         interpreter.StoreThrough(target, object, nullptr, std::move(value), *env.In,
                                  blocks_.Context());

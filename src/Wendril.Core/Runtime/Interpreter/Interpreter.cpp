@@ -195,8 +195,7 @@ void Interpreter::KeepCaptured(Scope& scope) {
 // the compiler inlines into `Evaluate`, and its variable reads slowed.
 Value Interpreter::MakeLambda(const ExprPlan& node, Scope& scope, const EvalContext& context) {
   KeepCaptured(scope);
-  auto function = MakeRef<UserFunction>(u"fn", node.Function, scope, context.From, true);
-  return Value::Object(function);
+  return Value::Object(MakeRef<UserFunction>(u"fn", node.Function, scope, context.From, true));
 }
 
 bool Interpreter::AloneInRun() {

@@ -371,6 +371,12 @@ void Interpreter::StoreThrough(const ExprPlan& target, const Value& object_in,
                                const Value* index_in, Value value, Scope& scope,
                                const EvalContext& context) {
   if (!index_in) {
+    // A plain map's field under the name's text hashed at load (maps made by literals share
+    // it): the common store, set without a copy of the map's handle.
+    if (object_in.Kind() == ValueKind::Map && target.NameText.IsText()) {
+      object_in.As<MapObject>()->Set(target.NameText, std::move(value));
+      return;
+    }
     Value object = Values::Unwrap(object_in);
     if (!object.IsMap()) {
       throw Fail(target, context,
