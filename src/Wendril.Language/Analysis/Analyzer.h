@@ -725,6 +725,12 @@ class Analyzer {
   void ReportDeferred();
   // The plain text a declaration gives its variable, or none.
   void NoteKnownText(Symbol* symbol, Syntax::ExprPtr value);
+  // SQL text given as a variable filled in by double quotes or joined with +,
+  // or joined in the call: its values are pasted into the query.
+  void NoteSqlSource(const Symbol* symbol, Syntax::ExprPtr value);
+  void CheckSqlTextIsNotFilledIn(const std::vector<const Syntax::ArgumentNode*>& arguments,
+                                 const ExpressionRegion& region);
+  static bool JoinsText(Syntax::ExprPtr node);
 
   // Extensions: the methods `extend` blocks add, by receiver type, in the
   // analysis before the walk.
@@ -1465,6 +1471,8 @@ class Analyzer {
   };
   std::vector<Deferred> deferred_;
   std::unordered_map<const Symbol*, std::u16string> known_texts_;
+  std::unordered_set<const Symbol*> filled_texts_;
+  std::unordered_set<const Symbol*> joined_texts_;
   mutable std::optional<std::vector<std::u16string>> extendable_types_;
   std::optional<std::unordered_set<std::u16string>> script_methods_;
   std::unordered_map<std::u16string, std::vector<const Syntax::CallableInfo*>> accepted_methods_;

@@ -120,6 +120,7 @@ void Analyzer::AnalyzeBuiltInCommand(const Syntax::CallableInfo& callable, std::
   }
   const std::vector<const ArgumentNode*> arguments = ArgumentsOf(call);
   if (written == u"sql" && callable.Package == u"Wendril.Data" && region.Scope) {
+    CheckSqlTextIsNotFilledIn(arguments, region);
     ReferenceSqlValues(arguments, region, *region.Scope);
   }
   ReportDeprecatedCall(callable, u"@" + written, name_span, count == -1 ? nullptr : &arguments,

@@ -452,8 +452,9 @@ void Analyzer::AnalyzeMethodCall(const MethodCallNode& call, const ExpressionReg
   if (call.Name == u"sql" && receiver &&
       (receiver->Type() == u"database" ||
        (receiver->Type() == u"any" && !ScriptMethodNamed(call.Name)))) {
-    ReferenceSqlValues(std::vector<const ArgumentNode*>(arguments.begin(), arguments.end()), region,
-                       scope);
+    const std::vector<const ArgumentNode*> written(arguments.begin(), arguments.end());
+    if (receiver->Type() == u"database") CheckSqlTextIsNotFilledIn(written, region);
+    ReferenceSqlValues(written, region, scope);
   }
   if (!TakesNull(call.Name)) {
     CheckMaybeNull(call.Target, u"->" + std::u16string(call.Name) + u"()", region);

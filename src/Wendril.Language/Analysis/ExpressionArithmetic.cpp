@@ -132,6 +132,7 @@ void Analyzer::ReportDeferred() {
 
 void Analyzer::NoteKnownText(Symbol* symbol, ExprPtr value) {
   if (!symbol) return;
+  NoteSqlSource(symbol, value);
   if (const LiteralNode* text = PlainText(value)) {
     known_texts_[symbol] = std::u16string(text->Text);
   } else {

@@ -70,5 +70,46 @@ TEST_F(SqlValuesTest, NamesNotDefined) {
   });
 }
 
+TEST_F(SqlValuesTest, TextWhoseValuesArePastedIn) {
+  const std::string joined_call =
+      "WD2005 w ''SELECT * FROM t WHERE id = ' + $id' This SQL is joined with +, so its values "
+      "are pasted in and are not sent as parameters: anyone who controls a value can change the "
+      "query. Write the SQL as one text with each value in { }: @sql(\"select * from users where "
+      "email = {$email}\").";
+  const std::vector<FormsCase> cases = {
+      {"joined in the call",
+       u"import Wendril.Data\n$id = 1\necho @sql('SELECT * FROM t WHERE id = ' + $id)\n",
+       u"<wendril><import package=\"Wendril.Data\"/><let name=\"id\" value=\"1\"/>"
+       u"<echo value=\"@sql('SELECT * FROM t WHERE id = ' + $id)\"/></wendril>",
+       {joined_call}},
+      {"a variable joined before the call",
+       u"import Wendril.Data\n$id = 1\n$q = 'SELECT ' + $id\necho @db()->sql($q)\n",
+       u"<wendril><import package=\"Wendril.Data\"/><let name=\"id\" value=\"1\"/>"
+       u"<let name=\"q\" value=\"'SELECT ' + $id\"/><echo value=\"@db()->sql($q)\"/></wendril>",
+       {"WD2005 w '$q' $q was built by joining text with +, so its values are pasted into the SQL "
+        "and are not sent as parameters: anyone who controls a value can change the query. Write "
+        "the SQL inside the call with each value in { }: @sql(\"select * from users where email "
+        "= {$email}\")."}},
+      {"placeholders the call sends, and text written whole",
+       u"import Wendril.Data\n$id = 1\n$q = 'SELECT 1'\necho @sql('SELECT {$id}')\n"
+       u"echo @sql($q)\n",
+       u"<wendril><import package=\"Wendril.Data\"/><let name=\"id\" value=\"1\"/>"
+       u"<let name=\"q\" value=\"'SELECT 1'\"/><echo value=\"@sql('SELECT {$id}')\"/>"
+       u"<echo value=\"@sql($q)\"/></wendril>",
+       {}},
+  };
+  ExpectBothForms(cases, [this](const std::u16string& text, const std::u16string& path) {
+    return ReportsOf("WD2005", text, path);
+  });
+  // A text filled in by double quotes (the code form's) before the call.
+  EXPECT_EQ(
+      ReportsOf("WD2005", u"import Wendril.Data\n$id = 1\n$q = \"SELECT {$id}\"\necho @sql($q)\n",
+                u"/project/main.wendril"),
+      (std::vector<std::string>{
+          "WD2005 w '$q' $q was given text in double quotes, so its values are already "
+          "pasted into the SQL and are not sent as parameters. Give $q its text in single "
+          "quotes, or write the text inside the call."}));
+}
+
 }  // namespace
 }  // namespace Wendril::Language::Testing
