@@ -43,47 +43,39 @@ class ConstantExpr final : public Expr {
 };
 
 // The interpreter evaluates the node: over the env's scope in a scope block,
-// over a snapshot of the visible slots in a region.
-class FallbackExpr final : public Expr {
+// over a snapshot of the visible slots in a region. A lambda's function is made
+// here instead (a safe lambda reads only names assigned once, so the snapshot
+// sees what the slots would).
+template <bool kLambda>
+class OverScope final : public Expr {
  public:
-  FallbackExpr(const FastBlocks& blocks, const ExprPlan& node, SlotNames visible, bool region)
+  OverScope(const FastBlocks& blocks, const ExprPlan& node, SlotNames visible, bool region)
       : blocks_(blocks), node_(node), visible_(std::move(visible)), region_(region) {}
   // The node's own step is counted here, or by the variable read that
   // hands a name it didn't find on.
   Value Eval(Env& env) const override {
     Count();
-    if (!region_) return blocks_.Owner().EvaluateCounted(node_, *env.In, blocks_.Context());
+    if (!region_) return Over(*env.In);
     ScopeRef scope = FastBlocks::Materialize(env, visible_);
-    return blocks_.Owner().EvaluateCounted(node_, *scope, blocks_.Context());
+    return Over(*scope);
   }
 
  private:
+  Value Over(Scope& scope) const {
+    if constexpr (kLambda) {
+      return blocks_.Owner().MakeLambda(node_, scope, blocks_.Context());
+    } else {
+      return blocks_.Owner().EvaluateCounted(node_, scope, blocks_.Context());
+    }
+  }
+
   const FastBlocks& blocks_;
   const ExprPlan& node_;
   SlotNames visible_;
   bool region_;
 };
-
-// A lambda, made here rather than by the interpreter: over the env's scope in a scope block,
-// over a snapshot of the slots it reads in a region (a safe lambda reads only names assigned
-// once, so the snapshot sees what the slots would).
-class LambdaExpr final : public Expr {
- public:
-  LambdaExpr(const FastBlocks& blocks, const ExprPlan& node, SlotNames visible, bool region)
-      : blocks_(blocks), node_(node), visible_(std::move(visible)), region_(region) {}
-  Value Eval(Env& env) const override {
-    Count();
-    if (!region_) return blocks_.Owner().MakeLambda(node_, *env.In, blocks_.Context());
-    ScopeRef scope = FastBlocks::Materialize(env, visible_);
-    return blocks_.Owner().MakeLambda(node_, *scope, blocks_.Context());
-  }
-
- private:
-  const FastBlocks& blocks_;
-  const ExprPlan& node_;
-  SlotNames visible_;
-  bool region_;
-};
+using FallbackExpr = OverScope<false>;
+using LambdaExpr = OverScope<true>;
 
 // $name: its slots innermost first, then the scopes; a name nobody holds is
 // the interpreter's to report (or to find among the packages' variables).
