@@ -19,12 +19,6 @@ using Syntax::QuickFix;
 using Syntax::TextSpan;
 using Syntax::Wording;
 
-namespace {
-
-std::u16string Number(int64_t n) { return Syntax::Utf8::Decode(std::to_string(n)); }
-
-}  // namespace
-
 void Analyzer::CheckMasksNamed(Syntax::ExprPtr value, const ExpressionRegion& region,
                                std::u16string_view label, int32_t dimensions) {
   if (!value || !region.Scope || FaultsHandled()) return;
@@ -73,11 +67,12 @@ void Analyzer::CheckMasksNamed(Syntax::ExprPtr value, const ExpressionRegion& re
     for (const MaskDeclaration::Layer& layer : mask->LayerList) rows = std::max(rows, layer.Rows);
     if (mask->Layers > 1 && dimensions < 3) {
       Report(span, DiagnosticSeverity::Error, u"WD5009",
-             Wording(name + u" has " + Number(mask->Layers) + u" layers, and this is one " +
-                     (dimensions == 1 ? u"row." : u"grid.")));
+             Wording(name + u" has " + Syntax::Utf8::Decode(std::to_string(mask->Layers)) +
+                     u" layers, and this is one " + (dimensions == 1 ? u"row." : u"grid.")));
     } else if (rows > 1 && dimensions == 1) {
       Report(span, DiagnosticSeverity::Error, u"WD5009",
-             Wording(name + u" has " + Number(rows) + u" rows, and this is one row."));
+             Wording(name + u" has " + Syntax::Utf8::Decode(std::to_string(rows)) +
+                     u" rows, and this is one row."));
     }
   }
 }

@@ -98,23 +98,19 @@ TEST_F(DotsTest, AssignmentsInALoopStoreIntoItsItem) {
   const std::u16string xml_head =
       u"<wendril><type name=\"Item\"><field name=\"price\" type=\"int\"/></type>"
       u"<let name=\"rows\" value=\"[Item(price: 1)]\"/><for each=\"row\" in=\"$rows\"><do>";
-  const std::vector<Case> cases = {
-      {"a field the item has", u".price = 3", u".price = 3", {}},
-      {"a field it lacks",
-       u".prise = 3",
-       u".prise = 3",
-       {"WD5010 e 'prise' Item has no field 'prise'. Did you mean price? [Change to price: "
-        "price]"}},
+  auto written = [&](const char* name, const char16_t* statement,
+                     std::vector<std::string> expected) {
+    return Case{name, code_head + u"  " + statement + u"\n}\n",
+                xml_head + statement + u"</do></for></wendril>", std::move(expected)};
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ReportsOf("WD5010", code_head + u"  " + c.Code + u"\n}\n", u"/project/main.wendril"),
-              c.Expected)
-        << c.Name;
-    EXPECT_EQ(
-        ReportsOf("WD5010", xml_head + c.Xml + u"</do></for></wendril>", u"/project/main.wd.xml"),
-        c.Expected)
-        << c.Name << " (XML form)";
-  }
+  ExpectBothForms(
+      {written("a field the item has", u".price = 3", {}),
+       written("a field it lacks", u".prise = 3",
+               {"WD5010 e 'prise' Item has no field 'prise'. Did you mean price? [Change to "
+                "price: price]"})},
+      [this](const std::u16string& text, const std::u16string& path) {
+        return ReportsOf("WD5010", text, path);
+      });
 }
 
 }  // namespace

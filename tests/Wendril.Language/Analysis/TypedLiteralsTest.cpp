@@ -151,23 +151,21 @@ TEST_F(TypedLiteralsTest, AtWordsGivenToHandles) {
        u"<try><do>@t(@ada)</do><catch><echo>caught</echo></catch></try>",
        {}},
   };
+  std::vector<FormsCase> both;
   for (const FormsCase& c : cases) {
+    both.push_back(
+        {c.Name, code_head + c.Code, u"<wendril>" + xml_head + c.Xml + u"</wendril>", c.Expected});
+  }
+  // The unknown command's advice differs by form; its first sentence is what counts here.
+  ExpectBothForms(both, [this](const std::u16string& text, const std::u16string& path) {
     std::vector<std::string> got;
     for (const char* code : {"WD5012", "WD5001"}) {
-      for (std::string& line : ReportsOf(code, code_head + c.Code, u"/project/main.wendril")) {
+      for (std::string& line : ReportsOf(code, text, path)) {
         got.push_back(line.substr(0, line.find(" Declare it")));
       }
     }
-    std::vector<std::string> xml;
-    for (const char* code : {"WD5012", "WD5001"}) {
-      for (std::string& line : ReportsOf(code, u"<wendril>" + xml_head + c.Xml + u"</wendril>",
-                                         u"/project/main.wd.xml")) {
-        xml.push_back(line.substr(0, line.find(" Declare it")));
-      }
-    }
-    EXPECT_EQ(got, c.Expected) << c.Name;
-    EXPECT_EQ(xml, c.Expected) << c.Name << " (XML form)";
-  }
+    return got;
+  });
 }
 
 TEST_F(TypedLiteralsTest, InsideTryTheRunDecides) {
