@@ -6,6 +6,7 @@
 #include "Wendril.Core/Runtime/Interpreter/EnvironmentMap.h"
 #include "Wendril.Core/Runtime/Interpreter/ImportNamespace.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Shapes/Neighbours.h"
 #include "Wendril.Core/Runtime/Shapes/Record.h"
@@ -365,6 +366,57 @@ void Interpreter::AssignValue(const ExprPlan& target, Value value, Scope& scope,
   }
   throw Fail(target, context, u"Only a variable, a map field or a list item can be assigned to.",
              u"Syntax");
+}
+
+namespace {
+
+// The steps the general store counts evaluating `node` again, when that reads only a variable,
+// or an item or member of a plain map a variable holds, and so gives the same value; -1 when it
+// might run anything else.
+int RereadSteps(const ExprPlan& node, const Scope& scope) {
+  if (node.Op == ExprOp::Variable) return 1;
+  const bool index = node.Op == ExprOp::Index && node.B &&
+                     (node.B->Op == ExprOp::Variable || node.B->Op == ExprOp::Constant);
+  if (!index && (node.Op != ExprOp::Member || node.NullSafe)) return -1;
+  if (!node.A || node.A->Op != ExprOp::Variable) return -1;
+  const Value* held = scope.PeekHinted(node.A->Name, node.A->SlotHint);
+  if (!held || held->Kind() != ValueKind::Map) return -1;
+  return index ? 3 : 2;
+}
+
+}  // namespace
+
+bool Interpreter::UpdateInPlace(const ExprPlan& node, const Value& object_in, const Value* key,
+                                const Value& current, const Value& value, Scope& scope,
+                                Value& combined) {
+  if (!current.IsNumber() || !value.IsNumber() || threaded_.load(std::memory_order_relaxed) ||
+      node.Text == u"?\?=") {
+    return false;
+  }
+  const ExprPlan& target = *node.A;
+  const Value& object = Values::Unwrap(object_in);
+  const Value& name = key ? *key : target.NameText;
+  if (object.Kind() != ValueKind::Map || !name.IsText()) return false;
+  // The store's own checks: a constant variable at the chain's root fails there.
+  const ExprPlan* root = target.A;
+  while ((root->Op == ExprOp::Member || root->Op == ExprOp::Index) && root->A) root = root->A;
+  if (root->Op != ExprOp::Variable || scope.IsConstHinted(root->Name, root->SlotHint)) {
+    return false;
+  }
+  int steps = RereadSteps(*target.A, scope);
+  if (key) {
+    if (target.B->Op != ExprOp::Variable && target.B->Op != ExprOp::Constant) return false;
+    steps += 1;
+  }
+  if (steps <= 0 ||
+      !PlainNumbers::Binary(node.Binary, current.AsNumber(), value.AsNumber(), combined)) {
+    return false;
+  }
+  // Null when the map became shared between threads: then `Set` takes its lock.
+  Value* item = const_cast<MapObject*>(object.As<MapObject>())->FindItem(name);
+  if (!item || !item->IsNumber() || !StepsClear(steps)) return false;
+  *item = combined;
+  return true;
 }
 
 void Interpreter::StoreThrough(const ExprPlan& target, const Value& object_in,

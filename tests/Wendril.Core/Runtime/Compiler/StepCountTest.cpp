@@ -130,6 +130,10 @@ const Program kPrograms[] = {
      "    $xs[$i % 3] -= 1\n    $t['k'] += $xs[0]\n  }\n"
      "  return \"{$m.a.n} {$m.a.s} {$m.b} {$xs} {$t.k}\"\n}\necho f(5)\necho f(6)\n",
      1, 3},
+    {"compound stores into map items through variable keys, at the top level",
+     "$g = {a: {n: 0}, b: {n: 5}}\n$t = {d0: 0, d1: 0}\n$ks = ['a', 'b']\nfor i in 0..6 {\n"
+     "  $k = $ks[$i % 2]\n  $g[$k].n += $i\n  $d = \"d{$i % 2}\"\n  $t[$d] += 2\n"
+     "  $t.d0 -= 1\n}\n$t.miss += 1\n"},
     {"elif chains",
      "fn f(n) {\n  $s = 0\n  for i in 0..$n {\n    if $i < 2 { $s += 1 }\n"
      "    elif $i < 4 { $s += 10 }\n    else { $s += 100 }\n  }\n  return $s\n}\necho f(6)\n"},
