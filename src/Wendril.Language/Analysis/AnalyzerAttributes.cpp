@@ -187,12 +187,12 @@ void Analyzer::CheckAttributeValue(const MarkupAttribute& attribute,
 
 void Analyzer::CheckRecordValue(const MarkupAttribute& attribute, const ExpressionRegion& region) {
   if (!reports_ || FaultsHandled() || !attribute.Value) return;
-  const std::vector<ExprPtr> nodes = region.Nodes();
-  if (nodes.empty() || !nodes.front()) return;
-  bool refused = nodes.front()->Is<MapNode>();
+  const ExprPtr root = region.FirstNode().value_or(nullptr);
+  if (!root) return;
+  bool refused = root->Is<MapNode>();
   if (!refused) {
     // What can't be told passes; a model's record carries its keyword.
-    const TypeShape* shape = Infer(nodes.front(), region);
+    const TypeShape* shape = Infer(root, region);
     refused = shape && shape->Type() != u"any" &&
               (shape->Type() != u"map" || shape->Facts().DeclaredType == u"record");
   }

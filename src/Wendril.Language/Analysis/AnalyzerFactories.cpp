@@ -80,9 +80,8 @@ void Analyzer::CheckFactory(const MarkupElement& element, TypeShape* shape,
            Wording::Prose(TypeFactory::VariantsRetired(variants->Value->Value())));
   }
   if (!shape || !shape->Base || !region) return;
-  std::vector<ExprPtr> roots = region->Nodes();
-  if (roots.empty() || !roots.front()) return;
-  ExprPtr root = roots.front();
+  const ExprPtr root = region->FirstNode().value_or(nullptr);
+  if (!root) return;
   const std::u16string type = shape->Name.value_or(DeclarationName(element));
   ExprPtr body = root;
   if (const auto* lambda = root->As<LambdaNode>(); lambda && lambda->Body) body = lambda->Body;

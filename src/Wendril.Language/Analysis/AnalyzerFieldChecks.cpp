@@ -210,9 +210,9 @@ void Analyzer::AnalyzeField(const MarkupElement& element, const ElementInfo& inf
                                                      RegionKind::Expression, *own);
   if (!type || !region) return;
   FieldInfo* field = type->Fields.Find(name);
-  std::vector<ExprPtr> roots = region->Nodes();
-  if (!field || !field->Shape || !field->Shape->IsVague() || roots.empty()) return;
-  FieldInfo replaced(field->Name, Infer(roots.front(), *region));
+  const std::optional<ExprPtr> root = region->FirstNode();
+  if (!field || !field->Shape || !field->Shape->IsVague() || !root) return;
+  FieldInfo replaced(field->Name, Infer(*root, *region));
   replaced.Span = field->Span;
   replaced.Description = field->Description;
   *field = std::move(replaced);

@@ -300,9 +300,9 @@ void Analyzer::AnalyzeType(const MarkupElement& element, const ElementInfo& info
         region->Attribute->Name != u"value") {
       continue;
     }
-    std::vector<ExprPtr> roots = region->Nodes();
-    if (roots.empty() || OwningDeclaration(region->Element) != &element) continue;
-    returns.push_back(Infer(roots.front(), *region));
+    const std::optional<ExprPtr> root = region->FirstNode();
+    if (!root || OwningDeclaration(region->Element) != &element) continue;
+    returns.push_back(Infer(*root, *region));
   }
   if (returns.empty()) return;
   for (const MarkupElement* child : element.ChildElements()) {

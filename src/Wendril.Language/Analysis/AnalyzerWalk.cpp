@@ -426,8 +426,7 @@ class AnalyzerWalk {
   // The first root of the region's value, or null.
   static ExprPtr Root(const ExpressionRegion* region) {
     if (!region) return nullptr;
-    std::vector<ExprPtr> nodes = region->Nodes();
-    return nodes.empty() ? nullptr : nodes.front();
+    return region->FirstNode().value_or(nullptr);
   }
 
   void Function(const MarkupElement& element, Analysis::Scope& scope, bool markup) {
@@ -771,9 +770,9 @@ void Analyzer::RecordReturnShape(const MarkupElement& fn, const std::vector<Type
   }
   std::vector<TypeShape*> shapes = starting ? *starting : std::vector<TypeShape*>{};
   for (const ExpressionRegion* region : analysis_->ValueRegionsOf(&fn)) {
-    std::vector<ExprPtr> roots = region->Nodes();
-    if (roots.empty()) continue;
-    TypeShape* shape = Inference().Infer(roots.front(), *region);
+    const std::optional<ExprPtr> root = region->FirstNode();
+    if (!root) continue;
+    TypeShape* shape = Inference().Infer(*root, *region);
     if (declared && *declared == u"Component" && shape->Type() != u"any" &&
         shape->Type() != u"Component") {
       Report(region->Source.SourceSpan(), DiagnosticSeverity::Error, u"WD3006",

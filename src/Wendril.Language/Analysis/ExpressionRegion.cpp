@@ -18,6 +18,19 @@ std::vector<Syntax::ExprPtr> ExpressionRegion::Nodes() const {
   return out;
 }
 
+std::optional<Syntax::ExprPtr> ExpressionRegion::FirstNode() const {
+  if (Kind != RegionKind::Template) {
+    if (Parse.Nodes.empty()) return std::nullopt;
+    return Parse.Nodes.front();
+  }
+  if (!Template) return std::nullopt;
+  for (const Syntax::TemplateSegment& segment : Template->Segments) {
+    if (segment.Kind == Syntax::TemplateSegmentKind::Literal) continue;
+    if (Syntax::ExprPtr root = segment.Expression.Root()) return root;
+  }
+  return std::nullopt;
+}
+
 std::vector<Syntax::TextSpan> ExpressionRegion::CodeSpans() const {
   std::vector<Syntax::TextSpan> out;
   const auto length = static_cast<int32_t>(Source.Value().size());

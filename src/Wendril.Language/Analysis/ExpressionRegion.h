@@ -46,6 +46,8 @@ class ExpressionRegion {
 
   // The root expression nodes: the parse's, or each template segment's root.
   std::vector<Syntax::ExprPtr> Nodes() const;
+  // The first of them, without copying the list; none when there are none.
+  std::optional<Syntax::ExprPtr> FirstNode() const;
   // The spans of code inside the region, in decoded coordinates.
   std::vector<Syntax::TextSpan> CodeSpans() const;
   // A decoded index (clamped into the text) as a source offset.

@@ -417,9 +417,9 @@ TypeShape* TypeInference::BlockResult(ExprPtr block, const ExpressionRegion& reg
   if (found == analysis_.Markup->FunctionBlocks.end()) return TypeShape::Unknown();
   for (const ExpressionRegion* candidate : analysis_.ValueRegionsOf(found->second)) {
     if (!candidate->Element || candidate->Element->Name != u"return") continue;
-    std::vector<ExprPtr> roots = candidate->Nodes();
-    if (roots.empty()) continue;
-    TypeShape* shape = Infer(roots.front(), *candidate);
+    const std::optional<ExprPtr> root = candidate->FirstNode();
+    if (!root) continue;
+    TypeShape* shape = Infer(*root, *candidate);
     if (shape->Type() != u"any") return shape;
   }
   return TypeShape::Unknown();
