@@ -41,11 +41,14 @@ std::optional<std::u16string> FolderOf(const std::optional<std::u16string>& path
 
 // The calls with arguments under a node, in source order, found without
 // listing the nodes first (the walk recurses as deep later anyway).
-void NoteCalls(const ExprNode* node, std::vector<const CommandCallNode*>& calls) {
+// Every call with arguments or a piped value, with the value piped into it (or null).
+void NoteCalls(const ExprNode* node, std::vector<std::pair<const CommandCallNode*, ExprPtr>>& calls,
+               ExprPtr piped = nullptr) {
   const auto* call = node->As<CommandCallNode>();
-  if (call && call->ArgumentList) calls.push_back(call);
-  node->ForEachChild([&calls](const ExprNode* child) {
-    if (child) NoteCalls(child, calls);
+  if (call && (call->ArgumentList || piped)) calls.emplace_back(call, piped);
+  const auto* pipe = node->As<PipeNode>();
+  node->ForEachChild([&](const ExprNode* child) {
+    if (child) NoteCalls(child, calls, pipe && child == pipe->Right ? pipe->Left : nullptr);
   });
 }
 
@@ -147,17 +150,48 @@ ExpressionRegion* Analyzer::NewRegion(const MarkupElement& element,
   region->Template = parse.Template;
   analysis_->AddRegion(region);
   // The shapes calls pass to script functions' parameters, for the next run.
-  for (const CommandCallNode* call : parse.Calls) {
-    Symbol* function =
-        Inference().FunctionNamed(call->Name, region->ToSource(call->NameSpan.Start));
-    if (!function || !function->Element || function->SourcePath) continue;
-    for (const auto& [parameter, argument] : TypeInference::ArgumentsOf(*function, *call)) {
-      if (!argument->Value) continue;
-      NoteCallArgument({parameter->Name, function->Element->Span.Start},
-                       Inference().Infer(argument->Value, *region));
+  for (const auto& [call, piped] : parse.Calls) {
+    if (Symbol* function =
+            Inference().FunctionNamed(call->Name, region->ToSource(call->NameSpan.Start))) {
+      NoteCallArguments(*function, call->Arguments(), piped, *region);
     }
   }
   return region;
+}
+
+void Analyzer::NoteCallArguments(const Symbol& function, const NodeList<ArgumentNode>& arguments,
+                                 ExprPtr piped, const ExpressionRegion& region) {
+  if (!function.Element || function.SourcePath) return;
+  // A value piped in is the first argument; the written ones count after it.
+  int32_t position = 0;
+  if (piped) Note(function, position++, std::nullopt, Inference().Infer(piped, region));
+  for (const ArgumentNode* argument : arguments) {
+    if (!argument->Value) continue;
+    TypeShape* shape = Inference().Infer(argument->Value, region);
+    if (argument->Name) {
+      Note(function, -1, std::u16string(*argument->Name), shape);
+    } else {
+      Note(function, position++, std::nullopt, shape);
+    }
+  }
+}
+
+void Analyzer::Note(const Symbol& function, int32_t position,
+                    const std::optional<std::u16string>& name, TypeShape* shape) {
+  if (name) {
+    // Only a name the function takes says anything about its parameters.
+    for (const FunctionParameter& parameter : function.Parameters) {
+      if (parameter.Name == *name) {
+        NoteCallArgument({*name, function.Element->Span.Start}, shape);
+        return;
+      }
+    }
+    return;
+  }
+  if (position < 0 || position >= static_cast<int32_t>(function.Parameters.size())) return;
+  NoteCallArgument(
+      {function.Parameters[static_cast<std::size_t>(position)].Name, function.Element->Span.Start},
+      shape);
 }
 
 const DecodedText& Analyzer::Slice(const DecodedText& text, TextSpan span) {

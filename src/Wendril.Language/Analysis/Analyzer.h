@@ -96,9 +96,9 @@ class Analyzer {
   struct RegionParse {
     Syntax::ParseResult Parse;
     std::shared_ptr<const Syntax::Template> Template;
-    // The calls with arguments in it, in source order (the walk notes their
-    // argument shapes every run).
-    std::vector<const Syntax::CommandCallNode*> Calls;
+    // The calls with arguments or a piped value in it, in source order, with the value
+    // piped in (the walk notes their argument shapes every run).
+    std::vector<std::pair<const Syntax::CommandCallNode*, Syntax::ExprPtr>> Calls;
   };
   struct TreeParses {
     std::unordered_map<const Syntax::DecodedText*, std::array<std::optional<RegionParse>, 4>>
@@ -192,6 +192,13 @@ class Analyzer {
   TypeShape* ParameterShape(const FunctionParameter& parameter, int32_t offset);
   TypeShape* InferredParameterShape(const FunctionParameter& parameter, int32_t function_key);
   void NoteCallArgument(const ParameterKey& key, TypeShape* shape);
+  // The shapes a call of a script function passes, noted per parameter for the next run; a
+  // value piped in (`$x |> @f()`) is the first argument.
+  void NoteCallArguments(const Symbol& function,
+                         const Syntax::NodeList<Syntax::ArgumentNode>& arguments,
+                         Syntax::ExprPtr piped, const ExpressionRegion& region);
+  void Note(const Symbol& function, int32_t position, const std::optional<std::u16string>& name,
+            TypeShape* shape);
   void RecordReturnShape(const Syntax::MarkupElement& fn,
                          const std::vector<TypeShape*>* starting = nullptr);
   ReturnShapes CollectReturnShapes() const;
