@@ -256,6 +256,12 @@ class Analyzer {
                          const std::optional<std::u16string>& full, std::u16string_view description,
                          const Syntax::MarkupElement* exported,
                          const Syntax::MarkupDocument* document);
+  Symbol* ImportedSymbol(const std::u16string& name, SymbolKind kind, Syntax::TextSpan span,
+                         const Syntax::MarkupElement& declaring,
+                         const std::optional<std::u16string>& full,
+                         std::u16string_view description);
+  // An enum's values, and a map shape with a text field per value.
+  void GiveEnumValues(Symbol& symbol, std::vector<std::u16string> words);
   void NoteExternalLocation(const Symbol& symbol, const Syntax::MarkupElement& exported,
                             const Syntax::MarkupDocument* document);
   // The trimmed names of the document's `enum` elements, once per run.

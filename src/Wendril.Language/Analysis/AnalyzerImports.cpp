@@ -67,12 +67,8 @@ Symbol* Analyzer::ExportedFunction(const std::u16string& name, TextSpan span,
                                    const std::optional<std::u16string>& full,
                                    std::u16string_view description, const MarkupElement* exported,
                                    const MarkupDocument* document) {
-  auto* symbol = analysis_->New<Symbol>(name, SymbolKind::Function);
-  symbol->Span = span;
-  symbol->Element = &declaring;
-  symbol->SourcePath = full;
+  Symbol* symbol = ImportedSymbol(name, SymbolKind::Function, span, declaring, full, description);
   symbol->Shape = analysis_->New<TypeShape>(u"fn");
-  symbol->Description = std::u16string(description);
   if (exported) {
     const MarkupAttribute* params = exported->GetAttribute(u"params");
     if (params && params->Value) symbol->Parameters = ParseParameters(*params->Value, false);
@@ -87,31 +83,41 @@ Symbol* Analyzer::MemberConstant(const std::u16string& name, TextSpan span,
                                  const std::optional<std::u16string>& full,
                                  std::u16string_view description, const MarkupElement* exported,
                                  const MarkupDocument* document) {
-  auto* symbol = analysis_->New<Symbol>(name, SymbolKind::Constant);
-  symbol->Span = span;
-  symbol->Element = &declaring;
-  symbol->SourcePath = full;
-  symbol->Description = std::u16string(description);
+  Symbol* symbol = ImportedSymbol(name, SymbolKind::Constant, span, declaring, full, description);
   if (exported) {
     const std::u16string& kind = exported->Name;
     symbol->IsTypeDeclaration = kind != u"let" && kind != u"const";
     if (std::optional<std::u16string> doc = exported->Documentation()) symbol->Description = *doc;
     if (kind == u"enum") {
       const std::u16string* values = exported->GetAttributeValue(u"values");
-      std::vector<std::u16string> words =
-          values ? EnumValues::Read(*values) : std::vector<std::u16string>{};
-      auto* shape = analysis_->New<TypeShape>(u"map");
-      for (const std::u16string& word : words) {
-        FieldInfo field(word, analysis_->New<TypeShape>(u"string"));
-        field.Description = u"A value of " + name + u".";
-        shape->Fields.Add(word, std::move(field));
-      }
-      symbol->Shape = shape;
-      symbol->EnumValues = std::move(words);
+      GiveEnumValues(*symbol, values ? EnumValues::Read(*values) : std::vector<std::u16string>{});
     }
     NoteExternalLocation(*symbol, *exported, document);
   }
   return symbol;
+}
+
+Symbol* Analyzer::ImportedSymbol(const std::u16string& name, SymbolKind kind, TextSpan span,
+                                 const MarkupElement& declaring,
+                                 const std::optional<std::u16string>& full,
+                                 std::u16string_view description) {
+  auto* symbol = analysis_->New<Symbol>(name, kind);
+  symbol->Span = span;
+  symbol->Element = &declaring;
+  symbol->SourcePath = full;
+  symbol->Description = std::u16string(description);
+  return symbol;
+}
+
+void Analyzer::GiveEnumValues(Symbol& symbol, std::vector<std::u16string> words) {
+  auto* shape = analysis_->New<TypeShape>(u"map");
+  for (const std::u16string& word : words) {
+    FieldInfo field(word, analysis_->New<TypeShape>(u"string"));
+    field.Description = u"A value of " + symbol.Name + u".";
+    shape->Fields.Add(word, std::move(field));
+  }
+  symbol.Shape = shape;
+  symbol.EnumValues = std::move(words);
 }
 
 void Analyzer::NoteExternalLocation(const Symbol& symbol, const MarkupElement& exported,

@@ -74,14 +74,7 @@ void Analyzer::HoistProjectNatives(Analysis::Scope& root) {
           candidate->Documentation().value_or(u"A native type of this project, from " + shown);
       if (kind == u"enum") {
         const std::u16string* values = candidate->GetAttributeValue(u"values");
-        std::vector<std::u16string> words =
-            values ? EnumValues::Read(*values) : std::vector<std::u16string>{};
-        auto* shape = analysis_->New<TypeShape>(u"map");
-        for (const std::u16string& word : words) {
-          shape->Fields.Add(word, FieldInfo(word, analysis_->New<TypeShape>(u"string")));
-        }
-        symbol->Shape = shape;
-        symbol->EnumValues = std::move(words);
+        GiveEnumValues(*symbol, values ? EnumValues::Read(*values) : std::vector<std::u16string>{});
       }
       analysis_->Symbols.push_back(symbol);
       root.Declare(symbol, 0);
