@@ -1,5 +1,7 @@
 #include "Wendril.Http/RequestDeadlines.h"
 
+#include "Wendril.Core/Runtime/Values/HeapObject.h"
+
 namespace Wendril::Http {
 
 RequestDeadlines::~RequestDeadlines() {
@@ -20,7 +22,10 @@ RequestDeadlines::Entry::Entry(RequestDeadlines& owner, const Core::Cancellation
   bool earliest = false;
   {
     std::lock_guard guard(owner_.lock_);
-    if (!owner_.watcher_.joinable()) owner_.watcher_ = std::thread([&owner] { owner.Watch(); });
+    if (!owner_.watcher_.joinable()) {
+      Core::HeapObject::ThreadStarting();
+      owner_.watcher_ = std::thread([&owner] { owner.Watch(); });
+    }
     id_ = owner_.next_id_++;
     earliest = owner_.order_.empty() || due < owner_.order_.begin()->first;
     owner_.order_.emplace(due, id_);

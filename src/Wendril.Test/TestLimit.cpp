@@ -5,6 +5,8 @@
 #include <set>
 #include <thread>
 
+#include "Wendril.Core/Runtime/Values/HeapObject.h"
+
 namespace Wendril::Testing {
 namespace {
 
@@ -24,6 +26,7 @@ class Watchdog {
       std::lock_guard<std::mutex> guard(lock_);
       if (!started_) {
         started_ = true;
+        Core::HeapObject::ThreadStarting();
         std::thread([this] { Run(); }).detach();
       }
       entries_.insert(entry);

@@ -8,6 +8,7 @@
 #include "Platform/Http/HttpRequest.h"
 #include "Platform/Watch/FileWatcher.h"
 #include "Platform/Watch/OneShotTimer.h"
+#include "Wendril.Core/Runtime/Values/HeapObject.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 #include "Wendril.Web/Pages/PageResult.h"
@@ -62,6 +63,7 @@ std::string Frame(std::u16string_view revision) {
 
 BrowserReload::BrowserReload(const std::u16string& root) : root_(root), identity_(Identity()) {
   while (root_.size() > 1 && root_.back() == u'/') root_.pop_back();
+  Core::HeapObject::ThreadStarting();
   timer_ = std::make_unique<Platform::Watch::OneShotTimer>([this] { Advance(); });
   const std::string root_bytes = Syntax::Utf8::Encode(root_);
   watcher_ = std::make_unique<Platform::Watch::FileWatcher>(

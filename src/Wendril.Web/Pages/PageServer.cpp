@@ -12,6 +12,7 @@
 #include "Wendril.Core/Output/CliOutput.h"
 #include "Wendril.Core/Output/TextWriter.h"
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
+#include "Wendril.Core/Runtime/Values/HeapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Syntax/Text/TextCase.h"
@@ -306,6 +307,8 @@ int PageServer::Run(PageSite& site, int port, const std::u16string& host,
 
   Platform::Http::ServerLimits limits;
   limits.BodyBytes = std::max(site.BodyLimit, site.UploadLimit + 1114112);
+  // Requests run on the server's threads.
+  Core::HeapObject::ThreadStarting();
   Platform::Http::HttpServer server(
       limits, answer_request,
       [&site](const HttpRequest& headers) {

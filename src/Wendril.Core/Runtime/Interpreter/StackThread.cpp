@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "Wendril.Core/Runtime/Interpreter/DependencyTrace.h"
+#include "Wendril.Core/Runtime/Values/HeapObject.h"
 
 namespace Wendril::Core {
 namespace {
@@ -35,7 +36,14 @@ struct StackThread::State {
   std::atomic<bool> Done{false};
 };
 
-StackThread::StackThread(std::size_t stack_size, std::function<void()> work) : state_(new State()) {
+StackThread::StackThread(std::size_t stack_size, std::function<void()> work)
+    : StackThread(stack_size, std::move(work), false) {}
+
+StackThread::StackThread(std::size_t stack_size, std::function<void()> work, bool handed_over)
+    : state_(new State()) {
+  // A thread running beside its starter shares values with it; one its starter waits for
+  // takes them over, so counts may stay plain.
+  if (!handed_over) HeapObject::ThreadStarting();
   state_->Work = std::move(work);
   state_->Trace = DependencyTrace::Current();
   pthread_attr_t attr;
@@ -75,13 +83,16 @@ bool StackThread::Finished() const { return state_->Done.load(); }
 
 void StackThread::RunAndWait(std::size_t stack_size, const std::function<void()>& work) {
   std::exception_ptr failure;
-  StackThread thread(stack_size, [&] {
-    try {
-      work();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  });
+  StackThread thread(
+      stack_size,
+      [&] {
+        try {
+          work();
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      },
+      true);
   thread.Join();
   if (failure) std::rethrow_exception(failure);
 }

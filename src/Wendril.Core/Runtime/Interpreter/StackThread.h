@@ -42,6 +42,8 @@ class StackThread {
   // The lowest usable address of this thread's stack, found once per thread.
   static constinit inline thread_local std::uintptr_t stack_low_ = 0;
   static std::size_t FirstStackLeft();
+  // `handed_over`: the starter only waits for the thread (RunAndWait).
+  StackThread(std::size_t stack_size, std::function<void()> work, bool handed_over);
   struct State;
   State* state_;
 };

@@ -1,9 +1,9 @@
-// The base of every heap-held script value: an intrusive, atomic reference
-// count and the object's kind. `Ref<T>` is the owning handle. Objects shared
-// process-wide (the empty set, the texts "true" and "false") are immortal, so
-// threads that share them never contend on their count. An object also knows
-// whether more than one thread may reach it (`IsShared`): containers take
-// their lock only from then on.
+// The base of every heap-held script value: an intrusive reference count and
+// the object's kind. The count is atomic once a second thread may touch values
+// (`ThreadStarting`); before that it is counted with plain operations. `Ref<T>` is the owning
+// handle. Objects shared process-wide (the empty set, the texts "true" and "false") are immortal,
+// so threads that share them never contend on their count. An object also knows whether more than
+// one thread may reach it (`IsShared`): containers take their lock only from then on.
 #pragma once
 
 #include <atomic>
@@ -33,28 +33,59 @@ class HeapObject {
   ValueKind Kind() const noexcept { return kind_; }
 
   void AddRef() const noexcept {
-    if (!immortal_) refs_.fetch_add(1, std::memory_order_relaxed);
+    if (immortal_) return;
+    if (plain_counts_.load(std::memory_order_relaxed)) [[likely]] {
+      ++refs_;
+    } else {
+      std::atomic_ref<std::uint32_t>(refs_).fetch_add(1, std::memory_order_relaxed);
+    }
   }
   void Release() const noexcept {
     if (immortal_) return;
+    if (plain_counts_.load(std::memory_order_relaxed)) [[likely]] {
+      if (refs_ == 1) {
+        Destroy(this);
+      } else {
+        --refs_;
+      }
+      return;
+    }
     // The last owner frees without a read-modify-write: with one reference
     // left, held here, no other thread can reach the object to count it.
-    if (refs_.load(std::memory_order_acquire) == 1 ||
-        refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    std::atomic_ref<std::uint32_t> refs(refs_);
+    if (refs.load(std::memory_order_acquire) == 1 ||
+        refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
       Destroy(this);
     }
   }
   // The first reference to an object just built: no other thread can see it
   // yet, so a plain store counts it.
-  void AdoptNew() const noexcept {
-    refs_.store(refs_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-  }
+  void AdoptNew() const noexcept { ++refs_; }
   // Kept alive for the whole process; counting stops. Any thread may reach it.
   void MakeImmortal() noexcept {
     immortal_ = true;
     SetShared();
   }
-  std::uint32_t RefCount() const noexcept { return refs_.load(std::memory_order_relaxed); }
+  std::uint32_t RefCount() const noexcept {
+    return std::atomic_ref<std::uint32_t>(refs_).load(std::memory_order_relaxed);
+  }
+
+  // Counts are plain read-modify-writes from here on, for a program whose only thread touching
+  // values is the one running. Called by the program's own main before any thread starts; a
+  // process that never calls it (a test, a library user) counts atomically throughout.
+  static void CountPlainly() noexcept {
+    if (!threads_started_.load(std::memory_order_relaxed)) {
+      plain_counts_.store(true, std::memory_order_relaxed);
+    }
+  }
+  // Called before starting a thread that may touch values (a spawned function, a server's
+  // workers, a watcher's callbacks): counts are atomic from then on, for good. The thread's start
+  // orders this store before anything the new thread does, and the starting thread sees its own
+  // store, so no two threads ever count the same object plainly at once.
+  static void ThreadStarting() noexcept {
+    threads_started_.store(true, std::memory_order_relaxed);
+    plain_counts_.store(false, std::memory_order_relaxed);
+  }
 
   // Whether another thread may reach this object. Set once, before the object is handed to
   // another thread, and never cleared; until then only the thread that made the object can
@@ -107,13 +138,19 @@ class HeapObject {
   // queued rather than recursed (see Freeing.h).
   static void Destroy(const HeapObject* object) noexcept;
 
-  mutable std::atomic<std::uint32_t> refs_{0};
+  // Read and written through std::atomic_ref once threads start, plainly before.
+  alignas(std::atomic_ref<std::uint32_t>::required_alignment) mutable std::uint32_t refs_ = 0;
   ValueKind kind_;
   bool immortal_ = false;
   // Relaxed is enough: the flag is set before the hand-off (a thread start, a lock release)
   // that lets another thread reach the object, and that hand-off orders it.
   std::atomic<bool> shared_{false};
   mutable std::atomic<std::uint8_t> native_tag_{0};
+
+  // Process-wide, read on every count: whether counts are plain, and whether a thread that may
+  // touch values was ever started (after which they never are again).
+  static inline std::atomic<bool> plain_counts_{false};
+  static inline std::atomic<bool> threads_started_{false};
 };
 
 // Owning handle to a heap object (or null).
