@@ -32,16 +32,15 @@ class HeapObject {
 
   ValueKind Kind() const noexcept { return kind_; }
 
+  // Counted plainly, an immortal object is counted too: its count starts far from 1.
   void AddRef() const noexcept {
-    if (immortal_) return;
     if (plain_counts_.load(std::memory_order_relaxed)) [[likely]] {
       ++refs_;
-    } else {
+    } else if (!immortal_) {
       std::atomic_ref<std::uint32_t>(refs_).fetch_add(1, std::memory_order_relaxed);
     }
   }
   void Release() const noexcept {
-    if (immortal_) return;
     if (plain_counts_.load(std::memory_order_relaxed)) [[likely]] {
       if (refs_ == 1) {
         Destroy(this);
@@ -50,6 +49,7 @@ class HeapObject {
       }
       return;
     }
+    if (immortal_) return;
     // The last owner frees without a read-modify-write: with one reference
     // left, held here, no other thread can reach the object to count it.
     std::atomic_ref<std::uint32_t> refs(refs_);
@@ -61,8 +61,13 @@ class HeapObject {
   // The first reference to an object just built: no other thread can see it
   // yet, so a plain store counts it.
   void AdoptNew() const noexcept { ++refs_; }
-  // Kept alive for the whole process; counting stops. Any thread may reach it.
+  // Kept alive for the whole process; counting stops once threads start, and before that its
+  // count is kept far above what its holders could bring down to 1 (so it is also never
+  // changed in place as an object one holder alone holds). Any thread may reach it.
   void MakeImmortal() noexcept {
+    if (!immortal_) {
+      std::atomic_ref<std::uint32_t>(refs_).fetch_add(kImmortalCount, std::memory_order_relaxed);
+    }
     immortal_ = true;
     SetShared();
   }
@@ -147,6 +152,7 @@ class HeapObject {
   std::atomic<bool> shared_{false};
   mutable std::atomic<std::uint8_t> native_tag_{0};
 
+  static constexpr std::uint32_t kImmortalCount = std::uint32_t{1} << 30;
   // Process-wide, read on every count: whether counts are plain, and whether a thread that may
   // touch values was ever started (after which they never are again).
   static inline std::atomic<bool> plain_counts_{false};
