@@ -211,8 +211,9 @@ Value RouteCatalog::Match(const RouteTable& table, HttpApp* app, std::u16string_
         values->Set(name, Value::Text(value));
       }
       result->Set(u"status", Value::Number(200));
-      result->Set(u"route",
-                  Info(u"page", decoded, std::nullopt, {}, names, std::nullopt, true, Value()));
+      // A named empty optional: GCC 12 takes a temporary one's text as maybe uninitialized.
+      const std::optional<std::u16string> none;
+      result->Set(u"route", Info(u"page", decoded, none, {}, names, none, true, Value()));
       result->Set(u"parameters", Value::Object(values));
       result->Set(u"allowed", Texts({}));
       return Value::Object(result);

@@ -33,7 +33,7 @@ class Browser {
     map->Set(u"method", Value::Text(method));
     map->Set(u"scheme", Value::Text(u"http"));
     auto cookies = MapObject::Make();
-    if (Cookie) cookies->Set(app_->Settings.Cookie, Value::Text(*Cookie));
+    if (!Cookie.empty()) cookies->Set(app_->Settings.Cookie, Value::Text(Cookie));
     map->Set(u"cookies", Value::Object(cookies));
     auto header_map = MapObject::Make();
     for (auto& [name, value] : headers) header_map->Set(name, Value::Text(value));
@@ -52,7 +52,7 @@ class Browser {
       std::u16string value = header.substr(header.find(u'=') + 1);
       value = value.substr(0, value.find(u';'));
       if (value.empty()) {
-        Cookie.reset();
+        Cookie.clear();
       } else {
         Cookie = value;
       }
@@ -60,7 +60,7 @@ class Browser {
     return sent;
   }
 
-  std::optional<std::u16string> Cookie;
+  std::u16string Cookie;  // empty: none
 
  private:
   std::shared_ptr<AuthApp> app_;
@@ -98,7 +98,7 @@ TEST_F(AuthRequestTest, AFormsTokenChecksWithoutAStoredSession) {
   auto first = browser.Open(u"GET");
   const std::u16string token = first->CsrfToken();
   const std::u16string sent = browser.Close(*first);
-  EXPECT_EQ(sent, u"wd_session=" + *browser.Cookie + u"; Path=/; HttpOnly; SameSite=Lax");
+  EXPECT_EQ(sent, u"wd_session=" + browser.Cookie + u"; Path=/; HttpOnly; SameSite=Lax");
   EXPECT_EQ(app->Sessions->Count(), 0u);
   EXPECT_TRUE(browser.Open(u"POST", {{u"_token", token}})->CsrfValid());
   EXPECT_TRUE(browser.Open(u"POST", {}, {{u"x-csrf-token", token}})->CsrfValid());
@@ -134,14 +134,14 @@ TEST_F(AuthRequestTest, SigningInGivesANewIdAndToken) {
   first->Put(u"cart", Value::Text(u"tea"));
   const std::u16string token = first->CsrfToken();
   browser.Close(*first);
-  const std::u16string before = *browser.Cookie;
+  const std::u16string before = browser.Cookie;
   auto login = browser.Open(u"POST", {{u"_token", token}});
   ASSERT_TRUE(login->CsrfValid());
   login->Login(User(u"u1"), true, false, {u"pwd"});
   const std::u16string sent = browser.Close(*login);
-  EXPECT_EQ(sent, u"wd_session=" + *browser.Cookie +
-                      u"; Path=/; HttpOnly; SameSite=Lax; Max-Age=2592000");
-  EXPECT_NE(*browser.Cookie, before);
+  EXPECT_EQ(sent,
+            u"wd_session=" + browser.Cookie + u"; Path=/; HttpOnly; SameSite=Lax; Max-Age=2592000");
+  EXPECT_NE(browser.Cookie, before);
   EXPECT_TRUE(app->Sessions->Get(AuthApp::KeyOf(before)).IsNull());
   auto next = browser.Open(u"POST", {{u"_token", token}});
   EXPECT_FALSE(next->CsrfValid());

@@ -38,7 +38,7 @@ namespace {
 using PlainNumbers::kExact;
 using PlainNumbers::Remainder;
 
-inline bool NumberBinary(BinOp op, double a, double b, Value& out) {
+[[gnu::always_inline]] inline bool NumberBinary(BinOp op, double a, double b, Value& out) {
   return PlainNumbers::Binary(op, a, b, out);
 }
 

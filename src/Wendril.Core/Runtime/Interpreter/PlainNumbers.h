@@ -47,8 +47,9 @@ inline bool Compared(BinOp op, double a, double b) {
 }
 
 // Two numbers under an operator that stays exact: true with the result in
-// `out`; false sends the operands to `Binary`, which knows every other case.
-inline bool Binary(BinOp op, double a, double b, Value& out) {
+// `out`; false sends the operands to `Binary`, which knows every other case. Always inlined:
+// the evaluator's number path is its hottest, and GCC's size limits would otherwise call it.
+[[gnu::always_inline]] inline bool Binary(BinOp op, double a, double b, Value& out) {
   switch (op) {
     case BinOp::Add: {
       const double r = a + b;

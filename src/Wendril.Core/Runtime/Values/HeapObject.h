@@ -32,12 +32,13 @@ class HeapObject {
 
   ValueKind Kind() const noexcept { return kind_; }
 
-  // Counted plainly, an immortal object is counted too: its count starts far from 1.
+  // Counted plainly, an immortal object is counted too: its count starts far from 1. The
+  // atomic paths are out of line, so what callers inline is the flag test and the plain op.
   void AddRef() const noexcept {
     if (plain_counts_.load(std::memory_order_relaxed)) [[likely]] {
       ++refs_;
-    } else if (!immortal_) {
-      std::atomic_ref<std::uint32_t>(refs_).fetch_add(1, std::memory_order_relaxed);
+    } else {
+      AddRefAtomic();
     }
   }
   void Release() const noexcept {
@@ -47,15 +48,8 @@ class HeapObject {
       } else {
         --refs_;
       }
-      return;
-    }
-    if (immortal_) return;
-    // The last owner frees without a read-modify-write: with one reference
-    // left, held here, no other thread can reach the object to count it.
-    std::atomic_ref<std::uint32_t> refs(refs_);
-    if (refs.load(std::memory_order_acquire) == 1 ||
-        refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      Destroy(this);
+    } else {
+      ReleaseAtomic();
     }
   }
   // The first reference to an object just built: no other thread can see it
@@ -142,6 +136,9 @@ class HeapObject {
   // Deletes an object whose count reached zero; deeply nested frees are
   // queued rather than recursed (see Freeing.h).
   static void Destroy(const HeapObject* object) noexcept;
+  // The counts once threads start (immortal objects are not counted then).
+  [[gnu::cold, gnu::noinline]] void AddRefAtomic() const noexcept;
+  [[gnu::cold, gnu::noinline]] void ReleaseAtomic() const noexcept;
 
   // Read and written through std::atomic_ref once threads start, plainly before.
   alignas(std::atomic_ref<std::uint32_t>::required_alignment) mutable std::uint32_t refs_ = 0;
