@@ -1610,11 +1610,15 @@ inline Value Interpreter::RunStatements(UserFunction& function, Scope& frame) {
   Module* const where = function.Where;
   const EvalContext context{where};
   if (shape.Expression) return Evaluate(*shape.Expression, frame, context);
-  const Completion flow = ExecuteNodes(*shape.Body, frame, *where, true);
-  if (flow == Completion::Return) {
-    RunState& state = RunState::Current();
+  Completion flow;
+  if (RunsInTurn(*shape.Body, *where)) {
+    Value result;
+    flow = RunInTurn(*shape.Body, frame, *where, result);
+    if (flow == Completion::Return) return result;
+  } else {
+    flow = ExecuteNodes(*shape.Body, frame, *where, true);
     // Moving leaves the thread's slot empty for the next return.
-    return std::move(state.Returned);
+    if (flow == Completion::Return) return std::move(RunState::Current().Returned);
   }
   if (flow == Completion::Break || flow == Completion::Continue) {
     RunState& state = RunState::Current();

@@ -148,6 +148,24 @@ class Interpreter {
   bool Compiles() const { return options_.Mode != Compilation::Off && !options_.Debugger; }
   ElementResult ExecuteElement(const ElementPlan& element, Scope& scope, Module& module,
                                ElementResult previous);
+  // Whether a list's statements run in turn, with nothing imported, hoisted or compiled first.
+  bool RunsInTurn(const StatementList& nodes, const Module& module) const {
+    return !module.ImportsScripts && !nodes.Hoists &&
+           !(Compiles() && nodes.Compiled.Owned() && module.Owner == this);
+  }
+  // A list that runs in turn: its ifs, returns and dos run here, the rest through
+  // ExecuteElement. A return's value comes back in `result`.
+  Completion RunInTurn(const StatementList& nodes, Scope& scope, Module& module, Value& result);
+  // Any list, the value of a return in `result`.
+  Completion RunList(const StatementList& nodes, Scope& scope, Module& module, Value& result) {
+    if (RunsInTurn(nodes, module)) return RunInTurn(nodes, scope, module, result);
+    return RunListPrepared(nodes, scope, module, result);
+  }
+  Completion RunListPrepared(const StatementList& nodes, Scope& scope, Module& module,
+                             Value& result);
+  // Called in a catch block: locates what escaped a statement at it, or wraps it, and rethrows.
+  [[noreturn, gnu::noinline, gnu::cold]] void StatementFailed(const ElementPlan& element,
+                                                              Module& module);
   // `keep` false: the caller puts the scope on the captured list itself if it outlives the call.
   UserFunction& DeclareFunction(const ElementPlan& element, Scope& scope, Module& module,
                                 bool keep = true);
@@ -157,8 +175,9 @@ class Interpreter {
   // Limits (Limits.cpp).
   // A relaxed load and store, not a read-modify-write: as cheap as a plain
   // field on one thread, and no data race with spawned threads (a count
-  // lost between threads only delays a check).
-  void Step() {
+  // lost between threads only delays a check). Inlined by force: the evaluator's growth budget
+  // would otherwise make it a call at every node.
+  [[gnu::always_inline]] void Step() {
     const std::int64_t at = steps_.load(std::memory_order_relaxed) + 1;
     steps_.store(at, std::memory_order_relaxed);
     if (at >= next_check_.load(std::memory_order_relaxed)) StepCheck();

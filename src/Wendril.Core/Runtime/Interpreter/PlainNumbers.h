@@ -29,7 +29,7 @@ inline double Remainder(double a, double b) {
 }
 
 // Two numbers under a comparison (`op` one of the six; NaN below every number).
-inline bool Compared(BinOp op, double a, double b) {
+[[gnu::always_inline]] inline bool Compared(BinOp op, double a, double b) {
   switch (op) {
     case BinOp::Less:
       return Values::Detail::CompareFloats(a, b) < 0;

@@ -203,10 +203,68 @@ Completion Interpreter::ExecuteNodes(const StatementList& nodes, Scope& scope, M
     }
     return ExecutePrepared(nodes, scope, module, regions, script, tried);
   }
+  Value returned;
+  const Completion flow = RunInTurn(nodes, scope, module, returned);
+  if (flow == Completion::Return) RunState::Current().Returned = std::move(returned);
+  return flow;
+}
+
+Completion Interpreter::RunListPrepared(const StatementList& nodes, Scope& scope, Module& module,
+                                        Value& result) {
+  const Completion flow = ExecuteNodes(nodes, scope, module, true);
+  if (flow == Completion::Return) result = std::move(RunState::Current().Returned);
+  return flow;
+}
+
+Completion Interpreter::RunInTurn(const StatementList& nodes, Scope& scope, Module& module,
+                                  Value& result) {
   ElementResult chain;
   for (const ElementPlan* node : nodes) {
-    chain = ExecuteElement(*node, scope, module, chain);
-    if (chain.Flow != Completion::Normal) return chain.Flow;
+    const ElementPlan& element = *node;
+    // What ExecuteElement does for an if, a return or a do, without its frame; a debugger and a
+    // timed <do> go through it.
+    if (element.Direct == DirectStatement::None || !element.Handler || options_.Debugger ||
+        (element.Direct == DirectStatement::Do && TimingRecorder::Current())) [[unlikely]] {
+      chain = ExecuteElement(element, scope, module, chain);
+      if (chain.Flow == Completion::Normal) continue;
+      if (chain.Flow == Completion::Return) result = std::move(RunState::Current().Returned);
+      return chain.Flow;
+    }
+    Step();
+    try {
+      const EvalContext context{&module};
+      switch (element.Direct) {
+        case DirectStatement::If: {
+          const bool taken = Truth(*element.Test->Expression, scope, context);
+          Completion flow = Completion::Normal;
+          if (taken) {
+            // A block that declares nothing runs in the scope around it.
+            if (element.Children.Declares) {
+              ScopeRef inner = Scope::Child(&scope);
+              flow = RunList(element.Children, *inner, module, result);
+            } else {
+              flow = RunList(element.Children, scope, module, result);
+            }
+          }
+          if (flow != Completion::Normal) return flow;
+          chain = {1, static_cast<std::uint8_t>(taken), flow};
+          break;
+        }
+        case DirectStatement::Return:
+          if (element.ValueAttribute) {
+            result = Evaluate(*element.ValueAttribute->Expression, scope, context);
+          } else {
+            result = Value();
+          }
+          return Completion::Return;
+        default:
+          RunAssignments(element.ContentStatements, scope, context);
+          chain = {};
+          break;
+      }
+    } catch (...) {
+      StatementFailed(element, module);
+    }
   }
   return Completion::Normal;
 }
@@ -362,6 +420,14 @@ ElementResult Interpreter::ExecuteElement(const ElementPlan& element, Scope& sco
       return element.Handler(run);
     }
     return element.Handler(run);
+  } catch (...) {
+    StatementFailed(element, module);
+  }
+}
+
+void Interpreter::StatementFailed(const ElementPlan& element, Module& module) {
+  try {
+    throw;
   } catch (WendrilException& error) {
     Located(error, module, element.Offset);
     if (options_.Debugger) DebugThrown(error);
