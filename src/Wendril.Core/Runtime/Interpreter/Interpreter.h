@@ -521,6 +521,9 @@ class Interpreter {
   }
   [[gnu::noinline]] void StepsDue(std::int32_t n, const std::int32_t* places, Module* module);
   [[gnu::noinline]] bool StepsPassingDue(std::int32_t n);
+  // Whether a checkpoint the passing counters reached finds the run neither cancelled nor
+  // past its time.
+  bool CheckpointPasses() const;
   // Called in a catch block: locates or wraps what escaped a node, rethrows.
   [[noreturn]] static void Relocate(const ExprPlan& node, const EvalContext& context);
   // Runs a function's body; its own catch clauses, if any, take what it throws, and a

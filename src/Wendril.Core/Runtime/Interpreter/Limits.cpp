@@ -90,6 +90,11 @@ void Interpreter::StepCheck() {
   }
 }
 
+bool Interpreter::CheckpointPasses() const {
+  if (options_.Cancellation.IsCancelled()) return false;
+  return !options_.Timeout || std::chrono::steady_clock::now() - started_ <= *options_.Timeout;
+}
+
 bool Interpreter::StepsPassingDue(std::int32_t n) {
   constexpr auto relaxed = std::memory_order_relaxed;
   // StepCheck's counters, step by step, without its errors.
@@ -105,12 +110,7 @@ bool Interpreter::StepsPassingDue(std::int32_t n) {
     if (options_.MaxSteps && *options_.MaxSteps < at) return false;
     if (Advance(at, limit, check, checkpoint) || at == 1) reads = true;
   }
-  if (reads) {
-    if (options_.Cancellation.IsCancelled()) return false;
-    if (options_.Timeout && std::chrono::steady_clock::now() - started_ > *options_.Timeout) {
-      return false;
-    }
-  }
+  if (reads && !CheckpointPasses()) return false;
   steps_.store(at, relaxed);
   next_check_.store(check, relaxed);
   next_checkpoint_.store(checkpoint, relaxed);
@@ -131,12 +131,7 @@ bool Interpreter::ChecksPassing(std::int64_t n) {
     if (options_.MaxSteps && *options_.MaxSteps < at) return false;
     if (Advance(at, limit, check, checkpoint) || at == 1) reads = true;
   }
-  if (reads) {
-    if (options_.Cancellation.IsCancelled()) return false;
-    if (options_.Timeout && std::chrono::steady_clock::now() - started_ > *options_.Timeout) {
-      return false;
-    }
-  }
+  if (reads && !CheckpointPasses()) return false;
   next_check_.store(check, relaxed);
   next_checkpoint_.store(checkpoint, relaxed);
   return true;
