@@ -291,6 +291,11 @@ class Analyzer {
   // names the type checks declare.
   static bool IsInsideDeclaration(const Syntax::MarkupElement& element);
   static bool IsDeclarationName(std::u16string_view name);
+  // The element is such a body or inside one: `this` is there, with the members the type
+  // checks declare.
+  static bool IsInOrInsideDeclaration(const Syntax::MarkupElement& element) {
+    return IsDeclarationName(element.Name) || IsInsideDeclaration(element);
+  }
   // Every registered package name but the core's, then the same without "Wendril.".
   std::vector<std::u16string> PackageSuggestions() const;
   // The parsed documents of the files this document's names come from, in

@@ -30,15 +30,6 @@ bool Contains(const std::vector<std::u16string>& words, std::u16string_view word
   return std::find(words.begin(), words.end(), word) != words.end();
 }
 
-// A type, model, extension or similar body, or inside one: `this` is there,
-// with members the type checks declare.
-bool InDeclaration(const MarkupElement* element) {
-  if (!element) return false;
-  const std::u16string& name = element->Name;
-  return name == u"type" || name == u"model" || name == u"extend" || name == u"error" ||
-         name == u"event" || name == u"job" || Analyzer::IsInsideDeclaration(*element);
-}
-
 }  // namespace
 
 int32_t Analyzer::DotOffset(const LambdaNode& lambda, const ExpressionRegion& region) {
@@ -68,7 +59,7 @@ const TypeShape* Analyzer::ThisAt(const Analysis::Scope* scope, int32_t offset,
     }
   }
   // A declaration's methods have a `this` whose members the checker doesn't know yet.
-  if (InDeclaration(region.Element)) return TypeShape::Unknown();
+  if (region.Element && IsInOrInsideDeclaration(*region.Element)) return TypeShape::Unknown();
   return nullptr;
 }
 

@@ -20,13 +20,6 @@ using namespace Wendril::Syntax;
 
 namespace {
 
-bool InDeclaration(const MarkupElement* element) {
-  if (!element) return false;
-  const std::u16string& name = element->Name;
-  return name == u"type" || name == u"model" || name == u"extend" || name == u"error" ||
-         name == u"event" || name == u"job" || Analyzer::IsInsideDeclaration(*element);
-}
-
 bool StartsUpper(std::u16string_view name) {
   return !name.empty() && name[0] >= u'A' && name[0] <= u'Z';
 }
@@ -48,7 +41,7 @@ bool Analyzer::JudgesBareWords(const ExpressionRegion& region) const {
   // itself ({ port: 1 }), whose keys look like words.
   if (region.Kind == RegionKind::Template && region.Attribute) return false;
   return reports_ && argument_depth_ == 0 && !FaultsHandled() && !PageContext() &&
-         !InDeclaration(region.Element) && !ForTheError(region);
+         !(region.Element && IsInOrInsideDeclaration(*region.Element)) && !ForTheError(region);
 }
 
 bool Analyzer::MayBeLiteralWord(std::u16string_view name) const {

@@ -98,12 +98,6 @@ class HandledFaults {
   bool on_;
 };
 
-// A type, model, extension, error, event or job, or inside one: their
-// fields are names the type checks declare.
-bool InDeclaration(const MarkupElement& element) {
-  return Analyzer::IsDeclarationName(element.Name) || Analyzer::IsInsideDeclaration(element);
-}
-
 }  // namespace
 
 namespace {
@@ -229,7 +223,7 @@ void Analyzer::AnalyzeExpr(ExprPtr node, const ExpressionRegion& region, Analysi
       const TextSpan span = VariableNameSpan(variable, region);
       // Members of declarations are declared by the type checks; until then
       // their bodies' names are not judged.
-      if (region.Element && InDeclaration(*region.Element) &&
+      if (region.Element && Analyzer::IsInOrInsideDeclaration(*region.Element) &&
           !scope.LookupVariable(variable.Name, span.Start)) {
         return;
       }
