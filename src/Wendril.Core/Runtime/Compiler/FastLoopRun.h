@@ -26,6 +26,10 @@ constexpr std::int32_t kMaxBails = 8;
 // A call on doubles undone (a guard's throw, a sum past 2^53) counts as a bail only this often:
 // its statement runs the general way, and the loop goes on typed.
 constexpr std::int32_t kUndosPerBail = 16;
+// An undone call this many steps (one check interval) after the previous one counts as no bail at
+// all: a rare path (one call in a thousand throwing) costs its general statement and no more,
+// however long the loop runs, while calls undone turn after turn still drop it to general.
+constexpr std::int64_t kCalmSteps = 1024;
 
 // A typed assumption that failed: the statement runs the general way.
 struct Bail {};
@@ -185,6 +189,8 @@ struct Frame {
   static constexpr std::uint8_t kUndoneDeep = 2;
   std::uint8_t Undone = 0;
   std::int32_t Undos = 0;
+  // The step count at the last undone call.
+  std::int64_t LastUndo = 0;
   // Steps of the branches taken (and, or, the conditional) since the
   // expression being counted started.
   std::int32_t Extra = 0;
@@ -211,7 +217,7 @@ struct Frame {
     WriteBack(&at);
     const std::uint8_t undone = Undone;
     Undone = 0;
-    if (undone == 0 || ++Undos % kUndosPerBail == 0) {
+    if (undone == 0 || (!Calm() && ++Undos % kUndosPerBail == 0)) {
       ++Bails;
       bails.fetch_add(1, std::memory_order_relaxed);
     }
@@ -224,6 +230,13 @@ struct Frame {
     }
     Resume();
     return flow;
+  }
+  // Whether an undone call comes kCalmSteps or more after the previous one.
+  bool Calm() {
+    const std::int64_t now = Owner->StepsTaken();
+    const bool calm = now - LastUndo >= kCalmSteps;
+    LastUndo = now;
+    return calm;
   }
   // The statement the general way because a step check is due, so that
   // the check, and any error, come at the interpreter's step: not a bail.

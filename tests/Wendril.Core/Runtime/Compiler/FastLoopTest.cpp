@@ -424,6 +424,32 @@ TEST(FastLoop, CallsInTreesTakeTheTreesCallUnlessTypedWorkOutweighsThem) {
   }
 }
 
+TEST(FastLoop, CallsUndoneOnARarePathKeepTheLoopTyped) {
+  // A call on doubles whose guard throws (caught in the callee) is undone: that statement runs
+  // the general way. Undone calls far apart cost no bail however many the loop meets (as many
+  // bails as a loop whose calls never throw); undone calls turn after turn still drop the loop
+  // to its general statements.
+  const char* const frame =
+      "fn checked(a, b) {\n  guard $b != 0 else { throw Validation \"zero for {$a}\" }\n"
+      "  return ($a * 7 + $b) % 1000\n}\n"
+      "fn safe(a, b) {\n  try {\n    return checked($a, $b)\n  } catch Validation {\n"
+      "    return 1\n  }\n}\n"
+      "$h = 0\nfor i in 0..12000 { $h = ($h * 3 + safe($h, $i % EVERY)) % 1000003 }\necho $h\n";
+  auto bails = [&](const char* every) {
+    std::string text = frame;
+    text.replace(text.find("EVERY"), 5, every);
+    SCOPED_TRACE(text);
+    const std::string interpreted = RunIn(text, Compilation::Off);
+    Counted counted;
+    EXPECT_EQ(RunIn(text, Compilation::Full), interpreted);
+    EXPECT_GT(counted.Entries(), 0);
+    return counted.Bails();
+  };
+  const std::int64_t never = bails("400 + 1");
+  EXPECT_EQ(bails("400"), never);
+  EXPECT_GT(bails("2"), never);
+}
+
 TEST(FastLoop, LoopsOfOneStoreRunTheirTurnsAlone) {
   // A counted loop whose body is one store or sum into a whole or number local runs its turns in
   // one stretch, with its steps counted once; a bail or a due check runs that turn the usual way.
