@@ -923,6 +923,9 @@ class Analyzer {
   // kind), or none.
   std::optional<std::u16string> RawTextKindOf(std::u16string_view type_text,
                                               const Analysis::Scope& scope, int32_t position);
+  // The answers for written built-in types, which no scope changes, by the text as written:
+  // a script asks the same few again and again.
+  std::unordered_map<std::u16string, std::optional<std::u16string>> built_in_raw_kinds_;
   // `string`, or a native type other than `port`.
   static bool IsTextRoot(std::u16string_view type_name);
   // Bare names joined by - + / or dots, numbers beside them: raw text as written.

@@ -339,18 +339,24 @@ void Analyzer::CheckTypedContainer(ExprPtr node, std::u16string_view type_text,
 std::optional<std::u16string> Analyzer::RawTextKindOf(std::u16string_view type_text,
                                                       const Analysis::Scope& scope,
                                                       int32_t position) {
+  if (auto known = built_in_raw_kinds_.find(std::u16string(type_text));
+      known != built_in_raw_kinds_.end()) {
+    return known->second;
+  }
   std::u16string type = TypeText::WithoutOptional(Trimming::Trim(type_text));
   if (type.empty()) return std::nullopt;
   const bool arguments = type.find(u'(') != std::u16string::npos;
   type = TypeText::WithoutArguments(type);
   if (TypeText::IsList(type)) return std::nullopt;
   if (std::optional<std::u16string> name = BuiltInName(type)) {
+    std::optional<std::u16string> kind;
     if (const NativeTypePtr native = NativeTypes::Get(*name)) {
-      if (*name == u"port") return std::nullopt;
-      return native->RawText;
+      if (*name != u"port") kind = native->RawText;
+    } else if (*name == u"string" && arguments) {
+      kind = u"word";
     }
-    if (*name == u"string" && arguments) return u"word";
-    return std::nullopt;
+    built_in_raw_kinds_.emplace(std::u16string(type_text), kind);
+    return kind;
   }
   const Symbol* symbol = scope.Innermost(position)->Lookup(type, position, false);
   if (!symbol && analysis_->RootScope) symbol = analysis_->RootScope->Lookup(type, position, false);

@@ -140,9 +140,10 @@ void Analyzer::AnalyzeRegion(const ExpressionRegion& region,
   for (ExprPtr root : region.Parse.Nodes) {
     AnalyzeExpr(root, region, *region.Scope);
     if (after_each) {
-      // A statement may declare or widen what the next one reads.
-      memo.Forget();
+      // The statement's own shapes, worked out by the walk, serve its
+      // declaration; what it declares or widens may change the next one's.
       after_each(root);
+      memo.Forget();
     }
   }
 }
