@@ -882,6 +882,46 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
     }
   };
 
+  // A method the record's type declares, called with a compiled caller's few values on the
+  // stack, and in the interpreter with the node's values there when they are all positional.
+  // False when the method can't be bound: the rest of the lookup answers then.
+  auto record_method = [&](Record& record, const Syntax::MarkupElement& element, Value& result) {
+    GuardPrivate(target, node.Text, true, scope, node, context);
+    Value few[4];
+    std::size_t count = std::size(few) + 1;
+    if (given) {
+      count = given->FillSome(few);
+    } else if (node.Arguments.size() <= std::size(few)) {
+      count = 0;
+      for (const ArgumentPlan& argument : node.Arguments) count += argument.Name ? 5 : 1;
+      if (count <= std::size(few)) {
+        for (std::size_t i = 0; i < count; ++i) {
+          few[i] = Evaluate(*node.Arguments[i].Value, scope, context);
+        }
+      }
+    }
+    if (count <= std::size(few)) {
+      return Types().TryCallRecordMethod(record, node.Text, std::span<const Value>(few, count),
+                                         nullptr, result, &element);
+    }
+    std::vector<Value> positional;
+    std::vector<std::pair<std::u16string, Value>> named;
+    arguments(positional, named);
+    return Types().TryCallRecordMethod(record, node.Text, positional,
+                                       named.empty() ? nullptr : &named, result, &element);
+  };
+  // A record's type answers first with the methods it declares, unless an extend block could
+  // come before it (a refined value, a native value and a list are no record).
+  Record* const receiver = target.Kind() == ValueKind::Record ? AsRecord(target) : nullptr;
+  const Syntax::MarkupElement* const receiver_method =
+      receiver ? Types().MethodAt(node, receiver->Type()) : nullptr;
+  const bool record_first =
+      receiver_method && target_in.Kind() == ValueKind::Record &&
+      !(context.From && context.From->ExtensionCount.load(std::memory_order_relaxed) != 0);
+  if (record_first) {
+    Value result;
+    if (record_method(*receiver, *receiver_method, result)) return result;
+  }
   // A refined value's own type (or one it is made from) answers first with its methods, then
   // `group` reads what the type's pattern captured.
   if (target_in.Kind() == ValueKind::Refined) [[unlikely]] {
@@ -965,36 +1005,17 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
       if (hooks.TryListMethod(target, call, node.Text, result)) return result;
     }
   }
-  // A record's own type answers first with the methods it declares.
-  if (target.Kind() == ValueKind::Record) {
-    Record* record = AsRecord(target);
-    if (const Syntax::MarkupElement* element =
-            record ? record->Type().Method(node.Text) : nullptr) {
-      GuardPrivate(target, node.Text, true, scope, node, context);
+  // A record's own type answers first with the methods it declares (asked here when an extend
+  // block may come first).
+  if (receiver) {
+    if (receiver_method) {
       Value result;
-      // A compiled caller's few values stay on the stack.
-      Value few[4];
-      if (const std::size_t count = given ? given->FillSome(few) : std::size(few) + 1;
-          count <= std::size(few)) {
-        if (Types().TryCallRecordMethod(*record, node.Text, std::span<const Value>(few, count),
-                                        nullptr, result, element)) {
-          return result;
-        }
-      } else {
-        std::vector<Value> positional;
-        std::vector<std::pair<std::u16string, Value>> named;
-        arguments(positional, named);
-        if (Types().TryCallRecordMethod(*record, node.Text, positional,
-                                        named.empty() ? nullptr : &named, result, element)) {
-          return result;
-        }
-      }
-    } else if (record && record->Type().RecordKind &&
-               record->Type().RecordKind->HasMethod(node.Text)) {
+      if (!record_first && record_method(*receiver, *receiver_method, result)) return result;
+    } else if (receiver->Type().RecordKind && receiver->Type().RecordKind->HasMethod(node.Text)) {
       // A model's record answers its relations as methods.
       Value result;
       if (answer_own([&](CallContext& call) {
-            return record->Type().RecordKind->TryCallMethod(call, *record, node.Text, result);
+            return receiver->Type().RecordKind->TryCallMethod(call, *receiver, node.Text, result);
           })) {
         return result;
       }

@@ -6,6 +6,7 @@
 #include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Shapes/RecordPlan.h"
 #include "Wendril.Core/Runtime/Values/SpinLock.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
 
 namespace Wendril::Core {
 
@@ -82,6 +83,21 @@ void FieldBindings::Bind(Scope& scope, Record& record, IShapeEvaluator* evaluato
 }
 
 void FieldBindings::Release(Scope& scope) noexcept { TheWatch().Remove(scope); }
+
+bool FieldBindings::StoreAlone(Scope& scope, NameId name, std::uint8_t at, Value& item,
+                               const Value& value) {
+  // No thread runs, so the binding is read without the watch's lock.
+  Record* of = scope.binding_.Of.load(std::memory_order_relaxed);
+  if (!of || of->Watchers() != &scope || scope.binding_.Next) return false;
+  const RecordPlan& plan = of->Type().CurrentPlan();
+  if (NameId id = 0; at >= plan.Count() || !plan.NumberOf(at, id) || id != name) return false;
+  // Held while the old value goes, which may hold the last other reference.
+  const Ref<Record> record(of);
+  if (!record->PutFieldAt(at, value)) return false;
+  item = value;
+  if (scope.IsShared()) Values::MarkShared(item);
+  return true;
+}
 
 bool FieldBindings::Store(Scope& scope, NameId name, std::uint8_t at, const Value& value) {
   Record* of = nullptr;

@@ -27,6 +27,12 @@ class FieldBindings {
   // is gone (the variable is then a plain one).
   // `at`: the field's place in the record type's plan, or 0xff when not known.
   static bool Store(Scope& scope, NameId name, std::uint8_t at, const Value& value);
+  // Store for a single-threaded run, when the scope is the only one bound to its record and
+  // the record takes the value as it is at the field's place (Record::PutFieldAt): the record's
+  // entry and the scope's slot `item` of the name get it at once, without the watch. False,
+  // nothing changed, for every other store.
+  static bool StoreAlone(Scope& scope, NameId name, std::uint8_t at, Value& item,
+                         const Value& value);
 
  private:
   class Watch;

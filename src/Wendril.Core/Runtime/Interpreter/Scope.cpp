@@ -216,6 +216,9 @@ bool Scope::StoreBoundField(NameId name, std::atomic<std::uint32_t>& hint, const
     holder = holder->parent_.Get();
   }
   if (!holder) return false;
+  if (FieldBindings::StoreAlone(*holder, name, slot->At, const_cast<Slot*>(slot)->Item, value)) {
+    return true;
+  }
   if (!FieldBindings::Store(*holder, name, slot->At, value)) holder->RefreshField(name, value);
   return true;
 }

@@ -156,9 +156,11 @@ void ScriptTypes::Clear() {
   std::vector<std::shared_ptr<ScriptTypeScope>> scopes;
   std::unordered_map<const ITypeScope*, ScopeRef> type_scopes;
   std::vector<KeptBound> kept_bound;
+  std::unique_ptr<SiteMethod[]> site_methods;
   {
     std::lock_guard<std::mutex> guard(lock_);
     kept_bound.swap(kept_bound_);
+    site_methods.swap(site_methods_);
     for (auto& [scope, adapter] : scopes_) scopes.push_back(adapter);
     scopes_.clear();
     error_records_.clear();
@@ -734,6 +736,24 @@ bool ScriptTypes::CallRebound(Record& record, const Syntax::MarkupElement& metho
     result = owner_.Call(function, positional, named, nullptr, from);
   }
   return true;
+}
+
+const Syntax::MarkupElement* ScriptTypes::MethodAt(const ExprPlan& site, RecordType& type) {
+  if (owner_.ThreadedFlag()->load(std::memory_order_relaxed)) return type.Method(site.Text);
+  if (!site_methods_) site_methods_ = std::make_unique<SiteMethod[]>(kSiteMethods);
+  // The address spread over the slots by a multiplicative hash (plans of one module lie close).
+  const std::uint64_t spread =
+      static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&site)) * 0x9E3779B97F4A7C15u;
+  static_assert(kSiteMethods == 64, "the hash's top six bits pick the slot");
+  SiteMethod& memo = site_methods_[spread >> 58];
+  if (memo.Site == &site && memo.Type.Get() == &type) return memo.Method;
+  const Syntax::MarkupElement* method = type.Method(site.Text);
+  // A name the type lacks is asked again next time: the site may be a field's misspelling.
+  if (!method) return nullptr;
+  memo.Site = &site;
+  memo.Type = Ref<RecordType>(&type);
+  memo.Method = method;
+  return method;
 }
 
 bool ScriptTypes::TryCallRecordMethod(Record& record, std::u16string_view name,

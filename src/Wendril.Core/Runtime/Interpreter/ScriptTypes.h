@@ -143,6 +143,10 @@ class ScriptTypes final : public IShapeEvaluator {
     std::vector<Field> Fields;
   };
   static ReceiverFields FieldsOf(const Record& record);
+  // The method a record type declares under a call site's name, as `RecordType::Method` finds
+  // it, remembered per site for the type the site met last, so a type of many methods isn't
+  // searched on every call (single-threaded runs; once threads run, the search).
+  const Syntax::MarkupElement* MethodAt(const ExprPlan& site, RecordType& type);
   // `element`: the type's method of that name when the caller found it already.
   bool TryCallRecordMethod(Record& record, std::u16string_view name,
                            std::span<const Value> positional,
@@ -233,6 +237,16 @@ class ScriptTypes final : public IShapeEvaluator {
     bool InUse = false;
   };
   std::vector<KeptBound> kept_bound_;
+  // MethodAt's memory, by the site's address and the type it met: a site's plan lives as long
+  // as its module, which the interpreter keeps to its end, and the type is held, so no other
+  // takes its place; a type's methods never change once declared.
+  struct SiteMethod {
+    const ExprPlan* Site = nullptr;
+    Ref<RecordType> Type;
+    const Syntax::MarkupElement* Method = nullptr;
+  };
+  static constexpr std::size_t kSiteMethods = 64;
+  std::unique_ptr<SiteMethod[]> site_methods_;
   // A refined type's method has run, so bare names may be its siblings.
   std::atomic<bool> refined_ran_{false};
   // Factories running on this thread: type and value.

@@ -110,12 +110,25 @@ void Record::SetField(IShapeEvaluator* evaluator, std::u16string_view name, cons
 
 void Record::SetFieldAt(IShapeEvaluator* evaluator, std::size_t i, const Value& value) {
   const RecordPlan& plan = type_->CurrentPlan();
-  if (type_->Validators.empty() && !type_->RecordKind && plan.KeepsAt(i, value, *type_)) {
-    Set(plan.KeyAt(i), value);
+  if (PutFieldAt(i, value)) {
     ToldAt(plan, i, plan.DefinitionAt(i).Name, value);
     return;
   }
   SetField(evaluator, plan.DefinitionAt(i).Name, value);
+}
+
+bool Record::PutFieldAt(std::size_t i, const Value& value) {
+  const RecordPlan& plan = type_->CurrentPlan();
+  if (!type_->Validators.empty() || type_->RecordKind || !plan.KeepsAt(i, value, *type_)) {
+    return false;
+  }
+  // The entry under the plan's own key text is found by identity, without hashing the name; a
+  // shared record's store takes the lock through SetField.
+  Value* item = FindItem(plan.KeyAt(i));
+  if (!item) return false;
+  // Released after the store: freeing the old value may reach this record again.
+  const Value old = std::exchange(*item, value);
+  return true;
 }
 
 void Record::ToldAt(const RecordPlan& plan, std::size_t i, std::u16string_view name,

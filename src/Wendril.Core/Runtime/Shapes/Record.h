@@ -63,6 +63,10 @@ class Record final : public MapObject {
   // SetField for the field at `i` of the type's current plan: a value the field keeps as it is
   // goes under the plan's key text without finding the field by name.
   void SetFieldAt(IShapeEvaluator* evaluator, std::size_t i, const Value& value);
+  // SetFieldAt's own store, telling nobody: when the type has no validators and no data model,
+  // the field keeps the value as it is and the entry is under the plan's key in an unshared
+  // record, the value goes there and this is true; otherwise false, nothing changed.
+  bool PutFieldAt(std::size_t i, const Value& value);
   // The scopes reading the record's fields through the process's watch, as a list the watch
   // keeps (the first here, the rest through each scope); a record nobody watches tells nobody.
   static void SetWatch(IRecordWatch* watch) noexcept { watch_ = watch; }

@@ -59,11 +59,17 @@ class ITypeModule {
   // module; a plain atomic pointer so a stale read costs one more check.
   std::shared_ptr<TypeDefaultsEntry> DefaultsSlot() const { return slot_.load(); }
   void SetDefaultsSlot(std::shared_ptr<TypeDefaultsEntry> entry) const {
+    none_.store(false, std::memory_order_relaxed);
     slot_.store(std::move(entry));
   }
+  // Whether the slot holds an entry found without a project file, which sets nothing and stays
+  // fresh for good: then every field store and construction that asks needn't copy the slot.
+  bool KnownNone() const { return none_.load(std::memory_order_relaxed); }
+  void SetKnownNone() const { none_.store(true, std::memory_order_relaxed); }
 
  private:
   mutable std::atomic<std::shared_ptr<TypeDefaultsEntry>> slot_;
+  mutable std::atomic<bool> none_{false};
 };
 
 // The running interpreter: the few services the rule checks call.

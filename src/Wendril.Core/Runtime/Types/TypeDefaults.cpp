@@ -111,9 +111,13 @@ TypeRulesPtr TypeDefaults::For(const ITypeModule* module, std::u16string_view ty
 
 bool TypeDefaults::NoneNow(const ITypeModule* module) {
   if (!module) return false;
+  if (module->KnownNone()) return true;
   std::shared_ptr<Entry> entry = module->DefaultsSlot();
   if (!entry || !entry->Types->empty()) return false;
-  if (!entry->File) return true;
+  if (!entry->File) {
+    module->SetKnownNone();
+    return true;
+  }
   const std::int64_t now = ProjectFile::NowMilliseconds();
   if (now - entry->Seen.load(std::memory_order_relaxed) > kRecheckMilliseconds) {
     if (!Fresh(*entry)) return false;
