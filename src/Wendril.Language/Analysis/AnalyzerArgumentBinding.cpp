@@ -87,10 +87,12 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
                                    TextSpan call_span) {
   if (slot_lists.empty()) return false;
   std::vector<const ArgumentNode*> kept;
+  kept.reserve(written.size());
   for (const ArgumentNode* argument : written) {
     if (argument && !IsEmptyError(argument)) kept.push_back(argument);
   }
-  const std::u16string label_text(label);
+  // Only the reports spell the label out as text.
+  auto label_text = [label] { return std::u16string(label); };
 
   // A bare word here is a name that reads as no value in scope: a variable,
   // constant, type or import written without `$` is the expression walk's.
@@ -109,7 +111,9 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
   }
   std::vector<ArgumentShape> shapes(static_cast<size_t>(std::max(piped, 0)));
   for (ArgumentShape& shape : shapes) shape.Form = ArgumentForm::Piped;
+  shapes.reserve(shapes.size() + kept.size());
   std::vector<BareWordAnswer> words;
+  words.reserve(kept.size());
   bool named_seen = false;
   for (const ArgumentNode* argument : kept) {
     ArgumentShape shape;
@@ -143,8 +147,10 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
   };
 
   std::vector<std::vector<Syntax::BindingSlot>> plans;
+  plans.reserve(slot_lists.size());
   for (const SlotList& list : slot_lists) {
     auto& plan = plans.emplace_back();
+    plan.reserve(list.size());
     for (const ParameterSlot& slot : list) plan.push_back(slot.Plan());
   }
   std::vector<const BindingPlan::Slots*> lists;
@@ -181,14 +187,14 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
       const ArgumentNode* node = node_of(problem->Argument);
       if (!node || !node->Name) continue;
       const std::u16string name(node->Name.value());
-      if (Syntax::RetiredMembers::Argument(label_text, name)) continue;
-      std::u16string message = label_text + u" has no parameter named '" + name + u"'.";
+      if (Syntax::RetiredMembers::Argument(label, name)) continue;
+      std::u16string message = label_text() + u" has no parameter named '" + name + u"'.";
       std::optional<std::u16string> closest = Syntax::Spelling::Closest(name, known);
       if (closest) message += u" Did you mean '" + *closest + u"'?";
       if (!known.empty()) {
         message += u" Its parameters are: " + Joined(known, u", ") + u".";
       } else {
-        message += u" " + label_text + u" takes no named arguments.";
+        message += u" " + label_text() + u" takes no named arguments.";
       }
       const TextSpan span = region.ToSource(node->NameSpan);
       std::vector<QuickFix> fixes;
@@ -262,7 +268,7 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
     if (named_only[at] && slot &&
         (shape.Form == ArgumentForm::Value || shape.Form == ArgumentForm::Late)) {
       Report(region.ToSource(node->Span), DiagnosticSeverity::Error, u"WD5008",
-             Wording(label_text + u" takes '" + slot->Name +
+             Wording(label_text() + u" takes '" + slot->Name +
                      u"' by name, as one of a group: write " + slot->Name + u": and the value."));
       continue;
     }
@@ -303,7 +309,7 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
         } else {
           Report(
               span, DiagnosticSeverity::Error, u"WD5008",
-              Wording(u"'" + word + u"' isn't a true/false parameter of " + label_text +
+              Wording(u"'" + word + u"' isn't a true/false parameter of " + label_text() +
                       u", so it can't be written as a flag. Give it a value: " + word + u": ..."));
         }
         break;
@@ -314,7 +320,7 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
         CheckFlagLiteral(*node, *slot, region);
         CheckEnumLiteral(label, *node, *slot, region);
         if (IsDotArgument(*node)) {
-          ClaimDotArgument(label_text, *node, *slot, region);
+          ClaimDotArgument(label, *node, *slot, region);
           break;
         }
         if (!CheckTypeWords(*node, *slot, region)) ClaimTyped(*node, *slot, region, label);
@@ -328,7 +334,7 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
     if (problem.Kind != BindingProblemKind::TooMany) continue;
     const auto n = static_cast<int64_t>(slots.size());
     Report(call_span, DiagnosticSeverity::Error, u"WD5004",
-           Wording(label_text + u" takes at most " + Number(n) + u" argument" +
+           Wording(label_text() + u" takes at most " + Number(n) + u" argument" +
                    (n == 1 ? u"" : u"s") + u", but " + Number(problem.Count) + u" " +
                    (problem.Count == 1 ? u"was" : u"were") + u" given."));
     return true;
@@ -338,7 +344,7 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
     if (problem.Kind == BindingProblemKind::NoSlotLeft) {
       const ArgumentNode* node = node_of(problem.Argument);
       Report(node ? region.ToSource(node->Span) : call_span, DiagnosticSeverity::Error, u"WD5004",
-             Wording(label_text + u" has no parameter left for this argument."));
+             Wording(label_text() + u" has no parameter left for this argument."));
     } else if (problem.Kind == BindingProblemKind::Missing) {
       std::u16string name = problem.Name ? *problem.Name
                             : problem.Slot >= 0 && problem.Slot < static_cast<int32_t>(slots.size())
@@ -349,7 +355,7 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
   }
   if (!missing.empty()) {
     Report(call_span, DiagnosticSeverity::Error, u"WD5004",
-           Wording(label_text + u" needs a value for " + Joined(missing, u" and ") + u"."));
+           Wording(label_text() + u" needs a value for " + Joined(missing, u" and ") + u"."));
   }
   CheckGroups(label, slots, at_position, region, call_span);
   return true;

@@ -149,7 +149,7 @@ void Analyzer::CheckArgumentForm(const MarkupElement& element, const MarkupAttri
 
 void Analyzer::CheckValueForms() {
   for (const MarkupElement* element : AllElements()) {
-    const Syntax::ElementInfo* info = catalog_.GetElement(element->Name);
+    const Syntax::ElementInfo* info = CatalogElement(element->Name);
     if (!info) continue;
     for (const MarkupAttribute& attribute : element->Attributes) {
       if (const Syntax::AttributeInfo* attribute_info = info->GetAttribute(attribute.Name)) {

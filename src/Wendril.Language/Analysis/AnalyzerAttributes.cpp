@@ -320,7 +320,7 @@ void Analyzer::CheckPlacement(const MarkupElement& element, const ElementInfo& i
 void Analyzer::CheckStep(const MarkupElement& element, const ElementInfo& info) {
   if (!reports_) return;
   const ContentRules::Lookup lookup = [this](std::u16string_view name) {
-    return catalog_.GetElement(name);
+    return CatalogElement(name);
   };
   const ElementInfo* holder = ContentRules::StepsHolder(element, lookup);
   if (!holder || ContentRules::IsStepOf(info, *holder)) return;

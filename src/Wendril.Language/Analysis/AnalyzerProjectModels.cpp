@@ -59,7 +59,9 @@ void Analyzer::HoistProjectModels(Analysis::Scope& root) {
     const MarkupElement* element = work.back();
     work.pop_back();
     if (IsModelElement(*element)) models.push_back(element);
-    for (const MarkupElement* child : element->ChildElements()) work.push_back(child);
+    for (const auto& child : element->Children) {
+      if (const MarkupElement* inner = AsElement(child.get())) work.push_back(inner);
+    }
   }
   if (models.empty()) return;
   const Core::ProjectConfig* project = ProjectFor();

@@ -223,7 +223,9 @@ Analyzer::ParameterShapes Analyzer::CollectParameterShapes() {
       if (!display) display = unified->Display(0);
       return s->Display(0) == *display;
     });
-    out.emplace(key, all_same ? unified : analysis_->New<TypeShape>(unified->Type()));
+    // The keys come in order: each goes at the end.
+    out.emplace_hint(out.end(), key,
+                     all_same ? unified : analysis_->New<TypeShape>(unified->Type()));
   }
   return out;
 }

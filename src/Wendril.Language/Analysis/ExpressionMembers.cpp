@@ -134,9 +134,15 @@ void Analyzer::CheckMethod(std::u16string_view name, TextSpan name_span, TypeSha
 const std::vector<const CallableInfo*>& Analyzer::AcceptedMethods(std::u16string_view name,
                                                                   const std::u16string& type,
                                                                   const ReceiverFacts& facts) {
-  std::u16string key = std::u16string(name) + u'\x1f' + type + u'\x1f' +
-                       facts.ItemType.value_or(u"") + u'\x1f' + facts.DeclaredType.value_or(u"") +
-                       (facts.ReadsAsNumber ? u'n' : u'-') + (facts.IsError ? u'e' : u'-');
+  // Built in place: asked for every method call, the key is made without temporaries.
+  const std::u16string_view item = facts.ItemType ? std::u16string_view(*facts.ItemType) : u"";
+  const std::u16string_view declared =
+      facts.DeclaredType ? std::u16string_view(*facts.DeclaredType) : u"";
+  std::u16string key;
+  key.reserve(name.size() + type.size() + item.size() + declared.size() + 5);
+  key.append(name).append(1, u'\x1f').append(type).append(1, u'\x1f').append(item);
+  key.append(1, u'\x1f').append(declared);
+  key.append(1, facts.ReadsAsNumber ? u'n' : u'-').append(1, facts.IsError ? u'e' : u'-');
   auto [entry, added] = accepted_methods_.try_emplace(std::move(key));
   if (!added) return entry->second;
   for (const CallableInfo* method : catalog_.GetMethods(name, type, &facts)) {

@@ -31,6 +31,12 @@ std::u16string Trim(std::u16string_view text) {
 
 TypeShape* TypeInference::TypeNamed(std::optional<std::u16string_view> written, int32_t offset) {
   const std::u16string_view text = written.value_or(u"");
+  // Most written types are one built-in word as below, with nothing to take off first.
+  if (text == u"number" || text == u"string" || text == u"bool") {
+    TypeShape* shape = New(std::u16string(text));
+    shape->Declared = true;
+    return shape;
+  }
   if (std::optional<std::u16string> item = TypeText::SetItem(text)) {
     TypeShape* element = TypeNamed(*item, offset);
     if (!element) return nullptr;
