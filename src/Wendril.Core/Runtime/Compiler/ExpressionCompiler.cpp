@@ -55,16 +55,22 @@ class OverScope final : public Expr {
   // hands a name it didn't find on.
   Value Eval(Env& env) const override {
     Count();
-    if (!region_) return Over(*env.In);
+    if (!region_) return Over(*env.In, *env.In);
     ScopeRef scope = FastBlocks::Materialize(env, visible_);
-    return Over(*scope);
+    // A snapshot is never written again: holding only values that hold nothing, it is in a
+    // cycle only through the scope above it, which the collector starts from instead.
+    if constexpr (kLambda) {
+      if (scope.Get() != env.In && scope->HoldsLeavesOnly()) return Over(*scope, *env.In);
+    }
+    return Over(*scope, *scope);
   }
 
  private:
-  Value Over(Scope& scope) const {
+  Value Over(Scope& scope, Scope& kept) const {
     if constexpr (kLambda) {
-      return blocks_.Owner().MakeLambda(node_, scope, blocks_.Context());
+      return blocks_.Owner().MakeLambda(node_, scope, kept, blocks_.Context());
     } else {
+      (void)kept;
       return blocks_.Owner().EvaluateCounted(node_, scope, blocks_.Context());
     }
   }

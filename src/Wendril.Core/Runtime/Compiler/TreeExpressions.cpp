@@ -1016,6 +1016,12 @@ namespace TreeCompile {
 const TreeMethod* Settle(const UserFunction& user) {
   const FunctionShape& shape = *user.Shape;
   const TreeMethod* never = UserFunction::NoTree();
+  // What is settled holds for every function of the shape: kept on both.
+  auto settled = [&](const TreeMethod* method) {
+    shape.Tree.store(method, std::memory_order_release);
+    user.Tree.store(method, std::memory_order_release);
+    return method;
+  };
   const InterpreterOptions& options = user.Where->Owner->Options();
   if (shape.Expression && shape.Plain && !options.Debugger && options.Mode != Compilation::Off) {
     // One expression: its compiled block's method, once a call compiled it (a component's
@@ -1029,25 +1035,18 @@ const TreeMethod* Settle(const UserFunction& user) {
         entry == BodyCompilers::NotCompiled()
             ? nullptr
             : FastBlocks::ExpressionMethod(static_cast<const CompiledBlock*>(entry));
-    if (!method) method = never;
-    user.Tree.store(method, std::memory_order_release);
-    return method;
+    return settled(method ? method : never);
   }
   if (!shape.Body || shape.Expression || !shape.Plain || !shape.Body->Compiled.Owned() ||
       options.Debugger || options.Mode == Compilation::Off) {
-    user.Tree.store(never, std::memory_order_release);
-    return never;
+    return settled(never);
   }
   const CompiledBlock* block = BodyCompilers::FunctionBlock(shape.Compiled);
   if (!block) return nullptr;
   const auto* tiered = dynamic_cast<const TieredBlock*>(block);
-  if (!tiered || tiered->Failed()) {
-    user.Tree.store(never, std::memory_order_release);
-    return never;
-  }
+  if (!tiered || tiered->Failed()) return settled(never);
   const TreeMethod* method = tiered->Method();
-  if (method) user.Tree.store(method, std::memory_order_release);
-  return method;
+  return method ? settled(method) : nullptr;
 }
 
 bool PlainCall(const ExprPlan& node, Lex& level) {

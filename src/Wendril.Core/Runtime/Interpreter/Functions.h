@@ -44,7 +44,8 @@ class UserFunction final : public FunctionValue {
         Shape(std::move(shape)),
         Defining(&scope),
         Where(module),
-        IsLambda(is_lambda) {}
+        IsLambda(is_lambda),
+        Tree(Shape->Tree.load(std::memory_order_acquire)) {}
 
   std::u16string Name() const override { return name_; }
   Value Call(CallContext& context) override;

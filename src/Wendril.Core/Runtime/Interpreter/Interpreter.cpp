@@ -134,13 +134,15 @@ void Interpreter::KeepCaptured(Scope& scope) {
   std::unique_lock<std::mutex> guard(captured_lock_, std::defer_lock);
   if (threaded_.load(std::memory_order_acquire)) guard.lock();
   // A loop making a lambda on every turn captures the same scope again and again.
-  if (!captured_.empty() && captured_.back().Get() == &scope) return;
+  if (scope.OnCapturedList()) return;
+  scope.SetOnCapturedList(true);
   captured_.emplace_back(&scope);
   if (captured_.size() < next_sweep_) return;
   // Out of line, so that the lambdas made between two sweeps only add to the list.
   auto sweep = [ this, &guard ]() __attribute__((noinline)) {
     // Freed after the lock is let go: a scope's values may be anything.
     std::vector<ScopeRef> dropped;
+    dropped.reserve(captured_.size());
     std::vector<Ref<HeapObject>> cut;
     std::optional<CycleCollector> collector;
     // A scope only this list holds is in no cycle: let it go.
@@ -173,17 +175,17 @@ void Interpreter::KeepCaptured(Scope& scope) {
       collector.emplace(64 * captured_.size() + 4096);
       // A captured scope and the few objects it holds: a map, a function.
       collector->Expect(4 * captured_.size());
-      // Each scope once: the same one captured twice with others between is kept once.
-      auto repeated = std::stable_partition(
-          captured_.begin(), captured_.end(),
-          [&](const ScopeRef& kept) { return collector->AddRoot(kept.Get()); });
+      // The list holds each scope once.
+      for (const ScopeRef& kept : captured_) collector->AddRoot(kept.Get());
       collector->Collect();
-      auto found = std::stable_partition(captured_.begin(), repeated, [&](const ScopeRef& kept) {
-        return !collector->Found(kept.Get());
-      });
+      auto found = std::stable_partition(
+          captured_.begin(), captured_.end(),
+          [&](const ScopeRef& kept) { return !collector->Found(kept.Get()); });
       std::move(found, captured_.end(), std::back_inserter(dropped));
       captured_.erase(found, captured_.end());
     }
+    // Each goes with its last holder here; should one be held still, it may be kept again.
+    for (const ScopeRef& scope : dropped) scope->SetOnCapturedList(false);
     // The list keeps at most twice what is still alive.
     next_sweep_ = std::max<std::size_t>(1024, captured_.size() * 2);
     if (guard.owns_lock()) guard.unlock();
@@ -193,8 +195,9 @@ void Interpreter::KeepCaptured(Scope& scope) {
 
 // The same as EvaluateLambda's, which stays written out there: calling this from it changed what
 // the compiler inlines into `Evaluate`, and its variable reads slowed.
-Value Interpreter::MakeLambda(const ExprPlan& node, Scope& scope, const EvalContext& context) {
-  KeepCaptured(scope);
+Value Interpreter::MakeLambda(const ExprPlan& node, Scope& scope, Scope& kept,
+                              const EvalContext& context) {
+  KeepCaptured(kept);
   return Value::Object(MakeRef<UserFunction>(u"fn", node.Function, scope, context.From, true));
 }
 

@@ -241,8 +241,10 @@ class Interpreter {
   Value EvaluateCore(const ExprPlan& node, Scope& scope, const EvalContext& context);
   // Evaluate for a node whose step the caller has counted already.
   Value EvaluateCounted(const ExprPlan& node, Scope& scope, const EvalContext& context);
-  // A lambda node's function (not a bare-dot one), capturing the scope it is made over.
-  Value MakeLambda(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  // A lambda node's function (not a bare-dot one), capturing the scope it is made over;
+  // `kept` is the scope the cycle collector is to start from (that one, or the scope above a
+  // snapshot through which alone a cycle could pass).
+  Value MakeLambda(const ExprPlan& node, Scope& scope, Scope& kept, const EvalContext& context);
   // A condition's truth: a comparison of two numbers makes no boolean value.
   bool Truth(const ExprPlan& node, Scope& scope, const EvalContext& context);
   Value Binary(BinOp op, const Value& left, const Value& right, const ExprPlan& node,

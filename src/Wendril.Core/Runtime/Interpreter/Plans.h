@@ -27,6 +27,7 @@ class MarkupAttribute;
 namespace Wendril::Core {
 
 class Module;
+class TreeMethod;
 struct ElementPlan;
 
 enum class ExprOp : std::uint8_t {
@@ -166,6 +167,10 @@ struct FunctionShape {
   std::optional<std::u16string> GenericReturn;
   // What the body compiler made of the body, for plain calls.
   CompiledSlot Compiled;
+  // The tree a plain call of any function of this shape enters, once settled (or
+  // `UserFunction::NoTree()`): a lambda is made afresh each time its expression runs, and each
+  // new one starts from here instead of settling again.
+  mutable std::atomic<const TreeMethod*> Tree{nullptr};
 };
 
 struct MatchArmPlan {

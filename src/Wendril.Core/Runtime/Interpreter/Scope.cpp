@@ -319,6 +319,13 @@ void Scope::ListUnshared(std::vector<HeapObject*>& out) const {
   }
 }
 
+bool Scope::HoldsLeavesOnly() const noexcept {
+  for (std::uint32_t i = 0; i < count_; ++i) {
+    if (MayHoldValues(SlotAt(i).Item.Kind())) return false;
+  }
+  return true;
+}
+
 std::size_t Scope::ListHeld(std::vector<HeapObject*>& out, std::size_t most) const {
   if (count_ + 1 > most) return most + 1;
   if (parent_) out.push_back(parent_.Get());

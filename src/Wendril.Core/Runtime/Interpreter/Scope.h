@@ -175,6 +175,15 @@ class Scope final : public HeapObject {
     return true;
   }
 
+  // Whether no value held here may hold others (`MayHoldValues`). A snapshot that holds only
+  // such values and is never written again can be in a reference cycle only through its
+  // enclosing scope.
+  bool HoldsLeavesOnly() const noexcept;
+  // Whether the scope is on its interpreter's list of captured scopes, which holds each scope
+  // once (`Interpreter::KeepCaptured`); read and set under that list's lock.
+  bool OnCapturedList() const noexcept { return on_captured_list_; }
+  void SetOnCapturedList(bool on) noexcept { on_captured_list_ = on; }
+
   // The enclosing scope and the values that may hold others, for the cycle collector.
   std::size_t ListHeld(std::vector<HeapObject*>& out, std::size_t most) const override;
   void DropHeld() override { Clear(); }
@@ -257,6 +266,7 @@ class Scope final : public HeapObject {
   Slot slots_[kInlineSlots];
   std::unique_ptr<Extra> extra_;
   mutable SpinLock lock_;
+  bool on_captured_list_ = false;
   // The record this scope's fields are bound to (FieldBindings): the one that converts their
   // stores, and the next scope bound to the same record.
   struct Binding {
