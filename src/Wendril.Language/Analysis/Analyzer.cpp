@@ -97,9 +97,9 @@ std::shared_ptr<MarkupDocument> Analyzer::Parse(const std::shared_ptr<const Sour
 }
 
 const Analyzer::RegionParse& Analyzer::ParseRegion(const DecodedText& text, RegionKind kind) {
-  std::optional<RegionParse>& slot = parses_->Regions[&text][static_cast<std::size_t>(kind)];
-  if (slot) return *slot;
-  RegionParse& parse = slot.emplace();
+  auto [slot, added] = parses_->Regions.try_emplace({&text, kind});
+  RegionParse& parse = slot->second;
+  if (!added) return parse;
   switch (kind) {
     case RegionKind::Expression:
       parse.Parse = ExpressionParser::ParseExpression(text.Value());

@@ -101,8 +101,18 @@ class Analyzer {
     std::vector<std::pair<const Syntax::CommandCallNode*, Syntax::ExprPtr>> Calls;
   };
   struct TreeParses {
-    std::unordered_map<const Syntax::DecodedText*, std::array<std::optional<RegionParse>, 4>>
-        Regions;
+    // By the text and the region kind (a text is read as one kind, nearly always).
+    struct RegionKey {
+      const Syntax::DecodedText* Text;
+      RegionKind Kind;
+      bool operator==(const RegionKey&) const = default;
+    };
+    struct RegionKeyHash {
+      std::size_t operator()(const RegionKey& key) const noexcept {
+        return std::hash<const void*>{}(key.Text) ^ static_cast<std::size_t>(key.Kind);
+      }
+    };
+    std::unordered_map<RegionKey, RegionParse, RegionKeyHash> Regions;
     // With the text read, so that a text elsewhere at a reused address is read anew.
     std::unordered_map<const Syntax::DecodedText*,
                        std::pair<std::u16string, std::vector<Syntax::ParameterEntry>>>

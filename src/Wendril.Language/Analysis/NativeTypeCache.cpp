@@ -5,15 +5,15 @@
 #include <string>
 #include <unordered_map>
 
+#include "Wendril.Core/Runtime/Values/TextHash.h"
+
 namespace Wendril::Language {
 
 namespace {
 
 struct NameHash {
   using is_transparent = void;
-  std::size_t operator()(std::u16string_view name) const noexcept {
-    return std::hash<std::u16string_view>{}(name);
-  }
+  std::size_t operator()(std::u16string_view name) const noexcept { return Core::TextHash(name); }
 };
 
 struct Cache {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "Wendril.Core/Runtime/Values/TextHash.h"
 #include "Wendril.Language/Analysis/Symbol.h"
 
 namespace Wendril::Language {
@@ -89,9 +90,9 @@ class Scope {
   // The latest declaration of each name; earlier ones chain through Previous.
   struct NameHash {
     using is_transparent = void;
-    std::size_t operator()(std::u16string_view name) const noexcept {
-      return std::hash<std::u16string_view>{}(name);
-    }
+    // The seeded text hash: faster on short names than the standard one, and a script
+    // cannot choose names that collide.
+    std::size_t operator()(std::u16string_view name) const noexcept { return Core::TextHash(name); }
   };
   std::pmr::unordered_map<std::pmr::u16string, int32_t, NameHash, std::equal_to<>> latest_{memory_};
   // Most scopes (a function's, a loop's, a lambda's) declare a few names: they

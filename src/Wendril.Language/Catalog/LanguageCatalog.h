@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Wendril.Core/Runtime/Interpreter/PackageSource.h"
+#include "Wendril.Core/Runtime/Values/TextHash.h"
 #include "Wendril.Syntax/Metadata/CallableInfo.h"
 #include "Wendril.Syntax/Metadata/ElementInfo.h"
 #include "Wendril.Syntax/Metadata/RetiredInfo.h"
@@ -53,9 +54,7 @@ class LanguageCatalog {
   // Keyed exactly, looked up by a view without building a string.
   struct ExactHash {
     using is_transparent = void;
-    std::size_t operator()(std::u16string_view text) const noexcept {
-      return std::hash<std::u16string_view>{}(text);
-    }
+    std::size_t operator()(std::u16string_view text) const noexcept { return Core::TextHash(text); }
   };
   template <typename T>
   using Exact = std::unordered_map<std::u16string, T, ExactHash, std::equal_to<>>;
