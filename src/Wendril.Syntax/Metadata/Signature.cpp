@@ -113,9 +113,10 @@ bool ParameterInfo::FitsCallback(const Signature& a, const Signature& b) {
 // Filled on first use; each built slot list is kept until the signature goes,
 // so a reference handed out stays valid when the native table changes.
 struct Signature::Cache {
-  std::once_flag counts_once;
-  int32_t min_args = -1;
-  int32_t max_args = -1;
+  // Read on every built-in call: `max_args` is stored before `min_args` publishes both, and
+  // two threads that race only count the same parameters twice.
+  std::atomic<int32_t> min_args{-1};
+  std::atomic<int32_t> max_args{-1};
   std::once_flag names_once;
   std::vector<std::u16string> names;
   std::once_flag groups_once;
@@ -147,22 +148,24 @@ Signature& Signature::operator=(Signature&&) noexcept = default;
 Signature::~Signature() = default;
 
 int32_t Signature::MinArgs() const {
-  std::call_once(cache_->counts_once, [this] {
-    int32_t min = 0;
-    bool rest = false;
-    for (const ParameterInfo& p : Parameters) {
-      if (!p.Optional && !p.Rest) ++min;
-      rest = rest || p.Rest;
-    }
-    cache_->min_args = min;
-    cache_->max_args = rest ? kUnbounded : static_cast<int32_t>(Parameters.size());
-  });
-  return cache_->min_args;
+  if (const int32_t known = cache_->min_args.load(std::memory_order_acquire); known >= 0) {
+    return known;
+  }
+  int32_t min = 0;
+  bool rest = false;
+  for (const ParameterInfo& p : Parameters) {
+    if (!p.Optional && !p.Rest) ++min;
+    rest = rest || p.Rest;
+  }
+  cache_->max_args.store(rest ? kUnbounded : static_cast<int32_t>(Parameters.size()),
+                         std::memory_order_relaxed);
+  cache_->min_args.store(min, std::memory_order_release);
+  return min;
 }
 
 int32_t Signature::MaxArgs() const {
-  MinArgs();
-  return cache_->max_args;
+  if (cache_->min_args.load(std::memory_order_acquire) < 0) MinArgs();
+  return cache_->max_args.load(std::memory_order_relaxed);
 }
 
 const std::vector<std::u16string>& Signature::ParameterNames() const {

@@ -2,6 +2,7 @@
 // interpreter's fast paths (plain numbers, script lists and maps); every
 // other kind, and every slow path, is the interpreter's own operation, so
 // values and errors are the same whether a body is compiled or not.
+#include <array>
 #include <atomic>
 #include <cmath>
 
@@ -320,14 +321,27 @@ class MethodExpr final : public Expr {
     }
     try {
       CompiledArguments arguments(arguments_, env, region_ ? &visible_ : nullptr);
-      return blocks_.Owner().InvokeMethod(target, node_, *env.In, blocks_.Context(), &arguments,
-                                          stored_back);
+      Interpreter& owner = blocks_.Owner();
+      // A built-in the site already found takes its few values from the stack.
+      if (arguments_.size() <= kHeld && !node_.BareArguments) {
+        if (const MethodDefinition* method = owner.CachedMethod(target, node_, &blocks_.From())) {
+          std::array<Value, kHeld> values;
+          const std::size_t count = arguments.FillSome(values);
+          HeldArguments held(std::span<Value>(values.data(), count), *env.In, &arguments);
+          return owner.CallCached(*method, target, node_,
+                                  std::span<const Value>(values.data(), count), held, *env.In,
+                                  blocks_.Context(), stored_back);
+        }
+      }
+      return owner.InvokeMethod(target, node_, *env.In, blocks_.Context(), &arguments, stored_back);
     } catch (...) {
       Placement::AtNode(node_, &blocks_.From());
     }
   }
 
  private:
+  // As many values as the tree tier's calls keep on the stack.
+  static constexpr std::size_t kHeld = 4;
   const FastBlocks& blocks_;
   const ExprPlan& node_;
   const Expr* target_;

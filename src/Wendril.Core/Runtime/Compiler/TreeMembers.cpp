@@ -238,84 +238,28 @@ class MethodCall final : public TreeExpr {
       }
     }
     try {
-      const MethodDefinition* method = Direct(target);
-      if (!method) {
+      Interpreter& owner = blocks_.Owner();
+      const MethodDefinition* method = owner.CachedMethod(target, node_, &blocks_.From());
+      if (!method || (method->Parsed && node_.BareArguments)) {
+        // Arguments read as written, or the interpreter's search: it evaluates them.
         TreeArguments<N> given(arguments_, env, &visible_);
-        return blocks_.Owner().InvokeMethod(target, node_, *env.In, blocks_.Context(), &given,
-                                            stored_back);
-      }
-      if (method->Parsed && node_.BareArguments) {
-        // Arguments read as written: the binder evaluates them.
-        TreeArguments<N> given(arguments_, env, &visible_);
-        return blocks_.Owner().CallResolved(*method, target, node_, *env.In, blocks_.Context(),
-                                            &given, stored_back);
+        return method ? owner.CallResolved(*method, target, node_, *env.In, blocks_.Context(),
+                                           &given, stored_back)
+                      : owner.InvokeMethod(target, node_, *env.In, blocks_.Context(), &given,
+                                           stored_back);
       }
       // The interpreter evaluates them here too: after finding the method.
       std::array<Value, N> values;
       for (std::size_t i = 0; i < N; ++i) values[i] = arguments_[i]->Eval(env);
-      if (method->Parsed && !ArgumentBinder::TakesAsGiven(*method->Parsed, values)) {
-        // Declared parameters: the binder's checks and messages, without finding it again.
-        TreeArguments<N> given(arguments_, env, &visible_, &values);
-        return blocks_.Owner().CallResolved(*method, target, node_, *env.In, blocks_.Context(),
-                                            &given, stored_back);
-      }
-      CallContext call(blocks_.Owner(), node_.Text, std::span<const Value>(values.data(), N),
-                       nullptr, env.In, &blocks_.From());
-      call.ReceiverUnique = HeldOnlyHere(target, env, stored_back);
-      return method->Handler(target, call);
+      TreeArguments<N> held(arguments_, env, &visible_, &values);
+      return owner.CallCached(*method, target, node_, std::span<const Value>(values.data(), N),
+                              held, *env.In, blocks_.Context(), stored_back);
     } catch (...) {
       Placement::AtNode(node_, &blocks_.From());
     }
   }
 
  private:
-  // The method the site's cache holds for the target's kind, when the
-  // interpreter would call it with the arguments as they are.
-  const MethodDefinition* Direct(const Value& target) const {
-    const ValueKind kind = target.Kind();
-    if (kind != ValueKind::List && kind != ValueKind::Map && kind != ValueKind::Text) {
-      return nullptr;
-    }
-    if (node_.CachedKind.load(std::memory_order_acquire) != static_cast<std::uint8_t>(kind)) {
-      return nullptr;
-    }
-    const MethodDefinition* method = node_.CachedMethod.load(std::memory_order_acquire);
-    if (!method || (!method->Parsed && !method->Bare->Empty())) return nullptr;
-    if (blocks_.From().ExtensionCount.load(std::memory_order_relaxed) != 0) return nullptr;
-    // A list of native values may answer the name itself: only a name no native list type
-    // declares (known once per site, as the interpreter keeps it).
-    if (kind == ValueKind::List) {
-      const NativeHooks& hooks = NativeHooks::Get();
-      if (hooks.HasListMethod) {
-        std::uint8_t known = node_.ListMethodName.load(std::memory_order_relaxed);
-        if (known == 0) {
-          if (!hooks.IsListMethodName) return nullptr;
-          known = hooks.IsListMethodName(node_.Text) ? 1 : 2;
-          node_.ListMethodName.store(known, std::memory_order_relaxed);
-        }
-        if (known != 2) return nullptr;
-      }
-    }
-    if (TimingRecorder::Current()) return nullptr;
-    return method;
-  }
-
-  // As the interpreter decides it: the call alone holds the receiver, or the
-  // call and the variable its result replaces.
-  bool HeldOnlyHere(const Value& receiver, Env& env, const Value* stored_back) const {
-    const HeapObject* object = receiver.Object();
-    if (!object) return false;
-    const std::uint32_t refs = object->RefCount();
-    if (refs == 1) return true;
-    if (refs != 2 || !node_.AssignsBack ||
-        blocks_.Owner().ThreadedFlag()->load(std::memory_order_relaxed)) {
-      return false;
-    }
-    const Value* slot =
-        stored_back ? stored_back : env.In->PlainSlotHinted(node_.A->Name, node_.A->SlotHint);
-    return slot && slot->Object() == object;
-  }
-
   const FastBlocks& blocks_;
   const ExprPlan& node_;
   const TreeExpr* target_;

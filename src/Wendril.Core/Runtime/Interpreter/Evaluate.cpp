@@ -250,6 +250,7 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
       return Value::Object(map);
     }
     case ExprOp::Member: {
+      if (const Value* item = MemberInPlace(node, scope, context)) return *item;
       Value target = Evaluate(*node.A, scope, context);
       if (target.IsNull()) {
         if (node.NullSafe) return Value();
@@ -259,15 +260,14 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
       return GetMember(target, node, context);
     }
     case ExprOp::Index: {
+      if (const Value* item = IndexInPlace(node, scope, context)) return *item;
       Value target = Evaluate(*node.A, scope, context);
       Value index = Evaluate(*node.B, scope, context);
       if (index.IsText()) GuardPrivate(target, index.TextView(), false, scope, node, context);
       return GetIndex(target, index, node, context);
     }
-    case ExprOp::MethodCall: {
-      Value target = Evaluate(*node.A, scope, context);
-      return InvokeMethod(target, node, scope, context);
-    }
+    case ExprOp::MethodCall:
+      return EvaluateMethodCall(node, scope, context);
     case ExprOp::CommandCall:
       return EvaluateCommand(node, scope, context);
     case ExprOp::Call:

@@ -79,6 +79,29 @@ class ArgumentSource {
   ~ArgumentSource() = default;
 };
 
+// Positional values a caller evaluated already, handed on as they are (moved out once). Names
+// the binder reads as written are read in `over`'s scope, else in `scope`.
+class HeldArguments final : public ArgumentSource {
+ public:
+  HeldArguments(std::span<Value> values, Scope& scope, ArgumentSource* over = nullptr)
+      : values_(values), scope_(scope), over_(over) {}
+  void Fill(std::vector<Value>& positional) override {
+    positional.reserve(values_.size());
+    for (Value& value : values_) positional.push_back(std::move(value));
+  }
+  std::size_t FillSome(std::span<Value> out) override {
+    if (values_.size() > out.size()) return out.size() + 1;
+    for (std::size_t i = 0; i < values_.size(); ++i) out[i] = std::move(values_[i]);
+    return values_.size();
+  }
+  Scope& Over() override { return over_ ? over_->Over() : scope_; }
+
+ private:
+  std::span<Value> values_;
+  Scope& scope_;
+  ArgumentSource* over_;
+};
+
 // The module and where an expression came from, for error locations.
 struct EvalContext {
   Module* From = nullptr;
@@ -400,6 +423,17 @@ class Interpreter {
                      const Value* stored_back) {
     return InvokeBound(method, target, true, node, scope, context, given, stored_back);
   }
+  // The list's, map's or text's built-in method the site's cache holds for the receiver's kind,
+  // when the site's own positional arguments are all it needs: no extension, native list type
+  // or timing recorder could answer before it. Null otherwise (then InvokeMethod decides).
+  const MethodDefinition* CachedMethod(const Value& target, const ExprPlan& node,
+                                       const Module* from) const;
+  // Calls what CachedMethod gave with its arguments evaluated already: straight into the
+  // handler when its parameters take them as they are, else through the binder's checks and
+  // messages with `held` giving the same values once more.
+  Value CallCached(const MethodDefinition& method, const Value& target, const ExprPlan& node,
+                   std::span<const Value> values, ArgumentSource& held, Scope& scope,
+                   const EvalContext& context, const Value* stored_back);
   // `callee(...)` once the callee and the arguments are evaluated: a function called, a type
   // made, or the error for any other value.
   Value CallEvaluated(const Value& function, const ExprPlan& node, std::vector<Value>& positional,
@@ -623,6 +657,15 @@ class Interpreter {
   Value EvaluateRange(const ExprPlan& node, Scope& scope, const EvalContext& context);
   Value EvaluatePipe(const ExprPlan& node, Scope& scope, const EvalContext& context);
   Value EvaluateUnary(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  // target->name(...): a built-in the site already found, with a few positional values, is
+  // called with them as they are; any other call is InvokeMethod's.
+  Value EvaluateMethodCall(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  // $name.member of a variable's map or record, read where the map holds it, with the
+  // variable's step counted; null (counting nothing) when the general read must decide.
+  const Value* MemberInPlace(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  // $name[key] of a variable's map or record under a text key a variable or constant gives,
+  // read in place as MemberInPlace reads; null when the general read must decide.
+  const Value* IndexInPlace(const ExprPlan& node, Scope& scope, const EvalContext& context);
   void EvaluateArguments(const ExprPlan& node, Scope& scope, const EvalContext& context,
                          std::vector<Value>& positional,
                          std::vector<std::pair<std::u16string, Value>>& named);

@@ -15,6 +15,7 @@
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
+#include "Wendril.Core/Runtime/Values/TextObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
 #include "Wendril.Syntax/Metadata/TypeBody.h"
@@ -27,6 +28,54 @@ namespace Wendril::Core {
 Value Interpreter::GetMember(const Value& target, const ExprPlan& node,
                              const EvalContext& context) {
   return ReadMember(target, node.Text, &node, context);
+}
+
+const Value* Interpreter::MemberInPlace(const ExprPlan& node, Scope& scope,
+                                        const EvalContext& context) {
+  const ExprPlan& variable = *node.A;
+  if (variable.Op != ExprOp::Variable || !node.NameText.IsText()) return nullptr;
+  const Value* held = scope.PeekHinted(variable.Name, variable.SlotHint);
+  if (!held || (held->Kind() != ValueKind::Map && held->Kind() != ValueKind::Record)) {
+    return nullptr;
+  }
+  // A map's item is what the general read gives, but a record's null may be a relation to load.
+  const auto* map = held->As<MapObject>();
+  const Value* item = map->Peek(node.NameText.As<TextObject>(), node.ItemHint);
+  Value scratch;
+  if (!item) item = map->BorrowGuessing(node.NameText, node.ItemHint, scratch);
+  if (!item || item == &scratch || (item->IsNull() && held->Kind() == ValueKind::Record)) {
+    return nullptr;
+  }
+  // The variable's step, then the guard the general read runs: both may throw, and nothing
+  // between them and the caller's copy of the item changes the map.
+  Step();
+  GuardPrivate(*held, node.Text, false, scope, node, context);
+  return item;
+}
+
+const Value* Interpreter::IndexInPlace(const ExprPlan& node, Scope& scope,
+                                       const EvalContext& context) {
+  const ExprPlan& variable = *node.A;
+  const ExprPlan& key_node = *node.B;
+  if (variable.Op != ExprOp::Variable) return nullptr;
+  // Only a key read without running anything: the map can't change before it is looked up.
+  const Value* key = key_node.Op == ExprOp::Constant ? &key_node.Constant
+                     : key_node.Op == ExprOp::Variable
+                         ? scope.PeekHinted(key_node.Name, key_node.SlotHint)
+                         : nullptr;
+  if (!key || !key->IsText()) return nullptr;
+  const Value* held = scope.PeekHinted(variable.Name, variable.SlotHint);
+  if (!held || (held->Kind() != ValueKind::Map && held->Kind() != ValueKind::Record)) {
+    return nullptr;
+  }
+  Value scratch;
+  const Value* item = held->As<MapObject>()->Borrow(*key, scratch);
+  if (!item || item == &scratch) return nullptr;
+  // The steps of the variable and the key, then the guard the general read runs.
+  Step();
+  Step();
+  GuardPrivate(*held, key->TextView(), false, scope, node, context);
+  return item;
 }
 
 Value Interpreter::GetMember(const Value& target, std::u16string_view name, Module* module) {

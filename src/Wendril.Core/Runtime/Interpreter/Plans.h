@@ -244,6 +244,8 @@ struct ExprPlan {
   // Where a variable read found its name last: scopes up and slot, a hint
   // that every read checks before it trusts it.
   mutable std::atomic<std::uint32_t> SlotHint{0xffffffff};
+  // Where a member read found its name in a map last: the slot it looks in first.
+  mutable std::atomic<std::uint32_t> ItemHint{0};
 };
 
 // One attribute as a run reads it.

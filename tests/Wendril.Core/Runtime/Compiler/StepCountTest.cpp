@@ -109,6 +109,12 @@ const Program kPrograms[] = {
      "    $m['k{$i}'] = $i * 2\n    $t = \"{$i}:{$m.a + $m->get('b', 0)}\"\n"
      "    $out = $out->push($t)\n    $m['a'] = $m.a + 1\n    $m.b = $m.b * 2\n  }\n"
      "  return $out->join(',') + \" {$m->get('k2', -1)}\"\n}\necho f(4)\n"},
+    {"members, items and methods of the maps and records variables hold",
+     "type P {\n  x: number\n  private k: number = 1\n}\n$m = {a: 1, b: [1, 2]}\n"
+     "$p = P(x: 2)\n$key = 'a'\n$t = 0\nfor i in 0..3 {\n"
+     "  $t += $m.a + $m[$key] + $m['a'] + $p.x + $p['x'] + $m.b[0]\n"
+     "  $m.b = $m.b->push($i)\n  $t += $m.b->count() + $m->get('zz', default: 1)\n"
+     "  $t += $m->get($key) + ($m->has('b') ? 1 : 0)\n}\necho $t\necho $m.b->take('x')\n"},
     {"map tests, durations and dates in a loop",
      "fn f(n) {\n  $m = {}\n  $d = 0s\n  $h = 0\n  $when: date = '2026-01-01 00:00'\n"
      "  for i in 0..$n {\n    $k = \"k{$i % 3}\"\n"

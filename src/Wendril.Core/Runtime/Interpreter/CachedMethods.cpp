@@ -1,0 +1,82 @@
+// The direct call of a built-in list, map or text method that a call site already found: the
+// evaluator and every compiled tier ask here first, so the method is found once per site and
+// kind and called with the positional values as they are, the binder running only for values
+// its parameters would check or convert.
+#include <array>
+
+#include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
+#include "Wendril.Core/Runtime/Interpreter/CallContext.h"
+#include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Timing/TimingRecorder.h"
+#include "Wendril.Core/Runtime/Values/NativeHooks.h"
+
+namespace Wendril::Core {
+
+const MethodDefinition* Interpreter::CachedMethod(const Value& target, const ExprPlan& node,
+                                                  const Module* from) const {
+  const ValueKind kind = target.Kind();
+  if (kind != ValueKind::List && kind != ValueKind::Map && kind != ValueKind::Text) {
+    return nullptr;
+  }
+  if (node.CachedKind.load(std::memory_order_acquire) != static_cast<std::uint8_t>(kind)) {
+    return nullptr;
+  }
+  const MethodDefinition* method = node.CachedMethod.load(std::memory_order_acquire);
+  // Bare words bind to the parameters they name: the general call reads them.
+  if (!method || (!method->Parsed && !method->Bare->Empty())) return nullptr;
+  if (from && from->ExtensionCount.load(std::memory_order_relaxed) != 0) return nullptr;
+  // A list of native values may answer the name itself: only a name no native list type
+  // declares (known once per site, as InvokeMethod keeps it).
+  if (kind == ValueKind::List) {
+    const NativeHooks& hooks = NativeHooks::Get();
+    if (hooks.HasListMethod) {
+      std::uint8_t known = node.ListMethodName.load(std::memory_order_relaxed);
+      if (known == 0) {
+        if (!hooks.IsListMethodName) return nullptr;
+        known = hooks.IsListMethodName(node.Text) ? 1 : 2;
+        node.ListMethodName.store(known, std::memory_order_relaxed);
+      }
+      if (known != 2) return nullptr;
+    }
+  }
+  if (TimingRecorder::Current()) return nullptr;
+  return method;
+}
+
+Value Interpreter::CallCached(const MethodDefinition& method, const Value& target,
+                              const ExprPlan& node, std::span<const Value> values,
+                              ArgumentSource& held, Scope& scope, const EvalContext& context,
+                              const Value* stored_back) {
+  if (method.Parsed && !ArgumentBinder::TakesAsGiven(*method.Parsed, values)) {
+    return InvokeBound(method, target, true, node, scope, context, &held, stored_back);
+  }
+  CallContext call(*this, node.Text, values, nullptr, &scope, context.From);
+  call.ReceiverUnique = HeldOnlyHere(target, node, scope, stored_back);
+  return method.Handler(target, call);
+}
+
+Value Interpreter::EvaluateMethodCall(const ExprPlan& node, Scope& scope,
+                                      const EvalContext& context) {
+  Value target = Evaluate(*node.A, scope, context);
+  // As many values as the compiled tiers keep on the stack.
+  constexpr std::size_t kHeld = 4;
+  const std::size_t count = node.Arguments.size();
+  if (count <= kHeld && !node.BareArguments) {
+    bool positional = true;
+    for (const ArgumentPlan& argument : node.Arguments) positional &= !argument.Name;
+    const MethodDefinition* method =
+        positional ? CachedMethod(target, node, context.From) : nullptr;
+    if (method) {
+      std::array<Value, kHeld> values;
+      for (std::size_t i = 0; i < count; ++i) {
+        values[i] = Evaluate(*node.Arguments[i].Value, scope, context);
+      }
+      HeldArguments held(std::span<Value>(values.data(), count), scope);
+      return CallCached(*method, target, node, std::span<const Value>(values.data(), count), held,
+                        scope, context, nullptr);
+    }
+  }
+  return InvokeMethod(target, node, scope, context);
+}
+
+}  // namespace Wendril::Core
