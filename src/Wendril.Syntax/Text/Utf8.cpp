@@ -38,7 +38,13 @@ void AppendCodePointTo(char32_t c, char16_t*& out) {
 
 std::u16string Decode(std::string_view bytes) {
   std::u16string out;
-  out.reserve(bytes.size());
+  // Valid bytes, by far the common case, are decoded sixteen ASCII bytes at a time.
+  out.resize(bytes.size());
+  if (char16_t* end = DecodeValidTo(bytes, out.data())) {
+    out.resize(static_cast<size_t>(end - out.data()));
+    return out;
+  }
+  out.clear();
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t n = bytes.size();
   size_t i = 0;

@@ -144,8 +144,9 @@ Value Write(CallContext& context, const Value& value_in, const Request& request)
   const Value& value = Values::Unwrap(value_in);
   if (to == u"json") {
     // Made from the written text itself, not from copies as another text's conversion is.
-    std::u16string text = Values::ToJson(value, request.Indented);
-    Value json = JsonType::FromText(text);
+    int levels = 0;
+    std::u16string text = Values::ToJson(value, request.Indented, levels);
+    Value json = JsonType::FromWritten(text, levels);
     return json.IsUnset() ? Value::Text(text) : json;
   }
   if (to == u"yaml") return Value::Text(Yaml::Write(value));

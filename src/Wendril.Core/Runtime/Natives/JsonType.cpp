@@ -1,5 +1,7 @@
 #include "Wendril.Core/Runtime/Natives/JsonType.h"
 
+#include <cstring>
+
 #include <rapidjson/encodings.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
@@ -54,6 +56,10 @@ struct ViewStream {
   std::size_t PutEnd(Ch*) { return 0; }
 };
 
+bool SameText(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
 }  // namespace
 
 std::optional<std::u16string> JsonType::StrictProblem(std::u16string_view text) {
@@ -101,8 +107,8 @@ bool JsonType::Parse(std::u16string_view text, Value& result,
   return true;
 }
 
-Value JsonType::FromText(std::u16string& text) {
-  if (StrictProblem(text)) return Value::Unset();
+Value JsonType::FromWritten(std::u16string& text, int levels) {
+  if (levels > Values::kJsonMaxDepth) return Value::Unset();
   if (StripSpace(text).size() != text.size()) text = std::u16string(StripSpace(text));
   return NativeText::MakeReading(u"json", std::move(text), u"value", &Values::ParseJson);
 }
@@ -111,8 +117,11 @@ const Equality& JsonType::GetEquality() const {
   static const Equality kDocuments{u"value", [](const Value& left, const Value& right) {
                                      auto* a = dynamic_cast<NativeText*>(left.Object());
                                      auto* b = dynamic_cast<NativeText*>(right.Object());
-                                     // The same text reads as the same document.
-                                     if (a && b && a->TextView() == b->TextView()) return true;
+                                     // The same text reads as the same document; texts
+                                     // of a megabyte are compared a block at a time.
+                                     if (a && b && SameText(a->TextView(), b->TextView())) {
+                                       return true;
+                                     }
                                      const Value* x = a ? a->Part(u"value") : nullptr;
                                      const Value* y = b ? b->Part(u"value") : nullptr;
                                      return x && y && Values::StrictEquals(*x, *y);

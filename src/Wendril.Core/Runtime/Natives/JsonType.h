@@ -23,9 +23,10 @@ class JsonType final : public NativeType {
   // Why `text` is no strict JSON document (no comments, no trailing commas,
   // nesting at most 64 deep), or none when it is one.
   static std::optional<std::u16string> StrictProblem(std::u16string_view text);
-  // A json value of `text`, taking the text over (no copy), or unset when it is no strict JSON
-  // document (the text then stays as it was): how written JSON becomes a json value.
-  static Value FromText(std::u16string& text);
+  // A json value of `text` that the JSON writer made, taking the text over (no copy): strict by
+  // how it is written, so only its nesting (`levels`) is checked, and a document past the
+  // reader's limit gives unset (the text then stays as it was).
+  static Value FromWritten(std::u16string& text, int levels);
 };
 
 }  // namespace Wendril::Core

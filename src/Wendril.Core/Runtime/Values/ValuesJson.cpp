@@ -865,6 +865,7 @@ class ValueWriter {
       case ValueKind::List:
       case ValueKind::TypedList:
       case ValueKind::Range: {
+        Opened(depth);
         out_.Put('[');
         size_t count = 0;
         if (v.IsRange()) {
@@ -889,6 +890,7 @@ class ValueWriter {
       case ValueKind::Map:
       case ValueKind::Record:
       case ValueKind::Error: {
+        Opened(depth);
         out_.Put('{');
         const auto* map = v.As<MapObject>();
         const bool record = v.Kind() == ValueKind::Record;
@@ -912,6 +914,7 @@ class ValueWriter {
       }
       case ValueKind::Set: {
         // Sets are written as arrays of their items in insertion order.
+        Opened(depth);
         out_.Put('[');
         size_t count = 0;
         for (const Value& item : v.As<SetValue>()->Items()) Item(item, depth, count);
@@ -929,8 +932,13 @@ class ValueWriter {
     }
     CheckTotal();
   }
+  // How many levels the containers written nest (0 for a lone scalar).
+  int Levels() const { return levels_; }
 
  private:
+  void Opened(int depth) {
+    if (depth >= levels_) levels_ = depth + 1;
+  }
   void Item(const Value& item, int depth, size_t& count) {
     if (count++ > 0) out_.Put(',');
     if (indented_) out_.NewLine(depth + 1);
@@ -1033,6 +1041,7 @@ class ValueWriter {
   Sink& out_;
   bool indented_;
   std::optional<int64_t> limit_;
+  int levels_ = 0;
   size_t keys_seen_ = 0;
   std::vector<CachedKey> keys_;
 };
@@ -1107,8 +1116,18 @@ void AppendJson(const Value& value, bool indented, std::string& utf8) {
 }
 
 std::u16string ToJson(const Value& value, bool indented) {
+  int levels = 0;
+  return ToJson(value, indented, levels);
+}
+
+std::u16string ToJson(const Value& value, bool indented, int& levels) {
   std::string utf8;
-  AppendJson(value, indented, utf8);
+  {
+    Sink sink(utf8, nullptr);
+    ValueWriter writer(sink, indented, std::nullopt);
+    writer.Write(value, 0);
+    levels = writer.Levels();
+  }
   return Syntax::Utf8::Decode(utf8);
 }
 

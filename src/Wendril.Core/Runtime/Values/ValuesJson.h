@@ -21,6 +21,8 @@ Value ParseJsonUtf8(std::string_view utf8);
 
 // JSON text of a value (indented output uses "\n" line ends).
 std::u16string ToJson(const Value& value, bool indented);
+// As above, with how many levels its lists and maps nest (0 for a lone scalar).
+std::u16string ToJson(const Value& value, bool indented, int& levels);
 // Appends a value's JSON as UTF-8.
 void AppendJson(const Value& value, bool indented, std::string& utf8);
 // Streams a value's JSON as UTF-8. With a limit, raises an `Argument` error before the output
