@@ -145,10 +145,12 @@ void Analyzer::CheckAttributeValue(const MarkupAttribute& attribute,
     CheckTypeAttribute(attribute);
     return;
   }
-  const std::u16string trimmed(Trim(attribute.Value->Value()));
-  if (trimmed.find(u'{') != std::u16string::npos) return;
+  const std::u16string_view trimmed = Trim(attribute.Value->Value());
+  if (trimmed.find(u'{') != std::u16string_view::npos) return;
   const TextSpan span = TrimmedSpan(*attribute.Value);
-  const std::vector<std::u16string> words = described.Options();
+  // Only an enum's words are asked for: most attributes have none to check.
+  const std::vector<std::u16string> words =
+      described.Kind == AttributeKind::Enum ? described.Options() : std::vector<std::u16string>();
   if (described.Kind == AttributeKind::Enum && !words.empty()) {
     for (const std::u16string& word : words) {
       if (TextCase::EqualsIgnoringCase(word, trimmed)) return;

@@ -146,6 +146,7 @@ const std::vector<ParameterEntry>& Analyzer::ParameterEntries(const DecodedText&
 std::vector<FunctionParameter> Analyzer::ParseParameters(const DecodedText& value, bool report) {
   std::vector<FunctionParameter> out;
   const std::vector<ParameterEntry>& entries = ParameterEntries(value);
+  out.reserve(entries.size());
   // The names kept so far (views of the read list, which stays put): a short
   // list is searched in place, a long one hashed.
   std::vector<std::u16string_view> kept;

@@ -76,13 +76,21 @@ Analyzer::LiteralVocabulary& Analyzer::LiteralPatternsAt(Analysis::Scope& scope,
   if (!state.Full) {
     state.Full.emplace();
     Analysis::Scope* root = analysis_->RootScope;
-    for (Symbol* symbol : root ? root->VisibleAt(0, false) : std::vector<Symbol*>{}) {
+    // The root's declarations visible from the start, latest first, each symbol once: only
+    // the one a lookup of its name finds counts, so no list of every visible name is made.
+    const std::pmr::vector<Analysis::Scope::Declaration> none;
+    const auto& declarations = root ? root->Declarations() : none;
+    std::unordered_set<const Symbol*> taken;
+    for (auto it = declarations.rbegin(); it != declarations.rend(); ++it) {
+      Symbol* symbol = it->Target;
+      if (it->VisibleFrom > 0) continue;
       const MarkupElement* element = symbol->Element;
       const bool declares =
           symbol->IsTypeDeclaration || (symbol->Shape && symbol->Shape->Type() == u"type");
       if (!declares || !element || !IsTypeElement(*element)) continue;
       if (DeclarationName(*element) != symbol->Name) continue;
       if (root->Lookup(symbol->Name, 0, false) != symbol) continue;
+      if (!taken.insert(symbol).second) continue;
       // The hoisting kept the pattern of a type whose words it reads.
       const TypeShape* declaration = symbol->Shape;
       if (!declaration || !declaration->PatternGroups) continue;
