@@ -25,6 +25,8 @@ SourceText::SourceText(std::u16string text) : text_(std::move(text)) {
   const std::int32_t n = Length();
   for (std::int32_t i = 0; i < n; ++i) {
     char16_t c = text_[i];
+    // Most characters are past both line breaks: one compare passes them.
+    if (c > u'\r') continue;
     if (c == u'\r') {
       if (i + 1 < n && text_[i + 1] == u'\n') ++i;
       line_starts_.push_back(i + 1);
