@@ -688,21 +688,22 @@ Value Interpreter::EvaluateAssign(const ExprPlan& node, Scope& scope, const Eval
     AssignValue(target, combined, at, context, false);
     return combined;
   } else if (target.Op == ExprOp::Member || target.Op == ExprOp::Index) {
-    // Read as EvaluateCore reads it, keeping the object and key for a store in place.
+    // Read as EvaluateCore reads it; a plain map's item is found once, for a store in place.
     Value object = Evaluate(*target.A, scope, context);
-    Value key;
+    Value* item = nullptr;
     if (target.Op == ExprOp::Index) {
-      key = Evaluate(*target.B, scope, context);
+      const Value key = Evaluate(*target.B, scope, context);
       if (key.IsText()) GuardPrivate(object, key.TextView(), false, scope, target, context);
-      current = GetIndex(object, key, target, context);
+      item = PlainItem(object, key);
+      current = item ? *item : GetIndex(object, key, target, context);
     } else if (!object.IsNull()) {
       GuardPrivate(object, target.Text, false, scope, target, context);
-      current = GetMember(object, target, context);
+      item = PlainItem(object, target.NameText);
+      current = item ? *item : GetMember(object, target, context);
     } else if (!target.NullSafe) {
       throw Fail(target, context, NullFieldMessage(target), u"Null");
     }
-    if (Value combined; UpdateInPlace(node, object, target.Op == ExprOp::Index ? &key : nullptr,
-                                      current, value, scope, combined)) {
+    if (Value combined; UpdateInPlace(node, item, current, value, scope, combined)) {
       return combined;
     }
   } else {

@@ -449,12 +449,15 @@ class Interpreter {
   // A compound assignment's new value from the target's current value.
   Value Combine(const ExprPlan& node, const Value& current, const Value& value,
                 const EvalContext& context);
-  // A compound assignment of two numbers into an unshared plain map's item or member, written
-  // into the item's place found again by its key, with the steps that evaluating the target's
-  // object and key once more would count. False, changing nothing, wherever that store could
-  // differ from the general one (then it runs).
-  bool UpdateInPlace(const ExprPlan& node, const Value& object, const Value* key,
-                     const Value& current, const Value& value, Scope& scope, Value& combined);
+  // The item of an unshared plain map under a text key, to read and change in place; null
+  // for any other object or key, or while threads share values.
+  Value* PlainItem(const Value& object, const Value& key);
+  // A compound assignment of two numbers into the item PlainItem found for the target (its
+  // current value `current`), written there, with the steps that evaluating the target's object
+  // and key once more would count. False, changing nothing, wherever that store could differ
+  // from the general one (then it runs).
+  bool UpdateInPlace(const ExprPlan& node, Value* item, const Value& current, const Value& value,
+                     Scope& scope, Value& combined);
   // Stores into a member (no index) or an item of an evaluated object.
   // The bare-dot store's implicit this (.done = true): its owner is the loop
   // item or the method's receiver; a store through it runs in a scope that

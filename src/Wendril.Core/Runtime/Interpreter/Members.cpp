@@ -435,17 +435,19 @@ int RereadSteps(const ExprPlan& node, const Scope& scope) {
 
 }  // namespace
 
-bool Interpreter::UpdateInPlace(const ExprPlan& node, const Value& object_in, const Value* key,
-                                const Value& current, const Value& value, Scope& scope,
-                                Value& combined) {
-  if (!current.IsNumber() || !value.IsNumber() || threaded_.load(std::memory_order_relaxed) ||
-      node.Text == u"?\?=") {
-    return false;
+Value* Interpreter::PlainItem(const Value& object, const Value& key) {
+  if (object.Kind() != ValueKind::Map || !key.IsText() ||
+      threaded_.load(std::memory_order_relaxed)) {
+    return nullptr;
   }
+  // Null when the map became shared between threads: then `Set` takes its lock.
+  return const_cast<MapObject*>(object.As<MapObject>())->FindItem(key);
+}
+
+bool Interpreter::UpdateInPlace(const ExprPlan& node, Value* item, const Value& current,
+                                const Value& value, Scope& scope, Value& combined) {
+  if (!item || !current.IsNumber() || !value.IsNumber() || node.Text == u"?\?=") return false;
   const ExprPlan& target = *node.A;
-  const Value& object = Values::Unwrap(object_in);
-  const Value& name = key ? *key : target.NameText;
-  if (object.Kind() != ValueKind::Map || !name.IsText()) return false;
   // The store's own checks: a constant variable at the chain's root fails there.
   const ExprPlan* root = target.A;
   while ((root->Op == ExprOp::Member || root->Op == ExprOp::Index) && root->A) root = root->A;
@@ -453,17 +455,15 @@ bool Interpreter::UpdateInPlace(const ExprPlan& node, const Value& object_in, co
     return false;
   }
   int steps = RereadSteps(*target.A, scope);
-  if (key) {
+  if (target.Op == ExprOp::Index) {
     if (target.B->Op != ExprOp::Variable && target.B->Op != ExprOp::Constant) return false;
     steps += 1;
   }
   if (steps <= 0 ||
-      !PlainNumbers::Binary(node.Binary, current.AsNumber(), value.AsNumber(), combined)) {
+      !PlainNumbers::Binary(node.Binary, current.AsNumber(), value.AsNumber(), combined) ||
+      !StepsClear(steps)) {
     return false;
   }
-  // Null when the map became shared between threads: then `Set` takes its lock.
-  Value* item = const_cast<MapObject*>(object.As<MapObject>())->FindItem(name);
-  if (!item || !item->IsNumber() || !StepsClear(steps)) return false;
   *item = combined;
   return true;
 }
