@@ -358,12 +358,11 @@ bool Analyzer::DeclaresFunctions() const {
 }
 
 void Analyzer::PostPasses(bool check_unused_functions) {
-  (void)check_unused_functions;
   Guarded([&] { ReportDeferred(); });
   Guarded([&] { CheckValueForms(); });
   Guarded([&] { CheckSpellings(); });
-  Guarded([&] { CheckEntryFunction(); });
   Guarded([&] { CheckDuplicateLiteralPatterns(); });
+  Guarded([&] { CheckUnused(check_unused_functions); });
   Guarded([&] { OneReportPerMistake(); });
   Guarded([&] { CheckStrict(); });
   Guarded([&] { LinkDocMentions(); });

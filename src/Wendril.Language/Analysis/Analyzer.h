@@ -22,6 +22,7 @@
 
 #include "Wendril.Language/Analysis/AnalysisFiles.h"
 #include "Wendril.Language/Analysis/DocumentAnalysis.h"
+#include "Wendril.Language/Analysis/EnclosingElements.h"
 #include "Wendril.Language/Analysis/ParameterSlot.h"
 #include "Wendril.Language/Analysis/TypeInference.h"
 #include "Wendril.Syntax/Expressions/ParameterList.h"
@@ -341,6 +342,8 @@ class Analyzer {
   // The project's middleware groups (http.groups), read once.
   const std::vector<std::u16string>& MiddlewareGroups();
   // A function named where an attribute takes one: its use, and its fit to `expected`.
+  // A function named where an attribute takes `@name`: its trimmed text without the `@`.
+  Symbol* ReferenceFunctionByName(const Syntax::DecodedText& text, Analysis::Scope& scope);
   Symbol* ReferenceFunction(std::u16string_view name, Syntax::TextSpan span, Analysis::Scope& scope,
                             const Syntax::Signature* expected);
   void CheckSignature(const Symbol& function, Syntax::TextSpan span,
@@ -496,6 +499,18 @@ class Analyzer {
   const std::u16string& EntryFunctionName();
   bool IsEntryFunction(const Symbol& symbol) const;
   void CheckEntryFunction();
+  // Calls of the entry function in top-level code, which would run it twice (WD5019).
+  void CheckEntryFunctionCalls(const Symbol& entry);
+  // Just after the first function literal (`fn(`) in [start, end) of the text, or npos.
+  static std::size_t FunctionLiteralEnd(std::u16string_view text, int32_t start, int32_t end);
+  // The unused-declaration post-pass: the entry function's checks read the uses of each
+  // symbol it groups; `check_functions` is the flag Analyze takes.
+  void CheckUnused(bool check_functions);
+  // A fix that deletes an element with its doc comment and, when they hold nothing else, the
+  // lines it stands on.
+  Syntax::QuickFix RemoveElementFix(const Syntax::MarkupElement& element, std::u16string title);
+  // A span widened to its whole lines when only blanks stand beside it on them.
+  Syntax::TextSpan WholeLines(Syntax::TextSpan span) const;
 
   // Paths and imports.
   std::optional<std::u16string> ResolveImportPath(std::u16string_view written) const;
@@ -884,6 +899,11 @@ class Analyzer {
                                                     std::u16string_view name, bool is_method);
   void CheckPrivate(const TypeShape* shape, std::u16string_view name, bool is_method,
                     Syntax::TextSpan span, const ExpressionRegion& region);
+  // The element and the elements it stands in, nearest first, through a component's html
+  // block into the type whose render holds it.
+  EnclosingElements Enclosing(const Syntax::MarkupElement* element) const {
+    return {element, html_mode_ ? html_host_ : nullptr};
+  }
   // A record's own field spelt this.name inside its methods (WD6012).
   std::u16string OwnFieldSpelling(std::u16string_view name, int32_t position) const;
   void CheckThisMember(const Syntax::MemberNode& member, const ExpressionRegion& region,
@@ -1439,6 +1459,8 @@ class Analyzer {
   std::optional<std::u16string> folder_;
   int32_t kind_ = 0;
   bool html_mode_ = false;
+  // While a component's html block is walked: the element holding the render that returns it.
+  const Syntax::MarkupElement* html_host_ = nullptr;
   std::unique_ptr<TypeInference> inference_;
   std::unordered_set<std::u16string, Syntax::TextCase::IgnoringCaseHash,
                      Syntax::TextCase::IgnoringCaseEqual>

@@ -50,6 +50,8 @@ void Analyzer::AnalyzeCommand(const CommandCallNode& call, const ExpressionRegio
   if (name.empty()) return;
   Symbol* symbol = scope.Lookup(name, name_span.Start, true);
   if (symbol && symbol->Kind == SymbolKind::Function) {
+    analysis_->AddReference({symbol, false, false, false, name_span, false});
+    ReportIfDeprecated(*symbol, name_span);
     if (count != -1) CheckFunctionCall(*symbol, arguments, extra, region, scope, call_span);
     if (reports_ && !FaultsHandled()) CheckGenericCall(*symbol, call, region);
     return;

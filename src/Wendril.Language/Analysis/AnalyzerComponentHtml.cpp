@@ -1,13 +1,17 @@
 // The markup a component's render returns as a fenced block: an html block is parsed as the
 // run parses it (a page fragment, whose errors the run raises when the render returns it) and
-// walked as page markup; a Markdown or LaTeX source block has its filled-in values checked;
-// a style block is the stylesheet's, not code.
+// walked as page markup; a Markdown or LaTeX source block has its filled-in values checked, and
+// a LaTeX one what a document would refuse of it; a style block is the stylesheet's, not code.
+#include <algorithm>
+
+#include "Wendril.Document/Text/LatexBlocks.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Analysis/Scope.h"
 #include "Wendril.Syntax/Code/ComponentScript.h"
 #include "Wendril.Syntax/Markup/MarkupDocument.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Markup/MarkupParser.h"
+#include "Wendril.Syntax/Text/Wording.h"
 
 namespace Wendril::Language {
 
@@ -29,7 +33,15 @@ bool Analyzer::AnalyzeComponentBlock(const MarkupElement& element, const MarkupA
   if (value.find(u"```") == std::u16string::npos) return false;
   if (std::optional<StringBlock> html = ComponentScript::HtmlBlock(*fn, value)) {
     // An unclosed fence is the code reader's report.
-    if (!html->Problem) AnalyzeComponentHtml(*html, *attribute.Value, scope);
+    if (!html->Problem) {
+      struct Host {
+        const MarkupElement*& host;
+        const MarkupElement* before;
+        ~Host() { host = before; }
+      } host{html_host_, html_host_};
+      html_host_ = fn->Parent;
+      AnalyzeComponentHtml(*html, *attribute.Value, scope);
+    }
     return true;
   }
   if (ComponentScript::StyleBlock(*fn, value)) return true;
@@ -80,10 +92,19 @@ void Analyzer::AnalyzeComponentSource(const StringBlock& block, const MarkupAttr
     return;
   }
   // LaTeX's own braces are not values: only the { $name } parts are filled in.
+  std::u16string latex = body.Value();
   for (const ComponentScript::LatexValue& filled : ComponentScript::LatexValues(body)) {
     AnalyzeExpressionRegion(element, &attribute,
                             Slice(body, TextSpan(filled.Open + 1, filled.Close - filled.Open - 1)),
                             RegionKind::Expression, scope);
+    // What a value fills in is text, never LaTeX the document reads.
+    std::fill(latex.begin() + filled.Open + 1, latex.begin() + filled.Close, u'x');
+  }
+  if (!reports_) return;
+  for (const Documents::Text::LatexProblem& problem :
+       Documents::Text::LatexBlocks::Problems(latex)) {
+    Report(body.ToSource(TextSpan(problem.Start, problem.Length)), DiagnosticSeverity::Error,
+           u"WD3006", Wording(problem.Message));
   }
 }
 

@@ -1,6 +1,8 @@
-// Attributes that name functions: a list of functions, and a middleware list, whose names may
-// also be built-in middleware words (with their arguments after a colon) and the project's
-// middleware groups. Each function named must take what the attribute passes it.
+// Attributes that name functions: one function (`@name`), a list of functions, and a middleware
+// list, whose names may also be built-in middleware words (with their arguments after a colon)
+// and the project's middleware groups. Each function named must take what the attribute passes
+// it.
+#include <algorithm>
 #include <limits>
 
 #include "Wendril.Core/Projects/ProjectConfig.h"
@@ -12,6 +14,7 @@
 #include "Wendril.Syntax/Metadata/CallableInfo.h"
 #include "Wendril.Syntax/Text/CharClass.h"
 #include "Wendril.Syntax/Text/Spelling.h"
+#include "Wendril.Syntax/Text/Trimming.h"
 
 namespace Wendril::Language {
 
@@ -108,6 +111,16 @@ void Analyzer::CheckFunctionList(const MarkupAttribute& attribute, const Attribu
     Report(span, DiagnosticSeverity::Error, u"WD4005", Wording(message),
            fixes.value_or(std::vector<QuickFix>{}));
   }
+}
+
+Symbol* Analyzer::ReferenceFunctionByName(const DecodedText& text, Analysis::Scope& scope) {
+  std::u16string_view name = Trimming::Trim(text.Value());
+  if (name.empty()) return nullptr;
+  TextSpan span = TrimmedSpan(text);
+  if (name.front() == u'@') span = TextSpan(span.Start + 1, std::max(0, span.Length - 1));
+  while (!name.empty() && name.front() == u'@') name.remove_prefix(1);
+  if (name.empty()) return nullptr;
+  return ReferenceFunction(name, span, scope, nullptr);
 }
 
 Symbol* Analyzer::ReferenceFunction(std::u16string_view name, TextSpan span, Analysis::Scope& scope,

@@ -1,6 +1,10 @@
 // The name layer of the walk: written names checked as identifiers, names
 // declared from attributes, variable uses resolved with a did-you-mean fix,
-// argument counts against parameters, and the script's entry function.
+// argument counts against parameters, and the script's entry function with the calls of it
+// that would run it twice.
+
+#include <algorithm>
+#include <unordered_map>
 
 #include "Wendril.Core/Projects/ProjectConfig.h"
 #include "Wendril.Core/Runtime/Interpreter/EntryScript.h"
@@ -218,22 +222,77 @@ void Analyzer::CheckEntryFunction() {
     }
   }
   if (!entry) return;
-  const std::u16string* params = entry->Element->GetAttributeValue(u"params");
-  if (!params) return;
-  // Counted as a run counts them: without a default, not optional, not the rest.
-  std::vector<ParameterProblem> problems;
-  const std::vector<ParameterEntry> list = ParameterList::Read(*params, &problems);
-  if (!problems.empty()) return;
-  int required = 0;
-  for (const ParameterEntry& parameter : list) {
-    if (!parameter.Default && !parameter.IsOptional && !parameter.Name.ends_with(u"...")) {
-      ++required;
+  if (const std::u16string* params = entry->Element->GetAttributeValue(u"params")) {
+    // Counted as a run counts them: without a default, not optional, not the rest.
+    std::vector<ParameterProblem> problems;
+    const std::vector<ParameterEntry> list = ParameterList::Read(*params, &problems);
+    int required = 0;
+    for (const ParameterEntry& parameter : list) {
+      if (!parameter.Default && !parameter.IsOptional && !parameter.Name.ends_with(u"...")) {
+        ++required;
+      }
+    }
+    if (problems.empty() && required > 1) {
+      Report(entry->Span, DiagnosticSeverity::Error, u"WD5004",
+             Wording(Core::EntryScript::TooManyParameters(entry->Name)));
     }
   }
-  if (required > 1) {
-    Report(entry->Span, DiagnosticSeverity::Error, u"WD5004",
-           Wording(Core::EntryScript::TooManyParameters(entry->Name)));
+  CheckEntryFunctionCalls(*entry);
+}
+
+void Analyzer::CheckEntryFunctionCalls(const Symbol& entry) {
+  const MarkupElement* root = entry.Element->Parent;
+  const std::vector<const MarkupElement*> statements = root->ChildElements();
+  // Where the first function literal of a statement ends (none: npos), found once each.
+  std::unordered_map<const MarkupElement*, std::size_t> literal_ends;
+  for (const SymbolReference* use : analysis_->ReferencesTo(&entry)) {
+    if (use->IsDeclaration) continue;
+    const int32_t at = use->Span.Start;
+    // The statements are in source order: the last one starting at or before the use.
+    auto after = std::upper_bound(
+        statements.begin(), statements.end(), at,
+        [](int32_t offset, const MarkupElement* e) { return offset < e->Span.Start; });
+    if (after == statements.begin()) continue;
+    const MarkupElement& statement = **(after - 1);
+    if (at > statement.Span.End()) continue;
+    bool declaration = false;
+    for (std::u16string_view name : {u"fn", u"type", u"model", u"enum", u"extend", u"test"}) {
+      declaration = declaration || ElementNamed(statement, name);
+    }
+    if (declaration) continue;
+    auto [found, fresh] = literal_ends.try_emplace(&statement, std::u16string_view::npos);
+    if (fresh) {
+      found->second =
+          FunctionLiteralEnd(source_->Text(), statement.Span.Start, statement.Span.End());
+    }
+    // Inside a function literal, the call runs when that function is called.
+    if (found->second != std::u16string_view::npos &&
+        found->second <= static_cast<std::size_t>(at)) {
+      continue;
+    }
+    std::vector<QuickFix> fixes;
+    if (ElementNamed(statement, u"do") || ElementNamed(statement, u"call")) {
+      fixes.push_back(RemoveElementFix(statement, u"Remove the call to " + entry.Name));
+    }
+    Report(use->Span, DiagnosticSeverity::Warning, u"WD5019",
+           Wording::Format(entry.Name,
+                           u" runs by itself once the script's top-level code has run, so calling "
+                           u"it here runs it twice. Remove this call."),
+           std::move(fixes));
   }
+}
+
+std::size_t Analyzer::FunctionLiteralEnd(std::u16string_view text, int32_t start, int32_t end) {
+  // "fn" as a word, blanks, then "(": the first such match ends before any later one begins.
+  const std::size_t stop = std::min(text.size(), static_cast<std::size_t>(std::max(end, 0)));
+  for (std::size_t i = static_cast<std::size_t>(std::max(start, 0)); i + 1 < stop; ++i) {
+    if (text[i] != u'f' || text[i + 1] != u'n') continue;
+    if (i > 0 && CharClass::IsIdentifierChar(text[i - 1])) continue;
+    std::size_t k = i + 2;
+    while (k < stop && CharClass::IsWhiteSpace(text[k])) ++k;
+    if (k < stop && text[k] == u'(') return k + 1;
+  }
+  return std::u16string_view::npos;
 }
 
 }  // namespace Wendril::Language

@@ -32,7 +32,7 @@ void Analyzer::CheckPrivate(const TypeShape* shape, std::u16string_view name, bo
   if (!reports_ || FaultsHandled()) return;
   const std::optional<std::u16string> owner = PrivateOwner(shape, name, is_method);
   if (!owner) return;
-  for (const MarkupElement* up = region.Element; up; up = up->Parent) {
+  for (const MarkupElement* up : Enclosing(region.Element)) {
     if (up->Name != u"type" && up->Name != u"model") continue;
     auto found = analysis_->DeclaredShapes.find(up);
     if (found == analysis_->DeclaredShapes.end()) continue;

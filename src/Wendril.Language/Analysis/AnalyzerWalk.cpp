@@ -124,6 +124,9 @@ class AnalyzerWalk {
       if (described && described->Kind == AttributeKind::Path && attribute.Value) {
         a_.CheckPath(Trim(attribute.Value->Value()), Analyzer::TrimmedSpan(*attribute.Value), name);
       }
+      if (described && described->Kind == AttributeKind::Function && attribute.Value) {
+        a_.ReferenceFunctionByName(*attribute.Value, scope);
+      }
       if (described && described->Kind == AttributeKind::Functions && name != u"import") {
         a_.CheckFunctionList(attribute, *described, scope);
       }

@@ -170,5 +170,50 @@ TEST_F(ComponentElementsTest, BlocksARenderReturns) {
   EXPECT_EQ(code, std::vector<std::u16string>{u" $n "});
 }
 
+// A LaTeX block a render returns: what a document would refuse of it is reported where it is
+// written, in both forms; what a filled-in value holds is text, not LaTeX.
+TEST_F(ComponentElementsTest, LatexBlocksAreReadAsADocumentReadsThem) {
+  const auto sum = [](const std::u16string& code, const std::u16string& xml) {
+    return std::pair<std::u16string, std::u16string>(
+        u"type Sum extends Component {\n  title: string\n  fn render() => ```latex\n" + code +
+            u"\n```\n}\n",
+        u"<type name=\"Sum\" extends=\"Component\"><field name=\"title\" type=\"string\"/><fn "
+        u"name=\"render\" value=\"```latex&#10;" +
+            xml + u"&#10;```\"/></type>");
+  };
+  const char* ending =
+      " isn't LaTeX a document part reads. Write that part with document elements, or leave it "
+      "out.";
+  struct Block {
+    const char* Name;
+    std::u16string Latex;
+    std::u16string XmlLatex;
+    std::vector<std::string> Expected;
+  };
+  const std::vector<Block> blocks = {
+      {"what the reader takes",
+       u"\\section*{ $title }\n$\\frac{1}{2}$ \\begin{itemize}\\item \\emph{a}\\end{itemize}",
+       u"\\section*{ $title }&#10;$\\frac{1}{2}$ \\begin{itemize}\\item "
+       u"\\emph{a}\\end{itemize}",
+       {}},
+      {"a refused command and environment, at their place",
+       u"\\title{ $title }\n\\begin{tabular}{ll} a \\end{tabular}",
+       u"\\title{ $title }&#10;\\begin{tabular}{ll} a \\end{tabular}",
+       {std::string("WD3006 e '\\title' \\title") + ending,
+        std::string("WD3006 e '\\begin{tabular}' \\begin{tabular}") + ending}},
+      {"a filled-in value's $ opens no maths",
+       u"\\textbf{ $title } costs \\bar",
+       u"\\textbf{ $title } costs \\bar",
+       {std::string("WD3006 e '\\bar' \\bar") + ending}},
+  };
+  for (const Block& b : blocks) {
+    const auto [code, xml] = sum(b.Latex, b.XmlLatex);
+    EXPECT_EQ(ReportsOf("WD3006", code, u"/project/main.wendril"), b.Expected) << b.Name;
+    EXPECT_EQ(ReportsOf("WD3006", u"<wendril>" + xml + u"</wendril>", u"/project/main.wd.xml"),
+              b.Expected)
+        << b.Name << " (XML form)";
+  }
+}
+
 }  // namespace
 }  // namespace Wendril::Language::Testing

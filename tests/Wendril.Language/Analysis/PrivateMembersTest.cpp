@@ -36,5 +36,32 @@ TEST_F(PrivateMembersTest, UsesFromOutsideTheTypeInBothForms) {
             expected);
 }
 
+// A component's html block stands inside the type whose render returns it: its own private
+// members are its to use there, another type's are not.
+TEST_F(PrivateMembersTest, AComponentsHtmlIsInsideItsType) {
+  const std::u16string code_card =
+      u"type Card extends Component {\n  private secret: string = \"s\"\n  fn render() => "
+      u"```html\n<p>{ $this.secret }</p>\n```\n}\n";
+  const std::u16string xml_card =
+      u"<type name=\"Card\" extends=\"Component\"><field name=\"secret\" type=\"string\" "
+      u"default=\"'s'\" private=\"true\"/><fn name=\"render\" value=\"```html&#10;&lt;p&gt;{ "
+      u"$this.secret }&lt;/p&gt;&#10;```\"/></type>";
+  const std::vector<FormsCase> cases = {
+      {"its own", code_card, xml_card, {}},
+      {"another type's",
+       code_card + u"type Shelf extends Component {\n  card: Card\n  fn render() => ```html\n<p>{ "
+                   u"$card.secret }</p>\n```\n}\n",
+       xml_card +
+           u"<type name=\"Shelf\" extends=\"Component\"><field name=\"card\" type=\"Card\"/><fn "
+           u"name=\"render\" value=\"```html&#10;&lt;p&gt;{ $card.secret }&lt;/p&gt;&#10;```\"/>"
+           u"</type>",
+       {"WD5010 e 'secret' 'secret' is private to Card. Only Card's own methods can use it."}},
+  };
+  ExpectBothForms(
+      cases,
+      [this](const std::u16string& text, const std::u16string& path) { return Only(text, path); },
+      true);
+}
+
 }  // namespace
 }  // namespace Wendril::Language::Testing
