@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 
 namespace Wendril::Core {
@@ -204,6 +205,8 @@ class ThroughExpr final : public Expr {
     }
     object_ = blocks.Compile(*target.A, level);
     if (target.Op == ExprOp::Index) index_ = blocks.Compile(*target.B, level);
+    field_ = assign.PlainAssign && target.Op == ExprOp::Member && !target.NullSafe &&
+             target.A == root_ && target.NameText.IsText();
   }
   const Expr* First() const override { return value_; }
   Value Eval(Env& env) const override {
@@ -213,6 +216,15 @@ class ThroughExpr final : public Expr {
     try {
       Value value = value_->Eval(env);
       if (current_) value = Combined(blocks_, assign_, current_->Eval(env), value);
+      // `$m.name = value` on a plain map its variable holds: the field is set through the
+      // variable's own slot, the read of the variable counted as it would be evaluated.
+      if (field_) {
+        if (Value* held = HeldMap(env)) {
+          object_->Count();
+          held->As<MapObject>()->Set(target.NameText, std::move(value));
+          return Value();
+        }
+      }
       if (root_ && !InSlot(env) && env.In->IsConstHinted(root_->Name, root_->SlotHint)) {
         throw interpreter.Fail(target, blocks_.Context(),
                                u"$" + root_->Text + u" is const, so it can't be changed.",
@@ -241,6 +253,19 @@ class ThroughExpr final : public Expr {
     return false;
   }
 
+  // The plain map the store's variable holds, in its slot or its plain scope variable (not a
+  // constant, not typed), while no thread was spawned; else null, for the general store.
+  Value* HeldMap(Env& env) const {
+    for (std::int32_t slot : root_slots_) {
+      Value& cell = env.Slots[slot];
+      if (!cell.IsUnset()) return cell.Kind() == ValueKind::Map ? &cell : nullptr;
+    }
+    if (blocks_.Owner().ThreadedFlag()->load(std::memory_order_relaxed)) return nullptr;
+    bool plain = false;
+    Value* held = env.In->SlotHinted(root_->Name, root_->SlotHint, plain);
+    return held && plain && held->Kind() == ValueKind::Map ? held : nullptr;
+  }
+
   const FastBlocks& blocks_;
   const ExprPlan& assign_;
   const Expr* value_;
@@ -249,6 +274,7 @@ class ThroughExpr final : public Expr {
   const Expr* current_ = nullptr;
   const Expr* object_ = nullptr;
   const Expr* index_ = nullptr;
+  bool field_ = false;
 };
 
 // The statements of one element, in order, as one statement.

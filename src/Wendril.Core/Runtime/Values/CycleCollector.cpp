@@ -150,7 +150,8 @@ bool CycleCollector::CollectSmall(HeapObject* root, std::vector<Ref<HeapObject>>
   for (int next = 0; next < count; ++next) {
     scratch.clear();
     const std::size_t room = kEdges - edge_count;
-    if (nodes[next].Object->ListHeld(scratch, room) > room) return false;
+    // A function lists its scope once more for each spare frame while counting one.
+    if (nodes[next].Object->ListHeld(scratch, room) > room || scratch.size() > room) return false;
     const auto first = static_cast<std::uint8_t>(edge_count);
     for (HeapObject* object : scratch) {
       // Never walked, so it stays, and with it what it holds: as if it were not listed.
