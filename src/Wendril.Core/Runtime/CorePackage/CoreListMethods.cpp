@@ -463,6 +463,13 @@ Value Join(const Value& receiver, CallContext& context) {
 Value Contains(const Value& receiver, CallContext& context) {
   const Value* a = Arg(context, 0, u"item");
   const Value target = a ? *a : Value();
+  // Comparing runs no script code, so a list's own items are compared where they are.
+  if (receiver.Kind() == ValueKind::List || receiver.Kind() == ValueKind::TypedList) {
+    for (const Value& item : receiver.As<ListObject>()->Walk()) {
+      if (Values::LooseEquals(item, target)) return Value::Boolean(true);
+    }
+    return Value::Boolean(false);
+  }
   const std::size_t n = Values::ListCount(receiver);
   for (std::size_t i = 0; i < n; ++i) {
     if (Values::LooseEquals(Values::ListAt(receiver, i), target)) return Value::Boolean(true);

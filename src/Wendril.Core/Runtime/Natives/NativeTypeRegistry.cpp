@@ -114,8 +114,8 @@ bool HookCompare(const Value& l, const Value& r, std::u16string_view op, int& re
 }
 bool HookFalsy(const Value& v, bool& falsy) { return NativeTypeRegistry::TryFalsy(v, falsy); }
 bool HookIsPassword(const Value& v) {
-  // A password is a native text, never a plain value such as a date or a number.
-  if (!v.IsHeap()) return false;
+  // A password is a native text, never a plain value such as a date, a number or a text.
+  if (!v.IsHeap() || v.IsText()) return false;
   static const NativeType* const password = NativeTypeRegistry::Get(u"password");
   const NativeType* t = NativeTypeRegistry::Of(v);
   return t && t == password;

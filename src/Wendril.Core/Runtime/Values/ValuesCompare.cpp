@@ -220,6 +220,13 @@ bool Detail::LooseEqualsAny(const Value& left, const Value& right) {
   if (l.IsNumber() && r.IsNumber()) return l.AsNumber() == r.AsNumber();
   if (l.IsNull() || r.IsNull()) return l.IsNull() && r.IsNull();
   CheckPassword(l, r);
+  // No native type defines the equality of a plain text, nor is one semantic: two of them are
+  // equal as texts, or as the numbers both read as.
+  if (l.IsText() && r.IsText()) {
+    if (l.TextView() == r.TextView()) return true;
+    double a, b;
+    return TryNumber(l, a) && TryNumber(r, b) && a == b;
+  }
   const NativeHooks& hooks = NativeHooks::Get();
   if (hooks.TryEquals) {
     bool equal = false;
@@ -242,12 +249,6 @@ bool Detail::LooseEqualsAny(const Value& left, const Value& right) {
     if (TryNumber(l, a) && TryNumber(r, b)) return a == b;
   }
   if (l.IsDate() && r.IsDate()) return l.Ticks() == r.Ticks();
-  if (l.IsText() && r.IsText()) {
-    if (l.TextView() == r.TextView()) return true;
-    double a, b;
-    if (TryNumber(l, a) && TryNumber(r, b)) return a == b;
-    return false;
-  }
   // Two host objects know their own equality; equal texts need not be equal objects (two
   // styles of same-named scripts in different folders).
   if (l.Kind() == ValueKind::Host && r.Kind() == ValueKind::Host) return StrictEquals(l, r);
