@@ -245,44 +245,50 @@ void Interpreter::EvaluateMethodArguments(const MethodDefinition& method, const 
 }
 
 // Inlined into both callers: it is the whole call path of most calls.
-[[gnu::always_inline]] inline bool Interpreter::CallPlain(const Value& function,
-                                                          const ExprPlan& node, Scope& scope,
-                                                          const EvalContext& context,
+[[gnu::always_inline]] inline bool Interpreter::CallPlain(UserFunction& user, const ExprPlan& node,
+                                                          Scope& scope, const EvalContext& context,
                                                           Value& result) {
-  UserFunction* user = static_cast<FunctionValue*>(function.Object())->AsUser();
-  if (!user || !user->Shape->Plain || node.Arguments.size() > Scope::kInlineSlots ||
-      node.Arguments.size() != user->Shape->Parameters.size()) {
+  // A lambda argument may be a bare-dot member, which CallUser binds; bare names may be words
+  // the binder reads (neither is a plain argument). A debugger sees the call's frame, which
+  // CallUser pushes.
+  const FunctionShape& shape = *user.Shape;
+  const std::size_t count = node.Arguments.size();
+  if (!node.PlainArguments || !shape.Plain || count != shape.Parameters.size() || options_.Debugger)
+      [[unlikely]] {
     return false;
   }
-  // A lambda argument may be a bare-dot member, which CallUser binds; bare names may be
-  // words the binder reads. A debugger sees the call's frame, which CallUser pushes.
-  if (node.BareArguments || options_.Debugger) return false;
-  for (const ArgumentPlan& a : node.Arguments) {
-    if (a.Name || a.Value->Op == ExprOp::Lambda) return false;
-  }
-  const FunctionShape& shape = *user->Shape;
-  const std::size_t count = node.Arguments.size();
   // A compiled body binds its arguments itself, without a scope.
-  if (shape.Body && Compiles() && shape.Body->Compiled.Owned() && user->Where->Owner == this &&
+  if (shape.Body && Compiles() && shape.Body->Compiled.Owned() && user.Where->Owner == this &&
       !BodyCompilers::FunctionInterpreted(shape.Compiled)) {
     Value arguments[Scope::kInlineSlots];
     for (std::size_t i = 0; i < count; ++i) {
       arguments[i] = Evaluate(*node.Arguments[i].Value, scope, context);
     }
-    result = CallUser(*user, std::span<const Value>(arguments, count), nullptr, context.From);
+    result = CallUser(user, std::span<const Value>(arguments, count), nullptr, context.From);
     return true;
   }
-  ScopeRef frame = user->TakeFrame(threaded_.load(std::memory_order_relaxed));
+  ScopeRef frame = user.TakeFrame(threaded_.load(std::memory_order_relaxed));
   for (std::size_t i = 0; i < count; ++i) {
     frame->DeclareFresh(shape.Parameters[i].Name,
                         Evaluate(*node.Arguments[i].Value, scope, context));
   }
-  result = RunFrame(*user, *frame);
-  user->GiveFrame(frame);
+  result = RunFrame(user, *frame);
+  user.GiveFrame(frame);
   return true;
 }
 
 Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  // A plain call of the user function at the site's hint: the function is held for the call
+  // without copying its value or looking for a command.
+  if (node.PlainArguments && node.Inclusive) {
+    if (const Value* held = scope.PeekHinted(node.Name, node.SlotHint);
+        held && held->IsFunction()) {
+      if (UserFunction* user = static_cast<FunctionValue*>(held->Object())->User()) {
+        const Ref<UserFunction> keep(user);
+        if (Value result; CallPlain(*user, node, scope, context, result)) return result;
+      }
+    }
+  }
   Value function;
   bool found = scope.TryGetHinted(node.Name, node.SlotHint, function) && function.IsFunction();
   const CommandDefinition* command = nullptr;
@@ -401,7 +407,9 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
     return Value::Object(MakeRef<NativeFunction>(*command));
   }
   if (found) {
-    if (Value result; CallPlain(function, node, scope, context, result)) return result;
+    if (UserFunction* user = static_cast<FunctionValue*>(function.Object())->User()) {
+      if (Value result; CallPlain(*user, node, scope, context, result)) return result;
+    }
   }
   if (!found && command->Signatures) {
     // Bound to its signature as written: bare words, flags, names, shorthands.
@@ -679,7 +687,9 @@ Value Interpreter::EvaluateCall(const ExprPlan& node, Scope& scope, const EvalCo
   const ExprPlan& callee = *node.A;
   Value function = Evaluate(callee, scope, context);
   if (function.IsFunction()) {
-    if (Value result; CallPlain(function, node, scope, context, result)) return result;
+    if (UserFunction* user = static_cast<FunctionValue*>(function.Object())->User()) {
+      if (Value result; CallPlain(*user, node, scope, context, result)) return result;
+    }
   }
   if (node.BareArguments && function.IsFunction()) {
     if (UserFunction* user = static_cast<FunctionValue*>(function.Object())->AsUser();

@@ -42,6 +42,39 @@ using PlainNumbers::Remainder;
   return PlainNumbers::Binary(op, a, b, out);
 }
 
+bool NumberTree(const ExprPlan& node, const Scope& scope, double& out);
+
+// An operand of a number tree (`ExprPlan::NumberNodes`) on doubles, its steps counted by the
+// caller: false when a variable is not at its hint or holds no number, or an operator leaves the
+// exact doubles; the tree then runs node by node, which knows each such case. A leaf is read in
+// place: most operands are one.
+[[gnu::always_inline]] inline bool NumberOperand(const ExprPlan& node, const Scope& scope,
+                                                 double& out) {
+  if (node.Op == ExprOp::Variable) {
+    const Value* value = scope.PeekHinted(node.Name, node.SlotHint);
+    if (!value || !value->IsNumber()) return false;
+    out = value->AsNumber();
+    return true;
+  }
+  if (node.Op == ExprOp::Constant) {
+    out = node.Constant.AsNumber();
+    return true;
+  }
+  return NumberTree(node, scope, out);
+}
+
+// An operator of a number tree under its root.
+bool NumberTree(const ExprPlan& node, const Scope& scope, double& out) {
+  if (node.Op == ExprOp::Negate) {
+    if (!NumberOperand(*node.A, scope, out)) return false;
+    out = -out;
+    return true;
+  }
+  double a, b;
+  return NumberOperand(*node.A, scope, a) && NumberOperand(*node.B, scope, b) &&
+         PlainNumbers::Arithmetic(node.Binary, a, b, out);
+}
+
 }  // namespace
 
 // What escapes a node's evaluation is located at the node: script errors
@@ -80,6 +113,18 @@ Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContex
       break;
     }
     case ExprOp::Binary: {
+      // A number tree in one pass, its other steps counted at once when no check is due
+      // among them.
+      if (node.NumberNodes != 0 && StepsClear(node.NumberNodes - 1)) {
+        double a, b;
+        if (NumberOperand(*node.A, scope, a) && NumberOperand(*node.B, scope, b)) {
+          if (IsComparison(node.Binary)) {
+            return Value::Boolean(PlainNumbers::Compared(node.Binary, a, b));
+          }
+          if (double r; PlainNumbers::Arithmetic(node.Binary, a, b, r)) return Value::Number(r);
+        }
+        TakeBackSteps(node.NumberNodes - 1);
+      }
       // Inside the node's handling, so that a limit reached at an operand's step is located
       // here, as at every other node.
       try {
@@ -119,7 +164,7 @@ Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContex
 // The caller counted the node's step: it is taken back and counted again by Evaluate, at the
 // same count, so no check runs twice and the evaluator keeps one body.
 Value Interpreter::EvaluateCounted(const ExprPlan& node, Scope& scope, const EvalContext& context) {
-  steps_.store(steps_.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+  TakeBackSteps(1);
   return Evaluate(node, scope, context);
 }
 
@@ -127,6 +172,13 @@ bool Interpreter::Truth(const ExprPlan& node, Scope& scope, const EvalContext& c
   // A comparison of two numbers decides the branch without a boolean value.
   if (node.Op == ExprOp::Binary && node.Binary >= BinOp::Less && node.Binary <= BinOp::NotEqual) {
     Step();
+    if (node.NumberNodes != 0 && StepsClear(node.NumberNodes - 1)) {
+      double a, b;
+      if (NumberOperand(*node.A, scope, a) && NumberOperand(*node.B, scope, b)) {
+        return PlainNumbers::Compared(node.Binary, a, b);
+      }
+      TakeBackSteps(node.NumberNodes - 1);
+    }
     Value left_held, right_held;
     // A limit reached at an operand's step is located at the comparison, as in Evaluate.
     const Value* operands[2];

@@ -65,13 +65,13 @@ class UserFunction final : public FunctionValue {
 
   // A new frame for a plain call: one its last calls left, or a new child of `Defining`.
   // `threaded` is the interpreter's spawned-thread flag, read by the caller.
-  ScopeRef TakeFrame(bool threaded) {
+  [[gnu::always_inline]] ScopeRef TakeFrame(bool threaded) {
     if (spare_count_ != 0 && !threaded) return std::move(spares_[--spare_count_]);
     return Scope::Child(Defining.Get());
   }
   // The frame of a plain call that returned, kept emptied for the next call when nothing
   // else holds it (no closure, no thread).
-  void GiveFrame(ScopeRef& frame) {
+  [[gnu::always_inline]] void GiveFrame(ScopeRef& frame) {
     if (spare_count_ < kSpares && frame->Recycle()) spares_[spare_count_++] = std::move(frame);
   }
   // How many holds of `Defining` the spare frames make.

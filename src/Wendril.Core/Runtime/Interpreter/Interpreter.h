@@ -223,6 +223,10 @@ class Interpreter {
     steps_.store(at, std::memory_order_relaxed);
     return true;
   }
+  // Takes back `n` steps counted at once (StepsClear) for work that is then done node by node.
+  void TakeBackSteps(std::int32_t n) {
+    steps_.store(steps_.load(std::memory_order_relaxed) - n, std::memory_order_relaxed);
+  }
   // Counts `n` steps when the checks due among them (the step limit, the clock, cancellation)
   // would all pass: they run here, with the counters left as counting one step at a time leaves
   // them. False, counting nothing, when one would stop the run, so that the caller takes the
@@ -608,8 +612,9 @@ class Interpreter {
   // A call of a plain user function with as many positional arguments as it has parameters:
   // the arguments go straight into the slots of its new scope, or to its compiled body, and
   // nothing else is built. False, having run nothing, when the call needs the binder.
-  bool CallPlain(const Value& function, const ExprPlan& node, Scope& scope,
-                 const EvalContext& context, Value& result);
+  // The caller keeps the function alive for the call.
+  bool CallPlain(UserFunction& user, const ExprPlan& node, Scope& scope, const EvalContext& context,
+                 Value& result);
 
  public:
   // Whether a bare word may stand for a literal (a money amount, a pattern

@@ -109,6 +109,39 @@ bool IsAmountName(std::u16string_view name) {
   return HasAmountShape(name) && ReadMoney(name, value, problem);
 }
 
+// The nodes of a number tree an operand is: a variable, a number constant, or a tree of number
+// operators whose result is a number; 0 for anything else.
+std::uint32_t NumberOperand(const ExprPlan& operand) {
+  switch (operand.Op) {
+    case ExprOp::Variable:
+      return 1;
+    case ExprOp::Constant:
+      return operand.Constant.IsNumber() ? 1 : 0;
+    case ExprOp::Negate:
+      return operand.NumberNodes;
+    case ExprOp::Binary:
+      return IsArithmetic(operand.Binary) ? operand.NumberNodes : 0;
+    default:
+      return 0;
+  }
+}
+
+// The `NumberNodes` of a `-` or a binary operator whose operands are lowered.
+std::uint8_t NumberNodesOf(const ExprPlan& plan) {
+  std::uint32_t nodes = 0;
+  if (plan.Op == ExprOp::Negate) {
+    nodes = NumberOperand(*plan.A);
+    if (nodes == 0) return 0;
+  } else if (IsArithmetic(plan.Binary) || IsComparison(plan.Binary)) {
+    const std::uint32_t a = NumberOperand(*plan.A), b = NumberOperand(*plan.B);
+    if (a == 0 || b == 0) return 0;
+    nodes = a + b;
+  } else {
+    return 0;
+  }
+  return nodes < 255 ? static_cast<std::uint8_t>(nodes + 1) : 0;
+}
+
 }  // namespace
 
 bool Lowering::ReadTypedLiteral(LiteralKind kind, std::u16string_view text, Value& value,
@@ -404,6 +437,11 @@ void Lowering::LowerArguments(const NodeList<ArgumentNode>& arguments, const Ori
     plan.BareArguments = plan.BareArguments || bare;
     plan.Arguments.push_back(std::move(out));
   }
+  plan.PlainArguments =
+      !plan.BareArguments && plan.Arguments.size() <= Scope::kInlineSlots &&
+      std::all_of(plan.Arguments.begin(), plan.Arguments.end(), [](const auto& a) {
+        return !a.Name && !a.IsFlag && a.Value->Op != ExprOp::Lambda;
+      });
 }
 
 bool Lowering::NamesEnumMember(const ExprPlan& value) {
@@ -698,6 +736,7 @@ const ExprPlan* Lowering::Lower(const ExprNode* node, const Origin& origin) {
                                              : ExprOp::Plus;
       ExprPlan& plan = Begin(op, node, origin, start);
       plan.A = Lower(Raw(n.Operand), origin);
+      if (op == ExprOp::Negate) plan.NumberNodes = NumberNodesOf(plan);
       return &plan;
     }
     case ExprKind::Binary: {
@@ -715,6 +754,7 @@ const ExprPlan* Lowering::Lower(const ExprNode* node, const Origin& origin) {
       plan.A = Lower(Raw(n.Left), origin);
       plan.B = Lower(Raw(n.Right), origin);
       if (op == ExprOp::Dotted && n.Operator == u".") LowerMoneyLiteral(n, plan);
+      if (op == ExprOp::Binary) plan.NumberNodes = NumberNodesOf(plan);
       return &plan;
     }
     case ExprKind::Chain: {

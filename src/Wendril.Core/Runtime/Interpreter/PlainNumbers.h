@@ -46,59 +46,54 @@ inline double Remainder(double a, double b) {
   }
 }
 
-// Two numbers under an operator that stays exact: true with the result in
-// `out`; false sends the operands to `Binary`, which knows every other case. Always inlined:
-// the evaluator's number path is its hottest, and GCC's size limits would otherwise call it.
-[[gnu::always_inline]] inline bool Binary(BinOp op, double a, double b, Value& out) {
+// Two numbers under an arithmetic operator, on doubles: true with the result in `out`; false when
+// the result would leave the doubles' exact whole numbers (past 2^53) or the divisor is 0, which
+// `Binary` in Operators.cpp answers. Always inlined: the evaluator's number path is its hottest,
+// and GCC's size limits would otherwise call it.
+[[gnu::always_inline]] inline bool Arithmetic(BinOp op, double a, double b, double& out) {
   switch (op) {
-    case BinOp::Add: {
-      const double r = a + b;
-      if (!(r > -kExact && r < kExact)) return false;
-      out = Value::Number(r);
-      return true;
-    }
-    case BinOp::Subtract: {
-      const double r = a - b;
-      if (!(r > -kExact && r < kExact)) return false;
-      out = Value::Number(r);
-      return true;
-    }
-    case BinOp::Multiply: {
-      const double r = a * b;
-      if (!(r > -kExact && r < kExact)) return false;
-      out = Value::Number(r);
-      return true;
-    }
+    case BinOp::Add:
+      out = a + b;
+      return out > -kExact && out < kExact;
+    case BinOp::Subtract:
+      out = a - b;
+      return out > -kExact && out < kExact;
+    case BinOp::Multiply:
+      out = a * b;
+      return out > -kExact && out < kExact;
     case BinOp::Divide:
       if (b == 0) return false;
-      out = Value::Number(a / b);
+      out = a / b;
       return true;
     case BinOp::Modulo:
       if (b == 0) return false;
-      out = Value::Number(Remainder(a, b));
+      out = Remainder(a, b);
       return true;
-    case BinOp::FloorModulo: {
+    case BinOp::FloorModulo:
       if (b == 0) return false;
-      double r = Remainder(a, b);
-      if (r != 0 && ((r < 0) != (b < 0))) r += b;
-      out = Value::Number(r);
+      out = Remainder(a, b);
+      if (out != 0 && ((out < 0) != (b < 0))) out += b;
       return true;
-    }
     case BinOp::FloorDivide:
       if (b == 0) return false;
-      out = Value::Number(std::floor(a / b));
-      return true;
-    case BinOp::Less:
-    case BinOp::Greater:
-    case BinOp::LessEqual:
-    case BinOp::GreaterEqual:
-    case BinOp::Equal:
-    case BinOp::NotEqual:
-      out = Value::Boolean(Compared(op, a, b));
+      out = std::floor(a / b);
       return true;
     default:
       return false;
   }
+}
+
+// Two numbers under an operator that stays exact: true with the result in `out`; false sends the
+// operands to `Binary`, which knows every other case.
+[[gnu::always_inline]] inline bool Binary(BinOp op, double a, double b, Value& out) {
+  if (IsComparison(op)) {
+    out = Value::Boolean(Compared(op, a, b));
+    return true;
+  }
+  double r;
+  if (!Arithmetic(op, a, b, r)) return false;
+  out = Value::Number(r);
+  return true;
 }
 
 }  // namespace Wendril::Core::PlainNumbers

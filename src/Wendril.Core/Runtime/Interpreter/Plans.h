@@ -97,6 +97,9 @@ constexpr bool IsComparison(BinOp op) {
          op == BinOp::GreaterEqual || op == BinOp::Equal || op == BinOp::NotEqual;
 }
 
+// The seven that a number tree runs on doubles (not `**`).
+constexpr bool IsArithmetic(BinOp op) { return op <= BinOp::FloorDivide; }
+
 struct ExprPlan;
 
 struct ArgumentPlan {
@@ -209,6 +212,14 @@ struct ExprPlan {
   // A range that a for loop walks: its numbers are made one at a time, so the
   // size limit of a list doesn't apply.
   bool LoopSource = false;
+  // A call with brackets whose arguments are at most a frame's inline slots, all by position,
+  // none a flag, a lambda or a word the binder may read: a plain user function takes them
+  // straight into its frame.
+  bool PlainArguments = false;
+  // The nodes of a number tree rooted here: number operators (and `-`) over variables and number
+  // constants alone, which runs in one pass on doubles while every variable holds a number; 0 for
+  // any other node, and for a lone variable or constant.
+  std::uint8_t NumberNodes = 0;
   NameId Name = 0;
   const Syntax::ExprNode* Node = nullptr;
   // The source offset an error here points at, and the node's own source

@@ -43,7 +43,8 @@ class Scope final : public HeapObject {
   // in the high half, slot in the low half), and remembering the new place.
   // Any slot of any scope can be remembered, so a top-level variable read
   // from a function body or a loop costs a compare, not a scan.
-  bool TryGetHinted(NameId name, std::atomic<std::uint32_t>& hint, Value& value) const {
+  [[gnu::always_inline]] bool TryGetHinted(NameId name, std::atomic<std::uint32_t>& hint,
+                                           Value& value) const {
     if (!Threaded()) {
       if (const Slot* slot = AtHint(name, hint.load(std::memory_order_relaxed))) {
         value = slot->Item;
@@ -55,7 +56,8 @@ class Scope final : public HeapObject {
   // The value a site's hint names, without a copy; null when the hint does
   // not hold or a thread was spawned (then a lookup takes the locks). Valid
   // until the scope next changes.
-  const Value* PeekHinted(NameId name, const std::atomic<std::uint32_t>& hint) const {
+  [[gnu::always_inline]] const Value* PeekHinted(NameId name,
+                                                 const std::atomic<std::uint32_t>& hint) const {
     if (Threaded()) return nullptr;
     const Slot* slot = AtHint(name, hint.load(std::memory_order_relaxed));
     return slot ? &slot->Item : nullptr;
@@ -220,7 +222,7 @@ class Scope final : public HeapObject {
   // The slot a hint names when it still holds: that place has the name and
   // no nearer scope holds it. The own scope and the one above are checked
   // inline; single-threaded callers only.
-  const Slot* AtHint(NameId name, std::uint32_t place) const noexcept {
+  [[gnu::always_inline]] const Slot* AtHint(NameId name, std::uint32_t place) const noexcept {
     if (place < count_) {
       const Slot& slot = SlotAt(place);
       return slot.Name == name ? &slot : nullptr;
