@@ -277,18 +277,17 @@ void Interpreter::EvaluateMethodArguments(const MethodDefinition& method, const 
   return true;
 }
 
+bool Interpreter::CallAtHint(const ExprPlan& node, Scope& scope, const EvalContext& context,
+                             Value& result) {
+  const Value* held = scope.PeekHinted(node.Name, node.SlotHint);
+  if (!held || !held->IsFunction()) return false;
+  UserFunction* user = static_cast<FunctionValue*>(held->Object())->User();
+  if (!user) return false;
+  const Ref<UserFunction> keep(user);
+  return CallPlain(*user, node, scope, context, result);
+}
+
 Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const EvalContext& context) {
-  // A plain call of the user function at the site's hint: the function is held for the call
-  // without copying its value or looking for a command.
-  if (node.PlainArguments && node.Inclusive) {
-    if (const Value* held = scope.PeekHinted(node.Name, node.SlotHint);
-        held && held->IsFunction()) {
-      if (UserFunction* user = static_cast<FunctionValue*>(held->Object())->User()) {
-        const Ref<UserFunction> keep(user);
-        if (Value result; CallPlain(*user, node, scope, context, result)) return result;
-      }
-    }
-  }
   Value function;
   bool found = scope.TryGetHinted(node.Name, node.SlotHint, function) && function.IsFunction();
   const CommandDefinition* command = nullptr;

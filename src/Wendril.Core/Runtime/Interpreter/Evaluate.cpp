@@ -147,6 +147,9 @@ Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContex
     }
     case ExprOp::CommandCall:
       try {
+        if (node.PlainArguments && node.Inclusive) {
+          if (Value result; CallAtHint(node, scope, context, result)) return result;
+        }
         return EvaluateCommand(node, scope, context);
       } catch (...) {
         Relocate(node, context);
@@ -179,6 +182,14 @@ bool Interpreter::Truth(const ExprPlan& node, Scope& scope, const EvalContext& c
       }
       TakeBackSteps(node.NumberNodes - 1);
     }
+    return Compare(node, scope, context);
+  }
+  const Value value = Evaluate(node, scope, context);
+  return value.IsBool() ? value.AsBool() : Values::Truthy(value);
+}
+
+bool Interpreter::Compare(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  {
     Value left_held, right_held;
     // A limit reached at an operand's step is located at the comparison, as in Evaluate.
     const Value* operands[2];
@@ -204,8 +215,6 @@ bool Interpreter::Truth(const ExprPlan& node, Scope& scope, const EvalContext& c
     }
     return result.IsBool() ? result.AsBool() : Values::Truthy(result);
   }
-  const Value value = Evaluate(node, scope, context);
-  return value.IsBool() ? value.AsBool() : Values::Truthy(value);
 }
 
 WendrilException Interpreter::Fail(const ExprPlan& node, const EvalContext& context,

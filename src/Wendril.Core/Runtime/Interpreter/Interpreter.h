@@ -179,6 +179,15 @@ class Interpreter {
   // A list that runs in turn: its ifs, returns and dos run here, the rest through
   // ExecuteElement. A return's value comes back in `result`.
   Completion RunInTurn(const StatementList& nodes, Scope& scope, Module& module, Value& result);
+  // What a return statement gives, into `result`.
+  void ReturnValue(const ElementPlan& element, Scope& scope, const EvalContext& context,
+                   Value& result) {
+    if (element.ValueAttribute) {
+      result = Evaluate(*element.ValueAttribute->Expression, scope, context);
+    } else {
+      result = Value();
+    }
+  }
   // Any list, the value of a return in `result`.
   Completion RunList(const StatementList& nodes, Scope& scope, Module& module, Value& result) {
     if (RunsInTurn(nodes, module)) return RunInTurn(nodes, scope, module, result);
@@ -569,6 +578,9 @@ class Interpreter {
   bool CheckpointPasses() const;
   // Called in a catch block: locates or wraps what escaped a node, rethrows.
   [[noreturn]] static void Relocate(const ExprPlan& node, const EvalContext& context);
+  // Truth's comparison whose step it counted, node by node: out of line, so that Truth's own
+  // frame stays small.
+  [[gnu::noinline]] bool Compare(const ExprPlan& node, Scope& scope, const EvalContext& context);
   // Runs a function's body; its own catch clauses, if any, take what it throws, and a
   // declared result checks the value.
   Value RunBody(UserFunction& function, Scope& frame);
@@ -612,6 +624,9 @@ class Interpreter {
   // A call of a plain user function with as many positional arguments as it has parameters:
   // the arguments go straight into the slots of its new scope, or to its compiled body, and
   // nothing else is built. False, having run nothing, when the call needs the binder.
+  // The plain call of the user function a call by name finds at its site's hint, held for the
+  // call; false, having run nothing, when the hint finds none or the call needs more.
+  bool CallAtHint(const ExprPlan& node, Scope& scope, const EvalContext& context, Value& result);
   // The caller keeps the function alive for the call.
   bool CallPlain(UserFunction& user, const ExprPlan& node, Scope& scope, const EvalContext& context,
                  Value& result);

@@ -239,11 +239,24 @@ Completion Interpreter::RunInTurn(const StatementList& nodes, Scope& scope, Modu
           Completion flow = Completion::Normal;
           if (taken) {
             // A block that declares nothing runs in the scope around it.
-            if (element.Children.Declares) {
+            const StatementList& body = element.Children;
+            if (body.Declares) {
               ScopeRef inner = Scope::Child(&scope);
-              flow = RunList(element.Children, *inner, module, result);
+              flow = RunList(body, *inner, module, result);
+            } else if (body.size() == 1 && body[0]->Direct == DirectStatement::Return &&
+                       body[0]->Handler && RunsInTurn(body, module)) {
+              // A guard's one return: its step and its value as its list runs them, without
+              // the list's frame.
+              const ElementPlan& only = *body[0];
+              Step();
+              try {
+                ReturnValue(only, scope, context, result);
+              } catch (...) {
+                StatementFailed(only, module);
+              }
+              return Completion::Return;
             } else {
-              flow = RunList(element.Children, scope, module, result);
+              flow = RunList(body, scope, module, result);
             }
           }
           if (flow != Completion::Normal) return flow;
@@ -251,11 +264,7 @@ Completion Interpreter::RunInTurn(const StatementList& nodes, Scope& scope, Modu
           break;
         }
         case DirectStatement::Return:
-          if (element.ValueAttribute) {
-            result = Evaluate(*element.ValueAttribute->Expression, scope, context);
-          } else {
-            result = Value();
-          }
+          ReturnValue(element, scope, context, result);
           return Completion::Return;
         default:
           RunAssignments(element.ContentStatements, scope, context);

@@ -236,7 +236,7 @@ class Scope final : public HeapObject {
     }
     return place >= (2u << 16) && place != 0xffffffffu ? AtFarHint(name, place) : nullptr;
   }
-  bool Holds(NameId name) const noexcept {
+  [[gnu::always_inline]] bool Holds(NameId name) const noexcept {
     if (!MayHold(name)) return false;
     const std::uint32_t inline_count = count_ < kInlineSlots ? count_ : kInlineSlots;
     for (std::uint32_t i = 0; i < inline_count; ++i) {
