@@ -265,7 +265,7 @@ void AuthPackage::Register(Core::PackageBuilder& builder) {
               u"Failures count per address and client: after http.auth.attempts (5) within "
               u"http.auth.lockout (60 s) it answers 429 until the window ends.",
               u"map"});
-  builder.CommandWith(u"register", &RegisterUser, u"email, password, fields...",
+  builder.CommandWith(u"register", &RegisterUser, u"email, password, fields...: User",
                       Options{{},
                               u"Adds a user with a hashed password and returns them (not signed "
                               u"in). A map of fields, or named arguments, become the user's "

@@ -104,7 +104,7 @@ void UsersValue::Register(Core::PackageBuilder& builder) {
       {kVerify, &Method<kVerify>, u"email, password", u"map",
        u"The user with this email and password, or null. Unlike @attempt(), it doesn't sign "
        u"them in or count failures."},
-      {kUpdate, &Method<kUpdate>, u"id, fields...", u"map",
+      {kUpdate, &Method<kUpdate>, u"id, fields...: User", u"map",
        u"Changes a user's fields (null removes one) and returns the user. A new email is "
        u"checked like @register()'s."},
       {kSetPassword, &Method<kSetPassword>, u"id, password", u"map",

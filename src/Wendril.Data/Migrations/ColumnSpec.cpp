@@ -1,30 +1,12 @@
 #include "Wendril.Data/Migrations/ColumnSpec.h"
 
-#include <array>
 #include <utility>
 
 #include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Syntax/Models/ModelNames.h"
 #include "Wendril.Syntax/Text/NumberFormat.h"
 
 namespace Wendril::Data {
-namespace {
-
-// The words of migration files, in the order that decides a kind's own word.
-constexpr std::array<std::pair<std::u16string_view, ColumnKind>, 11> kTypeWords = {{
-    {u"string", ColumnKind::Text},
-    {u"int", ColumnKind::Integer},
-    {u"number", ColumnKind::Real},
-    {u"bool", ColumnKind::Bool},
-    {u"date", ColumnKind::Date},
-    {u"email", ColumnKind::Email},
-    {u"handle", ColumnKind::Handle},
-    {u"uuid", ColumnKind::Uuid},
-    {u"password", ColumnKind::Password},
-    {u"json", ColumnKind::Json},
-    {u"enum", ColumnKind::Enum},
-}};
-
-}  // namespace
 
 ColumnSpec ColumnSpec::With(std::optional<std::u16string> name,
                             std::optional<std::u16string> foreign_key,
@@ -72,20 +54,11 @@ std::optional<std::u16string> ColumnSpec::DefaultText(const std::optional<Core::
 }
 
 std::u16string ColumnSpec::WordOf(ColumnKind kind) {
-  for (const auto& [word, named] : kTypeWords) {
-    if (named == kind) return std::u16string(word);
-  }
-  return u"string";
+  return Syntax::ModelNames::ColumnWordOf(kind);
 }
 
 std::optional<ColumnKind> ColumnSpec::KindOf(std::u16string_view word) {
-  for (const auto& [name, kind] : kTypeWords) {
-    if (name == word) return kind;
-  }
-  if (word == u"text") return ColumnKind::Text;
-  if (word == u"integer") return ColumnKind::Integer;
-  if (word == u"float") return ColumnKind::Real;
-  return std::nullopt;
+  return Syntax::ModelNames::ColumnKindOfWord(word);
 }
 
 }  // namespace Wendril::Data

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
+#include "Wendril.Language/Analysis/DataTables.h"
 #include "Wendril.Language/Analysis/DerivedTypeSymbols.h"
 #include "Wendril.Language/Analysis/JsonShapes.h"
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
@@ -331,6 +332,15 @@ void Analyzer::Run() {
     cache->emplace(*full, shape);
     return shape;
   };
+  // Read on the first question (a table a call names, a row's columns), once per run.
+  if (analysis.ReadsProject && ProjectFor()) {
+    analysis.ProjectTables = [files = files_, project = project_, path = path_, catalog = &catalog_,
+                              tables = std::make_shared<std::optional<ColumnNames::TableState>>()]()
+        -> const ColumnNames::TableState* {
+      if (!*tables) *tables = DataTables::FromProject(*project, path, files, *catalog);
+      return &**tables;
+    };
+  }
   Guarded([&] { ResolvePackages(); });
   Guarded([&] { DeclareBuiltIns(*root); });
   Guarded([&] { DeclareTemplateContract(*root); });

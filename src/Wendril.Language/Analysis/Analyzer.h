@@ -626,6 +626,14 @@ class Analyzer {
                                            const ExpressionRegion& region);
   void ClaimTyped(const Syntax::ArgumentNode& argument, const ParameterSlot& slot,
                   const ExpressionRegion& region, std::u16string_view label);
+  // A type given where the parameter wants a declared record, a list, something a loop walks
+  // or something that maps (nothing for a parameter without such a constraint).
+  void CheckTypeConstraint(Syntax::ExprPtr value, const ParameterSlot& slot,
+                           const ExpressionRegion& region);
+  // The type words of a bound argument and its type's constraint; true when the type words
+  // took the argument (it names a type), so that no other claim judges it.
+  bool TypeWordsTaken(const Syntax::ArgumentNode& argument, const ParameterSlot& slot,
+                      const ExpressionRegion& region);
   // The masks a value names where a mask is taken; dimensions of the input
   // searched (1 to 3), or 0 when they aren't known.
   void CheckMasksNamed(Syntax::ExprPtr value, const ExpressionRegion& region,
@@ -636,6 +644,25 @@ class Analyzer {
   // The table a command that opens one (@db) is given.
   void CheckDbTable(const std::vector<const Syntax::ArgumentNode*>& arguments,
                     const ExpressionRegion& region);
+  // The project's users model (http.auth.users) as a record: the one this document declares
+  // when it has fields, else the one of the models folder; read once per run, null when none.
+  const TypeShape* UsersRecord();
+  const TypeShape* ReadUsersRecord();
+  // The rest parameter typed User of the callable's first signature, which takes the user's
+  // fields by name.
+  static const Syntax::ParameterInfo* UserFieldsParameter(const Syntax::CallableInfo* callable);
+  // The users record's fields a call may set: not relations, not passwords.
+  static std::vector<const FieldInfo*> SettableUserFields(const TypeShape& record);
+  void CheckUserFields(const Syntax::CallableInfo& callable,
+                       const std::vector<const Syntax::ArgumentNode*>& arguments,
+                       const ExpressionRegion& region);
+  // A column or field named that isn't among the candidates (WD5013); true when it is.
+  bool CheckColumnName(std::u16string_view owner, std::u16string_view name, Syntax::TextSpan span,
+                       std::u16string_view what, const std::vector<std::u16string>& candidates,
+                       Syntax::DiagnosticSeverity severity);
+  // A literal given for a record's field that its written type can't hold (WD5012).
+  void CheckFieldValue(const TypeShape& record, const FieldInfo& field, Syntax::ExprPtr value,
+                       const ExpressionRegion& region);
   bool CheckArgumentKind(const Syntax::ArgumentNode& argument, const ParameterSlot& slot,
                          const ExpressionRegion& region);
   void CheckNonEmptyText(Syntax::ExprPtr value, std::u16string_view name,
@@ -1277,7 +1304,7 @@ class Analyzer {
     bool Many = false;
     bool BelongsTo = false;
   };
-  std::vector<ModelFieldType> ModelFieldTypes(const Syntax::MarkupElement& element);
+  static std::vector<ModelFieldType> ModelFieldTypes(const Syntax::MarkupElement& element);
   std::vector<ModelRelation> OwnModelRelations(const Syntax::MarkupElement& element);
   std::vector<ModelRelation> ModelRelations(
       const Syntax::MarkupElement& element,
@@ -1477,6 +1504,8 @@ class Analyzer {
   std::optional<std::vector<std::u16string>> middleware_groups_;
   std::shared_ptr<const Core::ProjectConfig> project_;
   bool project_read_ = false;
+  bool users_read_ = false;
+  const TypeShape* users_record_ = nullptr;
   // The parameters the walk declared for `fn` elements.
   std::unordered_set<const Symbol*> function_parameters_;
   std::optional<std::unordered_set<std::u16string>> declared_types_;

@@ -81,6 +81,14 @@ Analyzer::BareWordAnswer Analyzer::BareWord(const ArgumentNode& argument) {
   return answer;
 }
 
+bool Analyzer::TypeWordsTaken(const ArgumentNode& argument, const ParameterSlot& slot,
+                              const ExpressionRegion& region) {
+  const bool taken = CheckTypeWords(argument, slot, region);
+  // After the type words, whose report of a type written in quotes comes with its fix.
+  CheckTypeConstraint(argument.Value, slot, region);
+  return taken;
+}
+
 bool Analyzer::CheckNamedArguments(std::u16string_view label,
                                    const std::vector<const ArgumentNode*>& written, int32_t piped,
                                    const SlotLists& slot_lists, const ExpressionRegion& region,
@@ -280,7 +288,7 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
       case BindingRole::Word:
         if (!slot) break;
         NoteExpected(*node, *slot, region);
-        if (!CheckTypeWords(*node, *slot, region)) ClaimTyped(*node, *slot, region, label);
+        if (!TypeWordsTaken(*node, *slot, region)) ClaimTyped(*node, *slot, region, label);
         break;
       case BindingRole::Inferred:
         break;
@@ -323,7 +331,7 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
           ClaimDotArgument(label, *node, *slot, region);
           break;
         }
-        if (!CheckTypeWords(*node, *slot, region)) ClaimTyped(*node, *slot, region, label);
+        if (!TypeWordsTaken(*node, *slot, region)) ClaimTyped(*node, *slot, region, label);
         ResolveEnumItems(label, *node, *slot, region);
         break;
     }

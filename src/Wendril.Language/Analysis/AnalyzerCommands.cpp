@@ -128,6 +128,7 @@ void Analyzer::AnalyzeBuiltInCommand(const Syntax::CallableInfo& callable, std::
   ReportDeprecatedCall(callable, u"@" + written, name_span, count == -1 ? nullptr : &arguments,
                        extra, region);
   if (count == -1) return;
+  if (UserFieldsParameter(&callable)) CheckUserFields(callable, arguments, region);
   if (written == u"db" && callable.Package == u"Wendril.Data") CheckDbTable(arguments, region);
   if (written == u"view" && callable.Package == u"Wendril.Http") {
     CheckViewName(arguments, region, call_span);

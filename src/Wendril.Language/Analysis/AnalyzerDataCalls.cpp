@@ -1,9 +1,14 @@
 // The database words of a call: an argument that must be a model (or a
-// table's name), and the table a command such as @db names.
+// table's name), and the table a command such as @db names, which the project's
+// migrations and models must make.
+#include <map>
+
 #include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Analysis/DataTables.h"
 #include "Wendril.Language/Analysis/Scope.h"
 #include "Wendril.Language/Analysis/TypeShape.h"
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
+#include "Wendril.Syntax/Text/Spelling.h"
 #include "Wendril.Syntax/Text/Trimming.h"
 
 namespace Wendril::Language {
@@ -11,6 +16,8 @@ namespace Wendril::Language {
 using Syntax::DiagnosticSeverity;
 using Syntax::LiteralKind;
 using Syntax::LiteralNode;
+using Syntax::QuickFix;
+using Syntax::TextSpan;
 using Syntax::Wording;
 
 namespace {
@@ -63,18 +70,40 @@ void Analyzer::CheckModelArgument(Syntax::ExprPtr value, const ExpressionRegion&
 
 void Analyzer::CheckDbTable(const std::vector<const Syntax::ArgumentNode*>& arguments,
                             const ExpressionRegion& region) {
-  const Syntax::ArgumentNode* table = nullptr;
-  for (const Syntax::ArgumentNode* argument : arguments) {
-    if (argument->Name && *argument->Name == u"table") table = argument;
-  }
-  if (!table && !arguments.empty() && !arguments.front()->Name) table = arguments.front();
+  const Syntax::ArgumentNode* table = DataTables::TableArgument(arguments);
   if (!table || !table->Value || FaultsHandled()) return;
-  // Whether a named table exists needs the tables the migrations make, which
-  // the checker doesn't replay: only the blank name is judged.
   if (IsBlankText(table->Value)) {
     Report(region.ToSource(table->Value->Span), DiagnosticSeverity::Error, u"WD5005",
            Wording(u"A table name cannot be blank. Write the table's name: @db('posts')."));
+    return;
   }
+  const std::optional<std::u16string> word = DataTables::Word(table->Value);
+  if (!word || !analysis_->ReadsProject) return;
+  const TextSpan span = region.ToSource(table->Value->Span);
+  bool complete = true;
+  const std::map<std::u16string, std::vector<FieldInfo>> known =
+      DataTables::Known(*analysis_, span.Start, complete);
+  // Tables the migrations may make out of sight (raw SQL, a file not understood) are not
+  // judged, nor a name when nothing names any table.
+  if (!complete || known.empty() || known.count(*word)) return;
+  std::vector<std::u16string> names;
+  for (const auto& entry : known) names.push_back(entry.first);
+  const std::optional<std::u16string> closest = Syntax::Spelling::Closest(*word, names);
+  std::u16string message = u"No migration or model makes a table '" + *word + u"'.";
+  std::vector<QuickFix> fixes;
+  if (closest) {
+    message += u" Did you mean " + *closest + u"?";
+    // Inside the quotes of a text, so the fix keeps them.
+    const TextSpan inner = table->Value->Is<LiteralNode>()
+                               ? TextSpan(span.Start + 1, static_cast<int32_t>(word->size()))
+                               : span;
+    fixes.push_back(QuickFix::Replace(u"Change to " + *closest, inner, *closest));
+  } else {
+    std::u16string listed;
+    for (const std::u16string& name : names) listed += (listed.empty() ? u"" : u", ") + name;
+    message += u" The tables are: " + listed + u".";
+  }
+  Report(span, DiagnosticSeverity::Warning, u"WD5013", Wording(message), std::move(fixes));
 }
 
 }  // namespace Wendril::Language

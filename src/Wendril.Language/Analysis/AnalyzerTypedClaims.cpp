@@ -1,7 +1,7 @@
 // What a bound argument is compared with: the kind its parameter's type asks
 // for, nonempty text, types written as types, lengths of time, callbacks that
-// don't fit or give nothing, and for a function of the script the type its
-// parameter declares.
+// don't fit or give nothing, types that miss their parameter's constraint, and for
+// a function of the script the type its parameter declares.
 #include <regex>
 
 #include "Wendril.Core/Runtime/Interpreter/Lowering.h"
@@ -12,6 +12,7 @@
 #include "Wendril.Syntax/Expressions/ParameterList.h"
 #include "Wendril.Syntax/Metadata/ArgumentKinds.h"
 #include "Wendril.Syntax/Metadata/BlockValues.h"
+#include "Wendril.Syntax/Metadata/NativeTypes.h"
 #include "Wendril.Syntax/Metadata/Signature.h"
 #include "Wendril.Syntax/Metadata/WType.h"
 #include "Wendril.Syntax/Text/Trimming.h"
@@ -350,6 +351,51 @@ std::optional<Analyzer::WrittenWord> Analyzer::WordAsWritten(const ArgumentNode&
   }
   if (bound) return std::nullopt;
   return WrittenWord{Written(value, region), region.ToSource(value->Span)};
+}
+
+void Analyzer::CheckTypeConstraint(ExprPtr value, const ParameterSlot& slot,
+                                   const ExpressionRegion& region) {
+  using Syntax::TypeArgumentConstraint;
+  if (!value || slot.TypeConstraint == TypeArgumentConstraint::None) return;
+  const auto* literal = value->As<LiteralNode>();
+  if (!slot.Required && literal && literal->Kind == LiteralKind::Null) return;
+  const TypeShape* inferred = Infer(value, region);
+  const TypeShape* named = inferred->Instance;
+  if (slot.TypeConstraint != TypeArgumentConstraint::DeclaredRecord && literal &&
+      literal->Kind == LiteralKind::String) {
+    named = TypeNamed(literal->Text, region.ToSource(value->Span.Start));
+  }
+  if (inferred->Type() == u"any" && !named) return;
+  const std::u16string type = named ? named->Type() : u"";
+  bool holds = true;
+  std::u16string_view constraint;
+  switch (slot.TypeConstraint) {
+    case TypeArgumentConstraint::None:
+      return;
+    case TypeArgumentConstraint::DeclaredRecord:
+      constraint = u"DeclaredRecord";
+      holds = type == u"map" && named->Name && !named->Keyword;
+      break;
+    case TypeArgumentConstraint::Array:
+      constraint = u"Array";
+      holds = type == u"list";
+      break;
+    case TypeArgumentConstraint::Iterable: {
+      constraint = u"Iterable";
+      const Syntax::NativeTypePtr native = type.empty() ? nullptr : Syntax::NativeTypes::Get(type);
+      holds = type == u"list" || type == u"map" || type == u"number" || type == u"string" ||
+              (native && !native->Iteration.empty());
+      break;
+    }
+    case TypeArgumentConstraint::Mappable:
+      constraint = u"Mappable";
+      holds = type == u"list" || type == u"map";
+      break;
+  }
+  if (holds || FaultsHandled()) return;
+  Report(region.ToSource(value->Span), DiagnosticSeverity::Error, u"WD5005",
+         Wording(u"The '" + slot.Name + u"' argument requires a type with the " +
+                 std::u16string(constraint) + u" constraint."));
 }
 
 void Analyzer::ClaimTyped(const ArgumentNode& argument, const ParameterSlot& slot,

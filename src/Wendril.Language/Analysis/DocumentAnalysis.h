@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Wendril.Language/Analysis/AnalysisArena.h"
+#include "Wendril.Language/Analysis/ColumnNames.h"
 #include "Wendril.Language/Analysis/ExpressionRegion.h"
 #include "Wendril.Language/Analysis/Scope.h"
 #include "Wendril.Language/Analysis/Symbol.h"
@@ -97,6 +98,9 @@ class DocumentAnalysis {
   std::shared_ptr<AnalysisArena> Arena = std::make_shared<AnalysisArena>();
   std::shared_ptr<const Syntax::SourceText> Source;
   std::function<TypeShape*(std::u16string_view written_path)> JsonShapeOf;
+  // The tables the project's other files make (read once, on the first question), or null
+  // outside a project.
+  std::function<const ColumnNames::TableState*()> ProjectTables;
   std::optional<std::u16string> Path;
   // Shared by the runs of one analysis: parsed once, never changed after.
   std::shared_ptr<Syntax::MarkupDocument> Markup;

@@ -1,7 +1,9 @@
 // Methods on values: `$x->name(...)` and `$x |> name(...)` resolved on the
 // receiver's inferred shape, first against what the script declares, then
 // against the catalogue. Only a receiver whose kind is plainly known is
-// judged: a vague or record-like shape may have members the checker can't see.
+// judged: a vague or record-like shape may have members the checker can't see
+// (but the user fields a method of the users names are checked on any receiver).
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 
@@ -76,9 +78,20 @@ void Analyzer::CheckMethod(std::u16string_view name, TextSpan name_span, TypeSha
                            u", but ", Number(count), count == 1 ? u" was" : u" were", u" given."));
     return;
   }
-  if (!PlainKind(*receiver) || ScriptMethodNamed(name)) return;
+  if (ScriptMethodNamed(name)) return;
   const ReceiverFacts facts = receiver->Facts();
   const std::u16string type = Inference().ReceiverType(name, receiver);
+  // The fields a method of the users (->update) names are the users model's, whatever kind
+  // of value it is called on.
+  if (count >= 0 && std::any_of(written.begin(), written.end(),
+                                [](const ArgumentNode* argument) { return argument->Name; })) {
+    for (const CallableInfo* method : catalog_.GetMethods(name, type, &facts)) {
+      if (!UserFieldsParameter(method)) continue;
+      CheckUserFields(*method, written, region);
+      break;
+    }
+  }
+  if (!PlainKind(*receiver)) return;
   const std::vector<const CallableInfo*>& accepted = AcceptedMethods(name, type, facts);
   if (accepted.empty()) {
     if (!piped && FieldOrRetired(name, name_span, *receiver, type)) return;

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Analysis/DataTables.h"
 #include "Wendril.Language/Analysis/DocumentAnalysis.h"
 #include "Wendril.Language/Analysis/NativeTypeCache.h"
 #include "Wendril.Language/Analysis/ShapeText.h"
@@ -78,12 +79,16 @@ TypeShape* TypeInference::InferCommand(const CommandCallNode& call, const Expres
     return mapped;
   }
   if (json) return json;
-  // @db() with no table is the database itself.
-  if (call.Name == u"db" && command->Package == u"Wendril.Data" &&
-      std::none_of(arguments.begin(), arguments.end(), [](const ArgumentNode* argument) {
-        return !argument->Name || *argument->Name == u"table";
-      })) {
-    return New(u"database");
+  // @db() with no table is the database itself; with one, a query of the table's rows.
+  if (command->Role == CallableRole::Table ||
+      (call.Name == u"db" && command->Package == u"Wendril.Data")) {
+    const ArgumentNode* table = DataTables::TableArgument(arguments);
+    if (!table) return New(u"database");
+    TypeShape* query = New(u"query");
+    const std::optional<std::u16string> word = DataTables::Word(table->Value);
+    query->Name = word;
+    query->Instance = DataTables::Row(analysis_, word, region.ToSource(call.Span.Start));
+    return query;
   }
   if (call.Name == u"inject") {
     for (const ArgumentNode* argument : arguments) {
@@ -93,34 +98,29 @@ TypeShape* TypeInference::InferCommand(const CommandCallNode& call, const Expres
       break;
     }
   }
-  if (command->Role != CallableRole::Table) {
-    if (command->ReturnShape) {
-      if (TypeShape* parsed = ShapeText::Parse(analysis_, *command->ReturnShape)) {
-        TypeShape* holder = parsed->Type() == u"list" ? parsed->Element() : parsed;
-        if (holder && !command->Signatures.empty()) {
-          const auto& parameters = command->Signatures.front().Parameters;
-          for (std::size_t i = 0; i < parameters.size(); ++i) {
-            if (!parameters[i].TypeTarget) continue;
-            const ArgumentNode* argument = Named(arguments, parameters[i].Name);
-            if (!argument && i < arguments.size() && !arguments[i]->Name) argument = arguments[i];
-            if (!argument) continue;
-            TypeShape* type = Infer(argument->Value, region);
-            if (type->Instance) {
-              holder->Fields.Set(*parameters[i].TypeTarget,
-                                 FieldInfo(*parameters[i].TypeTarget, type->Instance));
-            }
+  if (command->ReturnShape) {
+    if (TypeShape* parsed = ShapeText::Parse(analysis_, *command->ReturnShape)) {
+      TypeShape* holder = parsed->Type() == u"list" ? parsed->Element() : parsed;
+      if (holder && !command->Signatures.empty()) {
+        const auto& parameters = command->Signatures.front().Parameters;
+        for (std::size_t i = 0; i < parameters.size(); ++i) {
+          if (!parameters[i].TypeTarget) continue;
+          const ArgumentNode* argument = Named(arguments, parameters[i].Name);
+          if (!argument && i < arguments.size() && !arguments[i]->Name) argument = arguments[i];
+          if (!argument) continue;
+          TypeShape* type = Infer(argument->Value, region);
+          if (type->Instance) {
+            holder->Fields.Set(*parameters[i].TypeTarget,
+                               FieldInfo(*parameters[i].TypeTarget, type->Instance));
           }
         }
-        return parsed;
       }
+      return parsed;
     }
-    TypeShape* result = New(command->Returns);
-    if (call.Name == u"files") result->SetElement(New(u"file"));
-    return result;
   }
-  // A command on a table the call names: the table's rows come with the data
-  // layer's checks; until they are there the answer is a query of any rows.
-  return New(u"database");
+  TypeShape* result = New(command->Returns);
+  if (call.Name == u"files") result->SetElement(New(u"file"));
+  return result;
 }
 
 TypeShape* TypeInference::MappedShape(const CallableInfo* callable,

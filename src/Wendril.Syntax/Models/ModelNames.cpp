@@ -1,6 +1,8 @@
 #include "Wendril.Syntax/Models/ModelNames.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include <unicode/uchar.h>
 
@@ -20,7 +22,39 @@ bool IsLetter(UChar32 c) {
          type == U_MODIFIER_LETTER || type == U_OTHER_LETTER;
 }
 
+// The words of migration files, in the order that decides a kind's own word.
+constexpr std::array<std::pair<std::u16string_view, ColumnKind>, 11> kColumnWords = {{
+    {u"string", ColumnKind::Text},
+    {u"int", ColumnKind::Integer},
+    {u"number", ColumnKind::Real},
+    {u"bool", ColumnKind::Bool},
+    {u"date", ColumnKind::Date},
+    {u"email", ColumnKind::Email},
+    {u"handle", ColumnKind::Handle},
+    {u"uuid", ColumnKind::Uuid},
+    {u"password", ColumnKind::Password},
+    {u"json", ColumnKind::Json},
+    {u"enum", ColumnKind::Enum},
+}};
+
 }  // namespace
+
+std::u16string ColumnWordOf(ColumnKind kind) {
+  for (const auto& [word, named] : kColumnWords) {
+    if (named == kind) return std::u16string(word);
+  }
+  return u"string";
+}
+
+std::optional<ColumnKind> ColumnKindOfWord(std::u16string_view word) {
+  for (const auto& [name, kind] : kColumnWords) {
+    if (name == word) return kind;
+  }
+  if (word == u"text") return ColumnKind::Text;
+  if (word == u"integer") return ColumnKind::Integer;
+  if (word == u"float") return ColumnKind::Real;
+  return std::nullopt;
+}
 
 bool IsName(std::u16string_view text) {
   if (text.empty()) return false;

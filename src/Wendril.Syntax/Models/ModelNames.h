@@ -1,5 +1,6 @@
 // The naming rules of models: which texts are names, a model's table and key from its settings,
-// plural and singular words, and the storage kind a built-in type name gives. The models use
+// plural and singular words, the storage kind a built-in type name gives and the words
+// migration files name storage kinds by. The models use
 // them when a model is declared; the checker uses them to check declarations it never runs.
 #pragma once
 
@@ -23,6 +24,10 @@ std::u16string Plural(std::u16string_view word);
 std::u16string Singular(std::u16string_view word);
 // The kind of a built-in type name (any case); every other name is Json.
 ColumnKind KindOf(std::u16string_view type_name);
+// The word migration files name a column kind by (string for Text, int for Integer, ...), and
+// the kind a migration's type word names (its own words and text, integer and float), or none.
+std::u16string ColumnWordOf(ColumnKind kind);
+std::optional<ColumnKind> ColumnKindOfWord(std::u16string_view word);
 // The pivot table of a many-to-many relation without a `pivot` option: the two models' snake
 // names in ordinal order joined by "_", or for a model related to itself its snake name and
 // the field's name.
