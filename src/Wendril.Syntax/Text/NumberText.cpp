@@ -27,6 +27,12 @@ bool Underflows(const std::string& digits) {
 
 bool TryRead(std::optional<std::u16string_view> text, double& number) {
   if (!text) return false;
+  // Most texts compared or tested are no number: a first character that is printable ASCII
+  // (never white space) and no part of a number says so before any trimming.
+  if (!text->empty()) {
+    const char16_t first = text->front();
+    if (first > u' ' && first < 0x7f && !IsNumberChar(first)) return false;
+  }
   const std::u16string_view t = Trimming::Trim(*text);
   if (t.empty()) return false;
   std::string ascii;

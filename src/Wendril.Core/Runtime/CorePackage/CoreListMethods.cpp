@@ -481,23 +481,30 @@ Value IndexOf(const Value& receiver, CallContext& context) {
   const Value* a = Arg(context, 0, u"item");
   const Value target = a ? *a : Value();
   const bool last = Flag(context, 1, u"last");
-  const std::vector<Value> items = Items(receiver);
   const Value& fn = Values::Unwrap(target);
   std::optional<ItemCall> call;
   if (fn.IsFunction()) call.emplace(context, fn);
-  auto hit = [&](std::size_t i) {
-    return call ? call->Test(items[i], i) : Values::LooseEquals(items[i], target);
+  auto find = [&](const auto& items) {
+    auto hit = [&](std::size_t i) {
+      return call ? call->Test(items[i], i) : Values::LooseEquals(items[i], target);
+    };
+    if (last) {
+      for (std::size_t i = items.size(); i-- > 0;) {
+        if (hit(i)) return Value::Number(static_cast<double>(i));
+      }
+    } else {
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (hit(i)) return Value::Number(static_cast<double>(i));
+      }
+    }
+    return Value::Number(-1);
   };
-  if (last) {
-    for (std::size_t i = items.size(); i-- > 0;) {
-      if (hit(i)) return Value::Number(static_cast<double>(i));
-    }
-  } else {
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (hit(i)) return Value::Number(static_cast<double>(i));
-    }
+  // A test that is a function may change the list, so it walks a copy; comparing runs no
+  // script code, so a list's own items are compared where they are.
+  if (!call && (receiver.Kind() == ValueKind::List || receiver.Kind() == ValueKind::TypedList)) {
+    return find(receiver.As<ListObject>()->Walk());
   }
-  return Value::Number(-1);
+  return find(Items(receiver));
 }
 
 Value Slice(const Value& receiver, CallContext& context) {
