@@ -1,6 +1,7 @@
 // The tables a project's migrations and models make, as @db sees them: a table no migration
 // or model makes is warned of, in both forms, unless the migrations weren't understood; what
 // a migration file knows at a point of its own steps; and the row shape of a table's query.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,40 @@ namespace Wendril::Language::Testing {
 namespace {
 
 constexpr char16_t kFolder[] = u"/project/database/migrations/";
+
+// The fake file system, counting the reads of each file.
+class CountingFiles final : public Core::IFileSystem {
+ public:
+  explicit CountingFiles(const Core::IFileSystem& files) : files_(files) {}
+  bool FileExists(const std::u16string& path) const override { return files_.FileExists(path); }
+  bool DirectoryExists(const std::u16string& path) const override {
+    return files_.DirectoryExists(path);
+  }
+  std::u16string ReadText(const std::u16string& path) const override {
+    ++Reads[path];
+    return files_.ReadText(path);
+  }
+  std::vector<std::u16string> ListFiles(const std::u16string& folder) const override {
+    return files_.ListFiles(folder);
+  }
+  std::vector<std::u16string> ListDirectories(const std::u16string& folder) const override {
+    return files_.ListDirectories(folder);
+  }
+  std::optional<int64_t> WriteTime(const std::u16string& path) const override {
+    return files_.WriteTime(path);
+  }
+  std::optional<uint32_t> FileOwner(const std::u16string& path) const override {
+    return files_.FileOwner(path);
+  }
+  std::optional<std::u16string> RealPath(const std::u16string& path) const override {
+    return files_.RealPath(path);
+  }
+
+  mutable std::map<std::u16string, int> Reads;
+
+ private:
+  const Core::IFileSystem& files_;
+};
 
 class DataTablesTest : public TypesTest {
  protected:
@@ -110,6 +145,23 @@ TEST_F(DataTablesTest, TablesNoMigrationOrModelMakes) {
   EXPECT_EQ(
       ReportsOf("WD5013", u"import Wendril.Data\necho @db('post')\n", u"/project/main.wendril"),
       std::vector<std::string>{});
+}
+
+TEST_F(DataTablesTest, EachFileIsReadOnceWhateverTheCalls) {
+  for (int calls : {5, 50}) {
+    std::u16string text = u"import Wendril.Data\n";
+    for (int i = 0; i < calls; ++i) text += u"echo @db('post')->count()\n";
+    CountingFiles counting(files_);
+    auto analysis = Analyzer::Analyze(text, u"/project/main.wendril", &counting, nullptr);
+    int warnings = 0;
+    for (const Syntax::Diagnostic& d : analysis->Diagnostics) warnings += d.Code == u"WD5013";
+    EXPECT_EQ(warnings, calls);
+    for (const auto& [path, reads] : counting.Reads) {
+      if (!path.starts_with(kFolder)) continue;
+      EXPECT_EQ(reads, 1) << N(path) << " with " << calls;
+    }
+    EXPECT_EQ(counting.Reads.size(), 5u) << "the project file, three migrations, one model";
+  }
 }
 
 TEST_F(DataTablesTest, WhatAMigrationKnowsAtAPoint) {

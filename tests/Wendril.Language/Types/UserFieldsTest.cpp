@@ -61,6 +61,19 @@ TEST_F(UserFieldsTest, FieldsOfTheUsersModel) {
        u"@users()->update(1, password: 'x')",
        u"<echo value=\"@users()->update(1, password: 'x')\"/>",
        {"WD5013 e 'password' Member has no field 'password'. Its fields are: name, age, email."}},
+      {"a call's own parameters by name are not fields",
+       u"@register(email: 'a@b.co', password: 'secret-horse-9', name: 'Ann')",
+       u"<echo value=\"@register(email: 'a@b.co', password: 'secret-horse-9', name: 'Ann')\"/>",
+       {}},
+      {"a users model this file declares, with a relation",
+       u"import Wendril.Data\nmodel Team {\n  title: string\n}\nmodel Member {\n  nick: string\n"
+       u"  team: Team\n}\n@register('a@b.co', 'secret-horse-9', team: 1, name: 'Ann')",
+       u"<import package=\"Wendril.Data\"/><model name=\"Team\"><field name=\"title\" "
+       u"type=\"string\"/></model><model name=\"Member\"><field name=\"nick\" type=\"string\"/>"
+       u"<field name=\"team\" type=\"Team\"/></model>"
+       u"<echo value=\"@register('a@b.co', 'secret-horse-9', team: 1, name: 'Ann')\"/>",
+       {"WD5013 e 'team' Member has no field 'team'. Its fields are: id, nick, team_id.",
+        "WD5013 e 'name' Member has no field 'name'. Its fields are: id, nick, team_id."}},
       {"a value the field can't hold",
        u"@register('a@b.co', 'secret-horse-9', age: 'old')",
        u"<echo value=\"@register('a@b.co', 'secret-horse-9', age: 'old')\"/>",
