@@ -1453,7 +1453,12 @@ class Analyzer {
   void AnalyzeFrontMatter(Analysis::Scope& root);
   void HoistFunctions(Analysis::Scope& root);
   void WalkChildren(const Syntax::MarkupNodeList& nodes, Analysis::Scope& scope, bool markup);
-  bool ElementNamed(const Syntax::MarkupElement& element, std::u16string_view name) const;
+  // Asked for every element by each hoisting pass: inline, so the page test and the compare
+  // cost what they read.
+  bool ElementNamed(const Syntax::MarkupElement& element, std::u16string_view name) const {
+    return PageContext() ? Syntax::TextCase::EqualsIgnoringCase(element.Name, name)
+                         : element.Name == name;
+  }
   // Post-passes after the last run.
   void PostPasses(bool check_unused_functions);
   // The retired spellings the converter's recognisers find, with their fixes.

@@ -130,10 +130,6 @@ void Analyzer::AnalyzeFrontMatter(Analysis::Scope& root) {
   }
 }
 
-bool Analyzer::ElementNamed(const MarkupElement& element, std::u16string_view name) const {
-  return PageContext() ? TextCase::EqualsIgnoringCase(element.Name, name) : element.Name == name;
-}
-
 const std::vector<ParameterEntry>& Analyzer::ParameterEntries(const DecodedText& value) {
   // A list in the shared tree is read once for all runs.
   auto& cached = parses_->Parameters[&value];

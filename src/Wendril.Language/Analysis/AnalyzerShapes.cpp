@@ -185,7 +185,13 @@ TypeShape* Analyzer::InferredParameterShape(const FunctionParameter& parameter,
 }
 
 void Analyzer::NoteCallArgument(const ParameterKey& key, TypeShape* shape) {
-  noted_arguments_[key].push_back(shape ? shape : TypeShape::Unknown());
+  TypeShape* noted = shape ? shape : TypeShape::Unknown();
+  // Calls mostly name functions further down than any before: such a key goes at the end.
+  if (!noted_arguments_.empty() && noted_arguments_.rbegin()->first < key) {
+    noted_arguments_.emplace_hint(noted_arguments_.end(), key, std::vector<TypeShape*>{noted});
+    return;
+  }
+  noted_arguments_[key].push_back(noted);
 }
 
 Analyzer::ReturnShapes Analyzer::CollectReturnShapes() const {

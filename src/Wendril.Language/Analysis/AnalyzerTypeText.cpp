@@ -89,8 +89,9 @@ bool Analyzer::KnownElsewhere(std::u16string_view base, int32_t position) {
 }
 
 bool Analyzer::InsideTry(const MarkupElement* element) {
+  // Compared as a view: the length tells most names apart at once.
   for (; element; element = element->Parent) {
-    if (element->Name == u"try") return true;
+    if (std::u16string_view(element->Name) == u"try") return true;
   }
   return false;
 }
