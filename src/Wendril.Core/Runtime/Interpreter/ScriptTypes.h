@@ -86,8 +86,8 @@ class ScriptTypes final : public IShapeEvaluator {
   ScopeRef ParentScope(const ITypeScope* scope);
 
   // Makes a record (or checks a value) by calling a declared type.
-  // Construct for a declared record type and values given by name beside their names, each
-  // tried once by the type's plan; nothing when the type is no record type.
+  // Construct for a declared record type and values given by name beside their names (each
+  // name once), tried once by the type's plan; nothing when the type is no record type.
   std::optional<Value> ConstructNamed(const Value& type,
                                       std::span<const std::u16string* const> names,
                                       std::span<const Value> values);

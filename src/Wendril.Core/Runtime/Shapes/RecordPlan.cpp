@@ -219,19 +219,20 @@ std::optional<Value> RecordPlan::Build(IShapeEvaluator* evaluator, const RecordT
       // A name given twice: the mapper keeps the last, as the data map does.
       if (given) return std::nullopt;
       given = &named.Item(i);
+      if constexpr (Named::Distinct()) break;
     }
     if (given) ++used;
     // The plan's names are its type's fields, each once, so no entry is looked for.
     if (given && !(given->IsNull() && definition.HasDefault())) {
       if (!KeptBy(field, *given, type, &asked)) return std::nullopt;
-      record->Insert(field.Key, *given);
+      record->InsertFresh(field.Key, *given);
     } else if (definition.HasDefault()) {
       if (!field.PlainDefault) return std::nullopt;
       Value made = definition.EvaluateDefault(evaluator, type);
       if (!KeptBy(field, made, type, &asked)) return std::nullopt;
-      record->Insert(field.Key, std::move(made));
+      record->InsertFresh(field.Key, made);
     } else if (definition.Optional) {
-      record->Insert(field.Key, Value());
+      record->InsertFresh(field.Key, Value());
     } else {
       return std::nullopt;
     }
@@ -244,6 +245,8 @@ std::optional<Value> RecordPlan::Build(IShapeEvaluator* evaluator, const RecordT
 std::optional<Value> RecordPlan::TryBuild(IShapeEvaluator* evaluator, const RecordType& type,
                                           const NamedValues& named) const {
   struct Pairs {
+    // Given by any caller, so a name may come twice.
+    static constexpr bool Distinct() { return false; }
     const NamedValues& Given;
     std::size_t Count;
     const std::u16string& Name(std::size_t i) const { return Given[i].first; }
@@ -256,6 +259,8 @@ std::optional<Value> RecordPlan::TryBuild(IShapeEvaluator* evaluator, const Reco
                                           std::span<const std::u16string* const> names,
                                           std::span<const Value> values) const {
   struct Beside {
+    // A call site's names, which its callers know to be different.
+    static constexpr bool Distinct() { return true; }
     std::span<const std::u16string* const> Names;
     std::span<const Value> Values;
     std::size_t Count;

@@ -31,7 +31,8 @@ class RecordPlan {
   // The record, or nothing when the shape mapper must build it.
   std::optional<Value> TryBuild(IShapeEvaluator* evaluator, const RecordType& type,
                                 const NamedValues& named) const;
-  // The same for values a call site holds beside its own argument names, copying neither.
+  // The same for values a call site holds beside its own argument names, copying neither; the
+  // names are different from each other.
   std::optional<Value> TryBuild(IShapeEvaluator* evaluator, const RecordType& type,
                                 std::span<const std::u16string* const> names,
                                 std::span<const Value> values) const;

@@ -110,6 +110,16 @@ class MapObject : public HeapObject {
   // As `Set` for a key the caller just found absent, with nothing changing the map since: added
   // at the end without looking it up again. A shared map looks it up all the same.
   void Insert(const Value& key, Value item);
+  // As `Insert` for a small map its maker is filling before anything else sees it (a record
+  // its type's plan builds): added at the end inline, without a lookup or an index.
+  void InsertFresh(const Value& key, const Value& item) {
+    if (index_.empty() && slots_.size() < kScanLimit && key.IsText() && !IsShared()) {
+      slots_.push_back(Slot{{key, item}});
+      ++live_;
+      return;
+    }
+    Insert(key, item);
+  }
   // False when the key was absent.
   bool Remove(std::u16string_view key);
   // True for an entry that is never shown or written as JSON: a record's
