@@ -88,6 +88,9 @@ Value Interpreter::GetMember(const Value& target, std::u16string_view name, Modu
 void Interpreter::GuardPrivateHeld(const Value& value, std::u16string_view name, bool is_method,
                                    Scope& scope, const ExprPlan& node, const EvalContext& context) {
   static const NameId kThis = Names::Intern(u"this");
+  // A record (no refined value, whose neighbours only its methods read) of a type with nothing
+  // private: the commonest member read and method call of a record leave here.
+  if (value.Kind() == ValueKind::Record && !HasPrivateMembers(value)) return;
   // Only a refined type's own methods read the neighbours of its values.
   if (!is_method && Neighbours::IsName(name) &&
       dynamic_cast<const RefinedTypeValue*>(value.Object())) {

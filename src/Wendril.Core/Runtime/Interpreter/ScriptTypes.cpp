@@ -620,9 +620,14 @@ bool ScriptTypes::KeepBound(const RecordType& type, const Syntax::MarkupElement&
   return true;
 }
 
-void ScriptTypes::ReturnKept(const Value& function, Scope& scope, std::uint32_t fields) {
-  std::size_t at = 0;
-  while (at < kept_bound_.size() && kept_bound_[at].Function.Object() != function.Object()) ++at;
+void ScriptTypes::ReturnKept(const Value& function, Scope& scope, std::uint32_t fields,
+                             std::size_t at) {
+  if (at >= kept_bound_.size() || kept_bound_[at].Function.Object() != function.Object()) {
+    at = 0;
+    while (at < kept_bound_.size() && kept_bound_[at].Function.Object() != function.Object()) {
+      ++at;
+    }
+  }
   const UserFunction& user = *static_cast<FunctionValue*>(function.Object())->User();
   const std::uint32_t spares = user.SpareCount();
   // Nothing but the pair holds the method (the kept entry, its declaration, the call) and the
@@ -727,8 +732,9 @@ bool ScriptTypes::CallRebound(Record& record, const Syntax::MarkupElement& metho
     const Value& Function;
     Scope& Bound;
     std::uint32_t Fields;
-    ~Returned() { Types.ReturnKept(Function, Bound, Fields); }
-  } const returned{*this, function, scope, count};
+    std::size_t At;
+    ~Returned() { Types.ReturnKept(Function, Bound, Fields, At); }
+  } const returned{*this, function, scope, count, at};
   UserFunction& user = *static_cast<FunctionValue*>(function.Object())->AsUser();
   if (block && !named && positional.size() == user.Shape->Parameters.size()) {
     result = owner_.CallBlock(user, *block, positional, from);

@@ -159,7 +159,8 @@ class ScriptTypes final : public IShapeEvaluator {
                  Scope& bound, std::uint32_t fields, Module* from);
   // After a call through a kept pair (CallRebound): the pair kept for the next call when nothing
   // else came to hold it, else let go as any bound method is.
-  void ReturnKept(const Value& function, Scope& scope, std::uint32_t fields);
+  // `at`: where the pair was when the call began (a guess: calls inside may move it).
+  void ReturnKept(const Value& function, Scope& scope, std::uint32_t fields, std::size_t at);
   Value Rebound(const RecordType& type, const Syntax::MarkupElement& method, Record& record,
                 const ReceiverFields& fields);
   // A method's call through the pair KeepBound kept, when the record's entries are its type's

@@ -7,6 +7,7 @@
 #include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Shapes/RecordType.h"
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
+#include "Wendril.Core/Runtime/Types/TypeContext.h"
 #include "Wendril.Core/Runtime/Types/TypeDefaults.h"
 #include "Wendril.Core/Runtime/Values/NameTable.h"
 
@@ -84,6 +85,7 @@ void RecordPlan::Learn(Field& planned, const FieldDefinition& field, const Recor
     planned.PlainKind = static_cast<std::uint8_t>(plain);
     // The project's defaults for built-in types, which may change as it runs, are asked each time.
     planned.AskDefaults = declared && !declared->SkipsDefaults;
+    planned.Module = owner.Module();
     return;
   }
   if (declared->IsBuiltIn() || declared->Name == u"set" || declared->Name == u"Mask" ||
@@ -98,6 +100,12 @@ void RecordPlan::Learn(Field& planned, const FieldDefinition& field, const Recor
 
 bool RecordPlan::KeptBy(const Field& field, const Value& value, const RecordType& type,
                         DefaultsAsked* asked) const {
+  // A plain field given a value of its kind, in a module known to set no type defaults: every
+  // store and construction of such a field asks, so it is told first.
+  if (field.Kept == Rule::Plain && !value.IsNull() && !value.IsUnset() &&
+      (!field.AskDefaults || (field.Module && field.Module->KnownNone()))) {
+    return PlainKeeps(static_cast<Plain>(field.PlainKind), value);
+  }
   const FieldDefinition& definition = *field.Definition;
   switch (field.Kept) {
     case Rule::Unknown:

@@ -21,6 +21,7 @@ namespace Wendril::Core {
 
 class FieldDefinition;
 class IShapeEvaluator;
+class ITypeModule;
 class RecordType;
 
 class RecordPlan {
@@ -85,6 +86,8 @@ class RecordPlan {
     bool AskDefaults = false;
     // A record type is found by its name once: type names are constants of their scope.
     const RecordType* Record = nullptr;
+    // The module of the type that declares the field, whose project defaults a plain one asks.
+    const ITypeModule* Module = nullptr;
     // The name as the process's one text of it, which member reads compare by identity.
     Value Key;
     // A default written out as constants: evaluating it twice changes nothing.
