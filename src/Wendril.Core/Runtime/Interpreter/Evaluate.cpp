@@ -108,6 +108,8 @@ Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContex
     case ExprOp::Constant:
       return node.Constant;
     case ExprOp::Variable: {
+      // Copied once, from its slot into the result.
+      if (const Value* held = scope.PeekHinted(node.Name, node.SlotHint)) return *held;
       Value value;
       if (scope.TryGetHinted(node.Name, node.SlotHint, value)) return value;
       break;
