@@ -307,6 +307,10 @@ class Analyzer {
   static bool IsInOrInsideDeclaration(const Syntax::MarkupElement& element) {
     return IsDeclarationName(element.Name) || IsInsideDeclaration(element);
   }
+  // False when the nearest declaration the element is or stands in has members no check
+  // declares: one the type checks did not read (a job, an element the catalogue doesn't
+  // know). An extension's `this` and a read type's fields, `this` and `value` are declared.
+  bool MembersDeclared(const Syntax::MarkupElement& element) const;
   // Every registered package name but the core's, then the same without "Wendril.".
   std::vector<std::u16string> PackageSuggestions() const;
   // The parsed documents of the files this document's names come from, in
@@ -413,6 +417,8 @@ class Analyzer {
   std::optional<std::u16string> SiteFile(std::u16string_view written);
   // The component file a page tag draws, or none.
   std::optional<std::u16string> ComponentFileOf(const Syntax::MarkupElement& element);
+  // A page in the components folder itself (not below it).
+  bool IsComponentPage();
   // The components folder as the project names it, and its full path; none outside a site.
   std::optional<std::pair<std::u16string, std::u16string>> ComponentsFolder();
   // A page tag that may draw a component: its file (linked from the name), or none; a

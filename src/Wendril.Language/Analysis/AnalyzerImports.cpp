@@ -186,6 +186,16 @@ bool Analyzer::IsInsideDeclaration(const MarkupElement& element) {
   return false;
 }
 
+bool Analyzer::MembersDeclared(const MarkupElement& element) const {
+  for (const MarkupElement* up = &element; up; up = up->Parent) {
+    if (!IsDeclarationName(up->Name)) continue;
+    if (up->Name == u"extend") return true;
+    // The walk hands a declaration to the type checks when the catalogue knows its element.
+    return analysis_->DeclaredShapes.count(up) != 0 && CatalogElement(up->Name);
+  }
+  return true;
+}
+
 bool Analyzer::IsRouteHandler(const MarkupElement& element) const {
   const ElementInfo* info = catalog_.GetElement(ElementInfo::BareName(element.Name));
   return info && info->IsRouting();

@@ -4,11 +4,14 @@
 // that would run it twice.
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 #include "Wendril.Core/Projects/ProjectConfig.h"
 #include "Wendril.Core/Runtime/Interpreter/EntryScript.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Analysis/Scope.h"
+#include "Wendril.Language/Catalog/LanguageCatalog.h"
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
 #include "Wendril.Syntax/Grammar/Lexer.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
@@ -120,9 +123,34 @@ Symbol* Analyzer::ReferenceVariable(std::u16string_view name, TextSpan span, Ana
     }
     return found;
   }
+  // A function is a value too: a run reads $name of one as the function.
+  if (!assigns) {
+    Symbol* function = scope.Lookup(name, std::numeric_limits<int32_t>::max(), true);
+    if (function && function->Kind == SymbolKind::Function) {
+      analysis_->AddReference({function, false, false, false, span, false});
+      return nullptr;
+    }
+  }
   if (kind_ != 0 && analysis_->IsPartial && !assigns) {
     analysis_->PartialInputs.emplace(written, span);
-    return nullptr;
+    if (!IsComponentPage() || !analysis_->RootScope) return nullptr;
+    // What a component page reads and doesn't declare is what the page drawing it passes.
+    std::u16string attribute = written;
+    std::replace(attribute.begin(), attribute.end(), u'_', u'-');
+    Symbol* input = analysis_->New<Symbol>(written, SymbolKind::Parameter);
+    input->Description = u"Passed to this component as the " + attribute + u" attribute.";
+    analysis_->Symbols.push_back(input);
+    analysis_->RootScope->Declare(input, 0);
+    analysis_->AddReference({input, false, false, false, span, false});
+    return input;
+  }
+  // A package's variable, in a script that doesn't import the package.
+  if (kind_ == 0 && !assigns) {
+    const std::u16string* package = catalog_.PackageOfVariable(name);
+    if (package && !imported_packages_.count(*package)) {
+      RequirePackage(*package, span, u"$" + written);
+      return nullptr;
+    }
   }
   std::vector<std::u16string> names;
   for (const Symbol* visible : scope.Innermost(position)->VisibleAt(position, false)) {

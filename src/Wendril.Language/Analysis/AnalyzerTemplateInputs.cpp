@@ -110,6 +110,12 @@ std::optional<std::pair<std::u16string, std::u16string>> Analyzer::ComponentsFol
   return std::pair{std::move(folder), std::move(*full)};
 }
 
+bool Analyzer::IsComponentPage() {
+  if (kind_ == 0 || !path_ || !folder_) return false;
+  const std::optional<std::pair<std::u16string, std::u16string>> components = ComponentsFolder();
+  return components && components->second == *folder_;
+}
+
 void Analyzer::CheckTemplateInputs(const MarkupElement& element, const std::u16string& file) {
   if (!reports_) return;
   if (IsScript(file)) return CheckScriptComponentInputs(element, file);

@@ -443,6 +443,12 @@ class AnalyzerWalk {
     }
     // Over the whole element, so that a one-line function's value sees its parameters.
     auto* body = Open(scope, element.Span);
+    if (TypeShape* refined = RefinedOwner(element)) {
+      a_.DeclareImplicit(
+          *body, u"this", refined,
+          u"The " + Analyzer::DeclarationName(*element.Parent) + u" this method was called on.",
+          element);
+    }
     auto hoisted = a_.functions_.find(&element);
     if (Symbol* function = hoisted == a_.functions_.end() ? nullptr : hoisted->second) {
       std::vector<const Symbol*> declared;
@@ -507,10 +513,25 @@ class AnalyzerWalk {
     }
   }
 
+  // The type made from one other type whose body the element stands in, or null: its methods
+  // and catches have the value as $this.
+  TypeShape* RefinedOwner(const MarkupElement& element) const {
+    if (!element.Parent) return nullptr;
+    auto found = analysis_.DeclaredShapes.find(element.Parent);
+    if (found == analysis_.DeclaredShapes.end() || !found->second->Base) return nullptr;
+    return found->second;
+  }
+
   void Catch(const MarkupElement& element, Analysis::Scope& scope, bool markup) {
     Analysis::Scope* outer = &scope;
     while (outer->Parent && !outer->Holds(element.Span.Start)) outer = outer->Parent;
     auto* own = Open(*outer, element.Span);
+    if (TypeShape* refined = RefinedOwner(element)) {
+      a_.DeclareImplicit(
+          *own, u"this", refined,
+          u"The " + Analyzer::DeclarationName(*element.Parent) + u" whose method was called.",
+          element);
+    }
     TypeShape* caught = a_.CaughtErrorShape(element, scope);
     if (!element.GetAttribute(u"as")) {
       Symbol* err = analysis_.New<Symbol>(u"err", SymbolKind::BuiltIn);
@@ -620,14 +641,13 @@ class AnalyzerWalk {
       if (value) a_.CheckTypedValue(*value, *type, scope, element.Span.Start);
     }
     if (!declaring) {
-      // A type's fields are declared by the type checks; until they are, a
-      // member body's writes are not judged.
+      // A body whose members no check declares leaves its writes to the run.
       const TextSpan span = Analyzer::TrimmedSpan(*name_attribute->Value);
       std::u16string_view written = name_attribute->Value->Value();
       while (!written.empty() && (written.front() == u' ' || written.front() == u'$'))
         written.remove_prefix(1);
       while (!written.empty() && written.back() == u' ') written.remove_suffix(1);
-      if (Analyzer::IsInsideDeclaration(element) && !scope.LookupVariable(written, span.Start)) {
+      if (!a_.MembersDeclared(element) && !scope.LookupVariable(written, span.Start)) {
         return;
       }
       Symbol* existing = a_.ReferenceVariableByName(&*name_attribute->Value, scope, true, true);

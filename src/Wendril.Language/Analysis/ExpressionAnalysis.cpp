@@ -222,9 +222,9 @@ void Analyzer::AnalyzeExpr(ExprPtr node, const ExpressionRegion& region, Analysi
     case ExprKind::Variable: {
       const auto& variable = static_cast<const VariableNode&>(*node);
       const TextSpan span = VariableNameSpan(variable, region);
-      // Members of declarations are declared by the type checks; until then
-      // their bodies' names are not judged.
-      if (region.Element && Analyzer::IsInOrInsideDeclaration(*region.Element) &&
+      // A body whose members no check declares (a job's, an unknown element's) has its
+      // names left to the run.
+      if (region.Element && !MembersDeclared(*region.Element) &&
           !scope.LookupVariable(variable.Name, span.Start)) {
         return;
       }

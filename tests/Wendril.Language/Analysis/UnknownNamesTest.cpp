@@ -87,5 +87,76 @@ TEST_F(UnknownNamesTest, ATypeInsideAnImportedComponent) {
       << reports[1];
 }
 
+// Inside a declaration's body the names a run knows are its fields, `this` (the value, for a
+// type made from another, beside `value`), what the body declares and the script's functions;
+// any other `$name` is reported as it is anywhere, reading or writing.
+TEST_F(UnknownNamesTest, NamesInsideDeclarationBodies) {
+  const std::vector<FormsCase> cases = {
+      {"a misspelt field in a method",
+       u"type Counter {\n  count: int\n  fn bump() {\n    echo $cuont\n  }\n}\n",
+       u"<type name=\"Counter\"><field name=\"count\" type=\"int\"/><fn name=\"bump\"><echo>{ "
+       u"$cuont }</echo></fn></type>",
+       {"WD4001 e 'cuont' $cuont is not defined. Did you mean $count? [Change to $count: count]"}},
+      {"its fields, this, its parameters and what it declares",
+       u"type Counter {\n  count: int\n  fn bump(by) {\n    $next = $this.count + $by\n    echo "
+       u"$next\n  }\n}\n",
+       u"<type name=\"Counter\"><field name=\"count\" type=\"int\"/><fn name=\"bump\" "
+       u"params=\"by\"><let name=\"next\" value=\"$count + $by\"/><echo>{ $next "
+       u"}</echo></fn></type>",
+       {}},
+      {"a type made from another has the value as this, in methods and catches",
+       u"type Slug with [string] {\n  min: 1\n  fn kind() => \"{$this} {$value}\"\n} catch "
+       u"Validation {\n  return $this\n}\n",
+       u"<type name=\"Slug\" with=\"string\" min=\"1\"><fn name=\"kind\" value='\"{$this} "
+       u"{$value}\"'/><catch type=\"Validation\"><return value=\"$this\"/></catch></type>",
+       {}},
+      {"an extension reads the fields through this",
+       u"type Point {\n  x: int\n}\nextend Point {\n  fn twice() => $x * 2\n  fn thrice() => "
+       u"$this.x * 3\n}\n",
+       u"<type name=\"Point\"><field name=\"x\" type=\"int\"/></type><extend "
+       u"type=\"Point\"><fn name=\"twice\" value=\"$x * 2\"/><fn name=\"thrice\" value=\"$this.x "
+       u"* 3\"/></extend>",
+       {"WD4001 e 'x' $x is not defined."}},
+      {"a function is a value",
+       u"fn f() => 1\n$g = $f\n",
+       u"<fn name=\"f\" value=\"1\"/><let name=\"g\" value=\"$f\"/>",
+       {}},
+  };
+  ExpectBothForms(
+      cases,
+      [this](const std::u16string& text, const std::u16string& path) { return Named(text, path); },
+      true);
+  // A method's write to a name nothing declares.
+  EXPECT_EQ(ReportsOf("WD4002",
+                      u"<wendril><type name=\"Counter\"><field name=\"count\" type=\"int\"/><fn "
+                      u"name=\"bump\"><set name=\"totl\" value=\"1\"/></fn></type></wendril>",
+                      u"/project/main.wd.xml"),
+            std::vector<std::string>{"WD4002 e 'totl' $totl is not defined. Declare it first with "
+                                     "<let name=\"totl\" ... />."});
+}
+
+// In a component page a name nothing declares is an input of the component; in another partial
+// it is the page's to be given. (A package's variable asks for its import: check/names.)
+TEST_F(UnknownNamesTest, PageInputs) {
+  files_.AddFile(u"/site/wendril.json", u"{}");
+  for (const std::u16string path : {u"/site/_components/card.html", u"/site/_parts/row.html"}) {
+    auto analysis =
+        Analyzer::Analyze(u"<p>{ $user_name } { $user_name }</p>\n", path, &files_, nullptr);
+    EXPECT_TRUE(analysis->Diagnostics.empty()) << N(path);
+    EXPECT_EQ(analysis->PartialInputs.count(u"user_name"), 1u) << N(path);
+    std::vector<std::u16string> inputs;
+    for (const Symbol* symbol : analysis->Symbols) {
+      if (symbol->Name != u"user_name") continue;
+      inputs.push_back(symbol->Description.value_or(u""));
+      EXPECT_EQ(analysis->ReferencesTo(symbol).size(), 2u);
+    }
+    const bool component = path == u"/site/_components/card.html";
+    EXPECT_EQ(inputs, component ? std::vector<std::u16string>{u"Passed to this component as the "
+                                                              u"user-name attribute."}
+                                : std::vector<std::u16string>{})
+        << N(path);
+  }
+}
+
 }  // namespace
 }  // namespace Wendril::Language::Testing
