@@ -184,6 +184,13 @@ const Program kCycles[] = {
     {"a lambda kept by the loop's turn",
      "fn main() {\n  $total = 0\n  for i in 0..N {\n    $f = fn(w) => $w + $i\n"
      "    $total = $f(1) - $i\n  }\n  echo $total * N\n}\n"},
+    // The inner lambda's own scope holds only a number: the cycle runs through the scope
+    // above it, which holds the map that holds the list that holds the inner lambda.
+    {"a lambda over a number kept in a list of the closure that made it",
+     "fn outer() {\n  $box = {fs: []}\n  $add = fn(k) {\n    $f = fn(v) => $v + $k\n"
+     "    $box.fs = $box.fs->push($f)\n    return $box.fs->count()\n  }\n  return $add\n}\n"
+     "$total = 0\nfor i in 0..N {\n  $a = outer()\n  $total += $a(1) + $a(2) - 2\n}\n"
+     "echo $total\n"},
 };
 
 TEST(ContainerCosts, ClosuresHeldOnlyByTheirScopesAreFreedAsTheScriptRuns) {
