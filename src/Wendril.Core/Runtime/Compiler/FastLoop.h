@@ -22,6 +22,7 @@
 
 namespace Wendril::Core {
 
+struct EvalContext;
 class FastBlocks;
 class Lex;
 struct ElementPlan;
@@ -69,6 +70,7 @@ class FastLoop final : public CompiledNode {
   const Expr* Source() const;
 
   Module& From() const;
+  const EvalContext& Context() const;
   // How many times plans were built (the first and one per demotion), for tests.
   std::int32_t Builds() const;
 

@@ -4,12 +4,16 @@
 // but its own locals. The function is found at every call, as the tree finds it; one that is not
 // the function the loop was planned for, or a run it can't finish on doubles, leaves the statement
 // to its general form. The run's steps join the statement's, counted with them in one add.
+// A built-in method of a list, a map or a text is called as its site found it, with the values
+// the loop holds: nothing is written back around it, since with plain values it runs no script.
+#include <algorithm>
 #include <array>
 
 #include "Wendril.Core/Runtime/Compiler/FastLoopNumberSet.h"
 #include "Wendril.Core/Runtime/Compiler/FastLoopRun.h"
 #include "Wendril.Core/Runtime/Interpreter/DependencyTrace.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
+#include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
 #include "Wendril.Core/Runtime/Timing/TimingRecorder.h"
 
@@ -85,7 +89,66 @@ const NExpr* Made(Plan& plan, const ExprPlan& node, std::int32_t var, const Func
   return plan.Make<NCall<Count, false>>(node, var, callee, items, max_depth);
 }
 
+// target->name(values...) of the built-in the site found for the receiver's kind. It runs no
+// script code and changes nothing its caller holds (the receiver is a copy, so never the only
+// holder of a local's value); whatever the general call would decide otherwise (no method found
+// yet, a function or other value a callback could be, an error to report) bails, so the general
+// statement runs it with its own messages, places and steps.
+// One class for every count of values (up to kMostValues): each class more is relocated at
+// every start.
+class OMethod final : public OExpr {
+ public:
+  static constexpr std::size_t kMostValues = 4;
+  OMethod(const ExprPlan& node, Target target, std::vector<const OExpr*> arguments)
+      : node_(node), target_(target), count_(arguments.size()) {
+    std::copy(arguments.begin(), arguments.end(), arguments_.begin());
+  }
+  Value O(Frame& f) const override {
+    const Value target = target_.Var >= 0 ? f.Locals[target_.Var].O : target_.Of->O(f);
+    std::array<Value, kMostValues> values;
+    for (std::size_t i = 0; i < count_; ++i) {
+      values[i] = arguments_[i]->O(f);
+      if (!Plain(values[i])) Fail();
+    }
+    Interpreter& owner = *f.Owner;
+    const FastLoop& loop = *f.Loop;
+    const MethodDefinition* method = owner.CachedMethod(target, node_, &loop.From());
+    if (!method) Fail();
+    try {
+      HeldArguments held(std::span<Value>(values.data(), count_), *f.E->In);
+      return owner.CallCached(*method, target, node_, std::span<const Value>(values.data(), count_),
+                              held, *f.E->In, loop.Context(), nullptr);
+    } catch (...) {
+      Fail();
+    }
+  }
+
+ private:
+  static bool Plain(const Value& value) {
+    const ValueKind kind = value.Kind();
+    return kind == ValueKind::Null || kind == ValueKind::Bool || kind == ValueKind::Number ||
+           kind == ValueKind::Text || kind == ValueKind::List || kind == ValueKind::Map;
+  }
+  const ExprPlan& node_;
+  Target target_;
+  std::array<const OExpr*, kMostValues> arguments_{};
+  std::size_t count_;
+};
+
 }  // namespace
+
+TV PlanBuilder::Method(const ExprPlan& node) {
+  const Target target = TargetOf(node.A);
+  std::vector<const OExpr*> arguments;
+  for (const ArgumentPlan& argument : node.Arguments) {
+    arguments.push_back(Box(Expression(argument.Value)));
+  }
+  if (arguments.size() > OMethod::kMostValues) throw NotFast{};
+  TV out;
+  out.T = tObject;
+  out.O = plan_.Make<OMethod>(node, target, std::move(arguments));
+  return out;
+}
 
 TV PlanBuilder::Called(const ExprPlan& node, const FunctionShape& callee) {
   std::vector<const NExpr*> arguments;

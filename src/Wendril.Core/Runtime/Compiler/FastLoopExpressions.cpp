@@ -1081,6 +1081,7 @@ Type PlanBuilder::TypeOf(const ExprPlan* node) const {
       if (ByOperator(node)) return tObject;
       return ArithmeticType(node->Binary, TypeOf(node->A), TypeOf(node->B));
     case ExprOp::MethodCall:
+      if (shape_.Methods.count(node)) return tObject;
       return node->Text == u"count" ? tWhole : node->Text == u"has" ? tFlag : tObject;
     case ExprOp::CommandCall: {
       if (shape_.Calls.count(node)) return tNumber;
@@ -1322,6 +1323,7 @@ TV PlanBuilder::Expression(const ExprPlan* node) {
       return out;
     }
     case ExprOp::MethodCall: {
+      if (shape_.Methods.count(node)) return Method(*node);
       const Target target = TargetOf(node->A);
       if (node->Text == u"get") {
         if (node == found_get_) {

@@ -408,6 +408,8 @@ class PlanBuilder {
   TV Expression(const ExprPlan* node);
   // A call of a function of the module on doubles (FastLoopCalls.cpp).
   TV Called(const ExprPlan& node, const FunctionShape& callee);
+  // A built-in method of a list, a map or a text called as its site found it (FastLoopCalls.cpp).
+  TV Method(const ExprPlan& node);
   template <Op O, bool Checked, class A>
   WExpr* WholeWith(A a, const WExpr* b);
   template <Op O, bool Checked>

@@ -328,6 +328,21 @@ class Builder {
           for (const ArgumentPlan& argument : node->Arguments) Expression(argument.Value, level);
           return;
         }
+        // Any other core built-in of a list, a map or a text, its values by position: the
+        // site's method called with them as the loop holds them. A store back into the
+        // receiver's variable may change it in place, which the general statement does.
+        if (PlainArguments(*node, 0, 4) && !node->BareArguments && !node->AssignsBack &&
+            (CoreMethod(blocks_.From(), u"list", node->Text) ||
+             CoreMethod(blocks_.From(), u"map", node->Text) ||
+             CoreMethod(blocks_.From(), u"string", node->Text))) {
+          Expression(node->A, level);
+          if (node->A->Op == ExprOp::Variable) {
+            shape_.Vars[shape_.VarOf[node->A]].UsedAsObject = true;
+          }
+          for (const ArgumentPlan& argument : node->Arguments) Expression(argument.Value, level);
+          shape_.Methods.insert(node);
+          return;
+        }
         throw NotFast{};
       default:
         throw NotFast{};

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Wendril.Core/Runtime/Compiler/Compiled.h"
@@ -145,6 +146,9 @@ struct Shape {
   // Calls by name of the module's functions that run on doubles, with the function each was
   // planned for: a call finding another runs the general way.
   std::unordered_map<const ExprPlan*, const FunctionShape*> Calls;
+  // Calls of any other built-in of a list, a map or a text with values by position: called
+  // as the site found the method (Interpreter::CallCached).
+  std::unordered_set<const ExprPlan*> Methods;
   // The general source of the outermost for.
   const Expr* GeneralSource = nullptr;
   Stmt* New() {

@@ -646,8 +646,9 @@ FStmt* PlanBuilder::Bump(const Stmt& stmt) {
   }
   const ExprPlan* get = sum->A;
   const ExprPlan* map = action->A->A;
-  if (get->Op != ExprOp::MethodCall || get->Text != u"get" || get->Arguments.size() != 2 ||
-      map->Op != ExprOp::Variable || !Same(get->A, map) || !Plain(sum->B)) {
+  if (get->Op != ExprOp::MethodCall || get->Text != u"get" || shape_.Methods.count(get) ||
+      get->Arguments.size() != 2 || map->Op != ExprOp::Variable || !Same(get->A, map) ||
+      !Plain(sum->B)) {
     return nullptr;
   }
   const ExprPlan* key = get->Arguments[0].Value;
@@ -706,7 +707,9 @@ FStmt* PlanBuilder::DoOf(const Stmt& stmt) {
     return plan_.Make<MemberStore>(stmt, TargetOf(of), Box(Expression(action->B)), op, module_);
   }
   const std::int32_t var = shape_.VarOf.at(action->A);
-  if (action->B->Op == ExprOp::MethodCall && action->B->Text == u"push") {
+  // A push back into the variable (a push into another is a method like the rest).
+  if (action->B->Op == ExprOp::MethodCall && action->B->Text == u"push" &&
+      !shape_.Methods.count(action->B)) {
     if (plan_.Kinds[var] != kObject) throw NotFast{};
     const TV item = Expression(action->B->Arguments[0].Value);
     return plan_.Make<PushBack>(stmt, var, Box(item), module_);

@@ -54,4 +54,6 @@ const Expr* FastLoop::Source() const { return shape_->GeneralSource; }
 
 Module& FastLoop::From() const { return blocks_.From(); }
 
+const EvalContext& FastLoop::Context() const { return blocks_.Context(); }
+
 }  // namespace Wendril::Core

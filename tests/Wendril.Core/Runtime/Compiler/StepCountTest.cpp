@@ -115,6 +115,11 @@ const Program kPrograms[] = {
      "  $t += $m.a + $m[$key] + $m['a'] + $p.x + $p['x'] + $m.b[0]\n"
      "  $m.b = $m.b->push($i)\n  $t += $m.b->count() + $m->get('zz', default: 1)\n"
      "  $t += $m->get($key) + ($m->has('b') ? 1 : 0)\n}\necho $t\necho $m.b->take('x')\n"},
+    {"other built-ins of lists, maps and texts in a loop, one refusing its argument",
+     "$xs = ['a', 'b', 'c']\n$m = {a: 1, b: 2}\n$t = 0\n$s = ''\nfor i in 0..4 {\n"
+     "  $w = $xs[$i % 3]\n  $t += $xs->index_of($w) + ($xs->contains($w) ? 1 : 0)\n"
+     "  $s = $s + $w->upper()->repeat(2)\n  $t += $m->keys()->count() + $m->remove('a')->count()\n"
+     "  $t += $xs->slice($i > 2 ? 'x' : 1)->count()\n}\necho $t\n"},
     {"map tests, durations and dates in a loop",
      "fn f(n) {\n  $m = {}\n  $d = 0s\n  $h = 0\n  $when: date = '2026-01-01 00:00'\n"
      "  for i in 0..$n {\n    $k = \"k{$i % 3}\"\n"
