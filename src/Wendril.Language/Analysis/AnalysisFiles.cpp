@@ -4,6 +4,7 @@
 
 #include "Wendril.Core/Host/HostServices.h"
 #include "Wendril.Core/Host/IFileSystem.h"
+#include "Wendril.Core/Projects/ProjectConfig.h"
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
 
 namespace Wendril::Language {
@@ -36,6 +37,34 @@ std::optional<std::u16string> AnalysisFiles::Read(const std::u16string& path) co
   } catch (const std::exception&) {
     return std::nullopt;
   }
+}
+
+namespace {
+
+// Calls one of the project's listings with this file system's four answers.
+template <class Listing>
+std::vector<std::u16string> Listed(const AnalysisFiles& files, Listing listing) {
+  const Core::IFileSystem& system = files.System();
+  return listing([&](const std::u16string& p) { return system.DirectoryExists(p); },
+                 [&](const std::u16string& p) { return files.Exists(p); },
+                 [&](const std::u16string& p) { return system.ListFiles(p); },
+                 [&](const std::u16string& p) { return system.ListDirectories(p); });
+}
+
+}  // namespace
+
+std::vector<std::u16string> AnalysisFiles::FilesIn(
+    const Core::ProjectConfig& project, const std::vector<std::u16string>& entries) const {
+  return Listed(*this,
+                [&](const auto&... answers) { return project.FilesIn(entries, answers...); });
+}
+
+std::vector<std::u16string> AnalysisFiles::ModelFiles(const Core::ProjectConfig& project) const {
+  return Listed(*this, [&](const auto&... answers) { return project.ModelFiles(answers...); });
+}
+
+std::vector<std::u16string> AnalysisFiles::NativeFiles(const Core::ProjectConfig& project) const {
+  return Listed(*this, [&](const auto&... answers) { return project.NativeFiles(answers...); });
 }
 
 }  // namespace Wendril::Language

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Wendril::Core {
 class IFileSystem;
-}
+class ProjectConfig;
+}  // namespace Wendril::Core
 
 namespace Wendril::Language {
 
@@ -31,6 +33,14 @@ class AnalysisFiles {
   bool Exists(const std::u16string& path) const;
   // The text, or none when the path is not a readable regular file within the cap.
   std::optional<std::u16string> Read(const std::u16string& path) const;
+
+  // The project's files of one kind, listed through this file system rather than the disk,
+  // so an editor's or a test's files are the ones seen. Throws as the project's own listing
+  // does when a folder can't be listed.
+  std::vector<std::u16string> FilesIn(const Core::ProjectConfig& project,
+                                      const std::vector<std::u16string>& entries) const;
+  std::vector<std::u16string> ModelFiles(const Core::ProjectConfig& project) const;
+  std::vector<std::u16string> NativeFiles(const Core::ProjectConfig& project) const;
 
  private:
   const Core::IFileSystem* files_;

@@ -25,7 +25,7 @@ void Analyzer::HoistProjectNatives(Analysis::Scope& root) {
   if (!own_root) return;
   std::vector<std::u16string> files;
   try {
-    files = project->NativeFiles();
+    files = files_.NativeFiles(*project);
   } catch (const std::exception&) {
     // A project whose folders can't be listed declares no native types.
     return;

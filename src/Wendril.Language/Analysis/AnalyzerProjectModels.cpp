@@ -82,7 +82,7 @@ void Analyzer::HoistProjectModels(Analysis::Scope& root) {
 
   std::vector<std::u16string> files;
   try {
-    files = project->ModelFiles();
+    files = files_.ModelFiles(*project);
   } catch (const std::exception&) {
     // A models folder that can't be listed gives no models.
     return;

@@ -3,7 +3,6 @@
 // can't hold. The reporter of a missing column or field is shared with the data checks.
 #include <algorithm>
 
-#include "Wendril.Core/Host/IFileSystem.h"
 #include "Wendril.Core/Projects/ProjectConfig.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
@@ -53,13 +52,9 @@ const TypeShape* Analyzer::ReadUsersRecord() {
       return symbol->Shape->Instance;
     }
   }
-  const Core::IFileSystem& system = files_.System();
   std::vector<std::u16string> files;
   try {
-    files = project->ModelFiles([&](const std::u16string& p) { return system.DirectoryExists(p); },
-                                [&](const std::u16string& p) { return files_.Exists(p); },
-                                [&](const std::u16string& p) { return system.ListFiles(p); },
-                                [&](const std::u16string& p) { return system.ListDirectories(p); });
+    files = files_.ModelFiles(*project);
   } catch (const std::exception&) {
     return nullptr;
   }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "Wendril.Core/Host/IFileSystem.h"
 #include "Wendril.Core/Projects/ProjectConfig.h"
 #include "Wendril.Language/Analysis/AnalysisFiles.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
@@ -157,11 +156,6 @@ ColumnNames::TableState DataTables::FromProject(const Core::ProjectConfig& proje
                                                 const std::optional<std::u16string>& path,
                                                 const AnalysisFiles& files,
                                                 const Catalog::LanguageCatalog& catalog) {
-  const Core::IFileSystem& system = files.System();
-  auto folder_exists = [&](const std::u16string& p) { return system.DirectoryExists(p); };
-  auto file_exists = [&](const std::u16string& p) { return files.Exists(p); };
-  auto list_files = [&](const std::u16string& p) { return system.ListFiles(p); };
-  auto list_folders = [&](const std::u16string& p) { return system.ListDirectories(p); };
   auto parse = [&](const std::u16string& file) -> std::shared_ptr<Syntax::MarkupDocument> {
     std::optional<std::u16string> text = files.Read(file);
     if (!text) return nullptr;
@@ -178,8 +172,7 @@ ColumnNames::TableState DataTables::FromProject(const Core::ProjectConfig& proje
   const std::u16string own_name = Core::ProjectConfig::ScriptName(own);
   std::vector<std::u16string> scripts;
   try {
-    scripts = project.FilesIn({project.PathFor(u"migrations")}, folder_exists, file_exists,
-                              list_files, list_folders);
+    scripts = files.FilesIn(project, {project.PathFor(u"migrations")});
   } catch (const std::exception&) {
     // A migrations folder that can't be listed gives no tables, and says so.
     state.Complete = false;
@@ -206,7 +199,7 @@ ColumnNames::TableState DataTables::FromProject(const Core::ProjectConfig& proje
 
   std::vector<std::u16string> models;
   try {
-    models = project.ModelFiles(folder_exists, file_exists, list_files, list_folders);
+    models = files.ModelFiles(project);
   } catch (const std::exception&) {
     state.Complete = false;
     return state;

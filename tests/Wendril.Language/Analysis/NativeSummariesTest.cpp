@@ -1,7 +1,8 @@
 // The summaries of a project's native-type files are shared by the analyses of the process:
 // a second analysis reuses the first one's (its shapes copied, so what one analysis changes
 // never reaches another), a changed native-type file is summarised again, and two analyses on
-// two threads at once both read the types.
+// two threads at once both read the types. A project's native-type and model files are listed
+// and read through the analysis' file system, as an editor's unsaved files are.
 #include <unistd.h>
 
 #include <filesystem>
@@ -101,6 +102,29 @@ TEST_F(NativeSummariesTest, TwoThreadsAtOnce) {
   for (const std::string& fields : seen) {
     EXPECT_NE(fields.find("y: number"), std::string::npos) << fields;
   }
+}
+
+// Nothing of this project is on the disk: only the analysis' file system has it.
+class ProjectFilesTest : public AnalysisTest {};
+
+TEST_F(ProjectFilesTest, NativesAndModelsListedThroughTheAnalysisFiles) {
+  files_.AddFile(u"/project/wendril.json", u"{ \"natives\": [\"natives/points.wd.xml\"] }");
+  files_.AddFile(u"/project/natives/points.wd.xml",
+                 u"<wendril><type name=\"Point\" fields=\"x: number\" /></wendril>");
+  files_.AddFile(u"/project/models/Tag.wendril",
+                 u"import Wendril.Data\n\nmodel Tag {\n  name: string\n}\n");
+  auto analysis = Code(
+      u"import Wendril.Data\n\nmodel Post {\n  tags: Tag[]\n}\n"
+      u"let p = Point(x: 1)\necho p.x\n");
+  std::vector<std::string> found;
+  for (const Symbol* symbol : analysis->Symbols) {
+    if (symbol->SourcePath && (symbol->Name == u"Point" || symbol->Name == u"Tag")) {
+      found.push_back(N(symbol->Name) + " from " + N(*symbol->SourcePath));
+    }
+  }
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{"Point from /project/natives/points.wd.xml",
+                                             "Tag from /project/models/Tag.wendril"}));
 }
 
 }  // namespace
