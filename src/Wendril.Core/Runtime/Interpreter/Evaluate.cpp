@@ -186,6 +186,18 @@ bool Interpreter::Truth(const ExprPlan& node, Scope& scope, const EvalContext& c
     }
     return Compare(node, scope, context);
   }
+  // `and` and `or` decide on their operands' truths, as their values would; a limit reached
+  // at an operand's step is located here, as in Evaluate.
+  if (node.Op == ExprOp::And || node.Op == ExprOp::Or) {
+    Step();
+    try {
+      const bool left = Truth(*node.A, scope, context);
+      if (left == (node.Op == ExprOp::Or)) return left;
+      return Truth(*node.B, scope, context);
+    } catch (...) {
+      Relocate(node, context);
+    }
+  }
   const Value value = Evaluate(node, scope, context);
   return value.IsBool() ? value.AsBool() : Values::Truthy(value);
 }
