@@ -125,7 +125,10 @@ class ExpressionReturn final : public TreeStatement {
  public:
   explicit ExpressionReturn(const TreeExpr* value) : value_(value) {}
   Completion Exec(Env& env, ElementResult&) const override {
-    value_->Into(env, env.Result ? *env.Result : RunState::Current().Returned);
+    if (value_->Finish(env, env.Result ? *env.Result : RunState::Current().Returned) ==
+        Completion::Error) [[unlikely]] {
+      return Completion::Error;
+    }
     return Completion::Return;
   }
 

@@ -28,6 +28,9 @@ class FastTreeLoop final : public TreeStatement {
       fast_.RunFor(env, source, passed, turns, true);
       chain = {1, static_cast<std::uint8_t>(turns > 0), Completion::Normal};
       return passed;
+    } catch (WendrilException& error) {
+      Placement::Element(error, blocks_.From(), element_.Offset);
+      return TreeCompile::Raise(error);
     } catch (...) {
       Placement::AtElement(blocks_.Owner(), blocks_.From(), element_.Offset);
     }

@@ -21,14 +21,12 @@ inline bool Truth(const Value& value) {
   return value.IsBool() ? value.AsBool() : Values::Truthy(value);
 }
 
-// A loop body's completion: true when the loop ends.
+// A loop body's completion: true when the loop ends. A return, or a tree's error, goes on past
+// the loop.
 inline bool Ends(Completion flow, Completion& passed) {
-  if (flow == Completion::Break) return true;
-  if (flow == Completion::Return) {
-    passed = Completion::Return;
-    return true;
-  }
-  return false;
+  if (flow == Completion::Normal || flow == Completion::Continue) return false;
+  if (flow != Completion::Break) passed = flow;
+  return true;
 }
 
 inline Value LoopMap(std::size_t i, std::size_t total) {

@@ -44,6 +44,9 @@ class Guarded final : public Statement {
     steps_.Add();
     try {
       return body_.Do(env, previous);
+    } catch (WendrilException& error) {
+      Placement::Element(error, blocks_.From(), element_.Offset);
+      throw;
     } catch (...) {
       Placement::AtElement(blocks_.Owner(), blocks_.From(), element_.Offset);
     }

@@ -524,10 +524,11 @@ class CallExpr : public TreeExpr {
   }
 
   // Runs the tree of `user` on `arguments`, which become its frame,
-  // leaving the result in `out`: one call deeper.
+  // leaving the result in `out`: one call deeper. An error completion of the callee's tree comes
+  // back as one (Completion::Error); any other call gives Normal.
   template <std::size_t N>
-  [[gnu::always_inline]] void Enter(Env& env, const TreeMethod& method, UserFunction& user,
-                                    Value* arguments, Value& out) const {
+  [[gnu::always_inline]] Completion Enter(Env& env, const TreeMethod& method, UserFunction& user,
+                                          Value* arguments, Value& out) const {
     // The depth is found once per frame: later calls from here reuse it.
     if (!env.Depth) [[unlikely]]
       env.Depth = &blocks_.Owner().Depth();
@@ -535,65 +536,67 @@ class CallExpr : public TreeExpr {
     bool functions = false;
     for (std::size_t i = 0; i < N; ++i) functions |= arguments[i].IsFunction();
     if (depth >= max_depth_ || StackThread::StackLeft() < kStackReserve || functions) [[unlikely]] {
-      Framed(method, user, std::span<const Value>(arguments, N), out, depth);
-      return;
+      return Framed(method, user, std::span<const Value>(arguments, N), out, depth);
     }
     const bool framed = static_cast<std::size_t>(method.Slots()) != N;
     if (const NumberBody* numbers = method.Numbers()) {
       switch (TreeCompile::CallNumbers(*numbers, user, arguments, N, depth, max_depth_,
                                        blocks_.Owner(), out)) {
         case TreeCompile::NumberCall::Done:
-          return;
+          return Completion::Normal;
         case TreeCompile::NumberCall::Tree:
           break;
         case TreeCompile::NumberCall::TreeOnly: {
           const TreeCompile::NumbersOff off;
-          if (framed) {
-            Framed(method, user, std::span<const Value>(arguments, N), out, depth);
-          } else {
-            Descend(method, user, arguments, out, depth);
-          }
-          return;
+          if (framed) return Framed(method, user, std::span<const Value>(arguments, N), out, depth);
+          return Descend(method, user, arguments, out, depth);
         }
       }
     }
     // A body with locals of its own needs a frame larger than the arguments.
     if (framed) [[unlikely]] {
-      Framed(method, user, std::span<const Value>(arguments, N), out, depth);
-      return;
+      return Framed(method, user, std::span<const Value>(arguments, N), out, depth);
     }
-    Descend(method, user, arguments, out, depth);
+    return Descend(method, user, arguments, out, depth);
   }
 
   // The tree of `user` over the frame of its arguments, one call deeper.
-  [[gnu::always_inline]] void Descend(const TreeMethod& method, UserFunction& user,
-                                      Value* arguments, Value& out, std::int32_t& depth) const {
+  [[gnu::always_inline]] Completion Descend(const TreeMethod& method, UserFunction& user,
+                                            Value* arguments, Value& out,
+                                            std::int32_t& depth) const {
     ++depth;
     struct Leave {
       std::int32_t& d;
       ~Leave() { --d; }
     } leave{depth};
     Env callee{user.Defining.Get(), arguments, &out, &user, &depth};
-    const Completion flow = RunTree(method.Statements(), callee);
-    if (flow == Completion::Break || flow == Completion::Continue) [[unlikely]] {
-      OutsideLoop(flow, user);
+    return Returned(RunTree(method.Statements(), callee), user);
+  }
+
+  // How the callee's tree ended, as the call goes on: an error completion as it is, a break or
+  // continue outside a loop as the interpreter reports it, anything else Normal.
+  [[gnu::always_inline]] Completion Returned(Completion flow, const UserFunction& user) const {
+    if (flow == Completion::Return || flow == Completion::Normal) [[likely]] {
+      return Completion::Normal;
     }
+    if (flow == Completion::Error) return flow;
+    OutsideLoop(flow, user);
   }
 
   // The rest of Enter: a frame with more slots than arguments; the
   // interpreter's call when the call would pass the depth limit or the
   // stack reserve (it reports them), or when a bare-dot function is given
   // to a parameter (it becomes what the parameter takes).
-  [[gnu::noinline]] void Framed(const TreeMethod& method, UserFunction& user,
-                                std::span<const Value> arguments, Value& out,
-                                std::int32_t& depth) const {
+  [[gnu::noinline]] Completion Framed(const TreeMethod& method, UserFunction& user,
+                                      std::span<const Value> arguments, Value& out,
+                                      std::int32_t& depth) const {
     Interpreter& interpreter = blocks_.Owner();
     bool functions = false;
     for (const Value& value : arguments) functions |= value.IsFunction();
     if (depth >= interpreter.Options().MaxDepth || StackThread::StackLeft() < kStackReserve ||
         (functions && !user.IsLambda)) {
       out = interpreter.CallUser(user, arguments, nullptr, &blocks_.From());
-      return;
+      return Completion::Normal;
     }
     ++depth;
     struct Leave {
@@ -602,8 +605,7 @@ class CallExpr : public TreeExpr {
     } leave{depth};
     SlotFrame frame(method.Slots(), arguments);
     Env callee{user.Defining.Get(), frame.Cells(), &out, &user, &depth};
-    const Completion flow = RunTree(method.Statements(), callee);
-    if (flow == Completion::Break || flow == Completion::Continue) OutsideLoop(flow, user);
+    return Returned(RunTree(method.Statements(), callee), user);
   }
 
   // A plain callee without a tree: its compiled block (FastBlocks::CallCompiled).
@@ -646,16 +648,17 @@ class CallOf final : public CallExpr {
   using CallExpr::CallExpr;
   Value Eval(Env& env) const override {
     Value out;
-    Run(env, out);
+    TreeCompile::Leaving(Run(env, out));
     return out;
   }
   bool Num(Env& env, double& number, Value& value) const override {
-    Run(env, value);
+    TreeCompile::Leaving(Run(env, value));
     if (!value.IsNumber()) return false;
     number = value.AsNumber();
     return true;
   }
-  void Into(Env& env, Value& out) const override { Run(env, out); }
+  void Into(Env& env, Value& out) const override { TreeCompile::Leaving(Run(env, out)); }
+  Completion Finish(Env& env, Value& out) const override { return Run(env, out); }
 
  private:
   // The argument values, which become the callee's frame.
@@ -674,7 +677,8 @@ class CallOf final : public CallExpr {
     }
   }
 
-  [[gnu::always_inline]] void Run(Env& env, Value& out) const {
+  // The call, its value in `out`; Error when the callee's tree ended in an error completion.
+  [[gnu::always_inline]] Completion Run(Env& env, Value& out) const {
     Count();
     if (const Value* held = env.In->PeekHinted(node_.Name, node_.SlotHint)) {
       if (held->IsFunction()) {
@@ -687,8 +691,7 @@ class CallOf final : public CallExpr {
           if (static_cast<std::size_t>(method->Parameters()) == N && !Watched()) [[likely]] {
             try {
               Arguments arguments = Evaluated(env, std::make_index_sequence<N>());
-              Enter<N>(env, *method, *user, arguments.data(), out);
-              return;
+              return Enter<N>(env, *method, *user, arguments.data(), out);
             } catch (WendrilException& error) {
               Placement::Node(error, node_, &blocks_.From());
               throw;
@@ -699,26 +702,28 @@ class CallOf final : public CallExpr {
         }
         if (user && user->Shape->Plain) {
           const Ref<HeapObject> keep(user);
-          Plain(env, *user, out);
-          return;
+          return Plain(env, *user, out);
         }
       }
     }
     out = General(env);
+    return Completion::Normal;
   }
 
   // A plain user function found by name; the caller holds a reference
   // while its arguments and its body run.
-  [[gnu::noinline]] void Plain(Env& env, UserFunction& user, Value& out) const {
+  [[gnu::noinline]] Completion Plain(Env& env, UserFunction& user, Value& out) const {
     try {
       Arguments arguments = Evaluated(env, std::make_index_sequence<N>());
       if (const TreeMethod* method = Hot(user, N)) {
-        Enter<N>(env, *method, user, arguments.data(), out);
-        return;
+        return Enter<N>(env, *method, user, arguments.data(), out);
       }
-      if (Compiled(env, user, std::span<const Value>(arguments.data(), N), out)) return;
+      if (Compiled(env, user, std::span<const Value>(arguments.data(), N), out)) {
+        return Completion::Normal;
+      }
       out = blocks_.Owner().CallUser(user, std::span<const Value>(arguments.data(), N), nullptr,
                                      &blocks_.From());
+      return Completion::Normal;
     } catch (WendrilException& error) {
       Placement::Node(error, node_, &blocks_.From());
       throw;
@@ -741,7 +746,7 @@ class CallOf final : public CallExpr {
         UserFunction* user = static_cast<FunctionValue*>(function.Object())->User();
         if (user && user->Shape->Plain) {
           Value out;
-          Plain(env, *user, out);
+          TreeCompile::Leaving(Plain(env, *user, out));
           return out;
         }
       }
@@ -810,7 +815,7 @@ class ValueCallOf final : public CallExpr {
         UserFunction* user = static_cast<FunctionValue*>(function.Object())->User();
         if (user && user->Shape->Plain) {
           if (const TreeMethod* method = Hot(*user, N)) {
-            Enter<N>(env, *method, *user, arguments, out);
+            TreeCompile::Leaving(Enter<N>(env, *method, *user, arguments, out));
             return;
           }
           if (Compiled(env, *user, std::span<const Value>(arguments, N), out)) return;

@@ -7,9 +7,11 @@
 #include "Wendril.Core/Runtime/Compiler/LoopSource.h"
 #include "Wendril.Core/Runtime/Compiler/MatchArms.h"
 #include "Wendril.Core/Runtime/Compiler/TreeTier.h"
+#include "Wendril.Core/Runtime/CorePackage/CoreHandlers.h"
 #include "Wendril.Core/Runtime/Interpreter/DotMembers.h"
 #include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
+#include "Wendril.Core/Runtime/Timing/TimingRecorder.h"
 
 namespace Wendril::Core {
 namespace {
@@ -21,12 +23,18 @@ using LoopSource::WalkSource;
 using TreeCompile::IsCore;
 using TreeCompile::LoneReturn;
 
-// A region statement: the general path.
+// A region statement: the general path. Its errors come placed, and go on as completions.
 class GeneralStatement final : public TreeStatement {
  public:
   explicit GeneralStatement(const Statement* statement) : statement_(statement) {}
   Completion Exec(Env& env, ElementResult& chain) const override {
-    chain = statement_->Run(env, chain);
+    try {
+      chain = statement_->Run(env, chain);
+    } catch (WendrilException& error) {
+      // One it left unplaced (a limit at its step) is placed by the statement around it.
+      if (!error.HasLocation()) throw;
+      return TreeCompile::Raise(error);
+    }
     return chain.Flow;
   }
 
@@ -50,7 +58,7 @@ class Guarded final : public TreeStatement {
       return body_.Do(env, chain);
     } catch (WendrilException& error) {
       Placement::Element(error, blocks_.From(), element_.Offset);
-      throw;
+      return TreeCompile::Raise(error);
     } catch (...) {
       Placement::AtElement(blocks_.Owner(), blocks_.From(), element_.Offset);
     }
@@ -209,7 +217,11 @@ struct ReturnBody {
       value->Count();
       result = env.Slots[slot];
     } else if (value) {
-      value->Into(env, result);
+      // A callee's error completion ends the return with it.
+      if (value->Finish(env, result) == Completion::Error) [[unlikely]] {
+        chain = {0, 0, Completion::Error};
+        return Completion::Error;
+      }
     } else {
       result = Value();
     }
@@ -269,6 +281,9 @@ struct IfReturnBody {
     steps.Add();
     try {
       return body.Do(env, chain);
+    } catch (WendrilException& error) {
+      Placement::Element(error, blocks.From(), leave.Offset);
+      return TreeCompile::Raise(error);
     } catch (...) {
       Placement::AtElement(owner, blocks.From(), leave.Offset);
     }
@@ -314,6 +329,9 @@ class ReturnChain final : public TreeStatement {
         owner.Step();
         try {
           taken = body.Taken(env);
+        } catch (WendrilException& error) {
+          Placement::Element(error, blocks_.From(), guard.Element.Offset);
+          return TreeCompile::Raise(error);
         } catch (...) {
           Placement::AtElement(owner, blocks_.From(), guard.Element.Offset);
         }
@@ -322,6 +340,7 @@ class ReturnChain final : public TreeStatement {
         chain = {1, 0, Completion::Normal};
         continue;
       }
+      // Leave places its errors at the return, and so gives them as completions.
       try {
         return body.Leave(env, chain);
       } catch (...) {
@@ -332,6 +351,9 @@ class ReturnChain final : public TreeStatement {
     end_steps_.Add();
     try {
       return end_.Do(env, chain);
+    } catch (WendrilException& error) {
+      Placement::Element(error, blocks_.From(), last_.Offset);
+      return TreeCompile::Raise(error);
     } catch (...) {
       Placement::AtElement(owner, blocks_.From(), last_.Offset);
     }
@@ -407,7 +429,7 @@ struct MatchBody {
 // interpreter over a snapshot of the slots once an error came.
 struct TryBody {
   TryBody(Tree& tree, const ElementPlan& element, Lex& level)
-      : blocks(tree.Blocks()), visible(level.VisibleFor(element)) {
+      : blocks(tree.Blocks()), element(element), visible(level.VisibleFor(element)) {
     StatementList body;
     Lex& inside = FastBlocks::TryParts(element, level, body, clauses, reset);
     statements = TreeCompile::Statements(tree, body, inside);
@@ -419,16 +441,63 @@ struct TryBody {
       for (std::int32_t slot : reset) env.Slots[slot] = Value::Unset();
       flow = RunTree(statements, env);
     } catch (WendrilException& error) {
-      if (!blocks.Caught(env, visible, clauses, error, flow)) throw;
+      flow = TreeCompile::Raise(error);
+    }
+    // An error from the body, thrown or as a completion: the clauses run once, over a snapshot.
+    // One that none takes goes on placed, at the try when nothing inside placed it.
+    if (flow == Completion::Error) [[unlikely]] {
+      WendrilException error = TreeCompile::Raised();
+      if (!blocks.Caught(env, visible, clauses, error, flow)) {
+        Placement::Element(error, blocks.From(), element.Offset);
+        flow = TreeCompile::Raise(error);
+      }
     }
     chain = {0, 0, flow};
     return flow;
   }
   FastBlocks& blocks;
+  const ElementPlan& element;
   SlotNames visible;
   std::vector<std::int32_t> reset;
   TreeList statements;
   std::vector<const ElementPlan*> clauses;
+};
+
+// A throw: its error is made as the interpreter's run of the element makes it (its step, then
+// the error over a snapshot of the slots) and leaves as the tree's error completion. A timed run
+// keeps the element's own entry: the interpreter runs it.
+class ThrowStatement final : public TreeStatement {
+ public:
+  ThrowStatement(Tree& tree, const ElementPlan& element, Lex& level)
+      : blocks_(tree.Blocks()),
+        element_(element),
+        visible_(level.VisibleFor(element)),
+        interpreted_(tree.Blocks().Interpreted(element, &level)) {}
+  Completion Exec(Env& env, ElementResult& chain) const override {
+    if (TimingRecorder::Current()) [[unlikely]] {
+      chain = interpreted_->Run(env, chain);
+      return chain.Flow;
+    }
+    Interpreter& owner = blocks_.Owner();
+    owner.Step();
+    chain = {0, 0, Completion::Error};
+    try {
+      ScopeRef scope = FastBlocks::Materialize(env, visible_);
+      ElementRun run(owner, blocks_.From(), element_, *scope, chain);
+      return TreeCompile::Raise(CoreHandlers::Thrown(run));
+    } catch (WendrilException& error) {
+      Placement::Element(error, blocks_.From(), element_.Offset);
+      return TreeCompile::Raise(error);
+    } catch (...) {
+      Placement::AtElement(owner, blocks_.From(), element_.Offset);
+    }
+  }
+
+ private:
+  FastBlocks& blocks_;
+  const ElementPlan& element_;
+  SlotNames visible_;
+  const Statement* interpreted_;
 };
 
 // $name = value and $name op= value into a slot that holds the variable,
@@ -626,6 +695,7 @@ const TreeStatement* Core(Tree& tree, const ElementPlan& element, Lex& level) {
   if (name == u"try") {
     return blocks.Make<Guarded<TryBody>>(blocks, element, tree, element, level);
   }
+  if (name == u"throw") return blocks.Make<ThrowStatement>(tree, element, level);
   if (name == u"break") {
     return blocks.Make<Guarded<LeaveBody>>(blocks, element, blocks, element, Completion::Break);
   }

@@ -4,17 +4,18 @@
 #include <algorithm>
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+#include "Wendril.Core/Runtime/Interpreter/RunState.h"
 
 namespace Wendril::Core {
 
 Completion TreeMethod::Run(Scope& scope) const {
   if (slots_ == 0) {
     Env env{&scope, nullptr};
-    return RunTree(statements_, env);
+    return TreeCompile::Leaving(RunTree(statements_, env));
   }
   SlotFrame frame(slots_);
   Env env{&scope, frame.Cells()};
-  return RunTree(statements_, env);
+  return TreeCompile::Leaving(RunTree(statements_, env));
 }
 
 Completion TreeMethod::Call(Scope& defining, std::span<const Value> arguments, Value& result,
@@ -22,7 +23,7 @@ Completion TreeMethod::Call(Scope& defining, std::span<const Value> arguments, V
   SlotFrame frame(slots_, arguments);
   Value* cells = frame.Cells();
   Env env{&defining, cells, &result, self};
-  return RunTree(statements_, env);
+  return TreeCompile::Leaving(RunTree(statements_, env));
 }
 
 Completion TreeMethod::Kept(Scope& defining, Value* slots, std::int32_t available,
@@ -33,7 +34,7 @@ Completion TreeMethod::Kept(Scope& defining, Value* slots, std::int32_t availabl
   }
   for (std::int32_t i = parameters; i < slots_; ++i) slots[i] = Value::Unset();
   Env env{&defining, slots, &result};
-  return RunTree(statements_, env);
+  return TreeCompile::Leaving(RunTree(statements_, env));
 }
 
 TieredBlock::TieredBlock(FastBlocks& blocks, const CompiledBlock& fallback,
@@ -172,6 +173,21 @@ namespace TreeCompile {
 namespace {
 std::atomic<FastLoopPlanner> g_planner{nullptr};
 }  // namespace
+
+Completion Raise(const WendrilException& error) {
+  RunState::Current().Raised = error;
+  return Completion::Error;
+}
+
+WendrilException Raised() {
+  std::optional<WendrilException>& raised = RunState::Current().Raised;
+  if (!raised) throw std::logic_error("An error completion without its error.");
+  WendrilException error = std::move(*raised);
+  raised.reset();
+  return error;
+}
+
+void RaiseOn() { throw Raised(); }
 
 void InstallLoopPlanner(FastLoopPlanner planner) {
   g_planner.store(planner, std::memory_order_release);

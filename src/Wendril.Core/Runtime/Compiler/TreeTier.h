@@ -25,6 +25,7 @@
 #include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
 #include "Wendril.Core/Runtime/Interpreter/Plans.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Core/Runtime/Values/WendrilException.h"
 
 namespace Wendril::Core {
 
@@ -53,6 +54,13 @@ class TreeExpr : public Expr {
   // The result stored into `out` (a return's value, a call's result), so
   // that a node that makes a number or a call's result writes it in place.
   virtual void Into(Env& env, Value& out) const { out = Eval(env); }
+  // As Into, for a statement that ends with the value (a return): a call whose callee's tree
+  // ended in an error completion gives `Completion::Error`, its error waiting, rather than
+  // throwing it; anything else gives Normal.
+  virtual Completion Finish(Env& env, Value& out) const {
+    Into(env, out);
+    return Completion::Normal;
+  }
   // The result's truth, as the if and while handlers take it.
   virtual bool Test(Env& env) const {
     Value value = Eval(env);
@@ -74,6 +82,24 @@ class TreeStatement : public CompiledNode {
 };
 
 using TreeList = std::vector<const TreeStatement*>;
+
+// A script error inside a tree leaves its statements as an error completion, placed where it
+// came up: it passes the statements, loops and calls of the tree as a return does, without the
+// unwinder's cost at every level, until a try of the tree takes it or the tree's edge throws it.
+namespace TreeCompile {
+// Keeps the error waiting and gives the completion that carries it.
+Completion Raise(const WendrilException& error);
+// The waiting error, taken.
+WendrilException Raised();
+// Throws the waiting error on, at the tree's edge.
+[[noreturn]] void RaiseOn();
+// A flow leaving the tree: an error completion is thrown on, any other goes as it is.
+[[gnu::always_inline]] inline Completion Leaving(Completion flow) {
+  if (flow == Completion::Error) [[unlikely]]
+    RaiseOn();
+  return flow;
+}
+}  // namespace TreeCompile
 
 [[gnu::always_inline]] inline Completion RunTree(const TreeList& statements, Env& env) {
   ElementResult chain;

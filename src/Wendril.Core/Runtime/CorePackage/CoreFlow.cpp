@@ -605,7 +605,9 @@ static bool IsBlankText(std::u16string_view text) {
   return true;
 }
 
-ElementResult Throw(ElementRun& run) {
+ElementResult Throw(ElementRun& run) { throw Thrown(run); }
+
+WendrilException Thrown(ElementRun& run) {
   const ElementPlan& element = run.Element;
   ScriptTypes& types = run.Owner.Types();
   if (const AttributePlan* value = element.Attribute(u"value")) {
@@ -618,7 +620,7 @@ ElementResult Throw(ElementRun& run) {
     }
     WendrilException error = types.Thrown(run.Eval(*value));
     run.LocateAt(error, value);
-    throw error;
+    return error;
   }
   std::optional<std::u16string> message;
   if (auto text = run.Text(u"message")) {
@@ -641,7 +643,7 @@ ElementResult Throw(ElementRun& run) {
     run.LocateAt(error, type);
   }
   Interpreter::Located(error, run.From, element.Offset);
-  throw error;
+  return error;
 }
 
 }  // namespace Wendril::Core::CoreHandlers

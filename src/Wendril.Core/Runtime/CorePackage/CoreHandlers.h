@@ -29,6 +29,9 @@ ElementResult Spawn(ElementRun& run);
 ElementResult Try(ElementRun& run);
 ElementResult Nothing(ElementRun& run);
 ElementResult Throw(ElementRun& run);
+// The error a throw element raises, placed as its run places it; a throw that can't make one
+// raises that problem instead.
+WendrilException Thrown(ElementRun& run);
 ElementResult Import(ElementRun& run);
 ElementResult Exit(ElementRun& run);
 ElementResult Wait(ElementRun& run);

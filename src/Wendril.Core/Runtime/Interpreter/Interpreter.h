@@ -198,6 +198,10 @@ class Interpreter {
   // Called in a catch block: locates what escaped a statement at it, or wraps it, and rethrows.
   [[noreturn, gnu::noinline, gnu::cold]] void StatementFailed(const ElementPlan& element,
                                                               Module& module);
+  // What that does to a script error, for the clause beside the catch-all: placed here, the
+  // error goes on with one rethrow rather than a second one to sort it.
+  [[gnu::noinline, gnu::cold]] void ErrorLeft(WendrilException& error, const ElementPlan& element,
+                                              Module& module);
   // `keep` false: the caller puts the scope on the captured list itself if it outlives the call.
   UserFunction& DeclareFunction(const ElementPlan& element, Scope& scope, Module& module,
                                 bool keep = true);

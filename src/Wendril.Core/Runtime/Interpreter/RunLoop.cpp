@@ -271,6 +271,9 @@ Completion Interpreter::RunInTurn(const StatementList& nodes, Scope& scope, Modu
           chain = {};
           break;
       }
+    } catch (WendrilException& error) {
+      ErrorLeft(error, element, module);
+      throw;
     } catch (...) {
       StatementFailed(element, module);
     }
@@ -429,17 +432,24 @@ ElementResult Interpreter::ExecuteElement(const ElementPlan& element, Scope& sco
       return element.Handler(run);
     }
     return element.Handler(run);
+  } catch (WendrilException& error) {
+    ErrorLeft(error, element, module);
+    throw;
   } catch (...) {
     StatementFailed(element, module);
   }
+}
+
+void Interpreter::ErrorLeft(WendrilException& error, const ElementPlan& element, Module& module) {
+  Located(error, module, element.Offset);
+  if (options_.Debugger) DebugThrown(error);
 }
 
 void Interpreter::StatementFailed(const ElementPlan& element, Module& module) {
   try {
     throw;
   } catch (WendrilException& error) {
-    Located(error, module, element.Offset);
-    if (options_.Debugger) DebugThrown(error);
+    ErrorLeft(error, element, module);
     throw;
   } catch (const ControlSignal&) {
     throw;
