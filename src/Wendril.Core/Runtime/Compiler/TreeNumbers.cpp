@@ -67,6 +67,17 @@ struct NumberTable {
   const NumberTable* Callees[kSites];
 };
 
+// The functions a run rooted at one body reaches, each with its table: found when a run starts,
+// and kept on the body, so that the next run rooted there finds its callees once more only when
+// a site names another function than before.
+struct NumberTables {
+  // The function they were found for; null while they are not whole.
+  const UserFunction* Root = nullptr;
+  std::size_t Used = 0;
+  // Left uninitialised: only the first `Used` are ever read.
+  NumberTable Tables[kFunctions];
+};
+
 struct NumberRun {
   NumberRun(Interpreter& owner, std::int32_t depth, std::int32_t limit)
       : Owner(owner), Depth(depth), Limit(limit) {}
@@ -91,9 +102,6 @@ struct NumberRun {
   // The checks due among the steps collected and the next ones are run now (none stops the
   // run), so that the clock and cancellation are read as often as counting each step reads them.
   [[gnu::noinline]] void Renew();
-  std::size_t Used = 0;
-  // Left uninitialised: only the first `Used` are ever read.
-  NumberTable Tables[kFunctions];
 };
 
 struct NumberFrame {
@@ -215,8 +223,12 @@ class NumberBody final : public CompiledNode {
   const std::vector<NameId>& Fresh() const { return fresh_; }
   // The outer variables a callback's body reads, by their `Outer` number.
   const std::vector<const ExprPlan*>& Outers() const { return outers_; }
+  // The tables the last run rooted here found. Runs are the only readers and writers, and none
+  // runs once the interpreter has spawned a thread.
+  NumberTables& Found() const { return found_; }
 
  private:
+  mutable NumberTables found_;
   std::vector<Item> items_;
   const NumberExpr* last_;
   std::int32_t last_steps_;
@@ -827,15 +839,16 @@ namespace {
 using TreeCompile::NumberCall;
 using TreeCompile::NumbersOf;
 
-// The table of `user` in the run, its call sites' callees found in the
+// The table of `user` among `tables`, its call sites' callees found in the
 // scope it was defined in; null when one is not a function with a
 // numbers-only form, or the run would reach too many.
-const NumberTable* Resolve(NumberRun& run, const UserFunction& user, const NumberBody& body) {
-  for (std::size_t i = 0; i < run.Used; ++i) {
-    if (run.Tables[i].User == &user) return &run.Tables[i];
+const NumberTable* Find(NumberTables& tables, const Interpreter& owner, const UserFunction& user,
+                        const NumberBody& body) {
+  for (std::size_t i = 0; i < tables.Used; ++i) {
+    if (tables.Tables[i].User == &user) return &tables.Tables[i];
   }
-  if (run.Used == kFunctions || StoresOuter(user, body)) return nullptr;
-  NumberTable& table = run.Tables[run.Used++];
+  if (tables.Used == kFunctions || StoresOuter(user, body)) return nullptr;
+  NumberTable& table = tables.Tables[tables.Used++];
   table.User = &user;
   table.Body = &body;
   const std::vector<const ExprPlan*>& sites = body.Sites();
@@ -854,13 +867,50 @@ const NumberTable* Resolve(NumberRun& run, const UserFunction& user, const Numbe
     const NumberTable* found = nullptr;
     if (callee == &user) {
       found = &table;
-    } else if (const NumberBody* numbers = NumbersOf(*callee, node.Arguments.size(), run.Owner)) {
-      found = Resolve(run, *callee, *numbers);
+    } else if (const NumberBody* numbers = NumbersOf(*callee, node.Arguments.size(), owner)) {
+      found = Find(tables, owner, *callee, *numbers);
     }
     if (!found) return nullptr;
     table.Callees[i] = found;
   }
   return &table;
+}
+
+// Whether tables found earlier still serve: every site of every function they reach names the
+// function found for it, with the same numbers-only form, and no function would store to an
+// outer variable.
+bool Hold(const NumberTables& tables, const Interpreter& owner) {
+  for (std::size_t k = 0; k < tables.Used; ++k) {
+    const NumberTable& table = tables.Tables[k];
+    if (StoresOuter(*table.User, *table.Body)) return false;
+    const std::vector<const ExprPlan*>& sites = table.Body->Sites();
+    for (std::size_t i = 0; i < sites.size(); ++i) {
+      const ExprPlan& node = *sites[i];
+      const Value* held = table.User->Defining->PeekHinted(node.Name, node.SlotHint);
+      if (!held || !held->IsFunction()) return false;
+      const UserFunction* callee = static_cast<FunctionValue*>(held->Object())->User();
+      const NumberTable& found = *table.Callees[i];
+      if (callee != found.User) return false;
+      if (callee != table.User && NumbersOf(*callee, node.Arguments.size(), owner) != found.Body) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The table of a run rooted at `user`: the tables its body kept from the last such run while
+// they hold, else found afresh (and kept); null as Find gives it.
+const NumberTable* Resolve(NumberRun& run, const UserFunction& user, const NumberBody& body) {
+  NumberTables& tables = body.Found();
+  if (tables.Root == &user && tables.Tables[0].Body == &body && Hold(tables, run.Owner)) {
+    return &tables.Tables[0];
+  }
+  tables.Root = nullptr;
+  tables.Used = 0;
+  const NumberTable* found = Find(tables, run.Owner, user, body);
+  if (found) tables.Root = &user;
+  return found;
 }
 
 // Runs `user`'s body on `numbers`, its steps counted (`counting`) or left in `collected`; the
