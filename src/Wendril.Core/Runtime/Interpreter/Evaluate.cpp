@@ -75,6 +75,13 @@ bool NumberTree(const ExprPlan& node, const Scope& scope, double& out) {
          PlainNumbers::Arithmetic(node.Binary, a, b, out);
 }
 
+// What Relocate does to a script error, for the clause beside its catch-all: placed here, the
+// error goes on with one rethrow rather than a second one to sort it.
+[[gnu::cold]] void NodeLeft(WendrilException& error, const ExprPlan& node,
+                            const EvalContext& context) {
+  if (!error.HasLocation() && context.From) Interpreter::Located(error, *context.From, node.Offset);
+}
+
 }  // namespace
 
 // What escapes a node's evaluation is located at the node: script errors
@@ -84,7 +91,7 @@ bool NumberTree(const ExprPlan& node, const Scope& scope, double& out) {
   try {
     throw;
   } catch (WendrilException& error) {
-    if (!error.HasLocation() && context.From) Located(error, *context.From, node.Offset);
+    NodeLeft(error, node, context);
     throw;
   } catch (const ControlSignal&) {
     throw;
@@ -143,6 +150,9 @@ Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContex
         if (&left != &left_held) left_held = left;
         if (&right != &right_held) right_held = right;
         return Binary(node.Binary, left_held, right_held, node, context);
+      } catch (WendrilException& error) {
+        NodeLeft(error, node, context);
+        throw;
       } catch (...) {
         Relocate(node, context);
       }
@@ -153,6 +163,9 @@ Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContex
           if (Value result; CallAtHint(node, scope, context, result)) return result;
         }
         return EvaluateCommand(node, scope, context);
+      } catch (WendrilException& error) {
+        NodeLeft(error, node, context);
+        throw;
       } catch (...) {
         Relocate(node, context);
       }
@@ -161,6 +174,9 @@ Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContex
   }
   try {
     return EvaluateCore(node, scope, context);
+  } catch (WendrilException& error) {
+    NodeLeft(error, node, context);
+    throw;
   } catch (...) {
     Relocate(node, context);
   }
