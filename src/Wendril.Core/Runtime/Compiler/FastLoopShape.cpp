@@ -117,11 +117,14 @@ class Builder {
     shape_.Root = root;
     CheckInner();
     MarkBoxedNames();
-    // A call's name is read from the scopes, where a variable the loop holds is not kept.
+    // A call's name, and the names the functions it reaches on doubles call, are read from the
+    // scopes, where a variable the loop holds is not kept.
     for (const auto& [call, callee] : shape_.Calls) {
-      if (call->Op != ExprOp::CommandCall) continue;
+      std::vector<NameId> names;
+      if (call->Op == ExprOp::CommandCall) names.push_back(call->Name);
+      Reached(*callee, names);
       for (const Var& var : shape_.Vars) {
-        if (var.Name == call->Name) throw NotFast{};
+        if (std::find(names.begin(), names.end(), var.Name) != names.end()) throw NotFast{};
       }
     }
   }
@@ -358,6 +361,21 @@ class Builder {
     // The trees built for it plan their own loops as any tree does.
     PlanningAs outside(false);
     return blocks_.ReachNumbers(*callee) ? callee : nullptr;
+  }
+
+  // The names the functions a call of `callee` on doubles reaches call by name.
+  void Reached(const FunctionShape& callee, std::vector<NameId>& names) {
+    PlanningAs outside(false);
+    std::vector<const FunctionShape*> seen{&callee};
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      const NumberBody* numbers = blocks_.ReachNumbers(*seen[i]);
+      if (!numbers) continue;
+      for (const ExprPlan* site : TreeCompile::SitesOf(*numbers)) {
+        names.push_back(site->Name);
+        const FunctionShape* next = blocks_.Declared(site->Name);
+        if (next && std::find(seen.begin(), seen.end(), next) == seen.end()) seen.push_back(next);
+      }
+    }
   }
 
   // The lambda a variable holds, for `$name(...)` with positional values: the one a statement

@@ -450,6 +450,25 @@ TEST(FastLoop, CallsUndoneOnARarePathKeepTheLoopTyped) {
   EXPECT_GT(bails("2"), never);
 }
 
+TEST(FastLoop, CallsOnDoublesSeeTheFunctionsTheLoopStores) {
+  // The loop stores another function under a name the called function calls: from then on the
+  // calls reach the new one, as the interpreter's do, in a function body and at the top.
+  const char* const texts[] = {
+      "fn g(x) => $x * 2\nfn f(x) {\n  if $x < 0 { return 0 }\n  return g($x) + 1\n}\n"
+      "fn h(x) => $x + 100\n$s = 0\nfor i in 0..2000 {\n  $s += f($i % 10)\n"
+      "  if $i == 1000 { $g = $h }\n}\necho $s\n",
+      "fn g(x) => $x * 2\nfn f(x) => g($x) + 1\nfn h(x) => $x + 100\n"
+      "fn run() {\n  $s = 0\n  for i in 0..300 {\n    $s += f($i % 10)\n"
+      "    if $i == 100 { $g = $h }\n  }\n  return $s\n}\necho run()\necho f(1)\n",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    const std::string interpreted = RunIn(text, Compilation::Off);
+    EXPECT_EQ(RunIn(text, Compilation::Regions), interpreted);
+    EXPECT_EQ(RunIn(text, Compilation::Full), interpreted);
+  }
+}
+
 TEST(FastLoop, LoopsOfOneStoreRunTheirTurnsAlone) {
   // A counted loop whose body is one store or sum into a whole or number local runs its turns in
   // one stretch, with its steps counted once; a bail or a due check runs that turn the usual way.
