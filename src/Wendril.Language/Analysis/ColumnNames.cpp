@@ -155,12 +155,9 @@ void ColumnNames::Replay(const MarkupElement& block, int32_t offset, TableState&
     const std::u16string_view bare = Syntax::ElementInfo::BareName(child->Name);
     if (child->Span.Start >= offset) return;
     if (offset < child->Span.End()) {
+      // A table being written has all its fields already.
       if (bare == u"CreateTable") {
-        if (const std::optional<std::u16string> name = Value(*child, u"name")) {
-          state.Tables[*name] = FieldsOf(*child);
-          state.Partial.erase(*name);
-          state.Migrated.insert(*name);
-        }
+        Apply(*child, StepKind::CreateTable, state);
       } else if (bare == u"Down") {
         Replay(*child, offset, state);
       }
