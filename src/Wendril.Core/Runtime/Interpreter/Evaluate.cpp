@@ -219,32 +219,30 @@ bool Interpreter::Truth(const ExprPlan& node, Scope& scope, const EvalContext& c
 }
 
 bool Interpreter::Compare(const ExprPlan& node, Scope& scope, const EvalContext& context) {
-  {
-    Value left_held, right_held;
-    // A limit reached at an operand's step is located at the comparison, as in Evaluate.
-    const Value* operands[2];
-    try {
-      operands[0] = IsLeaf(*node.B) ? &Operand(*node.A, scope, context, left_held)
-                                    : &(left_held = Evaluate(*node.A, scope, context));
-      operands[1] = &Operand(*node.B, scope, context, right_held);
-    } catch (...) {
-      Relocate(node, context);
-    }
-    const Value& left = *operands[0];
-    const Value& right = *operands[1];
-    if (left.IsNumber() && right.IsNumber()) {
-      return PlainNumbers::Compared(node.Binary, left.AsNumber(), right.AsNumber());
-    }
-    if (&left != &left_held) left_held = left;
-    if (&right != &right_held) right_held = right;
-    Value result;
-    try {
-      result = Binary(node.Binary, left_held, right_held, node, context);
-    } catch (...) {
-      Relocate(node, context);
-    }
-    return result.IsBool() ? result.AsBool() : Values::Truthy(result);
+  Value left_held, right_held;
+  // A limit reached at an operand's step is located at the comparison, as in Evaluate.
+  const Value* operands[2];
+  try {
+    operands[0] = IsLeaf(*node.B) ? &Operand(*node.A, scope, context, left_held)
+                                  : &(left_held = Evaluate(*node.A, scope, context));
+    operands[1] = &Operand(*node.B, scope, context, right_held);
+  } catch (...) {
+    Relocate(node, context);
   }
+  const Value& left = *operands[0];
+  const Value& right = *operands[1];
+  if (left.IsNumber() && right.IsNumber()) {
+    return PlainNumbers::Compared(node.Binary, left.AsNumber(), right.AsNumber());
+  }
+  if (&left != &left_held) left_held = left;
+  if (&right != &right_held) right_held = right;
+  Value result;
+  try {
+    result = Binary(node.Binary, left_held, right_held, node, context);
+  } catch (...) {
+    Relocate(node, context);
+  }
+  return result.IsBool() ? result.AsBool() : Values::Truthy(result);
 }
 
 WendrilException Interpreter::Fail(const ExprPlan& node, const EvalContext& context,
