@@ -1130,6 +1130,9 @@ class Analyzer {
   static std::u16string DeclarationName(const Syntax::MarkupElement& element);
   bool IsTypeElement(const Syntax::MarkupElement& element) const;
   bool IsModelElement(const Syntax::MarkupElement& element) const;
+  // The first model element named `name` in a document, at any depth (a project's model file).
+  static const Syntax::MarkupElement* ModelNamed(const Syntax::MarkupDocument& document,
+                                                 std::u16string_view name);
   bool IsEventElement(const Syntax::MarkupElement& element) const;
   bool IsModelMixin(const Syntax::MarkupElement& element) const;
   bool IsEnumName(std::u16string_view name);

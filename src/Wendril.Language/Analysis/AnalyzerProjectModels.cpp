@@ -32,20 +32,17 @@ std::u16string BareModelName(std::u16string_view written) {
   return std::u16string(TextBits::Trim(name));
 }
 
-const MarkupElement* ModelNamed(const MarkupNodeList& nodes, std::u16string_view name) {
-  for (const auto& node : nodes) {
-    const MarkupElement* element = AsElement(node.get());
-    if (!element) continue;
-    if (ElementInfo::BareName(element->Name) == u"model") {
-      const std::u16string* written = element->GetAttributeValue(u"name");
-      if (written && TextBits::Trim(*written) == name) return element;
-    }
-    if (const MarkupElement* inner = ModelNamed(element->Children, name)) return inner;
+}  // namespace
+
+const MarkupElement* Analyzer::ModelNamed(const MarkupDocument& document,
+                                          std::u16string_view name) {
+  for (const MarkupElement* element : document.DescendantElements()) {
+    if (ElementInfo::BareName(element->Name) != u"model") continue;
+    const std::u16string* written = element->GetAttributeValue(u"name");
+    if (written && TextBits::Trim(*written) == name) return element;
   }
   return nullptr;
 }
-
-}  // namespace
 
 void Analyzer::HoistProjectModels(Analysis::Scope& root) {
   const MarkupElement* own_root = nullptr;
@@ -97,7 +94,7 @@ void Analyzer::HoistProjectModels(Analysis::Scope& root) {
     const std::optional<std::u16string> file = Core::ProjectConfig::ModelFileFor(files, name);
     if (!file || file == self) continue;
     const MarkupDocument* document = ProjectDocument(*file);
-    const MarkupElement* declared = document ? ModelNamed(document->Nodes, name) : nullptr;
+    const MarkupElement* declared = document ? ModelNamed(*document, name) : nullptr;
     if (!declared) continue;
     std::u16string shown = *file;
     if (!folder.empty() && shown.starts_with(folder + u"/"))

@@ -19,19 +19,6 @@ namespace Wendril::Language {
 
 using namespace Wendril::Syntax;
 
-namespace {
-
-const MarkupElement* FirstModelNamed(const MarkupDocument& document, std::u16string_view name) {
-  for (const MarkupElement* element : document.DescendantElements()) {
-    if (element->Name != u"model") continue;
-    const std::u16string* written = element->GetAttributeValue(u"name");
-    if (written && Trimming::Trim(*written) == name) return element;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 const TypeShape* Analyzer::UsersRecord() {
   if (!users_read_) {
     users_read_ = true;
@@ -60,7 +47,7 @@ const TypeShape* Analyzer::ReadUsersRecord() {
   }
   const std::optional<std::u16string> file = Core::ProjectConfig::ModelFileFor(files, name);
   const MarkupDocument* document = file ? ProjectDocument(*file) : nullptr;
-  const MarkupElement* model = document ? FirstModelNamed(*document, name) : nullptr;
+  const MarkupElement* model = document ? ModelNamed(*document, name) : nullptr;
   if (!model) return nullptr;
   auto* record = analysis_->New<TypeShape>(u"record");
   record->Name = name;
