@@ -352,17 +352,36 @@ void Analyzer::Run() {
   Guarded([&] { HoistTypes(*root); });
   Guarded([&] { HoistErrors(*root); });
   Guarded([&] { HoistExtensions(); });
-  // Without functions of its own the document settles in this run, whose
-  // reports are then the analysis's.
-  if (!reports_ && !DeclaresFunctions()) reports_ = true;
+  // A document whose functions give no result nearly always settles in this
+  // run, whose reports are then the analysis's (one whose calls pass its
+  // parameters shapes runs again, seeded as after any other run).
+  if (!reports_ && !MayCarryShapes()) reports_ = true;
   Guarded([&] { CheckScriptRoot(); });
   Guarded([&] { WalkChildren(analysis.Markup->Nodes, *root, PageContext()); });
   Guarded([&] { ReportUnclaimedDots(); });
 }
 
-bool Analyzer::DeclaresFunctions() const {
+bool Analyzer::MayCarryShapes() {
+  bool declares = false;
   for (const Symbol* symbol : analysis_->Symbols) {
-    if (symbol->Kind == SymbolKind::Function && !symbol->SourcePath && symbol->Element) return true;
+    if (symbol->Kind != SymbolKind::Function || symbol->SourcePath || !symbol->Element) continue;
+    declares = true;
+    // An extension method's result is never carried; nor is a call's argument
+    // to it (its calls are method calls).
+    if (symbol->ExtendedType) continue;
+    // Methods made from models and patterns have results from the start.
+    if (!functions_.count(symbol->Element)) return true;
+    for (const char16_t* attribute : {u"returns", u"value", u"signature"}) {
+      const std::u16string* value = symbol->Element->GetAttributeValue(attribute);
+      if (value && !value->empty()) return true;
+    }
+  }
+  if (!declares) return false;
+  // A function's result is what its returns give.
+  for (const MarkupElement* element : AllElements()) {
+    if (!ElementNamed(*element, u"return")) continue;
+    const std::u16string* value = element->GetAttributeValue(u"value");
+    if (value && !value->empty()) return true;
   }
   return false;
 }

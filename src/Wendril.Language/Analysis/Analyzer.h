@@ -1602,12 +1602,16 @@ class Analyzer {
       model_options_;
 
   // False in a run whose reports are thrown away (the first of a document
-  // with functions, which only gathers the shapes the next run starts from):
-  // the checks that only report are skipped there. The walk still declares
-  // and infers all that the shapes carried to the next run come from.
+  // whose functions may give it shapes to carry, which only gathers the
+  // shapes the next run starts from): the checks that only report are
+  // skipped there. The walk still declares and infers all that the shapes
+  // carried to the next run come from.
   bool reports_ = true;
-  // A function of the document's own, whose shapes the fixed point carries.
-  bool DeclaresFunctions() const;
+  // Whether a function of the document's own may give a result the fixed
+  // point carries: one that declares or gives a result, a method made from a
+  // model or a pattern, or a return with a value anywhere. Parameters are left
+  // out: most are passed nothing a run carries.
+  bool MayCarryShapes();
 
   // Carried between runs.
   ReturnShapes return_shapes_;
