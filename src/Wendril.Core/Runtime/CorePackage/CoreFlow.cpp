@@ -333,7 +333,7 @@ ElementResult Match(ElementRun& run) {
   }
   Value subject =
       run.Element.ValueAttribute ? run.Eval(*run.Element.ValueAttribute) : run.Eval(u"value");
-  ScopeRef scope = Scope::Child(&run.In);
+  Interpreter::BriefScope scope(run.Owner, run.In);
   scope->DeclareFresh(kIt, subject);
   const EvalContext context = run.Context();
   const ElementPlan* chosen = nullptr;
@@ -347,7 +347,7 @@ ElementResult Match(ElementRun& run) {
     if (arm.Is && arm.Is->Expression) {
       matched = false;
       for (const ExprPlan* candidate_plan : arm.Is->Expression->Items) {
-        matched = MatchCase::Fits(run.Owner.Evaluate(*candidate_plan, *scope, context), subject);
+        matched = run.Owner.CaseFits(*candidate_plan, *scope, context, subject);
         if (matched) break;
       }
     }
@@ -364,7 +364,7 @@ ElementResult Match(ElementRun& run) {
   if (!chosen->Children.Declares) {
     return {0, 0, run.Owner.ExecuteNodes(chosen->Children, *scope, run.From)};
   }
-  ScopeRef inner = Scope::Child(scope.Get());
+  ScopeRef inner = Scope::Child(&*scope);
   return {0, 0, run.Owner.ExecuteNodes(chosen->Children, *inner, run.From)};
 }
 

@@ -624,13 +624,14 @@ Value Interpreter::EvaluateThrow(const ExprPlan& node, Scope& scope, const EvalC
 }
 
 Value Interpreter::EvaluateMatch(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  static const NameId kIt = Names::Intern(u"it");
   Value subject = Evaluate(*node.A, scope, context);
-  ScopeRef inner = Scope::Child(&scope);
-  inner->Declare(Names::Intern(u"it"), subject);
+  BriefScope inner(*this, scope);
+  inner->Declare(kIt, subject);
   for (const MatchArmPlan& arm : node.Arms) {
     bool matched = arm.Patterns.empty();
     for (const ExprPlan* pattern : arm.Patterns) {
-      matched = MatchCase::Fits(Evaluate(*pattern, *inner, context), subject);
+      matched = CaseFits(*pattern, *inner, context, subject);
       if (matched) break;
     }
     if (matched && arm.Guard) matched = Values::Truthy(Evaluate(*arm.Guard, *inner, context));

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Wendril.Core/Cancellation.h"
+#include "Wendril.Core/Runtime/Interpreter/MatchCase.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
 #include "Wendril.Core/Runtime/Interpreter/Plans.h"
@@ -521,6 +522,44 @@ class Interpreter {
   // Scopes captured by functions: candidates for the cycle collections that now and then free
   // the closures only the scopes they hold hold, and cleared when the interpreter goes.
   void KeepCaptured(Scope& scope);
+  // A scope for one run of a statement or expression that names a value of its own (a match's
+  // `it`): the one the last such run left, emptied, else a new one, as `Scope::Child(&parent)`
+  // makes it. Kept for the next run when nothing else holds it, before any thread is spawned.
+  class BriefScope {
+   public:
+    BriefScope(Interpreter& owner, Scope& parent) : owner_(owner) {
+      if (owner.spare_scope_ && !owner.threaded_.load(std::memory_order_relaxed)) {
+        scope_ = std::move(owner.spare_scope_);
+        scope_->Reparent(&parent);
+      } else {
+        scope_ = Scope::Child(&parent);
+      }
+    }
+    ~BriefScope() {
+      if (!owner_.spare_scope_ && scope_->Recycle()) {
+        scope_->Reparent(nullptr);
+        owner_.spare_scope_ = std::move(scope_);
+      }
+    }
+    BriefScope(const BriefScope&) = delete;
+    BriefScope& operator=(const BriefScope&) = delete;
+    Scope& operator*() const noexcept { return *scope_; }
+    Scope* operator->() const noexcept { return scope_.Get(); }
+
+   private:
+    Interpreter& owner_;
+    ScopeRef scope_;
+  };
+  // Whether a case's value fits a match's subject (`MatchCase::Fits`); a constant is read
+  // without a call, with its step.
+  bool CaseFits(const ExprPlan& candidate, Scope& scope, const EvalContext& context,
+                const Value& subject) {
+    if (candidate.Op == ExprOp::Constant) {
+      Step();
+      return MatchCase::Fits(candidate.Constant, subject);
+    }
+    return MatchCase::Fits(Evaluate(candidate, scope, context), subject);
+  }
   // The calls inside each other on this thread of this interpreter; the
   // last one asked for is kept at hand.
   std::int32_t& Depth() {
@@ -735,6 +774,8 @@ class Interpreter {
   std::mutex captured_lock_;
   std::mutex compiler_lock_;
   std::vector<ScopeRef> captured_;
+  // The scope the last brief run left (`BriefScope`), emptied and under no scope, or null.
+  ScopeRef spare_scope_;
   // Size of captured_ at which KeepCaptured next drops the scopes nothing else holds.
   std::size_t next_sweep_ = 1024;
   // Whether no spawned thread of this run is running, so that one thread alone reaches the

@@ -176,6 +176,13 @@ class Scope final : public HeapObject {
     if (count_ != 0) RecycleHeld();
     return true;
   }
+  // For an emptied scope kept to serve again under another scope (`Interpreter::BriefScope`): makes
+  // it as `Child(parent)` makes it, or lets go of its enclosing scope while it waits (null). Only
+  // for a scope nothing else holds.
+  void Reparent(Scope* parent) noexcept {
+    parent_ = ScopeRef(parent);
+    if (parent) threaded_ = parent->threaded_;
+  }
 
   // Whether no value held here may hold others (`MayHoldValues`). A snapshot that holds only
   // such values and is never written again can be in a reference cycle only through its
