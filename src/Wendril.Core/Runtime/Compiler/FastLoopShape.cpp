@@ -117,8 +117,8 @@ class Builder {
     shape_.Root = root;
     CheckInner();
     MarkBoxedNames();
-    // A call's name, and the names the functions it reaches on doubles call, are read from the
-    // scopes, where a variable the loop holds is not kept.
+    // A call's name, and the names the functions it reaches on doubles call or read, are read
+    // from the scopes, where a variable the loop holds is not kept.
     for (const auto& [call, callee] : shape_.Calls) {
       std::vector<NameId> names;
       if (call->Op == ExprOp::CommandCall) names.push_back(call->Name);
@@ -363,13 +363,15 @@ class Builder {
     return blocks_.ReachNumbers(*callee) ? callee : nullptr;
   }
 
-  // The names the functions a call of `callee` on doubles reaches call by name.
+  // The names the functions a call of `callee` on doubles reaches call by name, and the outer
+  // variables they read.
   void Reached(const FunctionShape& callee, std::vector<NameId>& names) {
     PlanningAs outside(false);
     std::vector<const FunctionShape*> seen{&callee};
     for (std::size_t i = 0; i < seen.size(); ++i) {
       const NumberBody* numbers = blocks_.ReachNumbers(*seen[i]);
       if (!numbers) continue;
+      for (const ExprPlan* read : TreeCompile::OutersOf(*numbers)) names.push_back(read->Name);
       for (const ExprPlan* site : TreeCompile::SitesOf(*numbers)) {
         names.push_back(site->Name);
         const FunctionShape* next = blocks_.Declared(site->Name);

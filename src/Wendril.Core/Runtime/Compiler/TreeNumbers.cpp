@@ -84,8 +84,8 @@ struct NumberRun {
   Interpreter& Owner;
   std::int32_t Depth;
   std::int32_t Limit;
-  // The values of the outer variables a callback's body reads (`Outer`), read when its method
-  // started.
+  // The values of the outer variables the body reads (`Outer`), read when the run started (a
+  // callback's when its method did).
   const double* Outers = nullptr;
   // The run's steps add up in `Collected`, `Budget` of them at most before a check is due, and
   // go into the interpreter's count at its end (`Counting`), or are left to a caller that counts
@@ -270,8 +270,8 @@ class Local final : public NumberNode {
   std::int32_t slot_;
 };
 
-// An outer variable of a callback's body, as it was when the method started: nothing the body
-// runs can store to it, and nothing else runs between the method's calls of it.
+// An outer variable of a body that calls nothing, as it was when the run started (a callback's
+// when its method did): nothing the body runs can store to it, and nothing else runs meanwhile.
 class Outer final : public NumberNode {
  public:
   explicit Outer(std::size_t at) : NumberNode(1), at_(at) {}
@@ -785,8 +785,9 @@ struct Builder {
 };
 
 // The build of a function's numbers-only form, its parameters set; none for a function with
-// more parameters, or a body with more slots, than a run on doubles holds.
-std::optional<Builder> Start(Tree& tree, Lex& root) {
+// more parameters, or a body with more slots, than a run on doubles holds. `outer`: whether the
+// body may read variables from outside it.
+std::optional<Builder> Start(Tree& tree, Lex& root, bool outer) {
   const FunctionShape* function = tree.Function();
   if (!function) return std::nullopt;
   const auto parameters = static_cast<std::int32_t>(function->Parameters.size());
@@ -800,7 +801,7 @@ std::optional<Builder> Start(Tree& tree, Lex& root) {
                                          parameters,
                                          {},
                                          std::vector<bool>(static_cast<std::size_t>(slots)),
-                                         false,
+                                         outer,
                                          {}});
   for (std::int32_t i = 0; i < parameters; ++i) builder->Set[static_cast<std::size_t>(i)] = true;
   return builder;
@@ -867,7 +868,9 @@ const NumberTable* Find(NumberTables& tables, const Interpreter& owner, const Us
     const NumberTable* found = nullptr;
     if (callee == &user) {
       found = &table;
-    } else if (const NumberBody* numbers = NumbersOf(*callee, node.Arguments.size(), owner)) {
+    } else if (const NumberBody* numbers = NumbersOf(*callee, node.Arguments.size(), owner);
+               numbers && numbers->Outers().empty()) {
+      // A callee's outer variables are read only where a run starts at it.
       found = Find(tables, owner, *callee, *numbers);
     }
     if (!found) return nullptr;
@@ -923,9 +926,16 @@ const NumberTable* Resolve(NumberRun& run, const UserFunction& user, const Numbe
   const std::int64_t room_steps = owner.StepsBeforeCheck() - pending;
   const std::int64_t budget = room_steps < 1 ? 1 : room_steps;
   if (body.Sites().empty()) {
-    // A body that calls nothing goes no deeper and finds no callees.
+    // A body that calls nothing goes no deeper and finds no callees. Nothing else runs while it
+    // does and it stores to no outer variable, so those it reads (a closure's captured numbers)
+    // are read as it starts.
     if (StoresOuter(user, body)) return NumberCall::Tree;
+    double outers[kOuters];
+    if (!body.Outers().empty() && !TreeCompile::OuterNumbers(body, *user.Defining, outers)) {
+      return NumberCall::Tree;
+    }
     NumberRun run(owner, depth + 1, depth + 1);
+    run.Outers = outers;
     run.Budget = budget;
     run.Pending = pending;
     run.Counting = counting;
@@ -977,38 +987,56 @@ void NumberRun::Renew() {
   Budget = Owner.StepsBeforeCheck() - Pending;
 }
 
+namespace {
+
+// A function's numbers-only form, reading outer variables only when it calls nothing (a run
+// reads those where it starts): built again without them when it would do both.
+template <class Build>
+const NumberBody* FunctionNumbers(Tree& tree, Lex& root, Build build) {
+  for (const bool outer : {true, false}) {
+    std::optional<Builder> builder = Start(tree, root, outer);
+    if (!builder) return nullptr;
+    const NumberBody* body = build(*builder);
+    if (!body || body->Sites().empty() || body->Outers().empty()) return body;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 namespace TreeCompile {
 
 const NumberBody* Numbers(Tree& tree, const StatementList& body, Lex& root) {
   if (body.empty()) return nullptr;
-  std::optional<Builder> started = Start(tree, root);
-  if (!started) return nullptr;
-  std::vector<NumberBody::Item> items;
-  std::vector<NameId> fresh;
-  const NumberExpr* value = nullptr;
-  std::int32_t elements = 0;
-  if (!started->List(std::span<const ElementPlan* const>(body.data(), body.size()), root, true,
-                     items, fresh, 0, value, elements)) {
-    return nullptr;
-  }
-  return tree.Blocks().Make<NumberBody>(std::move(items), value, elements,
-                                        std::move(started->Sites), std::move(fresh));
+  return FunctionNumbers(tree, root, [&](Builder& builder) -> const NumberBody* {
+    std::vector<NumberBody::Item> items;
+    std::vector<NameId> fresh;
+    const NumberExpr* value = nullptr;
+    std::int32_t elements = 0;
+    if (!builder.List(std::span<const ElementPlan* const>(body.data(), body.size()), root, true,
+                      items, fresh, 0, value, elements)) {
+      return nullptr;
+    }
+    return tree.Blocks().Make<NumberBody>(std::move(items), value, elements,
+                                          std::move(builder.Sites), std::move(fresh),
+                                          std::move(builder.OuterReads));
+  });
 }
 
 const NumberBody* ExpressionNumbers(Tree& tree, const ExprPlan& body, Lex& root) {
-  std::optional<Builder> builder = Start(tree, root);
-  if (!builder) return nullptr;
-  const NumberExpr* value = builder->Number(&body, root);
-  if (!value) return nullptr;
-  // No element around the value: its nodes count all the call's steps.
-  return tree.Blocks().Make<NumberBody>(std::vector<NumberBody::Item>{}, value, 0,
-                                        std::move(builder->Sites), std::vector<NameId>{});
+  return FunctionNumbers(tree, root, [&](Builder& builder) -> const NumberBody* {
+    const NumberExpr* value = builder.Number(&body, root);
+    if (!value) return nullptr;
+    // No element around the value: its nodes count all the call's steps.
+    return tree.Blocks().Make<NumberBody>(std::vector<NumberBody::Item>{}, value, 0,
+                                          std::move(builder.Sites), std::vector<NameId>{},
+                                          std::move(builder.OuterReads));
+  });
 }
 
 const NumberBody* CallbackNumbers(Tree& tree, const ExprPlan& body, Lex& root) {
-  std::optional<Builder> builder = Start(tree, root);
+  std::optional<Builder> builder = Start(tree, root, true);
   if (!builder) return nullptr;
-  builder->ReadsOuter = true;
   const NumberExpr* value = builder->Number(&body, root);
   const bool test = !value;
   if (test) {
@@ -1075,6 +1103,8 @@ bool Alone(const NumberBody& body) {
 }
 
 bool ReadsOuter(const NumberBody& body) { return !body.Outers().empty(); }
+
+const std::vector<const ExprPlan*>& OutersOf(const NumberBody& body) { return body.Outers(); }
 
 bool RunAlone(const NumberBody& body, double* slots, const double* outers, Interpreter& owner,
               Value& out) {

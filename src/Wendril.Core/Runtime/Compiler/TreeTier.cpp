@@ -148,7 +148,8 @@ const NumberBody* FastBlocks::ReachNumbers(const FunctionShape& shape) {
     }
     place_ = place;
     const NumberBody* numbers = method ? method->Numbers() : nullptr;
-    if (!numbers) return nullptr;
+    // Only a run's first function reads outer variables (it calls nothing).
+    if (!numbers || (i > 0 && TreeCompile::ReadsOuter(*numbers))) return nullptr;
     if (i == 0) first = numbers;
     for (const ExprPlan* site : TreeCompile::SitesOf(*numbers)) {
       const FunctionShape* callee = Declared(site->Name);

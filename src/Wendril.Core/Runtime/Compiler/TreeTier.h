@@ -331,7 +331,8 @@ inline bool Compare(double a, double b) {
 
 // The numbers-only form of a function body: guards `if test { return
 // value }` and a last return, over the parameters, number constants,
-// arithmetic, comparisons and calls by name; null for any other body.
+// arithmetic, comparisons and calls by name, or outer variables read as
+// numbers in a body that calls nothing (a closure's); null for any other body.
 const NumberBody* Numbers(Tree& tree, const StatementList& body, Lex& root);
 // The numbers-only form of a function written as one expression, or null.
 const NumberBody* ExpressionNumbers(Tree& tree, const ExprPlan& body, Lex& root);
@@ -375,8 +376,9 @@ bool OuterNumbers(const NumberBody& body, const Scope& defining, double* outers)
 const std::vector<const ExprPlan*>& SitesOf(const NumberBody& body);
 // Whether `body` is one expression that calls nothing, so that `RunAlone` may take it.
 bool Alone(const NumberBody& body);
-// Whether `body` reads variables from outside it.
+// Whether `body` reads variables from outside it, and the reads, in the order it reads them.
 bool ReadsOuter(const NumberBody& body);
+const std::vector<const ExprPlan*>& OutersOf(const NumberBody& body);
 // Runs such a body on doubles, its parameters' values first in `slots` (room for 8), its outer
 // variables' in `outers`: true with its value in `out` (a number, or a truth value for a test)
 // and its steps counted; false, the count as it was, where it can't finish on doubles (a result

@@ -469,6 +469,43 @@ TEST(FastLoop, CallsOnDoublesSeeTheFunctionsTheLoopStores) {
   }
 }
 
+TEST(FastLoop, CallsOnDoublesReadTheOuterVariablesAsTheyAreThen) {
+  // A function (or a closure) reading a variable from outside it runs on doubles with the
+  // value it has then: a loop storing that variable sees its calls read the new value, a
+  // variable holding no number or none at all gives what the interpreter gives (a text, the
+  // error at its place), and the steps are the interpreter's, limits included.
+  const char* const texts[] = {
+      "$k = 3\nfn add(v) => $v + $k\n$s = 0\nfor i in 0..2000 {\n  $s += add($i % 10)\n}\n"
+      "echo $s\n",
+      "$k = 3\nfn add(v) => $v + $k\n$s = 0\nfor i in 0..2000 {\n  $s += add($i % 10)\n"
+      "  if $i == 1000 { $k = 10 }\n}\necho $s\n",
+      "fn scale(k) => fn(v) => $v * $k\nfn run(k) {\n  $f = scale($k)\n  $s = 0\n"
+      "  for i in 0..500 {\n    $s += $f($i)\n  }\n  return $s\n}\n"
+      "$t = 0\nfor j in 0..40 { $t += run($j) }\necho $t\n",
+      "$k = 3\nfn add(v) {\n  if $v > 5 { return $v - $k }\n  $w = $v * 2\n  return $w + $k\n}\n"
+      "$s = 0\nfor i in 0..300 {\n  $s += add($i % 10)\n  if $i == 200 { $k = 0.5 }\n}\n"
+      "echo $s\n$k = 'x'\necho add(1)\n",
+      "fn add(v) => $v + $missing\n$s = 0\nfor i in 0..300 {\n  if $i < 299 { continue }\n"
+      "  $s += add($i)\n}\necho $s\n",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    std::int64_t interpreted_steps = 0;
+    const std::string interpreted =
+        RunIn(text, Compilation::Off, std::nullopt, std::nullopt, &interpreted_steps);
+    for (Compilation mode : {Compilation::Regions, Compilation::Full}) {
+      std::int64_t steps = 0;
+      EXPECT_EQ(RunIn(text, mode, std::nullopt, std::nullopt, &steps), interpreted);
+      EXPECT_EQ(steps, interpreted_steps);
+    }
+    for (std::int64_t limit : {40, 1001, 2203}) {
+      SCOPED_TRACE(limit);
+      const std::string limited = RunIn(text, Compilation::Off, limit);
+      EXPECT_EQ(RunIn(text, Compilation::Full, limit), limited);
+    }
+  }
+}
+
 TEST(FastLoop, LoopsOfOneStoreRunTheirTurnsAlone) {
   // A counted loop whose body is one store or sum into a whole or number local runs its turns in
   // one stretch, with its steps counted once; a bail or a due check runs that turn the usual way.

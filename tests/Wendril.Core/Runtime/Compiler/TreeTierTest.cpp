@@ -389,15 +389,18 @@ TEST(TreeTier, NumberBodiesAreTheOnesOverNumbersAlone) {
       {u"fn f(n) {\n  if $n < 2 { return $n }\n  $a = f($n - 1)\n  $b = $a % 7\n"
        u"  $a = $a + 1\n  return $a + $b\n}",
        true},
+      // A name outside the body, read as it is when the call starts, by a body calling nothing.
+      {u"fn f(n) {\n  return $n + $t\n}", true},
+      {u"fn f(n) {\n  $k = $n * $t\n  return $k - $t\n}", true},
       // A local read before its store, one stored in a guard's block, one holding what is not
-      // a number, a value that is not a number, a call of a method, a name outside the body, a
-      // statement that is not a guard.
+      // a number, a value that is not a number, a call of a method, a name outside a body that
+      // calls, a statement that is not a guard.
       {u"fn f(n) {\n  if $n < 0 { return $k }\n  $k = $n\n  return $k\n}", false},
       {u"fn f(n) {\n  if $n < 2 { $k = 1 }\n  return $n\n}", false},
       {u"fn f(n) {\n  $k = [$n]\n  return $n\n}", false},
       {u"fn f(n) {\n  return $n < 2\n}", false},
       {u"fn f(n) {\n  return $n->abs()\n}", false},
-      {u"fn f(n) {\n  return $n + $t\n}", false},
+      {u"fn f(n) {\n  if $n < 1 { return $t }\n  return f($n - 1)\n}", false},
       {u"fn f(n) {\n  if $n < 0 { echo $n }\n  return $n\n}", false},
       {u"fn f(n) {\n  if $n < 0 { return 'a' }\n  return $n\n}", false},
       {u"fn f(n) {\n  return $n ** 2\n}", false},
