@@ -386,6 +386,65 @@ bool Analyzer::MayCarryShapes() {
   return false;
 }
 
+bool Analyzer::IsPlainStatement(std::u16string_view name) {
+  return name == u"for" || name == u"if" || name == u"elseif" || name == u"else" ||
+         name == u"while" || name == u"echo" || name == u"break" || name == u"continue";
+}
+
+bool Analyzer::GivesNoShapes(const MarkupElement& element) const {
+  // Calls are written with a parenthesis, an at sign or a pipe: a text
+  // without them passes no argument shapes and raises no error fields.
+  auto calls_nothing = [](const DecodedText& text) {
+    return text.Value().find_first_of(u"(@|") == std::u16string::npos;
+  };
+  const std::u16string_view name = element.Name;
+  const bool loop = name == u"for";
+  if (!IsPlainStatement(name) || !element.FunctionBlocks.empty()) return false;
+  // Nesting deeper than the stack allows is walked, as the walk takes it.
+  if (Core::StackThread::StackLeft() < TypeInference::kStackReserve) return false;
+  const ElementInfo* info = CatalogElement(name);
+  if (!info) return false;
+  for (const MarkupAttribute& attribute : element.Attributes) {
+    if (attribute.Value && !calls_nothing(*attribute.Value)) return false;
+    // A loop's names are its body's own.
+    if (loop && (attribute.Name == u"each" || attribute.Name == u"at")) continue;
+    const AttributeInfo* described = info->GetAttribute(attribute.Name);
+    if (!described) return false;
+    switch (described->Kind) {
+      case AttributeKind::Expression:
+      case AttributeKind::Expressions:
+      case AttributeKind::TemplateText:
+      case AttributeKind::Enum:
+      case AttributeKind::Bool:
+      case AttributeKind::String:
+        break;
+      case AttributeKind::DeclareVariable:
+      case AttributeKind::DeclareVariables:
+      case AttributeKind::Variable:
+      case AttributeKind::Parameters:
+      case AttributeKind::FunctionName:
+      case AttributeKind::Function:
+      case AttributeKind::Functions:
+      case AttributeKind::Path:
+      case AttributeKind::Selector:
+      case AttributeKind::Statements:
+      case AttributeKind::Type:
+      case AttributeKind::BaseTypes:
+      case AttributeKind::Fields:
+      case AttributeKind::ErrorTypeName:
+        return false;
+    }
+  }
+  for (const auto& node : element.Children) {
+    if (const MarkupElement* child = AsElement(node.get())) {
+      if (!GivesNoShapes(*child)) return false;
+    } else if (const MarkupText* text = AsText(node.get())) {
+      if (!calls_nothing(text->Text)) return false;
+    }
+  }
+  return true;
+}
+
 void Analyzer::PostPasses(bool check_unused_functions) {
   Guarded([&] { ReportDeferred(); });
   Guarded([&] { CheckValueForms(); });

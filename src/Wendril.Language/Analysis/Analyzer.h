@@ -1612,6 +1612,14 @@ class Analyzer {
   // model or a pattern, or a return with a value anywhere. Parameters are left
   // out: most are passed nothing a run carries.
   bool MayCarryShapes();
+  // Whether a statement of a script gives nothing a gathering run carries:
+  // loops, branches and output whose texts call nothing (no parenthesis, no
+  // at sign, no pipe), assign nothing and return nothing. Such a run leaves
+  // them unwalked. Set while a statement that fails the test is walked, so
+  // that no part of it is tested again.
+  bool GivesNoShapes(const Syntax::MarkupElement& element) const;
+  static bool IsPlainStatement(std::u16string_view name);
+  bool gathering_tested_ = false;
 
   // Carried between runs.
   ReturnShapes return_shapes_;

@@ -71,6 +71,19 @@ class AnalyzerWalk {
  private:
   void Element(const MarkupElement& element, Analysis::Scope& scope, bool markup) {
     ++analysis_.Steps;
+    // A run that only gathers shapes leaves out the statements that give none.
+    if (!a_.reports_ && !markup && !a_.PageContext() && !a_.gathering_tested_ &&
+        Analyzer::IsPlainStatement(element.Name)) {
+      if (a_.GivesNoShapes(element)) return;
+      a_.gathering_tested_ = true;
+      ElementWalk(element, scope, markup);
+      a_.gathering_tested_ = false;
+      return;
+    }
+    ElementWalk(element, scope, markup);
+  }
+
+  void ElementWalk(const MarkupElement& element, Analysis::Scope& scope, bool markup) {
     const ElementInfo* info = a_.ResolveElement(element, markup);
     if (!info) return Other(element, scope, markup);
     a_.CheckElement(element, *info);

@@ -99,6 +99,43 @@ TEST_F(AnalyzerTest, ParameterShapesComeFromTheCalls) {
   EXPECT_TRUE(n->ShapeFromCalls);
 }
 
+// The first run leaves out loops and branches that call, assign and return
+// nothing; one that does any of these still gives the next run its shapes.
+TEST_F(AnalyzerTest, LoopsAndBranchesStillGiveTheShapesTheyHold) {
+  struct Case {
+    bool Code;
+    std::u16string Text;
+    std::u16string Function;
+    std::string Result;
+  } cases[] = {
+      // A call in a loop's branch passes its argument's shape.
+      {true,
+       u"fn twice(n) {\n  return $n\n}\n"
+       u"for i in [1] {\n  if $i > 0 {\n    echo @twice(2)\n  }\n}\n",
+       u"twice", "number"},
+      {false,
+       u"<fn name=\"twice\" params=\"n\"><return value=\"$n\"/></fn>"
+       u"<for each=\"i\" in=\"[1]\"><echo>{ @twice(2) }</echo></for>",
+       u"twice", "number"},
+      // A return in a branch gives the function's result.
+      {true, u"fn pick(n) {\n  if $n > 0 {\n    return 'x'\n  }\n}\necho @pick(1)\n", u"pick",
+       "string"},
+      // An assignment in a loop widens what a function further down returns.
+      {true, u"$x = 1\nfor i in [1] {\n  $x = 'a'\n}\nfn f() {\n  return $x\n}\necho @f()\n", u"f",
+       "any"},
+  };
+  for (const Case& c : cases) {
+    auto analysis = c.Code ? Code(c.Text) : Xml(c.Text);
+    Symbol* function = Find(*analysis, c.Function, SymbolKind::Function);
+    ASSERT_NE(function, nullptr) << N(c.Text);
+    EXPECT_EQ(N(function->ReturnShape->Display(0)), c.Result) << N(c.Text);
+    if (Symbol* n = Find(*analysis, u"n", SymbolKind::Parameter); n && c.Function == u"twice") {
+      EXPECT_TRUE(n->ShapeFromCalls) << N(c.Text);
+      EXPECT_EQ(N(n->Shape->Display(0)), "number") << N(c.Text);
+    }
+  }
+}
+
 TEST_F(AnalyzerTest, MixedCallsGiveABareMapAndAnyCallGivesNothing) {
   auto analysis =
       Code(u"fn use(p, q) {\n  return 1\n}\n@use({a: 1, b: 2}, 1)\n@use({a: 1, c: 2}, $nothing)\n");
