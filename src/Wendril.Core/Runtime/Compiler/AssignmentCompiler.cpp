@@ -58,6 +58,7 @@ class StoreExpr final : public ValueStore {
     // A name of a script's top level lives in the top scope: stored there
     // as a scope block would, declared by its first store in the code form.
     if (candidates_.empty() && level->Scoped()) region_ = false;
+    if (region_ && !declaring_ && code_) fresh_ = own_;
   }
   Value Eval(Env& env) const override {
     Store(env, value_->Eval(env));

@@ -117,6 +117,12 @@ class Expr : public CompiledNode {
 class ValueStore : public Expr {
  public:
   virtual void Store(Env& env, Value value) const = 0;
+  // The local slot the store's first run in the code form takes when no slot and no scope
+  // holds the name yet, or -1: a caller that knows as much stores there itself.
+  std::int32_t FreshSlot() const noexcept { return fresh_; }
+
+ protected:
+  std::int32_t fresh_ = -1;
 };
 
 // One element of a body: given the previous statement's chain state, its

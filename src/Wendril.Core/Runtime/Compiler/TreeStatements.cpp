@@ -533,7 +533,12 @@ class SlotAssign final : public Expr {
     if (!cell) {
       // The tree's value, then the region's store: to an outer variable, or declared.
       if (store_) {
-        store_->Store(env, value_->Eval(env));
+        Value value = value_->Eval(env);
+        if (const std::int32_t fresh = store_->FreshSlot(); fresh >= 0 && Unheld(env)) {
+          env.Slots[fresh] = std::move(value);
+        } else {
+          store_->Store(env, std::move(value));
+        }
         return Value();
       }
       return general_->Eval(env);
@@ -585,6 +590,17 @@ class SlotAssign final : public Expr {
   const ValueStore* store_;
   bool plain_;
   BinOp op_;
+  // Whether a first store finds the name neither in a slot nor in the scopes (where it would
+  // change that variable), as the region's store would look; single-threaded only.
+  bool Unheld(Env& env) const {
+    for (std::int32_t slot : candidates_) {
+      if (!env.Slots[slot].IsUnset()) return false;
+    }
+    if (blocks_.Owner().ThreadedFlag()->load(std::memory_order_relaxed)) return false;
+    bool plain = false;
+    return !env.In->SlotHinted(assign_.A->Name, assign_.A->SlotHint, plain);
+  }
+
   std::vector<std::int32_t> candidates_;
   std::int32_t own_;
 };

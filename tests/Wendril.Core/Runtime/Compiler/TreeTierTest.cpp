@@ -471,13 +471,25 @@ TEST(TreeTier, FirstStoresOfACallsResultGoWhereTheInterpreterPutsThem) {
       u"fn f(n) {\n  $seen = g($n)\n  $own = g($n) + 1\n  if $n > 98 { $late = g(1) }\n"
       u"  return $own + $seen\n}\n"
       u"$r = 0\nfor i in 0..100 { $r = f($i) }\necho \"{$r} {$seen}\"\n";
-  Loaded off(text, Compilation::Off);
-  const std::string interpreted = off.Run();
-  EXPECT_EQ(interpreted, "397 198\n");
-  for (Compilation mode : {Compilation::Scopes, Compilation::Regions, Compilation::Full}) {
-    Loaded loaded(text, mode);
-    EXPECT_EQ(loaded.Run(), interpreted) << static_cast<int>(mode);
-    EXPECT_EQ(loaded.Steps(), off.Steps()) << static_cast<int>(mode);
+  // A variable of the top level made after many calls declared their local of its name: the
+  // calls from then on store to it instead.
+  const char16_t* later =
+      u"fn f(n) {\n  $z = $n * 2\n  $m = {v: $z}\n  $m.w = 1\n  return $z + $m.w\n}\n"
+      u"$r = 0\nfor i in 0..300 { $r += f($i) }\necho \"{$r}\"\n$z = 5\n"
+      u"for i in 0..300 { $r += f($i) }\necho \"{$r} {$z}\"\n";
+  const struct {
+    const char16_t* Text;
+    const char* Printed;
+  } cases[] = {{text, "397 198\n"}, {later, "90000\n180000 598\n"}};
+  for (const auto& c : cases) {
+    Loaded off(c.Text, Compilation::Off);
+    const std::string interpreted = off.Run();
+    EXPECT_EQ(interpreted, c.Printed);
+    for (Compilation mode : {Compilation::Scopes, Compilation::Regions, Compilation::Full}) {
+      Loaded loaded(c.Text, mode);
+      EXPECT_EQ(loaded.Run(), interpreted) << static_cast<int>(mode);
+      EXPECT_EQ(loaded.Steps(), off.Steps()) << static_cast<int>(mode);
+    }
   }
 }
 
