@@ -175,18 +175,9 @@ namespace {
 std::atomic<FastLoopPlanner> g_planner{nullptr};
 }  // namespace
 
-Completion Raise(const WendrilException& error) {
-  RunState::Current().Raised = error;
-  return Completion::Error;
-}
+Completion Raise(const WendrilException& error) { return RunState::Raise(error); }
 
-WendrilException Raised() {
-  std::optional<WendrilException>& raised = RunState::Current().Raised;
-  if (!raised) throw std::logic_error("An error completion without its error.");
-  WendrilException error = std::move(*raised);
-  raised.reset();
-  return error;
-}
+WendrilException Raised() { return RunState::TakeRaised(); }
 
 void RaiseOn() { throw Raised(); }
 

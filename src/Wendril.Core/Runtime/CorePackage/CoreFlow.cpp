@@ -42,11 +42,11 @@ bool Test(ElementRun& run) {
   return value.IsBool() ? value.AsBool() : Values::Truthy(value);
 }
 
-// A loop body's completion: true when the loop ends.
+// A loop body's completion: true when the loop ends. A return and an error go on past it.
 bool Ends(Completion flow, Completion& passed) {
   if (flow == Completion::Break) return true;
-  if (flow == Completion::Return) {
-    passed = Completion::Return;
+  if (flow == Completion::Return || flow == Completion::Error) {
+    passed = flow;
     return true;
   }
   return false;
@@ -57,7 +57,7 @@ bool Ends(Completion flow, Completion& passed) {
 ElementResult If(ElementRun& run) {
   const bool taken = Test(run);
   Completion flow = Completion::Normal;
-  if (taken) flow = run.RunChildren();
+  if (taken) flow = run.RunBlock();
   return {1, static_cast<std::uint8_t>(taken), flow};
 }
 
@@ -74,12 +74,12 @@ ElementResult Else(ElementRun& run) {
     throw run.Fail(u"<else> must come right after an <if>, <elif> or <for>.", u"Syntax");
   }
   if (run.Previous.Taken) return {};
-  return {0, 0, run.RunChildren()};
+  return {0, 0, run.RunBlock()};
 }
 
 ElementResult Guard(ElementRun& run) {
   if (Test(run)) return {};
-  const Completion flow = run.RunChildren();
+  const Completion flow = run.RunBlock();
   if (flow != Completion::Normal) return {0, 0, flow};
   throw run.Fail(
       u"The guard's failure block must leave with return, throw, break, continue or "
@@ -164,7 +164,7 @@ ElementResult For(ElementRun& run) {
       if (naming.Position) *slots[2] = Value::Number(static_cast<double>(i));
       if (body.ReadsLoop) *slots[3] = loop_map(i);
       if (body.ReadsDot) *slots[4] = DotMembers::LoopItem(item, outer_item);
-      return Ends(interpreter.ExecuteNodes(body, *shared, module, true), passed);
+      return Ends(interpreter.RunNodes(body, *shared, module, true), passed);
     }
     // A turn's scope nothing held past its turn (no closure, no thread) serves the next one.
     ScopeRef scope = kept ? std::move(kept) : Scope::Child(&run.In);
@@ -189,7 +189,7 @@ ElementResult For(ElementRun& run) {
       if (body.ReadsLoop) slots[3] = scope->OwnSlot(kLoop);
       if (body.ReadsDot) slots[4] = scope->OwnSlot(DotMembers::LoopItemName());
     }
-    const bool ends = Ends(interpreter.ExecuteNodes(body, *scope, module, true), passed);
+    const bool ends = Ends(interpreter.RunNodes(body, *scope, module, true), passed);
     if (!shared && scope->Recycle()) kept = std::move(scope);
     return ends;
   };
@@ -248,11 +248,11 @@ ElementResult While(ElementRun& run) {
   ScopeRef kept;
   while (Test(run)) {
     if (reuse) {
-      if (Ends(interpreter.ExecuteNodes(body, run.In, run.From, true), passed)) break;
+      if (Ends(interpreter.RunNodes(body, run.In, run.From, true), passed)) break;
       continue;
     }
     ScopeRef scope = kept ? std::move(kept) : Scope::Child(&run.In);
-    if (Ends(interpreter.ExecuteNodes(body, *scope, run.From, true), passed)) break;
+    if (Ends(interpreter.RunNodes(body, *scope, run.From, true), passed)) break;
     if (scope->Recycle()) kept = std::move(scope);
   }
   return {0, 0, passed};
@@ -362,10 +362,10 @@ ElementResult Match(ElementRun& run) {
   if (!chosen) return {};
   // An arm that declares nothing runs in the scope that holds `it`.
   if (!chosen->Children.Declares) {
-    return {0, 0, run.Owner.ExecuteNodes(chosen->Children, *scope, run.From)};
+    return {0, 0, run.Owner.RunNodes(chosen->Children, *scope, run.From)};
   }
   ScopeRef inner = Scope::Child(&*scope);
-  return {0, 0, run.Owner.ExecuteNodes(chosen->Children, *inner, run.From)};
+  return {0, 0, run.Owner.RunNodes(chosen->Children, *inner, run.From)};
 }
 
 void PrepareFn(ElementPlan& plan, Lowering& lowering) {
@@ -560,41 +560,52 @@ ElementResult Try(ElementRun& run) {
   }
   Completion flow = Completion::Normal;
   std::exception_ptr pending;
+  // An error of the body that no clause takes, come as a completion: it goes on as one.
+  std::optional<WendrilException> passing;
+  // Each clause binds the error in a scope of its own, so a clause whose when
+  // fails leaves nothing behind for the next one.
+  auto handled = [&](const WendrilException& error) {
+    for (const ElementPlan* handler : handlers) {
+      if (CatchClauses::Handle(run.Owner, *handler, run.In, run.From, error, flow)) return true;
+    }
+    return false;
+  };
+  // An error raised by a when or a clause still runs finally.
   try {
     // A body that declares nothing runs in the scope around it.
     if (run.Element.Children.Declares) {
       ScopeRef scope = Scope::Child(&run.In);
-      flow = run.Owner.ExecuteNodes(body, *scope, run.From);
+      flow = run.Owner.RunNodes(body, *scope, run.From);
     } else {
-      flow = run.Owner.ExecuteNodes(body, run.In, run.From);
+      flow = run.Owner.RunNodes(body, run.In, run.From);
     }
   } catch (WendrilException& error) {
-    // Each clause binds the error in a scope of its own, so a clause whose when
-    // fails leaves nothing behind for the next one. An error raised by a when
-    // or a clause still runs finally.
     try {
-      bool handled = false;
-      for (const ElementPlan* handler : handlers) {
-        if (CatchClauses::Handle(run.Owner, *handler, run.In, run.From, error, flow)) {
-          handled = true;
-          break;
-        }
-      }
-      if (!handled) pending = std::current_exception();
+      if (!handled(error)) pending = std::current_exception();
     } catch (...) {
       pending = std::current_exception();
     }
   } catch (...) {
     pending = std::current_exception();
   }
+  if (flow == Completion::Error) [[unlikely]] {
+    WendrilException error = RunState::TakeRaised();
+    flow = Completion::Normal;
+    try {
+      if (!handled(error)) passing = std::move(error);
+    } catch (...) {
+      pending = std::current_exception();
+    }
+  }
   if (finally) {
     ScopeRef scope = Scope::Child(&run.In);
     Value returned = RunState::Current().Returned;
-    const Completion after = run.Owner.ExecuteNodes(finally->Children, *scope, run.From);
+    const Completion after = run.Owner.RunNodes(finally->Children, *scope, run.From);
     if (after != Completion::Normal) return {0, 0, after};
     RunState::Current().Returned = returned;
   }
   if (pending) std::rethrow_exception(pending);
+  if (passing) return {0, 0, RunState::Raise(*passing)};
   return {0, 0, flow};
 }
 
@@ -605,7 +616,8 @@ static bool IsBlankText(std::u16string_view text) {
   return true;
 }
 
-ElementResult Throw(ElementRun& run) { throw Thrown(run); }
+// The error leaves as an error completion: the statements around pass it on to a try.
+ElementResult Throw(ElementRun& run) { return {0, 0, RunState::Raise(Thrown(run))}; }
 
 WendrilException Thrown(ElementRun& run) {
   const ElementPlan& element = run.Element;

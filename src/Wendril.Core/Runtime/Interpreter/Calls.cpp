@@ -1645,6 +1645,8 @@ inline Value Interpreter::RunStatements(UserFunction& function, Scope& frame) {
     Value result;
     flow = RunInTurn(*shape.Body, frame, *where, result);
     if (flow == Completion::Return) return result;
+    if (flow == Completion::Error) [[unlikely]]
+      RaiseOn();
   } else {
     flow = ExecuteNodes(*shape.Body, frame, *where, true);
     // Moving leaves the thread's slot empty for the next return.

@@ -81,10 +81,17 @@ std::u16string ElementRun::ContentText() const {
 }
 
 Completion ElementRun::RunChildren() const {
+  const Completion flow = RunBlock();
+  if (flow == Completion::Error) [[unlikely]]
+    Interpreter::RaiseOn();
+  return flow;
+}
+
+Completion ElementRun::RunBlock() const {
   // A block that declares nothing runs in the scope around it.
-  if (!Element.Children.Declares) return Owner.ExecuteNodes(Element.Children, In, From, true);
+  if (!Element.Children.Declares) return Owner.RunNodes(Element.Children, In, From, true);
   ScopeRef scope = Scope::Child(&In);
-  return Owner.ExecuteNodes(Element.Children, *scope, From, true);
+  return Owner.RunNodes(Element.Children, *scope, From, true);
 }
 
 WendrilException ElementRun::Fail(Syntax::Wording message, std::u16string_view type) const {

@@ -38,6 +38,9 @@ class ElementRun {
   std::u16string ContentText() const;
   // Runs the children in a new scope under this run's scope.
   Completion RunChildren() const;
+  // RunChildren giving a script error as an error completion (`Interpreter::RunNodes`), for a
+  // handler that passes its block's completion on.
+  Completion RunBlock() const;
   // A located error at the element, or at an attribute.
   WendrilException Fail(Syntax::Wording message, std::u16string_view type) const;
   WendrilException FailAt(const AttributePlan* attribute, Syntax::Wording message,

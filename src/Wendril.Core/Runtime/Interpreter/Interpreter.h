@@ -157,10 +157,23 @@ class Interpreter {
   std::vector<std::u16string> ProjectModelFiles(const std::u16string& folder);
   // `regions`: the list is a function body or an element's own block, whose
   // variables may live in the compiler's numbered slots. `script`: the list
-  // is a script's top level, whose own names stay in `scope`.
+  // is a script's top level, whose own names stay in `scope`. A script error
+  // raised inside leaves as a WendrilException.
   Completion ExecuteNodes(const StatementList& nodes, Scope& scope, Module& module,
-                          bool regions = false, bool script = false);
-  // ExecuteNodes for a list that imports, hoists or may run compiled; `tried`: the caller
+                          bool regions = false, bool script = false) {
+    const Completion flow = RunNodes(nodes, scope, module, regions, script);
+    if (flow == Completion::Error) [[unlikely]]
+      RaiseOn();
+    return flow;
+  }
+  // ExecuteNodes giving a script error as an error completion (`Completion::Error`, the error
+  // placed and waiting in `RunState::Raised`), for the statements that pass it on to a try
+  // without the unwinder: the runners of lists, blocks, branches, loops, match and try.
+  Completion RunNodes(const StatementList& nodes, Scope& scope, Module& module,
+                      bool regions = false, bool script = false);
+  // Throws the waiting error of an error completion on.
+  [[noreturn, gnu::noinline, gnu::cold]] static void RaiseOn();
+  // RunNodes for a list that imports, hoists or may run compiled; `tried`: the caller
   // asked the body compiler for the list's block already and got none.
   Completion ExecutePrepared(const StatementList& nodes, Scope& scope, Module& module, bool regions,
                              bool script, bool tried);
@@ -170,15 +183,24 @@ class Interpreter {
   // Whether bodies may run compiled: never with a debugger attached, so that
   // it stops on every statement. Options are fixed for the interpreter's life.
   bool Compiles() const { return options_.Mode != Compilation::Off && !options_.Debugger; }
+  // Runs one statement; a script error leaves as a WendrilException.
   ElementResult ExecuteElement(const ElementPlan& element, Scope& scope, Module& module,
-                               ElementResult previous);
+                               ElementResult previous) {
+    const ElementResult result = RunElement(element, scope, module, previous);
+    if (result.Flow == Completion::Error) [[unlikely]]
+      RaiseOn();
+    return result;
+  }
+  // ExecuteElement giving a script error as an error completion, placed (as RunNodes).
+  ElementResult RunElement(const ElementPlan& element, Scope& scope, Module& module,
+                           ElementResult previous);
   // Whether a list's statements run in turn, with nothing imported, hoisted or compiled first.
   bool RunsInTurn(const StatementList& nodes, const Module& module) const {
     return !module.ImportsScripts && !nodes.Hoists &&
            !(Compiles() && nodes.Compiled.Owned() && module.Owner == this);
   }
   // A list that runs in turn: its ifs, returns and dos run here, the rest through
-  // ExecuteElement. A return's value comes back in `result`.
+  // RunElement. A return's value comes back in `result`; a script error as an error completion.
   Completion RunInTurn(const StatementList& nodes, Scope& scope, Module& module, Value& result);
   // What a return statement gives, into `result`.
   void ReturnValue(const ElementPlan& element, Scope& scope, const EvalContext& context,

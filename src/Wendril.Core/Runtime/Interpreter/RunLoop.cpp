@@ -181,8 +181,10 @@ BodyCompiler* Interpreter::CompilerFor(Module& module) {
   return module.OwnedCompiler.get();
 }
 
-Completion Interpreter::ExecuteNodes(const StatementList& nodes, Scope& scope, Module& module,
-                                     bool regions, bool script) {
+void Interpreter::RaiseOn() { throw RunState::TakeRaised(); }
+
+Completion Interpreter::RunNodes(const StatementList& nodes, Scope& scope, Module& module,
+                                 bool regions, bool script) {
   // Most lists import nothing, hoist nothing and are not compiled: their statements run in
   // turn, in a frame small enough for a call's every block.
   const bool compiles = Compiles() && nodes.Compiled.Owned() && module.Owner == this;
@@ -211,7 +213,7 @@ Completion Interpreter::ExecuteNodes(const StatementList& nodes, Scope& scope, M
 
 Completion Interpreter::RunListPrepared(const StatementList& nodes, Scope& scope, Module& module,
                                         Value& result) {
-  const Completion flow = ExecuteNodes(nodes, scope, module, true);
+  const Completion flow = RunNodes(nodes, scope, module, true);
   if (flow == Completion::Return) result = std::move(RunState::Current().Returned);
   return flow;
 }
@@ -225,7 +227,7 @@ Completion Interpreter::RunInTurn(const StatementList& nodes, Scope& scope, Modu
     // timed <do> go through it.
     if (element.Direct == DirectStatement::None || !element.Handler || options_.Debugger ||
         (element.Direct == DirectStatement::Do && TimingRecorder::Current())) [[unlikely]] {
-      chain = ExecuteElement(element, scope, module, chain);
+      chain = RunElement(element, scope, module, chain);
       if (chain.Flow == Completion::Normal) continue;
       if (chain.Flow == Completion::Return) result = std::move(RunState::Current().Returned);
       return chain.Flow;
@@ -273,7 +275,7 @@ Completion Interpreter::RunInTurn(const StatementList& nodes, Scope& scope, Modu
       }
     } catch (WendrilException& error) {
       ErrorLeft(error, element, module);
-      throw;
+      return RunState::Raise(error);
     } catch (...) {
       StatementFailed(element, module);
     }
@@ -345,7 +347,7 @@ Completion Interpreter::ExecutePrepared(const StatementList& nodes, Scope& scope
       chain = {};
       continue;
     }
-    chain = ExecuteElement(node, scope, module, chain);
+    chain = RunElement(node, scope, module, chain);
     if (chain.Flow != Completion::Normal) return chain.Flow;
   }
   return Completion::Normal;
@@ -381,8 +383,8 @@ void Interpreter::RunAssignments(const std::vector<const ExprPlan*>& statements,
   }
 }
 
-ElementResult Interpreter::ExecuteElement(const ElementPlan& element, Scope& scope, Module& module,
-                                          ElementResult previous) {
+ElementResult Interpreter::RunElement(const ElementPlan& element, Scope& scope, Module& module,
+                                      ElementResult previous) {
   Step();
   if (!element.Handler) {
     WendrilException error(
@@ -404,9 +406,9 @@ ElementResult Interpreter::ExecuteElement(const ElementPlan& element, Scope& sco
           // A block that declares nothing runs in the scope around it.
           if (element.Children.Declares) {
             ScopeRef inner = Scope::Child(&scope);
-            flow = ExecuteNodes(element.Children, *inner, module, true);
+            flow = RunNodes(element.Children, *inner, module, true);
           } else {
-            flow = ExecuteNodes(element.Children, scope, module, true);
+            flow = RunNodes(element.Children, scope, module, true);
           }
         }
         return {1, static_cast<std::uint8_t>(taken), flow};
@@ -427,14 +429,21 @@ ElementResult Interpreter::ExecuteElement(const ElementPlan& element, Scope& sco
         break;
     }
     ElementRun run(*this, module, element, scope, previous);
+    ElementResult result;
     if (TimingRecorder* recorder = TimingRecorder::Current()) [[unlikely]] {
       TimingRecorder::Frame timing = TimingNames::Element(*recorder, element.Name);
-      return element.Handler(run);
+      result = element.Handler(run);
+    } else {
+      result = element.Handler(run);
     }
-    return element.Handler(run);
+    // A debugger hears of an error its statement raised as a completion as of a thrown one.
+    if (result.Flow == Completion::Error && options_.Debugger) [[unlikely]] {
+      DebugThrown(*RunState::Current().Raised);
+    }
+    return result;
   } catch (WendrilException& error) {
     ErrorLeft(error, element, module);
-    throw;
+    return {0, 0, RunState::Raise(error)};
   } catch (...) {
     StatementFailed(element, module);
   }

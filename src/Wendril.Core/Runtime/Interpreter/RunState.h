@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 
 #include "Wendril.Core/Runtime/Interpreter/Plans.h"
 #include "Wendril.Core/Runtime/Values/Value.h"
@@ -18,7 +19,8 @@ namespace Wendril::Core {
 
 struct RunState {
   Value Returned;
-  // A compiled tree's error completion: the error, placed, on its way to a try or the tree's edge.
+  // An error completion's error (`Completion::Error`), placed, on its way to a try or to the edge
+  // of the code that passes it on (a compiled tree's, the statement runners').
   std::optional<WendrilException> Raised;
   const ElementPlan* SignalAt = nullptr;
   Module* SignalModule = nullptr;
@@ -29,6 +31,19 @@ struct RunState {
   static RunState& Current() {
     thread_local RunState state;
     return state;
+  }
+  // Keeps the error waiting and gives the completion that carries it.
+  static Completion Raise(const WendrilException& error) {
+    Current().Raised = error;
+    return Completion::Error;
+  }
+  // The waiting error, taken.
+  static WendrilException TakeRaised() {
+    std::optional<WendrilException>& raised = Current().Raised;
+    if (!raised) throw std::logic_error("An error completion without its error.");
+    WendrilException error = std::move(*raised);
+    raised.reset();
+    return error;
   }
 };
 
