@@ -326,13 +326,12 @@ void PrepareMatch(ElementPlan& plan, Lowering& lowering) {
 ElementResult Match(ElementRun& run) {
   static const NameId kIt = Names::Intern(u"it");
   const MatchPlan* plan = static_cast<const MatchPlan*>(run.Element.Prepared.get());
-  MatchPlan made;
-  if (!plan) {
-    made = MatchArmsOf(run.Element);
-    plan = &made;
-  }
-  Value subject =
-      run.Element.ValueAttribute ? run.Eval(*run.Element.ValueAttribute) : run.Eval(u"value");
+  std::optional<MatchPlan> made;
+  if (!plan) plan = &made.emplace(MatchArmsOf(run.Element));
+  const AttributePlan* value = run.Element.ValueAttribute;
+  Value subject = value && value->Expression
+                      ? run.Owner.Evaluate(*value->Expression, run.In, run.Context())
+                      : run.Eval(u"value");
   Interpreter::BriefScope scope(run.Owner, run.In);
   scope->DeclareFresh(kIt, subject);
   const EvalContext context = run.Context();
@@ -547,11 +546,8 @@ void PrepareTry(ElementPlan& plan, Lowering& lowering) {
 
 ElementResult Try(ElementRun& run) {
   const TryPlan* plan = static_cast<const TryPlan*>(run.Element.Prepared.get());
-  TryPlan made;
-  if (!plan) {
-    made = TryPartsOf(run.Element);
-    plan = &made;
-  }
+  std::optional<TryPlan> made;
+  if (!plan) plan = &made.emplace(TryPartsOf(run.Element));
   const StatementList& body = plan->Body;
   const std::vector<const ElementPlan*>& handlers = plan->Handlers;
   const ElementPlan* finally = plan->Finally;
@@ -616,8 +612,13 @@ static bool IsBlankText(std::u16string_view text) {
   return true;
 }
 
-// The error leaves as an error completion: the statements around pass it on to a try.
-ElementResult Throw(ElementRun& run) { return {0, 0, RunState::Raise(Thrown(run))}; }
+// The error leaves as an error completion: the statements around pass it on to a try. A debugger
+// hears of it as of a thrown one.
+ElementResult Throw(ElementRun& run) {
+  const WendrilException error = Thrown(run);
+  run.Owner.DebugThrown(error);
+  return {0, 0, RunState::Raise(error)};
+}
 
 WendrilException Thrown(ElementRun& run) {
   const ElementPlan& element = run.Element;

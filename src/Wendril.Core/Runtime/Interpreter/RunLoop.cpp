@@ -429,18 +429,11 @@ ElementResult Interpreter::RunElement(const ElementPlan& element, Scope& scope, 
         break;
     }
     ElementRun run(*this, module, element, scope, previous);
-    ElementResult result;
     if (TimingRecorder* recorder = TimingRecorder::Current()) [[unlikely]] {
       TimingRecorder::Frame timing = TimingNames::Element(*recorder, element.Name);
-      result = element.Handler(run);
-    } else {
-      result = element.Handler(run);
+      return element.Handler(run);
     }
-    // A debugger hears of an error its statement raised as a completion as of a thrown one.
-    if (result.Flow == Completion::Error && options_.Debugger) [[unlikely]] {
-      DebugThrown(*RunState::Current().Raised);
-    }
-    return result;
+    return element.Handler(run);
   } catch (WendrilException& error) {
     ErrorLeft(error, element, module);
     return {0, 0, RunState::Raise(error)};
