@@ -1615,10 +1615,11 @@ class Analyzer {
   // Whether a statement of a script gives nothing a gathering run carries:
   // loops, branches and output whose texts call nothing (no parenthesis, no
   // at sign, no pipe), assign nothing and return nothing. Such a run leaves
-  // them unwalked. Set while a statement that fails the test is walked, so
-  // that no part of it is tested again.
+  // them unwalked.
   bool GivesNoShapes(const Syntax::MarkupElement& element) const;
   static bool IsPlainStatement(std::u16string_view name);
+  // Set while a statement that failed that test is walked, so that no part
+  // of it is tested again (the tests stay linear in the tree).
   bool gathering_tested_ = false;
 
   // Carried between runs.
