@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "Wendril.Core/Runtime/Interpreter/Plans.h"
 #include "Wendril.Core/Runtime/Interpreter/Scope.h"
@@ -37,10 +38,11 @@ class FunctionValue : public HeapObject, public ICallable {
 
 class UserFunction final : public FunctionValue {
  public:
-  UserFunction(std::u16string name, std::shared_ptr<const FunctionShape> shape, Scope& scope,
+  // A lambda's name is a literal: copied straight, its length known, without a text made first.
+  UserFunction(std::u16string_view name, std::shared_ptr<const FunctionShape> shape, Scope& scope,
                Module* module, bool is_lambda)
       : FunctionValue(this),
-        name_(std::move(name)),
+        name_(name),
         Shape(std::move(shape)),
         Defining(&scope),
         Where(module),
