@@ -550,7 +550,7 @@ class Interpreter {
   class BriefScope {
    public:
     BriefScope(Interpreter& owner, Scope& parent) : owner_(owner) {
-      if (owner.spare_scope_ && !owner.threaded_.load(std::memory_order_relaxed)) {
+      if (!owner.threaded_.load(std::memory_order_relaxed) && owner.spare_scope_) {
         scope_ = std::move(owner.spare_scope_);
         scope_->Reparent(&parent);
       } else {
@@ -558,7 +558,10 @@ class Interpreter {
       }
     }
     ~BriefScope() {
-      if (!owner_.spare_scope_ && scope_->Recycle()) {
+      // Once a thread is spawned the spare is never touched again: another thread's run may be
+      // taking it.
+      if (!owner_.threaded_.load(std::memory_order_relaxed) && !owner_.spare_scope_ &&
+          scope_->Recycle()) {
         scope_->Reparent(nullptr);
         owner_.spare_scope_ = std::move(scope_);
       }
