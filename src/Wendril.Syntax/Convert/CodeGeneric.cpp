@@ -155,7 +155,8 @@ std::u16string ScriptConverter::CodeWriter::FormatByKind(const MarkupAttribute& 
     kind = 15;
   }
   if (kind == 0) return IsSafeBare(t) || IsWholeString(t) ? t : u"(" + t + u")";
-  if (kind == 1) return IsSafeBare(t) || IsWholeString(t) ? t : u"[" + t + u"]";
+  // A quoted text alone would read back as the text, not as one expression holding it.
+  if (kind == 1) return IsSafeBare(t) ? t : u"[" + t + u"]";
   if (CodeArguments::IsText(static_cast<AttributeKind>(kind))) {
     if (!info) {
       if (t.size() > 2 && t.front() == u'{' && t.find(u'}') == t.size() - 1) {
