@@ -3,6 +3,8 @@
 // region tier's compiled statement, run over the same slots. Each statement
 // built here counts one step and locates its errors at its element, as its
 // region form does.
+#include <atomic>
+
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/Compiler/LoopSource.h"
 #include "Wendril.Core/Runtime/Compiler/MatchArms.h"
@@ -591,18 +593,23 @@ class SlotAssign final : public Expr {
   bool plain_;
   BinOp op_;
   // Whether a first store finds the name neither in a slot nor in the scopes (where it would
-  // change that variable), as the region's store would look; single-threaded only.
+  // change that variable), as the region's store would look; single-threaded only. Once the
+  // scopes held it (a method's field, say), the region's store looks alone from then on.
   bool Unheld(Env& env) const {
+    if (outer_.load(std::memory_order_relaxed)) return false;
     for (std::int32_t slot : candidates_) {
       if (!env.Slots[slot].IsUnset()) return false;
     }
     if (blocks_.Owner().ThreadedFlag()->load(std::memory_order_relaxed)) return false;
     bool plain = false;
-    return !env.In->SlotHinted(assign_.A->Name, assign_.A->SlotHint, plain);
+    if (!env.In->SlotHinted(assign_.A->Name, assign_.A->SlotHint, plain)) return true;
+    outer_.store(true, std::memory_order_relaxed);
+    return false;
   }
 
   std::vector<std::int32_t> candidates_;
   std::int32_t own_;
+  mutable std::atomic<bool> outer_{false};
 };
 
 struct ContentBody {
