@@ -11,8 +11,6 @@ namespace {
 
 using SharedText = ExpressionParser::SharedText;
 
-SharedText Share(std::u16string_view text) { return std::make_shared<const std::u16string>(text); }
-
 int32_t EndOf(const ExprNode& node) { return node.Span.Start + node.Span.Length; }
 
 bool IsAssignment(const Token& token) {
@@ -226,15 +224,17 @@ void ParserCore::ParseNamedArguments(std::vector<ExprPtr>& out) {
 
 NodePtr ParserCore::ParseBareReference() { return ParseOperand(false); }
 
-ParseResult ExpressionParser::ParseExpression(SharedText text) {
-  ParserCore parser(text, 0);
+namespace {
+
+// Each entry point runs its body on a parser made from a shared text (the
+// result keeps that pointer) or from a view (copied once, beside the arena).
+ParseResult ExpressionBody(ParserCore& parser, SharedText text) {
   NodePtr root = parser.ParseRootExpression();
   parser.ExpectEnd();
   return Done(parser, std::move(text), root);
 }
 
-ParseResult ExpressionParser::ParseExpressionList(SharedText text) {
-  ParserCore parser(text, 0);
+ParseResult ExpressionListBody(ParserCore& parser, SharedText text) {
   std::vector<ExprPtr> nodes;
   while (!parser.AtEnd()) {
     nodes.push_back(parser.ParseRootExpression());
@@ -245,23 +245,19 @@ ParseResult ExpressionParser::ParseExpressionList(SharedText text) {
   return Done(parser, std::move(text), nodes);
 }
 
-ParseResult ExpressionParser::ParseStatements(SharedText text) {
-  ParserCore parser(text, 0);
+ParseResult StatementsBody(ParserCore& parser, SharedText text) {
   std::vector<ExprPtr> nodes;
   parser.ParseStatements(nodes);
   return Done(parser, std::move(text), nodes);
 }
 
-ParseResult ExpressionParser::ParseNamedArguments(SharedText text) {
-  ParserCore parser(text, 0);
+ParseResult NamedArgumentsBody(ParserCore& parser, SharedText text) {
   std::vector<ExprPtr> nodes;
   parser.ParseNamedArguments(nodes);
   return Done(parser, std::move(text), nodes);
 }
 
-ParseResult ExpressionParser::ParseEmbedded(SharedText text, int32_t start, int32_t& end,
-                                            int nesting, const std::shared_ptr<NodeArena>& arena) {
-  ParserCore parser(text, start, false, nesting, arena);
+ParseResult EmbeddedBody(ParserCore& parser, SharedText text, int32_t start, int32_t& end) {
   NodePtr root = parser.ParseRootExpression();
   const Token& token = parser.Peek();
   if (ParserCore::IsPunct(token, u"}")) {
@@ -279,36 +275,75 @@ ParseResult ExpressionParser::ParseEmbedded(SharedText text, int32_t start, int3
   return Done(parser, std::move(text), root);
 }
 
-ParseResult ExpressionParser::ParseBareReference(SharedText text, int32_t start, int32_t& end,
-                                                 const std::shared_ptr<NodeArena>& arena) {
-  ParserCore parser(text, start, true, 0, arena);
+ParseResult BareReferenceBody(ParserCore& parser, SharedText text, int32_t& end) {
   NodePtr root = parser.ParseBareReference();
   end = parser.LastEnd();
   return Done(parser, std::move(text), root);
 }
 
+using Body = ParseResult (*)(ParserCore&, SharedText);
+
+ParseResult OnShared(SharedText text, Body body) {
+  ParserCore parser(text, 0);
+  return body(parser, std::move(text));
+}
+
+ParseResult OnView(std::u16string_view text, Body body) {
+  ParserCore parser(text);
+  return body(parser, parser.ResultText());
+}
+
+}  // namespace
+
+ParseResult ExpressionParser::ParseExpression(SharedText text) {
+  return OnShared(std::move(text), ExpressionBody);
+}
+ParseResult ExpressionParser::ParseExpressionList(SharedText text) {
+  return OnShared(std::move(text), ExpressionListBody);
+}
+ParseResult ExpressionParser::ParseStatements(SharedText text) {
+  return OnShared(std::move(text), StatementsBody);
+}
+ParseResult ExpressionParser::ParseNamedArguments(SharedText text) {
+  return OnShared(std::move(text), NamedArgumentsBody);
+}
+
+ParseResult ExpressionParser::ParseEmbedded(SharedText text, int32_t start, int32_t& end,
+                                            int nesting, const std::shared_ptr<NodeArena>& arena) {
+  ParserCore parser(text, start, false, nesting, arena);
+  return EmbeddedBody(parser, std::move(text), start, end);
+}
+
+ParseResult ExpressionParser::ParseBareReference(SharedText text, int32_t start, int32_t& end,
+                                                 const std::shared_ptr<NodeArena>& arena) {
+  ParserCore parser(text, start, true, 0, arena);
+  return BareReferenceBody(parser, std::move(text), end);
+}
+
 ParseResult ExpressionParser::ParseExpression(std::u16string_view text) {
-  return ParseExpression(Share(text));
+  return OnView(text, ExpressionBody);
 }
 ParseResult ExpressionParser::ParseExpressionList(std::u16string_view text) {
-  return ParseExpressionList(Share(text));
+  return OnView(text, ExpressionListBody);
 }
 ParseResult ExpressionParser::ParseStatements(std::u16string_view text) {
-  return ParseStatements(Share(text));
+  return OnView(text, StatementsBody);
 }
 ParseResult ExpressionParser::ParseNamedArguments(std::u16string_view text) {
-  return ParseNamedArguments(Share(text));
+  return OnView(text, NamedArgumentsBody);
 }
 ParseResult ExpressionParser::ParseEmbedded(std::u16string_view text, int32_t start, int32_t& end) {
-  return ParseEmbedded(Share(text), start, end);
+  ParserCore parser(text, start);
+  return EmbeddedBody(parser, parser.ResultText(), start, end);
 }
 ParseResult ExpressionParser::ParseBareReference(std::u16string_view text, int32_t start,
                                                  int32_t& end) {
-  return ParseBareReference(Share(text), start, end);
+  ParserCore parser(text, start, true);
+  return BareReferenceBody(parser, parser.ResultText(), end);
 }
 
 bool ExpressionParser::StartsWithNamedArgument(std::u16string_view text) {
-  ParserCore parser(Share(text), 0);
+  ParserCore parser(text);
   if (parser.Peek(0).Kind == TokenKind::Identifier && ParserCore::IsPunct(parser.Peek(1), u":")) {
     return true;
   }

@@ -31,6 +31,35 @@ ParserCore::ParserCore(const std::shared_ptr<const std::u16string>& text, int32_
   if (!own_arena_ && arena_->Text() != shared_text_) arena_->Keep<std::u16string>(shared_text_);
 }
 
+// The copy of a viewed text and the arena of its parse. Inside the parse
+// the text is held without a count (the arena, the nested parses of its
+// strings' parts, whose results the arena keeps): a count there would keep
+// the pair alive for ever. The result's Text and Arena hold the counts.
+struct ParserCore::OwnedText {
+  explicit OwnedText(std::u16string_view value) : Text(value), Arena(Uncounted(&Text)) {}
+  static std::shared_ptr<const std::u16string> Uncounted(const std::u16string* text) {
+    return std::shared_ptr<const std::u16string>(std::shared_ptr<const void>(), text);
+  }
+  std::u16string Text;
+  NodeArena Arena;
+};
+
+ParserCore::ParserCore(std::u16string_view text, int32_t start, bool bare)
+    : ParserCore(std::make_shared<OwnedText>(text), start, bare) {}
+
+ParserCore::ParserCore(const std::shared_ptr<OwnedText>& owned, int32_t start, bool bare)
+    : shared_text_(OwnedText::Uncounted(&owned->Text)),
+      arena_(owned, &owned->Arena),
+      own_arena_(true),
+      text_(*shared_text_),
+      lexer_(text_, start, -1),
+      last_end_(start),
+      bare_(bare) {}
+
+std::shared_ptr<const std::u16string> ParserCore::ResultText() const {
+  return std::shared_ptr<const std::u16string>(arena_, shared_text_.get());
+}
+
 bool ParserCore::Enter() {
   if (nesting_ >= kMaxNesting) {
     Error(Peek().Span, Wording(u"This expression nests too deeply to read: brackets, signs and "

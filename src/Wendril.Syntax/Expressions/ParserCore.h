@@ -27,6 +27,10 @@ class ParserCore {
   // tree that holds the string) and the result's Arena stays null.
   ParserCore(const std::shared_ptr<const std::u16string>& text, int32_t start, bool bare = false,
              int nesting = 0, const std::shared_ptr<NodeArena>& arena = nullptr);
+  // A text given as a view is copied once, into the allocation that also
+  // holds the parse's arena; ResultText is the copy, held with the arena.
+  explicit ParserCore(std::u16string_view text, int32_t start = 0, bool bare = false);
+  std::shared_ptr<const std::u16string> ResultText() const;
 
   // Brackets, signs, nots, conditionals and strings inside { } parts nest
   // by recursion; past this depth the parse stops with an error instead of
@@ -192,6 +196,9 @@ class ParserCore {
   }
 
  private:
+  struct OwnedText;
+  ParserCore(const std::shared_ptr<OwnedText>& owned, int32_t start, bool bare);
+
   std::optional<SyntaxError> SplitOperator(int32_t offset);
   std::optional<SyntaxError> ForeignOperator(int32_t offset) const;
   std::optional<SyntaxError> Increment(int32_t offset) const;

@@ -182,6 +182,9 @@ TEST(ExprTreeTest, AStringsPartsLiveInItsTreesArena) {
       // would keep the tree alive for ever.
       EXPECT_EQ(segment->Expression.Arena, nullptr);
     }
+    // The result's text shares the arena's allocation; past it, nothing
+    // holds the arena.
+    result.Text.reset();
     EXPECT_EQ(result.Arena.use_count(), 1) << U8(text);
   }
 }
