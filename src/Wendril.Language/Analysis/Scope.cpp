@@ -23,31 +23,44 @@ Scope::Scope(Scope* parent, int32_t start, int32_t length, std::pmr::memory_reso
   }
 }
 
+Scope::FewName* Scope::FindFew(std::u16string_view name) {
+  for (std::size_t i = 0; i < few_count_; ++i) {
+    if (few_[i].Size == name.size() && FewText(few_[i]) == name) return &few_[i];
+  }
+  return nullptr;
+}
+
 void Scope::Declare(Symbol* symbol, int32_t visible_from) {
   if (!symbol) return;
   const auto index = static_cast<int32_t>(declarations_.size());
+  // A scope declares a few names, and from its first on the arena's growth
+  // would copy them at each doubling.
+  if (declarations_.empty()) declarations_.reserve(4);
+  const std::u16string_view name = symbol->Name;
   int32_t previous = -1;
   if (latest_.empty()) {
-    auto same = std::find_if(few_.begin(), few_.end(), [&](const auto& entry) {
-      return std::u16string_view(entry.first) == symbol->Name;
-    });
-    if (same != few_.end()) {
-      previous = same->second;
-      same->second = index;
-    } else if (few_.size() < kFewNames) {
-      few_.emplace_back(std::u16string_view(symbol->Name), index);
+    if (FewName* same = FindFew(name)) {
+      previous = same->Latest;
+      same->Latest = index;
+    } else if (few_count_ < kFewNames) {
+      few_[few_count_++] = {static_cast<uint32_t>(few_text_.size()),
+                            static_cast<uint32_t>(name.size()), index};
+      few_text_.append(name);
     } else {
-      for (auto& [name, latest] : few_) latest_.emplace(std::move(name), latest);
-      few_.clear();
+      latest_.reserve(kFewNames * 4);
+      for (std::size_t i = 0; i < few_count_; ++i) {
+        const std::u16string_view text = FewText(few_[i]);
+        latest_.emplace(std::pmr::u16string(text.data(), text.size(), memory_), few_[i].Latest);
+      }
+      few_count_ = 0;
     }
   }
   if (!latest_.empty()) {
-    if (auto latest = latest_.find(std::u16string_view(symbol->Name)); latest != latest_.end()) {
+    if (auto latest = latest_.find(name); latest != latest_.end()) {
       previous = latest->second;
       latest->second = index;
     } else {
-      latest_.emplace(std::pmr::u16string(symbol->Name.data(), symbol->Name.size(), memory_),
-                      index);
+      latest_.emplace(std::pmr::u16string(name.data(), name.size(), memory_), index);
     }
   }
   declarations_.push_back({symbol, visible_from, previous});
@@ -55,10 +68,8 @@ void Scope::Declare(Symbol* symbol, int32_t visible_from) {
 
 int32_t Scope::LatestOf(std::u16string_view name) const {
   if (latest_.empty()) {
-    for (const auto& [declared, latest] : few_) {
-      if (declared == name) return latest;
-    }
-    return -1;
+    const FewName* found = FindFew(name);
+    return found ? found->Latest : -1;
   }
   auto found = latest_.find(name);
   return found == latest_.end() ? -1 : found->second;

@@ -97,9 +97,24 @@ class Scope {
   std::pmr::unordered_map<std::pmr::u16string, int32_t, NameHash, std::equal_to<>> latest_{memory_};
   // Most scopes (a function's, a loop's, a lambda's) declare a few names: they
   // keep them in a short list, read without hashing, until it grows past
-  // kFewNames and moves into latest_.
+  // kFewNames and moves into latest_. The list stands inline and its names'
+  // copies share one text, so declaring costs no allocation of its own.
   static constexpr std::size_t kFewNames = 8;
-  std::pmr::vector<std::pair<std::pmr::u16string, int32_t>> few_{memory_};
+  struct FewName {
+    uint32_t Offset;
+    uint32_t Size;
+    int32_t Latest;
+  };
+  FewName few_[kFewNames];
+  std::size_t few_count_ = 0;
+  std::pmr::u16string few_text_{memory_};
+  std::u16string_view FewText(const FewName& name) const {
+    return std::u16string_view(few_text_).substr(name.Offset, name.Size);
+  }
+  FewName* FindFew(std::u16string_view name);
+  const FewName* FindFew(std::u16string_view name) const {
+    return const_cast<Scope*>(this)->FindFew(name);
+  }
   // The index of the latest declaration of the name, or -1.
   int32_t LatestOf(std::u16string_view name) const;
   // Children are added in source order while the walk goes forward; while that
