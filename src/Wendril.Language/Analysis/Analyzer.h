@@ -174,7 +174,12 @@ class Analyzer {
   static int LastRunCount();
 
   DocumentAnalysis& Analysis() { return *analysis_; }
-  std::unique_ptr<DocumentAnalysis> TakeAnalysis() { return std::move(analysis_); }
+  // The regions read the slices the parses keep, so the analysis keeps the
+  // parses as long as it lives.
+  std::unique_ptr<DocumentAnalysis> TakeAnalysis() {
+    analysis_->Arena->Keep(parses_);
+    return std::move(analysis_);
+  }
   TypeInference& Inference();
   const Catalog::LanguageCatalog& LanguageCatalog() const { return catalog_; }
 

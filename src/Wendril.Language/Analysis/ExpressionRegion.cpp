@@ -4,6 +4,11 @@
 
 namespace Wendril::Language {
 
+const Syntax::DecodedText& ExpressionRegion::SourceText::Empty() {
+  static const Syntax::DecodedText empty;
+  return empty;
+}
+
 std::vector<Syntax::ExprPtr> ExpressionRegion::Nodes() const {
   std::vector<Syntax::ExprPtr> out;
   if (Kind != RegionKind::Template) {

@@ -34,8 +34,32 @@ enum class RegionKind : uint8_t {
 
 class ExpressionRegion {
  public:
+  // The region's decoded text, read where it lives (in the tree, or a slice
+  // the analysis keeps for every run) instead of copied into each region.
+  class SourceText {
+   public:
+    SourceText() : text_(&Empty()) {}
+    SourceText& operator=(const Syntax::DecodedText& text) {
+      text_ = &text;
+      return *this;
+    }
+    // A text that would be gone once the statement ends is never held.
+    SourceText& operator=(Syntax::DecodedText&&) = delete;
+    operator const Syntax::DecodedText&() const { return *text_; }
+    const Syntax::DecodedText& Text() const { return *text_; }
+    const std::u16string& Value() const { return text_->Value(); }
+    Syntax::TextSpan SourceSpan() const { return text_->SourceSpan(); }
+    int32_t ToSource(int32_t index) const { return text_->ToSource(index); }
+    Syntax::TextSpan ToSource(Syntax::TextSpan span) const { return text_->ToSource(span); }
+    int32_t FromSource(int32_t offset) const { return text_->FromSource(offset); }
+
+   private:
+    static const Syntax::DecodedText& Empty();
+    const Syntax::DecodedText* text_;
+  };
+
   RegionKind Kind = RegionKind::Expression;
-  Syntax::DecodedText Source;
+  SourceText Source;
   // Kinds 0 to 2.
   Syntax::ParseResult Parse;
   // Kind 3; shared with the parse the runs keep of the same text.

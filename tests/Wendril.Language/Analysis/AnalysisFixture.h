@@ -66,7 +66,8 @@ class AnalysisTest : public ::testing::Test {
   // The shape of `expression` read as if written at `offset` of the analysis.
   TypeShape* InferAt(DocumentAnalysis& analysis, std::u16string expression, int32_t offset) {
     auto* region = analysis.New<ExpressionRegion>();
-    region->Source = Syntax::DecodedText::Plain(expression, offset);
+    region->Source =
+        *analysis.New<Syntax::DecodedText>(Syntax::DecodedText::Plain(expression, offset));
     region->Parse = Syntax::ExpressionParser::ParseExpression(expression);
     region->Scope = analysis.RootScope;
     TypeInference inference(Catalog::LanguageCatalog::Default(), analysis);

@@ -104,7 +104,8 @@ TEST_F(TypeInferenceTest, VariablesAreSeenFromTheirDeclaration) {
 TEST_F(TypeInferenceTest, ArityOfLambdas) {
   auto analysis = Code(u"");
   auto* region = analysis->New<ExpressionRegion>();
-  region->Source = Syntax::DecodedText::Plain(u"fn(a, b) => $a", 0);
+  region->Source =
+      *analysis->New<Syntax::DecodedText>(Syntax::DecodedText::Plain(u"fn(a, b) => $a", 0));
   region->Parse = Syntax::ExpressionParser::ParseExpression(u"fn(a, b) => $a");
   TypeInference inference(Catalog::LanguageCatalog::Default(), *analysis);
   EXPECT_EQ(inference.Infer(region->Parse.Root(), *region)->Arity, 2);
