@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -593,6 +594,9 @@ class Analyzer {
   static SlotLists SlotsOf(const std::vector<const Syntax::CallableInfo*>& callables, bool model);
   SlotLists SlotsOf(const Symbol& function, const Analysis::Scope& scope);
   // True when the call was examined here as a whole (its counts included).
+  // A call's working lists fit in this much stack (a few arguments, a few
+  // signatures); a larger call takes the rest from the heap.
+  static constexpr std::size_t kCallMemory = 1024;
   bool CheckNamedArguments(std::u16string_view label,
                            const std::vector<const Syntax::ArgumentNode*>& arguments, int32_t piped,
                            const SlotLists& slots, const ExpressionRegion& region,
@@ -722,7 +726,7 @@ class Analyzer {
       Syntax::ExprPtr node, const TypeShape* shape, std::optional<std::u16string_view> type,
       const ExpressionRegion& region);
   void CheckGroups(std::u16string_view label, const SlotList& slots,
-                   const std::map<int32_t, const Syntax::ArgumentNode*>& given,
+                   const std::pmr::map<int32_t, const Syntax::ArgumentNode*>& given,
                    const ExpressionRegion& region, Syntax::TextSpan call_span);
   static Syntax::TextSpan ArgumentRemovalSpan(const Syntax::ArgumentNode& argument,
                                               const ExpressionRegion& region);

@@ -3,7 +3,10 @@
 // interpreter's own binder decides which argument fills which parameter, so a
 // call the checker accepts binds the same way when it runs.
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <map>
+#include <memory_resource>
 
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Analysis/Scope.h"
@@ -94,7 +97,11 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
                                    const SlotLists& slot_lists, const ExpressionRegion& region,
                                    TextSpan call_span) {
   if (slot_lists.empty()) return false;
-  std::vector<const ArgumentNode*> kept;
+  // The call's working lists are short and gone when it is judged: they take
+  // their memory from the stack, and from the heap only past it.
+  std::array<std::byte, kCallMemory> memory;
+  std::pmr::monotonic_buffer_resource local(memory.data(), memory.size());
+  std::pmr::vector<const ArgumentNode*> kept(&local);
   kept.reserve(written.size());
   for (const ArgumentNode* argument : written) {
     if (argument && !IsEmptyError(argument)) kept.push_back(argument);
@@ -120,8 +127,6 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
   std::vector<ArgumentShape> shapes(static_cast<size_t>(std::max(piped, 0)));
   for (ArgumentShape& shape : shapes) shape.Form = ArgumentForm::Piped;
   shapes.reserve(shapes.size() + kept.size());
-  std::vector<BareWordAnswer> words;
-  words.reserve(kept.size());
   bool named_seen = false;
   for (const ArgumentNode* argument : kept) {
     ArgumentShape shape;
@@ -146,7 +151,6 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
       shape.Form = named_seen ? ArgumentForm::Late : ArgumentForm::Value;
     }
     shapes.push_back(std::move(shape));
-    words.push_back(std::move(word));
   }
   auto node_of = [&](int32_t index) -> const ArgumentNode* {
     const int32_t at = index - piped;
@@ -154,7 +158,7 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
                                                              : nullptr;
   };
 
-  std::vector<std::vector<Syntax::BindingSlot>> plans;
+  std::pmr::vector<BindingPlan::Slots> plans(&local);
   plans.reserve(slot_lists.size());
   for (const SlotList& list : slot_lists) {
     auto& plan = plans.emplace_back();
@@ -162,6 +166,7 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
     for (const ParameterSlot& slot : list) plan.push_back(slot.Plan());
   }
   std::vector<const BindingPlan::Slots*> lists;
+  lists.reserve(plans.size());
   for (const auto& plan : plans) lists.push_back(&plan);
   Syntax::BindingOptions options;
   // A word that may spell a literal (an amount such as GBP5) is left to the
@@ -212,8 +217,9 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
     return true;
   }
 
-  std::map<int32_t, const BindingProblem*> given_twice;
-  std::vector<bool> not_a_value(shapes.size()), named_only(shapes.size());
+  std::pmr::map<int32_t, const BindingProblem*> given_twice(&local);
+  std::pmr::vector<bool> not_a_value(shapes.size(), false, &local);
+  std::pmr::vector<bool> named_only(shapes.size(), false, &local);
   for (const BindingProblem& problem : plan.Problems()) {
     if (problem.Argument < 0 || problem.Argument >= static_cast<int32_t>(shapes.size())) continue;
     const auto at = static_cast<size_t>(problem.Argument);
@@ -240,7 +246,7 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
     }
   }
 
-  std::map<int32_t, const ArgumentNode*> at_position;
+  std::pmr::map<int32_t, const ArgumentNode*> at_position(&local);
   for (const ArgumentBinding& binding : plan.Bindings()) {
     const auto at = static_cast<size_t>(binding.Argument);
     const ArgumentShape& shape = shapes[at];
@@ -505,7 +511,7 @@ void Analyzer::CheckFlagLiteral(const ArgumentNode& argument, const ParameterSlo
 }
 
 void Analyzer::CheckGroups(std::u16string_view label, const SlotList& slots,
-                           const std::map<int32_t, const ArgumentNode*>& given,
+                           const std::pmr::map<int32_t, const ArgumentNode*>& given,
                            const ExpressionRegion& region, TextSpan call_span) {
   std::vector<std::pair<int32_t, std::vector<int32_t>>> groups;
   for (size_t i = 0; i < slots.size(); ++i) {
