@@ -3,9 +3,13 @@
 // every other target goes to the named scopes through the interpreter's own
 // assignment, so constants, declared types and undefined names fail exactly
 // as when interpreted.
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+#include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
+#include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 
@@ -55,6 +59,8 @@ class StoreExpr final : public ValueStore {
     candidates_ = level->Candidates(assign.A->Name);
     own_ = level->Own(assign.A->Name);
     visible_ = level->Visible();
+    field_ = level->Owner().FieldAt(assign.A->Name, *level);
+    self_ = level->Owner().ThisSlot;
     // A name of a script's top level lives in the top scope: stored there
     // as a scope block would, declared by its first store in the code form.
     if (candidates_.empty() && level->Scoped()) region_ = false;
@@ -67,6 +73,10 @@ class StoreExpr final : public ValueStore {
   void Store(Env& env, Value value) const override {
     const ExprPlan& target = *assign_.A;
     Interpreter& interpreter = blocks_.Owner();
+    if (field_ >= 0) {
+      blocks_.StoreField(env, self_, field_, target, value);
+      return;
+    }
     if (!region_) {
       Value existing;
       const bool visible = env.In->TryGet(target.Name, existing);
@@ -127,6 +137,9 @@ class StoreExpr final : public ValueStore {
   std::vector<std::int32_t> candidates_;
   std::int32_t own_ = -1;
   SlotNames visible_;
+  // The receiver's field the name stands for, and the slot of `this`; -1 for other stores.
+  std::int32_t field_ = -1;
+  std::int32_t self_ = -1;
 };
 
 // $name += value and the other compound operators.
@@ -134,7 +147,11 @@ class UpdateExpr final : public Expr {
  public:
   UpdateExpr(const FastBlocks& blocks, const ExprPlan& assign, const Expr* value, Lex* level)
       : blocks_(blocks), assign_(assign), value_(value) {
-    if (level) candidates_ = level->Candidates(assign.A->Name);
+    if (!level) return;
+    candidates_ = level->Candidates(assign.A->Name);
+    field_ = level->Owner().FieldAt(assign.A->Name, *level);
+    self_ = level->Owner().ThisSlot;
+    hint_.store(static_cast<std::uint32_t>(std::max(field_, 0)), std::memory_order_relaxed);
   }
   const Expr* First() const override { return value_; }
   Value Eval(Env& env) const override {
@@ -142,6 +159,11 @@ class UpdateExpr final : public Expr {
     Count();
     try {
       Value value = value_->Eval(env);
+      if (field_ >= 0) {
+        const Value current = blocks_.ReadField(env, self_, field_, hint_, target);
+        blocks_.StoreField(env, self_, field_, target, Combined(blocks_, assign_, current, value));
+        return Value();
+      }
       for (std::int32_t slot : candidates_) {
         Value& cell = env.Slots[slot];
         if (!cell.IsUnset()) {
@@ -179,6 +201,10 @@ class UpdateExpr final : public Expr {
   const ExprPlan& assign_;
   const Expr* value_;
   std::vector<std::int32_t> candidates_;
+  // As StoreExpr's, with the guess at the field's entry.
+  std::int32_t field_ = -1;
+  std::int32_t self_ = -1;
+  std::atomic<std::uint32_t> hint_{0};
 };
 
 // A member or an item as the target: the object is evaluated, then the
@@ -413,6 +439,20 @@ const Statement* FastBlocks::Statements(const ElementPlan& element, Lex* level, 
     actions.push_back(action);
   }
   return Make<ContentStatement>(*this, element, std::move(actions));
+}
+
+void FastBlocks::StoreField(const Env& env, std::int32_t self, std::int32_t place,
+                            const ExprPlan& node, const Value& value) const {
+  auto& record = *static_cast<Record*>(env.Slots[self].Object());
+  const auto at = static_cast<std::size_t>(place);
+  if (!Threaded(interpreter_) && !record.Watchers() && record.PutFieldAt(at, value)) return;
+  try {
+    record.SetFieldAt(&interpreter_.Types(), at, value);
+  } catch (WendrilException& error) {
+    // As the interpreter's assignment places it: at the variable.
+    Interpreter::Located(error, module_, node.Offset);
+    throw;
+  }
 }
 
 const Expr* FastBlocks::Action(const ExprPlan& statement, Lex* level, bool declaring,

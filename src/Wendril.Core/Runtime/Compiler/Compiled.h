@@ -21,6 +21,7 @@
 namespace Wendril::Core {
 
 class Scope;
+class ScriptTypes;
 class UserFunction;
 
 struct Env {
@@ -35,6 +36,23 @@ struct Env {
   const UserFunction* Self = nullptr;
   // The calling thread's call depth, when a compiled call already found it.
   std::int32_t* Depth = nullptr;
+  // A method body run without a receiver scope: its `this` slot, and the types that bind the
+  // record's fields into a snapshot the interpreter reads (null for every other body).
+  const Value* This = nullptr;
+  ScriptTypes* Types = nullptr;
+};
+
+// Where a method body compiled for its receiver (FastBlocks::GetMethod) keeps `this`, set on
+// the env of each run; slot -1 for every other body.
+struct ReceiverSlot {
+  std::int32_t Slot = -1;
+  ScriptTypes* Types = nullptr;
+  [[gnu::always_inline]] void Enter(Env& env) const {
+    if (Slot >= 0) [[unlikely]] {
+      env.This = &env.Slots[Slot];
+      env.Types = Types;
+    }
+  }
 };
 
 // A region's slots for one run: on the stack for small bodies.

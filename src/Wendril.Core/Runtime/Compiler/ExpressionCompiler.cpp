@@ -16,6 +16,8 @@
 #include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Shapes/Record.h"
+#include "Wendril.Core/Runtime/Shapes/RecordPlan.h"
+#include "Wendril.Core/Runtime/Shapes/RecordType.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/TextBuilder.h"
@@ -61,7 +63,10 @@ class OverScope final : public Expr {
     // A snapshot is never written again: holding only values that hold nothing, it is in a
     // cycle only through the scope above it, which the collector starts from instead.
     if constexpr (kLambda) {
-      if (scope.Get() != env.In && scope->HoldsLeavesOnly()) return Over(*scope, *env.In);
+      // (Not over a method's field scope, which holds the record's values.)
+      if (scope.Get() != env.In && !env.This && scope->HoldsLeavesOnly()) {
+        return Over(*scope, *env.In);
+      }
     }
     return Over(*scope, *scope);
   }
@@ -143,6 +148,26 @@ class ScopeVariableExpr final : public Expr {
  private:
   const ExprPlan& node_;
   const Expr* missing_;
+};
+
+// $name for a field of a method's receiver (a body compiled for its type's fields): the
+// record's entry at the field's place, found by the plan's key text itself, else the field by
+// name. Read now, so a store from anywhere is seen as the receiver scope's binding sees it.
+class FieldExpr final : public Expr {
+ public:
+  FieldExpr(const FastBlocks& blocks, const ExprPlan& node, std::int32_t self, std::int32_t place)
+      : blocks_(blocks), node_(node), self_(self), place_(place), hint_(place) {}
+  Value Eval(Env& env) const override {
+    Count();
+    return blocks_.ReadField(env, self_, place_, hint_, node_);
+  }
+
+ private:
+  const FastBlocks& blocks_;
+  const ExprPlan& node_;
+  std::int32_t self_;
+  std::int32_t place_;
+  std::atomic<std::uint32_t> hint_;
 };
 
 class ListExpr final : public Expr {
@@ -883,6 +908,12 @@ const Expr* CompileCore(FastBlocks& blocks, const ExprPlan& node, Lex* level) {
     case ExprOp::Constant:
       return blocks.Constant(node.Constant);
     case ExprOp::Variable: {
+      if (level) {
+        const Region& region = level->Owner();
+        if (const std::int32_t place = region.FieldAt(node.Name, *level); place >= 0) {
+          return blocks.Make<FieldExpr>(blocks, node, region.ThisSlot, place);
+        }
+      }
       std::vector<std::int32_t> slots;
       SlotNames visible;
       if (level) {
@@ -1034,6 +1065,21 @@ const Expr* MakeBinary(FastBlocks& blocks, const ExprPlan& node, const Expr* lef
 }  // namespace
 
 const Expr* FastBlocks::Constant(Value value) { return Make<ConstantExpr>(std::move(value)); }
+
+Value FastBlocks::ReadField(const Env& env, std::int32_t self, std::int32_t place,
+                            const std::atomic<std::uint32_t>& hint, const ExprPlan& node) const {
+  const auto& record = *static_cast<const Record*>(env.Slots[self].Object());
+  const RecordPlan& plan = record.Type().CurrentPlan();
+  if (static_cast<std::size_t>(place) < plan.Count()) {
+    const auto* key = static_cast<const TextObject*>(plan.KeyAt(place).Object());
+    if (const Value* item = record.Peek(key, hint)) return *item;
+  }
+  try {
+    return record.GetField(node.Text);
+  } catch (...) {
+    Placement::AtNode(node, &module_);
+  }
+}
 
 void FastBlocks::Counted(const Expr* node, std::int32_t place) {
   // Made by this compiler, never const themselves: their counts are set once, here.

@@ -8,6 +8,8 @@
 #include "Wendril.Core/Runtime/Compiler/FastLoop.h"
 #include "Wendril.Core/Runtime/Compiler/TreeTier.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
+#include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
+#include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Values/ControlSignal.h"
 #include "Wendril.Core/Runtime/Values/ErrorReport.h"
 
@@ -50,8 +52,10 @@ class RegionBlock final : public CompiledBlock {
     SlotFrame frame(slots_, arguments);
     Value* cells = frame.Cells();
     Env env{&defining, cells, &result};
+    receiver_.Enter(env);
     return RunStatements(statements_, env);
   }
+  void SetReceiver(const ReceiverSlot& receiver) { receiver_ = receiver; }
   Completion RunKept(Scope& defining, Value* slots, std::int32_t available, std::int32_t parameters,
                      Value& result) const override {
     if (slots_ > available) {
@@ -66,6 +70,7 @@ class RegionBlock final : public CompiledBlock {
  private:
   std::vector<const Statement*> statements_;
   std::int32_t slots_;
+  ReceiverSlot receiver_;
 };
 
 static_assert(CompiledExpression::kOuters == TreeCompile::kOuterReads);
@@ -90,8 +95,10 @@ class ExpressionBlock final : public CompiledExpression {
     Into(defining, frame.Cells(), result);
     return Completion::Normal;
   }
+  void SetReceiver(const ReceiverSlot& receiver) { receiver_ = receiver; }
   void Into(Scope& defining, Value* slots, Value& result) const override {
     Env env{&defining, slots};
+    receiver_.Enter(env);
     if (tree_) {
       tree_->Into(env, result);
     } else {
@@ -118,6 +125,7 @@ class ExpressionBlock final : public CompiledExpression {
   const TreeMethod* method_;
   // The body on doubles for a callback: one expression that calls nothing.
   const NumberBody* numbers_;
+  ReceiverSlot receiver_;
 };
 
 // An expression body as its tree method's one statement: the value is the call's result.
@@ -259,7 +267,43 @@ const CompiledBlock* FastBlocks::GetExpression(const FunctionShape& shape) {
   return Published(entry, lock_, [&] { return CompileExpression(shape); });
 }
 
-const CompiledBlock* FastBlocks::CompileExpression(const FunctionShape& shape) {
+const CompiledBlock* FastBlocks::GetMethod(const FunctionShape& shape,
+                                           std::span<const std::uint32_t> fields,
+                                           std::uint32_t method) {
+  // A few layouts per method: derived types and types declared again each get theirs.
+  constexpr std::size_t kLayouts = 4;
+  const Compilation mode = interpreter_.Options().Mode;
+  if ((mode != Compilation::Full && mode != Compilation::Regions) || !shape.Plain) return nullptr;
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  std::size_t layouts = 0;
+  for (const MethodBlock& made : methods_) {
+    if (made.Shape != &shape) continue;
+    if (made.Fields->Method == method &&
+        std::equal(made.Fields->Fields.begin(), made.Fields->Fields.end(), fields.begin(),
+                   fields.end())) {
+      return made.Block;
+    }
+    ++layouts;
+  }
+  if (layouts >= kLayouts) return nullptr;
+  auto receiver = std::make_unique<MethodFields>();
+  receiver->Fields.assign(fields.begin(), fields.end());
+  receiver->Method = method;
+  const CompiledBlock* block = nullptr;
+  if (shape.Expression && shape.Expression->Op != ExprOp::ComponentBlock &&
+      shape.Expression->Op != ExprOp::Lambda) {
+    block = CompileExpression(shape, receiver.get());
+  } else if (shape.Body && !shape.Expression && shape.Body->Compiled.Owned() &&
+             !HasLoop(*shape.Body)) {
+    block = CompileRegion(*shape.Body, &shape, receiver.get());
+  }
+  if (block == BodyCompilers::NotCompiled()) block = nullptr;
+  methods_.push_back({&shape, std::move(receiver), block});
+  return block;
+}
+
+const CompiledBlock* FastBlocks::CompileExpression(const FunctionShape& shape,
+                                                   const MethodFields* receiver) {
   // The body's root is evaluated by the call: a limit reached at its step is
   // located by what encloses the call, as for the interpreter's root node.
   const std::int32_t place = place_;
@@ -271,11 +315,15 @@ const CompiledBlock* FastBlocks::CompileExpression(const FunctionShape& shape) {
   } restore{place_, place};
   try {
     Region region;
+    region.Receiver = receiver;
     Lex root(region, nullptr);
     for (const ParameterPlan& parameter : shape.Parameters) {
       if (root.Own(parameter.Name) >= 0) return BodyCompilers::NotCompiled();
       region.Count(parameter.Name);
       root.Declare(parameter.Name);
+    }
+    if (receiver && !DeclareReceiver(root, &shape, nullptr, shape.Expression)) {
+      return BodyCompilers::NotCompiled();
     }
     Vet(shape.Expression, root);
     if (!SafeRegion(region)) return BodyCompilers::NotCompiled();
@@ -289,6 +337,8 @@ const CompiledBlock* FastBlocks::CompileExpression(const FunctionShape& shape) {
       body = tree;
       const NumberBody* numbers = nullptr;
       try {
+        // A method's fields are no parameters: its body never runs on doubles alone.
+        if (receiver) throw std::logic_error("a method body");
         numbers = TreeCompile::ExpressionNumbers(build, *shape.Expression, root);
         alone = numbers && TreeCompile::Alone(*numbers)
                     ? numbers
@@ -304,6 +354,11 @@ const CompiledBlock* FastBlocks::CompileExpression(const FunctionShape& shape) {
     }
     if (region.Refused) return BodyCompilers::NotCompiled();
     auto block = std::make_unique<ExpressionBlock>(body, tree, region.NextSlot, method, alone);
+    if (receiver) {
+      block->SetReceiver({region.ThisSlot, &interpreter_.Types()});
+      if (method)
+        const_cast<TreeMethod*>(method)->SetReceiver({region.ThisSlot, &interpreter_.Types()});
+    }
     const CompiledBlock* out = block.get();
     blocks_.push_back(std::move(block));
     return out;
@@ -382,7 +437,8 @@ const CompiledBlock* FastBlocks::CompileBlock(const StatementList& body) {
 }
 
 const CompiledBlock* FastBlocks::CompileRegion(const StatementList& body,
-                                               const FunctionShape* function) {
+                                               const FunctionShape* function,
+                                               const MethodFields* receiver) {
   // A body that begins by importing scripts runs its imports first.
   if (module_.ImportsScripts && (body.empty() || body.front()->Name == u"import")) {
     return BodyCompilers::NotCompiled();
@@ -390,16 +446,19 @@ const CompiledBlock* FastBlocks::CompileRegion(const StatementList& body,
   if (!Plain(body)) return BodyCompilers::NotCompiled();
   try {
     Region region;
+    region.Receiver = receiver;
     Lex root(region, nullptr);
     if (!Declare(body, root, function)) return BodyCompilers::NotCompiled();
     std::vector<const Statement*> statements = CompileList(body, &root);
     if (region.Refused) return BodyCompilers::NotCompiled();
     auto block = std::make_unique<RegionBlock>(std::move(statements), region.NextSlot);
+    if (receiver) block->SetReceiver({region.ThisSlot, &interpreter_.Types()});
     const CompiledBlock* out = block.get();
     blocks_.push_back(std::move(block));
     // In the full mode the region chain waits for its body to prove hot.
     if (interpreter_.Options().Mode == Compilation::Full) {
-      auto tiered = std::make_unique<TieredBlock>(*this, *out, body, function, HasLoop(body));
+      auto tiered = std::make_unique<TieredBlock>(*this, *out, body, function, HasLoop(body),
+                                                  /*top=*/false, receiver);
       out = tiered.get();
       blocks_.push_back(std::move(tiered));
     }
@@ -437,10 +496,15 @@ const Statement* FastBlocks::TopStatement(const ElementPlan& element, Lex& root)
 
 ScopeRef FastBlocks::Materialize(const Env& env, const SlotNames& names) {
   ScopeRef scope;
+  // A method run without its receiver scope: the snapshot sits on one made now, whose
+  // variables are the record's fields bound as the general call binds them.
+  ScopeRef fields;
+  if (env.This) fields = env.Types->FieldScope(*env.In, *static_cast<Record*>(env.This->Object()));
+  Scope* base = fields ? fields.Get() : env.In;
   for (const auto& [name, slot] : names) {
     const Value& value = env.Slots[slot];
     if (value.IsUnset()) continue;
-    if (!scope) scope = Scope::Child(env.In);
+    if (!scope) scope = Scope::Child(base);
     // A fresh scope no one else reaches: an inner level's slot of a name takes its place.
     if (Value* own = scope->OwnSlot(name)) {
       *own = value;
@@ -448,7 +512,7 @@ ScopeRef FastBlocks::Materialize(const Env& env, const SlotNames& names) {
       scope->DeclareFresh(name, value);
     }
   }
-  if (!scope) return ScopeRef(env.In);
+  if (!scope) return fields ? fields : ScopeRef(env.In);
   return scope;
 }
 

@@ -36,6 +36,8 @@ class FastBlocks final : public BodyCompiler {
   const CompiledBlock* GetFunction(const FunctionShape& shape) override;
   const CompiledBlock* GetExpression(const FunctionShape& shape) override;
   const CompiledBlock* GetScript(const StatementList& body) override;
+  const CompiledBlock* GetMethod(const FunctionShape& shape, std::span<const std::uint32_t> fields,
+                                 std::uint32_t method) override;
 
   // How many compiled forms this compiler holds: bounded by the module's
   // size, however long it runs.
@@ -54,6 +56,15 @@ class FastBlocks final : public BodyCompiler {
   // (with its errors placed at the node, a record's private members guarded
   // for the scope) for anything else.
   Value MemberPast(const ExprPlan& node, const Value& target, Scope& scope) const;
+
+  // A field of a method's receiver in a body compiled for its type's fields (GetMethod): read
+  // at its place in the record the `self` slot holds (`hint`: the site's guess at the entry),
+  // else by name; stored as the record's own store, converted and checked there, in place
+  // when nothing else watches the record. Errors are placed at `node`.
+  Value ReadField(const Env& env, std::int32_t self, std::int32_t place,
+                  const std::atomic<std::uint32_t>& hint, const ExprPlan& node) const;
+  void StoreField(const Env& env, std::int32_t self, std::int32_t place, const ExprPlan& node,
+                  const Value& value) const;
 
   // Whether a list may be compiled at all: it declares nothing that the
   // interpreter hoists.
@@ -119,7 +130,7 @@ class FastBlocks final : public BodyCompiler {
   // The tree tier (TreeTier.cpp): the tree of a body the region tier
   // accepted, planned afresh; null when it cannot be built.
   const TreeMethod* BuildTree(const StatementList& body, const FunctionShape* function,
-                              bool top = false);
+                              bool top = false, const MethodFields* receiver = nullptr);
   // The function the module's top level declares under `name`, or null.
   const FunctionShape* Declared(NameId name) const;
   // The numbers-only form of a function of the module, its tree built now if it has none yet;
@@ -160,9 +171,11 @@ class FastBlocks final : public BodyCompiler {
 
  private:
   const CompiledBlock* CompileBlock(const StatementList& body);
-  const CompiledBlock* CompileRegion(const StatementList& body, const FunctionShape* function);
+  const CompiledBlock* CompileRegion(const StatementList& body, const FunctionShape* function,
+                                     const MethodFields* receiver = nullptr);
   const CompiledBlock* CompileScript(const StatementList& body);
-  const CompiledBlock* CompileExpression(const FunctionShape& shape);
+  const CompiledBlock* CompileExpression(const FunctionShape& shape,
+                                         const MethodFields* receiver = nullptr);
   bool Declarations(const StatementList& nodes, Lex& level);
   bool DeclareElement(const ElementPlan& element, Lex& level);
   bool DeclareMatch(const ElementPlan& element, Lex& level);
@@ -170,6 +183,10 @@ class FastBlocks final : public BodyCompiler {
   bool VetContent(const ElementPlan& element, Lex& level, bool is_let);
   void Vet(const ExprPlan* node, Lex& level);
   bool SafeRegion(Region& region);
+  // A method body's `this` slot, after its parameters, and whether nothing in the body (its
+  // statements or its one expression) asks the receiver scope for a name.
+  bool DeclareReceiver(Lex& root, const FunctionShape* function, const StatementList* body,
+                       const ExprPlan* expression);
 
   Interpreter& interpreter_;
   Module& module_;
@@ -179,6 +196,14 @@ class FastBlocks final : public BodyCompiler {
   std::recursive_mutex lock_;
   std::vector<std::unique_ptr<CompiledNode>> nodes_;
   std::vector<std::unique_ptr<CompiledBlock>> blocks_;
+  // GetMethod's blocks, a few field layouts per method at most (types declared in a loop share
+  // one), so bounded by the module's size.
+  struct MethodBlock {
+    const FunctionShape* Shape = nullptr;
+    std::unique_ptr<MethodFields> Fields;
+    const CompiledBlock* Block = nullptr;
+  };
+  std::vector<MethodBlock> methods_;
 };
 
 // Error placement shared by the compiled forms: what the interpreter does

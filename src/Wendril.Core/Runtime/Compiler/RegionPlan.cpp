@@ -33,6 +33,14 @@ std::vector<std::int32_t> Lex::Candidates(NameId name) const {
   return out;
 }
 
+std::int32_t Region::FieldAt(NameId name, const Lex& level) const {
+  if (!Receiver) return -1;
+  for (const Lex* at = &level; at; at = at->Parent()) {
+    if (at->Own(name) >= 0) return -1;
+  }
+  return Receiver->Place(name);
+}
+
 std::vector<NameId> Lex::VisibleNames() const {
   std::vector<NameId> out;
   for (const Lex* level = this; level; level = level->parent_) {

@@ -20,6 +20,23 @@ namespace Wendril::Core {
 
 struct ElementPlan;
 struct ExprPlan;
+class Lex;
+
+// A method body compiled for records whose type lays its fields out as `Fields` (the names in
+// the plan's order): `this` takes the slot after the parameters, and each field is read and
+// stored at its place in the record, with no receiver scope made for the call.
+struct MethodFields {
+  std::vector<NameId> Fields;
+  // The method's own name, which the general call's receiver scope holds too.
+  NameId Method = 0;
+  // The field's place, or -1 for a name that is no field.
+  std::int32_t Place(NameId name) const {
+    for (std::size_t i = 0; i < Fields.size(); ++i) {
+      if (Fields[i] == name) return static_cast<std::int32_t>(i);
+    }
+    return -1;
+  }
+};
 
 struct Region {
   struct LambdaRecord {
@@ -36,6 +53,11 @@ struct Region {
   std::int32_t NextSlot = 0;
   // Set when a statement was refused in a way that spoils the region.
   bool Refused = false;
+  // A method body's receiver (null for every other body) and the slot of its `this`.
+  const MethodFields* Receiver = nullptr;
+  std::int32_t ThisSlot = -1;
+  // The receiver's field of the name when no slot of it is visible at `level`, or -1.
+  std::int32_t FieldAt(NameId name, const Lex& level) const;
   // A script's top level: the names its own level gives values to stay in
   // the top scope, where functions, importers and everything else that
   // looks a name up find them; the blocks inside get slots as usual.

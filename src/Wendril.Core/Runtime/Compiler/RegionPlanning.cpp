@@ -80,8 +80,47 @@ bool FastBlocks::Declare(const StatementList& body, Lex& root, const FunctionSha
       root.Declare(parameter.Name);
     }
   }
+  if (region.Receiver && !DeclareReceiver(root, function, &body, nullptr)) return false;
   if (!Declarations(body, root)) return false;
   return SafeRegion(region);
+}
+
+bool FastBlocks::DeclareReceiver(Lex& root, const FunctionShape* function,
+                                 const StatementList* body, const ExprPlan* expression) {
+  static const NameId kThis = Names::Intern(u"this");
+  Region& region = root.Owner();
+  const MethodFields& receiver = *region.Receiver;
+  if (!function || root.Own(kThis) >= 0) return false;
+  region.Count(kThis);
+  region.ThisSlot = root.Declare(kThis);
+  // What the general call's receiver scope would answer by name: a field called as a command,
+  // the method's own name, a store to `this`, a store through a field (`$pos.x = 1`).
+  // Everything else reads fields at their places, or (interpreted) through a snapshot that
+  // binds them.
+  bool safe = true;
+  auto root_of = [](const ExprPlan* node) {
+    while (node && (node->Op == ExprOp::Member || node->Op == ExprOp::Index)) node = node->A;
+    return node;
+  };
+  auto visit = [&](const ExprPlan& node) {
+    if (node.Op == ExprOp::CommandCall || node.Op == ExprOp::Variable) {
+      if (node.Name == receiver.Method) safe = false;
+      if (node.Op == ExprOp::CommandCall && receiver.Place(node.Name) >= 0) safe = false;
+    }
+    if (node.Op == ExprOp::Assign && node.A) {
+      const ExprPlan* target = root_of(node.A);
+      if (!target || (target->Op != ExprOp::Variable && target->Op != ExprOp::Identifier)) {
+        return safe;
+      }
+      if (target->Name == kThis && target == node.A) safe = false;
+      if (receiver.Place(target->Name) >= 0 && target != node.A) safe = false;
+    }
+    return safe;
+  };
+  if (expression) PlanWalk::Walk(expression, visit);
+  // Loops are left out: a fast loop finds a name that is no slot through the scopes.
+  if (body && !PlanWalk::WalkStatements(*body, visit)) return false;
+  return safe;
 }
 
 bool FastBlocks::SafeRegion(Region& region) {
@@ -162,6 +201,8 @@ bool FastBlocks::VetContent(const ElementPlan& element, Lex& level, bool is_let)
       return true;
     };
     PlanWalk::Walk(statement, count);
+    // A store to a field of a method's receiver is the field's store, not a declaration.
+    if (statement->PlainStore && region.FieldAt(statement->A->Name, level) >= 0) continue;
     if (statement->PlainStore && (is_let || module_.IsCode)) {
       // A store inside a top-level block to a name the top scope already
       // holds changes that variable, as the interpreter's would: no slot.

@@ -910,6 +910,8 @@ const TreeExpr* Typed(Tree& tree, const ExprPlan& node, Lex& level) {
       return blocks.Make<Constant>(node.Constant);
     case ExprOp::Variable: {
       const std::vector<std::int32_t> slots = level.Candidates(node.Name);
+      // A field of a method's receiver is the region's read at its place.
+      if (level.Owner().FieldAt(node.Name, level) >= 0) return nullptr;
       if (slots.empty()) return blocks.Make<ScopeRead>(node, blocks.Compile(node, &level));
       if (slots.size() != 1) return nullptr;
       return blocks.Make<SlotRead>(slots[0], blocks.Compile(node, &level));

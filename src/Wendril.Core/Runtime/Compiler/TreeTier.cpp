@@ -23,6 +23,7 @@ Completion TreeMethod::Call(Scope& defining, std::span<const Value> arguments, V
   SlotFrame frame(slots_, arguments);
   Value* cells = frame.Cells();
   Env env{&defining, cells, &result, self};
+  receiver_.Enter(env);
   return TreeCompile::Leaving(RunTree(statements_, env));
 }
 
@@ -39,12 +40,13 @@ Completion TreeMethod::Kept(Scope& defining, Value* slots, std::int32_t availabl
 
 TieredBlock::TieredBlock(FastBlocks& blocks, const CompiledBlock& fallback,
                          const StatementList& body, const FunctionShape* function, bool loops,
-                         bool top)
+                         bool top, const MethodFields* receiver)
     : blocks_(blocks),
       fallback_(fallback),
       body_(body),
       function_(function),
       top_(top),
+      receiver_(receiver),
       runs_(loops ? kHot - 1 : 0) {}
 
 const TreeMethod* TieredBlock::Tier() const {
@@ -56,7 +58,7 @@ const TreeMethod* TieredBlock::Tier() const {
   if (tried_.exchange(true, std::memory_order_acq_rel)) {
     return method_.load(std::memory_order_acquire);
   }
-  const TreeMethod* method = blocks_.BuildTree(body_, function_, top_);
+  const TreeMethod* method = blocks_.BuildTree(body_, function_, top_, receiver_);
   method_.store(method, std::memory_order_release);
   if (!method) failed_.store(true, std::memory_order_release);
   return method;
@@ -90,10 +92,11 @@ Completion TieredBlock::RunKept(Scope& defining, Value* slots, std::int32_t avai
 }
 
 const TreeMethod* FastBlocks::BuildTree(const StatementList& body, const FunctionShape* function,
-                                        bool top) {
+                                        bool top, const MethodFields* receiver) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   try {
     Region region;
+    region.Receiver = receiver;
     Lex root(region, nullptr);
     if (!(top ? DeclareTop(body, root) : Declare(body, root, function))) return nullptr;
     Tree tree(*this, root, function);
@@ -102,14 +105,18 @@ const TreeMethod* FastBlocks::BuildTree(const StatementList& body, const Functio
     if (region.Refused || tree.Built == 0) return nullptr;
     const auto parameters = function ? static_cast<std::int32_t>(function->Parameters.size()) : 0;
     const NumberBody* numbers = nullptr;
-    if (!top) {
+    // A method's fields are no parameters: its body never runs on doubles alone.
+    if (!top && !receiver) {
       try {
         numbers = TreeCompile::Numbers(tree, body, root);
       } catch (...) {
         // The tree alone serves.
       }
     }
-    return Make<TreeMethod>(std::move(statements), region.NextSlot, parameters, numbers);
+    auto* method = const_cast<TreeMethod*>(
+        Make<TreeMethod>(std::move(statements), region.NextSlot, parameters, numbers));
+    if (receiver) method->SetReceiver({region.ThisSlot, &interpreter_.Types()});
+    return method;
   } catch (...) {
     return nullptr;
   }

@@ -134,12 +134,15 @@ class TreeMethod final : public CompiledNode {
   const TreeList& Statements() const { return statements_; }
   // The body as numbers only (TreeNumbers.cpp), or null when it is not one.
   const NumberBody* Numbers() const { return numbers_; }
+  // A method body's `this` slot (FastBlocks::GetMethod), set once when it is built.
+  void SetReceiver(const ReceiverSlot& receiver) { receiver_ = receiver; }
 
  private:
   TreeList statements_;
   std::int32_t slots_;
   std::int32_t parameters_;
   const NumberBody* numbers_;
+  ReceiverSlot receiver_;
 };
 
 // A region block that becomes a tree once its body proved hot.
@@ -149,7 +152,8 @@ class TieredBlock final : public CompiledBlock {
   static constexpr std::int32_t kHot = 64;
 
   TieredBlock(FastBlocks& blocks, const CompiledBlock& fallback, const StatementList& body,
-              const FunctionShape* function, bool loops, bool top = false);
+              const FunctionShape* function, bool loops, bool top = false,
+              const MethodFields* receiver = nullptr);
   Completion Run(Scope& scope) const override;
   Completion RunCall(Scope& defining, std::span<const Value> arguments,
                      Value& result) const override;
@@ -176,6 +180,8 @@ class TieredBlock final : public CompiledBlock {
   const FunctionShape* function_;
   // The body is a script's top level.
   bool top_;
+  // A method body compiled for its receiver's fields, or null.
+  const MethodFields* receiver_;
   mutable std::atomic<std::int32_t> runs_;
   mutable std::atomic<bool> tried_{false};
   mutable std::atomic<const TreeMethod*> method_{nullptr};

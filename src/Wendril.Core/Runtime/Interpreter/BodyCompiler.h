@@ -102,6 +102,18 @@ class BodyCompiler {
   // leading imports and hoisted its functions and types (which the block
   // passes over); null to interpret it.
   virtual const CompiledBlock* GetScript(const StatementList& body) = 0;
+  // The body of a record type's method compiled for records whose type's fields are `fields`
+  // (interned names, in the type's plan order), `method` being its own name: a call passes the
+  // arguments and then `this`, over a scope that holds `this` alone. Null where the body needs
+  // the receiver scope the general call makes.
+  virtual const CompiledBlock* GetMethod(const FunctionShape& shape,
+                                         std::span<const std::uint32_t> fields,
+                                         std::uint32_t method) {
+    (void)shape;
+    (void)fields;
+    (void)method;
+    return nullptr;
+  }
 };
 
 using BodyCompilerFactory = std::unique_ptr<BodyCompiler> (*)(Interpreter& interpreter,

@@ -1438,6 +1438,20 @@ Value Interpreter::CallBlock(UserFunction& function, const CompiledBlock& block,
   return RunBlock(function, block, positional);
 }
 
+bool Interpreter::CallMethodBlock(const CompiledBlock& block, Scope& stand,
+                                  std::span<const Value> frame, Module& module, Value& result) {
+  if (options_.Debugger || DependencyTrace::Ever() || TimingRecorder::Current()) [[unlikely]] {
+    return false;
+  }
+  const DeeperCall deeper(Depth(), options_.MaxDepth);
+  const Completion flow = block.RunCall(stand, frame, result);
+  if (flow == Completion::Break || flow == Completion::Continue) [[unlikely]] {
+    RunState& state = RunState::Current();
+    throw OutsideLoop(flow, state.SignalAt, state.SignalModule ? *state.SignalModule : module);
+  }
+  return true;
+}
+
 Value Interpreter::RunBlock(UserFunction& function, const CompiledBlock& block,
                             std::span<const Value> positional) {
   Value result;

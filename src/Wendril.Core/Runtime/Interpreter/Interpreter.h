@@ -441,6 +441,11 @@ class Interpreter {
   // or a value given is a function (a bare-dot argument).
   Value CallBlock(UserFunction& function, const CompiledBlock& block,
                   std::span<const Value> positional, Module* module);
+  // A record method's body compiled for its receiver (ScriptTypes::CallDirect), over `stand`
+  // with the arguments and then `this` as its first slots: the depth limit and the body. False,
+  // nothing run, when a debugger, tracing or timing watches calls.
+  bool CallMethodBlock(const CompiledBlock& block, Scope& stand, std::span<const Value> frame,
+                       Module& module, Value& result);
   // A user function's call in a scope its arguments are already bound in:
   // the depth limit, then the body.
   Value RunFrame(UserFunction& function, Scope& frame);

@@ -157,9 +157,11 @@ void ScriptTypes::Clear() {
   std::unordered_map<const ITypeScope*, ScopeRef> type_scopes;
   std::vector<KeptBound> kept_bound;
   std::unique_ptr<SiteMethod[]> site_methods;
+  std::vector<std::unique_ptr<DirectMethod>> direct;
   {
     std::lock_guard<std::mutex> guard(lock_);
     kept_bound.swap(kept_bound_);
+    direct.swap(direct_);
     site_methods.swap(site_methods_);
     for (auto& [scope, adapter] : scopes_) scopes.push_back(adapter);
     scopes_.clear();
@@ -170,6 +172,10 @@ void ScriptTypes::Clear() {
     static_cast<FunctionValue*>(kept.Function.Object())->AsUser()->Defining->Clear();
   }
   kept_bound.clear();
+  for (auto& method : direct) {
+    if (method->Stand) method->Stand->Clear();
+  }
+  direct.clear();
   for (auto& [type_scope, scope] : type_scopes) scope->Clear();
   for (auto& adapter : scopes) adapter->Held().Clear();
 }
@@ -497,20 +503,31 @@ ScopeRef ScriptTypes::ReceiverScope(const ITypeScope* closure, const Value& rece
   ScopeRef scope = Scope::Child(ParentScope(closure).Get());
   Record* record = record_fields ? AsRecord(receiver) : nullptr;
   if (record) {
-    // Each field is a binding of the record's own field, a computed one its value now.
-    const ReceiverFields own = fields ? ReceiverFields{} : FieldsOf(*record);
-    for (const ReceiverFields::Field& field : (fields ? fields : &own)->Fields) {
-      if (field.Computed) {
-        scope->Declare(field.Name, field.Entry.Item);
-      } else {
-        scope->DeclareField(field.Name, field.Entry.Item, field.At);
-      }
-    }
+    DeclareFields(*scope, *record, fields);
   } else if (!record_fields) {
     scope->Declare(kValue, Values::Unwrap(receiver));
   }
   scope->Declare(kThis, receiver);
   if (record) FieldBindings::Bind(*scope, *record, this);
+  return scope;
+}
+
+void ScriptTypes::DeclareFields(Scope& scope, Record& record, const ReceiverFields* fields) {
+  // Each field is a binding of the record's own field, a computed one its value now.
+  const ReceiverFields own = fields ? ReceiverFields{} : FieldsOf(record);
+  for (const ReceiverFields::Field& field : (fields ? fields : &own)->Fields) {
+    if (field.Computed) {
+      scope.Declare(field.Name, field.Entry.Item);
+    } else {
+      scope.DeclareField(field.Name, field.Entry.Item, field.At);
+    }
+  }
+}
+
+ScopeRef ScriptTypes::FieldScope(Scope& parent, Record& record) {
+  ScopeRef scope = Scope::Child(&parent);
+  DeclareFields(*scope, record, nullptr);
+  FieldBindings::Bind(*scope, record, this);
   return scope;
 }
 
@@ -769,7 +786,10 @@ bool ScriptTypes::TryCallRecordMethod(Record& record, std::u16string_view name,
   RecordType& type = record.Type();
   if (!element) element = type.Method(name);
   if (!element) return false;
-  if (type.Catches.empty() && CallRebound(record, *element, positional, named, result)) return true;
+  if (type.Catches.empty() && (CallDirect(record, name, *element, positional, named, result) ||
+                               CallRebound(record, *element, positional, named, result))) {
+    return true;
+  }
   const RecordType* owner = type.MethodOwner(name, element);
   if (!owner) owner = &type;
   const ReceiverFields before = FieldsOf(record);

@@ -31,6 +31,7 @@ struct EvalContext;
 class CallContext;
 class CompiledBlock;
 class Record;
+class RecordPlan;
 struct ErrorTypeServices;
 
 // A declared type, an enum or an error type: what a bare name may call.
@@ -169,6 +170,16 @@ class ScriptTypes final : public IShapeEvaluator {
   bool CallRebound(Record& record, const Syntax::MarkupElement& method,
                    std::span<const Value> positional,
                    const std::vector<std::pair<std::u16string, Value>>* named, Value& result);
+  // A record method's call without a receiver scope (ReceiverCalls.cpp): its body compiled
+  // for the record type's fields (BodyCompiler::GetMethod) runs with `this` in its frame and
+  // the fields read and stored at their places, over a kept scope that holds `this` alone.
+  // False, nothing done, when the call takes the general path.
+  bool CallDirect(Record& record, std::u16string_view name, const Syntax::MarkupElement& method,
+                  std::span<const Value> positional,
+                  const std::vector<std::pair<std::u16string, Value>>* named, Value& result);
+  // A scope above `parent` whose variables are the record's fields bound to it, as a method's
+  // receiver scope holds them: what the interpreter reads inside a method run by CallDirect.
+  ScopeRef FieldScope(Scope& parent, Record& record);
   // The record type holding a declared error type's fields.
   void KeepErrorRecord(const ErrorType& type, Ref<RecordType> record);
   const RecordType* ErrorRecord(const ErrorType& type);
@@ -238,6 +249,27 @@ class ScriptTypes final : public IShapeEvaluator {
     bool InUse = false;
   };
   std::vector<KeptBound> kept_bound_;
+  // CallDirect's methods, by record type and method element, single-threaded runs only.
+  struct DirectMethod {
+    Ref<RecordType> Type;
+    const Syntax::MarkupElement* Method = nullptr;
+    // The compiled body, or null when the method takes the general path.
+    const CompiledBlock* Block = nullptr;
+    // The type's plan the layout was checked against, and the layout.
+    const RecordPlan* Plan = nullptr;
+    std::vector<NameId> Fields;
+    std::size_t Parameters = 0;
+    Module* From = nullptr;
+    // The scope above the one holding `this` (the method's owner's), and that one, kept from
+    // one call to the next unless something came to hold it.
+    ScopeRef Parent;
+    ScopeRef Stand;
+    bool InUse = false;
+  };
+  std::vector<std::unique_ptr<DirectMethod>> direct_;
+  DirectMethod* Direct(RecordType& type, std::u16string_view name,
+                       const Syntax::MarkupElement& method);
+  void DeclareFields(Scope& scope, Record& record, const ReceiverFields* fields);
   // MethodAt's memory, by the site's address and the type it met: a site's plan lives as long
   // as its module, which the interpreter keeps to its end, and the type is held, so no other
   // takes its place; a type's methods never change once declared.

@@ -1,0 +1,129 @@
+// Record methods called without a receiver scope: the body compiled for the record type's
+// fields runs with `this` in its frame, over a kept scope holding `this` alone, so a call binds
+// no field and registers nothing with the field watch.
+#include "Wendril.Core/Runtime/Interpreter/BodyCompiler.h"
+#include "Wendril.Core/Runtime/Interpreter/Functions.h"
+#include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
+#include "Wendril.Core/Runtime/Shapes/Record.h"
+#include "Wendril.Core/Runtime/Shapes/RecordPlan.h"
+#include "Wendril.Core/Runtime/Shapes/RecordType.h"
+
+namespace Wendril::Core {
+
+namespace {
+
+// Arguments and `this` go on the stack: a method of more parameters takes the general path.
+constexpr std::size_t kFrame = 8;
+
+// The plan's fields as interned names, when each has one and none is computed (a computed
+// field is a plain variable of the receiver scope, holding its value at the call).
+bool LayoutOf(const RecordPlan& plan, std::vector<NameId>& fields) {
+  fields.clear();
+  for (std::size_t i = 0; i < plan.Count(); ++i) {
+    NameId id = 0;
+    if (plan.IsComputed(i) || !plan.NumberOf(i, id)) return false;
+    fields.push_back(id);
+  }
+  return true;
+}
+
+}  // namespace
+
+ScriptTypes::DirectMethod* ScriptTypes::Direct(RecordType& type, std::u16string_view name,
+                                               const Syntax::MarkupElement& method) {
+  // Each method of each record type called so far, up to this many; types declared in a loop
+  // each make theirs, and the rest take the general path.
+  constexpr std::size_t kMethods = 64;
+  for (const auto& direct : direct_) {
+    if (direct->Type.Get() == &type && direct->Method == &method) return direct.get();
+  }
+  if (direct_.size() >= kMethods) return nullptr;
+  auto direct = std::make_unique<DirectMethod>();
+  direct->Type = Ref<RecordType>(&type);
+  direct->Method = &method;
+  const RecordType* owner = type.MethodOwner(name, &method);
+  if (!owner) owner = &type;
+  Module* from = ModuleOf(owner->Module());
+  const RecordPlan& plan = type.CurrentPlan();
+  const ElementPlan* declared = nullptr;
+  if (from) {
+    auto found = from->Plans.find(&method);
+    if (found != from->Plans.end()) declared = found->second;
+  }
+  if (declared && declared->IsFunction && declared->HasVariableName && declared->Prepared &&
+      from->Owner == &owner_ && owner_.Compiles() && type.Catches.empty() &&
+      LayoutOf(plan, direct->Fields)) {
+    const auto& shape = *static_cast<const FunctionShape*>(declared->Prepared.get());
+    BodyCompiler* compiler = owner_.CompilerFor(*from);
+    if (compiler && shape.Parameters.size() < kFrame) {
+      direct->Block = compiler->GetMethod(shape, direct->Fields, declared->VariableName);
+    }
+    direct->Plan = &plan;
+    direct->Parameters = shape.Parameters.size();
+    direct->From = from;
+    if (direct->Block) direct->Parent = ParentScope(owner->Scope());
+  }
+  direct_.push_back(std::move(direct));
+  return direct_.back().get();
+}
+
+bool ScriptTypes::CallDirect(Record& record, std::u16string_view name,
+                             const Syntax::MarkupElement& method, std::span<const Value> positional,
+                             const std::vector<std::pair<std::u16string, Value>>* named,
+                             Value& result) {
+  static const NameId kThis = Names::Intern(u"this");
+  if (named || owner_.ThreadedFlag()->load(std::memory_order_relaxed)) return false;
+  DirectMethod* direct = Direct(record.Type(), name, method);
+  // A call of the method inside its own call takes the general path.
+  if (!direct || !direct->Block || direct->InUse || positional.size() != direct->Parameters) {
+    return false;
+  }
+  // A function given is a bare-dot argument, which the general call resolves.
+  for (const Value& value : positional) {
+    if (value.IsFunction()) return false;
+  }
+  const RecordPlan& plan = record.Type().CurrentPlan();
+  if (&plan != direct->Plan) {
+    std::vector<NameId> fields;
+    if (!LayoutOf(plan, fields) || fields != direct->Fields) return false;
+    direct->Plan = &plan;
+  }
+  // A record of more entries than its type's fields (its own beyond them) takes the general
+  // path, whose receiver scope holds them all; the body finds each field by the plan's key.
+  if (record.Count() != plan.Count()) return false;
+  if (!direct->Stand) {
+    direct->Stand = Scope::Child(direct->Parent.Get());
+    direct->Stand->Declare(kThis, Value());
+  }
+  Value* self = direct->Stand->OwnAt(0, kThis);
+  if (!self) return false;
+  const std::size_t count = positional.size();
+  // Only the values the call passes are made: the arguments, then `this`.
+  alignas(Value) unsigned char storage[kFrame * sizeof(Value)];
+  auto* frame = reinterpret_cast<Value*>(storage);
+  for (std::size_t i = 0; i < count; ++i) new (&frame[i]) Value(positional[i]);
+  new (&frame[count]) Value(Value::Borrowed(&record));
+  *self = frame[count];
+  direct->InUse = true;
+  struct Returned {
+    DirectMethod& Direct;
+    Value* Self;
+    Value* Frame;
+    std::size_t Count;
+    ~Returned() {
+      for (std::size_t i = 0; i <= Count; ++i) Frame[i].~Value();
+      Direct.InUse = false;
+      // Kept for the next call only when nothing made during this one holds it.
+      if (Direct.Stand->RefCount() == 1) {
+        *Self = Value();
+      } else {
+        Direct.Stand = ScopeRef();
+      }
+    }
+  } const returned{*direct, self, frame, count};
+  return owner_.CallMethodBlock(*direct->Block, *direct->Stand,
+                                std::span<const Value>(frame, count + 1), *direct->From, result);
+}
+
+}  // namespace Wendril::Core
