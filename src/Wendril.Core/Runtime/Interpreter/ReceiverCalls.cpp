@@ -30,15 +30,25 @@ bool LayoutOf(const RecordPlan& plan, std::vector<NameId>& fields) {
 
 }  // namespace
 
-ScriptTypes::DirectMethod* ScriptTypes::Direct(RecordType& type, std::u16string_view name,
-                                               const Syntax::MarkupElement& method) {
-  // Each method of each record type called so far, up to this many; types declared in a loop
-  // each make theirs, and the rest take the general path.
+ScriptTypes::DirectMethod* ScriptTypes::FindDirect(RecordType& type, std::u16string_view name,
+                                                   const Syntax::MarkupElement& method) {
+  // The methods of record types called lately, up to this many (types declared in a loop each
+  // make theirs): the oldest whose call isn't running goes first.
   constexpr std::size_t kMethods = 64;
+  DirectMethod*& memo = direct_memo_[DirectSlot(type, method)];
   for (const auto& direct : direct_) {
-    if (direct->Type.Get() == &type && direct->Method == &method) return direct.get();
+    if (direct->Type.Get() == &type && direct->Method == &method) return memo = direct.get();
   }
-  if (direct_.size() >= kMethods) return nullptr;
+  if (direct_.size() >= kMethods) {
+    std::size_t oldest = 0;
+    while (oldest < direct_.size() && direct_[oldest]->InUse) ++oldest;
+    if (oldest == direct_.size()) return nullptr;
+    for (DirectMethod*& held : direct_memo_) {
+      if (held == direct_[oldest].get()) held = nullptr;
+    }
+    if (direct_[oldest]->Stand) direct_[oldest]->Stand->Clear();
+    direct_.erase(direct_.begin() + static_cast<std::ptrdiff_t>(oldest));
+  }
   auto direct = std::make_unique<DirectMethod>();
   direct->Type = Ref<RecordType>(&type);
   direct->Method = &method;
@@ -65,14 +75,13 @@ ScriptTypes::DirectMethod* ScriptTypes::Direct(RecordType& type, std::u16string_
     if (direct->Block) direct->Parent = ParentScope(owner->Scope());
   }
   direct_.push_back(std::move(direct));
-  return direct_.back().get();
+  return memo = direct_.back().get();
 }
 
 bool ScriptTypes::CallDirect(Record& record, std::u16string_view name,
                              const Syntax::MarkupElement& method, std::span<const Value> positional,
                              const std::vector<std::pair<std::u16string, Value>>* named,
                              Value& result) {
-  static const NameId kThis = Names::Intern(u"this");
   if (named || owner_.ThreadedFlag()->load(std::memory_order_relaxed)) return false;
   DirectMethod* direct = Direct(record.Type(), name, method);
   // A call of the method inside its own call takes the general path.
@@ -93,11 +102,12 @@ bool ScriptTypes::CallDirect(Record& record, std::u16string_view name,
   // path, whose receiver scope holds them all; the body finds each field by the plan's key.
   if (record.Count() != plan.Count()) return false;
   if (!direct->Stand) {
+    static const NameId kThis = Names::Intern(u"this");
     direct->Stand = Scope::Child(direct->Parent.Get());
     direct->Stand->Declare(kThis, Value());
+    direct->Self = direct->Stand->OwnAt(0, kThis);
   }
-  Value* self = direct->Stand->OwnAt(0, kThis);
-  if (!self) return false;
+  Value* const self = direct->Self;
   const std::size_t count = positional.size();
   // Only the values the call passes are made: the arguments, then `this`.
   alignas(Value) unsigned char storage[kFrame * sizeof(Value)];
@@ -119,6 +129,7 @@ bool ScriptTypes::CallDirect(Record& record, std::u16string_view name,
         *Self = Value();
       } else {
         Direct.Stand = ScopeRef();
+        Direct.Self = nullptr;
       }
     }
   } const returned{*direct, self, frame, count};

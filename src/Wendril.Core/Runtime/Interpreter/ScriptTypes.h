@@ -5,6 +5,7 @@
 // interpreter; the adapters it makes live as long as the interpreter.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -264,11 +265,34 @@ class ScriptTypes final : public IShapeEvaluator {
     // one call to the next unless something came to hold it.
     ScopeRef Parent;
     ScopeRef Stand;
+    // Stand's slot of `this`.
+    Value* Self = nullptr;
     bool InUse = false;
   };
   std::vector<std::unique_ptr<DirectMethod>> direct_;
+  // Direct's memory of where each pair is, by the pair's addresses.
+  static constexpr std::size_t kDirectMemo = 64;
+  std::array<DirectMethod*, kDirectMemo> direct_memo_{};
+  // The pair's entry, made on its first call; null when there is no room for it.
   DirectMethod* Direct(RecordType& type, std::u16string_view name,
-                       const Syntax::MarkupElement& method);
+                       const Syntax::MarkupElement& method) {
+    DirectMethod* memo = direct_memo_[DirectSlot(type, method)];
+    if (memo && memo->Type.Get() == &type && memo->Method == &method) [[likely]] {
+      return memo;
+    }
+    return FindDirect(type, name, method);
+  }
+  static std::size_t DirectSlot(const RecordType& type, const Syntax::MarkupElement& method) {
+    static_assert(kDirectMemo == 64, "the hash's top six bits pick the slot");
+    // The addresses spread over the slots by a multiplicative hash.
+    const std::uint64_t spread =
+        (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&type)) ^
+         (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&method)) << 1)) *
+        0x9E3779B97F4A7C15u;
+    return static_cast<std::size_t>(spread >> 58);
+  }
+  DirectMethod* FindDirect(RecordType& type, std::u16string_view name,
+                           const Syntax::MarkupElement& method);
   void DeclareFields(Scope& scope, Record& record, const ReceiverFields* fields);
   // MethodAt's memory, by the site's address and the type it met: a site's plan lives as long
   // as its module, which the interpreter keeps to its end, and the type is held, so no other
