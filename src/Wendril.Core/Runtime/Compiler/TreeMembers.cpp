@@ -14,6 +14,7 @@
 #include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
+#include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Timing/TimingRecorder.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
@@ -239,6 +240,17 @@ class MethodCall final : public TreeExpr {
     }
     try {
       Interpreter& owner = blocks_.Owner();
+      // A method a record's type declares answers first, as the interpreter's search finds it,
+      // unless an extend block could come before it or the type guards private members.
+      if (target.Kind() == ValueKind::Record &&
+          blocks_.From().ExtensionCount.load(std::memory_order_relaxed) == 0) {
+        if (Record* record = AsRecord(target); record && !record->Type().HasPrivate()) {
+          if (const Syntax::MarkupElement* element =
+                  owner.Types().MethodAt(node_, record->Type())) {
+            return Declared(env, target, *record, *element, stored_back);
+          }
+        }
+      }
       const MethodDefinition* method = owner.CachedMethod(target, node_, &blocks_.From());
       if (!method || (method->Parsed && node_.BareArguments)) {
         // Arguments read as written, or the interpreter's search: it evaluates them.
@@ -260,6 +272,28 @@ class MethodCall final : public TreeExpr {
   }
 
  private:
+  // The record's own method: its arguments evaluated in order, then the call without a
+  // receiver scope when its body was compiled for the type's fields, else the type's general
+  // call of it, else the rest of the interpreter's search (with the values already made).
+  Value Declared(Env& env, const Value& target, Record& record,
+                 const Syntax::MarkupElement& element, const Value* stored_back) const {
+    std::array<Value, N + 1> frame;
+    for (std::size_t i = 0; i < N; ++i) frame[i] = arguments_[i]->Eval(env);
+    frame[N] = target;
+    Interpreter& owner = blocks_.Owner();
+    ScriptTypes& types = owner.Types();
+    Value result;
+    if (types.CallDirectFrame(record, node_.Text, element, frame, result)) return result;
+    if (types.TryCallRecordMethod(record, node_.Text, std::span<const Value>(frame.data(), N),
+                                  nullptr, result, &element)) {
+      return result;
+    }
+    std::array<Value, N> values;
+    for (std::size_t i = 0; i < N; ++i) values[i] = std::move(frame[i]);
+    TreeArguments<N> held(arguments_, env, &visible_, &values);
+    return owner.InvokeMethod(target, node_, *env.In, blocks_.Context(), &held, stored_back);
+  }
+
   const FastBlocks& blocks_;
   const ExprPlan& node_;
   const TreeExpr* target_;

@@ -35,6 +35,7 @@ ScriptTypes::DirectMethod* ScriptTypes::FindDirect(RecordType& type, std::u16str
   // The methods of record types called lately, up to this many (types declared in a loop each
   // make theirs): the oldest whose call isn't running goes first.
   constexpr std::size_t kMethods = 64;
+  if (!direct_memo_) direct_memo_ = std::make_unique<DirectMethod*[]>(kDirectMemo);
   DirectMethod*& memo = direct_memo_[DirectSlot(type, method)];
   for (const auto& direct : direct_) {
     if (direct->Type.Get() == &type && direct->Method == &method) return memo = direct.get();
@@ -43,8 +44,8 @@ ScriptTypes::DirectMethod* ScriptTypes::FindDirect(RecordType& type, std::u16str
     std::size_t oldest = 0;
     while (oldest < direct_.size() && direct_[oldest]->InUse) ++oldest;
     if (oldest == direct_.size()) return nullptr;
-    for (DirectMethod*& held : direct_memo_) {
-      if (held == direct_[oldest].get()) held = nullptr;
+    for (std::size_t i = 0; i < kDirectMemo; ++i) {
+      if (direct_memo_[i] == direct_[oldest].get()) direct_memo_[i] = nullptr;
     }
     if (direct_[oldest]->Stand) direct_[oldest]->Stand->Clear();
     direct_.erase(direct_.begin() + static_cast<std::ptrdiff_t>(oldest));
@@ -78,63 +79,86 @@ ScriptTypes::DirectMethod* ScriptTypes::FindDirect(RecordType& type, std::u16str
   return memo = direct_.back().get();
 }
 
-bool ScriptTypes::CallDirect(Record& record, std::u16string_view name,
-                             const Syntax::MarkupElement& method, std::span<const Value> positional,
-                             const std::vector<std::pair<std::u16string, Value>>* named,
-                             Value& result) {
-  if (named || owner_.ThreadedFlag()->load(std::memory_order_relaxed)) return false;
+ScriptTypes::DirectMethod* ScriptTypes::Ready(Record& record, std::u16string_view name,
+                                              const Syntax::MarkupElement& method,
+                                              std::span<const Value> arguments) {
+  if (owner_.ThreadedFlag()->load(std::memory_order_relaxed)) return nullptr;
   DirectMethod* direct = Direct(record.Type(), name, method);
   // A call of the method inside its own call takes the general path.
-  if (!direct || !direct->Block || direct->InUse || positional.size() != direct->Parameters) {
-    return false;
+  if (!direct || !direct->Block || direct->InUse || arguments.size() != direct->Parameters) {
+    return nullptr;
   }
   // A function given is a bare-dot argument, which the general call resolves.
-  for (const Value& value : positional) {
-    if (value.IsFunction()) return false;
+  for (const Value& value : arguments) {
+    if (value.IsFunction()) return nullptr;
   }
   const RecordPlan& plan = record.Type().CurrentPlan();
   if (&plan != direct->Plan) {
     std::vector<NameId> fields;
-    if (!LayoutOf(plan, fields) || fields != direct->Fields) return false;
+    if (!LayoutOf(plan, fields) || fields != direct->Fields) return nullptr;
     direct->Plan = &plan;
   }
   // A record of more entries than its type's fields (its own beyond them) takes the general
   // path, whose receiver scope holds them all; the body finds each field by the plan's key.
-  if (record.Count() != plan.Count()) return false;
-  if (!direct->Stand) {
+  if (record.Count() != plan.Count()) return nullptr;
+  return direct;
+}
+
+bool ScriptTypes::RunDirect(DirectMethod& direct, Record& record, std::span<const Value> frame,
+                            Value& result) {
+  if (!direct.Stand) {
     static const NameId kThis = Names::Intern(u"this");
-    direct->Stand = Scope::Child(direct->Parent.Get());
-    direct->Stand->Declare(kThis, Value());
-    direct->Self = direct->Stand->OwnAt(0, kThis);
+    direct.Stand = Scope::Child(direct.Parent.Get());
+    direct.Stand->Declare(kThis, Value());
+    direct.Self = direct.Stand->OwnAt(0, kThis);
   }
-  Value* const self = direct->Self;
+  *direct.Self = frame.back();
+  direct.InUse = true;
+  struct Returned {
+    DirectMethod& Direct;
+    ~Returned() {
+      Direct.InUse = false;
+      // Kept for the next call only when nothing made during this one holds it.
+      if (Direct.Stand->RefCount() == 1) {
+        *Direct.Self = Value();
+      } else {
+        Direct.Stand = ScopeRef();
+        Direct.Self = nullptr;
+      }
+    }
+  } const returned{direct};
+  (void)record;
+  return owner_.CallMethodBlock(*direct.Block, *direct.Stand, frame, *direct.From, result);
+}
+
+bool ScriptTypes::CallDirect(Record& record, std::u16string_view name,
+                             const Syntax::MarkupElement& method, std::span<const Value> positional,
+                             const std::vector<std::pair<std::u16string, Value>>* named,
+                             Value& result) {
+  DirectMethod* direct = named ? nullptr : Ready(record, name, method, positional);
+  if (!direct) return false;
   const std::size_t count = positional.size();
   // Only the values the call passes are made: the arguments, then `this`.
   alignas(Value) unsigned char storage[kFrame * sizeof(Value)];
   auto* frame = reinterpret_cast<Value*>(storage);
   for (std::size_t i = 0; i < count; ++i) new (&frame[i]) Value(positional[i]);
   new (&frame[count]) Value(Value::Borrowed(&record));
-  *self = frame[count];
-  direct->InUse = true;
-  struct Returned {
-    DirectMethod& Direct;
-    Value* Self;
+  struct Made {
     Value* Frame;
     std::size_t Count;
-    ~Returned() {
+    ~Made() {
       for (std::size_t i = 0; i <= Count; ++i) Frame[i].~Value();
-      Direct.InUse = false;
-      // Kept for the next call only when nothing made during this one holds it.
-      if (Direct.Stand->RefCount() == 1) {
-        *Self = Value();
-      } else {
-        Direct.Stand = ScopeRef();
-        Direct.Self = nullptr;
-      }
     }
-  } const returned{*direct, self, frame, count};
-  return owner_.CallMethodBlock(*direct->Block, *direct->Stand,
-                                std::span<const Value>(frame, count + 1), *direct->From, result);
+  } const made{frame, count};
+  return RunDirect(*direct, record, std::span<const Value>(frame, count + 1), result);
+}
+
+bool ScriptTypes::CallDirectFrame(Record& record, std::u16string_view name,
+                                  const Syntax::MarkupElement& method, std::span<const Value> frame,
+                                  Value& result) {
+  if (frame.empty() || frame.size() > kFrame) return false;
+  DirectMethod* direct = Ready(record, name, method, frame.first(frame.size() - 1));
+  return direct && RunDirect(*direct, record, frame, result);
 }
 
 }  // namespace Wendril::Core

@@ -162,7 +162,7 @@ void ScriptTypes::Clear() {
     std::lock_guard<std::mutex> guard(lock_);
     kept_bound.swap(kept_bound_);
     direct.swap(direct_);
-    direct_memo_.fill(nullptr);
+    direct_memo_.reset();
     site_methods.swap(site_methods_);
     for (auto& [scope, adapter] : scopes_) scopes.push_back(adapter);
     scopes_.clear();

@@ -178,6 +178,10 @@ class ScriptTypes final : public IShapeEvaluator {
   bool CallDirect(Record& record, std::u16string_view name, const Syntax::MarkupElement& method,
                   std::span<const Value> positional,
                   const std::vector<std::pair<std::u16string, Value>>* named, Value& result);
+  // CallDirect for a caller that made the frame itself: the arguments, then `this` (the record).
+  bool CallDirectFrame(Record& record, std::u16string_view name,
+                       const Syntax::MarkupElement& method, std::span<const Value> frame,
+                       Value& result);
   // A scope above `parent` whose variables are the record's fields bound to it, as a method's
   // receiver scope holds them: what the interpreter reads inside a method run by CallDirect.
   ScopeRef FieldScope(Scope& parent, Record& record);
@@ -272,16 +276,23 @@ class ScriptTypes final : public IShapeEvaluator {
   std::vector<std::unique_ptr<DirectMethod>> direct_;
   // Direct's memory of where each pair is, by the pair's addresses.
   static constexpr std::size_t kDirectMemo = 64;
-  std::array<DirectMethod*, kDirectMemo> direct_memo_{};
+  // Made on the first method call, so an interpreter that calls none pays nothing for it.
+  std::unique_ptr<DirectMethod*[]> direct_memo_;
   // The pair's entry, made on its first call; null when there is no room for it.
   DirectMethod* Direct(RecordType& type, std::u16string_view name,
                        const Syntax::MarkupElement& method) {
-    DirectMethod* memo = direct_memo_[DirectSlot(type, method)];
-    if (memo && memo->Type.Get() == &type && memo->Method == &method) [[likely]] {
-      return memo;
+    if (direct_memo_) [[likely]] {
+      DirectMethod* memo = direct_memo_[DirectSlot(type, method)];
+      if (memo && memo->Type.Get() == &type && memo->Method == &method) [[likely]] {
+        return memo;
+      }
     }
     return FindDirect(type, name, method);
   }
+  // The entry when a call with these arguments takes it, else null.
+  DirectMethod* Ready(Record& record, std::u16string_view name, const Syntax::MarkupElement& method,
+                      std::span<const Value> arguments);
+  bool RunDirect(DirectMethod& direct, Record& record, std::span<const Value> frame, Value& result);
   static std::size_t DirectSlot(const RecordType& type, const Syntax::MarkupElement& method) {
     static_assert(kDirectMemo == 64, "the hash's top six bits pick the slot");
     // The addresses spread over the slots by a multiplicative hash.
