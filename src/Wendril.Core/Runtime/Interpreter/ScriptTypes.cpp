@@ -787,8 +787,9 @@ bool ScriptTypes::TryCallRecordMethod(Record& record, std::u16string_view name,
   RecordType& type = record.Type();
   if (!element) element = type.Method(name);
   if (!element) return false;
-  if (type.Catches.empty() && (CallDirect(record, name, *element, positional, named, result) ||
-                               CallRebound(record, *element, positional, named, result))) {
+  if (type.Catches.empty() &&
+      ((owner_.Compiles() && CallDirect(record, name, *element, positional, named, result)) ||
+       CallRebound(record, *element, positional, named, result))) {
     return true;
   }
   const RecordType* owner = type.MethodOwner(name, element);
