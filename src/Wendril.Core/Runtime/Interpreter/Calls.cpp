@@ -10,6 +10,7 @@
 #include "Wendril.Core/Runtime/Interpreter/ComponentValue.h"
 #include "Wendril.Core/Runtime/Interpreter/DebugStack.h"
 #include "Wendril.Core/Runtime/Interpreter/DependencyTrace.h"
+#include "Wendril.Core/Runtime/Interpreter/DirectEvaluation.h"
 #include "Wendril.Core/Runtime/Interpreter/Extensions.h"
 #include "Wendril.Core/Runtime/Interpreter/FreeList.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
@@ -262,7 +263,7 @@ void Interpreter::EvaluateMethodArguments(const MethodDefinition& method, const 
       !BodyCompilers::FunctionInterpreted(shape.Compiled)) {
     Value arguments[Scope::kInlineSlots];
     for (std::size_t i = 0; i < count; ++i) {
-      arguments[i] = Evaluate(*node.Arguments[i].Value, scope, context);
+      arguments[i] = EvaluateDirect(*node.Arguments[i].Value, scope, context);
     }
     result = CallUser(user, std::span<const Value>(arguments, count), nullptr, context.From);
     return true;
@@ -270,9 +271,9 @@ void Interpreter::EvaluateMethodArguments(const MethodDefinition& method, const 
   ScopeRef frame = user.TakeFrame(threaded_.load(std::memory_order_relaxed));
   for (std::size_t i = 0; i < count; ++i) {
     frame->DeclareFresh(shape.Parameters[i].Name,
-                        Evaluate(*node.Arguments[i].Value, scope, context));
+                        EvaluateDirect(*node.Arguments[i].Value, scope, context));
   }
-  result = RunFrame(user, *frame);
+  RunFrame(user, *frame, result);
   user.GiveFrame(frame);
   return true;
 }
@@ -1250,7 +1251,8 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
       for (std::size_t i = 0; i < count; ++i) {
         frame->DeclareFresh(shape.Parameters[i].Name, positional[i]);
       }
-      Value result = RunFrame(function, *frame);
+      Value result;
+      RunFrame(function, *frame, result);
       function.GiveFrame(frame);
       return result;
     }
@@ -1519,14 +1521,19 @@ std::optional<Interpreter::DotArguments> Interpreter::BindDots(
   return bound;
 }
 
-Value Interpreter::RunFrame(UserFunction& function, Scope& frame) {
+void Interpreter::RunFrame(UserFunction& function, Scope& frame, Value& result) {
   const DeeperCall deeper(Depth(), options_.MaxDepth);
   // Tracing and timing are rare: their work, and the timing frame's, stays
   // off this path behind one test.
   if (DependencyTrace::Ever() || TimingRecorder::Current()) [[unlikely]] {
-    return RunObserved(function, frame);
+    result = RunObserved(function, frame);
+    return;
   }
-  return RunBody(function, frame);
+  if (function.Shape->Guarded) [[unlikely]] {
+    result = RunGuarded(function, frame);
+    return;
+  }
+  RunStatements(function, frame, result);
 }
 
 Value Interpreter::RunObserved(UserFunction& function, Scope& frame) {
@@ -1579,8 +1586,12 @@ std::optional<std::u16string> Interpreter::OtherGenericType(const FunctionShape&
 
 Value Interpreter::RunGuarded(UserFunction& function, Scope& frame) {
   const FunctionShape& shape = *function.Shape;
-  Value result =
-      shape.Catches.empty() ? RunStatements(function, frame) : RunCaught(function, frame);
+  Value result;
+  if (shape.Catches.empty()) {
+    RunStatements(function, frame, result);
+  } else {
+    result = RunCaught(function, frame);
+  }
   if (shape.GenericReturn && !Values::Unwrap(result).IsNull()) {
     Value bound;
     if (const ParameterPlan* parameter =
@@ -1625,7 +1636,9 @@ Value Interpreter::RunGuarded(UserFunction& function, Scope& frame) {
 Value Interpreter::RunCaught(UserFunction& function, Scope& frame) {
   const FunctionShape& shape = *function.Shape;
   try {
-    return RunStatements(function, frame);
+    Value result;
+    RunStatements(function, frame, result);
+    return result;
   } catch (WendrilException& error) {
     // An error without a place points at the function's name.
     if (const ElementPlan* element = function.Declared) {
@@ -1646,31 +1659,38 @@ Value Interpreter::RunCaught(UserFunction& function, Scope& frame) {
 Value Interpreter::RunBody(UserFunction& function, Scope& frame) {
   if (function.Shape->Guarded) [[unlikely]]
     return RunGuarded(function, frame);
-  return RunStatements(function, frame);
+  Value result;
+  RunStatements(function, frame, result);
+  return result;
 }
 
-inline Value Interpreter::RunStatements(UserFunction& function, Scope& frame) {
+inline void Interpreter::RunStatements(UserFunction& function, Scope& frame, Value& result) {
   const FunctionShape& shape = *function.Shape;
   Module* const where = function.Where;
   const EvalContext context{where};
-  if (shape.Expression) return Evaluate(*shape.Expression, frame, context);
+  if (shape.Expression) {
+    result = Evaluate(*shape.Expression, frame, context);
+    return;
+  }
   Completion flow;
   if (RunsInTurn(*shape.Body, *where)) {
-    Value result;
     flow = RunInTurn(*shape.Body, frame, *where, result);
-    if (flow == Completion::Return) return result;
+    if (flow == Completion::Return) return;
     if (flow == Completion::Error) [[unlikely]]
       RaiseOn();
   } else {
     flow = ExecuteNodes(*shape.Body, frame, *where, true);
     // Moving leaves the thread's slot empty for the next return.
-    if (flow == Completion::Return) return std::move(RunState::Current().Returned);
+    if (flow == Completion::Return) {
+      result = std::move(RunState::Current().Returned);
+      return;
+    }
   }
   if (flow == Completion::Break || flow == Completion::Continue) {
     RunState& state = RunState::Current();
     throw OutsideLoop(flow, state.SignalAt, state.SignalModule ? *state.SignalModule : *where);
   }
-  return Value();
+  result = Value();
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Wendril.Core/Runtime/Interpreter/DirectEvaluation.h"
 #include "Wendril.Core/Runtime/Interpreter/DotMembers.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/ImportNamespace.h"
@@ -42,47 +43,24 @@ using PlainNumbers::Remainder;
   return PlainNumbers::Binary(op, a, b, out);
 }
 
-bool NumberTree(const ExprPlan& node, const Scope& scope, double& out);
+}  // namespace
 
-// An operand of a number tree (`ExprPlan::NumberNodes`) on doubles, its steps counted by the
-// caller: false when a variable is not at its hint or holds no number, or an operator leaves the
-// exact doubles; the tree then runs node by node, which knows each such case. A leaf is read in
-// place: most operands are one.
-[[gnu::always_inline]] inline bool NumberOperand(const ExprPlan& node, const Scope& scope,
-                                                 double& out) {
-  if (node.Op == ExprOp::Variable) {
-    const Value* value = scope.PeekHinted(node.Name, node.SlotHint);
-    if (!value || !value->IsNumber()) return false;
-    out = value->AsNumber();
-    return true;
-  }
-  if (node.Op == ExprOp::Constant) {
-    out = node.Constant.AsNumber();
-    return true;
-  }
-  return NumberTree(node, scope, out);
-}
-
-// An operator of a number tree under its root.
-bool NumberTree(const ExprPlan& node, const Scope& scope, double& out) {
+// An operator under a tree's root.
+bool NumberTrees::Inner(const ExprPlan& node, const Scope& scope, double& out) {
   if (node.Op == ExprOp::Negate) {
-    if (!NumberOperand(*node.A, scope, out)) return false;
+    if (!Operand(*node.A, scope, out)) return false;
     out = -out;
     return true;
   }
   double a, b;
-  return NumberOperand(*node.A, scope, a) && NumberOperand(*node.B, scope, b) &&
+  return Operand(*node.A, scope, a) && Operand(*node.B, scope, b) &&
          PlainNumbers::Arithmetic(node.Binary, a, b, out);
 }
 
-// What Relocate does to a script error, for the clause beside its catch-all: placed here, the
-// error goes on with one rethrow rather than a second one to sort it.
-[[gnu::cold]] void NodeLeft(WendrilException& error, const ExprPlan& node,
-                            const EvalContext& context) {
-  if (!error.HasLocation() && context.From) Interpreter::Located(error, *context.From, node.Offset);
+void Interpreter::NodeLeft(WendrilException& error, const ExprPlan& node,
+                           const EvalContext& context) {
+  if (!error.HasLocation() && context.From) Located(error, *context.From, node.Offset);
 }
-
-}  // namespace
 
 // What escapes a node's evaluation is located at the node: script errors
 // without a place get this node's, host failures become script errors here.
@@ -125,13 +103,7 @@ Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContex
       // A number tree in one pass, its other steps counted at once when no check is due
       // among them.
       if (node.NumberNodes != 0 && StepsClear(node.NumberNodes - 1)) {
-        double a, b;
-        if (NumberOperand(*node.A, scope, a) && NumberOperand(*node.B, scope, b)) {
-          if (IsComparison(node.Binary)) {
-            return Value::Boolean(PlainNumbers::Compared(node.Binary, a, b));
-          }
-          if (double r; PlainNumbers::Arithmetic(node.Binary, a, b, r)) return Value::Number(r);
-        }
+        if (Value value; NumberTrees::Root(node, scope, value)) return value;
         TakeBackSteps(node.NumberNodes - 1);
       }
       // Inside the node's handling, so that a limit reached at an operand's step is located
@@ -140,7 +112,7 @@ Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContex
         Value left_held, right_held;
         // The left operand is borrowed only when nothing runs between reading it and using it.
         const Value& left = IsLeaf(*node.B) ? Operand(*node.A, scope, context, left_held)
-                                            : (left_held = Evaluate(*node.A, scope, context));
+                                            : (left_held = EvaluateDirect(*node.A, scope, context));
         const Value& right = Operand(*node.B, scope, context, right_held);
         if (left.IsNumber() && right.IsNumber()) {
           Value result;
@@ -195,7 +167,7 @@ bool Interpreter::Truth(const ExprPlan& node, Scope& scope, const EvalContext& c
     Step();
     if (node.NumberNodes != 0 && StepsClear(node.NumberNodes - 1)) {
       double a, b;
-      if (NumberOperand(*node.A, scope, a) && NumberOperand(*node.B, scope, b)) {
+      if (NumberTrees::Operand(*node.A, scope, a) && NumberTrees::Operand(*node.B, scope, b)) {
         return PlainNumbers::Compared(node.Binary, a, b);
       }
       TakeBackSteps(node.NumberNodes - 1);
@@ -207,9 +179,9 @@ bool Interpreter::Truth(const ExprPlan& node, Scope& scope, const EvalContext& c
   if (node.Op == ExprOp::And || node.Op == ExprOp::Or) {
     Step();
     try {
-      const bool left = Truth(*node.A, scope, context);
+      const bool left = TruthDirect(*node.A, scope, context);
       if (left == (node.Op == ExprOp::Or)) return left;
-      return Truth(*node.B, scope, context);
+      return TruthDirect(*node.B, scope, context);
     } catch (...) {
       Relocate(node, context);
     }

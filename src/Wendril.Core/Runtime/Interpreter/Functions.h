@@ -106,7 +106,7 @@ class UserFunction final : public FunctionValue {
   // Frames its plain calls left, emptied, each holding only `Defining` as its enclosing scope:
   // a call takes one instead of making a scope. Enough for a recursion's calls to find one most of
   // the time; taken and given back only before the interpreter spawns a thread.
-  static constexpr std::uint8_t kSpares = 4;
+  static constexpr std::uint8_t kSpares = 16;
   ScopeRef spares_[kSpares];
   std::uint8_t spare_count_ = 0;
 };

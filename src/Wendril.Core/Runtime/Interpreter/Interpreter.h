@@ -202,11 +202,14 @@ class Interpreter {
   // A list that runs in turn: its ifs, returns and dos run here, the rest through
   // RunElement. A return's value comes back in `result`; a script error as an error completion.
   Completion RunInTurn(const StatementList& nodes, Scope& scope, Module& module, Value& result);
+  // Evaluate for a constant, a variable at its hint or a number tree without entering it, for the
+  // values a call binds and a return gives (NumberTrees.h).
+  Value EvaluateDirect(const ExprPlan& node, Scope& scope, const EvalContext& context);
   // What a return statement gives, into `result`.
-  void ReturnValue(const ElementPlan& element, Scope& scope, const EvalContext& context,
-                   Value& result) {
+  [[gnu::always_inline]] void ReturnValue(const ElementPlan& element, Scope& scope,
+                                          const EvalContext& context, Value& result) {
     if (element.ValueAttribute) {
-      result = Evaluate(*element.ValueAttribute->Expression, scope, context);
+      result = EvaluateDirect(*element.ValueAttribute->Expression, scope, context);
     } else {
       result = Value();
     }
@@ -310,6 +313,9 @@ class Interpreter {
   Value MakeLambda(const ExprPlan& node, Scope& scope, Scope& kept, const EvalContext& context);
   // A condition's truth: a comparison of two numbers makes no boolean value.
   bool Truth(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  // Truth for a comparison of two number trees without entering it, for an if's test
+  // (NumberTrees.h).
+  bool TruthDirect(const ExprPlan& node, Scope& scope, const EvalContext& context);
   Value Binary(BinOp op, const Value& left, const Value& right, const ExprPlan& node,
                const EvalContext& context);
   // A value converted to a type written in a script: a built-in type by the
@@ -447,8 +453,8 @@ class Interpreter {
   bool CallMethodBlock(const CompiledBlock& block, Scope& stand, std::span<const Value> frame,
                        Module& module, Value& result);
   // A user function's call in a scope its arguments are already bound in:
-  // the depth limit, then the body.
-  Value RunFrame(UserFunction& function, Scope& frame);
+  // the depth limit, then the body, its value into `result`.
+  void RunFrame(UserFunction& function, Scope& frame, Value& result);
   // The body of a plain call in its compiled block; a break or continue leaving it is an error.
   Value RunBlock(UserFunction& function, const CompiledBlock& block,
                  std::span<const Value> positional);
@@ -631,18 +637,18 @@ class Interpreter {
   // compiler's growth budget would otherwise make every operand a call.
   [[gnu::always_inline]] const Value& Operand(const ExprPlan& node, Scope& scope,
                                               const EvalContext& context, Value& held) {
-    if (node.Op == ExprOp::Constant) {
-      Step();
-      return node.Constant;
-    }
-    if (node.Op == ExprOp::Variable) {
-      if (const Value* value = scope.PeekHinted(node.Name, node.SlotHint)) {
-        Step();
-        return *value;
-      }
-    }
-    held = Evaluate(node, scope, context);
+    if (const Value* value = Borrowed(node, scope)) return *value;
+    held = EvaluateDirect(node, scope, context);
     return held;
+  }
+  // A constant's value, or a variable's found at its hint, borrowed as Operand borrows it, its
+  // step counted; null, counting nothing, for any other node.
+  [[gnu::always_inline]] const Value* Borrowed(const ExprPlan& node, const Scope& scope) {
+    const Value* value = node.Op == ExprOp::Constant   ? &node.Constant
+                         : node.Op == ExprOp::Variable ? scope.PeekHinted(node.Name, node.SlotHint)
+                                                       : nullptr;
+    if (value) Step();
+    return value;
   }
   [[gnu::noinline]] void StepsDue(std::int32_t n, const std::int32_t* places, Module* module);
   [[gnu::noinline]] bool StepsPassingDue(std::int32_t n);
@@ -651,6 +657,10 @@ class Interpreter {
   bool CheckpointPasses() const;
   // Called in a catch block: locates or wraps what escaped a node, rethrows.
   [[noreturn]] static void Relocate(const ExprPlan& node, const EvalContext& context);
+  // What Relocate does to a script error, for the clause beside its catch-all: placed here, the
+  // error goes on with one rethrow rather than a second one to sort it.
+  [[gnu::cold, gnu::noinline]] static void NodeLeft(WendrilException& error, const ExprPlan& node,
+                                                    const EvalContext& context);
   // Truth's comparison whose step it counted, node by node: out of line, so that Truth's own
   // frame stays small.
   [[gnu::noinline]] bool Compare(const ExprPlan& node, Scope& scope, const EvalContext& context);
@@ -669,7 +679,8 @@ class Interpreter {
                                                         const Scope& frame,
                                                         const std::u16string& function);
   Value RunCaught(UserFunction& function, Scope& frame);
-  Value RunStatements(UserFunction& function, Scope& frame);
+  // A body's statements, the value they return into `result`.
+  void RunStatements(UserFunction& function, Scope& frame, Value& result);
   // A body run while dependencies are traced or timings recorded.
   [[gnu::noinline]] Value RunObserved(UserFunction& function, Scope& frame);
   Value EvaluateCommand(const ExprPlan& node, Scope& scope, const EvalContext& context);

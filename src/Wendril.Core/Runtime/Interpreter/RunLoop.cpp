@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "Wendril.Core/Runtime/Interpreter/DebugStack.h"
+#include "Wendril.Core/Runtime/Interpreter/DirectEvaluation.h"
 #include "Wendril.Core/Runtime/Interpreter/ElementRun.h"
 #include "Wendril.Core/Runtime/Interpreter/EntryScript.h"
 #include "Wendril.Core/Runtime/Interpreter/Extensions.h"
@@ -237,7 +238,7 @@ Completion Interpreter::RunInTurn(const StatementList& nodes, Scope& scope, Modu
       const EvalContext context{&module};
       switch (element.Direct) {
         case DirectStatement::If: {
-          const bool taken = Truth(*element.Test->Expression, scope, context);
+          const bool taken = TruthDirect(*element.Test->Expression, scope, context);
           Completion flow = Completion::Normal;
           if (taken) {
             // A block that declares nothing runs in the scope around it.
@@ -357,7 +358,7 @@ void Interpreter::RunAssignments(const std::vector<const ExprPlan*>& statements,
                                  const EvalContext& context) {
   for (const ExprPlan* statement : statements) {
     if (statement->PlainStore) {
-      Value value = Evaluate(*statement->B, scope, context);
+      Value value = EvaluateDirect(*statement->B, scope, context);
       const ExprPlan& target = *statement->A;
       // A variable already visible and plain takes the value in place.
       if (target.Op == ExprOp::Variable && !threaded_.load(std::memory_order_relaxed)) {
@@ -400,7 +401,7 @@ ElementResult Interpreter::RunElement(const ElementPlan& element, Scope& scope, 
     const EvalContext context{&module};
     switch (element.Direct) {
       case DirectStatement::If: {
-        const bool taken = Truth(*element.Test->Expression, scope, context);
+        const bool taken = TruthDirect(*element.Test->Expression, scope, context);
         Completion flow = Completion::Normal;
         if (taken) {
           // A block that declares nothing runs in the scope around it.

@@ -66,16 +66,14 @@ class Scope final : public HeapObject {
   // found through and remembered in a site's hint, or null; single-threaded
   // callers only.
   Value* PlainSlotHinted(NameId name, std::atomic<std::uint32_t>& hint) {
-    const Slot* slot = AtHint(name, hint.load(std::memory_order_relaxed));
-    if (!slot) slot = FindRemembered(name, hint);
+    const Slot* slot = FindHinted(name, hint);
     if (!slot || slot->Const || slot->Typed) return nullptr;
     return const_cast<Value*>(&slot->Item);
   }
   // The nearest slot of the name, found through and remembered in a site's hint, or null;
   // `plain` says whether it holds a plain variable. Single-threaded callers only.
   Value* SlotHinted(NameId name, std::atomic<std::uint32_t>& hint, bool& plain) {
-    const Slot* slot = AtHint(name, hint.load(std::memory_order_relaxed));
-    if (!slot) slot = FindRemembered(name, hint);
+    const Slot* slot = FindHinted(name, hint);
     if (!slot) return nullptr;
     plain = !slot->Const && !slot->Typed;
     return const_cast<Value*>(&slot->Item);
@@ -171,9 +169,19 @@ class Scope final : public HeapObject {
   // For a scope kept to serve again as a new child of the same scope (a call's frame): when
   // nothing but its one owner holds it and no thread was spawned, drops its variables, leaving
   // it as `Child` makes it, and is true; otherwise false and unchanged.
-  bool Recycle() noexcept {
+  [[gnu::always_inline]] bool Recycle() noexcept {
     if (RefCount() != 1 || IsShared() || Threaded()) return false;
-    if (count_ != 0) RecycleHeld();
+    // A frame that held only numbers and the like in its inline slots forgets them in place:
+    // nothing there needs letting go, and the next declaration overwrites them.
+    const std::uint32_t count = count_ < kInlineSlots ? count_ : kInlineSlots;
+    bool held = extra_ != nullptr;
+    for (std::uint32_t i = 0; i < count; ++i) held |= slots_[i].Item.IsHeap();
+    if (held) [[unlikely]] {
+      RecycleHeld();
+    } else {
+      count_ = 0;
+      names_ = 0;
+    }
     return true;
   }
   // For an emptied scope kept to serve again under another scope (`Interpreter::BriefScope`): makes
@@ -223,7 +231,7 @@ class Scope final : public HeapObject {
     std::vector<std::pair<NameId, std::u16string>> Types;
   };
   // Slots by position: the inline ones, then the extra ones; `i` < count_.
-  const Slot& SlotAt(std::uint32_t i) const noexcept {
+  [[gnu::always_inline]] const Slot& SlotAt(std::uint32_t i) const noexcept {
     return i < kInlineSlots ? slots_[i] : extra_->Slots[i - kInlineSlots];
   }
   // The slot a hint names when it still holds: that place has the name and
@@ -252,6 +260,16 @@ class Scope final : public HeapObject {
     return extra_ && Find(name);
   }
   const Slot* AtFarHint(NameId name, std::uint32_t place) const noexcept;
+  // The slot a site's hint names, else the nearest one, found by a walk that remembers it. A name
+  // whose bit no scope has (a local's first store) is known to be held nowhere without the walk.
+  [[gnu::always_inline]] const Slot* FindHinted(NameId name,
+                                                std::atomic<std::uint32_t>& hint) const noexcept {
+    if (const Slot* slot = AtHint(name, hint.load(std::memory_order_relaxed))) return slot;
+    for (const Scope* s = this; s; s = s->parent_.Get()) {
+      if (s->MayHold(name)) return FindRemembered(name, hint);
+    }
+    return nullptr;
+  }
   void RecycleHeld() noexcept;
   // A full walk that remembers where it found the name; single-threaded.
   const Slot* FindRemembered(NameId name, std::atomic<std::uint32_t>& hint) const noexcept;

@@ -1,0 +1,55 @@
+// The values and truths the evaluator's callers take without entering Evaluate or Truth: a
+// constant, a variable at its hint, a number tree, a plain call of the user function at its
+// site's hint, a comparison of number trees. Each counts its steps and locates its errors as
+// Evaluate does, and hands anything else to it. Used where a call binds its arguments, a return
+// gives its value, an operator reads an operand and an if decides.
+#pragma once
+
+#include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Interpreter/NumberTrees.h"
+#include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
+
+namespace Wendril::Core {
+
+// A constant, a variable at its hint, a number tree and a plain call at its hint give their
+// values here, their steps counted as Evaluate counts them; anything else goes to Evaluate. A
+// limit reached at a node's own step leaves unlocated, as it leaves Evaluate before the node's
+// handling; what leaves a call is located at it.
+[[gnu::always_inline]] inline Value Interpreter::EvaluateDirect(const ExprPlan& node, Scope& scope,
+                                                                const EvalContext& context) {
+  if (const Value* value = Borrowed(node, scope)) return *value;
+  if (node.NumberNodes != 0 && node.Op == ExprOp::Binary && StepsClear(node.NumberNodes)) {
+    if (Value value; NumberTrees::Root(node, scope, value)) return value;
+    TakeBackSteps(node.NumberNodes);
+  } else if (node.Op == ExprOp::CommandCall && node.PlainArguments && node.Inclusive) {
+    Step();
+    try {
+      if (Value result; CallAtHint(node, scope, context, result)) return result;
+    } catch (WendrilException& error) {
+      NodeLeft(error, node, context);
+      throw;
+    } catch (...) {
+      Relocate(node, context);
+    }
+    // A call the hint does not serve: Evaluate's, its step counted once.
+    return EvaluateCounted(node, scope, context);
+  }
+  return Evaluate(node, scope, context);
+}
+
+// A comparison rooting a number tree decides here, its steps counted as Truth counts them;
+// anything else goes to Truth.
+[[gnu::always_inline]] inline bool Interpreter::TruthDirect(const ExprPlan& node, Scope& scope,
+                                                            const EvalContext& context) {
+  if (node.NumberNodes != 0 && node.Op == ExprOp::Binary && IsComparison(node.Binary) &&
+      StepsClear(node.NumberNodes)) {
+    double a, b;
+    if (NumberTrees::Operand(*node.A, scope, a) && NumberTrees::Operand(*node.B, scope, b)) {
+      return PlainNumbers::Compared(node.Binary, a, b);
+    }
+    TakeBackSteps(node.NumberNodes);
+  }
+  return Truth(node, scope, context);
+}
+
+}  // namespace Wendril::Core
