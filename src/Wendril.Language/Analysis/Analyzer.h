@@ -114,7 +114,10 @@ class Analyzer {
         return std::hash<const void*>{}(key.Text) ^ static_cast<std::size_t>(key.Kind);
       }
     };
-    std::unordered_map<RegionKey, RegionParse, RegionKeyHash> Regions;
+    // The entries are made once per text and dropped together with the parses: they come
+    // from one growing block instead of an allocation each.
+    std::pmr::monotonic_buffer_resource RegionMemory;
+    std::pmr::unordered_map<RegionKey, RegionParse, RegionKeyHash> Regions{&RegionMemory};
     // With the text read, so that a text elsewhere at a reused address is read anew.
     std::unordered_map<const Syntax::DecodedText*,
                        std::pair<std::u16string, std::vector<Syntax::ParameterEntry>>>
