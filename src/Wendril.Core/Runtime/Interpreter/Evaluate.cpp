@@ -103,7 +103,14 @@ Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContex
       // A number tree in one pass, its other steps counted at once when no check is due
       // among them.
       if (node.NumberNodes != 0 && StepsClear(node.NumberNodes - 1)) {
-        if (Value value; NumberTrees::Root(node, scope, value)) return value;
+        // Made in the result's place: this is the evaluator's hottest path.
+        double a, b;
+        if (NumberTrees::Operand(*node.A, scope, a) && NumberTrees::Operand(*node.B, scope, b)) {
+          if (IsComparison(node.Binary)) {
+            return Value::Boolean(PlainNumbers::Compared(node.Binary, a, b));
+          }
+          if (double r; PlainNumbers::Arithmetic(node.Binary, a, b, r)) return Value::Number(r);
+        }
         TakeBackSteps(node.NumberNodes - 1);
       }
       // Inside the node's handling, so that a limit reached at an operand's step is located
