@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <typeinfo>
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+#include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
@@ -208,10 +210,13 @@ class UpdateExpr final : public Expr {
 };
 
 // A member or an item as the target: the object is evaluated, then the
-// interpreter stores into it.
+// interpreter stores into it. A number field of a plain map its variable holds is updated in
+// place (`$m.x += v`, and `$m.x = $m.x op v` given `right`, the value's right operand compiled
+// alone): the item found once, the one number rule, the steps the general path counts.
 class ThroughExpr final : public Expr {
  public:
-  ThroughExpr(FastBlocks& blocks, const ExprPlan& assign, const Expr* value, Lex* level)
+  ThroughExpr(FastBlocks& blocks, const ExprPlan& assign, const Expr* value, Lex* level,
+              const Expr* right)
       : blocks_(blocks), assign_(assign), value_(value) {
     const ExprPlan& target = *assign.A;
     root_ = &target;
@@ -234,6 +239,11 @@ class ThroughExpr final : public Expr {
     if (target.Op == ExprOp::Index) index_ = blocks.Compile(*target.B, level);
     field_ = assign.PlainAssign && target.Op == ExprOp::Member && !target.NullSafe &&
              target.A == root_ && target.NameText.IsText();
+    // The value's own step, its member read's and its variable's are the store's leading ones
+    // (FastBlocks::Counted), so a shortcut past the value counts them all the same.
+    if (field_ && right && value->Steps.N == 3) right_ = right;
+    update_ = !assign.PlainAssign && !IsComparison(assign.Binary) && target.Op == ExprOp::Member &&
+              !target.NullSafe && target.A == root_ && target.NameText.IsText();
   }
   const Expr* First() const override { return value_; }
   Value Eval(Env& env) const override {
@@ -241,7 +251,27 @@ class ThroughExpr final : public Expr {
     Interpreter& interpreter = blocks_.Owner();
     Count();
     try {
-      Value value = value_->Eval(env);
+      Value value;
+      if (right_) {
+        if (Value* item = HeldNumber(env)) {
+          if (Updated(env, *item, value)) return Value();
+        } else {
+          value = value_->Eval(env);
+        }
+      } else {
+        value = value_->Eval(env);
+      }
+      if (update_ && value.IsNumber()) {
+        if (Value* item = HeldNumber(env)) {
+          double r;
+          if (PlainNumbers::Arithmetic(assign_.Binary, item->AsNumber(), value.AsNumber(), r)) {
+            current_->Count();
+            object_->Count();
+            *item = Value::Number(r);
+            return Value();
+          }
+        }
+      }
       if (current_) value = Combined(blocks_, assign_, current_->Eval(env), value);
       // `$m.name = value` on a plain map its variable holds: the field is set through the
       // variable's own slot, the read of the variable counted as it would be evaluated.
@@ -293,9 +323,40 @@ class ThroughExpr final : public Expr {
     return held && plain && held->Kind() == ValueKind::Map ? held : nullptr;
   }
 
+  // The number item the target names in a plain map (no record, no native map) its variable
+  // holds, unshared; else null.
+  Value* HeldNumber(Env& env) const {
+    Value* held = HeldMap(env);
+    if (!held || typeid(*held->Object()) != typeid(MapObject)) return nullptr;
+    Value* item = held->As<MapObject>()->FindItem(assign_.A->NameText);
+    return item && item->IsNumber() ? item : nullptr;
+  }
+  // `$m.x = $m.x op right` with the item read: true when stored in place, else false with the
+  // value computed for the general store (`right` reads no more than a variable or a constant,
+  // so the item stays where it was found).
+  bool Updated(Env& env, Value& item, Value& value) const {
+    const double a = item.AsNumber();
+    const ExprPlan& sum = *assign_.B;
+    Value other = right_->Eval(env);
+    double r;
+    if (other.IsNumber() && PlainNumbers::Arithmetic(sum.Binary, a, other.AsNumber(), r)) {
+      object_->Count();
+      item = Value::Number(r);
+      return true;
+    }
+    try {
+      value = blocks_.Owner().Binary(sum.Binary, Value::Number(a), other, sum, blocks_.Context());
+    } catch (...) {
+      Placement::AtNode(sum, &blocks_.From());
+    }
+    return false;
+  }
+
   const FastBlocks& blocks_;
   const ExprPlan& assign_;
   const Expr* value_;
+  const Expr* right_ = nullptr;
+  bool update_ = false;
   const ExprPlan* root_ = nullptr;
   std::vector<std::int32_t> root_slots_;
   const Expr* current_ = nullptr;
@@ -491,10 +552,35 @@ const Expr* FastBlocks::Action(const ExprPlan& statement, Lex* level, bool decla
   if (target.Op == ExprOp::Variable || target.Op == ExprOp::Identifier) {
     out = Make<UpdateExpr>(*this, statement, value, level);
   } else if (target.Op == ExprOp::Member || target.Op == ExprOp::Index) {
-    out = Make<ThroughExpr>(*this, statement, value, level);
+    const Expr* right = statement.PlainAssign ? UpdateRight(statement, level, values) : nullptr;
+    out = Make<ThroughExpr>(*this, statement, value, level, right);
   }
   if (out) Counted(out, place);
   return out;
+}
+
+const Expr* FastBlocks::UpdateRight(const ExprPlan& statement, Lex* level,
+                                    const ValueCompiler* values) {
+  // `$m.x = $m.x op v`, v a variable or a constant: what reads it changes nothing.
+  const ExprPlan& target = *statement.A;
+  const ExprPlan& sum = *statement.B;
+  if (target.Op != ExprOp::Member || !target.A || target.A->Op != ExprOp::Variable ||
+      sum.Op != ExprOp::Binary || IsComparison(sum.Binary) || !sum.A || !sum.B) {
+    return nullptr;
+  }
+  const ExprPlan& read = *sum.A;
+  if (read.Op != ExprOp::Member || read.NullSafe || read.DotMember || !read.A ||
+      read.A->Op != ExprOp::Variable || read.A->Name != target.A->Name || !read.NameText.IsText() ||
+      !target.NameText.IsText() || read.NameText.TextView() != target.NameText.TextView()) {
+    return nullptr;
+  }
+  if (sum.B->Op != ExprOp::Variable && sum.B->Op != ExprOp::Constant) return nullptr;
+  // An operand's steps are located at the node it belongs to.
+  const std::int32_t place = place_;
+  place_ = sum.Offset;
+  const Expr* right = values ? values->Value(*sum.B) : Compile(*sum.B, level);
+  place_ = place;
+  return right;
 }
 
 }  // namespace Wendril::Core

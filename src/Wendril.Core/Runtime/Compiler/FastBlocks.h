@@ -119,6 +119,9 @@ class FastBlocks final : public BodyCompiler {
   // `values` when given.
   const Expr* Action(const ExprPlan& statement, Lex* level, bool declaring,
                      const ValueCompiler* values = nullptr);
+  // For `$m.x = $m.x op v` with v a variable or a constant: v compiled alone, so the store can
+  // update the item in place; null for any other assignment.
+  const Expr* UpdateRight(const ExprPlan& statement, Lex* level, const ValueCompiler* values);
 
   // A call of a plain user function by both tiers: its compiled block run straight over the
   // arguments, with the interpreter's depth and stack checks but without its general call;

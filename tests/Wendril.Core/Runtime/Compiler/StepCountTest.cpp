@@ -265,6 +265,15 @@ const Program kPrograms[] = {
      "$x = 3\n$h = 0\nfor _ in 0..20 {\n  $x = $step($x)\n  $h = $mix($h, $x)\n}\n"
      "$k = swap()\nfor i in 0..10 {\n  $x = $step($x)\n  $h = $mix($h, $i == 7 ? 'a' : $x)\n}\n"
      "echo \"{$x} {$h}\"\n"},
+    {"map fields updated in place",
+     "fn bump(m, k) {\n  $m.n = $m.n + $k\n  $m.n = $m.n * 2\n  $m.f -= $k\n  $m.n %= 1000\n"
+     "  $m.q = $m.q / 4\n  return $m.n\n}\n"
+     "fn counter() {\n  $s = {n: 0, t: 'a'}\n  return fn(k) {\n    $s.n = $s.n + $k\n"
+     "    $s.n += 1\n    $s.t = $s.t + $k\n    return $s.n\n  }\n}\n"
+     "$m = {n: 1, f: 0.5, q: 1}\n$c = counter()\n$t = 0\nfor i in 0..20 {\n"
+     "  $t += bump($m, $i) + $c($i)\n  $m.f = $m.f - 1\n  $m.q *= 3\n}\n"
+     "echo \"{$t} {$m.n} {$m.f} {$m.q}\"\n$m.n = $m.n + 'x'\necho $m.n\n$m.g = $m.g + 1\n",
+     1, 3},
 };
 
 // The compiled tiers, with fast loops (`Loops`) or without.
