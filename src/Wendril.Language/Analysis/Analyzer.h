@@ -1291,7 +1291,9 @@ class Analyzer {
   // Advice for a type declared inside a component of an imported file.
   std::u16string NestedElsewhere(std::u16string_view type_name);
   // A parameter's written type names something the script can reach.
-  void CheckParameterTypeIsKnown(std::u16string_view type, Syntax::TextSpan span, int32_t position);
+  // `base` is the type's TypeBase, which the caller has at hand.
+  void CheckParameterTypeIsKnown(std::u16string_view type, const std::u16string& base,
+                                 Syntax::TextSpan span, int32_t position);
   // The fix that moves such a type to a file of its own and imports it here.
   std::optional<std::vector<Syntax::QuickFix>> NestedElsewhereFix(std::u16string_view type_name);
   // Where a declaration moved out of `source_path` goes: the project's folder

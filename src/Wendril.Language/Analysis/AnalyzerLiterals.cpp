@@ -13,6 +13,7 @@
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
+#include "Wendril.Language/Analysis/NativeTypeCache.h"
 #include "Wendril.Language/Analysis/RuleStep.h"
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
@@ -42,6 +43,10 @@ std::u16string NumberText(double number) {
 // A number literal's value: digits with `_` or `,` between groups, a sign,
 // a point and an exponent.
 std::optional<double> NumberOf(std::u16string_view text) {
+  // Most literals have no group marks, and are read where they are.
+  if (text.find_first_of(u"_,") == std::u16string_view::npos) {
+    return Syntax::NumberText::TryRead(text);
+  }
   std::u16string digits;
   for (char16_t c : text) {
     if (c != u'_' && c != u',') digits += c;
@@ -50,12 +55,18 @@ std::optional<double> NumberOf(std::u16string_view text) {
 }
 
 // The name of a built-in type as the run reads it: lower-cased unless a
-// native type is written so.
-std::optional<std::u16string> BuiltInName(std::u16string_view written) {
+// native type is written so; `native` is that native type, when it is one.
+std::optional<std::u16string> BuiltInName(std::u16string_view written,
+                                          NativeTypePtr* native = nullptr) {
   const std::u16string bare = TypeInference::WithoutTypeArguments(Trimming::Trim(written));
   if (!WType::IsBuiltInName(bare)) return std::nullopt;
-  if (NativeTypes::Get(bare)) return bare;
-  return TextCase::ToLowerInvariant(bare);
+  if (NativeTypePtr found = NativeTypeCache::Get(bare)) {
+    if (native) *native = std::move(found);
+    return bare;
+  }
+  std::u16string lower = TextCase::ToLowerInvariant(bare);
+  if (native) *native = NativeTypeCache::Get(lower);
+  return lower;
 }
 
 }  // namespace
@@ -95,10 +106,15 @@ std::optional<std::u16string> Analyzer::LiteralProblemOf(const Core::Value& valu
                                                          Analysis::Scope& scope, int32_t position) {
   const std::u16string type = TypeText::WithoutOptional(Trimming::Trim(type_text));
   if (type.empty() || !(value.IsText() || value.IsNumber())) return std::nullopt;
-  const std::u16string shown_value =
-      value.IsText() ? std::u16string(value.TextView()) : NumberText(value.AsNumber());
-  // A union of built-in types: fits when one member takes it.
-  const std::vector<std::u16string> members = TypeText::Members(type);
+  // The value as a message shows it, written only when there is a problem to tell.
+  auto shown = [&value] {
+    return value.IsText() ? std::u16string(value.TextView()) : NumberText(value.AsNumber());
+  };
+  // A union of built-in types: fits when one member takes it. A text without
+  // a bar is one member, and one without a bracket no list.
+  const std::vector<std::u16string> members = type.find(u'|') == std::u16string::npos
+                                                  ? std::vector<std::u16string>()
+                                                  : TypeText::Members(type);
   if (members.size() > 1) {
     bool built_in = true;
     for (const std::u16string& member : members) built_in = built_in && BuiltInName(member);
@@ -109,11 +125,12 @@ std::optional<std::u16string> Analyzer::LiteralProblemOf(const Core::Value& valu
       written.emplace_back(Trimming::Trim(member));
     }
     const std::u16string got =
-        value.IsText() ? u"the string '" + shown_value + u"'" : u"the number " + shown_value;
+        value.IsText() ? u"the string '" + shown() + u"'" : u"the number " + shown();
     return u"This doesn't fit " + type + u": needs " + Syntax::TextBits::Join(written, u" or ") +
            u", but got " + got + u".";
   }
-  if (TypeText::IsList(TypeText::WithoutArguments(type))) {
+  if (type.find(u'[') != std::u16string::npos &&
+      TypeText::IsList(TypeText::WithoutArguments(type))) {
     if (!value.IsText()) return std::nullopt;
     const std::optional<int32_t> lines = TextBlockLines(value.TextView());
     if (!lines) return std::nullopt;
@@ -121,10 +138,9 @@ std::optional<std::u16string> Analyzer::LiteralProblemOf(const Core::Value& valu
     return u"This text block is one piece of text (" + Utf8::Decode(std::to_string(*lines)) +
            u" lines), not a list of " + item + u". Read its rows into a list first.";
   }
-  if (std::optional<std::u16string> name = BuiltInName(type)) {
-    if (const NativeTypePtr native = NativeTypes::Get(*name)) {
-      return NativeProblem(value, type, *name, *native);
-    }
+  NativeTypePtr native;
+  if (std::optional<std::u16string> name = BuiltInName(type, &native)) {
+    if (native) return NativeProblem(value, type, *name, *native);
     if (*name == u"int" || *name == u"float" || *name == u"number" || *name == u"bool") {
       Core::Value converted;
       try {
@@ -144,8 +160,8 @@ std::optional<std::u16string> Analyzer::LiteralProblemOf(const Core::Value& valu
     for (const std::u16string& word : words) {
       if (TextCase::EqualsIgnoringCase(word, text)) return std::nullopt;
     }
-    std::u16string problem = u"'" + shown_value + u"' isn't " +
-                             (symbol->Phrase ? *symbol->Phrase : Article(type)) + u".";
+    std::u16string problem =
+        u"'" + shown() + u"' isn't " + (symbol->Phrase ? *symbol->Phrase : Article(type)) + u".";
     if (std::optional<std::u16string> closest = Spelling::Closest(text, words)) {
       problem += u" Did you mean " + *closest + u"?";
     }
@@ -153,7 +169,7 @@ std::optional<std::u16string> Analyzer::LiteralProblemOf(const Core::Value& valu
   }
   const MarkupElement* element = TypeElementNamed(type);
   if (!element) return std::nullopt;
-  return DeclaredTypeProblem(value, shown_value, type, *element);
+  return DeclaredTypeProblem(value, shown(), type, *element);
 }
 
 std::optional<std::u16string> Analyzer::NativeProblem(const Core::Value& value,
@@ -295,7 +311,8 @@ void Analyzer::CheckTypedLiteral(ExprPtr node, std::u16string_view type_text,
 void Analyzer::CheckTypedContainer(ExprPtr node, std::u16string_view type_text,
                                    const ExpressionRegion& region, Analysis::Scope& scope,
                                    int32_t position) {
-  if (!node) return;
+  // Only a list or a map literal holds values to judge.
+  if (!node || !(node->Is<ListNode>() || node->Is<MapNode>())) return;
   const std::u16string type = TypeText::WithoutOptional(Trimming::Trim(type_text));
   if (const auto* list = node->As<ListNode>()) {
     if (!TypeText::IsList(TypeText::WithoutArguments(type))) return;
@@ -348,9 +365,10 @@ std::optional<std::u16string> Analyzer::RawTextKindOf(std::u16string_view type_t
   const bool arguments = type.find(u'(') != std::u16string::npos;
   type = TypeText::WithoutArguments(type);
   if (TypeText::IsList(type)) return std::nullopt;
-  if (std::optional<std::u16string> name = BuiltInName(type)) {
+  NativeTypePtr native;
+  if (std::optional<std::u16string> name = BuiltInName(type, &native)) {
     std::optional<std::u16string> kind;
-    if (const NativeTypePtr native = NativeTypes::Get(*name)) {
+    if (native) {
       if (*name != u"port") kind = native->RawText;
     } else if (*name == u"string" && arguments) {
       kind = u"word";

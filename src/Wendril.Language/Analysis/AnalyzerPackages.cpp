@@ -3,6 +3,7 @@
 // of a package import, a package's alias, and the report with its add-import
 // fix when the document uses a feature of a package it lacks.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "Wendril.Core/Projects/ProjectConfig.h"
@@ -20,6 +21,12 @@ namespace Wendril::Language {
 using namespace Wendril::Syntax;
 
 namespace {
+
+// Asked for every element, command and method: a package's name is most often
+// the one asked before, told at once by its size and then its bytes.
+bool SameName(const std::u16string& a, const std::u16string& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
 
 constexpr std::u16string_view kPrefix = u"Wendril.";
 
@@ -164,14 +171,14 @@ void Analyzer::HoistPackageImport(const MarkupElement& element, const MarkupAttr
 void Analyzer::RequirePackage(const std::optional<std::u16string>& package, TextSpan span,
                               std::u16string_view what, bool available) {
   // Most uses name the package of the use before; it is noted once.
-  if (package && (!last_needed_ || *last_needed_ != *package)) {
+  if (package && (!last_needed_ || !SameName(*last_needed_, *package))) {
     needed_packages_.insert(*package);
     last_needed_ = *package;
   }
   if (!ChecksImports() || !package) return;
   // The sets only grow, so a package found once stays found.
   std::optional<std::u16string>& found = available ? last_available_ : last_imported_;
-  if (found && *found == *package) return;
+  if (found && SameName(*found, *package)) return;
   if (available ? available_packages_.count(*package) > 0
                 : imported_packages_.count(*package) > 0) {
     found = *package;

@@ -20,22 +20,44 @@ void Analyzer::CheckWrittenParameters(const MarkupElement& function, Analysis::S
   const MarkupAttribute* params = function.GetAttribute(u"params");
   if (!params || !params->Value || !reports_) return;
   const DecodedText& value = *params->Value;
-  // A type shared by a one-of group is written, and examined, once.
+  const std::vector<ParameterEntry>& entries = ParameterEntries(value);
+  auto written_type = [](const ParameterEntry& entry) {
+    return entry.Type && entry.TypeStart >= 0 ? Trimming::Trim(*entry.Type) : std::u16string_view();
+  };
+  // A type shared by a one-of group is written, and examined, once. Types
+  // come in written order, so one past the last examined is new; a set of
+  // the examined ones is made only for a list where that does not hold.
+  int32_t last_examined = -1;
   std::unordered_set<int32_t> examined;
-  for (const ParameterEntry& entry : ParameterEntries(value)) {
-    const std::u16string_view type =
-        entry.Type && entry.TypeStart >= 0 ? Trimming::Trim(*entry.Type) : std::u16string_view();
-    if (!type.empty() && examined.insert(entry.TypeStart).second) {
+  auto first_look = [&](std::size_t at) {
+    const int32_t start = entries[at].TypeStart;
+    if (examined.empty()) {
+      if (start > last_examined) {
+        last_examined = start;
+        return true;
+      }
+      if (start == last_examined) return false;
+      for (std::size_t i = 0; i < at; ++i) {
+        if (!written_type(entries[i]).empty()) examined.insert(entries[i].TypeStart);
+      }
+    }
+    return examined.insert(start).second;
+  };
+  for (std::size_t at = 0; at < entries.size(); ++at) {
+    const ParameterEntry& entry = entries[at];
+    const std::u16string_view type = written_type(entry);
+    if (!type.empty() && first_look(at)) {
       const TextSpan span =
           value.ToSource(TextSpan(entry.TypeStart, static_cast<int32_t>(type.size())));
       CheckMoneyRates(type, span);
       CheckTypeArguments(type, span);
-      if (Core::DerivedTypes::IsDerivedName(TypeBase(type))) {
+      const std::u16string base = TypeBase(type);
+      if (Core::DerivedTypes::IsDerivedName(base)) {
         ReferenceDerivedType(type, span);
         CheckDerivedType(type, span);
       } else {
-        ReferenceTypeName(TypeBase(type), span);
-        CheckParameterTypeIsKnown(type, span, function.Span.Start);
+        ReferenceTypeName(base, span);
+        CheckParameterTypeIsKnown(type, base, span, function.Span.Start);
       }
     }
     if (!entry.Default || entry.DefaultStart < 0) continue;

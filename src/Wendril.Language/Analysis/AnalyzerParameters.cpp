@@ -1,5 +1,7 @@
 // Parameters without a written type: the type their calls suggest, as a hint
 // the editor can write in.
+#include <initializer_list>
+
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Syntax/Markup/MarkupNode.h"
 #include "Wendril.Syntax/Metadata/WType.h"
@@ -20,11 +22,22 @@ bool InsideElement(const MarkupElement& element, std::u16string_view name) {
   return false;
 }
 
-std::u16string WithArticle(std::u16string_view type) {
+std::u16string_view ArticleFor(std::u16string_view type) {
   const char16_t first = type.empty() ? u' ' : type.front();
   const char16_t lower = first >= u'A' && first <= u'Z' ? first - u'A' + u'a' : first;
   const bool vowel = lower == u'a' || lower == u'e' || lower == u'i' || lower == u'o';
-  return (vowel ? u"an " : u"a ") + std::u16string(type);
+  return vowel ? u"an " : u"a ";
+}
+
+// One text from its pieces in one allocation: a warning is written for
+// every untyped parameter of a file.
+std::u16string Joined(std::initializer_list<std::u16string_view> pieces) {
+  std::size_t size = 0;
+  for (std::u16string_view piece : pieces) size += piece.size();
+  std::u16string out;
+  out.reserve(size);
+  for (std::u16string_view piece : pieces) out += piece;
+  return out;
 }
 
 }  // namespace
@@ -60,18 +73,25 @@ void Analyzer::CheckParameterTypes(const MarkupElement& element,
     if (symbol && symbol->ShapeFromCalls) type = WrittenType(symbol->Shape);
     if (!type) {
       Report(parameter.Span, DiagnosticSeverity::Warning, u"WD6007",
-             Wording(u"Give " + name + u" a type, such as " + name + u": string or " + name +
-                     u": map, so callers and the editor know what it takes."));
+             Wording(Joined({u"Give ", name, u" a type, such as ", name, u": string or ", name,
+                             u": map, so callers and the editor know what it takes."})));
       continue;
     }
-    const std::u16string what = type->ends_with(u"[]") ? u"a list"
-                                : *type == u"fn"       ? u"a function"
-                                                       : WithArticle(*type);
+    // What every call passes: "a list", "a function", or the type with its article.
+    const bool list = type->ends_with(u"[]");
+    const bool function = !list && *type == u"fn";
+    const std::u16string_view what = list       ? u"a list"
+                                     : function ? u"a function"
+                                                : ArticleFor(*type);
+    const std::u16string_view what_type = list || function ? u"" : std::u16string_view(*type);
     const Syntax::TextSpan end{parameter.Span.Start + parameter.Span.Length, 0};
+    std::vector<QuickFix> fixes;
+    fixes.push_back(
+        QuickFix::Replace(Joined({u"Write ", name, u": ", *type}), end, Joined({u": ", *type})));
     Report(parameter.Span, DiagnosticSeverity::Warning, u"WD6007",
-           Wording(u"Give " + name + u" a type: every call passes " + what + u", so write " + name +
-                   u": " + *type + u"."),
-           {QuickFix::Replace(u"Write " + name + u": " + *type, end, u": " + *type)});
+           Wording(Joined({u"Give ", name, u" a type: every call passes ", what, what_type,
+                           u", so write ", name, u": ", *type, u"."})),
+           std::move(fixes));
   }
 }
 

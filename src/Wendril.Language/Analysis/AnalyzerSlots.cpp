@@ -60,6 +60,7 @@ Analyzer::SlotLists Analyzer::SlotsOf(const std::vector<const Syntax::CallableIn
 
 Analyzer::SlotLists Analyzer::SlotsOf(const Symbol& function, const Analysis::Scope& scope) {
   std::vector<const FunctionParameter*> ordered;
+  ordered.reserve(function.Parameters.size());
   for (const FunctionParameter& p : function.Parameters)
     if (p.Group < 0) ordered.push_back(&p);
   for (const FunctionParameter& p : function.Parameters)
@@ -69,7 +70,9 @@ Analyzer::SlotLists Analyzer::SlotsOf(const Symbol& function, const Analysis::Sc
     const int32_t offset = IsDerived(type) ? function.Span.Start : INT32_MAX;
     return scope.Lookup(type, offset, false);
   };
-  SlotList slots;
+  SlotLists lists;
+  SlotList& slots = lists.emplace_back();
+  slots.reserve(ordered.size());
   for (const FunctionParameter* p : ordered) {
     ParameterSlot slot;
     std::u16string_view name = p->Name;
@@ -107,7 +110,7 @@ Analyzer::SlotLists Analyzer::SlotsOf(const Symbol& function, const Analysis::Sc
     }
     slots.push_back(std::move(slot));
   }
-  return {std::move(slots)};
+  return lists;
 }
 
 }  // namespace Wendril::Language

@@ -179,9 +179,8 @@ void Analyzer::ReferenceTypeName(std::u16string_view base, TextSpan span) {
   analysis_->AddReference({symbol, false, false, false, at, false});
 }
 
-void Analyzer::CheckParameterTypeIsKnown(std::u16string_view type, TextSpan span,
-                                         int32_t position) {
-  const std::u16string base = TypeBase(type);
+void Analyzer::CheckParameterTypeIsKnown(std::u16string_view type, const std::u16string& base,
+                                         TextSpan span, int32_t position) {
   // Unions, function types and the like are judged by the inference, not here.
   if (!IsName(base) || WType::IsBuiltInName(base) || base == u"Mask") return;
   if (Inference().IsTypeParameter(base, position)) return;

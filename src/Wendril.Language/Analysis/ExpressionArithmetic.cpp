@@ -95,9 +95,12 @@ std::optional<std::u16string> Analyzer::NotANumber(ExprPtr operand, const Expres
     return std::u16string(u"this is a function");
   }
   const TypeShape* shape = Infer(operand, region);
-  const std::u16string who = variable ? u"$" + std::u16string(variable->Name) + u" is" : u"this is";
-  if (shape->Type() == u"list") return who + u" a list";
-  if (shape->Type() == u"map" && !shape->Name) return who + u" a map";
+  // Most operands are numbers: the words are put together only for one that isn't.
+  auto who = [variable] {
+    return variable ? u"$" + std::u16string(variable->Name) + u" is" : std::u16string(u"this is");
+  };
+  if (shape->Type() == u"list") return who() + u" a list";
+  if (shape->Type() == u"map" && !shape->Name) return who() + u" a map";
   return std::nullopt;
 }
 
