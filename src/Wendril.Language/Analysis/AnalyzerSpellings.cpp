@@ -35,8 +35,10 @@ void Analyzer::CheckSpellings() {
   }
   // A snapshot: reporting never adds regions, but the list is the analysis's own.
   const std::vector<ExpressionRegion*> regions = analysis_->Regions;
+  // One list for every region's roots, emptied for the next.
+  std::vector<const Syntax::ExprNode*> roots;
   for (const ExpressionRegion* region : regions) {
-    std::vector<const Syntax::ExprNode*> roots;
+    roots.clear();
     auto keep = [&roots](Syntax::ExprPtr node) {
       if (node) roots.push_back(node);
     };
