@@ -896,7 +896,7 @@ Value Interpreter::InvokeMethod(const Value& target_in, const ExprPlan& node, Sc
   // stack, and in the interpreter with the node's values there when they are all positional.
   // False when the method can't be bound: the rest of the lookup answers then.
   auto record_method = [&](Record& record, const Syntax::MarkupElement& element, Value& result) {
-    GuardPrivate(target, node.Text, true, scope, node, context);
+    if (HasPrivateMembers(target)) GuardPrivateHeld(target, node.Text, true, scope, node, context);
     Value few[4];
     std::size_t count = std::size(few) + 1;
     if (given) {
@@ -1243,7 +1243,7 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
   const FunctionShape& shape = *function.Shape;
   const std::size_t count = positional.size();
   if (shape.Plain && !named && count == shape.Parameters.size() && count <= Scope::kInlineSlots &&
-      !options_.Debugger && BodyCompilers::FunctionInterpreted(shape.Compiled)) {
+      !options_.Debugger && (!Compiles() || BodyCompilers::FunctionInterpreted(shape.Compiled))) {
     bool functions = false;
     for (const Value& value : positional) functions |= value.IsFunction();
     if (!functions) {

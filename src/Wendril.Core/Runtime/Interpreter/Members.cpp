@@ -49,7 +49,9 @@ const Value* Interpreter::MemberInPlace(const ExprPlan& node, Scope& scope,
   // The variable's step, then the guard the general read runs: both may throw, and nothing
   // between them and the caller's copy of the item changes the map.
   Step();
-  GuardPrivate(*held, node.Text, false, scope, node, context);
+  if (held->Kind() == ValueKind::Record && HasPrivateMembers(*held)) {
+    GuardPrivateHeld(*held, node.Text, false, scope, node, context);
+  }
   return item;
 }
 

@@ -66,7 +66,7 @@ void PackageBuilder::Command(std::u16string name, CommandHandler handler,
   definition->Package = &package_;
   definition->Help = std::u16string(help);
   definition->Result = std::u16string(result);
-  package_.command_index_.emplace(definition->Name, definition.get());
+  package_.IndexCommand(*definition);
   package_.commands_.push_back(std::move(definition));
 }
 
@@ -117,7 +117,7 @@ void PackageBuilder::CommandWith(std::u16string name, CommandHandler handler,
   definition->Package = &package_;
   definition->Help = std::u16string(options.Help);
   definition->Result = std::u16string(options.Result);
-  package_.command_index_.emplace(definition->Name, definition.get());
+  package_.IndexCommand(*definition);
   package_.commands_.push_back(std::move(definition));
 }
 
@@ -489,6 +489,7 @@ void WendrilPackage::EnsureRegistered() {
     method_index_.clear();
     element_index_.clear();
     command_index_.clear();
+    for (std::uint64_t& shapes : command_shapes_) shapes = 0;
     later_.clear();
     pending_methods_.clear();
     pending_for_ = nullptr;
@@ -503,7 +504,13 @@ const ElementDefinition* WendrilPackage::FindElement(std::u16string_view name) c
   return found == element_index_.end() ? nullptr : found->second;
 }
 
-const CommandDefinition* WendrilPackage::FindCommand(std::u16string_view name) const {
+void WendrilPackage::IndexCommand(const CommandDefinition& definition) {
+  command_index_.emplace(definition.Name, &definition);
+  const std::uint32_t bit = ShapeBit(definition.Name);
+  command_shapes_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+}
+
+const CommandDefinition* WendrilPackage::FindCommandIndexed(std::u16string_view name) const {
   auto found = command_index_.find(name);
   return found == command_index_.end() ? nullptr : found->second;
 }

@@ -271,7 +271,12 @@ class WendrilPackage {
 
   // Read-only once registered.
   const ElementDefinition* FindElement(std::u16string_view name) const;
-  const CommandDefinition* FindCommand(std::u16string_view name) const;
+  // Most names asked for are no command (a declared type's `Point(...)`, a function's name):
+  // a filter of the registered names' shapes answers those without hashing the text.
+  const CommandDefinition* FindCommand(std::u16string_view name) const {
+    if (!MayBeCommand(name)) return nullptr;
+    return FindCommandIndexed(name);
+  }
   const std::vector<std::unique_ptr<ElementDefinition>>& Elements() const { return elements_; }
   const std::vector<std::unique_ptr<CommandDefinition>>& Commands() const { return commands_; }
   const std::vector<VariableDefinition>& Variables() const { return variables_; }
@@ -319,6 +324,21 @@ class WendrilPackage {
   MethodIndex method_index_;
   std::unordered_map<std::u16string_view, const ElementDefinition*> element_index_;
   std::unordered_map<std::u16string_view, const CommandDefinition*> command_index_;
+  // A bit for each registered command name's shape (`ShapeBit`): a name whose bit is clear is
+  // no command of this package.
+  std::uint64_t command_shapes_[4] = {};
+  static std::uint32_t ShapeBit(std::u16string_view name) noexcept {
+    if (name.empty()) return 0;
+    return (static_cast<std::uint32_t>(name.front()) * 31u +
+            static_cast<std::uint32_t>(name.back()) * 7u + static_cast<std::uint32_t>(name.size())) &
+           255u;
+  }
+  bool MayBeCommand(std::u16string_view name) const noexcept {
+    const std::uint32_t bit = ShapeBit(name);
+    return (command_shapes_[bit >> 6] >> (bit & 63)) & 1u;
+  }
+  void IndexCommand(const CommandDefinition& definition);
+  const CommandDefinition* FindCommandIndexed(std::u16string_view name) const;
   std::vector<void (*)(PackageBuilder&)> later_;
   mutable std::once_flag texts_once_;
   std::vector<void (*)(PackageBuilder&)> pending_methods_;
