@@ -158,12 +158,14 @@ void ScriptTypes::Clear() {
   std::vector<KeptBound> kept_bound;
   std::unique_ptr<SiteMethod[]> site_methods;
   std::vector<std::unique_ptr<DirectMethod>> direct;
+  std::unique_ptr<SiteBuild[]> site_builds;
   {
     std::lock_guard<std::mutex> guard(lock_);
     kept_bound.swap(kept_bound_);
     direct.swap(direct_);
     direct_memo_.reset();
     site_methods.swap(site_methods_);
+    site_builds.swap(site_builds_);
     for (auto& [scope, adapter] : scopes_) scopes.push_back(adapter);
     scopes_.clear();
     error_records_.clear();
@@ -371,19 +373,48 @@ std::u16string ScriptTypes::Interpolate(
 
 std::optional<Value> ScriptTypes::ConstructNamed(const Value& type,
                                                  std::span<const std::u16string* const> names,
-                                                 std::span<const Value> values) {
+                                                 std::span<const Value> values, const void* site) {
   const Value& held = Values::Unwrap(type);
   RecordType* record = AsRecordType(held);
   if (!record) return std::nullopt;
   DependencyTrace::Reached(held);
-  if (std::optional<Value> made = record->CurrentPlan().TryBuild(this, *record, names, values)) {
-    return made;
+  const RecordPlan& plan = record->CurrentPlan();
+  SiteBuild* memo = nullptr;
+  if (site && !owner_.ThreadedFlag()->load(std::memory_order_relaxed)) {
+    if (!site_builds_) site_builds_ = std::make_unique<SiteBuild[]>(kSiteMethods);
+    memo = &site_builds_[SiteSlot(site)];
+    if (memo->Site != site || memo->Type.Get() != record || memo->Plan != &plan) {
+      // A name that is no field leaves the site to the general match each time.
+      memo->Site = nullptr;
+      if (!plan.Place(names, memo->Placed)) return BuildNamed(*record, plan, names, values);
+      memo->Site = site;
+      memo->Type = Ref<RecordType>(record);
+      memo->Plan = &plan;
+    }
   }
+  if (memo) {
+    if (std::optional<Value> made = plan.TryBuildPlaced(this, *record, memo->Placed, values)) {
+      return made;
+    }
+    return MapNamed(*record, names, values);
+  }
+  return BuildNamed(*record, plan, names, values);
+}
+
+std::optional<Value> ScriptTypes::BuildNamed(RecordType& record, const RecordPlan& plan,
+                                             std::span<const std::u16string* const> names,
+                                             std::span<const Value> values) {
+  if (std::optional<Value> made = plan.TryBuild(this, record, names, values)) return made;
+  return MapNamed(record, names, values);
+}
+
+Value ScriptTypes::MapNamed(RecordType& record, std::span<const std::u16string* const> names,
+                            std::span<const Value> values) {
   // The mapper, without the plan again: its defaults would count their steps twice.
   auto named = MapObject::Make();
   for (std::size_t i = 0; i < names.size(); ++i) named->Set(*names[i], values[i]);
   std::vector<Value> none;
-  return record->Construct(this, none, *named);
+  return record.Construct(this, none, *named);
 }
 
 std::optional<Value> ScriptTypes::ConstructWritten(const Value& type, const ExprPlan& node,
@@ -408,7 +439,7 @@ std::optional<Value> ScriptTypes::ConstructWritten(const Value& type, const Expr
   std::optional<Value> made;
   try {
     made = ConstructNamed(type, std::span<const std::u16string* const>(names, count),
-                          std::span<const Value>(values, count));
+                          std::span<const Value>(values, count), &node);
   } catch (WendrilException& error) {
     // Where the general call of a type places its errors.
     if (context.From) Interpreter::Located(error, *context.From, node.Offset);
@@ -762,14 +793,18 @@ bool ScriptTypes::CallRebound(Record& record, const Syntax::MarkupElement& metho
   return true;
 }
 
+std::size_t ScriptTypes::SiteSlot(const void* site) noexcept {
+  // The address spread over the slots by a multiplicative hash (plans of one module lie close).
+  const std::uint64_t spread =
+      static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(site)) * 0x9E3779B97F4A7C15u;
+  static_assert(kSiteMethods == 64, "the hash's top six bits pick the slot");
+  return static_cast<std::size_t>(spread >> 58);
+}
+
 const Syntax::MarkupElement* ScriptTypes::MethodAt(const ExprPlan& site, RecordType& type) {
   if (owner_.ThreadedFlag()->load(std::memory_order_relaxed)) return type.Method(site.Text);
   if (!site_methods_) site_methods_ = std::make_unique<SiteMethod[]>(kSiteMethods);
-  // The address spread over the slots by a multiplicative hash (plans of one module lie close).
-  const std::uint64_t spread =
-      static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&site)) * 0x9E3779B97F4A7C15u;
-  static_assert(kSiteMethods == 64, "the hash's top six bits pick the slot");
-  SiteMethod& memo = site_methods_[spread >> 58];
+  SiteMethod& memo = site_methods_[SiteSlot(&site)];
   if (memo.Site == &site && memo.Type.Get() == &type) return memo.Method;
   const Syntax::MarkupElement* method = type.Method(site.Text);
   // A name the type lacks is asked again next time: the site may be a field's misspelling.

@@ -90,11 +90,20 @@ class ScriptTypes final : public IShapeEvaluator {
   // Makes a record (or checks a value) by calling a declared type.
   // Construct for a declared record type and values given by name beside their names (each
   // name once), tried once by the type's plan; nothing when the type is no record type.
+  // `site`, the call's plan when it stays the same for every call there: where its names go
+  // among the type's fields is remembered for it.
   std::optional<Value> ConstructNamed(const Value& type,
                                       std::span<const std::u16string* const> names,
-                                      std::span<const Value> values);
+                                      std::span<const Value> values, const void* site = nullptr);
   Value Construct(const Value& type, std::span<const Value> positional,
                   const std::vector<std::pair<std::u16string, Value>>* named);
+  // ConstructNamed's two ways for a record type: by the plan, then the shape mapper when the
+  // plan can't; the mapper alone.
+  std::optional<Value> BuildNamed(RecordType& record, const RecordPlan& plan,
+                                  std::span<const std::u16string* const> names,
+                                  std::span<const Value> values);
+  Value MapNamed(RecordType& record, std::span<const std::u16string* const> names,
+                 std::span<const Value> values);
   // The interpreter's call of a declared type whose values are all given by name, each name
   // once: evaluated into place beside the names the node writes and made as ConstructNamed makes
   // them (any other type through the general call of it). Nothing, and nothing evaluated, for a
@@ -315,6 +324,17 @@ class ScriptTypes final : public IShapeEvaluator {
   };
   static constexpr std::size_t kSiteMethods = 64;
   std::unique_ptr<SiteMethod[]> site_methods_;
+  // ConstructNamed's memory, likewise: where a site's names go in the plan of the type it met
+  // (a type keeps every plan it made, so no other plan takes the address).
+  struct SiteBuild {
+    const void* Site = nullptr;
+    Ref<RecordType> Type;
+    const RecordPlan* Plan = nullptr;
+    std::uint8_t Placed[8] = {};
+  };
+  std::unique_ptr<SiteBuild[]> site_builds_;
+  // A site's slot in the memories above (64 slots each).
+  static std::size_t SiteSlot(const void* site) noexcept;
   // A refined type's method has run, so bare names may be its siblings.
   std::atomic<bool> refined_ran_{false};
   // Factories running on this thread: type and value.

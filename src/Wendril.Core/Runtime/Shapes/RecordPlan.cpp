@@ -219,15 +219,20 @@ std::optional<Value> RecordPlan::Build(IShapeEvaluator* evaluator, const RecordT
   auto record = Record::Make(Ref<RecordType>(const_cast<RecordType*>(&type)), fields_.size());
   std::size_t used = 0;
   DefaultsAsked asked;
-  for (const Field& field : fields_) {
+  for (std::size_t k = 0; k < fields_.size(); ++k) {
+    const Field& field = fields_[k];
     const FieldDefinition& definition = *field.Definition;
     const Value* given = nullptr;
-    for (std::size_t i = 0; i < named.Count; ++i) {
-      if (named.Name(i) != definition.Name) continue;
-      // A name given twice: the mapper keeps the last, as the data map does.
-      if (given) return std::nullopt;
-      given = &named.Item(i);
-      if constexpr (Named::Distinct()) break;
+    if constexpr (Named::Placed()) {
+      given = named.At(k);
+    } else {
+      for (std::size_t i = 0; i < named.Count; ++i) {
+        if (named.Name(i) != definition.Name) continue;
+        // A name given twice: the mapper keeps the last, as the data map does.
+        if (given) return std::nullopt;
+        given = &named.Item(i);
+        if constexpr (Named::Distinct()) break;
+      }
     }
     if (given) ++used;
     // The plan's names are its type's fields, each once, so no entry is looked for.
@@ -255,6 +260,7 @@ std::optional<Value> RecordPlan::TryBuild(IShapeEvaluator* evaluator, const Reco
   struct Pairs {
     // Given by any caller, so a name may come twice.
     static constexpr bool Distinct() { return false; }
+    static constexpr bool Placed() { return false; }
     const NamedValues& Given;
     std::size_t Count;
     const std::u16string& Name(std::size_t i) const { return Given[i].first; }
@@ -269,6 +275,7 @@ std::optional<Value> RecordPlan::TryBuild(IShapeEvaluator* evaluator, const Reco
   struct Beside {
     // A call site's names, which its callers know to be different.
     static constexpr bool Distinct() { return true; }
+    static constexpr bool Placed() { return false; }
     std::span<const std::u16string* const> Names;
     std::span<const Value> Values;
     std::size_t Count;
@@ -276,6 +283,39 @@ std::optional<Value> RecordPlan::TryBuild(IShapeEvaluator* evaluator, const Reco
     const Value& Item(std::size_t i) const { return Values[i]; }
   };
   return Build(evaluator, type, Beside{names, values, names.size()});
+}
+
+bool RecordPlan::Place(std::span<const std::u16string* const> names,
+                       std::uint8_t (&placed)[kPlaced]) const {
+  if (fields_.size() > kPlaced || names.size() > kPlaced) return false;
+  std::size_t found = 0;
+  for (std::size_t k = 0; k < fields_.size(); ++k) {
+    placed[k] = kNotGiven;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (*names[i] != fields_[k].Definition->Name) continue;
+      placed[k] = static_cast<std::uint8_t>(i);
+      ++found;
+      break;
+    }
+  }
+  return found == names.size();
+}
+
+std::optional<Value> RecordPlan::TryBuildPlaced(IShapeEvaluator* evaluator, const RecordType& type,
+                                                const std::uint8_t (&placed)[kPlaced],
+                                                std::span<const Value> values) const {
+  struct Placing {
+    // Each name once, each at the field Place found for it.
+    static constexpr bool Distinct() { return true; }
+    static constexpr bool Placed() { return true; }
+    const std::uint8_t (&Given)[kPlaced];
+    std::span<const Value> Values;
+    std::size_t Count;
+    const Value* At(std::size_t k) const {
+      return Given[k] == kNotGiven ? nullptr : &Values[Given[k]];
+    }
+  };
+  return Build(evaluator, type, Placing{placed, values, values.size()});
 }
 
 }  // namespace Wendril::Core

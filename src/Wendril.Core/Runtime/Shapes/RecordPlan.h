@@ -37,6 +37,16 @@ class RecordPlan {
   std::optional<Value> TryBuild(IShapeEvaluator* evaluator, const RecordType& type,
                                 std::span<const std::u16string* const> names,
                                 std::span<const Value> values) const;
+  // Where a call site's names (different from each other) go: for each field of the plan, the
+  // index of the name given for it, or kNotGiven. False, `placed` unspecified, when a name is no
+  // field of the plan or the plan has more than kPlaced fields.
+  static constexpr std::size_t kPlaced = 8;
+  static constexpr std::uint8_t kNotGiven = 0xff;
+  bool Place(std::span<const std::u16string* const> names, std::uint8_t (&placed)[kPlaced]) const;
+  // TryBuild for values a site's names placed (Place), without matching the names again.
+  std::optional<Value> TryBuildPlaced(IShapeEvaluator* evaluator, const RecordType& type,
+                                      const std::uint8_t (&placed)[kPlaced],
+                                      std::span<const Value> values) const;
   // The field's place in the plan, or Count() when it is not the plan's.
   std::size_t PlaceOf(const FieldDefinition& field) const {
     std::size_t i = 0;
