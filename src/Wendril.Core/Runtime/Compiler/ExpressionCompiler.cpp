@@ -463,8 +463,8 @@ class TypeCallExpr final : public Expr {
         for (std::size_t i = 0; i < count; ++i) values[i] = arguments_[i]->Eval(env);
         std::optional<Value> made;
         try {
-          made = interpreter.Types().ConstructNamed(
-              type, names_, std::span<const Value>(values, count), &node_);
+          made = interpreter.Types().ConstructNamed(type, names_,
+                                                    std::span<const Value>(values, count), &node_);
         } catch (WendrilException& error) {
           // Where the interpreter's call of a type places its errors.
           if (blocks_.Context().From)

@@ -330,7 +330,8 @@ class WendrilPackage {
   static std::uint32_t ShapeBit(std::u16string_view name) noexcept {
     if (name.empty()) return 0;
     return (static_cast<std::uint32_t>(name.front()) * 31u +
-            static_cast<std::uint32_t>(name.back()) * 7u + static_cast<std::uint32_t>(name.size())) &
+            static_cast<std::uint32_t>(name.back()) * 7u +
+            static_cast<std::uint32_t>(name.size())) &
            255u;
   }
   bool MayBeCommand(std::u16string_view name) const noexcept {
