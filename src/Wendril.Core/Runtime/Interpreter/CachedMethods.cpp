@@ -1,12 +1,15 @@
 // The direct call of a built-in list, map or text method that a call site already found: the
 // evaluator and every compiled tier ask here first, so the method is found once per site and
 // kind and called with the positional values as they are, the binder running only for values
-// its parameters would check or convert.
+// its parameters would check or convert. The evaluator calls a record's own method (the one
+// its type declares, remembered per site) the same way.
 #include <array>
 
 #include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
+#include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Timing/TimingRecorder.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
 
@@ -75,8 +78,39 @@ Value Interpreter::EvaluateMethodCall(const ExprPlan& node, Scope& scope,
       return CallCached(*method, target, node, std::span<const Value>(values.data(), count), held,
                         scope, context, nullptr);
     }
+    if (positional && target.Kind() == ValueKind::Record) {
+      if (Value result; CallRecordMethod(target, node, scope, context, result)) return result;
+    }
   }
   return InvokeMethod(target, node, scope, context);
+}
+
+bool Interpreter::CallRecordMethod(const Value& target, const ExprPlan& node, Scope& scope,
+                                   const EvalContext& context, Value& result) {
+  // The method InvokeMethod would try first: the record type's own, when no extend block could
+  // come before it.
+  Record* const receiver = AsRecord(target);
+  if (!receiver) return false;
+  if (context.From && context.From->ExtensionCount.load(std::memory_order_relaxed) != 0) {
+    return false;
+  }
+  const Syntax::MarkupElement* const element = Types().MethodAt(node, receiver->Type());
+  if (!element) return false;
+  if (HasPrivateMembers(target)) GuardPrivateHeld(target, node.Text, true, scope, node, context);
+  constexpr std::size_t kHeld = 4;
+  const std::size_t count = node.Arguments.size();
+  std::array<Value, kHeld> values;
+  for (std::size_t i = 0; i < count; ++i) {
+    values[i] = Evaluate(*node.Arguments[i].Value, scope, context);
+  }
+  const std::span<Value> given(values.data(), count);
+  if (Types().TryCallRecordMethod(*receiver, node.Text, given, nullptr, result, element)) {
+    return true;
+  }
+  // Not bound: the rest of the lookup answers, with the values evaluated once.
+  HeldArguments held(given, scope);
+  result = InvokeMethod(target, node, scope, context, &held);
+  return true;
 }
 
 }  // namespace Wendril::Core

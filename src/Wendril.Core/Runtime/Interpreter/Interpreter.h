@@ -767,6 +767,10 @@ class Interpreter {
   // target->name(...): a built-in the site already found, with a few positional values, is
   // called with them as they are; any other call is InvokeMethod's.
   Value EvaluateMethodCall(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  // A record receiver's call with at most four positional values, of the method its type
+  // declares when InvokeMethod would call that one first: false, nothing evaluated, otherwise.
+  bool CallRecordMethod(const Value& target, const ExprPlan& node, Scope& scope,
+                        const EvalContext& context, Value& result);
   // $name.member of a variable's map or record, read where the map holds it, with the
   // variable's step counted; null (counting nothing) when the general read must decide.
   const Value* MemberInPlace(const ExprPlan& node, Scope& scope, const EvalContext& context);

@@ -489,7 +489,7 @@ void WendrilPackage::EnsureRegistered() {
     method_index_.clear();
     element_index_.clear();
     command_index_.clear();
-    for (std::uint64_t& shapes : command_shapes_) shapes = 0;
+    shapes_made_.store(false, std::memory_order_release);
     later_.clear();
     pending_methods_.clear();
     pending_for_ = nullptr;
@@ -504,10 +504,15 @@ const ElementDefinition* WendrilPackage::FindElement(std::u16string_view name) c
   return found == element_index_.end() ? nullptr : found->second;
 }
 
-void WendrilPackage::IndexCommand(const CommandDefinition& definition) {
-  command_index_.emplace(definition.Name, &definition);
-  const std::uint32_t bit = ShapeBit(definition.Name);
-  command_shapes_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+void WendrilPackage::MakeShapes() const {
+  std::uint64_t shapes[4] = {};
+  for (const auto& command : commands_) {
+    const std::uint32_t bit = ShapeBit(command->Name);
+    shapes[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+  }
+  for (std::size_t i = 0; i < 4; ++i)
+    command_shapes_[i].store(shapes[i], std::memory_order_relaxed);
+  shapes_made_.store(true, std::memory_order_release);
 }
 
 const CommandDefinition* WendrilPackage::FindCommandIndexed(std::u16string_view name) const {

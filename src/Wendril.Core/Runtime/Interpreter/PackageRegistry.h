@@ -274,6 +274,7 @@ class WendrilPackage {
   // Most names asked for are no command (a declared type's `Point(...)`, a function's name):
   // a filter of the registered names' shapes answers those without hashing the text.
   const CommandDefinition* FindCommand(std::u16string_view name) const {
+    if (!shapes_made_.load(std::memory_order_acquire)) MakeShapes();
     if (!MayBeCommand(name)) return nullptr;
     return FindCommandIndexed(name);
   }
@@ -325,8 +326,12 @@ class WendrilPackage {
   std::unordered_map<std::u16string_view, const ElementDefinition*> element_index_;
   std::unordered_map<std::u16string_view, const CommandDefinition*> command_index_;
   // A bit for each registered command name's shape (`ShapeBit`): a name whose bit is clear is
-  // no command of this package.
-  std::uint64_t command_shapes_[4] = {};
+  // no command of this package. Made on the first lookup, so a start that looks up no command
+  // doesn't pay for it, and again after a command is added; threads that make it at once
+  // make the same bits.
+  mutable std::atomic<std::uint64_t> command_shapes_[4] = {};
+  mutable std::atomic<bool> shapes_made_{false};
+  void MakeShapes() const;
   static std::uint32_t ShapeBit(std::u16string_view name) noexcept {
     if (name.empty()) return 0;
     return (static_cast<std::uint32_t>(name.front()) * 31u +
@@ -336,9 +341,12 @@ class WendrilPackage {
   }
   bool MayBeCommand(std::u16string_view name) const noexcept {
     const std::uint32_t bit = ShapeBit(name);
-    return (command_shapes_[bit >> 6] >> (bit & 63)) & 1u;
+    return (command_shapes_[bit >> 6].load(std::memory_order_relaxed) >> (bit & 63)) & 1u;
   }
-  void IndexCommand(const CommandDefinition& definition);
+  void IndexCommand(const CommandDefinition& definition) {
+    command_index_.emplace(definition.Name, &definition);
+    shapes_made_.store(false, std::memory_order_release);
+  }
   const CommandDefinition* FindCommandIndexed(std::u16string_view name) const;
   std::vector<void (*)(PackageBuilder&)> later_;
   mutable std::once_flag texts_once_;

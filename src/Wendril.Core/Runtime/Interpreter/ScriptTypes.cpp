@@ -788,7 +788,7 @@ bool ScriptTypes::CallRebound(Record& record, const Syntax::MarkupElement& metho
   if (block && !named && positional.size() == user.Shape->Parameters.size()) {
     result = owner_.CallBlock(user, *block, positional, from);
   } else {
-    result = owner_.Call(function, positional, named, nullptr, from);
+    result = owner_.CallUser(user, positional, named, from);
   }
   return true;
 }
