@@ -124,7 +124,7 @@ bool Record::PutFieldAt(std::size_t i, const Value& value) {
   }
   // The entry under the plan's own key text is found by identity, without hashing the name; a
   // shared record's store takes the lock through SetField.
-  Value* item = FindItem(plan.KeyAt(i));
+  Value* item = FindItemAt(i, plan.KeyAt(i));
   if (!item) return false;
   // Released after the store: freeing the old value may reach this record again.
   const Value old = std::exchange(*item, value);

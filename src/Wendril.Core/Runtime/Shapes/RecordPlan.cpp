@@ -98,14 +98,21 @@ void RecordPlan::Learn(Field& planned, const FieldDefinition& field, const Recor
   if (planned.Record) planned.Kept = Rule::Record;
 }
 
-bool RecordPlan::KeptBy(const Field& field, const Value& value, const RecordType& type,
-                        DefaultsAsked* asked) const {
+[[gnu::always_inline]] inline bool RecordPlan::KeptAtOnce(const Field& field, const Value& value,
+                                                          bool& kept) noexcept {
   // A plain field given a value of its kind, in a module known to set no type defaults: every
   // store and construction of such a field asks, so it is told first.
-  if (field.Kept == Rule::Plain && !value.IsNull() && !value.IsUnset() &&
-      (!field.AskDefaults || (field.Module && field.Module->KnownNone()))) {
-    return PlainKeeps(static_cast<Plain>(field.PlainKind), value);
+  if (field.Kept != Rule::Plain || value.IsNull() || value.IsUnset() ||
+      (field.AskDefaults && !(field.Module && field.Module->KnownNone()))) {
+    return false;
   }
+  kept = PlainKeeps(static_cast<Plain>(field.PlainKind), value);
+  return true;
+}
+
+bool RecordPlan::KeptBy(const Field& field, const Value& value, const RecordType& type,
+                        DefaultsAsked* asked) const {
+  if (bool kept = false; KeptAtOnce(field, value, kept)) return kept;
   const FieldDefinition& definition = *field.Definition;
   switch (field.Kept) {
     case Rule::Unknown:
@@ -237,7 +244,9 @@ std::optional<Value> RecordPlan::Build(IShapeEvaluator* evaluator, const RecordT
     if (given) ++used;
     // The plan's names are its type's fields, each once, so no entry is looked for.
     if (given && !(given->IsNull() && definition.HasDefault())) {
-      if (!KeptBy(field, *given, type, &asked)) return std::nullopt;
+      bool kept = false;
+      if (!KeptAtOnce(field, *given, kept)) kept = KeptBy(field, *given, type, &asked);
+      if (!kept) return std::nullopt;
       record->InsertFresh(field.Key, *given);
     } else if (definition.HasDefault()) {
       if (!field.PlainDefault) return std::nullopt;

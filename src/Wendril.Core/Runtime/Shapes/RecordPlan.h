@@ -114,6 +114,9 @@ class RecordPlan {
   };
   bool KeptBy(const Field& field, const Value& value, const RecordType& type,
               DefaultsAsked* asked = nullptr) const;
+  // KeptBy's first test, inline where records are built: true, with the answer in `kept`, when
+  // the field's rule tells it from the value alone.
+  static bool KeptAtOnce(const Field& field, const Value& value, bool& kept) noexcept;
   // TryBuild over any list of named values: `count`, `name(i)` and `value(i)`.
   template <class Named>
   std::optional<Value> Build(IShapeEvaluator* evaluator, const RecordType& type,

@@ -98,6 +98,15 @@ class MapObject : public HeapObject {
   // The item under `key` to change in place, or null when it is absent or the map is shared
   // (the caller then stores through `Set`). Valid until the map next changes.
   Value* FindItem(const Value& key);
+  // FindItem for a caller that knows where the entry should be (a record's field at its plan's
+  // place): that slot when it holds the very key text, else the general search.
+  Value* FindItemAt(std::size_t at, const Value& key) {
+    if (at < slots_.size() && slots_[at].Key.Object() == key.Object() && key.IsText() &&
+        !IsShared()) {
+      return &slots_[at].Item;
+    }
+    return FindItem(key);
+  }
   // The item under `key`, or null when absent.
   Value Get(std::u16string_view key) const;
   bool Contains(std::u16string_view key) const;
