@@ -416,11 +416,7 @@ struct LeaveBody {
 
 }  // namespace
 
-void FastBlocks::GuardFellThrough() {
-  throw WendrilException(
-      u"The guard's failure block must leave with return, throw, break, continue or exit.",
-      u"Syntax");
-}
+void FastBlocks::GuardFellThrough() { throw Interpreter::GuardFellThrough(); }
 
 bool FastBlocks::ArmTakes(std::span<const Expr* const> values, bool listed, const Expr* when,
                           Env& env, const Value& subject) {

@@ -81,10 +81,9 @@ ElementResult Guard(ElementRun& run) {
   if (Test(run)) return {};
   const Completion flow = run.RunBlock();
   if (flow != Completion::Normal) return {0, 0, flow};
-  throw run.Fail(
-      u"The guard's failure block must leave with return, throw, break, continue or "
-      u"exit.",
-      u"Syntax");
+  WendrilException error = Interpreter::GuardFellThrough();
+  Interpreter::Located(error, run.From, run.Element.Offset);
+  throw error;
 }
 
 void PrepareFor(ElementPlan& plan, Lowering& lowering) {

@@ -233,6 +233,8 @@ class Interpreter {
                                 bool keep = true);
   // The error of a break or continue that left every loop.
   WendrilException OutsideLoop(Completion flow, const ElementPlan* at, Module& module);
+  // The error of a guard whose failure block ended without leaving, not yet placed.
+  static WendrilException GuardFellThrough();
 
   // Limits (Limits.cpp).
   // A relaxed load and store, not a read-modify-write: as cheap as a plain

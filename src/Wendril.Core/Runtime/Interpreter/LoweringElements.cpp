@@ -213,6 +213,8 @@ ElementPlan* Lowering::Element(const MarkupElement& element) {
       plan.Direct = DirectStatement::Return;
     } else if (plan.Name == u"do") {
       plan.Direct = DirectStatement::Do;
+    } else if (plan.Name == u"guard" && plan.Test && plan.Test->Expression) {
+      plan.Direct = DirectStatement::Guard;
     }
   }
   if (plan.Definition->Prepare) plan.Definition->Prepare(plan, *this);

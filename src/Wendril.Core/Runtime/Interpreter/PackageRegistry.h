@@ -30,9 +30,10 @@ class CallContext;
 class WendrilPackage;
 
 // How a statement list goes on after an element: break, continue and return
-// travel as completions, never as exceptions. Inside a compiled tree a script
-// error does too (`Error`, its error waiting in `RunState::Raised`): a try of
-// the tree takes it, or the tree's edge throws it on, so no other code sees it.
+// travel as completions, never as exceptions. Inside a compiled tree and the
+// interpreter's statement runners a script error does too (`Error`, its error
+// waiting in `RunState::Raised`): a try takes it, or the edge of that code
+// throws it on (`ExecuteNodes`, `ExecuteElement`), so no other code sees it.
 enum class Completion : std::uint8_t { Normal, Break, Continue, Return, Error };
 
 // The element's chain state (an <elif> or <else> may follow; a branch of the

@@ -273,7 +273,7 @@ struct AttributePlan {
 
 // Core statements the run loop executes itself, without a handler call:
 // the ones every function body is made of.
-enum class DirectStatement : std::uint8_t { None, If, Return, Do };
+enum class DirectStatement : std::uint8_t { None, If, Return, Do, Guard };
 
 struct ElementPlan {
   const Syntax::MarkupElement* Element = nullptr;

@@ -163,6 +163,12 @@ void Interpreter::RunModule(Module& module) {
   ScriptExports::CollectExports(module);
 }
 
+WendrilException Interpreter::GuardFellThrough() {
+  return WendrilException(
+      u"The guard's failure block must leave with return, throw, break, continue or exit.",
+      u"Syntax");
+}
+
 WendrilException Interpreter::OutsideLoop(Completion flow, const ElementPlan* at, Module& module) {
   WendrilException error(
       Syntax::ContentRules::OutsideLoop(flow == Completion::Break ? u"break" : u"continue"),
@@ -227,7 +233,8 @@ Completion Interpreter::RunInTurn(const StatementList& nodes, Scope& scope, Modu
     // What ExecuteElement does for an if, a return or a do, without its frame; a debugger and a
     // timed <do> go through it.
     if (element.Direct == DirectStatement::None || !element.Handler || options_.Debugger ||
-        (element.Direct == DirectStatement::Do && TimingRecorder::Current())) [[unlikely]] {
+        ((element.Direct == DirectStatement::Do || element.Direct == DirectStatement::Guard) &&
+         TimingRecorder::Current())) [[unlikely]] {
       chain = RunElement(element, scope, module, chain);
       if (chain.Flow == Completion::Normal) continue;
       if (chain.Flow == Completion::Return) result = std::move(RunState::Current().Returned);
@@ -269,6 +276,22 @@ Completion Interpreter::RunInTurn(const StatementList& nodes, Scope& scope, Modu
         case DirectStatement::Return:
           ReturnValue(element, scope, context, result);
           return Completion::Return;
+        case DirectStatement::Guard: {
+          if (Truth(*element.Test->Expression, scope, context)) {
+            chain = {};
+            break;
+          }
+          const StatementList& body = element.Children;
+          Completion flow;
+          if (body.Declares) {
+            ScopeRef inner = Scope::Child(&scope);
+            flow = RunList(body, *inner, module, result);
+          } else {
+            flow = RunList(body, scope, module, result);
+          }
+          if (flow != Completion::Normal) return flow;
+          throw GuardFellThrough();
+        }
         default:
           RunAssignments(element.ContentStatements, scope, context);
           chain = {};
@@ -426,6 +449,7 @@ ElementResult Interpreter::RunElement(const ElementPlan& element, Scope& scope, 
         if (TimingRecorder::Current()) break;
         RunAssignments(element.ContentStatements, scope, context);
         return {};
+      case DirectStatement::Guard:
       case DirectStatement::None:
         break;
     }
