@@ -18,8 +18,6 @@
 namespace Wendril::Core {
 namespace {
 
-constexpr double kExact = 9007199254740992.0;
-
 bool Threaded(const Interpreter& interpreter) {
   return interpreter.ThreadedFlag()->load(std::memory_order_relaxed);
 }
@@ -38,9 +36,9 @@ void AssignOuter(const FastBlocks& blocks, const ExprPlan& target, Scope& scope,
 
 Value Combined(const FastBlocks& blocks, const ExprPlan& assign, const Value& current,
                const Value& value) {
-  if (assign.Binary == BinOp::Add && current.IsNumber() && value.IsNumber()) {
-    const double sum = current.AsNumber() + value.AsNumber();
-    if (std::fabs(sum) < kExact) return Value::Number(sum);
+  if (double sum; assign.Binary == BinOp::Add && current.IsNumber() && value.IsNumber() &&
+                  PlainNumbers::Arithmetic<BinOp::Add>(current.AsNumber(), value.AsNumber(), sum)) {
+    return Value::Number(sum);
   }
   return blocks.Owner().Combine(assign, current, value, blocks.Context());
 }
@@ -177,8 +175,8 @@ class UpdateExpr final : public Expr {
       if (assign_.Binary == BinOp::Add && value.IsNumber() && !Threaded(blocks_.Owner())) {
         if (Value* slot = env.In->PlainSlotHinted(target.Name, target.SlotHint);
             slot && slot->IsNumber()) {
-          const double sum = slot->AsNumber() + value.AsNumber();
-          if (std::fabs(sum) < kExact) {
+          if (double sum;
+              PlainNumbers::Arithmetic<BinOp::Add>(slot->AsNumber(), value.AsNumber(), sum)) {
             *slot = Value::Number(sum);
             return Value();
           }

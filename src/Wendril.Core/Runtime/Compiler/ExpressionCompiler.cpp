@@ -26,13 +26,6 @@
 namespace Wendril::Core {
 namespace {
 
-using PlainNumbers::kExact;
-using PlainNumbers::Remainder;
-
-inline bool PlainNumbersOf(BinOp op, double a, double b, Value& out) {
-  return PlainNumbers::Binary(op, a, b, out);
-}
-
 class ConstantExpr final : public Expr {
  public:
   explicit ConstantExpr(Value value) : value_(std::move(value)) {}
@@ -597,7 +590,7 @@ class BinaryExpr final : public Expr {
     Value right = right_->Eval(env);
     if (left.IsNumber() && right.IsNumber()) {
       Value out;
-      if (PlainNumbersOf(node_.Binary, left.AsNumber(), right.AsNumber(), out)) return out;
+      if (PlainNumbers::Binary(node_.Binary, left.AsNumber(), right.AsNumber(), out)) return out;
     }
     try {
       return blocks_.Owner().Binary(node_.Binary, left, right, node_, blocks_.Context());
@@ -612,41 +605,6 @@ class BinaryExpr final : public Expr {
   const Expr* left_;
   const Expr* right_;
 };
-
-// PlainNumbers for an operator known at compile time.
-template <BinOp Op>
-[[gnu::always_inline]] inline bool PlainNumbersOf(double a, double b, Value& out) {
-  if constexpr (Op == BinOp::Add || Op == BinOp::Subtract || Op == BinOp::Multiply) {
-    const double r = Op == BinOp::Add ? a + b : Op == BinOp::Subtract ? a - b : a * b;
-    if (!(r > -kExact && r < kExact)) return false;
-    out = Value::Number(r);
-    return true;
-  } else if constexpr (Op == BinOp::Modulo) {
-    if (b == 0) return false;
-    out = Value::Number(Remainder(a, b));
-    return true;
-  } else if constexpr (Op == BinOp::Less) {
-    out = Value::Boolean(Values::Detail::CompareFloats(a, b) < 0);
-    return true;
-  } else if constexpr (Op == BinOp::Greater) {
-    out = Value::Boolean(Values::Detail::CompareFloats(a, b) > 0);
-    return true;
-  } else if constexpr (Op == BinOp::LessEqual) {
-    out = Value::Boolean(Values::Detail::CompareFloats(a, b) <= 0);
-    return true;
-  } else if constexpr (Op == BinOp::GreaterEqual) {
-    out = Value::Boolean(Values::Detail::CompareFloats(a, b) >= 0);
-    return true;
-  } else if constexpr (Op == BinOp::Equal) {
-    out = Value::Boolean(a == b);
-    return true;
-  } else if constexpr (Op == BinOp::NotEqual) {
-    out = Value::Boolean(a != b);
-    return true;
-  } else {
-    return PlainNumbersOf(Op, a, b, out);
-  }
-}
 
 // A binary operator fixed at compile time, so the plain-number path needs
 // no dispatch; operands that are slots or constants are read in place.
@@ -689,7 +647,7 @@ class NumberBinaryExpr final : public Expr {
   Value Apply(const Value& left, const Value& right) const {
     if (left.IsNumber() && right.IsNumber()) {
       Value out;
-      if (PlainNumbersOf<Op>(left.AsNumber(), right.AsNumber(), out)) return out;
+      if (PlainNumbers::Binary<Op>(left.AsNumber(), right.AsNumber(), out)) return out;
     }
     try {
       return blocks_.Owner().Binary(Op, left, right, node_, blocks_.Context());
@@ -786,7 +744,7 @@ class ChainExpr final : public Expr {
       Value next = operands_[i + 1]->Eval(env);
       Value result;
       if (!(previous.IsNumber() && next.IsNumber() &&
-            PlainNumbersOf(node_.Links[i], previous.AsNumber(), next.AsNumber(), result))) {
+            PlainNumbers::Binary(node_.Links[i], previous.AsNumber(), next.AsNumber(), result))) {
         try {
           result = blocks_.Owner().Binary(node_.Links[i], previous, next, node_, blocks_.Context());
         } catch (...) {

@@ -169,31 +169,18 @@ class NOfO final : public NNode<NOfO> {
   const OExpr* a_;
 };
 
-enum class NOp { Add, Sub, Mul, Div, Mod, FloorMod, FloorDiv };
-
-template <NOp O>
-class NBinary final : public NNode<NBinary<O>> {
+// a op b on doubles, by the plain-number rules; past 2^53, or with a divisor of 0, the general
+// operator answers.
+template <BinOp Op>
+class NBinary final : public NNode<NBinary<Op>> {
  public:
   NBinary(const NExpr* a, const NExpr* b) : a_(a), b_(b) {}
   double N(Frame& f) const override {
     const double a = a_->N(f);
     const double b = b_->N(f);
-    if constexpr (O == NOp::Add || O == NOp::Sub || O == NOp::Mul) {
-      const double r = O == NOp::Add ? a + b : O == NOp::Sub ? a - b : a * b;
-      // Past 2^53 the general operator keeps whole numbers exact.
-      if (!(r > -kExact && r < kExact)) Fail();
-      return r;
-    } else {
-      // Division by zero is the general operator's to report.
-      if (b == 0) Fail();
-      if constexpr (O == NOp::Div) return a / b;
-      if constexpr (O == NOp::FloorDiv) return std::floor(a / b);
-      double r = PlainNumbers::Remainder(a, b);
-      if constexpr (O == NOp::FloorMod) {
-        if (r != 0 && ((r < 0) != (b < 0))) r += b;
-      }
-      return r;
-    }
+    double r;
+    if (!PlainNumbers::Arithmetic<Op>(a, b, r)) Fail();
+    return r;
   }
   const NExpr* a_;
   const NExpr* b_;
@@ -762,8 +749,8 @@ class OJoin final : public OExpr {
     const Value a = a_->O(f);
     const Value b = b_->O(f);
     if (a.IsNumber() && b.IsNumber()) {
-      const double r = a.AsNumber() + b.AsNumber();
-      if (!(r > -kExact && r < kExact)) Fail();
+      double r;
+      if (!PlainNumbers::Arithmetic<BinOp::Add>(a.AsNumber(), b.AsNumber(), r)) Fail();
       return Value::Number(r);
     }
     if (!a.IsText() || !b.IsText()) return Operated(f, BinOp::Add, a, b, node_, module_);
@@ -1492,25 +1479,25 @@ TV PlanBuilder::Binary(BinOp op, const TV& a, const TV& b) {
   out.T = tNumber;
   switch (op) {
     case BinOp::Add:
-      out.N = plan_.Make<NBinary<NOp::Add>>(x, y);
+      out.N = plan_.Make<NBinary<BinOp::Add>>(x, y);
       break;
     case BinOp::Subtract:
-      out.N = plan_.Make<NBinary<NOp::Sub>>(x, y);
+      out.N = plan_.Make<NBinary<BinOp::Subtract>>(x, y);
       break;
     case BinOp::Multiply:
-      out.N = plan_.Make<NBinary<NOp::Mul>>(x, y);
+      out.N = plan_.Make<NBinary<BinOp::Multiply>>(x, y);
       break;
     case BinOp::Divide:
-      out.N = plan_.Make<NBinary<NOp::Div>>(x, y);
+      out.N = plan_.Make<NBinary<BinOp::Divide>>(x, y);
       break;
     case BinOp::Modulo:
-      out.N = plan_.Make<NBinary<NOp::Mod>>(x, y);
+      out.N = plan_.Make<NBinary<BinOp::Modulo>>(x, y);
       break;
     case BinOp::FloorModulo:
-      out.N = plan_.Make<NBinary<NOp::FloorMod>>(x, y);
+      out.N = plan_.Make<NBinary<BinOp::FloorModulo>>(x, y);
       break;
     case BinOp::FloorDivide:
-      out.N = plan_.Make<NBinary<NOp::FloorDiv>>(x, y);
+      out.N = plan_.Make<NBinary<BinOp::FloorDivide>>(x, y);
       break;
     default:
       throw NotFast{};

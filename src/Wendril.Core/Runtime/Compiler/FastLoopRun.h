@@ -19,7 +19,7 @@
 namespace Wendril::Core::FastLoops {
 
 constexpr double kMaxWhole = 9007199254740991.0;
-constexpr double kExact = 9007199254740992.0;
+using PlainNumbers::kExact;
 constexpr std::int64_t kWholeLimit = 9007199254740991;
 // After this many bails in one run the loop stays on its general statements.
 constexpr std::int32_t kMaxBails = 8;

@@ -203,9 +203,8 @@ class MapBump final : public FStmt {
       map = target.As<MapObject>();
       f.Found = map->FindItem(*key);
       if (step_ && f.Found && f.Found->IsNumber()) {
-        sum = f.Found->AsNumber() + step_->N(f);
         // Past 2^53 the general operator keeps whole numbers exact.
-        counted_up = sum > -kExact && sum < kExact;
+        counted_up = PlainNumbers::Arithmetic<BinOp::Add>(f.Found->AsNumber(), step_->N(f), sum);
       }
       if (!counted_up) value = value_->O(f);
     } catch (const Bail&) {

@@ -473,14 +473,10 @@ bool FastLoop::RunFor(Env& env, const Value& source, Completion& passed, std::si
                            });
     return true;
   };
-  if (source.IsRange()) {
-    const auto* range = source.As<NumberRange>();
-    walk.From = range->Start();
-    walk.By = range->Step();
-    walk.Count = range->Count();
-  } else if (source.IsNumber()) {
-    const double n = source.AsNumber();
-    walk.Count = !(n > 0) ? 0 : n > 2147483647.0 ? 2147483647 : static_cast<std::int64_t>(n);
+  if (NumberRange::Walk numbers; NumberRange::WalkOf(source, numbers)) {
+    walk.From = numbers.Start;
+    walk.By = numbers.Step;
+    walk.Count = numbers.Count;
   } else if (source.IsList()) {
     // The turns are the items as they were before the first turn.
     walk.Take(source, !shape_->Changes);

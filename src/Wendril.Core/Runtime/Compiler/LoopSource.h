@@ -97,21 +97,10 @@ std::size_t WalkSource(const Value& s, bool two, const FastBlocks& blocks, const
                        std::size_t& total, Turn&& turn) {
   total = 0;
   if (s.IsNull()) return 0;
-  if (s.IsRange() || s.IsNumber()) {
-    double start = 0, step = 1;
-    std::int64_t count;
-    if (s.IsRange()) {
-      const auto* range = s.As<NumberRange>();
-      start = range->Start();
-      step = range->Step();
-      count = range->Count();
-    } else {
-      const double n = s.AsNumber();
-      count = !(n > 0) ? 0 : n > 2147483647.0 ? 2147483647 : static_cast<std::int64_t>(n);
-    }
-    total = static_cast<std::size_t>(count);
-    for (std::int64_t i = 0; i < count; ++i) {
-      const Value item = Value::Number(start + static_cast<double>(i) * step);
+  if (NumberRange::Walk walk; NumberRange::WalkOf(s, walk)) {
+    total = static_cast<std::size_t>(walk.Count);
+    for (std::int64_t i = 0; i < walk.Count; ++i) {
+      const Value item = Value::Number(walk.Start + static_cast<double>(i) * walk.Step);
       if (turn(Value::Number(static_cast<double>(i)), item, static_cast<std::size_t>(i))) break;
     }
     return total;

@@ -23,8 +23,8 @@
 namespace Wendril::Core {
 namespace {
 
-using TreeCompile::Arithmetic;
-using TreeCompile::Compare;
+using PlainNumbers::Arithmetic;
+using PlainNumbers::Compared;
 using TreeCompile::kStackReserve;
 
 // A region expression inside the tree.
@@ -220,7 +220,7 @@ class CompareExpr final : public TreeExpr {
     Value va, vb;
     const bool na = left_->Num(env, a, va);
     const bool nb = right_->Num(env, b, vb);
-    if (na && nb) return Value::Boolean(Compare<Op>(a, b));
+    if (na && nb) return Value::Boolean(Compared<Op>(a, b));
     return General(na, a, std::move(va), nb, b, std::move(vb));
   }
   bool Test(Env& env) const override {
@@ -229,7 +229,7 @@ class CompareExpr final : public TreeExpr {
     Value va, vb;
     const bool na = left_->Num(env, a, va);
     const bool nb = right_->Num(env, b, vb);
-    if (na && nb) return Compare<Op>(a, b);
+    if (na && nb) return Compared<Op>(a, b);
     const Value result = General(na, a, std::move(va), nb, b, std::move(vb));
     return result.IsBool() ? result.AsBool() : Values::Truthy(result);
   }
@@ -351,7 +351,7 @@ class SlotConstantCompare final : public ShortcutCompare<SlotConstantCompare<Op>
   [[gnu::always_inline]] bool Shortcut(Env& env, bool& result) const {
     const Value& cell = env.Slots[slot_];
     if (!cell.IsNumber() || !owner_.StepsClear(this->Steps.N + 1)) return false;
-    result = Compare<Op>(cell.AsNumber(), constant_);
+    result = Compared<Op>(cell.AsNumber(), constant_);
     return true;
   }
 
@@ -382,7 +382,7 @@ class SlotRemainderCompare final : public ShortcutCompare<SlotRemainderCompare<O
         !owner_.StepsClear(this->Steps.N + 2)) {
       return false;
     }
-    result = Compare<Op>(remainder, constant_);
+    result = Compared<Op>(remainder, constant_);
     return true;
   }
 

@@ -299,7 +299,7 @@ class Arithmetic final : public NumberNode {
     const double a = left_->Num(frame);
     const double b = right_->Num(frame);
     double out;
-    if (!TreeCompile::Arithmetic<Op>(a, b, out)) [[unlikely]]
+    if (!PlainNumbers::Arithmetic<Op>(a, b, out)) [[unlikely]]
       throw Undo{};
     return out;
   }
@@ -343,7 +343,7 @@ class Comparison final : public TestNode {
       : TestNode(1 + left->Static + right->Static), left_(left), right_(right) {}
   bool Test(NumberFrame& frame) const override {
     const double a = left_->Num(frame);
-    return TreeCompile::Compare<Op>(a, right_->Num(frame));
+    return PlainNumbers::Compared<Op>(a, right_->Num(frame));
   }
 
  private:
@@ -357,7 +357,7 @@ class LocalComparison final : public TestNode {
   LocalComparison(std::int32_t slot, double constant)
       : TestNode(3), slot_(slot), constant_(constant) {}
   bool Test(NumberFrame& frame) const override {
-    return TreeCompile::Compare<Op>(frame.Slots[slot_], constant_);
+    return PlainNumbers::Compared<Op>(frame.Slots[slot_], constant_);
   }
 
  private:

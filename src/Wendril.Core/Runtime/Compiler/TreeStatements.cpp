@@ -165,25 +165,15 @@ struct ForBody : ForSlots {
     Value* slots = env.Slots;
     const Value outer_item = OuterItem(env);
     // Ranges and counts, the common sources, walk without the general walk.
-    if (second < 0 && loop < 0 && dot < 0 && (source_value.IsRange() || source_value.IsNumber())) {
-      double start = 0, step = 1;
-      std::int64_t count;
-      if (source_value.IsRange()) {
-        const auto* range = source_value.As<NumberRange>();
-        start = range->Start();
-        step = range->Step();
-        count = range->Count();
-      } else {
-        const double n = source_value.AsNumber();
-        count = !(n > 0) ? 0 : n > 2147483647.0 ? 2147483647 : static_cast<std::int64_t>(n);
-      }
-      for (std::int64_t i = 0; i < count; ++i) {
+    if (NumberRange::Walk walk;
+        second < 0 && loop < 0 && dot < 0 && NumberRange::WalkOf(source_value, walk)) {
+      for (std::int64_t i = 0; i < walk.Count; ++i) {
         for (std::int32_t slot : reset) slots[slot] = Value::Unset();
-        slots[first] = Value::Number(start + static_cast<double>(i) * step);
+        slots[first] = Value::Number(walk.Start + static_cast<double>(i) * walk.Step);
         if (at >= 0) slots[at] = Value::Number(static_cast<double>(i));
         if (Ends(RunTree(statements, env), passed)) break;
       }
-      chain = {1, static_cast<std::uint8_t>(count > 0), passed};
+      chain = {1, static_cast<std::uint8_t>(walk.Count > 0), passed};
       return passed;
     }
     std::size_t total = 0;
@@ -554,27 +544,10 @@ class SlotAssign final : public Expr {
       double number = 0;
       Value value;
       const bool plain = value_->Num(env, number, value);
-      if (plain && cell->IsNumber()) {
-        const double a = cell->AsNumber();
-        double r;
-        switch (op_) {
-          case BinOp::Add:
-            r = a + number;
-            break;
-          case BinOp::Subtract:
-            r = a - number;
-            break;
-          case BinOp::Multiply:
-            r = a * number;
-            break;
-          default:
-            r = PlainNumbers::kExact;
-            break;
-        }
-        if (r > -PlainNumbers::kExact && r < PlainNumbers::kExact) {
-          *cell = Value::Number(r);
-          return Value();
-        }
+      if (double r;
+          plain && cell->IsNumber() && PlainNumbers::Arithmetic(op_, cell->AsNumber(), number, r)) {
+        *cell = Value::Number(r);
+        return Value();
       }
       if (plain) value = Value::Number(number);
       *cell = blocks_.Owner().Combine(assign_, *cell, value, blocks_.Context());

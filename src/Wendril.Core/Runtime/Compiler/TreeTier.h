@@ -268,72 +268,30 @@ const ElementPlan* LoneReturn(const ElementPlan& element, Lex& level);
 // a call the tree evaluates the arguments of itself.
 bool PlainCall(const ExprPlan& node, Lex& level);
 
-// The operators that stay on doubles while the result is below 2^53 (the general operator
-// gives the same double where a division's result is not whole).
-template <BinOp Op>
-inline bool Arithmetic(double a, double b, double& out) {
-  if constexpr (Op == BinOp::Add) {
-    out = a + b;
-  } else if constexpr (Op == BinOp::Subtract) {
-    out = a - b;
-  } else if constexpr (Op == BinOp::Multiply) {
-    out = a * b;
-  } else if constexpr (Op == BinOp::Divide) {
-    if (b == 0) return false;
-    out = a / b;
-  } else if constexpr (Op == BinOp::FloorDivide) {
-    if (b == 0) return false;
-    out = std::floor(a / b);
-  } else {
-    static_assert(Op == BinOp::Modulo);
-    if (b == 0) return false;
-    out = PlainNumbers::Remainder(a, b);
-    return true;
-  }
-  return out > -PlainNumbers::kExact && out < PlainNumbers::kExact;
-}
-
 // A constant right operand, with what a remainder by it needs worked out when the node is built:
 // a whole divisor below 2^53 (not 0) leaves only the left side to check.
 class ConstantOperand {
  public:
-  explicit ConstantOperand(double value)
-      : value_(value),
-        whole_(value != 0 && value > -PlainNumbers::kExact && value < PlainNumbers::kExact &&
-                       static_cast<double>(static_cast<std::int64_t>(value)) == value
-                   ? static_cast<std::int64_t>(value)
-                   : 0) {}
-  // `left op value` on doubles, as `Arithmetic` gives it.
+  explicit ConstantOperand(double value) : value_(value) {
+    if (!Values::WholeBelow53(value, whole_)) whole_ = 0;
+  }
+  // `left op value` on doubles, as `PlainNumbers::Arithmetic` gives it.
   template <BinOp Op>
   [[gnu::always_inline]] bool Apply(double left, double& out) const {
     if constexpr (Op == BinOp::Modulo) {
-      if (whole_ && left > -PlainNumbers::kExact && left < PlainNumbers::kExact) {
-        const auto whole = static_cast<std::int64_t>(left);
-        if (static_cast<double>(whole) == left) {
-          const std::int64_t r = whole % whole_;
-          out = r == 0 ? std::copysign(0.0, left) : static_cast<double>(r);
-          return true;
-        }
+      if (std::int64_t whole; whole_ && Values::WholeBelow53(left, whole)) {
+        out = PlainNumbers::WholeRemainder(left, whole, whole_);
+        return true;
       }
     }
-    return Arithmetic<Op>(left, value_, out);
+    return PlainNumbers::Arithmetic<Op>(left, value_, out);
   }
 
  private:
   double value_;
-  std::int64_t whole_;
+  // The divisor as a whole number, or 0.
+  std::int64_t whole_ = 0;
 };
-
-template <BinOp Op>
-inline bool Compare(double a, double b) {
-  if constexpr (Op == BinOp::Less) return Values::Detail::CompareFloats(a, b) < 0;
-  if constexpr (Op == BinOp::Greater) return Values::Detail::CompareFloats(a, b) > 0;
-  if constexpr (Op == BinOp::LessEqual) return Values::Detail::CompareFloats(a, b) <= 0;
-  if constexpr (Op == BinOp::GreaterEqual) return Values::Detail::CompareFloats(a, b) >= 0;
-  if constexpr (Op == BinOp::Equal) return a == b;
-  if constexpr (Op == BinOp::NotEqual) return a != b;
-  return false;
-}
 
 // The numbers-only form of a function body: guards `if test { return
 // value }` and a last return, over the parameters, number constants,

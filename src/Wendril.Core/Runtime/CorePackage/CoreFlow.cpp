@@ -195,22 +195,11 @@ ElementResult For(ElementRun& run) {
   std::size_t count = 0;
   if (source.IsNull()) {
     count = 0;
-  } else if (source.IsRange() || source.IsNumber()) {
-    double start = 0, step = 1;
-    std::int64_t total;
-    if (source.IsRange()) {
-      const auto* range = source.As<NumberRange>();
-      start = range->Start();
-      step = range->Step();
-      total = range->Count();
-    } else {
-      const double n = source.AsNumber();
-      total = !(n > 0) ? 0 : n > 2147483647.0 ? 2147483647 : static_cast<std::int64_t>(n);
-    }
-    count = static_cast<std::size_t>(total);
+  } else if (NumberRange::Walk walk; NumberRange::WalkOf(source, walk)) {
+    count = static_cast<std::size_t>(walk.Count);
     total_turns = count;
-    for (std::int64_t i = 0; i < total; ++i) {
-      Value item = Value::Number(start + static_cast<double>(i) * step);
+    for (std::int64_t i = 0; i < walk.Count; ++i) {
+      Value item = Value::Number(walk.Start + static_cast<double>(i) * walk.Step);
       if (turn(Value::Number(static_cast<double>(i)), item, static_cast<std::size_t>(i))) break;
     }
   } else if (source.IsList()) {

@@ -34,16 +34,6 @@
 #include "Wendril.Syntax/Text/Spelling.h"
 
 namespace Wendril::Core {
-namespace {
-
-using PlainNumbers::kExact;
-using PlainNumbers::Remainder;
-
-[[gnu::always_inline]] inline bool NumberBinary(BinOp op, double a, double b, Value& out) {
-  return PlainNumbers::Binary(op, a, b, out);
-}
-
-}  // namespace
 
 // An operator under a tree's root.
 bool NumberTrees::Inner(const ExprPlan& node, const Scope& scope, double& out) {
@@ -123,7 +113,8 @@ Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContex
         const Value& right = Operand(*node.B, scope, context, right_held);
         if (left.IsNumber() && right.IsNumber()) {
           Value result;
-          if (NumberBinary(node.Binary, left.AsNumber(), right.AsNumber(), result)) return result;
+          if (PlainNumbers::Binary(node.Binary, left.AsNumber(), right.AsNumber(), result))
+            return result;
         }
         // Held here: the operator may run code that changes the variables they came from.
         if (&left != &left_held) left_held = left;
@@ -353,7 +344,8 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
       Value right = Evaluate(*node.B, scope, context);
       if (left.IsNumber() && right.IsNumber()) {
         Value result;
-        if (NumberBinary(node.Binary, left.AsNumber(), right.AsNumber(), result)) return result;
+        if (PlainNumbers::Binary(node.Binary, left.AsNumber(), right.AsNumber(), result))
+          return result;
       }
       return Binary(node.Binary, left, right, node, context);
     }
@@ -735,8 +727,8 @@ Value Interpreter::EvaluateAssign(const ExprPlan& node, Scope& scope, const Eval
       !threaded_.load(std::memory_order_relaxed)) {
     if (Value* slot = scope.PlainSlotHinted(target.Name, target.SlotHint);
         slot && slot->IsNumber()) {
-      const double sum = slot->AsNumber() + value.AsNumber();
-      if (std::fabs(sum) < kExact) {
+      if (double sum;
+          PlainNumbers::Arithmetic<BinOp::Add>(slot->AsNumber(), value.AsNumber(), sum)) {
         *slot = Value::Number(sum);
         return *slot;
       }
@@ -778,9 +770,9 @@ Value Interpreter::EvaluateAssign(const ExprPlan& node, Scope& scope, const Eval
   } else {
     current = EvaluateCore(target, scope, context);
   }
-  if (current.IsNumber() && value.IsNumber() && node.Binary == BinOp::Add &&
-      std::fabs(current.AsNumber() + value.AsNumber()) < kExact) {
-    Value combined = Value::Number(current.AsNumber() + value.AsNumber());
+  if (double sum; current.IsNumber() && value.IsNumber() && node.Binary == BinOp::Add &&
+                  PlainNumbers::Arithmetic<BinOp::Add>(current.AsNumber(), value.AsNumber(), sum)) {
+    Value combined = Value::Number(sum);
     // The common counter: store straight into the slot that holds it.
     if (target.Op == ExprOp::Variable && !threaded_.load(std::memory_order_relaxed)) {
       if (Value* slot = scope.PlainSlotHinted(target.Name, target.SlotHint)) {
@@ -814,9 +806,9 @@ Value Interpreter::Combine(const ExprPlan& node, const Value& current, const Val
     const SetValue& items = *set.As<SetValue>();
     return Value::Object(node.Binary == BinOp::Add ? items.Add(value) : items.Remove(value));
   }
-  if (current.IsNumber() && value.IsNumber() && node.Binary == BinOp::Add &&
-      std::fabs(current.AsNumber() + value.AsNumber()) < kExact) {
-    return Value::Number(current.AsNumber() + value.AsNumber());
+  if (double sum; current.IsNumber() && value.IsNumber() && node.Binary == BinOp::Add &&
+                  PlainNumbers::Arithmetic<BinOp::Add>(current.AsNumber(), value.AsNumber(), sum)) {
+    return Value::Number(sum);
   }
   return Binary(node.Binary, current, value, node, context);
 }

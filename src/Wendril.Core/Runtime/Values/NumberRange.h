@@ -35,6 +35,25 @@ class NumberRange final : public HeapObject {
   // 2,147,483,647; 0 for a negative count; else the count.
   static std::int32_t LoopCount(double from, double to, double step, bool inclusive) noexcept;
 
+  // The numbers a for loop walks over a range, or over a number n (0 to n - 1, at most
+  // 2,147,483,647 turns; none for n below 1 or NaN): false, leaving `walk`, for any other value.
+  struct Walk {
+    double Start = 0;
+    double Step = 1;
+    std::int64_t Count = 0;
+  };
+  static bool WalkOf(const Value& source, Walk& walk) noexcept {
+    if (source.IsRange()) {
+      const auto* range = source.As<NumberRange>();
+      walk = {range->Start(), range->Step(), range->Count()};
+      return true;
+    }
+    if (!source.IsNumber()) return false;
+    const double n = source.AsNumber();
+    walk = {0, 1, !(n > 0) ? 0 : n > 2147483647.0 ? 2147483647 : static_cast<std::int64_t>(n)};
+    return true;
+  }
+
   std::u16string_view ClassName() const override { return u"list"; }
 
   // A cursor over the items; each enumeration has its own.

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Core/Runtime/Values/WholeNumbers.h"
 
 namespace Wendril::Core::Values {
 
@@ -17,7 +18,7 @@ constexpr std::size_t kMaxWholeText = 20;
 // A number that is whole and below 2^53 in size, as an integer: such numbers print as plain
 // digits (-0 as 0). NaN fails the first test.
 inline bool WholeBelow53(double number, std::int64_t& whole) noexcept {
-  if (!(number > -9007199254740992.0 && number < 9007199254740992.0)) return false;
+  if (!(number > -WholeNumbers::kExactLimit && number < WholeNumbers::kExactLimit)) return false;
   whole = static_cast<std::int64_t>(number);
   return static_cast<double>(whole) == number;
 }
