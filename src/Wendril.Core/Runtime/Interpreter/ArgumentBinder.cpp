@@ -917,9 +917,9 @@ class Resolver {
 }  // namespace
 
 bool ArgumentBinder::PlainValues(const ExprPlan& node, Scope& scope, const EvalContext& context) {
+  if (!node.BareArguments) return node.PositionalArguments;
   for (const ArgumentPlan& argument : node.Arguments) {
     if (argument.Name) return false;
-    if (!node.BareArguments) continue;
     Word word;
     if (BareWordOf(*argument.Value, scope, context, word)) return false;
     if (IsBareList(*argument.Value, scope, context)) return false;

@@ -64,12 +64,8 @@ Value Interpreter::EvaluateMethodCall(const ExprPlan& node, Scope& scope,
   // As many values as the compiled tiers keep on the stack.
   constexpr std::size_t kHeld = 4;
   const std::size_t count = node.Arguments.size();
-  if (count <= kHeld && !node.BareArguments) {
-    bool positional = true;
-    for (const ArgumentPlan& argument : node.Arguments) positional &= !argument.Name;
-    const MethodDefinition* method =
-        positional ? CachedMethod(target, node, context.From) : nullptr;
-    if (method) {
+  if (count <= kHeld && node.PositionalArguments) {
+    if (const MethodDefinition* method = CachedMethod(target, node, context.From)) {
       std::array<Value, kHeld> values;
       for (std::size_t i = 0; i < count; ++i) {
         values[i] = Evaluate(*node.Arguments[i].Value, scope, context);
@@ -78,7 +74,7 @@ Value Interpreter::EvaluateMethodCall(const ExprPlan& node, Scope& scope,
       return CallCached(*method, target, node, std::span<const Value>(values.data(), count), held,
                         scope, context, nullptr);
     }
-    if (positional && target.Kind() == ValueKind::Record) {
+    if (target.Kind() == ValueKind::Record) {
       if (Value result; CallRecordMethod(target, node, scope, context, result)) return result;
     }
   }

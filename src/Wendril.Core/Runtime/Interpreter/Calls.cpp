@@ -1171,12 +1171,7 @@ Value Interpreter::InvokeBound(const MethodDefinition& method, const Value& targ
   for (const Syntax::ParameterInfo& parameter : method.Parsed->Parameters) {
     names_types |= parameter.TypeConstraint != Syntax::TypeArgumentConstraint::None;
   }
-  const bool plain_written = !node.BareArguments && [&] {
-    for (const ArgumentPlan& argument : node.Arguments) {
-      if (argument.Name) return false;
-    }
-    return true;
-  }();
+  const bool plain_written = node.PositionalArguments;
   try {
     BuiltInCallee callee;
     callee.Display = display;

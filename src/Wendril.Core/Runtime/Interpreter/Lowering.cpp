@@ -437,11 +437,13 @@ void Lowering::LowerArguments(const NodeList<ArgumentNode>& arguments, const Ori
     plan.BareArguments = plan.BareArguments || bare;
     plan.Arguments.push_back(std::move(out));
   }
+  plan.PositionalArguments =
+      !plan.BareArguments && std::none_of(plan.Arguments.begin(), plan.Arguments.end(),
+                                          [](const auto& a) { return a.Name.has_value(); });
   plan.PlainArguments =
-      !plan.BareArguments && plan.Arguments.size() <= Scope::kInlineSlots &&
-      std::all_of(plan.Arguments.begin(), plan.Arguments.end(), [](const auto& a) {
-        return !a.Name && !a.IsFlag && a.Value->Op != ExprOp::Lambda;
-      });
+      plan.PositionalArguments && plan.Arguments.size() <= Scope::kInlineSlots &&
+      std::all_of(plan.Arguments.begin(), plan.Arguments.end(),
+                  [](const auto& a) { return !a.IsFlag && a.Value->Op != ExprOp::Lambda; });
 }
 
 bool Lowering::NamesEnumMember(const ExprPlan& value) {

@@ -216,6 +216,10 @@ struct ExprPlan {
   // none a flag, a lambda or a word the binder may read: a plain user function takes them
   // straight into its frame.
   bool PlainArguments = false;
+  // A call whose arguments are all by position and none a word the binder may read (lambdas
+  // and flags allowed, any count): a built-in method the site found takes their values as
+  // they are.
+  bool PositionalArguments = false;
   // The nodes of a number tree rooted here: number operators (and `-`) over variables and number
   // constants alone, which runs in one pass on doubles while every variable holds a number; 0 for
   // any other node, and for a lone variable or constant.
