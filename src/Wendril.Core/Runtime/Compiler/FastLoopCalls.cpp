@@ -5,7 +5,9 @@
 // the function the loop was planned for, or a run it can't finish on doubles, leaves the statement
 // to its general form. The run's steps join the statement's, counted with them in one add.
 // A built-in method of a list, a map or a text is called as its site found it, with the values
-// the loop holds: nothing is written back around it, since with plain values it runs no script.
+// the loop holds: nothing is written back around it, and should the built-in reach script code
+// inside those values (a mask's symbol function, a type's default), the call stops before that
+// code starts and the statement runs the general way.
 #include <algorithm>
 #include <array>
 
@@ -90,10 +92,11 @@ const NExpr* Made(Plan& plan, const ExprPlan& node, std::int32_t var, const Func
 }
 
 // target->name(values...) of the built-in the site found for the receiver's kind. It runs no
-// script code and changes nothing its caller holds (the receiver is a copy, so never the only
-// holder of a local's value); whatever the general call would decide otherwise (no method found
-// yet, a function or other value a callback could be, an error to report) bails, so the general
-// statement runs it with its own messages, places and steps.
+// script code (a value a callback could be bails before the call; code reached inside the values
+// bails where it would start) and changes nothing its caller holds (the receiver is a copy, so
+// never the only holder of a local's value); whatever the general call would decide otherwise (no
+// method found yet, an error to report) bails, so the general statement runs it with its own
+// messages, places and steps.
 // One class for every count of values (up to kMostValues): each class more is relocated at
 // every start.
 class OMethod final : public OExpr {
@@ -114,10 +117,17 @@ class OMethod final : public OExpr {
     const FastLoop& loop = *f.Loop;
     const MethodDefinition* method = owner.CachedMethod(target, node_, &loop.From());
     if (!method) Fail();
+    const std::int64_t steps = owner.StepsTaken();
     try {
+      const Interpreter::HoldingValues holding(owner);
       HeldArguments held(std::span<Value>(values.data(), count_), *f.E->In);
       return owner.CallCached(*method, target, node_, std::span<const Value>(values.data(), count_),
                               held, *f.E->In, loop.Context(), nullptr);
+    } catch (const Interpreter::ValuesHeld&) {
+      // Script code would have run with the loop's values unwritten; the general statement
+      // counts the built-in's steps again.
+      owner.RewindSteps(steps);
+      Fail();
     } catch (...) {
       Fail();
     }

@@ -21,6 +21,7 @@ constexpr std::size_t kStackReserve = std::size_t{512} * 1024;
 
 Callback::Callback(Interpreter& interpreter, Value function, Scope* scope, Module* module)
     : interpreter_(interpreter), function_(std::move(function)), scope_(scope), module_(module) {
+  interpreter.EnterScript();
   if (!function_.IsFunction()) return;
   UserFunction* user = static_cast<FunctionValue*>(function_.Object())->User();
   if (!user) return;

@@ -1223,6 +1223,7 @@ Value Interpreter::InvokeBound(const MethodDefinition& method, const Value& targ
 Value Interpreter::Call(const Value& function, std::span<const Value> positional,
                         const std::vector<std::pair<std::u16string, Value>>* named, Scope* scope,
                         Module* module) {
+  EnterScript();
   auto* callable = static_cast<FunctionValue*>(function.Object());
   if (UserFunction* user = callable->AsUser()) return CallUser(*user, positional, named, module);
   const DeeperCall deeper(Depth(), options_.MaxDepth);
@@ -1425,6 +1426,7 @@ Value Interpreter::CallUserGeneral(UserFunction& function, std::span<const Value
 
 Value Interpreter::CallBlock(UserFunction& function, const CompiledBlock& block,
                              std::span<const Value> positional, Module* module) {
+  EnterScript();
   bool functions = false;
   for (const Value& value : positional) functions |= value.IsFunction();
   if (functions || options_.Debugger || DependencyTrace::Ever() || TimingRecorder::Current())

@@ -605,8 +605,36 @@ class Interpreter {
     return FindDepth();
   }
 
+  // Thrown where script code would start while a compiled caller holds values it has not written
+  // back to their scopes (`HoldingValues`): nothing of the script ran, and the caller runs its
+  // statement the general way instead.
+  struct ValuesHeld {};
+  // While it lives, no script code of this interpreter may start on this thread: a fast loop
+  // makes one around a built-in it calls with the values it holds, since a built-in given plain
+  // values may still reach code inside them (a mask's symbol functions, a type's defaults).
+  class HoldingValues {
+   public:
+    explicit HoldingValues(const Interpreter& owner) noexcept : saved_(held_by_) {
+      held_by_ = &owner;
+    }
+    ~HoldingValues() { held_by_ = saved_; }
+    HoldingValues(const HoldingValues&) = delete;
+    HoldingValues& operator=(const HoldingValues&) = delete;
+
+   private:
+    const Interpreter* saved_;
+  };
+  // Each way into script code from outside the evaluator (a function value called, a callback
+  // bound, a type's expression or block run) asks here first.
+  void EnterScript() const {
+    if (held_by_ == this) [[unlikely]]
+      throw ValuesHeld{};
+  }
+
  private:
   friend class Lowering;
+  // The interpreter whose compiled caller holds values on this thread (HoldingValues), or null.
+  static inline thread_local const Interpreter* held_by_ = nullptr;
   // `shared` is a tree from the script cache, finished by the load that
   // stored it: nothing may write it again.
   Module& LoadParsed(std::shared_ptr<const Syntax::SourceText> source,

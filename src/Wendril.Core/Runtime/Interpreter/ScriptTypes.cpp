@@ -295,6 +295,7 @@ const ExprPlan& ScriptTypes::Parsed(Module& module, std::u16string_view text, bo
 
 Value ScriptTypes::Evaluate(std::u16string_view text, const ITypeScope* scope,
                             const ITypeModule* module) {
+  owner_.EnterScript();
   Module& from = AnyModule(module);
   const ExprPlan& plan = Parsed(from, text, false);
   ScopeRef run = RunScope(scope);
@@ -333,6 +334,7 @@ bool ScriptTypes::FactoryChecked(const RefinedType& type, const Value& value) {
 
 void ScriptTypes::RunConstruct(const Syntax::MarkupElement& block, const ITypeScope* scope,
                                const ITypeModule* module) {
+  owner_.EnterScript();
   Module* from = ModuleOf(module);
   if (!from) return;
   auto found = from->Plans.find(&block);
@@ -351,6 +353,7 @@ std::u16string ScriptTypes::Interpolate(
     std::u16string_view text, const ITypeScope* scope, const ITypeModule* module,
     const std::function<std::u16string(std::u16string_view)>* escape,
     const std::function<std::u16string(const Value&)>& to_text, bool) {
+  owner_.EnterScript();
   Module& from = AnyModule(module);
   const ExprPlan& plan = Parsed(from, text, true);
   ScopeRef run = RunScope(scope);
