@@ -242,14 +242,11 @@ class MethodCall final : public TreeExpr {
       Interpreter& owner = blocks_.Owner();
       // A method a record's type declares answers first, as the interpreter's search finds it,
       // unless an extend block could come before it or the type guards private members.
-      if (target.Kind() == ValueKind::Record &&
-          blocks_.From().ExtensionCount.load(std::memory_order_relaxed) == 0) {
-        if (Record* record = AsRecord(target); record && !record->Type().HasPrivate()) {
-          if (const Syntax::MarkupElement* element =
-                  owner.Types().MethodAt(node_, record->Type())) {
-            return Declared(env, target, *record, *element, stored_back);
-          }
-        }
+      Record* record = nullptr;
+      if (const Syntax::MarkupElement* element =
+              owner.OwnRecordMethod(target, node_, &blocks_.From(), record);
+          element && !record->Type().HasPrivate()) {
+        return Declared(env, target, *record, *element, stored_back);
       }
       const MethodDefinition* method = owner.CachedMethod(target, node_, &blocks_.From());
       if (!method || (method->Parsed && node_.BareArguments)) {

@@ -74,23 +74,24 @@ Value Interpreter::EvaluateMethodCall(const ExprPlan& node, Scope& scope,
       return CallCached(*method, target, node, std::span<const Value>(values.data(), count), held,
                         scope, context, nullptr);
     }
-    if (target.Kind() == ValueKind::Record) {
-      if (Value result; CallRecordMethod(target, node, scope, context, result)) return result;
-    }
+    if (Value result; CallRecordMethod(target, node, scope, context, result)) return result;
   }
   return InvokeMethod(target, node, scope, context);
 }
 
+const Syntax::MarkupElement* Interpreter::OwnRecordMethod(const Value& target, const ExprPlan& node,
+                                                          const Module* from, Record*& record) {
+  if (target.Kind() != ValueKind::Record) return nullptr;
+  if (from && from->ExtensionCount.load(std::memory_order_relaxed) != 0) return nullptr;
+  record = AsRecord(target);
+  return record ? Types().MethodAt(node, record->Type()) : nullptr;
+}
+
 bool Interpreter::CallRecordMethod(const Value& target, const ExprPlan& node, Scope& scope,
                                    const EvalContext& context, Value& result) {
-  // The method InvokeMethod would try first: the record type's own, when no extend block could
-  // come before it.
-  Record* const receiver = AsRecord(target);
-  if (!receiver) return false;
-  if (context.From && context.From->ExtensionCount.load(std::memory_order_relaxed) != 0) {
-    return false;
-  }
-  const Syntax::MarkupElement* const element = Types().MethodAt(node, receiver->Type());
+  Record* receiver = nullptr;
+  const Syntax::MarkupElement* const element =
+      OwnRecordMethod(target, node, context.From, receiver);
   if (!element) return false;
   if (HasPrivateMembers(target)) GuardPrivateHeld(target, node.Text, true, scope, node, context);
   constexpr std::size_t kHeld = 4;

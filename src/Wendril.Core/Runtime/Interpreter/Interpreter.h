@@ -41,6 +41,7 @@ struct BoundArguments;
 struct BuiltInCallee;
 class StackThread;
 class ScriptTypes;
+class Record;
 class ScriptCache;
 struct ProjectExtensionSet;
 
@@ -481,6 +482,11 @@ class Interpreter {
   // or timing recorder could answer before it. Null otherwise (then InvokeMethod decides).
   const MethodDefinition* CachedMethod(const Value& target, const ExprPlan& node,
                                        const Module* from) const;
+  // The method a record receiver's type declares for the site, when it answers before the rest
+  // of InvokeMethod's search (no extend block could come first), with the record in `record`;
+  // null otherwise.
+  const Syntax::MarkupElement* OwnRecordMethod(const Value& target, const ExprPlan& node,
+                                               const Module* from, Record*& record);
   // Calls what CachedMethod gave with its arguments evaluated already: straight into the
   // handler when its parameters take them as they are, else through the binder's checks and
   // messages with `held` giving the same values once more.
