@@ -48,6 +48,11 @@ class UserFunction final : public FunctionValue {
         Where(module),
         IsLambda(is_lambda),
         Tree(Shape->Tree.load(std::memory_order_acquire)) {}
+  ~UserFunction() override {
+    for (std::uint8_t i = 0; i < spare_count_; ++i) ScopeRef::Adopt(spares_[i]);
+  }
+  UserFunction(const UserFunction&) = delete;
+  UserFunction& operator=(const UserFunction&) = delete;
 
   std::u16string Name() const override { return name_; }
   Value Call(CallContext& context) override;
@@ -68,13 +73,13 @@ class UserFunction final : public FunctionValue {
   // A new frame for a plain call: one its last calls left, or a new child of `Defining`.
   // `threaded` is the interpreter's spawned-thread flag, read by the caller.
   [[gnu::always_inline]] ScopeRef TakeFrame(bool threaded) {
-    if (spare_count_ != 0 && !threaded) return std::move(spares_[--spare_count_]);
+    if (spare_count_ != 0 && !threaded) return ScopeRef::Adopt(spares_[--spare_count_]);
     return Scope::Child(Defining.Get());
   }
   // The frame of a plain call that returned, kept emptied for the next call when nothing
   // else holds it (no closure, no thread).
   [[gnu::always_inline]] void GiveFrame(ScopeRef& frame) {
-    if (spare_count_ < kSpares && frame->Recycle()) spares_[spare_count_++] = std::move(frame);
+    if (spare_count_ < kSpares && frame->Recycle()) spares_[spare_count_++] = frame.Detach();
   }
   // How many holds of `Defining` the spare frames make.
   std::uint8_t SpareCount() const noexcept { return spare_count_; }
@@ -105,9 +110,11 @@ class UserFunction final : public FunctionValue {
  private:
   // Frames its plain calls left, emptied, each holding only `Defining` as its enclosing scope:
   // a call takes one instead of making a scope. Enough for a recursion's calls to find one most of
-  // the time; taken and given back only before the interpreter spawns a thread.
+  // the time; taken and given back only before the interpreter spawns a thread. Only the first
+  // `spare_count_` are set, each holding its frame once: a lambda made and dropped on every turn
+  // sets and frees none of the others.
   static constexpr std::uint8_t kSpares = 16;
-  ScopeRef spares_[kSpares];
+  Scope* spares_[kSpares];
   std::uint8_t spare_count_ = 0;
 };
 
