@@ -65,6 +65,11 @@ Value Interpreter::EvaluateMethodCall(const ExprPlan& node, Scope& scope,
   constexpr std::size_t kHeld = 4;
   const std::size_t count = node.Arguments.size();
   if (count <= kHeld && node.PositionalArguments) {
+    // A record's own methods come first; no built-in method is cached for a record.
+    if (target.Kind() == ValueKind::Record) {
+      if (Value result; CallRecordMethod(target, node, scope, context, result)) return result;
+      return InvokeMethod(target, node, scope, context);
+    }
     if (const MethodDefinition* method = CachedMethod(target, node, context.From)) {
       std::array<Value, kHeld> values;
       for (std::size_t i = 0; i < count; ++i) {
@@ -74,7 +79,6 @@ Value Interpreter::EvaluateMethodCall(const ExprPlan& node, Scope& scope,
       return CallCached(*method, target, node, std::span<const Value>(values.data(), count), held,
                         scope, context, nullptr);
     }
-    if (Value result; CallRecordMethod(target, node, scope, context, result)) return result;
   }
   return InvokeMethod(target, node, scope, context);
 }

@@ -391,6 +391,9 @@ void Interpreter::RunAssignments(const std::vector<const ExprPlan*>& statements,
             *slot = std::move(value);
             continue;
           }
+          // Visible, so nothing is declared: a method's field or a typed variable.
+          AssignValue(target, std::move(value), scope, context, false);
+          continue;
         } else if (context.From->IsCode && !scope.IsShared()) {
           // No scope holds the name (one walk said so): the code form declares it here.
           scope.DeclareFresh(target.Name, std::move(value));
