@@ -9,10 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <memory_resource>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -203,7 +205,10 @@ class Analyzer {
   bool MissingImport = false;
 
   // Shapes between runs.
-  static TypeShape* Unify(DocumentAnalysis& analysis, const std::vector<TypeShape*>& shapes);
+  static TypeShape* Unify(DocumentAnalysis& analysis, std::span<TypeShape* const> shapes);
+  static TypeShape* Unify(DocumentAnalysis& analysis, std::initializer_list<TypeShape*> shapes) {
+    return Unify(analysis, std::span<TypeShape* const>(shapes.begin(), shapes.size()));
+  }
   static TypeShape* CommonRefinement(DocumentAnalysis& analysis,
                                      const std::vector<TypeShape*>& shapes);
   // One map with the fields of all, certain where every one is.
@@ -1507,6 +1512,9 @@ class Analyzer {
   const NullFlowSiblings& SiblingsOf(const Syntax::MarkupElement& parent);
 
   const Catalog::LanguageCatalog& catalog_;
+  // The run's own working tables (the functions it hoisted, the shapes its calls pass) take
+  // their memory from here: made piece by piece, dropped together with the run.
+  std::pmr::monotonic_buffer_resource run_memory_;
   AnalysisFiles files_;
   std::unique_ptr<DocumentAnalysis> analysis_;
   std::shared_ptr<const Syntax::SourceText> source_;
@@ -1525,8 +1533,8 @@ class Analyzer {
       available_packages_, page_packages_, needed_packages_;
   std::optional<std::u16string> last_needed_, last_available_, last_imported_;
   // The function each hoisted `fn` element declared.
-  std::unordered_map<const Syntax::MarkupElement*, Symbol*> functions_;
-  std::map<ParameterKey, std::vector<TypeShape*>> noted_arguments_;
+  std::pmr::unordered_map<const Syntax::MarkupElement*, Symbol*> functions_{&run_memory_};
+  std::pmr::map<ParameterKey, std::pmr::vector<TypeShape*>> noted_arguments_{&run_memory_};
   std::optional<std::vector<std::u16string>> declared_enums_;
   std::optional<std::u16string> entry_function_name_;
   std::optional<std::vector<std::u16string>> middleware_groups_;
@@ -1535,7 +1543,7 @@ class Analyzer {
   bool users_read_ = false;
   const TypeShape* users_record_ = nullptr;
   // The parameters the walk declared for `fn` elements.
-  std::unordered_set<const Symbol*> function_parameters_;
+  std::pmr::unordered_set<const Symbol*> function_parameters_{&run_memory_};
   std::optional<std::unordered_set<std::u16string>> declared_types_;
   std::map<std::u16string, std::vector<std::u16string>> import_table_;
 

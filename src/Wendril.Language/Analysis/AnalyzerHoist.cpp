@@ -3,7 +3,10 @@
 // further down), and the shapes a run takes over from the run before it or
 // from the files it imports.
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <map>
+#include <memory_resource>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -144,19 +147,20 @@ std::vector<FunctionParameter> Analyzer::ParseParameters(const DecodedText& valu
   const std::vector<ParameterEntry>& entries = ParameterEntries(value);
   out.reserve(entries.size());
   // The names kept so far (views of the read list, which stays put): a short
-  // list is searched in place, a long one hashed.
-  std::vector<std::u16string_view> kept;
+  // list is searched in place, on the stack, a long one hashed.
+  constexpr std::size_t kListed = 16;
+  std::array<std::u16string_view, kListed> kept;
+  std::size_t kept_count = 0;
   std::unordered_set<std::u16string_view> seen;
-  auto first_time = [&kept, &seen](std::u16string_view name) {
-    constexpr std::size_t kListed = 16;
-    if (kept.size() < kListed) {
-      if (std::find(kept.begin(), kept.end(), name) != kept.end()) return false;
-    } else {
-      if (seen.empty()) seen.insert(kept.begin(), kept.end());
-      if (!seen.insert(name).second) return false;
+  auto first_time = [&kept, &kept_count, &seen](std::u16string_view name) {
+    if (kept_count < kListed) {
+      const auto listed = kept.begin() + static_cast<std::ptrdiff_t>(kept_count);
+      if (std::find(kept.begin(), listed, name) != listed) return false;
+      kept[kept_count++] = name;
+      return true;
     }
-    kept.push_back(name);
-    return true;
+    if (seen.empty()) seen.insert(kept.begin(), kept.end());
+    return seen.insert(name).second;
   };
   for (const ParameterEntry& entry : entries) {
     FunctionParameter parameter;
@@ -197,7 +201,8 @@ std::vector<FunctionParameter> Analyzer::ParseParameters(const DecodedText& valu
 }
 
 void Analyzer::HoistFunctions(Analysis::Scope& root) {
-  std::unordered_set<std::u16string> declared;
+  // The names declared so far, read from their symbols.
+  std::pmr::unordered_set<std::u16string_view> declared(&run_memory_);
   for (const MarkupElement* element : AllElements()) {
     if (ElementNamed(*element, u"import") && !element->GetAttribute(u"package")) {
       HoistImport(*element, root);
@@ -256,7 +261,7 @@ void Analyzer::HoistFunctions(Analysis::Scope& root) {
         }
       }
     }
-    declared.insert(name);
+    declared.insert(symbol->Name);
     functions_.emplace(element, symbol);
     analysis_->Symbols.push_back(symbol);
     analysis_->AddReference({symbol, true, true, false, span, false});

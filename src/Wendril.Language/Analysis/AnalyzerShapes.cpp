@@ -28,26 +28,34 @@ std::vector<TypeShape*> Ancestors(TypeShape* shape) {
 
 }  // namespace
 
-TypeShape* Analyzer::Unify(DocumentAnalysis& analysis, const std::vector<TypeShape*>& shapes) {
-  std::vector<TypeShape*> kept;
+TypeShape* Analyzer::Unify(DocumentAnalysis& analysis, std::span<TypeShape* const> shapes) {
+  // The shapes that say something (not vague), read in place: the list of them is made only
+  // for the rare merges that need it.
+  TypeShape* first = nullptr;
+  std::size_t kept_count = 0;
   bool any_null = false;
+  bool same_name = true;
   for (TypeShape* shape : shapes) {
     if (!shape) continue;
     if (shape->Type() == u"null") any_null = true;
-    if (!shape->IsVague()) kept.push_back(shape);
-  }
-  if (kept.empty()) return any_null ? analysis.New<TypeShape>(u"null") : TypeShape::Unknown();
-  TypeShape* first = kept.front();
-  for (const TypeShape* shape : kept) {
+    if (shape->IsVague()) continue;
+    ++kept_count;
+    if (!first) {
+      first = shape;
+      continue;
+    }
     if (shape->Type() != first->Type()) return TypeShape::Unknown();
+    same_name = same_name && shape->Name == first->Name;
   }
-  if (first->Base) {
-    const bool same_name = std::all_of(kept.begin(), kept.end(),
-                                       [&](const TypeShape* s) { return s->Name == first->Name; });
-    return same_name ? first : CommonRefinement(analysis, kept);
+  if (!first) return any_null ? analysis.New<TypeShape>(u"null") : TypeShape::Unknown();
+  if (first->Base && same_name) return first;
+  if (!first->Base && (first->Type() != u"map" || kept_count == 1)) return first;
+  std::vector<TypeShape*> kept;
+  kept.reserve(kept_count);
+  for (TypeShape* shape : shapes) {
+    if (shape && !shape->IsVague()) kept.push_back(shape);
   }
-  if (first->Type() != u"map" || kept.size() == 1) return first;
-  return MergedMaps(analysis, kept);
+  return first->Base ? CommonRefinement(analysis, kept) : MergedMaps(analysis, kept);
 }
 
 TypeShape* Analyzer::MergedMaps(DocumentAnalysis& analysis, const std::vector<TypeShape*>& shapes) {
@@ -188,7 +196,7 @@ void Analyzer::NoteCallArgument(const ParameterKey& key, TypeShape* shape) {
   TypeShape* noted = shape ? shape : TypeShape::Unknown();
   // Calls mostly name functions further down than any before: such a key goes at the end.
   if (!noted_arguments_.empty() && noted_arguments_.rbegin()->first < key) {
-    noted_arguments_.emplace_hint(noted_arguments_.end(), key, std::vector<TypeShape*>{noted});
+    noted_arguments_.try_emplace(noted_arguments_.end(), key)->second.push_back(noted);
     return;
   }
   noted_arguments_[key].push_back(noted);

@@ -1,6 +1,8 @@
 // Statement blocks: the variables their assignments declare or write, handlers that are one
 // value, a block that must do something, statements that can't have an effect, method calls
 // whose result, a new value, is thrown away, and live attributes outside a <live> block.
+#include <functional>
+
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Analysis/ExpressionRegion.h"
 #include "Wendril.Language/Analysis/Scope.h"
@@ -105,7 +107,8 @@ ExpressionRegion* Analyzer::AnalyzeStatements(const DecodedText& text, const Mar
     in_function = ElementInfo::BareName(up->Name) == u"fn";
   }
   const bool lenient = attribute || PageContext() || IsInsideDeclaration(element) || in_function;
-  AnalyzeRegion(*region, [&](ExprPtr root) {
+  // Handed over by reference: the step captures too much to stand inside the std::function.
+  auto after_each = [&](ExprPtr root) {
     if (StatementElementOf(root, *region, scope)) return;
     const auto* assignment = root->As<AssignmentNode>();
     if (!assignment) return;
@@ -152,7 +155,8 @@ ExpressionRegion* Analyzer::AnalyzeStatements(const DecodedText& text, const Mar
     } else if (existing && plain) {
       Widen(existing, shape);
     }
-  });
+  };
+  AnalyzeRegion(*region, std::ref(after_each));
   return region;
 }
 

@@ -3,6 +3,9 @@
 // their parameters and record what they return, and assignments declare or
 // widen their variables. The checks of the expressions themselves hang off
 // these regions.
+#include <array>
+#include <cstddef>
+#include <memory_resource>
 #include <unordered_set>
 
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
@@ -465,6 +468,7 @@ class AnalyzerWalk {
     auto hoisted = a_.functions_.find(&element);
     if (Symbol* function = hoisted == a_.functions_.end() ? nullptr : hoisted->second) {
       std::vector<const Symbol*> declared;
+      declared.reserve(function->Parameters.size());
       for (const FunctionParameter& parameter : function->Parameters) {
         TypeShape* shape = a_.InferredParameterShape(parameter, element.Span.Start);
         // A parameter written with its $ (an old spelling the spelling check
@@ -804,7 +808,12 @@ void Analyzer::RecordReturnShape(const MarkupElement& fn, const std::vector<Type
     while (!trimmed.empty() && trimmed.back() == u' ') trimmed.pop_back();
     if (!trimmed.empty()) declared = trimmed;
   }
-  std::vector<TypeShape*> shapes = starting ? *starting : std::vector<TypeShape*>{};
+  // A function returns from a few places: the list stands on the stack, and on the heap only
+  // past it.
+  std::array<std::byte, 16 * sizeof(TypeShape*)> memory;
+  std::pmr::monotonic_buffer_resource local(memory.data(), memory.size());
+  std::pmr::vector<TypeShape*> shapes(&local);
+  if (starting) shapes.assign(starting->begin(), starting->end());
   for (const ExpressionRegion* region : analysis_->ValueRegionsOf(&fn)) {
     const std::optional<ExprPtr> root = region->FirstNode();
     if (!root) continue;

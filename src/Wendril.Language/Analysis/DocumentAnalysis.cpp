@@ -74,9 +74,9 @@ void DocumentAnalysis::AddRegion(ExpressionRegion* region) {
   }
 }
 
-const std::vector<ExpressionRegion*>& DocumentAnalysis::ValueRegionsOf(
+const std::pmr::vector<ExpressionRegion*>& DocumentAnalysis::ValueRegionsOf(
     const Syntax::MarkupElement* function) const {
-  static const std::vector<ExpressionRegion*> none;
+  static const std::pmr::vector<ExpressionRegion*> none;
   auto found = value_regions_.find(function);
   return found == value_regions_.end() ? none : found->second;
 }

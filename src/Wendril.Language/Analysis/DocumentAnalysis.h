@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -168,7 +169,8 @@ class DocumentAnalysis {
   void ReserveLike(const DocumentAnalysis& other);
   // The `value` regions of a function element: its own and those of the
   // `return` elements whose nearest function it is, in creation order.
-  const std::vector<ExpressionRegion*>& ValueRegionsOf(const Syntax::MarkupElement* function) const;
+  const std::pmr::vector<ExpressionRegion*>& ValueRegionsOf(
+      const Syntax::MarkupElement* function) const;
   // The `fn` elements that declare type parameters, and the `enum` elements
   // by their trimmed name (the first of a name), found once per analysis.
   const std::vector<const Syntax::MarkupElement*>& GenericFunctions();
@@ -243,7 +245,9 @@ class DocumentAnalysis {
   // Built on the first query, from the references added since.
   mutable std::unordered_map<const Symbol*, std::vector<std::size_t>> references_by_symbol_;
   mutable std::size_t references_indexed_ = 0;
-  std::unordered_map<const Syntax::MarkupElement*, std::vector<ExpressionRegion*>> value_regions_;
+  // Each function's list is short and made once: they take the arena's memory.
+  std::pmr::unordered_map<const Syntax::MarkupElement*, std::pmr::vector<ExpressionRegion*>>
+      value_regions_{Arena->Memory()};
   struct AssignmentList {
     std::vector<Assignment> Items;
     bool Sorted = true;
