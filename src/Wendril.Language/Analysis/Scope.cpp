@@ -144,19 +144,11 @@ std::vector<Symbol*> Scope::VisibleAt(int32_t offset, bool with_type_methods) co
 Scope* Scope::Innermost(int32_t offset) {
   Scope* scope = this;
   while (true) {
-    Scope* best = nullptr;
-    Scope* best_inner = nullptr;
-    auto consider = [&](Scope* child) {
-      Step();
-      if (!child->Holds(offset)) return;
-      Scope* inner = child->Innermost(offset);
-      if (!best || inner->Length < best_inner->Length) {
-        best = child;
-        best_inner = inner;
-      }
-    };
     const std::pmr::vector<Scope*>& children = scope->Children;
     if (children.empty()) return scope;
+    // The children that may hold the offset.
+    auto first = children.begin();
+    auto upper = children.end();
     if (scope->children_sorted_) {
       // Children that hold the offset start at or before it; siblings do not
       // overlap, so only the last few of those can reach it (two touch when
@@ -164,7 +156,6 @@ Scope* Scope::Innermost(int32_t offset) {
       // The first child starting past the offset: the last one found when it
       // still is (its child before starts at or before the offset), else by halving.
       const std::size_t guess = scope->last_upper_.load(std::memory_order_relaxed);
-      auto upper = children.end();
       if (guess <= children.size() && (guess == 0 || children[guess - 1]->Start <= offset) &&
           (guess == children.size() || children[guess]->Start > offset)) {
         upper = children.begin() + static_cast<std::ptrdiff_t>(guess);
@@ -174,17 +165,35 @@ Scope* Scope::Innermost(int32_t offset) {
         scope->last_upper_.store(static_cast<uint32_t>(upper - children.begin()),
                                  std::memory_order_relaxed);
       }
-      auto first = upper;
+      first = upper;
       while (first != children.begin()) {
         Step();
         if ((*(first - 1))->Start + (*(first - 1))->Length < offset) break;
         --first;
       }
-      for (auto it = first; it != upper; ++it) consider(*it);
-    } else {
-      for (Scope* child : children) consider(child);
     }
-    if (!best) return scope;
+    // Nearly always one child holds the offset: the answer is its innermost scope, found by
+    // going on down from it.
+    Scope* holding = nullptr;
+    bool several = false;
+    for (auto it = first; it != upper && !several; ++it) {
+      Step();
+      if (!(*it)->Holds(offset)) continue;
+      several = holding != nullptr;
+      holding = *it;
+    }
+    if (!holding) return scope;
+    if (!several) {
+      scope = holding;
+      continue;
+    }
+    // Several hold it: the one whose innermost scope is strictly shorter wins, the first on a tie.
+    Scope* best_inner = nullptr;
+    for (auto it = first; it != upper; ++it) {
+      if (!(*it)->Holds(offset)) continue;
+      Scope* inner = (*it)->Innermost(offset);
+      if (!best_inner || inner->Length < best_inner->Length) best_inner = inner;
+    }
     return best_inner;
   }
 }
