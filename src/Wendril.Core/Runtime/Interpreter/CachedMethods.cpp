@@ -97,7 +97,8 @@ bool Interpreter::CallRecordMethod(const Value& target, const ExprPlan& node, Sc
   const Syntax::MarkupElement* const element =
       OwnRecordMethod(target, node, context.From, receiver);
   if (!element) return false;
-  if (HasPrivateMembers(target)) GuardPrivateHeld(target, node.Text, true, scope, node, context);
+  RecordType& type = receiver->Type();
+  if (type.HasPrivate()) GuardPrivateHeld(target, node.Text, true, scope, node, context);
   constexpr std::size_t kHeld = 4;
   const std::size_t count = node.Arguments.size();
   std::array<Value, kHeld> values;
@@ -105,7 +106,11 @@ bool Interpreter::CallRecordMethod(const Value& target, const ExprPlan& node, Sc
     values[i] = Evaluate(*node.Arguments[i].Value, scope, context);
   }
   const std::span<Value> given(values.data(), count);
-  if (Types().TryCallRecordMethod(*receiver, node.Text, given, nullptr, result, element)) {
+  // Where nothing is compiled, a type without handlers calls through its kept receiver scope
+  // first, as TryCallRecordMethod would.
+  if ((!Compiles() && type.Catches.empty() &&
+       Types().CallRebound(*receiver, *element, given, nullptr, result)) ||
+      Types().TryCallRecordMethod(*receiver, node.Text, given, nullptr, result, element)) {
     return true;
   }
   // Not bound: the rest of the lookup answers, with the values evaluated once.

@@ -391,7 +391,14 @@ void Interpreter::RunAssignments(const std::vector<const ExprPlan*>& statements,
             *slot = std::move(value);
             continue;
           }
-          // Visible, so nothing is declared: a method's field or a typed variable.
+          // Visible, so nothing is declared: a method's field, the record's own store (its
+          // refusal placed as AssignValue places it), or a typed variable.
+          try {
+            if (scope.StoreBoundField(target.Name, target.SlotHint, value)) continue;
+          } catch (WendrilException& error) {
+            if (context.From) Located(error, *context.From, target.Offset);
+            throw;
+          }
           AssignValue(target, std::move(value), scope, context, false);
           continue;
         } else if (context.From->IsCode && !scope.IsShared()) {

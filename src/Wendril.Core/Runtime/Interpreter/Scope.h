@@ -165,6 +165,10 @@ class Scope final : public HeapObject {
     Slot& slot = i < kInlineSlots ? slots_[i] : extra_->Slots[i - kInlineSlots];
     return slot.Name == name && !slot.Const && (!slot.Typed || slot.Field) ? &slot.Item : nullptr;
   }
+  // The slot at `i` < OwnCount() of such a scope, once OwnAt found it is the one wanted.
+  Value& OwnItem(std::uint32_t i) noexcept {
+    return (i < kInlineSlots ? slots_[i] : extra_->Slots[i - kInlineSlots]).Item;
+  }
   void EmptyFirst(std::uint32_t n) noexcept;
   // For a scope kept to serve again as a new child of the same scope (a call's frame): when
   // nothing but its one owner holds it and no thread was spawned, drops its variables, leaving

@@ -759,22 +759,26 @@ bool ScriptTypes::CallRebound(Record& record, const Syntax::MarkupElement& metho
       *static_cast<FunctionValue*>(kept_bound_[at].Function.Object())->AsUser()->Defining;
   if (count > kQuick || count != plan.Count() || scope.OwnCount() != count + 2) return false;
   // A field the plan has no number for, or an entry out of the type's order, leaves the scope
-  // to the general path.
+  // to the general path. The scope's names stay as they are while the pair is kept, so they
+  // are checked against a plan once.
+  KeptBound& kept = kept_bound_[at];
+  const bool checked = kept.Checked == &plan;
   std::uint32_t i = 0;
   for (const MapObject::Entry& entry : entries) {
+    if (!plan.IsKeyAt(i, entry.Key)) return false;
     NameId id = 0;
-    Value* slot = plan.IsKeyAt(i, entry.Key) && plan.NumberOf(i, id) ? scope.OwnAt(i, id) : nullptr;
+    Value* slot = checked ? &scope.OwnItem(i) : plan.NumberOf(i, id) ? scope.OwnAt(i, id) : nullptr;
     if (!slot) return false;
     *slot = entry.Item;
     ++i;
   }
-  Value* self = scope.OwnAt(count, kThis);
+  Value* self = checked ? &scope.OwnItem(count) : scope.OwnAt(count, kThis);
   if (!self) return false;
+  kept.Checked = &plan;
   *self = Value::Borrowed(&record);
   FieldBindings::Bind(scope, record, this);
   // The pair stays kept, marked running: a call of the same method inside this one binds a
   // scope of its own.
-  KeptBound& kept = kept_bound_[at];
   kept.InUse = true;
   const Value function = kept.Function;
   Module* const from = kept.From;

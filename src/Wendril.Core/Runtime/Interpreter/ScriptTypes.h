@@ -261,6 +261,9 @@ class ScriptTypes final : public IShapeEvaluator {
     const CompiledBlock* Block = nullptr;
     // A call through the pair is running.
     bool InUse = false;
+    // The plan whose fields (and then `this`) the scope's first slots were found to be: a
+    // record of that plan fills them without the names checked again.
+    const RecordPlan* Checked = nullptr;
   };
   std::vector<KeptBound> kept_bound_;
   // CallDirect's methods, by record type and method element, single-threaded runs only.
