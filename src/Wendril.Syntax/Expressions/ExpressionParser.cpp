@@ -13,9 +13,12 @@ using SharedText = ExpressionParser::SharedText;
 
 int32_t EndOf(const ExprNode& node) { return node.Span.Start + node.Span.Length; }
 
+// Every statement and root expression asks once; a plain "=" spares the
+// table's search.
 bool IsAssignment(const Token& token) {
   return token.Kind == TokenKind::Punctuation &&
-         OperatorTable::AssignmentTexts().Contains(token.Text);
+         (ParserCore::Same(token.Text, u"=") ||
+          OperatorTable::AssignmentTexts().Contains(token.Text));
 }
 
 ParseResult Done(ParserCore& parser, SharedText text, const ExprPtr* nodes, size_t count) {
@@ -28,8 +31,11 @@ ParseResult Done(ParserCore& parser, SharedText text, ExprPtr root) {
   return Done(parser, std::move(text), &root, 1);
 }
 
-ParseResult Done(ParserCore& parser, SharedText text, const std::vector<ExprPtr>& nodes) {
-  return Done(parser, std::move(text), nodes.data(), nodes.size());
+// The roots the parser gathered since `mark`.
+ParseResult DoneGathered(ParserCore& parser, SharedText text, size_t mark) {
+  ParseResult result = parser.FinishGathered(mark);
+  result.Text = std::move(text);
+  return result;
 }
 
 // A leading-dot target ".total" rebuilt on the identifier "this". The links
@@ -136,10 +142,10 @@ NodePtr ParserCore::ParseStatement() {
   return node;
 }
 
-void ParserCore::ParseStatements(std::vector<ExprPtr>& out) {
+void ParserCore::ParseStatements() {
   while (!AtEnd()) {
     const size_t position = pos_;
-    out.push_back(ParseStatement());
+    Gather(ParseStatement());
     const Token& token = Peek();
     if (IsPunct(token, u";")) {
       Advance();
@@ -160,7 +166,7 @@ void ParserCore::ParseStatements(std::vector<ExprPtr>& out) {
     if (pos_ == position) Advance();
     while (!AtEnd() && !IsPunct(Peek(), u";")) PassOver();
     if (IsPunct(Peek(), u";")) {
-      out.push_back(MakeError(TextSpan{Peek().Span.Start, 0}));
+      Gather(MakeError(TextSpan{Peek().Span.Start, 0}));
       Advance();
     }
   }
@@ -177,7 +183,7 @@ bool ParserCore::FlagAhead(size_t& count) {
   return true;
 }
 
-void ParserCore::ParseNamedArguments(std::vector<ExprPtr>& out) {
+void ParserCore::ParseNamedArguments() {
   while (!AtEnd()) {
     size_t count = 0;
     const Token& first = Peek();
@@ -194,7 +200,7 @@ void ParserCore::ParseNamedArguments(std::vector<ExprPtr>& out) {
       value->Kind = LiteralKind::Bool;
       value->Text = negated ? u"false" : u"true";
       flag->Value = value;
-      out.push_back(flag);
+      Gather(flag);
     } else {
       OptionalText name;
       TextSpan name_span{};
@@ -214,7 +220,7 @@ void ParserCore::ParseNamedArguments(std::vector<ExprPtr>& out) {
       argument->Name = name;
       argument->NameSpan = name_span;
       argument->Value = value;
-      out.push_back(argument);
+      Gather(argument);
     }
     if (!IsPunct(Peek(), u",")) break;
     Advance();
@@ -235,26 +241,26 @@ ParseResult ExpressionBody(ParserCore& parser, SharedText text) {
 }
 
 ParseResult ExpressionListBody(ParserCore& parser, SharedText text) {
-  std::vector<ExprPtr> nodes;
+  const size_t mark = parser.Mark();
   while (!parser.AtEnd()) {
-    nodes.push_back(parser.ParseRootExpression());
+    parser.Gather(parser.ParseRootExpression());
     if (!ParserCore::IsPunct(parser.Peek(), u",")) break;
     parser.Advance();
   }
   parser.ExpectEnd();
-  return Done(parser, std::move(text), nodes);
+  return DoneGathered(parser, std::move(text), mark);
 }
 
 ParseResult StatementsBody(ParserCore& parser, SharedText text) {
-  std::vector<ExprPtr> nodes;
-  parser.ParseStatements(nodes);
-  return Done(parser, std::move(text), nodes);
+  const size_t mark = parser.Mark();
+  parser.ParseStatements();
+  return DoneGathered(parser, std::move(text), mark);
 }
 
 ParseResult NamedArgumentsBody(ParserCore& parser, SharedText text) {
-  std::vector<ExprPtr> nodes;
-  parser.ParseNamedArguments(nodes);
-  return Done(parser, std::move(text), nodes);
+  const size_t mark = parser.Mark();
+  parser.ParseNamedArguments();
+  return DoneGathered(parser, std::move(text), mark);
 }
 
 ParseResult EmbeddedBody(ParserCore& parser, SharedText text, int32_t start, int32_t& end) {

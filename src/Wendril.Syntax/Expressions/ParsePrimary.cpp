@@ -215,27 +215,27 @@ NodePtr ParserCore::ParsePathLiteral(const Token& token, LiteralKind kind) {
 NodePtr ParserCore::ParseWord() {
   const Token& word = Peek();
   const std::u16string_view text = word.Text;
-  if (text == u"true" || text == u"false") {
+  if (Same(text, u"true") || Same(text, u"false")) {
     Advance();
     auto node = Make<LiteralNode>(word.Span);
     node->Kind = LiteralKind::Bool;
-    node->Text = text == u"true" ? u"true" : u"false";
+    node->Text = Same(text, u"true") ? u"true" : u"false";
     return node;
   }
-  if (text == u"null") {
+  if (Same(text, u"null")) {
     Advance();
     auto node = Make<LiteralNode>(word.Span);
     node->Kind = LiteralKind::Null;
     node->Text = u"null";
     return node;
   }
-  if (text == u"fn" && IsPunct(Peek(1), u"(")) return ParseLambda();
-  if (text == u"try" && IsWord(Peek(1), u"each")) return ParseTryEach();
-  if (text == u"throw") {
+  if (Same(text, u"fn") && IsPunct(Peek(1), u"(")) return ParseLambda();
+  if (Same(text, u"try") && IsWord(Peek(1), u"each")) return ParseTryEach();
+  if (Same(text, u"throw")) {
     const Token& next = Peek(1);
     if (!IsPunct(next, u":") && !IsPunct(next, u"=") && !IsPunct(next, u".")) return ParseThrow();
   }
-  if (text == u"match") {
+  if (Same(text, u"match")) {
     const Token& next = Peek(1);
     bool starts = next.Kind != TokenKind::Punctuation || IsPunct(next, u"(") || IsPunct(next, u"[");
     if (!starts && IsPunct(next, u".")) {
@@ -244,7 +244,7 @@ NodePtr ParserCore::ParseWord() {
     }
     if (starts) return ParseMatch();
   }
-  if (text != u"match" && text != u"fn" && IsReserved(text)) {
+  if (!Same(text, u"match") && !Same(text, u"fn") && IsReserved(text)) {
     const Token& op = Advance();
     Error(op.Span,
           Wording(u"Expected a value, found the operator '" + std::u16string(op.Text) + u"'."));

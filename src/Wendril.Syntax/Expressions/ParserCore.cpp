@@ -89,6 +89,12 @@ ParseResult ParserCore::Finish(const ExprPtr* nodes, size_t count) {
   return result;
 }
 
+ParseResult ParserCore::FinishGathered(size_t mark) {
+  ParseResult result = Finish(gathered_.data() + mark, gathered_.size() - mark);
+  gathered_.resize(mark);
+  return result;
+}
+
 NodeText ParserCore::Keep(const Token& token) {
   // Names, numbers and operators already view the parsed text.
   const char16_t* data = token.Text.data();
@@ -187,16 +193,14 @@ void ParserCore::ReadToken() {
   // The lexer reads only the kind and the text of the token before; a view
   // of the stored token's text spares copying the whole token.
   lexer_.Previous.Kind = stored.Kind;
-  lexer_.Previous.Text = TokenText(stored.Text.View());
+  lexer_.Previous.Text.SetView(stored.Text.View());
   lexer_.Previous.Span = stored.Span;
+  if (stored.Kind == TokenKind::EndOfInput) read_end_ = true;
 }
 
 const Token& ParserCore::PeekAhead(size_t n) {
   const size_t want = pos_ + n;
-  while (buffer_.size() <= want) {
-    if (!buffer_.empty() && buffer_.back().Kind == TokenKind::EndOfInput) break;
-    ReadToken();
-  }
+  while (buffer_.size() <= want && !read_end_) ReadToken();
   const Token& token = want < buffer_.size() ? buffer_[want] : buffer_.back();
   if (n == 0) {
     current_ = &token;

@@ -48,12 +48,16 @@ class ParserCore {
   int Nesting() const { return nesting_; }
 
   ParseResult Finish(const ExprPtr* nodes, size_t count);
+  // The roots gathered since `mark` (see Mark) as the result's nodes.
+  ParseResult FinishGathered(size_t mark);
 
   // Entry-point bodies.
   NodePtr ParseRootExpression();
   NodePtr ParseStatement();
-  void ParseStatements(std::vector<ExprPtr>& out);
-  void ParseNamedArguments(std::vector<ExprPtr>& out);
+  // Both gather their roots (see Mark), so a parse's root list needs no
+  // allocation of its own.
+  void ParseStatements();
+  void ParseNamedArguments();
   void ExpectEnd();
   NodePtr ParseBareReference();
   bool FlagAhead(size_t& count);
@@ -100,6 +104,12 @@ class ParserCore {
   }
   void ReportAdvice(const Token& token);
   Token Expect(std::u16string_view expected, std::u16string_view context);
+  // Literals pass their lengths as written: measuring them costs more than
+  // the check itself, and the context is only read for an error.
+  template <size_t N, size_t M>
+  Token Expect(const char16_t (&expected)[N], const char16_t (&context)[M]) {
+    return Expect(std::u16string_view(expected, N - 1), std::u16string_view(context, M - 1));
+  }
   std::u16string_view Raw(const Token& token) const;
   bool StartsLine(const Token& token) const;
   bool StartsLineAfter(const Token& previous, const Token& token) const;
@@ -111,6 +121,10 @@ class ParserCore {
   void Error(TextSpan span, const Wording& wording, std::u16string_view code = u"WD2001");
   void CommaError(TextSpan span, std::u16string_view message);
   void TrailingComma(const Token& comma, std::u16string_view closer);
+  template <size_t N>
+  void TrailingComma(const Token& comma, const char16_t (&closer)[N]) {
+    TrailingComma(comma, std::u16string_view(closer, N - 1));
+  }
   bool HasErrors() const { return !errors_.empty(); }
   void AppendError(SyntaxError error) { errors_.push_back(std::move(error)); }
   // Counts the steps of the parses of a string's parts.
@@ -277,6 +291,7 @@ class ParserCore {
   bool match_arm_ = false;
   int nesting_ = 0;
   int64_t nested_steps_ = 0;
+  // The end-of-input token is stored: nothing follows it.
   bool read_end_ = false;
 
   friend class FlagSaver;

@@ -17,6 +17,7 @@ class TokenBuffer {
   TokenBuffer(const TokenBuffer&) = delete;
   TokenBuffer& operator=(const TokenBuffer&) = delete;
   ~TokenBuffer() {
+    if (plain_) return;
     for (size_t i = 0; i < size_; ++i) (*this)[i].~Token();
   }
 
@@ -45,6 +46,7 @@ class TokenBuffer {
       slot = chunks_[i / kChunk].get() + i % kChunk;
     }
     auto* token = new (slot) Token(make());
+    plain_ = plain_ && token->Plain();
     ++size_;
     return *token;
   }
@@ -60,6 +62,9 @@ class TokenBuffer {
 
   alignas(Token) unsigned char inline_[kInline * sizeof(Token)];
   size_t size_ = 0;
+  // No token stored owns text or rare parts, so none needs destroying: most
+  // parses' tokens only view the source.
+  bool plain_ = true;
   std::vector<Chunk> chunks_;
 };
 

@@ -14,6 +14,8 @@
 
 namespace Wendril::Syntax {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 struct LexerTables {
@@ -40,6 +42,23 @@ struct LexerTables {
     }
   }
 };
+
+// ASCII characters that start no name, number, string, path, regex, sigil or
+// error word: the ones NextToken hands straight to the operator table. Built
+// by the compiler, so a start-up pays nothing for it.
+struct OperatorOnlyTable {
+  bool Of[128] = {};
+  constexpr OperatorOnlyTable() {
+    constexpr std::u16string_view others = u".~/\"'`$@_";
+    for (char16_t c = 0; c < 128; ++c) {
+      const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+      const bool digit = c >= u'0' && c <= u'9';
+      const bool space = c == u' ' || (c >= 0x09 && c <= 0x0D);
+      Of[c] = !letter && !digit && !space && others.find(c) == std::u16string_view::npos;
+    }
+  }
+};
+constexpr OperatorOnlyTable kOperatorOnly{};
 
 // Inlined so that a punctuation token pays only the guard's load, not a
 // call.
@@ -157,6 +176,9 @@ Token Lexer::NextToken() {
 
   const int32_t start = Position;
   const char16_t c = Text[start];
+  // Brackets, commas and operator characters can start nothing but an
+  // operator: none of the tries below would take them.
+  if (c < 128 && kOperatorOnly.Of[c]) return ReadOperatorOrError(start);
 
   if ((c == u'.' || c == u'~') && ValueCanStart()) {
     const int32_t end = FilePathEnd(Text, start, End);
@@ -178,8 +200,9 @@ Token Lexer::NextToken() {
   if (letter || digit) {
     while (word_end < End && ScanChars::IsIdentifierChar(Text[word_end])) ++word_end;
     // A member name after ".", "?." or "->" is never a literal.
-    const bool member = Previous.Kind == TokenKind::Punctuation &&
-                        (Previous.Text == u"." || Previous.Text == u"?." || Previous.Text == u"->");
+    const bool member =
+        Previous.Kind == TokenKind::Punctuation &&
+        (Previous.Text == u"."sv || Previous.Text == u"?."sv || Previous.Text == u"->"sv);
     if (!member) {
       // UuidEnd's own first test, here to spare the call for every word.
       int32_t end = start + 36 <= End && Text[start + 8] == u'-' ? UuidEnd(start) : -1;
@@ -308,6 +331,10 @@ Token Lexer::ReadOperatorOrError(int32_t start) {
   const char16_t c = Text[start];
   if (c < 128) {
     const auto& candidates = Tables().by_first[c];
+    // Brackets, commas and the like are their one spelling.
+    if (candidates.Count == 1 && candidates.Spellings[0].size() == 1) {
+      return Make(TokenKind::Punctuation, start, start + 1);
+    }
     const int32_t left = End - start;
     for (size_t k = 0; k < candidates.Count; ++k) {
       const std::u16string_view spelling = candidates.Spellings[k];

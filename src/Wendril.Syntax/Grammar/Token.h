@@ -63,6 +63,8 @@ struct Token {
     rare.Narrowed = true;
   }
   void SetBlockTag(TokenText tag) { Rares().BlockTag = std::move(tag); }
+  // Holds nothing to give back: its destructor would do nothing.
+  bool Plain() const { return !rare_ && !Text.Owns(); }
 
   // Punctuation spelt exactly so (ordinal); words never match.
   bool Is(std::u16string_view text) const {

@@ -48,6 +48,14 @@ class TokenText : public std::u16string_view {
   ~TokenText() { Release(); }
 
   std::u16string_view View() const { return *this; }
+  // Owns its characters (a view has nothing to give back).
+  bool Owns() const { return owned_ != nullptr; }
+  // Becomes a view, as assigning TokenText(view) would, without the
+  // temporary.
+  void SetView(std::u16string_view view) {
+    Release();
+    Base() = view;
+  }
   operator std::u16string() const { return std::u16string(View()); }
 
  private:
