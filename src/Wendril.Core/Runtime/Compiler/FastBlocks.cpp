@@ -187,6 +187,16 @@ const TreeMethod* FastBlocks::ExpressionMethod(const CompiledBlock* block) {
   return expression ? expression->Method() : nullptr;
 }
 
+const TreeMethod* FastBlocks::MethodTree(const CompiledBlock* block, bool& settled) {
+  if (const auto* tiered = dynamic_cast<const TieredBlock*>(block)) {
+    const TreeMethod* method = tiered->Method();
+    settled = method || tiered->Failed();
+    return method;
+  }
+  settled = true;
+  return ExpressionMethod(block);
+}
+
 const char* FastBlocks::KindOf(const CompiledBlock* block) {
   if (dynamic_cast<const TieredBlock*>(block)) return "tiered";
   if (dynamic_cast<const RegionBlock*>(block)) return "region";

@@ -45,6 +45,9 @@ class FastBlocks final : public BodyCompiler {
   // The tree method of a compiled expression body, or null (another block, or not the full
   // mode).
   static const TreeMethod* ExpressionMethod(const CompiledBlock* block);
+  // The tree a call entering a method's compiled body (GetMethod's) runs, or null while its body
+  // runs on its region chain; `settled` when the answer stays as it is from now on.
+  static const TreeMethod* MethodTree(const CompiledBlock* block, bool& settled);
   // "region", "scope" or "none" (for a null block): what a block is.
   static const char* KindOf(const CompiledBlock* block);
 

@@ -18,6 +18,8 @@
 #include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
 #include "Wendril.Core/Runtime/Interpreter/RunState.h"
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
+#include "Wendril.Core/Runtime/Shapes/Record.h"
+#include "Wendril.Core/Runtime/Shapes/RecordPlan.h"
 #include "Wendril.Core/Runtime/Timing/TimingRecorder.h"
 
 namespace Wendril::Core {
@@ -145,6 +147,26 @@ class ScopeRead final : public HeldRead<ScopeRead> {
 
  private:
   const ExprPlan& node_;
+};
+
+// A field of a method's receiver (a body compiled for its type's fields): the record's entry
+// at the field's place in the type's plan, read in place while it holds the plan's own key,
+// else the region's read, which finds it by name or reports it.
+class FieldRead final : public HeldRead<FieldRead> {
+ public:
+  FieldRead(std::int32_t self, std::int32_t place, const Expr* general)
+      : HeldRead(general), self_(self), place_(static_cast<std::size_t>(place)), hint_(place) {}
+  [[gnu::always_inline]] const Value* Held(Env& env) const {
+    const auto& record = *static_cast<const Record*>(env.Slots[self_].Object());
+    const RecordPlan& plan = record.Type().CurrentPlan();
+    if (place_ >= plan.Count()) return nullptr;
+    return record.Peek(static_cast<const TextObject*>(plan.KeyAt(place_).Object()), hint_);
+  }
+
+ private:
+  std::int32_t self_;
+  std::size_t place_;
+  std::atomic<std::uint32_t> hint_;
 };
 
 template <BinOp Op>
@@ -910,8 +932,9 @@ const TreeExpr* Typed(Tree& tree, const ExprPlan& node, Lex& level) {
       return blocks.Make<Constant>(node.Constant);
     case ExprOp::Variable: {
       const std::vector<std::int32_t> slots = level.Candidates(node.Name);
-      // A field of a method's receiver is the region's read at its place.
-      if (level.Owner().FieldAt(node.Name, level) >= 0) return nullptr;
+      if (const std::int32_t place = level.Owner().FieldAt(node.Name, level); place >= 0) {
+        return blocks.Make<FieldRead>(level.Owner().ThisSlot, place, blocks.Compile(node, &level));
+      }
       if (slots.empty()) return blocks.Make<ScopeRead>(node, blocks.Compile(node, &level));
       if (slots.size() != 1) return nullptr;
       return blocks.Make<SlotRead>(slots[0], blocks.Compile(node, &level));
@@ -1071,6 +1094,10 @@ bool PlainCall(const ExprPlan& node, Lex& level) {
 const TreeExpr* Wrap(Tree& tree, const Expr* expression) {
   if (const auto* typed = dynamic_cast<const TreeExpr*>(expression)) return typed;
   return tree.Blocks().Make<Wrapped>(expression);
+}
+
+bool IsWrapped(const TreeExpr* expression) {
+  return dynamic_cast<const Wrapped*>(expression) != nullptr;
 }
 
 const TreeExpr* Expression(Tree& tree, const ExprPlan& node, Lex& level) {

@@ -13,8 +13,11 @@
 #include "Wendril.Core/Runtime/Compiler/TreeTier.h"
 #include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
+#include "Wendril.Core/Runtime/Interpreter/DependencyTrace.h"
 #include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
+#include "Wendril.Core/Runtime/Interpreter/RunState.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
+#include "Wendril.Core/Runtime/Interpreter/StackThread.h"
 #include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Timing/TimingRecorder.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
@@ -269,26 +272,106 @@ class MethodCall final : public TreeExpr {
   }
 
  private:
-  // The record's own method: its arguments evaluated in order, then the call without a
-  // receiver scope when its body was compiled for the type's fields, else the type's general
-  // call of it, else the rest of the interpreter's search (with the values already made).
+  // The record's own method: its arguments evaluated in order into the frame its body takes
+  // (the arguments, `this`, then the body's own slots), then its tree entered straight when its
+  // body was compiled for the type's fields and proved hot; else the call without a receiver
+  // scope, else the type's general call of it, else the rest of the interpreter's search (with
+  // the values already made).
   Value Declared(Env& env, const Value& target, Record& record,
                  const Syntax::MarkupElement& element, const Value* stored_back) const {
-    std::array<Value, N + 1> frame;
-    for (std::size_t i = 0; i < N; ++i) frame[i] = arguments_[i]->Eval(env);
-    frame[N] = target;
+    Frame frame;
+    Value* cells = frame.Cells();
+    for (std::size_t i = 0; i < N; ++i) {
+      new (&cells[i]) Value(arguments_[i]->Eval(env));
+      ++frame.Made;
+    }
+    new (&cells[N]) Value(target);
+    ++frame.Made;
     Interpreter& owner = blocks_.Owner();
     ScriptTypes& types = owner.Types();
     Value result;
-    if (types.CallDirectFrame(record, node_.Text, element, frame, result)) return result;
-    if (types.TryCallRecordMethod(record, node_.Text, std::span<const Value>(frame.data(), N),
-                                  nullptr, result, &element)) {
+    if (ScriptTypes::DirectMethod* direct =
+            types.Ready(record, node_.Text, element, std::span<const Value>(cells, N))) {
+      if (const TreeMethod* method = Entered(*direct, env, frame)) {
+        const ScriptTypes::DirectRun run(*direct, target);
+        std::int32_t& depth = *env.Depth;
+        ++depth;
+        struct Leave {
+          std::int32_t& d;
+          ~Leave() { --d; }
+        } leave{depth};
+        Env callee{&run.Stand(), cells, &result, nullptr, &depth};
+        method->Receiver().Enter(callee);
+        const Completion flow = RunTree(method->Statements(), callee);
+        if (flow == Completion::Error) [[unlikely]]
+          TreeCompile::RaiseOn();
+        if (flow == Completion::Break || flow == Completion::Continue) [[unlikely]] {
+          OutsideLoop(flow, *direct->From);
+        }
+        return result;
+      }
+    }
+    const std::span<const Value> given(cells, N + 1);
+    if (types.CallDirectFrame(record, node_.Text, element, given, result)) return result;
+    if (types.TryCallRecordMethod(record, node_.Text, given.first(N), nullptr, result, &element)) {
       return result;
     }
     std::array<Value, N> values;
-    for (std::size_t i = 0; i < N; ++i) values[i] = std::move(frame[i]);
+    for (std::size_t i = 0; i < N; ++i) values[i] = std::move(cells[i]);
     TreeArguments<N> held(arguments_, env, &visible_, &values);
     return owner.InvokeMethod(target, node_, *env.In, blocks_.Context(), &held, stored_back);
+  }
+
+  // The frame of a direct call, on the stack: as many values as the caller made.
+  struct Frame {
+    alignas(Value) unsigned char Storage[SlotFrame::kInline * sizeof(Value)];
+    std::int32_t Made = 0;
+    Value* Cells() { return reinterpret_cast<Value*>(Storage); }
+    Frame() = default;
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+    ~Frame() {
+      for (std::int32_t i = 0; i < Made; ++i) Cells()[i].~Value();
+    }
+  };
+
+  // The tree the direct call enters, its frame's own slots made unset; null when the call takes
+  // the interpreter's way (no tree yet, a frame past the stack's, a watched call, a call that
+  // would pass the depth limit or the stack reserve, which that way reports).
+  const TreeMethod* Entered(const ScriptTypes::DirectMethod& direct, Env& env, Frame& frame) const {
+    const TreeMethod* method = nullptr;
+    if (direct.Block == entered_block_.load(std::memory_order_relaxed)) {
+      method = entered_.load(std::memory_order_relaxed);
+    } else {
+      bool settled = false;
+      method = FastBlocks::MethodTree(direct.Block, settled);
+      if (settled) {
+        entered_block_.store(direct.Block, std::memory_order_relaxed);
+        entered_.store(method, std::memory_order_relaxed);
+      }
+    }
+    if (!method || method->Slots() > SlotFrame::kInline ||
+        method->Receiver().Slot != static_cast<std::int32_t>(N) || debugger_ ||
+        DependencyTrace::Ever() || TimingRecorder::Current()) [[unlikely]] {
+      return nullptr;
+    }
+    if (!env.Depth) [[unlikely]]
+      env.Depth = &blocks_.Owner().Depth();
+    if (*env.Depth >= max_depth_ || StackThread::StackLeft() < TreeCompile::kStackReserve)
+        [[unlikely]] {
+      return nullptr;
+    }
+    for (std::int32_t i = frame.Made; i < method->Slots(); ++i) {
+      new (&frame.Cells()[i]) Value(Value::Unset());
+      ++frame.Made;
+    }
+    return method;
+  }
+
+  [[noreturn]] [[gnu::noinline]] void OutsideLoop(Completion flow, Module& from) const {
+    RunState& state = RunState::Current();
+    throw blocks_.Owner().OutsideLoop(flow, state.SignalAt,
+                                      state.SignalModule ? *state.SignalModule : from);
   }
 
   const FastBlocks& blocks_;
@@ -297,6 +380,12 @@ class MethodCall final : public TreeExpr {
   std::array<const TreeExpr*, N> arguments_;
   SlotNames visible_;
   std::vector<std::int32_t> back_;
+  // The interpreter's, fixed for its life.
+  const bool debugger_ = blocks_.Owner().Options().Debugger != nullptr;
+  const std::int32_t max_depth_ = blocks_.Owner().Options().MaxDepth;
+  // The compiled block this site's direct call last met, and the tree it enters (null: none).
+  mutable std::atomic<const CompiledBlock*> entered_block_{nullptr};
+  mutable std::atomic<const TreeMethod*> entered_{nullptr};
 };
 
 template <std::size_t N>

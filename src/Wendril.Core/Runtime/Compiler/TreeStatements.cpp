@@ -626,7 +626,11 @@ const TreeStatement* Content(Tree& tree, const ElementPlan& element, Lex& level,
         blocks.Action(*statement, &level, declaring, assigns && !slotted ? &values : nullptr);
     if (!general) return nullptr;
     if (!assigns) {
-      actions.push_back(TreeCompile::Expression(tree, *statement, level));
+      const TreeExpr* action = TreeCompile::Expression(tree, *statement, level);
+      // A call the tree makes itself (a record's own method entered directly) is worth the
+      // statement; a region expression alone is what the region's statement runs anyway.
+      typed |= !TreeCompile::IsWrapped(action);
+      actions.push_back(action);
       continue;
     }
     if (slotted) {
@@ -641,7 +645,7 @@ const TreeStatement* Content(Tree& tree, const ElementPlan& element, Lex& level,
     }
     typed = true;
   }
-  // Without a slot assignment the region's statement does the same.
+  // Without a slot assignment or a tree expression the region's statement does the same.
   if (!typed) return nullptr;
   return blocks.Make<Guarded<ContentBody>>(blocks, element, std::move(actions));
 }

@@ -136,6 +136,7 @@ class TreeMethod final : public CompiledNode {
   const NumberBody* Numbers() const { return numbers_; }
   // A method body's `this` slot (FastBlocks::GetMethod), set once when it is built.
   void SetReceiver(const ReceiverSlot& receiver) { receiver_ = receiver; }
+  const ReceiverSlot& Receiver() const { return receiver_; }
 
  private:
   TreeList statements_;
@@ -233,6 +234,8 @@ const TreeExpr* Expression(Tree& tree, const ExprPlan& node, Lex& level);
 const TreeExpr* Attribute(Tree& tree, const AttributePlan* attribute, Lex& level);
 // A region expression as a tree expression.
 const TreeExpr* Wrap(Tree& tree, const Expr* expression);
+// Whether an expression is a region expression Wrap took as it is (the tree adds nothing).
+bool IsWrapped(const TreeExpr* expression);
 // A member read, an index read or a method call, or null to leave it to the region.
 const TreeExpr* Member(Tree& tree, const ExprPlan& node, Lex& level);
 

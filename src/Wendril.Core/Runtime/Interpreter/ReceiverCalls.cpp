@@ -104,31 +104,33 @@ ScriptTypes::DirectMethod* ScriptTypes::Ready(Record& record, std::u16string_vie
   return direct;
 }
 
-bool ScriptTypes::RunDirect(DirectMethod& direct, Record& record, std::span<const Value> frame,
-                            Value& result) {
+ScriptTypes::DirectRun::DirectRun(DirectMethod& direct, const Value& self) : direct_(direct) {
   if (!direct.Stand) {
     static const NameId kThis = Names::Intern(u"this");
     direct.Stand = Scope::Child(direct.Parent.Get());
     direct.Stand->Declare(kThis, Value());
     direct.Self = direct.Stand->OwnAt(0, kThis);
   }
-  *direct.Self = frame.back();
+  *direct.Self = self;
   direct.InUse = true;
-  struct Returned {
-    DirectMethod& Direct;
-    ~Returned() {
-      Direct.InUse = false;
-      // Kept for the next call only when nothing made during this one holds it.
-      if (Direct.Stand->RefCount() == 1) {
-        *Direct.Self = Value();
-      } else {
-        Direct.Stand = ScopeRef();
-        Direct.Self = nullptr;
-      }
-    }
-  } const returned{direct};
+}
+
+ScriptTypes::DirectRun::~DirectRun() {
+  direct_.InUse = false;
+  // Kept for the next call only when nothing made during this one holds it.
+  if (direct_.Stand->RefCount() == 1) {
+    *direct_.Self = Value();
+  } else {
+    direct_.Stand = ScopeRef();
+    direct_.Self = nullptr;
+  }
+}
+
+bool ScriptTypes::RunDirect(DirectMethod& direct, Record& record, std::span<const Value> frame,
+                            Value& result) {
+  const DirectRun run(direct, frame.back());
   (void)record;
-  return owner_.CallMethodBlock(*direct.Block, *direct.Stand, frame, *direct.From, result);
+  return owner_.CallMethodBlock(*direct.Block, run.Stand(), frame, *direct.From, result);
 }
 
 bool ScriptTypes::CallDirect(Record& record, std::u16string_view name,

@@ -191,6 +191,43 @@ class ScriptTypes final : public IShapeEvaluator {
   bool CallDirectFrame(Record& record, std::u16string_view name,
                        const Syntax::MarkupElement& method, std::span<const Value> frame,
                        Value& result);
+  // CallDirect's methods, by record type and method element, single-threaded runs only.
+  struct DirectMethod {
+    Ref<RecordType> Type;
+    const Syntax::MarkupElement* Method = nullptr;
+    // The compiled body, or null when the method takes the general path.
+    const CompiledBlock* Block = nullptr;
+    // The type's plan the layout was checked against, and the layout.
+    const RecordPlan* Plan = nullptr;
+    std::vector<NameId> Fields;
+    std::size_t Parameters = 0;
+    Module* From = nullptr;
+    // The scope above the one holding `this` (the method's owner's), and that one, kept from
+    // one call to the next unless something came to hold it.
+    ScopeRef Parent;
+    ScopeRef Stand;
+    // Stand's slot of `this`.
+    Value* Self = nullptr;
+    bool InUse = false;
+  };
+  // The entry when a call with these arguments (`this` left out) takes the direct call, else
+  // null: a caller that enters the compiled body itself (a tree's call site) runs it under a
+  // `DirectRun`.
+  DirectMethod* Ready(Record& record, std::u16string_view name, const Syntax::MarkupElement& method,
+                      std::span<const Value> arguments);
+  // A direct call running: the entry is in use, so a call of the same method inside takes the
+  // general path, and its kept scope holds `this` until the call ends.
+  class DirectRun {
+   public:
+    DirectRun(DirectMethod& direct, const Value& self);
+    ~DirectRun();
+    DirectRun(const DirectRun&) = delete;
+    DirectRun& operator=(const DirectRun&) = delete;
+    Scope& Stand() const { return *direct_.Stand; }
+
+   private:
+    DirectMethod& direct_;
+  };
   // A scope above `parent` whose variables are the record's fields bound to it, as a method's
   // receiver scope holds them: what the interpreter reads inside a method run by CallDirect.
   ScopeRef FieldScope(Scope& parent, Record& record);
@@ -266,25 +303,6 @@ class ScriptTypes final : public IShapeEvaluator {
     const RecordPlan* Checked = nullptr;
   };
   std::vector<KeptBound> kept_bound_;
-  // CallDirect's methods, by record type and method element, single-threaded runs only.
-  struct DirectMethod {
-    Ref<RecordType> Type;
-    const Syntax::MarkupElement* Method = nullptr;
-    // The compiled body, or null when the method takes the general path.
-    const CompiledBlock* Block = nullptr;
-    // The type's plan the layout was checked against, and the layout.
-    const RecordPlan* Plan = nullptr;
-    std::vector<NameId> Fields;
-    std::size_t Parameters = 0;
-    Module* From = nullptr;
-    // The scope above the one holding `this` (the method's owner's), and that one, kept from
-    // one call to the next unless something came to hold it.
-    ScopeRef Parent;
-    ScopeRef Stand;
-    // Stand's slot of `this`.
-    Value* Self = nullptr;
-    bool InUse = false;
-  };
   std::vector<std::unique_ptr<DirectMethod>> direct_;
   // Direct's memory of where each pair is, by the pair's addresses.
   static constexpr std::size_t kDirectMemo = 64;
@@ -301,9 +319,6 @@ class ScriptTypes final : public IShapeEvaluator {
     }
     return FindDirect(type, name, method);
   }
-  // The entry when a call with these arguments takes it, else null.
-  DirectMethod* Ready(Record& record, std::u16string_view name, const Syntax::MarkupElement& method,
-                      std::span<const Value> arguments);
   bool RunDirect(DirectMethod& direct, Record& record, std::span<const Value> frame, Value& result);
   static std::size_t DirectSlot(const RecordType& type, const Syntax::MarkupElement& method) {
     static_assert(kDirectMemo == 64, "the hash's top six bits pick the slot");
