@@ -246,10 +246,13 @@ class MethodCall final : public TreeExpr {
       // A method a record's type declares answers first, as the interpreter's search finds it,
       // unless an extend block could come before it or the type guards private members.
       Record* record = nullptr;
+      if (ScriptTypes::DirectMethod* known = Known(target, record)) {
+        return Declared(env, target, *record, *known->Method, stored_back, known);
+      }
       if (const Syntax::MarkupElement* element =
               owner.OwnRecordMethod(target, node_, &blocks_.From(), record);
           element && !record->Type().HasPrivate()) {
-        return Declared(env, target, *record, *element, stored_back);
+        return Declared(env, target, *record, *element, stored_back, nullptr);
       }
       const MethodDefinition* method = owner.CachedMethod(target, node_, &blocks_.From());
       if (!method || (method->Parsed && node_.BareArguments)) {
@@ -277,8 +280,10 @@ class MethodCall final : public TreeExpr {
   // body was compiled for the type's fields and proved hot; else the call without a receiver
   // scope, else the type's general call of it, else the rest of the interpreter's search (with
   // the values already made).
+  // `known`: the entry this site met the record's type with last.
   Value Declared(Env& env, const Value& target, Record& record,
-                 const Syntax::MarkupElement& element, const Value* stored_back) const {
+                 const Syntax::MarkupElement& element, const Value* stored_back,
+                 ScriptTypes::DirectMethod* known) const {
     Frame frame;
     Value* cells = frame.Cells();
     for (std::size_t i = 0; i < N; ++i) {
@@ -290,8 +295,15 @@ class MethodCall final : public TreeExpr {
     Interpreter& owner = blocks_.Owner();
     ScriptTypes& types = owner.Types();
     Value result;
-    if (ScriptTypes::DirectMethod* direct =
-            types.Ready(record, node_.Text, element, std::span<const Value>(cells, N))) {
+    const std::span<const Value> arguments(cells, N);
+    ScriptTypes::DirectMethod* direct = nullptr;
+    if (known) {
+      if (types.Takes(*known, record, arguments)) direct = known;
+    } else if ((direct = types.Ready(record, node_.Text, element, arguments))) {
+      // Found while no thread runs: the site remembers it for the next call.
+      known_ = {&record.Type(), direct, types.DirectGeneration()};
+    }
+    if (direct) {
       if (const TreeMethod* method = Entered(*direct, env, frame)) {
         const ScriptTypes::DirectRun run(*direct, target);
         std::int32_t& depth = *env.Depth;
@@ -320,6 +332,24 @@ class MethodCall final : public TreeExpr {
     for (std::size_t i = 0; i < N; ++i) values[i] = std::move(cells[i]);
     TreeArguments<N> held(arguments_, env, &visible_, &values);
     return owner.InvokeMethod(target, node_, *env.In, blocks_.Context(), &held, stored_back);
+  }
+
+  // The entry this site's call found last, when the target is a record of its type and no
+  // entry was let go since (which keeps the type alive), with nothing that could answer first
+  // (an extend block) and no thread running; else null.
+  ScriptTypes::DirectMethod* Known(const Value& target, Record*& record) const {
+    if (target.Kind() != ValueKind::Record) return nullptr;
+    Interpreter& owner = blocks_.Owner();
+    if (owner.ThreadedFlag()->load(std::memory_order_relaxed) || !known_.Direct ||
+        blocks_.From().ExtensionCount.load(std::memory_order_relaxed) != 0) {
+      return nullptr;
+    }
+    record = AsRecord(target);
+    if (!record || &record->Type() != known_.Type ||
+        owner.Types().DirectGeneration() != known_.Generation) {
+      return nullptr;
+    }
+    return known_.Direct;
   }
 
   // The frame of a direct call, on the stack: as many values as the caller made.
@@ -386,6 +416,13 @@ class MethodCall final : public TreeExpr {
   // The compiled block this site's direct call last met, and the tree it enters (null: none).
   mutable std::atomic<const CompiledBlock*> entered_block_{nullptr};
   mutable std::atomic<const TreeMethod*> entered_{nullptr};
+  // Known's memory, written only while no thread runs.
+  struct KnownEntry {
+    const RecordType* Type = nullptr;
+    ScriptTypes::DirectMethod* Direct = nullptr;
+    std::uint64_t Generation = 0;
+  };
+  mutable KnownEntry known_;
 };
 
 template <std::size_t N>

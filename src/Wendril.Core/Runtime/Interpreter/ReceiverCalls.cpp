@@ -49,6 +49,7 @@ ScriptTypes::DirectMethod* ScriptTypes::FindDirect(RecordType& type, std::u16str
     }
     if (direct_[oldest]->Stand) direct_[oldest]->Stand->Clear();
     direct_.erase(direct_.begin() + static_cast<std::ptrdiff_t>(oldest));
+    ++direct_generation_;
   }
   auto direct = std::make_unique<DirectMethod>();
   direct->Type = Ref<RecordType>(&type);
@@ -84,24 +85,25 @@ ScriptTypes::DirectMethod* ScriptTypes::Ready(Record& record, std::u16string_vie
                                               std::span<const Value> arguments) {
   if (owner_.ThreadedFlag()->load(std::memory_order_relaxed)) return nullptr;
   DirectMethod* direct = Direct(record.Type(), name, method);
+  return direct && Takes(*direct, record, arguments) ? direct : nullptr;
+}
+
+bool ScriptTypes::Takes(DirectMethod& direct, Record& record, std::span<const Value> arguments) {
   // A call of the method inside its own call takes the general path.
-  if (!direct || !direct->Block || direct->InUse || arguments.size() != direct->Parameters) {
-    return nullptr;
-  }
+  if (!direct.Block || direct.InUse || arguments.size() != direct.Parameters) return false;
   // A function given is a bare-dot argument, which the general call resolves.
   for (const Value& value : arguments) {
-    if (value.IsFunction()) return nullptr;
+    if (value.IsFunction()) return false;
   }
   const RecordPlan& plan = record.Type().CurrentPlan();
-  if (&plan != direct->Plan) {
+  if (&plan != direct.Plan) {
     std::vector<NameId> fields;
-    if (!LayoutOf(plan, fields) || fields != direct->Fields) return nullptr;
-    direct->Plan = &plan;
+    if (!LayoutOf(plan, fields) || fields != direct.Fields) return false;
+    direct.Plan = &plan;
   }
   // A record of more entries than its type's fields (its own beyond them) takes the general
   // path, whose receiver scope holds them all; the body finds each field by the plan's key.
-  if (record.Count() != plan.Count()) return nullptr;
-  return direct;
+  return record.Count() == plan.Count();
 }
 
 ScriptTypes::DirectRun::DirectRun(DirectMethod& direct, const Value& self) : direct_(direct) {

@@ -163,6 +163,7 @@ void ScriptTypes::Clear() {
     std::lock_guard<std::mutex> guard(lock_);
     kept_bound.swap(kept_bound_);
     direct.swap(direct_);
+    ++direct_generation_;
     direct_memo_.reset();
     site_methods.swap(site_methods_);
     site_builds.swap(site_builds_);

@@ -215,6 +215,12 @@ class ScriptTypes final : public IShapeEvaluator {
   // `DirectRun`.
   DirectMethod* Ready(Record& record, std::u16string_view name, const Syntax::MarkupElement& method,
                       std::span<const Value> arguments);
+  // Ready's checks of one call for an entry the caller found before (a call site's memory):
+  // true when this call takes it.
+  bool Takes(DirectMethod& direct, Record& record, std::span<const Value> arguments);
+  // Changes whenever an entry is let go: an entry a caller remembers, with the type it holds,
+  // lives while this stays as it was when the caller found it.
+  std::uint64_t DirectGeneration() const { return direct_generation_; }
   // A direct call running: the entry is in use, so a call of the same method inside takes the
   // general path, and its kept scope holds `this` until the call ends.
   class DirectRun {
@@ -304,6 +310,7 @@ class ScriptTypes final : public IShapeEvaluator {
   };
   std::vector<KeptBound> kept_bound_;
   std::vector<std::unique_ptr<DirectMethod>> direct_;
+  std::uint64_t direct_generation_ = 0;
   // Direct's memory of where each pair is, by the pair's addresses.
   static constexpr std::size_t kDirectMemo = 64;
   // Made on the first method call, so an interpreter that calls none pays nothing for it.
