@@ -101,21 +101,29 @@ const Analyzer::RegionParse& Analyzer::ParseRegion(const DecodedText& text, Regi
   auto [slot, added] = parses_->Regions.try_emplace({&text, kind});
   RegionParse& parse = slot->second;
   if (!added) return parse;
+  // The text is parsed where it lies, held without a count: the analysis keeps every text it
+  // parses (the tree's, and the slices these tables make) as long as the parses kept here,
+  // so a copy beside each parse would only cost an allocation.
+  const std::shared_ptr<const std::u16string> in_place(std::shared_ptr<const void>(),
+                                                       &text.Value());
   switch (kind) {
     case RegionKind::Expression:
-      parse.Parse = ExpressionParser::ParseExpression(text.Value());
+      parse.Parse = ExpressionParser::ParseExpression(in_place);
       break;
     case RegionKind::ExpressionList:
-      parse.Parse = ExpressionParser::ParseExpressionList(text.Value());
+      parse.Parse = ExpressionParser::ParseExpressionList(in_place);
       break;
     case RegionKind::Statements:
-      parse.Parse = ExpressionParser::ParseStatements(text.Value());
+      parse.Parse = ExpressionParser::ParseStatements(in_place);
       break;
     case RegionKind::Template:
       parse.Template = std::make_shared<const Template>(
-          TemplateParser::Parse(text.Value(), true, TextLiterals::Interpolate));
+          TemplateParser::Parse(in_place, true, TextLiterals::Interpolate));
       break;
   }
+  // Every call noted is a command, which its text writes with an at sign:
+  // most regions have none, and their trees are not walked.
+  if (text.Value().find(u'@') == std::u16string::npos) return parse;
   // The region's roots, as ExpressionRegion::Nodes lists them.
   if (kind != RegionKind::Template) {
     for (ExprPtr root : parse.Parse.Nodes) NoteCalls(root, parse.Calls);
