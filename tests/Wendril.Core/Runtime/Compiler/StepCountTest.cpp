@@ -274,6 +274,12 @@ const Program kPrograms[] = {
      "  $t += bump($m, $i) + $c($i)\n  $m.f = $m.f - 1\n  $m.q *= 3\n}\n"
      "echo \"{$t} {$m.n} {$m.f} {$m.q}\"\n$m.n = $m.n + 'x'\necho $m.n\n$m.g = $m.g + 1\n",
      1, 3},
+    {"record methods entered from a loop",
+     "type P {\n  x: number = 0\n  n: int = 0\n  fn step(d) {\n    $x = $x + $d\n"
+     "    $n = $n + 1\n  }\n  fn sum(k) => $x + $k\n  fn twice(d) {\n    $this->step($d)\n"
+     "    $this->step($d)\n  }\n}\n$p = P()\n$t = 0\nfor i in 0..70 {\n  $p->step($i % 3)\n"
+     "  $t += $p->sum(1)\n}\n$p->twice(2)\necho \"{$p.x} {$p.n} {$t}\"\n$p->step('a')\n",
+     1300, 2},
 };
 
 // The compiled tiers, with fast loops (`Loops`) or without.
