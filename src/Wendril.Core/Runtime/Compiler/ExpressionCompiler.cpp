@@ -350,6 +350,23 @@ class MethodExpr final : public Expr {
                                   std::span<const Value>(values.data(), count), held, *env.In,
                                   blocks_.Context(), stored_back);
         }
+        // A method a record's type declares answers first, as the interpreter's search finds
+        // it: called with the values made, without the search's general frame.
+        Record* record = nullptr;
+        if (const Syntax::MarkupElement* element =
+                owner.OwnRecordMethod(target, node_, &blocks_.From(), record);
+            element && !record->Type().HasPrivate()) {
+          std::array<Value, kHeld> values;
+          const std::size_t count = arguments.FillSome(values);
+          const std::span<Value> given(values.data(), count);
+          Value result;
+          if (owner.Types().TryCallRecordMethod(*record, node_.Text, given, nullptr, result,
+                                                element)) {
+            return result;
+          }
+          HeldArguments held(given, *env.In, &arguments);
+          return owner.InvokeMethod(target, node_, *env.In, blocks_.Context(), &held, stored_back);
+        }
       }
       return owner.InvokeMethod(target, node_, *env.In, blocks_.Context(), &arguments, stored_back);
     } catch (...) {
