@@ -364,6 +364,7 @@ void Analyzer::Run() {
   // run, whose reports are then the analysis's (one whose calls pass its
   // parameters shapes runs again, seeded as after any other run).
   if (!reports_ && !MayCarryShapes()) reports_ = true;
+  if (!reports_ && !PageContext()) Guarded([&] { PlanGathering(); });
   Guarded([&] { CheckScriptRoot(); });
   Guarded([&] { WalkChildren(analysis.Markup->Nodes, *root, PageContext()); });
   Guarded([&] { ReportUnclaimedDots(); });

@@ -1640,6 +1640,15 @@ class Analyzer {
   // them unwalked.
   bool GivesNoShapes(const Syntax::MarkupElement& element) const;
   static bool IsPlainStatement(std::u16string_view name);
+  // Whether a `do` element only assigns plain values (no call of any kind, no pipe, no
+  // block, nothing declared inside) to plain variables; adds the names it assigns.
+  bool AssignsPlainValues(const Syntax::MarkupElement& element,
+                          std::pmr::vector<std::u16string_view>& names);
+  // Before a gathering run's walk: which top-level statements it leaves out (true), and
+  // which plain statements it tested and walks (false). An assignment of plain values is
+  // left out when no part the run walks names a variable it assigns.
+  void PlanGathering();
+  std::pmr::unordered_map<const Syntax::MarkupElement*, bool> gathering_plan_{&run_memory_};
   // Set while a statement that failed that test is walked, so that no part
   // of it is tested again (the tests stay linear in the tree).
   bool gathering_tested_ = false;

@@ -75,13 +75,18 @@ class AnalyzerWalk {
   void Element(const MarkupElement& element, Analysis::Scope& scope, bool markup) {
     ++analysis_.Steps;
     // A run that only gathers shapes leaves out the statements that give none.
-    if (!a_.reports_ && !markup && !a_.PageContext() && !a_.gathering_tested_ &&
-        Analyzer::IsPlainStatement(element.Name)) {
-      if (a_.GivesNoShapes(element)) return;
-      a_.gathering_tested_ = true;
-      ElementWalk(element, scope, markup);
-      a_.gathering_tested_ = false;
-      return;
+    if (!a_.reports_ && !markup && !a_.PageContext() && !a_.gathering_tested_) {
+      // The top level's statements may have been judged before the walk.
+      const bool top = !a_.gathering_plan_.empty() && element.Parent && !element.Parent->Parent;
+      auto planned = top ? a_.gathering_plan_.find(&element) : a_.gathering_plan_.end();
+      if (planned != a_.gathering_plan_.end() && planned->second) return;
+      if (Analyzer::IsPlainStatement(element.Name)) {
+        if (planned == a_.gathering_plan_.end() && a_.GivesNoShapes(element)) return;
+        a_.gathering_tested_ = true;
+        ElementWalk(element, scope, markup);
+        a_.gathering_tested_ = false;
+        return;
+      }
     }
     ElementWalk(element, scope, markup);
   }

@@ -123,6 +123,16 @@ TEST_F(AnalyzerTest, LoopsAndBranchesStillGiveTheShapesTheyHold) {
       // An assignment in a loop widens what a function further down returns.
       {true, u"$x = 1\nfor i in [1] {\n  $x = 'a'\n}\nfn f() {\n  return $x\n}\necho @f()\n", u"f",
        "any"},
+      // A top-level assignment that a call passes on, and one that reaches a function only
+      // through another assignment, still give their shapes.
+      {true, u"$items = ['a']\nfn first(n) {\n  return $n\n}\n@first($items)\n", u"first",
+       "string[]"},
+      {true, u"$a = 'x'\n$b = $a\nfn f() {\n  return $b\n}\necho @f()\n", u"f", "string"},
+      // Assignments nothing else reads change nothing a function gives.
+      {true,
+       u"$ns = [1, 2]->map(fn(x) => $x + 1)\nfor n in $ns {\n  echo $n\n}\n"
+       u"fn f(v) {\n  return $v\n}\necho @f(1)\n",
+       u"f", "number"},
   };
   for (const Case& c : cases) {
     auto analysis = c.Code ? Code(c.Text) : Xml(c.Text);
@@ -133,6 +143,33 @@ TEST_F(AnalyzerTest, LoopsAndBranchesStillGiveTheShapesTheyHold) {
       EXPECT_TRUE(n->ShapeFromCalls) << N(c.Text);
       EXPECT_EQ(N(n->Shape->Display(0)), "number") << N(c.Text);
     }
+  }
+}
+
+// A first run leaves out top-level assignments only when nothing it walks reads their
+// variables: a function further up then knows the result of one further down after as many
+// runs as when every assignment is walked.
+TEST_F(AnalyzerTest, TopLevelAssignmentsStillReachTheFunctionsThatReadThem) {
+  struct Case {
+    std::u16string Text;
+    std::string Result;
+    int Runs;
+  } cases[] = {
+      // Read by the function itself.
+      {u"$b = 'x'\nfn g() {\n  return @f()\n}\nfn f() {\n  return $b\n}\necho @g()\n", "string", 3},
+      // Read through another assignment.
+      {u"$a = 'x'\n$b = $a\nfn g() {\n  return @f()\n}\nfn f() {\n  return $b\n}\n"
+       u"echo @g()\n",
+       "string", 3},
+      // Passed by a call.
+      {u"$a = 'x'\nfn g() {\n  return @f(1)\n}\nfn f(n) {\n  return $n\n}\n@f($a)\n", "any", 1},
+  };
+  for (const Case& c : cases) {
+    auto analysis = Code(c.Text);
+    Symbol* g = Find(*analysis, u"g", SymbolKind::Function);
+    ASSERT_NE(g, nullptr) << N(c.Text);
+    EXPECT_EQ(N(g->ReturnShape->Display(0)), c.Result) << N(c.Text);
+    EXPECT_EQ(Language::Analyzer::LastRunCount(), c.Runs) << N(c.Text);
   }
 }
 
