@@ -390,12 +390,16 @@ class MethodExpr final : public Expr {
 // the module's command of that name, resolved as the interpreter does.
 class CommandExpr final : public Expr {
  public:
-  CommandExpr(const FastBlocks& blocks, const ExprPlan& node, std::vector<const Expr*> arguments)
+  CommandExpr(const FastBlocks& blocks, const ExprPlan& node, std::vector<const Expr*> arguments,
+              Lex* level)
       : blocks_(blocks),
         node_(node),
         arguments_(std::move(arguments)),
         command_(blocks.From().FindCommand(node.Text)),
-        direct_(blocks.Owner().Options().Mode != Compilation::Scopes) {}
+        direct_(blocks.Owner().Options().Mode != Compilation::Scopes),
+        region_(level != nullptr) {
+    if (level) visible_ = level->VisibleFor(node);
+  }
   Value Eval(Env& env) const override {
     Interpreter& interpreter = blocks_.Owner();
     Count();
@@ -403,9 +407,12 @@ class CommandExpr final : public Expr {
       Value function;
       const bool found =
           env.In->TryGetHinted(node_.Name, node_.SlotHint, function) && function.IsFunction();
-      // Unknown names fail exactly as interpreted, before any argument runs.
+      // Unknown names fail exactly as interpreted, before any argument runs; a type called with
+      // its data, or a built-in such as an error type, runs there too, over the region's values.
       if (!found && !command_) {
-        return interpreter.EvaluateCounted(node_, *env.In, blocks_.Context());
+        if (!region_) return interpreter.EvaluateCounted(node_, *env.In, blocks_.Context());
+        ScopeRef scope = FastBlocks::Materialize(env, visible_);
+        return interpreter.EvaluateCounted(node_, *scope, blocks_.Context());
       }
       const std::size_t count = arguments_.size();
       if (found) {
@@ -438,6 +445,8 @@ class CommandExpr final : public Expr {
   std::vector<const Expr*> arguments_;
   const CommandDefinition* command_;
   bool direct_;
+  bool region_;
+  SlotNames visible_;
 };
 
 // Name(field: ..., ...): a declared type called by its bare name, which makes a record (or an
@@ -938,7 +947,7 @@ const Expr* CompileCore(FastBlocks& blocks, const ExprPlan& node, Lex* level) {
       if (!ArgumentBinder::WrittenPlain(node)) return nullptr;
       std::vector<const Expr*> arguments;
       if (!PlainArguments(blocks, node, level, arguments)) return nullptr;
-      return blocks.Make<CommandExpr>(blocks, node, std::move(arguments));
+      return blocks.Make<CommandExpr>(blocks, node, std::move(arguments), level);
     }
     case ExprOp::Negate:
     case ExprOp::Plus:

@@ -509,13 +509,23 @@ class OrExpr final : public TreeExpr {
 // interpreter's depth and stack checks but without its general call.
 class CallExpr : public TreeExpr {
  public:
-  CallExpr(const FastBlocks& blocks, const ExprPlan& node, std::vector<const TreeExpr*> arguments)
+  CallExpr(const FastBlocks& blocks, const ExprPlan& node, std::vector<const TreeExpr*> arguments,
+           const Lex* level = nullptr)
       : blocks_(blocks),
         node_(node),
         arguments_(std::move(arguments)),
-        command_(blocks.From().FindCommand(node.Text)) {}
+        command_(blocks.From().FindCommand(node.Text)) {
+    if (level) visible_ = level->VisibleFor(node);
+  }
 
  protected:
+  // A name that is no function and no command (a type given its data, an error type, an unknown
+  // name's error): the interpreter's call, over the tree's values of the names it reads.
+  Value Unfound(Env& env) const {
+    ScopeRef scope = FastBlocks::Materialize(env, visible_);
+    return blocks_.Owner().EvaluateCounted(node_, *scope, blocks_.Context());
+  }
+
   // The tree a plain call of `user` with `count` arguments enters from
   // here, or null for the interpreter's call. What can't change for the
   // function is checked once and kept on it; what can (timings, tracing,
@@ -658,6 +668,8 @@ class CallExpr : public TreeExpr {
   const ExprPlan& node_;
   std::vector<const TreeExpr*> arguments_;
   const CommandDefinition* command_;
+  // The names the call reads whose values the tree holds.
+  SlotNames visible_;
   // The interpreter's, fixed for its life.
   const std::int32_t max_depth_ = blocks_.Owner().Options().MaxDepth;
 };
@@ -761,9 +773,7 @@ class CallOf final : public CallExpr {
       const bool found =
           env.In->TryGetHinted(node_.Name, node_.SlotHint, function) && function.IsFunction();
       // Unknown names fail exactly as interpreted, before any argument runs.
-      if (!found && !command_) {
-        return blocks_.Owner().EvaluateCounted(node_, *env.In, blocks_.Context());
-      }
+      if (!found && !command_) return Unfound(env);
       if (found) {
         UserFunction* user = static_cast<FunctionValue*>(function.Object())->User();
         if (user && user->Shape->Plain) {
@@ -787,15 +797,12 @@ class CallMany final : public CallExpr {
  public:
   using CallExpr::CallExpr;
   Value Eval(Env& env) const override {
-    Interpreter& interpreter = blocks_.Owner();
     Count();
     try {
       Value function;
       const bool found =
           env.In->TryGetHinted(node_.Name, node_.SlotHint, function) && function.IsFunction();
-      if (!found && !command_) {
-        return interpreter.EvaluateCounted(node_, *env.In, blocks_.Context());
-      }
+      if (!found && !command_) return Unfound(env);
       return CallOther(env, found, function);
     } catch (...) {
       Placement::AtNode(node_, &blocks_.From());
@@ -989,17 +996,17 @@ const TreeExpr* Typed(Tree& tree, const ExprPlan& node, Lex& level) {
       }
       switch (arguments.size()) {
         case 0:
-          return blocks.Make<CallOf<0>>(blocks, node, std::move(arguments));
+          return blocks.Make<CallOf<0>>(blocks, node, std::move(arguments), &level);
         case 1:
-          return blocks.Make<CallOf<1>>(blocks, node, std::move(arguments));
+          return blocks.Make<CallOf<1>>(blocks, node, std::move(arguments), &level);
         case 2:
-          return blocks.Make<CallOf<2>>(blocks, node, std::move(arguments));
+          return blocks.Make<CallOf<2>>(blocks, node, std::move(arguments), &level);
         case 3:
-          return blocks.Make<CallOf<3>>(blocks, node, std::move(arguments));
+          return blocks.Make<CallOf<3>>(blocks, node, std::move(arguments), &level);
         case 4:
-          return blocks.Make<CallOf<4>>(blocks, node, std::move(arguments));
+          return blocks.Make<CallOf<4>>(blocks, node, std::move(arguments), &level);
         default:
-          return blocks.Make<CallMany>(blocks, node, std::move(arguments));
+          return blocks.Make<CallMany>(blocks, node, std::move(arguments), &level);
       }
     }
     default:
