@@ -469,33 +469,17 @@ class TypeCallExpr final : public Expr {
       Value type;
       const bool held = env.In->TryGetHinted(node_.Name, node_.SlotHint, type);
       // A refined type's method may name a sibling method as a type is named.
-      if (!held || type.IsFunction() || !IsDeclaredType(type) ||
+      if (!held || (!AsRecordType(type) && (type.IsFunction() || !IsDeclaredType(type))) ||
           interpreter.Types().RefinedMethodsRan()) {
         if (!region_) return interpreter.EvaluateCounted(node_, *env.In, blocks_.Context());
         ScopeRef scope = FastBlocks::Materialize(env, visible_);
         return interpreter.EvaluateCounted(node_, *scope, blocks_.Context());
       }
-      const std::size_t count = arguments_.size();
-      if (names_.size() == count && count <= kBound) {
+      if (node_.NamedArguments) {
         // Every value given by name: bound to the type's fields beside the names written here.
-        Value values[kBound];
-        for (std::size_t i = 0; i < count; ++i) values[i] = arguments_[i]->Eval(env);
-        std::optional<Value> made;
-        try {
-          made = interpreter.Types().ConstructNamed(type, names_,
-                                                    std::span<const Value>(values, count), &node_);
-        } catch (WendrilException& error) {
-          // Where the interpreter's call of a type places its errors.
-          if (blocks_.Context().From)
-            Interpreter::Located(error, *blocks_.Context().From, node_.Offset);
-          throw;
-        }
-        if (made) return *std::move(made);
-        std::vector<std::pair<std::u16string, Value>> named;
-        named.reserve(count);
-        for (std::size_t i = 0; i < count; ++i)
-          named.emplace_back(*names_[i], std::move(values[i]));
-        return interpreter.CallType(type, {}, &named, node_, blocks_.Context());
+        return interpreter.Types().ConstructByName(
+            type, node_, names_, blocks_.Context(),
+            [&](std::size_t i) { return arguments_[i]->Eval(env); });
       }
       std::vector<Value> positional;
       std::vector<std::pair<std::u16string, Value>> named;
@@ -544,8 +528,6 @@ class TypeCallExpr final : public Expr {
  private:
   const FastBlocks& blocks_;
   const ExprPlan& node_;
-  // At most this many values are held on the stack for a record bound by names.
-  static constexpr std::size_t kBound = 8;
   std::vector<const Expr*> arguments_;
   std::vector<const std::u16string*> names_;
   bool region_;

@@ -444,6 +444,14 @@ void Lowering::LowerArguments(const NodeList<ArgumentNode>& arguments, const Ori
       plan.PositionalArguments && plan.Arguments.size() <= Scope::kInlineSlots &&
       std::all_of(plan.Arguments.begin(), plan.Arguments.end(),
                   [](const auto& a) { return !a.IsFlag && a.Value->Op != ExprOp::Lambda; });
+  const std::vector<ArgumentPlan>& given = plan.Arguments;
+  plan.NamedArguments = !given.empty() && given.size() <= 8;
+  for (std::size_t i = 0; plan.NamedArguments && i < given.size(); ++i) {
+    plan.NamedArguments = given[i].Name && !given[i].IsFlag && given[i].Value;
+    for (std::size_t j = 0; plan.NamedArguments && j < i; ++j) {
+      plan.NamedArguments = *given[j].Name != *given[i].Name;
+    }
+  }
 }
 
 bool Lowering::NamesEnumMember(const ExprPlan& value) {

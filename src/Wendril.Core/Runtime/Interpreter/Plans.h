@@ -220,6 +220,9 @@ struct ExprPlan {
   // and flags allowed, any count): a built-in method the site found takes their values as
   // they are.
   bool PositionalArguments = false;
+  // A call with at least one argument and at most eight, all by name, each name once, none a
+  // flag: a record type it calls takes them by its fields' names.
+  bool NamedArguments = false;
   // The nodes of a number tree rooted here: number operators (and `-`) over variables and number
   // constants alone, which runs in one pass on doubles while every variable holds a number; 0 for
   // any other node, and for a lone variable or constant.

@@ -377,32 +377,85 @@ std::u16string ScriptTypes::Interpolate(
 
 std::optional<Value> ScriptTypes::ConstructNamed(const Value& type,
                                                  std::span<const std::u16string* const> names,
-                                                 std::span<const Value> values, const void* site) {
+                                                 std::span<const Value> values) {
   const Value& held = Values::Unwrap(type);
   RecordType* record = AsRecordType(held);
   if (!record) return std::nullopt;
   DependencyTrace::Reached(held);
-  const RecordPlan& plan = record->CurrentPlan();
-  SiteBuild* memo = nullptr;
-  if (site && !owner_.ThreadedFlag()->load(std::memory_order_relaxed)) {
-    if (!site_builds_) site_builds_ = std::make_unique<SiteBuild[]>(kSiteMethods);
-    memo = &site_builds_[SiteSlot(site)];
-    if (memo->Site != site || memo->Type.Get() != record || memo->Plan != &plan) {
-      // A name that is no field leaves the site to the general match each time.
-      memo->Site = nullptr;
-      if (!plan.Place(names, memo->Placed)) return BuildNamed(*record, plan, names, values);
-      memo->Site = site;
-      memo->Type = Ref<RecordType>(record);
-      memo->Plan = &plan;
-    }
+  return BuildNamed(*record, record->CurrentPlan(), names, values);
+}
+
+bool ScriptTypes::Place(RecordType& record, std::span<const std::u16string* const> names,
+                        const void* site, Placing& placing) {
+  if (names.size() > RecordPlan::kPlaced ||
+      owner_.ThreadedFlag()->load(std::memory_order_relaxed)) {
+    return false;
   }
-  if (memo) {
-    if (std::optional<Value> made = plan.TryBuildPlaced(this, *record, memo->Placed, values)) {
-      return made;
+  const RecordPlan& plan = record.CurrentPlan();
+  if (!site_builds_) site_builds_ = std::make_unique<SiteBuild[]>(kSiteMethods);
+  SiteBuild& memo = site_builds_[SiteSlot(site)];
+  if (memo.Site != site || memo.Type.Get() != &record || memo.Placed.Plan != &plan) {
+    // A name that is no field leaves the site to the general match each time.
+    memo.Site = nullptr;
+    std::uint8_t placed[RecordPlan::kPlaced];
+    if (!plan.Place(names, placed)) return false;
+    Placing made;
+    made.Plan = &plan;
+    for (std::size_t k = 0; k < plan.Count(); ++k) {
+      if (placed[k] == RecordPlan::kNotGiven) continue;
+      made.FieldOf[placed[k]] = static_cast<std::uint8_t>(k);
+      made.Given |= 1u << k;
     }
-    return MapNamed(*record, names, values);
+    memo.Site = site;
+    memo.Type = Ref<RecordType>(&record);
+    memo.Placed = made;
   }
-  return BuildNamed(*record, plan, names, values);
+  // A copy: the values still to come may build records at other sites.
+  placing = memo.Placed;
+  return true;
+}
+
+Value ScriptTypes::BuildPlaced(const Value& type, RecordType& record, const Placing& placing,
+                               Value* values, std::span<const std::u16string* const> names,
+                               const ExprPlan& node, const EvalContext& context) {
+  try {
+    DependencyTrace::Reached(type);
+    const RecordPlan& plan = record.CurrentPlan();
+    // The type's fields changed while the values ran: by name, on the plan it has now.
+    if (&plan == placing.Plan) {
+      if (std::optional<Value> made = plan.TryBuildOrdered(this, record, values, placing.Given)) {
+        return *std::move(made);
+      }
+    }
+    Value given[RecordPlan::kPlaced];
+    for (std::size_t i = 0; i < names.size(); ++i) given[i] = std::move(values[placing.FieldOf[i]]);
+    const std::span<const Value> named(given, names.size());
+    if (&plan == placing.Plan) return MapNamed(record, names, named);
+    return *BuildNamed(record, plan, names, named);
+  } catch (WendrilException& error) {
+    // Where the interpreter's call of a type places its errors.
+    if (context.From) Interpreter::Located(error, *context.From, node.Offset);
+    throw;
+  }
+}
+
+Value ScriptTypes::ByNameUnplaced(const Value& type, const ExprPlan& node,
+                                  std::span<const std::u16string* const> names, Value* values,
+                                  const EvalContext& context) {
+  const std::span<const Value> given(values, names.size());
+  std::optional<Value> made;
+  try {
+    made = ConstructNamed(type, names, given);
+  } catch (WendrilException& error) {
+    if (context.From) Interpreter::Located(error, *context.From, node.Offset);
+    throw;
+  }
+  if (made) return *std::move(made);
+  std::vector<std::pair<std::u16string, Value>> named;
+  named.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i)
+    named.emplace_back(*names[i], std::move(values[i]));
+  return owner_.CallType(type, {}, &named, node, context);
 }
 
 std::optional<Value> ScriptTypes::BuildNamed(RecordType& record, const RecordPlan& plan,
@@ -423,37 +476,13 @@ Value ScriptTypes::MapNamed(RecordType& record, std::span<const std::u16string* 
 
 std::optional<Value> ScriptTypes::ConstructWritten(const Value& type, const ExprPlan& node,
                                                    Scope& scope, const EvalContext& context) {
-  // At most this many values are held on the stack.
-  constexpr std::size_t kBound = 8;
+  if (!node.NamedArguments) return std::nullopt;
   const std::size_t count = node.Arguments.size();
-  if (count == 0 || count > kBound) return std::nullopt;
-  const std::u16string* names[kBound];
-  for (std::size_t i = 0; i < count; ++i) {
-    const ArgumentPlan& argument = node.Arguments[i];
-    if (!argument.Name || argument.IsFlag || !argument.Value) return std::nullopt;
-    names[i] = &*argument.Name;
-    for (std::size_t j = 0; j < i; ++j) {
-      if (*names[j] == *names[i]) return std::nullopt;
-    }
-  }
-  Value values[kBound];
-  for (std::size_t i = 0; i < count; ++i) {
-    values[i] = owner_.Evaluate(*node.Arguments[i].Value, scope, context);
-  }
-  std::optional<Value> made;
-  try {
-    made = ConstructNamed(type, std::span<const std::u16string* const>(names, count),
-                          std::span<const Value>(values, count), &node);
-  } catch (WendrilException& error) {
-    // Where the general call of a type places its errors.
-    if (context.From) Interpreter::Located(error, *context.From, node.Offset);
-    throw;
-  }
-  if (made) return made;
-  std::vector<std::pair<std::u16string, Value>> named;
-  named.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) named.emplace_back(*names[i], std::move(values[i]));
-  return owner_.CallType(type, {}, &named, node, context);
+  const std::u16string* names[RecordPlan::kPlaced];
+  for (std::size_t i = 0; i < count; ++i) names[i] = &*node.Arguments[i].Name;
+  return ConstructByName(
+      type, node, std::span<const std::u16string* const>(names, count), context,
+      [&](std::size_t i) { return owner_.Evaluate(*node.Arguments[i].Value, scope, context); });
 }
 
 Value ScriptTypes::Construct(const Value& type, std::span<const Value> positional,

@@ -19,6 +19,7 @@
 
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Interpreter/Scope.h"
+#include "Wendril.Core/Runtime/Shapes/RecordPlan.h"
 #include "Wendril.Core/Runtime/Shapes/RecordType.h"
 #include "Wendril.Core/Runtime/Shapes/ShapeEvaluator.h"
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
@@ -90,13 +91,47 @@ class ScriptTypes final : public IShapeEvaluator {
   // Makes a record (or checks a value) by calling a declared type.
   // Construct for a declared record type and values given by name beside their names (each
   // name once), tried once by the type's plan; nothing when the type is no record type.
-  // `site`, the call's plan when it stays the same for every call there: where its names go
-  // among the type's fields is remembered for it.
   std::optional<Value> ConstructNamed(const Value& type,
                                       std::span<const std::u16string* const> names,
-                                      std::span<const Value> values, const void* site = nullptr);
+                                      std::span<const Value> values);
+  // A call site `node` of a declared type with values by name (`names`, each once, at most
+  // RecordPlan::kPlaced); `evaluate(i)` gives the i-th value, asked in order. For a record type,
+  // where the site's names go among the fields of the type's plan is kept per site, so each
+  // value goes straight to its field's place and the plan builds the record from there (else
+  // the shape mapper does); errors of the build are placed at the node. Any other type, or
+  // while threads run, the values by name as ConstructNamed takes them, then the general call.
+  template <class Evaluate>
+  Value ConstructByName(const Value& type, const ExprPlan& node,
+                        std::span<const std::u16string* const> names, const EvalContext& context,
+                        Evaluate&& evaluate) {
+    Value values[RecordPlan::kPlaced];
+    RecordType* record = AsRecordType(type);
+    Placing placing;
+    if (record && Place(*record, names, &node, placing)) {
+      for (std::size_t i = 0; i < names.size(); ++i) values[placing.FieldOf[i]] = evaluate(i);
+      return BuildPlaced(type, *record, placing, values, names, node, context);
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) values[i] = evaluate(i);
+    return ByNameUnplaced(type, node, names, values, context);
+  }
   Value Construct(const Value& type, std::span<const Value> positional,
                   const std::vector<std::pair<std::u16string, Value>>* named);
+  // Where a site's names go in a plan (ConstructByName): per name its field's place, and the
+  // fields given as bits.
+  struct Placing {
+    const RecordPlan* Plan = nullptr;
+    std::uint8_t FieldOf[RecordPlan::kPlaced] = {};
+    std::uint32_t Given = 0;
+  };
+  bool Place(RecordType& record, std::span<const std::u16string* const> names, const void* site,
+             Placing& placing);
+  Value BuildPlaced(const Value& type, RecordType& record, const Placing& placing, Value* values,
+                    std::span<const std::u16string* const> names, const ExprPlan& node,
+                    const EvalContext& context);
+  // ConstructByName's way for values in the names' order.
+  Value ByNameUnplaced(const Value& type, const ExprPlan& node,
+                       std::span<const std::u16string* const> names, Value* values,
+                       const EvalContext& context);
   // ConstructNamed's two ways for a record type: by the plan, then the shape mapper when the
   // plan can't; the mapper alone.
   std::optional<Value> BuildNamed(RecordType& record, const RecordPlan& plan,
@@ -349,13 +384,12 @@ class ScriptTypes final : public IShapeEvaluator {
   };
   static constexpr std::size_t kSiteMethods = 64;
   std::unique_ptr<SiteMethod[]> site_methods_;
-  // ConstructNamed's memory, likewise: where a site's names go in the plan of the type it met
-  // (a type keeps every plan it made, so no other plan takes the address).
+  // Place's memory, likewise: where a site's names go in the plan of the type it met (a type
+  // keeps every plan it made, so no other plan takes the address).
   struct SiteBuild {
     const void* Site = nullptr;
     Ref<RecordType> Type;
-    const RecordPlan* Plan = nullptr;
-    std::uint8_t Placed[8] = {};
+    Placing Placed;
   };
   std::unique_ptr<SiteBuild[]> site_builds_;
   // A site's slot in the memories above (64 slots each).

@@ -53,6 +53,15 @@ class Record final : public MapObject {
     });
   }
 
+  // A record of `count` fields, `key(i)` (different texts) with the value `item(i)` gives, in
+  // that order, placed without a lookup: how a type's plan fills a record it has checked.
+  template <class Key, class Item>
+  static Ref<Record> MakeFilled(Ref<RecordType> type, std::size_t count, Key&& key, Item&& item) {
+    Ref<Record> record = Make(std::move(type), count);
+    record->FillFresh(count, key, item);
+    return record;
+  }
+
   RecordType& Type() const noexcept { return *type_; }
   const Ref<RecordType>& TypeRef() const noexcept { return type_; }
 

@@ -45,7 +45,8 @@ Plain PlainOf(std::u16string_view name) {
   }
 }
 
-bool PlainKeeps(Plain plain, const Value& value) {
+// Inline: every construction and field store of a plain field asks.
+[[gnu::always_inline]] inline bool PlainKeeps(Plain plain, const Value& value) {
   switch (plain) {
     case Plain::Any:
       return true;
@@ -216,47 +217,58 @@ bool RecordPlan::Keeps(const Value& value, const FieldDefinition& field, const R
   return record_type && record->Type().IsA(*record_type);
 }
 
+bool RecordPlan::Builds(const RecordType& type) const {
+  return quick_ && !type.ReadsText() && !type.RecordKind && type.ConstructBlocks.empty() &&
+         type.Validators.empty();
+}
+
+[[gnu::always_inline]] inline RecordPlan::Taken RecordPlan::Take(
+    const Field& field, const Value* given, IShapeEvaluator* evaluator, const RecordType& type,
+    DefaultsAsked& asked, Value& made) const {
+  const FieldDefinition& definition = *field.Definition;
+  if (given && !(given->IsNull() && definition.HasDefault())) {
+    bool kept = false;
+    if (!KeptAtOnce(field, *given, kept)) kept = KeptBy(field, *given, type, &asked);
+    return kept ? Taken::Given : Taken::No;
+  }
+  if (definition.HasDefault()) {
+    if (!field.PlainDefault) return Taken::No;
+    made = definition.EvaluateDefault(evaluator, type);
+    return KeptBy(field, made, type, &asked) ? Taken::Made : Taken::No;
+  }
+  // An optional field left out is null (`made` as it came, null); any other must be given.
+  return definition.Optional ? Taken::Made : Taken::No;
+}
+
 template <class Named>
 std::optional<Value> RecordPlan::Build(IShapeEvaluator* evaluator, const RecordType& type,
                                        const Named& named) const {
-  if (!quick_ || type.ReadsText() || type.RecordKind || !type.ConstructBlocks.empty() ||
-      !type.Validators.empty()) {
-    return std::nullopt;
-  }
+  if (!Builds(type)) return std::nullopt;
   auto record = Record::Make(Ref<RecordType>(const_cast<RecordType*>(&type)), fields_.size());
   std::size_t used = 0;
   DefaultsAsked asked;
   for (std::size_t k = 0; k < fields_.size(); ++k) {
     const Field& field = fields_[k];
-    const FieldDefinition& definition = *field.Definition;
     const Value* given = nullptr;
-    if constexpr (Named::Placed()) {
-      given = named.At(k);
-    } else {
-      for (std::size_t i = 0; i < named.Count; ++i) {
-        if (named.Name(i) != definition.Name) continue;
-        // A name given twice: the mapper keeps the last, as the data map does.
-        if (given) return std::nullopt;
-        given = &named.Item(i);
-        if constexpr (Named::Distinct()) break;
-      }
+    for (std::size_t i = 0; i < named.Count; ++i) {
+      if (named.Name(i) != field.Definition->Name) continue;
+      // A name given twice: the mapper keeps the last, as the data map does.
+      if (given) return std::nullopt;
+      given = &named.Item(i);
+      if constexpr (Named::Distinct()) break;
     }
     if (given) ++used;
     // The plan's names are its type's fields, each once, so no entry is looked for.
-    if (given && !(given->IsNull() && definition.HasDefault())) {
-      bool kept = false;
-      if (!KeptAtOnce(field, *given, kept)) kept = KeptBy(field, *given, type, &asked);
-      if (!kept) return std::nullopt;
-      record->InsertFresh(field.Key, *given);
-    } else if (definition.HasDefault()) {
-      if (!field.PlainDefault) return std::nullopt;
-      Value made = definition.EvaluateDefault(evaluator, type);
-      if (!KeptBy(field, made, type, &asked)) return std::nullopt;
-      record->InsertFresh(field.Key, made);
-    } else if (definition.Optional) {
-      record->InsertFresh(field.Key, Value());
-    } else {
-      return std::nullopt;
+    Value made;
+    switch (Take(field, given, evaluator, type, asked, made)) {
+      case Taken::Given:
+        record->InsertFresh(field.Key, *given);
+        break;
+      case Taken::Made:
+        record->InsertFresh(field.Key, made);
+        break;
+      case Taken::No:
+        return std::nullopt;
     }
   }
   // A name that is no field: the mapper applies the type's policy for extras.
@@ -269,7 +281,6 @@ std::optional<Value> RecordPlan::TryBuild(IShapeEvaluator* evaluator, const Reco
   struct Pairs {
     // Given by any caller, so a name may come twice.
     static constexpr bool Distinct() { return false; }
-    static constexpr bool Placed() { return false; }
     const NamedValues& Given;
     std::size_t Count;
     const std::u16string& Name(std::size_t i) const { return Given[i].first; }
@@ -284,7 +295,6 @@ std::optional<Value> RecordPlan::TryBuild(IShapeEvaluator* evaluator, const Reco
   struct Beside {
     // A call site's names, which its callers know to be different.
     static constexpr bool Distinct() { return true; }
-    static constexpr bool Placed() { return false; }
     std::span<const std::u16string* const> Names;
     std::span<const Value> Values;
     std::size_t Count;
@@ -310,21 +320,39 @@ bool RecordPlan::Place(std::span<const std::u16string* const> names,
   return found == names.size();
 }
 
-std::optional<Value> RecordPlan::TryBuildPlaced(IShapeEvaluator* evaluator, const RecordType& type,
-                                                const std::uint8_t (&placed)[kPlaced],
-                                                std::span<const Value> values) const {
-  struct Placing {
-    // Each name once, each at the field Place found for it.
-    static constexpr bool Distinct() { return true; }
-    static constexpr bool Placed() { return true; }
-    const std::uint8_t (&Given)[kPlaced];
-    std::span<const Value> Values;
-    std::size_t Count;
-    const Value* At(std::size_t k) const {
-      return Given[k] == kNotGiven ? nullptr : &Values[Given[k]];
+std::optional<Value> RecordPlan::TryBuildOrdered(IShapeEvaluator* evaluator, const RecordType& type,
+                                                 Value* values, std::uint32_t given) const {
+  const std::size_t count = fields_.size();
+  if (count > kPlaced || !Builds(type)) return std::nullopt;
+  DefaultsAsked asked;
+  // Given nulls that took their field's default, put back when the mapper builds after all.
+  std::uint32_t replaced = 0;
+  Value spare;
+  for (std::size_t k = 0; k < count; ++k) {
+    const bool has = ((given >> k) & 1u) != 0;
+    // A field not given has its place free for what it takes.
+    switch (Take(fields_[k], has ? &values[k] : nullptr, evaluator, type, asked,
+                 has ? spare : values[k])) {
+      case Taken::Given:
+        break;
+      case Taken::Made:
+        if (has) {
+          replaced |= 1u << k;
+          values[k] = std::move(spare);
+        }
+        break;
+      case Taken::No:
+        for (std::size_t j = 0; j < k; ++j) {
+          if ((replaced >> j) & 1u) values[j] = Value();
+        }
+        return std::nullopt;
     }
-  };
-  return Build(evaluator, type, Placing{placed, values, values.size()});
+  }
+  auto record = Record::MakeFilled(
+      Ref<RecordType>(const_cast<RecordType*>(&type)), count,
+      [this](std::size_t k) -> const Value& { return fields_[k].Key; },
+      [values](std::size_t k) { return std::move(values[k]); });
+  return Value::Object(std::move(record));
 }
 
 }  // namespace Wendril::Core

@@ -43,10 +43,11 @@ class RecordPlan {
   static constexpr std::size_t kPlaced = 8;
   static constexpr std::uint8_t kNotGiven = 0xff;
   bool Place(std::span<const std::u16string* const> names, std::uint8_t (&placed)[kPlaced]) const;
-  // TryBuild for values a site's names placed (Place), without matching the names again.
-  std::optional<Value> TryBuildPlaced(IShapeEvaluator* evaluator, const RecordType& type,
-                                      const std::uint8_t (&placed)[kPlaced],
-                                      std::span<const Value> values) const;
+  // TryBuild for values a site evaluated straight into the plan's field order (by Place):
+  // `values[k]` is given for field k when bit k of `given` is set. Built, the values are moved
+  // into the record; nothing, the values given are as they came (the others unspecified).
+  std::optional<Value> TryBuildOrdered(IShapeEvaluator* evaluator, const RecordType& type,
+                                       Value* values, std::uint32_t given) const;
   // The field's place in the plan, or Count() when it is not the plan's.
   std::size_t PlaceOf(const FieldDefinition& field) const {
     std::size_t i = 0;
@@ -114,6 +115,14 @@ class RecordPlan {
   };
   bool KeptBy(const Field& field, const Value& value, const RecordType& type,
               DefaultsAsked* asked = nullptr) const;
+  // What a field takes in a build: the value given (`given`, null when none), else its default
+  // (made into `made`) or null for an optional field (`made`, null, left as it is); No when the
+  // mapper must build.
+  enum class Taken : std::uint8_t { Given, Made, No };
+  Taken Take(const Field& field, const Value* given, IShapeEvaluator* evaluator,
+             const RecordType& type, DefaultsAsked& asked, Value& made) const;
+  // Whether the plan builds records of the type at all (nothing for the mapper to run).
+  bool Builds(const RecordType& type) const;
   // KeptBy's first test, inline where records are built: true, with the answer in `kept`, when
   // the field's rule tells it from the value alone.
   static bool KeptAtOnce(const Field& field, const Value& value, bool& kept) noexcept;

@@ -39,13 +39,6 @@ RecordType::EvaluatorReader RecordType::GetEvaluatorReader() noexcept {
   return evaluator_reader.load(std::memory_order_acquire);
 }
 
-RecordType* AsRecordType(const Value& value) {
-  // The class is final: its exact type is the whole test, without a cast's walk of the bases.
-  HeapObject* object = value.Kind() == ValueKind::Object ? value.Object() : nullptr;
-  return object && typeid(*object) == typeid(RecordType) ? static_cast<RecordType*>(object)
-                                                         : nullptr;
-}
-
 std::ptrdiff_t RecordType::FieldIndex(std::u16string_view name) const {
   if (!index_.empty()) {
     const auto found = index_.find(name);

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -241,7 +242,12 @@ class RecordType final : public HeapObject,
   bool has_private_ = false;
 };
 
-// The record type a value is, or null.
-RecordType* AsRecordType(const Value& value);
+// The record type a value is, or null. Inline: every construction and field check asks.
+inline RecordType* AsRecordType(const Value& value) {
+  // The class is final: its exact type is the whole test, without a cast's walk of the bases.
+  HeapObject* object = value.Kind() == ValueKind::Object ? value.Object() : nullptr;
+  return object && typeid(*object) == typeid(RecordType) ? static_cast<RecordType*>(object)
+                                                         : nullptr;
+}
 
 }  // namespace Wendril::Core

@@ -43,11 +43,8 @@ class MapObject : public HeapObject {
   template <class Item>
   static Ref<MapObject> MakeDistinct(const Value* keys, std::size_t count, Item&& item) {
     Ref<MapObject> map = Make(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      map->slots_.push_back(Slot{{keys[i], item(i)}});
-      ++map->live_;
-    }
-    if (count > kScanLimit) map->RebuildIndexLocked(count);
+    map->FillFresh(
+        count, [keys](std::size_t i) -> const Value& { return keys[i]; }, item);
     return map;
   }
 
@@ -186,6 +183,17 @@ class MapObject : public HeapObject {
     T* object = make(memory, tail, capacity);
     object->AdoptNew();
     return Ref<T>::Adopt(object);
+  }
+  // Fills a map just made, which nothing else sees yet, with `count` entries: `key(i)` (different
+  // texts, the caller knows) with the item `item(i)` gives, asked in that order, each added at
+  // the end without a lookup.
+  template <class Key, class Item>
+  void FillFresh(std::size_t count, Key&& key, Item&& item) {
+    for (std::size_t i = 0; i < count; ++i) {
+      slots_.push_back(Slot{{key(i), item(i)}});
+      ++live_;
+    }
+    if (count > kScanLimit) RebuildIndexLocked(count);
   }
   // The constructor MakeSized's `make` calls: `tail` null for entries of their own.
   MapObject(ValueKind kind, void* tail, std::size_t capacity) noexcept : HeapObject(kind) {
