@@ -190,7 +190,7 @@ class MapObject : public HeapObject {
   template <class Key, class Item>
   void FillFresh(std::size_t count, Key&& key, Item&& item) {
     for (std::size_t i = 0; i < count; ++i) {
-      slots_.push_back(Slot{{key(i), item(i)}});
+      slots_.push_made([&] { return Slot{{key(i), item(i)}}; });
       ++live_;
     }
     if (count > kScanLimit) RebuildIndexLocked(count);

@@ -47,6 +47,13 @@ class PackedArray {
     ::new (static_cast<void*>(items_ + size_)) T(std::move(item));
     ++size_;
   }
+  // Adds the item `make()` returns at the end, made in its place there.
+  template <class Make>
+  void push_made(Make&& make) {
+    if (size_ == capacity()) Grow(size_ < 2 ? 4 : std::size_t{size_} * 2);
+    ::new (static_cast<void*>(items_ + size_)) T(make());
+    ++size_;
+  }
   void reserve(std::size_t count) {
     if (count > capacity()) Grow(count);
   }
