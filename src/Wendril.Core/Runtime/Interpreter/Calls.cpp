@@ -302,8 +302,9 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
   }
   // `@alias.name`: a command of a package imported under that alias, or a function a script
   // imported under it exports.
-  if (const std::size_t dot = found || command ? std::u16string::npos : node.Text.find(u'.');
-      !node.NullSafe && dot != std::u16string::npos && dot > 0) {
+  if (const std::size_t dot =
+          found || command || node.NullSafe ? std::u16string::npos : node.Text.find(u'.');
+      dot != std::u16string::npos && dot > 0) {
     const std::u16string alias = node.Text.substr(0, dot);
     const std::u16string rest = node.Text.substr(dot + 1);
     bool known = false;
@@ -361,6 +362,10 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
   if (!found && !command) {
     // A type called by its bare name makes a record or an error value.
     if (node.NullSafe && node.Inclusive) {
+      // A record type given its fields by name, the call most often made here.
+      if (node.NamedArguments && AsRecordType(function)) {
+        return *Types().ConstructWritten(function, node, scope, context);
+      }
       Value type = function;
       bool declared = IsDeclaredType(type);
       if (!declared) {

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -104,18 +105,39 @@ class ScriptTypes final : public IShapeEvaluator {
   Value ConstructByName(const Value& type, const ExprPlan& node,
                         std::span<const std::u16string* const> names, const EvalContext& context,
                         Evaluate&& evaluate) {
-    Value values[RecordPlan::kPlaced];
     RecordType* record = AsRecordType(type);
     Placing placing;
     if (record && Place(*record, names, &node, placing)) {
-      for (std::size_t i = 0; i < names.size(); ++i) values[placing.FieldOf[i]] = evaluate(i);
-      return BuildPlaced(type, *record, placing, values, names, node, context);
+      FewValues values(placing.Plan->Count());
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        values.Data()[placing.FieldOf[i]] = evaluate(i);
+      }
+      return BuildPlaced(type, *record, placing, values.Data(), names, node, context);
     }
-    for (std::size_t i = 0; i < names.size(); ++i) values[i] = evaluate(i);
-    return ByNameUnplaced(type, node, names, values, context);
+    FewValues values(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) values.Data()[i] = evaluate(i);
+    return ByNameUnplaced(type, node, names, values.Data(), context);
   }
   Value Construct(const Value& type, std::span<const Value> positional,
                   const std::vector<std::pair<std::u16string, Value>>* named);
+  // At most RecordPlan::kPlaced values on the stack, null to start; only those asked for are
+  // made and let go.
+  class FewValues {
+   public:
+    explicit FewValues(std::size_t count) noexcept : count_(count) {
+      for (std::size_t i = 0; i < count_; ++i) ::new (static_cast<void*>(Data() + i)) Value();
+    }
+    ~FewValues() {
+      for (std::size_t i = 0; i < count_; ++i) Data()[i].~Value();
+    }
+    FewValues(const FewValues&) = delete;
+    FewValues& operator=(const FewValues&) = delete;
+    Value* Data() noexcept { return std::launder(reinterpret_cast<Value*>(raw_)); }
+
+   private:
+    std::size_t count_;
+    alignas(Value) unsigned char raw_[RecordPlan::kPlaced * sizeof(Value)];
+  };
   // Where a site's names go in a plan (ConstructByName): per name its field's place, and the
   // fields given as bits.
   struct Placing {
