@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <utility>
@@ -51,6 +52,21 @@ void NoteCalls(const ExprNode* node, std::vector<std::pair<const CommandCallNode
   node->ForEachChild([&](const ExprNode* child) {
     if (child) NoteCalls(child, calls, pipe && child == pipe->Right ? pipe->Left : nullptr);
   });
+}
+
+// Whether a text holds an at sign, by the byte search (far cheaper than a loop over code
+// units): every byte 0x40 found is checked against the code unit that holds it.
+bool HoldsAtSign(std::u16string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t size = text.size() * sizeof(char16_t);
+  for (size_t from = 0; from < size;) {
+    const void* hit = std::memchr(bytes + from, 0x40, size - from);
+    if (!hit) return false;
+    const auto at = static_cast<size_t>(static_cast<const unsigned char*>(hit) - bytes);
+    if (text[at / sizeof(char16_t)] == u'@') return true;
+    from = at + 1;
+  }
+  return false;
 }
 
 // Runs one pass; a fault inside a check costs that pass, never the analysis.
@@ -123,7 +139,7 @@ const Analyzer::RegionParse& Analyzer::ParseRegion(const DecodedText& text, Regi
   }
   // Every call noted is a command, which its text writes with an at sign:
   // most regions have none, and their trees are not walked.
-  if (text.Value().find(u'@') == std::u16string::npos) return parse;
+  if (!HoldsAtSign(text.Value())) return parse;
   // The region's roots, as ExpressionRegion::Nodes lists them.
   if (kind != RegionKind::Template) {
     for (ExprPtr root : parse.Parse.Nodes) NoteCalls(root, parse.Calls);

@@ -76,9 +76,22 @@ Template TemplateParser::Parse(SharedText shared, bool bare_references, TextLite
     return out;
   }
   LiteralBuffer buffer{out, false, {}, 0};
+  // Only these can start anything but literal text.
+  const auto special = [literals](char16_t c) {
+    return c == u'{' || c == u'}' || c == u'$' || c == u'@' ||
+           (c == u'\\' && literals == TextLiterals::KeepMath);
+  };
   int32_t i = 0;
   while (i < size) {
     const char16_t c = text[i];
+    if (!special(c)) {
+      // A run of plain text is copied at once.
+      int32_t end = i + 1;
+      while (end < size && !special(text[end])) ++end;
+      buffer.text.append(text.substr(i, end - i));
+      i = end;
+      continue;
+    }
     const char16_t next = i + 1 < size ? text[i + 1] : 0;
     if (literals == TextLiterals::KeepMath && c == u'\\' && (next == u'(' || next == u'[')) {
       std::u16string_view closer = next == u'(' ? u"\\)" : u"\\]";

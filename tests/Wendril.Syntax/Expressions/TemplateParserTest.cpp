@@ -80,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{u"mail me@home.org", true, kPlain, "lit[0+16] 'mail me@home.org'"},
                       Case{u"m \\( {x} \\) {$y}", false, TextLiterals::KeepMath,
                            "lit[0+12] 'm \\( {x} \\) ' | expr[12+4] $y"},
-                      Case{u"\\[ {x}", false, TextLiterals::KeepMath, "lit[0+6] '\\[ {x}'"}));
+                      Case{u"\\[ {x}", false, TextLiterals::KeepMath, "lit[0+6] '\\[ {x}'"},
+                      Case{u"a \\( {$y} b", false, kPlain,
+                           "lit[0+5] 'a \\( ' | expr[5+4] $y | lit[9+2] ' b'"}));
 
 TEST(TemplateTest, SingleInterpolation) {
   auto single = [](const char16_t* text) {
