@@ -338,10 +338,15 @@ std::size_t Scope::ListHeld(std::vector<HeapObject*>& out, std::size_t most) con
 
 void Scope::EmptyFirst(std::uint32_t n) noexcept {
   if (binding_.Of.load(std::memory_order_relaxed)) Unbind();
-  for (std::uint32_t i = 0; i < n && i < count_; ++i) {
-    Slot& slot = i < kInlineSlots ? slots_[i] : extra_->Slots[i - kInlineSlots];
+  const std::uint32_t end = std::min(n, count_);
+  // A number and the like is forgotten in place: the next fill overwrites it, and nothing
+  // reads a kept scope before that.
+  for (std::uint32_t i = 0; i < end && i < kInlineSlots; ++i) {
     // Moved out before it goes: freeing it may reach this scope again.
-    const Value dropped = std::move(slot.Item);
+    if (slots_[i].Item.IsHeap()) const Value dropped = std::move(slots_[i].Item);
+  }
+  for (std::uint32_t i = kInlineSlots; i < end; ++i) {
+    const Value dropped = std::move(extra_->Slots[i - kInlineSlots].Item);
   }
 }
 

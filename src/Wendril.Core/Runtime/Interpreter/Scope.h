@@ -157,8 +157,9 @@ class Scope final : public HeapObject {
   void Clear();
   // For a scope kept to be filled again (a method's receiver scope): the number of its own
   // variables, the slot of the one at `i` when it has that name and is plain or a bound field
-  // (else null), and the values of the first `n` dropped with their names kept, its bindings
-  // released. Single-threaded callers only.
+  // (else null), and the values of the first `n` let go with their names kept (a number and the
+  // like left in place for the next fill to overwrite), its bindings released. Single-threaded
+  // callers only.
   std::uint32_t OwnCount() const noexcept { return count_; }
   Value* OwnAt(std::uint32_t i, NameId name) noexcept {
     if (i >= count_) return nullptr;
