@@ -96,11 +96,14 @@ class MapObject : public HeapObject {
   // (the caller then stores through `Set`). Valid until the map next changes.
   Value* FindItem(const Value& key);
   // FindItem for a caller that knows where the entry should be (a record's field at its plan's
-  // place): that slot when it holds the very key text, else the general search.
+  // place): that slot when it holds the very key text or the same letters (a record built from
+  // defaults keeps texts of its own), else the general search.
   Value* FindItemAt(std::size_t at, const Value& key) {
-    if (at < slots_.size() && slots_[at].Key.Object() == key.Object() && key.IsText() &&
-        !IsShared()) {
-      return &slots_[at].Item;
+    if (at < slots_.size() && key.IsText() && !IsShared()) {
+      const Value& own = slots_[at].Key;
+      if (own.Object() == key.Object() || (own.IsText() && own.TextView() == key.TextView())) {
+        return &slots_[at].Item;
+      }
     }
     return FindItem(key);
   }
