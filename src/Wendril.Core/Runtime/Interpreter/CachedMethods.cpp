@@ -7,6 +7,7 @@
 
 #include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
+#include "Wendril.Core/Runtime/Interpreter/DirectEvaluation.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Shapes/Record.h"
@@ -60,7 +61,7 @@ Value Interpreter::CallCached(const MethodDefinition& method, const Value& targe
 
 Value Interpreter::EvaluateMethodCall(const ExprPlan& node, Scope& scope,
                                       const EvalContext& context) {
-  Value target = Evaluate(*node.A, scope, context);
+  Value target = EvaluateDirect(*node.A, scope, context);
   // As many values as the compiled tiers keep on the stack.
   constexpr std::size_t kHeld = 4;
   const std::size_t count = node.Arguments.size();
@@ -103,7 +104,7 @@ bool Interpreter::CallRecordMethod(const Value& target, const ExprPlan& node, Sc
   const std::size_t count = node.Arguments.size();
   std::array<Value, kHeld> values;
   for (std::size_t i = 0; i < count; ++i) {
-    values[i] = Evaluate(*node.Arguments[i].Value, scope, context);
+    values[i] = EvaluateDirect(*node.Arguments[i].Value, scope, context);
   }
   const std::span<Value> given(values.data(), count);
   // Where nothing is compiled, a type without handlers calls through its kept receiver scope
