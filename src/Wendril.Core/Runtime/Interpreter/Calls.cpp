@@ -50,7 +50,7 @@ constexpr std::size_t kStackReserve = std::size_t{512} * 1024;
 // little stack left for another call, the recursion Limit error.
 class DeeperCall {
  public:
-  DeeperCall(std::int32_t& depth, std::int32_t max) : depth_(depth) {
+  [[gnu::always_inline]] DeeperCall(std::int32_t& depth, std::int32_t max) : depth_(depth) {
     if (depth + 1 > max || StackThread::StackLeft() < kStackReserve) [[unlikely]] {
       TooDeep(std::min(max, depth));
     }
@@ -151,6 +151,19 @@ struct DepthSlot {
   std::int32_t Depth = 0;
 };
 
+// Holds a called function for its call (a store in its body may drop the variable's hold),
+// let go inline: it is on every plain call's path.
+class HeldForCall {
+ public:
+  explicit HeldForCall(const HeapObject& held) noexcept : held_(held) { held_.AddRef(); }
+  ~HeldForCall() { held_.ReleaseInline(); }
+  HeldForCall(const HeldForCall&) = delete;
+  HeldForCall& operator=(const HeldForCall&) = delete;
+
+ private:
+  const HeapObject& held_;
+};
+
 }  // namespace
 
 const Value* CallContext::Argument(std::size_t index, std::u16string_view name) const {
@@ -245,6 +258,49 @@ void Interpreter::EvaluateMethodArguments(const MethodDefinition& method, const 
   }
 }
 
+[[gnu::always_inline]] inline void Interpreter::RunStatements(UserFunction& function, Scope& frame,
+                                                              Value& result) {
+  const FunctionShape& shape = *function.Shape;
+  Module* const where = function.Where;
+  const EvalContext context{where};
+  if (shape.Expression) {
+    result = Evaluate(*shape.Expression, frame, context);
+    return;
+  }
+  Completion flow;
+  if (RunsInTurn(*shape.Body, *where)) {
+    flow = RunInTurn(*shape.Body, frame, *where, result);
+    if (flow == Completion::Return) return;
+    if (flow == Completion::Error) [[unlikely]]
+      RaiseOn();
+  } else {
+    flow = ExecuteNodes(*shape.Body, frame, *where, true);
+    // Moving leaves the thread's slot empty for the next return.
+    if (flow == Completion::Return) {
+      result = std::move(RunState::Current().Returned);
+      return;
+    }
+  }
+  if (flow == Completion::Break || flow == Completion::Continue) {
+    RunState& state = RunState::Current();
+    throw OutsideLoop(flow, state.SignalAt, state.SignalModule ? *state.SignalModule : *where);
+  }
+  result = Value();
+}
+
+// Inlined into the plain call path, where the frame's run is most of a call's cost.
+[[gnu::always_inline]] inline void Interpreter::RunPlainFrame(UserFunction& function, Scope& frame,
+                                                              Value& result) {
+  const DeeperCall deeper(Depth(), options_.MaxDepth);
+  // Tracing and timing are rare: their work, and the timing frame's, stays
+  // off this path behind one test.
+  if (DependencyTrace::Ever() || TimingRecorder::Current()) [[unlikely]] {
+    result = RunObserved(function, frame);
+    return;
+  }
+  RunStatements(function, frame, result);
+}
+
 // Inlined into both callers: it is the whole call path of most calls.
 [[gnu::always_inline]] inline bool Interpreter::CallPlain(UserFunction& user, const ExprPlan& node,
                                                           Scope& scope, const EvalContext& context,
@@ -253,8 +309,8 @@ void Interpreter::EvaluateMethodArguments(const MethodDefinition& method, const 
   // the binder reads (neither is a plain argument). A debugger sees the call's frame, which
   // CallUser pushes.
   const FunctionShape& shape = *user.Shape;
-  const std::size_t count = node.Arguments.size();
-  if (!node.PlainArguments || !shape.Plain || count != shape.Parameters.size() || options_.Debugger)
+  const std::size_t count = node.ArgumentCount;
+  if (!node.PlainArguments || !shape.Plain || count != shape.ParameterCount || options_.Debugger)
       [[unlikely]] {
     return false;
   }
@@ -273,7 +329,7 @@ void Interpreter::EvaluateMethodArguments(const MethodDefinition& method, const 
     frame->DeclareFresh(shape.Parameters[i].Name,
                         EvaluateDirect(*node.Arguments[i].Value, scope, context));
   }
-  RunFrame(user, *frame, result);
+  RunPlainFrame(user, *frame, result);
   user.GiveFrame(frame);
   return true;
 }
@@ -284,7 +340,7 @@ bool Interpreter::CallAtHint(const ExprPlan& node, Scope& scope, const EvalConte
   if (!held || !held->IsFunction()) return false;
   UserFunction* user = static_cast<FunctionValue*>(held->Object())->User();
   if (!user) return false;
-  const Ref<UserFunction> keep(user);
+  const HeldForCall keep(*user);
   return CallPlain(*user, node, scope, context, result);
 }
 
@@ -1524,18 +1580,16 @@ std::optional<Interpreter::DotArguments> Interpreter::BindDots(
 }
 
 void Interpreter::RunFrame(UserFunction& function, Scope& frame, Value& result) {
-  const DeeperCall deeper(Depth(), options_.MaxDepth);
-  // Tracing and timing are rare: their work, and the timing frame's, stays
-  // off this path behind one test.
-  if (DependencyTrace::Ever() || TimingRecorder::Current()) [[unlikely]] {
-    result = RunObserved(function, frame);
-    return;
-  }
   if (function.Shape->Guarded) [[unlikely]] {
+    const DeeperCall deeper(Depth(), options_.MaxDepth);
+    if (DependencyTrace::Ever() || TimingRecorder::Current()) [[unlikely]] {
+      result = RunObserved(function, frame);
+      return;
+    }
     result = RunGuarded(function, frame);
     return;
   }
-  RunStatements(function, frame, result);
+  RunPlainFrame(function, frame, result);
 }
 
 Value Interpreter::RunObserved(UserFunction& function, Scope& frame) {
@@ -1664,35 +1718,6 @@ Value Interpreter::RunBody(UserFunction& function, Scope& frame) {
   Value result;
   RunStatements(function, frame, result);
   return result;
-}
-
-inline void Interpreter::RunStatements(UserFunction& function, Scope& frame, Value& result) {
-  const FunctionShape& shape = *function.Shape;
-  Module* const where = function.Where;
-  const EvalContext context{where};
-  if (shape.Expression) {
-    result = Evaluate(*shape.Expression, frame, context);
-    return;
-  }
-  Completion flow;
-  if (RunsInTurn(*shape.Body, *where)) {
-    flow = RunInTurn(*shape.Body, frame, *where, result);
-    if (flow == Completion::Return) return;
-    if (flow == Completion::Error) [[unlikely]]
-      RaiseOn();
-  } else {
-    flow = ExecuteNodes(*shape.Body, frame, *where, true);
-    // Moving leaves the thread's slot empty for the next return.
-    if (flow == Completion::Return) {
-      result = std::move(RunState::Current().Returned);
-      return;
-    }
-  }
-  if (flow == Completion::Break || flow == Completion::Continue) {
-    RunState& state = RunState::Current();
-    throw OutsideLoop(flow, state.SignalAt, state.SignalModule ? *state.SignalModule : *where);
-  }
-  result = Value();
 }
 
 namespace {

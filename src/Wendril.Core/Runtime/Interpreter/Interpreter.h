@@ -458,6 +458,8 @@ class Interpreter {
   // A user function's call in a scope its arguments are already bound in:
   // the depth limit, then the body, its value into `result`.
   void RunFrame(UserFunction& function, Scope& frame, Value& result);
+  // RunFrame for a function whose shape is not guarded (every plain one).
+  void RunPlainFrame(UserFunction& function, Scope& frame, Value& result);
   // The body of a plain call in its compiled block; a break or continue leaving it is an error.
   Value RunBlock(UserFunction& function, const CompiledBlock& block,
                  std::span<const Value> positional);
@@ -705,8 +707,8 @@ class Interpreter {
   Value RunBody(UserFunction& function, Scope& frame);
   // The statements of a <do>: expressions, and assignments that declare in
   // the code form what no scope holds yet.
-  void RunAssignments(const std::vector<const ExprPlan*>& statements, Scope& scope,
-                      const EvalContext& context);
+  [[gnu::always_inline]] void RunAssignments(const std::vector<const ExprPlan*>& statements,
+                                             Scope& scope, const EvalContext& context);
   Value RunGuarded(UserFunction& function, Scope& frame);
   // The problem when the value given for a parameter typed by a type parameter is of another
   // type than the one an earlier parameter bound it to; none otherwise.

@@ -444,6 +444,7 @@ void Lowering::LowerArguments(const NodeList<ArgumentNode>& arguments, const Ori
       plan.PositionalArguments && plan.Arguments.size() <= Scope::kInlineSlots &&
       std::all_of(plan.Arguments.begin(), plan.Arguments.end(),
                   [](const auto& a) { return !a.IsFlag && a.Value->Op != ExprOp::Lambda; });
+  if (plan.PlainArguments) plan.ArgumentCount = static_cast<std::uint8_t>(plan.Arguments.size());
   const std::vector<ArgumentPlan>& given = plan.Arguments;
   plan.NamedArguments = !given.empty() && given.size() <= 8;
   for (std::size_t i = 0; plan.NamedArguments && i < given.size(); ++i) {
@@ -483,7 +484,7 @@ std::shared_ptr<FunctionShape> Lowering::LambdaShape(const LambdaNode& node, con
       p.Type = std::u16string(*parameter->TypeSource);
       shape->Plain = false;
     }
-    shape->Parameters.push_back(std::move(p));
+    shape->AddParameter(std::move(p));
   }
   const ExprNode* body = Raw(node.Body);
   if (body && body->Is<FunctionBlockNode>()) {
@@ -551,7 +552,7 @@ void Lowering::Parameters(const MarkupAttribute* params, FunctionShape& shape) {
       p.Default = Expression(placed);
     }
     if (p.Type || p.Default || p.Rest || p.Optional || p.Group >= 0) shape.Plain = false;
-    shape.Parameters.push_back(std::move(p));
+    shape.AddParameter(std::move(p));
   }
 }
 
@@ -823,7 +824,7 @@ const ExprPlan* Lowering::Lower(const ExprNode* node, const Origin& origin) {
         // The name the parser gave the item in the body.
         p.Text = std::u16string(ReservedItemName);
         p.Name = Names::Intern(p.Text);
-        shape->Parameters.push_back(p);
+        shape->AddParameter(p);
         if (Raw(n.Body)) {
           shape->Expression = Lower(Raw(n.Body), origin);
         } else {

@@ -205,7 +205,7 @@ ElementPlan* Lowering::Element(const MarkupElement& element) {
   plan.Test = plan.Attribute(u"test");
   plan.ValueAttribute = plan.Attribute(u"value");
   // Only an expression attribute reads the same run directly as through the handler.
-  if (info.Package == u"Wendril.Core") {
+  if (info.Package == u"Wendril.Core" && plan.Handler) {
     if (plan.Name == u"if" && plan.Test && plan.Test->Expression) {
       plan.Direct = DirectStatement::If;
     } else if (plan.Name == u"return" &&

@@ -141,7 +141,14 @@ struct StatementList : std::vector<ElementPlan*> {
 };
 
 struct FunctionShape {
+  // Added through AddParameter, which keeps ParameterCount.
   std::vector<ParameterPlan> Parameters;
+  // Parameters' size, kept beside it for the plain call's test (no division by the entry size).
+  std::uint32_t ParameterCount = 0;
+  void AddParameter(ParameterPlan parameter) {
+    Parameters.push_back(std::move(parameter));
+    ParameterCount = static_cast<std::uint32_t>(Parameters.size());
+  }
   // The statements of a block body, null for a lambda's expression body (a declared fn with
   // an expression keeps its element's children here too; the expression is what runs).
   const StatementList* Body = nullptr;
@@ -216,6 +223,8 @@ struct ExprPlan {
   // none a flag, a lambda or a word the binder may read: a plain user function takes them
   // straight into its frame.
   bool PlainArguments = false;
+  // Arguments' size, when PlainArguments: the plain call's count without a division.
+  std::uint8_t ArgumentCount = 0;
   // A call whose arguments are all by position and none a word the binder may read (lambdas
   // and flags allowed, any count): a built-in method the site found takes their values as
   // they are.
@@ -305,6 +314,7 @@ struct ElementPlan {
   bool IsFunction = false;
   bool IsTypeDeclaration = false;
   bool IsExtension = false;
+  // Set only on an element that has a handler.
   DirectStatement Direct = DirectStatement::None;
   // Often read attributes, found once at load.
   const AttributePlan* Test = nullptr;

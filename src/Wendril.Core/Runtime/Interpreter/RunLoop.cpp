@@ -225,16 +225,58 @@ Completion Interpreter::RunListPrepared(const StatementList& nodes, Scope& scope
   return flow;
 }
 
+[[gnu::always_inline]] inline void Interpreter::RunAssignments(
+    const std::vector<const ExprPlan*>& statements, Scope& scope, const EvalContext& context) {
+  for (const ExprPlan* statement : statements) {
+    if (statement->PlainStore) {
+      Value value = EvaluateDirect(*statement->B, scope, context);
+      const ExprPlan& target = *statement->A;
+      // A variable already visible and plain takes the value in place.
+      if (target.Op == ExprOp::Variable && !threaded_.load(std::memory_order_relaxed)) {
+        bool plain = false;
+        if (Value* slot = scope.SlotHinted(target.Name, target.SlotHint, plain)) {
+          if (plain) {
+            *slot = std::move(value);
+            continue;
+          }
+          // Visible, so nothing is declared: a method's field, the record's own store (its
+          // refusal placed as AssignValue places it), or a typed variable.
+          try {
+            if (scope.StoreBoundField(target.Name, target.SlotHint, value)) continue;
+          } catch (WendrilException& error) {
+            if (context.From) Located(error, *context.From, target.Offset);
+            throw;
+          }
+          AssignValue(target, std::move(value), scope, context, false);
+          continue;
+        } else if (context.From->IsCode && !scope.IsShared()) {
+          // No scope holds the name (one walk said so): the code form declares it here.
+          scope.DeclareFresh(target.Name, std::move(value));
+          continue;
+        }
+      }
+      // The code form declares a name that nothing holds yet.
+      Value existing;
+      const bool declares = context.From->IsCode && !scope.TryGet(target.Name, existing);
+      AssignValue(target, std::move(value), scope, context, declares);
+      continue;
+    }
+    Evaluate(*statement, scope, context);
+  }
+}
+
 Completion Interpreter::RunInTurn(const StatementList& nodes, Scope& scope, Module& module,
                                   Value& result) {
   ElementResult chain;
+  // A debugger is set for the interpreter's life and a timing recorder for the command's:
+  // asked once per list. Watched, every statement goes through RunElement, which gives a timed
+  // <do> and guard their handlers' entries.
+  const bool watched = options_.Debugger != nullptr || TimingRecorder::Current();
   for (const ElementPlan* node : nodes) {
     const ElementPlan& element = *node;
-    // What ExecuteElement does for an if, a return or a do, without its frame; a debugger and a
-    // timed <do> go through it.
-    if (element.Direct == DirectStatement::None || !element.Handler || options_.Debugger ||
-        ((element.Direct == DirectStatement::Do || element.Direct == DirectStatement::Guard) &&
-         TimingRecorder::Current())) [[unlikely]] {
+    // What ExecuteElement does for an if, a return or a do, without its frame (a direct
+    // statement has a handler).
+    if (element.Direct == DirectStatement::None || watched) [[unlikely]] {
       chain = RunElement(element, scope, module, chain);
       if (chain.Flow == Completion::Normal) continue;
       if (chain.Flow == Completion::Return) result = std::move(RunState::Current().Returned);
@@ -254,7 +296,7 @@ Completion Interpreter::RunInTurn(const StatementList& nodes, Scope& scope, Modu
               ScopeRef inner = Scope::Child(&scope);
               flow = RunList(body, *inner, module, result);
             } else if (body.size() == 1 && body[0]->Direct == DirectStatement::Return &&
-                       body[0]->Handler && RunsInTurn(body, module)) {
+                       RunsInTurn(body, module)) {
               // A guard's one return: its step and its value as its list runs them, without
               // the list's frame.
               const ElementPlan& only = *body[0];
@@ -375,46 +417,6 @@ Completion Interpreter::ExecutePrepared(const StatementList& nodes, Scope& scope
     if (chain.Flow != Completion::Normal) return chain.Flow;
   }
   return Completion::Normal;
-}
-
-void Interpreter::RunAssignments(const std::vector<const ExprPlan*>& statements, Scope& scope,
-                                 const EvalContext& context) {
-  for (const ExprPlan* statement : statements) {
-    if (statement->PlainStore) {
-      Value value = EvaluateDirect(*statement->B, scope, context);
-      const ExprPlan& target = *statement->A;
-      // A variable already visible and plain takes the value in place.
-      if (target.Op == ExprOp::Variable && !threaded_.load(std::memory_order_relaxed)) {
-        bool plain = false;
-        if (Value* slot = scope.SlotHinted(target.Name, target.SlotHint, plain)) {
-          if (plain) {
-            *slot = std::move(value);
-            continue;
-          }
-          // Visible, so nothing is declared: a method's field, the record's own store (its
-          // refusal placed as AssignValue places it), or a typed variable.
-          try {
-            if (scope.StoreBoundField(target.Name, target.SlotHint, value)) continue;
-          } catch (WendrilException& error) {
-            if (context.From) Located(error, *context.From, target.Offset);
-            throw;
-          }
-          AssignValue(target, std::move(value), scope, context, false);
-          continue;
-        } else if (context.From->IsCode && !scope.IsShared()) {
-          // No scope holds the name (one walk said so): the code form declares it here.
-          scope.DeclareFresh(target.Name, std::move(value));
-          continue;
-        }
-      }
-      // The code form declares a name that nothing holds yet.
-      Value existing;
-      const bool declares = context.From->IsCode && !scope.TryGet(target.Name, existing);
-      AssignValue(target, std::move(value), scope, context, declares);
-      continue;
-    }
-    Evaluate(*statement, scope, context);
-  }
 }
 
 ElementResult Interpreter::RunElement(const ElementPlan& element, Scope& scope, Module& module,

@@ -41,7 +41,9 @@ class HeapObject {
       AddRefAtomic();
     }
   }
-  void Release() const noexcept {
+  void Release() const noexcept { ReleaseInline(); }
+  // Release, inlined where the compiler would leave a call (a hot path's keep-alive).
+  [[gnu::always_inline]] void ReleaseInline() const noexcept {
     if (plain_counts_.load(std::memory_order_relaxed)) [[likely]] {
       if (refs_ == 1) {
         Destroy(this);

@@ -82,7 +82,8 @@ class Value {
     }
     return *this;
   }
-  ~Value() { Drop(); }
+  // Inline everywhere: the heap test is two instructions, the call it saves five.
+  [[gnu::always_inline]] ~Value() { Drop(); }
 
   ValueKind Kind() const noexcept { return kind_; }
   bool IsNull() const noexcept { return kind_ == ValueKind::Null; }
@@ -135,7 +136,7 @@ class Value {
 
  private:
   constexpr Value(ValueKind kind, std::uint64_t bits) noexcept : bits_(bits), kind_(kind) {}
-  void Drop() noexcept {
+  [[gnu::always_inline]] void Drop() noexcept {
     if (IsHeapKind(kind_)) object_->Release();
   }
 

@@ -786,7 +786,8 @@ class Sink {
     *Room(1) = c;
     ++at_;
   }
-  void Append(std::string_view bytes) {
+  // Inline: the value writer calls it for every token.
+  [[gnu::always_inline]] void Append(std::string_view bytes) {
     std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
     at_ += bytes.size();
   }
