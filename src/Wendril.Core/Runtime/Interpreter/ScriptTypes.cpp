@@ -422,15 +422,17 @@ Value ScriptTypes::BuildPlaced(const Value& type, RecordType& record, const Plac
     DependencyTrace::Reached(type);
     const RecordPlan& plan = record.CurrentPlan();
     // The type's fields changed while the values ran: by name, on the plan it has now.
+    MadeDefaults defaults{&plan, values, 0};
     if (&plan == placing.Plan) {
-      if (std::optional<Value> made = plan.TryBuildOrdered(this, record, values, placing.Given)) {
+      if (std::optional<Value> made =
+              plan.TryBuildOrdered(this, record, values, placing.Given, defaults.Has)) {
         return *std::move(made);
       }
     }
     Value given[RecordPlan::kPlaced];
     for (std::size_t i = 0; i < names.size(); ++i) given[i] = std::move(values[placing.FieldOf[i]]);
     const std::span<const Value> named(given, names.size());
-    if (&plan == placing.Plan) return MapNamed(record, names, named);
+    if (&plan == placing.Plan) return MapNamed(record, names, named, &defaults);
     return *BuildNamed(record, plan, names, named);
   } catch (WendrilException& error) {
     // Where the interpreter's call of a type places its errors.
@@ -466,12 +468,12 @@ std::optional<Value> ScriptTypes::BuildNamed(RecordType& record, const RecordPla
 }
 
 Value ScriptTypes::MapNamed(RecordType& record, std::span<const std::u16string* const> names,
-                            std::span<const Value> values) {
+                            std::span<const Value> values, const MadeDefaults* made) {
   // The mapper, without the plan again: its defaults would count their steps twice.
   auto named = MapObject::Make();
   for (std::size_t i = 0; i < names.size(); ++i) named->Set(*names[i], values[i]);
   std::vector<Value> none;
-  return record.Construct(this, none, *named);
+  return record.Construct(this, none, *named, made);
 }
 
 std::optional<Value> ScriptTypes::ConstructWritten(const Value& type, const ExprPlan& node,

@@ -160,7 +160,7 @@ class ScriptTypes final : public IShapeEvaluator {
                                   std::span<const std::u16string* const> names,
                                   std::span<const Value> values);
   Value MapNamed(RecordType& record, std::span<const std::u16string* const> names,
-                 std::span<const Value> values);
+                 std::span<const Value> values, const MadeDefaults* made = nullptr);
   // The interpreter's call of a declared type whose values are all given by name, each name
   // once: evaluated into place beside the names the node writes and made as ConstructNamed makes
   // them (any other type through the general call of it). Nothing, and nothing evaluated, for a

@@ -224,7 +224,7 @@ bool RecordPlan::Builds(const RecordType& type) const {
 
 [[gnu::always_inline]] inline RecordPlan::Taken RecordPlan::Take(
     const Field& field, const Value* given, IShapeEvaluator* evaluator, const RecordType& type,
-    DefaultsAsked& asked, Value& made) const {
+    DefaultsAsked& asked, Value& made, bool later) const {
   const FieldDefinition& definition = *field.Definition;
   if (given && !(given->IsNull() && definition.HasDefault())) {
     bool kept = false;
@@ -232,7 +232,8 @@ bool RecordPlan::Builds(const RecordType& type) const {
     return kept ? Taken::Given : Taken::No;
   }
   if (definition.HasDefault()) {
-    if (!field.PlainDefault) return Taken::No;
+    // Evaluating it may run anything: only when nothing can hand the build to the mapper first.
+    if (!field.PlainDefault) return later && !given ? Taken::Later : Taken::No;
     made = definition.EvaluateDefault(evaluator, type);
     return KeptBy(field, made, type, &asked) ? Taken::Made : Taken::No;
   }
@@ -260,13 +261,14 @@ std::optional<Value> RecordPlan::Build(IShapeEvaluator* evaluator, const RecordT
     if (given) ++used;
     // The plan's names are its type's fields, each once, so no entry is looked for.
     Value made;
-    switch (Take(field, given, evaluator, type, asked, made)) {
+    switch (Take(field, given, evaluator, type, asked, made, false)) {
       case Taken::Given:
         record->InsertFresh(field.Key, *given);
         break;
       case Taken::Made:
         record->InsertFresh(field.Key, made);
         break;
+      case Taken::Later:
       case Taken::No:
         return std::nullopt;
     }
@@ -321,38 +323,67 @@ bool RecordPlan::Place(std::span<const std::u16string* const> names,
 }
 
 std::optional<Value> RecordPlan::TryBuildOrdered(IShapeEvaluator* evaluator, const RecordType& type,
-                                                 Value* values, std::uint32_t given) const {
+                                                 Value* values, std::uint32_t given,
+                                                 std::uint32_t& made) const {
+  made = 0;
   const std::size_t count = fields_.size();
   if (count > kPlaced || !Builds(type)) return std::nullopt;
   DefaultsAsked asked;
   // Given nulls that took their field's default, put back when the mapper builds after all.
   std::uint32_t replaced = 0;
+  std::uint32_t later = 0;
+  auto refuse = [&]() -> std::optional<Value> {
+    for (std::size_t j = 0; j < count; ++j) {
+      if ((replaced >> j) & 1u) values[j] = Value();
+    }
+    return std::nullopt;
+  };
   Value spare;
   for (std::size_t k = 0; k < count; ++k) {
     const bool has = ((given >> k) & 1u) != 0;
     // A field not given has its place free for what it takes.
     switch (Take(fields_[k], has ? &values[k] : nullptr, evaluator, type, asked,
-                 has ? spare : values[k])) {
+                 has ? spare : values[k], true)) {
       case Taken::Given:
         break;
       case Taken::Made:
         if (has) {
           replaced |= 1u << k;
           values[k] = std::move(spare);
+        } else if (fields_[k].Definition->HasDefault()) {
+          made |= 1u << k;
         }
         break;
+      case Taken::Later:
+        later |= 1u << k;
+        break;
       case Taken::No:
-        for (std::size_t j = 0; j < k; ++j) {
-          if ((replaced >> j) & 1u) values[j] = Value();
-        }
-        return std::nullopt;
+        // A default made that the field would not keep as it is goes to the mapper to convert.
+        if (!has && fields_[k].PlainDefault) made |= 1u << k;
+        return refuse();
     }
+  }
+  // Every other field passes: the remaining defaults, in field order, each made once.
+  for (std::size_t k = 0; later != 0 && k < count; ++k) {
+    if (((later >> k) & 1u) == 0) continue;
+    const Field& field = fields_[k];
+    values[k] = field.Definition->EvaluateDefault(evaluator, type);
+    made |= 1u << k;
+    if (!KeptBy(field, values[k], type, &asked)) return refuse();
   }
   auto record = Record::MakeFilled(
       Ref<RecordType>(const_cast<RecordType*>(&type)), count,
       [this](std::size_t k) -> const Value& { return fields_[k].Key; },
       [values](std::size_t k) { return std::move(values[k]); });
   return Value::Object(std::move(record));
+}
+
+bool MadeDefaults::Take(const FieldDefinition& field, Value& value) const {
+  if (Has == 0) return false;
+  const std::size_t k = Plan->PlaceOf(field);
+  if (k >= Plan->Count() || ((Has >> k) & 1u) == 0) return false;
+  value = std::move(Values[k]);
+  return true;
 }
 
 }  // namespace Wendril::Core

@@ -23,6 +23,18 @@ class FieldDefinition;
 class IShapeEvaluator;
 class ITypeModule;
 class RecordType;
+class RecordPlan;
+
+// Defaults a plan's build already made for fields not given, handed to the shape mapper when it
+// builds after all, so that none is evaluated twice: `Values[k]` for field k of `Plan` when bit k
+// of `Has` is set.
+struct MadeDefaults {
+  const RecordPlan* Plan = nullptr;
+  Value* Values = nullptr;
+  std::uint32_t Has = 0;
+  // Moves the default made for `field` into `value`; false when none was.
+  bool Take(const FieldDefinition& field, Value& value) const;
+};
 
 class RecordPlan {
  public:
@@ -45,9 +57,13 @@ class RecordPlan {
   bool Place(std::span<const std::u16string* const> names, std::uint8_t (&placed)[kPlaced]) const;
   // TryBuild for values a site evaluated straight into the plan's field order (by Place):
   // `values[k]` is given for field k when bit k of `given` is set. Built, the values are moved
-  // into the record; nothing, the values given are as they came (the others unspecified).
+  // into the record; nothing, the values given are as they came and bit k of `made` tells that
+  // `values[k]` holds the default made for field k, not given (the others unspecified). A
+  // default not written out as constants is evaluated only once every other field passes, in
+  // field order, and the build stops at the first one the field would not keep as it is.
   std::optional<Value> TryBuildOrdered(IShapeEvaluator* evaluator, const RecordType& type,
-                                       Value* values, std::uint32_t given) const;
+                                       Value* values, std::uint32_t given,
+                                       std::uint32_t& made) const;
   // The field's place in the plan, or Count() when it is not the plan's.
   std::size_t PlaceOf(const FieldDefinition& field) const {
     std::size_t i = 0;
@@ -117,10 +133,11 @@ class RecordPlan {
               DefaultsAsked* asked = nullptr) const;
   // What a field takes in a build: the value given (`given`, null when none), else its default
   // (made into `made`) or null for an optional field (`made`, null, left as it is); No when the
-  // mapper must build.
-  enum class Taken : std::uint8_t { Given, Made, No };
+  // mapper must build. A default not written out is Later when `later` (made once the rest
+  // passes), else No.
+  enum class Taken : std::uint8_t { Given, Made, Later, No };
   Taken Take(const Field& field, const Value* given, IShapeEvaluator* evaluator,
-             const RecordType& type, DefaultsAsked& asked, Value& made) const;
+             const RecordType& type, DefaultsAsked& asked, Value& made, bool later) const;
   // Whether the plan builds records of the type at all (nothing for the mapper to run).
   bool Builds(const RecordType& type) const;
   // KeptBy's first test, inline where records are built: true, with the answer in `kept`, when

@@ -265,7 +265,7 @@ Ref<MapObject> RecordType::NamedFields(const MapObject& named) const {
 }
 
 Value RecordType::Construct(IShapeEvaluator* evaluator, const std::vector<Value>& positional,
-                            const MapObject& named) const {
+                            const MapObject& named, const MadeDefaults* made) const {
   if (positional.size() > 1 || (positional.size() == 1 && named.Count() > 0)) {
     throw WendrilException(TypeNameText + u"() takes the data to check (" + TypeNameText +
                                u"($data)) or its fields by name (" + TypeNameText + u"(" +
@@ -280,7 +280,7 @@ Value RecordType::Construct(IShapeEvaluator* evaluator, const std::vector<Value>
   }
   TypeRefPtr reference = TypeRef::To(Value::Borrowed(const_cast<RecordType*>(this)), TypeNameText);
   if (Values::Unwrap(data).IsList()) reference = reference->ListOf();
-  return Shapes::Convert(evaluator, data, reference, u"The data", Scope(), Module(), true);
+  return Shapes::Convert(evaluator, data, reference, u"The data", Scope(), Module(), true, made);
 }
 
 const RecordType* RecordType::ValidatorOwner(const RecordValidator* validator) const {

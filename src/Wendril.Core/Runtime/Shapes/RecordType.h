@@ -33,6 +33,7 @@ namespace Wendril::Core {
 
 class Record;
 class RecordPlan;
+struct MadeDefaults;
 
 class RecordType;
 class Interpreter;
@@ -181,9 +182,9 @@ class RecordType final : public HeapObject,
   // Notes a method element added to Methods (private ones set HasPrivate).
   void NoteMethod(const Syntax::MarkupElement* element);
   // A record (or a list of them) from a call of the type: one positional
-  // argument with the data, or the fields by name.
+  // argument with the data, or the fields by name (`made`: defaults already made for them).
   Value Construct(IShapeEvaluator* evaluator, const std::vector<Value>& positional,
-                  const MapObject& named) const;
+                  const MapObject& named, const MadeDefaults* made = nullptr) const;
   // How records of the type are built from fields by name; made on first use,
   // again after a field changed.
   std::shared_ptr<const RecordPlan> Plan() const;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 #include "Wendril.Core/Runtime/Shapes/Neighbours.h"
 #include "Wendril.Core/Runtime/Shapes/Record.h"
+#include "Wendril.Core/Runtime/Shapes/RecordPlan.h"
 #include "Wendril.Core/Runtime/Shapes/RecordType.h"
 #include "Wendril.Core/Runtime/Shapes/ShapeEvaluator.h"
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
@@ -600,6 +602,7 @@ Value ShapeMapper::MapRecord(const Value& value, const RecordType& type, const s
     return Value();
   }
   auto* source = data.As<MapObject>();
+  const MadeDefaults* made = std::exchange(Made, nullptr);
   auto record = Record::Make(Ref<RecordType>(const_cast<RecordType*>(&type)));
   // Every problem recorded from here on lies under the record's path, and no
   // earlier one does (paths name one place each), so "a problem under the
@@ -649,7 +652,7 @@ Value ShapeMapper::MapRecord(const Value& value, const RecordType& type, const s
     if (!own_state || read.Found || field->HasDefault()) {
       Value item = read.Item;
       if (item.IsNull() && field->HasDefault()) {
-        item = field->EvaluateDefault(evaluator_, type);
+        if (!made || !made->Take(*field, item)) item = field->EvaluateDefault(evaluator_, type);
       } else if (!read.Found && !field->Optional && !field->HasDefault() && filler) {
         item = (*filler)(*field, own_state, field->Private);
       }

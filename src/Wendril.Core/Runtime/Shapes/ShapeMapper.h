@@ -27,6 +27,7 @@ class UnionType;
 class EnumType;
 class FieldDefinition;
 struct PathSegment;
+struct MadeDefaults;
 
 class ShapeMapper {
  public:
@@ -58,6 +59,8 @@ class ShapeMapper {
       std::function<Value(const FieldDefinition& field, bool own_state, bool is_private)>;
   Value MapRecord(const Value& value, const RecordType& type, const std::u16string& path,
                   std::int32_t depth, const FieldFiller* filler = nullptr);
+  // Defaults already made for the first record this mapper maps, taken instead of evaluated.
+  const MadeDefaults* Made = nullptr;
   // A record read from text by the type's pattern or parse expression, or null.
   Value ReadText(std::u16string_view text, const RecordType& type, const std::u16string& path);
 

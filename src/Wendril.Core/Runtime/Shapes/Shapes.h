@@ -29,6 +29,7 @@ class RefinedType;
 class FieldDefinition;
 class Record;
 class CallContext;
+struct MadeDefaults;
 
 // The run of one declaring element: the element, where it runs and who
 // evaluates its expressions. Errors it makes are placed at an attribute's
@@ -93,9 +94,10 @@ struct Shapes {
   static Value Convert(IShapeEvaluator* evaluator, const Value& value, std::u16string_view type,
                        std::u16string_view what, const ITypeScope* scope,
                        const ITypeModule* module);
+  // `made`: defaults already made for the record the value becomes (see MadeDefaults).
   static Value Convert(IShapeEvaluator* evaluator, const Value& value, const TypeRefPtr& type,
                        std::u16string_view what, const ITypeScope* scope, const ITypeModule* module,
-                       bool normalize);
+                       bool normalize, const MadeDefaults* made = nullptr);
   static Value ConvertRequest(IShapeEvaluator* evaluator, const Value& value,
                               std::u16string_view type, std::u16string_view what,
                               const ITypeScope* scope, const ITypeModule* module);

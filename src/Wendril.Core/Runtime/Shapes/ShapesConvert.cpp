@@ -49,12 +49,13 @@ Value Shapes::Convert(IShapeEvaluator* evaluator, const Value& value, std::u16st
 
 Value Shapes::Convert(IShapeEvaluator* evaluator, const Value& value, const TypeRefPtr& type,
                       std::u16string_view what, const ITypeScope* scope, const ITypeModule* module,
-                      bool normalize) {
+                      bool normalize, const MadeDefaults* made) {
   if (type->IsSimple() && type->IsBuiltIn() && !type->SetItem && !type->Options &&
       !type->Declared.IsHeap() && !TypeDefaults::For(module, type->Name)) {
     return Values::ConvertTo(value, type->Name, what);
   }
   ShapeMapper mapper(evaluator, scope, module, normalize, false);
+  mapper.Made = made;
   Value result = mapper.Convert(value, true, type, u"$", std::nullopt, 0);
   mapper.ThrowIfAny(what, *type);
   return result;
