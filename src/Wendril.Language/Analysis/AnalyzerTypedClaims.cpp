@@ -243,16 +243,17 @@ bool Analyzer::CheckCallbackFits(ExprPtr value, const ParameterSlot& slot,
     return false;
   }
   const Syntax::Signature& callback = *slot.FunctionSignature;
+  const std::size_t count = lambda->Parameters.size();
+  // A list of picks spreads each pick over a lambda of that many parameters.
+  if (call_receiver_ && FillsPicks(*call_receiver_, count)) return false;
+  // The lambda's own signature is written out only for the report.
+  if (callback.TakesNamesOnly(count)) return false;
   std::vector<Syntax::ParameterInfo> parameters;
+  parameters.reserve(count);
   for (const Syntax::ParameterNode* parameter : lambda->Parameters) {
     parameters.emplace_back(std::u16string(parameter->Name));
   }
-  // A list of picks spreads each pick over a lambda of that many parameters.
-  if (call_receiver_ && FillsPicks(*call_receiver_, parameters.size())) return false;
   const Syntax::Signature own(std::move(parameters));
-  const bool fits = callback.IsCallback() ? Syntax::ParameterInfo::FitsCallback(own, callback)
-                                          : own.AcceptsPositionalCall(callback);
-  if (fits) return false;
   std::optional<std::u16string> name;
   if (!slot.PositionalOnly) name = slot.Name;
   Report(region.ToSource(value->Span), DiagnosticSeverity::Error, u"WD5005",

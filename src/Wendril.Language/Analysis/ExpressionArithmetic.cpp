@@ -16,6 +16,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using namespace Wendril::Syntax;
 
 namespace {
@@ -54,7 +57,7 @@ std::u16string Analyzer::Described(ExprPtr operand, std::u16string_view type,
   std::u16string kind;
   if (NativeTypePtr native = NativeTypeCache::Get(type)) {
     kind = native->WithArticle();
-  } else if (type == u"number") {
+  } else if (type == u"number"sv) {
     kind = u"a number";
   } else {
     kind = u"a " + std::u16string(type);
@@ -99,8 +102,8 @@ std::optional<std::u16string> Analyzer::NotANumber(ExprPtr operand, const Expres
   auto who = [variable] {
     return variable ? u"$" + std::u16string(variable->Name) + u" is" : std::u16string(u"this is");
   };
-  if (shape->Type() == u"list") return who() + u" a list";
-  if (shape->Type() == u"map" && !shape->Name) return who() + u" a map";
+  if (shape->Type() == u"list"sv) return who() + u" a list";
+  if (shape->Type() == u"map"sv && !shape->Name) return who() + u" a map";
   return std::nullopt;
 }
 
@@ -148,20 +151,20 @@ void Analyzer::CheckArithmetic(const BinaryNode& node, const ExpressionRegion& r
   if (!reports_) return;
   if (FaultsHandled()) return;
   const std::u16string_view op = node.Operator;
-  const std::u16string written =
-      std::u16string(node.Written.empty() ? node.Operator : node.Written);
+  // The operator as written, spelled out only in a report.
+  const std::u16string_view written = node.Written.empty() ? node.Operator : node.Written;
   TypeShape* left = Infer(node.Left, region);
   TypeShape* right = Infer(node.Right, region);
   const TextSpan span = region.ToSource(node.Span);
-  if ((op == u"+" || op == u"-") && left->Type() == u"date") {
-    std::optional<std::u16string> type = TypeInference::OperandType(right);
+  if ((op == u"+"sv || op == u"-"sv) && left->Type() == u"date"sv) {
+    std::optional<std::u16string_view> type = TypeInference::OperandType(right);
     if (!type) return;
-    if ((op == u"+" && *type == u"string") || (op == u"-" && *type == u"date") ||
+    if ((op == u"+"sv && *type == u"string"sv) || (op == u"-"sv && *type == u"date"sv) ||
         NativeTypes::Operator(op, u"date", *type)) {
       return;
     }
     const std::u16string message =
-        *type == u"number"
+        *type == u"number"sv
             ? std::u16string(
                   u"A date moves by a duration ($date + 1d, $date - 2h) or by calendar "
                   u"units ($date->add(days: 1)), not by a plain number.")
@@ -170,20 +173,21 @@ void Analyzer::CheckArithmetic(const BinaryNode& node, const ExpressionRegion& r
     return;
   }
   if (CheckNativeArithmetic(node, left, right, region)) return;
-  if ((op == u"+" || op == u"-") && left->Type() == u"set") {
+  if ((op == u"+"sv || op == u"-"sv) && left->Type() == u"set"sv) {
     if (node.Right && node.Right->Is<ListNode>()) return;
-    std::optional<std::u16string> type = TypeInference::OperandType(right);
-    if (!type || right->Type() == u"any" || *type == u"list" || right->Type() == u"set") return;
+    std::optional<std::u16string_view> type = TypeInference::OperandType(right);
+    if (!type || right->Type() == u"any"sv || *type == u"list"sv || right->Type() == u"set"sv)
+      return;
     Report(region.ToSource(node.Right->Span), DiagnosticSeverity::Warning, u"WD5005",
            Wording::Prose(Core::SetValue::OperatorNeedsItems(op)));
     return;
   }
-  if (op == u"+") {
-    if (left->Type() == u"list" && right->Type() == u"number") {
+  if (op == u"+"sv) {
+    if (left->Type() == u"list"sv && right->Type() == u"number"sv) {
       Report(region.ToSource(node.Right->Span), DiagnosticSeverity::Warning, u"WD5005",
              Wording::Prose(u"'+' joins two lists, but this is a number. To add an item to a "
                             u"list, use ->push(item)."));
-    } else if (left->Type() == u"number" && right->Type() == u"list") {
+    } else if (left->Type() == u"number"sv && right->Type() == u"list"sv) {
       Report(region.ToSource(node.Left->Span), DiagnosticSeverity::Warning, u"WD5005",
              Wording::Prose(u"'+' joins two lists, but this is a number. To add an item to the "
                             u"start of a list, use ->prepend(item)."));
@@ -194,29 +198,31 @@ void Analyzer::CheckArithmetic(const BinaryNode& node, const ExpressionRegion& r
   Symbol* right_symbol = nullptr;
   const std::optional<std::u16string> a = NotANumber(node.Left, region, scope, left_symbol);
   const std::optional<std::u16string> b = NotANumber(node.Right, region, scope, right_symbol);
-  const bool repeats = op == u"*" && a && a->find(u"text") != std::u16string::npos;
+  const bool repeats = op == u"*"sv && a && a->find(u"text") != std::u16string::npos;
   if (b) {
-    std::u16string message = u"'" + written + u"' needs a number here, but " + *b + u".";
-    if (op == u"*" && !a && b->find(u"text") != std::u16string::npos) {
+    std::u16string message =
+        u"'" + std::u16string(written) + u"' needs a number here, but " + *b + u".";
+    if (op == u"*"sv && !a && b->find(u"text") != std::u16string::npos) {
       message += u" To repeat text, put the text first: 'ab' * 3.";
     }
     WarnUnless(right_symbol, region.ToSource(node.Right->Span), u"WD5005", std::move(message));
   }
   if (a && !repeats) {
     WarnUnless(left_symbol, region.ToSource(node.Left->Span), u"WD5005",
-               u"'" + written + u"' needs a number here, but " + *a + u".");
+               u"'" + std::u16string(written) + u"' needs a number here, but " + *a + u".");
   }
 }
 
 bool Analyzer::CheckNativeArithmetic(const BinaryNode& node, TypeShape* left, TypeShape* right,
                                      const ExpressionRegion& region) {
-  const std::optional<std::u16string> tl = TypeInference::OperandType(left);
-  const std::optional<std::u16string> tr = TypeInference::OperandType(right);
+  const std::optional<std::u16string_view> tl = TypeInference::OperandType(left);
+  const std::optional<std::u16string_view> tr = TypeInference::OperandType(right);
   NativeTypePtr native = tl ? NativeTypeCache::Get(*tl) : nullptr;
   if (!native && tr) native = NativeTypeCache::Get(*tr);
   if (!native) return false;
   const std::u16string_view op = node.Operator;
-  if (!tl || !tr || *tl == u"string" || *tr == u"string" || NativeTypes::Operator(op, *tl, *tr)) {
+  if (!tl || !tr || *tl == u"string"sv || *tr == u"string"sv ||
+      NativeTypes::Operator(op, *tl, *tr)) {
     return true;
   }
   // A method's result may come from a method of the same name the checker
@@ -229,7 +235,7 @@ bool Analyzer::CheckNativeArithmetic(const BinaryNode& node, TypeShape* left, Ty
   if (called(node.Left) || called(node.Right)) return true;
   std::u16string forms;
   for (const NativeOperatorInfo& form : NativeTypes::OperatorsFor(op, native->Name)) {
-    if (!form.Left || !form.Right || form.Op == u"..") continue;
+    if (!form.Left || !form.Right || form.Op == u".."sv) continue;
     forms += (forms.empty() ? u"" : u", ") + form.Display();
   }
   std::u16string message = u"'" + std::u16string(op) + u"' doesn't work on " +
@@ -248,11 +254,13 @@ bool Analyzer::CheckNativeArithmetic(const BinaryNode& node, TypeShape* left, Ty
 void Analyzer::CheckNativeOrdering(const BinaryNode& node, const ExpressionRegion& region) {
   if (!reports_) return;
   if (FaultsHandled()) return;
-  const std::optional<std::u16string> tl = TypeInference::OperandType(Infer(node.Left, region));
-  const std::optional<std::u16string> tr = TypeInference::OperandType(Infer(node.Right, region));
+  const std::optional<std::u16string_view> tl =
+      TypeInference::OperandType(Infer(node.Left, region));
+  const std::optional<std::u16string_view> tr =
+      TypeInference::OperandType(Infer(node.Right, region));
   NativeTypePtr native = tl ? NativeTypeCache::Get(*tl) : nullptr;
   if (!native && tr) native = NativeTypeCache::Get(*tr);
-  if (!native || native->Ordering != u"none") return;
+  if (!native || native->Ordering != u"none"sv) return;
   Report(region.ToSource(node.Span), DiagnosticSeverity::Warning, u"WD5005",
          Wording::Prose(NativeValues(native->Name) + u" have no order, so '" +
                         std::u16string(node.Operator) +

@@ -14,6 +14,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using namespace Wendril::Syntax;
 
 namespace {
@@ -30,6 +33,34 @@ class DepthGuard {
  private:
   int& depth_;
 };
+
+// An operand's type as the native operators read it, and whether the native
+// table holds a type of that name: each asked once.
+struct Operand {
+  std::optional<std::u16string_view> Type;
+  bool Native = false;
+};
+
+// A built-in name the operators read: "number" for every kind of number.
+std::optional<std::u16string_view> PlainOperand(std::u16string_view type) {
+  // Compared as views: lengths tell most of the names apart at once.
+  if (type == u"int"sv || type == u"float"sv || type == u"number"sv) return u"number"sv;
+  if (type == u"map"sv || type == u"bool"sv || type == u"date"sv || type == u"list"sv ||
+      type == u"string"sv) {
+    return type;
+  }
+  return std::nullopt;
+}
+
+Operand OperandOf(const TypeShape* shape) {
+  if (!shape) return {};
+  const std::u16string_view type = shape->Type();
+  if (std::optional<std::u16string_view> plain = PlainOperand(type)) {
+    return {plain, NativeTypeCache::Has(*plain)};
+  }
+  if (NativeTypeCache::Has(type)) return {type, true};
+  return {};
+}
 
 }  // namespace
 
@@ -82,10 +113,10 @@ TypeShape* TypeInference::InferNode(ExprPtr node, const ExpressionRegion& region
   switch (node->NodeKind) {
     case ExprKind::Cast: {
       const auto& cast = static_cast<const CastNode&>(*node);
-      if (cast.TypeSource == u"set") {
+      if (cast.TypeSource == u"set"sv) {
         TypeShape* operand = Infer(cast.Operand, region);
         TypeShape* set = New(u"set");
-        if (operand->Type() == u"list" || operand->Type() == u"set") {
+        if (operand->Type() == u"list"sv || operand->Type() == u"set"sv) {
           set->SetElement(operand->Element());
         }
         return set;
@@ -168,10 +199,10 @@ TypeShape* TypeInference::InferNode(ExprPtr node, const ExpressionRegion& region
     case ExprKind::Index: {
       const auto& index = static_cast<const IndexNode&>(*node);
       TypeShape* target = Infer(index.Target, region);
-      if (target->Type() == u"list") {
+      if (target->Type() == u"list"sv) {
         return target->Element() ? target->Element() : TypeShape::Unknown();
       }
-      if (target->Type() == u"map" && index.Index) {
+      if (target->Type() == u"map"sv && index.Index) {
         if (const auto* key = index.Index->As<LiteralNode>()) {
           if (const FieldInfo* field = target->Fields.Find(key->Text)) {
             return field->Shape ? field->Shape : TypeShape::Unknown();
@@ -204,12 +235,12 @@ TypeShape* TypeInference::InferNode(ExprPtr node, const ExpressionRegion& region
     }
     case ExprKind::Unary: {
       const auto& unary = static_cast<const UnaryNode&>(*node);
-      if (unary.Operator == u"-") {
+      if (unary.Operator == u"-"sv) {
         if (auto op = NativeNegation(Infer(unary.Operand, region))) {
           return ShapeOfTypeName(op->Result);
         }
       }
-      if (unary.Operator == u"not") return New(u"bool");
+      if (unary.Operator == u"not"sv) return New(u"bool");
       return New(u"number");
     }
     case ExprKind::Chain:
@@ -225,8 +256,8 @@ TypeShape* TypeInference::InferNode(ExprPtr node, const ExpressionRegion& region
       std::vector<TypeShape*> shapes;
       for (ExprPtr candidate : each.Candidates) {
         TypeShape* type = Infer(candidate, region);
-        shapes.push_back(type->Type() == u"type" && type->Instance ? type->Instance
-                                                                   : TypeShape::Unknown());
+        shapes.push_back(type->Type() == u"type"sv && type->Instance ? type->Instance
+                                                                     : TypeShape::Unknown());
       }
       if (each.Fallback) shapes.push_back(Infer(each.Fallback, region));
       return Analyzer::Unify(analysis_, shapes);
@@ -281,7 +312,7 @@ TypeShape* TypeInference::InferList(const ListNode& node, const ExpressionRegion
                return s->Name == first->Name && s->Type() == first->Type();
              })) {
     element = first;
-  } else if (first->Type() == u"map") {
+  } else if (first->Type() == u"map"sv) {
     element = Analyzer::MergedMaps(analysis_, items);
   } else if (all([&](const TypeShape* s) { return s->Type() == first->Type(); })) {
     element = first;
@@ -299,42 +330,40 @@ TypeShape* TypeInference::InferBinary(const BinaryNode& node, const ExpressionRe
   for (std::u16string_view comparison : kComparisons) {
     if (op == comparison) return New(u"bool");
   }
-  if (op == u"??") {
+  if (op == u"??"sv) {
     TypeShape* left = Infer(node.Left, region);
     return left->IsVague() ? Infer(node.Right, region) : left;
   }
   TypeShape* left = Infer(node.Left, region);
   TypeShape* right = Infer(node.Right, region);
   if (auto native = NativeBinary(op, left, right)) return ShapeOfTypeName(native->Result);
-  if (op == u"in") return New(u"bool");
+  if (op == u"in"sv) return New(u"bool");
   auto number_or_unknown = [&]() -> TypeShape* {
-    auto native_operand = [](const TypeShape* s) {
-      std::optional<std::u16string> type = OperandType(s);
-      return type && NativeTypeCache::Has(*type);
-    };
+    auto native_operand = [](const TypeShape* s) { return OperandOf(s).Native; };
     if (native_operand(left) || native_operand(right) || IsBareWord(node.Left, region) ||
         IsBareWord(node.Right, region)) {
       return TypeShape::Unknown();
     }
     return New(u"number");
   };
-  if (op == u"+" || op == u"-") {
-    if (left->Type() == u"set") {
+  if (op == u"+"sv || op == u"-"sv) {
+    if (left->Type() == u"set"sv) {
       if (!left->Declared) return left;
       TypeShape* set = New(u"set");
       set->SetElement(left->Element());
       return set;
     }
-    if (op == u"+") {
-      if (left->Type() == u"string" || right->Type() == u"string") return New(u"string");
-      if (left->Type() == u"list") return left;
-      if (left->Type() == u"number" && right->Type() == u"number") return New(u"number");
+    if (op == u"+"sv) {
+      if (left->Type() == u"string"sv || right->Type() == u"string"sv) return New(u"string");
+      if (left->Type() == u"list"sv) return left;
+      if (left->Type() == u"number"sv && right->Type() == u"number"sv) return New(u"number");
       return TypeShape::Unknown();
     }
-    if (left->Type() == u"date" && right->Type() == u"date") return ShapeOfTypeName(u"duration");
+    if (left->Type() == u"date"sv && right->Type() == u"date"sv)
+      return ShapeOfTypeName(u"duration");
     return number_or_unknown();
   }
-  if (op == u"*" && left->Type() == u"string") return New(u"string");
+  if (op == u"*"sv && left->Type() == u"string"sv) return New(u"string");
   return number_or_unknown();
 }
 
@@ -354,7 +383,7 @@ TypeShape* TypeInference::InferMember(const MemberNode& node, const ExpressionRe
   const Catalog::ValueFieldInfo* field = nullptr;
   if (target->Keyword) field = catalog_.GetField(*target->Keyword, node.Name);
   if (!field) field = catalog_.GetField(target->Type(), node.Name);
-  if (field && !field->Type.empty() && field->Type != u"any") {
+  if (field && !field->Type.empty() && field->Type != u"any"sv) {
     TypeShape* shape = New(field->Type);
     shape->Declared = true;
     return shape;
@@ -381,7 +410,7 @@ TypeShape* TypeInference::InferCall(const CallNode& node, const ExpressionRegion
     for (const ArgumentNode* argument : node.ArgumentList->Items) {
       if (argument->Name) continue;
       TypeShape* first = Infer(argument->Value, region);
-      if (first->Type() == u"list" && instance->Type() == u"map" && !instance->Base) {
+      if (first->Type() == u"list"sv && instance->Type() == u"map"sv && !instance->Base) {
         TypeShape* list = New(u"list");
         list->SetElement(instance);
         return list;
@@ -398,14 +427,14 @@ TypeShape* TypeInference::InferMethodCall(const MethodCallNode& node,
   TypeShape* receiver = Infer(node.Target, region);
   const NodeList<ArgumentNode> arguments =
       node.ArgumentList ? node.ArgumentList->Items : NodeList<ArgumentNode>();
-  if (receiver->Type() == u"list" && node.Name == u"map" && arguments.size() == 1 &&
+  if (receiver->Type() == u"list"sv && node.Name == u"map"sv && arguments.size() == 1 &&
       arguments[0]->Value && arguments[0]->Value->Is<LambdaNode>()) {
     const auto& lambda = static_cast<const LambdaNode&>(*arguments[0]->Value);
     TypeShape* body = lambda.Body && lambda.Body->Is<FunctionBlockNode>()
                           ? BlockResult(lambda.Body, region)
                           : Infer(lambda.Body, region);
     TypeShape* list = New(u"list");
-    if (body->Type() != u"any") list->SetElement(body);
+    if (body->Type() != u"any"sv) list->SetElement(body);
     return list;
   }
   return InferMethod(node.Name, receiver, arguments, region);
@@ -416,11 +445,11 @@ TypeShape* TypeInference::BlockResult(ExprPtr block, const ExpressionRegion& reg
   auto found = analysis_.Markup->FunctionBlocks.find(region.ToSource(block->Span.Start));
   if (found == analysis_.Markup->FunctionBlocks.end()) return TypeShape::Unknown();
   for (const ExpressionRegion* candidate : analysis_.ValueRegionsOf(found->second)) {
-    if (!candidate->Element || candidate->Element->Name != u"return") continue;
+    if (!candidate->Element || candidate->Element->Name != u"return"sv) continue;
     const std::optional<ExprPtr> root = candidate->FirstNode();
     if (!root) continue;
     TypeShape* shape = Infer(*root, *candidate);
-    if (shape->Type() != u"any") return shape;
+    if (shape->Type() != u"any"sv) return shape;
   }
   return TypeShape::Unknown();
 }
@@ -457,34 +486,29 @@ TypeShape* TypeInference::ShapeOfTypeName(DocumentAnalysis& analysis, std::u16st
   return shape;
 }
 
-std::optional<std::u16string> TypeInference::OperandType(const TypeShape* shape) {
+std::optional<std::u16string_view> TypeInference::OperandType(const TypeShape* shape) {
   if (!shape) return std::nullopt;
-  // Compared as a view: lengths tell most of the names apart at once.
   const std::u16string_view type = shape->Type();
-  if (type == u"int" || type == u"float" || type == u"number") return u"number";
-  if (type == u"map" || type == u"bool" || type == u"date" || type == u"list" ||
-      type == u"string") {
-    return std::u16string(type);
-  }
-  if (NativeTypeCache::Has(type)) return std::u16string(type);
+  if (std::optional<std::u16string_view> plain = PlainOperand(type)) return plain;
+  if (NativeTypeCache::Has(type)) return type;
   return std::nullopt;
 }
 
 bool TypeInference::IsNativeOperator(std::u16string_view op) {
-  return op == u"in" || OperatorTable::IsArithmetic(op);
+  return op == u"in"sv || OperatorTable::IsArithmetic(op);
 }
 
 std::optional<NativeOperatorInfo> TypeInference::NativeBinary(std::u16string_view op,
                                                               const TypeShape* left,
                                                               const TypeShape* right) {
   if (!IsNativeOperator(op)) return std::nullopt;
-  std::optional<std::u16string> l = OperandType(left);
-  std::optional<std::u16string> r = OperandType(right);
-  const bool l_native = l && NativeTypeCache::Has(*l);
-  const bool r_native = r && NativeTypeCache::Has(*r);
-  if (!l_native && !r_native) return std::nullopt;
+  const Operand left_operand = OperandOf(left);
+  const Operand right_operand = OperandOf(right);
+  if (!left_operand.Native && !right_operand.Native) return std::nullopt;
+  const std::optional<std::u16string_view>& l = left_operand.Type;
+  const std::optional<std::u16string_view>& r = right_operand.Type;
   if (l && r) return NativeTypes::Operator(op, *l, *r);
-  const std::u16string& known = l ? *l : *r;
+  const std::u16string_view known = l ? *l : *r;
   std::vector<NativeOperatorInfo> kept;
   for (NativeOperatorInfo& candidate : NativeTypes::OperatorsFor(op, known)) {
     if (!candidate.Left) continue;
@@ -498,8 +522,9 @@ std::optional<NativeOperatorInfo> TypeInference::NativeBinary(std::u16string_vie
 }
 
 std::optional<NativeOperatorInfo> TypeInference::NativeNegation(const TypeShape* shape) {
-  std::optional<std::u16string> type = OperandType(shape);
-  if (!type || !NativeTypeCache::Has(*type)) return std::nullopt;
+  const Operand operand = OperandOf(shape);
+  if (!operand.Native) return std::nullopt;
+  const std::optional<std::u16string_view>& type = operand.Type;
   for (NativeOperatorInfo& candidate : NativeTypes::OperatorsFor(u"-", *type)) {
     if (!candidate.Left && candidate.Right == type) return candidate;
   }
@@ -508,12 +533,12 @@ std::optional<NativeOperatorInfo> TypeInference::NativeNegation(const TypeShape*
 
 std::optional<NativeOperatorInfo> TypeInference::NativeRange(const RangeNode& range,
                                                              const ExpressionRegion& region) {
-  std::optional<std::u16string> type = OperandType(Infer(range.Start, region));
-  if (!type || *type == u"string") type = OperandType(Infer(range.End, region));
-  if (!type || *type == u"number") return std::nullopt;
+  std::optional<std::u16string_view> type = OperandType(Infer(range.Start, region));
+  if (!type || *type == u"string"sv) type = OperandType(Infer(range.End, region));
+  if (!type || *type == u"number"sv) return std::nullopt;
   for (const NativeTypePtr& native : NativeTypes::All()) {
     for (const NativeOperatorInfo& op : native->Operators) {
-      if (op.Op == u".." && op.Left && *op.Left == *type) return op;
+      if (op.Op == u".."sv && op.Left && *op.Left == *type) return op;
     }
   }
   return std::nullopt;

@@ -58,7 +58,9 @@ class TypeInference {
   // Fresh shapes in the given analysis' arena.
   static TypeShape* ShapeOfTypeName(DocumentAnalysis& analysis, std::u16string_view name);
   TypeShape* ShapeOfTypeName(std::u16string_view name) { return ShapeOfTypeName(analysis_, name); }
-  static std::optional<std::u16string> OperandType(const TypeShape* shape);
+  // The shape's type as the native operators read it: a view of the shape's
+  // own type (or "number"), valid while the shape is.
+  static std::optional<std::u16string_view> OperandType(const TypeShape* shape);
   static bool IsNativeOperator(std::u16string_view op);
   static std::optional<Syntax::NativeOperatorInfo> NativeBinary(std::u16string_view op,
                                                                 const TypeShape* left,

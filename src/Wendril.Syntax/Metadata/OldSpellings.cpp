@@ -19,8 +19,11 @@ std::u16string_view TrimEnd(std::u16string_view text, bool questions) {
 bool OldSpellings::IsOldSpelling(std::u16string_view code) {
   static constexpr std::array<std::u16string_view, 7> kCodes = {
       u"WD6006", u"WD6009", u"WD6010", u"WD6011", u"WD6012", u"WD6014", u"WD6019"};
+  // Every report asks: all seven share their length and first four, and
+  // their last two tell them apart.
+  if (code.size() != 6 || code.substr(0, 4) != kCodes[0].substr(0, 4)) return false;
   for (auto c : kCodes) {
-    if (c == code) return true;
+    if (c[4] == code[4] && c[5] == code[5]) return true;
   }
   return false;
 }

@@ -265,6 +265,14 @@ bool Signature::AcceptsPositionalCall(const Signature& other) const {
   return true;
 }
 
+bool Signature::TakesNamesOnly(std::size_t count) const {
+  // Such a function takes exactly `count` arguments, each of any type.
+  if (IsCallback()) {
+    return static_cast<int64_t>(count) >= MinArgs() && MaxArgs() >= static_cast<int64_t>(count);
+  }
+  return count == Parameters.size();
+}
+
 namespace {
 
 // Package signatures nest a callback or two inside another; past this many

@@ -4,6 +4,7 @@
 // parsed form; labels write it back as it was written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -100,6 +101,10 @@ class Signature {
   // What the callback messages read of it.
   SignatureView View() const;
   bool AcceptsPositionalCall(const Signature& other) const;
+  // Whether a function of `count` parameters written as names alone (no
+  // type, none optional: a lambda's) fits where this callback is expected,
+  // as the signature of those names would answer, without building it.
+  bool TakesNamesOnly(std::size_t count) const;
 
  private:
   struct Cache;
