@@ -190,8 +190,9 @@ class Analyzer {
   const Catalog::LanguageCatalog& LanguageCatalog() const { return catalog_; }
 
   // Reporting.
+  // The wording is taken by value: a message made for the report is moved in.
   void Report(Syntax::TextSpan span, Syntax::DiagnosticSeverity severity, std::u16string_view code,
-              const Syntax::Wording& wording, std::vector<Syntax::QuickFix> fixes = {});
+              Syntax::Wording wording, std::vector<Syntax::QuickFix> fixes = {});
   bool IsCode() const;
   std::optional<std::vector<Syntax::QuickFix>> SuggestFix(
       Syntax::TextSpan span, std::u16string_view word,

@@ -65,7 +65,8 @@ std::optional<std::u16string> BuiltInName(std::u16string_view written,
     return bare;
   }
   std::u16string lower = TextCase::ToLowerInvariant(bare);
-  if (native) *native = NativeTypeCache::Get(lower);
+  // A name written in lower case was just asked for.
+  if (native) *native = lower == bare ? nullptr : NativeTypeCache::Get(lower);
   return lower;
 }
 

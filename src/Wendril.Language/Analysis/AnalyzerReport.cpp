@@ -30,10 +30,10 @@ bool Analyzer::IsCode() const {
 }
 
 void Analyzer::Report(TextSpan span, DiagnosticSeverity severity, std::u16string_view code,
-                      const Wording& wording, std::vector<QuickFix> fixes) {
+                      Wording wording, std::vector<QuickFix> fixes) {
   const bool code_form = IsCode();
   if (code_form && OldSpellings::IsOldSpelling(code)) severity = DiagnosticSeverity::Error;
-  std::u16string message = wording.IsNull() ? std::u16string() : wording.For(code_form);
+  std::u16string message = std::move(wording).TakeFor(code_form);
   analysis_->AddDiagnostic(
       Diagnostic(span, severity, std::u16string(code), std::move(message), std::move(fixes)));
 }

@@ -2,6 +2,7 @@
 // checked against the types the document knows: a reference to the type's
 // symbol for the editor, and for an unknown name what it may be a misspelling
 // of or how to declare it.
+#include <algorithm>
 #include <unordered_set>
 
 #include "Wendril.Core/Projects/ProjectConfig.h"
@@ -44,6 +45,12 @@ TextSpan BaseSpan(std::u16string_view text, std::u16string_view base, TextSpan s
 }  // namespace
 
 std::u16string Analyzer::TypeBase(std::u16string_view text) {
+  // Most written types are one name, which is its own base.
+  const std::u16string_view trimmed = Trimming::Trim(text);
+  if (!trimmed.empty() &&
+      std::all_of(trimmed.begin(), trimmed.end(), CharClass::IsIdentifierChar)) {
+    return std::u16string(trimmed);
+  }
   std::u16string bare = TypeText::WithoutOptional(Trimming::Trim(text));
   bare = TypeInference::WithoutTypeArguments(bare);
   if (Core::DerivedTypes::IsDerivedName(bare)) return bare;

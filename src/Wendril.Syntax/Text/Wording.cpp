@@ -169,6 +169,17 @@ std::u16string Wording::Code() const {
   return d.CodeCache;
 }
 
+std::u16string Wording::TakeFor(bool code_form) && {
+  if (data_ && data_->Plain && data_.use_count() == 1) {
+    std::u16string text = std::move(data_->Template);
+    data_.reset();
+    return text;
+  }
+  std::u16string text = For(code_form);
+  data_.reset();
+  return text;
+}
+
 std::u16string_view Wording::TemplateText() const {
   return data_ ? std::u16string_view(data_->Template) : std::u16string_view();
 }

@@ -123,6 +123,9 @@ class Wording {
   std::u16string Xml() const;
   std::u16string Code() const;
   std::u16string For(bool code_form) const { return code_form ? Code() : Xml(); }
+  // The same text, moved out of a plain message that nothing else holds (a
+  // report's, made for it), so it is not copied; this wording is null after.
+  std::u16string TakeFor(bool code_form) &&;
   std::u16string ToString() const { return Xml(); }
 
   // As built: the template with its placeholders, the values, and the

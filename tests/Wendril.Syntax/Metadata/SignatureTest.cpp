@@ -113,6 +113,26 @@ TEST(Signature, PositionalCallsAndCallbacks) {
   EXPECT_FALSE(ParameterInfo::FitsCallback(Signature::Parse(u"a, b"), Signature::Parse(u"x")));
 }
 
+// A function of plain names fits a callback by its count alone: the same
+// answer as the signature built from those names.
+TEST(Signature, NamesOnlyFitAsTheirSignatureWould) {
+  const std::u16string_view callbacks[] = {
+      u"item, index?",        u"a, b",      u"x",         u"",         u"rest...",
+      u"key, value, more...", u"x: string", u"x, y: int", u"fn(a, b)", u"pick: asc|desc"};
+  for (std::u16string_view text : callbacks) {
+    const Signature callback = Signature::Parse(text);
+    for (std::size_t count = 0; count < 5; ++count) {
+      std::vector<ParameterInfo> names;
+      for (std::size_t i = 0; i < count; ++i)
+        names.emplace_back(u"p" + std::u16string(1, static_cast<char16_t>(u'a' + i)));
+      const Signature own(std::move(names));
+      const bool built = callback.IsCallback() ? ParameterInfo::FitsCallback(own, callback)
+                                               : own.AcceptsPositionalCall(callback);
+      EXPECT_EQ(callback.TakesNamesOnly(count), built) << U8(text) << " with " << count;
+    }
+  }
+}
+
 TEST(CallableInfo, CountsAndLabels) {
   CallableInfo route(CallableKind::Command, u"route_match", u"",
                      {Signature::Parse(u"path: string, method?: string")});

@@ -57,6 +57,21 @@ TEST_F(WordingTest, TwoTextsKeepTheirOwnForms) {
   EXPECT_EQ(w.ToString(), w.Xml());
 }
 
+// Taking a form gives what For gives; a copy held elsewhere keeps its text.
+TEST_F(WordingTest, TakingAFormLeavesOtherHoldersTheirText) {
+  EXPECT_EQ(U8(Wording(u"plain <set> text").TakeFor(true)), "plain <set> text");
+  const Wording kept(u"shared text");
+  Wording copy = kept;
+  EXPECT_EQ(U8(std::move(copy).TakeFor(false)), "shared text");
+  EXPECT_EQ(U8(kept.Xml()), "shared text");
+  const Wording prose = Wording::Prose(u"The <set> element needs a name attribute.");
+  Wording other = prose;
+  EXPECT_EQ(std::move(other).TakeFor(true), prose.Code());
+  EXPECT_EQ(Wording::Prose(u"Set the value attribute.").TakeFor(false),
+            u"Set the value attribute.");
+  EXPECT_EQ(Wording().TakeFor(true), u"");
+}
+
 // Without a converter only tags, pairs, words and notes are rewritten.
 TEST_F(WordingTest, ProseInTheCodeFormWithoutAConverter) {
   struct Case {
