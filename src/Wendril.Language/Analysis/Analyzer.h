@@ -601,6 +601,10 @@ class Analyzer {
                          Syntax::TextSpan call_span);
   using SlotLists = std::vector<SlotList>;
   static SlotLists SlotsOf(const std::vector<const Syntax::CallableInfo*>& callables, bool model);
+  // SlotsOf of a list AcceptedMethods gave, made once per run and list: the
+  // same few methods are called again and again.
+  const SlotLists& MethodSlots(const std::vector<const Syntax::CallableInfo*>& accepted,
+                               bool model);
   SlotLists SlotsOf(const Symbol& function, const Analysis::Scope& scope);
   // True when the call was examined here as a whole (its counts included).
   // A call's working lists fit in this much stack (a few arguments, a few
@@ -1595,6 +1599,16 @@ class Analyzer {
   mutable std::optional<std::vector<std::u16string>> extendable_types_;
   std::optional<std::unordered_set<std::u16string>> script_methods_;
   std::unordered_map<std::u16string, std::vector<const Syntax::CallableInfo*>> accepted_methods_;
+  // By the accepted list (which stays put) and the model flag, with the native
+  // table's version the slots' raw-text kinds were read at.
+  struct MethodSlotsKeyHash {
+    std::size_t operator()(const std::pair<const void*, bool>& key) const noexcept {
+      return std::hash<const void*>{}(key.first) ^ static_cast<std::size_t>(key.second);
+    }
+  };
+  std::unordered_map<std::pair<const void*, bool>, std::pair<int32_t, SlotLists>,
+                     MethodSlotsKeyHash>
+      method_slots_;
 
   // The declared types in document order, this document's type elements by
   // name, and the function each query method was made from.

@@ -67,8 +67,10 @@ void Analyzer::CheckWrittenParameters(const MarkupElement& function, Analysis::S
     region->Parse = ExpressionParser::ParseExpression(region->Source.Value());
     region->Element = &function;
     region->Scope = &scope;
-    const bool raw = !type.empty() && RawTextKindOf(type, scope, function.Span.Start);
-    if (region->Parse.Errors.empty() || raw) {
+    // A default that reads as an expression is judged as one; one that doesn't may
+    // still be a word its type reads as written.
+    if (region->Parse.Errors.empty() ||
+        (!type.empty() && RawTextKindOf(type, scope, function.Span.Start))) {
       if (!type.empty()) CheckTypedValue(*region, type, scope, function.Span.Start);
       continue;
     }

@@ -3,6 +3,7 @@
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Analysis/Scope.h"
 #include "Wendril.Syntax/Metadata/CallableInfo.h"
+#include "Wendril.Syntax/Metadata/NativeTypes.h"
 #include "Wendril.Syntax/Metadata/WType.h"
 #include "Wendril.Syntax/Text/TypeText.h"
 
@@ -56,6 +57,16 @@ Analyzer::SlotLists Analyzer::SlotsOf(const std::vector<const Syntax::CallableIn
     }
   }
   return lists;
+}
+
+const Analyzer::SlotLists& Analyzer::MethodSlots(
+    const std::vector<const Syntax::CallableInfo*>& accepted, bool model) {
+  const int32_t version = Syntax::NativeTypes::Version();
+  auto [entry, added] = method_slots_.try_emplace({&accepted, model});
+  if (added || entry->second.first != version) {
+    entry->second = {version, SlotsOf(accepted, model)};
+  }
+  return entry->second.second;
 }
 
 Analyzer::SlotLists Analyzer::SlotsOf(const Symbol& function, const Analysis::Scope& scope) {

@@ -4,8 +4,8 @@
 // judged: a vague or record-like shape may have members the checker can't see
 // (but the user fields a method of the users names are checked on any receiver).
 #include <algorithm>
+#include <initializer_list>
 #include <string>
-#include <unordered_set>
 
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Analysis/NativeTypeCache.h"
@@ -29,17 +29,22 @@ std::u16string Number(int32_t n) { return Utf8::Decode(std::to_string(n)); }
 // Kinds of values whose methods are all the catalogue's: a call of anything
 // else on them fails at run time.
 // A list's items of a native type bring that type's own list methods.
+// Asked for every method call: a few names, compared as views.
+bool OneOf(std::u16string_view type, std::initializer_list<std::u16string_view> names) {
+  return std::find(names.begin(), names.end(), type) != names.end();
+}
+
 bool PlainKind(const TypeShape& shape) {
-  static const std::unordered_set<std::u16string> kKinds = {
-      u"string", u"number", u"bool", u"list", u"date", u"duration", u"database"};
-  if (shape.Name || shape.Instance || shape.Declaration || !kKinds.count(shape.Type())) {
+  using namespace std::string_view_literals;
+  if (shape.Name || shape.Instance || shape.Declaration ||
+      !OneOf(shape.Type(), {u"string"sv, u"number"sv, u"bool"sv, u"list"sv, u"date"sv,
+                            u"duration"sv, u"database"sv})) {
     return false;
   }
-  if (shape.Type() != u"list") return true;
+  if (shape.Type() != u"list"sv) return true;
   const TypeShape* item = shape.Element();
-  static const std::unordered_set<std::u16string> kItems = {u"string", u"number", u"bool",
-                                                            u"any",    u"map",    u"list"};
-  return !item || (!item->Name && kItems.count(item->Type()) > 0);
+  return !item || (!item->Name && OneOf(item->Type(), {u"string"sv, u"number"sv, u"bool"sv,
+                                                       u"any"sv, u"map"sv, u"list"sv}));
 }
 
 }  // namespace
@@ -122,7 +127,7 @@ void Analyzer::CheckMethod(std::u16string_view name, TextSpan name_span, TypeSha
   if (count < 0) return;
   call_receiver_ = receiver;
   const bool examined = CheckNamedArguments(
-      label, written, 0, SlotsOf(accepted, receiver && receiver->Type() != u"any"), region,
+      label, written, 0, MethodSlots(accepted, receiver && receiver->Type() != u"any"), region,
       name_span);
   call_receiver_ = nullptr;
   if (examined) return;

@@ -501,10 +501,11 @@ bool TypeInference::IsNativeOperator(std::u16string_view op) {
 std::optional<NativeOperatorInfo> TypeInference::NativeBinary(std::u16string_view op,
                                                               const TypeShape* left,
                                                               const TypeShape* right) {
-  if (!IsNativeOperator(op)) return std::nullopt;
+  // Most operands are of no native type: that is told before the operator is looked up.
   const Operand left_operand = OperandOf(left);
   const Operand right_operand = OperandOf(right);
   if (!left_operand.Native && !right_operand.Native) return std::nullopt;
+  if (!IsNativeOperator(op)) return std::nullopt;
   const std::optional<std::u16string_view>& l = left_operand.Type;
   const std::optional<std::u16string_view>& r = right_operand.Type;
   if (l && r) return NativeTypes::Operator(op, *l, *r);
