@@ -22,6 +22,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using Syntax::ArgumentBinding;
 using Syntax::ArgumentForm;
 using Syntax::ArgumentNode;
@@ -69,7 +72,7 @@ Analyzer::BareWordAnswer Analyzer::BareWord(const ArgumentNode& argument) {
   BareWordAnswer answer;
   Syntax::ExprPtr value = argument.Value;
   if (const auto* unary = value ? value->As<Syntax::UnaryNode>() : nullptr) {
-    if (unary->Operator != u"not" || !unary->Operand ||
+    if (unary->Operator != u"not"sv || !unary->Operand ||
         !unary->Operand->Is<Syntax::IdentifierNode>()) {
       return answer;
     }
@@ -77,7 +80,7 @@ Analyzer::BareWordAnswer Analyzer::BareWord(const ArgumentNode& argument) {
     answer.Negated = true;
   }
   const auto* identifier = value ? value->As<Syntax::IdentifierNode>() : nullptr;
-  if (!identifier || identifier->Name == u"_") return BareWordAnswer{};
+  if (!identifier || identifier->Name == u"_"sv) return BareWordAnswer{};
   answer.Found = true;
   answer.Word = std::u16string(identifier->Name);
   answer.Identifier = identifier;
@@ -308,8 +311,8 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
             break;
           }
         }
-        const bool typed = slot->Type && (*slot->Type == u"number" || *slot->Type == u"int" ||
-                                          *slot->Type == u"float" || *slot->Type == u"string");
+        const bool typed = slot->Type && (*slot->Type == u"number"sv || *slot->Type == u"int"sv ||
+                                          *slot->Type == u"float"sv || *slot->Type == u"string"sv);
         if (!plural && !slot->IsEnum() && !slot->TypeName && !slot->NonEmptyText && !typed) break;
         const TextSpan span = region.ToSource(node->Span);
         if (plural) {
@@ -445,7 +448,7 @@ void Analyzer::CheckEnumLiteral(std::u16string_view label, const ArgumentNode& a
 void Analyzer::ResolveEnumItems(std::u16string_view label, const ArgumentNode& argument,
                                 const ParameterSlot& slot, const ExpressionRegion& region) {
   const auto* list = argument.Value ? argument.Value->As<Syntax::ListNode>() : nullptr;
-  if (!list || !slot.IsEnumList() || (slot.Type && *slot.Type == u"type")) return;
+  if (!list || !slot.IsEnumList() || (slot.Type && *slot.Type == u"type"sv)) return;
   ParameterSlot items = slot;
   items.Values = slot.ItemValues;
   const std::u16string item_type =
@@ -458,7 +461,7 @@ void Analyzer::ResolveEnumItems(std::u16string_view label, const ArgumentNode& a
       continue;
     }
     if (const auto* identifier = item->As<Syntax::IdentifierNode>()) {
-      if (identifier->Name == u"_" || slot.MatchItem(identifier->Name)) continue;
+      if (identifier->Name == u"_"sv || slot.MatchItem(identifier->Name)) continue;
       if (region.Scope &&
           region.Scope->Lookup(identifier->Name, region.ToSource(item->Span.Start), false)) {
         continue;
@@ -500,7 +503,7 @@ void Analyzer::CheckFlagLiteral(const ArgumentNode& argument, const ParameterSlo
   const auto* literal = argument.Value->As<Syntax::LiteralNode>();
   if (!literal || literal->Kind != Syntax::LiteralKind::Bool) return;
   const std::u16string name(argument.Name.value());
-  const std::u16string flag = literal->Text == u"true" ? name : u"not " + name;
+  const std::u16string flag = literal->Text == u"true"sv ? name : u"not " + name;
   const int32_t start = region.ToSource(argument.NameSpan.Start);
   const TextSpan value = region.ToSource(argument.Value->Span);
   const TextSpan span{start, std::max(0, value.Start + value.Length - start)};

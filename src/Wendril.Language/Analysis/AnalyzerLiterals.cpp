@@ -29,6 +29,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using namespace Wendril::Syntax;
 
 namespace {
@@ -142,7 +145,7 @@ std::optional<std::u16string> Analyzer::LiteralProblemOf(const Core::Value& valu
   NativeTypePtr native;
   if (std::optional<std::u16string> name = BuiltInName(type, &native)) {
     if (native) return NativeProblem(value, type, *name, *native);
-    if (*name == u"int" || *name == u"float" || *name == u"number" || *name == u"bool") {
+    if (*name == u"int"sv || *name == u"float"sv || *name == u"number"sv || *name == u"bool"sv) {
       Core::Value converted;
       try {
         converted = Core::Values::ConvertTo(value, *name, u"This value");
@@ -151,7 +154,7 @@ std::optional<std::u16string> Analyzer::LiteralProblemOf(const Core::Value& valu
       }
       return TypeArgumentProblem(type, *name, converted);
     }
-    if (*name == u"string" && value.IsText()) return TypeArgumentProblem(type, *name, value);
+    if (*name == u"string"sv && value.IsText()) return TypeArgumentProblem(type, *name, value);
     return std::nullopt;
   }
   if (const Symbol* symbol = EnumSymbol(type, scope, position)) {
@@ -177,8 +180,8 @@ std::optional<std::u16string> Analyzer::NativeProblem(const Core::Value& value,
                                                       std::u16string_view type,
                                                       std::u16string_view name,
                                                       const NativeTypeInfo& native) {
-  const bool password = name == u"password";
-  if (!value.IsText() && !password && !(value.IsNumber() && native.RawText == u"number")) {
+  const bool password = name == u"password"sv;
+  if (!value.IsText() && !password && !(value.IsNumber() && native.RawText == u"number"sv)) {
     return std::nullopt;
   }
   Core::Value converted;
@@ -220,7 +223,7 @@ std::optional<std::u16string> Analyzer::DeclaredTypeProblem(const Core::Value& v
       if (!Core::SemanticTypes::TryConvert(*root, value, reached, reason)) {
         return u"'" + v + u"' doesn't fit " + t + u": " + reason.value_or(u"") + u".";
       }
-    } else if (*root == u"int" || *root == u"float" || *root == u"number") {
+    } else if (*root == u"int"sv || *root == u"float"sv || *root == u"number"sv) {
       if (value.IsText()) {
         if (const std::optional<int32_t> lines = TextBlockLines(value.TextView())) {
           return u"This text block has " + Utf8::Decode(std::to_string(*lines)) +
@@ -234,7 +237,7 @@ std::optional<std::u16string> Analyzer::DeclaredTypeProblem(const Core::Value& v
       } else if (!value.IsNumber()) {
         return std::nullopt;
       }
-    } else if (*root == u"string") {
+    } else if (*root == u"string"sv) {
       if (value.IsNumber()) {
         reached = Core::Value::Text(Core::Values::ToStr(value));
       } else if (!value.IsText()) {
@@ -256,7 +259,7 @@ std::optional<std::u16string> Analyzer::DeclaredTypeProblem(const Core::Value& v
     return u"'" + v + u"' doesn't fit " + t + u": it must match " +
            std::u16string(Trimming::Trim(*pattern)) + u".";
   }
-  if (!value.IsNumber() || element.Name != u"type") return std::nullopt;
+  if (!value.IsNumber() || element.Name != u"type"sv) return std::nullopt;
   // A base the checker can't find (a package's or project's type) may read numbers.
   for (const std::u16string& base : WithNames(element)) {
     if (!TypeElementNamed(TypeInference::WithoutTypeArguments(base))) return std::nullopt;
@@ -298,7 +301,7 @@ void Analyzer::CheckTypedLiteral(ExprPtr node, std::u16string_view type_text,
     return;
   }
   const auto* unary = node->As<UnaryNode>();
-  const auto* operand = unary && unary->Operator == u"-" && unary->Operand
+  const auto* operand = unary && unary->Operator == u"-"sv && unary->Operand
                             ? unary->Operand->As<LiteralNode>()
                             : nullptr;
   if (operand && operand->Kind == LiteralKind::Number) {
@@ -335,7 +338,7 @@ void Analyzer::CheckTypedContainer(ExprPtr node, std::u16string_view type_text,
   // The run drops a key the record doesn't have unless the type says extra: error.
   const MarkupElement* element = TypeElementNamed(bare);
   const std::u16string* extra = element ? element->GetAttributeValue(u"extra") : nullptr;
-  const DiagnosticSeverity severity = extra && Trimming::Trim(*extra) == u"error"
+  const DiagnosticSeverity severity = extra && Trimming::Trim(*extra) == u"error"sv
                                           ? DiagnosticSeverity::Error
                                           : DiagnosticSeverity::Warning;
   for (MapEntryPtr entry : map->Entries) {
@@ -370,8 +373,8 @@ std::optional<std::u16string> Analyzer::RawTextKindOf(std::u16string_view type_t
   if (std::optional<std::u16string> name = BuiltInName(type, &native)) {
     std::optional<std::u16string> kind;
     if (native) {
-      if (*name != u"port") kind = native->RawText;
-    } else if (*name == u"string" && arguments) {
+      if (*name != u"port"sv) kind = native->RawText;
+    } else if (*name == u"string"sv && arguments) {
       kind = u"word";
     }
     built_in_raw_kinds_.emplace(std::u16string(type_text), kind);
@@ -387,7 +390,7 @@ std::optional<std::u16string> Analyzer::RawTextKindOf(std::u16string_view type_t
   const MarkupElement* element = TypeElementNamed(type);
   if (!element) return std::nullopt;
   if (const std::optional<std::u16string> root = RefinedRoot(*element)) {
-    if (*root == u"handle") return u"handle";
+    if (*root == u"handle"sv) return u"handle";
     if (IsTextRoot(*root)) return u"word";
     return std::nullopt;
   }
@@ -398,7 +401,7 @@ std::optional<std::u16string> Analyzer::RawTextKindOf(std::u16string_view type_t
 }
 
 bool Analyzer::IsTextRoot(std::u16string_view type_name) {
-  return type_name == u"string" || (type_name != u"port" && NativeTypes::Get(type_name));
+  return type_name == u"string"sv || (type_name != u"port"sv && NativeTypes::Get(type_name));
 }
 
 bool Analyzer::IsRawWordNode(const ExprNode* node) {
@@ -416,11 +419,11 @@ bool Analyzer::IsRawWordNode(const ExprNode* node) {
   if (!binary || !binary->Left || !binary->Right) return false;
   const bool left_number = number(binary->Left);
   const bool right_number = number(binary->Right);
-  if (binary->Operator == u".") {
+  if (binary->Operator == u"."sv) {
     return (left_number || IsRawWordNode(binary->Left)) &&
            (right_number || IsRawWordNode(binary->Right));
   }
-  if (binary->Operator != u"-" && binary->Operator != u"+" && binary->Operator != u"/") {
+  if (binary->Operator != u"-"sv && binary->Operator != u"+"sv && binary->Operator != u"/"sv) {
     return false;
   }
   const bool left_word = !left_number && IsRawWordNode(binary->Left);

@@ -8,6 +8,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using Syntax::DiagnosticSeverity;
 using Syntax::MarkupElement;
 using Syntax::QuickFix;
@@ -45,15 +48,16 @@ std::u16string Joined(std::initializer_list<std::u16string_view> pieces) {
 std::optional<std::u16string> Analyzer::WrittenType(const TypeShape* shape) {
   if (!shape) return std::nullopt;
   if (shape->Name) {
-    if (shape->Type() == u"type" || shape->Type() == u"query") return std::nullopt;
+    if (shape->Type() == u"type"sv || shape->Type() == u"query"sv) return std::nullopt;
     return *shape->Name;
   }
-  if (shape->Type() == u"list") {
+  if (shape->Type() == u"list"sv) {
     std::optional<std::u16string> item = WrittenType(shape->Element());
     if (item && !item->ends_with(u"[]")) return *item + u"[]";
     return u"list";
   }
-  if (shape->Type() != u"any" && Syntax::WType::IsBuiltInName(shape->Type())) return shape->Type();
+  if (shape->Type() != u"any"sv && Syntax::WType::IsBuiltInName(shape->Type()))
+    return shape->Type();
   return std::nullopt;
 }
 
@@ -66,7 +70,7 @@ void Analyzer::CheckParameterTypes(const MarkupElement& element,
   for (size_t i = 0; i < parameters.size() && i < symbols.size(); ++i) {
     const FunctionParameter& parameter = parameters[i];
     if (parameter.Type || parameter.Default || parameter.Span.Length <= 0) continue;
-    if (i == 0 && in_model && parameter.Name == u"query") continue;
+    if (i == 0 && in_model && parameter.Name == u"query"sv) continue;
     const std::u16string& name = parameter.Name;
     const Symbol* symbol = symbols[i];
     std::optional<std::u16string> type;
@@ -79,7 +83,7 @@ void Analyzer::CheckParameterTypes(const MarkupElement& element,
     }
     // What every call passes: "a list", "a function", or the type with its article.
     const bool list = type->ends_with(u"[]");
-    const bool function = !list && *type == u"fn";
+    const bool function = !list && *type == u"fn"sv;
     const std::u16string_view what = list       ? u"a list"
                                      : function ? u"a function"
                                                 : ArticleFor(*type);

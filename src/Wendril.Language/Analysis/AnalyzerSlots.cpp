@@ -9,11 +9,14 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 namespace {
 
 bool IsDeclarable(std::u16string_view type) {
   static const std::vector<std::u16string> kNames = Syntax::WType::Declarable();
-  if (type == u"any") return true;
+  if (type == u"any"sv) return true;
   for (const std::u16string& name : kNames)
     if (name == type) return true;
   return false;
@@ -43,7 +46,7 @@ Analyzer::SlotLists Analyzer::SlotsOf(const std::vector<const Syntax::CallableIn
         slot.RawText = p.RawText();
         slot.Type = p.Type;
         slot.AcceptsModel = model && p.AcceptsModel();
-        slot.OptionalNativeCallback = p.Optional && p.Type && *p.Type == u"fn";
+        slot.OptionalNativeCallback = p.Optional && p.Type && *p.Type == u"fn"sv;
         slot.TypeConstraint = p.TypeConstraint;
         slot.FunctionSignature = p.Callback;
         slot.NonEmptyText = p.IsNonEmptyText();
@@ -91,7 +94,7 @@ Analyzer::SlotLists Analyzer::SlotsOf(const Symbol& function, const Analysis::Sc
     if (slot.Variadic) name.remove_suffix(3);
     slot.Name = std::u16string(name);
     slot.Required = !p->Default && p->Group < 0 && !slot.Variadic;
-    slot.Flag = p->Type && *p->Type == u"bool";
+    slot.Flag = p->Type && *p->Type == u"bool"sv;
     slot.Type = p->Type;
     slot.ScriptParameter = true;
     slot.Group = p->Group;

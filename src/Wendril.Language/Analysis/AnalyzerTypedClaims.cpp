@@ -20,6 +20,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using Syntax::ArgumentNode;
 using Syntax::DiagnosticSeverity;
 using Syntax::ExprPtr;
@@ -60,17 +63,17 @@ std::optional<std::u16string> Analyzer::AssignProblem(const TypeShape* shape,
   if (!shape || !type || shape->Type().empty() || shape->IsVague()) return std::nullopt;
   const std::u16string& word = shape->Type();
   std::u16string words;
-  if (word == u"list") {
+  if (word == u"list"sv) {
     words = u"a list";
-  } else if (word == u"map") {
+  } else if (word == u"map"sv) {
     if (shape->Name || shape->Instance) return std::nullopt;
     words = u"a map";
-  } else if (word == u"string") {
+  } else if (word == u"string"sv) {
     if (shape->Declaration || shape->DisplayText) return std::nullopt;
     words = u"text";
-  } else if (word == u"number") {
+  } else if (word == u"number"sv) {
     words = u"a number";
-  } else if (word == u"bool") {
+  } else if (word == u"bool"sv) {
     words = u"true or false";
   } else {
     return std::nullopt;
@@ -86,16 +89,16 @@ std::optional<std::u16string> Analyzer::AssignProblem(const TypeShape* shape,
       return u"this value is " + words + u", not a list";
     return std::nullopt;
   }
-  if (declared == u"string") {
+  if (declared == u"string"sv) {
     if (among({u"list", u"map", u"number", u"bool"}))
       return u"this value is " + words + u", not text";
     return std::nullopt;
   }
-  if (declared == u"int" || declared == u"float" || declared == u"number") {
+  if (declared == u"int"sv || declared == u"float"sv || declared == u"number"sv) {
     if (among({u"list", u"map", u"bool"})) return u"this value is " + words + u", not a number";
     return std::nullopt;
   }
-  if (declared == u"bool" && among({u"list", u"map"}))
+  if (declared == u"bool"sv && among({u"list", u"map"}))
     return u"this value is " + words + u", not true or false";
   return std::nullopt;
 }
@@ -124,8 +127,8 @@ std::optional<std::u16string> Analyzer::RecordProblem(const TypeShape* shape,
 std::optional<std::vector<QuickFix>> Analyzer::TextFixes(ExprPtr node, const TypeShape* shape,
                                                          std::optional<std::u16string_view> type,
                                                          const ExpressionRegion& region) {
-  if (!node || !shape || !type || (shape->Type() != u"number" && shape->Type() != u"bool") ||
-      Normalised(*type) != u"string") {
+  if (!node || !shape || !type || (shape->Type() != u"number"sv && shape->Type() != u"bool"sv) ||
+      Normalised(*type) != u"string"sv) {
     return std::nullopt;
   }
   const TextSpan span = region.ToSource(node->Span);
@@ -135,7 +138,7 @@ std::optional<std::vector<QuickFix>> Analyzer::TextFixes(ExprPtr node, const Typ
       literal && (literal->Kind == LiteralKind::Number || literal->Kind == LiteralKind::Bool);
   if (const auto* unary = node->As<Syntax::UnaryNode>()) {
     const auto* operand = unary->Operand ? unary->Operand->As<LiteralNode>() : nullptr;
-    plain = (unary->Operator == u"-" || unary->Operator == u"+") && operand &&
+    plain = (unary->Operator == u"-"sv || unary->Operator == u"+"sv) && operand &&
             operand->Kind == LiteralKind::Number;
   }
   if (plain && written.find_first_of(u"'\n\r") == std::u16string::npos) {
@@ -167,13 +170,13 @@ void Analyzer::CheckNonEmptyText(ExprPtr value, std::u16string_view name,
   const std::u16string word = shape ? shape->Type() : u"any";
   const LiteralNode* literal = PlainTextLiteral(value);
   const bool blank = literal && Syntax::Trimming::Trim(literal->Text).empty();
-  if ((word == u"any" || word == u"string") && !blank) return;
+  if ((word == u"any"sv || word == u"string"sv) && !blank) return;
   // Only values whose kind is plain where they are written: a literal.
   if (!value->Is<LiteralNode>() && !value->Is<Syntax::ListNode>() && !value->Is<Syntax::MapNode>())
     return;
   Report(region.ToSource(value->Span), DiagnosticSeverity::Error, u"WD5005",
          Wording(u"'" + std::u16string(name) + u"' needs nonempty text, but this value is " +
-                 (word == u"string" ? std::u16string(u"empty") : word) + u"."));
+                 (word == u"string"sv ? std::u16string(u"empty") : word) + u"."));
 }
 
 bool Analyzer::CheckArgumentKind(const ArgumentNode& argument, const ParameterSlot& slot,
@@ -204,7 +207,7 @@ bool Analyzer::CheckArgumentKind(const ArgumentNode& argument, const ParameterSl
 
 bool Analyzer::CheckTypeWords(const ArgumentNode& argument, const ParameterSlot& slot,
                               const ExpressionRegion& region) {
-  if (!slot.Type || *slot.Type != u"type" || !argument.Value) return false;
+  if (!slot.Type || *slot.Type != u"type"sv || !argument.Value) return false;
   ExprPtr value = argument.Value;
   const TextSpan span = region.ToSource(value->Span);
   if (const LiteralNode* literal = PlainTextLiteral(value)) {
@@ -269,7 +272,7 @@ bool Analyzer::CheckBlockGivesValue(ExprPtr value, const ParameterSlot& slot,
       !slot.UsesResult || !slot.Type || FaultsHandled()) {
     return false;
   }
-  if (*slot.Type != u"fn" && *slot.Type != u"fn?") return false;
+  if (*slot.Type != u"fn"sv && *slot.Type != u"fn?"sv) return false;
   // Inside a function value the call runs where that value is called, which
   // may be inside a try.
   if (lambda_depth_ > 0) return false;
@@ -289,7 +292,7 @@ bool Analyzer::CheckBlockGivesValue(ExprPtr value, const ParameterSlot& slot,
 
 bool Analyzer::ParameterTakesNull(std::u16string_view type) {
   const std::u16string_view written = Syntax::Trimming::Trim(type);
-  if (written.empty() || written == u"any" || written == u"string") return true;
+  if (written.empty() || written == u"any"sv || written == u"string"sv) return true;
   // The run gives null only to an optional type; a type parameter (T) or a
   // type of the script's own is left to the run.
   const Core::TypeRefPtr parsed = Core::TypeRef::Parse(written);
@@ -332,7 +335,7 @@ std::optional<Analyzer::WrittenWord> Analyzer::WordAsWritten(const ArgumentNode&
   // A raw word (dark-blue, en-GB) is read as written unless a name in it is
   // one the scope holds, which makes it arithmetic; a handle's @word is not.
   ExprPtr value = argument.Value;
-  if (*slot.RawText == u"handle" || !value->Is<Syntax::BinaryNode>() ||
+  if (*slot.RawText == u"handle"sv || !value->Is<Syntax::BinaryNode>() ||
       !Core::Lowering::IsRawWord(value, true) ||
       CheckMoneyLiteral(value, region, region.Scope, false)) {
     return std::nullopt;
@@ -366,7 +369,7 @@ void Analyzer::CheckTypeConstraint(ExprPtr value, const ParameterSlot& slot,
       literal->Kind == LiteralKind::String) {
     named = TypeNamed(literal->Text, region.ToSource(value->Span.Start));
   }
-  if (inferred->Type() == u"any" && !named) return;
+  if (inferred->Type() == u"any"sv && !named) return;
   const std::u16string type = named ? named->Type() : u"";
   bool holds = true;
   std::u16string_view constraint;
@@ -375,22 +378,22 @@ void Analyzer::CheckTypeConstraint(ExprPtr value, const ParameterSlot& slot,
       return;
     case TypeArgumentConstraint::DeclaredRecord:
       constraint = u"DeclaredRecord";
-      holds = type == u"map" && named->Name && !named->Keyword;
+      holds = type == u"map"sv && named->Name && !named->Keyword;
       break;
     case TypeArgumentConstraint::Array:
       constraint = u"Array";
-      holds = type == u"list";
+      holds = type == u"list"sv;
       break;
     case TypeArgumentConstraint::Iterable: {
       constraint = u"Iterable";
       const Syntax::NativeTypePtr native = type.empty() ? nullptr : Syntax::NativeTypes::Get(type);
-      holds = type == u"list" || type == u"map" || type == u"number" || type == u"string" ||
+      holds = type == u"list"sv || type == u"map"sv || type == u"number"sv || type == u"string"sv ||
               (native && !native->Iteration.empty());
       break;
     }
     case TypeArgumentConstraint::Mappable:
       constraint = u"Mappable";
-      holds = type == u"list" || type == u"map";
+      holds = type == u"list"sv || type == u"map"sv;
       break;
   }
   if (holds || FaultsHandled()) return;
@@ -416,7 +419,7 @@ void Analyzer::ClaimTyped(const ArgumentNode& argument, const ParameterSlot& slo
   if (CheckCallbackFits(value, slot, region, label)) return;
   if (CheckBlockGivesValue(value, slot, region)) return;
   if (slot.AcceptsModel) {
-    CheckModelArgument(value, region, slot.Type && *slot.Type == u"model|string");
+    CheckModelArgument(value, region, slot.Type && *slot.Type == u"model|string"sv);
     return;
   }
   if (slot.ScriptParameter && slot.Type && !FaultsHandled()) {
@@ -431,18 +434,19 @@ void Analyzer::ClaimTyped(const ArgumentNode& argument, const ParameterSlot& slo
   }
   if (slot.ScriptParameter && slot.Type && region.Scope) {
     const Core::TypeRefPtr written = Core::TypeRef::Parse(Syntax::Trimming::Trim(*slot.Type));
-    if (written && written->Name == u"Mask" && analysis_->RootScope &&
+    if (written && written->Name == u"Mask"sv && analysis_->RootScope &&
         !analysis_->RootScope->Lookup(u"Mask", INT32_MAX, false)) {
       CheckMasksNamed(value, region, u"The '" + slot.Name + u"' argument", 0);
       return;
     }
   }
-  if (slot.Type && (*slot.Type == u"number" || *slot.Type == u"int" || *slot.Type == u"float")) {
+  if (slot.Type &&
+      (*slot.Type == u"number"sv || *slot.Type == u"int"sv || *slot.Type == u"float"sv)) {
     CheckNumberArgument(argument, slot, region);
     return;
   }
   // An @name that names nothing is the word a handle parameter reads.
-  if (slot.RawText && *slot.RawText == u"handle" && region.Scope &&
+  if (slot.RawText && *slot.RawText == u"handle"sv && region.Scope &&
       IsUnknownReference(value, region, *region.Scope)) {
     taken_references_.insert(&argument);
     if (!slot.Type) return;
@@ -462,7 +466,7 @@ void Analyzer::ClaimTyped(const ArgumentNode& argument, const ParameterSlot& slo
       return;
     }
   }
-  if (type == u"duration") {
+  if (type == u"duration"sv) {
     const auto* literal = value->As<LiteralNode>();
     if (literal && !literal->Template &&
         (literal->Kind == LiteralKind::Number || literal->Kind == LiteralKind::String)) {
@@ -485,8 +489,8 @@ void Analyzer::ClaimTyped(const ArgumentNode& argument, const ParameterSlot& slo
     return;
   }
   // A run gives a text parameter a list or a map as its text.
-  if (Normalised(type) == u"string" && shape &&
-      (shape->Type() == u"list" || shape->Type() == u"map")) {
+  if (Normalised(type) == u"string"sv && shape &&
+      (shape->Type() == u"list"sv || shape->Type() == u"map"sv)) {
     return;
   }
   Report(region.ToSource(value->Span), DiagnosticSeverity::Error, u"WD5005",

@@ -20,6 +20,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using namespace Wendril::Syntax;
 
 namespace {
@@ -35,7 +38,6 @@ bool OneOf(std::u16string_view type, std::initializer_list<std::u16string_view> 
 }
 
 bool PlainKind(const TypeShape& shape) {
-  using namespace std::string_view_literals;
   if (shape.Name || shape.Instance || shape.Declaration ||
       !OneOf(shape.Type(), {u"string"sv, u"number"sv, u"bool"sv, u"list"sv, u"date"sv,
                             u"duration"sv, u"database"sv})) {
@@ -53,7 +55,7 @@ void Analyzer::CheckMethod(std::u16string_view name, TextSpan name_span, TypeSha
                            int32_t count, bool piped, const NodeList<ArgumentNode>& arguments,
                            const ExpressionRegion& region, Analysis::Scope& scope) {
   if (!reports_) return;
-  if (name.empty() || name == u"call" || !receiver || FaultsHandled()) return;
+  if (name.empty() || name == u"call"sv || !receiver || FaultsHandled()) return;
   const std::u16string prefix = piped ? u"|> " : u"->";
   const std::u16string label = prefix + std::u16string(name) + u"()";
   std::vector<const ArgumentNode*> written(arguments.begin(), arguments.end());
@@ -104,7 +106,7 @@ void Analyzer::CheckMethod(std::u16string_view name, TextSpan name_span, TypeSha
     if (!elsewhere.empty()) {
       // A list of items not known may be a list of a native type, with its own methods.
       const TypeShape* item = receiver->Element();
-      if (receiver->Type() == u"list" && (!item || item->Type() == u"any")) return;
+      if (receiver->Type() == u"list"sv && (!item || item->Type() == u"any"sv)) return;
       return ReportOtherReceiver(name, name_span, *receiver, type, prefix, elsewhere);
     }
     std::vector<std::u16string> names;
@@ -127,7 +129,7 @@ void Analyzer::CheckMethod(std::u16string_view name, TextSpan name_span, TypeSha
   if (count < 0) return;
   call_receiver_ = receiver;
   const bool examined = CheckNamedArguments(
-      label, written, 0, MethodSlots(accepted, receiver && receiver->Type() != u"any"), region,
+      label, written, 0, MethodSlots(accepted, receiver && receiver->Type() != u"any"sv), region,
       name_span);
   call_receiver_ = nullptr;
   if (examined) return;
@@ -285,7 +287,7 @@ bool Analyzer::ScriptMethodNamed(std::u16string_view name) {
     while (!pending.empty()) {
       const MarkupElement* element = pending.back();
       pending.pop_back();
-      if (element->Name == u"fn" && IsInsideDeclaration(*element)) {
+      if (element->Name == u"fn"sv && IsInsideDeclaration(*element)) {
         if (const std::u16string* written = element->GetAttributeValue(u"name")) {
           std::u16string_view trimmed = *written;
           while (!trimmed.empty() && trimmed.front() == u' ') trimmed.remove_prefix(1);

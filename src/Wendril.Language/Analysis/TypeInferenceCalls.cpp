@@ -16,6 +16,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using namespace Wendril::Syntax;
 
 namespace {
@@ -66,12 +69,12 @@ TypeShape* TypeInference::InferCommand(const CommandCallNode& call, const Expres
   if (!command) return TypeShape::Unknown();
   if (bare) return New(u"fn");
   TypeShape* json = nullptr;
-  if (call.Name == u"read_json" && !arguments.empty() && IsTextLiteral(arguments[0]->Value) &&
+  if (call.Name == u"read_json"sv && !arguments.empty() && IsTextLiteral(arguments[0]->Value) &&
       analysis_.JsonShapeOf) {
     json = analysis_.JsonShapeOf(static_cast<const LiteralNode*>(arguments[0]->Value)->Text);
   }
   if (TypeShape* mapped = MappedShape(command, arguments, 0, json, region)) {
-    if (command->Returns == u"list" && mapped->Type() != u"list") {
+    if (command->Returns == u"list"sv && mapped->Type() != u"list"sv) {
       TypeShape* list = New(u"list");
       list->SetElement(mapped);
       return list;
@@ -81,7 +84,7 @@ TypeShape* TypeInference::InferCommand(const CommandCallNode& call, const Expres
   if (json) return json;
   // @db() with no table is the database itself; with one, a query of the table's rows.
   if (command->Role == CallableRole::Table ||
-      (call.Name == u"db" && command->Package == u"Wendril.Data")) {
+      (call.Name == u"db"sv && command->Package == u"Wendril.Data"sv)) {
     const ArgumentNode* table = DataTables::TableArgument(arguments);
     if (!table) return New(u"database");
     TypeShape* query = New(u"query");
@@ -90,17 +93,18 @@ TypeShape* TypeInference::InferCommand(const CommandCallNode& call, const Expres
     query->Instance = DataTables::Row(analysis_, word, region.ToSource(call.Span.Start));
     return query;
   }
-  if (call.Name == u"inject") {
+  if (call.Name == u"inject"sv) {
     for (const ArgumentNode* argument : arguments) {
-      if (argument->Name && *argument->Name != u"model") continue;
+      if (argument->Name && *argument->Name != u"model"sv) continue;
       TypeShape* model = Infer(argument->Value, region);
-      if (model->Keyword && *model->Keyword == u"model" && model->Instance) return model->Instance;
+      if (model->Keyword && *model->Keyword == u"model"sv && model->Instance)
+        return model->Instance;
       break;
     }
   }
   if (command->ReturnShape) {
     if (TypeShape* parsed = ShapeText::Parse(analysis_, *command->ReturnShape)) {
-      TypeShape* holder = parsed->Type() == u"list" ? parsed->Element() : parsed;
+      TypeShape* holder = parsed->Type() == u"list"sv ? parsed->Element() : parsed;
       if (holder && !command->Signatures.empty()) {
         const auto& parameters = command->Signatures.front().Parameters;
         for (std::size_t i = 0; i < parameters.size(); ++i) {
@@ -119,7 +123,7 @@ TypeShape* TypeInference::InferCommand(const CommandCallNode& call, const Expres
     }
   }
   TypeShape* result = New(command->Returns);
-  if (call.Name == u"files") result->SetElement(New(u"file"));
+  if (call.Name == u"files"sv) result->SetElement(New(u"file"));
   return result;
 }
 
@@ -131,7 +135,7 @@ TypeShape* TypeInference::MappedShape(const CallableInfo* callable,
   const auto& parameters = callable->Signatures.front().Parameters;
   int32_t index = -1;
   for (std::size_t i = 0; i < parameters.size(); ++i) {
-    if (parameters[i].Name == u"as" && parameters[i].Type && *parameters[i].Type == u"type") {
+    if (parameters[i].Name == u"as"sv && parameters[i].Type && *parameters[i].Type == u"type"sv) {
       index = static_cast<int32_t>(i);
       break;
     }
@@ -153,10 +157,10 @@ TypeShape* TypeInference::MappedShape(const CallableInfo* callable,
     shape = TypeNamed(literal->Text, offset);
   } else {
     TypeShape* type = Infer(argument->Value, region);
-    if (type->Type() == u"type") shape = type->Instance;
+    if (type->Type() == u"type"sv) shape = type->Instance;
   }
   if (!shape) return nullptr;
-  if (shape->Type() == u"map" && declared_result && declared_result->Type() == u"list") {
+  if (shape->Type() == u"map"sv && declared_result && declared_result->Type() == u"list"sv) {
     TypeShape* list = New(u"list");
     list->SetElement(shape);
     return list;
@@ -165,7 +169,7 @@ TypeShape* TypeInference::MappedShape(const CallableInfo* callable,
 }
 
 std::optional<std::u16string> TypeInference::TypedListReceiver(const TypeShape* shape) {
-  if (!shape || shape->Type() != u"list" || !shape->Element()) return std::nullopt;
+  if (!shape || shape->Type() != u"list"sv || !shape->Element()) return std::nullopt;
   if (!NativeTypeCache::Has(shape->Element()->Type())) return std::nullopt;
   return shape->Element()->Type() + u"[]";
 }
@@ -191,15 +195,15 @@ TypeShape* TypeInference::InferMethod(std::u16string_view name, TypeShape* recei
   if (!receiver) receiver = TypeShape::Unknown();
   if (Symbol* declared = analysis_.DeclaredMethod(receiver, name)) return declared->ReturnShape;
   const std::u16string& type = receiver->Type();
-  if (name == u"shapes" && (type == u"list" || type == u"string")) {
+  if (name == u"shapes"sv && (type == u"list"sv || type == u"string"sv)) {
     return ShapesResult(receiver, arguments, region);
   }
-  if (type == u"list") {
+  if (type == u"list"sv) {
     TypeShape* base_or_self = receiver->Base ? receiver->Base : receiver;
-    if (name == u"pluck" && arguments.size() == 1) {
+    if (name == u"pluck"sv && arguments.size() == 1) {
       return PluckedShape(analysis_, receiver->Element(), arguments[0]->Value);
     }
-    if (name == u"cells") {
+    if (name == u"cells"sv) {
       TypeShape* grid = base_or_self;
       const bool row = Named(arguments, u"row") != nullptr;
       const bool column = Named(arguments, u"column") != nullptr;
@@ -215,10 +219,10 @@ TypeShape* TypeInference::InferMethod(std::u16string_view name, TypeShape* recei
       TypeShape* list = New(u"list");
       list->SetElement(base_or_self);
       list->ElementLength =
-          name == u"combinations" || name == u"permutations" ? PickSize(arguments) : 0;
+          name == u"combinations"sv || name == u"permutations"sv ? PickSize(arguments) : 0;
       return list;
     }
-    if (name == u"positions_of") {
+    if (name == u"positions_of"sv) {
       TypeShape* point = New(u"map");
       point->Fields.Add(u"row", FieldInfo(u"row", New(u"number")));
       point->Fields.Add(u"column", FieldInfo(u"column", New(u"number")));
@@ -229,16 +233,17 @@ TypeShape* TypeInference::InferMethod(std::u16string_view name, TypeShape* recei
     if (IsItemMethod(name)) return receiver->Element() ? receiver->Element() : TypeShape::Unknown();
   }
   const ReceiverFacts facts = receiver->Facts();
-  if (type == u"set") {
+  if (type == u"set"sv) {
     for (const CallableInfo* method : catalog_.GetMethods(name, u"set", &facts)) {
-      if (method->ReceiverType != u"set") continue;
-      if (method->Returns == u"set") return name == u"map" ? New(u"set") : receiver;
-      if (method->Returns == u"list") {
+      if (method->ReceiverType != u"set"sv) continue;
+      if (method->Returns == u"set"sv) return name == u"map"sv ? New(u"set") : receiver;
+      if (method->Returns == u"list"sv) {
         TypeShape* list = New(u"list");
         list->SetElement(receiver->Element());
         return list;
       }
-      if (method->Returns == u"any" && (name == u"find" || name == u"max" || name == u"min")) {
+      if (method->Returns == u"any"sv &&
+          (name == u"find"sv || name == u"max"sv || name == u"min"sv)) {
         return receiver->Element() ? receiver->Element() : TypeShape::Unknown();
       }
       break;
@@ -247,7 +252,7 @@ TypeShape* TypeInference::InferMethod(std::u16string_view name, TypeShape* recei
   const std::u16string receiver_type = ReceiverType(name, receiver);
   std::vector<const CallableInfo*> kept;
   for (const CallableInfo* method : catalog_.GetMethods(name, receiver_type, &facts)) {
-    if (receiver_type == u"any") {
+    if (receiver_type == u"any"sv) {
       kept.push_back(method);
     } else if (catalog_.MethodRank(*method, receiver_type, &facts) != INT32_MAX &&
                WType::AcceptsMethod(method->ReceiverType, method->Name, receiver_type, &facts)) {
@@ -255,12 +260,13 @@ TypeShape* TypeInference::InferMethod(std::u16string_view name, TypeShape* recei
     }
   }
   if (receiver == TypeShape::DeclaredAny()) {
-    std::erase_if(kept, [](const CallableInfo* m) { return m->ReceiverType != u"any"; });
+    std::erase_if(kept, [](const CallableInfo* m) { return m->ReceiverType != u"any"sv; });
     if (kept.empty()) return TypeShape::DeclaredAny();
   }
-  if (receiver_type == u"any" && !kept.empty()) {
-    const bool all_typed = std::all_of(
-        kept.begin(), kept.end(), [](const CallableInfo* m) { return m->ReceiverType != u"any"; });
+  if (receiver_type == u"any"sv && !kept.empty()) {
+    const bool all_typed = std::all_of(kept.begin(), kept.end(), [](const CallableInfo* m) {
+      return m->ReceiverType != u"any"sv;
+    });
     const bool mixed = std::any_of(kept.begin(), kept.end(), [&](const CallableInfo* m) {
       return m->Returns != kept.front()->Returns;
     });
@@ -276,14 +282,14 @@ TypeShape* TypeInference::InferMethod(std::u16string_view name, TypeShape* recei
   }
   if (!chosen && !kept.empty()) chosen = kept.front();
   if (!chosen) return TypeShape::Unknown();
-  const bool csv_cells = chosen->Name == u"cells" && chosen->ReceiverType == u"csv";
+  const bool csv_cells = chosen->Name == u"cells"sv && chosen->ReceiverType == u"csv"sv;
   if (csv_cells) {
     for (const ArgumentNode* argument : arguments) {
       const auto* word = argument->Value ? argument->Value->As<IdentifierNode>() : nullptr;
-      if (!argument->Name && word && word->Name == u"columns") return TypeShape::Unknown();
+      if (!argument->Name && word && word->Name == u"columns"sv) return TypeShape::Unknown();
     }
   }
-  const bool is_list = chosen->Returns == u"list" || (csv_cells && !Named(arguments, u"row"));
+  const bool is_list = chosen->Returns == u"list"sv || (csv_cells && !Named(arguments, u"row"));
   if (!arguments.empty()) {
     TypeShape* declared = is_list ? New(u"list") : nullptr;
     if (TypeShape* mapped = MappedShape(chosen, arguments, 0, declared, region)) return mapped;
@@ -293,7 +299,7 @@ TypeShape* TypeInference::InferMethod(std::u16string_view name, TypeShape* recei
 }
 
 TypeShape* TypeInference::MethodResult(const CallableInfo& callable, TypeShape* receiver) {
-  if (receiver->Type() == u"list") {
+  if (receiver->Type() == u"list"sv) {
     if (IsSameShapeMethod(callable.Name)) return receiver->Base ? receiver->Base : receiver;
     if (IsNestingMethod(callable.Name)) {
       TypeShape* list = New(u"list");
@@ -343,7 +349,7 @@ TypeShape* TypeInference::PluckedShape(DocumentAnalysis& analysis, const TypeSha
 
 int32_t TypeInference::PickSize(const NodeList<ArgumentNode>& arguments) {
   for (const ArgumentNode* argument : arguments) {
-    if (argument->Name && *argument->Name != u"size") continue;
+    if (argument->Name && *argument->Name != u"size"sv) continue;
     const auto* literal = argument->Value ? argument->Value->As<LiteralNode>() : nullptr;
     if (!literal || literal->Kind != LiteralKind::Number) return -1;
     return Syntax::NumberText::TryReadInt32(literal->Text).value_or(-1);

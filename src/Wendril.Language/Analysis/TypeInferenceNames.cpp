@@ -14,6 +14,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using namespace Wendril::Syntax;
 
 namespace {
@@ -32,7 +35,7 @@ std::u16string Trim(std::u16string_view text) {
 TypeShape* TypeInference::TypeNamed(std::optional<std::u16string_view> written, int32_t offset) {
   const std::u16string_view text = written.value_or(u"");
   // Most written types are one built-in word as below, with nothing to take off first.
-  if (text == u"number" || text == u"string" || text == u"bool") {
+  if (text == u"number"sv || text == u"string"sv || text == u"bool"sv) {
     TypeShape* shape = New(std::u16string(text));
     shape->Declared = true;
     return shape;
@@ -46,7 +49,7 @@ TypeShape* TypeInference::TypeNamed(std::optional<std::u16string_view> written, 
     return set;
   }
   std::u16string name = TypeText::WithoutOptional(Trim(text));
-  if (name == u"set") {
+  if (name == u"set"sv) {
     TypeShape* set = New(u"set");
     set->Declared = true;
     return set;
@@ -65,29 +68,29 @@ TypeShape* TypeInference::TypeNamed(std::optional<std::u16string_view> written, 
     shape = New(std::move(type));
     shape->Declared = declared && top;
   };
-  if (lower == u"fn") {
+  if (lower == u"fn"sv) {
     make(u"fn", false);
-  } else if (lower == u"any") {
+  } else if (lower == u"any"sv) {
     shape = TypeShape::DeclaredAny();
-  } else if (lower == u"int" || lower == u"float") {
+  } else if (lower == u"int"sv || lower == u"float"sv) {
     make(u"number", true);
     shape->DisplayText = lower;
-  } else if (lower == u"number" || lower == u"bool" || lower == u"uuid" || lower == u"email" ||
-             lower == u"regex" || lower == u"handle" || lower == u"string" ||
-             lower == u"password" || lower == u"latex" || lower == u"document" ||
-             lower == u"markdown" || lower == u"formatted_file") {
+  } else if (lower == u"number"sv || lower == u"bool"sv || lower == u"uuid"sv ||
+             lower == u"email"sv || lower == u"regex"sv || lower == u"handle"sv ||
+             lower == u"string"sv || lower == u"password"sv || lower == u"latex"sv ||
+             lower == u"document"sv || lower == u"markdown"sv || lower == u"formatted_file"sv) {
     make(lower, true);
-  } else if (name == u"set") {
+  } else if (name == u"set"sv) {
     make(u"set", true);
-  } else if (lower == u"map" || lower == u"date" || lower == u"list") {
+  } else if (lower == u"map"sv || lower == u"date"sv || lower == u"list"sv) {
     make(lower, false);
   } else if (NativeTypePtr native = NativeTypeCache::Get(name)) {
-    make(native->Name == u"port" ? u"number" : native->Name, true);
+    make(native->Name == u"port"sv ? u"number" : native->Name, true);
   } else if (!name.empty()) {
     Symbol* symbol = LookupAt(name, offset, false);
     if (symbol && symbol->EnumValues) {
       shape = EnumMember(analysis_, symbol, top);
-    } else if (symbol && symbol->Shape->Type() == u"type") {
+    } else if (symbol && symbol->Shape->Type() == u"type"sv) {
       shape = symbol->Shape->Instance;
     } else if (!symbol) {
       if (const MarkupElement* element = analysis_.EnumNamed(name)) {
@@ -95,7 +98,7 @@ TypeShape* TypeInference::TypeNamed(std::optional<std::u16string_view> written, 
         shape->EnumValues = EnumWordsOf(element);
       }
     }
-    if (!shape && name == u"Mask") {
+    if (!shape && name == u"Mask"sv) {
       make(u"map", true);
       shape->Name = u"Mask";
       FieldInfo layout(u"layout", New(u"string"));
@@ -158,7 +161,7 @@ bool TypeInference::IsTypeSymbol(const Symbol* symbol) {
   if (!symbol) return false;
   if (symbol->EnumValues) return true;
   const std::u16string& type = symbol->Shape->Type();
-  return type == u"type" || type == u"error_type" || type == u"job_type";
+  return type == u"type"sv || type == u"error_type"sv || type == u"job_type"sv;
 }
 
 Symbol* TypeInference::TypeSymbolNamed(const IdentifierNode& identifier,
@@ -166,19 +169,19 @@ Symbol* TypeInference::TypeSymbolNamed(const IdentifierNode& identifier,
   Symbol* symbol = LookupAt(identifier.Name, region.ToSource(identifier.Span.Start), false);
   if (!symbol) return nullptr;
   const std::u16string& type = symbol->Shape->Type();
-  return symbol->EnumValues || type == u"type" || type == u"job_type" ? symbol : nullptr;
+  return symbol->EnumValues || type == u"type"sv || type == u"job_type"sv ? symbol : nullptr;
 }
 
 TypeShape* TypeInference::JobTypeNamed(const IdentifierNode& identifier,
                                        const ExpressionRegion& region) {
   Symbol* symbol = LookupAt(identifier.Name, region.ToSource(identifier.Span.Start), false);
-  return symbol && symbol->Shape->Type() == u"job_type" ? symbol->Shape : nullptr;
+  return symbol && symbol->Shape->Type() == u"job_type"sv ? symbol->Shape : nullptr;
 }
 
 TypeShape* TypeInference::ErrorTypeNamed(const IdentifierNode& identifier,
                                          const ExpressionRegion& region) {
   if (Symbol* symbol = LookupAt(identifier.Name, region.ToSource(identifier.Span.Start), false)) {
-    return symbol->Shape->Type() == u"error_type" ? symbol->Shape : nullptr;
+    return symbol->Shape->Type() == u"error_type"sv ? symbol->Shape : nullptr;
   }
   Core::ErrorType* type = Core::ErrorTypes::FindExact(identifier.Name);
   if (!type || type->Name() != identifier.Name) return nullptr;
@@ -203,8 +206,8 @@ Symbol* TypeInference::FunctionNamed(std::u16string_view name, int32_t offset) {
 
 Symbol* TypeInference::ScopeOf(const TypeShape* shape, std::u16string_view name) {
   if (!shape) return nullptr;
-  const bool model = shape->Keyword && *shape->Keyword == u"model";
-  if ((!model && shape->Type() != u"query") || !shape->Instance) return nullptr;
+  const bool model = shape->Keyword && *shape->Keyword == u"model"sv;
+  if ((!model && shape->Type() != u"query"sv) || !shape->Instance) return nullptr;
   Symbol* const* found = shape->Instance->Scopes.Find(name);
   return found ? *found : nullptr;
 }
@@ -279,7 +282,7 @@ std::unordered_map<std::u16string, TypeInference::Binding> TypeInference::BindTy
     }
     if (!is_parameter(key) || bound.count(key)) continue;
     TypeShape* shape = Infer(argument->Value, region);
-    if (items) shape = shape->Type() == u"list" ? shape->Element() : nullptr;
+    if (items) shape = shape->Type() == u"list"sv ? shape->Element() : nullptr;
     if (shape && !shape->IsVague()) bound.emplace(key, Binding{shape, argument});
   }
   return bound;
