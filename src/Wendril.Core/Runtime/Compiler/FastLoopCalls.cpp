@@ -91,23 +91,26 @@ const NExpr* Made(Plan& plan, const ExprPlan& node, std::int32_t var, const Func
   return plan.Make<NCall<Count, false>>(node, var, callee, items, max_depth);
 }
 
-// target->name(values...) of the built-in the site found for the receiver's kind. It runs no
-// script code (a value a callback could be bails before the call; code reached inside the values
-// bails where it would start) and changes nothing its caller holds (the receiver is a copy, so
-// never the only holder of a local's value); whatever the general call would decide otherwise (no
-// method found yet, an error to report) bails, so the general statement runs it with its own
-// messages, places and steps.
+// target->name(values...) of the built-in the site found for the receiver's kind, when that
+// kind's method of the name was the core's at planning (`kinds`). It runs no script code (a
+// value a callback could be bails before the call; code reached inside the values bails where it
+// would start) and changes nothing its caller holds (the receiver is a copy, so never the only
+// holder of a local's value); whatever the general call would decide otherwise (no method found
+// yet, an error to report) bails, so the general statement runs it with its own messages, places
+// and steps.
 // One class for every count of values (up to kMostValues): each class more is relocated at
 // every start.
 class OMethod final : public OExpr {
  public:
   static constexpr std::size_t kMostValues = 4;
-  OMethod(const ExprPlan& node, Target target, std::vector<const OExpr*> arguments)
-      : node_(node), target_(target), count_(arguments.size()) {
+  OMethod(const ExprPlan& node, Target target, std::vector<const OExpr*> arguments,
+          std::uint32_t kinds)
+      : node_(node), target_(target), count_(arguments.size()), kinds_(kinds) {
     std::copy(arguments.begin(), arguments.end(), arguments_.begin());
   }
   Value O(Frame& f) const override {
     const Value target = target_.Var >= 0 ? f.Locals[target_.Var].O : target_.Of->O(f);
+    if (!(kinds_ & KindBit(target.Kind()))) Fail();
     std::array<Value, kMostValues> values;
     for (std::size_t i = 0; i < count_; ++i) {
       values[i] = arguments_[i]->O(f);
@@ -143,6 +146,7 @@ class OMethod final : public OExpr {
   Target target_;
   std::array<const OExpr*, kMostValues> arguments_{};
   std::size_t count_;
+  std::uint32_t kinds_;
 };
 
 }  // namespace
@@ -156,7 +160,7 @@ TV PlanBuilder::Method(const ExprPlan& node) {
   if (arguments.size() > OMethod::kMostValues) throw NotFast{};
   TV out;
   out.T = tObject;
-  out.O = plan_.Make<OMethod>(node, target, std::move(arguments));
+  out.O = plan_.Make<OMethod>(node, target, std::move(arguments), shape_.Methods.at(&node));
   return out;
 }
 

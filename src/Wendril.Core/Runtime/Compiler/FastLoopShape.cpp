@@ -28,6 +28,13 @@ bool CoreMethod(Module& module, std::u16string_view type, std::u16string_view na
 
 namespace {
 
+// The receiver kinds whose method `name` is the core's (CoreMethod), as KindBit bits.
+std::uint32_t CoreKinds(Module& module, std::u16string_view name) {
+  return (CoreMethod(module, u"list", name) ? KindBit(ValueKind::List) : 0) |
+         (CoreMethod(module, u"map", name) ? KindBit(ValueKind::Map) : 0) |
+         (CoreMethod(module, u"string", name) ? KindBit(ValueKind::Text) : 0);
+}
+
 bool IsCore(const ElementPlan& element) {
   return element.Handler && element.Definition &&
          element.Definition->Info.Package == u"Wendril.Core";
@@ -334,16 +341,15 @@ class Builder {
         // Any other core built-in of a list, a map or a text, its values by position: the
         // site's method called with them as the loop holds them. A store back into the
         // receiver's variable may change it in place, which the general statement does.
-        if (PlainArguments(*node, 0, 4) && !node->BareArguments && !node->AssignsBack &&
-            (CoreMethod(blocks_.From(), u"list", node->Text) ||
-             CoreMethod(blocks_.From(), u"map", node->Text) ||
-             CoreMethod(blocks_.From(), u"string", node->Text))) {
+        if (PlainArguments(*node, 0, 4) && !node->BareArguments && !node->AssignsBack) {
+          const std::uint32_t kinds = CoreKinds(blocks_.From(), node->Text);
+          if (kinds == 0) throw NotFast{};
           Expression(node->A, level);
           if (node->A->Op == ExprOp::Variable) {
             shape_.Vars[shape_.VarOf[node->A]].UsedAsObject = true;
           }
           for (const ArgumentPlan& argument : node->Arguments) Expression(argument.Value, level);
-          shape_.Methods.insert(node);
+          shape_.Methods.emplace(node, kinds);
           return;
         }
         throw NotFast{};

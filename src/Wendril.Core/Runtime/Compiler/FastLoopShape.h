@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "Wendril.Core/Runtime/Compiler/Compiled.h"
@@ -40,6 +39,9 @@ struct NotFast {};
 
 // Whether the module's first package that has the method (or `.field`) for the type is the core.
 bool CoreMethod(Module& module, std::u16string_view type, std::u16string_view name);
+
+// A value kind's bit in a set of kinds.
+constexpr std::uint32_t KindBit(ValueKind kind) { return 1u << static_cast<unsigned>(kind); }
 
 struct Var {
   NameId Name = 0;
@@ -147,8 +149,9 @@ struct Shape {
   // planned for: a call finding another runs the general way.
   std::unordered_map<const ExprPlan*, const FunctionShape*> Calls;
   // Calls of any other built-in of a list, a map or a text with values by position: called
-  // as the site found the method (Interpreter::CallCached).
-  std::unordered_set<const ExprPlan*> Methods;
+  // as the site found the method (Interpreter::CallCached), each with the receiver kinds (bits
+  // of KindBit) whose method of the name is the core's; another kind's may be a package's.
+  std::unordered_map<const ExprPlan*, std::uint32_t> Methods;
   // The general source of the outermost for.
   const Expr* GeneralSource = nullptr;
   Stmt* New() {
