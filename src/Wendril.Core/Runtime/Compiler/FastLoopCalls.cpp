@@ -97,7 +97,7 @@ const NExpr* Made(Plan& plan, const ExprPlan& node, std::int32_t var, const Func
 // would start) and changes nothing its caller holds (the receiver is a copy, so never the only
 // holder of a local's value); whatever the general call would decide otherwise (no method found
 // yet, an error to report) bails, so the general statement runs it with its own messages, places
-// and steps.
+// and steps. The steps the built-in counts join the statement's, as a call's on doubles do.
 // One class for every count of values (up to kMostValues): each class more is relocated at
 // every start.
 class OMethod final : public OExpr {
@@ -121,22 +121,42 @@ class OMethod final : public OExpr {
     const MethodDefinition* method = owner.CachedMethod(target, node_, &loop.From());
     if (!method) Fail();
     const std::int64_t steps = owner.StepsTaken();
+    const std::int64_t clear = owner.StepsBeforeCheck();
+    Value out;
     try {
       const Interpreter::HoldingValues holding(owner);
       HeldArguments held(std::span<Value>(values.data(), count_), *f.E->In);
-      return owner.CallCached(*method, target, node_, std::span<const Value>(values.data(), count_),
-                              held, *f.E->In, loop.Context(), nullptr);
-    } catch (const Interpreter::ValuesHeld&) {
-      // Script code would have run with the loop's values unwritten; the general statement
-      // counts the built-in's steps again.
-      owner.RewindSteps(steps);
-      Fail();
+      out = owner.CallCached(*method, target, node_, std::span<const Value>(values.data(), count_),
+                             held, *f.E->In, loop.Context(), nullptr);
     } catch (...) {
+      // Script code that would have run with the loop's values unwritten, an error, or a limit
+      // reached: the general statement runs the built-in again and counts its steps again.
+      TakeBack(owner, steps, clear);
       Fail();
     }
+    const std::int64_t taken = owner.StepsTaken() - steps;
+    if (taken == 0) [[likely]]
+      return out;
+    if (!TakeBack(owner, steps, clear)) Fail();
+    f.Extra += static_cast<std::int32_t>(taken);
+    return out;
   }
 
  private:
+  // Takes back the steps the built-in counted since `steps`, so that they come after the
+  // statement's steps before the call, as they do in the interpreter: true when they passed no
+  // check (`clear` steps were left before one), so the statement counts them with its own. A
+  // check among them ran short of those steps: the count is rewound so that the general
+  // statement's steps meet it again where the interpreter does.
+  static bool TakeBack(Interpreter& owner, std::int64_t steps, std::int64_t clear) {
+    const std::int64_t taken = owner.StepsTaken() - steps;
+    if (taken < clear) {
+      owner.TakeBackSteps(static_cast<std::int32_t>(taken));
+      return true;
+    }
+    owner.RewindSteps(steps);
+    return false;
+  }
   static bool Plain(const Value& value) {
     const ValueKind kind = value.Kind();
     return kind == ValueKind::Null || kind == ValueKind::Bool || kind == ValueKind::Number ||

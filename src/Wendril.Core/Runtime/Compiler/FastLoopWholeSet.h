@@ -34,7 +34,12 @@ inline void Stretch(Frame& f, const WholeRange& range, std::int64_t& at, std::in
     std::int64_t Used = 0;
     ~Counted() {
       At = I;
-      Owner.StepsClear(static_cast<std::int32_t>(Used));
+      // The turns' steps came before the check due when they ran. A call that rewound the count
+      // since (FastLoopCalls.cpp) made the next check nearer: they are counted all the same, and
+      // the next step checks.
+      if (!Owner.StepsClear(static_cast<std::int32_t>(Used))) {
+        Owner.RewindSteps(Owner.StepsTaken() + Used);
+      }
     }
   } counted{*f.Owner, at, at};
   std::int64_t& i = counted.I;

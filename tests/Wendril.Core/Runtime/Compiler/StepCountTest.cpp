@@ -120,6 +120,23 @@ const Program kPrograms[] = {
      "  $w = $xs[$i % 3]\n  $t += $xs->index_of($w) + ($xs->contains($w) ? 1 : 0)\n"
      "  $s = $s + $w->upper()->repeat(2)\n  $t += $m->keys()->count() + $m->remove('a')->count()\n"
      "  $t += $xs->slice($i > 2 ? 'x' : 1)->count()\n}\necho $t\n"},
+    {"a built-in counting steps in a loop whose one store runs its turns, failing",
+     "$ps = [{row: 0, column: 0}, {row: 0, column: 1}, {row: 1, column: 0}, {row: 1, column: 1}]\n"
+     "$t = 0\nfor i in 0..4 {\n  $t += $ps->shapes(null, true, false, $i == 2)->count()\n}\n"
+     "echo $t\n"},
+    {"built-ins counting steps in loops, some turns many, then one failing",
+     "$ps = [{row: 0, column: 0}, {row: 0, column: 1}, {row: 1, column: 0}, {row: 1, column: 1}]\n"
+     "$big = []\nfor r in 0..3 {\n  for c in 0..3 { $big = $big->push({row: $r, column: $c}) }\n}\n"
+     "$t = 0\nfor i in 0..7 {\n  $t += ($i % 3 == 2 ? $big : $ps)->shapes(null, true)->count()\n}\n"
+     "for i in 0..4 {\n  $s = $ps->shapes(null, true, false, $i == 2)\n  $t += $s->count()\n}\n"
+     "echo $t\n"},
+    {"a built-in counting more steps than lie between checks, in a loop whose one store runs "
+     "its turns",
+     "$ps = [{row: 0, column: 0}, {row: 0, column: 1}]\n$big = []\nfor r in 0..6 {\n"
+     "  for c in 0..8 { $big = $big->push({row: $r, column: $c}) }\n}\n"
+     "$t = 0\nfor i in 0..5 {\n  $t += ($i % 2 == 1 ? $big : $ps)->shapes(null, true)->count()\n}\n"
+     "echo $t\n",
+     1, 13},
     {"map tests, durations and dates in a loop",
      "fn f(n) {\n  $m = {}\n  $d = 0s\n  $h = 0\n  $when: date = '2026-01-01 00:00'\n"
      "  for i in 0..$n {\n    $k = \"k{$i % 3}\"\n"
