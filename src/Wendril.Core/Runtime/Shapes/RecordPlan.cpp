@@ -322,22 +322,31 @@ bool RecordPlan::Place(std::span<const std::u16string* const> names,
   return found == names.size();
 }
 
+// The given nulls in `replaced` back as they came, and the defaults made told: the mapper builds.
+[[gnu::noinline, gnu::cold]] std::nullopt_t RecordPlan::Refuse(Value* values, std::size_t count,
+                                                               std::uint32_t replaced,
+                                                               std::uint32_t defaults,
+                                                               std::uint32_t& made) {
+  for (std::size_t j = 0; j < count; ++j) {
+    if ((replaced >> j) & 1u) values[j] = Value();
+  }
+  made = defaults;
+  return std::nullopt;
+}
+
 std::optional<Value> RecordPlan::TryBuildOrdered(IShapeEvaluator* evaluator, const RecordType& type,
                                                  Value* values, std::uint32_t given,
                                                  std::uint32_t& made) const {
-  made = 0;
   const std::size_t count = fields_.size();
-  if (count > kPlaced || !Builds(type)) return std::nullopt;
+  if (count > kPlaced || !Builds(type)) {
+    made = 0;
+    return std::nullopt;
+  }
   DefaultsAsked asked;
   // Given nulls that took their field's default, put back when the mapper builds after all.
   std::uint32_t replaced = 0;
   std::uint32_t later = 0;
-  auto refuse = [&]() -> std::optional<Value> {
-    for (std::size_t j = 0; j < count; ++j) {
-      if ((replaced >> j) & 1u) values[j] = Value();
-    }
-    return std::nullopt;
-  };
+  std::uint32_t defaults = 0;
   Value spare;
   for (std::size_t k = 0; k < count; ++k) {
     const bool has = ((given >> k) & 1u) != 0;
@@ -350,8 +359,8 @@ std::optional<Value> RecordPlan::TryBuildOrdered(IShapeEvaluator* evaluator, con
         if (has) {
           replaced |= 1u << k;
           values[k] = std::move(spare);
-        } else if (fields_[k].Definition->HasDefault()) {
-          made |= 1u << k;
+        } else if (fields_[k].PlainDefault) {
+          defaults |= 1u << k;
         }
         break;
       case Taken::Later:
@@ -359,23 +368,32 @@ std::optional<Value> RecordPlan::TryBuildOrdered(IShapeEvaluator* evaluator, con
         break;
       case Taken::No:
         // A default made that the field would not keep as it is goes to the mapper to convert.
-        if (!has && fields_[k].PlainDefault) made |= 1u << k;
-        return refuse();
+        if (!has && fields_[k].PlainDefault) defaults |= 1u << k;
+        return Refuse(values, count, replaced, defaults, made);
     }
   }
   // Every other field passes: the remaining defaults, in field order, each made once.
-  for (std::size_t k = 0; later != 0 && k < count; ++k) {
-    if (((later >> k) & 1u) == 0) continue;
-    const Field& field = fields_[k];
-    values[k] = field.Definition->EvaluateDefault(evaluator, type);
-    made |= 1u << k;
-    if (!KeptBy(field, values[k], type, &asked)) return refuse();
+  if (later != 0 && !MakeLater(evaluator, type, values, later, asked, defaults)) {
+    return Refuse(values, count, replaced, defaults, made);
   }
   auto record = Record::MakeFilled(
       Ref<RecordType>(const_cast<RecordType*>(&type)), count,
       [this](std::size_t k) -> const Value& { return fields_[k].Key; },
       [values](std::size_t k) { return std::move(values[k]); });
   return Value::Object(std::move(record));
+}
+
+bool RecordPlan::MakeLater(IShapeEvaluator* evaluator, const RecordType& type, Value* values,
+                           std::uint32_t later, DefaultsAsked& asked,
+                           std::uint32_t& defaults) const {
+  for (std::size_t k = 0; k < fields_.size(); ++k) {
+    if (((later >> k) & 1u) == 0) continue;
+    const Field& field = fields_[k];
+    values[k] = field.Definition->EvaluateDefault(evaluator, type);
+    defaults |= 1u << k;
+    if (!KeptBy(field, values[k], type, &asked)) return false;
+  }
+  return true;
 }
 
 bool MadeDefaults::Take(const FieldDefinition& field, Value& value) const {

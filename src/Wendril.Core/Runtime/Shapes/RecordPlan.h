@@ -138,6 +138,12 @@ class RecordPlan {
   enum class Taken : std::uint8_t { Given, Made, Later, No };
   Taken Take(const Field& field, const Value* given, IShapeEvaluator* evaluator,
              const RecordType& type, DefaultsAsked& asked, Value& made, bool later) const;
+  // TryBuildOrdered's defaults not written out (bits of `later`), made into `values` in field
+  // order and told in `defaults`; false at the first one its field would not keep as it is.
+  bool MakeLater(IShapeEvaluator* evaluator, const RecordType& type, Value* values,
+                 std::uint32_t later, DefaultsAsked& asked, std::uint32_t& defaults) const;
+  static std::nullopt_t Refuse(Value* values, std::size_t count, std::uint32_t replaced,
+                               std::uint32_t defaults, std::uint32_t& made);
   // Whether the plan builds records of the type at all (nothing for the mapper to run).
   bool Builds(const RecordType& type) const;
   // KeptBy's first test, inline where records are built: true, with the answer in `kept`, when
