@@ -38,7 +38,7 @@ class FunctionValue : public HeapObject, public ICallable {
 
 class UserFunction final : public FunctionValue {
  public:
-  // A lambda's name is a literal: copied straight, its length known, without a text made first.
+  // The name is copied straight, without a text made first.
   UserFunction(std::u16string_view name, std::shared_ptr<const FunctionShape> shape, Scope& scope,
                Module* module, bool is_lambda)
       : FunctionValue(this),
@@ -48,6 +48,12 @@ class UserFunction final : public FunctionValue {
         Where(module),
         IsLambda(is_lambda),
         Tree(Shape->Tree.load(std::memory_order_acquire)) {}
+  // A literal name (a lambda's): its length is the literal's, known where it is made.
+  template <std::size_t N>
+  UserFunction(const char16_t (&name)[N], std::shared_ptr<const FunctionShape> shape, Scope& scope,
+               Module* module, bool is_lambda)
+      : UserFunction(std::u16string_view(name, N - 1), std::move(shape), scope, module, is_lambda) {
+  }
   ~UserFunction() override {
     for (std::uint8_t i = 0; i < spare_count_; ++i) ScopeRef::Adopt(spares_[i]);
   }
