@@ -6,11 +6,6 @@ namespace Wendril::Core::Freeing {
 
 namespace {
 
-// Levels freed by plain recursion before objects are queued: each level is a
-// few destructor frames (object, its vector or map, the value, the release),
-// so 64 levels stay well under the smallest thread stack the system uses.
-constexpr int kMaxLevel = 64;
-
 struct Pending {
   FreeFunction Free;
   void* Object;
@@ -19,8 +14,6 @@ struct Pending {
 // Plain data only, so a thread's exit runs no destructor for it while other
 // thread-local values are still being freed.
 struct WorkList {
-  int LevelNow = 0;
-  int Deepest = 0;
   Pending* Items = nullptr;
   unsigned Size = 0;
   unsigned Capacity = 0;
@@ -39,23 +32,10 @@ bool Grow(WorkList& w) noexcept {
 
 }  // namespace
 
-Level::Level() noexcept {
-  WorkList& w = work;
-  if (++w.LevelNow > w.Deepest) w.Deepest = w.LevelNow;
-}
-
-Level::~Level() {
-  WorkList& w = work;
-  if (w.LevelNow > 1) {
-    --w.LevelNow;
-    return;
-  }
+void Level::Outermost() noexcept {
   // The outermost level: free what was queued, each at level one again, so
   // its own nested frees recurse a little and queue the rest.
-  if (w.Items == nullptr) {
-    w.LevelNow = 0;
-    return;
-  }
+  WorkList& w = work;
   while (w.Size > 0) {
     const Pending next = w.Items[--w.Size];
     next.Free(next.Object);
@@ -63,10 +43,9 @@ Level::~Level() {
   std::free(w.Items);
   w.Items = nullptr;
   w.Capacity = 0;
-  w.LevelNow = 0;
+  depth.Queued = false;
+  depth.Now = 0;
 }
-
-bool AtLimit() noexcept { return work.LevelNow >= kMaxLevel; }
 
 void Later(FreeFunction free, void* object) noexcept {
   WorkList& w = work;
@@ -75,9 +54,10 @@ void Later(FreeFunction free, void* object) noexcept {
     return;
   }
   w.Items[w.Size++] = Pending{free, object};
+  depth.Queued = true;
 }
 
-int DeepestLevel() noexcept { return work.Deepest; }
-void ResetDeepestLevel() noexcept { work.Deepest = 0; }
+int DeepestLevel() noexcept { return depth.Deepest; }
+void ResetDeepestLevel() noexcept { depth.Deepest = 0; }
 
 }  // namespace Wendril::Core::Freeing
