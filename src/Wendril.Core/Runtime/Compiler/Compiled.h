@@ -111,7 +111,12 @@ struct StepCount {
   Module* From = nullptr;
   std::int32_t N = 0;
   std::vector<std::int32_t> Places;
-  void Add() const { Owner->Steps(N, Places.data(), From); }
+  // The count and the due test inline; what a due check needs is read only when one is due.
+  void Add() const {
+    if (!Owner->StepsClear(N)) [[unlikely]]
+      Due();
+  }
+  [[gnu::cold, gnu::noinline]] void Due() const { Owner->Steps(N, Places.data(), From); }
 };
 
 class Expr : public CompiledNode {
