@@ -92,8 +92,10 @@ class Scope final : public HeapObject {
   // callers only.
   Value* FindSlot(NameId name);
   bool HasOwn(NameId name) const;
-  // This scope's own slot of a name, or null; single-threaded callers only.
+  // This scope's own slot of a name, or null; single-threaded callers only. A name whose bit
+  // the scope lacks is answered here, without the search.
   Value* OwnSlot(NameId name) {
+    if (!MayHold(name)) return nullptr;
     Slot* slot = Find(name);
     return slot ? &slot->Item : nullptr;
   }
