@@ -528,9 +528,9 @@ void CheckFits(const ParameterInfo& parameter, const Value& value, std::u16strin
   const Signature& callback = *parameter.Callback;
   // A lambda takes exactly as many arguments as it names: most fit their callback by count
   // alone, without building its signature.
-  if (function->IsLambda && callback.IsCallback()) {
-    const auto count = static_cast<std::int32_t>(function->Shape->Parameters.size());
-    if (count >= callback.MinArgs() && callback.MaxArgs() >= count) return;
+  if (function->IsLambda && callback.IsCallback() &&
+      callback.TakesNamesOnly(function->Shape->Parameters.size())) {
+    return;
   }
   const Signature own = OwnSignature(*function);
   if (SpreadsOver(receiver, own.Parameters.size())) return;
