@@ -324,7 +324,8 @@ class MethodCall final : public TreeExpr {
       }
     }
     const std::span<const Value> given(cells, N + 1);
-    if (types.CallDirectFrame(record, node_.Text, element, given, result)) return result;
+    // No tree to enter: the entry found runs its compiled body, else the general calls.
+    if (direct && types.RunDirect(*direct, given, result)) return result;
     if (types.TryCallRecordMethod(record, node_.Text, given.first(N), nullptr, result, &element)) {
       return result;
     }

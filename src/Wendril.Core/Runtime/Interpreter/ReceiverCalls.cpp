@@ -128,10 +128,8 @@ ScriptTypes::DirectRun::~DirectRun() {
   }
 }
 
-bool ScriptTypes::RunDirect(DirectMethod& direct, Record& record, std::span<const Value> frame,
-                            Value& result) {
+bool ScriptTypes::RunDirect(DirectMethod& direct, std::span<const Value> frame, Value& result) {
   const DirectRun run(direct, frame.back());
-  (void)record;
   return owner_.CallMethodBlock(*direct.Block, run.Stand(), frame, *direct.From, result);
 }
 
@@ -154,15 +152,7 @@ bool ScriptTypes::CallDirect(Record& record, std::u16string_view name,
       for (std::size_t i = 0; i <= Count; ++i) Frame[i].~Value();
     }
   } const made{frame, count};
-  return RunDirect(*direct, record, std::span<const Value>(frame, count + 1), result);
-}
-
-bool ScriptTypes::CallDirectFrame(Record& record, std::u16string_view name,
-                                  const Syntax::MarkupElement& method, std::span<const Value> frame,
-                                  Value& result) {
-  if (frame.empty() || frame.size() > kFrame) return false;
-  DirectMethod* direct = Ready(record, name, method, frame.first(frame.size() - 1));
-  return direct && RunDirect(*direct, record, frame, result);
+  return RunDirect(*direct, std::span<const Value>(frame, count + 1), result);
 }
 
 }  // namespace Wendril::Core

@@ -244,10 +244,6 @@ class ScriptTypes final : public IShapeEvaluator {
   bool CallDirect(Record& record, std::u16string_view name, const Syntax::MarkupElement& method,
                   std::span<const Value> positional,
                   const std::vector<std::pair<std::u16string, Value>>* named, Value& result);
-  // CallDirect for a caller that made the frame itself: the arguments, then `this` (the record).
-  bool CallDirectFrame(Record& record, std::u16string_view name,
-                       const Syntax::MarkupElement& method, std::span<const Value> frame,
-                       Value& result);
   // CallDirect's methods, by record type and method element, single-threaded runs only.
   struct DirectMethod {
     Ref<RecordType> Type;
@@ -275,6 +271,9 @@ class ScriptTypes final : public IShapeEvaluator {
   // Ready's checks of one call for an entry the caller found before (a call site's memory):
   // true when this call takes it.
   bool Takes(DirectMethod& direct, Record& record, std::span<const Value> arguments);
+  // Runs an entry's compiled body over `frame` (the arguments, then `this`) that Ready or Takes
+  // let through; false, nothing done, when a debugger, trace or timing wants the general call.
+  bool RunDirect(DirectMethod& direct, std::span<const Value> frame, Value& result);
   // Changes whenever an entry is let go: an entry a caller remembers, with the type it holds,
   // lives while this stays as it was when the caller found it.
   std::uint64_t DirectGeneration() const { return direct_generation_; }
@@ -383,7 +382,6 @@ class ScriptTypes final : public IShapeEvaluator {
     }
     return FindDirect(type, name, method);
   }
-  bool RunDirect(DirectMethod& direct, Record& record, std::span<const Value> frame, Value& result);
   static std::size_t DirectSlot(const RecordType& type, const Syntax::MarkupElement& method) {
     static_assert(kDirectMemo == 64, "the hash's top six bits pick the slot");
     // The addresses spread over the slots by a multiplicative hash.
