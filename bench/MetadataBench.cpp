@@ -71,8 +71,8 @@ void BM_BindingPlanChoose(benchmark::State& state) {
   const Signature c = Signature::Parse(u"text: string, add|remove: string, at?: int");
   const std::vector<ArgumentShape> shapes = {Value(), Named(u"add"), Named(u"at")};
   for (auto _ : state) {
-    const std::vector<const BindingPlan::Slots*> signatures = {&a.BindingSlots(), &b.BindingSlots(),
-                                                               &c.BindingSlots()};
+    const std::vector<BindingPlan::SlotSpan> signatures = {a.BindingSlots(), b.BindingSlots(),
+                                                           c.BindingSlots()};
     auto chosen = BindingPlan::Choose(signatures, shapes);
     benchmark::DoNotOptimize(chosen.second);
   }

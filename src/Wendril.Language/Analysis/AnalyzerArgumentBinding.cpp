@@ -127,7 +127,7 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
   for (const SlotList& list : slot_lists) {
     for (const ParameterSlot& slot : list) uses_names = uses_names || slot.InGroup();
   }
-  std::vector<ArgumentShape> shapes(static_cast<size_t>(std::max(piped, 0)));
+  std::pmr::vector<ArgumentShape> shapes(static_cast<size_t>(std::max(piped, 0)), &local);
   for (ArgumentShape& shape : shapes) shape.Form = ArgumentForm::Piped;
   shapes.reserve(shapes.size() + kept.size());
   bool named_seen = false;
@@ -161,16 +161,16 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
                                                              : nullptr;
   };
 
-  std::pmr::vector<BindingPlan::Slots> plans(&local);
+  std::pmr::vector<std::pmr::vector<Syntax::BindingSlot>> plans(&local);
   plans.reserve(slot_lists.size());
   for (const SlotList& list : slot_lists) {
     auto& plan = plans.emplace_back();
     plan.reserve(list.size());
     for (const ParameterSlot& slot : list) plan.push_back(slot.Plan());
   }
-  std::vector<const BindingPlan::Slots*> lists;
+  std::pmr::vector<BindingPlan::SlotSpan> lists(&local);
   lists.reserve(plans.size());
-  for (const auto& plan : plans) lists.push_back(&plan);
+  for (const auto& plan : plans) lists.emplace_back(plan);
   Syntax::BindingOptions options;
   // A word that may spell a literal (an amount such as GBP5) is left to the
   // literal checks: when in doubt the binding takes it.

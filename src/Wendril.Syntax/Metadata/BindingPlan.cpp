@@ -11,7 +11,7 @@ namespace Wendril::Syntax {
 
 namespace {
 
-int32_t SlotOf(const BindingPlan::Slots& slots, std::u16string_view name) {
+int32_t SlotOf(BindingPlan::SlotSpan slots, std::u16string_view name) {
   for (size_t i = 0; i < slots.size(); ++i)
     if (!slots[i].Variadic && slots[i].Name == name) return static_cast<int32_t>(i);
   return -1;
@@ -22,7 +22,7 @@ int32_t SlotOf(const BindingPlan::Slots& slots, std::u16string_view name) {
 // against a long signature stay linear.
 class SlotNames {
  public:
-  SlotNames(const BindingPlan::Slots& slots, int64_t& steps) : slots_(slots), steps_(steps) {}
+  SlotNames(BindingPlan::SlotSpan slots, int64_t& steps) : slots_(slots), steps_(steps) {}
   int32_t Find(std::u16string_view name) {
     if (slots_.size() <= kScanned) {
       steps_ += static_cast<int64_t>(slots_.size());
@@ -41,12 +41,12 @@ class SlotNames {
 
  private:
   static constexpr size_t kScanned = 16;
-  const BindingPlan::Slots& slots_;
+  BindingPlan::SlotSpan slots_;
   int64_t& steps_;
   std::unordered_map<std::u16string_view, int32_t> table_;
 };
 
-int32_t RestOf(const BindingPlan::Slots& slots) {
+int32_t RestOf(BindingPlan::SlotSpan slots) {
   for (size_t i = 0; i < slots.size(); ++i)
     if (slots[i].Variadic) return static_cast<int32_t>(i);
   return -1;
@@ -112,7 +112,7 @@ std::optional<std::u16string> BindingSlot::Match(std::u16string_view word) const
   return std::u16string(word);
 }
 
-BindingPlan BindingPlan::Make(const Slots& slots, const std::vector<ArgumentShape>& shapes,
+BindingPlan BindingPlan::Make(SlotSpan slots, std::span<const ArgumentShape> shapes,
                               const BindingOptions* options) {
   static const BindingOptions kDefaults;
   const BindingOptions& o = options ? *options : kDefaults;
@@ -309,8 +309,8 @@ BindingPlan BindingPlan::Make(const Slots& slots, const std::vector<ArgumentShap
   return plan;
 }
 
-std::vector<int32_t> BindingPlan::Order(const std::vector<const Slots*>& signatures,
-                                        const std::vector<ArgumentShape>& shapes) {
+std::vector<int32_t> BindingPlan::Order(std::span<const SlotSpan> signatures,
+                                        std::span<const ArgumentShape> shapes) {
   std::vector<std::u16string_view> written;
   for (const ArgumentShape& s : shapes) {
     if (s.Form == ArgumentForm::Named)
@@ -320,7 +320,7 @@ std::vector<int32_t> BindingPlan::Order(const std::vector<const Slots*>& signatu
   }
   std::vector<int32_t> first, after;
   for (size_t k = 0; k < signatures.size(); ++k) {
-    const Slots& slots = *signatures[k];
+    const SlotSpan slots = signatures[k];
     bool fits = RestOf(slots) >= 0;
     if (!fits) {
       fits = true;
@@ -338,14 +338,14 @@ std::vector<int32_t> BindingPlan::Order(const std::vector<const Slots*>& signatu
 }
 
 std::pair<std::optional<BindingPlan>, int32_t> BindingPlan::Choose(
-    const std::vector<const Slots*>& signatures, const std::vector<ArgumentShape>& shapes,
+    std::span<const SlotSpan> signatures, std::span<const ArgumentShape> shapes,
     const BindingOptions* options) {
   if (signatures.empty()) return {std::nullopt, -1};
-  if (signatures.size() == 1) return {Make(*signatures[0], shapes, options), 0};
+  if (signatures.size() == 1) return {Make(signatures[0], shapes, options), 0};
   std::optional<BindingPlan> best;
   int32_t best_index = -1;
   for (int32_t index : Order(signatures, shapes)) {
-    BindingPlan plan = Make(*signatures[index], shapes, options);
+    BindingPlan plan = Make(signatures[static_cast<size_t>(index)], shapes, options);
     if (plan.Binds()) return {std::move(plan), index};
     if (!best) {
       best = std::move(plan);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -97,15 +98,18 @@ struct BindingOptions {
 class BindingPlan {
  public:
   using Slots = std::vector<BindingSlot>;
+  // A signature's slots where its caller keeps them (a signature's own list,
+  // or a call's short-lived working memory).
+  using SlotSpan = std::span<const BindingSlot>;
 
-  static BindingPlan Make(const Slots& slots, const std::vector<ArgumentShape>& shapes,
+  static BindingPlan Make(SlotSpan slots, std::span<const ArgumentShape> shapes,
                           const BindingOptions* options = nullptr);
-  static std::vector<int32_t> Order(const std::vector<const Slots*>& signatures,
-                                    const std::vector<ArgumentShape>& shapes);
+  static std::vector<int32_t> Order(std::span<const SlotSpan> signatures,
+                                    std::span<const ArgumentShape> shapes);
   // The first plan that binds cleanly with its signature's index, else the
   // plan of the first signature tried; nothing and -1 without signatures.
   static std::pair<std::optional<BindingPlan>, int32_t> Choose(
-      const std::vector<const Slots*>& signatures, const std::vector<ArgumentShape>& shapes,
+      std::span<const SlotSpan> signatures, std::span<const ArgumentShape> shapes,
       const BindingOptions* options = nullptr);
 
   const std::vector<ArgumentBinding>& Bindings() const { return bindings_; }

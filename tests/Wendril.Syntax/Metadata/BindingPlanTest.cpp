@@ -201,7 +201,7 @@ TEST(BindingPlan, OrderAndChoose) {
   Signature first = Signature::Parse(u"a: int");
   Signature second = Signature::Parse(u"a: int, by?: string");
   Signature open = Signature::Parse(u"values...");
-  std::vector<const BindingPlan::Slots*> both = {&first.BindingSlots(), &second.BindingSlots()};
+  std::vector<BindingPlan::SlotSpan> both = {first.BindingSlots(), second.BindingSlots()};
 
   auto named = Shapes({"v", "n:by"});
   EXPECT_EQ(BindingPlan::Order(both, named), (std::vector<int32_t>{1, 0}));
@@ -215,7 +215,7 @@ TEST(BindingPlan, OrderAndChoose) {
   EXPECT_EQ(failed_index, 1);
   EXPECT_EQ(Problems(*failed), "TooMany(-1,-1,-)[3] GivenTwice(3,1,by)[first 1 in place]");
 
-  std::vector<const BindingPlan::Slots*> with_rest = {&first.BindingSlots(), &open.BindingSlots()};
+  std::vector<BindingPlan::SlotSpan> with_rest = {first.BindingSlots(), open.BindingSlots()};
   EXPECT_EQ(BindingPlan::Order(with_rest, Shapes({"w:zzz"})), (std::vector<int32_t>{1, 0}));
   EXPECT_EQ(BindingPlan::Order(with_rest, Shapes({"v"})), (std::vector<int32_t>{0, 1}));
 

@@ -1195,8 +1195,8 @@ std::size_t ArgumentBinder::Bind(Interpreter& interpreter, const BuiltInCallee& 
   const std::span<const Signature> signatures = callee.Signatures;
   std::vector<std::int32_t> order{0};
   if (signatures.size() > 1) {
-    std::vector<const Syntax::BindingPlan::Slots*> lists;
-    for (const Signature& signature : signatures) lists.push_back(&signature.BindingSlots());
+    std::vector<Syntax::BindingPlan::SlotSpan> lists;
+    for (const Signature& signature : signatures) lists.emplace_back(signature.BindingSlots());
     order = Syntax::BindingPlan::Order(lists, shapes);
   }
   // One signature: one pass that may read money words. Several: a pass without that reading
@@ -1247,8 +1247,8 @@ std::size_t ArgumentBinder::BindValues(const BuiltInCallee& callee,
     shapes.push_back(std::move(shape));
     values.push_back(&value);
   }
-  std::vector<const Syntax::BindingPlan::Slots*> lists;
-  for (const Signature& signature : callee.Signatures) lists.push_back(&signature.BindingSlots());
+  std::vector<Syntax::BindingPlan::SlotSpan> lists;
+  for (const Signature& signature : callee.Signatures) lists.emplace_back(signature.BindingSlots());
   Syntax::BindingOptions options;
   options.AllowExtra = true;
   auto [plan, index] = Syntax::BindingPlan::Choose(lists, shapes, &options);
