@@ -43,6 +43,31 @@ Value Combined(const FastBlocks& blocks, const ExprPlan& assign, const Value& cu
   return blocks.Owner().Combine(assign, current, value, blocks.Context());
 }
 
+// A field store the record refused in place (a watched or shared record, a value to convert
+// or check): the record's own store, its error placed as the interpreter's assignment places
+// it, at the variable. Out of line, so that the store in place stays small.
+[[gnu::noinline]] void SetFieldAt(Interpreter& interpreter, Module& module, Record& record,
+                                  std::size_t at, const ExprPlan& node, const Value& value) {
+  try {
+    record.SetFieldAt(&interpreter.Types(), at, value);
+  } catch (WendrilException& error) {
+    Interpreter::Located(error, module, node.Offset);
+    throw;
+  }
+}
+
+}  // namespace
+
+void FastBlocks::StoreField(const Env& env, std::int32_t self, std::int32_t place,
+                            const ExprPlan& node, const Value& value) const {
+  auto& record = *static_cast<Record*>(env.Slots[self].Object());
+  const auto at = static_cast<std::size_t>(place);
+  if (!Threaded(interpreter_) && !record.Watchers() && record.PutFieldAt(at, value)) return;
+  SetFieldAt(interpreter_, module_, record, at, node, value);
+}
+
+namespace {
+
 // $name = value: into the innermost slot that holds the name; a name the
 // statement declares goes to its own slot; else to the scopes.
 class StoreExpr final : public ValueStore {
@@ -67,6 +92,11 @@ class StoreExpr final : public ValueStore {
     if (region_ && !declaring_ && code_) fresh_ = own_;
   }
   Value Eval(Env& env) const override {
+    // A receiver's field, the usual store of a method's body, takes the value straight.
+    if (field_ >= 0) {
+      blocks_.StoreField(env, self_, field_, *assign_.A, value_->Eval(env));
+      return Value();
+    }
     Store(env, value_->Eval(env));
     return Value();
   }
@@ -498,20 +528,6 @@ const Statement* FastBlocks::Statements(const ElementPlan& element, Lex* level, 
     actions.push_back(action);
   }
   return Make<ContentStatement>(*this, element, std::move(actions));
-}
-
-void FastBlocks::StoreField(const Env& env, std::int32_t self, std::int32_t place,
-                            const ExprPlan& node, const Value& value) const {
-  auto& record = *static_cast<Record*>(env.Slots[self].Object());
-  const auto at = static_cast<std::size_t>(place);
-  if (!Threaded(interpreter_) && !record.Watchers() && record.PutFieldAt(at, value)) return;
-  try {
-    record.SetFieldAt(&interpreter_.Types(), at, value);
-  } catch (WendrilException& error) {
-    // As the interpreter's assignment places it: at the variable.
-    Interpreter::Located(error, module_, node.Offset);
-    throw;
-  }
 }
 
 const Expr* FastBlocks::Action(const ExprPlan& statement, Lex* level, bool declaring,

@@ -88,13 +88,7 @@ ScriptTypes::DirectMethod* ScriptTypes::Ready(Record& record, std::u16string_vie
   return direct && Takes(*direct, record, arguments) ? direct : nullptr;
 }
 
-bool ScriptTypes::Takes(DirectMethod& direct, Record& record, std::span<const Value> arguments) {
-  // A call of the method inside its own call takes the general path.
-  if (!direct.Block || direct.InUse || arguments.size() != direct.Parameters) return false;
-  // A function given is a bare-dot argument, which the general call resolves.
-  for (const Value& value : arguments) {
-    if (value.IsFunction()) return false;
-  }
+bool ScriptTypes::Fits(DirectMethod& direct, Record& record) {
   const RecordPlan& plan = record.Type().CurrentPlan();
   if (&plan != direct.Plan) {
     std::vector<NameId> fields;
@@ -106,26 +100,11 @@ bool ScriptTypes::Takes(DirectMethod& direct, Record& record, std::span<const Va
   return record.Count() == plan.Count();
 }
 
-ScriptTypes::DirectRun::DirectRun(DirectMethod& direct, const Value& self) : direct_(direct) {
-  if (!direct.Stand) {
-    static const NameId kThis = Names::Intern(u"this");
-    direct.Stand = Scope::Child(direct.Parent.Get());
-    direct.Stand->Declare(kThis, Value());
-    direct.Self = direct.Stand->OwnAt(0, kThis);
-  }
-  *direct.Self = self;
-  direct.InUse = true;
-}
-
-ScriptTypes::DirectRun::~DirectRun() {
-  direct_.InUse = false;
-  // Kept for the next call only when nothing made during this one holds it.
-  if (direct_.Stand->RefCount() == 1) {
-    *direct_.Self = Value();
-  } else {
-    direct_.Stand = ScopeRef();
-    direct_.Self = nullptr;
-  }
+void ScriptTypes::DirectRun::MakeStand(DirectMethod& direct) {
+  static const NameId kThis = Names::Intern(u"this");
+  direct.Stand = Scope::Child(direct.Parent.Get());
+  direct.Stand->Declare(kThis, Value());
+  direct.Self = direct.Stand->OwnAt(0, kThis);
 }
 
 bool ScriptTypes::RunDirect(DirectMethod& direct, std::span<const Value> frame, Value& result) {

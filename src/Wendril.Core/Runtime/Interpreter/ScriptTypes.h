@@ -270,24 +270,53 @@ class ScriptTypes final : public IShapeEvaluator {
                       std::span<const Value> arguments);
   // Ready's checks of one call for an entry the caller found before (a call site's memory):
   // true when this call takes it.
-  bool Takes(DirectMethod& direct, Record& record, std::span<const Value> arguments);
+  // Inline: a tree's call site asks on every call.
+  bool Takes(DirectMethod& direct, Record& record, std::span<const Value> arguments) {
+    // A call of the method inside its own call takes the general path.
+    if (!direct.Block || direct.InUse || arguments.size() != direct.Parameters) return false;
+    // A function given is a bare-dot argument, which the general call resolves.
+    for (const Value& value : arguments) {
+      if (value.IsFunction()) return false;
+    }
+    return Fits(direct, record);
+  }
   // Runs an entry's compiled body over `frame` (the arguments, then `this`) that Ready or Takes
   // let through; false, nothing done, when a debugger, trace or timing wants the general call.
   bool RunDirect(DirectMethod& direct, std::span<const Value> frame, Value& result);
   // Changes whenever an entry is let go: an entry a caller remembers, with the type it holds,
   // lives while this stays as it was when the caller found it.
   std::uint64_t DirectGeneration() const { return direct_generation_; }
+  // Takes' test of the record's layout: its type's plan is the one the entry was checked
+  // against (else laid out again and compared), and it holds no entries beyond its fields.
+  bool Fits(DirectMethod& direct, Record& record);
   // A direct call running: the entry is in use, so a call of the same method inside takes the
   // general path, and its kept scope holds `this` until the call ends.
   class DirectRun {
    public:
-    DirectRun(DirectMethod& direct, const Value& self);
-    ~DirectRun();
+    // Inline, as every direct call makes one.
+    DirectRun(DirectMethod& direct, const Value& self) : direct_(direct) {
+      if (!direct.Stand) MakeStand(direct);
+      *direct.Self = self;
+      direct.InUse = true;
+    }
+    ~DirectRun() {
+      direct_.InUse = false;
+      // Kept for the next call only when nothing made during this one holds it.
+      if (direct_.Stand->RefCount() == 1) {
+        *direct_.Self = Value();
+      } else {
+        direct_.Stand = ScopeRef();
+        direct_.Self = nullptr;
+      }
+    }
     DirectRun(const DirectRun&) = delete;
     DirectRun& operator=(const DirectRun&) = delete;
     Scope& Stand() const { return *direct_.Stand; }
 
    private:
+    // The kept scope holding `this` alone, made on an entry's first call and again after a call
+    // left it to something that holds it.
+    static void MakeStand(DirectMethod& direct);
     DirectMethod& direct_;
   };
   // A scope above `parent` whose variables are the record's fields bound to it, as a method's
