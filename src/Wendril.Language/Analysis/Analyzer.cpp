@@ -24,6 +24,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using namespace Wendril::Syntax;
 
 namespace {
@@ -412,8 +415,8 @@ bool Analyzer::MayCarryShapes() {
 }
 
 bool Analyzer::IsPlainStatement(std::u16string_view name) {
-  return name == u"for" || name == u"if" || name == u"elseif" || name == u"else" ||
-         name == u"while" || name == u"echo" || name == u"break" || name == u"continue";
+  return name == u"for"sv || name == u"if"sv || name == u"elseif"sv || name == u"else"sv ||
+         name == u"while"sv || name == u"echo"sv || name == u"break"sv || name == u"continue"sv;
 }
 
 bool Analyzer::GivesNoShapes(const MarkupElement& element) const {
@@ -423,7 +426,7 @@ bool Analyzer::GivesNoShapes(const MarkupElement& element) const {
     return text.Value().find_first_of(u"(@|") == std::u16string::npos;
   };
   const std::u16string_view name = element.Name;
-  const bool loop = name == u"for";
+  const bool loop = name == u"for"sv;
   if (!IsPlainStatement(name) || !element.FunctionBlocks.empty()) return false;
   // Nesting deeper than the stack allows is walked, as the walk takes it.
   if (Core::StackThread::StackLeft() < TypeInference::kStackReserve) return false;
@@ -432,7 +435,7 @@ bool Analyzer::GivesNoShapes(const MarkupElement& element) const {
   for (const MarkupAttribute& attribute : element.Attributes) {
     if (attribute.Value && !calls_nothing(*attribute.Value)) return false;
     // A loop's names are its body's own.
-    if (loop && (attribute.Name == u"each" || attribute.Name == u"at")) continue;
+    if (loop && (attribute.Name == u"each"sv || attribute.Name == u"at"sv)) continue;
     const AttributeInfo* described = info->GetAttribute(attribute.Name);
     if (!described) return false;
     switch (described->Kind) {

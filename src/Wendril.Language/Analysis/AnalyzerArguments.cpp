@@ -18,6 +18,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using Syntax::DiagnosticSeverity;
 using Syntax::MarkupAttribute;
 using Syntax::MarkupElement;
@@ -40,7 +43,7 @@ std::u16string_view QuotesOff(std::u16string_view text) {
 }
 
 bool IsDurationType(const Syntax::AttributeInfo* info) {
-  return info && info->Type && *info->Type == u"duration";
+  return info && info->Type && *info->Type == u"duration"sv;
 }
 
 }  // namespace
@@ -160,7 +163,7 @@ void Analyzer::CheckValueForms() {
   if (!IsCodeFile()) return;
   // An echo's text, written in double quotes, when nothing in it is filled in.
   for (const MarkupElement* element : AllElements()) {
-    if (element->Name != u"echo" || element->Children.size() != 1) continue;
+    if (element->Name != u"echo"sv || element->Children.size() != 1) continue;
     const auto* text = static_cast<const Syntax::MarkupText*>(element->Children[0].get());
     if (!element->Children[0]->IsText()) continue;
     TextSpan span = text->Text.SourceSpan();

@@ -20,6 +20,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using namespace Wendril::Syntax;
 using TextBits::Trim;
 
@@ -110,7 +113,7 @@ void Analyzer::CheckAttributes(const MarkupElement& element, const ElementInfo& 
     }
     const std::u16string_view name = attribute.Name;
     if (info.AcceptsOtherAttributes || name.starts_with(u"xmlns")) continue;
-    if (element_name == u"respond" && name.starts_with(u"header-") && name.size() > 7) continue;
+    if (element_name == u"respond"sv && name.starts_with(u"header-") && name.size() > 7) continue;
     // Event handlers of markup elements, which a run accepts too.
     if (info.Content == ContentKind::Markup && name.starts_with(u"on-")) continue;
     std::vector<std::u16string> names;
@@ -195,8 +198,8 @@ void Analyzer::CheckRecordValue(const MarkupAttribute& attribute, const Expressi
   if (!refused) {
     // What can't be told passes; a model's record carries its keyword.
     const TypeShape* shape = Infer(root, region);
-    refused = shape && shape->Type() != u"any" &&
-              (shape->Type() != u"map" || shape->Facts().DeclaredType == u"record");
+    refused = shape && shape->Type() != u"any"sv &&
+              (shape->Type() != u"map"sv || shape->Facts().DeclaredType == u"record"sv);
   }
   if (!refused) return;
   Report(TrimmedSpan(*attribute.Value), DiagnosticSeverity::Error, u"WD5005",
@@ -215,7 +218,8 @@ void Analyzer::CheckNameList(const MarkupAttribute& attribute, const AttributeIn
     if (NameList::Names(names_text).empty()) {
       const TextSpan span = value.empty() ? attribute.NameSpan : TrimmedSpan(*attribute.Value);
       const MarkupElement* owner = attribute.Owner;
-      if (owner && ElementInfo::BareName(owner->Name) == u"enum" && attribute.Name == u"values") {
+      if (owner && ElementInfo::BareName(owner->Name) == u"enum"sv &&
+          attribute.Name == u"values"sv) {
         const std::u16string* enum_name = owner->GetAttributeValue(u"name");
         const std::u16string_view shown = enum_name && !Trim(*enum_name).empty()
                                               ? Trim(*enum_name)
@@ -278,7 +282,7 @@ void Analyzer::CheckPlacement(const MarkupElement& element, const ElementInfo& i
     const std::vector<std::u16string>& within = *info.Parents;
     const bool fn_listed = Listed(u"fn", within, false);
     bool placed = false;
-    if ((bare != u"catch" && fn_listed) || info.AnyDepth) {
+    if ((bare != u"catch"sv && fn_listed) || info.AnyDepth) {
       for (const MarkupElement* up = element.Parent; up && !placed; up = up->Parent) {
         const std::u16string_view name = ElementInfo::BareName(up->Name);
         if (Listed(name, within, false)) placed = true;
@@ -290,25 +294,25 @@ void Analyzer::CheckPlacement(const MarkupElement& element, const ElementInfo& i
     } else if (const MarkupElement* owner = OwningParent(element)) {
       placed = Listed(ElementInfo::BareName(owner->Name), within, true);
     }
-    if (!placed && bare == u"return") {
+    if (!placed && bare == u"return"sv) {
       for (const MarkupElement* up = element.Parent; up && !placed; up = up->Parent) {
-        if (ElementInfo::BareName(up->Name) != u"catch" || !up->Parent) continue;
+        if (ElementInfo::BareName(up->Name) != u"catch"sv || !up->Parent) continue;
         const std::u16string_view holder = ElementInfo::BareName(up->Parent->Name);
-        placed = holder == u"type" || holder == u"model";
+        placed = holder == u"type"sv || holder == u"model"sv;
       }
     }
     // A component's state stands at the top of its page.
-    if (!placed && bare == u"state" && PageContext() && !element.Parent) placed = true;
+    if (!placed && bare == u"state"sv && PageContext() && !element.Parent) placed = true;
     if (!placed) {
       Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3007",
              ContentRules::MustBeInside(bare, within));
     }
   }
-  if (bare == u"break" || bare == u"continue") {
+  if (bare == u"break"sv || bare == u"continue"sv) {
     bool in_loop = false;
     for (const MarkupElement* up = element.Parent; up && !in_loop; up = up->Parent) {
       const std::u16string_view name = ElementInfo::BareName(up->Name);
-      if (name == u"fn") break;
+      if (name == u"fn"sv) break;
       const ElementInfo* described = catalog_.GetElement(name);
       in_loop = described && described->Loop;
     }

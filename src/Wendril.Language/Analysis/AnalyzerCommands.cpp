@@ -14,6 +14,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using Syntax::ArgumentNode;
 using Syntax::CommandCallNode;
 using Syntax::DiagnosticSeverity;
@@ -121,7 +124,7 @@ void Analyzer::AnalyzeBuiltInCommand(const Syntax::CallableInfo& callable, std::
            Wording(u"@" + written + u"() is planned but not built yet, so it can't run."));
   }
   const std::vector<const ArgumentNode*> arguments = ArgumentsOf(call);
-  if (written == u"sql" && callable.Package == u"Wendril.Data" && region.Scope) {
+  if (written == u"sql"sv && callable.Package == u"Wendril.Data"sv && region.Scope) {
     CheckSqlTextIsNotFilledIn(arguments, region);
     ReferenceSqlValues(arguments, region, *region.Scope);
   }
@@ -129,10 +132,10 @@ void Analyzer::AnalyzeBuiltInCommand(const Syntax::CallableInfo& callable, std::
                        extra, region);
   if (count == -1) return;
   if (UserFieldsParameter(&callable)) CheckUserFields(callable, arguments, region);
-  if (written == u"db" && callable.Package == u"Wendril.Data") CheckDbTable(arguments, region);
-  if (written == u"view" && callable.Package == u"Wendril.Http") {
+  if (written == u"db"sv && callable.Package == u"Wendril.Data"sv) CheckDbTable(arguments, region);
+  if (written == u"view"sv && callable.Package == u"Wendril.Http"sv) {
     CheckViewName(arguments, region, call_span);
-  } else if (written == u"env") {
+  } else if (written == u"env"sv) {
     NoteEnvNames(arguments, region, call_span);
   }
   // The piped value is the first argument: text the command needs nonempty.

@@ -15,16 +15,19 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using namespace Wendril::Syntax;
 
 bool Analyzer::AnalyzeComponentBlock(const MarkupElement& element, const MarkupAttribute& attribute,
                                      Analysis::Scope& scope) {
-  if (attribute.Name != u"value" || !attribute.Value) return false;
+  if (attribute.Name != u"value"sv || !attribute.Value) return false;
   const MarkupElement* fn = &element;
-  if (element.Name == u"return") {
-    for (fn = element.Parent; fn && fn->Name != u"fn"; fn = fn->Parent) {
+  if (element.Name == u"return"sv) {
+    for (fn = element.Parent; fn && fn->Name != u"fn"sv; fn = fn->Parent) {
     }
-  } else if (element.Name != u"fn") {
+  } else if (element.Name != u"fn"sv) {
     return false;
   }
   if (!fn) return false;
@@ -87,7 +90,7 @@ void Analyzer::AnalyzeComponentSource(const StringBlock& block, const MarkupAttr
   const DecodedText& body = Slice(
       *attribute.Value, TextSpan(block.BodyStart, std::max(0, block.BodyEnd - block.BodyStart)));
   const std::optional<std::u16string> language = block.Language();
-  if (!language || StringBlock::ValueType(*language) != u"latex") {
+  if (!language || StringBlock::ValueType(*language) != u"latex"sv) {
     AnalyzeExpressionRegion(element, &attribute, body, RegionKind::Template, scope);
     return;
   }

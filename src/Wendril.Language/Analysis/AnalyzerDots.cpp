@@ -16,6 +16,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using namespace Wendril::Syntax;
 
 namespace {
@@ -116,7 +119,7 @@ const AssignmentNode* Analyzer::OnLoopItem(const AssignmentNode& assignment,
     }
   }
   const auto* self = root ? root->As<IdentifierNode>() : nullptr;
-  if (!self || self->Name != u"this" || self->Span.Length != 0 || !member) return nullptr;
+  if (!self || self->Name != u"this"sv || self->Span.Length != 0 || !member) return nullptr;
   const DotOwner owner = OwnerAt(&scope, region.ToSource(self->Span.Start), *member, 2, region);
   if (!owner.Found || !owner.Item || !owner.Item->Item) return nullptr;
   auto* variable = analysis_->New<VariableNode>();
@@ -319,13 +322,13 @@ bool Analyzer::ClaimDot(ExprPtr node, std::u16string_view type_text, const Expre
 
 bool Analyzer::MayTakeItemMember(const ParameterSlot& slot) {
   return !slot.FunctionSignature && !slot.OptionalNativeCallback &&
-         (!slot.Type || Trimming::Trim(*slot.Type) == u"any");
+         (!slot.Type || Trimming::Trim(*slot.Type) == u"any"sv);
 }
 
 bool Analyzer::TakesItemFunction(const ParameterSlot& slot) {
   if (slot.FunctionSignature || slot.OptionalNativeCallback || !slot.Type) return true;
   const std::u16string_view type = Trimming::Trim(*slot.Type);
-  return type.empty() || type == u"any" || type.starts_with(u"fn") ||
+  return type.empty() || type == u"any"sv || type.starts_with(u"fn") ||
          type.find(u"|fn") != std::u16string_view::npos;
 }
 

@@ -10,6 +10,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using namespace Wendril::Syntax;
 
 namespace {
@@ -28,7 +31,7 @@ void Analyzer::CheckScriptRoot() {
     Report(tops[1]->NameSpan, DiagnosticSeverity::Error, u"WD1001",
            Wording::Prose(u"A script has one root element. Put everything inside <wendril>."));
   }
-  if (tops.empty() || tops.front()->Name == u"wendril") return;
+  if (tops.empty() || tops.front()->Name == u"wendril"sv) return;
   if (catalog_.GetElement(tops.front()->Name)) {
     Report(tops.front()->NameSpan, DiagnosticSeverity::Warning, u"WD3007",
            Wording::Prose(u"Scripts start with <wendril>."));
@@ -67,13 +70,13 @@ const ElementInfo* Analyzer::ResolveElement(const MarkupElement& element, bool m
 void Analyzer::CheckElement(const MarkupElement& element, const ElementInfo& info) {
   if (!reports_) return;
   const bool page = PageContext();
-  if (page && info.Name == u"prop" && element.Parent) {
+  if (page && info.Name == u"prop"sv && element.Parent) {
     Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3007",
            Wording::Prose(u"Declare props at the top level of the layout or component."));
   }
   ReportDeprecatedElement(element, info);
   // The core package is always there: its elements need no words built.
-  if (info.Package && *info.Package != u"Wendril.Core") {
+  if (info.Package && *info.Package != u"Wendril.Core"sv) {
     RequirePackage(info.Package, element.NameSpan, u"<" + element.Name + u">");
   } else {
     RequirePackage(info.Package, element.NameSpan, {});

@@ -23,6 +23,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using namespace Wendril::Syntax;
 
 // One hoisted error type.
@@ -182,7 +185,7 @@ void Analyzer::NoteRequiredFields(DeclaredError& error) {
     }
   }
   for (const MarkupElement* child : element.ChildElements()) {
-    if (child->Name != u"field") continue;
+    if (child->Name != u"field"sv) continue;
     const std::u16string_view name = AttributeText(*child, u"name");
     const std::u16string_view type = AttributeText(*child, u"type");
     const std::u16string* optional = child->GetAttributeValue(u"optional");
@@ -304,7 +307,7 @@ const std::map<std::u16string, std::u16string>& Analyzer::ImportedErrorTypes() {
     for (const MarkupDocument* document : ImportedDocuments()) {
       if (!document) continue;
       for (const MarkupElement* element : document->DescendantElements()) {
-        if (element->Name != u"error") continue;
+        if (element->Name != u"error"sv) continue;
         const std::u16string name = DeclarationName(*element);
         if (name.empty()) continue;
         const std::u16string_view parent = AttributeText(*element, u"extends");
@@ -362,7 +365,7 @@ void Analyzer::CheckErrorTypeAttributes(const MarkupElement& element, const Elem
       start = start->Parent;
     }
     for (const MarkupElement* up = start; up && !handled; up = up->Parent) {
-      handled = up->Name == u"try";
+      handled = up->Name == u"try"sv;
     }
     for (const auto& [name, span] : ErrorTypeNames(*attribute.Value)) {
       CheckErrorTypeName(name, span, scope, handled);
@@ -411,7 +414,7 @@ void Analyzer::CheckErrorTypeName(const std::u16string& name, TextSpan span, Ana
 bool Analyzer::ReferenceErrorType(const std::u16string& name, TextSpan span,
                                   Analysis::Scope& scope) {
   Symbol* symbol = scope.Innermost(span.Start)->Lookup(name, span.Start, false);
-  if (symbol && symbol->Shape && symbol->Shape->Type() == u"error_type") {
+  if (symbol && symbol->Shape && symbol->Shape->Type() == u"error_type"sv) {
     analysis_->AddReference({symbol, false, false, false, span, false});
     return true;
   }
@@ -431,7 +434,7 @@ std::vector<std::u16string> Analyzer::KnownErrorNames(const Analysis::Scope& sco
     if (seen.insert(name).second) out.push_back(name);
   };
   for (const Symbol* symbol : scope.VisibleAt(offset, false)) {
-    if (symbol->Shape && symbol->Shape->Type() == u"error_type") add(symbol->Name);
+    if (symbol->Shape && symbol->Shape->Type() == u"error_type"sv) add(symbol->Name);
   }
   for (const auto& entry : ImportedErrorTypes()) add(entry.first);
   for (const Core::ErrorType* type : Core::ErrorTypes::All()) add(type->Name());
@@ -447,7 +450,7 @@ TypeShape* Analyzer::CaughtErrorShape(const MarkupElement& catch_element, Analys
   }
   for (const auto& [name, span] : ErrorTypeNames(*type->Value)) {
     const Symbol* symbol = scope.Innermost(span.Start)->Lookup(name, span.Start, false);
-    if (symbol && symbol->Shape && symbol->Shape->Type() == u"error_type" &&
+    if (symbol && symbol->Shape && symbol->Shape->Type() == u"error_type"sv &&
         symbol->Shape->Instance) {
       for (const auto& field : symbol->Shape->Instance->Fields) {
         if (!shape->Fields.Contains(field.Name)) shape->Fields.Add(field.Name, field.Value);
@@ -503,7 +506,7 @@ bool Analyzer::AnalyzeErrorCall(const CallNode& call, const IdentifierNode& call
   const TextSpan name_span = region.ToSource(callee.Span);
   const std::u16string name(callee.Name);
   Symbol* symbol = scope.Innermost(name_span.Start)->Lookup(name, name_span.Start, false);
-  const bool declared = symbol && symbol->Shape && symbol->Shape->Type() == u"error_type";
+  const bool declared = symbol && symbol->Shape && symbol->Shape->Type() == u"error_type"sv;
   const bool imported = !declared && IsImportedErrorType(name);
   Core::ErrorType* built_in = declared ? nullptr : Core::ErrorTypes::Find(name);
   if (declared) {
@@ -536,7 +539,7 @@ bool Analyzer::AnalyzeErrorCall(const CallNode& call, const IdentifierNode& call
                             ? first_positional->Value->As<MapNode>()
                             : nullptr) {
     for (const MapEntryNode* entry : map->Entries) {
-      if (entry->Key == u"type" || entry->Key == u"message" || entry->Key == u"cause") {
+      if (entry->Key == u"type"sv || entry->Key == u"message"sv || entry->Key == u"cause"sv) {
         Report(region.ToSource(map->Span), DiagnosticSeverity::Warning, u"WD5005",
                Wording::Format(u"A map passed to ", name,
                                u"() becomes its message text. Pass named arguments like ", name,
@@ -553,7 +556,7 @@ bool Analyzer::AnalyzeErrorCall(const CallNode& call, const IdentifierNode& call
       }
     }
     for (const ArgumentNode* argument : arguments) {
-      if (!argument->Name || *argument->Name == u"message" || *argument->Name == u"cause") {
+      if (!argument->Name || *argument->Name == u"message"sv || *argument->Name == u"cause"sv) {
         continue;
       }
       const std::u16string given(*argument->Name);

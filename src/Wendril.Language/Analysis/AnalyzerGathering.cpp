@@ -22,6 +22,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using namespace Wendril::Syntax;
 
 namespace {
@@ -87,7 +90,7 @@ bool IsNameChar(char16_t c) {
 
 bool Analyzer::AssignsPlainValues(const MarkupElement& element,
                                   std::pmr::vector<std::u16string_view>& names) {
-  if (element.Name != u"do" || !element.Attributes.empty() || !element.FunctionBlocks.empty()) {
+  if (element.Name != u"do"sv || !element.Attributes.empty() || !element.FunctionBlocks.empty()) {
     return false;
   }
   for (const auto& node : element.Children) {
@@ -136,7 +139,7 @@ void Analyzer::PlanGathering() {
     if (!document) continue;
     for (const auto& node : document->Children) {
       const MarkupElement* element = AsElement(node.get());
-      any = any || (element && element->Name == u"do");
+      any = any || (element && element->Name == u"do"sv);
     }
   }
   if (!any) return;

@@ -22,6 +22,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using namespace Wendril::Syntax;
 
 namespace {
@@ -106,11 +109,11 @@ void Analyzer::DeclareBuiltIns(Analysis::Scope& root) {
   for (const Catalog::VariableInfo& variable : catalog_.Variables()) {
     const std::u16string* package = catalog_.PackageOfVariable(variable.Name);
     bool declare = false;
-    if (variable.Name == u"request") {
+    if (variable.Name == u"request"sv) {
       // The web package gives scripts the request too (null outside a page).
       declare = PageContext() || imported_packages_.count(u"Wendril.Http") > 0 ||
                 imported_packages_.count(u"Wendril.Web") > 0;
-    } else if (variable.Name == u"event") {
+    } else if (variable.Name == u"event"sv) {
       declare = false;
     } else if (PageContext()) {
       declare = package && page_packages_.count(*package) > 0;
@@ -286,7 +289,8 @@ void Analyzer::ApplyKnownTypes(Analysis::Scope& root) {
       const ImportedName& entry = found->second;
       analysis_->Arena->Keep(names);
       if (symbol->Kind != SymbolKind::Function) {
-        if (entry.Kind != SymbolKind::Function && symbol->Shape->Type() == u"any" && entry.Shape) {
+        if (entry.Kind != SymbolKind::Function && symbol->Shape->Type() == u"any"sv &&
+            entry.Shape) {
           symbol->Shape = entry.Shape;
         }
       } else if (entry.Kind == SymbolKind::Function) {

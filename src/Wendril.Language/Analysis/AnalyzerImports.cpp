@@ -16,13 +16,16 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using namespace Wendril::Syntax;
 
 std::vector<const MarkupElement*> Analyzer::ImportsOf(
     const std::vector<const MarkupElement*>& elements) {
   std::vector<const MarkupElement*> out;
   for (const MarkupElement* element : elements) {
-    if (element->Name == u"import" && !element->GetAttribute(u"package")) out.push_back(element);
+    if (element->Name == u"import"sv && !element->GetAttribute(u"package")) out.push_back(element);
   }
   return out;
 }
@@ -32,7 +35,7 @@ std::vector<const MarkupElement*> Analyzer::ReadExports(const MarkupDocument& do
       u"job", u"type", u"event", u"model", u"extend", u"policy", u"listener"};
   std::vector<const MarkupElement*> out;
   for (const MarkupElement* element : document.DescendantElements()) {
-    if (element->Name != u"fn") continue;
+    if (element->Name != u"fn"sv) continue;
     if (!element->Parent || !kOwners.count(element->Parent->Name)) out.push_back(element);
   }
   return out;
@@ -54,7 +57,7 @@ std::vector<const MarkupElement*> Analyzer::ReadConstantExports(const MarkupDocu
   for (const MarkupElement* element : root->ChildElements()) {
     if (kDeclarations.count(element->Name)) {
       out.push_back(element);
-    } else if (element->Name == u"let") {
+    } else if (element->Name == u"let"sv) {
       const std::u16string* flag = element->GetAttributeValue(u"const");
       if (flag && FlagText::Read(*flag).value_or(false)) out.push_back(element);
     }
@@ -86,9 +89,9 @@ Symbol* Analyzer::MemberConstant(const std::u16string& name, TextSpan span,
   Symbol* symbol = ImportedSymbol(name, SymbolKind::Constant, span, declaring, full, description);
   if (exported) {
     const std::u16string& kind = exported->Name;
-    symbol->IsTypeDeclaration = kind != u"let" && kind != u"const";
+    symbol->IsTypeDeclaration = kind != u"let"sv && kind != u"const"sv;
     if (std::optional<std::u16string> doc = exported->Documentation()) symbol->Description = *doc;
-    if (kind == u"enum") {
+    if (kind == u"enum"sv) {
       const std::u16string* values = exported->GetAttributeValue(u"values");
       GiveEnumValues(*symbol, values ? EnumValues::Read(*values) : std::vector<std::u16string>{});
     }
@@ -134,7 +137,7 @@ const std::vector<std::u16string>& Analyzer::DeclaredEnums() {
   if (!declared_enums_) {
     declared_enums_.emplace();
     for (const MarkupElement* element : AllElements()) {
-      if (element->Name != u"enum") continue;
+      if (element->Name != u"enum"sv) continue;
       const std::u16string* name = element->GetAttributeValue(u"name");
       if (!name) continue;
       std::u16string_view trimmed = Trimming::Trim(*name);
@@ -149,7 +152,7 @@ bool Analyzer::ComponentDrawnBy(const MarkupElement& element) {
   if (!declared_types_) {
     declared_types_.emplace();
     for (const MarkupElement* type : AllElements()) {
-      if (type->Name != u"type") continue;
+      if (type->Name != u"type"sv) continue;
       if (const std::u16string* name = type->GetAttributeValue(u"name")) {
         declared_types_->emplace(Trimming::Trim(*name));
       }
@@ -167,13 +170,13 @@ bool Analyzer::IsDeclarationName(std::u16string_view name) {
   // By length first: the walk asks this of every ancestor of every expression.
   switch (name.size()) {
     case 3:
-      return name == u"job";
+      return name == u"job"sv;
     case 4:
-      return name == u"type";
+      return name == u"type"sv;
     case 5:
-      return name == u"model" || name == u"error" || name == u"event";
+      return name == u"model"sv || name == u"error"sv || name == u"event"sv;
     case 6:
-      return name == u"extend";
+      return name == u"extend"sv;
     default:
       return false;
   }
@@ -189,7 +192,7 @@ bool Analyzer::IsInsideDeclaration(const MarkupElement& element) {
 bool Analyzer::MembersDeclared(const MarkupElement& element) const {
   for (const MarkupElement* up = &element; up; up = up->Parent) {
     if (!IsDeclarationName(up->Name)) continue;
-    if (up->Name == u"extend") return true;
+    if (up->Name == u"extend"sv) return true;
     // The walk hands a declaration to the type checks when the catalogue knows its element.
     return analysis_->DeclaredShapes.count(up) != 0 && CatalogElement(up->Name);
   }
@@ -205,7 +208,7 @@ std::vector<std::u16string> Analyzer::PackageSuggestions() const {
   std::vector<std::u16string> full;
   std::vector<std::u16string> bare;
   for (const auto& [name, description] : catalog_.Packages()) {
-    if (name == u"Wendril.Core") continue;
+    if (name == u"Wendril.Core"sv) continue;
     full.push_back(name);
     if (name.size() > 8) bare.push_back(name.substr(8));
   }

@@ -8,19 +8,22 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using namespace Wendril::Syntax;
 
 namespace {
 
 TypeShape* KnownOrUnknown(TypeShape* shape) {
-  return shape && shape->Type() != u"any" ? shape : TypeShape::Unknown();
+  return shape && shape->Type() != u"any"sv ? shape : TypeShape::Unknown();
 }
 
 }  // namespace
 
 TypeShape* Analyzer::QueryRecord(const TypeShape& shape) {
-  const bool model = shape.Keyword && *shape.Keyword == u"model";
-  if (!model && shape.Type() != u"query") return nullptr;
+  const bool model = shape.Keyword && *shape.Keyword == u"model"sv;
+  if (!model && shape.Type() != u"query"sv) return nullptr;
   return shape.Instance;
 }
 
@@ -33,12 +36,12 @@ std::optional<std::vector<TypeShape*>> Analyzer::LambdaParameterShapes(
     std::u16string_view method, TypeShape* receiver, const NodeList<ArgumentNode>* arguments,
     const ExpressionRegion* region) {
   if (!receiver) return std::nullopt;
-  if (method == u"where" || method == u"or_where" || method == u"where_not") {
+  if (method == u"where"sv || method == u"or_where"sv || method == u"where_not"sv) {
     // A query's lambda is given one row of its model.
     if (TypeShape* row = QueryRecord(*receiver)) return std::vector<TypeShape*>{row};
   }
   const std::u16string& type = receiver->Type();
-  if (type != u"list" && type != u"map" && type != u"number") return std::nullopt;
+  if (type != u"list"sv && type != u"map"sv && type != u"number"sv) return std::nullopt;
   const ParameterInfo* callback = nullptr;
   for (const CallableInfo* info : AcceptedMethods(method, type, receiver->Facts())) {
     if (info->Name != method) continue;
@@ -69,15 +72,16 @@ std::optional<std::vector<TypeShape*>> Analyzer::LambdaParameterShapes(
     }
   }
   if (!callback) {
-    if (type == u"list" && element != TypeShape::Unknown()) return std::vector<TypeShape*>{element};
+    if (type == u"list"sv && element != TypeShape::Unknown())
+      return std::vector<TypeShape*>{element};
     return std::nullopt;
   }
   TypeShape* total = nullptr;
-  if ((method == u"reduce" || method == u"scan") && arguments && region) {
+  if ((method == u"reduce"sv || method == u"scan"sv) && arguments && region) {
     const ArgumentNode* initial = nullptr;
     int unnamed = 0;
     for (const ArgumentNode* argument : *arguments) {
-      if (argument->Name && *argument->Name == u"initial") initial = argument;
+      if (argument->Name && *argument->Name == u"initial"sv) initial = argument;
       if (!argument->Name && ++unnamed == 2 && !initial) initial = argument;
     }
     if (initial && initial->Value) total = Infer(initial->Value, *region);
@@ -87,16 +91,16 @@ std::optional<std::vector<TypeShape*>> Analyzer::LambdaParameterShapes(
   for (const ParameterInfo& parameter : callback->Callback->Parameters) {
     const std::u16string& name = parameter.Name;
     TypeShape* shape = TypeShape::Unknown();
-    if (name == u"a" || name == u"b" || name == u"item" || name == u"value") {
+    if (name == u"a"sv || name == u"b"sv || name == u"item"sv || name == u"value"sv) {
       shape = element;
-    } else if (name == u"i" || name == u"index") {
+    } else if (name == u"i"sv || name == u"index"sv) {
       shape = analysis_->New<TypeShape>(u"number");
-    } else if (name == u"key") {
+    } else if (name == u"key"sv) {
       shape = analysis_->New<TypeShape>(u"string");
-    } else if (name == u"total") {
-      shape = total && total->Type() != u"any" ? total : element;
+    } else if (name == u"total"sv) {
+      shape = total && total->Type() != u"any"sv ? total : element;
     }
-    known = known || shape->Type() != u"any";
+    known = known || shape->Type() != u"any"sv;
     shapes.push_back(shape);
   }
   if (!known) return std::nullopt;

@@ -12,6 +12,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using namespace Wendril::Syntax;
 
 namespace {
@@ -37,7 +40,7 @@ TypeShape* Analyzer::Unify(DocumentAnalysis& analysis, std::span<TypeShape* cons
   bool same_name = true;
   for (TypeShape* shape : shapes) {
     if (!shape) continue;
-    if (shape->Type() == u"null") any_null = true;
+    if (shape->Type() == u"null"sv) any_null = true;
     if (shape->IsVague()) continue;
     ++kept_count;
     if (!first) {
@@ -49,7 +52,7 @@ TypeShape* Analyzer::Unify(DocumentAnalysis& analysis, std::span<TypeShape* cons
   }
   if (!first) return any_null ? analysis.New<TypeShape>(u"null") : TypeShape::Unknown();
   if (first->Base && same_name) return first;
-  if (!first->Base && (first->Type() != u"map" || kept_count == 1)) return first;
+  if (!first->Base && (first->Type() != u"map"sv || kept_count == 1)) return first;
   std::vector<TypeShape*> kept;
   kept.reserve(kept_count);
   for (TypeShape* shape : shapes) {
@@ -206,7 +209,7 @@ Analyzer::ReturnShapes Analyzer::CollectReturnShapes() const {
   ReturnShapes out;
   for (const Symbol* symbol : analysis_->Symbols) {
     if (symbol->Kind != SymbolKind::Function || symbol->SourcePath || !symbol->Element) continue;
-    if (symbol->ReturnShape && symbol->ReturnShape->Type() == u"any") continue;
+    if (symbol->ReturnShape && symbol->ReturnShape->Type() == u"any"sv) continue;
     out.emplace(symbol->Element->Span.Start, symbol->ReturnShape);
   }
   return out;

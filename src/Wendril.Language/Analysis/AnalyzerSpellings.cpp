@@ -9,6 +9,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using Syntax::DiagnosticSeverity;
 using Syntax::OldSpelling;
 using Syntax::OldSpellings;
@@ -31,7 +34,7 @@ void Analyzer::CheckSpellings() {
   }
   std::unordered_set<int32_t> own_field_starts;
   for (const Syntax::Diagnostic& d : analysis_->Diagnostics) {
-    if (d.Code == u"WD6012") own_field_starts.insert(d.Span.Start);
+    if (d.Code == u"WD6012"sv) own_field_starts.insert(d.Span.Start);
   }
   // A snapshot: reporting never adds regions, but the list is the analysis's own.
   const std::vector<ExpressionRegion*> regions = analysis_->Regions;
@@ -51,7 +54,7 @@ void Analyzer::CheckSpellings() {
     for (const OldSpelling& found :
          OldSpellings::InExpression(roots, region->Source.Value(), code_form)) {
       Syntax::TextSpan span = region->ToSource(found.Span);
-      if (found.Code == u"WD6010" && own_field_starts.count(span.Start)) continue;
+      if (found.Code == u"WD6010"sv && own_field_starts.count(span.Start)) continue;
       std::optional<QuickFix> fix = found.Fix;
       if (fix) {
         for (auto& change : fix->Changes) change.Span = region->ToSource(change.Span);

@@ -17,6 +17,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using namespace Wendril::Syntax;
 using TextBits::Trim;
 
@@ -44,19 +47,19 @@ struct Unchanging {
 };
 
 std::optional<Unchanging> UnchangingWords(std::u16string_view type) {
-  if (type == u"string") return Unchanging{u"text never changes", u"new text"};
-  if (type == u"list") return Unchanging{u"lists never change", u"a new list"};
-  if (type == u"map") return Unchanging{u"maps never change", u"a new map"};
-  if (type == u"date") return Unchanging{u"dates never change", u"a new date"};
-  if (type == u"bool") return Unchanging{u"true and false never change", u"a new value"};
-  if (type == u"number") return Unchanging{u"numbers never change", u"a new number"};
+  if (type == u"string"sv) return Unchanging{u"text never changes", u"new text"};
+  if (type == u"list"sv) return Unchanging{u"lists never change", u"a new list"};
+  if (type == u"map"sv) return Unchanging{u"maps never change", u"a new map"};
+  if (type == u"date"sv) return Unchanging{u"dates never change", u"a new date"};
+  if (type == u"bool"sv) return Unchanging{u"true and false never change", u"a new value"};
+  if (type == u"number"sv) return Unchanging{u"numbers never change", u"a new number"};
   return std::nullopt;
 }
 
 bool TakesFunction(const CallableInfo& method) {
   for (const Signature& signature : method.Signatures) {
     for (const ParameterInfo& parameter : signature.Parameters) {
-      if (parameter.Callback || (parameter.Type && *parameter.Type == u"fn")) return true;
+      if (parameter.Callback || (parameter.Type && *parameter.Type == u"fn"sv)) return true;
     }
   }
   return false;
@@ -67,8 +70,8 @@ bool TakesFunction(const CallableInfo& method) {
 bool ForItsError(const ExpressionRegion& region) {
   for (const MarkupElement* up = region.Element; up; up = up->Parent) {
     const std::u16string_view name = ElementInfo::BareName(up->Name);
-    if (name == u"try" || name == u"expect_error") return true;
-    if (name == u"expect" && up->GetAttribute(u"throws")) return true;
+    if (name == u"try"sv || name == u"expect_error"sv) return true;
+    if (name == u"expect"sv && up->GetAttribute(u"throws")) return true;
   }
   return false;
 }
@@ -97,14 +100,14 @@ ExpressionRegion* Analyzer::AnalyzeStatements(const DecodedText& text, const Mar
     }
   }
   CheckStatementEffects(*region, scope, actions);
-  const bool do_block = !attribute && ElementInfo::BareName(element.Name) == u"do";
+  const bool do_block = !attribute && ElementInfo::BareName(element.Name) == u"do"sv;
   // Pages, handlers and type bodies keep a name their block gives a value to: their runs
   // declare it (a type's fields are the type checks' to declare).
   // So does a function's body, which may reach a name the script's top level gives a value
   // to after the function.
   bool in_function = false;
   for (const MarkupElement* up = element.Parent; up && !in_function; up = up->Parent) {
-    in_function = ElementInfo::BareName(up->Name) == u"fn";
+    in_function = ElementInfo::BareName(up->Name) == u"fn"sv;
   }
   const bool lenient = attribute || PageContext() || IsInsideDeclaration(element) || in_function;
   // Handed over by reference: the step captures too much to stand inside the std::function.
@@ -118,7 +121,7 @@ ExpressionRegion* Analyzer::AnalyzeStatements(const DecodedText& text, const Mar
     if (assignment->Target && !assignment->Target->Is<VariableNode>() &&
         !assignment->Target->Is<IdentifierNode>()) {
       if (const auto* item = assignment->Target->As<IndexNode>();
-          item && assignment->Operator == u"=") {
+          item && assignment->Operator == u"="sv) {
         KeepsItemType(*item, assignment->Value, *region, scope, region->ToSource(root->Span.Start));
       }
       return;
@@ -130,7 +133,7 @@ ExpressionRegion* Analyzer::AnalyzeStatements(const DecodedText& text, const Mar
     const int32_t at = name_span.Start;
     const int32_t visible_from = region->ToSource(
         std::max(0, std::min(root->Span.End(), static_cast<int32_t>(text.Value().size()) - 1)));
-    const bool plain = assignment->Operator == u"=";
+    const bool plain = assignment->Operator == u"="sv;
     Symbol* existing = scope.Innermost(at)->LookupVariable(*assignment->Name, at);
     // A script's own variable may take the name of one Wendril provides.
     const bool provided = existing && (existing->Kind == SymbolKind::BuiltIn ||
@@ -176,15 +179,15 @@ bool Analyzer::CheckHandlerValue(const VariableNode& variable, const ExpressionR
     }
   }
   const bool value_is_function =
-      value && (value->Kind == SymbolKind::Function || value->Shape->Type() == u"fn");
+      value && (value->Kind == SymbolKind::Function || value->Shape->Type() == u"fn"sv);
   if (function && (!value || value_is_function)) {
     analysis_->AddReference({function, false, false, false, span, false});
     return true;
   }
   AnalyzeRegion(region);
   const std::u16string type(Inference().Infer(&variable, region)->Type());
-  const bool callable = type == u"fn" || type == u"any";
-  if (shorthand_ == u"call") {
+  const bool callable = type == u"fn"sv || type == u"any"sv;
+  if (shorthand_ == u"call"sv) {
     if (value && !callable) {
       Report(span, DiagnosticSeverity::Error, u"WD5005",
              Wording::Format(u"call: needs a function or one of the component's methods, and $",
@@ -192,7 +195,7 @@ bool Analyzer::CheckHandlerValue(const VariableNode& variable, const ExpressionR
     }
     return true;
   }
-  if (type == u"bool") {
+  if (type == u"bool"sv) {
     ReferenceVariable(variable.Name, span, scope, true, false, span.Start);
     const MarkupAttribute* attribute = region.Attribute;
     if (!(attribute && attribute->IsArgument && IsCode())) {
@@ -216,7 +219,7 @@ void Analyzer::RequireLive(const MarkupElement& element, const MarkupAttribute& 
   // stand wherever they are used.
   if (html_mode_ || analysis_->IsPartial || kind_ == 0) return;
   for (const MarkupElement* up = element.Parent; up; up = up->Parent) {
-    if (up->Name == u"live") return;
+    if (up->Name == u"live"sv) return;
   }
   Report(
       attribute.NameSpan, DiagnosticSeverity::Error, u"WD3007",
@@ -309,7 +312,7 @@ void Analyzer::CheckStatementEffects(const ExpressionRegion& region, Analysis::S
     const TextSpan span = region.ToSource(statement->Span);
     ExprPtr inner = statement;
     while (const auto* unary = inner->As<UnaryNode>()) {
-      if (unary->Operator != u"not" && unary->Operator != u"!") break;
+      if (unary->Operator != u"not"sv && unary->Operator != u"!"sv) break;
       inner = unary->Operand;
     }
     if (!actions) {
@@ -333,7 +336,7 @@ void Analyzer::CheckStatementEffects(const ExpressionRegion& region, Analysis::S
     if (const auto* command = inner->As<CommandCallNode>()) {
       message = NoEffectReference(*command, region, scope);
     } else if (const auto* binary = inner->As<BinaryNode>();
-               binary && (binary->Operator == u"==" || binary->Operator == u"===") &&
+               binary && (binary->Operator == u"=="sv || binary->Operator == u"==="sv) &&
                binary->Left->Is<VariableNode>()) {
       const std::u16string x(binary->Left->As<VariableNode>()->Name);
       message = u"This compares $" + x + u" and does nothing with the answer. To give $" + x +

@@ -26,6 +26,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using namespace Wendril::Syntax;
 
 namespace {
@@ -47,7 +50,7 @@ std::u16string Analyzer::DeclarationName(const MarkupElement& element) {
 }
 
 bool Analyzer::IsModelElement(const MarkupElement& element) const {
-  return ElementNamed(element, u"model") || element.Name == u"Wendril.Model";
+  return ElementNamed(element, u"model") || element.Name == u"Wendril.Model"sv;
 }
 
 bool Analyzer::IsEventElement(const MarkupElement& element) const {
@@ -184,7 +187,7 @@ void Analyzer::HoistTypes(Analysis::Scope& root) {
       value = analysis_->New<TypeShape>(u"map");
       value->Name = name;
       if (model) value->Keyword = u"record";
-      value->Closed = Trimming::Trim(Raw(*element, u"extra").value_or(u"")) != u"keep";
+      value->Closed = Trimming::Trim(Raw(*element, u"extra").value_or(u"")) != u"keep"sv;
     } else {
       value = analysis_->New<TypeShape>(root_shape->Type());
       value->Declared = root_shape->Declared;

@@ -23,6 +23,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using namespace Wendril::Syntax;
 
 // The walk's own steps, kept apart from the driver.
@@ -101,24 +104,25 @@ class AnalyzerWalk {
     a_.CheckStep(element, *info);
     // Compared as a view: its length tells most of the names below apart at once.
     const std::u16string_view name = info->Name;
-    if ((name == u"layout" || name == u"include") && a_.PageContext()) DrawnFile(element);
-    if (name == u"fn") return Function(element, scope, markup);
-    if ((name == u"type" || name == u"model" || name == u"event") && a_.IsTypeElement(element)) {
+    if ((name == u"layout"sv || name == u"include"sv) && a_.PageContext()) DrawnFile(element);
+    if (name == u"fn"sv) return Function(element, scope, markup);
+    if ((name == u"type"sv || name == u"model"sv || name == u"event"sv) &&
+        a_.IsTypeElement(element)) {
       return a_.AnalyzeType(element, *info, scope, scope, markup);
     }
-    if (name == u"field") return a_.AnalyzeField(element, *info, scope);
+    if (name == u"field"sv) return a_.AnalyzeField(element, *info, scope);
     a_.CheckErrorTypeAttributes(element, *info, scope);
-    if (name == u"error") return ErrorElement(element, scope, markup);
-    if (name == u"enum") return EnumElement(element, scope);
-    if (name == u"do") return Statements(element, scope);
-    if (name == u"let" || name == u"state" || name == u"set" || name == u"const") {
+    if (name == u"error"sv) return ErrorElement(element, scope, markup);
+    if (name == u"enum"sv) return EnumElement(element, scope);
+    if (name == u"do"sv) return Statements(element, scope);
+    if (name == u"let"sv || name == u"state"sv || name == u"set"sv || name == u"const"sv) {
       return Assign(element, name, scope);
     }
-    if (name == u"call" || name == u"spawn") a_.CheckCallArguments(element);
-    TypeShape* extended = name == u"extend" ? a_.AnalyzeExtend(element) : nullptr;
+    if (name == u"call"sv || name == u"spawn"sv) a_.CheckCallArguments(element);
+    TypeShape* extended = name == u"extend"sv ? a_.AnalyzeExtend(element) : nullptr;
     // A catch opens its own scopes: a body scope opened here too would be an
     // empty twin of its body's, which a lookup by offset may find instead.
-    if (name == u"catch") return Catch(element, scope, markup);
+    if (name == u"catch"sv) return Catch(element, scope, markup);
     Analysis::Scope* own = OwnScope(element, scope);
     if (extended && own != &scope) {
       const std::u16string* type = element.GetAttributeValue(u"type");
@@ -127,8 +131,8 @@ class AnalyzerWalk {
           u"The " + std::u16string(type ? Trim(*type) : u"value") + u" the method is called on.",
           element);
     }
-    if (name == u"for") return Loop(element, scope, *own, markup);
-    if (name == u"match") {
+    if (name == u"for"sv) return Loop(element, scope, *own, markup);
+    if (name == u"match"sv) {
       for (const MarkupAttribute& attribute : element.Attributes)
         AttributeRegion(element, attribute, scope);
       Symbol* it = analysis_.New<Symbol>(u"it", SymbolKind::BuiltIn);
@@ -148,7 +152,7 @@ class AnalyzerWalk {
       if (described && described->Kind == AttributeKind::Function && attribute.Value) {
         a_.ReferenceFunctionByName(*attribute.Value, scope);
       }
-      if (described && described->Kind == AttributeKind::Functions && name != u"import") {
+      if (described && described->Kind == AttributeKind::Functions && name != u"import"sv) {
         a_.CheckFunctionList(attribute, *described, scope);
       }
       if (described && described->Kind == AttributeKind::Variable) {
@@ -157,7 +161,7 @@ class AnalyzerWalk {
     }
     Content(element, *info, scope, *own, markup);
     // The variable an element fills is known only after the element.
-    if (name == u"import") return;
+    if (name == u"import"sv) return;
     for (const MarkupAttribute& attribute : element.Attributes) {
       const AttributeInfo* described = info->GetAttribute(attribute.Name);
       if (!described || described->Kind != AttributeKind::DeclareVariable) continue;
@@ -174,7 +178,7 @@ class AnalyzerWalk {
     a_.AnalyzeError(element);
     const MarkupAttribute* message = nullptr;
     for (const MarkupAttribute& attribute : element.Attributes) {
-      if (attribute.Name == u"message") {
+      if (attribute.Name == u"message"sv) {
         message = &attribute;
         continue;
       }
@@ -205,7 +209,7 @@ class AnalyzerWalk {
     switch (info.Content) {
       case ContentKind::Empty:
         // A page's slot draws its children when nothing fills it.
-        if (a_.PageContext() && element.Name == u"slot") {
+        if (a_.PageContext() && element.Name == u"slot"sv) {
           return Children(element.Children, own, true);
         }
         a_.CheckNoContent(element);
@@ -217,7 +221,7 @@ class AnalyzerWalk {
         if (info.Literals == ContentLiterals::Raw) return;
         const std::u16string* format = element.GetAttributeValue(u"format");
         const MarkupText* single = element.SingleText();
-        if (format && *format == u"json" && single &&
+        if (format && *format == u"json"sv && single &&
             Core::JsonText::IsValid(single->Text.Value())) {
           return;
         }
@@ -261,7 +265,7 @@ class AnalyzerWalk {
           continue;
         }
         if (!attribute.Value) continue;
-        if (attribute.Name == u"bind" && a_.PageContext()) {
+        if (attribute.Name == u"bind"sv && a_.PageContext()) {
           a_.CheckBinding(element, attribute, scope);
         } else if (IsEventHandler(attribute)) {
           EventHandler(element, attribute, scope);
@@ -301,15 +305,15 @@ class AnalyzerWalk {
                  Analysis::Scope& scope) {
     if (!a_.PageContext()) return false;
     const std::u16string& name = attribute.Name;
-    if (name == u"class-if") {
+    if (name == u"class-if"sv) {
       a_.AnalyzeClassDirective(attribute, element, scope);
-    } else if (name == u"show" || name == u"live-disable") {
+    } else if (name == u"show"sv || name == u"live-disable"sv) {
       a_.AnalyzeConditionDirective(attribute, element, scope);
-    } else if (name == u"focus") {
+    } else if (name == u"focus"sv) {
       a_.AnalyzeFocusDirective(attribute, element, scope);
-    } else if (name == u"pending") {
+    } else if (name == u"pending"sv) {
       a_.AnalyzePendingDirective(attribute, element, scope);
-    } else if (name == u"drag") {
+    } else if (name == u"drag"sv) {
       a_.AnalyzeDragDirective(attribute, element, scope);
     } else {
       return false;
@@ -374,7 +378,7 @@ class AnalyzerWalk {
     const ElementInfo* info = a_.CatalogElement(element.Name);
     const AttributeInfo* described = info ? info->GetAttribute(attribute.Name) : nullptr;
     const bool known_expression =
-        attribute.Name == u"value" || attribute.Name == u"test" || attribute.Name == u"in";
+        attribute.Name == u"value"sv || attribute.Name == u"test"sv || attribute.Name == u"in"sv;
     RegionKind kind;
     if (analysis_.Markup->Syntax == SourceSyntax::Code && !attribute.IsArgument &&
         !attribute.IsNormalised) {
@@ -425,7 +429,7 @@ class AnalyzerWalk {
     // A typed value reads its words as that type's literals (1.2.0 for a
     // semver), which the typed-literal checks judge, not the expression walk.
     const bool typed = element.GetAttribute(u"type") &&
-                       (attribute.Name == u"value" || attribute.Name == u"default");
+                       (attribute.Name == u"value"sv || attribute.Name == u"default"sv);
     return MakeRegion(element, &attribute, *attribute.Value, kind, scope, !typed);
   }
 
@@ -458,7 +462,7 @@ class AnalyzerWalk {
     for (const auto& child : element.Children) {
       const MarkupElement* child_element = AsElement(child.get());
       const MarkupText* text = AsText(child.get());
-      if ((child_element && child_element->Name != u"catch") || (text && !text->IsWhitespace())) {
+      if ((child_element && child_element->Name != u"catch"sv) || (text && !text->IsWhitespace())) {
         has_body = true;
       }
     }
@@ -493,7 +497,7 @@ class AnalyzerWalk {
       a_.CheckWrittenParameters(element, scope);
     }
     for (const MarkupAttribute& attribute : element.Attributes) {
-      if (attribute.Name == u"params" || attribute.Name == u"name") continue;
+      if (attribute.Name == u"params"sv || attribute.Name == u"name"sv) continue;
       AttributeRegion(element, attribute, *body);
     }
     if (const MarkupAttribute* name = element.GetAttribute(u"name"); name && name->Value) {
@@ -565,13 +569,13 @@ class AnalyzerWalk {
     }
     a_.DeclareFromAttribute(element, u"as", *own, element.Span.Start, SymbolKind::Variable, caught);
     for (const MarkupAttribute& attribute : element.Attributes) {
-      if (attribute.Name != u"as") AttributeRegion(element, attribute, *own);
+      if (attribute.Name != u"as"sv) AttributeRegion(element, attribute, *own);
     }
     Children(element.Children, *Open(*own, element.ContentSpan), markup);
   }
 
   void Statements(const MarkupElement& element, Analysis::Scope& scope) {
-    const bool actions = ElementInfo::BareName(element.Name) == u"do";
+    const bool actions = ElementInfo::BareName(element.Name) == u"do"sv;
     const MarkupText* only = element.SingleText();
     if (actions && (!only || only->IsWhitespace()) && element.ChildElements().empty()) {
       a_.Report(element.NameSpan, DiagnosticSeverity::Warning, u"WD2003",
@@ -590,7 +594,7 @@ class AnalyzerWalk {
   }
 
   void Assign(const MarkupElement& element, std::u16string_view name, Analysis::Scope& scope) {
-    const bool declaring = name != u"set";
+    const bool declaring = name != u"set"sv;
     const std::u16string& written_name = element.Name;
     for (const MarkupElement* child : element.ChildElements()) {
       a_.Report(
@@ -607,7 +611,7 @@ class AnalyzerWalk {
                   Wording::Format(u"<", written_name, u"> needs a 'name' for its value."));
       }
       for (const MarkupAttribute& attribute : element.Attributes) {
-        if (attribute.Name != u"value" && attribute.Name != u"op")
+        if (attribute.Name != u"value"sv && attribute.Name != u"op"sv)
           AttributeRegion(element, attribute, scope);
       }
       if (text) {
@@ -634,9 +638,9 @@ class AnalyzerWalk {
     }
     ExpressionRegion* value = nullptr;
     for (const MarkupAttribute& attribute : element.Attributes) {
-      if (attribute.Name == u"name") continue;
+      if (attribute.Name == u"name"sv) continue;
       ExpressionRegion* region = AttributeRegion(element, attribute, scope);
-      if (attribute.Name == u"value") value = region;
+      if (attribute.Name == u"value"sv) value = region;
     }
     if (!(value_attribute && value_attribute->Value)) {
       if (text) {
@@ -674,7 +678,7 @@ class AnalyzerWalk {
       }
       Symbol* existing = a_.ReferenceVariableByName(&*name_attribute->Value, scope, true, true);
       const std::u16string* op = element.GetAttributeValue(u"op");
-      if (existing && (!op || Trim(*op) == u"=")) {
+      if (existing && (!op || Trim(*op) == u"="sv)) {
         if (existing->VariableType && value && Root(value)) {
           a_.KeepsDeclaredType(Root(value), *value, *existing, scope, element.Span.Start);
         } else {
@@ -684,7 +688,7 @@ class AnalyzerWalk {
       return;
     }
     const std::u16string* flag = element.GetAttributeValue(u"const");
-    const bool constant = name == u"const" || (flag && FlagText::Read(*flag).value_or(false));
+    const bool constant = name == u"const"sv || (flag && FlagText::Read(*flag).value_or(false));
     Symbol* symbol =
         a_.DeclareFromAttribute(element, u"name", scope, element.Span.End(),
                                 constant ? SymbolKind::Constant : SymbolKind::Variable, shape);
@@ -705,9 +709,9 @@ class AnalyzerWalk {
             bool markup) {
     ExpressionRegion* items = nullptr;
     for (const MarkupAttribute& attribute : element.Attributes) {
-      if (attribute.Name == u"each" || attribute.Name == u"at") continue;
+      if (attribute.Name == u"each"sv || attribute.Name == u"at"sv) continue;
       ExpressionRegion* region = AttributeRegion(element, attribute, scope);
-      if (attribute.Name == u"in") items = region;
+      if (attribute.Name == u"in"sv) items = region;
     }
     const int32_t from = element.ContentSpan.Start;
     TypeShape* list = items && Root(items) ? a_.Inference().Infer(Root(items), *items) : nullptr;
@@ -728,7 +732,7 @@ class AnalyzerWalk {
       for (std::size_t i = 0; i < names.size(); ++i) {
         TypeShape* shape = item;
         if (names.size() == 2) {
-          const bool listed = list && (list->Type() == u"list" || list->Type() == u"set");
+          const bool listed = list && (list->Type() == u"list"sv || list->Type() == u"set"sv);
           shape = i == 0 ? analysis_.New<TypeShape>(listed ? u"number" : u"string")
                          : TypeShape::Unknown();
         }
@@ -823,21 +827,21 @@ void Analyzer::RecordReturnShape(const MarkupElement& fn, const std::vector<Type
     const std::optional<ExprPtr> root = region->FirstNode();
     if (!root) continue;
     TypeShape* shape = Inference().Infer(*root, *region);
-    if (declared && *declared == u"Component" && shape->Type() != u"any" &&
-        shape->Type() != u"Component") {
+    if (declared && *declared == u"Component"sv && shape->Type() != u"any"sv &&
+        shape->Type() != u"Component"sv) {
       Report(region->Source.SourceSpan(), DiagnosticSeverity::Error, u"WD3006",
              Wording::Prose(u"Returning a Component requires a fenced HTML block or a function "
                             u"that returns one."));
-    } else if (declared && *declared == u"ComponentStyle" && shape->Type() != u"any" &&
-               shape->Type() != u"ComponentStyle") {
+    } else if (declared && *declared == u"ComponentStyle"sv && shape->Type() != u"any"sv &&
+               shape->Type() != u"ComponentStyle"sv) {
       Report(region->Source.SourceSpan(), DiagnosticSeverity::Error, u"WD3006",
              Wording::Prose(u"Returning a ComponentStyle requires a CSS or Wendril CSS fence (css "
                             u"or wd.css)."));
     }
     shapes.push_back(shape);
   }
-  if (!starting && declared && !declared->ends_with(u'?') && *declared != u"any" &&
-      *declared != u"null" && *declared != u"Component") {
+  if (!starting && declared && !declared->ends_with(u'?') && *declared != u"any"sv &&
+      *declared != u"null"sv && *declared != u"Component"sv) {
     const std::u16string* value = fn.GetAttributeValue(u"value");
     const std::u16string* signature = fn.GetAttributeValue(u"signature");
     const bool gives = (value && !value->empty()) || (signature && !signature->empty()) ||
@@ -851,13 +855,13 @@ void Analyzer::RecordReturnShape(const MarkupElement& fn, const std::vector<Type
     }
   }
   TypeShape* result = nullptr;
-  if (declared && (*declared == u"Component" || *declared == u"ComponentStyle")) {
+  if (declared && (*declared == u"Component"sv || *declared == u"ComponentStyle"sv)) {
     result = analysis_->New<TypeShape>(*declared);
   } else if (declared) {
     result = Inference().TypeNamed(*declared, fn.Span.Start);
   }
   if (!result) result = Unify(*analysis_, shapes);
-  if (!starting && result->Type() == u"any" && function->ReturnShape->Type() != u"any") return;
+  if (!starting && result->Type() == u"any"sv && function->ReturnShape->Type() != u"any"sv) return;
   function->ReturnShape = result;
 }
 

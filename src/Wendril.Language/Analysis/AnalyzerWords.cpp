@@ -16,6 +16,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using namespace Wendril::Syntax;
 
 namespace {
@@ -47,7 +50,8 @@ bool Analyzer::JudgesBareWords(const ExpressionRegion& region) const {
 bool Analyzer::MayBeLiteralWord(std::u16string_view name) const {
   // A money amount (GBP9) reads as money; an upper-case name may be a type
   // the checker doesn't know of.
-  return name.empty() || name == u"_" || name == u"this" || StartsUpper(name) || AmountName(name);
+  return name.empty() || name == u"_"sv || name == u"this"sv || StartsUpper(name) ||
+         AmountName(name);
 }
 
 bool Analyzer::CheckMoneyLiteral(ExprPtr node, const ExpressionRegion& region,
@@ -57,7 +61,7 @@ bool Analyzer::CheckMoneyLiteral(ExprPtr node, const ExpressionRegion& region,
   if (const auto* binary = node ? node->As<BinaryNode>() : nullptr; binary && !name) {
     const auto* digits = binary->Right ? binary->Right->As<LiteralNode>() : nullptr;
     name = binary->Left ? binary->Left->As<IdentifierNode>() : nullptr;
-    if (binary->Operator != u"." || !name || !digits || digits->Kind != LiteralKind::Number ||
+    if (binary->Operator != u"."sv || !name || !digits || digits->Kind != LiteralKind::Number ||
         digits->Text.empty() || name->Span.End() + 1 != digits->Span.Start) {
       return false;
     }
@@ -123,7 +127,7 @@ void Analyzer::AnalyzeBareIdentifier(const IdentifierNode& identifier,
              Wording(u"'" + name + u"' isn't a value. To pass the function, write @" + name + u"."),
              {QuickFix::Replace(u"Change to @" + name, span, u"@" + name)});
     } else if (value && !symbol->EnumValues &&
-               (!symbol->Shape || symbol->Shape->Type() != u"type")) {
+               (!symbol->Shape || symbol->Shape->Type() != u"type"sv)) {
       Report(span, DiagnosticSeverity::Error, u"WD2004",
              Wording(u"'" + name + u"' isn't a value. Did you mean $" + name + u"?"),
              {QuickFix::Replace(u"Change to $" + name, span, u"$" + name)});
@@ -164,7 +168,7 @@ bool Analyzer::UnquotedWords(ExprPtr node, const ExpressionRegion& region, Analy
   if (const auto* literal = node->As<LiteralNode>()) return literal->Kind == LiteralKind::Number;
   if (const auto* identifier = node->As<IdentifierNode>()) {
     const std::u16string_view name = identifier->Name;
-    if (name.empty() || name == u"_" || name == u"this" || AmountName(name)) return false;
+    if (name.empty() || name == u"_"sv || name == u"this"sv || AmountName(name)) return false;
     if (scope.Lookup(identifier->Name, region.ToSource(identifier->Span.Start), false))
       return false;
     words.emplace_back(identifier->Name);
@@ -193,7 +197,7 @@ Analyzer::UnquotedVerdict Analyzer::JudgeUnquoted(ExprPtr node, const Expression
     return {literal->Kind == LiteralKind::Number, false};
   if (const auto* identifier = node->As<IdentifierNode>()) {
     const std::u16string_view name = identifier->Name;
-    if (name.empty() || name == u"_" || name == u"this" || AmountName(name)) return {};
+    if (name.empty() || name == u"_"sv || name == u"this"sv || AmountName(name)) return {};
     if (scope.Lookup(identifier->Name, region.ToSource(identifier->Span.Start), false)) return {};
     return {true, true};
   }

@@ -6,6 +6,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 namespace {
 
 // The first of the items whose span holds the offset with the shortest span;
@@ -59,15 +62,15 @@ void DocumentAnalysis::ReserveLike(const DocumentAnalysis& other) {
 
 void DocumentAnalysis::AddRegion(ExpressionRegion* region) {
   Regions.push_back(region);
-  if (!region->Attribute || region->Attribute->Name != u"value" || !region->Element) return;
+  if (!region->Attribute || region->Attribute->Name != u"value"sv || !region->Element) return;
   const Syntax::MarkupElement* element = region->Element;
-  if (element->Name == u"fn" || element->IsFunctionBlock) {
+  if (element->Name == u"fn"sv || element->IsFunctionBlock) {
     value_regions_[element].push_back(region);
     return;
   }
-  if (element->Name != u"return") return;
+  if (element->Name != u"return"sv) return;
   for (const Syntax::MarkupElement* up = element->Parent; up; up = up->Parent) {
-    if (up->Name == u"fn" || up->IsFunctionBlock) {
+    if (up->Name == u"fn"sv || up->IsFunctionBlock) {
       value_regions_[up].push_back(region);
       return;
     }
@@ -86,7 +89,7 @@ const std::vector<const Syntax::MarkupElement*>& DocumentAnalysis::GenericFuncti
     generic_functions_.emplace();
     if (Markup) {
       for (const Syntax::MarkupElement* element : Markup->DescendantElements()) {
-        if (element->Name == u"fn" && element->GetAttribute(u"generics")) {
+        if (element->Name == u"fn"sv && element->GetAttribute(u"generics")) {
           generic_functions_->push_back(element);
         }
       }
@@ -100,7 +103,7 @@ const Syntax::MarkupElement* DocumentAnalysis::EnumNamed(std::u16string_view nam
     enums_.emplace();
     if (Markup) {
       for (const Syntax::MarkupElement* element : Markup->DescendantElements()) {
-        if (element->Name != u"enum") continue;
+        if (element->Name != u"enum"sv) continue;
         const std::u16string* written = element->GetAttributeValue(u"name");
         if (!written) continue;
         std::u16string_view trimmed = *written;
@@ -221,7 +224,7 @@ std::vector<Symbol*> DocumentAnalysis::VisibleFunctions(int32_t offset) const {
 
 const Syntax::MarkupElement* DocumentAnalysis::TypeElement(const Symbol* symbol) const {
   if (!symbol) return nullptr;
-  if (symbol->Element && symbol->Element->Name == u"type") return symbol->Element;
+  if (symbol->Element && symbol->Element->Name == u"type"sv) return symbol->Element;
   if (!symbol->SourcePath) return nullptr;
   auto found = ImportedTypeElements.find({*symbol->SourcePath, symbol->Name});
   return found == ImportedTypeElements.end() ? nullptr : found->second;
@@ -229,7 +232,7 @@ const Syntax::MarkupElement* DocumentAnalysis::TypeElement(const Symbol* symbol)
 
 std::vector<std::u16string> DocumentAnalysis::ExtensionReceivers(const TypeShape* shape) {
   if (!shape) return {};
-  if (shape->Type() == u"map" && shape->Name) return {*shape->Name, shape->Type()};
+  if (shape->Type() == u"map"sv && shape->Name) return {*shape->Name, shape->Type()};
   return {shape->Type()};
 }
 
@@ -263,7 +266,7 @@ Symbol* DocumentAnalysis::DeclaredMethod(const TypeShape* shape, std::u16string_
   if (own) return *own;
   // A model's or query's query methods, through its record shape.
   const bool has_scopes =
-      (shape->Keyword && *shape->Keyword == u"model") || shape->Type() == u"query";
+      (shape->Keyword && *shape->Keyword == u"model"sv) || shape->Type() == u"query"sv;
   if (has_scopes && shape->Instance) {
     if (Symbol* const* scoped = shape->Instance->Scopes.Find(name)) return *scoped;
   }

@@ -10,6 +10,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using namespace Wendril::Syntax;
 
 namespace {
@@ -36,12 +39,12 @@ const std::vector<DocumentAnalysis::Assignment>& DocumentAnalysis::AssignmentsTo
     const ExpressionRegion* region = Regions[assignments_indexed_];
     if (!region->Scope || region->Parse.Nodes.empty()) continue;
     const MarkupElement* element = region->Element;
-    if (element && region->Attribute && region->Attribute->Name == u"value" &&
-        (element->Name == u"let" || element->Name == u"set")) {
+    if (element && region->Attribute && region->Attribute->Name == u"value"sv &&
+        (element->Name == u"let"sv || element->Name == u"set"sv)) {
       // A compound `op` (+=) adds to the value before it: it is no plain assignment.
       const std::u16string* op = element->GetAttributeValue(u"op");
       const std::u16string* written = element->GetAttributeValue(u"name");
-      if (written && (!op || VariableName(*op) == u"=")) {
+      if (written && (!op || VariableName(*op) == u"="sv)) {
         add(VariableName(*written),
             {element->Span.Start, element->Span.End(), region->Parse.Nodes.front(), region});
       }
@@ -51,7 +54,7 @@ const std::vector<DocumentAnalysis::Assignment>& DocumentAnalysis::AssignmentsTo
       for (ExprPtr node : root->DescendantsAndSelf()) {
         ++Steps;
         const auto* assignment = node->As<AssignmentNode>();
-        if (!assignment || !assignment->Name || assignment->Operator != u"=" ||
+        if (!assignment || !assignment->Name || assignment->Operator != u"="sv ||
             !assignment->Target ||
             !(assignment->Target->Is<VariableNode>() || assignment->Target->Is<IdentifierNode>())) {
           continue;

@@ -20,6 +20,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using namespace Wendril::Syntax;
 
 namespace {
@@ -48,7 +51,7 @@ bool IsNumberLiteral(ExprPtr node) {
 
 // Version-like text such as 1.2.3: number literals joined by `.`.
 bool DottedNumbers(const BinaryNode& node) {
-  if (node.Operator != u"." || !IsNumberLiteral(node.Right)) return false;
+  if (node.Operator != u"."sv || !IsNumberLiteral(node.Right)) return false;
   if (IsNumberLiteral(node.Left)) return true;
   const auto* left = node.Left ? node.Left->As<BinaryNode>() : nullptr;
   return left && DottedNumbers(*left);
@@ -72,9 +75,9 @@ TextSpan Analyzer::VariableNameSpan(const VariableNode& node,
 }
 
 bool Analyzer::ForTheError(const ExpressionRegion& region) {
-  if (region.Attribute && region.Attribute->Name == u"throws") return true;
+  if (region.Attribute && region.Attribute->Name == u"throws"sv) return true;
   for (const MarkupElement* element = region.Element; element; element = element->Parent) {
-    if (element->Name == u"expect") return true;
+    if (element->Name == u"expect"sv) return true;
   }
   return false;
 }
@@ -194,7 +197,7 @@ void Analyzer::AnalyzeExpr(ExprPtr node, const ExpressionRegion& region, Analysi
     case ExprKind::Binary: {
       if (TryCompoundPatternLiteral(node, region, scope)) return;
       const auto& binary = static_cast<const BinaryNode&>(*node);
-      if (argument && binary.Operator == u".") {
+      if (argument && binary.Operator == u"."sv) {
         // A version or address given to a parameter that reads text is the binder's to judge.
         return;
       }
@@ -278,7 +281,7 @@ void Analyzer::AnalyzeExpr(ExprPtr node, const ExpressionRegion& region, Analysi
       // The run refuses the type when it reads such a rule.
       Report(
           region.ToSource(lambda.Span), DiagnosticSeverity::Error, u"WD5004",
-          Wording::Prose(region.Element->Name == u"value"
+          Wording::Prose(region.Element->Name == u"value"sv
                              ? u"A value: callback takes exactly one parameter, the checked value."
                              : u"A normalize callback takes exactly one parameter."));
       return;
@@ -319,8 +322,8 @@ void Analyzer::AnalyzeBinary(const BinaryNode& node, const ExpressionRegion& reg
                              Analysis::Scope& scope) {
   auto walk = [&](ExprPtr child) { AnalyzeExpr(child, region, scope); };
   const std::u16string_view op = node.Operator;
-  if (op == u"." && CheckMoneyLiteral(&node, region, &scope, true)) return;
-  if (op == u"." && DottedNumbers(node) && !FaultsHandled()) {
+  if (op == u"."sv && CheckMoneyLiteral(&node, region, &scope, true)) return;
+  if (op == u"."sv && DottedNumbers(node) && !FaultsHandled()) {
     const TextSpan span = region.ToSource(node.Span);
     const std::u16string_view value = region.Source.Value();
     const std::u16string text(Trimmed(node.Span.End() <= static_cast<int32_t>(value.size())
@@ -331,8 +334,8 @@ void Analyzer::AnalyzeBinary(const BinaryNode& node, const ExpressionRegion& reg
            {QuickFix::Replace(u"Quote as '" + text + u"'", span, u"'" + text + u"'")});
     return;
   }
-  if ((op == u"/" || op == u"%" || op == u"%%" || op == u"~/") && IsZeroLiteral(node.Right) &&
-      !ForTheError(region) && !FaultsHandled()) {
+  if ((op == u"/"sv || op == u"%"sv || op == u"%%"sv || op == u"~/"sv) &&
+      IsZeroLiteral(node.Right) && !ForTheError(region) && !FaultsHandled()) {
     walk(node.Left);
     const std::u16string_view value = region.Source.Value();
     const std::u16string_view text = node.Span.End() <= static_cast<int32_t>(value.size())
@@ -349,12 +352,12 @@ void Analyzer::AnalyzeBinary(const BinaryNode& node, const ExpressionRegion& reg
     walk(node.Right);
     return CheckArithmetic(node, region, scope);
   }
-  if (op == u"<" || op == u"<=" || op == u">" || op == u">=") {
+  if (op == u"<"sv || op == u"<="sv || op == u">"sv || op == u">="sv) {
     walk(node.Left);
     walk(node.Right);
     return CheckNativeOrdering(node, region);
   }
-  if (op == u"??") {
+  if (op == u"??"sv) {
     // An unknown name on the left gives way to the right side.
     {
       HandledFaults handled(handled_faults_, true);
@@ -366,7 +369,7 @@ void Analyzer::AnalyzeBinary(const BinaryNode& node, const ExpressionRegion& reg
   }
   walk(node.Left);
   walk(node.Right);
-  if ((op == u"==" || op == u"!=" || op == u"===" || op == u"!==") && !FaultsHandled())
+  if ((op == u"=="sv || op == u"!="sv || op == u"==="sv || op == u"!=="sv) && !FaultsHandled())
     CheckEqualityKinds(node, region);
 }
 
@@ -444,18 +447,18 @@ void Analyzer::AnalyzeMethodCall(const MethodCallNode& call, const ExpressionReg
   CheckPrivate(receiver, call.Name, true, region.ToSource(call.NameSpan), region);
   NoteListItemArguments(call, receiver, region);
   // @db() gives a database the checker sees as any; a query's own ->sql() takes no text.
-  if (call.Name == u"sql" && receiver &&
-      (receiver->Type() == u"database" ||
-       (receiver->Type() == u"any" && !ScriptMethodNamed(call.Name)))) {
+  if (call.Name == u"sql"sv && receiver &&
+      (receiver->Type() == u"database"sv ||
+       (receiver->Type() == u"any"sv && !ScriptMethodNamed(call.Name)))) {
     const std::vector<const ArgumentNode*> written(arguments.begin(), arguments.end());
-    if (receiver->Type() == u"database") CheckSqlTextIsNotFilledIn(written, region);
+    if (receiver->Type() == u"database"sv) CheckSqlTextIsNotFilledIn(written, region);
     ReferenceSqlValues(written, region, scope);
   }
   if (!TakesNull(call.Name)) {
     CheckMaybeNull(call.Target, u"->" + std::u16string(call.Name) + u"()", region);
   }
   CheckMadeAlone(call, receiver, region);
-  if (call.Name == u"call" && receiver && receiver->Type() == u"fn" && receiver->Arity >= 0) {
+  if (call.Name == u"call"sv && receiver && receiver->Type() == u"fn"sv && receiver->Arity >= 0) {
     bool named = false;
     for (const ArgumentNode* argument : arguments) named = named || argument->Name.has_value();
     const auto count = static_cast<int32_t>(arguments.size());
@@ -475,9 +478,9 @@ void Analyzer::NoteListItemArguments(const MethodCallNode& call, const TypeShape
                                      const ExpressionRegion& region) {
   static constexpr std::u16string_view kItemMethods[] = {u"push", u"prepend", u"contains",
                                                          u"index_of", u"remove"};
-  if (!receiver || receiver->Type() != u"list" || !call.ArgumentList) return;
+  if (!receiver || receiver->Type() != u"list"sv || !call.ArgumentList) return;
   const TypeShape* item = receiver->Element();
-  if (!item || item->Type() == u"any" ||
+  if (!item || item->Type() == u"any"sv ||
       std::find(std::begin(kItemMethods), std::end(kItemMethods), call.Name) ==
           std::end(kItemMethods)) {
     return;
@@ -539,8 +542,8 @@ void Analyzer::AnalyzeMatch(const MatchNode& node, const ExpressionRegion& regio
 TypeShape* Analyzer::NormalizerInput(ExprPtr node, const ExpressionRegion& region) {
   const MarkupElement* element = region.Element;
   if (!element || !element->Parent || region.Parse.Root() != node || !region.Attribute ||
-      region.Attribute->Name != u"value" ||
-      (element->Name != u"normalize" && element->Name != u"value")) {
+      region.Attribute->Name != u"value"sv ||
+      (element->Name != u"normalize"sv && element->Name != u"value"sv)) {
     return nullptr;
   }
   auto found = analysis_->DeclaredShapes.find(element->Parent);

@@ -15,6 +15,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using namespace Wendril::Syntax;
 
 // The element children of one parent as the statement guards read them,
@@ -55,8 +58,8 @@ bool EndsOptional(const std::optional<std::u16string>& type) {
   return type && Trimming::Trim(*type).ends_with(u'?');
 }
 
-bool IsAnd(std::u16string_view op) { return op == u"&&" || op == u"and"; }
-bool IsOr(std::u16string_view op) { return op == u"||" || op == u"or"; }
+bool IsAnd(std::u16string_view op) { return op == u"&&"sv || op == u"and"sv; }
+bool IsOr(std::u16string_view op) { return op == u"||"sv || op == u"or"sv; }
 
 // The root of the region that holds the node.
 ExprPtr RootHolding(const ExpressionRegion& region, ExprPtr node) {
@@ -89,7 +92,7 @@ bool Analyzer::TakesNull(std::u16string_view method) {
   if (!names) {
     names.emplace();
     for (const auto& callable : catalog_.Methods()) {
-      if (callable->ReceiverType == u"any") names->insert(callable->Name);
+      if (callable->ReceiverType == u"any"sv) names->insert(callable->Name);
     }
   }
   return names->count(std::u16string(method)) > 0;
@@ -226,7 +229,7 @@ bool Analyzer::IsCollection(std::u16string_view type) {
   type = Trimming::Trim(type);
   while (type.ends_with(u'?')) type.remove_suffix(1);
   type = Trimming::Trim(type);
-  return type.ends_with(u"[]") || type == u"list" || type == u"map" || type == u"set" ||
+  return type.ends_with(u"[]") || type == u"list"sv || type == u"map"sv || type == u"set"sv ||
          type.starts_with(u"set(") || type.starts_with(u"map(") || type.starts_with(u"list(");
 }
 
@@ -235,7 +238,7 @@ bool Analyzer::Guards(ExprPtr condition, std::u16string_view squeezed, bool when
   if (!condition) return false;
   if (const auto* binary = condition->As<BinaryNode>()) {
     const std::u16string_view op = binary->Operator;
-    if (op == u"!=" || op == u"==" || op == u"!==" || op == u"===") {
+    if (op == u"!="sv || op == u"=="sv || op == u"!=="sv || op == u"==="sv) {
       ExprPtr subject = nullptr;
       if (IsNullLiteral(binary->Right)) {
         subject = binary->Left;
@@ -243,7 +246,7 @@ bool Analyzer::Guards(ExprPtr condition, std::u16string_view squeezed, bool when
         subject = binary->Right;
       }
       if (!subject || Squeeze(subject->Span, text) != squeezed) return false;
-      return op == u"!=" || op == u"!==" ? when_true : !when_true;
+      return op == u"!="sv || op == u"!=="sv ? when_true : !when_true;
     }
     if (IsAnd(op)) {
       if (!when_true) return false;
@@ -255,12 +258,12 @@ bool Analyzer::Guards(ExprPtr condition, std::u16string_view squeezed, bool when
       return Guards(binary->Left, squeezed, false, text) ||
              Guards(binary->Right, squeezed, false, text);
     }
-    if (op == u"is") {
+    if (op == u"is"sv) {
       return when_true && binary->Left && Squeeze(binary->Left->Span, text) == squeezed;
     }
   }
   if (const auto* unary = condition->As<UnaryNode>();
-      unary && (unary->Operator == u"not" || unary->Operator == u"!")) {
+      unary && (unary->Operator == u"not"sv || unary->Operator == u"!"sv)) {
     return Guards(unary->Operand, squeezed, !when_true, text);
   }
   if (condition->Is<CastNode>() || condition->Is<LambdaNode>()) return false;
@@ -320,8 +323,8 @@ const Analyzer::NullFlowSiblings& Analyzer::SiblingsOf(const MarkupElement& pare
   for (std::size_t i = 0; i < table.Elements.size(); ++i) {
     const MarkupElement* element = table.Elements[i];
     const MarkupElement* next = table.Next[i];
-    const bool branch_after = next && (next->Name == u"elif" || next->Name == u"else");
-    if (element->Name == u"if" && !branch_after && ExitsAlways(*element)) {
+    const bool branch_after = next && (next->Name == u"elif"sv || next->Name == u"else"sv);
+    if (element->Name == u"if"sv && !branch_after && ExitsAlways(*element)) {
       table.EarlyExits.push_back(i);
     }
   }
@@ -334,7 +337,7 @@ bool Analyzer::HasElse(const MarkupElement& if_element) {
   auto found = table.Index.find(&if_element);
   if (found == table.Index.end()) return false;
   const MarkupElement* next = table.Next[found->second];
-  return next && (next->Name == u"elif" || next->Name == u"else");
+  return next && (next->Name == u"elif"sv || next->Name == u"else"sv);
 }
 
 bool Analyzer::ExitsAlways(const MarkupElement& if_element) {
@@ -344,8 +347,8 @@ bool Analyzer::ExitsAlways(const MarkupElement& if_element) {
   }
   if (!last) return false;
   const std::u16string& name = last->Name;
-  return name == u"return" || name == u"throw" || name == u"break" || name == u"continue" ||
-         name == u"exit";
+  return name == u"return"sv || name == u"throw"sv || name == u"break"sv || name == u"continue"sv ||
+         name == u"exit"sv;
 }
 
 bool Analyzer::TestGuards(const MarkupElement& element, std::u16string_view squeezed,
@@ -362,9 +365,9 @@ bool Analyzer::EarlierBranchesGuard(const MarkupElement& branch, std::u16string_
   auto found = table.Index.find(&branch);
   const MarkupElement* earlier =
       found == table.Index.end() ? nullptr : table.Previous[found->second];
-  while (earlier && (earlier->Name == u"elif" || earlier->Name == u"if")) {
+  while (earlier && (earlier->Name == u"elif"sv || earlier->Name == u"if"sv)) {
     if (TestGuards(*earlier, squeezed, false)) return true;
-    if (earlier->Name == u"if") break;
+    if (earlier->Name == u"if"sv) break;
     earlier = table.Previous[table.Index.at(earlier)];
   }
   return false;
@@ -372,14 +375,15 @@ bool Analyzer::EarlierBranchesGuard(const MarkupElement& branch, std::u16string_
 
 bool Analyzer::GuardedByStatements(const MarkupElement* element, std::u16string_view squeezed) {
   // An elif's own test runs only when the tests before it failed.
-  if (element && element->Name == u"elif" && EarlierBranchesGuard(*element, squeezed)) return true;
+  if (element && element->Name == u"elif"sv && EarlierBranchesGuard(*element, squeezed))
+    return true;
   for (const MarkupElement* p = element; p && p->Parent; p = p->Parent) {
     const MarkupElement& s = *p->Parent;
-    if ((s.Name == u"if" || s.Name == u"elif" || s.Name == u"while") &&
+    if ((s.Name == u"if"sv || s.Name == u"elif"sv || s.Name == u"while"sv) &&
         TestGuards(s, squeezed, true)) {
       return true;
     }
-    if ((s.Name == u"elif" || s.Name == u"else") && EarlierBranchesGuard(s, squeezed)) {
+    if ((s.Name == u"elif"sv || s.Name == u"else"sv) && EarlierBranchesGuard(s, squeezed)) {
       return true;
     }
     const NullFlowSiblings& table = SiblingsOf(s);
@@ -389,7 +393,7 @@ bool Analyzer::GuardedByStatements(const MarkupElement* element, std::u16string_
         if (TestGuards(*table.Elements[exit], squeezed, false)) return true;
       }
     }
-    if (s.Name == u"fn" || s.Name == u"method" || s.Name == u"construct" ||
+    if (s.Name == u"fn"sv || s.Name == u"method"sv || s.Name == u"construct"sv ||
         s.GetAttribute(u"params")) {
       return false;
     }

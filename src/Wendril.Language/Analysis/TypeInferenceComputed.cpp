@@ -9,6 +9,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using namespace Wendril::Syntax;
 
 TypeShape* TypeInference::ComputedResult(ExprPtr node, TypeShape* value, TypeShape* item,
@@ -18,9 +21,9 @@ TypeShape* TypeInference::ComputedResult(ExprPtr node, TypeShape* value, TypeSha
   switch (node->NodeKind) {
     case ExprKind::Variable: {
       const std::u16string_view name = static_cast<const VariableNode&>(*node).Name;
-      if ((!parameter && name == u"value") || (parameter && name == *parameter)) return value;
-      if (name == u"value") return Infer(node, region);
-      if (name == u"this" || name == ReservedItemName) return item;
+      if ((!parameter && name == u"value"sv) || (parameter && name == *parameter)) return value;
+      if (name == u"value"sv) return Infer(node, region);
+      if (name == u"this"sv || name == ReservedItemName) return item;
       return Infer(node, region);
     }
     case ExprKind::Lambda: {

@@ -13,6 +13,9 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 using namespace Wendril::Syntax;
 
 namespace {
@@ -22,8 +25,8 @@ bool IsShapeWord(ExprPtr node, bool with_rotated) {
   const auto* identifier = node ? node->As<IdentifierNode>() : nullptr;
   if (!identifier) return false;
   const std::u16string_view name = identifier->Name;
-  return name == u"square" || name == u"rectangle" || name == u"line" || name == u"circle" ||
-         (with_rotated && name == u"rotated");
+  return name == u"square"sv || name == u"rectangle"sv || name == u"line"sv ||
+         name == u"circle"sv || (with_rotated && name == u"rotated"sv);
 }
 
 FieldInfo Described(std::u16string name, TypeShape* shape, std::u16string description) {
@@ -70,7 +73,7 @@ TypeShape* TypeInference::ShapesResult(TypeShape* receiver, const NodeList<Argum
   // 1. The mask argument: named, or the first unnamed one unless it is a kind word.
   ExprPtr mask = nullptr;
   for (const ArgumentNode* argument : arguments) {
-    if (argument->Name && *argument->Name == u"mask") mask = argument->Value;
+    if (argument->Name && *argument->Name == u"mask"sv) mask = argument->Value;
   }
   if (!mask && !arguments.empty() && !arguments[0]->Name &&
       !IsShapeWord(arguments[0]->Value, true)) {
@@ -89,10 +92,10 @@ TypeShape* TypeInference::ShapesResult(TypeShape* receiver, const NodeList<Argum
   const bool all_found = !mask || mask_count == static_cast<int32_t>(masks.size());
 
   // 3. The cell shape, at most three list levels down.
-  const bool text = receiver->Type() == u"string";
+  const bool text = receiver->Type() == u"string"sv;
   TypeShape* cell = text ? New(u"string") : receiver->Element();
   int levels = 1;
-  while (cell && cell->Type() == u"list" && levels < 3) {
+  while (cell && cell->Type() == u"list"sv && levels < 3) {
     cell = cell->Element();
     ++levels;
   }
@@ -103,7 +106,7 @@ TypeShape* TypeInference::ShapesResult(TypeShape* receiver, const NodeList<Argum
     point = receiver->Element();
   } else {
     point = New(u"map");
-    const bool known = text || (cell && cell->Type() != u"any");
+    const bool known = text || (cell && cell->Type() != u"any"sv);
     if (known && all_found) {
       point->Name = u"A point of a match";
       point->Closed = true;

@@ -7,12 +7,15 @@
 
 namespace Wendril::Language {
 
+// Literals compared as views: their length is known without counting.
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr char16_t kEllipsis[] = u"\u2026";
 
 bool IsMapWithFields(const TypeShape& shape) {
-  return shape.Type() == u"map" && !shape.Fields.empty();
+  return shape.Type() == u"map"sv && !shape.Fields.empty();
 }
 
 }  // namespace
@@ -27,7 +30,7 @@ std::optional<std::u16string> FieldInfo::InferredType(const TypeShape* shape) {
   // Lists of lists are counted, not recursed into, so a list of itself stops
   // at the depth limit with its type word.
   int lists = 0;
-  while (shape && !shape->IsVague() && shape->Type() == u"list" && shape->Element() &&
+  while (shape && !shape->IsVague() && shape->Type() == u"list"sv && shape->Element() &&
          !shape->Element()->IsVague() && lists < TypeShape::kMaxDepth) {
     shape = shape->Element();
     ++lists;
@@ -69,7 +72,7 @@ void TypeShape::SetElement(TypeShape* element) {
 
 Syntax::ReceiverFacts TypeShape::Facts() const {
   Syntax::ReceiverFacts facts;
-  if (Keyword && *Keyword == u"record") facts.DeclaredType = u"record";
+  if (Keyword && *Keyword == u"record"sv) facts.DeclaredType = u"record";
   facts.ReadsAsNumber = !Declared && !PlainText;
   return facts;
 }
@@ -80,23 +83,24 @@ void TypeShape::ReadAs(const TypeShape* other, TypeShape* source) {
   type_ = other ? other->type_ : u"any";
   DisplayText = other ? other->DisplayText : std::nullopt;
   element_ = other ? other->element_ : nullptr;
-  Declared = other && other->type_ != u"any";
+  Declared = other && other->type_ != u"any"sv;
 }
 
 std::u16string TypeShape::Display(int depth) const {
   if (Name) {
-    if (type_ == u"type") return (Keyword && *Keyword == u"model" ? u"model " : u"type ") + *Name;
-    if (type_ == u"query") return u"query of " + *Name;
+    if (type_ == u"type"sv)
+      return (Keyword && *Keyword == u"model"sv ? u"model " : u"type ") + *Name;
+    if (type_ == u"query"sv) return u"query of " + *Name;
     return *Name;
   }
   if (DisplayText) return *DisplayText;
   if (depth >= kMaxDepth) return type_;
-  if (type_ == u"list") {
-    if (!element_ || element_->type_ == u"any") return u"list";
+  if (type_ == u"list"sv) {
+    if (!element_ || element_->type_ == u"any"sv) return u"list";
     return ListOf(element_->Display(depth + 1));
   }
-  if (type_ == u"set") {
-    if (!element_ || element_->type_ == u"any") return u"set";
+  if (type_ == u"set"sv) {
+    if (!element_ || element_->type_ == u"any"sv) return u"set";
     return u"set(of: " + element_->Display(depth + 1) + u")";
   }
   if (IsMapWithFields(*this)) {
@@ -144,7 +148,7 @@ std::u16string TypeShape::ListOf(std::u16string_view item) {
 
 std::u16string TypeShape::Pretty(std::u16string_view indent, int depth) const {
   std::u16string line = Display(0);
-  if (type_ == u"list" && element_ && !Name && depth < 3) {
+  if (type_ == u"list"sv && element_ && !Name && depth < 3) {
     std::u16string inner = element_->Pretty(indent, depth + 1);
     return inner.find(u'\n') != std::u16string::npos ? ListOf(inner) : line;
   }
@@ -171,7 +175,7 @@ std::u16string TypeShape::Brief(int width) const {
   while (true) {
     std::u16string line = shape->Display(0);
     if (width >= static_cast<int>(line.size())) return WrapLists(line, lists);
-    if (shape->type_ == u"list" && shape->element_ && lists < kMaxDepth) {
+    if (shape->type_ == u"list"sv && shape->element_ && lists < kMaxDepth) {
       shape = shape->element_;
       width -= 2;
       ++lists;

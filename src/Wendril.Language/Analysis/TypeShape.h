@@ -104,7 +104,10 @@ class TypeShape {
   // Makes this shape read as `other` (none: `any`), remembering `source`.
   void ReadAs(const TypeShape* other, TypeShape* source);
 
-  bool IsVague() const { return type_ == u"any" || type_ == u"null"; }
+  bool IsVague() const {
+    using namespace std::string_view_literals;
+    return type_ == u"any"sv || type_ == u"null"sv;
+  }
 
   std::u16string Display(int depth = 0) const;
   std::u16string ToString() const { return Display(0); }
