@@ -13,13 +13,48 @@ namespace Wendril::Language {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 struct NameHash {
   using is_transparent = void;
   std::size_t operator()(std::u16string_view name) const noexcept { return Core::TextHash(name); }
 };
 
+// The checker's own type words, which nearly every operand and receiver bears: whether a native
+// type bears one is worked out once per version of the table (as a rule none does), so asking
+// about them costs a few compares.
+constexpr std::array<std::u16string_view, 8> kOwnWords = {
+    u"any"sv, u"map"sv, u"bool"sv, u"date"sv, u"list"sv, u"null"sv, u"number"sv, u"string"sv};
+
+// The word's place in kOwnWords, or -1; told apart by length first.
+int OwnWord(std::u16string_view name) {
+  std::size_t first = 0;
+  std::size_t last = 0;
+  switch (name.size()) {
+    case 3:
+      last = 2;
+      break;
+    case 4:
+      first = 2;
+      last = 6;
+      break;
+    case 6:
+      first = 6;
+      last = 8;
+      break;
+    default:
+      return -1;
+  }
+  for (std::size_t i = first; i < last; ++i) {
+    if (name == kOwnWords[i]) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 struct Cache {
   int32_t Version = -1;
+  // Bit i: a native type bears kOwnWords[i].
+  uint32_t OwnNative = 0;
   std::unordered_map<std::u16string, Syntax::NativeTypePtr, NameHash, std::equal_to<>> Types;
   // The last few names answered (views of the table's keys, which stay put
   // until it is emptied), compared before any hashing: the same handful of
@@ -48,17 +83,34 @@ struct Cache {
 // rather than growing with every document an editor opens.
 constexpr std::size_t kMaxNames = 512;
 
-}  // namespace
+const Syntax::NativeTypePtr kNone;
 
-const Syntax::NativeTypePtr& NativeTypeCache::Find(std::u16string_view name) {
+// This thread's answers, emptied when a registration moved the table's version on.
+Cache& Current() {
   thread_local Cache cache;
   // Read before asking the table: a registration in between moves the
   // version on, so the next call asks again.
   const int32_t version = Syntax::NativeTypes::Version();
-  if (version != cache.Version || cache.Types.size() >= kMaxNames) {
+  if (version != cache.Version) {
     cache.Clear();
     cache.Version = version;
+    cache.OwnNative = 0;
+    for (std::size_t i = 0; i < kOwnWords.size(); ++i) {
+      if (Syntax::NativeTypes::Get(kOwnWords[i])) cache.OwnNative |= 1u << i;
+    }
+  } else if (cache.Types.size() >= kMaxNames) {
+    cache.Clear();
   }
+  return cache;
+}
+
+}  // namespace
+
+bool NativeTypeCache::NoneBearsOwnWords() { return Current().OwnNative == 0; }
+
+const Syntax::NativeTypePtr& NativeTypeCache::Find(std::u16string_view name) {
+  Cache& cache = Current();
+  if (const int own = OwnWord(name); own >= 0 && !(cache.OwnNative & (1u << own))) return kNone;
   for (const Cache::Recent& recent : cache.Recents) {
     if (recent.Answer && recent.Name == name) return *recent.Answer;
   }

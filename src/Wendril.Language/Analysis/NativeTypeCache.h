@@ -15,6 +15,10 @@ class NativeTypeCache {
   // What NativeTypes::Get answers for the name (null when none).
   static Syntax::NativeTypePtr Get(std::u16string_view name) { return Find(name); }
   static bool Has(std::u16string_view name) { return Find(name) != nullptr; }
+  // True while no native type bears one of the checker's own type words (any, null, number,
+  // string, bool, list, map, date), as a rule always: the operators then need not ask about an
+  // operand of those types.
+  static bool NoneBearsOwnWords();
 
  private:
   // Valid until the next call on this thread.

@@ -56,7 +56,7 @@ Operand OperandOf(const TypeShape* shape) {
   if (!shape) return {};
   const std::u16string_view type = shape->Type();
   if (std::optional<std::u16string_view> plain = PlainOperand(type)) {
-    return {plain, NativeTypeCache::Has(*plain)};
+    return {plain, !NativeTypeCache::NoneBearsOwnWords() && NativeTypeCache::Has(*plain)};
   }
   if (NativeTypeCache::Has(type)) return {type, true};
   return {};
