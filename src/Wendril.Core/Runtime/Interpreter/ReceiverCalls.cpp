@@ -47,7 +47,7 @@ ScriptTypes::DirectMethod* ScriptTypes::FindDirect(RecordType& type, std::u16str
     for (std::size_t i = 0; i < kDirectMemo; ++i) {
       if (direct_memo_[i] == direct_[oldest].get()) direct_memo_[i] = nullptr;
     }
-    if (direct_[oldest]->Stand) direct_[oldest]->Stand->Clear();
+    direct_[oldest]->ClearStands();
     direct_.erase(direct_.begin() + static_cast<std::ptrdiff_t>(oldest));
     ++direct_generation_;
   }
@@ -100,11 +100,44 @@ bool ScriptTypes::Fits(DirectMethod& direct, Record& record) {
   return record.Count() == plan.Count();
 }
 
+namespace {
+
+NameId ThisName() {
+  static const NameId id = Names::Intern(u"this");
+  return id;
+}
+
+}  // namespace
+
 void ScriptTypes::DirectRun::MakeStand(DirectMethod& direct) {
-  static const NameId kThis = Names::Intern(u"this");
   direct.Stand = Scope::Child(direct.Parent.Get());
-  direct.Stand->Declare(kThis, Value());
-  direct.Self = direct.Stand->OwnAt(0, kThis);
+  direct.Stand->Declare(ThisName(), Value());
+  direct.Self = direct.Stand->OwnAt(0, ThisName());
+}
+
+Scope* ScriptTypes::DirectRun::EnterDeeper(DirectMethod& direct, const Value& self) {
+  const std::uint32_t level = direct.Deeper;
+  if (level >= direct.DeeperStands.size()) direct.DeeperStands.resize(level + 1);
+  ScopeRef& kept = direct.DeeperStands[level];
+  if (!kept) {
+    kept = Scope::Child(direct.Parent.Get());
+    kept->Declare(ThisName(), Value());
+  }
+  *kept->OwnAt(0, ThisName()) = self;
+  // Counted once nothing can fail: the run that leaves the level is made only now.
+  ++direct.Deeper;
+  return kept.Get();
+}
+
+void ScriptTypes::DirectRun::LeaveDeeper(DirectMethod& direct) {
+  const std::uint32_t level = --direct.Deeper;
+  ScopeRef& kept = direct.DeeperStands[level];
+  // Past the kept levels, or held by something made during the call: let go.
+  if (level >= DirectMethod::kKeptDeeper || kept->RefCount() != 1) {
+    kept = ScopeRef();
+    return;
+  }
+  *kept->OwnAt(0, ThisName()) = Value();
 }
 
 bool ScriptTypes::RunDirect(DirectMethod& direct, std::span<const Value> frame, Value& result) {

@@ -177,7 +177,7 @@ void ScriptTypes::Clear() {
   }
   kept_bound.clear();
   for (auto& method : direct) {
-    if (method->Stand) method->Stand->Clear();
+    method->ClearStands();
   }
   direct.clear();
   for (auto& [type_scope, scope] : type_scopes) scope->Clear();

@@ -262,6 +262,19 @@ class ScriptTypes final : public IShapeEvaluator {
     // Stand's slot of `this`.
     Value* Self = nullptr;
     bool InUse = false;
+    // Calls of the method inside its own call (on its record or another of the type, as a
+    // tree's nodes call their children's), each over a scope of its own holding `this`, kept
+    // per level of such calls, the first few levels, unless something came to hold it.
+    static constexpr std::uint32_t kKeptDeeper = 16;
+    std::uint32_t Deeper = 0;
+    std::vector<ScopeRef> DeeperStands;
+    // Cuts the kept scopes' links (the entry is let go, or the interpreter ends).
+    void ClearStands() {
+      if (Stand) Stand->Clear();
+      for (ScopeRef& deeper : DeeperStands) {
+        if (deeper) deeper->Clear();
+      }
+    }
   };
   // The entry when a call with these arguments (`this` left out) takes the direct call, else
   // null: a caller that enters the compiled body itself (a tree's call site) runs it under a
@@ -272,8 +285,7 @@ class ScriptTypes final : public IShapeEvaluator {
   // true when this call takes it.
   // Inline: a tree's call site asks on every call.
   bool Takes(DirectMethod& direct, Record& record, std::span<const Value> arguments) {
-    // A call of the method inside its own call takes the general path.
-    if (!direct.Block || direct.InUse || arguments.size() != direct.Parameters) return false;
+    if (!direct.Block || arguments.size() != direct.Parameters) return false;
     // A function given is a bare-dot argument, which the general call resolves.
     for (const Value& value : arguments) {
       if (value.IsFunction()) return false;
@@ -289,17 +301,25 @@ class ScriptTypes final : public IShapeEvaluator {
   // Takes' test of the record's layout: its type's plan is the one the entry was checked
   // against (else laid out again and compared), and it holds no entries beyond its fields.
   bool Fits(DirectMethod& direct, Record& record);
-  // A direct call running: the entry is in use, so a call of the same method inside takes the
-  // general path, and its kept scope holds `this` until the call ends.
+  // A direct call running: the entry is in use and its kept scope holds `this` until the call
+  // ends; a call of the same method inside runs over a scope of its level.
   class DirectRun {
    public:
     // Inline, as every direct call makes one.
     DirectRun(DirectMethod& direct, const Value& self) : direct_(direct) {
+      if (direct.InUse) [[unlikely]] {
+        deeper_ = EnterDeeper(direct, self);
+        return;
+      }
       if (!direct.Stand) MakeStand(direct);
       *direct.Self = self;
       direct.InUse = true;
     }
     ~DirectRun() {
+      if (deeper_) [[unlikely]] {
+        LeaveDeeper(direct_);
+        return;
+      }
       direct_.InUse = false;
       // Kept for the next call only when nothing made during this one holds it.
       if (direct_.Stand->RefCount() == 1) {
@@ -311,13 +331,18 @@ class ScriptTypes final : public IShapeEvaluator {
     }
     DirectRun(const DirectRun&) = delete;
     DirectRun& operator=(const DirectRun&) = delete;
-    Scope& Stand() const { return *direct_.Stand; }
+    Scope& Stand() const { return deeper_ ? *deeper_ : *direct_.Stand; }
 
    private:
     // The kept scope holding `this` alone, made on an entry's first call and again after a call
     // left it to something that holds it.
     static void MakeStand(DirectMethod& direct);
+    // A call inside a call of the same method: its level's scope, holding `self`; after it, that
+    // scope is kept for the level's next call, or let go.
+    static Scope* EnterDeeper(DirectMethod& direct, const Value& self);
+    static void LeaveDeeper(DirectMethod& direct);
     DirectMethod& direct_;
+    Scope* deeper_ = nullptr;
   };
   // A scope above `parent` whose variables are the record's fields bound to it, as a method's
   // receiver scope holds them: what the interpreter reads inside a method run by CallDirect.

@@ -297,6 +297,14 @@ const Program kPrograms[] = {
      "    $this->step($d)\n  }\n}\n$p = P()\n$t = 0\nfor i in 0..70 {\n  $p->step($i % 3)\n"
      "  $t += $p->sum(1)\n}\n$p->twice(2)\necho \"{$p.x} {$p.n} {$t}\"\n$p->step('a')\n",
      1300, 2},
+    {"record methods calling themselves on other records and on this",
+     "type N {\n  v: int = 0\n  kid: any = null\n  fn total() {\n    if $kid == null {\n"
+     "      return $v\n    }\n    return $v + $kid->total()\n  }\n  fn down(n) {\n"
+     "    $v = $v + 1\n    if $n > 0 {\n      $this->down($n - 1)\n    }\n  }\n  fn put(x) {\n"
+     "    if $kid != null {\n      $kid->put($x)\n    }\n    $v = $x\n  }\n}\n"
+     "$c = N(v: 1, kid: N(v: 2, kid: N(v: 3)))\n$t = 0\nfor i in 0..40 {\n  $t += $c->total()\n"
+     "  $c->down(2)\n}\necho \"{$t} {$c.v}\"\n$c->put('a')\n",
+     2300, 2},
 };
 
 // The compiled tiers, with fast loops (`Loops`) or without.
