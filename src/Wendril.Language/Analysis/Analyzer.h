@@ -986,6 +986,12 @@ class Analyzer {
   // A typed value's region; true when its text was judged as raw words.
   bool CheckTypedValue(const ExpressionRegion& region, std::u16string_view type_text,
                        Analysis::Scope& scope, int32_t position);
+  // A value written as a plain number, true, false or null, which reads as
+  // that one literal: judged as CheckTypedValue judges its parse, without
+  // one. False (nothing judged) for any other text.
+  bool CheckPlainLiteral(std::u16string_view text, std::u16string_view type_text,
+                         Syntax::TextSpan span, const Syntax::MarkupElement& element,
+                         Analysis::Scope& scope, int32_t position);
   // `[a, b]` unquoted for a list of a type that reads raw text: each raw
   // item judged as that type reads it; true when any item was raw.
   bool CheckRawListItems(const ExpressionRegion& region, std::u16string_view type_text,

@@ -3,6 +3,7 @@
 // says why not. Built-in types are judged by the run's own conversions,
 // unions of built-in types member by member, enums by their words; whatever
 // can't be decided here is let through.
+#include <algorithm>
 #include <charconv>
 #include <string>
 
@@ -463,6 +464,30 @@ bool Analyzer::CheckTypedValue(const ExpressionRegion& region, std::u16string_vi
     CheckTypedContainer(root, type, region, scope, position);
   }
   return false;
+}
+
+bool Analyzer::CheckPlainLiteral(std::u16string_view text, std::u16string_view type_text,
+                                 TextSpan span, const MarkupElement& element,
+                                 Analysis::Scope& scope, int32_t position) {
+  // True, false and null are literals no written type is judged against.
+  if (text == u"true"sv || text == u"false"sv || text == u"null"sv) return true;
+  // Digits with at most one point between digits: the lexer's whole number token.
+  const std::size_t point = text.find(u'.');
+  auto digits = [](std::u16string_view part) {
+    return !part.empty() &&
+           std::all_of(part.begin(), part.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+  };
+  if (!digits(text.substr(0, point)) ||
+      (point != std::u16string_view::npos && !digits(text.substr(point + 1)))) {
+    return false;
+  }
+  if (!reports_ || InsideTry(&element)) return true;
+  const std::u16string type = TypeText::WithoutOptional(Trimming::Trim(type_text));
+  if (type.empty()) return true;
+  if (std::optional<double> number = NumberOf(text)) {
+    CheckLiteralFits({std::nullopt, *number}, type, span, scope, position, false, std::nullopt);
+  }
+  return true;
 }
 
 bool Analyzer::CheckRawListItems(const ExpressionRegion& region, std::u16string_view type_text,

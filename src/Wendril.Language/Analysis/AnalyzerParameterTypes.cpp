@@ -61,9 +61,14 @@ void Analyzer::CheckWrittenParameters(const MarkupElement& function, Analysis::S
       }
     }
     if (!entry.Default || entry.DefaultStart < 0) continue;
+    const TextSpan default_span(entry.DefaultStart, static_cast<int32_t>(entry.Default->size()));
+    // Most defaults are a plain literal, judged without a region and a parse.
+    if (CheckPlainLiteral(*entry.Default, type, value.ToSource(default_span), function, scope,
+                          function.Span.Start)) {
+      continue;
+    }
     auto* region = analysis_->New<ExpressionRegion>();
-    region->Source =
-        Slice(value, TextSpan(entry.DefaultStart, static_cast<int32_t>(entry.Default->size())));
+    region->Source = Slice(value, default_span);
     region->Parse = ExpressionParser::ParseExpression(region->Source.Value());
     region->Element = &function;
     region->Scope = &scope;

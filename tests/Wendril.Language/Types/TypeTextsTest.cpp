@@ -80,6 +80,30 @@ TEST_F(TypeTextsTest, ParameterTypesAndDefaults) {
                 {"WD2001 e 'n' The default for 'n' isn't a valid expression: Expected an "
                  "expression after '+'."}),
       Parameter("a raw word where the type reads text", u"v: semver = 1.2.3", {}),
+      // Literal defaults, judged against their types the way a typed let judges them.
+      Parameter("numbers their types take", u"a: number = 2, b: int = 0, c: float = 2.5", {}),
+      Parameter("a number past its type's bound",
+                u"n: int(max: 5) =  7.5, m: number(min: 1)? = 0.5",
+                {"WD5012 e '7.5' This doesn't fit int(max: 5): it must be at most 5.",
+                 "WD5012 e '0.5' This doesn't fit number(min: 1): it must be at least 1."}),
+      Parameter("a number for a record", u"p: Post = 3",
+                {"WD5012 e '3' 3 isn't a Post: a Post is a record, made from its fields (Post(...) "
+                 "or { ... })."}),
+      Parameter("a number for text types", u"s: string = 7, e: email = 7, h: url = 10", {}),
+      Parameter("a number for a port and a bool", u"p: port = 70000, b: bool = 2, n: int = 2.5",
+                {}),
+      Parameter("leading zeros and long digits", u"n: int = 007, m: int = 123456789012345678901",
+                {}),
+      Parameter("true, false and null", u"a: int = true, b: Post = false, c: email = null", {}),
+      Parameter("a number next to more", u"a: int = 2.5.1, b: int = 2., c: int = 2x, d: int = 2s",
+                {"WD2001 e 'b' The default for 'b' isn't a valid expression: Expected a field "
+                 "name after '.'.",
+                 "WD2001 e 'c' The default for 'c' isn't a valid expression: 2x isn't a number "
+                 "or a length of time: a length of time ends in its unit, one of y, mo, w, d, h, "
+                 "min, m, s, ms (30s, 1h30m, 5y10mo).",
+                 "WD5012 e '2s' This value must be an int, but got the string '2s'."}),
+      Parameter("a signed number", u"a: int(min: 0) = -2.5, b: int(max: 1) = +2.5",
+                {"WD5012 e '-2.5' This doesn't fit int(min: 0): it must be at least 0."}),
   };
   ExpectReportsInBothForms(cases);
   // The advice names the declaration in each form's own words.
@@ -92,6 +116,12 @@ TEST_F(TypeTextsTest, ParameterTypesAndDefaults) {
       Reports(unknown.Xml, u"/project/main.wd.xml"),
       std::vector<std::string>{"WD3006 e 'Psot' Unknown type 'Psot'. Use one of: " + kTypeList +
                                ", or declare it with <enum name=\"Psot\" values=\"...\" />."});
+  // A default written with a character reference is reported where it is written.
+  EXPECT_EQ(Reports(u"<wendril>" + kPostXml +
+                        u"<fn name=\"f\" params=\"p: Post = &#51;\"><echo>x</echo></fn></wendril>",
+                    u"/project/main.wd.xml"),
+            std::vector<std::string>{"WD5012 e '&#51;' 3 isn't a Post: a Post is a record, made "
+                                     "from its fields (Post(...) or { ... })."});
 }
 
 TEST_F(TypeTextsTest, UnquotedListItemsAndFieldDefaults) {
