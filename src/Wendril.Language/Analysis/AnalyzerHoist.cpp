@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "Wendril.Core/Runtime/Values/TextSearch.h"
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
 #include "Wendril.Syntax/Expressions/ParameterList.h"
@@ -139,7 +140,11 @@ void Analyzer::AnalyzeFrontMatter(Analysis::Scope& root) {
 const std::vector<ParameterEntry>& Analyzer::ParameterEntries(const DecodedText& value) {
   // A list in the shared tree is read once for all runs.
   auto& cached = parses_->Parameters[&value];
-  if (cached.first != value.Value() || (cached.second.empty() && !value.Value().empty())) {
+  const std::u16string& text = value.Value();
+  // Compared several units a step: nearly always the same text, read in full.
+  const bool same = cached.first.size() == text.size() &&
+                    Core::TextSearch::CompareOrdinal(cached.first, text) == 0;
+  if (!same || (cached.second.empty() && !text.empty())) {
     cached = {value.Value(), ParameterList::Read(value.Value())};
   }
   return cached.second;

@@ -407,6 +407,8 @@ std::vector<ParameterEntry> ParameterList::Read(std::u16string_view text,
   } else {
     items = Split(text, {0, length}, u',', steps);
   }
+  // Most items are one entry each.
+  reader.entries.reserve(items.size());
   int non_empty = 0;
   for (const Range& item : items) {
     Range trimmed = Trim(text, item);
