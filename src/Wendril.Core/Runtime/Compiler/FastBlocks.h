@@ -92,6 +92,11 @@ class FastBlocks final : public BodyCompiler {
   const Expr* Compile(const ExprPlan& node, Lex* level);
   const Expr* Attribute(const AttributePlan* attribute, Lex* level);
   const Expr* Constant(Value value);
+  // Name(field: ..., ...): a declared type called by its bare name (TypeCalls.cpp). Whether a
+  // call is one, and the node both tiers make of it over the arguments each compiled its own
+  // way; the node is a tree expression, so a tree holds it as it is.
+  static bool TypeCallFits(const FastBlocks& blocks, const ExprPlan& node);
+  const Expr* TypeCall(const ExprPlan& node, std::vector<const Expr*> arguments, Lex* level);
   // Where a limit error at the step of the node being compiled is located:
   // the offset of the node whose evaluation encloses it, or -1 for a root.
   std::int32_t Place() const { return place_; }

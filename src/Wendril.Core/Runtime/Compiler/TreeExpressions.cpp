@@ -989,6 +989,15 @@ const TreeExpr* Typed(Tree& tree, const ExprPlan& node, Lex& level) {
       }
     }
     case ExprOp::CommandCall: {
+      // A type's construction reads its values as tree expressions (fields and members in place).
+      if (node.Inclusive && !level.Owner().Names.count(node.Name) &&
+          FastBlocks::TypeCallFits(blocks, node)) {
+        std::vector<const Expr*> arguments;
+        for (const ArgumentPlan& argument : node.Arguments) {
+          arguments.push_back(TreeCompile::Expression(tree, *argument.Value, level));
+        }
+        return TreeCompile::Wrap(tree, blocks.TypeCall(node, std::move(arguments), &level));
+      }
       if (!TreeCompile::PlainCall(node, level)) return nullptr;
       std::vector<const TreeExpr*> arguments;
       for (const ArgumentPlan& argument : node.Arguments) {

@@ -150,6 +150,8 @@ std::optional<std::u16string> ScriptTypeModule::Text() const {
 
 // -- ScriptTypes ------------------------------------------------------------------
 
+ScriptTypes::ScriptTypes(Interpreter& owner) : owner_(owner), threaded_(owner.ThreadedFlag()) {}
+
 ScriptTypes::~ScriptTypes() { Clear(); }
 
 void ScriptTypes::Clear() {
@@ -385,33 +387,46 @@ std::optional<Value> ScriptTypes::ConstructNamed(const Value& type,
   return BuildNamed(*record, record->CurrentPlan(), names, values);
 }
 
-bool ScriptTypes::Place(RecordType& record, std::span<const std::u16string* const> names,
-                        const void* site, Placing& placing) {
-  if (names.size() > RecordPlan::kPlaced ||
-      owner_.ThreadedFlag()->load(std::memory_order_relaxed)) {
+bool ScriptTypes::PlaceNew(RecordType& record, std::span<const std::u16string* const> names,
+                           const void* site, OwnPlacing* own, Placing& placing) {
+  if (names.size() > RecordPlan::kPlaced || threaded_->load(std::memory_order_relaxed)) {
     return false;
   }
   const RecordPlan& plan = record.CurrentPlan();
-  if (!site_builds_) site_builds_ = std::make_unique<SiteBuild[]>(kSiteMethods);
-  SiteBuild& memo = site_builds_[SiteSlot(site)];
-  if (memo.Site != site || memo.Type.Get() != &record || memo.Placed.Plan != &plan) {
-    // A name that is no field leaves the site to the general match each time.
-    memo.Site = nullptr;
-    std::uint8_t placed[RecordPlan::kPlaced];
-    if (!plan.Place(names, placed)) return false;
-    Placing made;
-    made.Plan = &plan;
-    for (std::size_t k = 0; k < plan.Count(); ++k) {
-      if (placed[k] == RecordPlan::kNotGiven) continue;
-      made.FieldOf[placed[k]] = static_cast<std::uint8_t>(k);
-      made.Given |= 1u << k;
+  SiteBuild* memo = nullptr;
+  if (!own) {
+    if (!site_builds_) site_builds_ = std::make_unique<SiteBuild[]>(kSiteMethods);
+    memo = &site_builds_[SiteSlot(site)];
+    if (memo->Site == site && memo->Type.Get() == &record && memo->Placed.Plan == &plan) {
+      // A copy: the values still to come may build records at other sites.
+      placing = memo->Placed;
+      return true;
     }
-    memo.Site = site;
-    memo.Type = Ref<RecordType>(&record);
-    memo.Placed = made;
+    // A name that is no field leaves the site to the general match each time.
+    memo->Site = nullptr;
   }
-  // A copy: the values still to come may build records at other sites.
-  placing = memo.Placed;
+  std::uint8_t placed[RecordPlan::kPlaced];
+  if (!plan.Place(names, placed)) return false;
+  Placing made;
+  made.Plan = &plan;
+  for (std::size_t k = 0; k < plan.Count(); ++k) {
+    if (placed[k] == RecordPlan::kNotGiven) continue;
+    made.FieldOf[placed[k]] = static_cast<std::uint8_t>(k);
+    made.Given |= 1u << k;
+  }
+  placing = made;
+  if (!own) {
+    memo->Site = site;
+    memo->Type = Ref<RecordType>(&record);
+    memo->Placed = made;
+    return true;
+  }
+  // Kept only for the plan it holds, which the type hands out as it is now.
+  std::shared_ptr<const RecordPlan> held = record.Plan();
+  if (held.get() == &plan) {
+    own->Held = std::move(held);
+    own->Placed = made;
+  }
   return true;
 }
 
@@ -419,26 +434,33 @@ Value ScriptTypes::BuildPlaced(const Value& type, RecordType& record, const Plac
                                Value* values, std::span<const std::u16string* const> names,
                                const ExprPlan& node, const EvalContext& context) {
   try {
-    DependencyTrace::Reached(type);
+    if (DependencyTrace::Ever()) DependencyTrace::Reached(type);
     const RecordPlan& plan = record.CurrentPlan();
-    // The type's fields changed while the values ran: by name, on the plan it has now.
-    MadeDefaults defaults{&plan, values, 0};
+    std::uint32_t made = 0;
     if (&plan == placing.Plan) {
-      if (std::optional<Value> made =
-              plan.TryBuildOrdered(this, record, values, placing.Given, defaults.Has)) {
-        return *std::move(made);
+      if (std::optional<Value> built =
+              plan.TryBuildOrdered(this, record, values, placing.Given, made)) {
+        return *std::move(built);
       }
     }
-    Value given[RecordPlan::kPlaced];
-    for (std::size_t i = 0; i < names.size(); ++i) given[i] = std::move(values[placing.FieldOf[i]]);
-    const std::span<const Value> named(given, names.size());
-    if (&plan == placing.Plan) return MapNamed(record, names, named, &defaults);
-    return *BuildNamed(record, plan, names, named);
+    return HandOver(record, plan, placing, values, names, made);
   } catch (WendrilException& error) {
     // Where the interpreter's call of a type places its errors.
     if (context.From) Interpreter::Located(error, *context.From, node.Offset);
     throw;
   }
+}
+
+Value ScriptTypes::HandOver(RecordType& record, const RecordPlan& plan, const Placing& placing,
+                            Value* values, std::span<const std::u16string* const> names,
+                            std::uint32_t made) {
+  // The type's fields changed while the values ran: by name, on the plan it has now.
+  MadeDefaults defaults{&plan, values, made};
+  Value given[RecordPlan::kPlaced];
+  for (std::size_t i = 0; i < names.size(); ++i) given[i] = std::move(values[placing.FieldOf[i]]);
+  const std::span<const Value> named(given, names.size());
+  if (&plan == placing.Plan) return MapNamed(record, names, named, &defaults);
+  return *BuildNamed(record, plan, names, named);
 }
 
 Value ScriptTypes::ByNameUnplaced(const Value& type, const ExprPlan& node,

@@ -74,7 +74,7 @@ class ScriptTypeModule final : public ITypeModule {
 
 class ScriptTypes final : public IShapeEvaluator {
  public:
-  explicit ScriptTypes(Interpreter& owner) : owner_(owner) {}
+  explicit ScriptTypes(Interpreter& owner);
   ~ScriptTypes() override;
 
   // The adapter of a scope; the same one for every declaration in it.
@@ -95,19 +95,34 @@ class ScriptTypes final : public IShapeEvaluator {
   std::optional<Value> ConstructNamed(const Value& type,
                                       std::span<const std::u16string* const> names,
                                       std::span<const Value> values);
+  // Where a site's names go in a plan (ConstructByName): per name its field's place, and the
+  // fields given as bits.
+  struct Placing {
+    const RecordPlan* Plan = nullptr;
+    std::uint8_t FieldOf[RecordPlan::kPlaced] = {};
+    std::uint32_t Given = 0;
+  };
+  // A site's own memory of its placing (a compiled call keeps one), for the plan it holds: a
+  // held plan's address is no other plan's, and a plan is its type's alone, so the plan a type
+  // has now being that one tells that the placing holds.
+  struct OwnPlacing {
+    std::shared_ptr<const RecordPlan> Held;
+    Placing Placed;
+  };
   // A call site `node` of a declared type with values by name (`names`, each once, at most
   // RecordPlan::kPlaced); `evaluate(i)` gives the i-th value, asked in order. For a record type,
-  // where the site's names go among the fields of the type's plan is kept per site, so each
-  // value goes straight to its field's place and the plan builds the record from there (else
-  // the shape mapper does); errors of the build are placed at the node. Any other type, or
-  // while threads run, the values by name as ConstructNamed takes them, then the general call.
+  // where the site's names go among the fields of the type's plan is kept per site (in `own`
+  // when the site keeps it, else in the memory sites share), so each value goes straight to its
+  // field's place and the plan builds the record from there (else the shape mapper does); errors
+  // of the build are placed at the node. Any other type, or while threads run, the values by
+  // name as ConstructNamed takes them, then the general call.
   template <class Evaluate>
   Value ConstructByName(const Value& type, const ExprPlan& node,
                         std::span<const std::u16string* const> names, const EvalContext& context,
-                        Evaluate&& evaluate) {
+                        Evaluate&& evaluate, OwnPlacing* own = nullptr) {
     RecordType* record = AsRecordType(type);
     Placing placing;
-    if (record && Place(*record, names, &node, placing)) {
+    if (record && Place(*record, names, &node, own, placing)) {
       FewValues values(placing.Plan->Count());
       for (std::size_t i = 0; i < names.size(); ++i) {
         values.Data()[placing.FieldOf[i]] = evaluate(i);
@@ -138,18 +153,28 @@ class ScriptTypes final : public IShapeEvaluator {
     std::size_t count_;
     alignas(Value) unsigned char raw_[RecordPlan::kPlaced * sizeof(Value)];
   };
-  // Where a site's names go in a plan (ConstructByName): per name its field's place, and the
-  // fields given as bits.
-  struct Placing {
-    const RecordPlan* Plan = nullptr;
-    std::uint8_t FieldOf[RecordPlan::kPlaced] = {};
-    std::uint32_t Given = 0;
-  };
+  // The site's placing for the plan the type has now, from `own` when it holds, else worked out
+  // (and kept) by PlaceNew; false when the names can't be placed or threads run.
   bool Place(RecordType& record, std::span<const std::u16string* const> names, const void* site,
-             Placing& placing);
+             OwnPlacing* own, Placing& placing) {
+    if (own && own->Placed.Plan == &record.CurrentPlan() &&
+        !threaded_->load(std::memory_order_relaxed)) [[likely]] {
+      placing = own->Placed;
+      return true;
+    }
+    return PlaceNew(record, names, site, own, placing);
+  }
+  bool PlaceNew(RecordType& record, std::span<const std::u16string* const> names, const void* site,
+                OwnPlacing* own, Placing& placing);
   Value BuildPlaced(const Value& type, RecordType& record, const Placing& placing, Value* values,
                     std::span<const std::u16string* const> names, const ExprPlan& node,
                     const EvalContext& context);
+  // BuildPlaced when the plan did not build: the mapper, with the defaults the plan made
+  // (`made`, bits of the plan's fields), or by name on a plan changed meanwhile.
+  [[gnu::noinline]] Value HandOver(RecordType& record, const RecordPlan& plan,
+                                   const Placing& placing, Value* values,
+                                   std::span<const std::u16string* const> names,
+                                   std::uint32_t made);
   // ConstructByName's way for values in the names' order.
   Value ByNameUnplaced(const Value& type, const ExprPlan& node,
                        std::span<const std::u16string* const> names, Value* values,
@@ -394,6 +419,8 @@ class ScriptTypes final : public IShapeEvaluator {
   Module& AnyModule(const ITypeModule* module);
 
   Interpreter& owner_;
+  // The owner's flag of threads started (Interpreter::ThreadedFlag).
+  const std::atomic<bool>* threaded_;
   std::mutex lock_;
   std::unordered_map<const Scope*, std::shared_ptr<ScriptTypeScope>> scopes_;
   std::unordered_map<const Module*, std::unique_ptr<ScriptTypeModule>> modules_;

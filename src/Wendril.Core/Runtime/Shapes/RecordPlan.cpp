@@ -342,13 +342,22 @@ std::optional<Value> RecordPlan::TryBuildOrdered(IShapeEvaluator* evaluator, con
     made = 0;
     return std::nullopt;
   }
+  // The leading fields given a value their rule keeps, told from the value alone: the commonest
+  // build, without the bookkeeping of defaults.
+  std::size_t k = 0;
+  for (bool kept = false;
+       k < count && ((given >> k) & 1u) && KeptAtOnce(fields_[k], values[k], kept) && kept;) {
+    ++k;
+  }
+  if (k == count) [[likely]]
+    return Value::Object(Fill(type, values));
   DefaultsAsked asked;
   // Given nulls that took their field's default, put back when the mapper builds after all.
   std::uint32_t replaced = 0;
   std::uint32_t later = 0;
   std::uint32_t defaults = 0;
   Value spare;
-  for (std::size_t k = 0; k < count; ++k) {
+  for (; k < count; ++k) {
     const bool has = ((given >> k) & 1u) != 0;
     // A field not given has its place free for what it takes.
     switch (Take(fields_[k], has ? &values[k] : nullptr, evaluator, type, asked,
@@ -376,11 +385,14 @@ std::optional<Value> RecordPlan::TryBuildOrdered(IShapeEvaluator* evaluator, con
   if (later != 0 && !MakeLater(evaluator, type, values, later, asked, defaults)) {
     return Refuse(values, count, replaced, defaults, made);
   }
-  auto record = Record::MakeFilled(
-      Ref<RecordType>(const_cast<RecordType*>(&type)), count,
+  return Value::Object(Fill(type, values));
+}
+
+Ref<Record> RecordPlan::Fill(const RecordType& type, Value* values) const {
+  return Record::MakeFilled(
+      Ref<RecordType>(const_cast<RecordType*>(&type)), fields_.size(),
       [this](std::size_t k) -> const Value& { return fields_[k].Key; },
       [values](std::size_t k) { return std::move(values[k]); });
-  return Value::Object(std::move(record));
 }
 
 bool RecordPlan::MakeLater(IShapeEvaluator* evaluator, const RecordType& type, Value* values,

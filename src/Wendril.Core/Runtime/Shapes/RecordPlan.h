@@ -21,6 +21,7 @@ namespace Wendril::Core {
 
 class FieldDefinition;
 class IShapeEvaluator;
+class Record;
 class ITypeModule;
 class RecordType;
 class RecordPlan;
@@ -142,6 +143,8 @@ class RecordPlan {
   // order and told in `defaults`; false at the first one its field would not keep as it is.
   bool MakeLater(IShapeEvaluator* evaluator, const RecordType& type, Value* values,
                  std::uint32_t later, DefaultsAsked& asked, std::uint32_t& defaults) const;
+  // The record of the plan's fields with `values` (one per field, in order) moved in.
+  Ref<Record> Fill(const RecordType& type, Value* values) const;
   static std::nullopt_t Refuse(Value* values, std::size_t count, std::uint32_t replaced,
                                std::uint32_t defaults, std::uint32_t& made);
   // Whether the plan builds records of the type at all (nothing for the mapper to run).

@@ -1,0 +1,108 @@
+// Name(field: ..., ...): a declared type called by its bare name, which makes a record (or an
+// error value) from arguments evaluated here. Both tiers make the same node, each over the
+// arguments it compiled its own way (the tree's as tree expressions, which read fields and
+// members in place); whatever else the name turns out to be (a function, a command, nothing)
+// the interpreter's call evaluates, as written.
+#include <utility>
+#include <vector>
+
+#include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+#include "Wendril.Core/Runtime/Compiler/PlanWalk.h"
+#include "Wendril.Core/Runtime/Compiler/TreeTier.h"
+#include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
+#include "Wendril.Core/Runtime/Shapes/RecordType.h"
+
+namespace Wendril::Core {
+namespace {
+
+class TypeCallExpr final : public TreeExpr {
+ public:
+  TypeCallExpr(const FastBlocks& blocks, const ExprPlan& node, std::vector<const Expr*> arguments,
+               Lex* level)
+      : blocks_(blocks), node_(node), arguments_(std::move(arguments)), region_(level != nullptr) {
+    if (level) visible_ = level->VisibleFor(node);
+    for (const ArgumentPlan& argument : node_.Arguments) {
+      if (argument.Name) names_.push_back(&*argument.Name);
+    }
+  }
+  Value Eval(Env& env) const override {
+    Interpreter& interpreter = blocks_.Owner();
+    Count();
+    try {
+      Value type;
+      const bool held = env.In->TryGetHinted(node_.Name, node_.SlotHint, type);
+      // A refined type's method may name a sibling method as a type is named.
+      if (!held || (!AsRecordType(type) && (type.IsFunction() || !IsDeclaredType(type))) ||
+          interpreter.Types().RefinedMethodsRan()) {
+        if (!region_) return interpreter.EvaluateCounted(node_, *env.In, blocks_.Context());
+        ScopeRef scope = FastBlocks::Materialize(env, visible_);
+        return interpreter.EvaluateCounted(node_, *scope, blocks_.Context());
+      }
+      if (node_.NamedArguments) {
+        // Every value given by name: bound to the type's fields beside the names written here.
+        return interpreter.Types().ConstructByName(
+            type, node_, names_, blocks_.Context(),
+            [&](std::size_t i) { return arguments_[i]->Eval(env); }, &placing_);
+      }
+      std::vector<Value> positional;
+      std::vector<std::pair<std::u16string, Value>> named;
+      for (std::size_t i = 0; i < arguments_.size(); ++i) {
+        const ArgumentPlan& argument = node_.Arguments[i];
+        if (argument.Name) {
+          named.emplace_back(*argument.Name, arguments_[i]->Eval(env));
+        } else {
+          positional.push_back(arguments_[i]->Eval(env));
+        }
+      }
+      return interpreter.CallType(type, positional, named.empty() ? nullptr : &named, node_,
+                                  blocks_.Context());
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
+  }
+
+ private:
+  const FastBlocks& blocks_;
+  const ExprPlan& node_;
+  std::vector<const Expr*> arguments_;
+  std::vector<const std::u16string*> names_;
+  bool region_;
+  SlotNames visible_;
+  // Where the names go in the plan of the type last met here; written only while no thread runs.
+  mutable ScriptTypes::OwnPlacing placing_;
+};
+
+}  // namespace
+
+// A bare name with brackets, no command of that name, values written as expressions that write
+// nothing (the interpreter may evaluate them over a snapshot), each name given once.
+bool FastBlocks::TypeCallFits(const FastBlocks& blocks, const ExprPlan& node) {
+  if (!node.Inclusive || !node.NullSafe || node.BareArguments ||
+      node.Text.find(u'.') != std::u16string::npos || blocks.From().FindCommand(node.Text)) {
+    return false;
+  }
+  bool named = false;
+  for (std::size_t i = 0; i < node.Arguments.size(); ++i) {
+    const ArgumentPlan& argument = node.Arguments[i];
+    if (argument.IsFlag || !argument.Value) return false;
+    if (PlanWalk::Any(argument.Value, [](const ExprPlan& n) {
+          return n.Op == ExprOp::Assign || n.Op == ExprOp::Lambda;
+        })) {
+      return false;
+    }
+    if (!argument.Name) continue;
+    named = true;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (node.Arguments[j].Name == argument.Name) return false;
+    }
+  }
+  // Positional values alone are the command call's.
+  return named;
+}
+
+const Expr* FastBlocks::TypeCall(const ExprPlan& node, std::vector<const Expr*> arguments,
+                                 Lex* level) {
+  return Make<TypeCallExpr>(*this, node, std::move(arguments), level);
+}
+
+}  // namespace Wendril::Core
