@@ -296,11 +296,26 @@ const ExprPlan& ScriptTypes::Parsed(Module& module, std::u16string_view text, bo
   return *plan;
 }
 
+const ExprPlan& ScriptTypes::ParsedExpression(Module& module, std::u16string_view text) {
+  if (threaded_->load(std::memory_order_relaxed)) return Parsed(module, text, false);
+  RecentText& recent =
+      recent_texts_[(reinterpret_cast<std::uintptr_t>(text.data()) >> 4) % kRecentTexts];
+  if (recent.From != &module || recent.Text != text) {
+    recent.Plan = &Parsed(module, text, false);
+    recent.From = &module;
+    recent.Text.assign(text);
+  }
+  return *recent.Plan;
+}
+
 Value ScriptTypes::Evaluate(std::u16string_view text, const ITypeScope* scope,
                             const ITypeModule* module) {
   owner_.EnterScript();
   Module& from = AnyModule(module);
-  const ExprPlan& plan = Parsed(from, text, false);
+  const ExprPlan& plan = ParsedExpression(from, text);
+  // A constant is the same in any scope: its one step counted, no scope made for it (near a
+  // check, the evaluator counts it).
+  if (plan.Op == ExprOp::Constant && owner_.StepsClear(1)) return plan.Constant;
   ScopeRef run = RunScope(scope);
   return owner_.Evaluate(plan, *run, EvalContext{&from});
 }

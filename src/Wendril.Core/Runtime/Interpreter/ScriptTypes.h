@@ -425,6 +425,17 @@ class ScriptTypes final : public IShapeEvaluator {
   std::unordered_map<const Scope*, std::shared_ptr<ScriptTypeScope>> scopes_;
   std::unordered_map<const Module*, std::unique_ptr<ScriptTypeModule>> modules_;
   std::map<std::pair<const Module*, std::u16string>, const ExprPlan*> parsed_;
+  // Parsed's answers for expression texts lately evaluated, by the text's address (a field's
+  // default text lives with its field) and checked by module and letters, so a default made at
+  // every construction skips the lock, the key and the map. Used while no thread runs.
+  struct RecentText {
+    const Module* From = nullptr;
+    std::u16string Text;
+    const ExprPlan* Plan = nullptr;
+  };
+  static constexpr std::size_t kRecentTexts = 16;
+  std::array<RecentText, kRecentTexts> recent_texts_;
+  const ExprPlan& ParsedExpression(Module& module, std::u16string_view text);
   std::unordered_map<const ErrorType*, Ref<RecordType>> error_records_;
   // ParentScope's scopes; each holds its type (as Self), so a key is never reused while kept.
   std::unordered_map<const ITypeScope*, ScopeRef> type_scopes_;

@@ -305,6 +305,12 @@ const Program kPrograms[] = {
      "$c = N(v: 1, kid: N(v: 2, kid: N(v: 3)))\n$t = 0\nfor i in 0..40 {\n  $t += $c->total()\n"
      "  $c->down(2)\n}\necho \"{$t} {$c.v}\"\n$c->put('a')\n",
      2300, 2},
+    {"records built at sites, defaults left out",
+     "type V {\n  x: number = 0\n  y: number = 0\n  fn plus(o) => V(x: $x + $o.x, y: $y + $o.y)\n}"
+     "\nfn f(i) {\n  while false { }\n  $a = V(x: $i)\n  $b = $a->plus(V(y: $i * 2))\n"
+     "  return $b.x + $b.y\n}\n$t = 0\nfor i in 0..70 {\n  $t += f($i)\n}\necho $t\n"
+     "echo V(y: 'no')\n",
+     1960, 2},
 };
 
 // The compiled tiers, with fast loops (`Loops`) or without.
