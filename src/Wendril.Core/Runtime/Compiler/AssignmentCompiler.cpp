@@ -181,7 +181,6 @@ class UpdateExpr final : public Expr {
     candidates_ = level->Candidates(assign.A->Name);
     field_ = level->Owner().FieldAt(assign.A->Name, *level);
     self_ = level->Owner().ThisSlot;
-    hint_.store(static_cast<std::uint32_t>(std::max(field_, 0)), std::memory_order_relaxed);
   }
   const Expr* First() const override { return value_; }
   Value Eval(Env& env) const override {
@@ -190,7 +189,7 @@ class UpdateExpr final : public Expr {
     try {
       Value value = value_->Eval(env);
       if (field_ >= 0) {
-        const Value current = blocks_.ReadField(env, self_, field_, hint_, target);
+        const Value current = blocks_.ReadField(env, self_, field_, target);
         blocks_.StoreField(env, self_, field_, target, Combined(blocks_, assign_, current, value));
         return Value();
       }
@@ -231,10 +230,9 @@ class UpdateExpr final : public Expr {
   const ExprPlan& assign_;
   const Expr* value_;
   std::vector<std::int32_t> candidates_;
-  // As StoreExpr's, with the guess at the field's entry.
+  // As StoreExpr's.
   std::int32_t field_ = -1;
   std::int32_t self_ = -1;
-  std::atomic<std::uint32_t> hint_{0};
 };
 
 // A member or an item as the target: the object is evaluated, then the

@@ -149,10 +149,10 @@ class ScopeVariableExpr final : public Expr {
 class FieldExpr final : public Expr {
  public:
   FieldExpr(const FastBlocks& blocks, const ExprPlan& node, std::int32_t self, std::int32_t place)
-      : blocks_(blocks), node_(node), self_(self), place_(place), hint_(place) {}
+      : blocks_(blocks), node_(node), self_(self), place_(place) {}
   Value Eval(Env& env) const override {
     Count();
-    return blocks_.ReadField(env, self_, place_, hint_, node_);
+    return blocks_.ReadField(env, self_, place_, node_);
   }
 
  private:
@@ -160,7 +160,6 @@ class FieldExpr final : public Expr {
   const ExprPlan& node_;
   std::int32_t self_;
   std::int32_t place_;
-  std::atomic<std::uint32_t> hint_;
 };
 
 class ListExpr final : public Expr {
@@ -948,12 +947,12 @@ const Expr* MakeBinary(FastBlocks& blocks, const ExprPlan& node, const Expr* lef
 const Expr* FastBlocks::Constant(Value value) { return Make<ConstantExpr>(std::move(value)); }
 
 Value FastBlocks::ReadField(const Env& env, std::int32_t self, std::int32_t place,
-                            const std::atomic<std::uint32_t>& hint, const ExprPlan& node) const {
+                            const ExprPlan& node) const {
   const auto& record = *static_cast<const Record*>(env.Slots[self].Object());
   const RecordPlan& plan = record.Type().CurrentPlan();
-  if (static_cast<std::size_t>(place) < plan.Count()) {
-    const auto* key = static_cast<const TextObject*>(plan.KeyAt(place).Object());
-    if (const Value* item = record.Peek(key, hint)) return *item;
+  const auto at = static_cast<std::size_t>(place);
+  if (at < plan.Count()) {
+    if (const Value* item = record.PeekAt(at, plan.KeyAt(at))) return *item;
   }
   try {
     return record.GetField(node.Text);

@@ -61,11 +61,11 @@ class FastBlocks final : public BodyCompiler {
   Value MemberPast(const ExprPlan& node, const Value& target, Scope& scope) const;
 
   // A field of a method's receiver in a body compiled for its type's fields (GetMethod): read
-  // at its place in the record the `self` slot holds (`hint`: the site's guess at the entry),
-  // else by name; stored as the record's own store, converted and checked there, in place
-  // when nothing else watches the record. Errors are placed at `node`.
+  // at its place in the record the `self` slot holds, else by name; stored as the record's own
+  // store, converted and checked there, in place when nothing else watches the record. Errors
+  // are placed at `node`.
   Value ReadField(const Env& env, std::int32_t self, std::int32_t place,
-                  const std::atomic<std::uint32_t>& hint, const ExprPlan& node) const;
+                  const ExprPlan& node) const;
   void StoreField(const Env& env, std::int32_t self, std::int32_t place, const ExprPlan& node,
                   const Value& value) const;
 

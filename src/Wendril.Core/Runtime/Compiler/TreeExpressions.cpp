@@ -155,18 +155,17 @@ class ScopeRead final : public HeldRead<ScopeRead> {
 class FieldRead final : public HeldRead<FieldRead> {
  public:
   FieldRead(std::int32_t self, std::int32_t place, const Expr* general)
-      : HeldRead(general), self_(self), place_(static_cast<std::size_t>(place)), hint_(place) {}
+      : HeldRead(general), self_(self), place_(static_cast<std::size_t>(place)) {}
   [[gnu::always_inline]] const Value* Held(Env& env) const {
     const auto& record = *static_cast<const Record*>(env.Slots[self_].Object());
     const RecordPlan& plan = record.Type().CurrentPlan();
     if (place_ >= plan.Count()) return nullptr;
-    return record.Peek(static_cast<const TextObject*>(plan.KeyAt(place_).Object()), hint_);
+    return record.PeekAt(place_, plan.KeyAt(place_));
   }
 
  private:
   std::int32_t self_;
   std::size_t place_;
-  std::atomic<std::uint32_t> hint_;
 };
 
 template <BinOp Op>

@@ -99,13 +99,13 @@ class MapObject : public HeapObject {
   // place): that slot when it holds the very key text or the same letters (a record built from
   // defaults keeps texts of its own), else the general search.
   Value* FindItemAt(std::size_t at, const Value& key) {
-    if (at < slots_.size() && key.IsText() && !IsShared()) {
-      const Value& own = slots_[at].Key;
-      if (own.Object() == key.Object() || (own.IsText() && own.TextView() == key.TextView())) {
-        return &slots_[at].Item;
-      }
-    }
+    if (HoldsAt(at, key)) return &slots_[at].Item;
     return FindItem(key);
+  }
+  // The item in slot `at` when that slot holds `key` as FindItemAt finds it and the map is
+  // unshared, else null (a record's field read at its plan's place).
+  const Value* PeekAt(std::size_t at, const Value& key) const noexcept {
+    return HoldsAt(at, key) ? &slots_[at].Item : nullptr;
   }
   // The item under `key`, or null when absent.
   Value Get(std::u16string_view key) const;
@@ -221,6 +221,13 @@ class MapObject : public HeapObject {
   static constexpr std::size_t kLoadNumerator = 4;
   static constexpr std::size_t kLoadDenominator = 5;
 
+  // Slot `at` holds the text `key`, the very text object or one of the same letters (a record
+  // built from defaults keeps texts of its own), in a map no thread shares.
+  bool HoldsAt(std::size_t at, const Value& key) const noexcept {
+    if (at >= slots_.size() || !key.IsText() || IsShared()) return false;
+    const Value& own = slots_[at].Key;
+    return own.Object() == key.Object() || (own.IsText() && own.TextView() == key.TextView());
+  }
   // The general paths of the inline reads above.
   const Value* BorrowFound(const Value& key, Value& scratch) const;
   bool TryGetFound(const Value& key, Value& item) const;
