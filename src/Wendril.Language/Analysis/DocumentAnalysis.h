@@ -237,11 +237,14 @@ class DocumentAnalysis {
   };
   struct DiagnosticKeyHash {
     std::size_t operator()(const DiagnosticKey& k) const noexcept {
-      return std::hash<Syntax::TextSpan>{}(Syntax::TextSpan(k.Start, k.Length)) ^
-             (std::hash<std::u16string>{}(k.Code) << 1);
+      // A code is a few letters: folded in line, cheaper than hashing its bytes.
+      std::size_t hash = std::hash<Syntax::TextSpan>{}(Syntax::TextSpan(k.Start, k.Length));
+      for (const char16_t c : k.Code) hash = hash * 31 + c;
+      return hash;
     }
   };
-  std::unordered_set<DiagnosticKey, DiagnosticKeyHash> diagnostic_keys_;
+  // One key a report, dropped with the analysis: they take the arena's memory.
+  std::pmr::unordered_set<DiagnosticKey, DiagnosticKeyHash> diagnostic_keys_{Arena->Memory()};
   // Built on the first query, from the references added since.
   mutable std::unordered_map<const Symbol*, std::vector<std::size_t>> references_by_symbol_;
   mutable std::size_t references_indexed_ = 0;
