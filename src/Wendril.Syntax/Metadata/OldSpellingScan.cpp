@@ -164,6 +164,8 @@ std::vector<OldSpelling> OldSpellings::InParameters(const MarkupElement& element
   if (!params || !params->Value || params->Value->Value().empty()) return out;
   const DecodedText& value = *params->Value;
   const std::u16string_view text = value.Value();
+  // Only a name written with `$` is reported, and most lists hold none.
+  if (text.find(u'$') == std::u16string_view::npos) return out;
   int depth = 0;
   bool at_start = true;
   for (size_t i = 0; i < text.size(); ++i) {
