@@ -534,6 +534,12 @@ Value ScriptTypes::Construct(const Value& type, std::span<const Value> positiona
       if (std::optional<Value> made =
               record->CurrentPlan().TryBuild(this, *record, named ? *named : kNone))
         return *std::move(made);
+    } else if (positional.size() == 1 && (!named || named->empty()) &&
+               positional[0].Kind() == ValueKind::Map) {
+      // The data as a map is the fields by name.
+      if (std::optional<Value> made =
+              record->CurrentPlan().TryBuild(this, *record, *positional[0].As<MapObject>()))
+        return *std::move(made);
     }
     std::vector<Value> given(positional.begin(), positional.end());
     return record->Construct(this, given, *NamedMap(named));

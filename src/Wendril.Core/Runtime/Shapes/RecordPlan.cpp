@@ -9,6 +9,7 @@
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
 #include "Wendril.Core/Runtime/Types/TypeContext.h"
 #include "Wendril.Core/Runtime/Types/TypeDefaults.h"
+#include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/NameTable.h"
 
 namespace Wendril::Core {
@@ -304,6 +305,27 @@ std::optional<Value> RecordPlan::TryBuild(IShapeEvaluator* evaluator, const Reco
     const Value& Item(std::size_t i) const { return Values[i]; }
   };
   return Build(evaluator, type, Beside{names, values, names.size()});
+}
+
+std::optional<Value> RecordPlan::TryBuild(IShapeEvaluator* evaluator, const RecordType& type,
+                                          const MapObject& data) const {
+  // A map another thread may change, or one with more entries than fields (one is no field),
+  // goes to the mapper.
+  if (data.IsShared()) return std::nullopt;
+  const MapObject::Entries entries = data.Walk();
+  if (entries.size() > fields_.size() || entries.size() > kPlannedFields) return std::nullopt;
+  const MapObject::Entry* given[kPlannedFields];
+  std::size_t count = 0;
+  for (const MapObject::Entry& entry : entries) given[count++] = &entry;
+  struct Entries {
+    // A map's keys, different from each other.
+    static constexpr bool Distinct() { return true; }
+    const MapObject::Entry* const* Given;
+    std::size_t Count;
+    std::u16string_view Name(std::size_t i) const { return Given[i]->Key.TextView(); }
+    const Value& Item(std::size_t i) const { return Given[i]->Item; }
+  };
+  return Build(evaluator, type, Entries{given, count});
 }
 
 bool RecordPlan::Place(std::span<const std::u16string* const> names,

@@ -21,6 +21,7 @@ namespace Wendril::Core {
 
 class FieldDefinition;
 class IShapeEvaluator;
+class MapObject;
 class Record;
 class ITypeModule;
 class RecordType;
@@ -50,6 +51,10 @@ class RecordPlan {
   std::optional<Value> TryBuild(IShapeEvaluator* evaluator, const RecordType& type,
                                 std::span<const std::u16string* const> names,
                                 std::span<const Value> values) const;
+  // The same for the data a type is called with when it is a map: for a type without from paths
+  // (which the plan requires) its entries are the fields by name.
+  std::optional<Value> TryBuild(IShapeEvaluator* evaluator, const RecordType& type,
+                                const MapObject& data) const;
   // Where a call site's names (different from each other) go: for each field of the plan, the
   // index of the name given for it, or kNotGiven. False, `placed` unspecified, when a name is no
   // field of the plan or the plan has more than kPlaced fields.
