@@ -111,6 +111,10 @@ std::optional<std::u16string> Analyzer::LiteralProblemOf(const Core::Value& valu
                                                          Analysis::Scope& scope, int32_t position) {
   const std::u16string type = TypeText::WithoutOptional(Trimming::Trim(type_text));
   if (type.empty() || !(value.IsText() || value.IsNumber())) return std::nullopt;
+  // A number fits the plain number type as it is, while no native type takes that name.
+  if (value.IsNumber() && type == u"number"sv && NativeTypeCache::NoneBearsOwnWords()) {
+    return std::nullopt;
+  }
   // The value as a message shows it, written only when there is a problem to tell.
   auto shown = [&value] {
     return value.IsText() ? std::u16string(value.TextView()) : NumberText(value.AsNumber());
