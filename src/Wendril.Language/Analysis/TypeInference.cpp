@@ -52,6 +52,9 @@ std::optional<std::u16string_view> PlainOperand(std::u16string_view type) {
   return std::nullopt;
 }
 
+// A plain answer nothing fills in afterwards: one frozen shape per kind.
+TypeShape* Shared(TypeShape::Plain plain) { return TypeShape::Shared(plain); }
+
 Operand OperandOf(const TypeShape* shape) {
   if (!shape) return {};
   const std::u16string_view type = shape->Type();
@@ -127,11 +130,14 @@ TypeShape* TypeInference::InferNode(ExprPtr node, const ExpressionRegion& region
     case ExprKind::Literal: {
       const auto& literal = static_cast<const LiteralNode&>(*node);
       if (literal.Kind == LiteralKind::String) {
-        TypeShape* shape = New(std::u16string(StringBlock::ValueType(literal.BlockTag)));
-        shape->PlainText =
-            !literal.BlockTag && !literal.Template && !NumberText::TryRead(literal.Text);
-        return shape;
+        if (literal.BlockTag) return New(std::u16string(StringBlock::ValueType(literal.BlockTag)));
+        return Shared(!literal.Template && !NumberText::TryRead(literal.Text)
+                          ? TypeShape::Plain::PlainText
+                          : TypeShape::Plain::String);
       }
+      if (literal.Kind == LiteralKind::Number) return Shared(TypeShape::Plain::Number);
+      if (literal.Kind == LiteralKind::Bool) return Shared(TypeShape::Plain::Bool);
+      if (literal.Kind == LiteralKind::Null) return Shared(TypeShape::Plain::Null);
       return New(std::u16string(LiteralKinds::TypeName(literal.Kind)));
     }
     case ExprKind::List:
@@ -152,7 +158,7 @@ TypeShape* TypeInference::InferNode(ExprPtr node, const ExpressionRegion& region
       const auto& range = static_cast<const RangeNode&>(*node);
       if (auto op = NativeRange(range, region)) return ShapeOfTypeName(op->Result);
       TypeShape* list = New(u"list");
-      list->SetElement(New(u"number"));
+      list->SetElement(Shared(TypeShape::Plain::Number));
       return list;
     }
     case ExprKind::Lambda: {
@@ -240,11 +246,11 @@ TypeShape* TypeInference::InferNode(ExprPtr node, const ExpressionRegion& region
           return ShapeOfTypeName(op->Result);
         }
       }
-      if (unary.Operator == u"not"sv) return New(u"bool");
-      return New(u"number");
+      if (unary.Operator == u"not"sv) return Shared(TypeShape::Plain::Bool);
+      return Shared(TypeShape::Plain::Number);
     }
     case ExprKind::Chain:
-      return New(u"bool");
+      return Shared(TypeShape::Plain::Bool);
     case ExprKind::Match: {
       const auto& match = static_cast<const MatchNode&>(*node);
       std::vector<TypeShape*> arms;
@@ -328,7 +334,7 @@ TypeShape* TypeInference::InferBinary(const BinaryNode& node, const ExpressionRe
   static constexpr std::u16string_view kComparisons[] = {u"<",  u">",  u"!=",  u"<=",  u"or",
                                                          u"==", u">=", u"!==", u"===", u"and"};
   for (std::u16string_view comparison : kComparisons) {
-    if (op == comparison) return New(u"bool");
+    if (op == comparison) return Shared(TypeShape::Plain::Bool);
   }
   if (op == u"??"sv) {
     TypeShape* left = Infer(node.Left, region);
@@ -337,14 +343,14 @@ TypeShape* TypeInference::InferBinary(const BinaryNode& node, const ExpressionRe
   TypeShape* left = Infer(node.Left, region);
   TypeShape* right = Infer(node.Right, region);
   if (auto native = NativeBinary(op, left, right)) return ShapeOfTypeName(native->Result);
-  if (op == u"in"sv) return New(u"bool");
+  if (op == u"in"sv) return Shared(TypeShape::Plain::Bool);
   auto number_or_unknown = [&]() -> TypeShape* {
     auto native_operand = [](const TypeShape* s) { return OperandOf(s).Native; };
     if (native_operand(left) || native_operand(right) || IsBareWord(node.Left, region) ||
         IsBareWord(node.Right, region)) {
       return TypeShape::Unknown();
     }
-    return New(u"number");
+    return Shared(TypeShape::Plain::Number);
   };
   if (op == u"+"sv || op == u"-"sv) {
     if (left->Type() == u"set"sv) {
@@ -354,16 +360,20 @@ TypeShape* TypeInference::InferBinary(const BinaryNode& node, const ExpressionRe
       return set;
     }
     if (op == u"+"sv) {
-      if (left->Type() == u"string"sv || right->Type() == u"string"sv) return New(u"string");
+      if (left->Type() == u"string"sv || right->Type() == u"string"sv) {
+        return Shared(TypeShape::Plain::String);
+      }
       if (left->Type() == u"list"sv) return left;
-      if (left->Type() == u"number"sv && right->Type() == u"number"sv) return New(u"number");
+      if (left->Type() == u"number"sv && right->Type() == u"number"sv) {
+        return Shared(TypeShape::Plain::Number);
+      }
       return TypeShape::Unknown();
     }
     if (left->Type() == u"date"sv && right->Type() == u"date"sv)
       return ShapeOfTypeName(u"duration");
     return number_or_unknown();
   }
-  if (op == u"*"sv && left->Type() == u"string"sv) return New(u"string");
+  if (op == u"*"sv && left->Type() == u"string"sv) return Shared(TypeShape::Plain::String);
   return number_or_unknown();
 }
 
@@ -404,7 +414,7 @@ TypeShape* TypeInference::InferCall(const CallNode& node, const ExpressionRegion
     return shape;
   }
   if (Symbol* type = TypeSymbolNamed(*callee, region)) {
-    if (type->EnumValues) return New(u"string");
+    if (type->EnumValues) return Shared(TypeShape::Plain::String);
     TypeShape* instance = type->Shape->Instance;
     if (!instance) return TypeShape::Unknown();
     for (const ArgumentNode* argument : node.ArgumentList->Items) {

@@ -59,6 +59,17 @@ TypeShape* TypeShape::DeclaredAny() {
   return shape;
 }
 
+TypeShape* TypeShape::Shared(Plain plain) {
+  static TypeShape* const shapes[] = {new TypeShape(u"number", true), new TypeShape(u"bool", true),
+                                      new TypeShape(u"null", true), new TypeShape(u"string", true),
+                                      [] {
+                                        auto* text = new TypeShape(u"string", true);
+                                        text->PlainText = true;
+                                        return text;
+                                      }()};
+  return shapes[static_cast<int>(plain)];
+}
+
 TypeShape* TypeShape::CopyInto(AnalysisArena& arena) const {
   TypeShape* copy = arena.New<TypeShape>(type_);
   *copy = *this;

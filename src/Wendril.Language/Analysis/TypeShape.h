@@ -63,6 +63,10 @@ class TypeShape {
   // The two frozen `any` shapes, shared by every analysis and thread.
   static TypeShape* Unknown();
   static TypeShape* DeclaredAny();
+  // Frozen shapes of plain values, shared the same way: what inference answers for a literal,
+  // a comparison or a sum, which nothing changes afterwards (a shape to fill in is made fresh).
+  enum class Plain { Number, Bool, Null, String, PlainText };
+  static TypeShape* Shared(Plain plain);
 
   const std::u16string& Type() const { return type_; }
   std::optional<std::u16string> Name;

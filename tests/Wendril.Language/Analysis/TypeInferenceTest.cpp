@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "AnalysisFixture.h"
 #include "Wendril.Language/Analysis/TypeInference.h"
 
@@ -155,6 +157,42 @@ TEST_F(TypeInferenceTest, ShapeOfTypeNameAndOperandTypes) {
   EXPECT_TRUE(TypeInference::IsNativeOperator(u"in"));
   EXPECT_TRUE(TypeInference::IsNativeOperator(u"+"));
   EXPECT_FALSE(TypeInference::IsNativeOperator(u"=="));
+}
+
+// Literals, comparisons and sums answer the shared frozen shape of their kind; a shape that
+// is filled in afterwards (a list, a map, a tagged block's text) is made fresh.
+TEST_F(TypeInferenceTest, PlainAnswersAreSharedShapes) {
+  auto analysis = Code(Padded(u"$n = 1\n"));
+  using Plain = TypeShape::Plain;
+  const struct {
+    const char16_t* Expression;
+    std::optional<Plain> Shared;
+  } cases[] = {
+      {u"1", Plain::Number},
+      {u"$n + 2", Plain::Number},
+      {u"-$n", Plain::Number},
+      {u"$n > 1", Plain::Bool},
+      {u"not $n", Plain::Bool},
+      {u"true", Plain::Bool},
+      {u"null", Plain::Null},
+      {u"'abc'", Plain::PlainText},
+      {u"'12'", Plain::String},
+      {u"'a' + $n", Plain::String},
+      {u"[1, 2]", std::nullopt},
+      {u"{a: 1}", std::nullopt},
+      {u"```md\n# a\n```", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    TypeShape* shape = InferAt(*analysis, c.Expression, 7);
+    if (c.Shared) {
+      EXPECT_EQ(shape, TypeShape::Shared(*c.Shared)) << N(c.Expression);
+    } else {
+      EXPECT_FALSE(shape->IsFrozen()) << N(c.Expression);
+    }
+  }
+  // A list of numbers holds the shared shape as its element; the list is its own.
+  EXPECT_EQ(InferAt(*analysis, u"[1, 2]", 7)->Element(), TypeShape::Shared(Plain::Number));
+  EXPECT_EQ(ShapeAt(*analysis, u"```md\n# a\n```", 7), "markdown");
 }
 
 // An N-term sum is inferred in N steps.

@@ -113,6 +113,33 @@ TEST_F(TypeShapeTest, ReadAsAndFrozenShapes) {
   EXPECT_TRUE(shape->Declared);
 }
 
+// The shared shapes of plain values are frozen like Unknown, and each kind is one shape.
+TEST_F(TypeShapeTest, SharedPlainShapesAreFrozen) {
+  using Plain = TypeShape::Plain;
+  const struct {
+    Plain Kind;
+    const char* Display;
+    bool PlainText;
+  } cases[] = {{Plain::Number, "number", false},
+               {Plain::Bool, "bool", false},
+               {Plain::Null, "null", false},
+               {Plain::String, "string", false},
+               {Plain::PlainText, "string", true}};
+  for (const auto& c : cases) {
+    TypeShape* shape = TypeShape::Shared(c.Kind);
+    EXPECT_EQ(shape, TypeShape::Shared(c.Kind)) << c.Display;
+    EXPECT_NE(shape, TypeShape::Unknown()) << c.Display;
+    EXPECT_EQ(N(shape->Display(0)), c.Display);
+    EXPECT_EQ(shape->PlainText, c.PlainText) << c.Display;
+    EXPECT_FALSE(shape->Declared) << c.Display;
+    EXPECT_TRUE(shape->IsFrozen()) << c.Display;
+    EXPECT_THROW(shape->SetElement(nullptr), std::logic_error) << c.Display;
+    EXPECT_THROW(shape->ReadAs(nullptr, nullptr), std::logic_error) << c.Display;
+    EXPECT_THROW(shape->Fields.Add(u"x", FieldInfo(u"x", nullptr)), std::logic_error);
+  }
+  EXPECT_NE(TypeShape::Shared(Plain::String), TypeShape::Shared(Plain::PlainText));
+}
+
 TEST_F(TypeShapeTest, VaguenessAndInferredTypes) {
   EXPECT_TRUE(Make(u"null")->IsVague());
   EXPECT_TRUE(Make(u"any")->IsVague());
