@@ -113,7 +113,7 @@ class RegionMemo {
   ~RegionMemo() { inference_.SetMemo(before_); }
   RegionMemo(const RegionMemo&) = delete;
   RegionMemo& operator=(const RegionMemo&) = delete;
-  void Forget() { memo_.clear(); }
+  void Forget() { memo_.Clear(); }
 
  private:
   TypeInference& inference_;

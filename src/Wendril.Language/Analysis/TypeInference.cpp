@@ -104,11 +104,11 @@ TypeShape* TypeInference::Infer(ExprPtr node, const ExpressionRegion& region) {
     return New(u"money");
   }
   if (memo_) {
-    if (auto kept = memo_->find(node); kept != memo_->end()) return kept->second;
+    if (TypeShape* kept = memo_->Find(node)) return kept;
   }
   TypeShape* shape = InferNode(node, region);
   if (!shape) shape = TypeShape::Unknown();
-  if (memo_) memo_->emplace(node, shape);
+  if (memo_) memo_->Add(node, shape);
   return shape;
 }
 

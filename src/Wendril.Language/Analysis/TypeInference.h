@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "Wendril.Language/Analysis/InferenceMemo.h"
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
 #include "Wendril.Syntax/Metadata/NativeTypes.h"
 
@@ -46,7 +47,7 @@ class TypeInference {
   // chain asks for all the links below it). The owner empties it whenever a
   // declaration could change an answer.
   // Its entries come from the owner's memory resource (a region's are freed at once).
-  using Memo = std::pmr::unordered_map<Syntax::ExprPtr, TypeShape*>;
+  using Memo = InferenceMemo;
   Memo* SetMemo(Memo* memo) {
     Memo* before = memo_;
     memo_ = memo;
