@@ -407,8 +407,8 @@ bool Analyzer::MayCarryShapes() {
   if (!declares) return false;
   // A function's result is what its returns give.
   for (const MarkupElement* element : AllElements()) {
-    if (!ElementNamed(*element, u"return")) continue;
-    const std::u16string* value = element->GetAttributeValue(u"value");
+    if (!ElementNamed(*element, u"return"sv)) continue;
+    const std::u16string* value = element->GetAttributeValue(u"value"sv);
     if (value && !value->empty()) return true;
   }
   return false;

@@ -220,7 +220,7 @@ void Analyzer::CheckNameList(const MarkupAttribute& attribute, const AttributeIn
       const MarkupElement* owner = attribute.Owner;
       if (owner && ElementInfo::BareName(owner->Name) == u"enum"sv &&
           attribute.Name == u"values"sv) {
-        const std::u16string* enum_name = owner->GetAttributeValue(u"name");
+        const std::u16string* enum_name = owner->GetAttributeValue(u"name"sv);
         const std::u16string_view shown = enum_name && !Trim(*enum_name).empty()
                                               ? Trim(*enum_name)
                                               : std::u16string_view(u"Name");

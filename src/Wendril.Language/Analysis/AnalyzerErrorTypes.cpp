@@ -76,8 +76,8 @@ bool Analyzer::DeclaresErrorType(std::u16string_view name) {
 void Analyzer::HoistErrors(Analysis::Scope& root) {
   ErrorState& state = Errors();
   for (const MarkupElement* element : AllElements()) {
-    if (!ElementNamed(*element, u"error")) continue;
-    const MarkupAttribute* attribute = element->GetAttribute(u"name");
+    if (!ElementNamed(*element, u"error"sv)) continue;
+    const MarkupAttribute* attribute = element->GetAttribute(u"name"sv);
     if (!attribute || !attribute->Value) continue;
     if (!CheckIdentifier(&*attribute->Value)) continue;
     std::u16string_view written = Trimming::Trim(attribute->Value->Value());
@@ -142,7 +142,7 @@ void Analyzer::HoistErrors(Analysis::Scope& root) {
     if (chain.size() > 1) parent = chain[1]->Declared->Name;
     std::optional<int32_t> status;
     for (const DeclaredError* link : chain) {
-      if (const std::u16string* written = link->Element->GetAttributeValue(u"status")) {
+      if (const std::u16string* written = link->Element->GetAttributeValue(u"status"sv)) {
         if ((status = Syntax::NumberText::TryReadInt32(*written))) break;
       }
     }
@@ -163,7 +163,7 @@ void Analyzer::HoistErrors(Analysis::Scope& root) {
       declaration += u"}";
     }
     std::optional<std::u16string> description;
-    if (const std::u16string* written = error.Element->GetAttributeValue(u"description")) {
+    if (const std::u16string* written = error.Element->GetAttributeValue(u"description"sv)) {
       description = *written;
     }
     error.Declared->Description = Symbol::DeclarationDescription(description, declaration);
@@ -172,7 +172,7 @@ void Analyzer::HoistErrors(Analysis::Scope& root) {
 
 void Analyzer::NoteRequiredFields(DeclaredError& error) {
   const MarkupElement& element = *error.Element;
-  if (const std::u16string* fields = element.GetAttributeValue(u"fields")) {
+  if (const std::u16string* fields = element.GetAttributeValue(u"fields"sv)) {
     for (const TextPart& part : SplitTopLevel(*fields)) {
       const std::u16string_view text = part.Text;
       const std::size_t equals = text.find(u'=');
@@ -188,10 +188,10 @@ void Analyzer::NoteRequiredFields(DeclaredError& error) {
     if (child->Name != u"field"sv) continue;
     const std::u16string_view name = AttributeText(*child, u"name");
     const std::u16string_view type = AttributeText(*child, u"type");
-    const std::u16string* optional = child->GetAttributeValue(u"optional");
+    const std::u16string* optional = child->GetAttributeValue(u"optional"sv);
     if (!name.empty() && !name.ends_with(u'?') && !type.ends_with(u'?') &&
         !(optional && FlagText::Read(*optional).value_or(false)) &&
-        !child->GetAttribute(u"default") && !child->GetAttribute(u"value")) {
+        !child->GetAttribute(u"default"sv) && !child->GetAttribute(u"value"sv)) {
       error.Required.insert(std::u16string(name));
     }
   }
@@ -224,18 +224,18 @@ void Analyzer::AnalyzeError(const MarkupElement& element) {
   if (!reports_) return;
   std::unordered_set<std::u16string> names;
   std::vector<std::u16string> collected;
-  if (const MarkupAttribute* fields = element.GetAttribute(u"fields"); fields && fields->Value) {
+  if (const MarkupAttribute* fields = element.GetAttribute(u"fields"sv); fields && fields->Value) {
     for (const InlineField& field : InlineFields(*fields->Value)) {
       if (names.insert(field.Name).second) collected.push_back(field.Name);
     }
   }
   for (const MarkupElement* child : element.ChildElements()) {
-    if (!ElementNamed(*child, u"field")) {
+    if (!ElementNamed(*child, u"field"sv)) {
       Report(child->NameSpan, DiagnosticSeverity::Error, u"WD3007",
              Wording::Format(u"<error> can only hold <field> elements, not <", child->Name, u">."));
       continue;
     }
-    const MarkupAttribute* name = child->GetAttribute(u"name");
+    const MarkupAttribute* name = child->GetAttribute(u"name"sv);
     if (!name || !name->Value) continue;
     const std::u16string field = CleanFieldName(name->Value->Value());
     if (field.empty()) continue;
@@ -254,7 +254,7 @@ void Analyzer::AnalyzeError(const MarkupElement& element) {
                            u"that name."));
     break;
   }
-  if (const MarkupAttribute* status = element.GetAttribute(u"status"); status && status->Value) {
+  if (const MarkupAttribute* status = element.GetAttribute(u"status"sv); status && status->Value) {
     const std::optional<int32_t> code = Syntax::NumberText::TryReadInt32(status->Value->Value());
     if (!code || *code < 100 || *code > 599) {
       Report(
@@ -272,7 +272,7 @@ void Analyzer::AnalyzeError(const MarkupElement& element) {
       auto found = state.ByName.find(*last->Parent);
       if (found != state.ByName.end() &&
           std::find(chain.begin(), chain.end(), &state.Declared[found->second]) != chain.end()) {
-        const MarkupAttribute* extends = element.GetAttribute(u"extends");
+        const MarkupAttribute* extends = element.GetAttribute(u"extends"sv);
         Report(
             TrimmedSpan(*extends->Value), DiagnosticSeverity::Error, u"WD3006",
             Wording::Format(hoisted->Declared->Name, u" extends itself through ", *hoisted->Parent,
@@ -361,7 +361,7 @@ void Analyzer::CheckErrorTypeAttributes(const MarkupElement& element, const Elem
     bool handled = false;
     const MarkupElement* start = element.Parent;
     // A catch's own try doesn't catch what the catch raises.
-    if (start && ElementNamed(element, u"catch") && ElementNamed(*start, u"try")) {
+    if (start && ElementNamed(element, u"catch"sv) && ElementNamed(*start, u"try"sv)) {
       start = start->Parent;
     }
     for (const MarkupElement* up = start; up && !handled; up = up->Parent) {
@@ -443,7 +443,7 @@ std::vector<std::u16string> Analyzer::KnownErrorNames(const Analysis::Scope& sco
 
 TypeShape* Analyzer::CaughtErrorShape(const MarkupElement& catch_element, Analysis::Scope& scope) {
   TypeShape* shape = BaseErrorShape(*analysis_);
-  const MarkupAttribute* type = catch_element.GetAttribute(u"type");
+  const MarkupAttribute* type = catch_element.GetAttribute(u"type"sv);
   if (!type || !type->Value || Trimming::Trim(type->Value->Value()).empty()) {
     AddBuiltInErrorFields(shape, std::nullopt);
     return shape;

@@ -212,18 +212,18 @@ void Analyzer::HoistFunctions(Analysis::Scope& root) {
   // The names declared so far, read from their symbols.
   std::pmr::unordered_set<std::u16string_view> declared(&run_memory_);
   for (const MarkupElement* element : AllElements()) {
-    if (ElementNamed(*element, u"import") && !element->GetAttribute(u"package")) {
+    if (ElementNamed(*element, u"import"sv) && !element->GetAttribute(u"package"sv)) {
       HoistImport(*element, root);
       continue;
     }
-    if (!ElementNamed(*element, u"fn")) continue;
+    if (!ElementNamed(*element, u"fn"sv)) continue;
     if (const MarkupElement* parent = element->Parent) {
       static const std::unordered_set<std::u16string> kOwn = {u"type",   u"model",  u"enum",
                                                               u"error",  u"event",  u"job",
                                                               u"extend", u"policy", u"listener"};
       if (kOwn.count(parent->Name)) continue;
     }
-    const MarkupAttribute* name_attribute = element->GetAttribute(u"name");
+    const MarkupAttribute* name_attribute = element->GetAttribute(u"name"sv);
     if (!name_attribute || !name_attribute->Value) continue;
     std::u16string name = name_attribute->Value->Value();
     const TextSpan span = TrimmedSpan(*name_attribute->Value);
@@ -245,7 +245,8 @@ void Analyzer::HoistFunctions(Analysis::Scope& root) {
     symbol->Element = element;
     symbol->Shape = analysis_->New<TypeShape>(u"fn");
     symbol->Description = element->Documentation();
-    if (const MarkupAttribute* params = element->GetAttribute(u"params"); params && params->Value) {
+    if (const MarkupAttribute* params = element->GetAttribute(u"params"sv);
+        params && params->Value) {
       symbol->Parameters = ParseParameters(*params->Value, true);
     }
     if (symbol->Description) {

@@ -25,7 +25,8 @@ std::vector<const MarkupElement*> Analyzer::ImportsOf(
     const std::vector<const MarkupElement*>& elements) {
   std::vector<const MarkupElement*> out;
   for (const MarkupElement* element : elements) {
-    if (element->Name == u"import"sv && !element->GetAttribute(u"package")) out.push_back(element);
+    if (element->Name == u"import"sv && !element->GetAttribute(u"package"sv))
+      out.push_back(element);
   }
   return out;
 }
@@ -58,7 +59,7 @@ std::vector<const MarkupElement*> Analyzer::ReadConstantExports(const MarkupDocu
     if (kDeclarations.count(element->Name)) {
       out.push_back(element);
     } else if (element->Name == u"let"sv) {
-      const std::u16string* flag = element->GetAttributeValue(u"const");
+      const std::u16string* flag = element->GetAttributeValue(u"const"sv);
       if (flag && FlagText::Read(*flag).value_or(false)) out.push_back(element);
     }
   }
@@ -73,7 +74,7 @@ Symbol* Analyzer::ExportedFunction(const std::u16string& name, TextSpan span,
   Symbol* symbol = ImportedSymbol(name, SymbolKind::Function, span, declaring, full, description);
   symbol->Shape = analysis_->New<TypeShape>(u"fn");
   if (exported) {
-    const MarkupAttribute* params = exported->GetAttribute(u"params");
+    const MarkupAttribute* params = exported->GetAttribute(u"params"sv);
     if (params && params->Value) symbol->Parameters = ParseParameters(*params->Value, false);
     if (std::optional<std::u16string> doc = exported->Documentation()) symbol->Description = *doc;
     NoteExternalLocation(*symbol, *exported, document);
@@ -92,7 +93,7 @@ Symbol* Analyzer::MemberConstant(const std::u16string& name, TextSpan span,
     symbol->IsTypeDeclaration = kind != u"let"sv && kind != u"const"sv;
     if (std::optional<std::u16string> doc = exported->Documentation()) symbol->Description = *doc;
     if (kind == u"enum"sv) {
-      const std::u16string* values = exported->GetAttributeValue(u"values");
+      const std::u16string* values = exported->GetAttributeValue(u"values"sv);
       GiveEnumValues(*symbol, values ? EnumValues::Read(*values) : std::vector<std::u16string>{});
     }
     NoteExternalLocation(*symbol, *exported, document);
@@ -125,7 +126,7 @@ void Analyzer::GiveEnumValues(Symbol& symbol, std::vector<std::u16string> words)
 
 void Analyzer::NoteExternalLocation(const Symbol& symbol, const MarkupElement& exported,
                                     const MarkupDocument* document) {
-  const MarkupAttribute* name = exported.GetAttribute(u"name");
+  const MarkupAttribute* name = exported.GetAttribute(u"name"sv);
   if (!document || !document->Source || !symbol.SourcePath || !name || !name->Value) return;
   const TextSpan at = TrimmedSpan(*name->Value);
   analysis_->ExternalLocations[&symbol] =
@@ -138,7 +139,7 @@ const std::vector<std::u16string>& Analyzer::DeclaredEnums() {
     declared_enums_.emplace();
     for (const MarkupElement* element : AllElements()) {
       if (element->Name != u"enum"sv) continue;
-      const std::u16string* name = element->GetAttributeValue(u"name");
+      const std::u16string* name = element->GetAttributeValue(u"name"sv);
       if (!name) continue;
       std::u16string_view trimmed = Trimming::Trim(*name);
       while (trimmed.starts_with(u'$')) trimmed.remove_prefix(1);
@@ -153,7 +154,7 @@ bool Analyzer::ComponentDrawnBy(const MarkupElement& element) {
     declared_types_.emplace();
     for (const MarkupElement* type : AllElements()) {
       if (type->Name != u"type"sv) continue;
-      if (const std::u16string* name = type->GetAttributeValue(u"name")) {
+      if (const std::u16string* name = type->GetAttributeValue(u"name"sv)) {
         declared_types_->emplace(Trimming::Trim(*name));
       }
     }

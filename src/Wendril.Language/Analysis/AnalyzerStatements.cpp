@@ -71,7 +71,7 @@ bool ForItsError(const ExpressionRegion& region) {
   for (const MarkupElement* up = region.Element; up; up = up->Parent) {
     const std::u16string_view name = ElementInfo::BareName(up->Name);
     if (name == u"try"sv || name == u"expect_error"sv) return true;
-    if (name == u"expect"sv && up->GetAttribute(u"throws")) return true;
+    if (name == u"expect"sv && up->GetAttribute(u"throws"sv)) return true;
   }
   return false;
 }

@@ -44,30 +44,30 @@ std::optional<std::u16string_view> Raw(const MarkupElement& element, std::u16str
 }  // namespace
 
 std::u16string Analyzer::DeclarationName(const MarkupElement& element) {
-  std::u16string_view name = Trimming::Trim(Raw(element, u"name").value_or(u""));
+  std::u16string_view name = Trimming::Trim(Raw(element, u"name"sv).value_or(u""));
   while (!name.empty() && name.front() == u'$') name.remove_prefix(1);
   return std::u16string(name);
 }
 
 bool Analyzer::IsModelElement(const MarkupElement& element) const {
-  return ElementNamed(element, u"model") || element.Name == u"Wendril.Model"sv;
+  return ElementNamed(element, u"model"sv) || element.Name == u"Wendril.Model"sv;
 }
 
 bool Analyzer::IsEventElement(const MarkupElement& element) const {
-  return ElementNamed(element, u"event");
+  return ElementNamed(element, u"event"sv);
 }
 
 bool Analyzer::IsTypeElement(const MarkupElement& element) const {
-  if (!element.GetAttribute(u"name")) return false;
-  return ElementNamed(element, u"type") || IsModelElement(element) || IsEventElement(element);
+  if (!element.GetAttribute(u"name"sv)) return false;
+  return ElementNamed(element, u"type"sv) || IsModelElement(element) || IsEventElement(element);
 }
 
 bool Analyzer::IsModelMixin(const MarkupElement& element) const {
-  return IsModelElement(element) && FlagText::Read(Raw(element, u"mixin")).value_or(false);
+  return IsModelElement(element) && FlagText::Read(Raw(element, u"mixin"sv)).value_or(false);
 }
 
 std::vector<std::u16string> Analyzer::WithNames(const MarkupElement& element) const {
-  std::optional<std::u16string_view> with = Raw(element, u"with");
+  std::optional<std::u16string_view> with = Raw(element, u"with"sv);
   if (IsModelElement(element)) {
     std::vector<ModelComposition::Base> bases;
     std::u16string message;
@@ -161,7 +161,7 @@ void Analyzer::HoistTypes(Analysis::Scope& root) {
   std::unordered_set<std::u16string> names;
   for (const MarkupElement* element : AllElements()) {
     if (!IsTypeElement(*element)) continue;
-    const MarkupAttribute* name_attribute = element->GetAttribute(u"name");
+    const MarkupAttribute* name_attribute = element->GetAttribute(u"name"sv);
     if (!name_attribute || !name_attribute->Value) continue;
     if (!CheckIdentifier(&*name_attribute->Value)) continue;
     const std::u16string name = DeclarationName(*element);
@@ -187,7 +187,7 @@ void Analyzer::HoistTypes(Analysis::Scope& root) {
       value = analysis_->New<TypeShape>(u"map");
       value->Name = name;
       if (model) value->Keyword = u"record";
-      value->Closed = Trimming::Trim(Raw(*element, u"extra").value_or(u"")) != u"keep"sv;
+      value->Closed = Trimming::Trim(Raw(*element, u"extra"sv).value_or(u"")) != u"keep"sv;
     } else {
       value = analysis_->New<TypeShape>(root_shape->Type());
       value->Declared = root_shape->Declared;
@@ -203,7 +203,7 @@ void Analyzer::HoistTypes(Analysis::Scope& root) {
     // A type whose words its pattern reads keeps the pattern and the static
     // rules the literal checks and its group method judge words by.
     if (root_name && !model && Core::PatternLiterals::ReadsWords(*root_name) &&
-        element->GetAttribute(u"pattern")) {
+        element->GetAttribute(u"pattern"sv)) {
       if (Core::TypeRulesPtr rules = RulesOf(*element); rules && rules->Pattern) {
         declaration->PatternGroups = std::move(rules);
         auto statics = std::make_shared<std::vector<Core::TypeRulesPtr>>();
@@ -291,7 +291,7 @@ void Analyzer::DescribeTypes() {
     }
     text += u"}";
     std::optional<std::u16string> description;
-    if (const std::u16string* written = element->GetAttributeValue(u"description")) {
+    if (const std::u16string* written = element->GetAttributeValue(u"description"sv)) {
       description = *written;
     }
     symbol->Description = Symbol::DeclarationDescription(description, text);

@@ -125,7 +125,7 @@ class AnalyzerWalk {
     if (name == u"catch"sv) return Catch(element, scope, markup);
     Analysis::Scope* own = OwnScope(element, scope);
     if (extended && own != &scope) {
-      const std::u16string* type = element.GetAttributeValue(u"type");
+      const std::u16string* type = element.GetAttributeValue(u"type"sv);
       a_.DeclareImplicit(
           *own, u"this", extended,
           u"The " + std::u16string(type ? Trim(*type) : u"value") + u" the method is called on.",
@@ -219,7 +219,7 @@ class AnalyzerWalk {
       case ContentKind::Template: {
         // Raw text is never filled in; literal JSON is read as written.
         if (info.Literals == ContentLiterals::Raw) return;
-        const std::u16string* format = element.GetAttributeValue(u"format");
+        const std::u16string* format = element.GetAttributeValue(u"format"sv);
         const MarkupText* single = element.SingleText();
         if (format && *format == u"json"sv && single &&
             Core::JsonText::IsValid(single->Text.Value())) {
@@ -251,7 +251,7 @@ class AnalyzerWalk {
   void Other(const MarkupElement& element, Analysis::Scope& scope, bool markup) {
     Analysis::Scope* own = OwnScope(element, scope);
     if (markup) {
-      const std::u16string* type = element.GetAttributeValue(u"type");
+      const std::u16string* type = element.GetAttributeValue(u"type"sv);
       if (TextCase::EqualsIgnoringCase(element.Name, u"script") && type &&
           TextCase::EqualsIgnoringCase(Trim(*type), u"text/wendril")) {
         return Children(element.Children, *own, false);
@@ -294,7 +294,7 @@ class AnalyzerWalk {
   // The props a layout or include passes to the file its path names, when the path is
   // written out and the file is there.
   void DrawnFile(const MarkupElement& element) {
-    const MarkupAttribute* path = element.GetAttribute(u"path");
+    const MarkupAttribute* path = element.GetAttribute(u"path"sv);
     if (!path || !path->Value || path->Value->Value().find(u'{') != std::u16string::npos) return;
     const std::optional<std::u16string> file = a_.SiteFile(Trim(path->Value->Value()));
     if (file && a_.files_.Exists(*file)) a_.CheckTemplateInputs(element, *file);
@@ -428,7 +428,7 @@ class AnalyzerWalk {
     }
     // A typed value reads its words as that type's literals (1.2.0 for a
     // semver), which the typed-literal checks judge, not the expression walk.
-    const bool typed = element.GetAttribute(u"type") &&
+    const bool typed = element.GetAttribute(u"type"sv) &&
                        (attribute.Name == u"value"sv || attribute.Name == u"default"sv);
     return MakeRegion(element, &attribute, *attribute.Value, kind, scope, !typed);
   }
@@ -500,27 +500,27 @@ class AnalyzerWalk {
       if (attribute.Name == u"params"sv || attribute.Name == u"name"sv) continue;
       AttributeRegion(element, attribute, *body);
     }
-    if (const MarkupAttribute* name = element.GetAttribute(u"name"); name && name->Value) {
+    if (const MarkupAttribute* name = element.GetAttribute(u"name"sv); name && name->Value) {
       a_.CheckIdentifier(&*name->Value, false);
     }
-    const MarkupAttribute* optional = element.GetAttribute(u"optional");
-    if (optional && optional->Value && !element.GetAttribute(u"signature")) {
+    const MarkupAttribute* optional = element.GetAttribute(u"optional"sv);
+    if (optional && optional->Value && !element.GetAttribute(u"signature"sv)) {
       a_.Report(optional->Value->SourceSpan(), DiagnosticSeverity::Error, u"WD3006",
                 Wording::Prose(u"Only a method signature can be optional."));
     }
-    if (has_body && element.GetAttribute(u"value")) {
+    if (has_body && element.GetAttribute(u"value"sv)) {
       a_.Report(element.NameSpan, DiagnosticSeverity::Error, u"WD1004",
                 Wording::Prose(u"<fn> has both a value and a body. Use one."));
     }
     // The catch blocks first: they see the parameters, not the body's names.
     for (const auto& child : element.Children) {
       const MarkupElement* inner = AsElement(child.get());
-      if (inner && a_.ElementNamed(*inner, u"catch")) Element(*inner, *body, markup);
+      if (inner && a_.ElementNamed(*inner, u"catch"sv)) Element(*inner, *body, markup);
     }
     auto* inner = Open(*body, element.ContentSpan);
     for (const auto& child : element.Children) {
       const MarkupElement* catch_element = AsElement(child.get());
-      if (catch_element && a_.ElementNamed(*catch_element, u"catch")) continue;
+      if (catch_element && a_.ElementNamed(*catch_element, u"catch"sv)) continue;
       WalkOne(*child, *inner, markup);
     }
     a_.RecordReturnShape(element);
@@ -559,7 +559,7 @@ class AnalyzerWalk {
           element);
     }
     TypeShape* caught = a_.CaughtErrorShape(element, scope);
-    if (!element.GetAttribute(u"as")) {
+    if (!element.GetAttribute(u"as"sv)) {
       Symbol* err = analysis_.New<Symbol>(u"err", SymbolKind::BuiltIn);
       err->Shape = caught;
       err->Description = u"The error this catch is handling.";
@@ -603,10 +603,10 @@ class AnalyzerWalk {
     }
     const MarkupText* text = element.SingleText();
     if (text && text->IsWhitespace()) text = nullptr;
-    const MarkupAttribute* value_attribute = element.GetAttribute(u"value");
-    const MarkupAttribute* name_attribute = element.GetAttribute(u"name");
+    const MarkupAttribute* value_attribute = element.GetAttribute(u"value"sv);
+    const MarkupAttribute* name_attribute = element.GetAttribute(u"name"sv);
     if (!name_attribute) {
-      if (value_attribute || element.GetAttribute(u"op")) {
+      if (value_attribute || element.GetAttribute(u"op"sv)) {
         a_.Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3005",
                   Wording::Format(u"<", written_name, u"> needs a 'name' for its value."));
       }
@@ -655,7 +655,7 @@ class AnalyzerWalk {
     TypeShape* shape =
         value && Root(value) ? a_.Inference().Infer(Root(value), *value) : TypeShape::Unknown();
     std::optional<std::u16string> type;
-    if (const std::u16string* written = element.GetAttributeValue(u"type")) {
+    if (const std::u16string* written = element.GetAttributeValue(u"type"sv)) {
       std::u16string_view trimmed = Trim(*written);
       if (!trimmed.empty()) type = std::u16string(trimmed);
     }
@@ -677,7 +677,7 @@ class AnalyzerWalk {
         return;
       }
       Symbol* existing = a_.ReferenceVariableByName(&*name_attribute->Value, scope, true, true);
-      const std::u16string* op = element.GetAttributeValue(u"op");
+      const std::u16string* op = element.GetAttributeValue(u"op"sv);
       if (existing && (!op || Trim(*op) == u"="sv)) {
         if (existing->VariableType && value && Root(value)) {
           a_.KeepsDeclaredType(Root(value), *value, *existing, scope, element.Span.Start);
@@ -687,7 +687,7 @@ class AnalyzerWalk {
       }
       return;
     }
-    const std::u16string* flag = element.GetAttributeValue(u"const");
+    const std::u16string* flag = element.GetAttributeValue(u"const"sv);
     const bool constant = name == u"const"sv || (flag && FlagText::Read(*flag).value_or(false));
     Symbol* symbol =
         a_.DeclareFromAttribute(element, u"name", scope, element.Span.End(),
@@ -719,7 +719,7 @@ class AnalyzerWalk {
     if (list && !list->Element()) {
       if (TypeShape* native = a_.Inference().NativeItems(list)) item = native;
     }
-    const MarkupAttribute* each = element.GetAttribute(u"each");
+    const MarkupAttribute* each = element.GetAttribute(u"each"sv);
     const Symbol* item_symbol = nullptr;
     std::size_t item_names = 1;
     if (each && each->Value) {
@@ -811,7 +811,7 @@ void Analyzer::RecordReturnShape(const MarkupElement& fn, const std::vector<Type
   if (hoisted == functions_.end()) return;
   Symbol* function = hoisted->second;
   std::optional<std::u16string> declared;
-  if (const std::u16string* returns = fn.GetAttributeValue(u"returns")) {
+  if (const std::u16string* returns = fn.GetAttributeValue(u"returns"sv)) {
     std::u16string trimmed = *returns;
     while (!trimmed.empty() && trimmed.front() == u' ') trimmed.erase(0, 1);
     while (!trimmed.empty() && trimmed.back() == u' ') trimmed.pop_back();
@@ -842,8 +842,8 @@ void Analyzer::RecordReturnShape(const MarkupElement& fn, const std::vector<Type
   }
   if (!starting && declared && !declared->ends_with(u'?') && *declared != u"any"sv &&
       *declared != u"null"sv && *declared != u"Component"sv) {
-    const std::u16string* value = fn.GetAttributeValue(u"value");
-    const std::u16string* signature = fn.GetAttributeValue(u"signature");
+    const std::u16string* value = fn.GetAttributeValue(u"value"sv);
+    const std::u16string* signature = fn.GetAttributeValue(u"signature"sv);
     const bool gives = (value && !value->empty()) || (signature && !signature->empty()) ||
                        BlockValues::GivesValue(fn);
     if (!gives) {

@@ -89,7 +89,7 @@ const std::vector<const Syntax::MarkupElement*>& DocumentAnalysis::GenericFuncti
     generic_functions_.emplace();
     if (Markup) {
       for (const Syntax::MarkupElement* element : Markup->DescendantElements()) {
-        if (element->Name == u"fn"sv && element->GetAttribute(u"generics")) {
+        if (element->Name == u"fn"sv && element->GetAttribute(u"generics"sv)) {
           generic_functions_->push_back(element);
         }
       }
@@ -104,7 +104,7 @@ const Syntax::MarkupElement* DocumentAnalysis::EnumNamed(std::u16string_view nam
     if (Markup) {
       for (const Syntax::MarkupElement* element : Markup->DescendantElements()) {
         if (element->Name != u"enum"sv) continue;
-        const std::u16string* written = element->GetAttributeValue(u"name");
+        const std::u16string* written = element->GetAttributeValue(u"name"sv);
         if (!written) continue;
         std::u16string_view trimmed = *written;
         while (!trimmed.empty() && (trimmed.front() == u' ' || trimmed.front() == u'\t')) {

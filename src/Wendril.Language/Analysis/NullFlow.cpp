@@ -132,7 +132,7 @@ std::optional<std::u16string> Analyzer::NullSource(ExprPtr node, const Expressio
     if (!function || function->Kind != SymbolKind::Function || !function->Element) {
       return std::nullopt;
     }
-    const std::u16string* returns = function->Element->GetAttributeValue(u"returns");
+    const std::u16string* returns = function->Element->GetAttributeValue(u"returns"sv);
     if (!returns) return std::nullopt;
     const std::u16string_view type = Trimming::Trim(*returns);
     if (!type.ends_with(u'?')) return std::nullopt;
@@ -394,7 +394,7 @@ bool Analyzer::GuardedByStatements(const MarkupElement* element, std::u16string_
       }
     }
     if (s.Name == u"fn"sv || s.Name == u"method"sv || s.Name == u"construct"sv ||
-        s.GetAttribute(u"params")) {
+        s.GetAttribute(u"params"sv)) {
       return false;
     }
   }

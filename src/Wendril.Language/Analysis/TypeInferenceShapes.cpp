@@ -138,7 +138,7 @@ TypeShape* TypeInference::ShapesResult(TypeShape* receiver, const NodeList<Argum
     };
     for (const auto& found : masks) {
       const std::u16string* name =
-          found->TypeElement ? found->TypeElement->GetAttributeValue(u"name") : nullptr;
+          found->TypeElement ? found->TypeElement->GetAttributeValue(u"name"sv) : nullptr;
       if (name) add(Trimmed(*name));
     }
     for (const ArgumentNode* argument : arguments) {
