@@ -1461,15 +1461,20 @@ Value Interpreter::CallUserGeneral(UserFunction& function, std::span<const Value
         }
       }
       if (p.Type && !(values[i].IsNull() && (p.Optional || !filled[i]))) {
-        const std::u16string label = function.IsLambda
-                                         ? u"The '" + p.Text + u"' argument"
-                                         : u"The '" + p.Text + u"' argument of " + display();
-        try {
-          values[i] = ConvertDeclared(values[i], *p.Type, label, *scope, function.Where);
-        } catch (const WendrilException&) {
-          auto refused = ArgumentBinder::WordRefused(*this, function, i, values[i], display());
-          if (refused) throw *refused;
-          throw;
+        // The label names the argument in an error: made only for a value that may not fit.
+        if (Value plain; ConvertsPlainly(values[i], *p.Type, function.Where, plain)) {
+          values[i] = std::move(plain);
+        } else {
+          const std::u16string label = function.IsLambda
+                                           ? u"The '" + p.Text + u"' argument"
+                                           : u"The '" + p.Text + u"' argument of " + display();
+          try {
+            values[i] = ConvertDeclared(values[i], *p.Type, label, *scope, function.Where);
+          } catch (const WendrilException&) {
+            auto refused = ArgumentBinder::WordRefused(*this, function, i, values[i], display());
+            if (refused) throw *refused;
+            throw;
+          }
         }
       }
       if (p.Generic && !values[i].IsNull()) {
@@ -1685,6 +1690,7 @@ Value Interpreter::RunGuarded(UserFunction& function, Scope& frame) {
     if (Values::Unwrap(result).IsNull()) return result;
     written.remove_suffix(1);
   }
+  if (Value plain; ConvertsPlainly(result, written, function.Where, plain)) return plain;
   return ConvertDeclared(result, written, u"The result of " + function.name_ + u"()", frame,
                          function.Where);
 }

@@ -329,6 +329,10 @@ class Interpreter {
   // refuses a number or a flag where text is declared.
   Value ConvertDeclared(const Value& value, std::u16string_view type, std::u16string_view what,
                         Scope& scope, Module* module);
+  // ConvertDeclared's value when it converts without an error by the value rules alone (a
+  // built-in type, no project defaults for types): false, nothing done, when the caller is to
+  // convert it with the label an error would show, which is then made only for such values.
+  bool ConvertsPlainly(const Value& value, std::u16string_view type, Module* module, Value& result);
   // An operator a native type declares: true with the result; a Type error
   // when a native type refuses the operands.
   bool NativeBinary(BinOp op, const Value& left, const Value& right, const ExprPlan& node,

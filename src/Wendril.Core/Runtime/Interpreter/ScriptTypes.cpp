@@ -1081,6 +1081,14 @@ Value Interpreter::ConvertTo(const Value& value, std::u16string_view type, std::
   return Shapes::Convert(&types, value, type, what, types.ScopeFor(scope).get(), typed);
 }
 
+bool Interpreter::ConvertsPlainly(const Value& value, std::u16string_view type, Module* module,
+                                  Value& result) {
+  if (type == u"string" && Shapes::NotText(value)) return false;
+  if (!OnlyBuiltIn(type)) return false;
+  const ITypeModule* typed = module ? Types().ModuleFor(*module) : nullptr;
+  return (!typed || TypeDefaults::NoneNow(typed)) && Values::TryConvertTo(value, type, result);
+}
+
 Value Interpreter::ConvertDeclared(const Value& value, std::u16string_view type,
                                    std::u16string_view what, Scope& scope, Module* module) {
   // A number or a flag given where text is declared is refused, not written out.

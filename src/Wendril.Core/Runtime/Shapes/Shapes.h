@@ -132,6 +132,8 @@ struct Shapes {
                                      const TypeRefPtr& type, const ITypeScope* scope,
                                      const ITypeModule* module);
   static void CheckText(const Value& value, const TypeRef& type, std::u16string_view what);
+  // A number or a flag: what CheckText refuses where text is declared.
+  static bool NotText(const Value& value);
   static Value ParseIfText(const Value& value);
   static std::vector<std::u16string> Failures(IShapeEvaluator* evaluator, const Record& record);
   static std::optional<std::u16string> RequestNumberProblem(std::u16string_view type,

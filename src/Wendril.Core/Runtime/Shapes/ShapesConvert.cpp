@@ -178,13 +178,17 @@ std::vector<Value> Shapes::Problems(IShapeEvaluator* evaluator, const Value& val
 
 void Shapes::CheckText(const Value& value, const TypeRef& type, std::u16string_view what) {
   if (type.Name != u"string" || !type.IsSimple() || type.Declared.IsHeap()) return;
-  const Value& given = Values::Unwrap(value);
-  if (given.IsNumeric() || given.IsBool()) {
+  if (NotText(value)) {
     throw WendrilException(std::u16string(what) + u" needs text, but got " +
-                               Values::Describe(given) +
+                               Values::Describe(Values::Unwrap(value)) +
                                u". Write it in quotes, or use ->to_string().",
                            u"Type");
   }
+}
+
+bool Shapes::NotText(const Value& value) {
+  const Value& given = Values::Unwrap(value);
+  return given.IsNumeric() || given.IsBool();
 }
 
 Value Shapes::ParseIfText(const Value& value) {
