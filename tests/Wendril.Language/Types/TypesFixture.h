@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "Wendril.Core/Runtime/Natives/NativeTypeRegistry.h"
 #include "Wendril.Data/DataPackage.h"
 #include "Wendril.Language/Analysis/AnalysisFixture.h"
 
@@ -18,6 +19,9 @@ class TypesTest : public AnalysisTest {
       return entries;
     }();
     Core::PackageRegistry::InstallFactories(&packages);
+    // As the program does at start: the native types' table answers from the first question,
+    // also in a test run alone.
+    Core::NativeTypeRegistry::Install();
   }
 };
 
