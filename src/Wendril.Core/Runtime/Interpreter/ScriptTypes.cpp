@@ -27,6 +27,7 @@
 #include "Wendril.Core/Runtime/Values/Values.h"
 #include "Wendril.Syntax/Markup/DecodedText.h"
 #include "Wendril.Syntax/Metadata/WType.h"
+#include "Wendril.Syntax/Text/Trimming.h"
 
 namespace Wendril::Core {
 namespace {
@@ -1046,8 +1047,8 @@ WendrilException ScriptTypes::NewError(Scope& scope, const std::optional<std::u1
 
 namespace {
 
-// A type text made only of a built-in name ("int", "string?"):
-// the value rules convert to it without resolving names.
+// A type text made only of a built-in name ("int", "list of string"): the value rules convert
+// to it without resolving names. An optional one ("int?") is the mapper's: it lets null stand.
 bool OnlyBuiltIn(std::u16string_view type) {
   std::size_t at = 0;
   while (at < type.size()) {
@@ -1061,7 +1062,7 @@ bool OnlyBuiltIn(std::u16string_view type) {
       if (!Syntax::WType::IsBuiltInName(type.substr(start, at - start))) return false;
       continue;
     }
-    if (c != u' ' && c != u'?') return false;
+    if (c != u' ') return false;
     ++at;
   }
   return true;
@@ -1083,6 +1084,13 @@ Value Interpreter::ConvertTo(const Value& value, std::u16string_view type, std::
 
 bool Interpreter::ConvertsPlainly(const Value& value, std::u16string_view type, Module* module,
                                   Value& result) {
+  // A value given to an optional built-in type converts as to the type itself; null and any
+  // value that fails are left to the mapper, which words their outcome.
+  type = Syntax::Trimming::Trim(type);
+  if (!type.empty() && type.back() == u'?') {
+    if (value.IsNull()) return false;
+    type.remove_suffix(1);
+  }
   if (type == u"string" && Shapes::NotText(value)) return false;
   if (!OnlyBuiltIn(type)) return false;
   const ITypeModule* typed = module ? Types().ModuleFor(*module) : nullptr;
