@@ -128,6 +128,7 @@ class HeldRead : public TreeExpr {
 class SlotRead final : public HeldRead<SlotRead> {
  public:
   SlotRead(std::int32_t slot, const Expr* general) : HeldRead(general), slot_(slot) {}
+  std::int32_t OwnSlot() const override { return slot_; }
   [[gnu::always_inline]] const Value* Held(Env& env) const {
     const Value& cell = env.Slots[slot_];
     return cell.IsUnset() ? nullptr : &cell;

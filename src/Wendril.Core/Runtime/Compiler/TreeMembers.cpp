@@ -48,29 +48,60 @@ class MemberRead final : public TreeExpr {
       : blocks_(blocks),
         node_(node),
         target_(target),
-        key_(node.NameText.IsText() ? node.NameText.As<TextObject>() : nullptr) {}
+        key_(node.NameText.IsText() ? node.NameText.As<TextObject>() : nullptr),
+        slot_(target->OwnSlot()) {}
   const Expr* First() const override { return target_; }
   Value Eval(Env& env) const override {
     Count();
+    const Value* cell = Cell(env);
+    if (cell != nullptr) {
+      if (const Value* item = Placed(*cell)) return *item;
+    }
     Value held;
-    const Value& target = target_->Peek(env, held);
+    const Value& target = cell != nullptr ? *cell : target_->Peek(env, held);
     Value scratch;
     if (const Value* item = Held(target, scratch)) return *item;
     return Rest(Value(target), env);
   }
   bool Num(Env& env, double& number, Value& value) const override {
     Count();
-    Value held;
-    const Value& target = target_->Peek(env, held);
-    if (key_ != nullptr && IsMapOrRecord(target) && !HasPrivateMembers(target)) {
-      if (const Value* item = target.As<MapObject>()->Peek(key_, hint_)) {
-        return Give(*item, number, value);
-      }
+    if (const Value* cell = Cell(env)) {
+      if (const Value* item = Placed(*cell)) return Give(*item, number, value);
+      return Searched(*cell, number, value, env);
     }
-    return Searched(target, number, value, env);
+    return Peeked(env, number, value);
   }
 
  private:
+  // The target's slot when it is a variable of the frame that is set, its step counted; else
+  // null, and the target's own read finds it or reports it.
+  [[gnu::always_inline]] const Value* Cell(Env& env) const {
+    if (slot_ < 0) return nullptr;
+    const Value& cell = env.Slots[slot_];
+    if (cell.IsUnset()) return nullptr;
+    target_->Count();
+    return &cell;
+  }
+  // The item in the slot where this site last found the name, when the target is a map or a
+  // record of a type without private members (only a record has the record kind) holding the
+  // very key text there: the key at that slot shows the entry is the field, whatever the
+  // record's plan, entries or watchers.
+  [[gnu::always_inline]] const Value* Placed(const Value& target) const {
+    if (key_ == nullptr) return nullptr;
+    if (target.Kind() == ValueKind::Record) {
+      if (static_cast<const Record*>(target.Object())->Type().HasPrivate()) return nullptr;
+    } else if (target.Kind() != ValueKind::Map) {
+      return nullptr;
+    }
+    return target.As<MapObject>()->Peek(key_, hint_);
+  }
+  // The read of a target that is no set slot of the frame: out of line, as Searched.
+  [[gnu::noinline]] bool Peeked(Env& env, double& number, Value& value) const {
+    Value held;
+    const Value& target = target_->Peek(env, held);
+    if (const Value* item = Placed(target)) return Give(*item, number, value);
+    return Searched(target, number, value, env);
+  }
   // Out of line, so that a guess that holds saves no registers.
   [[gnu::noinline]] bool Searched(const Value& target, double& number, Value& value,
                                   Env& env) const {
@@ -98,6 +129,7 @@ class MemberRead final : public TreeExpr {
   const ExprPlan& node_;
   const TreeExpr* target_;
   const TextObject* key_;
+  std::int32_t slot_;
   // Where the name was last found; any slot is a fair first guess.
   mutable std::atomic<std::uint32_t> hint_{0};
 };

@@ -72,6 +72,9 @@ class TreeExpr : public Expr {
     scratch = Eval(env);
     return scratch;
   }
+  // The slot this expression reads as it is (a variable of the frame), or -1: a reader of it
+  // may look at a set slot itself, counting this node, and leave an unset one to `Peek`.
+  virtual std::int32_t OwnSlot() const { return -1; }
 };
 
 // A statement of the tree: runs with the chain state of its list (whether
