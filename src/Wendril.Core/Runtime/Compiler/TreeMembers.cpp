@@ -110,14 +110,21 @@ class MemberRead final : public TreeExpr {
     return Give(Rest(Value(target), env), number, value);
   }
   // The item a map or a record holds under the name, or null: first in the slot where this
-  // site last found it. The target is read in place, so the item is copied out before anything
-  // else runs.
+  // site last found it, then where it found it before that (a site reading records of two
+  // types in turn finds both at once). The target is read in place, so the item is copied out
+  // before anything else runs.
   const Value* Held(const Value& target, Value& scratch) const {
     if (!IsMapOrRecord(target) || HasPrivateMembers(target)) return nullptr;
     const auto* map = target.As<MapObject>();
     if (key_ == nullptr) return map->Borrow(node_.Text, scratch);
     if (const Value* item = map->Peek(key_, hint_)) return item;
-    return map->BorrowGuessing(node_.NameText, hint_, scratch);
+    if (const Value* item = map->Peek(key_, before_)) return item;
+    const std::uint32_t last = hint_.load(std::memory_order_relaxed);
+    const Value* item = map->BorrowGuessing(node_.NameText, hint_, scratch);
+    if (hint_.load(std::memory_order_relaxed) != last) {
+      before_.store(last, std::memory_order_relaxed);
+    }
+    return item;
   }
   // The rest of the region's member read, past the item a map holds: on a copy of the target,
   // as what runs there may change the slot it was read from.
@@ -130,8 +137,9 @@ class MemberRead final : public TreeExpr {
   const TreeExpr* target_;
   const TextObject* key_;
   std::int32_t slot_;
-  // Where the name was last found; any slot is a fair first guess.
+  // Where the name was last found, and where before that; any slot is a fair first guess.
   mutable std::atomic<std::uint32_t> hint_{0};
+  mutable std::atomic<std::uint32_t> before_{0};
 };
 
 // target[index]
