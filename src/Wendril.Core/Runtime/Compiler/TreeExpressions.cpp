@@ -127,8 +127,9 @@ class HeldRead : public TreeExpr {
 // A variable with one slot here, while the slot holds it.
 class SlotRead final : public HeldRead<SlotRead> {
  public:
-  SlotRead(std::int32_t slot, const Expr* general) : HeldRead(general), slot_(slot) {}
-  std::int32_t OwnSlot() const override { return slot_; }
+  SlotRead(std::int32_t slot, const Expr* general) : HeldRead(general), slot_(slot) {
+    own_slot_ = slot;
+  }
   [[gnu::always_inline]] const Value* Held(Env& env) const {
     const Value& cell = env.Slots[slot_];
     return cell.IsUnset() ? nullptr : &cell;

@@ -73,8 +73,12 @@ class TreeExpr : public Expr {
     return scratch;
   }
   // The slot this expression reads as it is (a variable of the frame), or -1: a reader of it
-  // may look at a set slot itself, counting this node, and leave an unset one to `Peek`.
-  virtual std::int32_t OwnSlot() const { return -1; }
+  // may look at a set slot itself, counting this node, and leave an unset one to `Peek`. A
+  // field, not a virtual, so that no node's table grows.
+  std::int32_t OwnSlot() const { return own_slot_; }
+
+ protected:
+  std::int32_t own_slot_ = -1;
 };
 
 // A statement of the tree: runs with the chain state of its list (whether
