@@ -63,7 +63,7 @@ class Compiler {
         query_(query),
         interpreter_(interpreter),
         row_(lambda.Shape->Parameters.front().Text),
-        call_(interpreter, u"where", {}, nullptr, lambda.Defining.Get(), lambda.Where),
+        call_(interpreter, u"where", {}, nullptr, lambda.Defining(), lambda.Where),
         aliases_(own_aliases_) {
     if (query.Model) query.Model->Ready();
     rows_[row_] = RowEntry{query.Model, std::nullopt};
@@ -77,7 +77,7 @@ class Compiler {
         query_(outer.query_),
         interpreter_(outer.interpreter_),
         row_(lambda.Shape->Parameters.front().Text),
-        call_(outer.interpreter_, u"where", {}, nullptr, lambda.Defining.Get(), lambda.Where),
+        call_(outer.interpreter_, u"where", {}, nullptr, lambda.Defining(), lambda.Where),
         aliases_(outer.aliases_) {
     for (const auto& [name, entry] : outer.rows_) {
       rows_[name] = RowEntry{entry.Model, entry.Table ? entry.Table : outer.query_.Table};
@@ -185,7 +185,7 @@ class Compiler {
   }
 
   Value Evaluate(const ExprPlan& node) {
-    return interpreter_.Evaluate(node, *lambda_.Defining, Core::EvalContext{lambda_.Where});
+    return interpreter_.Evaluate(node, *lambda_.Defining(), Core::EvalContext{lambda_.Where});
   }
 
   std::u16string NextAlias() { return u"r" + DataText::Number(++aliases_); }

@@ -635,8 +635,8 @@ Ref<MapObject> OpenApi::Document(const HttpApp& app, const RouteTable& table,
       build.Controller = dynamic_cast<const Core::UserFunction*>(route->Controller.Object());
       if (build.Controller && build.Controller->IsLambda) build.Controller = nullptr;
     }
-    if (build.Controller && build.Controller->Defining) {
-      build.Scope = interpreter.Types().ScopeFor(*build.Controller->Defining);
+    if (build.Controller && build.Controller->Defining()) {
+      build.Scope = interpreter.Types().ScopeFor(*build.Controller->Defining());
     }
     if (build.Controller && build.Controller->Where) {
       build.Module = interpreter.Types().ModuleFor(*build.Controller->Where);

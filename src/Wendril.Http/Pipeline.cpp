@@ -68,8 +68,8 @@ std::u16string Label(std::u16string_view name, bool path_parameter) {
 const Core::RecordType* ModelTypeOf(Core::Interpreter& interpreter,
                                     const Core::UserFunction& function, std::u16string_view type) {
   Core::TypeRefPtr parsed = Core::TypeRef::Parse(type);
-  if (!parsed || !parsed->IsSimple() || !function.Defining || !function.Where) return nullptr;
-  auto scope = interpreter.Types().ScopeFor(*function.Defining);
+  if (!parsed || !parsed->IsSimple() || !function.Defining() || !function.Where) return nullptr;
+  auto scope = interpreter.Types().ScopeFor(*function.Defining());
   Value resolved = Core::Shapes::TryResolve(*parsed, scope.get(),
                                             interpreter.Types().ModuleFor(*function.Where));
   const auto* record = dynamic_cast<const Core::RecordType*>(resolved.Object());
@@ -188,11 +188,11 @@ Value Pipeline::CallController(RequestContext& context, Core::Interpreter& inter
     Value value;
     if (!bag->TryGet(name, value)) continue;
     bool path_parameter = params.IsMap() && params.As<MapObject>()->Contains(name);
-    if (parameter.Type && !function->IsLambda && function->Defining) {
+    if (parameter.Type && !function->IsLambda && function->Defining()) {
       // A path parameter typed as a model is the record its key names, or a 404.
       if (path_parameter) {
         if (const Core::RecordType* model = ModelTypeOf(interpreter, *function, *parameter.Type)) {
-          Core::CallContext call(interpreter, name, {}, nullptr, function->Defining.Get(),
+          Core::CallContext call(interpreter, name, {}, nullptr, function->Defining(),
                                  function->Where);
           Value found;
           if (model->RecordKind->TryFind(call, *model, value, found)) {
@@ -203,7 +203,7 @@ Value Pipeline::CallController(RequestContext& context, Core::Interpreter& inter
       }
       try {
         value = interpreter.ConvertTo(value, *parameter.Type, Label(name, path_parameter),
-                                      *function->Defining, function->Where);
+                                      *function->Defining(), function->Where);
       } catch (const WendrilException& error) {
         const std::u16string& type = error.Type();
         if (type != u"Shape" && type != u"Type" && type != u"Argument") throw;

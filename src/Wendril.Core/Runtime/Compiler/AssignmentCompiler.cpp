@@ -129,7 +129,7 @@ class StoreExpr final : public ValueStore {
     bool outer;
     if (!Threaded(interpreter)) {
       bool plain = false;
-      Value* slot = env.In->SlotHinted(target.Name, target.SlotHint, plain);
+      Value* slot = env.In.SlotHinted(target.Name, target.SlotHint, plain);
       if (slot && plain) {
         *slot = std::move(value);
         return;
@@ -345,7 +345,7 @@ class ThroughExpr final : public Expr {
     }
     if (blocks_.Owner().ThreadedFlag()->load(std::memory_order_relaxed)) return nullptr;
     bool plain = false;
-    Value* held = env.In->SlotHinted(root_->Name, root_->SlotHint, plain);
+    Value* held = env.In.SlotHinted(root_->Name, root_->SlotHint, plain);
     return held && plain && held->Kind() == ValueKind::Map ? held : nullptr;
   }
 

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "Wendril.Core/Runtime/Compiler/EnvScope.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/Names.h"
 #include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
@@ -25,7 +26,7 @@ class ScriptTypes;
 class UserFunction;
 
 struct Env {
-  Scope* In = nullptr;
+  EnvScope In;
   // The region's slots; null in a scope block.
   Value* Slots = nullptr;
   // Where a function body's return leaves its value; null for other

@@ -52,6 +52,15 @@ class OverScope final : public Expr {
   Value Eval(Env& env) const override {
     Count();
     if (!region_) return Over(*env.In, *env.In);
+    if constexpr (kLambda) {
+      // A closure holds the few values it captures itself (not over a method's field scope,
+      // which holds the record's values).
+      if (!env.This && visible_.size() <= UserFunction::kCaptures) {
+        Ref<UserFunction> made = Interpreter::MakeClosure(node_, *env.In, blocks_.Context());
+        FastBlocks::Capture(env, visible_, made->Filling());
+        return blocks_.Owner().KeepClosure(std::move(made));
+      }
+    }
     ScopeRef scope = FastBlocks::Materialize(env, visible_);
     // A snapshot is never written again: holding only values that hold nothing, it is in a
     // cycle only through the scope above it, which the collector starts from instead.
@@ -97,7 +106,7 @@ class VariableExpr final : public Expr {
       if (!env.Slots[slot].IsUnset()) return env.Slots[slot];
     }
     Value value;
-    if (env.In->TryGetHinted(node_.Name, node_.SlotHint, value)) return value;
+    if (env.In.TryGetHinted(node_.Name, node_.SlotHint, value)) return value;
     return missing_->Eval(env);
   }
 
@@ -117,7 +126,7 @@ class SlotExpr final : public Expr {
     const Value& cell = env.Slots[slot_];
     if (!cell.IsUnset()) return cell;
     Value value;
-    if (env.In->TryGetHinted(node_.Name, node_.SlotHint, value)) return value;
+    if (env.In.TryGetHinted(node_.Name, node_.SlotHint, value)) return value;
     return missing_->Eval(env);
   }
 
@@ -134,7 +143,7 @@ class ScopeVariableExpr final : public Expr {
   Value Eval(Env& env) const override {
     Count();
     Value value;
-    if (env.In->TryGetHinted(node_.Name, node_.SlotHint, value)) return value;
+    if (env.In.TryGetHinted(node_.Name, node_.SlotHint, value)) return value;
     return missing_->Eval(env);
   }
 
@@ -405,7 +414,7 @@ class CommandExpr final : public Expr {
     try {
       Value function;
       const bool found =
-          env.In->TryGetHinted(node_.Name, node_.SlotHint, function) && function.IsFunction();
+          env.In.TryGetHinted(node_.Name, node_.SlotHint, function) && function.IsFunction();
       // Unknown names fail exactly as interpreted, before any argument runs; a type called with
       // its data, or a built-in such as an error type, runs there too, over the region's values.
       if (!found && !command_) {

@@ -510,7 +510,7 @@ ScopeRef FastBlocks::Materialize(const Env& env, const SlotNames& names) {
   // variables are the record's fields bound as the general call binds them.
   ScopeRef fields;
   if (env.This) fields = env.Types->FieldScope(*env.In, *static_cast<Record*>(env.This->Object()));
-  Scope* base = fields ? fields.Get() : env.In;
+  Scope* base = fields ? fields.Get() : env.In.Get();
   for (const auto& [name, slot] : names) {
     const Value& value = env.Slots[slot];
     if (value.IsUnset()) continue;
@@ -524,6 +524,20 @@ ScopeRef FastBlocks::Materialize(const Env& env, const SlotNames& names) {
   }
   if (!scope) return fields ? fields : ScopeRef(env.In);
   return scope;
+}
+
+void FastBlocks::Capture(const Env& env, const SlotNames& names, UserFunction::Captures& out) {
+  for (const auto& [name, slot] : names) {
+    const Value& value = env.Slots[slot];
+    if (value.IsUnset()) continue;
+    out.Holding |= MayHoldValues(value.Kind());
+    // An inner level's slot of a name takes its place.
+    if (Value* own = UserFunction::Find(out, name)) {
+      *own = value;
+      continue;
+    }
+    out.Items[out.Count++] = {name, value};
+  }
 }
 
 namespace Placement {

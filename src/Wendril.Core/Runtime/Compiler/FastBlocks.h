@@ -154,6 +154,8 @@ class FastBlocks final : public BodyCompiler {
   // A scope holding the current values of the given slots, above the
   // env's scope; the env's scope itself when no slot has a value.
   static ScopeRef Materialize(const Env& env, const SlotNames& names);
+  // What Materialize would declare, as a closure's captured values (at most kCaptures names).
+  static void Capture(const Env& env, const SlotNames& names, UserFunction::Captures& out);
   // What both tiers' guard, match and try share (StatementCompiler.cpp). A guard whose
   // failure block ended normally:
   [[noreturn]] static void GuardFellThrough();

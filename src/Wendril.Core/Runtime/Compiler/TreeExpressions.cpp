@@ -144,7 +144,7 @@ class ScopeRead final : public HeldRead<ScopeRead> {
  public:
   ScopeRead(const ExprPlan& node, const Expr* general) : HeldRead(general), node_(node) {}
   [[gnu::always_inline]] const Value* Held(Env& env) const {
-    return env.In->PeekHinted(node_.Name, node_.SlotHint);
+    return env.In.PeekHinted(node_.Name, node_.SlotHint);
   }
 
  private:
@@ -602,7 +602,8 @@ class CallExpr : public TreeExpr {
       std::int32_t& d;
       ~Leave() { --d; }
     } leave{depth};
-    Env callee{user.Defining.Get(), arguments, &out, &user, &depth};
+    Env callee{nullptr, arguments, &out, &user, &depth};
+    callee.In.Enter(user);
     return Returned(RunTree(method.Statements(), callee), user);
   }
 
@@ -637,7 +638,8 @@ class CallExpr : public TreeExpr {
       ~Leave() { --d; }
     } leave{depth};
     SlotFrame frame(method.Slots(), arguments);
-    Env callee{user.Defining.Get(), frame.Cells(), &out, &user, &depth};
+    Env callee{nullptr, frame.Cells(), &out, &user, &depth};
+    callee.In.Enter(user);
     return Returned(RunTree(method.Statements(), callee), user);
   }
 
@@ -715,7 +717,7 @@ class CallOf final : public CallExpr {
   // The call, its value in `out`; Error when the callee's tree ended in an error completion.
   [[gnu::always_inline]] Completion Run(Env& env, Value& out) const {
     Count();
-    if (const Value* held = env.In->PeekHinted(node_.Name, node_.SlotHint)) {
+    if (const Value* held = env.In.PeekHinted(node_.Name, node_.SlotHint)) {
       if (held->IsFunction()) {
         UserFunction* user = static_cast<FunctionValue*>(held->Object())->User();
         // The body's own function called again, the way recursion goes:
@@ -772,7 +774,7 @@ class CallOf final : public CallExpr {
     try {
       Value function;
       const bool found =
-          env.In->TryGetHinted(node_.Name, node_.SlotHint, function) && function.IsFunction();
+          env.In.TryGetHinted(node_.Name, node_.SlotHint, function) && function.IsFunction();
       // Unknown names fail exactly as interpreted, before any argument runs.
       if (!found && !command_) return Unfound(env);
       if (found) {
@@ -802,7 +804,7 @@ class CallMany final : public CallExpr {
     try {
       Value function;
       const bool found =
-          env.In->TryGetHinted(node_.Name, node_.SlotHint, function) && function.IsFunction();
+          env.In.TryGetHinted(node_.Name, node_.SlotHint, function) && function.IsFunction();
       if (!found && !command_) return Unfound(env);
       return CallOther(env, found, function);
     } catch (...) {
@@ -1049,7 +1051,7 @@ bool FastBlocks::CallCompiled(Env& env, UserFunction& user, std::span<const Valu
     std::int32_t& d;
     ~Leave() { --d; }
   } leave{depth};
-  const Completion flow = block->RunCall(*user.Defining, arguments, out);
+  const Completion flow = block->RunCall(*user.Defining(), arguments, out);
   if (flow == Completion::Break || flow == Completion::Continue) {
     RunState& state = RunState::Current();
     throw interpreter.OutsideLoop(flow, state.SignalAt,

@@ -812,7 +812,7 @@ std::optional<Builder> Start(Tree& tree, Lex& root, bool outer) {
 [[gnu::noinline]] bool OuterHolds(const UserFunction& user, const NumberBody& body) {
   for (NameId name : body.Fresh()) {
     Value held;
-    if (user.Defining->TryGet(name, held)) return true;
+    if (user.Defining()->TryGet(name, held)) return true;
   }
   return false;
 }
@@ -856,10 +856,10 @@ const NumberTable* Find(NumberTables& tables, const Interpreter& owner, const Us
   for (std::size_t i = 0; i < sites.size(); ++i) {
     const ExprPlan& node = *sites[i];
     // Read in place where the site's hint holds: the scope keeps the function alive.
-    const Value* held = user.Defining->PeekHinted(node.Name, node.SlotHint);
+    const Value* held = user.Defining()->PeekHinted(node.Name, node.SlotHint);
     Value looked_up;
     if (!held) {
-      if (!user.Defining->TryGetHinted(node.Name, node.SlotHint, looked_up)) return nullptr;
+      if (!user.Defining()->TryGetHinted(node.Name, node.SlotHint, looked_up)) return nullptr;
       held = &looked_up;
     }
     if (!held->IsFunction()) return nullptr;
@@ -889,7 +889,7 @@ bool Hold(const NumberTables& tables, const Interpreter& owner) {
     const std::vector<const ExprPlan*>& sites = table.Body->Sites();
     for (std::size_t i = 0; i < sites.size(); ++i) {
       const ExprPlan& node = *sites[i];
-      const Value* held = table.User->Defining->PeekHinted(node.Name, node.SlotHint);
+      const Value* held = table.User->Defining()->PeekHinted(node.Name, node.SlotHint);
       if (!held || !held->IsFunction()) return false;
       const UserFunction* callee = static_cast<FunctionValue*>(held->Object())->User();
       const NumberTable& found = *table.Callees[i];
@@ -931,7 +931,7 @@ const NumberTable* Resolve(NumberRun& run, const UserFunction& user, const Numbe
     // are read as it starts.
     if (StoresOuter(user, body)) return NumberCall::Tree;
     double outers[kOuters];
-    if (!body.Outers().empty() && !TreeCompile::OuterNumbers(body, *user.Defining, outers)) {
+    if (!body.Outers().empty() && !TreeCompile::OuterNumbers(body, user, outers)) {
       return NumberCall::Tree;
     }
     NumberRun run(owner, depth + 1, depth + 1);
@@ -1056,6 +1056,23 @@ bool OuterNumbers(const NumberBody& body, const Scope& defining, double* outers)
     if (!defining.TryGetHinted(reads[i]->Name, reads[i]->SlotHint, held) || !held.IsNumber()) {
       return false;
     }
+    outers[i] = held.AsNumber();
+  }
+  return true;
+}
+
+bool OuterNumbers(const NumberBody& body, const UserFunction& user, double* outers) {
+  if (!user.HoldsCaptures()) [[likely]]
+    return OuterNumbers(body, *user.Defining(), outers);
+  const std::vector<const ExprPlan*>& reads = body.Outers();
+  for (std::size_t i = 0; i < reads.size(); ++i) {
+    Value held;
+    if (const Value* captured = user.Captured(reads[i]->Name)) {
+      held = *captured;
+    } else if (!user.Outer()->TryGetHinted(reads[i]->Name, reads[i]->SlotHint, held)) {
+      return false;
+    }
+    if (!held.IsNumber()) return false;
     outers[i] = held.AsNumber();
   }
   return true;

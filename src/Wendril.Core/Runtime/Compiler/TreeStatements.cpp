@@ -575,7 +575,7 @@ class SlotAssign final : public Expr {
     }
     if (blocks_.Owner().ThreadedFlag()->load(std::memory_order_relaxed)) return false;
     bool plain = false;
-    if (!env.In->SlotHinted(assign_.A->Name, assign_.A->SlotHint, plain)) return true;
+    if (!env.In.SlotHinted(assign_.A->Name, assign_.A->SlotHint, plain)) return true;
     outer_.store(true, std::memory_order_relaxed);
     return false;
   }

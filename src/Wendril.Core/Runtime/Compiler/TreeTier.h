@@ -346,6 +346,8 @@ inline constexpr std::size_t kOuterReads = 4;
 const NumberBody* CallbackNumbers(Tree& tree, const ExprPlan& body, Lex& root);
 // The outer variables `body` reads, as numbers into `outers`; false when one is not a number.
 bool OuterNumbers(const NumberBody& body, const Scope& defining, double* outers);
+// The same for a body of `user`, whose captured values it may hold itself.
+bool OuterNumbers(const NumberBody& body, const UserFunction& user, double* outers);
 // The call sites of `body`'s calls by name, in site order.
 const std::vector<const ExprPlan*>& SitesOf(const NumberBody& body);
 // Whether `body` is one expression that calls nothing, so that `RunAlone` may take it.

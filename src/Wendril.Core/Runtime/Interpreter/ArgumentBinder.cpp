@@ -1324,7 +1324,7 @@ void ArgumentBinder::BindUser(Interpreter& interpreter, const UserFunction& func
   std::vector<std::optional<std::u16string>> nouns;
   std::vector<ListItems> items;
   ScriptTypes& types = interpreter.Types();
-  const ITypeScope* type_scope = types.ScopeFor(*function.Defining).get();
+  const ITypeScope* type_scope = types.ScopeFor(*function.Defining()).get();
   const ITypeModule* type_module = function.Where ? types.ModuleFor(*function.Where) : nullptr;
   // The slots of one-of group members come after the others, so values in place fill the
   // others first; a member is given by name only.
@@ -1419,7 +1419,7 @@ std::optional<WendrilException> ArgumentBinder::WordRefused(Interpreter& interpr
   ScriptTypes& types = interpreter.Types();
   Value kept;
   const EnumType* members =
-      EnumOf(*type, types.ScopeFor(*function.Defining).get(),
+      EnumOf(*type, types.ScopeFor(*function.Defining()).get(),
              function.Where ? types.ModuleFor(*function.Where) : nullptr, kept);
   if (!members) return std::nullopt;
   BindingSlot slot;

@@ -43,9 +43,9 @@ Callback::Callback(Interpreter& interpreter, Value function, Scope* scope, Modul
   if (expression && expression->Slots() <= kFrame) {
     expression_ = expression;
     slots_ = expression->Slots();
-    numbers_ = expression->OnNumbers(*user->Defining, outers_);
+    numbers_ = expression->OnNumbers(*user->Defining(), outers_);
   }
-  defining_ = user->Defining.Get();
+  defining_ = user->Defining();
 }
 
 void Callback::Direct(std::span<const Value> arguments, Value& result) {

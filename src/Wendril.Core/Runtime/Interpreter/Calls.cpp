@@ -1393,7 +1393,7 @@ Value Interpreter::CallUserGeneral(UserFunction& function, std::span<const Value
     function.GiveFrame(scope);
     return result;
   }
-  ScopeRef scope = Scope::Child(function.Defining.Get());
+  ScopeRef scope = Scope::Child(function.Defining());
   {
     std::vector<bool> filled(slots, false);
     std::vector<Value> values(slots);
@@ -1520,7 +1520,7 @@ bool Interpreter::CallMethodBlock(const CompiledBlock& block, Scope& stand,
 Value Interpreter::RunBlock(UserFunction& function, const CompiledBlock& block,
                             std::span<const Value> positional) {
   Value result;
-  const Completion flow = block.RunCall(*function.Defining, positional, result);
+  const Completion flow = block.RunCall(*function.Defining(), positional, result);
   if (flow == Completion::Break || flow == Completion::Continue) [[unlikely]] {
     RunState& state = RunState::Current();
     throw OutsideLoop(flow, state.SignalAt,
@@ -1565,7 +1565,7 @@ std::optional<Interpreter::DotArguments> Interpreter::BindDots(
     Value& given = bound.Positional[i];
     if (!given.IsFunction()) continue;
     const ParameterPlan* p = i < shape.Parameters.size() ? &shape.Parameters[i] : nullptr;
-    Value value = DotForType(given, p && !p->Rest ? p->Type : std::nullopt, function.Defining.Get(),
+    Value value = DotForType(given, p && !p->Rest ? p->Type : std::nullopt, function.Defining(),
                              function.Where);
     changed = changed || value.Object() != given.Object();
     given = std::move(value);
@@ -1576,7 +1576,7 @@ std::optional<Interpreter::DotArguments> Interpreter::BindDots(
     for (const ParameterPlan& p : shape.Parameters) {
       if (p.Text == name) type = p.Type;
     }
-    Value value = DotForType(given, type, function.Defining.Get(), function.Where);
+    Value value = DotForType(given, type, function.Defining(), function.Where);
     changed = changed || value.Object() != given.Object();
     given = std::move(value);
   }

@@ -635,7 +635,7 @@ Value Interpreter::ResolveDot(const ExprPlan& node, Scope& scope, const EvalCont
 
 Value Interpreter::ResolveShorthand(UserFunction& shorthand, const Value* owner_found) {
   const FunctionShape& shape = *shorthand.Shape;
-  Scope& written = *shorthand.Defining;
+  Scope& written = *shorthand.Defining();
   Value owner;
   if (owner_found) {
     owner = *owner_found;
@@ -670,7 +670,7 @@ Value Interpreter::DotForType(const Value& value, const std::optional<std::u16st
   if (!shorthand) return value;
   const FunctionShape& shape = *shorthand->Shape;
   Value owner;
-  const bool owned = DotMembers::Owner(*shorthand->Defining, shape.DotWord, owner);
+  const bool owned = DotMembers::Owner(*shorthand->Defining(), shape.DotWord, owner);
   std::u16string_view wanted = type ? std::u16string_view(*type) : std::u16string_view();
   while (!wanted.empty() && (wanted.front() == u' ' || wanted.back() == u' ')) {
     wanted = wanted.front() == u' ' ? wanted.substr(1) : wanted.substr(0, wanted.size() - 1);
@@ -706,7 +706,7 @@ Value Interpreter::DotForParameter(const Value& value, bool takes_function, bool
   const FunctionShape& shape = *shorthand->Shape;
   if (anything) {
     Value owner;
-    if (!DotMembers::Owner(*shorthand->Defining, shape.DotWord, owner)) return value;
+    if (!DotMembers::Owner(*shorthand->Defining(), shape.DotWord, owner)) return value;
     return ResolveShorthand(*shorthand, &owner);
   }
   if (words && shape.BareDot) return Value::Text(shape.DotWord);

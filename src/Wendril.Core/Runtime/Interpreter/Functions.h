@@ -44,7 +44,7 @@ class UserFunction final : public FunctionValue {
       : FunctionValue(this),
         name_(name),
         Shape(std::move(shape)),
-        Defining(&scope),
+        outer_(&scope),
         Where(module),
         IsLambda(is_lambda),
         Tree(Shape->Tree.load(std::memory_order_acquire)) {}
@@ -56,6 +56,8 @@ class UserFunction final : public FunctionValue {
   }
   ~UserFunction() override {
     for (std::uint8_t i = 0; i < spare_count_; ++i) ScopeRef::Adopt(spares_[i]);
+    if (captures_.Count != 0) [[unlikely]]
+      ScopeRef::Adopt(snapshot_.load(std::memory_order_relaxed));
   }
   UserFunction(const UserFunction&) = delete;
   UserFunction& operator=(const UserFunction&) = delete;
@@ -64,23 +66,72 @@ class UserFunction final : public FunctionValue {
   Value Call(CallContext& context) override;
   UserFunction* AsUser() noexcept override { return this; }
   std::u16string OwnText() const override { return IsLambda ? u"fn" : u"@" + name_ + u"()"; }
-  // A function handed to another thread reaches every variable of its defining scopes.
+  // A function handed to another thread reaches every variable of its defining scopes (a
+  // closure's snapshot is made first: from then on its captured values are read there).
   void ListUnshared(std::vector<HeapObject*>& out) const override {
-    if (!Defining->IsShared()) out.push_back(Defining.Get());
+    Scope* defining = Defining();
+    if (!defining->IsShared()) out.push_back(defining);
   }
   // The scope it was made in, for the cycle collector; cutting the scope cuts the cycle. Each
   // spare frame holds it once more, and only this function holds them.
-  std::size_t ListHeld(std::vector<HeapObject*>& out, std::size_t) const override {
-    if (!Defining) return 1;
-    for (std::uint8_t i = 0; i <= spare_count_; ++i) out.push_back(Defining.Get());
+  std::size_t ListHeld(std::vector<HeapObject*>& out, std::size_t most) const override {
+    if (captures_.Count != 0) [[unlikely]]
+      return ListCaptured(out, most);
+    if (!outer_) return 1;
+    for (std::uint8_t i = 0; i <= spare_count_; ++i) out.push_back(outer_.Get());
     return 1;
+  }
+  // A closure lets go of its captured values and its snapshot.
+  void DropHeld() override;
+
+  // The scope its body runs over: the one it was made in, or for a closure that holds its
+  // captured values (`Captures`), the snapshot of them over that scope, made the first time
+  // anything asks (any thread may; one snapshot wins).
+  [[gnu::always_inline]] Scope* Defining() const {
+    if (captures_.Count == 0) [[likely]]
+      return outer_.Get();
+    if (Scope* made = snapshot_.load(std::memory_order_acquire)) return made;
+    return Snapshot();
+  }
+  // The values a closure made in a compiled body captured, held by the function itself until
+  // its snapshot is made: a body that reads them by name (`EnvScope`) needs no scope.
+  struct Capture {
+    NameId Name = 0;
+    Value Item;
+  };
+  static constexpr std::uint8_t kCaptures = 4;
+  struct Captures {
+    Capture Items[kCaptures];
+    std::uint8_t Count = 0;
+    // Whether one may hold others (`MayHoldValues`), so that the closure may be in a cycle.
+    bool Holding = false;
+  };
+  // Filled by the closure's maker before anything else sees the function.
+  Captures& Filling() noexcept { return captures_; }
+  // The scope a closure was made in, below its snapshot.
+  Scope* Outer() const noexcept { return outer_.Get(); }
+  // Whether a body entered now reads the captured values on the function: it holds them, no
+  // snapshot was made, and no other thread reaches it.
+  [[gnu::always_inline]] bool HoldsCaptures() const noexcept {
+    return captures_.Count != 0 && !snapshot_.load(std::memory_order_acquire) && !IsShared() &&
+           !outer_->Threaded();
+  }
+  // The captured value of a name while HoldsCaptures, or null.
+  [[gnu::always_inline]] Value* Captured(NameId name) const noexcept {
+    return Find(captures_, name);
+  }
+  [[gnu::always_inline]] static Value* Find(Captures& captures, NameId name) noexcept {
+    for (std::uint8_t i = 0; i < captures.Count; ++i) {
+      if (captures.Items[i].Name == name) return &captures.Items[i].Item;
+    }
+    return nullptr;
   }
 
   // A new frame for a plain call: one its last calls left, or a new child of `Defining`.
   // `threaded` is the interpreter's spawned-thread flag, read by the caller.
   [[gnu::always_inline]] ScopeRef TakeFrame(bool threaded) {
     if (spare_count_ != 0 && !threaded) return ScopeRef::Adopt(spares_[--spare_count_]);
-    return Scope::Child(Defining.Get());
+    return Scope::Child(Defining());
   }
   // The frame of a plain call that returned, kept emptied for the next call when nothing
   // else holds it (no closure, no thread).
@@ -92,7 +143,11 @@ class UserFunction final : public FunctionValue {
 
   std::u16string name_;
   const std::shared_ptr<const FunctionShape> Shape;
-  const ScopeRef Defining;
+
+ private:
+  const ScopeRef outer_;
+
+ public:
   Module* const Where;
   const bool IsLambda;
   // The fn element that declared it, or null for a lambda.
@@ -120,8 +175,14 @@ class UserFunction final : public FunctionValue {
   // `spare_count_` are set, each holding its frame once: a lambda made and dropped on every turn
   // sets and frees none of the others.
   static constexpr std::uint8_t kSpares = 16;
+  Scope* Snapshot() const;
+  std::size_t ListCaptured(std::vector<HeapObject*>& out, std::size_t most) const;
+
   Scope* spares_[kSpares];
   std::uint8_t spare_count_ = 0;
+  mutable Captures captures_;
+  // The snapshot, counted once, when made.
+  mutable std::atomic<Scope*> snapshot_{nullptr};
 };
 
 class NativeFunction final : public FunctionValue {

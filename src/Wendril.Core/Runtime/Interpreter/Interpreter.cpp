@@ -89,28 +89,35 @@ Interpreter::Interpreter(std::shared_ptr<WendrilHost> host, PackageRegistry* reg
 Interpreter::~Interpreter() {
   WaitForSpawned();
   // Closures hold the scopes that hold them: cut the cycles.
-  std::vector<ScopeRef> captured;
+  std::vector<Ref<HeapObject>> captured;
   {
     std::lock_guard<std::mutex> guard(captured_lock_);
     captured.swap(captured_);
   }
-  // What the cleared scopes held, kept until all are cleared: a list or a map that holds itself
+  // What the cleared objects held, kept until all are cleared: a list or a map that holds itself
   // outlives its scope, and only a collection over them frees it.
   std::vector<Ref<HeapObject>> held;
   std::vector<HeapObject*> listed;
-  auto clear = [&](Scope& scope) {
+  auto clear = [&](HeapObject& object) {
     listed.clear();
-    scope.ListHeld(listed, SIZE_MAX - 1);
-    for (HeapObject* object : listed) held.emplace_back(object);
-    scope.Clear();
+    object.ListHeld(listed, SIZE_MAX - 1);
+    for (HeapObject* item : listed) held.emplace_back(item);
+    object.DropHeld();
   };
   // A closure holds its scope and, through it, every enclosing scope, any of
   // which may hold the closure (a list of lambdas made in a loop): clear the
   // whole chain, each scope once.
   std::unordered_set<Scope*> cleared;
-  for (ScopeRef& scope : captured) {
-    for (Scope* s = scope.Get(); s != nullptr && cleared.insert(s).second; s = s->Parent())
-      clear(*s);
+  for (Ref<HeapObject>& kept : captured) {
+    Scope* chain;
+    if (kept->Kind() == ValueKind::Function) {
+      auto& closure = static_cast<UserFunction&>(*kept);
+      chain = closure.Outer();
+      clear(closure);
+    } else {
+      chain = static_cast<Scope*>(kept.Get());
+    }
+    for (Scope* s = chain; s != nullptr && cleared.insert(s).second; s = s->Parent()) clear(*s);
   }
   types_->Clear();
   for (auto& [path, module] : modules_) {
@@ -136,18 +143,22 @@ void Interpreter::KeepCaptured(Scope& scope) {
   // A loop making a lambda on every turn captures the same scope again and again.
   if (scope.OnCapturedList()) return;
   scope.SetOnCapturedList(true);
-  captured_.emplace_back(&scope);
+  Kept(scope, guard);
+}
+
+void Interpreter::Kept(HeapObject& object, std::unique_lock<std::mutex>& guard) {
+  captured_.emplace_back(&object);
   if (captured_.size() < next_sweep_) return;
   // Out of line, so that the lambdas made between two sweeps only add to the list.
   auto sweep = [ this, &guard ]() __attribute__((noinline)) {
     // Freed after the lock is let go: a scope's values may be anything.
-    std::vector<ScopeRef> dropped;
+    std::vector<Ref<HeapObject>> dropped;
     dropped.reserve(captured_.size());
     std::vector<Ref<HeapObject>> cut;
     std::optional<CycleCollector> collector;
     // A scope only this list holds is in no cycle: let it go.
     auto alive = std::partition(captured_.begin(), captured_.end(),
-                                [](const ScopeRef& kept) { return kept->RefCount() > 1; });
+                                [](const Ref<HeapObject>& kept) { return kept->RefCount() > 1; });
     std::move(alive, captured_.end(), std::back_inserter(dropped));
     captured_.erase(alive, captured_.end());
     // The others may be held only by the closures they hold (a lambda kept in a variable of the
@@ -176,16 +187,18 @@ void Interpreter::KeepCaptured(Scope& scope) {
       // A captured scope and the few objects it holds: a map, a function.
       collector->Expect(4 * captured_.size());
       // The list holds each scope once.
-      for (const ScopeRef& kept : captured_) collector->AddRoot(kept.Get());
+      for (const Ref<HeapObject>& kept : captured_) collector->AddRoot(kept.Get());
       collector->Collect();
       auto found = std::stable_partition(
           captured_.begin(), captured_.end(),
-          [&](const ScopeRef& kept) { return !collector->Found(kept.Get()); });
+          [&](const Ref<HeapObject>& kept) { return !collector->Found(kept.Get()); });
       std::move(found, captured_.end(), std::back_inserter(dropped));
       captured_.erase(found, captured_.end());
     }
     // Each goes with its last holder here; should one be held still, it may be kept again.
-    for (const ScopeRef& scope : dropped) scope->SetOnCapturedList(false);
+    for (const Ref<HeapObject>& kept : dropped) {
+      if (kept->Kind() != ValueKind::Function) static_cast<Scope&>(*kept).SetOnCapturedList(false);
+    }
     // The list keeps at most twice what is still alive.
     next_sweep_ = std::max<std::size_t>(1024, captured_.size() * 2);
     if (guard.owns_lock()) guard.unlock();
@@ -199,6 +212,23 @@ Value Interpreter::MakeLambda(const ExprPlan& node, Scope& scope, Scope& kept,
                               const EvalContext& context) {
   KeepCaptured(kept);
   return Value::Object(MakeRef<UserFunction>(u"fn", node.Function, scope, context.From, true));
+}
+
+Ref<UserFunction> Interpreter::MakeClosure(const ExprPlan& node, Scope& scope,
+                                           const EvalContext& context) {
+  return MakeRef<UserFunction>(u"fn", node.Function, scope, context.From, true);
+}
+
+Value Interpreter::KeepClosure(Ref<UserFunction> made) {
+  // Values that hold nothing put it in a cycle only through the scope it was made in.
+  if (!made->Filling().Holding) {
+    KeepCaptured(*made->Outer());
+  } else {
+    std::unique_lock<std::mutex> guard(captured_lock_, std::defer_lock);
+    if (threaded_.load(std::memory_order_acquire)) guard.lock();
+    Kept(*made, guard);
+  }
+  return Value::Object(std::move(made));
 }
 
 bool Interpreter::AloneInRun() {

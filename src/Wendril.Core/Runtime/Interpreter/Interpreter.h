@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Wendril.Core/Cancellation.h"
+#include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/MatchCase.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Interpreter/PackageRegistry.h"
@@ -314,6 +315,12 @@ class Interpreter {
   // `kept` is the scope the cycle collector is to start from (that one, or the scope above a
   // snapshot through which alone a cycle could pass).
   Value MakeLambda(const ExprPlan& node, Scope& scope, Scope& kept, const EvalContext& context);
+  // A lambda node's function made in a compiled body over `scope`, to hold the values it
+  // captures itself (no snapshot scope until one is needed): the maker fills them
+  // (`UserFunction::Filling`), then hands it to KeepClosure.
+  static Ref<UserFunction> MakeClosure(const ExprPlan& node, Scope& scope,
+                                       const EvalContext& context);
+  Value KeepClosure(Ref<UserFunction> made);
   // A condition's truth: a comparison of two numbers makes no boolean value.
   bool Truth(const ExprPlan& node, Scope& scope, const EvalContext& context);
   // Truth for a comparison of two number trees without entering it, for an if's test
@@ -860,10 +867,12 @@ class Interpreter {
   std::vector<std::unique_ptr<StackThread>> spawned_;
   std::mutex captured_lock_;
   std::mutex compiler_lock_;
-  std::vector<ScopeRef> captured_;
+  // Captured scopes, and closures holding values that may hold others (MakeClosure).
+  std::vector<Ref<HeapObject>> captured_;
   // The scope the last brief run left (`BriefScope`), emptied and under no scope, or null.
   ScopeRef spare_scope_;
   // Size of captured_ at which KeepCaptured next drops the scopes nothing else holds.
+  void Kept(HeapObject& object, std::unique_lock<std::mutex>& guard);
   std::size_t next_sweep_ = 1024;
   // Whether no spawned thread of this run is running, so that one thread alone reaches the
   // values no other interpreter shares.

@@ -36,6 +36,8 @@ class Scope final : public HeapObject {
   static ScopeRef Root(const std::atomic<bool>* threaded);
 
   Scope* Parent() const noexcept { return parent_.Get(); }
+  // Whether its interpreter has spawned a thread.
+  bool Threaded() const noexcept { return threaded_->load(std::memory_order_relaxed); }
 
   // Walks outward; the value of the nearest scope that holds the name.
   bool TryGet(NameId name, Value& value) const;
@@ -284,7 +286,6 @@ class Scope final : public HeapObject {
   Slot* Find(NameId name) noexcept;
   const Slot* Find(NameId name) const noexcept;
   Slot& Add(NameId name);
-  bool Threaded() const noexcept { return threaded_->load(std::memory_order_relaxed); }
   static std::uint32_t NameBit(NameId name) noexcept { return std::uint32_t{1} << (name & 31); }
   bool MayHold(NameId name) const noexcept { return (names_ & NameBit(name)) != 0; }
   const std::u16string* TypeOf(NameId name) const;

@@ -176,7 +176,7 @@ void ScriptTypes::Clear() {
     type_scopes.swap(type_scopes_);
   }
   for (KeptBound& kept : kept_bound) {
-    static_cast<FunctionValue*>(kept.Function.Object())->AsUser()->Defining->Clear();
+    static_cast<FunctionValue*>(kept.Function.Object())->AsUser()->Defining()->Clear();
   }
   kept_bound.clear();
   for (auto& method : direct) {
@@ -664,7 +664,7 @@ bool ScriptTypes::TryCallRefinedMethod(const Value& refined, std::u16string_view
   if (!refined_ran_.load(std::memory_order_relaxed)) {
     refined_ran_.store(true, std::memory_order_relaxed);
   }
-  Scope& bound = *static_cast<FunctionValue*>(function.Object())->AsUser()->Defining;
+  Scope& bound = *static_cast<FunctionValue*>(function.Object())->AsUser()->Defining();
   // As for record methods: the bound method and its scope hold each other.
   const BoundCycleCut cut{function, bound, owner_, nullptr, nullptr, nullptr, 0};
   const RefinedType& type = *value->Type;
@@ -739,7 +739,7 @@ bool ScriptTypes::KeepBound(const RecordType& type, const Syntax::MarkupElement&
     if (oldest == kept_bound_.size()) return false;
     const Value dropped = std::move(kept_bound_[oldest].Function);
     kept_bound_.erase(kept_bound_.begin() + static_cast<std::ptrdiff_t>(oldest));
-    static_cast<FunctionValue*>(dropped.Object())->AsUser()->Defining->Clear();
+    static_cast<FunctionValue*>(dropped.Object())->AsUser()->Defining()->Clear();
   }
   bound.EmptyFirst(fields + 1);
   UserFunction& user = *static_cast<FunctionValue*>(function.Object())->AsUser();
@@ -792,7 +792,7 @@ Value ScriptTypes::Rebound(const RecordType& type, const Syntax::MarkupElement& 
     Value function = std::move(kept.Function);
     if (i + 1 != kept_bound_.size()) kept_bound_[i] = std::move(kept_bound_.back());
     kept_bound_.pop_back();
-    Scope& scope = *static_cast<FunctionValue*>(function.Object())->AsUser()->Defining;
+    Scope& scope = *static_cast<FunctionValue*>(function.Object())->AsUser()->Defining();
     const auto count = static_cast<std::uint32_t>(fields.Fields.size());
     // A record with fields of its own beyond its type's gets a scope of its own.
     bool fits = scope.OwnCount() == count + 2;
@@ -832,7 +832,7 @@ bool ScriptTypes::CallRebound(Record& record, const Syntax::MarkupElement& metho
   const MapObject::Entries entries = record.Walk();
   const auto count = static_cast<std::uint32_t>(entries.size());
   Scope& scope =
-      *static_cast<FunctionValue*>(kept_bound_[at].Function.Object())->AsUser()->Defining;
+      *static_cast<FunctionValue*>(kept_bound_[at].Function.Object())->AsUser()->Defining();
   if (count > kQuick || count != plan.Count() || scope.OwnCount() != count + 2) return false;
   // A field the plan has no number for, or an entry out of the type's order, leaves the scope
   // to the general path. The scope's names stay as they are while the pair is kept, so they
@@ -919,7 +919,7 @@ bool ScriptTypes::TryCallRecordMethod(Record& record, std::u16string_view name,
                           &before, false);
   }
   if (!function.IsFunction()) return false;
-  Scope& bound = *static_cast<FunctionValue*>(function.Object())->AsUser()->Defining;
+  Scope& bound = *static_cast<FunctionValue*>(function.Object())->AsUser()->Defining();
   const BoundCycleCut cut{function,
                           bound,
                           owner_,
