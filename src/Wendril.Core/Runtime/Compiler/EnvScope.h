@@ -75,7 +75,7 @@ class EnvScope {
     return scope_;
   }
   // While the closure holds its values: the value captured, or none captured of that name.
-  [[gnu::always_inline]] bool Holding() const noexcept { return closure_->HoldsCaptures(); }
+  [[gnu::always_inline]] bool Holding() const noexcept { return !closure_->Snapshotted(); }
   const Value* Held(NameId name, const std::atomic<std::uint32_t>& hint) const {
     if (!Holding()) return Made()->PeekHinted(name, hint);
     if (const Value* value = closure_->Captured(name)) return value;

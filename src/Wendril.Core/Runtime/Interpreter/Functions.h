@@ -116,6 +116,12 @@ class UserFunction final : public FunctionValue {
     return captures_.Count != 0 && !snapshot_.load(std::memory_order_acquire) && !IsShared() &&
            !outer_->Threaded();
   }
+  // Whether its snapshot was made. A body entered while it held its captured values reads them
+  // there until then: handing it to another thread makes the snapshot first, and no other
+  // thread reaches it before that.
+  [[gnu::always_inline]] bool Snapshotted() const noexcept {
+    return snapshot_.load(std::memory_order_acquire) != nullptr;
+  }
   // The captured value of a name while HoldsCaptures, or null.
   [[gnu::always_inline]] Value* Captured(NameId name) const noexcept {
     return Find(captures_, name);
