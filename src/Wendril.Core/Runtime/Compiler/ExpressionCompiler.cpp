@@ -55,7 +55,8 @@ class OverScope final : public Expr {
     if constexpr (kLambda) {
       // A closure holds the few values it captures itself (not over a method's field scope,
       // which holds the record's values).
-      if (!env.This && visible_.size() <= UserFunction::kCaptures) {
+      if (!env.This && visible_.size() <= UserFunction::kCaptures &&
+          !node_.Function->WantsScope.load(std::memory_order_relaxed)) {
         Ref<UserFunction> made = Interpreter::MakeClosure(node_, *env.In, blocks_.Context());
         FastBlocks::Capture(env, visible_, made->Filling());
         return blocks_.Owner().KeepClosure(std::move(made));

@@ -531,12 +531,7 @@ void FastBlocks::Capture(const Env& env, const SlotNames& names, UserFunction::C
     const Value& value = env.Slots[slot];
     if (value.IsUnset()) continue;
     out.Holding |= MayHoldValues(value.Kind());
-    // An inner level's slot of a name takes its place.
-    if (Value* own = UserFunction::Find(out, name)) {
-      *own = value;
-      continue;
-    }
-    out.Items[out.Count++] = {name, value};
+    out.Set(name, value);
   }
 }
 

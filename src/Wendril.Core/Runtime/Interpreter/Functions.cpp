@@ -6,22 +6,24 @@
 namespace Wendril::Core {
 
 Scope* UserFunction::Snapshot() const {
+  // Made by the one thread that reaches the function: handing it to another makes it first
+  // (ListUnshared). The values move into it, so that the function holds them only through it.
+  // Needed once its body is hot (its tree reads the scope, a callback or the interpreter runs
+  // over it): its lambda's later closures are made over a snapshot straight away.
+  if (Tree.load(std::memory_order_relaxed)) Shape->WantsScope.store(true, std::memory_order_relaxed);
   ScopeRef made = Scope::Child(outer_.Get());
-  for (std::uint8_t i = 0; i < captures_.Count; ++i) {
-    made->DeclareFresh(captures_.Items[i].Name, captures_.Items[i].Item);
+  for (std::uint8_t i = 0; i < captures_.Count(); ++i) {
+    made->DeclareFresh(captures_.Name(i), std::move(captures_.Item(i)));
   }
-  Scope* expected = nullptr;
   Scope* mine = made.Detach();
-  if (snapshot_.compare_exchange_strong(expected, mine, std::memory_order_acq_rel)) return mine;
-  // Another thread's came first.
-  ScopeRef::Adopt(mine);
-  return expected;
+  snapshot_.store(mine, std::memory_order_release);
+  return mine;
 }
 
 std::size_t UserFunction::ListCaptured(std::vector<HeapObject*>& out, std::size_t most) const {
-  if (captures_.Count + std::size_t{1} > most) return most + 1;
-  for (std::uint8_t i = 0; i < captures_.Count; ++i) {
-    const Value& item = captures_.Items[i].Item;
+  if (captures_.Count() + std::size_t{1} > most) return most + 1;
+  for (std::uint8_t i = 0; i < captures_.Count(); ++i) {
+    const Value& item = captures_.Item(i);
     if (MayHoldValues(item.Kind())) out.push_back(item.Object());
   }
   if (outer_) out.push_back(outer_.Get());
@@ -29,16 +31,21 @@ std::size_t UserFunction::ListCaptured(std::vector<HeapObject*>& out, std::size_
   if (Scope* made = snapshot_.load(std::memory_order_relaxed)) {
     for (std::uint8_t i = 0; i <= spare_count_; ++i) out.push_back(made);
   }
-  return captures_.Count + std::size_t{1};
+  return captures_.Count() + std::size_t{1};
 }
 
-void UserFunction::DropHeld() {
-  if (captures_.Count == 0) return;
-  // Moved out first: letting one go may reach this function again.
-  const std::uint8_t count = captures_.Count;
-  captures_.Count = 0;
-  for (std::uint8_t i = 0; i < count; ++i) const Value dropped = std::move(captures_.Items[i].Item);
+void UserFunction::DropCaptured() {
+  captures_.Clear();
   const ScopeRef snapshot = ScopeRef::Adopt(snapshot_.exchange(nullptr));
+}
+
+void UserFunction::Captures::Clear() noexcept {
+  const std::uint8_t count = count_;
+  count_ = 0;
+  for (std::uint8_t i = 0; i < count; ++i) {
+    const Value dropped = std::move(Item(i));
+    Item(i).~Value();
+  }
 }
 
 }  // namespace Wendril::Core

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -56,7 +57,7 @@ class UserFunction final : public FunctionValue {
   }
   ~UserFunction() override {
     for (std::uint8_t i = 0; i < spare_count_; ++i) ScopeRef::Adopt(spares_[i]);
-    if (captures_.Count != 0) [[unlikely]]
+    if (captures_.Count() != 0) [[unlikely]]
       ScopeRef::Adopt(snapshot_.load(std::memory_order_relaxed));
   }
   UserFunction(const UserFunction&) = delete;
@@ -75,36 +76,69 @@ class UserFunction final : public FunctionValue {
   // The scope it was made in, for the cycle collector; cutting the scope cuts the cycle. Each
   // spare frame holds it once more, and only this function holds them.
   std::size_t ListHeld(std::vector<HeapObject*>& out, std::size_t most) const override {
-    if (captures_.Count != 0) [[unlikely]]
+    if (captures_.Count() != 0) [[unlikely]]
       return ListCaptured(out, most);
     if (!outer_) return 1;
     for (std::uint8_t i = 0; i <= spare_count_; ++i) out.push_back(outer_.Get());
     return 1;
   }
   // A closure lets go of its captured values and its snapshot.
-  void DropHeld() override;
+  void DropHeld() override {
+    if (captures_.Count() != 0) [[unlikely]]
+      DropCaptured();
+  }
 
   // The scope its body runs over: the one it was made in, or for a closure that holds its
   // captured values (`Captures`), the snapshot of them over that scope, made the first time
   // anything asks (any thread may; one snapshot wins).
   [[gnu::always_inline]] Scope* Defining() const {
-    if (captures_.Count == 0) [[likely]]
+    if (captures_.Count() == 0) [[likely]]
       return outer_.Get();
     if (Scope* made = snapshot_.load(std::memory_order_acquire)) return made;
     return Snapshot();
   }
   // The values a closure made in a compiled body captured, held by the function itself until
-  // its snapshot is made: a body that reads them by name (`EnvScope`) needs no scope.
-  struct Capture {
-    NameId Name = 0;
-    Value Item;
-  };
+  // its snapshot is made: a body that reads them by name (`EnvScope`) needs no scope. Only the
+  // places in use hold a value, so a function without captures makes and frees none.
   static constexpr std::uint8_t kCaptures = 4;
-  struct Captures {
-    Capture Items[kCaptures];
-    std::uint8_t Count = 0;
+  class Captures {
+   public:
+    Captures() noexcept {}
+    ~Captures() {
+      if (count_ != 0) Clear();
+    }
+    Captures(const Captures&) = delete;
+    Captures& operator=(const Captures&) = delete;
+
+    std::uint8_t Count() const noexcept { return count_; }
+    NameId Name(std::uint8_t i) const noexcept { return names_[i]; }
+    Value& Item(std::uint8_t i) noexcept { return *std::launder(reinterpret_cast<Value*>(items_) + i); }
+    [[gnu::always_inline]] Value* Find(NameId name) noexcept {
+      for (std::uint8_t i = 0; i < count_; ++i) {
+        if (names_[i] == name) return &Item(i);
+      }
+      return nullptr;
+    }
+    // The value of a name; an inner level's slot of a name already held takes its place.
+    void Set(NameId name, const Value& value) {
+      if (Value* own = Find(name)) {
+        *own = value;
+        return;
+      }
+      names_[count_] = name;
+      new (items_ + count_ * sizeof(Value)) Value(value);
+      ++count_;
+    }
+    // Lets them all go, each moved out first: letting one go may reach their holder again.
+    void Clear() noexcept;
+
     // Whether one may hold others (`MayHoldValues`), so that the closure may be in a cycle.
     bool Holding = false;
+
+   private:
+    NameId names_[kCaptures];
+    alignas(Value) unsigned char items_[kCaptures * sizeof(Value)];
+    std::uint8_t count_ = 0;
   };
   // Filled by the closure's maker before anything else sees the function.
   Captures& Filling() noexcept { return captures_; }
@@ -113,7 +147,7 @@ class UserFunction final : public FunctionValue {
   // Whether a body entered now reads the captured values on the function: it holds them, no
   // snapshot was made, and no other thread reaches it.
   [[gnu::always_inline]] bool HoldsCaptures() const noexcept {
-    return captures_.Count != 0 && !snapshot_.load(std::memory_order_acquire) && !IsShared() &&
+    return captures_.Count() != 0 && !snapshot_.load(std::memory_order_acquire) && !IsShared() &&
            !outer_->Threaded();
   }
   // Whether its snapshot was made. A body entered while it held its captured values reads them
@@ -124,13 +158,7 @@ class UserFunction final : public FunctionValue {
   }
   // The captured value of a name while HoldsCaptures, or null.
   [[gnu::always_inline]] Value* Captured(NameId name) const noexcept {
-    return Find(captures_, name);
-  }
-  [[gnu::always_inline]] static Value* Find(Captures& captures, NameId name) noexcept {
-    for (std::uint8_t i = 0; i < captures.Count; ++i) {
-      if (captures.Items[i].Name == name) return &captures.Items[i].Item;
-    }
-    return nullptr;
+    return captures_.Find(name);
   }
 
   // A new frame for a plain call: one its last calls left, or a new child of `Defining`.
@@ -182,6 +210,7 @@ class UserFunction final : public FunctionValue {
   // sets and frees none of the others.
   static constexpr std::uint8_t kSpares = 16;
   Scope* Snapshot() const;
+  void DropCaptured();
   std::size_t ListCaptured(std::vector<HeapObject*>& out, std::size_t most) const;
 
   Scope* spares_[kSpares];

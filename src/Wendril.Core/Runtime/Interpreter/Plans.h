@@ -181,6 +181,10 @@ struct FunctionShape {
   // `UserFunction::NoTree()`): a lambda is made afresh each time its expression runs, and each
   // new one starts from here instead of settling again.
   mutable std::atomic<const TreeMethod*> Tree{nullptr};
+  // Set once a closure of this lambda holding its captured values had to make its snapshot
+  // after all (its body reads its scope, a callback runs over it): the later ones are made over
+  // a snapshot straight away.
+  mutable std::atomic<bool> WantsScope{false};
 };
 
 struct MatchArmPlan {
