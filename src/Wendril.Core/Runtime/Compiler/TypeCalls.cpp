@@ -30,7 +30,7 @@ class TypeCallExpr final : public TreeExpr {
     Count();
     try {
       Value type;
-      const bool held = env.In->TryGetHinted(node_.Name, node_.SlotHint, type);
+      const bool held = env.In.TryGetHinted(node_.Name, node_.SlotHint, type);
       // A refined type's method may name a sibling method as a type is named.
       if (!held || (!AsRecordType(type) && (type.IsFunction() || !IsDeclaredType(type))) ||
           interpreter.Types().RefinedMethodsRan()) {

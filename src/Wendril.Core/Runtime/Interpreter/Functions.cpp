@@ -10,7 +10,8 @@ Scope* UserFunction::Snapshot() const {
   // (ListUnshared). The values move into it, so that the function holds them only through it.
   // Needed once its body is hot (its tree reads the scope, a callback or the interpreter runs
   // over it): its lambda's later closures are made over a snapshot straight away.
-  if (Tree.load(std::memory_order_relaxed)) Shape->WantsScope.store(true, std::memory_order_relaxed);
+  if (Tree.load(std::memory_order_relaxed))
+    Shape->WantsScope.store(true, std::memory_order_relaxed);
   ScopeRef made = Scope::Child(outer_.Get());
   for (std::uint8_t i = 0; i < captures_.Count(); ++i) {
     made->DeclareFresh(captures_.Name(i), std::move(captures_.Item(i)));

@@ -112,7 +112,9 @@ class UserFunction final : public FunctionValue {
 
     std::uint8_t Count() const noexcept { return count_; }
     NameId Name(std::uint8_t i) const noexcept { return names_[i]; }
-    Value& Item(std::uint8_t i) noexcept { return *std::launder(reinterpret_cast<Value*>(items_) + i); }
+    Value& Item(std::uint8_t i) noexcept {
+      return *std::launder(reinterpret_cast<Value*>(items_) + i);
+    }
     [[gnu::always_inline]] Value* Find(NameId name) noexcept {
       for (std::uint8_t i = 0; i < count_; ++i) {
         if (names_[i] == name) return &Item(i);
