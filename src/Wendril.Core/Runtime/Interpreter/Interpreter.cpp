@@ -108,16 +108,23 @@ Interpreter::~Interpreter() {
   // which may hold the closure (a list of lambdas made in a loop): clear the
   // whole chain, each scope once.
   std::unordered_set<Scope*> cleared;
-  for (Ref<HeapObject>& kept : captured) {
-    Scope* chain;
-    if (kept->Kind() == ValueKind::Function) {
-      auto& closure = static_cast<UserFunction&>(*kept);
-      chain = closure.Outer();
-      clear(closure);
-    } else {
-      chain = static_cast<Scope*>(kept.Get());
-    }
+  auto clear_chain = [&](Scope* chain) {
     for (Scope* s = chain; s != nullptr && cleared.insert(s).second; s = s->Parent()) clear(*s);
+  };
+  std::vector<Scope*> chains;
+  for (Ref<HeapObject>& kept : captured) {
+    if (kept->Kind() != ValueKind::Function) {
+      clear_chain(static_cast<Scope*>(kept.Get()));
+      continue;
+    }
+    // A closure holding its captured values: they go, and then the scopes it held (the one it
+    // was made in, its snapshot if one was made, which its spare frames hold too), now held here.
+    clear(*kept);
+    chains.clear();
+    for (HeapObject* item : listed) {
+      if (item->Kind() == ValueKind::Host) chains.push_back(static_cast<Scope*>(item));
+    }
+    for (Scope* chain : chains) clear_chain(chain);
   }
   types_->Clear();
   for (auto& [path, module] : modules_) {
