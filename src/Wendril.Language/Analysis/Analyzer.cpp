@@ -189,7 +189,7 @@ ExpressionRegion* Analyzer::NewRegion(const MarkupElement& element,
 
 void Analyzer::NoteCallArguments(const Symbol& function, const NodeList<ArgumentNode>& arguments,
                                  ExprPtr piped, const ExpressionRegion& region) {
-  if (!function.Element || function.SourcePath) return;
+  if (!function.Element || function.SourcePath()) return;
   // A value piped in is the first argument; the written ones count after it.
   int32_t position = 0;
   if (piped) Note(function, position++, std::nullopt, Inference().Infer(piped, region));
@@ -392,11 +392,11 @@ void Analyzer::Run() {
 bool Analyzer::MayCarryShapes() {
   bool declares = false;
   for (const Symbol* symbol : analysis_->Symbols) {
-    if (symbol->Kind != SymbolKind::Function || symbol->SourcePath || !symbol->Element) continue;
+    if (symbol->Kind != SymbolKind::Function || symbol->SourcePath() || !symbol->Element) continue;
     declares = true;
     // An extension method's result is never carried; nor is a call's argument
     // to it (its calls are method calls).
-    if (symbol->ExtendedType) continue;
+    if (symbol->ExtendedType()) continue;
     // Methods made from models and patterns have results from the start.
     if (!functions_.count(symbol->Element)) return true;
     for (const char16_t* attribute : {u"returns", u"value", u"signature"}) {

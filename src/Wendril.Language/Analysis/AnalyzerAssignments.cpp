@@ -18,11 +18,11 @@ using namespace Wendril::Syntax;
 
 void Analyzer::KeepsDeclaredType(ExprPtr value, const ExpressionRegion& region,
                                  const Symbol& variable, Analysis::Scope& scope, int32_t position) {
-  if (!reports_ || !value || !variable.VariableType || FaultsHandled() ||
+  if (!reports_ || !value || !variable.VariableType() || FaultsHandled() ||
       InsideTry(region.Element)) {
     return;
   }
-  const std::u16string type = TypeText::WithoutOptional(TextBits::Trim(*variable.VariableType));
+  const std::u16string type = TypeText::WithoutOptional(TextBits::Trim(*variable.VariableType()));
   if (type.empty()) return;
   const std::size_t before = analysis_->Diagnostics.size();
   CheckTypedLiteral(value, type, region, scope, position);
@@ -44,10 +44,10 @@ void Analyzer::KeepsItemType(const IndexNode& target, ExprPtr value, const Expre
     return;
   }
   const Symbol* list = scope.Innermost(span.Start)->LookupVariable(name, span.Start);
-  if (!list || !list->VariableType) return;
+  if (!list || !list->VariableType()) return;
   // As a run stores it: converted to the list's item type.
   const std::optional<std::u16string> item =
-      TypeText::ItemOf(TypeText::WithoutOptional(TextBits::Trim(*list->VariableType)));
+      TypeText::ItemOf(TypeText::WithoutOptional(TextBits::Trim(*list->VariableType())));
   if (item) CheckTypedLiteral(value, *item, region, scope, position);
 }
 

@@ -106,7 +106,7 @@ void Analyzer::CheckFunctionCall(const Symbol& function,
   if (!reports_) return;
   if (function.Container || function.MethodOwner()) return;
   // A function of another file whose parameters weren't read isn't judged.
-  if (function.SourcePath && function.Parameters.empty()) return;
+  if (function.SourcePath() && function.Parameters.empty()) return;
   const bool examined = CheckNamedArguments(u"@" + function.Name + u"()", arguments, extra,
                                             SlotsOf(function, scope), region, call_span);
   const auto count = static_cast<int32_t>(arguments.size()) + extra;
@@ -193,10 +193,10 @@ void Analyzer::AnalyzeAliasCommand(const CommandCallNode& call, size_t dot,
            SuggestFix(alias_span, alias, imports).value_or(std::vector<QuickFix>{}));
     return;
   }
-  if (import->PackageName) {
+  if (import->PackageName()) {
     const Syntax::CallableInfo* command = catalog_.GetCommand(member);
-    if (command && command->Package && *command->Package == *import->PackageName) {
-      needed_packages_.insert(*import->PackageName);
+    if (command && command->Package && *command->Package == *import->PackageName()) {
+      needed_packages_.insert(*import->PackageName());
       AnalyzeBuiltInCommand(*command, name, call, count, 0, nullptr, region, member_span,
                             call_span);
     }
@@ -215,7 +215,7 @@ void Analyzer::AnalyzeAliasCommand(const CommandCallNode& call, size_t dot,
   }
   const Symbol& function = **found;
   if (function.Kind != SymbolKind::Function || count == -1) return;
-  if (function.SourcePath && function.Parameters.empty()) return;
+  if (function.SourcePath() && function.Parameters.empty()) return;
   const bool examined =
       CheckNamedArguments(u"@" + alias + u"." + function.Name + u"()", ArgumentsOf(call), 0,
                           SlotsOf(function, scope), region, call_span);

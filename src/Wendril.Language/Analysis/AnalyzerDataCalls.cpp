@@ -49,7 +49,7 @@ void Analyzer::CheckModelArgument(Syntax::ExprPtr value, const ExpressionRegion&
   if (variable) {
     const int32_t at = region.ToSource(variable->Span.Start);
     const Symbol* symbol = region.Scope->Innermost(at)->LookupVariable(variable->Name, at);
-    if (!symbol || (!symbol->VariableType && !symbol->ParameterType)) return;
+    if (!symbol || (!symbol->VariableType() && !symbol->ParameterType())) return;
   }
   if (table_allowed && shape->Type() == u"string") {
     if (IsBlankText(value)) {

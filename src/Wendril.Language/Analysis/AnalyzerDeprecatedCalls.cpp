@@ -78,8 +78,8 @@ void Analyzer::ReportDeprecatedCall(const CallableInfo& callable, std::u16string
 }
 
 void Analyzer::ReportIfDeprecated(const Symbol& symbol, TextSpan span) {
-  if (!reports_ || !symbol.Description) return;
-  const std::optional<DocComment> doc = DocComment::Parse(*symbol.Description);
+  if (!reports_ || !symbol.Description()) return;
+  const std::optional<DocComment> doc = DocComment::Parse(*symbol.Description());
   if (!doc || !doc->Deprecated) return;
   std::u16string message = u"@" + symbol.Name + u" is deprecated.";
   if (!doc->Deprecated->empty()) message += u" " + *doc->Deprecated;

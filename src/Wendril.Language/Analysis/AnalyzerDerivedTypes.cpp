@@ -38,7 +38,7 @@ void Analyzer::ReferenceDerivedType(std::u16string_view text, TextSpan span) {
     const TextSpan at(span.Start + part.Start, part.Length < 0 ? 0 : part.Length);
     if (part.Type) {
       // A type of another file is that file's to reference.
-      if (!part.Type->SourcePath) {
+      if (!part.Type->SourcePath()) {
         analysis_->AddReference({part.Type, false, false, false, at, false});
       }
     } else if (part.Field) {

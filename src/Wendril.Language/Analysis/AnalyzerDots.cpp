@@ -204,8 +204,8 @@ std::optional<Analyzer::DotEnum> Analyzer::EnumOf(std::u16string_view type_text,
   const Analysis::Scope* root = analysis_->RootScope;
   Symbol* found = scope ? scope->Lookup(name, offset, false) : nullptr;
   if (!found && root) found = root->Lookup(name, source_->Length(), false);
-  if (!found || !found->EnumValues || found->EnumValues->empty()) return std::nullopt;
-  return DotEnum{found->Name, *found->EnumValues, found};
+  if (!found || !found->EnumValues() || found->EnumValues()->empty()) return std::nullopt;
+  return DotEnum{found->Name, *found->EnumValues(), found};
 }
 
 bool Analyzer::OwnerMayTake(const LambdaNode& lambda, const std::vector<std::u16string>& words,
@@ -281,7 +281,7 @@ bool Analyzer::ClaimDot(const LambdaNode& lambda, const TypeShape* shape,
   }
   if (!enum_symbol && scope) {
     for (Symbol* visible : scope->VisibleAt(offset, false)) {
-      if (visible->EnumValues && *visible->EnumValues == *shape->EnumValues) {
+      if (visible->EnumValues() && *visible->EnumValues() == *shape->EnumValues) {
         enum_symbol = visible;
         break;
       }
@@ -474,7 +474,7 @@ std::vector<Symbol*> Analyzer::VisibleEnumsWith(std::u16string_view word,
   std::vector<Symbol*> found;
   if (!in) return found;
   for (Symbol* symbol : in->VisibleAt(source_->Length(), false)) {
-    if (!symbol->EnumValues || !Contains(*symbol->EnumValues, word)) continue;
+    if (!symbol->EnumValues() || !Contains(*symbol->EnumValues(), word)) continue;
     if (std::any_of(found.begin(), found.end(),
                     [&](const Symbol* other) { return other->Name == symbol->Name; })) {
       continue;

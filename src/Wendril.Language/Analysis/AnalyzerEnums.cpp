@@ -35,7 +35,7 @@ std::optional<std::u16string> Analyzer::AnalyzeEnum(const MarkupElement& element
   Symbol* symbol = DeclareFromAttribute(element, u"name", scope, element.Span.End(),
                                         SymbolKind::Constant, shape);
   if (!symbol) return std::nullopt;
-  symbol->EnumValues = values;
+  symbol->Edit().EnumValues = values;
   std::u16string description;
   if (const std::u16string* text = element.GetAttributeValue(u"description")) {
     description = *text + u"\n\n";
@@ -45,7 +45,7 @@ std::optional<std::u16string> Analyzer::AnalyzeEnum(const MarkupElement& element
     if (i) description += u", ";
     description += values[i];
   }
-  symbol->Description = description;
+  symbol->Edit().Description = description;
   return description;
 }
 

@@ -166,7 +166,7 @@ void Analyzer::HoistErrors(Analysis::Scope& root) {
     if (const std::u16string* written = error.Element->GetAttributeValue(u"description"sv)) {
       description = *written;
     }
-    error.Declared->Description = Symbol::DeclarationDescription(description, declaration);
+    error.Declared->Edit().Description = Symbol::DeclarationDescription(description, declaration);
   }
 }
 
@@ -291,7 +291,7 @@ Analysis::Scope* Analyzer::ErrorMessageScope(const MarkupElement& element, Analy
     const FieldInfo& field = entry.Value;
     auto* symbol = analysis_->New<Symbol>(entry.Name, SymbolKind::Parameter);
     symbol->Shape = field.Shape ? field.Shape : TypeShape::Unknown();
-    symbol->Description = field.Description.value_or(u"The " + entry.Name + u" field.");
+    symbol->Edit().Description = field.Description.value_or(u"The " + entry.Name + u" field.");
     symbol->Element = &element;
     if (field.Span) symbol->Span = *field.Span;
     analysis_->Symbols.push_back(symbol);

@@ -199,7 +199,7 @@ void Analyzer::AnalyzeField(const MarkupElement& element, const ElementInfo& inf
       const FieldInfo& field = entry.Value;
       auto* symbol = analysis_->New<Symbol>(field.Name, SymbolKind::Parameter);
       symbol->Shape = field.Shape ? field.Shape : TypeShape::Unknown();
-      symbol->Description = field.Description.value_or(u"The " + field.Name + u" field.");
+      symbol->Edit().Description = field.Description.value_or(u"The " + field.Name + u" field.");
       if (field.Span) symbol->Span = *field.Span;
       symbol->Element = &element;
       analysis_->Symbols.push_back(symbol);

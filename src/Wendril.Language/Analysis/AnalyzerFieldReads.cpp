@@ -35,7 +35,7 @@ bool Analyzer::CheckEnumMember(const MemberNode& member, const ExpressionRegion&
   if (!target || member.Name.empty() || !reports_ || FaultsHandled()) return false;
   const Symbol* symbol = EnumSymbol(target->Name, scope, region.ToSource(target->Span.Start));
   if (!symbol) return false;
-  const std::vector<std::u16string>& values = *symbol->EnumValues;
+  const std::vector<std::u16string>& values = *symbol->EnumValues();
   for (const std::u16string& value : values) {
     if (value == member.Name) return true;
   }

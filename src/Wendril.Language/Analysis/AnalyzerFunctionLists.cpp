@@ -132,7 +132,7 @@ Symbol* Analyzer::ReferenceFunction(std::u16string_view name, TextSpan span, Ana
     const TextSpan alias_span(span.Start, static_cast<int32_t>(alias.size()));
     Symbol* imported = scope.Lookup(alias, span.Start, false);
     // A package imported under an alias: its commands are the catalogue's to know.
-    if (imported && imported->PackageName) return nullptr;
+    if (imported && imported->PackageName()) return nullptr;
     if (!imported || imported->Kind != SymbolKind::Import) {
       std::vector<std::u16string> aliases;
       for (const Symbol* symbol : analysis_->Symbols) {

@@ -101,7 +101,7 @@ Symbol* Analyzer::BuiltIn(std::u16string_view name) {
   for (const Catalog::ValueFieldInfo& field : catalog_.FieldsOfVariable(name)) add_field(field);
   auto* symbol = analysis_->New<Symbol>(std::u16string(name), SymbolKind::BuiltIn);
   symbol->Shape = shape;
-  if (info && !info->Description.empty()) symbol->Description = info->Description;
+  if (info && !info->Description.empty()) symbol->Edit().Description = info->Description;
   analysis_->Symbols.push_back(symbol);
   return symbol;
 }
@@ -132,7 +132,7 @@ void Analyzer::AnalyzeFrontMatter(Analysis::Scope& root) {
     TypeShape* text = TypeInference::ShapeOfTypeName(*analysis_, u"string");
     Symbol* symbol =
         NewVariable(entry.Name, entry.NameSpan, nullptr, SymbolKind::FrontMatter, text);
-    symbol->Description = u"Set in the front matter: " + entry.Value.Value();
+    symbol->Edit().Description = u"Set in the front matter: " + entry.Value.Value();
     root.Declare(symbol, front->Span.End());
   }
 }
@@ -244,13 +244,15 @@ void Analyzer::HoistFunctions(Analysis::Scope& root) {
     symbol->Span = span;
     symbol->Element = element;
     symbol->Shape = analysis_->New<TypeShape>(u"fn");
-    symbol->Description = element->Documentation();
+    if (std::optional<std::u16string> doc = element->Documentation()) {
+      symbol->Edit().Description = std::move(doc);
+    }
     if (const MarkupAttribute* params = element->GetAttribute(u"params"sv);
         params && params->Value) {
       symbol->Parameters = ParseParameters(*params->Value, true);
     }
-    if (symbol->Description) {
-      if (std::optional<DocComment> doc = DocComment::Parse(*symbol->Description)) {
+    if (symbol->Description()) {
+      if (std::optional<DocComment> doc = DocComment::Parse(*symbol->Description())) {
         for (const auto& [documented, text] : doc->Params) {
           bool found = false;
           for (const FunctionParameter& p : symbol->Parameters)
@@ -287,8 +289,8 @@ void Analyzer::ApplyKnownTypes(Analysis::Scope& root) {
     }
   }
   for (Symbol* symbol : candidates) {
-    if (symbol->SourcePath) {
-      std::shared_ptr<const ImportedNames> names = ImportedTypes(*symbol->SourcePath);
+    if (symbol->SourcePath()) {
+      std::shared_ptr<const ImportedNames> names = ImportedTypes(*symbol->SourcePath());
       if (!names) continue;
       auto found = names->Names.find(symbol->Name);
       if (found == names->Names.end()) continue;
@@ -301,7 +303,7 @@ void Analyzer::ApplyKnownTypes(Analysis::Scope& root) {
         }
       } else if (entry.Kind == SymbolKind::Function) {
         if (entry.Shape) symbol->ReturnShape = entry.Shape;
-        symbol->Errors = entry.Errors;
+        symbol->Edit().Errors = entry.Errors;
         if (entry.ParameterTypes) {
           for (FunctionParameter& parameter : symbol->Parameters) {
             auto type = entry.ParameterTypes->find(parameter.Name);
@@ -371,13 +373,13 @@ std::shared_ptr<const Analyzer::ImportedNames> Analyzer::ImportedTypes(const std
       for (const auto& d : scope->Declarations()) declared_in.emplace(d.Target, scope);
     }
     for (Symbol* symbol : file->Symbols) {
-      if (symbol->SourcePath || !symbol->Element || !declared_in.count(symbol)) continue;
+      if (symbol->SourcePath() || !symbol->Element || !declared_in.count(symbol)) continue;
       if (names->Names.count(symbol->Name)) continue;
       ImportedName entry;
       entry.Kind = symbol->Kind;
       if (symbol->Kind == SymbolKind::Function) {
         entry.Shape = symbol->ReturnShape;
-        entry.Errors = symbol->Errors;
+        entry.Errors = symbol->Errors();
         std::map<std::u16string, Symbol*> types;
         for (const FunctionParameter& parameter : symbol->Parameters) {
           if (!parameter.Type) continue;

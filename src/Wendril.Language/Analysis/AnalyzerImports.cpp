@@ -76,7 +76,8 @@ Symbol* Analyzer::ExportedFunction(const std::u16string& name, TextSpan span,
   if (exported) {
     const MarkupAttribute* params = exported->GetAttribute(u"params"sv);
     if (params && params->Value) symbol->Parameters = ParseParameters(*params->Value, false);
-    if (std::optional<std::u16string> doc = exported->Documentation()) symbol->Description = *doc;
+    if (std::optional<std::u16string> doc = exported->Documentation())
+      symbol->Edit().Description = *doc;
     NoteExternalLocation(*symbol, *exported, document);
   }
   return symbol;
@@ -91,7 +92,8 @@ Symbol* Analyzer::MemberConstant(const std::u16string& name, TextSpan span,
   if (exported) {
     const std::u16string& kind = exported->Name;
     symbol->IsTypeDeclaration = kind != u"let"sv && kind != u"const"sv;
-    if (std::optional<std::u16string> doc = exported->Documentation()) symbol->Description = *doc;
+    if (std::optional<std::u16string> doc = exported->Documentation())
+      symbol->Edit().Description = *doc;
     if (kind == u"enum"sv) {
       const std::u16string* values = exported->GetAttributeValue(u"values"sv);
       GiveEnumValues(*symbol, values ? EnumValues::Read(*values) : std::vector<std::u16string>{});
@@ -108,8 +110,8 @@ Symbol* Analyzer::ImportedSymbol(const std::u16string& name, SymbolKind kind, Te
   auto* symbol = analysis_->New<Symbol>(name, kind);
   symbol->Span = span;
   symbol->Element = &declaring;
-  symbol->SourcePath = full;
-  symbol->Description = std::u16string(description);
+  symbol->Edit().SourcePath = full;
+  symbol->Edit().Description = std::u16string(description);
   return symbol;
 }
 
@@ -121,16 +123,16 @@ void Analyzer::GiveEnumValues(Symbol& symbol, std::vector<std::u16string> words)
     shape->Fields.Add(word, std::move(field));
   }
   symbol.Shape = shape;
-  symbol.EnumValues = std::move(words);
+  symbol.Edit().EnumValues = std::move(words);
 }
 
 void Analyzer::NoteExternalLocation(const Symbol& symbol, const MarkupElement& exported,
                                     const MarkupDocument* document) {
   const MarkupAttribute* name = exported.GetAttribute(u"name"sv);
-  if (!document || !document->Source || !symbol.SourcePath || !name || !name->Value) return;
+  if (!document || !document->Source || !symbol.SourcePath() || !name || !name->Value) return;
   const TextSpan at = TrimmedSpan(*name->Value);
   analysis_->ExternalLocations[&symbol] =
-      ExternalLocation{*symbol.SourcePath, document->Source->GetPosition(at.Start),
+      ExternalLocation{*symbol.SourcePath(), document->Source->GetPosition(at.Start),
                        document->Source->GetPosition(at.End())};
 }
 
@@ -164,7 +166,7 @@ bool Analyzer::ComponentDrawnBy(const MarkupElement& element) {
   const Symbol* found = analysis_->RootScope
                             ? analysis_->RootScope->Lookup(element.Name, element.Span.Start, false)
                             : nullptr;
-  return found && (found->IsTypeDeclaration || found->SourcePath);
+  return found && (found->IsTypeDeclaration || found->SourcePath());
 }
 
 bool Analyzer::IsDeclarationName(std::u16string_view name) {
@@ -221,8 +223,8 @@ std::vector<const MarkupDocument*> Analyzer::ImportedDocuments() {
   std::vector<std::u16string> paths;
   std::unordered_set<std::u16string> seen;
   for (const Symbol* symbol : analysis_->Symbols) {
-    if (symbol->SourcePath && seen.insert(*symbol->SourcePath).second) {
-      paths.push_back(*symbol->SourcePath);
+    if (symbol->SourcePath() && seen.insert(*symbol->SourcePath()).second) {
+      paths.push_back(*symbol->SourcePath());
     }
   }
   std::vector<const MarkupDocument*> out;

@@ -91,7 +91,7 @@ const Symbol* Analyzer::EnumSymbol(std::u16string_view name, Analysis::Scope& sc
   if (!symbol && analysis_->RootScope) {
     symbol = analysis_->RootScope->Lookup(name, position, false);
   }
-  return symbol && symbol->EnumValues ? symbol : nullptr;
+  return symbol && symbol->EnumValues() ? symbol : nullptr;
 }
 
 std::optional<std::u16string> Analyzer::LiteralProblem(const LiteralValue& value,
@@ -163,14 +163,14 @@ std::optional<std::u16string> Analyzer::LiteralProblemOf(const Core::Value& valu
     return std::nullopt;
   }
   if (const Symbol* symbol = EnumSymbol(type, scope, position)) {
-    const std::vector<std::u16string>& words = *symbol->EnumValues;
+    const std::vector<std::u16string>& words = *symbol->EnumValues();
     if (!value.IsText() || words.empty()) return std::nullopt;
     const std::u16string_view text = Trimming::Trim(value.TextView());
     for (const std::u16string& word : words) {
       if (TextCase::EqualsIgnoringCase(word, text)) return std::nullopt;
     }
-    std::u16string problem =
-        u"'" + shown() + u"' isn't " + (symbol->Phrase ? *symbol->Phrase : Article(type)) + u".";
+    std::u16string problem = u"'" + shown() + u"' isn't " +
+                             (symbol->Phrase() ? *symbol->Phrase() : Article(type)) + u".";
     if (std::optional<std::u16string> closest = Spelling::Closest(text, words)) {
       problem += u" Did you mean " + *closest + u"?";
     }
@@ -387,8 +387,8 @@ std::optional<std::u16string> Analyzer::RawTextKindOf(std::u16string_view type_t
   }
   const Symbol* symbol = scope.Innermost(position)->Lookup(type, position, false);
   if (!symbol && analysis_->RootScope) symbol = analysis_->RootScope->Lookup(type, position, false);
-  if (symbol && symbol->RawTextKind) return symbol->RawTextKind;
-  if (symbol && symbol->EnumValues) return u"word";
+  if (symbol && symbol->RawTextKind()) return symbol->RawTextKind();
+  if (symbol && symbol->EnumValues()) return u"word";
   for (const std::u16string& declared : DeclaredEnums()) {
     if (declared == type) return u"word";
   }

@@ -46,7 +46,7 @@ void Analyzer::CheckMasksNamed(Syntax::ExprPtr value, const ExpressionRegion& re
     if (!mask) {
       std::vector<QuickFix> fixes;
       const Syntax::MarkupAttribute* declared = element ? element->GetAttribute(u"name") : nullptr;
-      if (declared && declared->Value && !found->SourcePath && element->Name == u"type" &&
+      if (declared && declared->Value && !found->SourcePath() && element->Name == u"type" &&
           !element->GetAttribute(u"extends")) {
         // The code form writes the base after the name, the XML form as an attribute.
         const int32_t end =

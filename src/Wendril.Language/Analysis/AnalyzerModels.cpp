@@ -251,7 +251,7 @@ void Analyzer::FillRelations(const MarkupElement& element, TypeShape* value) {
     query->Name = target;
     query->Instance = target_shape;
     method->ReturnShape = query;
-    method->Description =
+    method->Edit().Description =
         u"The " + relation.Name + u" relation as a query of " + target +
         u" records, to filter, count or add to: ->" + relation.Name + u"()->where(...), ->" +
         relation.Name + u"()->create(...)" +

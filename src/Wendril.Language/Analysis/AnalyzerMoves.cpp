@@ -64,9 +64,9 @@ std::optional<std::vector<QuickFix>> Analyzer::NestedElsewhereFix(std::u16string
   // The imported files read in this run, in the order the imports name them.
   std::vector<std::u16string> paths;
   for (const Symbol* symbol : analysis_->Symbols) {
-    if (!symbol->SourcePath) continue;
-    if (std::find(paths.begin(), paths.end(), *symbol->SourcePath) == paths.end()) {
-      paths.push_back(*symbol->SourcePath);
+    if (!symbol->SourcePath()) continue;
+    if (std::find(paths.begin(), paths.end(), *symbol->SourcePath()) == paths.end()) {
+      paths.push_back(*symbol->SourcePath());
     }
   }
   for (const std::u16string& path : paths) {

@@ -138,7 +138,7 @@ Symbol* Analyzer::ReferenceVariable(std::u16string_view name, TextSpan span, Ana
     std::u16string attribute = written;
     std::replace(attribute.begin(), attribute.end(), u'_', u'-');
     Symbol* input = analysis_->New<Symbol>(written, SymbolKind::Parameter);
-    input->Description = u"Passed to this component as the " + attribute + u" attribute.";
+    input->Edit().Description = u"Passed to this component as the " + attribute + u" attribute.";
     analysis_->Symbols.push_back(input);
     analysis_->RootScope->Declare(input, 0);
     analysis_->AddReference({input, false, false, false, span, false});
@@ -208,7 +208,7 @@ void Analyzer::CheckCallArguments(const MarkupElement& element) {
   const Symbol* function = analysis_->RootScope->Lookup(name, source_->Length(), false);
   if (!function || function->Kind != SymbolKind::Function) return;
   // A function of an imported file whose parameters weren't read isn't judged.
-  if (function->SourcePath && function->Parameters.empty()) return;
+  if (function->SourcePath() && function->Parameters.empty()) return;
   const MarkupAttribute* args = element.GetAttribute(u"args");
   int32_t given = 0;
   if (args && args->Value && !Trimmed(args->Value->Value()).empty()) {
@@ -229,7 +229,7 @@ const std::u16string& Analyzer::EntryFunctionName() {
 
 bool Analyzer::IsEntryFunction(const Symbol& symbol) const {
   if (html_mode_ || kind_ != 0 || (path_ && ScriptFiles::IsTest(*path_))) return false;
-  if (symbol.Kind != SymbolKind::Function || symbol.SourcePath || !symbol.Element) return false;
+  if (symbol.Kind != SymbolKind::Function || symbol.SourcePath() || !symbol.Element) return false;
   const MarkupElement* root = nullptr;
   for (const auto& node : analysis_->Markup->Nodes) {
     if ((root = AsElement(node.get()))) break;

@@ -68,9 +68,9 @@ void Analyzer::HoistProjectNatives(Analysis::Scope& root) {
       auto* symbol = analysis_->New<Symbol>(name, SymbolKind::Constant);
       symbol->Span = own_root->NameSpan;
       symbol->Element = own_root;
-      symbol->SourcePath = file;
+      symbol->Edit().SourcePath = file;
       symbol->IsTypeDeclaration = true;
-      symbol->Description =
+      symbol->Edit().Description =
           candidate->Documentation().value_or(u"A native type of this project, from " + shown);
       if (kind == u"enum") {
         const std::u16string* values = candidate->GetAttributeValue(u"values");

@@ -142,12 +142,12 @@ void Analyzer::HoistPackageImport(const MarkupElement& element, const MarkupAttr
                                        SymbolKind::Import);
   alias->Span = alias_span;
   alias->Element = &element;
-  alias->PackageName = *found;
+  alias->Edit().PackageName = *found;
   std::u16string description;
   for (const auto& [listed, text] : catalog_.Packages()) {
     if (listed == *found) description = text;
   }
-  alias->Description = u"The " + *found + u" package: " + description;
+  alias->Edit().Description = u"The " + *found + u" package: " + description;
   auto* shape = analysis_->New<TypeShape>(u"map");
   for (const auto& command : catalog_.Commands()) {
     if (command->Package != found) continue;

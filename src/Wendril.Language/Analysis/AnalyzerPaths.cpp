@@ -201,8 +201,8 @@ void Analyzer::HoistImport(const MarkupElement& element, Analysis::Scope& scope)
     auto* alias = analysis_->New<Symbol>(Trimmed(as->Value->Value()), SymbolKind::Import);
     alias->Span = span;
     alias->Element = &element;
-    alias->SourcePath = full;
-    alias->Description = from;
+    alias->Edit().SourcePath = full;
+    alias->Edit().Description = from;
     auto* shape = analysis_->New<TypeShape>(u"map");
     for (const std::u16string& name : function_order) {
       shape->Fields.Add(name, FieldInfo(name, analysis_->New<TypeShape>(u"fn")));

@@ -76,7 +76,7 @@ void Analyzer::AddPatternGroups(const MarkupElement& element, TypeShape* value) 
   auto* method = analysis_->New<Symbol>(u"group", SymbolKind::Function);
   method->Span = TrimmedSpan(*pattern->Value);
   method->Element = &element;
-  method->Description =
+  method->Edit().Description =
       u"A part of the value its pattern captured: ->group(1) for the first group, "
       u"->group('divisor') for a named one, ->group(0) for the whole match. raw reads the text as "
       u"it was given, before normalize changed it. Null when the group took no part in the "

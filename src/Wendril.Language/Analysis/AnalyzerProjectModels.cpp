@@ -102,9 +102,9 @@ void Analyzer::HoistProjectModels(Analysis::Scope& root) {
     auto* symbol = analysis_->New<Symbol>(name, SymbolKind::Constant);
     symbol->Span = own_root->NameSpan;
     symbol->Element = own_root;
-    symbol->SourcePath = *file;
+    symbol->Edit().SourcePath = *file;
     symbol->IsTypeDeclaration = true;
-    symbol->Description =
+    symbol->Edit().Description =
         declared->Documentation().value_or(u"A model of this project, from " + shown);
     analysis_->Symbols.push_back(symbol);
     root.Declare(symbol, 0);

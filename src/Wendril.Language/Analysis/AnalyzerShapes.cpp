@@ -208,7 +208,7 @@ void Analyzer::NoteCallArgument(const ParameterKey& key, TypeShape* shape) {
 Analyzer::ReturnShapes Analyzer::CollectReturnShapes() const {
   ReturnShapes out;
   for (const Symbol* symbol : analysis_->Symbols) {
-    if (symbol->Kind != SymbolKind::Function || symbol->SourcePath || !symbol->Element) continue;
+    if (symbol->Kind != SymbolKind::Function || symbol->SourcePath() || !symbol->Element) continue;
     if (symbol->ReturnShape && symbol->ReturnShape->Type() == u"any"sv) continue;
     out.emplace(symbol->Element->Span.Start, symbol->ReturnShape);
   }

@@ -108,18 +108,18 @@ Analyzer::SlotLists Analyzer::SlotsOf(const Symbol& function, const Analysis::Sc
         item_type = lookup(*item);
         if (!item_type) item_type = p->TypeSymbol;
       }
-      if (type && type->EnumValues && !type->EnumValues->empty()) {
-        slot.Values = type->EnumValues;
-        slot.TypeName = type->Phrase ? *type->Phrase : type->Name;
+      if (type && type->EnumValues() && !type->EnumValues()->empty()) {
+        slot.Values = type->EnumValues();
+        slot.TypeName = type->Phrase() ? *type->Phrase() : type->Name;
       } else {
         // What the run reads as text for the type: a native or declared type's words.
-        if (type) slot.RawText = type->RawTextKind;
+        if (type) slot.RawText = type->RawTextKind();
         if (!slot.RawText) slot.RawText = RawTextKindOf(*p->Type, scope, function.Span.Start);
       }
-      if (item_type && item_type->EnumValues && !item_type->EnumValues->empty()) {
-        slot.ItemValues = item_type->EnumValues;
+      if (item_type && item_type->EnumValues() && !item_type->EnumValues()->empty()) {
+        slot.ItemValues = item_type->EnumValues();
         if (!slot.TypeName)
-          slot.TypeName = item_type->Phrase ? *item_type->Phrase : item_type->Name;
+          slot.TypeName = item_type->Phrase() ? *item_type->Phrase() : item_type->Name;
       }
     }
     slots.push_back(std::move(slot));

@@ -152,7 +152,7 @@ ExpressionRegion* Analyzer::AnalyzeStatements(const DecodedText& text, const Mar
     // Inside a try the run's refusal is the script's to catch.
     if (!existing && FaultsHandled()) return;
     existing = ReferenceVariable(*assignment->Name, name_span, scope, true, !FaultsHandled(), at);
-    if (existing && plain && existing->VariableType) {
+    if (existing && plain && existing->VariableType()) {
       KeepsDeclaredType(assignment->Value, *region, *existing, scope,
                         region->ToSource(root->Span.Start));
     } else if (existing && plain) {

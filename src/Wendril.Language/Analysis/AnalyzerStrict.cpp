@@ -110,7 +110,7 @@ void Analyzer::CheckProvenTypes() {
   const auto length = static_cast<int32_t>(source_->Length());
   for (const Symbol* symbol : symbols) {
     if (!symbol->Element || symbol->Span.Length <= 0) continue;
-    if (symbol->SourcePath || symbol->Location || analysis_->ExternalLocations.count(symbol))
+    if (symbol->SourcePath() || symbol->Location() || analysis_->ExternalLocations.count(symbol))
       continue;
     if (symbol->Span.Start + symbol->Span.Length > length) continue;
     std::optional<std::u16string> message;
@@ -152,17 +152,17 @@ void Analyzer::CheckProvenTypes() {
 
 std::optional<std::u16string> Analyzer::UnprovenVariable(const Symbol& symbol) {
   const std::u16string& name = symbol.Name;
-  if (!symbol.VariableType && symbol.Widened) {
+  if (!symbol.VariableType() && symbol.Widened) {
     return u"$" + name +
            u" is given values of different types. In a strict file a variable keeps one type: "
            u"write it, such as $" +
            name + u": number = 0, or use another variable.";
   }
-  return Unproven(symbol.Shape, u"$" + name, symbol.VariableType.has_value());
+  return Unproven(symbol.Shape, u"$" + name, symbol.VariableType().has_value());
 }
 
 std::optional<std::u16string> Analyzer::UnprovenParameter(const Symbol& symbol) {
-  if (symbol.ParameterType) return std::nullopt;
+  if (symbol.ParameterType()) return std::nullopt;
   const std::u16string& name = symbol.Name;
   if (symbol.Element->Name == u"fn" && function_parameters_.count(&symbol)) {
     if (!IsVague(symbol.Shape)) return std::nullopt;

@@ -55,7 +55,7 @@ void Analyzer::DeclareTemplateContract(Analysis::Scope& root) {
                      std::u16string description) {
     auto* symbol = analysis_->New<Symbol>(std::u16string(name), SymbolKind::BuiltIn);
     symbol->Shape = type == u"map" ? analysis_->New<TypeShape>(u"map") : TypeShape::Unknown();
-    symbol->Description = std::move(description);
+    symbol->Edit().Description = std::move(description);
     analysis_->Symbols.push_back(symbol);
     root.Declare(symbol, 0);
   };

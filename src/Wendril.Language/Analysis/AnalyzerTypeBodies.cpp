@@ -113,11 +113,11 @@ void Analyzer::FillType(const MarkupElement& element, TypeShape* value,
     method->Span = TrimmedSpan(*name_attribute->Value);
     method->Element = child;
     method->Shape = analysis_->New<TypeShape>(u"fn");
-    method->Description = child->Documentation();
+    method->Edit().Description = child->Documentation();
     if (auto carried = return_shapes_.find(child->Span.Start); carried != return_shapes_.end()) {
       method->ReturnShape = carried->second;
     }
-    method->Location = SiteOf(method->Span);
+    method->Edit().Location = SiteOf(method->Span);
     if (const MarkupAttribute* params = child->GetAttribute(u"params"); params && params->Value) {
       method->Parameters = ParseParameters(*params->Value, false);
     }
@@ -130,8 +130,8 @@ void Analyzer::FillType(const MarkupElement& element, TypeShape* value,
       scope->Span = method->Span;
       scope->Element = child;
       scope->Shape = method->Shape;
-      scope->Description = method->Description;
-      scope->Location = method->Location;
+      scope->Edit().Description = method->Description();
+      scope->Edit().Location = method->Location();
       scope->Parameters.assign(method->Parameters.begin() + 1, method->Parameters.end());
       auto* query = analysis_->New<TypeShape>(u"query");
       query->Name = value->Name;
@@ -154,8 +154,8 @@ Symbol* Analyzer::InheritedScope(Symbol* scope, TypeShape* value) {
   copy->Span = scope->Span;
   copy->Element = scope->Element;
   copy->Shape = scope->Shape;
-  copy->Description = scope->Description;
-  copy->Location = scope->Location;
+  copy->Edit().Description = scope->Description();
+  copy->Edit().Location = scope->Location();
   copy->Container = scope->Container;
   copy->Parameters = scope->Parameters;
   auto* query = analysis_->New<TypeShape>(u"query");

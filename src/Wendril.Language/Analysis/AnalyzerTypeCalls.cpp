@@ -33,7 +33,7 @@ bool Analyzer::AnalyzeTypeCall(const NodeList<ArgumentNode>& arguments, TextSpan
       ++positional;
     }
   }
-  const bool imported = symbol->SourcePath.has_value() || symbol->Container != nullptr;
+  const bool imported = symbol->SourcePath().has_value() || symbol->Container != nullptr;
   if (positional > 1 || (positional == 1 && named) ||
       (positional == 0 && !named && !record && !imported && instance)) {
     Report(call_span, DiagnosticSeverity::Error, u"WD5004",

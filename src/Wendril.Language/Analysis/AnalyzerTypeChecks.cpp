@@ -38,7 +38,7 @@ Symbol* Analyzer::DeclareImplicit(Analysis::Scope& scope, std::u16string_view na
                                   const MarkupElement& element, std::optional<TextSpan> span) {
   auto* symbol = analysis_->New<Symbol>(std::u16string(name), SymbolKind::Parameter);
   symbol->Shape = shape ? shape : TypeShape::Unknown();
-  symbol->Description = std::move(description);
+  symbol->Edit().Description = std::move(description);
   symbol->Element = &element;
   if (span) {
     symbol->Span = *span;

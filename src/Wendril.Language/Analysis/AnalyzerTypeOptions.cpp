@@ -278,7 +278,7 @@ void Analyzer::CheckMethodContract(const MarkupElement& element, TypeShape* valu
   TypeShape* declared = symbol && symbol->Shape ? symbol->Shape->Instance : nullptr;
   if (declared && !declared->MethodSignatures.empty()) {
     analysis_->AddReference({symbol, false, false, false, span, false});
-    if (!symbol->Container && !symbol->SourcePath && symbol->Span.Start > element.Span.Start) {
+    if (!symbol->Container && !symbol->SourcePath() && symbol->Span.Start > element.Span.Start) {
       Report(span, DiagnosticSeverity::Error, u"WD3006",
              Wording::Format(u"Declare ", base, u" before ", type_name, u"."));
     }

@@ -65,7 +65,7 @@ std::vector<std::u16string> Analyzer::TypeNames() {
   std::vector<std::u16string> out;
   std::unordered_set<std::u16string> seen;
   for (const Symbol* symbol : analysis_->Symbols) {
-    if ((symbol->EnumValues || symbol->Shape->Type() == u"type") &&
+    if ((symbol->EnumValues() || symbol->Shape->Type() == u"type") &&
         seen.insert(symbol->Name).second) {
       out.push_back(symbol->Name);
     }
@@ -90,7 +90,7 @@ bool Analyzer::KnownElsewhere(std::u16string_view base, int32_t position) {
   }
   if (Symbol* symbol = analysis_->RootScope->Innermost(position)->Lookup(base, position, false)) {
     return TypeInference::IsTypeSymbol(symbol) || symbol->IsTypeDeclaration ||
-           symbol->SourcePath.has_value() || symbol->Kind == SymbolKind::Import;
+           symbol->SourcePath().has_value() || symbol->Kind == SymbolKind::Import;
   }
   return catalog_.FieldsOf(base).size() > 0;
 }
@@ -178,7 +178,7 @@ void Analyzer::ReferenceTypeName(std::u16string_view base, TextSpan span) {
   if (!analysis_->RootScope) return;
   const TextSpan at(span.Start, static_cast<int32_t>(base.size()));
   Symbol* symbol = analysis_->RootScope->Lookup(base, span.Start, false);
-  if (!symbol || symbol->SourcePath ||
+  if (!symbol || symbol->SourcePath() ||
       !(TypeInference::IsTypeSymbol(symbol) || symbol->IsTypeDeclaration)) {
     ReferenceImportedType(base, at);
     return;

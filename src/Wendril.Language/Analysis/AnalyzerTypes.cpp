@@ -124,7 +124,7 @@ const MarkupElement* Analyzer::TypeElementNamed(std::u16string_view name) {
 bool Analyzer::IsEnumName(std::u16string_view name) {
   if (analysis_->RootScope) {
     const Symbol* symbol = analysis_->RootScope->Lookup(name, analysis_->Source->Length(), false);
-    if (symbol && symbol->EnumValues) return true;
+    if (symbol && symbol->EnumValues()) return true;
   }
   for (const std::u16string& declared : DeclaredEnums()) {
     if (declared == name) return true;
@@ -253,10 +253,10 @@ void Analyzer::DeclareFieldSymbols() {
       auto* symbol = analysis_->New<Symbol>(field.Name, SymbolKind::Field);
       symbol->Span = *field.Span;
       symbol->Element = element;
-      symbol->Description = field.Description;
+      symbol->Edit().Description = field.Description;
       symbol->Shape = field.Shape ? field.Shape : TypeShape::Unknown();
-      symbol->Owner = value->Name;
-      symbol->Location = SiteOf(*field.Span);
+      symbol->Edit().Owner = value->Name;
+      symbol->Edit().Location = SiteOf(*field.Span);
       analysis_->Symbols.push_back(symbol);
       field.Symbol = symbol;
       analysis_->AddReference({symbol, true, true, false, *field.Span, false});
@@ -294,7 +294,7 @@ void Analyzer::DescribeTypes() {
     if (const std::u16string* written = element->GetAttributeValue(u"description"sv)) {
       description = *written;
     }
-    symbol->Description = Symbol::DeclarationDescription(description, text);
+    symbol->Edit().Description = Symbol::DeclarationDescription(description, text);
   }
 }
 

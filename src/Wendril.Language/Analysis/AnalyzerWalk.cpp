@@ -136,7 +136,7 @@ class AnalyzerWalk {
       for (const MarkupAttribute& attribute : element.Attributes)
         AttributeRegion(element, attribute, scope);
       Symbol* it = analysis_.New<Symbol>(u"it", SymbolKind::BuiltIn);
-      it->Description = u"The value being matched.";
+      it->Edit().Description = u"The value being matched.";
       it->Element = &element;
       analysis_.Symbols.push_back(it);
       own->Declare(it, element.ContentSpan.Start);
@@ -488,7 +488,7 @@ class AnalyzerWalk {
             a_.NewVariable(std::u16string(name), parameter.Span, &element, SymbolKind::Parameter,
                            shape ? shape : a_.ParameterShape(parameter, element.Span.Start));
         symbol->ShapeFromCalls = shape != nullptr;
-        symbol->ParameterType = parameter.Type;
+        if (parameter.Type) symbol->Edit().ParameterType = parameter.Type;
         a_.function_parameters_.insert(symbol);
         declared.push_back(symbol);
         body->Declare(symbol, element.Span.Start);
@@ -562,7 +562,7 @@ class AnalyzerWalk {
     if (!element.GetAttribute(u"as"sv)) {
       Symbol* err = analysis_.New<Symbol>(u"err", SymbolKind::BuiltIn);
       err->Shape = caught;
-      err->Description = u"The error this catch is handling.";
+      err->Edit().Description = u"The error this catch is handling.";
       err->Element = &element;
       analysis_.Symbols.push_back(err);
       own->Declare(err, element.Span.Start);
@@ -679,7 +679,7 @@ class AnalyzerWalk {
       Symbol* existing = a_.ReferenceVariableByName(&*name_attribute->Value, scope, true, true);
       const std::u16string* op = element.GetAttributeValue(u"op"sv);
       if (existing && (!op || Trim(*op) == u"="sv)) {
-        if (existing->VariableType && value && Root(value)) {
+        if (existing->VariableType() && value && Root(value)) {
           a_.KeepsDeclaredType(Root(value), *value, *existing, scope, element.Span.Start);
         } else {
           Analyzer::Widen(existing, shape);
@@ -694,14 +694,15 @@ class AnalyzerWalk {
                                 constant ? SymbolKind::Constant : SymbolKind::Variable, shape);
     if (!symbol) return;
     if (!type && value) a_.NoteKnownText(symbol, Root(value));
-    if (type) symbol->VariableType = *type;
+    if (type) symbol->Edit().VariableType = *type;
     // A value of another kind than the type, which the literal checks don't judge.
     if (type && value && Root(value) && a_.reports_ && !a_.FaultsHandled() &&
         !a_.InsideTry(&element) && a_.analysis_->Diagnostics.size() == before) {
       a_.ReportKindForType(Root(value), *value, *symbol, TypeText::WithoutOptional(*type));
     }
     if (std::optional<std::u16string> doc = element.Documentation()) {
-      symbol->Description = symbol->Description ? *symbol->Description + u"\n\n" + *doc : *doc;
+      symbol->Edit().Description =
+          symbol->Description() ? *symbol->Description() + u"\n\n" + *doc : *doc;
     }
   }
 
@@ -750,7 +751,7 @@ class AnalyzerWalk {
     if (&body != &scope) {
       Symbol* loop = analysis_.New<Symbol>(u"loop", SymbolKind::LoopVariable);
       loop->Shape = LoopShape();
-      loop->Description = u"The current loop iteration.";
+      loop->Edit().Description = u"The current loop iteration.";
       loop->Element = &element;
       analysis_.Symbols.push_back(loop);
       body.Declare(loop, from);

@@ -126,7 +126,7 @@ void Analyzer::AnalyzeBareIdentifier(const IdentifierNode& identifier,
       Report(span, DiagnosticSeverity::Error, u"WD2004",
              Wording(u"'" + name + u"' isn't a value. To pass the function, write @" + name + u"."),
              {QuickFix::Replace(u"Change to @" + name, span, u"@" + name)});
-    } else if (value && !symbol->EnumValues &&
+    } else if (value && !symbol->EnumValues() &&
                (!symbol->Shape || symbol->Shape->Type() != u"type"sv)) {
       Report(span, DiagnosticSeverity::Error, u"WD2004",
              Wording(u"'" + name + u"' isn't a value. Did you mean $" + name + u"?"),

@@ -91,7 +91,7 @@ const MarkupElement* DerivedTypeSymbols::EnclosingType(int32_t offset) const {
 bool DerivedTypeSymbols::IsType(std::u16string_view name, int32_t offset) {
   if (!analysis_.RootScope) return false;
   Symbol* symbol = analysis_.RootScope->Innermost(offset)->Lookup(name, offset, false);
-  return symbol && (symbol->EnumValues || symbol->Shape->Type() == u"type");
+  return symbol && (symbol->EnumValues() || symbol->Shape->Type() == u"type");
 }
 
 DerivedTypeSymbols::Result DerivedTypeSymbols::Find(std::u16string_view written, int32_t offset) {
@@ -105,7 +105,7 @@ DerivedTypeSymbols::Result DerivedTypeSymbols::Find(std::u16string_view written,
       text.find(u"Self") != std::u16string_view::npos ? EnclosingType(offset) : nullptr;
   const auto key = std::make_pair(std::u16string(text), type);
   if (auto cached = cache_.find(key); cached != cache_.end()) {
-    const std::optional<std::u16string>& description = cached->second->Description;
+    const std::optional<std::u16string>& description = cached->second->Description();
     if (description && !description->empty() && description->front() == kFailure) {
       return {nullptr, description->substr(1)};
     }
@@ -115,7 +115,7 @@ DerivedTypeSymbols::Result DerivedTypeSymbols::Find(std::u16string_view written,
   Symbol* symbol = Make(text, offset, type, problem);
   if (!symbol) {
     Symbol* failure = analysis_.New<Symbol>(std::u16string(text), SymbolKind::Constant);
-    failure->Description = kFailure + problem;
+    failure->Edit().Description = kFailure + problem;
     cache_.emplace(key, failure);
     return {nullptr, problem};
   }
@@ -250,17 +250,17 @@ std::optional<std::vector<std::u16string>> DerivedTypeSymbols::FieldNames(
 Symbol* DerivedTypeSymbols::Enum(std::u16string_view text, const std::vector<std::u16string>& names,
                                  Symbol* head) {
   Symbol* symbol = analysis_.New<Symbol>(std::u16string(text), SymbolKind::Constant);
-  symbol->EnumValues = names;
+  symbol->Edit().EnumValues = names;
   symbol->Shape = analysis_.New<TypeShape>(u"string");
   const std::u16string list = Joined(names, names.size(), u", ");
   if (head) {
     symbol->Element = head->Element;
     symbol->Span = head->Span;
-    symbol->Phrase = u"one of " + head->Name + u"'s fields";
-    symbol->Description = u"One of " + head->Name + u"'s fields: " + list + u".";
+    symbol->Edit().Phrase = u"one of " + head->Name + u"'s fields";
+    symbol->Edit().Description = u"One of " + head->Name + u"'s fields: " + list + u".";
   } else {
-    symbol->Phrase = u"one of these words";
-    symbol->Description = u"One of: " + list + u".";
+    symbol->Edit().Phrase = u"one of these words";
+    symbol->Edit().Description = u"One of: " + list + u".";
   }
   return symbol;
 }
@@ -303,9 +303,9 @@ Symbol* DerivedTypeSymbols::Union(std::u16string_view text, int32_t offset,
     if (i) phrase += i + 1 == members.size() ? u" or " : u", ";
     phrase += members[i];
   }
-  symbol->Phrase = phrase;
-  if (!words.empty()) symbol->RawTextKind = u"word";
-  symbol->Description = u"Any one of: " + Joined(members, members.size(), u", ") + u".";
+  symbol->Edit().Phrase = phrase;
+  if (!words.empty()) symbol->Edit().RawTextKind = u"word";
+  symbol->Edit().Description = u"Any one of: " + Joined(members, members.size(), u", ") + u".";
   return symbol;
 }
 
@@ -346,11 +346,11 @@ Symbol* DerivedTypeSymbols::FieldType(std::u16string_view text,
     while (bare.ends_with(u'?')) bare.pop_back();
     if (!bare.ends_with(u"]") && analysis_.RootScope) {
       Symbol* named = analysis_.RootScope->Lookup(bare, analysis_.Source->Length(), false);
-      if (named && named->EnumValues) {
+      if (named && named->EnumValues()) {
         Symbol* symbol = analysis_.New<Symbol>(full, SymbolKind::Constant);
-        symbol->EnumValues = named->EnumValues;
+        symbol->Edit().EnumValues = named->EnumValues();
         symbol->Shape = analysis_.New<TypeShape>(u"string");
-        symbol->Description = u"The type of " + full + u": " + *written + u".";
+        symbol->Edit().Description = u"The type of " + full + u": " + *written + u".";
         return symbol;
       }
     }
@@ -359,8 +359,8 @@ Symbol* DerivedTypeSymbols::FieldType(std::u16string_view text,
   TypeShape* shape = analysis_.New<TypeShape>(u"type");
   shape->Instance = result;
   symbol->Shape = shape;
-  symbol->VariableType = written;
-  symbol->Description =
+  symbol->Edit().VariableType = written;
+  symbol->Edit().Description =
       written ? u"The type of " + full + u": " + *written + u"." : u"The type of " + full + u".";
   return symbol;
 }

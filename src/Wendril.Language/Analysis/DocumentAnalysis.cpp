@@ -225,8 +225,8 @@ std::vector<Symbol*> DocumentAnalysis::VisibleFunctions(int32_t offset) const {
 const Syntax::MarkupElement* DocumentAnalysis::TypeElement(const Symbol* symbol) const {
   if (!symbol) return nullptr;
   if (symbol->Element && symbol->Element->Name == u"type"sv) return symbol->Element;
-  if (!symbol->SourcePath) return nullptr;
-  auto found = ImportedTypeElements.find({*symbol->SourcePath, symbol->Name});
+  if (!symbol->SourcePath()) return nullptr;
+  auto found = ImportedTypeElements.find({*symbol->SourcePath(), symbol->Name});
   return found == ImportedTypeElements.end() ? nullptr : found->second;
 }
 

@@ -115,7 +115,7 @@ const std::vector<Symbol*>& DocumentAnalysis::ImportedSymbolsNamed(std::u16strin
   for (; imported_indexed_ < Symbols.size(); ++imported_indexed_) {
     ++Steps;
     Symbol* symbol = Symbols[imported_indexed_];
-    if (symbol->SourcePath) imported_by_name_[symbol->Name].push_back(symbol);
+    if (symbol->SourcePath()) imported_by_name_[symbol->Name].push_back(symbol);
   }
   static const std::vector<Symbol*> none;
   if (imported_by_name_.empty()) return none;

@@ -384,7 +384,7 @@ void Analyzer::AnalyzeMember(const MemberNode& member, const ExpressionRegion& r
       const TypeShape* shape = symbol->Shape;
       // A package's members are its commands and variables, which the
       // alias's fields don't list; a file's exports are its fields.
-      if (!shape || FaultsHandled() || symbol->PackageName || shape->Fields.empty() ||
+      if (!shape || FaultsHandled() || symbol->PackageName() || shape->Fields.empty() ||
           member.Name.empty() || shape->Fields.Contains(member.Name)) {
         return;
       }
@@ -531,7 +531,7 @@ void Analyzer::AnalyzeMatch(const MatchNode& node, const ExpressionRegion& regio
   const TextSpan span = region.ToSource(node.Span);
   auto* own = analysis_->New<Analysis::Scope>(&scope, span.Start, span.Length);
   Symbol* it = analysis_->New<Symbol>(u"it", SymbolKind::BuiltIn);
-  it->Description = u"The value being matched.";
+  it->Edit().Description = u"The value being matched.";
   it->Element = region.Element;
   analysis_->Symbols.push_back(it);
   own->Declare(it, span.Start);
@@ -574,7 +574,8 @@ void Analyzer::AnalyzeLambda(const LambdaNode& lambda, const ExpressionRegion& r
     }
     Symbol* symbol = NewVariable(std::u16string(parameter->Name), at, region.Element,
                                  SymbolKind::Parameter, shape);
-    if (parameter->TypeSource) symbol->ParameterType = std::u16string(*parameter->TypeSource);
+    if (parameter->TypeSource)
+      symbol->Edit().ParameterType = std::u16string(*parameter->TypeSource);
     own->Declare(symbol, span.Start);
   }
   // A lambda given to a query is read as SQL, whose bare words are text.

@@ -105,10 +105,10 @@ void Analyzer::HoistExtensions() {
       const std::u16string name = Trimmed(name_attribute->Value->Value());
       if (name.empty()) continue;
       auto* symbol = analysis_->New<Symbol>(name, SymbolKind::Function);
-      symbol->ExtendedType = receiver;
+      symbol->Edit().ExtendedType = receiver;
       symbol->Element = fn;
       symbol->Span = TrimmedSpan(*name_attribute->Value);
-      symbol->Description = fn->Documentation();
+      symbol->Edit().Description = fn->Documentation();
       if (const MarkupAttribute* params = fn->GetAttribute(u"params"); params && params->Value) {
         symbol->Parameters = ParseParameters(*params->Value, false);
       }
@@ -116,7 +116,7 @@ void Analyzer::HoistExtensions() {
       analysis_->AddReference({symbol, true, true, false, symbol->Span, false});
       if (!declared.count(type)) CheckExtensionOverride(*fn, name, symbol->Span, receiver);
       if (Symbol* const* present = table.Find(name)) {
-        if ((*present)->SourcePath) {
+        if ((*present)->SourcePath()) {
           *table.Find(name) = symbol;
         } else {
           Report(symbol->Span, DiagnosticSeverity::Error, u"WD4004",
@@ -224,9 +224,9 @@ void Analyzer::AddExternalExtensions(const std::u16string& path,
       const std::u16string name = Trimmed(*written_name);
       if (name.empty() || table.Contains(name)) continue;
       auto* symbol = analysis_->New<Symbol>(name, SymbolKind::Function);
-      symbol->ExtendedType = receiver;
-      symbol->SourcePath = path;
-      symbol->Description = fn->Documentation();
+      symbol->Edit().ExtendedType = receiver;
+      symbol->Edit().SourcePath = path;
+      symbol->Edit().Description = fn->Documentation();
       if (const MarkupAttribute* params = fn->GetAttribute(u"params"); params && params->Value) {
         symbol->Parameters = ParseParameters(*params->Value, false);
       }

@@ -65,7 +65,7 @@ void Analyzer::CheckMethod(std::u16string_view name, TextSpan name_span, TypeSha
     // Only a method written as a `fn` lists all its parameters; a model's
     // record methods and the like are the run's to bind.
     if (count < 0 || !declared->Element || !ElementNamed(*declared->Element, u"fn")) return;
-    if (!declared->SourcePath &&
+    if (!declared->SourcePath() &&
         CheckNamedArguments(label, written, 0, SlotsOf(*declared, scope), region, name_span)) {
       return;
     }

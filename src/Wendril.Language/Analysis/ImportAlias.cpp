@@ -24,8 +24,9 @@ Symbol* ImportAlias::For(const std::vector<Symbol*>& symbols,
   if (!path) return nullptr;
   const std::u16string wanted = Absolute(*path);
   for (Symbol* symbol : symbols) {
-    if (symbol->Kind != SymbolKind::Import || symbol->PackageName || !symbol->SourcePath) continue;
-    if (Absolute(*symbol->SourcePath) == wanted) return symbol;
+    if (symbol->Kind != SymbolKind::Import || symbol->PackageName() || !symbol->SourcePath())
+      continue;
+    if (Absolute(*symbol->SourcePath()) == wanted) return symbol;
   }
   return nullptr;
 }

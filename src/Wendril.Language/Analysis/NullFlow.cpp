@@ -168,7 +168,7 @@ std::optional<std::u16string> Analyzer::VariableNullSource(const VariableNode& n
     return std::nullopt;
   }
   const std::optional<std::u16string>& declared =
-      symbol->Kind == SymbolKind::Parameter ? symbol->ParameterType : symbol->VariableType;
+      symbol->Kind == SymbolKind::Parameter ? symbol->ParameterType() : symbol->VariableType();
   const Assigned last = LastAssignment(*symbol, at);
   if (last.Value) {
     if (IsNullLiteral(last.Value)) return std::nullopt;

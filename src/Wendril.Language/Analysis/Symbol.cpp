@@ -38,6 +38,18 @@ std::u16string_view SymbolKindName(SymbolKind kind) {
 
 Symbol::Symbol(std::u16string name, SymbolKind kind) : Name(std::move(name)), Kind(kind) {}
 
+constinit const SymbolDetails Symbol::kNoDetails{};
+
+SymbolDetails& Symbol::Edit() {
+  if (!details_.Part) details_.Part = std::make_unique<SymbolDetails>();
+  return *details_.Part;
+}
+
+Symbol::DetailsPart& Symbol::DetailsPart::operator=(const DetailsPart& other) {
+  Part = other.Part ? std::make_unique<SymbolDetails>(*other.Part) : nullptr;
+  return *this;
+}
+
 std::u16string FunctionParameter::Label() const {
   std::u16string out = Name;
   if (Type) out += u": " + *Type;
@@ -72,13 +84,13 @@ std::optional<std::u16string> ParentTypeName(const Syntax::MarkupElement* elemen
 }  // namespace
 
 std::u16string Symbol::ProjectUseName() const {
-  if (Kind == SymbolKind::Field) return Owner.value_or(u"") + u"." + Name;
-  if (Location) return ParentTypeName(Element, false).value_or(u"") + u"->" + Name;
+  if (Kind == SymbolKind::Field) return Owner().value_or(u"") + u"." + Name;
+  if (Location()) return ParentTypeName(Element, false).value_or(u"") + u"->" + Name;
   return Name;
 }
 
 std::optional<std::u16string> Symbol::MethodOwner() const {
-  if (ExtendedType) return ExtendedType;
+  if (ExtendedType()) return ExtendedType();
   return ParentTypeName(Element, true);
 }
 

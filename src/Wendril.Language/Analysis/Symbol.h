@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,25 @@ struct DeclarationSite {
   Syntax::LinePosition End;
 };
 
+// What few symbols have (documentation, enum words, where an imported or
+// type-body symbol comes from, written types): kept apart and made on the
+// first write, so the many plain variables and parameters stay small.
+struct SymbolDetails {
+  std::vector<std::u16string> Errors;
+  std::optional<std::u16string> Description;
+  std::optional<std::vector<std::u16string>> EnumValues;
+  std::optional<std::u16string> Owner;
+  std::optional<DeclarationSite> Location;
+  std::optional<std::u16string> ExtendedType;
+  std::optional<std::u16string> SourcePath;
+  std::optional<std::u16string> PackageName;
+  std::optional<std::u16string> Phrase;
+  std::optional<std::u16string> RawTextKind;
+  std::optional<std::u16string> ValueText;
+  std::optional<std::u16string> VariableType;
+  std::optional<std::u16string> ParameterType;
+};
+
 class Symbol {
  public:
   Symbol() = default;
@@ -72,29 +92,35 @@ class Symbol {
 
   std::u16string Name;
   SymbolKind Kind = SymbolKind::Variable;
+  bool IsTypeDeclaration = false;
+  bool Widened = false;
+  bool ShapeFromCalls = false;
   const Syntax::MarkupElement* Element = nullptr;
   Syntax::TextSpan Span{};
   TypeShape* Shape = TypeShape::Unknown();
   TypeShape* ReturnShape = TypeShape::Unknown();
-  std::vector<std::u16string> Errors;
-  std::optional<std::u16string> Description;
   std::vector<FunctionParameter> Parameters;
-  std::optional<std::vector<std::u16string>> EnumValues;
   NameTable<Symbol*> Members;
   Symbol* Container = nullptr;
-  std::optional<std::u16string> Owner;
-  std::optional<DeclarationSite> Location;
-  std::optional<std::u16string> ExtendedType;
-  bool IsTypeDeclaration = false;
-  std::optional<std::u16string> SourcePath;
-  std::optional<std::u16string> PackageName;
-  std::optional<std::u16string> Phrase;
-  std::optional<std::u16string> RawTextKind;
-  std::optional<std::u16string> ValueText;
-  std::optional<std::u16string> VariableType;
-  std::optional<std::u16string> ParameterType;
-  bool Widened = false;
-  bool ShapeFromCalls = false;
+
+  // The rarely set members, read as if they were fields (empty when never set).
+  const std::vector<std::u16string>& Errors() const { return Details().Errors; }
+  const std::optional<std::u16string>& Description() const { return Details().Description; }
+  const std::optional<std::vector<std::u16string>>& EnumValues() const {
+    return Details().EnumValues;
+  }
+  const std::optional<std::u16string>& Owner() const { return Details().Owner; }
+  const std::optional<DeclarationSite>& Location() const { return Details().Location; }
+  const std::optional<std::u16string>& ExtendedType() const { return Details().ExtendedType; }
+  const std::optional<std::u16string>& SourcePath() const { return Details().SourcePath; }
+  const std::optional<std::u16string>& PackageName() const { return Details().PackageName; }
+  const std::optional<std::u16string>& Phrase() const { return Details().Phrase; }
+  const std::optional<std::u16string>& RawTextKind() const { return Details().RawTextKind; }
+  const std::optional<std::u16string>& ValueText() const { return Details().ValueText; }
+  const std::optional<std::u16string>& VariableType() const { return Details().VariableType; }
+  const std::optional<std::u16string>& ParameterType() const { return Details().ParameterType; }
+  // The rarely set members for writing: made on the first call.
+  SymbolDetails& Edit();
 
   bool IsConst() const { return Kind == SymbolKind::Constant; }
   bool CanRename() const { return Kind != SymbolKind::BuiltIn && !Container; }
@@ -110,7 +136,19 @@ class Symbol {
                                                std::u16string_view declaration);
 
  private:
+  // Owns the details; a copy (CopyInto) copies them.
+  struct DetailsPart {
+    DetailsPart() = default;
+    DetailsPart(const DetailsPart&) = delete;
+    DetailsPart& operator=(const DetailsPart& other);
+    std::unique_ptr<SymbolDetails> Part;
+  };
+  static const SymbolDetails kNoDetails;
+
+  const SymbolDetails& Details() const { return details_.Part ? *details_.Part : kNoDetails; }
   Symbol& operator=(const Symbol&) = default;
+
+  DetailsPart details_;
 };
 
 struct SymbolReference {

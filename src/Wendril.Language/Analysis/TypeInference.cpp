@@ -380,8 +380,8 @@ TypeShape* TypeInference::InferBinary(const BinaryNode& node, const ExpressionRe
 TypeShape* TypeInference::InferMember(const MemberNode& node, const ExpressionRegion& region) {
   if (const auto* target = node.Target ? node.Target->As<IdentifierNode>() : nullptr) {
     Symbol* symbol = LookupAt(target->Name, region.ToSource(target->Span.Start), false);
-    if (symbol && symbol->EnumValues) {
-      for (const std::u16string& word : *symbol->EnumValues) {
+    if (symbol && symbol->EnumValues()) {
+      for (const std::u16string& word : *symbol->EnumValues()) {
         if (word == node.Name) return EnumMember(analysis_, symbol, true);
       }
     }
@@ -414,7 +414,7 @@ TypeShape* TypeInference::InferCall(const CallNode& node, const ExpressionRegion
     return shape;
   }
   if (Symbol* type = TypeSymbolNamed(*callee, region)) {
-    if (type->EnumValues) return Shared(TypeShape::Plain::String);
+    if (type->EnumValues()) return Shared(TypeShape::Plain::String);
     TypeShape* instance = type->Shape->Instance;
     if (!instance) return TypeShape::Unknown();
     for (const ArgumentNode* argument : node.ArgumentList->Items) {

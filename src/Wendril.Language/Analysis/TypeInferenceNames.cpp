@@ -88,7 +88,7 @@ TypeShape* TypeInference::TypeNamed(std::optional<std::u16string_view> written, 
     make(native->Name == u"port"sv ? u"number" : native->Name, true);
   } else if (!name.empty()) {
     Symbol* symbol = LookupAt(name, offset, false);
-    if (symbol && symbol->EnumValues) {
+    if (symbol && symbol->EnumValues()) {
       shape = EnumMember(analysis_, symbol, top);
     } else if (symbol && symbol->Shape->Type() == u"type"sv) {
       shape = symbol->Shape->Instance;
@@ -133,7 +133,7 @@ TypeShape* TypeInference::EnumMember(DocumentAnalysis& analysis, Symbol* enum_sy
   shape->Declared = declared;
   shape->DisplayText = enum_symbol->Name;
   shape->Declaration = enum_symbol;
-  shape->EnumValues = enum_symbol->EnumValues;
+  shape->EnumValues = enum_symbol->EnumValues();
   return shape;
 }
 
@@ -159,7 +159,7 @@ std::u16string TypeInference::ItemBase(std::optional<std::u16string_view> text) 
 
 bool TypeInference::IsTypeSymbol(const Symbol* symbol) {
   if (!symbol) return false;
-  if (symbol->EnumValues) return true;
+  if (symbol->EnumValues()) return true;
   const std::u16string& type = symbol->Shape->Type();
   return type == u"type"sv || type == u"error_type"sv || type == u"job_type"sv;
 }
@@ -169,7 +169,7 @@ Symbol* TypeInference::TypeSymbolNamed(const IdentifierNode& identifier,
   Symbol* symbol = LookupAt(identifier.Name, region.ToSource(identifier.Span.Start), false);
   if (!symbol) return nullptr;
   const std::u16string& type = symbol->Shape->Type();
-  return symbol->EnumValues || type == u"type"sv || type == u"job_type"sv ? symbol : nullptr;
+  return symbol->EnumValues() || type == u"type"sv || type == u"job_type"sv ? symbol : nullptr;
 }
 
 TypeShape* TypeInference::JobTypeNamed(const IdentifierNode& identifier,

@@ -227,7 +227,7 @@ TEST_F(AnalyzerTest, BuiltInsAndFrontMatter) {
                                 &files_, nullptr);
   Symbol* title = Find(*page, u"title", SymbolKind::FrontMatter);
   ASSERT_NE(title, nullptr);
-  EXPECT_EQ(N(*title->Description), "Set in the front matter: Hello");
+  EXPECT_EQ(N(*title->Description()), "Set in the front matter: Hello");
   // A built-in of no package is not declared in a page.
   EXPECT_EQ(Find(*page, u"args", SymbolKind::BuiltIn), nullptr);
 }

@@ -44,8 +44,8 @@ class DerivedTypeSymbolsTest : public AnalysisTest {
   std::vector<std::string> Words(std::u16string_view text) {
     DerivedTypeSymbols::Result result = derived_->Find(text, 10);
     std::vector<std::string> out;
-    if (!result.Found || !result.Found->EnumValues) return {"(no words)"};
-    for (const std::u16string& word : *result.Found->EnumValues) out.push_back(N(word));
+    if (!result.Found || !result.Found->EnumValues()) return {"(no words)"};
+    for (const std::u16string& word : *result.Found->EnumValues()) out.push_back(N(word));
     return out;
   }
   std::unique_ptr<DocumentAnalysis> analysis_;
@@ -54,7 +54,7 @@ class DerivedTypeSymbolsTest : public AnalysisTest {
 
 TEST_F(DerivedTypeSymbolsTest, FieldsAndTheirFilters) {
   EXPECT_EQ(Words(u"Post.fields"), (std::vector<std::string>{"title", "body", "tags", "author"}));
-  EXPECT_EQ(N(*derived_->Find(u"Post.fields", 10).Found->Description),
+  EXPECT_EQ(N(*derived_->Find(u"Post.fields", 10).Found->Description()),
             "One of Post's fields: title, body, tags, author.");
   EXPECT_EQ(Words(u"Post.fields(only: [title])"), (std::vector<std::string>{"title"}));
   EXPECT_EQ(Words(u"Post.fields(except: body)"),
@@ -92,12 +92,12 @@ TEST_F(DerivedTypeSymbolsTest, FieldTypesAndItems) {
 TEST_F(DerivedTypeSymbolsTest, Unions) {
   Symbol* words = derived_->Find(u"'draft' | 'live'", 10).Found;
   ASSERT_NE(words, nullptr);
-  EXPECT_EQ(N(*words->Description), "One of: draft, live.");
+  EXPECT_EQ(N(*words->Description()), "One of: draft, live.");
   Symbol* mixed = derived_->Find(u"'none' | Post.title", 10).Found;
   ASSERT_NE(mixed, nullptr);
   EXPECT_EQ(N(mixed->Shape->Type()), "type");
-  EXPECT_EQ(N(*mixed->RawTextKind), "word");
-  EXPECT_EQ(N(*mixed->Phrase), "'none' or Post.title");
+  EXPECT_EQ(N(*mixed->RawTextKind()), "word");
+  EXPECT_EQ(N(*mixed->Phrase()), "'none' or Post.title");
   // Through the scope, as inference asks; the analyzer installs a resolver of its own.
   ASSERT_NE(analysis_->RootScope->DerivedSymbols, nullptr);
   analysis_->RootScope->DerivedSymbols = derived_;

@@ -246,7 +246,7 @@ TEST_F(DirectivesTest, ACompanionScriptsExports) {
     if (symbol->Name == u"shown") shown = symbol;
   }
   ASSERT_NE(shown, nullptr);
-  EXPECT_EQ(shown->Description, u"The price as shown.");
+  EXPECT_EQ(shown->Description(), u"The price as shown.");
   ASSERT_EQ(shown->Parameters.size(), 1u);
   ASSERT_TRUE(analysis->ExternalLocations.count(shown));
   EXPECT_EQ(analysis->ExternalLocations.at(shown).Path, u"/site/_components/price-tag.wendril");
@@ -271,8 +271,8 @@ TEST_F(DirectivesTest, ProjectNativeTypes) {
       Analyzer::Analyze(u"enum Side { up, down }\necho Side.up\n", script, nullptr, nullptr);
   std::vector<std::string> natives;
   for (const Symbol* symbol : analysis->Symbols) {
-    if (!symbol->SourcePath || !symbol->IsTypeDeclaration) continue;
-    natives.push_back(N(symbol->Name) + ": " + N(symbol->Description.value_or(u"")));
+    if (!symbol->SourcePath() || !symbol->IsTypeDeclaration) continue;
+    natives.push_back(N(symbol->Name) + ": " + N(symbol->Description().value_or(u"")));
   }
   std::filesystem::remove_all(folder);
   EXPECT_EQ(natives, std::vector<std::string>{

@@ -147,8 +147,8 @@ TEST_F(ErrorTypesTest, HoverTexts) {
       u"/project/main.wendril", &files_, nullptr);
   std::vector<std::string> described;
   for (const Symbol* symbol : analysis->Symbols) {
-    if ((symbol->Name == u"Missing" || symbol->Name == u"Size") && symbol->Description) {
-      described.push_back(N(*symbol->Description));
+    if ((symbol->Name == u"Missing" || symbol->Name == u"Size") && symbol->Description()) {
+      described.push_back(N(*symbol->Description()));
     }
   }
   EXPECT_EQ(described, (std::vector<std::string>{

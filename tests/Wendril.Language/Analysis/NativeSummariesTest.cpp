@@ -42,7 +42,7 @@ class NativeSummariesTest : public ::testing::Test {
   // The value shape of the native type `name` as the analysis sees it.
   static TypeShape* Native(const DocumentAnalysis& analysis, std::u16string_view name) {
     for (const Symbol* symbol : analysis.Symbols) {
-      if (symbol->SourcePath && symbol->Name == name) return symbol->Shape->Instance;
+      if (symbol->SourcePath() && symbol->Name == name) return symbol->Shape->Instance;
     }
     return nullptr;
   }
@@ -118,8 +118,8 @@ TEST_F(ProjectFilesTest, NativesAndModelsListedThroughTheAnalysisFiles) {
       u"let p = Point(x: 1)\necho p.x\n");
   std::vector<std::string> found;
   for (const Symbol* symbol : analysis->Symbols) {
-    if (symbol->SourcePath && (symbol->Name == u"Point" || symbol->Name == u"Tag")) {
-      found.push_back(N(symbol->Name) + " from " + N(*symbol->SourcePath));
+    if (symbol->SourcePath() && (symbol->Name == u"Point" || symbol->Name == u"Tag")) {
+      found.push_back(N(symbol->Name) + " from " + N(*symbol->SourcePath()));
     }
   }
   std::sort(found.begin(), found.end());

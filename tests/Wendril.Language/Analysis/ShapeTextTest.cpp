@@ -88,10 +88,10 @@ TEST_F(ShapeTextTest, JsonShapes) {
 TEST_F(ShapeTextTest, ImportAliasMatchesAbsolutePaths) {
   auto analysis = Code(u"");
   Symbol* package = analysis->New<Symbol>(u"http", SymbolKind::Import);
-  package->PackageName = u"Wendril.Http";
-  package->SourcePath = u"/project/lib/tools.wendril";
+  package->Edit().PackageName = u"Wendril.Http";
+  package->Edit().SourcePath = u"/project/lib/tools.wendril";
   Symbol* tools = analysis->New<Symbol>(u"tools", SymbolKind::Import);
-  tools->SourcePath = u"/project/lib/../lib/tools.wendril";
+  tools->Edit().SourcePath = u"/project/lib/../lib/tools.wendril";
   std::vector<Symbol*> symbols{package, tools};
   EXPECT_EQ(ImportAlias::For(symbols, u"/project/lib/tools.wendril"), tools);
   EXPECT_EQ(ImportAlias::For(symbols, u"/project/other.wendril"), nullptr);

@@ -147,7 +147,7 @@ TEST_F(UnknownNamesTest, PageInputs) {
     std::vector<std::u16string> inputs;
     for (const Symbol* symbol : analysis->Symbols) {
       if (symbol->Name != u"user_name") continue;
-      inputs.push_back(symbol->Description.value_or(u""));
+      inputs.push_back(symbol->Description().value_or(u""));
       EXPECT_EQ(analysis->ReferencesTo(symbol).size(), 2u);
     }
     const bool component = path == u"/site/_components/card.html";

@@ -34,8 +34,8 @@ class ProjectModelsTest : public TypesTest {
     auto analysis = Analyzer::Analyze(text, path, nullptr, nullptr);
     std::vector<std::string> out;
     for (const Symbol* symbol : analysis->Symbols) {
-      if (symbol->SourcePath && symbol->IsTypeDeclaration) {
-        out.push_back(N(symbol->Name) + ": " + N(symbol->Description.value_or(u"")));
+      if (symbol->SourcePath() && symbol->IsTypeDeclaration) {
+        out.push_back(N(symbol->Name) + ": " + N(symbol->Description().value_or(u"")));
       }
     }
     for (const Syntax::Diagnostic& d : analysis->Diagnostics) {

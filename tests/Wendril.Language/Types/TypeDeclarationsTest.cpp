@@ -145,7 +145,7 @@ TEST_F(TypeDeclarationsTest, FieldsFromEverySource) {
   const Symbol* field = FieldOf(type, u"note").Symbol;
   ASSERT_NE(field, nullptr);
   EXPECT_EQ(field->Kind, SymbolKind::Field);
-  EXPECT_EQ(N(field->Owner.value_or(u"")), "T");
+  EXPECT_EQ(N(field->Owner().value_or(u"")), "T");
   EXPECT_EQ(N(text.substr(field->Span.Start, field->Span.Length)), "note?");
   EXPECT_EQ(Analyzer::FieldName(u"first name"), u"first_name");
   EXPECT_EQ(Analyzer::FieldName(u"2nd"), u"_2nd");
@@ -172,7 +172,7 @@ TEST_F(TypeDeclarationsTest, BasesMethodsAndDescriptions) {
   EXPECT_EQ(FieldNames(ValueOf(*analysis, u"A")), "b,a");
   EXPECT_EQ(FieldNames(ValueOf(*analysis, u"B")), "b");
   const Symbol* named = analysis->RootScope->Lookup(u"Named", 0, false);
-  EXPECT_EQ(N(named->Description.value_or(u"")),
+  EXPECT_EQ(N(named->Description().value_or(u"")),
             "```wendril\ntype Named {\n  name: string\n  size: int\n}\n```");
 }
 
@@ -209,7 +209,7 @@ TEST_F(TypeDeclarationsTest, ModelFieldsAndRelations) {
   EXPECT_TRUE(FieldOf(post, u"comments_count").Automatic);
   const Symbol* comments = *post->Methods.Find(u"comments");
   EXPECT_EQ(N(comments->ReturnShape->Display(0)), "query of Comment");
-  EXPECT_TRUE(N(*comments->Description)
+  EXPECT_TRUE(N(*comments->Description())
                   .ends_with("->comments()->attach(...) for a many to many "
                              "relation."));
   EXPECT_FALSE(post->Methods.Contains(u"tagged"));
