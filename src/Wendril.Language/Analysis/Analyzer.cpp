@@ -15,6 +15,7 @@
 #include "Wendril.Syntax/Code/CodeParser.h"
 #include "Wendril.Syntax/Expressions/ExprNodes.h"
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
+#include "Wendril.Syntax/Expressions/NodeArena.h"
 #include "Wendril.Syntax/Expressions/TemplateParser.h"
 #include "Wendril.Syntax/Markup/MarkupParser.h"
 #include "Wendril.Syntax/Metadata/CodeArguments.h"
@@ -125,15 +126,16 @@ const Analyzer::RegionParse& Analyzer::ParseRegion(const DecodedText& text, Regi
   // so a copy beside each parse would only cost an allocation.
   const std::shared_ptr<const std::u16string> in_place(std::shared_ptr<const void>(),
                                                        &text.Value());
+  if (!parses_->Nodes) parses_->Nodes = std::make_shared<Syntax::NodeArena>();
   switch (kind) {
     case RegionKind::Expression:
-      parse.Parse = ExpressionParser::ParseExpression(in_place);
+      parse.Parse = ExpressionParser::ParseExpression(in_place, parses_->Nodes);
       break;
     case RegionKind::ExpressionList:
-      parse.Parse = ExpressionParser::ParseExpressionList(in_place);
+      parse.Parse = ExpressionParser::ParseExpressionList(in_place, parses_->Nodes);
       break;
     case RegionKind::Statements:
-      parse.Parse = ExpressionParser::ParseStatements(in_place);
+      parse.Parse = ExpressionParser::ParseStatements(in_place, parses_->Nodes);
       break;
     case RegionKind::Template:
       parse.Template = std::make_shared<const Template>(

@@ -57,6 +57,7 @@ class VariableNode;
 class ArgumentNode;
 struct NativeTypeInfo;
 struct ParseResult;
+class NodeArena;
 struct ArgumentShape;
 struct StringBlock;
 }  // namespace Wendril::Syntax
@@ -105,6 +106,9 @@ class Analyzer {
     std::vector<std::pair<const Syntax::CommandCallNode*, Syntax::ExprPtr>> Calls;
   };
   struct TreeParses {
+    // The nodes of every region parse (made by the first): one growing arena instead of one
+    // per parse, freed with the tables that hold the parses.
+    std::shared_ptr<Syntax::NodeArena> Nodes;
     // By the text and the region kind (a text is read as one kind, nearly always).
     struct RegionKey {
       const Syntax::DecodedText* Text;

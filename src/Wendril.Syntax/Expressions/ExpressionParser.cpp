@@ -289,8 +289,9 @@ ParseResult BareReferenceBody(ParserCore& parser, SharedText text, int32_t& end)
 
 using Body = ParseResult (*)(ParserCore&, SharedText);
 
-ParseResult OnShared(SharedText text, Body body) {
-  ParserCore parser(text, 0);
+ParseResult OnShared(SharedText text, Body body,
+                     const std::shared_ptr<NodeArena>& arena = nullptr) {
+  ParserCore parser(text, 0, false, 0, arena);
   return body(parser, std::move(text));
 }
 
@@ -301,14 +302,17 @@ ParseResult OnView(std::u16string_view text, Body body) {
 
 }  // namespace
 
-ParseResult ExpressionParser::ParseExpression(SharedText text) {
-  return OnShared(std::move(text), ExpressionBody);
+ParseResult ExpressionParser::ParseExpression(SharedText text,
+                                              const std::shared_ptr<NodeArena>& arena) {
+  return OnShared(std::move(text), ExpressionBody, arena);
 }
-ParseResult ExpressionParser::ParseExpressionList(SharedText text) {
-  return OnShared(std::move(text), ExpressionListBody);
+ParseResult ExpressionParser::ParseExpressionList(SharedText text,
+                                                  const std::shared_ptr<NodeArena>& arena) {
+  return OnShared(std::move(text), ExpressionListBody, arena);
 }
-ParseResult ExpressionParser::ParseStatements(SharedText text) {
-  return OnShared(std::move(text), StatementsBody);
+ParseResult ExpressionParser::ParseStatements(SharedText text,
+                                              const std::shared_ptr<NodeArena>& arena) {
+  return OnShared(std::move(text), StatementsBody, arena);
 }
 ParseResult ExpressionParser::ParseNamedArguments(SharedText text) {
   return OnShared(std::move(text), NamedArgumentsBody);

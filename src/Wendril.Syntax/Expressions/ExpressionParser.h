@@ -18,11 +18,16 @@ struct ExpressionParser {
   // same pointer; a null text parses as empty and stays null in the result.
   using SharedText = std::shared_ptr<const std::u16string>;
 
-  static ParseResult ParseExpression(SharedText text);
+  // With `arena`, the nodes go into that arena and the result's Arena stays
+  // null: the caller holds the arena (and the text) as long as the nodes.
+  static ParseResult ParseExpression(SharedText text,
+                                     const std::shared_ptr<NodeArena>& arena = nullptr);
   static ParseResult ParseExpression(std::u16string_view text);
-  static ParseResult ParseExpressionList(SharedText text);
+  static ParseResult ParseExpressionList(SharedText text,
+                                         const std::shared_ptr<NodeArena>& arena = nullptr);
   static ParseResult ParseExpressionList(std::u16string_view text);
-  static ParseResult ParseStatements(SharedText text);
+  static ParseResult ParseStatements(SharedText text,
+                                     const std::shared_ptr<NodeArena>& arena = nullptr);
   static ParseResult ParseStatements(std::u16string_view text);
   static ParseResult ParseNamedArguments(SharedText text);
   static ParseResult ParseNamedArguments(std::u16string_view text);
