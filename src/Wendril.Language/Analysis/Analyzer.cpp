@@ -139,7 +139,7 @@ const Analyzer::RegionParse& Analyzer::ParseRegion(const DecodedText& text, Regi
       break;
     case RegionKind::Template:
       parse.Template = std::make_shared<const Template>(
-          TemplateParser::Parse(in_place, true, TextLiterals::Interpolate));
+          TemplateParser::Parse(in_place, true, TextLiterals::Interpolate, parses_->Nodes));
       break;
   }
   // Every call noted is a command, which its text writes with an at sign:

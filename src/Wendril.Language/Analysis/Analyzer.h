@@ -106,8 +106,8 @@ class Analyzer {
     std::vector<std::pair<const Syntax::CommandCallNode*, Syntax::ExprPtr>> Calls;
   };
   struct TreeParses {
-    // The nodes of every region parse (made by the first): one growing arena instead of one
-    // per parse, freed with the tables that hold the parses.
+    // The nodes of every region parse and template part (made by the first): one growing
+    // arena instead of one per parse, freed with the tables that hold the parses.
     std::shared_ptr<Syntax::NodeArena> Nodes;
     // By the text and the region kind (a text is read as one kind, nearly always).
     struct RegionKey {

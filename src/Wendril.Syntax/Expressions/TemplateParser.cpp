@@ -61,7 +61,8 @@ bool TemplateParser::IsBareReferenceStart(std::u16string_view text, int32_t offs
   return i < size && text[i] == u'(';
 }
 
-Template TemplateParser::Parse(SharedText shared, bool bare_references, TextLiterals literals) {
+Template TemplateParser::Parse(SharedText shared, bool bare_references, TextLiterals literals,
+                               const std::shared_ptr<NodeArena>& arena) {
   if (!shared) shared = EmptyText();
   std::u16string_view text = *shared;
   const auto size = static_cast<int32_t>(text.size());
@@ -110,7 +111,8 @@ Template TemplateParser::Parse(SharedText shared, bool bare_references, TextLite
       buffer.Flush(i);
       const bool raw = next == u'!';
       int32_t close = -1;
-      ParseResult parsed = ExpressionParser::ParseEmbedded(shared, i + (raw ? 2 : 1), close);
+      ParseResult parsed =
+          ExpressionParser::ParseEmbedded(shared, i + (raw ? 2 : 1), close, 0, arena);
       const int32_t end = close >= 0 ? close + 1 : size;
       TemplateSegment segment;
       segment.Kind =
@@ -125,7 +127,7 @@ Template TemplateParser::Parse(SharedText shared, bool bare_references, TextLite
     if (bare_references && IsBareReferenceStart(text, i)) {
       buffer.Flush(i);
       int32_t end = i;
-      ParseResult parsed = ExpressionParser::ParseBareReference(shared, i, end);
+      ParseResult parsed = ExpressionParser::ParseBareReference(shared, i, end, arena);
       TemplateSegment segment;
       segment.Kind = TemplateSegmentKind::BareReference;
       segment.Expression = std::move(parsed);

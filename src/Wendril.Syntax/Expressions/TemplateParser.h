@@ -23,7 +23,9 @@ struct TemplateParser {
   using SharedText = std::shared_ptr<const std::u16string>;
 
   // Offsets of the spans are offsets into the text; never fails.
-  static Template Parse(SharedText text, bool bare_references, TextLiterals literals);
+  // With `arena`, the parts' nodes go into it (see ParseEmbedded).
+  static Template Parse(SharedText text, bool bare_references, TextLiterals literals,
+                        const std::shared_ptr<NodeArena>& arena = nullptr);
   static Template Parse(std::u16string_view text, bool bare_references, TextLiterals literals);
   // The body of a double-quoted string, [start, end) of the whole text; null
   // when the body fills in nothing and has no doubled brace.
