@@ -104,6 +104,16 @@ TextSpan CodeReader::ReadRegexSpan() {
 
 bool CodeReader::ReadString(DecodedText& text, TextSpan& span) {
   const int32_t open = pos_;
+  // A string without a backslash (nearly every one) is its own text: read in
+  // one piece, its offsets follow from where it starts.
+  int32_t plain_end = open + 1;
+  while (plain_end < n_ && t_[plain_end] != u'"' && t_[plain_end] != u'\\') ++plain_end;
+  if (plain_end < n_ && t_[plain_end] == u'"' && !ClosesAnotherString(open, plain_end)) {
+    text = DecodedText::Plain(t_.substr(open + 1, plain_end - open - 1), open + 1);
+    pos_ = plain_end + 1;
+    span = TextSpan::FromBounds(open, pos_);
+    return true;
+  }
   std::u16string value;
   std::vector<int32_t> offsets;
   int32_t i = open + 1;
