@@ -348,7 +348,10 @@ Value Interpreter::EvaluateCommand(const ExprPlan& node, Scope& scope, const Eva
   Value function;
   bool found = scope.TryGetHinted(node.Name, node.SlotHint, function) && function.IsFunction();
   const CommandDefinition* command = nullptr;
-  if (!found && context.From) command = context.From->FindCommand(node.Text);
+  if (!found && context.From && node.NoCommandIn.load(std::memory_order_relaxed) != context.From) {
+    command = context.From->FindCommand(node.Text);
+    if (!command) node.NoCommandIn.store(context.From, std::memory_order_relaxed);
+  }
   // Inside a refined type's method, a sibling method by its bare name.
   if (!found && !command && Types().RefinedMethodsRan()) [[unlikely]] {
     if (Value sibling = Types().BindRefinedMethod(scope, node.Text); sibling.IsFunction()) {

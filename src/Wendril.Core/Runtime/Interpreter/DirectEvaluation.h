@@ -1,8 +1,9 @@
 // The values and truths the evaluator's callers take without entering Evaluate or Truth: a
-// constant, a variable at its hint, a number tree, a plain call of the user function at its
-// site's hint, a comparison of number trees. Each counts its steps and locates its errors as
-// Evaluate does, and hands anything else to it. Used where a call binds its arguments, a return
-// gives its value, an operator reads an operand and an if decides.
+// constant, a variable at its hint, a member of a variable's map or record read in place, a
+// number tree, a plain call of the user function at its site's hint, a comparison of number
+// trees. Each counts its steps and locates its errors as Evaluate does, and hands anything else
+// to it. Used where a call binds its arguments, a return gives its value, an operator reads an
+// operand and an if decides.
 #pragma once
 
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
@@ -11,14 +12,16 @@
 
 namespace Wendril::Core {
 
-// A constant, a variable at its hint, a number tree and a plain call at its hint give their
-// values here, their steps counted as Evaluate counts them; anything else goes to Evaluate. A
-// limit reached at a node's own step leaves unlocated, as it leaves Evaluate before the node's
-// handling; what leaves a call is located at it.
+// A constant, a variable at its hint, a member read in place, a number tree and a plain call at
+// its hint give their values here, their steps counted as Evaluate counts them; anything else
+// goes to Evaluate. A limit reached at a node's own step leaves unlocated, as it leaves Evaluate
+// before the node's handling; what leaves a call or a member read is located at it.
 [[gnu::always_inline]] inline Value Interpreter::EvaluateDirect(const ExprPlan& node, Scope& scope,
                                                                 const EvalContext& context) {
   if (const Value* value = Borrowed(node, scope)) return *value;
-  if (node.NumberNodes != 0 && node.Op == ExprOp::Binary && StepsClear(node.NumberNodes)) {
+  if (node.Op == ExprOp::Member) {
+    if (const Value* item = MemberDirect(node, scope, context)) return *item;
+  } else if (node.NumberNodes != 0 && node.Op == ExprOp::Binary && StepsClear(node.NumberNodes)) {
     if (Value value; NumberTrees::Root(node, scope, value)) return value;
     TakeBackSteps(node.NumberNodes);
   } else if (node.Op == ExprOp::CommandCall && node.PlainArguments && node.Inclusive) {

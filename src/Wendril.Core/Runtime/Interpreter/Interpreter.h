@@ -687,6 +687,9 @@ class Interpreter {
   [[gnu::always_inline]] const Value& Operand(const ExprPlan& node, Scope& scope,
                                               const EvalContext& context, Value& held) {
     if (const Value* value = Borrowed(node, scope)) return *value;
+    if (node.Op == ExprOp::Member) {
+      if (const Value* item = MemberDirect(node, scope, context)) return *item;
+    }
     held = EvaluateDirect(node, scope, context);
     return held;
   }
@@ -823,6 +826,15 @@ class Interpreter {
   // $name.member of a variable's map or record, read where the map holds it, with the
   // variable's step counted; null (counting nothing) when the general read must decide.
   const Value* MemberInPlace(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  // MemberInPlace for an operand or a value taken without entering Evaluate: the node's step
+  // counted as Evaluate counts it, what the read raises located at the node; null, counting
+  // nothing, when the general read must decide.
+  [[gnu::noinline]] const Value* MemberDirect(const ExprPlan& node, Scope& scope,
+                                              const EvalContext& context);
+  // The item both read, without a step or the guard; `record`, the variable's record or null.
+  const Value* MemberFound(const ExprPlan& node, const Scope& scope, const Value*& record);
+  void MemberStepped(const ExprPlan& node, const Value* record, Scope& scope,
+                     const EvalContext& context);
   // $name[key] of a variable's map or record under a text key a variable or constant gives,
   // read in place as MemberInPlace reads; null when the general read must decide.
   const Value* IndexInPlace(const ExprPlan& node, Scope& scope, const EvalContext& context);

@@ -30,8 +30,8 @@ Value Interpreter::GetMember(const Value& target, const ExprPlan& node,
   return ReadMember(target, node.Text, &node, context);
 }
 
-const Value* Interpreter::MemberInPlace(const ExprPlan& node, Scope& scope,
-                                        const EvalContext& context) {
+const Value* Interpreter::MemberFound(const ExprPlan& node, const Scope& scope,
+                                      const Value*& record) {
   const ExprPlan& variable = *node.A;
   if (variable.Op != ExprOp::Variable || !node.NameText.IsText()) return nullptr;
   const Value* held = scope.PeekHinted(variable.Name, variable.SlotHint);
@@ -43,14 +43,46 @@ const Value* Interpreter::MemberInPlace(const ExprPlan& node, Scope& scope,
   const Value* item = map->Peek(node.NameText.As<TextObject>(), node.ItemHint);
   Value scratch;
   if (!item) item = map->BorrowGuessing(node.NameText, node.ItemHint, scratch);
-  if (!item || item == &scratch || (item->IsNull() && held->Kind() == ValueKind::Record)) {
-    return nullptr;
-  }
-  // The variable's step, then the guard the general read runs: both may throw, and nothing
-  // between them and the caller's copy of the item changes the map.
+  const bool is_record = held->Kind() == ValueKind::Record;
+  if (!item || item == &scratch || (item->IsNull() && is_record)) return nullptr;
+  record = is_record ? held : nullptr;
+  return item;
+}
+
+// The variable's step, then the guard the general read runs: both may throw, and nothing
+// between them and the caller's copy of the item changes the map.
+[[gnu::always_inline]] inline void Interpreter::MemberStepped(const ExprPlan& node,
+                                                              const Value* record, Scope& scope,
+                                                              const EvalContext& context) {
   Step();
-  if (held->Kind() == ValueKind::Record && HasPrivateMembers(*held)) {
-    GuardPrivateHeld(*held, node.Text, false, scope, node, context);
+  if (record && HasPrivateMembers(*record)) {
+    GuardPrivateHeld(*record, node.Text, false, scope, node, context);
+  }
+}
+
+const Value* Interpreter::MemberInPlace(const ExprPlan& node, Scope& scope,
+                                        const EvalContext& context) {
+  const Value* record = nullptr;
+  const Value* item = MemberFound(node, scope, record);
+  if (item) MemberStepped(node, record, scope, context);
+  return item;
+}
+
+const Value* Interpreter::MemberDirect(const ExprPlan& node, Scope& scope,
+                                       const EvalContext& context) {
+  const Value* record = nullptr;
+  const Value* item = MemberFound(node, scope, record);
+  if (!item) return nullptr;
+  // The node's own step, as Evaluate counts it before its handling (a limit reached there
+  // leaves unlocated); what the read raises then is the node's.
+  Step();
+  try {
+    MemberStepped(node, record, scope, context);
+  } catch (WendrilException& error) {
+    NodeLeft(error, node, context);
+    throw;
+  } catch (...) {
+    Relocate(node, context);
   }
   return item;
 }

@@ -277,6 +277,9 @@ struct ExprPlan {
   mutable std::atomic<std::uint32_t> SlotHint{0xffffffff};
   // Where a member read found its name in a map last: the slot it looks in first.
   mutable std::atomic<std::uint32_t> ItemHint{0};
+  // The module in which a command call's name was found to be no command: its packages are
+  // fixed once it is loaded, so the answer holds for every later call there.
+  mutable std::atomic<const void*> NoCommandIn{nullptr};
 };
 
 // One attribute as a run reads it.

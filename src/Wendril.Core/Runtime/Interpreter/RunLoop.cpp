@@ -242,7 +242,7 @@ Completion Interpreter::RunListPrepared(const StatementList& nodes, Scope& scope
           // Visible, so nothing is declared: a method's field, the record's own store (its
           // refusal placed as AssignValue places it), or a typed variable.
           try {
-            if (scope.StoreBoundField(target.Name, target.SlotHint, value)) continue;
+            if (scope.StoreFoundField(target.Name, target.SlotHint, *slot, value)) continue;
           } catch (WendrilException& error) {
             if (context.From) Located(error, *context.From, target.Offset);
             throw;

@@ -1,6 +1,8 @@
 #include "Wendril.Core/Runtime/Interpreter/Scope.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <type_traits>
 
 #include "Wendril.Core/Runtime/Interpreter/FieldBindings.h"
 #include "Wendril.Core/Runtime/Interpreter/FreeList.h"
@@ -206,21 +208,33 @@ void Scope::DeclareField(NameId name, Value value, std::uint8_t at) {
   slot->At = at;
 }
 
-bool Scope::StoreBoundField(NameId name, std::atomic<std::uint32_t>& hint, const Value& value) {
-  const Slot* slot = AtHint(name, hint.load(std::memory_order_relaxed));
-  if (!slot) slot = FindRemembered(name, hint);
-  if (!slot || !slot->Field) return false;
+// The one body of both field stores, inline in each.
+[[gnu::always_inline]] inline bool Scope::StoreField(Slot& slot, NameId name,
+                                                     const std::atomic<std::uint32_t>& hint,
+                                                     const Value& value) {
+  if (!slot.Field) return false;
   // The hint names the holding scope's distance (high half) and the slot (low half).
   Scope* holder = this;
   for (std::uint32_t up = hint.load(std::memory_order_relaxed) >> 16; up > 0 && holder; --up) {
     holder = holder->parent_.Get();
   }
   if (!holder) return false;
-  if (FieldBindings::StoreAlone(*holder, name, slot->At, const_cast<Slot*>(slot)->Item, value)) {
-    return true;
-  }
-  if (!FieldBindings::Store(*holder, name, slot->At, value)) holder->RefreshField(name, value);
+  if (FieldBindings::StoreAlone(*holder, name, slot.At, slot.Item, value)) return true;
+  if (!FieldBindings::Store(*holder, name, slot.At, value)) holder->RefreshField(name, value);
   return true;
+}
+
+bool Scope::StoreBoundField(NameId name, std::atomic<std::uint32_t>& hint, const Value& value) {
+  const Slot* slot = AtHint(name, hint.load(std::memory_order_relaxed));
+  if (!slot) slot = FindRemembered(name, hint);
+  return slot && StoreField(*const_cast<Slot*>(slot), name, hint, value);
+}
+
+bool Scope::StoreFoundField(NameId name, const std::atomic<std::uint32_t>& hint, Value& item,
+                            const Value& value) {
+  static_assert(std::is_standard_layout_v<Slot> && offsetof(Slot, Item) == 0,
+                "a slot's item is the slot");
+  return StoreField(*reinterpret_cast<Slot*>(&item), name, hint, value);
 }
 
 void Scope::RefreshField(NameId name, const Value& value) {

@@ -147,6 +147,10 @@ class Scope final : public HeapObject {
   // the name is one (stored, or the record's refusal raised), false for any other variable.
   // Single-threaded callers only.
   bool StoreBoundField(NameId name, std::atomic<std::uint32_t>& hint, const Value& value);
+  // StoreBoundField for the slot SlotHinted found through the same hint just now (`item`),
+  // without finding it again.
+  bool StoreFoundField(NameId name, const std::atomic<std::uint32_t>& hint, Value& item,
+                       const Value& value);
   // In the nearest scope that holds the name; "Const" or "Name" errors.
   void Assign(NameId name, Value value);
   bool IsConst(NameId name) const;
@@ -225,6 +229,8 @@ class Scope final : public HeapObject {
 
  private:
   struct Slot {
+    // First, so that the item a caller was handed is its slot (StoreFoundField).
+    Value Item;
     NameId Name = 0;
     bool Const = false;
     // Declared with a type: writes convert, so the plain paths leave it.
@@ -233,8 +239,9 @@ class Scope final : public HeapObject {
     bool Field = false;
     // A bound field's place in its type's plan, or kNoPlace.
     std::uint8_t At = kNoPlace;
-    Value Item;
   };
+  bool StoreField(Slot& slot, NameId name, const std::atomic<std::uint32_t>& hint,
+                  const Value& value);
   struct Extra {
     std::vector<Slot> Slots;
     std::vector<std::pair<NameId, std::u16string>> Types;
