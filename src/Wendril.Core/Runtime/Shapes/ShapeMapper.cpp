@@ -629,7 +629,16 @@ Value ShapeMapper::MapRecord(const Value& value, const RecordType& type, const s
     return result;
   };
 
+  // A field's key is its plan's text, as the plan's own builds make it: a method call or a member
+  // read then finds the entry by identity whichever way the record was made.
+  const RecordPlan& plan = type.CurrentPlan();
+  std::size_t place = 0;
+  auto key_of = [&](std::size_t at, const FieldDefinition& field) {
+    return at < plan.Count() && &plan.DefinitionAt(at) == &field ? plan.KeyAt(at)
+                                                                 : Value::Text(field.Name);
+  };
   for (const FieldPtr& field : type.Fields()) {
+    const std::size_t at = place++;
     if (field->IsComputed()) continue;
     FromPath from = field->Path ? *field->Path : FromPath{PathSegment{field->Name, 0, false}};
     ReadResult read = TryRead(data, from);
@@ -656,12 +665,12 @@ Value ShapeMapper::MapRecord(const Value& value, const RecordType& type, const s
       } else if (!read.Found && !field->Optional && !field->HasDefault() && filler) {
         item = (*filler)(*field, own_state, field->Private);
       }
-      record->Set(field->Name, convert_field(*field, item, read.Found, field_path));
+      record->Set(key_of(at, *field), convert_field(*field, item, read.Found, field_path));
     } else if (field->Optional) {
-      record->Set(field->Name, Value());
+      record->Set(key_of(at, *field), Value());
     } else {
       auto empty = field->Type ? Initializer(*field->Type) : std::nullopt;
-      record->Set(field->Name, empty ? (*empty)() : Value());
+      record->Set(key_of(at, *field), empty ? (*empty)() : Value());
     }
   }
   for (ShapeProblem& problem : child.Problems) Problems.push_back(std::move(problem));
