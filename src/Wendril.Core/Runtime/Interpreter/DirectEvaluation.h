@@ -19,9 +19,7 @@ namespace Wendril::Core {
 [[gnu::always_inline]] inline Value Interpreter::EvaluateDirect(const ExprPlan& node, Scope& scope,
                                                                 const EvalContext& context) {
   if (const Value* value = Borrowed(node, scope)) return *value;
-  if (node.Op == ExprOp::Member) {
-    if (const Value* item = MemberDirect(node, scope, context)) return *item;
-  } else if (node.NumberNodes != 0 && node.Op == ExprOp::Binary && StepsClear(node.NumberNodes)) {
+  if (node.NumberNodes != 0 && node.Op == ExprOp::Binary && StepsClear(node.NumberNodes)) {
     if (Value value; NumberTrees::Root(node, scope, value)) return value;
     TakeBackSteps(node.NumberNodes);
   } else if (node.Op == ExprOp::CommandCall && node.PlainArguments && node.Inclusive) {
@@ -36,6 +34,8 @@ namespace Wendril::Core {
     }
     // A call the hint does not serve: Evaluate's, its step counted once.
     return EvaluateCounted(node, scope, context);
+  } else if (node.Op == ExprOp::Member) {
+    if (Value value; MemberDirect(node, scope, context, value)) return value;
   }
   return Evaluate(node, scope, context);
 }

@@ -827,10 +827,13 @@ class Interpreter {
   // variable's step counted; null (counting nothing) when the general read must decide.
   const Value* MemberInPlace(const ExprPlan& node, Scope& scope, const EvalContext& context);
   // MemberInPlace for an operand or a value taken without entering Evaluate: the node's step
-  // counted as Evaluate counts it, what the read raises located at the node; null, counting
-  // nothing, when the general read must decide.
+  // counted as Evaluate counts it, what the read raises located at the node; null (false),
+  // counting nothing, when the general read must decide. The second copies the item into
+  // `value`, so that the callers it is inlined into make no copy of their own.
   [[gnu::noinline]] const Value* MemberDirect(const ExprPlan& node, Scope& scope,
                                               const EvalContext& context);
+  [[gnu::noinline]] bool MemberDirect(const ExprPlan& node, Scope& scope,
+                                      const EvalContext& context, Value& value);
   // The item both read, without a step or the guard; `record`, the variable's record or null.
   const Value* MemberFound(const ExprPlan& node, const Scope& scope, const Value*& record);
   void MemberStepped(const ExprPlan& node, const Value* record, Scope& scope,

@@ -87,6 +87,13 @@ const Value* Interpreter::MemberDirect(const ExprPlan& node, Scope& scope,
   return item;
 }
 
+bool Interpreter::MemberDirect(const ExprPlan& node, Scope& scope, const EvalContext& context,
+                               Value& value) {
+  const Value* item = MemberDirect(node, scope, context);
+  if (item) value = *item;
+  return item != nullptr;
+}
+
 const Value* Interpreter::IndexInPlace(const ExprPlan& node, Scope& scope,
                                        const EvalContext& context) {
   const ExprPlan& variable = *node.A;
