@@ -46,8 +46,8 @@ class Record final : public MapObject {
     if (watchers_.load(std::memory_order_relaxed)) watch_->Gone(*this);
   }
   static Ref<Record> Make(Ref<RecordType> type) { return MakeRef<Record>(std::move(type)); }
-  // A record with room for `fields` entries in its own block.
-  static Ref<Record> Make(Ref<RecordType> type, std::size_t fields) {
+  // A record with room for `fields` entries in its own block; inline where plans build records.
+  [[gnu::always_inline]] static Ref<Record> Make(Ref<RecordType> type, std::size_t fields) {
     return MakeSized<Record>(fields, [&](void* memory, void* tail, std::size_t capacity) {
       return ::new (memory) Record(std::move(type), tail, capacity);
     });

@@ -9,6 +9,7 @@
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
 #include "Wendril.Core/Runtime/Types/TypeContext.h"
 #include "Wendril.Core/Runtime/Types/TypeDefaults.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/NameTable.h"
 
@@ -28,15 +29,19 @@ bool TrivialPath(const FieldDefinition& field) {
 std::atomic<RecordPlan::Interner> interner{nullptr};
 
 // The built-in types whose values a field keeps as they are.
-enum class Plain { None, Any, Number, Int, Text, Flag };
+enum class Plain { None, Any, Number, Int, Text, Flag, List, Map, Set };
 
 Plain PlainOf(std::u16string_view name) {
   // One compare per length: this runs on every construction and field store.
   switch (name.size()) {
     case 3:
-      return name == u"any" ? Plain::Any : name == u"int" ? Plain::Int : Plain::None;
+      return name == u"any"   ? Plain::Any
+             : name == u"int" ? Plain::Int
+             : name == u"map" ? Plain::Map
+             : name == u"set" ? Plain::Set
+                              : Plain::None;
     case 4:
-      return name == u"bool" ? Plain::Flag : Plain::None;
+      return name == u"bool" ? Plain::Flag : name == u"list" ? Plain::List : Plain::None;
     case 5:
       return name == u"float" ? Plain::Number : Plain::None;
     case 6:
@@ -60,10 +65,22 @@ Plain PlainOf(std::u16string_view name) {
       return value.IsText();
     case Plain::Flag:
       return value.IsBool();
+    // The mapper hands back a list (a range too), a map (a record too) or a set as it is.
+    case Plain::List:
+      return value.IsList();
+    case Plain::Map:
+      return value.IsMap();
+    case Plain::Set:
+      return value.IsSet();
     case Plain::None:
       break;
   }
   return false;
+}
+
+bool IsRecordOf(const Value& value, const RecordType& type) {
+  const Record* record = AsRecord(value);
+  return record && record->Type().IsA(type);
 }
 
 }  // namespace
@@ -72,6 +89,26 @@ Plain PlainOf(std::u16string_view name) {
 void RecordPlan::Learn(Field& planned, const FieldDefinition& field, const RecordType& type) {
   const RecordType& owner = field.Owner ? *field.Owner : type;
   const TypeRef* declared = field.Type.get();
+  planned.Module = owner.Module();
+  // The mapper converts each item of a list to the item type (one list level less, never
+  // optional, the project's defaults applying) and makes a new list of the results.
+  if (declared && declared->ListDepth == 1) {
+    const TypeRefPtr item = declared->Item();
+    auto items = std::make_unique<ListItems>();
+    LearnType(items->Item, item.get(), owner);
+    if (items->Item.Kept == Rule::Plain || items->Item.Kept == Rule::Record) {
+      planned.Kept = Rule::List;
+      items->Name = item->RuntimeName(owner.Scope());
+      planned.Items = std::move(items);
+    } else {
+      planned.Kept = Rule::Never;
+    }
+    return;
+  }
+  LearnType(planned, declared, owner);
+}
+
+void RecordPlan::LearnType(Expect& planned, const TypeRef* declared, const RecordType& owner) {
   if (declared && (declared->ListDepth > 0 || declared->Options || declared->SetItem)) {
     planned.Kept = Rule::Never;
     return;
@@ -87,7 +124,6 @@ void RecordPlan::Learn(Field& planned, const FieldDefinition& field, const Recor
     planned.PlainKind = static_cast<std::uint8_t>(plain);
     // The project's defaults for built-in types, which may change as it runs, are asked each time.
     planned.AskDefaults = declared && !declared->SkipsDefaults;
-    planned.Module = owner.Module();
     return;
   }
   if (declared->IsBuiltIn() || declared->Name == u"set" || declared->Name == u"Mask" ||
@@ -122,36 +158,70 @@ bool RecordPlan::KeptBy(const Field& field, const Value& value, const RecordType
     case Rule::Never:
     case Rule::Record:
     case Rule::Plain:
+    case Rule::List:
       break;
   }
   const TypeRef* declared = definition.Type.get();
   if (value.IsNull()) return definition.Optional || (declared && declared->Optional);
   if (value.IsUnset()) return false;
   switch (field.Kept) {
-    case Rule::Plain: {
-      const RecordType& owner = definition.Owner ? *definition.Owner : type;
-      if (field.AskDefaults) {
-        const ITypeModule* module = owner.Module();
-        if (!asked) {
-          if (!TypeDefaults::NoneNow(module)) return false;
-        } else {
-          if (!asked->Module || asked->Module != module) {
-            *asked = {module, TypeDefaults::NoneNow(module)};
-          }
-          if (!asked->None) return false;
-        }
-      }
+    case Rule::Plain:
+      if (field.AskDefaults && !NoDefaults(field, type, asked)) return false;
       return PlainKeeps(static_cast<Plain>(field.PlainKind), value);
-    }
-    case Rule::Record: {
-      const Record* record = AsRecord(value);
-      return record && record->Type().IsA(*field.Record);
-    }
+    case Rule::Record:
+      return IsRecordOf(value, *field.Record);
+    // A new list, never the value itself.
+    case Rule::List:
     case Rule::Unknown:
     case Rule::Never:
       break;
   }
   return false;
+}
+
+bool RecordPlan::NoDefaults(const Field& field, const RecordType& type,
+                            DefaultsAsked* asked) const {
+  const FieldDefinition& definition = *field.Definition;
+  const ITypeModule* module = (definition.Owner ? *definition.Owner : type).Module();
+  if (!asked) return TypeDefaults::NoneNow(module);
+  if (!asked->Module || asked->Module != module) *asked = {module, TypeDefaults::NoneNow(module)};
+  return asked->None;
+}
+
+[[gnu::noinline]] bool RecordPlan::ItemsKept(const Field& field, const Value& list,
+                                             const RecordType& type, DefaultsAsked& asked) const {
+  // A range, or a list inside a refined value, is left to the mapper, which reads either.
+  if (list.Kind() != ValueKind::List && list.Kind() != ValueKind::TypedList) return false;
+  const Expect& item = field.Items->Item;
+  if (item.Kept == Rule::Plain && item.AskDefaults && !NoDefaults(field, type, &asked)) {
+    return false;
+  }
+  for (const Value& each : list.As<ListObject>()->Walk()) {
+    // An item is never optional; a refined item would be given its place in the new list.
+    if (each.IsNull() || each.IsUnset() || each.IsRefined()) return false;
+    const bool kept = item.Kept == Rule::Plain
+                          ? PlainKeeps(static_cast<Plain>(item.PlainKind), each)
+                          : IsRecordOf(each, *item.Record);
+    if (!kept) return false;
+  }
+  return true;
+}
+
+[[gnu::noinline]] Value RecordPlan::CopyList(const Field& field, const Value& list) {
+  const ListObject::Items items = list.As<ListObject>()->Walk();
+  if (items.empty()) return Value::Object(MakeRef<TypedList>(field.Items->Name));
+  return Value::Object(ListObject::MakeCopy(items.begin(), items.size()));
+}
+
+[[gnu::noinline]] bool RecordPlan::Fits(const Field& field, Value& made, const RecordType& type,
+                                        DefaultsAsked& asked) const {
+  if (KeptBy(field, made, type, &asked)) return true;
+  if (field.Kept != Rule::List || made.IsNull() || made.IsUnset() ||
+      !ItemsKept(field, made, type, asked)) {
+    return false;
+  }
+  made = CopyList(field, made);
+  return true;
 }
 
 bool RecordPlan::KeepsField(const Value& value, const FieldDefinition& field,
@@ -229,14 +299,17 @@ bool RecordPlan::Builds(const RecordType& type) const {
   const FieldDefinition& definition = *field.Definition;
   if (given && !(given->IsNull() && definition.HasDefault())) {
     bool kept = false;
-    if (!KeptAtOnce(field, *given, kept)) kept = KeptBy(field, *given, type, &asked);
-    return kept ? Taken::Given : Taken::No;
+    if (KeptAtOnce(field, *given, kept)) return kept ? Taken::Given : Taken::No;
+    if (field.Kept == Rule::List && !given->IsNull() && !given->IsUnset()) {
+      return ItemsKept(field, *given, type, asked) ? Taken::Copied : Taken::No;
+    }
+    return KeptBy(field, *given, type, &asked) ? Taken::Given : Taken::No;
   }
   if (definition.HasDefault()) {
     // Evaluating it may run anything: only when nothing can hand the build to the mapper first.
     if (!field.PlainDefault) return later && !given ? Taken::Later : Taken::No;
     made = definition.EvaluateDefault(evaluator, type);
-    return KeptBy(field, made, type, &asked) ? Taken::Made : Taken::No;
+    return Fits(field, made, type, asked) ? Taken::Made : Taken::No;
   }
   // An optional field left out is null (`made` as it came, null); any other must be given.
   return definition.Optional ? Taken::Made : Taken::No;
@@ -265,6 +338,9 @@ std::optional<Value> RecordPlan::Build(IShapeEvaluator* evaluator, const RecordT
     switch (Take(field, given, evaluator, type, asked, made, false)) {
       case Taken::Given:
         record->InsertFresh(field.Key, *given);
+        break;
+      case Taken::Copied:
+        record->InsertFresh(field.Key, CopyList(field, *given));
         break;
       case Taken::Made:
         record->InsertFresh(field.Key, made);
@@ -377,6 +453,8 @@ std::optional<Value> RecordPlan::TryBuildOrdered(IShapeEvaluator* evaluator, con
   // Given nulls that took their field's default, put back when the mapper builds after all.
   std::uint32_t replaced = 0;
   std::uint32_t later = 0;
+  // Given lists copied once the defaults before them are made.
+  std::uint32_t copies = 0;
   std::uint32_t defaults = 0;
   Value spare;
   for (; k < count; ++k) {
@@ -385,6 +463,9 @@ std::optional<Value> RecordPlan::TryBuildOrdered(IShapeEvaluator* evaluator, con
     switch (Take(fields_[k], has ? &values[k] : nullptr, evaluator, type, asked,
                  has ? spare : values[k], true)) {
       case Taken::Given:
+        break;
+      case Taken::Copied:
+        copies |= 1u << k;
         break;
       case Taken::Made:
         if (has) {
@@ -404,7 +485,8 @@ std::optional<Value> RecordPlan::TryBuildOrdered(IShapeEvaluator* evaluator, con
     }
   }
   // Every other field passes: the remaining defaults, in field order, each made once.
-  if (later != 0 && !MakeLater(evaluator, type, values, later, asked, defaults)) {
+  if ((later | copies) != 0 &&
+      !MakeLater(evaluator, type, values, later, copies, asked, defaults)) {
     return Refuse(values, count, replaced, defaults, made);
   }
   return Value::Object(Fill(type, values));
@@ -418,14 +500,25 @@ Ref<Record> RecordPlan::Fill(const RecordType& type, Value* values) const {
 }
 
 bool RecordPlan::MakeLater(IShapeEvaluator* evaluator, const RecordType& type, Value* values,
-                           std::uint32_t later, DefaultsAsked& asked,
+                           std::uint32_t later, std::uint32_t copies, DefaultsAsked& asked,
                            std::uint32_t& defaults) const {
+  const std::uint32_t due = later | copies;
+  // Whether anything ran since the values given were checked.
+  bool ran = false;
   for (std::size_t k = 0; k < fields_.size(); ++k) {
-    if (((later >> k) & 1u) == 0) continue;
+    if (((due >> k) & 1u) == 0) continue;
     const Field& field = fields_[k];
+    if (((copies >> k) & 1u) != 0) {
+      // Copied as the mapper would, after the defaults before it: one of them may have changed
+      // it. Left for the mapper, the copy maps to the same list again.
+      if (ran && !ItemsKept(field, values[k], type, asked)) return false;
+      values[k] = CopyList(field, values[k]);
+      continue;
+    }
+    ran = true;
     values[k] = field.Definition->EvaluateDefault(evaluator, type);
     defaults |= 1u << k;
-    if (!KeptBy(field, values[k], type, &asked)) return false;
+    if (!Fits(field, values[k], type, asked)) return false;
   }
   return true;
 }

@@ -26,6 +26,7 @@ class Record;
 class ITypeModule;
 class RecordType;
 class RecordPlan;
+class TypeRef;
 
 // Defaults a plan's build already made for fields not given, handed to the shape mapper when it
 // builds after all, so that none is evaluated twice: `Values[k]` for field k of `Plan` when bit k
@@ -110,15 +111,27 @@ class RecordPlan {
 
  private:
   // What a value must be for the field to keep it, when that could be told once: a plain
-  // built-in type's value, a record of a declared record type, or never (a list, options).
-  enum class Rule : std::uint8_t { Unknown, Plain, Record, Never };
-  struct Field {
-    std::shared_ptr<const FieldDefinition> Definition;
+  // built-in type's value, a record of a declared record type, a list whose items each are
+  // what its `Items` keep (which the mapper makes again as a new list, so the plan copies it), or
+  // never (options, a set of an item type, a list of lists).
+  enum class Rule : std::uint8_t { Unknown, Plain, Record, List, Never };
+  struct Expect {
     Rule Kept = Rule::Unknown;
     std::uint8_t PlainKind = 0;
     bool AskDefaults = false;
     // A record type is found by its name once: type names are constants of their scope.
     const RecordType* Record = nullptr;
+  };
+  // For a List field: what each item must be, and the item type's run-time name that an empty
+  // list made for the field is tagged with.
+  struct ListItems {
+    Expect Item;
+    std::u16string Name;
+  };
+  struct Field : Expect {
+    std::shared_ptr<const FieldDefinition> Definition;
+    // Apart: every build and store walks the fields.
+    std::unique_ptr<const ListItems> Items;
     // The module of the type that declares the field, whose project defaults a plain one asks.
     const ITypeModule* Module = nullptr;
     // The name as the process's one text of it, which member reads compare by identity.
@@ -130,6 +143,8 @@ class RecordPlan {
     bool Computed = false;
   };
   static void Learn(Field& planned, const FieldDefinition& field, const RecordType& type);
+  // Learn's rule for a value of the declared type (null: any) in the owner's scope.
+  static void LearnType(Expect& planned, const TypeRef* declared, const RecordType& owner);
   // What NoneNow answered for a module during one build, asked once per module.
   struct DefaultsAsked {
     const void* Module = nullptr;
@@ -137,17 +152,31 @@ class RecordPlan {
   };
   bool KeptBy(const Field& field, const Value& value, const RecordType& type,
               DefaultsAsked* asked = nullptr) const;
+  // Whether the project sets no defaults for the field's built-in types in its module.
+  bool NoDefaults(const Field& field, const RecordType& type, DefaultsAsked* asked) const;
+  // For a List field: whether `list` is a list of items each kept as it is, so that a copy of
+  // it is what the mapper makes of it.
+  bool ItemsKept(const Field& field, const Value& list, const RecordType& type,
+                 DefaultsAsked& asked) const;
+  // The mapper's new list of the items (ItemsKept): an empty one tagged with the item type.
+  static Value CopyList(const Field& field, const Value& list);
+  // Whether a value made for the field (a default, not seen by anyone yet) is what the field
+  // keeps, made into the field's copy of it for a List field.
+  bool Fits(const Field& field, Value& made, const RecordType& type, DefaultsAsked& asked) const;
   // What a field takes in a build: the value given (`given`, null when none), else its default
   // (made into `made`) or null for an optional field (`made`, null, left as it is); No when the
-  // mapper must build. A default not written out is Later when `later` (made once the rest
-  // passes), else No.
-  enum class Taken : std::uint8_t { Given, Made, Later, No };
+  // mapper must build. Copied: the value given, as a copy of it (CopyList). A default not
+  // written out is Later when `later` (made once the rest passes), else No.
+  enum class Taken : std::uint8_t { Given, Copied, Made, Later, No };
   Taken Take(const Field& field, const Value* given, IShapeEvaluator* evaluator,
              const RecordType& type, DefaultsAsked& asked, Value& made, bool later) const;
   // TryBuildOrdered's defaults not written out (bits of `later`), made into `values` in field
-  // order and told in `defaults`; false at the first one its field would not keep as it is.
+  // order and told in `defaults`, and the given lists of `copies` (checked once) copied in their
+  // places in the same order (a default may change a list given for a later field); false at
+  // the first field that would not keep what it takes as it is.
   bool MakeLater(IShapeEvaluator* evaluator, const RecordType& type, Value* values,
-                 std::uint32_t later, DefaultsAsked& asked, std::uint32_t& defaults) const;
+                 std::uint32_t later, std::uint32_t copies, DefaultsAsked& asked,
+                 std::uint32_t& defaults) const;
   // The record of the plan's fields with `values` (one per field, in order) moved in.
   Ref<Record> Fill(const RecordType& type, Value* values) const;
   static std::nullopt_t Refuse(Value* values, std::size_t count, std::uint32_t replaced,

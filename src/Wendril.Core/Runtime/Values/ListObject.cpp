@@ -16,19 +16,28 @@ void ShareIfIn(const HeapObject& list, const Value& item) {
 
 }  // namespace
 
-Ref<ListObject> ListObject::Make(Value* items, std::size_t count) {
+template <class Fill>
+Ref<ListObject> ListObject::Sized(std::size_t count, const Fill& fill) {
   if (count == 0 || count > kMaxTailItems) {
     auto list = MakeRef<ListObject>();
-    list->items_.AppendMoved(items, count);
+    fill(list->items_);
     return list;
   }
   void* memory = ::operator new(sizeof(ListObject) + count * sizeof(Value));
   auto* tail = reinterpret_cast<Value*>(static_cast<char*>(memory) + sizeof(ListObject));
   auto* list = new (memory) ListObject(tail, count);
   // Fills the tail block: it is exactly big enough, so nothing here allocates or throws.
-  list->items_.AppendMoved(items, count);
+  fill(list->items_);
   list->AdoptNew();
   return Ref<ListObject>::Adopt(list);
+}
+
+Ref<ListObject> ListObject::Make(Value* items, std::size_t count) {
+  return Sized(count, [&](ValueVector& to) { to.AppendMoved(items, count); });
+}
+
+Ref<ListObject> ListObject::MakeCopy(const Value* items, std::size_t count) {
+  return Sized(count, [&](ValueVector& to) { to.AppendCopies(items, count); });
 }
 
 std::size_t ListObject::CountLocked() const noexcept {

@@ -34,6 +34,8 @@ class ListObject : public HeapObject {
   }
   // As above, moving the `count` values at `items` in.
   static Ref<ListObject> Make(Value* items, std::size_t count);
+  // A list of copies of the `count` values at `items`, in one allocation as Make's.
+  static Ref<ListObject> MakeCopy(const Value* items, std::size_t count);
   // A list that takes `items`' block as its own, copying nothing.
   static Ref<ListObject> Make(ValueVector&& items) {
     auto list = MakeRef<ListObject>();
@@ -102,6 +104,9 @@ class ListObject : public HeapObject {
   static constexpr std::size_t kMaxTailItems = 48;
   ListObject(Value* tail, std::size_t capacity) noexcept
       : HeapObject(ValueKind::List), items_(tail, capacity) {}
+  // A list of `count` items that `fill` appends, in one allocation when small.
+  template <class Fill>
+  static Ref<ListObject> Sized(std::size_t count, const Fill& fill);
 
   std::size_t CountLocked() const noexcept;
   bool TryAtLocked(std::size_t index, Value& item) const;

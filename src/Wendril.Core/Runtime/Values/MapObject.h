@@ -172,8 +172,9 @@ class MapObject : public HeapObject {
   explicit MapObject(ValueKind kind) noexcept : HeapObject(kind) {}
   // A subclass made at a known size, its entries after it in its block as `Make(capacity)`
   // makes a map's: `make(memory, tail, capacity)` constructs the object at `memory`.
+  // Inline: a type's plan makes its records through it.
   template <class T, class Construct>
-  static Ref<T> MakeSized(std::size_t capacity, Construct make) {
+  [[gnu::always_inline]] static Ref<T> MakeSized(std::size_t capacity, Construct make) {
     if (capacity == 0 || capacity > kMaxTailSlots) {
       void* memory = SmallBlocks::Allocate(sizeof(T));
       T* object = make(memory, nullptr, 0);

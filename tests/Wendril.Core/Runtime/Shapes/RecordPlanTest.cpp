@@ -1,0 +1,181 @@
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ShapesTestSupport.h"
+#include "Wendril.Core/Runtime/Shapes/Record.h"
+#include "Wendril.Core/Runtime/Shapes/RecordPlan.h"
+#include "Wendril.Core/Runtime/Shapes/RecordType.h"
+#include "Wendril.Core/Runtime/Shapes/Shapes.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
+#include "Wendril.Core/Runtime/Values/NumberRange.h"
+#include "Wendril.Core/Runtime/Values/SetValue.h"
+#include "Wendril.Core/Runtime/Values/Values.h"
+#include "Wendril.Core/Runtime/Values/ValuesJson.h"
+#include "Wendril.Syntax/Text/Utf8.h"
+
+namespace Wendril::Core {
+namespace {
+
+using Testing::Declarations;
+
+std::string U8(std::u16string_view text) { return Syntax::Utf8::Encode(text); }
+
+// What the mapper made of the data, or the message it raised.
+struct Mapped {
+  std::optional<Value> Made;
+  std::string Error;
+};
+
+Mapped ByMapper(Declarations& d, const RecordType& type, const std::u16string& name,
+                const std::optional<Value>& given) {
+  auto named = MapObject::Make();
+  if (given) named->Set(name, *given);
+  try {
+    return {type.Construct(&d.Evaluator, {}, *named), ""};
+  } catch (const WendrilException& error) {
+    return {std::nullopt, U8(error.Message())};
+  }
+}
+
+// A field's value as the plan made it must be the mapper's: the same text, the same kind, kept
+// or copied alike, an empty list tagged alike.
+void ExpectSame(const Value& plan, const Value& mapper, const std::optional<Value>& given,
+                const std::string& what) {
+  EXPECT_EQ(U8(Values::ToJson(plan, false)), U8(Values::ToJson(mapper, false))) << what;
+  const Value field = AsRecord(plan)->Get(u"f");
+  const Value expected = AsRecord(mapper)->Get(u"f");
+  EXPECT_EQ(field.Kind(), expected.Kind()) << what;
+  if (given) {
+    EXPECT_EQ(field.SameAs(*given), expected.SameAs(*given)) << what;
+  }
+  if (expected.Kind() == ValueKind::TypedList) {
+    EXPECT_EQ(U8(field.As<TypedList>()->ItemType()), U8(expected.As<TypedList>()->ItemType()))
+        << what;
+  }
+}
+
+TEST(RecordPlan, BuildsExactlyWhatTheMapperMakes) {
+  Declarations d;
+  d.Run(u"<type name=\"Pin\" fields=\"x: number\" />");
+  const Value pin = Shapes::Convert(&d.Evaluator, Values::ParseJson(u"{\"x\": 1}"), u"Pin",
+                                    u"The data", &d.Scope, &d.Module);
+  struct Case {
+    const char16_t* Type;
+    // The field's default as written, or none.
+    const char16_t* Default;
+    // JSON, or one of: "pin" (a Pin), "pins", "range", "set", "typed" (a list typed number),
+    // "missing" (not given).
+    const char16_t* Given;
+    bool PlanBuilds;
+  } cases[] = {
+      {u"list", nullptr, u"[1, \"a\", null]", true},
+      {u"list", nullptr, u"range", true},
+      {u"list", nullptr, u"{}", false},
+      {u"list", u"[]", u"missing", true},
+      {u"list", u"[]", u"null", true},
+      {u"map", nullptr, u"{\"a\": [1]}", true},
+      {u"map", nullptr, u"pin", true},
+      {u"map", nullptr, u"[1]", false},
+      {u"set", nullptr, u"set", true},
+      {u"set", nullptr, u"[1, 2]", false},
+      {u"int[]", nullptr, u"[1, 2, 3]", true},
+      {u"int[]", nullptr, u"[]", true},
+      {u"int[]", nullptr, u"typed", true},
+      {u"int[]", nullptr, u"[1.5]", false},
+      {u"int[]", nullptr, u"[\"2\"]", false},
+      {u"int[]", nullptr, u"[1, null]", false},
+      {u"int[]", nullptr, u"range", false},
+      {u"int[]", nullptr, u"7", false},
+      {u"int[]", nullptr, u"null", false},
+      {u"int[]", nullptr, u"missing", false},
+      {u"int[]?", nullptr, u"null", true},
+      {u"int[]", u"[]", u"missing", true},
+      {u"int[]", u"[4, 5]", u"null", true},
+      {u"int[]", u"['4']", u"missing", false},
+      {u"number[]", nullptr, u"[1.5, -2]", true},
+      {u"string[]", nullptr, u"[\"a\", \"b\"]", true},
+      {u"string[]", nullptr, u"[\"a\", 1]", false},
+      {u"bool[]", nullptr, u"[true]", true},
+      {u"any[]", nullptr, u"[1, \"a\", [2], {}]", true},
+      {u"any[]", nullptr, u"[1, null]", false},
+      {u"list[]", nullptr, u"[[1], []]", true},
+      {u"Pin[]", nullptr, u"pins", true},
+      {u"Pin[]", nullptr, u"[{\"x\": 2}]", false},
+      {u"Pin[]", nullptr, u"[]", true},
+      {u"int[][]", nullptr, u"[[1]]", false},
+      {u"string(min: 1)[]", nullptr, u"[\"a\"]", false},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    const std::u16string name = u"T" + Values::FormatNumber(index++);
+    std::u16string field = u"<field name=\"f\" type=\"" + std::u16string(c.Type) + u"\"";
+    if (c.Default) field += u" default=\"" + std::u16string(c.Default) + u"\"";
+    d.Run(u"<type name=\"" + name + u"\">" + field + u" /></type>");
+    const RecordType* type = AsRecordType(d.Get(name));
+    ASSERT_NE(type, nullptr);
+    const std::u16string_view text = c.Given;
+    std::optional<Value> given;
+    if (text == u"pin") {
+      given = pin;
+    } else if (text == u"pins") {
+      given = Value::Object(ListObject::Make({pin, pin}));
+    } else if (text == u"range") {
+      given = Value::Object(NumberRange::Make(0, 1, 3));
+    } else if (text == u"set") {
+      given = Value::Object(SetValue::Of({Value::Number(1), Value::Text(u"a")}));
+    } else if (text == u"typed") {
+      given = Value::Object(
+          MakeRef<TypedList>(u"number", std::vector<Value>{Value::Number(1), Value::Number(2)}));
+    } else if (text != u"missing") {
+      given = Values::ParseJson(text);
+    }
+    const std::string what = U8(c.Type) + " given " + U8(text);
+    const Mapped mapped = ByMapper(d, *type, u"f", given);
+    const RecordPlan& plan = type->CurrentPlan();
+
+    RecordPlan::NamedValues named;
+    if (given) named.emplace_back(u"f", *given);
+    const std::optional<Value> built = plan.TryBuild(&d.Evaluator, *type, named);
+
+    // The site's build, the value placed in the field's place.
+    const std::u16string f = u"f";
+    const std::u16string* names[] = {&f};
+    std::uint8_t placed[RecordPlan::kPlaced];
+    ASSERT_TRUE(plan.Place(std::span<const std::u16string* const>(names, given ? 1 : 0), placed));
+    Value values[1];
+    if (given) values[0] = *given;
+    std::uint32_t made = 0;
+    const std::optional<Value> ordered =
+        plan.TryBuildOrdered(&d.Evaluator, *type, values, given ? 1u : 0u, made);
+
+    EXPECT_EQ(built.has_value(), c.PlanBuilds) << what;
+    EXPECT_EQ(ordered.has_value(), c.PlanBuilds) << what;
+    for (const std::optional<Value>& result : {built, ordered}) {
+      if (!result) continue;
+      ASSERT_TRUE(mapped.Made.has_value()) << what << ": " << mapped.Error;
+      ExpectSame(*result, *mapped.Made, given, what);
+    }
+    // Handed over, the value given is as it came or maps as it would have.
+    if (!ordered && given) {
+      auto again = MapObject::Make();
+      again->Set(u"f", values[0]);
+      Mapped handed;
+      try {
+        handed.Made = type->Construct(&d.Evaluator, {}, *again);
+      } catch (const WendrilException& error) {
+        handed.Error = U8(error.Message());
+      }
+      EXPECT_EQ(handed.Error, mapped.Error) << what;
+      if (handed.Made && mapped.Made) {
+        EXPECT_EQ(U8(Values::ToJson(*handed.Made, false)), U8(Values::ToJson(*mapped.Made, false)))
+            << what;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace Wendril::Core
