@@ -226,10 +226,18 @@ const RecordType* ScriptTypes::ErrorRecord(const ErrorType& type) {
 
 ScopeRef ScriptTypes::RunScope(const ITypeScope* scope) {
   if (!scope) return Scope::Root(owner_.ThreadedFlag());
-  if (const auto* script = dynamic_cast<const ScriptTypeScope*>(scope)) {
-    return ScopeRef(&script->Held());
+  const TypeScope* own = scope->AsTypeScope();
+  if (!own) {
+    if (const auto* script = dynamic_cast<const ScriptTypeScope*>(scope)) {
+      return ScopeRef(&script->Held());
+    }
   }
-  if (const auto* own = dynamic_cast<const TypeScope*>(scope)) {
+  if (own) {
+    // An empty scope of one evaluation (a default's, a computed field's) under a type's own
+    // scope: the type's run scope, which holds Self, is kept, so only this one is made.
+    if (!own->Self() && own->OwnVariables().empty()) {
+      return Scope::Child(ParentScope(own->Parent()).Get());
+    }
     static const NameId kSelf = Names::Intern(u"Self");
     ScopeRef child = Scope::Child(RunScope(own->Parent()).Get());
     Value self;
@@ -251,7 +259,7 @@ ScopeRef ScriptTypes::RunScope(const ITypeScope* scope) {
 ScopeRef ScriptTypes::ParentScope(const ITypeScope* scope) {
   // Types declared in a loop or a function each get one; past this many the kept ones go.
   constexpr std::size_t kKept = 256;
-  const auto* own = dynamic_cast<const TypeScope*>(scope);
+  const TypeScope* own = scope ? scope->AsTypeScope() : nullptr;
   if (!own || !own->Self() || !own->OwnVariables().empty()) return RunScope(scope);
   {
     std::lock_guard<std::mutex> guard(lock_);

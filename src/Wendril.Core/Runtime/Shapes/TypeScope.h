@@ -30,6 +30,7 @@ class TypeScope final : public ITypeScope {
   bool TryGet(std::u16string_view name, Value& value) const override;
   void ListNames(std::vector<std::pair<std::u16string, Value>>& names) const override;
   std::shared_ptr<const PatternLiteralScope> PatternTypes() const override;
+  const TypeScope* AsTypeScope() const override { return this; }
 
  private:
   const ITypeScope* parent_;

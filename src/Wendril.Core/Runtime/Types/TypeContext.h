@@ -27,6 +27,7 @@ class RegexValue;
 class WendrilException;
 class TypeDefaultsEntry;
 class PatternLiteralScope;
+class TypeScope;
 
 // A scope of variables with a parent chain.
 class ITypeScope {
@@ -40,6 +41,8 @@ class ITypeScope {
   // then its parents' (a shadowed name comes again); for the "Did you mean"
   // of an unknown type name.
   virtual void ListNames(std::vector<std::pair<std::u16string, Value>>& names) const = 0;
+  // The scope as the declared types' own kind, or null: asked on every default evaluated.
+  virtual const TypeScope* AsTypeScope() const { return nullptr; }
 };
 
 // A loaded script, as far as strict mode and type defaults read it.
