@@ -509,8 +509,13 @@ Value ScriptTypes::ByNameUnplaced(const Value& type, const ExprPlan& node,
 std::optional<Value> ScriptTypes::BuildNamed(RecordType& record, const RecordPlan& plan,
                                              std::span<const std::u16string* const> names,
                                              std::span<const Value> values) {
-  if (std::optional<Value> made = plan.TryBuild(this, record, names, values)) return made;
-  return MapNamed(record, names, values);
+  BuildRoom room(plan.Count());
+  MadeDefaults defaults{&plan, room.Values(), 0};
+  if (std::optional<Value> made =
+          plan.TryBuild(this, record, names, values, defaults.Values, defaults.Has)) {
+    return made;
+  }
+  return MapNamed(record, names, values, &defaults);
 }
 
 Value ScriptTypes::MapNamed(RecordType& record, std::span<const std::u16string* const> names,
@@ -540,15 +545,24 @@ Value ScriptTypes::Construct(const Value& type, std::span<const Value> positiona
   if (RecordType* record = AsRecordType(held)) {
     if (positional.empty()) {
       static const RecordPlan::NamedValues kNone;
+      const RecordPlan& plan = record->CurrentPlan();
+      BuildRoom room(plan.Count());
+      MadeDefaults defaults{&plan, room.Values(), 0};
       if (std::optional<Value> made =
-              record->CurrentPlan().TryBuild(this, *record, named ? *named : kNone))
+              plan.TryBuild(this, *record, named ? *named : kNone, defaults.Values, defaults.Has))
         return *std::move(made);
-    } else if (positional.size() == 1 && (!named || named->empty()) &&
-               positional[0].Kind() == ValueKind::Map) {
+      return record->Construct(this, {}, *NamedMap(named), &defaults);
+    }
+    if (positional.size() == 1 && (!named || named->empty()) &&
+        positional[0].Kind() == ValueKind::Map) {
       // The data as a map is the fields by name.
-      if (std::optional<Value> made =
-              record->CurrentPlan().TryBuild(this, *record, *positional[0].As<MapObject>()))
+      const RecordPlan& plan = record->CurrentPlan();
+      BuildRoom room(plan.Count());
+      MadeDefaults defaults{&plan, room.Values(), 0};
+      if (std::optional<Value> made = plan.TryBuild(this, *record, *positional[0].As<MapObject>(),
+                                                    defaults.Values, defaults.Has))
         return *std::move(made);
+      return record->Construct(this, {positional[0]}, *NamedMap(named), &defaults);
     }
     std::vector<Value> given(positional.begin(), positional.end());
     return record->Construct(this, given, *NamedMap(named));

@@ -17,9 +17,6 @@ namespace Wendril::Core {
 
 namespace {
 
-// Given names are found by a scan; past this many fields the mapper builds.
-constexpr std::size_t kPlannedFields = 32;
-
 bool TrivialPath(const FieldDefinition& field) {
   if (!field.Path) return true;
   const FromPath& path = *field.Path;
@@ -238,7 +235,8 @@ void RecordPlan::SetInterner(Interner given) noexcept {
 
 std::shared_ptr<const RecordPlan> RecordPlan::Make(const RecordType& type) {
   auto plan = std::make_shared<RecordPlan>();
-  plan->quick_ = type.Fields().size() <= kPlannedFields;
+  // Given names are found by a scan, and made defaults told by bits; past this the mapper builds.
+  plan->quick_ = type.Fields().size() <= kRoom;
   const Interner numbering = interner.load(std::memory_order_acquire);
   for (const FieldPtr& field : type.Fields()) {
     plan->quick_ = plan->quick_ && !field->IsComputed() && !field->Private && TrivialPath(*field);
@@ -307,7 +305,7 @@ bool RecordPlan::Builds(const RecordType& type) const {
   }
   if (definition.HasDefault()) {
     // Evaluating it may run anything: only when nothing can hand the build to the mapper first.
-    if (!field.PlainDefault) return later && !given ? Taken::Later : Taken::No;
+    if (!field.PlainDefault) return later ? Taken::Later : Taken::No;
     made = definition.EvaluateDefault(evaluator, type);
     return Fits(field, made, type, asked) ? Taken::Made : Taken::No;
   }
@@ -317,46 +315,32 @@ bool RecordPlan::Builds(const RecordType& type) const {
 
 template <class Named>
 std::optional<Value> RecordPlan::Build(IShapeEvaluator* evaluator, const RecordType& type,
-                                       const Named& named) const {
+                                       const Named& named, Value* room, std::uint32_t& made) const {
+  made = 0;
+  // Builds: no more fields than the room holds.
   if (!Builds(type)) return std::nullopt;
-  auto record = Record::Make(Ref<RecordType>(const_cast<RecordType*>(&type)), fields_.size());
+  std::uint32_t given = 0;
   std::size_t used = 0;
-  DefaultsAsked asked;
   for (std::size_t k = 0; k < fields_.size(); ++k) {
-    const Field& field = fields_[k];
-    const Value* given = nullptr;
+    const std::u16string& name = fields_[k].Definition->Name;
     for (std::size_t i = 0; i < named.Count; ++i) {
-      if (named.Name(i) != field.Definition->Name) continue;
+      if (named.Name(i) != name) continue;
       // A name given twice: the mapper keeps the last, as the data map does.
-      if (given) return std::nullopt;
-      given = &named.Item(i);
+      if (((given >> k) & 1u) != 0) return std::nullopt;
+      room[k] = named.Item(i);
+      given |= 1u << k;
+      ++used;
       if constexpr (Named::Distinct()) break;
-    }
-    if (given) ++used;
-    // The plan's names are its type's fields, each once, so no entry is looked for.
-    Value made;
-    switch (Take(field, given, evaluator, type, asked, made, false)) {
-      case Taken::Given:
-        record->InsertFresh(field.Key, *given);
-        break;
-      case Taken::Copied:
-        record->InsertFresh(field.Key, CopyList(field, *given));
-        break;
-      case Taken::Made:
-        record->InsertFresh(field.Key, made);
-        break;
-      case Taken::Later:
-      case Taken::No:
-        return std::nullopt;
     }
   }
   // A name that is no field: the mapper applies the type's policy for extras.
   if (used != named.Count) return std::nullopt;
-  return Value::Object(record);
+  return BuildInOrder(evaluator, type, room, given, made);
 }
 
 std::optional<Value> RecordPlan::TryBuild(IShapeEvaluator* evaluator, const RecordType& type,
-                                          const NamedValues& named) const {
+                                          const NamedValues& named, Value* room,
+                                          std::uint32_t& made) const {
   struct Pairs {
     // Given by any caller, so a name may come twice.
     static constexpr bool Distinct() { return false; }
@@ -365,12 +349,13 @@ std::optional<Value> RecordPlan::TryBuild(IShapeEvaluator* evaluator, const Reco
     const std::u16string& Name(std::size_t i) const { return Given[i].first; }
     const Value& Item(std::size_t i) const { return Given[i].second; }
   };
-  return Build(evaluator, type, Pairs{named, named.size()});
+  return Build(evaluator, type, Pairs{named, named.size()}, room, made);
 }
 
 std::optional<Value> RecordPlan::TryBuild(IShapeEvaluator* evaluator, const RecordType& type,
                                           std::span<const std::u16string* const> names,
-                                          std::span<const Value> values) const {
+                                          std::span<const Value> values, Value* room,
+                                          std::uint32_t& made) const {
   struct Beside {
     // A call site's names, which its callers know to be different.
     static constexpr bool Distinct() { return true; }
@@ -380,17 +365,19 @@ std::optional<Value> RecordPlan::TryBuild(IShapeEvaluator* evaluator, const Reco
     const std::u16string& Name(std::size_t i) const { return *Names[i]; }
     const Value& Item(std::size_t i) const { return Values[i]; }
   };
-  return Build(evaluator, type, Beside{names, values, names.size()});
+  return Build(evaluator, type, Beside{names, values, names.size()}, room, made);
 }
 
 std::optional<Value> RecordPlan::TryBuild(IShapeEvaluator* evaluator, const RecordType& type,
-                                          const MapObject& data) const {
+                                          const MapObject& data, Value* room,
+                                          std::uint32_t& made) const {
+  made = 0;
   // A map another thread may change, or one with more entries than fields (one is no field),
   // goes to the mapper.
   if (data.IsShared()) return std::nullopt;
   const MapObject::Entries entries = data.Walk();
-  if (entries.size() > fields_.size() || entries.size() > kPlannedFields) return std::nullopt;
-  const MapObject::Entry* given[kPlannedFields];
+  if (entries.size() > fields_.size() || entries.size() > kRoom) return std::nullopt;
+  const MapObject::Entry* given[kRoom];
   std::size_t count = 0;
   for (const MapObject::Entry& entry : entries) given[count++] = &entry;
   struct Entries {
@@ -401,7 +388,7 @@ std::optional<Value> RecordPlan::TryBuild(IShapeEvaluator* evaluator, const Reco
     std::u16string_view Name(std::size_t i) const { return Given[i]->Key.TextView(); }
     const Value& Item(std::size_t i) const { return Given[i]->Item; }
   };
-  return Build(evaluator, type, Entries{given, count});
+  return Build(evaluator, type, Entries{given, count}, room, made);
 }
 
 bool RecordPlan::Place(std::span<const std::u16string* const> names,
@@ -435,11 +422,17 @@ bool RecordPlan::Place(std::span<const std::u16string* const> names,
 std::optional<Value> RecordPlan::TryBuildOrdered(IShapeEvaluator* evaluator, const RecordType& type,
                                                  Value* values, std::uint32_t given,
                                                  std::uint32_t& made) const {
-  const std::size_t count = fields_.size();
-  if (count > kPlaced || !Builds(type)) {
+  if (fields_.size() > kPlaced || !Builds(type)) {
     made = 0;
     return std::nullopt;
   }
+  return BuildInOrder(evaluator, type, values, given, made);
+}
+
+[[gnu::always_inline]] inline std::optional<Value> RecordPlan::BuildInOrder(
+    IShapeEvaluator* evaluator, const RecordType& type, Value* values, std::uint32_t given,
+    std::uint32_t& made) const {
+  const std::size_t count = fields_.size();
   // The leading fields given a value their rule keeps, told from the value alone: the commonest
   // build, without the bookkeeping of defaults.
   std::size_t k = 0;

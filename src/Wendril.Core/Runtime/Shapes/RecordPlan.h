@@ -28,6 +28,32 @@ class RecordType;
 class RecordPlan;
 class TypeRef;
 
+// Room for the values of one build by name, as many as the plan's fields: on the stack for a
+// few, and only those made.
+class BuildRoom {
+ public:
+  explicit BuildRoom(std::size_t fields)
+      : values_(fields <= kFew ? reinterpret_cast<Value*>(few_)
+                               : static_cast<Value*>(::operator new(fields * sizeof(Value)))),
+        count_(fields) {
+    std::uninitialized_default_construct_n(values_, count_);
+  }
+  ~BuildRoom() {
+    std::destroy_n(values_, count_);
+    if (count_ > kFew) ::operator delete(values_);
+  }
+  BuildRoom(const BuildRoom&) = delete;
+  BuildRoom& operator=(const BuildRoom&) = delete;
+  Value* Values() { return values_; }
+
+ private:
+  // As many as a call site places.
+  static constexpr std::size_t kFew = 8;
+  alignas(Value) unsigned char few_[kFew * sizeof(Value)];
+  Value* values_;
+  std::size_t count_;
+};
+
 // Defaults a plan's build already made for fields not given, handed to the shape mapper when it
 // builds after all, so that none is evaluated twice: `Values[k]` for field k of `Plan` when bit k
 // of `Has` is set.
@@ -44,18 +70,23 @@ class RecordPlan {
   static std::shared_ptr<const RecordPlan> Make(const RecordType& type);
 
   using NamedValues = std::vector<std::pair<std::u16string, Value>>;
-  // The record, or nothing when the shape mapper must build it.
+  // The most fields a plan builds records of, and so the room TryBuild takes.
+  static constexpr std::size_t kRoom = 32;
+  // The record, or nothing when the shape mapper must build it: then bit k of `made` tells that
+  // `room[k]` (room for Count() values, a BuildRoom) holds the default made for field k, for the
+  // mapper to take (MadeDefaults). Built as TryBuildOrdered builds, each default made once.
   std::optional<Value> TryBuild(IShapeEvaluator* evaluator, const RecordType& type,
-                                const NamedValues& named) const;
-  // The same for values a call site holds beside its own argument names, copying neither; the
-  // names are different from each other.
+                                const NamedValues& named, Value* room, std::uint32_t& made) const;
+  // The same for values a call site holds beside its own argument names; the names are
+  // different from each other.
   std::optional<Value> TryBuild(IShapeEvaluator* evaluator, const RecordType& type,
                                 std::span<const std::u16string* const> names,
-                                std::span<const Value> values) const;
+                                std::span<const Value> values, Value* room,
+                                std::uint32_t& made) const;
   // The same for the data a type is called with when it is a map: for a type without from paths
   // (which the plan requires) its entries are the fields by name.
   std::optional<Value> TryBuild(IShapeEvaluator* evaluator, const RecordType& type,
-                                const MapObject& data) const;
+                                const MapObject& data, Value* room, std::uint32_t& made) const;
   // Where a call site's names (different from each other) go: for each field of the plan, the
   // index of the name given for it, or kNotGiven. False, `placed` unspecified, when a name is no
   // field of the plan or the plan has more than kPlaced fields.
@@ -188,8 +219,11 @@ class RecordPlan {
   static bool KeptAtOnce(const Field& field, const Value& value, bool& kept) noexcept;
   // TryBuild over any list of named values: `count`, `name(i)` and `value(i)`.
   template <class Named>
-  std::optional<Value> Build(IShapeEvaluator* evaluator, const RecordType& type,
-                             const Named& named) const;
+  std::optional<Value> Build(IShapeEvaluator* evaluator, const RecordType& type, const Named& named,
+                             Value* room, std::uint32_t& made) const;
+  // TryBuildOrdered for a type the plan builds, with values in room for every field.
+  std::optional<Value> BuildInOrder(IShapeEvaluator* evaluator, const RecordType& type,
+                                    Value* values, std::uint32_t given, std::uint32_t& made) const;
   std::vector<Field> fields_;
   // No computed or private field, no from path to another key, few fields.
   bool quick_ = false;

@@ -138,7 +138,10 @@ TEST(RecordPlan, BuildsExactlyWhatTheMapperMakes) {
 
     RecordPlan::NamedValues named;
     if (given) named.emplace_back(u"f", *given);
-    const std::optional<Value> built = plan.TryBuild(&d.Evaluator, *type, named);
+    BuildRoom room(plan.Count());
+    std::uint32_t made_named = 0;
+    const std::optional<Value> built =
+        plan.TryBuild(&d.Evaluator, *type, named, room.Values(), made_named);
 
     // The site's build, the value placed in the field's place.
     const std::u16string f = u"f";
