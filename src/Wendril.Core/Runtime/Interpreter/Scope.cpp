@@ -94,13 +94,14 @@ bool Scope::TryGet(NameId name, Value& value) const {
 
 const Scope::Slot* Scope::AtFarHint(NameId name, std::uint32_t place) const noexcept {
   const std::uint32_t up = place >> 16, at = place & 0xffff;
+  // One walk up: the hint is right only when no nearer scope holds the name.
   const Scope* scope = this;
-  for (std::uint32_t i = 0; i < up && scope; ++i) scope = scope->parent_.Get();
-  if (!scope || at >= scope->count_ || scope->SlotAt(at).Name != name) return nullptr;
-  // The hint is right only when no nearer scope holds the name.
-  for (const Scope* s = this; s != scope; s = s->parent_.Get()) {
-    if (s->Find(name)) return nullptr;
+  for (std::uint32_t i = 0; i < up; ++i) {
+    if (scope->MayHold(name) && scope->Find(name)) return nullptr;
+    scope = scope->parent_.Get();
+    if (!scope) return nullptr;
   }
+  if (at >= scope->count_ || scope->SlotAt(at).Name != name) return nullptr;
   return &scope->SlotAt(at);
 }
 
