@@ -48,7 +48,7 @@ std::pair<const LiteralNode*, ExprPtr> Sides(const BinaryNode& node) {
 }
 
 bool HasWords(const TypeShape* shape) {
-  return shape && shape->EnumValues && !shape->EnumValues->empty();
+  return shape && shape->EnumValues() && !shape->EnumValues()->empty();
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ bool Analyzer::CheckComparedChoice(const BinaryNode& node, const ExpressionRegio
   if (!literal) return false;
   TypeShape* shape = Infer(compared, region);
   if (!HasWords(shape)) return false;
-  const std::vector<std::u16string>& words = *shape->EnumValues;
+  const std::vector<std::u16string>& words = *shape->EnumValues();
   const TextSpan span = region.ToSource(literal->Span);
   analysis_->ExpectedTypes.push_back({span, shape->Display(0), words, shape});
   const std::u16string text(literal->Text);
@@ -112,7 +112,7 @@ void Analyzer::CheckMatchArmChoices(const Syntax::MatchNode& node, const Express
   if (!node.Subject) return;
   TypeShape* shape = Infer(node.Subject, region);
   if (!HasWords(shape)) return;
-  const std::vector<std::u16string>& words = *shape->EnumValues;
+  const std::vector<std::u16string>& words = *shape->EnumValues();
   const std::u16string subject = WrittenAt(node.Subject, region);
   for (const Syntax::MatchArmNode* arm : node.Arms) {
     if (!arm) continue;

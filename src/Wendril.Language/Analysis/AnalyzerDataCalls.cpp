@@ -41,7 +41,7 @@ void Analyzer::CheckModelArgument(Syntax::ExprPtr value, const ExpressionRegion&
   }
   const TypeShape* shape = Infer(value, region);
   if (!shape) return;
-  if ((shape->Keyword && (*shape->Keyword == u"model" || *shape->Keyword == u"record")) ||
+  if ((shape->Keyword() && (*shape->Keyword() == u"model" || *shape->Keyword() == u"record")) ||
       shape->Type() == u"any" || shape->Type() == u"record") {
     return;
   }

@@ -254,7 +254,7 @@ void Analyzer::CheckDotWord(const LambdaNode& lambda, std::u16string_view type_n
 
 bool Analyzer::ClaimDot(const LambdaNode& lambda, const TypeShape* shape,
                         const ExpressionRegion& region) {
-  if (!lambda.ItemMember || !shape || !shape->EnumValues || shape->EnumValues->empty()) {
+  if (!lambda.ItemMember || !shape || !shape->EnumValues() || shape->EnumValues()->empty()) {
     return false;
   }
   const int32_t offset = DotOffset(lambda, region);
@@ -270,27 +270,27 @@ bool Analyzer::ClaimDot(const LambdaNode& lambda, const TypeShape* shape,
   } else if (analysis_->RootScope) {
     scope = analysis_->RootScope->Innermost(offset);
   }
-  if (OwnerMayTake(lambda, *shape->EnumValues, scope, region)) return false;
+  if (OwnerMayTake(lambda, *shape->EnumValues(), scope, region)) return false;
   if (!claimed_dots_.insert(offset).second) return true;
   pending_dots_.erase(offset);
   Symbol* enum_symbol = shape->Declaration;
-  if (!enum_symbol && shape->DisplayText) {
-    if (std::optional<DotEnum> found = EnumOf(*shape->DisplayText, scope, offset)) {
+  if (!enum_symbol && shape->DisplayText()) {
+    if (std::optional<DotEnum> found = EnumOf(*shape->DisplayText(), scope, offset)) {
       enum_symbol = found->Enum;
     }
   }
   if (!enum_symbol && scope) {
     for (Symbol* visible : scope->VisibleAt(offset, false)) {
-      if (visible->EnumValues() && *visible->EnumValues() == *shape->EnumValues) {
+      if (visible->EnumValues() && *visible->EnumValues() == *shape->EnumValues()) {
         enum_symbol = visible;
         break;
       }
     }
   }
-  const std::u16string name = enum_symbol          ? enum_symbol->Name
-                              : shape->DisplayText ? *shape->DisplayText
-                                                   : shape->Display(0);
-  CheckDotWord(lambda, name, *shape->EnumValues, enum_symbol, region, handled);
+  const std::u16string name = enum_symbol            ? enum_symbol->Name
+                              : shape->DisplayText() ? *shape->DisplayText()
+                                                     : shape->Display(0);
+  CheckDotWord(lambda, name, *shape->EnumValues(), enum_symbol, region, handled);
   return true;
 }
 

@@ -22,7 +22,7 @@ TypeShape* KnownOrUnknown(TypeShape* shape) {
 }  // namespace
 
 TypeShape* Analyzer::QueryRecord(const TypeShape& shape) {
-  const bool model = shape.Keyword && *shape.Keyword == u"model"sv;
+  const bool model = shape.Keyword() && *shape.Keyword() == u"model"sv;
   if (!model && shape.Type() != u"query"sv) return nullptr;
   return shape.Instance;
 }

@@ -161,7 +161,7 @@ const std::map<std::u16string, std::u16string>& Analyzer::ModelOptions(
 
 void Analyzer::FillModelFields(const MarkupElement& element, TypeShape* value) {
   const std::u16string name(Trimming::Trim(Raw(element, u"name").value_or(u"")));
-  value->Table = ModelNames::TableOf(Raw(element, u"table"), name);
+  value->Edit().Table = ModelNames::TableOf(Raw(element, u"table"), name);
   const std::map<std::u16string, std::u16string>& options = ModelOptions(element);
   auto option = [&](std::u16string_view word) -> std::optional<std::u16string_view> {
     auto found = options.find(std::u16string(word));

@@ -67,7 +67,7 @@ void Analyzer::AddPatternGroups(const MarkupElement& element, TypeShape* value) 
                            ? analysis_->RootScope->Lookup(DeclarationName(element), 0, false)
                            : nullptr;
   const Core::TypeRulesPtr rules = type && type->Shape && type->Shape->Instance == value
-                                       ? type->Shape->PatternGroups
+                                       ? type->Shape->PatternGroups()
                                        : Core::TypeRulesPtr();
   if (!rules || !rules->Pattern ||
       Core::RegexValue::GroupOrder(rules->Pattern->Matcher()).empty()) {

@@ -93,8 +93,8 @@ Analyzer::LiteralVocabulary& Analyzer::LiteralPatternsAt(Analysis::Scope& scope,
       if (!taken.insert(symbol).second) continue;
       // The hoisting kept the pattern of a type whose words it reads.
       const TypeShape* declaration = symbol->Shape;
-      if (!declaration || !declaration->PatternGroups) continue;
-      state.Full->Entries.push_back({symbol, symbol->Name, declaration->PatternGroups->Pattern});
+      if (!declaration || !declaration->PatternGroups()) continue;
+      state.Full->Entries.push_back({symbol, symbol->Name, declaration->PatternGroups()->Pattern});
     }
   }
   LiteralVocabulary& full = *state.Full;
@@ -125,10 +125,10 @@ std::optional<std::u16string> Analyzer::PatternLiteralProblem(const Symbol& type
     return LiteralProblem({std::u16string(word), 0}, type.Name, scope, position);
   }
   // Each static rule the hoisting kept is paired with the word itself.
-  if (!type.Shape || !type.Shape->StaticRules) return std::nullopt;
+  if (!type.Shape || !type.Shape->StaticRules()) return std::nullopt;
   const Core::Value text = Core::Value::Text(std::u16string(word));
   std::vector<RuleStep> steps;
-  for (const Core::TypeRulesPtr& rules : *type.Shape->StaticRules) steps.push_back({rules, text});
+  for (const Core::TypeRulesPtr& rules : *type.Shape->StaticRules()) steps.push_back({rules, text});
   return RefinementProblem(type.Name, word, u"string", steps);
 }
 

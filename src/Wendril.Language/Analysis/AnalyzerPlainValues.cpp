@@ -116,7 +116,7 @@ bool Analyzer::CheckMapField(const TypeShape& shape, const MemberNode& member,
 
 void Analyzer::CheckTrackedMapField(const TypeShape& shape, const MemberNode& member,
                                     const ExpressionRegion& region) {
-  if (shape.Closed || shape.Keyword == u"record" || shape.Fields.IsReadOnly() ||
+  if (shape.Closed || shape.Keyword() == u"record" || shape.Fields.IsReadOnly() ||
       shape.Fields.empty() || &member == assigned_member_) {
     return;
   }

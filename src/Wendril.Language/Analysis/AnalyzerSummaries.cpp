@@ -95,7 +95,7 @@ class SummaryCopier {
     shape.Declaration = Of(shape.Declaration);
     shape.Instance = Of(shape.Instance);
     shape.Base = Of(shape.Base);
-    shape.ReadFrom = Of(shape.ReadFrom);
+    if (shape.ReadFrom()) shape.Edit().ReadFrom = Of(shape.ReadFrom());
     if (shape.Element()) shape.SetElement(Of(shape.Element()));
     RelinkValues(shape.Methods);
     RelinkValues(shape.Scopes);

@@ -59,7 +59,7 @@ void Analyzer::FillType(const MarkupElement& element, TypeShape* value,
       continue;
     }
     if (!refinement) {
-      const bool record_base = base->Keyword && *base->Keyword == u"record";
+      const bool record_base = base->Keyword() && *base->Keyword() == u"record";
       for (const auto& entry : base->Fields) {
         if (model && record_base && !entry.Value.Span) continue;
         value->Fields.Set(entry.Name, entry.Value);
@@ -71,9 +71,9 @@ void Analyzer::FillType(const MarkupElement& element, TypeShape* value,
     for (const auto& entry : base->Scopes) {
       value->Scopes.Set(entry.Name, InheritedScope(entry.Value, value));
     }
-    for (const auto& entry : base->MethodSignatures) {
-      if (!value->MethodSignatures.Contains(entry.Name)) {
-        value->MethodSignatures.Add(entry.Name, entry.Value);
+    for (const auto& entry : base->MethodSignatures()) {
+      if (!value->MethodSignatures().Contains(entry.Name)) {
+        value->Edit().MethodSignatures.Add(entry.Name, entry.Value);
       }
     }
   }
@@ -99,8 +99,8 @@ void Analyzer::FillType(const MarkupElement& element, TypeShape* value,
     if (!ElementNamed(*child, u"fn") || !child->GetAttribute(u"signature")) continue;
     Core::MethodSignature signature = Core::MethodSignature::From(*child);
     if (signature.Name && !signature.Name->empty() &&
-        !value->MethodSignatures.Contains(*signature.Name)) {
-      value->MethodSignatures.Add(*signature.Name, std::move(signature));
+        !value->MethodSignatures().Contains(*signature.Name)) {
+      value->Edit().MethodSignatures.Add(*signature.Name, std::move(signature));
     }
   }
   for (const MarkupElement* child : element.ChildElements()) {
@@ -183,14 +183,14 @@ bool Analyzer::ComputesValue(const MarkupElement& element, int depth) {
     const MarkupElement* declaring = TypeElementNamed(bare);
     if (declaring && declaring != &element && ComputesValue(*declaring, depth + 1)) return true;
     Symbol* symbol = analysis_->RootScope->Lookup(bare, element.Span.Start, false);
-    if (symbol && symbol->Shape->Instance && symbol->Shape->Instance->ReadFrom) return true;
+    if (symbol && symbol->Shape->Instance && symbol->Shape->Instance->ReadFrom()) return true;
   }
   return false;
 }
 
 TypeShape* Analyzer::ReadShape(const TypeShape* shape) {
   auto* out = analysis_->New<TypeShape>(shape->Type());
-  out->DisplayText = shape->DisplayText;
+  if (shape->DisplayText()) out->Edit().DisplayText = shape->DisplayText();
   out->Declared = shape->Declared;
   out->SetElement(shape->Element());
   return out;
@@ -204,7 +204,7 @@ void Analyzer::ApplyComputedValue(const MarkupElement& element, TypeShape* value
     for (const std::u16string& name : WithNames(element)) {
       const std::u16string bare = TypeInference::WithoutTypeArguments(name);
       TypeShape* base = BaseShapeOf(element, bare, visited, false);
-      if (base && base->ReadFrom) {
+      if (base && base->ReadFrom()) {
         value->ReadAs(base, value->Base);
         return;
       }

@@ -65,7 +65,7 @@ bool Analyzer::AnalyzeTypeCall(const NodeList<ArgumentNode>& arguments, TextSpan
                           u"'s own state and can't be passed in. construct takes: ", takes, u"."));
     }
   }
-  if (record && named && positional == 0 && !instance->Table) {
+  if (record && named && positional == 0 && !instance->Table()) {
     std::vector<std::u16string> missing;
     for (const auto& entry : instance->Fields) {
       const FieldInfo& field = entry.Value;

@@ -217,7 +217,7 @@ void Analyzer::AnalyzeType(const MarkupElement& element, const ElementInfo& info
       analysis_->New<Analysis::Scope>(&enclosing, element.Span.Start, element.Span.Length);
   if (value) {
     if (refinement) {
-      if (value->ReadFrom) {
+      if (value->ReadFrom()) {
         TypeShape* read = ReadShape(value);
         DeclareImplicit(*type_scope, u"value", read, ComputedValues::ReadValue(read->Display(0)),
                         element);
@@ -267,9 +267,9 @@ void Analyzer::AnalyzeType(const MarkupElement& element, const ElementInfo& info
     } else if (RefinementRule(*child, refinement)) {
       auto* scope =
           analysis_->New<Analysis::Scope>(type_scope, child->Span.Start, child->Span.Length);
-      TypeShape* checked = value->ReadFrom ? value->ReadFrom : value->Base;
+      TypeShape* checked = value->ReadFrom() ? value->ReadFrom() : value->Base;
       const std::u16string display = checked->Display(0);
-      if (child_element->Name == u"value" || value->ReadFrom) {
+      if (child_element->Name == u"value" || value->ReadFrom()) {
         DeclareImplicit(*scope, u"value", checked,
                         u"The " + display +
                             u" value being checked, after normalize:. value: works out what it "

@@ -276,14 +276,14 @@ void Analyzer::CheckMethodContract(const MarkupElement& element, TypeShape* valu
   }
   Symbol* symbol = analysis_->RootScope->Lookup(base, element.Span.Start, false);
   TypeShape* declared = symbol && symbol->Shape ? symbol->Shape->Instance : nullptr;
-  if (declared && !declared->MethodSignatures.empty()) {
+  if (declared && !declared->MethodSignatures().empty()) {
     analysis_->AddReference({symbol, false, false, false, span, false});
     if (!symbol->Container && !symbol->SourcePath() && symbol->Span.Start > element.Span.Start) {
       Report(span, DiagnosticSeverity::Error, u"WD3006",
              Wording::Format(u"Declare ", base, u" before ", type_name, u"."));
     }
     std::vector<const Core::MethodSignature*> signatures;
-    for (const auto& entry : declared->MethodSignatures) signatures.push_back(&entry.Value);
+    for (const auto& entry : declared->MethodSignatures()) signatures.push_back(&entry.Value);
     CheckSignatures(signatures, element, *value, base, span, false);
     return;
   }
@@ -296,7 +296,7 @@ void Analyzer::CheckMethodContract(const MarkupElement& element, TypeShape* valu
   std::vector<std::u16string> candidates{u"Mask", u"Component"};
   for (const Symbol* visible : analysis_->RootScope->VisibleAt(element.Span.Start, false)) {
     if (visible->Shape && visible->Shape->Instance &&
-        !visible->Shape->Instance->MethodSignatures.empty()) {
+        !visible->Shape->Instance->MethodSignatures().empty()) {
       candidates.push_back(visible->Name);
     }
   }

@@ -69,7 +69,7 @@ std::optional<std::u16string> Analyzer::AssignProblem(const TypeShape* shape,
     if (shape->Name || shape->Instance) return std::nullopt;
     words = u"a map";
   } else if (word == u"string"sv) {
-    if (shape->Declaration || shape->DisplayText) return std::nullopt;
+    if (shape->Declaration || shape->DisplayText()) return std::nullopt;
     words = u"text";
   } else if (word == u"number"sv) {
     words = u"a number";
@@ -378,7 +378,7 @@ void Analyzer::CheckTypeConstraint(ExprPtr value, const ParameterSlot& slot,
       return;
     case TypeArgumentConstraint::DeclaredRecord:
       constraint = u"DeclaredRecord";
-      holds = type == u"map"sv && named->Name && !named->Keyword;
+      holds = type == u"map"sv && named->Name && !named->Keyword();
       break;
     case TypeArgumentConstraint::Array:
       constraint = u"Array";

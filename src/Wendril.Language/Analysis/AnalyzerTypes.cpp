@@ -186,7 +186,7 @@ void Analyzer::HoistTypes(Analysis::Scope& root) {
     if (!root_shape || model) {
       value = analysis_->New<TypeShape>(u"map");
       value->Name = name;
-      if (model) value->Keyword = u"record";
+      if (model) value->Edit().Keyword = u"record";
       value->Closed = Trimming::Trim(Raw(*element, u"extra"sv).value_or(u"")) != u"keep"sv;
     } else {
       value = analysis_->New<TypeShape>(root_shape->Type());
@@ -198,18 +198,18 @@ void Analyzer::HoistTypes(Analysis::Scope& root) {
     auto* declaration = analysis_->New<TypeShape>(u"type");
     declaration->Name = name;
     declaration->Instance = value;
-    if (model) declaration->Keyword = u"model";
-    if (root_name) declaration->EnumValues = RefinementChoices(*element, *root_name);
+    if (model) declaration->Edit().Keyword = u"model";
+    if (root_name) declaration->Edit().EnumValues = RefinementChoices(*element, *root_name);
     // A type whose words its pattern reads keeps the pattern and the static
     // rules the literal checks and its group method judge words by.
     if (root_name && !model && Core::PatternLiterals::ReadsWords(*root_name) &&
         element->GetAttribute(u"pattern"sv)) {
       if (Core::TypeRulesPtr rules = RulesOf(*element); rules && rules->Pattern) {
-        declaration->PatternGroups = std::move(rules);
+        declaration->Edit().PatternGroups = std::move(rules);
         auto statics = std::make_shared<std::vector<Core::TypeRulesPtr>>();
         for (RuleStep& step : StaticRefinementRules(*element, Core::Value::Text(u"")))
           statics->push_back(std::move(step.Rules));
-        declaration->StaticRules = std::move(statics);
+        declaration->Edit().StaticRules = std::move(statics);
       }
     }
     Symbol* symbol = NewVariable(name, span, element, SymbolKind::Constant, declaration);

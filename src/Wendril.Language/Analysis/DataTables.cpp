@@ -84,7 +84,7 @@ const ArgumentNode* DataTables::TableArgument(
 bool DataTables::IsRelation(const FieldInfo& field) {
   const TypeShape* shape = field.Shape;
   if (shape && shape->Type() == u"list") shape = shape->Element();
-  return shape && ((shape->Keyword && *shape->Keyword == u"record") || shape->Table);
+  return shape && ((shape->Keyword() && *shape->Keyword() == u"record") || shape->Table());
 }
 
 std::optional<std::u16string> DataTables::Word(Syntax::ExprPtr node) {
@@ -124,13 +124,13 @@ std::map<std::u16string, std::vector<FieldInfo>> DataTables::Known(DocumentAnaly
   // A model's table is its record's fields, whatever the migrations say of it.
   for (const Symbol* symbol : analysis.RootScope->Innermost(offset)->VisibleAt(offset, false)) {
     const TypeShape* shape = symbol->Shape;
-    if (!shape || !shape->Keyword || *shape->Keyword != u"model" || !shape->Instance ||
+    if (!shape || !shape->Keyword() || *shape->Keyword() != u"model" || !shape->Instance ||
         shape->Instance->Fields.empty()) {
       continue;
     }
     const TypeShape& record = *shape->Instance;
     const std::u16string table =
-        record.Table.value_or(Syntax::ModelNames::TableOf(std::nullopt, symbol->Name));
+        record.Table().value_or(Syntax::ModelNames::TableOf(std::nullopt, symbol->Name));
     std::vector<FieldInfo>& fields = known[table];
     fields.clear();
     for (const auto& entry : record.Fields) {

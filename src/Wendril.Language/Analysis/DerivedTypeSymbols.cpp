@@ -55,7 +55,7 @@ std::u16string NoField(std::u16string_view owner, std::u16string_view word,
 bool IsRelation(const FieldInfo& field) {
   const TypeShape* shape = field.Shape;
   if (shape && shape->Type() == u"list") shape = shape->Element();
-  return shape && shape->Keyword && *shape->Keyword == u"record";
+  return shape && shape->Keyword() && *shape->Keyword() == u"record";
 }
 
 // The words of a name list value: `[a, 'b']` or one word.

@@ -266,7 +266,7 @@ Symbol* DocumentAnalysis::DeclaredMethod(const TypeShape* shape, std::u16string_
   if (own) return *own;
   // A model's or query's query methods, through its record shape.
   const bool has_scopes =
-      (shape->Keyword && *shape->Keyword == u"model"sv) || shape->Type() == u"query"sv;
+      (shape->Keyword() && *shape->Keyword() == u"model"sv) || shape->Type() == u"query"sv;
   if (has_scopes && shape->Instance) {
     if (Symbol* const* scoped = shape->Instance->Scopes.Find(name)) return *scoped;
   }

@@ -489,7 +489,7 @@ void Analyzer::NoteListItemArguments(const MethodCallNode& call, const TypeShape
   for (const ArgumentNode* argument : call.Arguments()) {
     if (argument->Name || !argument->Value) continue;
     analysis_->ExpectedTypes.push_back(
-        {region.ToSource(argument->Value->Span), item->Display(0), item->EnumValues, item});
+        {region.ToSource(argument->Value->Span), item->Display(0), item->EnumValues(), item});
   }
 }
 
@@ -549,7 +549,7 @@ TypeShape* Analyzer::NormalizerInput(ExprPtr node, const ExpressionRegion& regio
   auto found = analysis_->DeclaredShapes.find(element->Parent);
   if (found == analysis_->DeclaredShapes.end() || !found->second) return nullptr;
   TypeShape* declared = found->second;
-  return declared->ReadFrom ? declared->ReadFrom : declared->Base;
+  return declared->ReadFrom() ? declared->ReadFrom() : declared->Base;
 }
 
 void Analyzer::AnalyzeLambda(const LambdaNode& lambda, const ExpressionRegion& region,

@@ -141,7 +141,7 @@ std::optional<std::u16string> Analyzer::NullSource(ExprPtr node, const Expressio
   if (const auto* member = node->As<MemberNode>()) {
     if (member->NullSafe || member->Name.empty()) return std::nullopt;
     const TypeShape* shape = Infer(member->Target, region);
-    if (!shape || shape->Table) return std::nullopt;
+    if (!shape || shape->Table()) return std::nullopt;
     const FieldInfo* field = shape->Fields.Find(member->Name);
     if (!field || !field->Nullable) return std::nullopt;
     const std::optional<std::u16string> type = field->ValueType();

@@ -391,7 +391,7 @@ TypeShape* TypeInference::InferMember(const MemberNode& node, const ExpressionRe
     return field->Shape ? field->Shape : TypeShape::Unknown();
   }
   const Catalog::ValueFieldInfo* field = nullptr;
-  if (target->Keyword) field = catalog_.GetField(*target->Keyword, node.Name);
+  if (target->Keyword()) field = catalog_.GetField(*target->Keyword(), node.Name);
   if (!field) field = catalog_.GetField(target->Type(), node.Name);
   if (field && !field->Type.empty() && field->Type != u"any"sv) {
     TypeShape* shape = New(field->Type);

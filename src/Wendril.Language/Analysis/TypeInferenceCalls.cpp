@@ -97,7 +97,7 @@ TypeShape* TypeInference::InferCommand(const CommandCallNode& call, const Expres
     for (const ArgumentNode* argument : arguments) {
       if (argument->Name && *argument->Name != u"model"sv) continue;
       TypeShape* model = Infer(argument->Value, region);
-      if (model->Keyword && *model->Keyword == u"model"sv && model->Instance)
+      if (model->Keyword() && *model->Keyword() == u"model"sv && model->Instance)
         return model->Instance;
       break;
     }
@@ -182,7 +182,7 @@ std::u16string TypeInference::ReceiverType(std::u16string_view name, const TypeS
     }
     return false;
   };
-  if (shape->Keyword && has(*shape->Keyword)) return *shape->Keyword;
+  if (shape->Keyword() && has(*shape->Keyword())) return *shape->Keyword();
   if (std::optional<std::u16string> typed = TypedListReceiver(shape); typed && has(*typed)) {
     return *typed;
   }

@@ -74,7 +74,7 @@ TypeShape* TypeInference::TypeNamed(std::optional<std::u16string_view> written, 
     shape = TypeShape::DeclaredAny();
   } else if (lower == u"int"sv || lower == u"float"sv) {
     make(u"number", true);
-    shape->DisplayText = lower;
+    shape->Edit().DisplayText = lower;
   } else if (lower == u"number"sv || lower == u"bool"sv || lower == u"uuid"sv ||
              lower == u"email"sv || lower == u"regex"sv || lower == u"handle"sv ||
              lower == u"string"sv || lower == u"password"sv || lower == u"latex"sv ||
@@ -95,7 +95,7 @@ TypeShape* TypeInference::TypeNamed(std::optional<std::u16string_view> written, 
     } else if (!symbol) {
       if (const MarkupElement* element = analysis_.EnumNamed(name)) {
         shape = New(u"string");
-        shape->EnumValues = EnumWordsOf(element);
+        shape->Edit().EnumValues = EnumWordsOf(element);
       }
     }
     if (!shape && name == u"Mask"sv) {
@@ -131,9 +131,9 @@ TypeShape* TypeInference::EnumMember(DocumentAnalysis& analysis, Symbol* enum_sy
                                      bool declared) {
   TypeShape* shape = analysis.New<TypeShape>(u"string");
   shape->Declared = declared;
-  shape->DisplayText = enum_symbol->Name;
+  shape->Edit().DisplayText = enum_symbol->Name;
   shape->Declaration = enum_symbol;
-  shape->EnumValues = enum_symbol->EnumValues();
+  shape->Edit().EnumValues = enum_symbol->EnumValues();
   return shape;
 }
 
@@ -206,7 +206,7 @@ Symbol* TypeInference::FunctionNamed(std::u16string_view name, int32_t offset) {
 
 Symbol* TypeInference::ScopeOf(const TypeShape* shape, std::u16string_view name) {
   if (!shape) return nullptr;
-  const bool model = shape->Keyword && *shape->Keyword == u"model"sv;
+  const bool model = shape->Keyword() && *shape->Keyword() == u"model"sv;
   if ((!model && shape->Type() != u"query"sv) || !shape->Instance) return nullptr;
   Symbol* const* found = shape->Instance->Scopes.Find(name);
   return found ? *found : nullptr;

@@ -146,7 +146,7 @@ TypeShape* TypeInference::ShapesResult(TypeShape* receiver, const NodeList<Argum
         add(std::u16string(argument->Value->As<IdentifierNode>()->Name));
       }
     }
-    if (!words.empty()) kind->EnumValues = std::move(words);
+    if (!words.empty()) kind->Edit().EnumValues = std::move(words);
   }
   TypeShape* match = New(u"map");
   match->Fields.Add(u"kind", Described(u"kind", kind,

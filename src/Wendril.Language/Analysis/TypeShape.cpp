@@ -49,6 +49,18 @@ TypeShape::TypeShape(std::u16string type, bool frozen) : type_(std::move(type)) 
   }
 }
 
+constinit const ShapeDetails TypeShape::kNoDetails{};
+
+ShapeDetails& TypeShape::Edit() {
+  if (!details_.Part) details_.Part = std::make_unique<ShapeDetails>();
+  return *details_.Part;
+}
+
+TypeShape::DetailsPart& TypeShape::DetailsPart::operator=(const DetailsPart& other) {
+  Part = other.Part ? std::make_unique<ShapeDetails>(*other.Part) : nullptr;
+  return *this;
+}
+
 TypeShape* TypeShape::Unknown() {
   static TypeShape* shape = new TypeShape(u"any", true);
   return shape;
@@ -83,16 +95,21 @@ void TypeShape::SetElement(TypeShape* element) {
 
 Syntax::ReceiverFacts TypeShape::Facts() const {
   Syntax::ReceiverFacts facts;
-  if (Keyword && *Keyword == u"record"sv) facts.DeclaredType = u"record";
+  if (Keyword() && *Keyword() == u"record"sv) facts.DeclaredType = u"record";
   facts.ReadsAsNumber = !Declared && !PlainText;
   return facts;
 }
 
 void TypeShape::ReadAs(const TypeShape* other, TypeShape* source) {
   if (IsFrozen()) throw std::logic_error(kFrozenShape);
-  ReadFrom = source;
   type_ = other ? other->type_ : u"any";
-  DisplayText = other ? other->DisplayText : std::nullopt;
+  // Nothing to keep is written without making the details.
+  const std::optional<std::u16string>& display = other ? other->DisplayText() : std::nullopt;
+  if (source || display || details_.Part) {
+    ShapeDetails& details = Edit();
+    details.ReadFrom = source;
+    details.DisplayText = display;
+  }
   element_ = other ? other->element_ : nullptr;
   Declared = other && other->type_ != u"any"sv;
 }
@@ -100,11 +117,11 @@ void TypeShape::ReadAs(const TypeShape* other, TypeShape* source) {
 std::u16string TypeShape::Display(int depth) const {
   if (Name) {
     if (type_ == u"type"sv)
-      return (Keyword && *Keyword == u"model"sv ? u"model " : u"type ") + *Name;
+      return (Keyword() && *Keyword() == u"model"sv ? u"model " : u"type ") + *Name;
     if (type_ == u"query"sv) return u"query of " + *Name;
     return *Name;
   }
-  if (DisplayText) return *DisplayText;
+  if (DisplayText()) return *DisplayText();
   if (depth >= kMaxDepth) return type_;
   if (type_ == u"list"sv) {
     if (!element_ || element_->type_ == u"any"sv) return u"list";

@@ -55,6 +55,25 @@ struct FieldInfo {
   static std::optional<std::u16string> InferredType(const TypeShape* shape);
 };
 
+// What few shapes have (a written display, the declaring keyword, the table,
+// enum words, pattern rules, required signatures, the shape read from): kept
+// apart and made on the first write, so the many shapes inference makes stay small.
+struct ShapeDetails {
+  std::optional<std::u16string> DisplayText;
+  std::optional<std::u16string> Keyword;
+  TypeShape* ReadFrom = nullptr;
+  std::optional<std::u16string> Table;
+  std::optional<std::vector<std::u16string>> EnumValues;
+  // On the declaration shape of a refinement type whose words a pattern
+  // reads: the rules holding that pattern (its groups are what the value
+  // captures), and the static rules of the type's refinement chain, its
+  // built-in end first.
+  std::shared_ptr<const Core::TypeRules> PatternGroups;
+  std::shared_ptr<const std::vector<std::shared_ptr<const Core::TypeRules>>> StaticRules;
+  // What a declared type requires of the types built on it, by name.
+  NameTable<Core::MethodSignature> MethodSignatures;
+};
+
 class TypeShape {
  public:
   explicit TypeShape(std::u16string type, bool frozen = false);
@@ -70,22 +89,9 @@ class TypeShape {
 
   const std::u16string& Type() const { return type_; }
   std::optional<std::u16string> Name;
-  std::optional<std::u16string> DisplayText;
   Symbol* Declaration = nullptr;
-  std::optional<std::u16string> Keyword;
   TypeShape* Instance = nullptr;
   TypeShape* Base = nullptr;
-  TypeShape* ReadFrom = nullptr;
-  std::optional<std::u16string> Table;
-  std::optional<std::vector<std::u16string>> EnumValues;
-  // On the declaration shape of a refinement type whose words a pattern
-  // reads: the rules holding that pattern (its groups are what the value
-  // captures), and the static rules of the type's refinement chain, its
-  // built-in end first.
-  std::shared_ptr<const Core::TypeRules> PatternGroups;
-  std::shared_ptr<const std::vector<std::shared_ptr<const Core::TypeRules>>> StaticRules;
-  // What a declared type requires of the types built on it, by name.
-  NameTable<Core::MethodSignature> MethodSignatures;
   NameTable<Symbol*> Methods;
   NameTable<Symbol*> Scopes;
   NameTable<FieldInfo> Fields;
@@ -94,6 +100,27 @@ class TypeShape {
   bool Declared = false;
   bool PlainText = false;
   bool Closed = false;
+
+  // The rarely set members, read as if they were fields (empty when never set).
+  const std::optional<std::u16string>& DisplayText() const { return Details().DisplayText; }
+  const std::optional<std::u16string>& Keyword() const { return Details().Keyword; }
+  TypeShape* ReadFrom() const { return Details().ReadFrom; }
+  const std::optional<std::u16string>& Table() const { return Details().Table; }
+  const std::optional<std::vector<std::u16string>>& EnumValues() const {
+    return Details().EnumValues;
+  }
+  const std::shared_ptr<const Core::TypeRules>& PatternGroups() const {
+    return Details().PatternGroups;
+  }
+  const std::shared_ptr<const std::vector<std::shared_ptr<const Core::TypeRules>>>& StaticRules()
+      const {
+    return Details().StaticRules;
+  }
+  const NameTable<Core::MethodSignature>& MethodSignatures() const {
+    return Details().MethodSignatures;
+  }
+  // The rarely set members for writing: made on the first call.
+  ShapeDetails& Edit();
 
   // A copy made in another arena: every pointer still names this shape's
   // neighbours, for the caller to point at copies of its own.
@@ -128,10 +155,21 @@ class TypeShape {
   static constexpr int kMaxDepth = 16;
 
  private:
+  // Owns the details; a copy (CopyInto) copies them.
+  struct DetailsPart {
+    DetailsPart() = default;
+    DetailsPart(const DetailsPart&) = delete;
+    DetailsPart& operator=(const DetailsPart& other);
+    std::unique_ptr<ShapeDetails> Part;
+  };
+  static const ShapeDetails kNoDetails;
+
+  const ShapeDetails& Details() const { return details_.Part ? *details_.Part : kNoDetails; }
   TypeShape& operator=(const TypeShape&) = default;
 
   std::u16string type_;
   TypeShape* element_ = nullptr;
+  DetailsPart details_;
 };
 
 // The message of a change to a frozen shape.

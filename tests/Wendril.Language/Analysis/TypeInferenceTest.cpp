@@ -64,7 +64,7 @@ TEST_F(TypeInferenceTest, ShapesFoundInAGrid) {
     const TypeShape* match = list->Element();
     if (list->Type() != u"list" || !match) return std::string("not a list of matches");
     std::u16string out = u"kind";
-    if (const auto& words = match->Fields.Find(u"kind")->Shape->EnumValues) {
+    if (const auto& words = match->Fields.Find(u"kind")->Shape->EnumValues()) {
       for (const std::u16string& word : *words) out += u" " + word;
     }
     const TypeShape* point = match->Fields.Find(u"points")->Shape->Element();
@@ -231,7 +231,7 @@ TEST_F(TypeInferenceTest, ValueRuleResults) {
     const TypeShape* instance = word ? word->Shape->Instance : nullptr;
     std::string reads = "-";
     if (instance)
-      reads = N(instance->ReadFrom ? instance->Type() : u"(not read) " + instance->Type());
+      reads = N(instance->ReadFrom() ? instance->Type() : u"(not read) " + instance->Type());
     EXPECT_EQ(reads, c.Reads) << N(c.Rule);
   }
 }

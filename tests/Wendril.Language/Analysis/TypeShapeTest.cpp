@@ -38,11 +38,11 @@ TEST_F(TypeShapeTest, DisplayTable) {
   named_type->Name = u"Post";
   TypeShape* model = Make(u"type");
   model->Name = u"User";
-  model->Keyword = u"model";
+  model->Edit().Keyword = u"model";
   TypeShape* query = Make(u"query");
   query->Name = u"Post";
   TypeShape* enum_member = Make(u"string");
-  enum_member->DisplayText = u"Color";
+  enum_member->Edit().DisplayText = u"Color";
   struct Case {
     TypeShape* Shape;
     const char* Display;
@@ -106,7 +106,7 @@ TEST_F(TypeShapeTest, ReadAsAndFrozenShapes) {
   shape->ReadAs(nullptr, source);
   EXPECT_EQ(N(shape->Type()), "any");
   EXPECT_FALSE(shape->Declared);
-  EXPECT_EQ(shape->ReadFrom, source);
+  EXPECT_EQ(shape->ReadFrom(), source);
   TypeShape* other = List(Make(u"number"));
   shape->ReadAs(other, source);
   EXPECT_EQ(N(shape->Display(0)), "number[]");
@@ -161,7 +161,7 @@ TEST_F(TypeShapeTest, FactsReadAsNumberOnlyForUnknownText) {
   text->PlainText = true;
   EXPECT_FALSE(text->Facts().ReadsAsNumber);
   TypeShape* record = Make(u"map");
-  record->Keyword = u"record";
+  record->Edit().Keyword = u"record";
   EXPECT_EQ(N(*record->Facts().DeclaredType), "record");
 }
 

@@ -100,11 +100,11 @@ TEST_F(TypeDeclarationsTest, ShapesOfRecordsRefinementsAndModels) {
   EXPECT_EQ(N(slug->Display(0)), "Slug");
 
   TypeShape* post = ValueOf(*analysis, u"Post");
-  EXPECT_EQ(N(post->Keyword.value_or(u"")), "record");
+  EXPECT_EQ(N(post->Keyword().value_or(u"")), "record");
   EXPECT_EQ(N(analysis->RootScope->Lookup(u"Post", 0, false)->Shape->Display(0)), "model Post");
-  EXPECT_EQ(N(post->Table.value_or(u"")), "posts");
+  EXPECT_EQ(N(post->Table().value_or(u"")), "posts");
   TypeShape* mixin = ValueOf(*analysis, u"Tagged");
-  EXPECT_FALSE(mixin->Keyword.has_value());
+  EXPECT_FALSE(mixin->Keyword().has_value());
   EXPECT_EQ(FieldNames(mixin), "tag");
   EXPECT_EQ(analysis->DeclaredShapes.size(), 5u);
 }

@@ -236,7 +236,7 @@ TEST_F(TypeTextsTest, ChoicesOfARefinedType) {
   for (const Case& c : cases) {
     const Symbol* type = Named(*analysis, Syntax::Utf8::Decode(c.Type), SymbolKind::Constant);
     ASSERT_NE(type, nullptr) << c.Type;
-    EXPECT_EQ(type->Shape->EnumValues, c.Choices) << c.Type;
+    EXPECT_EQ(type->Shape->EnumValues(), c.Choices) << c.Type;
   }
 }
 
