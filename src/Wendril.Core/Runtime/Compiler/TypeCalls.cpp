@@ -9,7 +9,10 @@
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/Compiler/PlanWalk.h"
 #include "Wendril.Core/Runtime/Compiler/TreeTier.h"
+#include "Wendril.Core/Runtime/Interpreter/DependencyTrace.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
+#include "Wendril.Core/Runtime/Shapes/Record.h"
+#include "Wendril.Core/Runtime/Shapes/RecordPlan.h"
 #include "Wendril.Core/Runtime/Shapes/RecordType.h"
 
 namespace Wendril::Core {
@@ -29,6 +32,13 @@ class TypeCallExpr final : public TreeExpr {
     Interpreter& interpreter = blocks_.Owner();
     Count();
     try {
+      // The record type this site met before, still what its name finds here (the site keeps it
+      // alive): every field given, each a value its field keeps, the plan fills the record.
+      if (const Value* seen = env.In.PeekHinted(node_.Name, node_.SlotHint);
+          seen && seen->IsHeap() && seen->Object() == met_.Object() &&
+          !interpreter.Types().RefinedMethodsRan()) {
+        return Build(env, interpreter);
+      }
       Value type;
       const bool held = env.In.TryGetHinted(node_.Name, node_.SlotHint, type);
       // A refined type's method may name a sibling method as a type is named.
@@ -37,6 +47,10 @@ class TypeCallExpr final : public TreeExpr {
         if (!region_) return interpreter.EvaluateCounted(node_, *env.In, blocks_.Context());
         ScopeRef scope = FastBlocks::Materialize(env, visible_);
         return interpreter.EvaluateCounted(node_, *scope, blocks_.Context());
+      }
+      if (node_.NamedArguments && AsRecordType(type) &&
+          !interpreter.ThreadedFlag()->load(std::memory_order_relaxed)) {
+        met_ = type;
       }
       if (node_.NamedArguments) {
         // Every value given by name: bound to the type's fields beside the names written here.
@@ -62,6 +76,32 @@ class TypeCallExpr final : public TreeExpr {
   }
 
  private:
+  // ConstructByName for the type `met_`, with the commonest build tried first.
+  Value Build(Env& env, Interpreter& interpreter) const {
+    ScriptTypes& types = interpreter.Types();
+    RecordType& record = *static_cast<RecordType*>(met_.Object());
+    ScriptTypes::Placing placing;
+    if (!types.Place(record, names_, &node_, &placing_, placing)) {
+      return types.ConstructByName(
+          met_, node_, names_, blocks_.Context(),
+          [&](std::size_t i) { return arguments_[i]->Eval(env); }, &placing_);
+    }
+    const RecordPlan& plan = *placing.Plan;
+    ScriptTypes::FewValues values(plan.Count());
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      values.Data()[placing.FieldOf[i]] = arguments_[i]->Eval(env);
+    }
+    // The values may have changed the type's fields (its plan) or started a trace.
+    if (placing.Given + 1 == 1u << plan.Count() && &record.CurrentPlan() == &plan &&
+        !DependencyTrace::Ever()) {
+      if (Ref<Record> made = plan.BuildGiven(record, values.Data())) {
+        return Value::Object(std::move(made));
+      }
+    }
+    return types.BuildPlaced(met_, record, placing, values.Data(), names_, node_,
+                             blocks_.Context());
+  }
+
   const FastBlocks& blocks_;
   const ExprPlan& node_;
   std::vector<const Expr*> arguments_;
@@ -70,6 +110,9 @@ class TypeCallExpr final : public TreeExpr {
   SlotNames visible_;
   // Where the names go in the plan of the type last met here; written only while no thread runs.
   mutable ScriptTypes::OwnPlacing placing_;
+  // The record type last met here when its fields were given by name; kept, so that an object
+  // at the same address is the same type. Written only while no thread runs.
+  mutable Value met_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <typeinfo>
 
 #include "Wendril.Core/Runtime/Shapes/FieldDefinition.h"
 #include "Wendril.Core/Runtime/Shapes/Record.h"
@@ -135,6 +136,18 @@ void RecordPlan::LearnType(Expect& planned, const TypeRef* declared, const Recor
 
 [[gnu::always_inline]] inline bool RecordPlan::KeptAtOnce(const Field& field, const Value& value,
                                                           bool& kept) noexcept {
+  if (field.Kept == Rule::Record) {
+    // A record of the very type the field names (not one of a type made from it, which KeptBy
+    // tells): a record nested in another, or stored in its field, mostly is.
+    if (value.Kind() != ValueKind::Record) return false;
+    const HeapObject* object = value.Object();
+    if (typeid(*object) != typeid(Record) ||
+        &static_cast<const Record*>(object)->Type() != field.Record) {
+      return false;
+    }
+    kept = true;
+    return true;
+  }
   // A plain field given a value of its kind, in a module known to set no type defaults: every
   // store and construction of such a field asks, so it is told first.
   if (field.Kept != Rule::Plain || value.IsNull() || value.IsUnset() ||
@@ -252,7 +265,42 @@ std::shared_ptr<const RecordPlan> RecordPlan::Make(const RecordType& type) {
     }
     plan->fields_.push_back(std::move(planned));
   }
+  plan->LearnKinds();
   return plan;
+}
+
+void RecordPlan::LearnKinds() {
+  for (std::size_t k = 0; k < fields_.size() && k < kPlaced; ++k) {
+    const Field& field = fields_[k];
+    given_kind_[k] = kAsked;
+    if (field.Kept != Rule::Plain) continue;
+    ValueKind kind = ValueKind::Unset;
+    switch (static_cast<Plain>(field.PlainKind)) {
+      case Plain::Number:
+        kind = ValueKind::Number;
+        break;
+      case Plain::Text:
+        kind = ValueKind::Text;
+        break;
+      case Plain::Flag:
+        kind = ValueKind::Bool;
+        break;
+      // Any kind but two, a number's value or a family of kinds: the rule is asked.
+      case Plain::None:
+      case Plain::Any:
+      case Plain::Int:
+      case Plain::List:
+      case Plain::Map:
+      case Plain::Set:
+        continue;
+    }
+    if (field.AskDefaults) {
+      // Fields of types declared in two modules: those of the second ask for themselves.
+      if (!field.Module || (asked_ && asked_ != field.Module)) continue;
+      asked_ = field.Module;
+    }
+    given_kind_[k] = static_cast<std::uint8_t>(kind);
+  }
 }
 
 const std::u16string& RecordPlan::Name(std::size_t i) const { return fields_[i].Definition->Name; }
@@ -483,6 +531,19 @@ std::optional<Value> RecordPlan::TryBuildOrdered(IShapeEvaluator* evaluator, con
     return Refuse(values, count, replaced, defaults, made);
   }
   return Value::Object(Fill(type, values));
+}
+
+Ref<Record> RecordPlan::BuildGiven(const RecordType& type, Value* values) const {
+  // While the project may set defaults for built-in types, a plain field asks them (KeptBy).
+  if (!Builds(type) || (asked_ && !asked_->KnownNone())) return nullptr;
+  const std::size_t count = fields_.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::uint8_t kind = given_kind_[k];
+    if (static_cast<std::uint8_t>(values[k].Kind()) == kind) continue;
+    if (kind != kAsked) return nullptr;
+    if (bool kept = false; !KeptAtOnce(fields_[k], values[k], kept) || !kept) return nullptr;
+  }
+  return Fill(type, values);
 }
 
 Ref<Record> RecordPlan::Fill(const RecordType& type, Value* values) const {

@@ -102,6 +102,11 @@ class RecordPlan {
   std::optional<Value> TryBuildOrdered(IShapeEvaluator* evaluator, const RecordType& type,
                                        Value* values, std::uint32_t given,
                                        std::uint32_t& made) const;
+  // TryBuildOrdered's commonest build, for a site that gives every field (bit k of `given` set
+  // for each of Count() fields): when each value is one its field's rule keeps as it is, told
+  // from the value alone, the record with the values moved in; else null with nothing moved, and
+  // TryBuildOrdered decides.
+  Ref<Record> BuildGiven(const RecordType& type, Value* values) const;
   // The field's place in the plan, or Count() when it is not the plan's.
   std::size_t PlaceOf(const FieldDefinition& field) const {
     std::size_t i = 0;
@@ -224,9 +229,18 @@ class RecordPlan {
   // TryBuildOrdered for a type the plan builds, with values in room for every field.
   std::optional<Value> BuildInOrder(IShapeEvaluator* evaluator, const RecordType& type,
                                     Value* values, std::uint32_t given, std::uint32_t& made) const;
+  // Works out given_kind_ and asked_ once the fields are planned.
+  void LearnKinds();
   std::vector<Field> fields_;
   // No computed or private field, no from path to another key, few fields.
   bool quick_ = false;
+  // For BuildGiven, per field (up to kPlaced): the kind of every value its rule keeps as it is,
+  // told by that tag alone (a plain number, text or bool field), or kAsked when the rule itself
+  // is asked (KeptAtOnce). The fields that ask their project's defaults told this way all ask
+  // `asked_`, whose answer is read once per build.
+  static constexpr std::uint8_t kAsked = 0xff;
+  std::uint8_t given_kind_[kPlaced] = {};
+  const ITypeModule* asked_ = nullptr;
 };
 
 }  // namespace Wendril::Core
