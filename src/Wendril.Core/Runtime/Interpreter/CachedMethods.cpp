@@ -100,13 +100,13 @@ bool Interpreter::CallRecordMethod(const Value& target, const ExprPlan& node, Sc
   if (!element) return false;
   RecordType& type = receiver->Type();
   if (type.HasPrivate()) GuardPrivateHeld(target, node.Text, true, scope, node, context);
-  constexpr std::size_t kHeld = 4;
   const std::size_t count = node.Arguments.size();
-  std::array<Value, kHeld> values;
+  // Only as many values as given are made and let go.
+  ScriptTypes::FewValues values(count);
   for (std::size_t i = 0; i < count; ++i) {
-    values[i] = EvaluateDirect(*node.Arguments[i].Value, scope, context);
+    values.Data()[i] = EvaluateDirect(*node.Arguments[i].Value, scope, context);
   }
-  const std::span<Value> given(values.data(), count);
+  const std::span<Value> given(values.Data(), count);
   // Where nothing is compiled, a type without handlers calls through its kept receiver scope
   // first, as TryCallRecordMethod would.
   if ((!Compiles() && type.Catches.empty() &&

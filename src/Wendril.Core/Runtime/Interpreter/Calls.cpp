@@ -334,6 +334,28 @@ void Interpreter::EvaluateMethodArguments(const MethodDefinition& method, const 
   return true;
 }
 
+bool Interpreter::ConstructAtHint(const ExprPlan& node, Scope& scope, const EvalContext& context,
+                                  Value& result) {
+  // Only where the module is known to have no command of the name and no refined type's method
+  // may be a sibling of it: then EvaluateCommand's lookups would end in this construction.
+  if (!node.NullSafe || !node.Inclusive || !context.From ||
+      node.NoCommandIn.load(std::memory_order_relaxed) != context.From ||
+      Types().RefinedMethodsRan()) {
+    return false;
+  }
+  const Value* held = scope.PeekHinted(node.Name, node.SlotHint);
+  if (!held || held->IsFunction() || !AsRecordType(*held)) return false;
+  // Held: evaluating the values may assign the variable.
+  const Value type = *held;
+  const std::size_t count = node.Arguments.size();
+  const std::u16string* names[RecordPlan::kPlaced];
+  for (std::size_t i = 0; i < count; ++i) names[i] = &*node.Arguments[i].Name;
+  result = Types().ConstructByName(
+      type, node, std::span<const std::u16string* const>(names, count), context,
+      [&](std::size_t i) { return Evaluate(*node.Arguments[i].Value, scope, context); });
+  return true;
+}
+
 bool Interpreter::CallAtHint(const ExprPlan& node, Scope& scope, const EvalContext& context,
                              Value& result) {
   const Value* held = scope.PeekHinted(node.Name, node.SlotHint);

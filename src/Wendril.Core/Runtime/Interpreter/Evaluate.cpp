@@ -131,8 +131,21 @@ Value Interpreter::Evaluate(const ExprPlan& node, Scope& scope, const EvalContex
       try {
         if (node.PlainArguments && node.Inclusive) {
           if (Value result; CallAtHint(node, scope, context, result)) return result;
+        } else if (node.NamedArguments) {
+          if (Value result; ConstructAtHint(node, scope, context, result)) return result;
         }
         return EvaluateCommand(node, scope, context);
+      } catch (WendrilException& error) {
+        NodeLeft(error, node, context);
+        throw;
+      } catch (...) {
+        Relocate(node, context);
+      }
+    case ExprOp::MethodCall:
+      // As EvaluateCore would call it, without its frame: method calls are most of a
+      // record-heavy program's nodes.
+      try {
+        return EvaluateMethodCall(node, scope, context);
       } catch (WendrilException& error) {
         NodeLeft(error, node, context);
         throw;

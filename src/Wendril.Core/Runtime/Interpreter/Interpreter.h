@@ -763,6 +763,10 @@ class Interpreter {
   // The plain call of the user function a call by name finds at its site's hint, held for the
   // call; false, having run nothing, when the hint finds none or the call needs more.
   bool CallAtHint(const ExprPlan& node, Scope& scope, const EvalContext& context, Value& result);
+  // A record type at the site's hint given its fields by name, made as EvaluateCommand would
+  // make it, without its lookups; false, nothing evaluated, for any other call.
+  [[gnu::noinline]] bool ConstructAtHint(const ExprPlan& node, Scope& scope,
+                                         const EvalContext& context, Value& result);
   // The caller keeps the function alive for the call.
   bool CallPlain(UserFunction& user, const ExprPlan& node, Scope& scope, const EvalContext& context,
                  Value& result);

@@ -853,8 +853,9 @@ bool ScriptTypes::CallRebound(Record& record, const Syntax::MarkupElement& metho
   const RecordPlan& plan = type.CurrentPlan();
   const MapObject::Entries entries = record.Walk();
   const auto count = static_cast<std::uint32_t>(entries.size());
+  // A kept function is always a user function: found without the virtual call.
   Scope& scope =
-      *static_cast<FunctionValue*>(kept_bound_[at].Function.Object())->AsUser()->Defining();
+      *static_cast<FunctionValue*>(kept_bound_[at].Function.Object())->User()->Defining();
   if (count > kQuick || count != plan.Count() || scope.OwnCount() != count + 2) return false;
   // A field the plan has no number for, or an entry out of the type's order, leaves the scope
   // to the general path. The scope's names stay as they are while the pair is kept, so they
@@ -889,21 +890,13 @@ bool ScriptTypes::CallRebound(Record& record, const Syntax::MarkupElement& metho
     std::size_t At;
     ~Returned() { Types.ReturnKept(Function, Bound, Fields, At); }
   } const returned{*this, function, scope, count, at};
-  UserFunction& user = *static_cast<FunctionValue*>(function.Object())->AsUser();
+  UserFunction& user = *static_cast<FunctionValue*>(function.Object())->User();
   if (block && !named && positional.size() == user.Shape->Parameters.size()) {
     result = owner_.CallBlock(user, *block, positional, from);
   } else {
     result = owner_.CallUser(user, positional, named, from);
   }
   return true;
-}
-
-std::size_t ScriptTypes::SiteSlot(const void* site) noexcept {
-  // The address spread over the slots by a multiplicative hash (plans of one module lie close).
-  const std::uint64_t spread =
-      static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(site)) * 0x9E3779B97F4A7C15u;
-  static_assert(kSiteMethods == 64, "the hash's top six bits pick the slot");
-  return static_cast<std::size_t>(spread >> 58);
 }
 
 const Syntax::MarkupElement* ScriptTypes::MethodAt(const ExprPlan& site, RecordType& type) {

@@ -162,6 +162,16 @@ class ScriptTypes final : public IShapeEvaluator {
       placing = own->Placed;
       return true;
     }
+    // The shared memory's placing for this site, type and plan, read here: the evaluator's
+    // every construction asks.
+    if (!own && site_builds_ && !threaded_->load(std::memory_order_relaxed)) {
+      const SiteBuild& memo = site_builds_[SiteSlot(site)];
+      if (memo.Site == site && memo.Type.Get() == &record &&
+          memo.Placed.Plan == &record.CurrentPlan()) {
+        placing = memo.Placed;
+        return true;
+      }
+    }
     return PlaceNew(record, names, site, own, placing);
   }
   bool PlaceNew(RecordType& record, std::span<const std::u16string* const> names, const void* site,
@@ -504,8 +514,14 @@ class ScriptTypes final : public IShapeEvaluator {
     Placing Placed;
   };
   std::unique_ptr<SiteBuild[]> site_builds_;
-  // A site's slot in the memories above (64 slots each).
-  static std::size_t SiteSlot(const void* site) noexcept;
+  // A site's slot in the memories above (64 slots each): the address spread over the slots by
+  // a multiplicative hash (plans of one module lie close).
+  static std::size_t SiteSlot(const void* site) noexcept {
+    const std::uint64_t spread =
+        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(site)) * 0x9E3779B97F4A7C15u;
+    static_assert(kSiteMethods == 64, "the hash's top six bits pick the slot");
+    return static_cast<std::size_t>(spread >> 58);
+  }
   // A refined type's method has run, so bare names may be its siblings.
   std::atomic<bool> refined_ran_{false};
   // Factories running on this thread: type and value.
