@@ -13,13 +13,16 @@ Scope::Scope(Scope* parent, int32_t start, int32_t length, std::pmr::memory_reso
                        : std::pmr::get_default_resource()),
       Parent(parent),
       Start(start),
-      Length(length < 0 ? 0 : length) {
+      Length(length < 0 ? 0 : length),
+      root_(parent ? parent->root_ : this) {
   if (parent) {
     Steps = parent->Steps;
     if (!parent->Children.empty() && parent->Children.back()->Start > start) {
       parent->children_sorted_ = false;
     }
     parent->Children.push_back(this);
+  } else {
+    below_.assign(kBelowWords, 0);
   }
 }
 
@@ -30,8 +33,17 @@ Scope::FewName* Scope::FindFew(std::u16string_view name) {
   return nullptr;
 }
 
+void Scope::SetTypeShape(Language::TypeShape* shape) {
+  type_shape_ = shape;
+  if (shape && Parent) root_->typed_below_ = true;
+}
+
 void Scope::Declare(Symbol* symbol, int32_t visible_from) {
   if (!symbol) return;
+  if (Parent) {
+    const uint32_t bit = BelowBit(symbol->Name);
+    root_->below_[bit / 64] |= uint64_t{1} << (bit % 64);
+  }
   const auto index = static_cast<int32_t>(declarations_.size());
   // A scope declares a few names, and from its first on the arena's growth
   // would copy them at each doubling.
@@ -88,19 +100,42 @@ Symbol* Scope::Own(std::u16string_view name, int32_t offset, Accept accept) cons
 }
 
 Symbol* Scope::Lookup(std::u16string_view name, int32_t offset, bool with_type_methods) const {
-  const Scope* root = this;
-  for (const Scope* scope = this; scope; scope = scope->Parent) {
-    root = scope;
-    if (with_type_methods && scope->TypeShape) {
-      if (Symbol* const* method = scope->TypeShape->Methods.Find(name)) return *method;
+  for (const Scope* scope = this; scope->Parent; scope = scope->Parent) {
+    if (with_type_methods && scope->type_shape_) {
+      if (Symbol* const* method = scope->type_shape_->Methods.Find(name)) return *method;
     }
     if (Symbol* own = scope->Own(name, offset, [](const Symbol*) { return true; })) return own;
   }
-  if (root->DerivedSymbols && (name.find(u'.') != std::u16string_view::npos ||
-                               name.find(u'|') != std::u16string_view::npos)) {
-    return root->DerivedSymbols->Lookup(name, offset);
+  if (with_type_methods && root_->type_shape_) {
+    if (Symbol* const* method = root_->type_shape_->Methods.Find(name)) return *method;
+  }
+  return root_->AtRoot(name, offset);
+}
+
+Symbol* Scope::AtRoot(std::u16string_view name, int32_t offset) const {
+  if (Symbol* own = Own(name, offset, [](const Symbol*) { return true; })) return own;
+  if (DerivedSymbols && (name.find(u'.') != std::u16string_view::npos ||
+                         name.find(u'|') != std::u16string_view::npos)) {
+    return DerivedSymbols->Lookup(name, offset);
   }
   return nullptr;
+}
+
+bool Scope::OnlyAtRoot(std::u16string_view name, bool with_type_methods) const {
+  if (with_type_methods && (root_->typed_below_ || root_->type_shape_)) return false;
+  const uint32_t bit = BelowBit(name);
+  return (root_->below_[bit / 64] & (uint64_t{1} << (bit % 64))) == 0;
+}
+
+Symbol* Scope::LookupTopLevel(std::u16string_view name, int32_t offset,
+                              bool with_type_methods) const {
+  if (OnlyAtRoot(name, with_type_methods)) return root_->AtRoot(name, offset);
+  return Lookup(name, offset, with_type_methods);
+}
+
+Symbol* Scope::LookupAt(std::u16string_view name, int32_t offset, bool with_type_methods) {
+  if (OnlyAtRoot(name, with_type_methods)) return root_->AtRoot(name, offset);
+  return Innermost(offset)->Lookup(name, offset, with_type_methods);
 }
 
 Symbol* Scope::LookupVariable(std::u16string_view name, int32_t offset) const {
@@ -130,8 +165,8 @@ std::vector<Symbol*> Scope::VisibleAt(int32_t offset, bool with_type_methods) co
     if (seen.insert(std::move(key)).second) out.push_back(symbol);
   };
   for (const Scope* scope = this; scope; scope = scope->Parent) {
-    if (with_type_methods && scope->TypeShape) {
-      for (const auto& entry : scope->TypeShape->Methods) give(entry.Value);
+    if (with_type_methods && scope->type_shape_) {
+      for (const auto& entry : scope->type_shape_->Methods) give(entry.Value);
     }
     for (auto it = scope->declarations_.rbegin(); it != scope->declarations_.rend(); ++it) {
       Step();

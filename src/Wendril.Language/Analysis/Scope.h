@@ -52,8 +52,6 @@ class Scope {
  public:
   Scope* Parent = nullptr;
   std::pmr::vector<Scope*> Children{memory_};
-  // Set for the body of a type, so its methods are visible by bare name.
-  Language::TypeShape* TypeShape = nullptr;
   int32_t Start = 0;
   int32_t Length = 0;
   // Root scope only.
@@ -65,7 +63,18 @@ class Scope {
   const std::pmr::vector<Declaration>& Declarations() const { return declarations_; }
   void Declare(Symbol* symbol, int32_t visible_from);
 
+  // The body of a type: its methods are visible by bare name in it.
+  void SetTypeShape(Language::TypeShape* shape);
+
   Symbol* Lookup(std::u16string_view name, int32_t offset, bool with_type_methods) const;
+  // Lookup's answer, asked of the root alone when only the root can hold it: no
+  // scope below the root declares the name (nor shows a type's methods, when
+  // they count). For names most often declared at the top, such as a called
+  // function's, whose walk up would find nothing on the way.
+  Symbol* LookupTopLevel(std::u16string_view name, int32_t offset, bool with_type_methods) const;
+  // Innermost(offset)->Lookup's answer, without the descent for a name only the
+  // root can hold.
+  Symbol* LookupAt(std::u16string_view name, int32_t offset, bool with_type_methods);
   Symbol* LookupVariable(std::u16string_view name, int32_t offset) const;
   // This scope's own declarations of a name, latest first, whatever offset
   // they are visible from.
@@ -85,6 +94,32 @@ class Scope {
   // `accept`.
   template <typename Accept>
   Symbol* Own(std::u16string_view name, int32_t offset, Accept accept) const;
+  // Whether the walk up from any scope of the tree can only find the name at the root.
+  bool OnlyAtRoot(std::u16string_view name, bool with_type_methods) const;
+  // The root's own answer and, past it, the derived names' resolver: where every walk ends.
+  Symbol* AtRoot(std::u16string_view name, int32_t offset) const;
+
+  Language::TypeShape* type_shape_ = nullptr;
+  // The scope with no parent this one stands in (itself for the root).
+  Scope* root_;
+  // Root only: the names declared in the scopes below it, as bits of a hash,
+  // and whether any scope below is a type's body. A clear bit says no scope
+  // below declares the name; a set one may be another name's, so the walk
+  // decides. The bits cover a few thousand names before most are set.
+  static constexpr std::size_t kBelowWords = 128;
+  std::pmr::vector<uint64_t> below_{memory_};
+  bool typed_below_ = false;
+  // From the length and three characters, so that a lookup pays a few steps
+  // whatever the name's length; names alike in those share a bit, and a shared
+  // bit only costs the walk.
+  static uint32_t BelowBit(std::u16string_view name) {
+    if (name.empty()) return 0;
+    uint32_t h = static_cast<uint32_t>(name.size()) * 0x9E3779B1u;
+    h ^= name.front() * 0x85EBCA6Bu;
+    h ^= name.back() * 0xC2B2AE35u;
+    h ^= name[name.size() / 2] * 0x27D4EB2Fu;
+    return (h ^ (h >> 16)) % (kBelowWords * 64);
+  }
 
   std::pmr::vector<Declaration> declarations_{memory_};
   // The latest declaration of each name; earlier ones chain through Previous.

@@ -191,11 +191,13 @@ TypeShape* TypeInference::ErrorTypeNamed(const IdentifierNode& identifier,
 }
 
 Symbol* TypeInference::FunctionNamed(std::u16string_view name, int32_t offset) {
-  Symbol* symbol = LookupAt(name, offset, true);
+  if (!analysis_.RootScope) return nullptr;
+  // A called name is most often a function of the top.
+  Symbol* symbol = analysis_.RootScope->LookupAt(name, offset, true);
   if (!symbol) {
     const std::size_t dot = name.find(u'.');
     if (dot != std::u16string_view::npos && dot > 0) {
-      Symbol* import = LookupAt(name.substr(0, dot), offset, false);
+      Symbol* import = analysis_.RootScope->LookupAt(name.substr(0, dot), offset, false);
       if (import && import->Kind == SymbolKind::Import) {
         if (Symbol* const* member = import->Members.Find(name.substr(dot + 1))) symbol = *member;
       }

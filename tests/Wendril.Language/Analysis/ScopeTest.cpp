@@ -54,9 +54,56 @@ TEST_F(ScopeTest, TypeMethodsAreSeenOnlyWhenAsked) {
   TypeShape shape(u"map");
   Symbol* method = Make(u"area", SymbolKind::Function);
   shape.Methods.Add(u"area", method);
-  body->TypeShape = &shape;
+  body->SetTypeShape(&shape);
   EXPECT_EQ(body->Lookup(u"area", 20, true), method);
   EXPECT_EQ(body->Lookup(u"area", 20, false), nullptr);
+}
+
+// The lookups that skip to the root answer what the walk from the innermost
+// scope answers: a nearer symbol of another kind, a type body's method, or a
+// declaration made after an earlier answer still hides the root's function.
+TEST_F(ScopeTest, LookupsFromTheRootAnswerAsTheWalk) {
+  Scope* root = Open(nullptr, 0, 100);
+  Scope* body = Open(root, 10, 40);   // 10..50
+  Scope* inner = Open(body, 20, 10);  // 20..30
+  Scope* typed = Open(root, 60, 20);  // 60..80
+  Symbol* total = Make(u"total", SymbolKind::Function);
+  Symbol* area = Make(u"area", SymbolKind::Function);
+  Symbol* late = Make(u"late", SymbolKind::Function);
+  root->Declare(total, 0);
+  root->Declare(area, 0);
+  root->Declare(late, 0);
+  root->Declare(Make(u"count"), 5);
+  // A variable of a function's name in a body, visible from 25.
+  inner->Declare(Make(u"total"), 25);
+  body->Declare(Make(u"count"), 15);
+  TypeShape shape(u"map");
+  shape.Methods.Add(u"area", Make(u"area", SymbolKind::Function));
+  const char16_t* names[] = {u"total", u"area", u"late", u"count", u"missing"};
+  auto same_as_walk = [&](const char* when) {
+    for (const char16_t* name : names) {
+      for (int32_t offset : {0, 12, 22, 27, 55, 70, 95}) {
+        for (bool methods : {false, true}) {
+          Scope* at = root->Innermost(offset);
+          Symbol* walked = at->Lookup(name, offset, methods);
+          EXPECT_EQ(root->LookupAt(name, offset, methods), walked)
+              << when << " " << N(name) << " at " << offset << " methods " << methods;
+          EXPECT_EQ(at->LookupTopLevel(name, offset, methods), walked)
+              << when << " " << N(name) << " at " << offset << " methods " << methods;
+        }
+      }
+    }
+  };
+  same_as_walk("at first");
+  EXPECT_EQ(root->LookupAt(u"total", 27, true), inner->Declarations()[0].Target);
+  EXPECT_EQ(root->LookupAt(u"total", 22, true), total);
+  typed->SetTypeShape(&shape);
+  same_as_walk("with a type body");
+  EXPECT_NE(root->LookupAt(u"area", 70, true), area);
+  EXPECT_EQ(root->LookupAt(u"late", 40, true), late);
+  body->Declare(Make(u"late"), 35);
+  same_as_walk("after a later declaration");
+  EXPECT_NE(root->LookupAt(u"late", 40, true), late);
 }
 
 TEST_F(ScopeTest, InnermostTable) {
