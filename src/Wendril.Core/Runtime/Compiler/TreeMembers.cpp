@@ -271,7 +271,7 @@ class MethodCall final : public TreeExpr {
   const Expr* First() const override { return target_; }
   Value Eval(Env& env) const override {
     Count();
-    const Value target = target_->Eval(env);
+    Value target = target_->Eval(env);
     // The slot the receiver came from, which the store after this call writes: the innermost
     // one that is set, as reads and stores both pick it.
     const Value* stored_back = nullptr;
@@ -287,12 +287,12 @@ class MethodCall final : public TreeExpr {
       // unless an extend block could come before it or the type guards private members.
       Record* record = nullptr;
       if (ScriptTypes::DirectMethod* known = Known(target, record)) {
-        return Declared(env, target, *record, *known->Method, stored_back, known);
+        return Declared(env, std::move(target), *record, *known->Method, stored_back, known);
       }
       if (const Syntax::MarkupElement* element =
               owner.OwnRecordMethod(target, node_, &blocks_.From(), record);
           element && !record->Type().HasPrivate()) {
-        return Declared(env, target, *record, *element, stored_back, nullptr);
+        return Declared(env, std::move(target), *record, *element, stored_back, nullptr);
       }
       const MethodDefinition* method = owner.CachedMethod(target, node_, &blocks_.From());
       if (!method || (method->Parsed && node_.BareArguments)) {
@@ -320,18 +320,19 @@ class MethodCall final : public TreeExpr {
   // body was compiled for the type's fields and proved hot; else the call without a receiver
   // scope, else the type's general call of it, else the rest of the interpreter's search (with
   // the values already made).
-  // `known`: the entry this site met the record's type with last.
-  Value Declared(Env& env, const Value& target, Record& record,
-                 const Syntax::MarkupElement& element, const Value* stored_back,
-                 ScriptTypes::DirectMethod* known) const {
+  // `known`: the entry this site met the record's type with last. The receiver moves into the
+  // frame, which holds it for the rest of the call.
+  Value Declared(Env& env, Value&& receiver, Record& record, const Syntax::MarkupElement& element,
+                 const Value* stored_back, ScriptTypes::DirectMethod* known) const {
     Frame frame;
     Value* cells = frame.Cells();
     for (std::size_t i = 0; i < N; ++i) {
       new (&cells[i]) Value(arguments_[i]->Eval(env));
       ++frame.Made;
     }
-    new (&cells[N]) Value(target);
+    new (&cells[N]) Value(std::move(receiver));
     ++frame.Made;
+    const Value& target = cells[N];
     Interpreter& owner = blocks_.Owner();
     ScriptTypes& types = owner.Types();
     Value result;
@@ -385,9 +386,9 @@ class MethodCall final : public TreeExpr {
         blocks_.From().ExtensionCount.load(std::memory_order_relaxed) != 0) {
       return nullptr;
     }
-    record = AsRecord(target);
-    if (!record || &record->Type() != known_.Type ||
-        owner.Types().DirectGeneration() != known_.Generation) {
+    // Only a record has the record kind.
+    record = static_cast<Record*>(target.Object());
+    if (&record->Type() != known_.Type || owner.Types().DirectGeneration() != known_.Generation) {
       return nullptr;
     }
     return known_.Direct;

@@ -88,16 +88,11 @@ ScriptTypes::DirectMethod* ScriptTypes::Ready(Record& record, std::u16string_vie
   return direct && Takes(*direct, record, arguments) ? direct : nullptr;
 }
 
-bool ScriptTypes::Fits(DirectMethod& direct, Record& record) {
-  const RecordPlan& plan = record.Type().CurrentPlan();
-  if (&plan != direct.Plan) {
-    std::vector<NameId> fields;
-    if (!LayoutOf(plan, fields) || fields != direct.Fields) return false;
-    direct.Plan = &plan;
-  }
-  // A record of more entries than its type's fields (its own beyond them) takes the general
-  // path, whose receiver scope holds them all; the body finds each field by the plan's key.
-  return record.Count() == plan.Count();
+bool ScriptTypes::Relaid(DirectMethod& direct, const RecordPlan& plan) {
+  std::vector<NameId> fields;
+  if (!LayoutOf(plan, fields) || fields != direct.Fields) return false;
+  direct.Plan = &plan;
+  return true;
 }
 
 namespace {

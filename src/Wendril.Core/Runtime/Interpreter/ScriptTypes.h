@@ -20,6 +20,7 @@
 
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Interpreter/Scope.h"
+#include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Shapes/RecordPlan.h"
 #include "Wendril.Core/Runtime/Shapes/RecordType.h"
 #include "Wendril.Core/Runtime/Shapes/ShapeEvaluator.h"
@@ -334,8 +335,19 @@ class ScriptTypes final : public IShapeEvaluator {
   // lives while this stays as it was when the caller found it.
   std::uint64_t DirectGeneration() const { return direct_generation_; }
   // Takes' test of the record's layout: its type's plan is the one the entry was checked
-  // against (else laid out again and compared), and it holds no entries beyond its fields.
-  bool Fits(DirectMethod& direct, Record& record);
+  // against (else laid out again and compared, out of line), and it holds no entries beyond its
+  // fields.
+  bool Fits(DirectMethod& direct, Record& record) {
+    const RecordPlan& plan = record.Type().CurrentPlan();
+    if (&plan != direct.Plan && !Relaid(direct, plan)) [[unlikely]]
+      return false;
+    // A record of more entries than its type's fields (its own beyond them) takes the general
+    // path, whose receiver scope holds them all; the body finds each field by the plan's key.
+    return record.Count() == plan.Count();
+  }
+  // Fits for a plan the entry was not checked against: true, the entry then checked against it,
+  // when the plan lays the fields out as the entry's body takes them.
+  bool Relaid(DirectMethod& direct, const RecordPlan& plan);
   // A direct call running: the entry is in use and its kept scope holds `this` until the call
   // ends; a call of the same method inside runs over a scope of its level.
   class DirectRun {

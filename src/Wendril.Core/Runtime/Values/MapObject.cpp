@@ -170,8 +170,8 @@ Ref<MapObject> MapObject::Make(std::size_t capacity) {
   return Ref<MapObject>::Adopt(map);
 }
 
-std::size_t MapObject::Count() const noexcept {
-  GuardIf guard(lock_, IsShared());
+std::size_t MapObject::CountShared() const noexcept {
+  GuardIf guard(lock_, true);
   return live_;
 }
 

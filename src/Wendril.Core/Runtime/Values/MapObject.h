@@ -48,7 +48,8 @@ class MapObject : public HeapObject {
     return map;
   }
 
-  std::size_t Count() const noexcept;
+  // Inline while unshared: a record's layout check on every direct method call asks it.
+  std::size_t Count() const noexcept { return IsShared() ? CountShared() : live_; }
   bool TryGet(std::u16string_view key, Value& item) const;
   // As above for a text value as key, whose hash is computed once per text
   // (names the interpreter keeps hash only once).
@@ -280,6 +281,7 @@ class MapObject : public HeapObject {
   std::size_t live_ = 0;
 
   Entries WalkShared() const;
+  std::size_t CountShared() const noexcept;
 };
 
 // The entries of a map for one walk (see `MapObject::Walk`): a range of `Entry`.
