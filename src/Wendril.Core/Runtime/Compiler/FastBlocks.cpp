@@ -303,8 +303,7 @@ const CompiledBlock* FastBlocks::GetMethod(const FunctionShape& shape,
   if (shape.Expression && shape.Expression->Op != ExprOp::ComponentBlock &&
       shape.Expression->Op != ExprOp::Lambda) {
     block = CompileExpression(shape, receiver.get());
-  } else if (shape.Body && !shape.Expression && shape.Body->Compiled.Owned() &&
-             !HasLoop(*shape.Body)) {
+  } else if (shape.Body && !shape.Expression && shape.Body->Compiled.Owned()) {
     block = CompileRegion(*shape.Body, &shape, receiver.get());
   }
   if (block == BodyCompilers::NotCompiled()) block = nullptr;

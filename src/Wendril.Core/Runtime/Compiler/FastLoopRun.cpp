@@ -6,6 +6,8 @@
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/Interpreter/Extensions.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
+#include "Wendril.Core/Runtime/Shapes/Record.h"
+#include "Wendril.Core/Runtime/Shapes/RecordPlan.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 
 namespace Wendril::Core {
@@ -14,6 +16,16 @@ namespace FastLoops {
 std::atomic<std::int64_t> entries{0}, bails{0}, demotions{0};
 
 namespace {
+
+// The receiver's field at `place` where the record holds it under its plan's key, as the body's
+// field reads find it first; null sends the loop to its general statements, whose reads find it
+// by name or report it.
+const Value* FieldOf(const Value& self, std::int32_t place) {
+  const auto& record = *static_cast<const Record*>(self.Object());
+  const RecordPlan& plan = record.Type().CurrentPlan();
+  const auto at = static_cast<std::size_t>(place);
+  return at < plan.Count() ? record.PeekAt(at, plan.KeyAt(at)) : nullptr;
+}
 
 Value Boxed(std::uint8_t kind, Local& local) {
   if (kind == kWhole) return Value::Number(static_cast<double>(local.W));
@@ -68,6 +80,12 @@ bool Frame::Import(bool resume) {
     Value read;
     if (v.TurnScope) {
       cell = TurnCell;
+    } else if (v.Field >= 0) {
+      // Read in place, which needs a run of one thread; stored only by boxed statements.
+      if (threaded) return false;
+      const Value* field = FieldOf(E->Slots[Of->ThisSlot], v.Field);
+      if (!field) return false;
+      read = *field;
     } else if (v.Slot >= 0) {
       cell = &E->Slots[v.Slot];
       for (std::int32_t shadow : v.Shadows) {

@@ -149,6 +149,20 @@ class Builder {
     return index;
   }
 
+  // A receiver's field: its own variable, apart from a scope variable of the name.
+  std::int32_t VarOfField(NameId name, std::int32_t place, std::int32_t self) {
+    auto found = fields_.find(name);
+    if (found != fields_.end()) return found->second;
+    Var var;
+    var.Name = name;
+    var.Field = place;
+    shape_.ThisSlot = self;
+    shape_.Vars.push_back(var);
+    const auto index = static_cast<std::int32_t>(shape_.Vars.size() - 1);
+    fields_[name] = index;
+    return index;
+  }
+
   std::int32_t VarOfName(NameId name) {
     auto found = names_.find(name);
     if (found != names_.end()) return found->second;
@@ -167,7 +181,12 @@ class Builder {
       return VarOfName(name);
     }
     const std::vector<std::int32_t> slots = level->Candidates(name);
-    if (slots.empty()) return VarOfName(name);
+    if (slots.empty()) {
+      if (const std::int32_t place = level->Owner().FieldAt(name, *level); place >= 0) {
+        return VarOfField(name, place, level->Owner().ThisSlot);
+      }
+      return VarOfName(name);
+    }
     // A for loop's own name is set through its body, hiding any outer one.
     if (auto own = slots_.find(slots.front());
         own != slots_.end() && shape_.Vars[own->second].LoopVar) {
@@ -531,6 +550,9 @@ class Builder {
       Expression(action->B, level);
     }
     const std::int32_t var = Resolve(target->Name, level);
+    // A store to a receiver's field is the record's own store, converted and checked where it
+    // stands: the statement is boxed.
+    if (shape_.Vars[var].Field >= 0) throw NotFast{};
     // A let declares its own slot, hiding any outer one.
     if (declaring && (level->Own(target->Name) < 0 || level->Candidates(target->Name).size() > 1)) {
       throw NotFast{};
@@ -891,6 +913,7 @@ class Builder {
   Boxing& boxing_;
   std::unordered_map<std::int32_t, std::int32_t> slots_;
   std::unordered_map<NameId, std::int32_t> names_;
+  std::unordered_map<NameId, std::int32_t> fields_;
   std::unordered_set<const Lex*> inner_;
   std::unordered_map<std::int32_t, const Lex*> declared_at_;
   std::vector<std::pair<const Lex*, StmtList>> lists_;

@@ -47,6 +47,10 @@ struct Var {
   NameId Name = 0;
   // The region slot, or -1 for a name the scopes hold.
   std::int32_t Slot = -1;
+  // The receiver's field at this place in its type's plan (a method body compiled for the
+  // type's fields, `Shape::ThisSlot`), or -1: read when the loop takes its variables up, never
+  // stored by a typed statement.
+  std::int32_t Field = -1;
   // Declared at a level inside the loop: given a value before each read.
   bool Inner = false;
   // An inner variable first stored without let: a scope holding the name
@@ -135,6 +139,8 @@ struct Shape {
   std::vector<std::unique_ptr<Stmt>> Owned;
   // Over a scope block: the loop variable lives in the loop's scope.
   bool ScopeForm = false;
+  // The slot of `this` in a method body compiled for its type's fields, or -1.
+  std::int32_t ThisSlot = -1;
   // Something in the loop may change a list in place (an item store, a
   // boxed statement): list walks copy the items first.
   bool Changes = false;

@@ -444,7 +444,7 @@ bool FastLoop::RunWhile(Env& env, Completion& passed, bool always) const {
 bool FastLoop::Reachable(const Env& env) const {
   if (blocks_.Owner().ThreadedFlag()->load(std::memory_order_relaxed)) return false;
   for (const FastLoops::Var& v : shape_->Vars) {
-    if (v.TurnScope || v.Slot >= 0) continue;
+    if (v.TurnScope || v.Slot >= 0 || v.Field >= 0) continue;
     Value value;
     if (v.Assigned ? !env.In->PlainSlot(v.Name) : !env.In->TryGet(v.Name, value)) return false;
   }

@@ -31,6 +31,26 @@ std::u16string Trimmed(std::u16string_view text) {
   return std::u16string(text);
 }
 
+// DeclareReceiver's walk of a method's body: plain statements, and loops over them, whose own
+// names get slots of their levels (hiding a field of the name inside, as the loop's scope does
+// in the general call); false at any other statement.
+template <class Visitor>
+bool ReceiverStatements(const StatementList& body, Visitor& visit) {
+  for (const ElementPlan* element : body) {
+    const std::u16string_view name = element->Name;
+    const bool loop = IsCore(*element) && (name == u"for" || name == u"while" || name == u"break" ||
+                                           name == u"continue");
+    if (!loop && !PlanWalk::PlainStatement(*element)) return false;
+    for (const AttributePlan& attribute : element->Attributes) {
+      PlanWalk::Walk(attribute.Expression, visit);
+    }
+    PlanWalk::Walk(element->ContentExpression, visit);
+    for (const ExprPlan* statement : element->ContentStatements) PlanWalk::Walk(statement, visit);
+    if (!ReceiverStatements(element->Children, visit)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace LoopNames {
@@ -118,8 +138,7 @@ bool FastBlocks::DeclareReceiver(Lex& root, const FunctionShape* function,
     return safe;
   };
   if (expression) PlanWalk::Walk(expression, visit);
-  // Loops are left out: a fast loop finds a name that is no slot through the scopes.
-  if (body && !PlanWalk::WalkStatements(*body, visit)) return false;
+  if (body && !ReceiverStatements(*body, visit)) return false;
   return safe;
 }
 
