@@ -1066,13 +1066,16 @@ bool OuterNumbers(const NumberBody& body, const UserFunction& user, double* oute
     return OuterNumbers(body, *user.Defining(), outers);
   const std::vector<const ExprPlan*>& reads = body.Outers();
   for (std::size_t i = 0; i < reads.size(); ++i) {
-    Value held;
+    // A captured value is read where it is held, without a copy.
     if (const Value* captured = user.Captured(reads[i]->Name)) {
-      held = *captured;
-    } else if (!user.Outer()->TryGetHinted(reads[i]->Name, reads[i]->SlotHint, held)) {
+      if (!captured->IsNumber()) return false;
+      outers[i] = captured->AsNumber();
+      continue;
+    }
+    Value held;
+    if (!user.Outer()->TryGetHinted(reads[i]->Name, reads[i]->SlotHint, held) || !held.IsNumber()) {
       return false;
     }
-    if (!held.IsNumber()) return false;
     outers[i] = held.AsNumber();
   }
   return true;

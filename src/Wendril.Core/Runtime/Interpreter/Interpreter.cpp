@@ -160,35 +160,35 @@ void Interpreter::Kept(HeapObject& object, std::unique_lock<std::mutex>& guard) 
   auto sweep = [ this, &guard ]() __attribute__((noinline)) {
     // Freed after the lock is let go: a scope's values may be anything.
     std::vector<Ref<HeapObject>> dropped;
-    dropped.reserve(captured_.size());
     std::vector<Ref<HeapObject>> cut;
     std::optional<CycleCollector> collector;
-    // A scope only this list holds is in no cycle: let it go.
-    auto alive = std::partition(captured_.begin(), captured_.end(),
-                                [](const Ref<HeapObject>& kept) { return kept->RefCount() > 1; });
-    std::move(alive, captured_.end(), std::back_inserter(dropped));
-    captured_.erase(alive, captured_.end());
-    // The others may be held only by the closures they hold (a lambda kept in a variable of the
-    // scope it was made in): a collection over them frees those, so a script that makes such
-    // closures without end runs in steady memory. Only while no spawned thread runs, since the
-    // walk reads what it reaches without locks. It walks some references per scope kept, and
-    // the next sweep comes once the list has doubled, so the sweeps cost a few steps per
-    // closure made.
+    // One only this list holds is in no cycle: it goes. The others may be held only by the
+    // closures they hold (a lambda kept in a variable of the scope it was made in): a
+    // collection over them frees those, so a script that makes such closures without end runs
+    // in steady memory. Only while no spawned thread runs, since the walk reads what it reaches
+    // without locks. It walks some references per scope kept, and the next sweep comes once
+    // the list has doubled, so the sweeps cost a few steps per closure made.
     const bool alone = AloneInRun();
-    if (alone) {
-      // Most are a small cluster of their own (the scope, a container in it, the closure):
-      // decided without the full collection's index.
-      std::vector<HeapObject*> scratch;
-      std::size_t kept = 0;
-      for (std::size_t i = 0; i < captured_.size(); ++i) {
-        if (CycleCollector::CollectSmall(captured_[i].Get(), cut, scratch)) {
-          dropped.push_back(std::move(captured_[i]));
-        } else if (kept++ != i) {
-          captured_[kept - 1] = std::move(captured_[i]);
+    // Most are a small cluster of their own (the scope, a container in it, the closure):
+    // decided without the full collection's index, in the same pass.
+    std::vector<HeapObject*> scratch;
+    std::size_t staying = 0;
+    for (std::size_t i = 0; i < captured_.size(); ++i) {
+      HeapObject* object = captured_[i].Get();
+      if (object->RefCount() == 1) {
+        dropped.push_back(std::move(captured_[i]));
+      } else if (alone && CycleCollector::CollectSmall(object, cut, scratch)) {
+        // The cut objects are held until they go, after the lock is let go; the list's hold
+        // goes now.
+        if (object->Kind() != ValueKind::Function) {
+          static_cast<Scope*>(object)->SetOnCapturedList(false);
         }
+        captured_[i] = nullptr;
+      } else if (staying++ != i) {
+        captured_[staying - 1] = std::move(captured_[i]);
       }
-      captured_.resize(kept);
     }
+    captured_.resize(staying);
     if (alone && !captured_.empty()) {
       collector.emplace(64 * captured_.size() + 4096);
       // A captured scope and the few objects it holds: a map, a function.

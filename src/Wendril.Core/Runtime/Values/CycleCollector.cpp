@@ -124,71 +124,65 @@ bool CycleCollector::CollectSmall(HeapObject* root, std::vector<Ref<HeapObject>>
   constexpr std::size_t kEdges = 48;
   // An object held by more than this is held from outside (or in a cluster too big for here).
   constexpr std::uint32_t kWide = 16;
-  struct Small {
-    HeapObject* Object;
-    std::int64_t Count;
-    std::uint8_t FirstEdge;
-    std::uint8_t Edges;
-    bool Walked;
-    bool Alive;
-  };
-  Small nodes[kNodes];
-  std::uint8_t edges[kEdges];
-  int count = 0;
-  std::size_t edge_count = 0;
-  auto node_of = [&](HeapObject* object) -> int {
-    for (int i = 0; i < count; ++i) {
-      if (nodes[i].Object == object) return i;
-    }
-    if (count == kNodes) return -1;
-    nodes[count] = {object, object->RefCount(), 0, 0, false, false};
-    return count++;
-  };
   if (!root || root->IsShared() || root->RefCount() > kWide) return false;
-  node_of(root);
-  --nodes[0].Count;
+  // Each node's object and its count less the references found from the walked ones (and the
+  // caller's); every node taken in is walked before anything is decided.
+  HeapObject* objects[kNodes];
+  std::int64_t counts[kNodes];
+  std::uint8_t first[kNodes + 1];
+  std::uint8_t edges[kEdges];
+  objects[0] = root;
+  counts[0] = std::int64_t{root->RefCount()} - 1;
+  int count = 1;
+  std::size_t edge_count = 0;
   for (int next = 0; next < count; ++next) {
     scratch.clear();
     const std::size_t room = kEdges - edge_count;
     // A function lists its scope once more for each spare frame while counting one.
-    if (nodes[next].Object->ListHeld(scratch, room) > room || scratch.size() > room) return false;
-    const auto first = static_cast<std::uint8_t>(edge_count);
+    if (objects[next]->ListHeld(scratch, room) > room || scratch.size() > room) return false;
+    first[next] = static_cast<std::uint8_t>(edge_count);
     for (HeapObject* object : scratch) {
       // Never walked, so it stays, and with it what it holds: as if it were not listed.
       if (!object || object->IsShared() || object->RefCount() > kWide) continue;
-      const int child = node_of(object);
-      if (child < 0) return false;
-      --nodes[child].Count;
+      int child = 0;
+      while (child < count && objects[child] != object) ++child;
+      if (child == count) {
+        if (count == kNodes) return false;
+        objects[count] = object;
+        counts[count] = object->RefCount();
+        ++count;
+      }
+      --counts[child];
       edges[edge_count++] = static_cast<std::uint8_t>(child);
     }
-    nodes[next].FirstEdge = first;
-    nodes[next].Edges = static_cast<std::uint8_t>(edge_count - first);
-    nodes[next].Walked = true;
   }
-  std::uint8_t alive[kNodes];
-  int alive_count = 0;
+  first[count] = static_cast<std::uint8_t>(edge_count);
+  // Alive: held from outside, or reached from what is. Most clusters the sweep finds are held
+  // by nothing else at all, decided without the marking.
+  bool alive[kNodes] = {};
+  std::uint8_t pending[kNodes];
+  int pending_count = 0;
   for (int i = 0; i < count; ++i) {
     // An object listed a reference it does not hold: decide nothing.
-    if (nodes[i].Count < 0) return false;
-    if (nodes[i].Count > 0 || !nodes[i].Walked) {
-      nodes[i].Alive = true;
-      alive[alive_count++] = static_cast<std::uint8_t>(i);
+    if (counts[i] < 0) return false;
+    alive[i] = counts[i] > 0;
+    if (alive[i]) pending[pending_count++] = static_cast<std::uint8_t>(i);
+  }
+  if (alive[0]) return false;
+  while (pending_count > 0) {
+    const int node = pending[--pending_count];
+    for (int e = first[node]; e < first[node + 1]; ++e) {
+      const int child = edges[e];
+      if (alive[child]) continue;
+      if (child == 0) return false;
+      alive[child] = true;
+      pending[pending_count++] = static_cast<std::uint8_t>(child);
     }
   }
-  while (alive_count > 0) {
-    const Small& node = nodes[alive[--alive_count]];
-    for (int e = node.FirstEdge; e < node.FirstEdge + node.Edges; ++e) {
-      Small& child = nodes[edges[e]];
-      if (child.Alive) continue;
-      child.Alive = true;
-      alive[alive_count++] = edges[e];
-    }
-  }
-  if (nodes[0].Alive) return false;
   // Held first, so cutting one never frees another before it is cut too.
   const std::size_t before = found.size();
   for (int i = 0; i < count; ++i) {
-    if (!nodes[i].Alive) found.emplace_back(nodes[i].Object);
+    if (!alive[i]) found.emplace_back(objects[i]);
   }
   for (std::size_t i = before; i < found.size(); ++i) found[i]->DropHeld();
   return true;
