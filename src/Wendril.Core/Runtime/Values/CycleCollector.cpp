@@ -125,6 +125,71 @@ bool CycleCollector::CollectSmall(HeapObject* root, std::vector<Ref<HeapObject>>
   // An object held by more than this is held from outside (or in a cluster too big for here).
   constexpr std::uint32_t kWide = 16;
   if (!root || root->IsShared() || root->RefCount() > kWide) return false;
+  // Never walked, so it stays, and with it what it holds: as if it were not listed.
+  auto walked = [](const HeapObject* object) {
+    return object && !object->IsShared() && object->RefCount() <= kWide;
+  };
+  // A function lists its scope once more for each spare frame while counting one.
+  auto list = [&](const HeapObject* object, std::size_t room) {
+    scratch.clear();
+    return object->ListHeld(scratch, room) <= room && scratch.size() <= room;
+  };
+  // A closure holding its captured values is most often in a cluster of its own with at most
+  // one object it holds, which holds nothing else walked (the map it captured, which it was
+  // stored in): decided first as the walk below would decide it, without its tables. A scope
+  // holds its parent and its closures too, so it goes to the walk at once.
+  if (!list(root, kEdges)) return false;
+  HeapObject* other = nullptr;
+  std::int64_t to_other = 0;
+  std::int64_t to_root = 0;
+  bool pair = root->Kind() == ValueKind::Function;
+  for (std::size_t i = 0; pair && i < scratch.size(); ++i) {
+    HeapObject* object = scratch[i];
+    if (!walked(object)) continue;
+    if (object == root) {
+      ++to_root;
+    } else if (!other || object == other) {
+      other = object;
+      ++to_other;
+    } else {
+      pair = false;
+      break;
+    }
+  }
+  if (pair && !other) {
+    if (std::int64_t{root->RefCount()} - 1 - to_root != 0) return false;
+    found.emplace_back(root);
+    root->DropHeld();
+    return true;
+  }
+  if (pair) {
+    std::int64_t other_count = std::int64_t{other->RefCount()} - to_other;
+    std::int64_t back = 0;
+    if (!list(other, kEdges - static_cast<std::size_t>(to_root + to_other))) return false;
+    for (HeapObject* object : scratch) {
+      if (!walked(object)) continue;
+      if (object == root) {
+        ++back;
+      } else if (object == other) {
+        --other_count;
+      } else {
+        pair = false;
+        break;
+      }
+    }
+    if (pair) {
+      const std::int64_t root_count = std::int64_t{root->RefCount()} - 1 - to_root - back;
+      if (root_count < 0 || other_count < 0 || root_count > 0) return false;
+      // The other one holds the candidate: alive, it keeps it alive.
+      if (other_count > 0 && back != 0) return false;
+      found.emplace_back(root);
+      if (other_count == 0) found.emplace_back(other);
+      root->DropHeld();
+      if (other_count == 0) other->DropHeld();
+      return true;
+    }
+    if (!list(root, kEdges)) return false;
+  }
   // Each node's object and its count less the references found from the walked ones (and the
   // caller's); every node taken in is walked before anything is decided.
   HeapObject* objects[kNodes];
@@ -136,14 +201,11 @@ bool CycleCollector::CollectSmall(HeapObject* root, std::vector<Ref<HeapObject>>
   int count = 1;
   std::size_t edge_count = 0;
   for (int next = 0; next < count; ++next) {
-    scratch.clear();
-    const std::size_t room = kEdges - edge_count;
-    // A function lists its scope once more for each spare frame while counting one.
-    if (objects[next]->ListHeld(scratch, room) > room || scratch.size() > room) return false;
+    // The candidate's were listed above.
+    if (next != 0 && !list(objects[next], kEdges - edge_count)) return false;
     first[next] = static_cast<std::uint8_t>(edge_count);
     for (HeapObject* object : scratch) {
-      // Never walked, so it stays, and with it what it holds: as if it were not listed.
-      if (!object || object->IsShared() || object->RefCount() > kWide) continue;
+      if (!walked(object)) continue;
       int child = 0;
       while (child < count && objects[child] != object) ++child;
       if (child == count) {
