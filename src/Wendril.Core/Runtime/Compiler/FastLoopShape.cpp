@@ -633,6 +633,11 @@ class Builder {
     bool found = false;
     auto visit = [&](const ExprPlan& at) {
       if (at.Op == ExprOp::Call && at.A) found = true;
+      // A method no list, map or text has in the core is a record's (or a package's): boxed,
+      // its call costs what a function's does.
+      if (at.Op == ExprOp::MethodCall && at.A && CoreKinds(blocks_.From(), at.Text) == 0) {
+        found = true;
+      }
       if (found || at.Op != ExprOp::CommandCall || !TreeCompile::PlainCall(at, level)) {
         return true;
       }
