@@ -160,6 +160,7 @@ void Interpreter::Kept(HeapObject& object, std::unique_lock<std::mutex>& guard) 
   auto sweep = [ this, &guard ]() __attribute__((noinline)) {
     // Freed after the lock is let go: a scope's values may be anything.
     std::vector<Ref<HeapObject>> dropped;
+    dropped.reserve(captured_.size());
     std::vector<Ref<HeapObject>> cut;
     std::optional<CycleCollector> collector;
     // One only this list holds is in no cycle: it goes. The others may be held only by the
@@ -172,20 +173,22 @@ void Interpreter::Kept(HeapObject& object, std::unique_lock<std::mutex>& guard) 
     // Most are a small cluster of their own (the scope, a container in it, the closure):
     // decided without the full collection's index, in the same pass.
     std::vector<HeapObject*> scratch;
+    Ref<HeapObject>* const items = captured_.data();
+    const std::size_t listed = captured_.size();
     std::size_t staying = 0;
-    for (std::size_t i = 0; i < captured_.size(); ++i) {
-      HeapObject* object = captured_[i].Get();
+    for (std::size_t i = 0; i < listed; ++i) {
+      HeapObject* object = items[i].Get();
       if (object->RefCount() == 1) {
-        dropped.push_back(std::move(captured_[i]));
+        dropped.push_back(std::move(items[i]));
       } else if (alone && CycleCollector::CollectSmall(object, cut, scratch)) {
         // The cut objects are held until they go, after the lock is let go; the list's hold
         // goes now.
         if (object->Kind() != ValueKind::Function) {
           static_cast<Scope*>(object)->SetOnCapturedList(false);
         }
-        captured_[i] = nullptr;
+        items[i] = nullptr;
       } else if (staying++ != i) {
-        captured_[staying - 1] = std::move(captured_[i]);
+        items[staying - 1] = std::move(items[i]);
       }
     }
     captured_.resize(staying);
