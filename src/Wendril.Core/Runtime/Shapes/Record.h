@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -41,10 +42,20 @@ class IRecordWatch {
 class Record final : public MapObject {
  public:
   explicit Record(Ref<RecordType> type) noexcept
-      : MapObject(ValueKind::Record), type_(std::move(type)) {}
+      : MapObject(ValueKind::Record), type_(std::move(type)), block_(sizeof(Record)) {}
   ~Record() override {
     if (watchers_.load(std::memory_order_relaxed)) watch_->Gone(*this);
   }
+  // Records are made and dropped by the million: a record frees its block with the size it was
+  // made with, without looking its class up (MapObject's delete, which knows no size).
+  static void operator delete(Record* record, std::destroying_delete_t) noexcept {
+    const std::size_t block = record->block_;
+    record->~Record();
+    SmallBlocks::Free(record, block);
+  }
+  // What a new-expression frees when the constructor fails (a delete-expression takes the one
+  // above).
+  static void operator delete(void* memory) noexcept { MapObject::operator delete(memory); }
   static Ref<Record> Make(Ref<RecordType> type) { return MakeRef<Record>(std::move(type)); }
   // A record with room for `fields` entries in its own block; inline where plans build records.
   [[gnu::always_inline]] static Ref<Record> Make(Ref<RecordType> type, std::size_t fields) {
@@ -56,7 +67,8 @@ class Record final : public MapObject {
   // A record of `count` fields, `key(i)` (different texts) with the value `item(i)` gives, in
   // that order, placed without a lookup: how a type's plan fills a record it has checked.
   template <class Key, class Item>
-  static Ref<Record> MakeFilled(Ref<RecordType> type, std::size_t count, Key&& key, Item&& item) {
+  [[gnu::always_inline]] static Ref<Record> MakeFilled(Ref<RecordType> type, std::size_t count,
+                                                       Key&& key, Item&& item) {
     Ref<Record> record = Make(std::move(type), count);
     record->FillFresh(count, key, item);
     return record;
@@ -99,7 +111,9 @@ class Record final : public MapObject {
 
  private:
   Record(Ref<RecordType> type, void* tail, std::size_t capacity) noexcept
-      : MapObject(ValueKind::Record, tail, capacity), type_(std::move(type)) {}
+      : MapObject(ValueKind::Record, tail, capacity),
+        type_(std::move(type)),
+        block_(static_cast<std::uint32_t>(SizedBlock(sizeof(Record), tail, capacity))) {}
 
   void Told(std::u16string_view name, std::uint32_t number, const Value& value) {
     if (watchers_.load(std::memory_order_relaxed)) watch_->Changed(*this, name, number, value);
@@ -110,6 +124,9 @@ class Record final : public MapObject {
   Ref<RecordType> type_;
   std::shared_ptr<IRecordState> state_;
   std::atomic<Scope*> watchers_{nullptr};
+  // The bytes of its block (MakeSized's, or the object's alone): blocks are 16-byte classes, so
+  // this costs a record no room.
+  std::uint32_t block_;
   static inline IRecordWatch* watch_ = nullptr;
 };
 

@@ -543,7 +543,11 @@ Ref<Record> RecordPlan::BuildGiven(const RecordType& type, Value* values) const 
     if (kind != kAsked) return nullptr;
     if (bool kept = false; !KeptAtOnce(fields_[k], values[k], kept) || !kept) return nullptr;
   }
-  return Fill(type, values);
+  // Fill, in line.
+  return Record::MakeFilled(
+      Ref<RecordType>(const_cast<RecordType*>(&type)), count,
+      [this](std::size_t k) -> const Value& { return fields_[k].Key; },
+      [values](std::size_t k) { return std::move(values[k]); });
 }
 
 Ref<Record> RecordPlan::Fill(const RecordType& type, Value* values) const {

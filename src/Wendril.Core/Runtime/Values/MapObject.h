@@ -193,12 +193,19 @@ class MapObject : public HeapObject {
   // texts, the caller knows) with the item `item(i)` gives, asked in that order, each added at
   // the end without a lookup.
   template <class Key, class Item>
-  void FillFresh(std::size_t count, Key&& key, Item&& item) {
+  [[gnu::always_inline]] void FillFresh(std::size_t count, Key&& key, Item&& item) {
+    slots_.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-      slots_.push_made([&] { return Slot{{key(i), item(i)}}; });
+      slots_.push_made_reserved([&] { return Slot{{key(i), item(i)}}; });
       ++live_;
     }
     if (count > kScanLimit) RebuildIndexLocked(count);
+  }
+  // The bytes of the block MakeSized made for a `T` of `size` bytes whose constructor it gave
+  // `tail` and `capacity`: a subclass that keeps it frees its block with its size.
+  static constexpr std::size_t SizedBlock(std::size_t size, const void* tail,
+                                          std::size_t capacity) noexcept {
+    return tail ? size + capacity * sizeof(Slot) : size;
   }
   // The constructor MakeSized's `make` calls: `tail` null for entries of their own.
   MapObject(ValueKind kind, void* tail, std::size_t capacity) noexcept : HeapObject(kind) {

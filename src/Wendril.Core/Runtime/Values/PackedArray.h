@@ -54,6 +54,12 @@ class PackedArray {
     ::new (static_cast<void*>(items_ + size_)) T(make());
     ++size_;
   }
+  // push_made for an item the array has room for (after reserve), without the test.
+  template <class Make>
+  void push_made_reserved(Make&& make) {
+    ::new (static_cast<void*>(items_ + size_)) T(make());
+    ++size_;
+  }
   void reserve(std::size_t count) {
     if (count > capacity()) Grow(count);
   }
