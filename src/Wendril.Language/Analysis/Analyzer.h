@@ -32,6 +32,7 @@
 #include "Wendril.Syntax/Markup/TemplateContract.h"
 #include "Wendril.Syntax/Metadata/Deprecation.h"
 #include "Wendril.Syntax/Metadata/ElementInfo.h"
+#include "Wendril.Syntax/Metadata/OldSpellings.h"
 #include "Wendril.Syntax/Text/DiagnosticSeverity.h"
 #include "Wendril.Syntax/Text/QuickFix.h"
 #include "Wendril.Syntax/Text/TextCase.h"
@@ -1504,6 +1505,20 @@ class Analyzer {
   }
   // Post-passes after the last run.
   void PostPasses(bool check_unused_functions);
+  // What one walk over the regions' trees finds for the two checks below,
+  // which each report as if they had walked the trees themselves.
+  struct RegionFindings {
+    // Code form only: the literals outside any string's filled-in parts, each
+    // region's in the order the walk met them (a region's run stays together).
+    std::vector<std::pair<const ExpressionRegion*, const Syntax::LiteralNode*>> Literals;
+    // The spellings found, each beside its region.
+    std::vector<Syntax::OldSpelling> Spellings;
+    std::vector<const ExpressionRegion*> SpellingRegions;
+  };
+  // Walked on the first call, after the last run; a walk that faults is not kept, so the
+  // other check walks again.
+  const RegionFindings& InRegions();
+  std::unique_ptr<const RegionFindings> region_findings_;
   // The retired spellings the converter's recognisers find, with their fixes.
   void CheckSpellings();
   // How values are written: argument forms, lengths of time, quotes. Runs

@@ -169,28 +169,20 @@ void Analyzer::CheckValueForms() {
     TextSpan span = text->Text.SourceSpan();
     CheckPlainTextQuotes({span.Start - 1, span.Length + 2});
   }
-  // Text literals with nothing filled in, outside the { } of a text template.
-  const std::vector<ExpressionRegion*> regions = analysis_->Regions;
-  // One stack for every region: each walk leaves it empty.
-  std::vector<const Syntax::ExprNode*> pending;
-  for (const ExpressionRegion* region : regions) {
-    if (region->Kind == RegionKind::Template) continue;
-    for (Syntax::ExprPtr node : region->Parse.Nodes) {
-      if (node) pending.push_back(node);
-    }
-    while (!pending.empty()) {
-      const Syntax::ExprNode* node = pending.back();
-      pending.pop_back();
-      if (const auto* literal = node->As<Syntax::LiteralNode>()) {
-        if (literal->Kind == Syntax::LiteralKind::String && !literal->Template &&
-            !literal->BlockTag) {
-          CheckPlainTextQuotes(region->ToSource(literal->Span));
-        }
-        continue;
+  // Text literals with nothing filled in, outside the { } of a text template. Each region's
+  // are taken last first, the order in which a walk of its tree from the last root and the
+  // last child reaches them (a report of the same span again is dropped, so order counts).
+  const auto& literals = InRegions().Literals;
+  for (std::size_t end = 0; end < literals.size();) {
+    const ExpressionRegion* region = literals[end].first;
+    const std::size_t begin = end;
+    while (end < literals.size() && literals[end].first == region) ++end;
+    for (std::size_t i = end; i-- > begin;) {
+      const Syntax::LiteralNode* literal = literals[i].second;
+      if (literal->Kind == Syntax::LiteralKind::String && !literal->Template &&
+          !literal->BlockTag) {
+        CheckPlainTextQuotes(region->ToSource(literal->Span));
       }
-      node->ForEachChild([&](const Syntax::ExprNode* child) {
-        if (child) pending.push_back(child);
-      });
     }
   }
 }

@@ -18,6 +18,43 @@ using Syntax::OldSpellings;
 using Syntax::QuickFix;
 using Syntax::Wording;
 
+const Analyzer::RegionFindings& Analyzer::InRegions() {
+  if (region_findings_) return *region_findings_;
+  auto found = std::make_unique<RegionFindings>();
+  const bool code_form = IsCode();
+  const bool code_file = IsCodeFile();
+  // A snapshot: reporting never adds regions, but the list is the analysis's own.
+  const std::vector<ExpressionRegion*> regions = analysis_->Regions;
+  // One list for every region's roots and literals, emptied for the next.
+  std::vector<const Syntax::ExprNode*> roots;
+  std::vector<const Syntax::LiteralNode*> literals;
+  for (const ExpressionRegion* region : regions) {
+    roots.clear();
+    literals.clear();
+    auto keep = [&roots](Syntax::ExprPtr node) {
+      if (node) roots.push_back(node);
+    };
+    const bool template_region = region->Kind == RegionKind::Template;
+    if (template_region) {
+      for (Syntax::ExprPtr node : region->Nodes()) keep(node);
+    } else {
+      for (Syntax::ExprPtr node : region->Parse.Nodes) keep(node);
+    }
+    if (roots.empty()) continue;
+    // The quote check passes over template regions.
+    for (OldSpelling& spelling :
+         OldSpellings::InExpression(roots, region->Source.Value(), code_form,
+                                    code_file && !template_region ? &literals : nullptr)) {
+      found->Spellings.push_back(std::move(spelling));
+      found->SpellingRegions.push_back(region);
+    }
+    for (const Syntax::LiteralNode* literal : literals)
+      found->Literals.emplace_back(region, literal);
+  }
+  region_findings_ = std::move(found);
+  return *region_findings_;
+}
+
 void Analyzer::CheckSpellings() {
   const bool code_form = IsCode();
   const DiagnosticSeverity severity =
@@ -36,31 +73,17 @@ void Analyzer::CheckSpellings() {
   for (const Syntax::Diagnostic& d : analysis_->Diagnostics) {
     if (d.Code == u"WD6012"sv) own_field_starts.insert(d.Span.Start);
   }
-  // A snapshot: reporting never adds regions, but the list is the analysis's own.
-  const std::vector<ExpressionRegion*> regions = analysis_->Regions;
-  // One list for every region's roots, emptied for the next.
-  std::vector<const Syntax::ExprNode*> roots;
-  for (const ExpressionRegion* region : regions) {
-    roots.clear();
-    auto keep = [&roots](Syntax::ExprPtr node) {
-      if (node) roots.push_back(node);
-    };
-    if (region->Kind == RegionKind::Template) {
-      for (Syntax::ExprPtr node : region->Nodes()) keep(node);
-    } else {
-      for (Syntax::ExprPtr node : region->Parse.Nodes) keep(node);
+  const RegionFindings& found_in_regions = InRegions();
+  for (std::size_t i = 0; i < found_in_regions.Spellings.size(); ++i) {
+    const OldSpelling& found = found_in_regions.Spellings[i];
+    const ExpressionRegion* region = found_in_regions.SpellingRegions[i];
+    Syntax::TextSpan span = region->ToSource(found.Span);
+    if (found.Code == u"WD6010"sv && own_field_starts.count(span.Start)) continue;
+    std::optional<QuickFix> fix = found.Fix;
+    if (fix) {
+      for (auto& change : fix->Changes) change.Span = region->ToSource(change.Span);
     }
-    if (roots.empty()) continue;
-    for (const OldSpelling& found :
-         OldSpellings::InExpression(roots, region->Source.Value(), code_form)) {
-      Syntax::TextSpan span = region->ToSource(found.Span);
-      if (found.Code == u"WD6010"sv && own_field_starts.count(span.Start)) continue;
-      std::optional<QuickFix> fix = found.Fix;
-      if (fix) {
-        for (auto& change : fix->Changes) change.Span = region->ToSource(change.Span);
-      }
-      report(found, span, std::move(fix));
-    }
+    report(found, span, std::move(fix));
   }
 }
 

@@ -59,15 +59,26 @@ bool IsTextKind(AttributeKind kind) {
   return kind == AttributeKind::TemplateText || kind == AttributeKind::Path;
 }
 
+// What a walk reads the trees for and where it puts what it finds: one
+// argument down the recursion instead of three.
+struct WalkTarget {
+  bool CodeForm;
+  std::vector<OldSpelling>& Found;
+  std::vector<const LiteralNode*>* Literals;
+};
+
 // Depth first, a node before its children; a string's filled-in expressions
 // are its children. Their spans are their own parse's, so what they yield is
 // placed at the string.
-void Walk(const ExprNode* node, std::u16string_view text, bool code_form, TextSpan outer,
-          bool nested, std::vector<OldSpelling>& out) {
+void Walk(const ExprNode* node, std::u16string_view text, TextSpan outer, bool nested,
+          const WalkTarget& target) {
   if (!node) return;
+  const bool code_form = target.CodeForm;
+  std::vector<OldSpelling>& out = target.Found;
   // Positions inside a filled-in expression are not positions of `text`.
   const auto at = [&](TextSpan span) { return nested ? outer : span; };
   if (const auto* literal = node->As<LiteralNode>()) {
+    if (target.Literals && !nested) target.Literals->push_back(literal);
     if (literal->Template && code_form && literal->Kind == LiteralKind::String) {
       // The template's spans are in the text the string was parsed from.
       for (OldSpelling found : OldSpellings::InQuotedTemplate(*literal->Template, text)) {
@@ -83,7 +94,7 @@ void Walk(const ExprNode* node, std::u16string_view text, bool code_form, TextSp
         if (segment.Kind == TemplateSegmentKind::Literal) continue;
         for (const ExprNode* root : segment.Expression.Nodes) {
           Walk(root, segment.Expression.Text ? std::u16string_view(*segment.Expression.Text) : u"",
-               code_form, at(literal->Span), true, out);
+               at(literal->Span), true, target);
         }
       }
     }
@@ -126,16 +137,18 @@ void Walk(const ExprNode* node, std::u16string_view text, bool code_form, TextSp
   }
   node->ForEachChild([&](const ExprNode* child) {
     // A string's expressions were walked above, with their own text.
-    if (!node->Is<LiteralNode>()) Walk(child, text, code_form, outer, nested, out);
+    if (!node->Is<LiteralNode>()) Walk(child, text, outer, nested, target);
   });
 }
 
 }  // namespace
 
 std::vector<OldSpelling> OldSpellings::InExpression(const std::vector<const ExprNode*>& roots,
-                                                    std::u16string_view text, bool code_form) {
+                                                    std::u16string_view text, bool code_form,
+                                                    std::vector<const LiteralNode*>* literals) {
   std::vector<OldSpelling> out;
-  for (const ExprNode* root : roots) Walk(root, text, code_form, TextSpan{}, false, out);
+  const WalkTarget target{code_form, out, literals};
+  for (const ExprNode* root : roots) Walk(root, text, TextSpan{}, false, target);
   return out;
 }
 

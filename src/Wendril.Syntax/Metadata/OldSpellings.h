@@ -17,6 +17,7 @@ namespace Wendril::Syntax {
 
 class AttributeInfo;
 class ExprNode;
+class LiteralNode;
 class MarkupAttribute;
 class MarkupElement;
 class Template;
@@ -35,9 +36,12 @@ struct OldSpelling {
 struct OldSpellings {
   // The spellings inside expressions parsed from `text`: comparison words in
   // the code form, "$" on lambda parameters, assignments to a name without
-  // its "$", and bare references in double-quoted code-form strings.
+  // its "$", and bare references in double-quoted code-form strings. Given a
+  // list, the same walk adds to it every literal outside a string's filled-in
+  // parts, in the order met, for a check that reads the same trees.
   static std::vector<OldSpelling> InExpression(const std::vector<const ExprNode*>& roots,
-                                               std::u16string_view text, bool code_form);
+                                               std::u16string_view text, bool code_form,
+                                               std::vector<const LiteralNode*>* literals = nullptr);
   // WD6019: a bare $name inside one double-quoted string.
   static std::vector<OldSpelling> InQuotedTemplate(const Template& quoted,
                                                    std::u16string_view text);

@@ -44,12 +44,23 @@ TEST(ValueFormsTest, UnitsAndQuotesAreReportedWithTheirFixes) {
       {u"/p/a.wendril", u"$x = \"x\"\n", {{u"WD6020", u"'x'"}}},
       // Filled in, an apostrophe, a trailing backslash: double quotes are right.
       {u"/p/a.wendril", u"$n = 1\necho \"Hi {$n}\"\necho \"it's\"\n$y = \"a\\\\\"\n", {}},
+      // Several in one expression beside retired spellings: the quotes are reported before
+      // any spelling, each expression's last first, as the checks always listed them.
+      {u"/p/a.wendril",
+       u"$x = [\"a\", \"b\"]\n$ok = $x[0] gt \"c\" || \"d\" lt $x[1]\necho \"e\"\n",
+       {{u"WD6020", u"'e'"},
+        {u"WD6020", u"'b'"},
+        {u"WD6020", u"'a'"},
+        {u"WD6020", u"'d'"},
+        {u"WD6020", u"'c'"},
+        {u"WD6012", u">"},
+        {u"WD6012", u"<"}}},
   };
   for (const FormCase& c : cases) {
     auto analysis = Analyzer::Analyze(c.Text, std::u16string(c.Path), nullptr, &CoreCatalog());
     std::vector<std::pair<std::u16string, std::u16string>> found;
     for (const auto& d : analysis->Diagnostics) {
-      if (d.Code != u"WD6018" && d.Code != u"WD6020") continue;
+      if (d.Code != u"WD6018" && d.Code != u"WD6020" && d.Code != u"WD6012") continue;
       ASSERT_EQ(d.Fixes.size(), 1u);
       ASSERT_EQ(d.Fixes[0].Changes.size(), 1u);
       found.emplace_back(d.Code, d.Fixes[0].Changes[0].NewText);
