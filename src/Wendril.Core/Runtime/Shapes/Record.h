@@ -59,9 +59,10 @@ class Record final : public MapObject {
   static Ref<Record> Make(Ref<RecordType> type) { return MakeRef<Record>(std::move(type)); }
   // A record with room for `fields` entries in its own block; inline where plans build records.
   [[gnu::always_inline]] static Ref<Record> Make(Ref<RecordType> type, std::size_t fields) {
-    return MakeSized<Record>(fields, [&](void* memory, void* tail, std::size_t capacity) {
-      return ::new (memory) Record(std::move(type), tail, capacity);
-    });
+    return MakeSized<Record>(
+        fields, [&](void* memory, void* tail, std::size_t capacity) __attribute__((always_inline)) {
+          return ::new (memory) Record(std::move(type), tail, capacity);
+        });
   }
 
   // A record of `count` fields, `key(i)` (different texts) with the value `item(i)` gives, in
