@@ -218,29 +218,26 @@ void Analyzer::HoistFunctions(Analysis::Scope& root) {
     }
     if (!ElementNamed(*element, u"fn"sv)) continue;
     if (const MarkupElement* parent = element->Parent) {
-      static const std::unordered_set<std::u16string> kOwn = {u"type",   u"model",  u"enum",
-                                                              u"error",  u"event",  u"job",
-                                                              u"extend", u"policy", u"listener"};
-      if (kOwn.count(parent->Name)) continue;
+      // The blocks whose functions are their own members, not the document's.
+      static constexpr std::u16string_view kOwn[] = {u"type",   u"model",  u"enum",
+                                                     u"error",  u"event",  u"job",
+                                                     u"extend", u"policy", u"listener"};
+      if (std::find(std::begin(kOwn), std::end(kOwn), parent->Name) != std::end(kOwn)) continue;
     }
     const MarkupAttribute* name_attribute = element->GetAttribute(u"name"sv);
     if (!name_attribute || !name_attribute->Value) continue;
-    std::u16string name = name_attribute->Value->Value();
+    // Read in the frozen tree, where the value stays: copied once, into the symbol.
+    std::u16string_view name = name_attribute->Value->Value();
     const TextSpan span = TrimmedSpan(*name_attribute->Value);
-    {
-      std::size_t a = 0;
-      std::size_t b = name.size();
-      while (a < b && IsBlank(name[a])) ++a;
-      while (b > a && IsBlank(name[b - 1])) --b;
-      name = name.substr(a, b - a);
-    }
+    while (!name.empty() && IsBlank(name.front())) name.remove_prefix(1);
+    while (!name.empty() && IsBlank(name.back())) name.remove_suffix(1);
     if (name.empty()) continue;
     if (declared.count(name)) {
       Report(span, DiagnosticSeverity::Error, u"WD4004",
              Wording::Format(u"A function named '", name, u"' is already declared."));
       continue;
     }
-    auto* symbol = analysis_->New<Symbol>(name, SymbolKind::Function);
+    auto* symbol = analysis_->New<Symbol>(std::u16string(name), SymbolKind::Function);
     symbol->Span = span;
     symbol->Element = element;
     symbol->Shape = analysis_->New<TypeShape>(u"fn");
@@ -259,7 +256,7 @@ void Analyzer::HoistFunctions(Analysis::Scope& root) {
             found = found || p.Name == documented;
           if (found) continue;
           std::u16string message = u"The doc comment describes a parameter called " + documented +
-                                   u", but " + name + u" has no parameter by that name.";
+                                   u", but " + symbol->Name + u" has no parameter by that name.";
           if (!symbol->Parameters.empty()) {
             message += u" Its parameters: ";
             for (std::size_t i = 0; i < symbol->Parameters.size(); ++i) {
