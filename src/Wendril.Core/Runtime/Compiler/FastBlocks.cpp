@@ -358,6 +358,7 @@ const CompiledBlock* FastBlocks::CompileExpression(const FunctionShape& shape,
       }
       method = Make<TreeMethod>(TreeList{Make<ExpressionReturn>(tree)}, region.NextSlot,
                                 static_cast<std::int32_t>(shape.Parameters.size()), numbers);
+      const_cast<TreeMethod*>(method)->SetReturned(tree);
     } else {
       body = Compile(*shape.Expression, &root);
     }

@@ -355,7 +355,12 @@ class MethodCall final : public TreeExpr {
         } leave{depth};
         Env callee{&run.Stand(), cells, &result, nullptr, &depth};
         method->Receiver().Enter(callee);
-        const Completion flow = RunTree(method->Statements(), callee);
+        // A body of one expression: its value straight into the result, as its return takes it.
+        const TreeExpr* returned = method->Returned();
+        const Completion flow =
+            returned ? (returned->Finish(callee, result) == Completion::Error ? Completion::Error
+                                                                              : Completion::Return)
+                     : RunTree(method->Statements(), callee);
         if (flow == Completion::Error) [[unlikely]]
           TreeCompile::RaiseOn();
         if (flow == Completion::Break || flow == Completion::Continue) [[unlikely]] {

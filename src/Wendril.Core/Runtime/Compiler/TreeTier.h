@@ -144,6 +144,10 @@ class TreeMethod final : public CompiledNode {
   // A method body's `this` slot (FastBlocks::GetMethod), set once when it is built.
   void SetReceiver(const ReceiverSlot& receiver) { receiver_ = receiver; }
   const ReceiverSlot& Receiver() const { return receiver_; }
+  // The value a body of one expression returns (its one statement returns it), set once when
+  // it is built; null for a body of statements.
+  void SetReturned(const TreeExpr* value) { returned_ = value; }
+  const TreeExpr* Returned() const { return returned_; }
 
  private:
   TreeList statements_;
@@ -151,6 +155,7 @@ class TreeMethod final : public CompiledNode {
   std::int32_t parameters_;
   const NumberBody* numbers_;
   ReceiverSlot receiver_;
+  const TreeExpr* returned_ = nullptr;
 };
 
 // A region block that becomes a tree once its body proved hot.
