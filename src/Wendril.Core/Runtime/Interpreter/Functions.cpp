@@ -37,7 +37,11 @@ std::size_t UserFunction::ListCaptured(std::vector<HeapObject*>& out, std::size_
 
 void UserFunction::DropCaptured() {
   captures_.Clear();
-  const ScopeRef snapshot = ScopeRef::Adopt(snapshot_.exchange(nullptr));
+  // Cut while no other thread runs: a plain read and store, no locked exchange.
+  Scope* made = snapshot_.load(std::memory_order_relaxed);
+  if (!made) return;
+  snapshot_.store(nullptr, std::memory_order_relaxed);
+  const ScopeRef snapshot = ScopeRef::Adopt(made);
 }
 
 void UserFunction::Captures::Clear() noexcept {

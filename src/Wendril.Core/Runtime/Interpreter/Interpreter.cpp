@@ -233,6 +233,9 @@ Value Interpreter::KeepClosure(Ref<UserFunction> made) {
   // Values that hold nothing put it in a cycle only through the scope it was made in.
   if (!made->Filling().Holding) {
     KeepCaptured(*made->Outer());
+  } else if (!threaded_.load(std::memory_order_acquire) && captured_.size() + 1 < next_sweep_) {
+    // No other thread reaches the list and no sweep is due: it only takes the closure.
+    captured_.emplace_back(made.Get());
   } else {
     std::unique_lock<std::mutex> guard(captured_lock_, std::defer_lock);
     if (threaded_.load(std::memory_order_acquire)) guard.lock();
