@@ -434,11 +434,12 @@ bool Analyzer::GivesNoShapes(const MarkupElement& element) const {
   if (Core::StackThread::StackLeft() < TypeInference::kStackReserve) return false;
   const ElementInfo* info = CatalogElement(name);
   if (!info) return false;
-  for (const MarkupAttribute& attribute : element.Attributes) {
+  for (std::size_t i = 0; i < element.Attributes.size(); ++i) {
+    const MarkupAttribute& attribute = element.Attributes[i];
     if (attribute.Value && !calls_nothing(*attribute.Value)) return false;
     // A loop's names are its body's own.
     if (loop && (attribute.Name == u"each"sv || attribute.Name == u"at"sv)) continue;
-    const AttributeInfo* described = info->GetAttribute(attribute.Name);
+    const AttributeInfo* described = AttributeInfoAt(element, *info, i);
     if (!described) return false;
     switch (described->Kind) {
       case AttributeKind::Expression:

@@ -147,6 +147,23 @@ class Analyzer {
       bool Known = false;
     };
     std::array<KnownElement, 32> KnownElements;
+    // The descriptions of an element's attributes by their index, found at the
+    // first ask: each check of an element goes through its attributes, and the
+    // next element's take the slot. An element of more attributes keeps its own.
+    struct DescribedAttributes {
+      static constexpr std::size_t kAttributes = 8;
+      const Syntax::MarkupElement* Element = nullptr;
+      const Syntax::ElementInfo* Info = nullptr;
+      // The element's attribute list as it was read: a list elsewhere is read anew.
+      const Syntax::MarkupAttribute* Attributes = nullptr;
+      std::size_t Count = 0;
+      std::array<const Syntax::AttributeInfo*, kAttributes> Items{};
+    };
+    std::array<DescribedAttributes, 64> Described;
+    std::unordered_map<
+        const Syntax::MarkupElement*,
+        std::pair<const Syntax::ElementInfo*, std::vector<const Syntax::AttributeInfo*>>>
+        DescribedLong;
     // The html blocks of component renders parsed as page fragments, by the value holding them.
     std::unordered_map<const Syntax::DecodedText*, std::shared_ptr<Syntax::MarkupDocument>>
         Fragments;
@@ -343,6 +360,16 @@ class Analyzer {
   // null when it is an HTML tag, a component or unknown.
   // What the catalogue's GetElement answers for the name.
   const Syntax::ElementInfo* CatalogElement(std::u16string_view name) const;
+  // What info.GetAttribute answers for the element's attribute of that index,
+  // found for all of them at the first ask: the element's checks each go
+  // through its attributes.
+  const Syntax::AttributeInfo* AttributeInfoAt(const Syntax::MarkupElement& element,
+                                               const Syntax::ElementInfo& info,
+                                               std::size_t index) const;
+  // The same for one attribute, of the element or not.
+  const Syntax::AttributeInfo* AttributeInfoOf(const Syntax::MarkupElement& element,
+                                               const Syntax::ElementInfo& info,
+                                               const Syntax::MarkupAttribute& attribute) const;
   const Syntax::ElementInfo* ResolveElement(const Syntax::MarkupElement& element,
                                             bool markup) const;
   void CheckElement(const Syntax::MarkupElement& element, const Syntax::ElementInfo& info);

@@ -88,8 +88,9 @@ bool Analyzer::RequiredSatisfiedOtherwise(const MarkupElement& element, const El
 void Analyzer::CheckAttributes(const MarkupElement& element, const ElementInfo& info) {
   if (!reports_) return;
   const std::u16string element_name(ElementInfo::BareName(element.Name));
-  for (const MarkupAttribute& attribute : element.Attributes) {
-    if (const AttributeInfo* described = info.GetAttribute(attribute.Name)) {
+  for (std::size_t i = 0; i < element.Attributes.size(); ++i) {
+    const MarkupAttribute& attribute = element.Attributes[i];
+    if (const AttributeInfo* described = AttributeInfoAt(element, info, i)) {
       CheckAttributeValue(attribute, *described);
       if (described->IsNameList()) CheckNameList(attribute, *described);
       continue;

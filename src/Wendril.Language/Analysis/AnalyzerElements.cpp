@@ -2,6 +2,8 @@
 // resolves against the catalogue, where it may stand, planned and deprecated
 // elements, content where none is taken, and unknown or retired elements with
 // their rename fixes.
+#include <cstdint>
+
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
@@ -48,6 +50,64 @@ const ElementInfo* Analyzer::CatalogElement(std::u16string_view name) const {
     known.Known = true;
   }
   return known.Info;
+}
+
+namespace {
+
+using DescribedSlot = Analyzer::TreeParses::DescribedAttributes;
+
+DescribedSlot& SlotOf(Analyzer::TreeParses& parses, const MarkupElement& element) {
+  const auto key = reinterpret_cast<std::uintptr_t>(&element);
+  return parses.Described[(key * 0x9E3779B97F4A7C15u >> 32) % parses.Described.size()];
+}
+
+// Out of line, so that the answer of a slot already filled costs a few steps.
+[[gnu::noinline]] const AttributeInfo* FindDescribed(Analyzer::TreeParses& parses,
+                                                     const MarkupElement& element,
+                                                     const ElementInfo& info, std::size_t index) {
+  const std::vector<MarkupAttribute>& attributes = element.Attributes;
+  if (attributes.size() > DescribedSlot::kAttributes) {
+    auto& [described_by, items] = parses.DescribedLong[&element];
+    if (described_by != &info || items.size() != attributes.size()) {
+      described_by = &info;
+      items.clear();
+      for (const MarkupAttribute& attribute : attributes)
+        items.push_back(info.GetAttribute(attribute.Name));
+    }
+    return items[index];
+  }
+  DescribedSlot& slot = SlotOf(parses, element);
+  slot.Element = &element;
+  slot.Info = &info;
+  slot.Attributes = attributes.data();
+  slot.Count = attributes.size();
+  for (std::size_t i = 0; i < attributes.size(); ++i)
+    slot.Items[i] = info.GetAttribute(attributes[i].Name);
+  return slot.Items[index];
+}
+
+}  // namespace
+
+const AttributeInfo* Analyzer::AttributeInfoAt(const MarkupElement& element,
+                                               const ElementInfo& info, std::size_t index) const {
+  // An element of more attributes than a slot holds is never in one.
+  const DescribedSlot& slot = SlotOf(*parses_, element);
+  if (slot.Element == &element && slot.Info == &info &&
+      slot.Attributes == element.Attributes.data() && slot.Count == element.Attributes.size()) {
+    return slot.Items[index];
+  }
+  return FindDescribed(*parses_, element, info, index);
+}
+
+const AttributeInfo* Analyzer::AttributeInfoOf(const MarkupElement& element,
+                                               const ElementInfo& info,
+                                               const MarkupAttribute& attribute) const {
+  const std::vector<MarkupAttribute>& attributes = element.Attributes;
+  const auto at = reinterpret_cast<std::uintptr_t>(&attribute);
+  const auto first = reinterpret_cast<std::uintptr_t>(attributes.data());
+  const std::size_t index = (at - first) / sizeof(MarkupAttribute);
+  if (at < first || index >= attributes.size()) return info.GetAttribute(attribute.Name);
+  return AttributeInfoAt(element, info, index);
 }
 
 const ElementInfo* Analyzer::ResolveElement(const MarkupElement& element, bool markup) const {
@@ -141,8 +201,9 @@ void Analyzer::ReportDeprecatedElement(const MarkupElement& element, const Eleme
     ReportDeprecated(info.Deprecated, u"<" + element.Name + u">", element.NameSpan,
                      element.NameSpan);
   }
-  for (const MarkupAttribute& attribute : element.Attributes) {
-    const AttributeInfo* described = info.GetAttribute(attribute.Name);
+  for (std::size_t i = 0; i < element.Attributes.size(); ++i) {
+    const MarkupAttribute& attribute = element.Attributes[i];
+    const AttributeInfo* described = AttributeInfoAt(element, info, i);
     if (!described || !described->Deprecated) continue;
     const std::optional<std::u16string>& instead = described->Deprecated->Instead;
     const bool fixable = instead && info.GetAttribute(*instead) && !element.GetAttribute(*instead);

@@ -346,8 +346,9 @@ std::vector<std::pair<std::u16string, TextSpan>> Analyzer::ErrorTypeNames(const 
 void Analyzer::CheckErrorTypeAttributes(const MarkupElement& element, const ElementInfo& info,
                                         Analysis::Scope& scope) {
   if (!reports_) return;
-  for (const MarkupAttribute& attribute : element.Attributes) {
-    const AttributeInfo* described = info.GetAttribute(attribute.Name);
+  for (std::size_t i = 0; i < element.Attributes.size(); ++i) {
+    const MarkupAttribute& attribute = element.Attributes[i];
+    const AttributeInfo* described = AttributeInfoAt(element, info, i);
     if (!described || described->Kind != AttributeKind::ErrorTypeName || !attribute.Value) {
       continue;
     }

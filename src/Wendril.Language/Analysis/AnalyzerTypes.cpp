@@ -58,8 +58,11 @@ bool Analyzer::IsEventElement(const MarkupElement& element) const {
 }
 
 bool Analyzer::IsTypeElement(const MarkupElement& element) const {
-  if (!element.GetAttribute(u"name"sv)) return false;
-  return ElementNamed(element, u"type"sv) || IsModelElement(element) || IsEventElement(element);
+  // The name first: most elements asked are of another kind.
+  if (!ElementNamed(element, u"type"sv) && !IsModelElement(element) && !IsEventElement(element)) {
+    return false;
+  }
+  return element.GetAttribute(u"name"sv) != nullptr;
 }
 
 bool Analyzer::IsModelMixin(const MarkupElement& element) const {

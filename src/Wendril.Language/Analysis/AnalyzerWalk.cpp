@@ -142,9 +142,10 @@ class AnalyzerWalk {
       own->Declare(it, element.ContentSpan.Start);
       return Children(element.Children, *own, markup);
     }
-    for (const MarkupAttribute& attribute : element.Attributes) {
+    for (std::size_t i = 0; i < element.Attributes.size(); ++i) {
+      const MarkupAttribute& attribute = element.Attributes[i];
       ExpressionRegion* region = AttributeRegion(element, attribute, scope);
-      const AttributeInfo* described = info->GetAttribute(attribute.Name);
+      const AttributeInfo* described = a_.AttributeInfoAt(element, *info, i);
       if (described && described->NeedsRecord && region) a_.CheckRecordValue(attribute, *region);
       if (described && described->Kind == AttributeKind::Path && attribute.Value) {
         a_.CheckPath(Trim(attribute.Value->Value()), Analyzer::TrimmedSpan(*attribute.Value), name);
@@ -162,8 +163,9 @@ class AnalyzerWalk {
     Content(element, *info, scope, *own, markup);
     // The variable an element fills is known only after the element.
     if (name == u"import"sv) return;
-    for (const MarkupAttribute& attribute : element.Attributes) {
-      const AttributeInfo* described = info->GetAttribute(attribute.Name);
+    for (std::size_t i = 0; i < element.Attributes.size(); ++i) {
+      const MarkupAttribute& attribute = element.Attributes[i];
+      const AttributeInfo* described = a_.AttributeInfoAt(element, *info, i);
       if (!described || described->Kind != AttributeKind::DeclareVariable) continue;
       TypeShape* shape = analysis_.New<TypeShape>(info->IntoType.value_or(u"string"));
       a_.DeclareFromAttribute(element, attribute.Name, scope, element.Span.End(),
@@ -376,7 +378,7 @@ class AnalyzerWalk {
     if (a_.AnalyzeComponentBlock(element, attribute, scope)) return nullptr;
     const std::u16string& value = attribute.Value->Value();
     const ElementInfo* info = a_.CatalogElement(element.Name);
-    const AttributeInfo* described = info ? info->GetAttribute(attribute.Name) : nullptr;
+    const AttributeInfo* described = info ? a_.AttributeInfoOf(element, *info, attribute) : nullptr;
     const bool known_expression =
         attribute.Name == u"value"sv || attribute.Name == u"test"sv || attribute.Name == u"in"sv;
     RegionKind kind;

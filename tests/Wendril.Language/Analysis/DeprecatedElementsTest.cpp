@@ -43,6 +43,14 @@ class MarksPackage final : public Core::WendrilPackage {
             std::nullopt);
     element(u"stamp", {AttributeInfo(u"color", AttributeKind::String, u"The mark's color.")},
             Deprecation{u"It stamped every page twice.", u"seal"});
+    // More attributes than most elements have, the last one deprecated.
+    std::vector<AttributeInfo> wide;
+    for (const char16_t* name : {u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h", u"i"})
+      wide.emplace_back(name, AttributeKind::String, u"A part of the banner.");
+    AttributeInfo hue(u"hue", AttributeKind::String, u"The old name of the color.");
+    hue.Deprecated = Deprecation{u"", u"color"};
+    wide.push_back(hue);
+    element(u"banner", std::move(wide), std::nullopt);
     // No package of Wendril's own has an attribute that names a variable it assigns but set.
     element(u"tally", {AttributeInfo(u"total", AttributeKind::Variable, u"Where the count goes.")},
             std::nullopt);
@@ -125,6 +133,39 @@ TEST_F(DeprecatedElementsTest, BothForms) {
     EXPECT_EQ(Reports(c.Code, u"/project/main.wendril"), in_code(c.Expected))
         << c.Name << " (code form)";
   }
+}
+
+// The descriptions of an element's attributes are kept by index while its checks ask: many
+// elements in turn, with the deprecated attribute at each place and among more attributes
+// than are kept together, each report its own.
+TEST_F(DeprecatedElementsTest, EachElementsAttributesAnswerForThemselves) {
+  std::u16string xml = u"<wendril><import package=\"Wendril.Marks\"/>";
+  std::vector<std::string> expected;
+  const std::string ink =
+      "WD4008 w 'ink' The 'ink' attribute of <seal> is deprecated. Use color instead.";
+  for (int i = 0; i < 100; ++i) {
+    switch (i % 3) {
+      case 0:
+        xml += u"<seal ink=\"red\" shade=\"dark\"/>";
+        expected.push_back(ink + " [Change to color: color]");
+        expected.push_back(
+            "WD4008 w 'shade' The 'shade' attribute of <seal> is deprecated. Marks are one shade "
+            "now. Use tone instead.");
+        break;
+      case 1:
+        xml += u"<seal color=\"blue\" ink=\"red\"/>";
+        expected.push_back(ink);
+        break;
+      default:
+        xml +=
+            u"<seal color=\"blue\"/><banner a=\"1\" b=\"2\" c=\"3\" d=\"4\" e=\"5\" "
+            u"f=\"6\" g=\"7\" h=\"8\" i=\"9\" hue=\"red\"/>";
+        expected.push_back(
+            "WD4008 w 'hue' The 'hue' attribute of <banner> is deprecated. Use color instead.");
+        break;
+    }
+  }
+  EXPECT_EQ(ReportsOf("WD4008", xml + u"</wendril>", u"/project/main.wd.xml"), expected);
 }
 
 // An attribute that names a variable the element assigns writes it as a statement would.
