@@ -220,9 +220,11 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
     return true;
   }
 
+  // A call that binds cleanly, as most do, needs no table of its problems.
+  const bool problems = !plan.Problems().empty();
   std::pmr::map<int32_t, const BindingProblem*> given_twice(&local);
-  std::pmr::vector<bool> not_a_value(shapes.size(), false, &local);
-  std::pmr::vector<bool> named_only(shapes.size(), false, &local);
+  std::pmr::vector<bool> not_a_value(problems ? shapes.size() : 0, false, &local);
+  std::pmr::vector<bool> named_only(problems ? shapes.size() : 0, false, &local);
   for (const BindingProblem& problem : plan.Problems()) {
     if (problem.Argument < 0 || problem.Argument >= static_cast<int32_t>(shapes.size())) continue;
     const auto at = static_cast<size_t>(problem.Argument);
@@ -249,6 +251,7 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
     }
   }
 
+  // Read only by the group checks of a call that uses names.
   std::pmr::map<int32_t, const ArgumentNode*> at_position(&local);
   for (const ArgumentBinding& binding : plan.Bindings()) {
     const auto at = static_cast<size_t>(binding.Argument);
@@ -279,17 +282,17 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
       Report(span, DiagnosticSeverity::Error, u"WD5008", Wording(message));
       continue;
     }
-    if (binding.Position >= 0 && !at_position.count(binding.Position))
+    if (uses_names && binding.Position >= 0 && !at_position.count(binding.Position))
       at_position.emplace(binding.Position, node);
     if (!node || binding.Role == BindingRole::Rest) continue;
-    if (named_only[at] && slot &&
+    if (problems && named_only[at] && slot &&
         (shape.Form == ArgumentForm::Value || shape.Form == ArgumentForm::Late)) {
       Report(region.ToSource(node->Span), DiagnosticSeverity::Error, u"WD5008",
              Wording(label_text() + u" takes '" + slot->Name +
                      u"' by name, as one of a group: write " + slot->Name + u": and the value."));
       continue;
     }
-    if (not_a_value[at]) {
+    if (problems && not_a_value[at]) {
       ReportNotAValue(label, *node, shape, slot, slots, region);
       continue;
     }

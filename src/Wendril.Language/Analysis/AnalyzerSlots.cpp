@@ -1,5 +1,7 @@
 // The parameters of a callee as slots: one list per signature of a built-in,
 // one list for a function the script declares.
+#include <unordered_set>
+
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Analysis/Scope.h"
 #include "Wendril.Syntax/Metadata/CallableInfo.h"
@@ -16,10 +18,9 @@ namespace {
 
 bool IsDeclarable(std::u16string_view type) {
   static const std::vector<std::u16string> kNames = Syntax::WType::Declarable();
-  if (type == u"any"sv) return true;
-  for (const std::u16string& name : kNames)
-    if (name == type) return true;
-  return false;
+  // Views of the names above, which stay put.
+  static const std::unordered_set<std::u16string_view> kSet(kNames.begin(), kNames.end());
+  return type == u"any"sv || kSet.count(type) > 0;
 }
 
 bool IsDerived(std::u16string_view type) {
@@ -73,12 +74,6 @@ const Analyzer::SlotLists& Analyzer::MethodSlots(
 }
 
 Analyzer::SlotLists Analyzer::SlotsOf(const Symbol& function, const Analysis::Scope& scope) {
-  std::vector<const FunctionParameter*> ordered;
-  ordered.reserve(function.Parameters.size());
-  for (const FunctionParameter& p : function.Parameters)
-    if (p.Group < 0) ordered.push_back(&p);
-  for (const FunctionParameter& p : function.Parameters)
-    if (p.Group >= 0) ordered.push_back(&p);
   auto lookup = [&](std::u16string_view type) -> Symbol* {
     if (type.empty() || IsDeclarable(type)) return nullptr;
     const int32_t offset = IsDerived(type) ? function.Span.Start : INT32_MAX;
@@ -86,20 +81,25 @@ Analyzer::SlotLists Analyzer::SlotsOf(const Symbol& function, const Analysis::Sc
   };
   SlotLists lists;
   SlotList& slots = lists.emplace_back();
-  slots.reserve(ordered.size());
-  for (const FunctionParameter* p : ordered) {
-    ParameterSlot slot;
-    std::u16string_view name = p->Name;
-    slot.Variadic = name.ends_with(u"...");
-    if (slot.Variadic) name.remove_suffix(3);
-    slot.Name = std::u16string(name);
-    slot.Required = !p->Default && p->Group < 0 && !slot.Variadic;
-    slot.Flag = p->Type && *p->Type == u"bool"sv;
-    slot.Type = p->Type;
-    slot.ScriptParameter = true;
-    slot.Group = p->Group;
-    slot.GroupOptional = p->GroupOptional;
-    if (p->Type) {
+  slots.reserve(function.Parameters.size());
+  // The parameters of a group after the others, each in written order; each slot
+  // is made where it stays.
+  for (const bool grouped : {false, true}) {
+    for (const FunctionParameter& parameter : function.Parameters) {
+      if ((parameter.Group >= 0) != grouped) continue;
+      const FunctionParameter* p = &parameter;
+      ParameterSlot& slot = slots.emplace_back();
+      std::u16string_view name = p->Name;
+      slot.Variadic = name.ends_with(u"...");
+      if (slot.Variadic) name.remove_suffix(3);
+      slot.Name = std::u16string(name);
+      slot.Required = !p->Default && p->Group < 0 && !slot.Variadic;
+      slot.Flag = p->Type && *p->Type == u"bool"sv;
+      slot.Type = p->Type;
+      slot.ScriptParameter = true;
+      slot.Group = p->Group;
+      slot.GroupOptional = p->GroupOptional;
+      if (!p->Type) continue;
       const std::optional<std::u16string> item = Syntax::TypeText::ItemOf(*p->Type);
       Symbol* type = lookup(*p->Type);
       if (!type && !item) type = p->TypeSymbol;
@@ -122,7 +122,6 @@ Analyzer::SlotLists Analyzer::SlotsOf(const Symbol& function, const Analysis::Sc
           slot.TypeName = item_type->Phrase() ? *item_type->Phrase() : item_type->Name;
       }
     }
-    slots.push_back(std::move(slot));
   }
   return lists;
 }

@@ -136,6 +136,8 @@ bool TypeText::IsList(std::u16string_view text) {
 }
 
 std::optional<std::u16string> TypeText::ItemOf(std::u16string_view text) {
+  // Most types asked are of no list, and their text holds no bracket.
+  if (text.find(u']') == std::u16string_view::npos) return std::nullopt;
   const std::u16string without = WithoutOptional(text);
   const std::u16string_view t(without);
   if (!t.ends_with(u"[]")) return std::nullopt;
