@@ -87,13 +87,17 @@ class TypeCallExpr final : public TreeExpr {
           [&](std::size_t i) { return arguments_[i]->Eval(env); }, &placing_);
     }
     const RecordPlan& plan = *placing.Plan;
-    ScriptTypes::FewValues values(plan.Count());
-    for (std::size_t i = 0; i < names_.size(); ++i) {
-      values.Data()[placing.FieldOf[i]] = arguments_[i]->Eval(env);
+    // Read once: the values run anything.
+    const std::size_t fields = plan.Count();
+    const std::size_t given = names_.size();
+    const Expr* const* arguments = arguments_.data();
+    ScriptTypes::FewValues values(fields);
+    for (std::size_t i = 0; i < given; ++i) {
+      values.Data()[placing.FieldOf[i]] = arguments[i]->Eval(env);
     }
-    // The values may have changed the type's fields (its plan) or started a trace.
-    if (placing.Given + 1 == 1u << plan.Count() && &record.CurrentPlan() == &plan &&
-        !DependencyTrace::Ever()) {
+    // Each name is a field of its own, so as many names as fields give every field. The values
+    // may have changed the type's fields (its plan) or started a trace.
+    if (given == fields && &record.CurrentPlan() == &plan && !DependencyTrace::Ever()) {
       if (Ref<Record> made = plan.BuildGiven(record, values.Data())) {
         return Value::Object(std::move(made));
       }
