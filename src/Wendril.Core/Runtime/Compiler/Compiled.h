@@ -127,6 +127,12 @@ class Expr : public CompiledNode {
   // between, so that both steps are counted in one; null when something
   // may happen first.
   virtual const Expr* First() const { return nullptr; }
+  // Evaluates the node as a for loop's source: true with a range's numbers in `walk`, no range
+  // made; false with the value in `value`.
+  virtual bool Walk(Env& env, NumberRange::Walk& walk, Value& value) const {
+    value = Eval(env);
+    return false;
+  }
   // Counts the node's steps; a parent that takes a shortcut past the
   // node's evaluation calls it in its place.
   void Count() const {

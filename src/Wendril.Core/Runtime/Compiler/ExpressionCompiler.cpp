@@ -771,6 +771,25 @@ class RangeExpr final : public Expr {
       Placement::AtNode(node_, &blocks_.From());
     }
   }
+  bool Walk(Env& env, NumberRange::Walk& walk, Value& value) const override {
+    Count();
+    Value start = start_->Eval(env);
+    Value end = end_->Eval(env);
+    Value step = step_ ? step_->Eval(env) : Value();
+    try {
+      if (start.IsNumber() && end.IsNumber() && (!step_ || step.IsNumber())) {
+        const double by = step_ ? step.AsNumber() : 0;
+        walk = blocks_.Owner().RangeNumbers(start.AsNumber(), end.AsNumber(), step_ ? &by : nullptr,
+                                            node_.Inclusive, node_, blocks_.Context());
+        return true;
+      }
+      value = blocks_.Owner().LoopRange(start, end, step_ ? &step : nullptr, node_.Inclusive, node_,
+                                        blocks_.Context());
+      return false;
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
+  }
 
  private:
   const FastBlocks& blocks_;

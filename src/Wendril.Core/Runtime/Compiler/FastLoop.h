@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Wendril.Core/Runtime/Compiler/Compiled.h"
+#include "Wendril.Core/Runtime/Values/ListObject.h"
 
 namespace Wendril::Core {
 
@@ -30,6 +31,7 @@ struct ElementPlan;
 namespace FastLoops {
 struct Shape;
 class Plan;
+struct Walk;
 // What fast loops did in this process, for tests: typed entries (a start
 // or a return to typed locals after a bail), bails, and demotions.
 struct Counts {
@@ -57,15 +59,35 @@ class FastLoop final : public CompiledNode {
   // Makes the tree tier ask for fast loops.
   static void Install();
 
+  // A for loop walking at most this many turns runs the general way (in a tree, as tree
+  // statements): taking the locals up and back costs about what three turns of a typed
+  // statement save (callgrind, a function whose loop runs 0 to 50 turns).
+  static constexpr std::int64_t kShortWalk = 2;
+  // A while loop in a tree runs this many turns as tree statements (its first test always)
+  // before its fast loop takes the rest: a loop that ends by then never takes its locals up. A
+  // turn more would save a loop of one turn 270 instructions and cost a longer one 600
+  // (callgrind, as for kShortWalk).
+  static constexpr std::int64_t kTreeTurns = 0;
+
   // A while loop, after its own step: false (nothing done) when the loop
   // has no typed plan, so it runs as it always does; with `always` it then
   // runs on its general statements.
-  bool RunWhile(Env& env, Completion& passed, bool always = false) const;
+  // With `tested`, the caller ran the test, which held: the first turn starts with the body.
+  bool RunWhile(Env& env, Completion& passed, bool always = false, bool tested = false) const;
   // A for loop over an evaluated source, after its own step: false (nothing
   // done) for a source the fast loop does not walk, or without a plan. `turns` is the number of
   // turns the source has.
   bool RunFor(Env& env, const Value& source, Completion& passed, std::size_t& turns,
               bool always = false) const;
+  // As RunFor, over a range's numbers (Expr::Walk).
+  bool RunRange(Env& env, const NumberRange::Walk& numbers, Completion& passed, std::size_t& turns,
+                bool always = false) const;
+  // Whether a for loop's source has at most kShortWalk turns: a count or a list.
+  static bool ShortWalk(const Value& source) {
+    if (source.IsNumber()) return !(source.AsNumber() >= static_cast<double>(kShortWalk + 1));
+    return source.Kind() == ValueKind::List &&
+           source.As<ListObject>()->Count() <= static_cast<std::size_t>(kShortWalk);
+  }
   // The general source of a for loop (of the region or tree it stands in).
   const Expr* Source() const;
 
@@ -84,6 +106,10 @@ class FastLoop final : public CompiledNode {
   void Demote(std::int32_t var, std::uint8_t kind) const;
 
  private:
+  // The walk of a for loop's source on its plan, or its general statements.
+  bool Walked(Env& env, FastLoops::Walk& walk, Completion& passed, std::size_t& turns,
+              bool always) const;
+
   FastBlocks& blocks_;
   std::unique_ptr<FastLoops::Shape> shape_;
   mutable std::mutex lock_;

@@ -197,8 +197,9 @@ struct Frame {
   // How many names each scope of the run's chain held when every undeclared inner variable
   // was last found in none of them (Absent); scopes only gain names while a run goes on.
   static constexpr std::int32_t kChain = 8;
-  const Scope* AbsentAt[kChain] = {};
-  std::uint32_t AbsentCount[kChain] = {};
+  // Read only below AbsentLevels, so left unset until RememberAbsent fills them.
+  const Scope* AbsentAt[kChain];
+  std::uint32_t AbsentCount[kChain];
   std::int32_t AbsentLevels = -1;
   bool StillAbsent() const;
   void RememberAbsent();

@@ -12,20 +12,41 @@ namespace {
 
 class FastTreeLoop final : public TreeStatement {
  public:
-  FastTreeLoop(const FastBlocks& blocks, const ElementPlan& element, const FastLoop& fast)
-      : blocks_(blocks), element_(element), fast_(fast), is_while_(element.Name == u"while") {}
+  FastTreeLoop(const FastBlocks& blocks, const ElementPlan& element, const FastLoop& fast,
+               const TreeTurns* turns, const TreeWhileTurns* first)
+      : blocks_(blocks),
+        element_(element),
+        fast_(fast),
+        turns_(turns),
+        first_(first),
+        is_while_(element.Name == u"while") {
+    const AttributePlan* in = element.Attribute(u"in");
+    range_ = in && in->Expression && in->Expression->Op == ExprOp::Range;
+  }
   Completion Exec(Env& env, ElementResult& chain) const override {
     blocks_.Owner().Step();
     try {
       Completion passed = Completion::Normal;
       if (is_while_) {
-        fast_.RunWhile(env, passed, true);
         chain = {};
+        if (first_ && first_->First(env, FastLoop::kTreeTurns, passed)) return passed;
+        fast_.RunWhile(env, passed, true, first_ != nullptr);
         return passed;
       }
-      const Value source = Values::Unwrap(fast_.Source()->Eval(env));
+      NumberRange::Walk numbers;
+      Value made;
       std::size_t turns = 0;
-      fast_.RunFor(env, source, passed, turns, true);
+      // A short walk is the tree's.
+      if (range_ && fast_.Source()->Walk(env, numbers, made)) {
+        if (turns_ && numbers.Count <= FastLoop::kShortWalk) {
+          return turns_->Numbers(env, numbers, chain);
+        }
+        fast_.RunRange(env, numbers, passed, turns, true);
+      } else {
+        const Value source = Values::Unwrap(range_ ? made : fast_.Source()->Eval(env));
+        if (turns_ && FastLoop::ShortWalk(source)) return turns_->Walk(env, source, chain);
+        fast_.RunFor(env, source, passed, turns, true);
+      }
       chain = {1, static_cast<std::uint8_t>(turns > 0), Completion::Normal};
       return passed;
     } catch (WendrilException& error) {
@@ -40,13 +61,22 @@ class FastTreeLoop final : public TreeStatement {
   const FastBlocks& blocks_;
   const ElementPlan& element_;
   const FastLoop& fast_;
+  // A for loop's turns as tree statements, for short walks.
+  const TreeTurns* turns_;
+  // A while loop's first turns as tree statements.
+  const TreeWhileTurns* first_;
   bool is_while_;
+  // The source is a range, whose numbers the walk takes without making it.
+  bool range_ = false;
 };
 
 const TreeStatement* Plan(Tree& tree, const ElementPlan& element, Lex& level) {
   const FastLoop* fast = FastLoop::Make(tree.Blocks(), element, &level, true);
   if (!fast) return nullptr;
-  return tree.Blocks().Make<FastTreeLoop>(tree.Blocks(), element, *fast);
+  const bool is_for = element.Name == u"for";
+  const TreeTurns* turns = is_for ? TreeCompile::ForTurns(tree, element, level) : nullptr;
+  const TreeWhileTurns* first = is_for ? nullptr : TreeCompile::WhileTurns(tree, element, level);
+  return tree.Blocks().Make<FastTreeLoop>(tree.Blocks(), element, *fast, turns, first);
 }
 
 }  // namespace

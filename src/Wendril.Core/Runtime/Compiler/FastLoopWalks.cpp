@@ -1,6 +1,7 @@
 // The loops of fast loops: while and for over typed locals, the walks of a
 // for loop (counted, a list's items, a map's), the rest of a loop the
 // general way, and the two entries the tree and region tiers call.
+#include <memory>
 #include <optional>
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
@@ -71,6 +72,8 @@ class While final : public FStmt {
   std::int32_t test_steps_;
 };
 
+}  // namespace
+
 // Where a for loop stands: counted (from, by) or over a copy of a list's items.
 struct Walk {
   std::int64_t Count = 0;
@@ -121,6 +124,8 @@ struct Walk {
     return Value::Number(From + static_cast<double>(i) * By);
   }
 };
+
+namespace {
 
 // Whether every number a counted walk reaches fits a whole local.
 bool WholeWalk(Walk& walk) {
@@ -294,22 +299,18 @@ class For final : public FStmt {
     }
     const double from = from_->N(f);
     const double to = to_->N(f);
-    Value step_value;
-    if (by_) step_value = Value::Number(by_->N(f));
-    Value range;
+    const double by = by_ ? by_->N(f) : 0;
+    NumberRange::Walk numbers;
     try {
-      range =
-          f.Owner->LoopRange(Value::Number(from), Value::Number(to), by_ ? &step_value : nullptr,
-                             S.Source->Inclusive, *S.Source, context_);
+      numbers = f.Owner->RangeNumbers(from, to, by_ ? &by : nullptr, S.Source->Inclusive, *S.Source,
+                                      context_);
     } catch (const WendrilException&) {
       // The general loop raises it, located as it locates it.
       Fail();
     }
-    if (!range.IsRange()) Fail();
-    const auto* r = range.As<NumberRange>();
-    walk.From = r->Start();
-    walk.By = r->Step();
-    walk.Count = r->Count();
+    walk.From = numbers.Start;
+    walk.By = numbers.Step;
+    walk.Count = numbers.Count;
   }
 
   // The rest of the loop from turn i, the general way.
@@ -370,15 +371,25 @@ auto WithFrame(const FastLoop& loop, const FastLoops::Shape& shape, Env& env, In
   f.Of = &shape;
   f.E = &env;
   f.Owner = &owner;
-  // Most loops have a handful of variables: their locals stay on the stack.
+  // Most loops have a handful of variables: their locals stay on the stack, only as many made
+  // as the loop has.
   constexpr size_t kInline = 8;
   const size_t n = shape.Vars.size();
-  FastLoops::Local inline_locals[kInline];
+  struct Inline {
+    explicit Inline(size_t count) : N(count <= kInline ? count : 0) {
+      std::uninitialized_default_construct_n(Items, N);
+    }
+    ~Inline() { std::destroy_n(Items, N); }
+    size_t N;
+    union {
+      FastLoops::Local Items[kInline];
+    };
+  } inline_locals(n);
   Value* inline_cells[kInline] = {};
   std::unique_ptr<FastLoops::Local[]> locals;
   std::unique_ptr<Value*[]> cells;
   if (n <= kInline) {
-    f.Locals = inline_locals;
+    f.Locals = inline_locals.Items;
     f.Cells = inline_cells;
   } else {
     locals = std::make_unique<FastLoops::Local[]>(n);
@@ -396,13 +407,34 @@ auto WithFrame(const FastLoop& loop, const FastLoops::Shape& shape, Env& env, In
 
 }  // namespace
 
-bool FastLoop::RunWhile(Env& env, Completion& passed, bool always) const {
+namespace {
+
+// A while loop's body the general way, its test passed.
+Completion GeneralTurn(const FastLoops::Stmt& s, Env& env) {
+  FastLoops::ResetSlots(s, env);
+  return RunStatements(s.GeneralBody, env);
+}
+
+}  // namespace
+
+bool FastLoop::RunWhile(Env& env, Completion& passed, bool always, bool tested) const {
   const FastLoops::Plan* plan = Current();
   if (!plan && !always) return false;
   passed = WithFrame(*this, *shape_, env, blocks_.Owner(), [&](Frame& f) {
     using FastLoops::While;
     Completion out = Completion::Normal;
     const FastLoops::Stmt& s = *shape_->Root;
+    if (tested) {
+      // The caller's test held: the first turn starts with the body.
+      f.Attempt();
+      const Completion flow =
+          f.General ? GeneralTurn(s, env)
+                    : FastLoops::RunList(f, static_cast<const While*>(f.P->Root)->Body());
+      if (FastLoops::Ends(flow, out)) {
+        f.WriteBack();
+        return out;
+      }
+    }
     while (true) {
       if (f.General) f.Attempt();
       if (!f.General) {
@@ -432,8 +464,7 @@ bool FastLoop::RunWhile(Env& env, Completion& passed, bool always) const {
       }
       // One turn the general way.
       if (!FastLoops::Truth(s.GeneralTest->Eval(env))) break;
-      FastLoops::ResetSlots(s, env);
-      if (FastLoops::Ends(RunStatements(s.GeneralBody, env), out)) break;
+      if (FastLoops::Ends(GeneralTurn(s, env), out)) break;
     }
     f.WriteBack();
     return out;
@@ -451,40 +482,8 @@ bool FastLoop::Reachable(const Env& env) const {
   return true;
 }
 
-bool FastLoop::RunFor(Env& env, const Value& source, Completion& passed, std::size_t& turns,
+bool FastLoop::Walked(Env& env, FastLoops::Walk& walk, Completion& passed, std::size_t& turns,
                       bool always) const {
-  using FastLoops::Walk;
-  Walk walk;
-  // What the typed loop does not walk (maps, texts, null) the general one does.
-  auto general = [&] {
-    const FastLoops::Stmt& s = *shape_->Root;
-    const std::int32_t slot = shape_->Vars[s.LoopVar].Slot;
-    const std::int32_t key = s.KeyVar >= 0 ? shape_->Vars[s.KeyVar].Slot : -1;
-    const std::int32_t at = s.AtVar >= 0 ? shape_->Vars[s.AtVar].Slot : -1;
-    Value* slots = env.Slots;
-    passed = Completion::Normal;
-    LoopSource::WalkSource(source, key >= 0, blocks_, s.In, turns,
-                           [&](const Value& k, const Value& item, std::size_t i) {
-                             for (std::int32_t reset : s.Reset) slots[reset] = Value::Unset();
-                             slots[slot] = item;
-                             if (key >= 0) slots[key] = k;
-                             if (at >= 0) slots[at] = Value::Number(static_cast<double>(i));
-                             return LoopSource::Ends(RunStatements(s.GeneralBody, env), passed);
-                           });
-    return true;
-  };
-  if (NumberRange::Walk numbers; NumberRange::WalkOf(source, numbers)) {
-    walk.From = numbers.Start;
-    walk.By = numbers.Step;
-    walk.Count = numbers.Count;
-  } else if (source.IsList()) {
-    // The turns are the items as they were before the first turn.
-    walk.Take(source, !shape_->Changes);
-  } else if (source.Kind() == ValueKind::Map && !shape_->ScopeForm) {
-    walk.TakeMap(source, shape_->Root->KeyVar >= 0);
-  } else {
-    return always && !shape_->ScopeForm ? general() : false;
-  }
   const FastLoops::Plan* plan = Current();
   if (!plan && !always) return false;
   if (shape_->ScopeForm && !Reachable(env)) return false;
@@ -531,6 +530,51 @@ bool FastLoop::RunFor(Env& env, const Value& source, Completion& passed, std::si
     return out;
   });
   return true;
+}
+
+bool FastLoop::RunFor(Env& env, const Value& source, Completion& passed, std::size_t& turns,
+                      bool always) const {
+  FastLoops::Walk walk;
+  // What the typed loop does not walk (maps, texts, null) the general one does.
+  auto general = [&] {
+    const FastLoops::Stmt& s = *shape_->Root;
+    const std::int32_t slot = shape_->Vars[s.LoopVar].Slot;
+    const std::int32_t key = s.KeyVar >= 0 ? shape_->Vars[s.KeyVar].Slot : -1;
+    const std::int32_t at = s.AtVar >= 0 ? shape_->Vars[s.AtVar].Slot : -1;
+    Value* slots = env.Slots;
+    passed = Completion::Normal;
+    LoopSource::WalkSource(source, key >= 0, blocks_, s.In, turns,
+                           [&](const Value& k, const Value& item, std::size_t i) {
+                             for (std::int32_t reset : s.Reset) slots[reset] = Value::Unset();
+                             slots[slot] = item;
+                             if (key >= 0) slots[key] = k;
+                             if (at >= 0) slots[at] = Value::Number(static_cast<double>(i));
+                             return LoopSource::Ends(RunStatements(s.GeneralBody, env), passed);
+                           });
+    return true;
+  };
+  if (NumberRange::Walk numbers; NumberRange::WalkOf(source, numbers)) {
+    walk.From = numbers.Start;
+    walk.By = numbers.Step;
+    walk.Count = numbers.Count;
+  } else if (source.IsList()) {
+    // The turns are the items as they were before the first turn.
+    walk.Take(source, !shape_->Changes);
+  } else if (source.Kind() == ValueKind::Map && !shape_->ScopeForm) {
+    walk.TakeMap(source, shape_->Root->KeyVar >= 0);
+  } else {
+    return always && !shape_->ScopeForm ? general() : false;
+  }
+  return Walked(env, walk, passed, turns, always);
+}
+
+bool FastLoop::RunRange(Env& env, const NumberRange::Walk& numbers, Completion& passed,
+                        std::size_t& turns, bool always) const {
+  FastLoops::Walk walk;
+  walk.From = numbers.Start;
+  walk.By = numbers.Step;
+  walk.Count = numbers.Count;
+  return Walked(env, walk, passed, turns, always);
 }
 
 }  // namespace Wendril::Core

@@ -29,6 +29,12 @@ inline bool Ends(Completion flow, Completion& passed) {
   return true;
 }
 
+// The range a source's numbers (Expr::Walk) stand for, for a walk that needs its value.
+inline Value RangeOf(const NumberRange::Walk& numbers) {
+  return Value::Object(
+      NumberRange::Make(numbers.Start, numbers.Step, static_cast<std::int32_t>(numbers.Count)));
+}
+
 inline Value LoopMap(std::size_t i, std::size_t total) {
   auto map = MapObject::Make(4);
   map->Set(u"index", Value::Number(static_cast<double>(i)));

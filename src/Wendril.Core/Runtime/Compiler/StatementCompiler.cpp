@@ -202,11 +202,21 @@ struct ForBody : ForSlots {
   const Expr* Lead() const { return source; }
 
   ElementResult Do(Env& env, ElementResult) const {
-    const Value source_value = Values::Unwrap(source->Eval(env));
     Completion passed = Completion::Normal;
     std::size_t total = 0;
-    if (fast && fast->RunFor(env, source_value, passed, total)) {
-      return {1, static_cast<std::uint8_t>(total > 0), passed};
+    NumberRange::Walk numbers;
+    Value source_value;
+    if (source->Walk(env, numbers, source_value)) {
+      if (fast && numbers.Count > FastLoop::kShortWalk &&
+          fast->RunRange(env, numbers, passed, total)) {
+        return {1, static_cast<std::uint8_t>(total > 0), passed};
+      }
+      source_value = LoopSource::RangeOf(numbers);
+    } else {
+      source_value = Values::Unwrap(source_value);
+      if (fast && fast->RunFor(env, source_value, passed, total)) {
+        return {1, static_cast<std::uint8_t>(total > 0), passed};
+      }
     }
     Value* slots = env.Slots;
     const Value outer_item = OuterItem(env);

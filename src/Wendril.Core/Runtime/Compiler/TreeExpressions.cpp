@@ -34,6 +34,9 @@ class Wrapped final : public TreeExpr {
  public:
   explicit Wrapped(const Expr* inner) : inner_(inner) {}
   Value Eval(Env& env) const override { return inner_->Eval(env); }
+  bool Walk(Env& env, NumberRange::Walk& walk, Value& value) const override {
+    return inner_->Walk(env, walk, value);
+  }
 
  private:
   const Expr* inner_;

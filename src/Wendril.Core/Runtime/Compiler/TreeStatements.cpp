@@ -146,6 +146,22 @@ struct WhileBody {
   TreeCompile::Body body;
 };
 
+class WhileTurnsOf final : public TreeWhileTurns {
+ public:
+  WhileTurnsOf(Tree& tree, const ElementPlan& element, Lex& level) : body_(tree, element, level) {}
+  bool First(Env& env, std::int64_t most, Completion& passed) const override {
+    passed = Completion::Normal;
+    for (std::int64_t turn = 0;; ++turn) {
+      if (!(body_.test && body_.test->Test(env))) return true;
+      if (turn == most) return false;
+      if (Ends(body_.body.Run(env), passed)) return true;
+    }
+  }
+
+ private:
+  WhileBody body_;
+};
+
 struct ForBody : ForSlots {
   ForBody(Tree& tree, const ElementPlan& element, Lex& level)
       : blocks(tree.Blocks()), in(element.Attribute(u"in")) {
@@ -160,22 +176,27 @@ struct ForBody : ForSlots {
 
   const Expr* Lead() const { return source; }
   Completion Do(Env& env, ElementResult& chain) const {
-    const Value source_value = Values::Unwrap(source->Eval(env));
+    NumberRange::Walk walk;
+    Value source_value;
+    if (source->Walk(env, walk, source_value)) return Range(env, walk, chain);
+    return Walk(env, Values::Unwrap(source_value), chain);
+  }
+
+  // Ranges and counts, the common sources, walk without the general walk.
+  bool Plain() const { return second < 0 && loop < 0 && dot < 0; }
+  Completion Range(Env& env, const NumberRange::Walk& walk, ElementResult& chain) const {
+    if (Plain()) return Numbers(env, walk, chain);
+    return Walk(env, LoopSource::RangeOf(walk), chain);
+  }
+  // One copy for the statement and its fast loop's short walks.
+  [[gnu::noinline]] Completion Walk(Env& env, const Value& source_value,
+                                    ElementResult& chain) const {
+    if (NumberRange::Walk walk; Plain() && NumberRange::WalkOf(source_value, walk)) {
+      return Numbers(env, walk, chain);
+    }
     Completion passed = Completion::Normal;
     Value* slots = env.Slots;
     const Value outer_item = OuterItem(env);
-    // Ranges and counts, the common sources, walk without the general walk.
-    if (NumberRange::Walk walk;
-        second < 0 && loop < 0 && dot < 0 && NumberRange::WalkOf(source_value, walk)) {
-      for (std::int64_t i = 0; i < walk.Count; ++i) {
-        for (std::int32_t slot : reset) slots[slot] = Value::Unset();
-        slots[first] = Value::Number(walk.Start + static_cast<double>(i) * walk.Step);
-        if (at >= 0) slots[at] = Value::Number(static_cast<double>(i));
-        if (Ends(RunTree(statements, env), passed)) break;
-      }
-      chain = {1, static_cast<std::uint8_t>(walk.Count > 0), passed};
-      return passed;
-    }
     std::size_t total = 0;
     const std::size_t count = WalkSource(source_value, second >= 0, blocks, in, total,
                                          [&](const Value& key, const Value& item, std::size_t i) {
@@ -186,10 +207,40 @@ struct ForBody : ForSlots {
     return passed;
   }
 
+  // The turns of a range or a count, in a function of their own so that the rest of Do
+  // leaves their registers alone.
+  [[gnu::noinline]] Completion Numbers(Env& env, const NumberRange::Walk walk,
+                                       ElementResult& chain) const {
+    Completion passed = Completion::Normal;
+    Value* slots = env.Slots;
+    for (std::int64_t i = 0; i < walk.Count; ++i) {
+      for (std::int32_t slot : reset) slots[slot] = Value::Unset();
+      slots[first] = Value::Number(walk.Start + static_cast<double>(i) * walk.Step);
+      if (at >= 0) slots[at] = Value::Number(static_cast<double>(i));
+      if (Ends(RunTree(statements, env), passed)) break;
+    }
+    chain = {1, static_cast<std::uint8_t>(walk.Count > 0), passed};
+    return passed;
+  }
+
   const FastBlocks& blocks;
   const AttributePlan* in;
   const TreeExpr* source = nullptr;
   TreeList statements;
+};
+
+class ForTurnsOf final : public TreeTurns {
+ public:
+  ForTurnsOf(Tree& tree, const ElementPlan& element, Lex& level) : body_(tree, element, level) {}
+  Completion Numbers(Env& env, const NumberRange::Walk& walk, ElementResult& chain) const override {
+    return body_.Range(env, walk, chain);
+  }
+  Completion Walk(Env& env, const Value& source, ElementResult& chain) const override {
+    return body_.Walk(env, source, chain);
+  }
+
+ private:
+  ForBody body_;
 };
 
 struct ReturnBody {
@@ -792,6 +843,31 @@ const TreeStatement* Statement(Tree& tree, const ElementPlan& element, Lex& leve
     }
   }
   return blocks.Make<GeneralStatement>(blocks.CompileStatement(element, &level));
+}
+
+const TreeTurns* ForTurns(Tree& tree, const ElementPlan& element, Lex& level) {
+  const std::int32_t loops = tree.Loops;
+  try {
+    return tree.Blocks().Make<ForTurnsOf>(tree, element, level);
+  } catch (...) {
+    // The fast loop serves every walk.
+    tree.Loops = loops;
+    return nullptr;
+  }
+}
+
+const TreeWhileTurns* WhileTurns(Tree& tree, const ElementPlan& element, Lex& level) {
+  const std::int32_t loops = tree.Loops;
+  try {
+    ++tree.Loops;
+    const TreeWhileTurns* out = tree.Blocks().Make<WhileTurnsOf>(tree, element, level);
+    tree.Loops = loops;
+    return out;
+  } catch (...) {
+    // The fast loop serves every turn.
+    tree.Loops = loops;
+    return nullptr;
+  }
 }
 
 Body BlockOf(Tree& tree, const ElementPlan& element, Lex& level) {

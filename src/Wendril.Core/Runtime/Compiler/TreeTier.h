@@ -90,6 +90,27 @@ class TreeStatement : public CompiledNode {
 
 using TreeList = std::vector<const TreeStatement*>;
 
+// The turns of a for loop as tree statements, which its fast loop runs instead of itself when a
+// walk has too few turns for the typed locals to pay for taking them up (FastLoop::kShortWalk).
+// Both give what the for handler gives, after the loop's own step and its source.
+class TreeTurns : public CompiledNode {
+ public:
+  // Over a range's numbers (Expr::Walk).
+  virtual Completion Numbers(Env& env, const NumberRange::Walk& walk,
+                             ElementResult& chain) const = 0;
+  // Over an evaluated source.
+  virtual Completion Walk(Env& env, const Value& source, ElementResult& chain) const = 0;
+};
+
+// A while loop's first turns as tree statements, after the loop's own step: its fast loop takes
+// the rest (FastLoop::kTreeTurns), so that a loop ending soon never takes its locals up.
+class TreeWhileTurns : public CompiledNode {
+ public:
+  // Runs the test and the body until the loop ends (true, with how it ended in `passed`) or
+  // `most` turns ran and the test held once more (false: the rest starts with the body).
+  virtual bool First(Env& env, std::int64_t most, Completion& passed) const = 0;
+};
+
 // A script error inside a tree leaves its statements as an error completion, placed where it
 // came up: it passes the statements, loops and calls of the tree as a return does, without the
 // unwinder's cost at every level, until a try of the tree takes it or the tree's edge throws it.
@@ -271,6 +292,9 @@ std::int32_t SlotOf(const ExprPlan* node, Lex& level);
 
 void InstallLoopPlanner(FastLoopPlanner planner);
 FastLoopPlanner LoopPlanner();
+// The turns of a for or while element as tree statements; null when they can't be built.
+const TreeTurns* ForTurns(Tree& tree, const ElementPlan& element, Lex& level);
+const TreeWhileTurns* WhileTurns(Tree& tree, const ElementPlan& element, Lex& level);
 
 // What a call keeps free of the thread's stack before it enters a tree.
 constexpr std::size_t kStackReserve = std::size_t{512} * 1024;

@@ -551,8 +551,18 @@ Value Interpreter::LoopRange(const Value& start, const Value& end, const Value* 
   }
   const double from = Values::ToNumber(start, u"The start of a range");
   const double to = Values::ToNumber(end, u"The end of a range");
-  double by = from <= to ? 1 : -1;
+  double by = 0;
   if (step) by = Values::ToNumber(*step, u"The step of a range");
+  const NumberRange::Walk walk =
+      RangeNumbers(from, to, step ? &by : nullptr, inclusive, node, context);
+  return Value::Object(
+      NumberRange::Make(walk.Start, walk.Step, static_cast<std::int32_t>(walk.Count)));
+}
+
+NumberRange::Walk Interpreter::RangeNumbers(double from, double to, const double* step,
+                                            bool inclusive, const ExprPlan& node,
+                                            const EvalContext& context) {
+  const double by = step ? *step : from <= to ? 1 : -1;
   if (by == 0) throw Fail(node, context, u"A range can't have a step of 0.", u"Argument");
   const double count = NumberRange::CountOf(from, to, by, inclusive);
   if (node.LoopSource) {
@@ -563,7 +573,8 @@ Value Interpreter::LoopRange(const Value& start, const Value& end, const Value* 
   } else if (!(count <= 10000000)) {
     throw Fail(node, context, u"The range is too large (more than 10 million numbers).", u"Limit");
   }
-  return Value::Object(NumberRange::Make(from, by, static_cast<std::int32_t>(count)));
+  // A range of fewer than no numbers has none.
+  return {from, by, count > 0 ? static_cast<std::int64_t>(count) : 0};
 }
 
 Value Interpreter::EvaluateCast(const ExprPlan& node, Scope& scope, const EvalContext& context) {

@@ -26,6 +26,7 @@
 #include "Wendril.Core/Runtime/Interpreter/Plans.h"
 #include "Wendril.Core/Runtime/Interpreter/Scope.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
+#include "Wendril.Core/Runtime/Values/NumberRange.h"
 #include "Wendril.Core/Runtime/Values/WendrilException.h"
 
 namespace Wendril::Runtime::Debugging {
@@ -425,6 +426,10 @@ class Interpreter {
                    bool declare);
   Value LoopRange(const Value& start, const Value& end, const Value* step, bool inclusive,
                   const ExprPlan& node, const EvalContext& context);
+  // LoopRange's numbers when its ends (and step) are numbers, with its errors: a compiled loop
+  // walks them without making the range.
+  NumberRange::Walk RangeNumbers(double from, double to, const double* step, bool inclusive,
+                                 const ExprPlan& node, const EvalContext& context);
   // A located error at a node.
   WendrilException Fail(const ExprPlan& node, const EvalContext& context, std::u16string message,
                         std::u16string_view type);

@@ -74,7 +74,8 @@ class Scope final : public HeapObject {
   }
   // The nearest slot of the name, found through and remembered in a site's hint, or null;
   // `plain` says whether it holds a plain variable. Single-threaded callers only.
-  Value* SlotHinted(NameId name, std::atomic<std::uint32_t>& hint, bool& plain) {
+  [[gnu::always_inline]] Value* SlotHinted(NameId name, std::atomic<std::uint32_t>& hint,
+                                           bool& plain) {
     const Slot* slot = FindHinted(name, hint);
     if (!slot) return nullptr;
     plain = !slot->Const && !slot->Typed;

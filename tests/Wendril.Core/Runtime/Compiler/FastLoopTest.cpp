@@ -101,7 +101,7 @@ const LoopCase kCases[] = {
      "  return \"{$n} {$s} {$xs[-1]}\"\n}\necho f()\n",
      "4 12 3\n", false, false},
     {"a fractional index",
-     "fn f() {\n  $xs = [1, 2, 3]\n  $v = 0\n  for k in 0..2 { $v = $xs[$k / 2] }\n"
+     "fn f() {\n  $xs = [1, 2, 3]\n  $v = 0\n  for k in 0..3 { $v = $xs[$k / 2] }\n"
      "  return $v\n}\necho f()\n",
      "", true, false},
     {"a whole variable that holds a fraction at entry",
@@ -349,6 +349,80 @@ TEST(FastLoop, StepLimitsStopWhereTheOtherTiersStop) {
     const std::string scopes = RunIn(text, Compilation::Scopes, limit);
     EXPECT_EQ(RunIn(text, Compilation::Regions, limit), scopes);
     EXPECT_EQ(RunIn(text, Compilation::Full, limit), scopes);
+  }
+}
+
+TEST(FastLoop, ShortLoopsInTreesRunAsTreeStatements) {
+  // A walk of at most two turns runs as the tree's statements, and so does a while loop's
+  // first test: a loop that ends by then never takes its locals up, one that goes on runs typed.
+  const struct {
+    const char* Loop;
+    const char* Output;
+    bool Typed;
+  } cases[] = {
+      {"for k in 0..2 { $s += $k * $n }", "3", false},
+      {"for k in 0..3 { $s += $k * $n }", "9", true},
+      {"for k in 0..0 { $s += $n }", "0", false},
+      {"for k in 2 { $s += $k + $n }", "7", false},
+      {"for k in 3 { $s += $k + $n }", "12", true},
+      {"for x in [5, 6] { $s += $x * $n }", "33", false},
+      {"for x in [5, 6, 7] { $s += $x * $n }", "54", true},
+      {"for x at i in [5, 6] { $s += $x * $i }", "6", false},
+      {"$m = {a: 1, b: 2}\n  for k, v in $m { $s += $v * $n }", "9", true},
+      {"for k in 0..2 {\n    if $k == 1 { return \"r{$s}\" }\n    $s += 4\n  }", "r4", false},
+      {"for k in 0..2 {\n    if $k == 0 { break }\n    $s += 4\n  }", "0", false},
+      {"for k in 0..2 {\n    if $k == 0 { continue }\n    $s += 4\n  }", "4", false},
+      {"while $s < 0 { $s += 1 }", "0", false},
+      {"while $s < 1 { $s += 1 }", "1", true},
+      {"while $s < 9 {\n    if $s == 0 { return \"w\" }\n    $s += 1\n  }", "w", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Loop);
+    const std::string text = std::string("fn f(n) {\n  $s = 0\n  ") + c.Loop +
+                             "\n  return $s\n}\necho f(3)\necho f(3)\n";
+    const std::string interpreted = RunIn(text, Compilation::Off);
+    EXPECT_EQ(interpreted, std::string(c.Output) + "\n" + c.Output + "\n");
+    EXPECT_EQ(RunIn(text, Compilation::Regions), interpreted);
+    const Counted counted;
+    EXPECT_EQ(RunIn(text, Compilation::Full), interpreted);
+    if (!BodyCompilers::NoLoops()) {
+      EXPECT_EQ(counted.Entries() > 0, c.Typed);
+    }
+  }
+}
+
+TEST(FastLoop, ShortLoopsFailAndStopWhereTheInterpreterDoes) {
+  // Errors in a short walk's turns and in a while loop's first test keep their places; step
+  // limits stop at the same step whichever way each call's loops ran.
+  const char* const failing[] = {
+      "fn f(xs) {\n  $s = 0\n  for x in $xs { $s += 10 / $x }\n  return $s\n}\n"
+      "echo f([1, 2, 5])\necho f([2, 0])\n",
+      "fn f(n) {\n  $s = 0\n  for k in 0..$n { $s += 10 / ($k - 1) }\n  return $s\n}\n"
+      "echo f(1)\necho f(2)\n",
+      "fn f(n) {\n  $i = 0\n  while $i < $n + $u { $i += 1 }\n  return $i\n}\necho f(2)\n",
+      "fn f(n) {\n  $i = 0\n  while $i < $n { throw \"at {$i}\" }\n  return $i\n}\n"
+      "echo f(0)\necho f(2)\n",
+  };
+  for (const char* text : failing) {
+    SCOPED_TRACE(text);
+    const std::string interpreted = RunIn(text, Compilation::Off);
+    EXPECT_NE(interpreted.find('!'), std::string::npos) << interpreted;
+    EXPECT_EQ(RunIn(text, Compilation::Regions), interpreted);
+    EXPECT_EQ(RunIn(text, Compilation::Full), interpreted);
+  }
+  const char* text =
+      "fn f(n) {\n  $s = 0\n  for k in 0..$n { $s += $k }\n  for x in [$n, 1] { $s += $x }\n"
+      "  $i = 0\n  while $i < $n - 1 { $i += 1 }\n  return $s + $i\n}\n"
+      "$t = 0\nfor j in 0..60 { $t += f($j % 5) }\necho $t\n";
+  for (std::int64_t limit : {5, 23, 60, 147, 400, 777, 1501, 2600, 5000}) {
+    SCOPED_TRACE(limit);
+    std::int64_t interpreted_steps = 0, region_steps = 0, tree_steps = 0;
+    const std::string interpreted =
+        RunIn(text, Compilation::Off, limit, std::nullopt, &interpreted_steps);
+    EXPECT_EQ(RunIn(text, Compilation::Regions, limit, std::nullopt, &region_steps), interpreted);
+    EXPECT_EQ(RunIn(text, Compilation::Full, limit, std::nullopt, &tree_steps), interpreted);
+    EXPECT_EQ(region_steps, interpreted_steps);
+    EXPECT_EQ(tree_steps, interpreted_steps);
   }
 }
 
