@@ -1,6 +1,9 @@
 // `@name(...)` calls: a function of the script, a member of an import, a
 // built-in command, a retired one, or a name nothing declares; then the
 // arguments against the callee's parameters.
+#include <algorithm>
+#include <array>
+
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Analysis/Scope.h"
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
@@ -107,8 +110,24 @@ void Analyzer::CheckFunctionCall(const Symbol& function,
   if (function.Container || function.MethodOwner()) return;
   // A function of another file whose parameters weren't read isn't judged.
   if (function.SourcePath() && function.Parameters.empty()) return;
-  const bool examined = CheckNamedArguments(u"@" + function.Name + u"()", arguments, extra,
-                                            SlotsOf(function, scope), region, call_span);
+  // The label is spelled out only by a report, and most calls have none: it is
+  // written on the stack where it fits.
+  std::array<char16_t, 64> written;
+  std::u16string long_label;
+  std::u16string_view label;
+  const std::size_t size = function.Name.size() + 3;
+  if (size <= written.size()) {
+    written[0] = u'@';
+    std::copy(function.Name.begin(), function.Name.end(), written.begin() + 1);
+    written[size - 2] = u'(';
+    written[size - 1] = u')';
+    label = std::u16string_view(written.data(), size);
+  } else {
+    long_label = u"@" + function.Name + u"()";
+    label = long_label;
+  }
+  const bool examined =
+      CheckNamedArguments(label, arguments, extra, SlotsOf(function, scope), region, call_span);
   const auto count = static_cast<int32_t>(arguments.size()) + extra;
   if (!examined && !HasRest(function)) CheckFunctionArgumentCount(function, count, call_span);
 }
