@@ -228,18 +228,14 @@ class MemberExpr final : public Expr {
         Value item;
         if (map->TryGet(node_.Text, item)) return item;
       } else {
-        // First the slot where this site last found the name.
-        if (const Value* item = map->Peek(key_, hint_)) return *item;
         Value scratch;
-        if (const Value* item = map->BorrowGuessing(node_.NameText, hint_, scratch)) return *item;
+        if (const Value* item = Held(map, scratch)) return *item;
       }
     } else if (target.Kind() == ValueKind::Record && key_ != nullptr &&
                !HasPrivateMembers(target)) {
-      // A record's field where this site last found it; null may be a relation not read yet.
-      const auto* record = target.As<MapObject>();
-      const Value* item = record->Peek(key_, hint_);
+      // A record's field; null may be a relation not read yet.
       Value scratch;
-      if (!item) item = record->BorrowGuessing(node_.NameText, hint_, scratch);
+      const Value* item = Held(target.As<MapObject>(), scratch);
       if (item && !item->IsNull()) return *item;
     }
     return blocks_.MemberPast(node_, target, *env.In);
@@ -250,8 +246,22 @@ class MemberExpr final : public Expr {
   const ExprPlan& node_;
   const Expr* target_;
   const TextObject* key_;
-  // Where the name was last found; any slot is a fair first guess.
+  // The item under the name, or null: first in the slot where this site last found it, then
+  // where it found it before that (a site reading maps or records of two shapes in turn finds
+  // both at once).
+  const Value* Held(const MapObject* map, Value& scratch) const {
+    if (const Value* item = map->Peek(key_, hint_)) return item;
+    if (const Value* item = map->Peek(key_, before_)) return item;
+    const std::uint32_t last = hint_.load(std::memory_order_relaxed);
+    const Value* item = map->BorrowGuessing(node_.NameText, hint_, scratch);
+    if (hint_.load(std::memory_order_relaxed) != last) {
+      before_.store(last, std::memory_order_relaxed);
+    }
+    return item;
+  }
+  // Where the name was last found, and where before that; any slot is a fair first guess.
   mutable std::atomic<std::uint32_t> hint_{0};
+  mutable std::atomic<std::uint32_t> before_{0};
 };
 
 class IndexExpr final : public Expr {
