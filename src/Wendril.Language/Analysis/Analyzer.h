@@ -139,6 +139,10 @@ class Analyzer {
     // Every element of the tree in document order, listed once for all runs.
     const Syntax::MarkupDocument* ListedTree = nullptr;
     std::vector<const Syntax::MarkupElement*> TreeElements;
+    // Outside function blocks, the elements the extensions' hoisting reads (extend, import,
+    // type and model), in document order, listed once for all runs.
+    const Syntax::MarkupDocument* ListedExtensionSites = nullptr;
+    std::vector<const Syntax::MarkupElement*> ExtensionSites;
     // The catalogue's answers by element name, as the walk asks for the same
     // few names again and again (one catalogue serves all runs of an analysis).
     struct KnownElement {

@@ -30,9 +30,9 @@ std::u16string Trimmed(std::u16string_view text) {
   return std::u16string(text);
 }
 
-// Every element of the tree, depth first, without recursion.
-template <typename Visit>
-void EachElement(const MarkupNodeList& nodes, Visit&& visit) {
+// Every element of the tree but what function blocks hold, depth first, without recursion.
+std::vector<const MarkupElement*> ElementsOutsideBlocks(const MarkupNodeList& nodes) {
+  std::vector<const MarkupElement*> out;
   std::vector<const MarkupElement*> pending;
   for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
     if (const MarkupElement* element = AsElement(it->get())) pending.push_back(element);
@@ -40,11 +40,12 @@ void EachElement(const MarkupNodeList& nodes, Visit&& visit) {
   while (!pending.empty()) {
     const MarkupElement* element = pending.back();
     pending.pop_back();
-    visit(*element);
+    out.push_back(element);
     for (auto it = element->Children.rbegin(); it != element->Children.rend(); ++it) {
       if (const MarkupElement* child = AsElement(it->get())) pending.push_back(child);
     }
   }
+  return out;
 }
 
 }  // namespace
@@ -74,15 +75,27 @@ void Analyzer::HoistExtensions() {
   std::unordered_set<std::u16string> declared;
   std::vector<const MarkupElement*> blocks;
   std::vector<const MarkupElement*> imports;
-  EachElement(document.Nodes, [&](const MarkupElement& element) {
-    if (ElementNamed(element, u"extend")) blocks.push_back(&element);
-    if (ElementNamed(element, u"import")) imports.push_back(&element);
-    if (ElementNamed(element, u"type") || ElementNamed(element, u"model")) {
-      if (const std::u16string* name = element.GetAttributeValue(u"name")) {
+  auto reads = [&](const MarkupElement& element) {
+    return ElementNamed(element, u"extend") || ElementNamed(element, u"import") ||
+           ElementNamed(element, u"type") || ElementNamed(element, u"model");
+  };
+  // The tree is frozen and every run of it tells names alike: listed once for all runs.
+  if (parses_->ListedExtensionSites != &document) {
+    parses_->ExtensionSites.clear();
+    for (const MarkupElement* element : ElementsOutsideBlocks(document.Nodes)) {
+      if (reads(*element)) parses_->ExtensionSites.push_back(element);
+    }
+    parses_->ListedExtensionSites = &document;
+  }
+  for (const MarkupElement* element : parses_->ExtensionSites) {
+    if (ElementNamed(*element, u"extend")) blocks.push_back(element);
+    if (ElementNamed(*element, u"import")) imports.push_back(element);
+    if (ElementNamed(*element, u"type") || ElementNamed(*element, u"model")) {
+      if (const std::u16string* name = element->GetAttributeValue(u"name")) {
         declared.insert(Trimmed(*name));
       }
     }
-  });
+  }
   // The list is built only for a file that extends a type.
   static const std::vector<std::u16string> kNone;
   const std::vector<std::u16string>& known = blocks.empty() ? kNone : KnownExtendableTypes();
@@ -201,15 +214,15 @@ void Analyzer::AddExternalExtensions(const std::u16string& path,
   std::unordered_set<std::u16string> declared;
   std::vector<const MarkupElement*> blocks;
   std::vector<const MarkupElement*> imports;
-  EachElement(document->Nodes, [&](const MarkupElement& element) {
-    if (element.Name == u"extend") blocks.push_back(&element);
-    if (element.Name == u"import") imports.push_back(&element);
-    if (element.Name == u"type" || element.Name == u"model") {
-      if (const std::u16string* name = element.GetAttributeValue(u"name")) {
+  for (const MarkupElement* element : ElementsOutsideBlocks(document->Nodes)) {
+    if (element->Name == u"extend") blocks.push_back(element);
+    if (element->Name == u"import") imports.push_back(element);
+    if (element->Name == u"type" || element->Name == u"model") {
+      if (const std::u16string* name = element->GetAttributeValue(u"name")) {
         declared.insert(Trimmed(*name));
       }
     }
-  });
+  }
   for (const MarkupElement* block : blocks) {
     const std::u16string* written = block->GetAttributeValue(u"type");
     if (!written) continue;
