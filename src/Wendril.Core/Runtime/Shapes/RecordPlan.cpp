@@ -13,6 +13,7 @@
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/NameTable.h"
+#include "Wendril.Core/Runtime/Values/SetValue.h"
 
 namespace Wendril::Core {
 
@@ -103,6 +104,21 @@ void RecordPlan::Learn(Field& planned, const FieldDefinition& field, const Recor
     }
     return;
   }
+  // A set of an item type: each item converted the same way, into a new set tagged with the
+  // item type's text.
+  if (declared && declared->ListDepth == 0 && declared->SetItem && !declared->Options &&
+      declared->Name == u"set" && !declared->Declared.IsHeap()) {
+    auto items = std::make_unique<ListItems>();
+    LearnType(items->Item, declared->SetItem.get(), owner);
+    if (items->Item.Kept == Rule::Plain || items->Item.Kept == Rule::Record) {
+      planned.Kept = Rule::Set;
+      items->Name = declared->SetItem->ToString();
+      planned.Items = std::move(items);
+    } else {
+      planned.Kept = Rule::Never;
+    }
+    return;
+  }
   LearnType(planned, declared, owner);
 }
 
@@ -169,6 +185,7 @@ bool RecordPlan::KeptBy(const Field& field, const Value& value, const RecordType
     case Rule::Record:
     case Rule::Plain:
     case Rule::List:
+    case Rule::Set:
       break;
   }
   const TypeRef* declared = definition.Type.get();
@@ -180,8 +197,9 @@ bool RecordPlan::KeptBy(const Field& field, const Value& value, const RecordType
       return PlainKeeps(static_cast<Plain>(field.PlainKind), value);
     case Rule::Record:
       return IsRecordOf(value, *field.Record);
-    // A new list, never the value itself.
+    // A new list or set, never the value itself.
     case Rule::List:
+    case Rule::Set:
     case Rule::Unknown:
     case Rule::Never:
       break;
@@ -200,24 +218,47 @@ bool RecordPlan::NoDefaults(const Field& field, const RecordType& type,
 
 [[gnu::noinline]] bool RecordPlan::ItemsKept(const Field& field, const Value& list,
                                              const RecordType& type, DefaultsAsked& asked) const {
-  // A range, or a list inside a refined value, is left to the mapper, which reads either.
-  if (list.Kind() != ValueKind::List && list.Kind() != ValueKind::TypedList) return false;
+  // A range, or a list inside a refined value, is left to the mapper, which reads either. A set
+  // field reads a set's items too.
+  const bool set = list.Kind() == ValueKind::Set;
+  if (list.Kind() != ValueKind::List && list.Kind() != ValueKind::TypedList &&
+      !(set && field.Kept == Rule::Set)) {
+    return false;
+  }
   const Expect& item = field.Items->Item;
   if (item.Kept == Rule::Plain && item.AskDefaults && !NoDefaults(field, type, &asked)) {
     return false;
   }
-  for (const Value& each : list.As<ListObject>()->Walk()) {
-    // An item is never optional; a refined item would be given its place in the new list.
+  auto kept = [&item](const Value& each) {
+    // An item is kept as it is only when it is no null (an optional item type is left to the
+    // mapper) and not refined, which the item would be unwrapped from.
     if (each.IsNull() || each.IsUnset() || each.IsRefined()) return false;
-    const bool kept = item.Kept == Rule::Plain
-                          ? PlainKeeps(static_cast<Plain>(item.PlainKind), each)
-                          : IsRecordOf(each, *item.Record);
-    if (!kept) return false;
+    return item.Kept == Rule::Plain ? PlainKeeps(static_cast<Plain>(item.PlainKind), each)
+                                    : IsRecordOf(each, *item.Record);
+  };
+  if (set) {
+    bool all = true;
+    list.As<SetValue>()->ForEach([&](const Value& each) { all = all && kept(each); });
+    return all;
+  }
+  for (const Value& each : list.As<ListObject>()->Walk()) {
+    if (!kept(each)) return false;
   }
   return true;
 }
 
 [[gnu::noinline]] Value RecordPlan::CopyList(const Field& field, const Value& list) {
+  if (field.Kept == Rule::Set) {
+    const std::u16string& tag = field.Items->Name;
+    if (!list.IsSet()) {
+      return Value::Object(SetValue::Of(list.As<ListObject>()->Snapshot())->WithType(tag));
+    }
+    // The mapper's new set of the same items in the same order: a set never changes, so the new
+    // one shares the given one's structure instead of adding each item again.
+    const SetValue& set = *list.As<SetValue>();
+    if (set.ItemType() == tag) return Value::Object(set.WithType(std::nullopt)->WithType(tag));
+    return Value::Object(set.WithType(tag));
+  }
   const ListObject::Items items = list.As<ListObject>()->Walk();
   if (items.empty()) return Value::Object(MakeRef<TypedList>(field.Items->Name));
   return Value::Object(ListObject::MakeCopy(items.begin(), items.size()));
@@ -226,7 +267,7 @@ bool RecordPlan::NoDefaults(const Field& field, const RecordType& type,
 [[gnu::noinline]] bool RecordPlan::Fits(const Field& field, Value& made, const RecordType& type,
                                         DefaultsAsked& asked) const {
   if (KeptBy(field, made, type, &asked)) return true;
-  if (field.Kept != Rule::List || made.IsNull() || made.IsUnset() ||
+  if ((field.Kept != Rule::List && field.Kept != Rule::Set) || made.IsNull() || made.IsUnset() ||
       !ItemsKept(field, made, type, asked)) {
     return false;
   }
@@ -346,7 +387,8 @@ bool RecordPlan::Builds(const RecordType& type) const {
   if (given && !(given->IsNull() && definition.HasDefault())) {
     bool kept = false;
     if (KeptAtOnce(field, *given, kept)) return kept ? Taken::Given : Taken::No;
-    if (field.Kept == Rule::List && !given->IsNull() && !given->IsUnset()) {
+    if ((field.Kept == Rule::List || field.Kept == Rule::Set) && !given->IsNull() &&
+        !given->IsUnset()) {
       return ItemsKept(field, *given, type, asked) ? Taken::Copied : Taken::No;
     }
     return KeptBy(field, *given, type, &asked) ? Taken::Given : Taken::No;

@@ -148,9 +148,10 @@ class RecordPlan {
  private:
   // What a value must be for the field to keep it, when that could be told once: a plain
   // built-in type's value, a record of a declared record type, a list whose items each are
-  // what its `Items` keep (which the mapper makes again as a new list, so the plan copies it), or
-  // never (options, a set of an item type, a list of lists).
-  enum class Rule : std::uint8_t { Unknown, Plain, Record, List, Never };
+  // what its `Items` keep (which the mapper makes again as a new list, so the plan copies it), a
+  // set of an item type, given a set or list of such items (made again as a new set tagged with
+  // the item type, so copied alike), or never (options, a list of lists).
+  enum class Rule : std::uint8_t { Unknown, Plain, Record, List, Set, Never };
   struct Expect {
     Rule Kept = Rule::Unknown;
     std::uint8_t PlainKind = 0;
@@ -158,8 +159,8 @@ class RecordPlan {
     // A record type is found by its name once: type names are constants of their scope.
     const RecordType* Record = nullptr;
   };
-  // For a List field: what each item must be, and the item type's run-time name that an empty
-  // list made for the field is tagged with.
+  // For a List or Set field: what each item must be, and the item type's run-time name that an
+  // empty list made for the field is tagged with (a set: the item type's text, which tags it).
   struct ListItems {
     Expect Item;
     std::u16string Name;
@@ -190,11 +191,12 @@ class RecordPlan {
               DefaultsAsked* asked = nullptr) const;
   // Whether the project sets no defaults for the field's built-in types in its module.
   bool NoDefaults(const Field& field, const RecordType& type, DefaultsAsked* asked) const;
-  // For a List field: whether `list` is a list of items each kept as it is, so that a copy of
-  // it is what the mapper makes of it.
+  // For a List or Set field: whether `list` is a list (or, for a Set, a set) of items each kept
+  // as it is, so that a copy of it is what the mapper makes of it.
   bool ItemsKept(const Field& field, const Value& list, const RecordType& type,
                  DefaultsAsked& asked) const;
-  // The mapper's new list of the items (ItemsKept): an empty one tagged with the item type.
+  // The mapper's new list of the items (ItemsKept): an empty one tagged with the item type; for a
+  // Set field, the new set of them tagged with it.
   static Value CopyList(const Field& field, const Value& list);
   // Whether a value made for the field (a default, not seen by anyone yet) is what the field
   // keeps, made into the field's copy of it for a List field.

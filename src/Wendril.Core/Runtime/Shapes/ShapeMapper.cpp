@@ -176,8 +176,14 @@ Value ShapeMapper::Convert(const Value& value, bool present, const TypeRefPtr& t
         items.push_back(Values::ListAt(given, i));
       return Value::Object(SetValue::Of(items));
     }
-    std::vector<Value> items =
-        given.IsSet() ? given.As<SetValue>()->Items() : given.As<ListObject>()->Snapshot();
+    // A list may be a range, read by its items.
+    std::vector<Value> items;
+    if (given.IsSet()) {
+      items = given.As<SetValue>()->Items();
+    } else {
+      for (std::size_t i = 0; i < Values::ListCount(given); ++i)
+        items.push_back(Values::ListAt(given, i));
+    }
     std::vector<Value> converted;
     for (std::size_t i = 0; i < items.size(); ++i) {
       converted.push_back(Convert(items[i], true, type->SetItem,

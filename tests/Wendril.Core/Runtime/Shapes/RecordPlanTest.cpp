@@ -41,7 +41,7 @@ Mapped ByMapper(Declarations& d, const RecordType& type, const std::u16string& n
 }
 
 // A field's value as the plan made it must be the mapper's: the same text, the same kind, kept
-// or copied alike, an empty list tagged alike.
+// or copied alike, an empty list or a set tagged alike.
 void ExpectSame(const Value& plan, const Value& mapper, const std::optional<Value>& given,
                 const std::string& what) {
   EXPECT_EQ(U8(Values::ToJson(plan, false)), U8(Values::ToJson(mapper, false))) << what;
@@ -55,6 +55,14 @@ void ExpectSame(const Value& plan, const Value& mapper, const std::optional<Valu
     EXPECT_EQ(U8(field.As<TypedList>()->ItemType()), U8(expected.As<TypedList>()->ItemType()))
         << what;
   }
+  if (expected.Kind() == ValueKind::Set) {
+    const std::optional<std::u16string>& tag = expected.As<SetValue>()->ItemType();
+    const std::optional<std::u16string>& made = field.As<SetValue>()->ItemType();
+    EXPECT_EQ(made.has_value(), tag.has_value()) << what;
+    if (tag && made) {
+      EXPECT_EQ(U8(*made), U8(*tag)) << what;
+    }
+  }
 }
 
 TEST(RecordPlan, BuildsExactlyWhatTheMapperMakes) {
@@ -66,7 +74,8 @@ TEST(RecordPlan, BuildsExactlyWhatTheMapperMakes) {
     const char16_t* Type;
     // The field's default as written, or none.
     const char16_t* Default;
-    // JSON, or one of: "pin" (a Pin), "pins", "range", "set", "typed" (a list typed number),
+    // JSON, or one of: "pin" (a Pin), "pins", "range", "set", "ints" (a set of numbers),
+    // "tagged" (the same tagged int), "pinset" (a set of a Pin), "typed" (a list typed number),
     // "missing" (not given).
     const char16_t* Given;
     bool PlanBuilds;
@@ -107,6 +116,28 @@ TEST(RecordPlan, BuildsExactlyWhatTheMapperMakes) {
       {u"Pin[]", nullptr, u"[]", true},
       {u"int[][]", nullptr, u"[[1]]", false},
       {u"string(min: 1)[]", nullptr, u"[\"a\"]", false},
+      {u"set(of: int)", nullptr, u"ints", true},
+      {u"set(of: int)", nullptr, u"tagged", true},
+      {u"set(of: int)", nullptr, u"[1, 2, 1]", true},
+      {u"set(of: int)", nullptr, u"[]", true},
+      {u"set(of: int)", nullptr, u"set", false},
+      {u"set(of: int)", nullptr, u"[1.5]", false},
+      {u"set(of: int)", nullptr, u"[1, null]", false},
+      {u"set(of: int)", nullptr, u"range", false},
+      {u"set(of: int)", nullptr, u"{}", false},
+      {u"set(of: int)", nullptr, u"null", false},
+      {u"set(of: int)", nullptr, u"missing", false},
+      {u"set(of: int)?", nullptr, u"null", true},
+      {u"set(of: int)", u"[3]", u"missing", true},
+      {u"set(of: int)", u"['3']", u"missing", false},
+      {u"set(of: string)", nullptr, u"[\"a\", \"b\"]", true},
+      {u"set(of: string)", nullptr, u"ints", false},
+      {u"set(of: any)", nullptr, u"set", true},
+      {u"set(of: Pin)", nullptr, u"pinset", true},
+      {u"set(of: Pin)", nullptr, u"[{\"x\": 2}]", false},
+      {u"set(of: int?)", nullptr, u"[1, null]", false},
+      {u"set(of: int[])", nullptr, u"[[1]]", false},
+      {u"set(of: string(min: 1))", nullptr, u"[\"a\"]", false},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -126,6 +157,12 @@ TEST(RecordPlan, BuildsExactlyWhatTheMapperMakes) {
       given = Value::Object(NumberRange::Make(0, 1, 3));
     } else if (text == u"set") {
       given = Value::Object(SetValue::Of({Value::Number(1), Value::Text(u"a")}));
+    } else if (text == u"ints") {
+      given = Value::Object(SetValue::Of({Value::Number(1), Value::Number(2)}));
+    } else if (text == u"tagged") {
+      given = Value::Object(SetValue::Of({Value::Number(1), Value::Number(2)})->WithType(u"int"));
+    } else if (text == u"pinset") {
+      given = Value::Object(SetValue::Of({pin}));
     } else if (text == u"typed") {
       given = Value::Object(
           MakeRef<TypedList>(u"number", std::vector<Value>{Value::Number(1), Value::Number(2)}));
