@@ -203,11 +203,8 @@ ElementResult For(ElementRun& run) {
       if (turn(Value::Number(static_cast<double>(i)), item, static_cast<std::size_t>(i))) break;
     }
   } else if (source.IsList()) {
-    // The turns are the items as they were before the first turn.
-    std::vector<Value> items;
-    const std::size_t n = Values::ListCount(source);
-    items.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) items.push_back(Values::ListAt(source, i));
+    // The turns are the items as they were before the first turn, copied at once.
+    const std::vector<Value> items = source.As<ListObject>()->Snapshot();
     count = items.size();
     total_turns = count;
     for (std::size_t i = 0; i < items.size(); ++i) {

@@ -59,6 +59,34 @@ Value Interpreter::CallCached(const MethodDefinition& method, const Value& targe
   return method.Handler(target, call);
 }
 
+inline bool Interpreter::CallRecordMethod(const Value& target, const ExprPlan& node, Scope& scope,
+                                          const EvalContext& context, Value& result) {
+  Record* receiver = nullptr;
+  const Syntax::MarkupElement* const element =
+      OwnRecordMethod(target, node, context.From, receiver);
+  if (!element) return false;
+  RecordType& type = receiver->Type();
+  if (type.HasPrivate()) GuardPrivateHeld(target, node.Text, true, scope, node, context);
+  const std::size_t count = node.Arguments.size();
+  // Only as many values as given are made and let go.
+  ScriptTypes::FewValues values(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    values.Data()[i] = EvaluateDirect(*node.Arguments[i].Value, scope, context);
+  }
+  const std::span<Value> given(values.Data(), count);
+  // Where nothing is compiled, a type without handlers calls through its kept receiver scope
+  // first, as TryCallRecordMethod would.
+  if ((!Compiles() && type.Catches.empty() &&
+       Types().CallRebound(*receiver, *element, given, nullptr, result)) ||
+      Types().TryCallRecordMethod(*receiver, node.Text, given, nullptr, result, element)) {
+    return true;
+  }
+  // Not bound: the rest of the lookup answers, with the values evaluated once.
+  HeldArguments held(given, scope);
+  result = InvokeMethod(target, node, scope, context, &held);
+  return true;
+}
+
 Value Interpreter::EvaluateMethodCall(const ExprPlan& node, Scope& scope,
                                       const EvalContext& context) {
   Value target = EvaluateDirect(*node.A, scope, context);
@@ -90,34 +118,6 @@ const Syntax::MarkupElement* Interpreter::OwnRecordMethod(const Value& target, c
   if (from && from->ExtensionCount.load(std::memory_order_relaxed) != 0) return nullptr;
   record = AsRecord(target);
   return record ? Types().MethodAt(node, record->Type()) : nullptr;
-}
-
-bool Interpreter::CallRecordMethod(const Value& target, const ExprPlan& node, Scope& scope,
-                                   const EvalContext& context, Value& result) {
-  Record* receiver = nullptr;
-  const Syntax::MarkupElement* const element =
-      OwnRecordMethod(target, node, context.From, receiver);
-  if (!element) return false;
-  RecordType& type = receiver->Type();
-  if (type.HasPrivate()) GuardPrivateHeld(target, node.Text, true, scope, node, context);
-  const std::size_t count = node.Arguments.size();
-  // Only as many values as given are made and let go.
-  ScriptTypes::FewValues values(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    values.Data()[i] = EvaluateDirect(*node.Arguments[i].Value, scope, context);
-  }
-  const std::span<Value> given(values.Data(), count);
-  // Where nothing is compiled, a type without handlers calls through its kept receiver scope
-  // first, as TryCallRecordMethod would.
-  if ((!Compiles() && type.Catches.empty() &&
-       Types().CallRebound(*receiver, *element, given, nullptr, result)) ||
-      Types().TryCallRecordMethod(*receiver, node.Text, given, nullptr, result, element)) {
-    return true;
-  }
-  // Not bound: the rest of the lookup answers, with the values evaluated once.
-  HeldArguments held(given, scope);
-  result = InvokeMethod(target, node, scope, context, &held);
-  return true;
 }
 
 }  // namespace Wendril::Core

@@ -208,6 +208,10 @@ class Interpreter {
   // Evaluate for a constant, a variable at its hint or a number tree without entering it, for the
   // values a call binds and a return gives (NumberTrees.h).
   Value EvaluateDirect(const ExprPlan& node, Scope& scope, const EvalContext& context);
+  // The item of a member `$name.key` of a variable's map or record where the map holds it,
+  // without a step or the guard (`record`: the variable's record, else null); null when the
+  // general read must decide.
+  static const Value* MemberFound(const ExprPlan& node, const Scope& scope, const Value*& record);
   // What a return statement gives, into `result`.
   [[gnu::always_inline]] void ReturnValue(const ElementPlan& element, Scope& scope,
                                           const EvalContext& context, Value& result) {
@@ -830,8 +834,10 @@ class Interpreter {
   Value EvaluateMethodCall(const ExprPlan& node, Scope& scope, const EvalContext& context);
   // A record receiver's call with at most four positional values, of the method its type
   // declares when InvokeMethod would call that one first: false, nothing evaluated, otherwise.
-  bool CallRecordMethod(const Value& target, const ExprPlan& node, Scope& scope,
-                        const EvalContext& context, Value& result);
+  // Inlined into its one caller, whose record receivers are most of its calls.
+  [[gnu::always_inline]] bool CallRecordMethod(const Value& target, const ExprPlan& node,
+                                               Scope& scope, const EvalContext& context,
+                                               Value& result);
   // $name.member of a variable's map or record, read where the map holds it, with the
   // variable's step counted; null (counting nothing) when the general read must decide.
   const Value* MemberInPlace(const ExprPlan& node, Scope& scope, const EvalContext& context);
@@ -843,8 +849,7 @@ class Interpreter {
                                               const EvalContext& context);
   [[gnu::noinline]] bool MemberDirect(const ExprPlan& node, Scope& scope,
                                       const EvalContext& context, Value& value);
-  // The item both read, without a step or the guard; `record`, the variable's record or null.
-  const Value* MemberFound(const ExprPlan& node, const Scope& scope, const Value*& record);
+  // Both read their item through MemberFound, without a step or the guard.
   void MemberStepped(const ExprPlan& node, const Value* record, Scope& scope,
                      const EvalContext& context);
   // $name[key] of a variable's map or record under a text key a variable or constant gives,

@@ -109,12 +109,18 @@ bool IsAmountName(std::u16string_view name) {
   return HasAmountShape(name) && ReadMoney(name, value, problem);
 }
 
-// The nodes of a number tree an operand is: a variable, a number constant, or a tree of number
+// The nodes of a number tree an operand is: a variable, a number constant, a member of a
+// variable's map or record by a plain name (its node and the variable's), or a tree of number
 // operators whose result is a number; 0 for anything else.
 std::uint32_t NumberOperand(const ExprPlan& operand) {
   switch (operand.Op) {
     case ExprOp::Variable:
       return 1;
+    case ExprOp::Member:
+      return operand.A && operand.A->Op == ExprOp::Variable && !operand.NullSafe &&
+                     operand.NameText.IsText()
+                 ? 2
+                 : 0;
     case ExprOp::Constant:
       return operand.Constant.IsNumber() ? 1 : 0;
     case ExprOp::Negate:

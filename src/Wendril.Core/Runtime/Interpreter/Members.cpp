@@ -6,6 +6,7 @@
 #include "Wendril.Core/Runtime/Interpreter/EnvironmentMap.h"
 #include "Wendril.Core/Runtime/Interpreter/ImportNamespace.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Interpreter/NumberTrees.h"
 #include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Shapes/Neighbours.h"
@@ -47,6 +48,15 @@ const Value* Interpreter::MemberFound(const ExprPlan& node, const Scope& scope,
   if (!item || item == &scratch || (item->IsNull() && is_record)) return nullptr;
   record = is_record ? held : nullptr;
   return item;
+}
+
+bool NumberTrees::Member(const ExprPlan& node, const Scope& scope, double& out) {
+  // As a member operand reads it (MemberDirect), its guard left to the general read.
+  const Value* record = nullptr;
+  const Value* item = Interpreter::MemberFound(node, scope, record);
+  if (!item || !item->IsNumber() || (record && HasPrivateMembers(*record))) return false;
+  out = item->AsNumber();
+  return true;
 }
 
 // The variable's step, then the guard the general read runs: both may throw, and nothing

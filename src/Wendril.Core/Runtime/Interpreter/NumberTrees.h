@@ -1,7 +1,7 @@
-// Number trees (`ExprPlan::NumberNodes`) on doubles: number operators over variables and number
-// constants, read in one pass. The evaluator runs them (Evaluate, Truth, DirectEvaluation.h);
-// each caller counts the tree's steps and, when a tree declines, runs it node by node, which
-// knows every case it declines.
+// Number trees (`ExprPlan::NumberNodes`) on doubles: number operators over variables, number
+// constants and members of variables' maps and records, read in one pass. The evaluator runs them
+// (Evaluate, Truth, DirectEvaluation.h); each caller counts the tree's steps and, when a tree
+// declines, runs it node by node, which knows every case it declines.
 #pragma once
 
 #include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
@@ -12,9 +12,14 @@ namespace Wendril::Core::NumberTrees {
 
 // An operator below a tree's root (Evaluate.cpp).
 bool Inner(const ExprPlan& node, const Scope& scope, double& out);
+// A member of a variable's map or record below a tree's root, read where the map holds it
+// (Members.cpp): false when the general read must decide (a record whose type has private
+// members among them) or the item is no number.
+bool Member(const ExprPlan& node, const Scope& scope, double& out);
 
-// An operand of a tree: false when a variable is not at its hint or holds no number, or an
-// operator leaves the exact doubles. A leaf is read in place: most operands are one.
+// An operand of a tree: false when a variable is not at its hint or holds no number, a member
+// is not read in place or holds no number, or an operator leaves the exact doubles. A leaf is
+// read in place: most operands are one.
 [[gnu::always_inline]] inline bool Operand(const ExprPlan& node, const Scope& scope, double& out) {
   if (node.Op == ExprOp::Variable) {
     const Value* value = scope.PeekHinted(node.Name, node.SlotHint);
@@ -26,6 +31,7 @@ bool Inner(const ExprPlan& node, const Scope& scope, double& out);
     out = node.Constant.AsNumber();
     return true;
   }
+  if (node.Op == ExprOp::Member) return Member(node, scope, out);
   return Inner(node, scope, out);
 }
 

@@ -236,9 +236,10 @@ struct ExprPlan {
   // A call with at least one argument and at most eight, all by name, each name once, none a
   // flag: a record type it calls takes them by its fields' names.
   bool NamedArguments = false;
-  // The nodes of a number tree rooted here: number operators (and `-`) over variables and number
-  // constants alone, which runs in one pass on doubles while every variable holds a number; 0 for
-  // any other node, and for a lone variable or constant.
+  // The nodes of a number tree rooted here: number operators (and `-`) over variables, number
+  // constants and members of variables' maps and records alone (a member counts its variable's
+  // node), which runs in one pass on doubles while every operand holds a number; 0 for any other
+  // node, and for a lone operand.
   std::uint8_t NumberNodes = 0;
   NameId Name = 0;
   const Syntax::ExprNode* Node = nullptr;

@@ -899,7 +899,7 @@ bool ScriptTypes::CallRebound(Record& record, const Syntax::MarkupElement& metho
   return true;
 }
 
-const Syntax::MarkupElement* ScriptTypes::MethodAt(const ExprPlan& site, RecordType& type) {
+const Syntax::MarkupElement* ScriptTypes::MethodFound(const ExprPlan& site, RecordType& type) {
   if (owner_.ThreadedFlag()->load(std::memory_order_relaxed)) return type.Method(site.Text);
   if (!site_methods_) site_methods_ = std::make_unique<SiteMethod[]>(kSiteMethods);
   SiteMethod& memo = site_methods_[SiteSlot(&site)];

@@ -250,7 +250,16 @@ class ScriptTypes final : public IShapeEvaluator {
   // The method a record type declares under a call site's name, as `RecordType::Method` finds
   // it, remembered per site for the type the site met last, so a type of many methods isn't
   // searched on every call (single-threaded runs; once threads run, the search).
-  const Syntax::MarkupElement* MethodAt(const ExprPlan& site, RecordType& type);
+  const Syntax::MarkupElement* MethodAt(const ExprPlan& site, RecordType& type) {
+    // The memory's answer for the site and type, read here: every method call asks.
+    if (site_methods_ && !threaded_->load(std::memory_order_relaxed)) {
+      const SiteMethod& memo = site_methods_[SiteSlot(&site)];
+      if (memo.Site == &site && memo.Type.Get() == &type) return memo.Method;
+    }
+    return MethodFound(site, type);
+  }
+  // MethodAt past its memory's answer: found, and remembered for the site.
+  const Syntax::MarkupElement* MethodFound(const ExprPlan& site, RecordType& type);
   // `element`: the type's method of that name when the caller found it already.
   bool TryCallRecordMethod(Record& record, std::u16string_view name,
                            std::span<const Value> positional,
