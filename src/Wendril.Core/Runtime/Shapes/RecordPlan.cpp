@@ -90,14 +90,18 @@ void RecordPlan::Learn(Field& planned, const FieldDefinition& field, const Recor
   const TypeRef* declared = field.Type.get();
   planned.Module = owner.Module();
   // The mapper converts each item of a list to the item type (one list level less, never
-  // optional, the project's defaults applying) and makes a new list of the results.
-  if (declared && declared->ListDepth == 1) {
+  // optional, the project's defaults applying) and makes a new list of the results; a list of
+  // lists the same way at each level.
+  if (declared && (declared->ListDepth == 1 || declared->ListDepth == 2)) {
     const TypeRefPtr item = declared->Item();
+    const TypeRefPtr leaf = declared->ListDepth == 2 ? item->Item() : item;
     auto items = std::make_unique<ListItems>();
-    LearnType(items->Item, item.get(), owner);
+    LearnType(items->Item, leaf.get(), owner);
     if (items->Item.Kept == Rule::Plain || items->Item.Kept == Rule::Record) {
       planned.Kept = Rule::List;
       items->Name = item->RuntimeName(owner.Scope());
+      items->Depth = static_cast<std::uint8_t>(declared->ListDepth);
+      items->InnerName = leaf->RuntimeName(owner.Scope());
       planned.Items = std::move(items);
     } else {
       planned.Kept = Rule::Never;
@@ -241,8 +245,18 @@ bool RecordPlan::NoDefaults(const Field& field, const RecordType& type,
     list.As<SetValue>()->ForEach([&](const Value& each) { all = all && kept(each); });
     return all;
   }
-  for (const Value& each : list.As<ListObject>()->Walk()) {
-    if (!kept(each)) return false;
+  auto all_kept = [&kept](const Value& of) {
+    for (const Value& each : of.As<ListObject>()->Walk()) {
+      if (!kept(each)) return false;
+    }
+    return true;
+  };
+  if (field.Items->Depth == 1) return all_kept(list);
+  // A list of lists: each item a list (no range, null or refined one, which the mapper reads or
+  // reports) of items kept as they are.
+  for (const Value& inner : list.As<ListObject>()->Walk()) {
+    if (inner.Kind() != ValueKind::List && inner.Kind() != ValueKind::TypedList) return false;
+    if (!all_kept(inner)) return false;
   }
   return true;
 }
@@ -259,9 +273,20 @@ bool RecordPlan::NoDefaults(const Field& field, const RecordType& type,
     if (set.ItemType() == tag) return Value::Object(set.WithType(std::nullopt)->WithType(tag));
     return Value::Object(set.WithType(tag));
   }
-  const ListObject::Items items = list.As<ListObject>()->Walk();
-  if (items.empty()) return Value::Object(MakeRef<TypedList>(field.Items->Name));
-  return Value::Object(ListObject::MakeCopy(items.begin(), items.size()));
+  const ListItems& kept = *field.Items;
+  auto copy = [](const Value& of, const std::u16string& tag) {
+    const ListObject::Items items = of.As<ListObject>()->Walk();
+    if (items.empty()) return Value::Object(MakeRef<TypedList>(tag));
+    return Value::Object(ListObject::MakeCopy(items.begin(), items.size()));
+  };
+  if (kept.Depth == 1) return copy(list, kept.Name);
+  // A list of lists: a new list at each level, as the mapper makes one for each.
+  const ListObject::Items outer = list.As<ListObject>()->Walk();
+  if (outer.empty()) return Value::Object(MakeRef<TypedList>(kept.Name));
+  std::vector<Value> copies;
+  copies.reserve(outer.size());
+  for (const Value& inner : outer) copies.push_back(copy(inner, kept.InnerName));
+  return Value::Object(ListObject::Make(std::move(copies)));
 }
 
 [[gnu::noinline]] bool RecordPlan::Fits(const Field& field, Value& made, const RecordType& type,

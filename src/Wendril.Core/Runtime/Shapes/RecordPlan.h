@@ -150,7 +150,7 @@ class RecordPlan {
   // built-in type's value, a record of a declared record type, a list whose items each are
   // what its `Items` keep (which the mapper makes again as a new list, so the plan copies it), a
   // set of an item type, given a set or list of such items (made again as a new set tagged with
-  // the item type, so copied alike), or never (options, a list of lists).
+  // the item type, so copied alike), or never (options, lists three deep).
   enum class Rule : std::uint8_t { Unknown, Plain, Record, List, Set, Never };
   struct Expect {
     Rule Kept = Rule::Unknown;
@@ -161,9 +161,13 @@ class RecordPlan {
   };
   // For a List or Set field: what each item must be, and the item type's run-time name that an
   // empty list made for the field is tagged with (a set: the item type's text, which tags it).
+  // A list of lists (Depth 2) is told by the items of its lists, and an empty inner list made
+  // for it is tagged with `InnerName`.
   struct ListItems {
     Expect Item;
     std::u16string Name;
+    std::uint8_t Depth = 1;
+    std::u16string InnerName;
   };
   struct Field : Expect {
     std::shared_ptr<const FieldDefinition> Definition;

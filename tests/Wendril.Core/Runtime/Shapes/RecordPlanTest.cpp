@@ -55,6 +55,21 @@ void ExpectSame(const Value& plan, const Value& mapper, const std::optional<Valu
     EXPECT_EQ(U8(field.As<TypedList>()->ItemType()), U8(expected.As<TypedList>()->ItemType()))
         << what;
   }
+  // A list of lists: each inner list kept or copied, and tagged, alike.
+  if (expected.IsList() && given && given->IsList() && field.IsList()) {
+    const std::size_t count = Values::ListCount(expected);
+    for (std::size_t i = 0; i < count && i < Values::ListCount(*given); ++i) {
+      const Value inner = Values::ListAt(field, i);
+      const Value mapped = Values::ListAt(expected, i);
+      const Value came = Values::ListAt(*given, i);
+      EXPECT_EQ(inner.Kind(), mapped.Kind()) << what << " [" << i << "]";
+      EXPECT_EQ(inner.SameAs(came), mapped.SameAs(came)) << what << " [" << i << "]";
+      if (mapped.Kind() == ValueKind::TypedList && inner.Kind() == ValueKind::TypedList) {
+        EXPECT_EQ(U8(inner.As<TypedList>()->ItemType()), U8(mapped.As<TypedList>()->ItemType()))
+            << what << " [" << i << "]";
+      }
+    }
+  }
   if (expected.Kind() == ValueKind::Set) {
     const std::optional<std::u16string>& tag = expected.As<SetValue>()->ItemType();
     const std::optional<std::u16string>& made = field.As<SetValue>()->ItemType();
@@ -75,7 +90,8 @@ TEST(RecordPlan, BuildsExactlyWhatTheMapperMakes) {
     // The field's default as written, or none.
     const char16_t* Default;
     // JSON, or one of: "pin" (a Pin), "pins", "range", "set", "ints" (a set of numbers),
-    // "tagged" (the same tagged int), "pinset" (a set of a Pin), "typed" (a list typed number),
+    // "tagged" (the same tagged int), "pinset" (a set of a Pin), "pinlists" (a list of "pins"
+    // and of an empty list), "typed" (a list typed number),
     // "missing" (not given).
     const char16_t* Given;
     bool PlanBuilds;
@@ -114,7 +130,18 @@ TEST(RecordPlan, BuildsExactlyWhatTheMapperMakes) {
       {u"Pin[]", nullptr, u"pins", true},
       {u"Pin[]", nullptr, u"[{\"x\": 2}]", false},
       {u"Pin[]", nullptr, u"[]", true},
-      {u"int[][]", nullptr, u"[[1]]", false},
+      {u"int[][]", nullptr, u"[[1], [2, 3]]", true},
+      {u"int[][]", nullptr, u"[[], [1]]", true},
+      {u"int[][]", nullptr, u"[]", true},
+      {u"int[][]", u"[[4]]", u"missing", true},
+      {u"int[][]", nullptr, u"[[1.5]]", false},
+      {u"int[][]", nullptr, u"[1]", false},
+      {u"int[][]", nullptr, u"[null]", false},
+      {u"int[][]", nullptr, u"[[1, null]]", false},
+      {u"int[][]", nullptr, u"[[1], {}]", false},
+      {u"Pin[][]", nullptr, u"pinlists", true},
+      {u"string[][]", nullptr, u"[[\"a\"], [1]]", false},
+      {u"int[][][]", nullptr, u"[[[1]]]", false},
       {u"string(min: 1)[]", nullptr, u"[\"a\"]", false},
       {u"set(of: int)", nullptr, u"ints", true},
       {u"set(of: int)", nullptr, u"tagged", true},
@@ -157,6 +184,9 @@ TEST(RecordPlan, BuildsExactlyWhatTheMapperMakes) {
       given = Value::Object(NumberRange::Make(0, 1, 3));
     } else if (text == u"set") {
       given = Value::Object(SetValue::Of({Value::Number(1), Value::Text(u"a")}));
+    } else if (text == u"pinlists") {
+      given = Value::Object(ListObject::Make(
+          {Value::Object(ListObject::Make({pin, pin})), Value::Object(ListObject::Make())}));
     } else if (text == u"ints") {
       given = Value::Object(SetValue::Of({Value::Number(1), Value::Number(2)}));
     } else if (text == u"tagged") {
