@@ -445,6 +445,14 @@ class CommandExpr final : public Expr {
           if (direct_ && blocks_.CallCompiled(env, *user, given, out)) return out;
           return interpreter.CallUser(*user, given, nullptr, &blocks_.From());
         }
+        if (user && user->Shape->Binds && count <= 4 && direct_) {
+          Value arguments[4];
+          for (std::size_t i = 0; i < count; ++i) arguments[i] = arguments_[i]->Eval(env);
+          const std::span<const Value> given(arguments, count);
+          Value out;
+          if (blocks_.CallBound(env, *user, given, out)) return out;
+          return interpreter.CallUser(*user, given, nullptr, &blocks_.From());
+        }
       }
       std::vector<Value> positional;
       positional.reserve(count);

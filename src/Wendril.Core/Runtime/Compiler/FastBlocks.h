@@ -137,6 +137,10 @@ class FastBlocks final : public BodyCompiler {
   // bare-dot function given to a parameter, the limits, a body that does not compile).
   bool CallCompiled(Env& env, UserFunction& user, std::span<const Value> arguments,
                     Value& out) const;
+  // CallCompiled for a function whose shape Binds (typed, defaulted, optional or rest
+  // parameters, a declared result): the values bound in place as the general call binds them
+  // (`Interpreter::BindPlaced`), the block run over them, the result checked as declared.
+  bool CallBound(Env& env, UserFunction& user, std::span<const Value> given, Value& out) const;
 
   // The tree tier (TreeTier.cpp): the tree of a body the region tier
   // accepted, planned afresh; null when it cannot be built.

@@ -642,7 +642,7 @@ class Builder {
         return true;
       }
       const FunctionShape* shape = blocks_.Declared(at.Name);
-      found = shape && shape->Body && !shape->Expression && shape->Plain;
+      found = shape && shape->Body && !shape->Expression && (shape->Plain || shape->Binds);
       return true;
     };
     for (const AttributePlan& attribute : element.Attributes) {

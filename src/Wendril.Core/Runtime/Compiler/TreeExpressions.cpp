@@ -562,7 +562,9 @@ class CallExpr : public TreeExpr {
   // Runs the tree of `user` on `arguments`, which become its frame,
   // leaving the result in `out`: one call deeper. An error completion of the callee's tree comes
   // back as one (Completion::Error); any other call gives Normal.
-  template <std::size_t N>
+  // `Typed`: a callee whose shape Binds, given values it takes as they are; its tree is entered
+  // as no function's own, so the calls of itself inside bind their values again.
+  template <std::size_t N, bool Typed = false>
   [[gnu::always_inline]] Completion Enter(Env& env, const TreeMethod& method, UserFunction& user,
                                           Value* arguments, Value& out) const {
     // The depth is found once per frame: later calls from here reuse it.
@@ -572,7 +574,7 @@ class CallExpr : public TreeExpr {
     bool functions = false;
     for (std::size_t i = 0; i < N; ++i) functions |= arguments[i].IsFunction();
     if (depth >= max_depth_ || StackThread::StackLeft() < kStackReserve || functions) [[unlikely]] {
-      return Framed(method, user, std::span<const Value>(arguments, N), out, depth);
+      return Framed<Typed>(method, user, std::span<const Value>(arguments, N), out, depth);
     }
     const bool framed = static_cast<std::size_t>(method.Slots()) != N;
     if (const NumberBody* numbers = method.Numbers()) {
@@ -584,19 +586,22 @@ class CallExpr : public TreeExpr {
           break;
         case TreeCompile::NumberCall::TreeOnly: {
           const TreeCompile::NumbersOff off;
-          if (framed) return Framed(method, user, std::span<const Value>(arguments, N), out, depth);
-          return Descend(method, user, arguments, out, depth);
+          if (framed) {
+            return Framed<Typed>(method, user, std::span<const Value>(arguments, N), out, depth);
+          }
+          return Descend<Typed>(method, user, arguments, out, depth);
         }
       }
     }
     // A body with locals of its own needs a frame larger than the arguments.
     if (framed) [[unlikely]] {
-      return Framed(method, user, std::span<const Value>(arguments, N), out, depth);
+      return Framed<Typed>(method, user, std::span<const Value>(arguments, N), out, depth);
     }
-    return Descend(method, user, arguments, out, depth);
+    return Descend<Typed>(method, user, arguments, out, depth);
   }
 
   // The tree of `user` over the frame of its arguments, one call deeper.
+  template <bool Typed = false>
   [[gnu::always_inline]] Completion Descend(const TreeMethod& method, UserFunction& user,
                                             Value* arguments, Value& out,
                                             std::int32_t& depth) const {
@@ -605,7 +610,7 @@ class CallExpr : public TreeExpr {
       std::int32_t& d;
       ~Leave() { --d; }
     } leave{depth};
-    Env callee{nullptr, arguments, &out, &user, &depth};
+    Env callee{nullptr, arguments, &out, Typed ? nullptr : &user, &depth};
     callee.In.Enter(user);
     return Returned(RunTree(method.Statements(), callee), user);
   }
@@ -624,6 +629,7 @@ class CallExpr : public TreeExpr {
   // interpreter's call when the call would pass the depth limit or the
   // stack reserve (it reports them), or when a bare-dot function is given
   // to a parameter (it becomes what the parameter takes).
+  template <bool Typed = false>
   [[gnu::noinline]] Completion Framed(const TreeMethod& method, UserFunction& user,
                                       std::span<const Value> arguments, Value& out,
                                       std::int32_t& depth) const {
@@ -635,15 +641,79 @@ class CallExpr : public TreeExpr {
       out = interpreter.CallUser(user, arguments, nullptr, &blocks_.From());
       return Completion::Normal;
     }
+    return InFrame<Typed>(method, user, arguments, out, depth);
+  }
+
+  // The tree of `user` over a frame of its slots, the first of them `arguments`, one call deeper.
+  template <bool Typed>
+  [[gnu::always_inline]] Completion InFrame(const TreeMethod& method, UserFunction& user,
+                                            std::span<const Value> arguments, Value& out,
+                                            std::int32_t& depth) const {
     ++depth;
     struct Leave {
       std::int32_t& d;
       ~Leave() { --d; }
     } leave{depth};
     SlotFrame frame(method.Slots(), arguments);
-    Env callee{nullptr, frame.Cells(), &out, &user, &depth};
+    Env callee{nullptr, frame.Cells(), &out, Typed ? nullptr : &user, &depth};
     callee.In.Enter(user);
     return Returned(RunTree(method.Statements(), callee), user);
+  }
+
+  // A callee whose shape Binds, given `N` values by position: bound in place as the general
+  // call binds them, then its tree (or its compiled block) entered over them and the result
+  // checked as declared. Numbers alone given to a function that takes numbers are a plain
+  // call's values. Whatever a plain call would leave to the general call goes there before
+  // anything is bound.
+  template <std::size_t N>
+  Completion Bound(Env& env, UserFunction& user, Value* given, Value& out) const {
+    Interpreter& interpreter = blocks_.Owner();
+    const FunctionShape& shape = *user.Shape;
+    const std::size_t slots = shape.ParameterCount;
+    bool functions = false;
+    bool numbers = true;
+    for (std::size_t i = 0; i < N; ++i) {
+      functions |= given[i].IsFunction();
+      numbers &= given[i].IsNumber();
+    }
+    if (!env.Depth) env.Depth = &interpreter.Depth();
+    std::int32_t& depth = *env.Depth;
+    const TreeMethod* method = nullptr;
+    if (slots <= Interpreter::kBoundSlots && (N <= slots || !user.IsLambda) &&
+        (!functions || user.IsLambda) && depth < max_depth_ &&
+        StackThread::StackLeft() >= kStackReserve) {
+      method = Hot(user, slots);
+    }
+    const std::span<const Value> values(given, N);
+    if (!method) {
+      if (!blocks_.CallBound(env, user, values, out)) {
+        out = interpreter.CallUser(user, values, nullptr, &blocks_.From());
+      }
+      return Completion::Normal;
+    }
+    Completion flow;
+    if (N == slots && numbers && shape.TakesNumbers && interpreter.TypesPlain(user.Where)) {
+      flow = Enter<N, true>(env, *method, user, given, out);
+    } else {
+      Value bound[Interpreter::kBoundSlots];
+      {
+        ++depth;
+        struct Leave {
+          std::int32_t& d;
+          ~Leave() { --d; }
+        } leave{depth};
+        interpreter.BindPlaced(user, values, bound);
+      }
+      flow = InFrame<true>(*method, user, std::span<const Value>(bound, slots), out, depth);
+    }
+    if (flow != Completion::Normal || !shape.Returns) return flow;
+    ++depth;
+    struct Leave {
+      std::int32_t& d;
+      ~Leave() { --d; }
+    } leave{depth};
+    out = interpreter.DeclaredResult(user, std::move(out), *user.Defining());
+    return flow;
   }
 
   // A plain callee without a tree: its compiled block (FastBlocks::CallCompiled).
@@ -744,10 +814,28 @@ class CallOf final : public CallExpr {
           const Ref<HeapObject> keep(user);
           return Plain(env, *user, out);
         }
+        if (user && user->Shape->Binds) {
+          const Ref<HeapObject> keep(user);
+          return Typed(env, *user, out);
+        }
       }
     }
     out = General(env);
     return Completion::Normal;
+  }
+
+  // A user function whose shape Binds, found by name; the caller holds a reference while its
+  // arguments and its body run.
+  [[gnu::noinline]] Completion Typed(Env& env, UserFunction& user, Value& out) const {
+    try {
+      Arguments arguments = Evaluated(env, std::make_index_sequence<N>());
+      return this->template Bound<N>(env, user, arguments.data(), out);
+    } catch (WendrilException& error) {
+      Placement::Node(error, node_, &blocks_.From());
+      throw;
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
   }
 
   // A plain user function found by name; the caller holds a reference
@@ -785,6 +873,11 @@ class CallOf final : public CallExpr {
         if (user && user->Shape->Plain) {
           Value out;
           TreeCompile::Leaving(Plain(env, *user, out));
+          return out;
+        }
+        if (user && user->Shape->Binds) {
+          Value out;
+          TreeCompile::Leaving(Typed(env, *user, out));
           return out;
         }
       }
@@ -854,6 +947,10 @@ class ValueCallOf final : public CallExpr {
             return;
           }
           if (Compiled(env, *user, std::span<const Value>(arguments, N), out)) return;
+        }
+        if (user && user->Shape->Binds && N <= user->Shape->ParameterCount) {
+          TreeCompile::Leaving(this->template Bound<N>(env, *user, arguments, out));
+          return;
         }
       }
       std::vector<Value> positional(std::make_move_iterator(arguments),
@@ -1031,6 +1128,45 @@ const TreeExpr* Typed(Tree& tree, const ExprPlan& node, Lex& level) {
 
 }  // namespace
 
+bool FastBlocks::CallBound(Env& env, UserFunction& user, std::span<const Value> given,
+                           Value& out) const {
+  Interpreter& interpreter = interpreter_;
+  const FunctionShape& shape = *user.Shape;
+  const std::size_t slots = shape.ParameterCount;
+  if (DependencyTrace::Ever() || TimingRecorder::Current() || user.Where->Owner != &interpreter ||
+      slots > Interpreter::kBoundSlots || (user.IsLambda && given.size() > slots)) {
+    return false;
+  }
+  if (!user.IsLambda) {
+    for (const Value& value : given) {
+      if (value.IsFunction()) return false;
+    }
+  }
+  const CompiledBlock* block = interpreter.BoundBlock(user);
+  if (!block) return false;
+  if (!env.Depth) env.Depth = &interpreter.Depth();
+  std::int32_t& depth = *env.Depth;
+  if (depth >= interpreter.Options().MaxDepth || StackThread::StackLeft() < kStackReserve) {
+    return false;
+  }
+  ++depth;
+  struct Leave {
+    std::int32_t& d;
+    ~Leave() { --d; }
+  } leave{depth};
+  Value bound[Interpreter::kBoundSlots];
+  interpreter.BindPlaced(user, given, bound);
+  const Completion flow =
+      block->RunCall(*user.Defining(), std::span<const Value>(bound, slots), out);
+  if (flow == Completion::Break || flow == Completion::Continue) {
+    RunState& state = RunState::Current();
+    throw interpreter.OutsideLoop(flow, state.SignalAt,
+                                  state.SignalModule ? *state.SignalModule : *user.Where);
+  }
+  if (shape.Returns) out = interpreter.DeclaredResult(user, std::move(out), *user.Defining());
+  return true;
+}
+
 bool FastBlocks::CallCompiled(Env& env, UserFunction& user, std::span<const Value> arguments,
                               Value& out) const {
   Interpreter& interpreter = interpreter_;
@@ -1075,7 +1211,9 @@ const TreeMethod* Settle(const UserFunction& user) {
     return method;
   };
   const InterpreterOptions& options = user.Where->Owner->Options();
-  if (shape.Expression && shape.Plain && !options.Debugger && options.Mode != Compilation::Off) {
+  // A shape that Binds is entered only by the calls that bind its values first.
+  const bool bindable = shape.Plain || shape.Binds;
+  if (shape.Expression && bindable && !options.Debugger && options.Mode != Compilation::Off) {
     // One expression: its compiled block's method, once a call compiled it (a component's
     // block and a declared fn that only makes a lambda never are).
     const ExprOp root = shape.Expression->Op;
@@ -1089,7 +1227,7 @@ const TreeMethod* Settle(const UserFunction& user) {
             : FastBlocks::ExpressionMethod(static_cast<const CompiledBlock*>(entry));
     return settled(method ? method : never);
   }
-  if (!shape.Body || shape.Expression || !shape.Plain || !shape.Body->Compiled.Owned() ||
+  if (!shape.Body || shape.Expression || !bindable || !shape.Body->Compiled.Owned() ||
       options.Debugger || options.Mode == Compilation::Off) {
     return settled(never);
   }

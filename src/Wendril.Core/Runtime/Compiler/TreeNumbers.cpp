@@ -824,7 +824,10 @@ inline bool StoresOuter(const UserFunction& user, const NumberBody& body) {
 
 namespace TreeCompile {
 const NumberBody* NumbersOf(const UserFunction& user, std::size_t count, const Interpreter& owner) {
-  if (!user.Shape->Plain) return nullptr;
+  // Numbers are what a function that takes numbers binds them to.
+  if (!user.Shape->Plain && !(user.Shape->TakesNumbers && owner.TypesKnownPlain(user.Where))) {
+    return nullptr;
+  }
   const TreeMethod* method = user.Tree.load(std::memory_order_acquire);
   if (!method) [[unlikely]]
     method = Settle(user);

@@ -144,7 +144,9 @@ const NumberBody* FastBlocks::ReachNumbers(const FunctionShape& shape) {
   for (std::size_t i = 0; i < seen.size(); ++i) {
     const FunctionShape& at = *seen[i];
     // A loop never runs on doubles: its tree is left to be built when the body proves hot.
-    if (!at.Plain || (at.Body && !at.Expression && HasLoop(*at.Body))) return nullptr;
+    const bool doubles = at.Plain || (at.TakesNumbers && interpreter_.TypesPlain(&From()) &&
+                                      interpreter_.TypesKnownPlain(&From()));
+    if (!doubles || (at.Body && !at.Expression && HasLoop(*at.Body))) return nullptr;
     // A build here may come in the middle of another's.
     const std::int32_t place = place_;
     const TreeMethod* method = nullptr;

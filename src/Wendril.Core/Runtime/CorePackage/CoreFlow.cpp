@@ -414,6 +414,7 @@ void PrepareFn(ElementPlan& plan, Lowering& lowering) {
     shape->Guarded = true;
     shape->Plain = false;
   }
+  Lowering::MarkBinding(*shape);
   plan.Prepared = shape;
 }
 

@@ -2,6 +2,7 @@
 // binding of arguments to a user function's parameters. A user function
 // called with positional arguments binds them straight into its new scope.
 #include <algorithm>
+#include <cmath>
 #include <typeinfo>
 
 #include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
@@ -23,6 +24,8 @@
 #include "Wendril.Core/Runtime/Types/PatternGroups.h"
 #include "Wendril.Core/Runtime/Types/RefinedType.h"
 #include "Wendril.Core/Runtime/Types/RefinedTypeValue.h"
+#include "Wendril.Core/Runtime/Types/TypeContext.h"
+#include "Wendril.Core/Runtime/Types/TypeDefaults.h"
 #include "Wendril.Core/Runtime/Values/ErrorType.h"
 #include "Wendril.Core/Runtime/Values/ErrorTypes.h"
 #include "Wendril.Core/Runtime/Values/IWObject.h"
@@ -1390,11 +1393,21 @@ Value Interpreter::CallUserGeneral(UserFunction& function, std::span<const Value
   if (const CompiledBlock* block = PlainBlock(function, positional.size(), named)) {
     return RunBlock(function, *block, positional);
   }
+  const std::size_t slots = shape.Parameters.size();
+  // Typed, defaulted and rest parameters bound by position go to its slots too.
+  if (shape.Binds && !named && slots <= kBoundSlots) {
+    if (const CompiledBlock* block = BoundBlock(function)) {
+      Value bound[kBoundSlots];
+      BindPlaced(function, positional, bound);
+      Value result = RunBlock(function, *block, std::span<const Value>(bound, slots));
+      if (!shape.Returns) return result;
+      return DeclaredResult(function, std::move(result), *function.Defining());
+    }
+  }
   // Named in messages only, so made only for them.
   auto display = [&function] {
     return function.IsLambda ? std::u16string(u"fn()") : u"@" + function.name_ + u"()";
   };
-  const std::size_t slots = shape.Parameters.size();
   if (shape.Plain && !named) {
     ScopeRef scope = function.TakeFrame(threaded_.load(std::memory_order_relaxed));
     if (positional.size() > slots) {
@@ -1554,6 +1567,126 @@ Value Interpreter::RunBlock(UserFunction& function, const CompiledBlock& block,
   return result;
 }
 
+namespace {
+
+// What a value its declared type takes as it is looks like (PlainType).
+bool TakenAsIs(PlainType type, const Value& value) {
+  switch (type) {
+    case PlainType::Number:
+      return value.IsNumber();
+    // A whole number is what "int" truncates it to.
+    case PlainType::Whole:
+      return value.IsNumber() && std::trunc(value.AsNumber()) == value.AsNumber();
+    case PlainType::Text:
+      return value.IsText();
+    case PlainType::Flag:
+      return value.IsBool();
+    case PlainType::None:
+    case PlainType::Other:
+      return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool Interpreter::TypesPlain(Module* module) {
+  if (!module) return true;
+  if (module->Owner != this) return false;
+  const ITypeModule* typed = module->TypeModule.load(std::memory_order_acquire);
+  if (typed && typed->KnownNone()) [[likely]]
+    return true;
+  if (!typed) typed = Types().ModuleFor(*module);
+  // The project's defaults read as a conversion reads them, the first time.
+  if (!typed->DefaultsSlot()) TypeDefaults::For(typed, u"number");
+  return TypeDefaults::NoneNow(typed);
+}
+
+bool Interpreter::TypesKnownPlain(const Module* module) const {
+  if (!module) return true;
+  if (module->Owner != this) return false;
+  const ITypeModule* typed = module->TypeModule.load(std::memory_order_acquire);
+  return typed && typed->KnownNone();
+}
+
+void Interpreter::BindPlaced(UserFunction& function, std::span<const Value> given, Value* bound) {
+  const FunctionShape& shape = *function.Shape;
+  const std::size_t slots = shape.Parameters.size();
+  auto display = [&function] {
+    return function.IsLambda ? std::u16string(u"fn()") : u"@" + function.name_ + u"()";
+  };
+  // Made for a default or a conversion that may fail, holding the parameters bound before it.
+  ScopeRef scope;
+  std::size_t declared = 0;
+  auto bound_before = [&](std::size_t parameter) -> Scope& {
+    if (!scope) scope = Scope::Child(function.Defining());
+    for (; declared < parameter; ++declared) {
+      scope->Declare(shape.Parameters[declared].Name, bound[declared]);
+    }
+    return *scope;
+  };
+  bool filled[kBoundSlots] = {};
+  std::size_t next = 0;
+  for (const Value& value : given) {
+    if (next < slots && shape.Parameters[next].Rest) {
+      if (bound[next].IsNull()) bound[next] = Value::Object(ListObject::Make());
+      bound[next].As<ListObject>()->Append(value);
+      filled[next] = true;
+      continue;
+    }
+    if (next >= slots) {
+      throw WendrilException(display() + u" takes " + Count(slots) + u" but was given " +
+                                 Values::FormatNumber(static_cast<double>(given.size())) + u".",
+                             u"Argument");
+    }
+    bound[next] = value;
+    filled[next] = true;
+    ++next;
+  }
+  const bool plain_types = TypesPlain(function.Where);
+  for (std::size_t i = 0; i < slots; ++i) {
+    const ParameterPlan& p = shape.Parameters[i];
+    Value& value = bound[i];
+    if (!filled[i]) {
+      if (p.Default) {
+        // A constant reads no scope (a bare name that may be money reads one).
+        const bool constant = p.Default->Op == ExprOp::Constant && !p.Default->MoneyLiteral;
+        value = Evaluate(*p.Default, constant ? *function.Defining() : bound_before(i),
+                         EvalContext{function.Where});
+      } else if (p.Rest) {
+        value = Value::Object(ListObject::Make());
+      } else if (!p.Optional && !function.IsLambda) {
+        throw WendrilException(display() + u" needs a value for '" + p.Text + u"'.", u"Argument");
+      }
+    }
+    if (!p.Type || (value.IsNull() && (p.Optional || !filled[i]))) continue;
+    if (plain_types && TakenAsIs(p.Takes, value)) continue;
+    if (Value plain; ConvertsPlainly(value, *p.Type, function.Where, plain)) {
+      value = std::move(plain);
+      continue;
+    }
+    const std::u16string label = function.IsLambda
+                                     ? u"The '" + p.Text + u"' argument"
+                                     : u"The '" + p.Text + u"' argument of " + display();
+    try {
+      value = ConvertDeclared(value, *p.Type, label, bound_before(i), function.Where);
+    } catch (const WendrilException&) {
+      auto refused = ArgumentBinder::WordRefused(*this, function, i, value, display());
+      if (refused) throw *refused;
+      throw;
+    }
+  }
+}
+
+const CompiledBlock* Interpreter::BoundBlock(UserFunction& function) {
+  const FunctionShape& shape = *function.Shape;
+  if (!shape.Binds || !Compiles() || function.Where->Owner != this ||
+      (shape.Body && !shape.Expression && shape.Body->Hoists)) {
+    return nullptr;
+  }
+  return CompiledBody(function);
+}
+
 const CompiledBlock* Interpreter::PlainBlock(
     UserFunction& function, std::size_t given,
     const std::vector<std::pair<std::u16string, Value>>* named) {
@@ -1562,6 +1695,11 @@ const CompiledBlock* Interpreter::PlainBlock(
       function.Where->Owner != this) {
     return nullptr;
   }
+  return CompiledBody(function);
+}
+
+const CompiledBlock* Interpreter::CompiledBody(UserFunction& function) {
+  const FunctionShape& shape = *function.Shape;
   const bool body = shape.Body && !shape.Expression && shape.Body->Compiled.Owned();
   // An expression body compiles too, unless it returns a component's block (made per call).
   // A declared fn that only makes a lambda runs faster interpreted than over a snapshot.
@@ -1693,6 +1831,12 @@ Value Interpreter::RunGuarded(UserFunction& function, Scope& frame) {
     }
   }
   if (!shape.Returns) return result;
+  return DeclaredResult(function, std::move(result), frame);
+}
+
+Value Interpreter::DeclaredResult(UserFunction& function, Value result, Scope& frame) {
+  const FunctionShape& shape = *function.Shape;
+  if (TakenAsIs(shape.Result, result) && TypesPlain(function.Where)) return result;
   // The value against the declared result: a component's blocks by their kind, any other type
   // checked and converted as a typed parameter is.
   const std::u16string& type = *shape.Returns;

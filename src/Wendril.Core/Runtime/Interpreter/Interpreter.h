@@ -464,6 +464,32 @@ class Interpreter {
   // when the call takes the interpreter's way.
   const CompiledBlock* PlainBlock(UserFunction& function, std::size_t given,
                                   const std::vector<std::pair<std::u16string, Value>>* named);
+  // The compiled body a call of a function whose shape Binds runs over the values BindPlaced
+  // binds, or null when its calls take the interpreter's way (a body that declares functions or
+  // types finds them in the call's scope).
+  const CompiledBlock* BoundBlock(UserFunction& function);
+  // The compiled body of the function (its block, or its expression's), compiled on first
+  // need; null when it stays interpreted.
+  const CompiledBlock* CompiledBody(UserFunction& function);
+  // The most parameters a call binds in place; a function with more takes the general call.
+  static constexpr std::size_t kBoundSlots = 8;
+  // The positional values of a call of a function whose shape Binds (at most as many as a
+  // lambda's parameters) bound into `bound`, one per parameter, null on entry, as
+  // CallUserGeneral binds them: too many or missing values, defaults, rest and optional
+  // parameters, and each typed one converted, with the same errors. A value its type takes as
+  // it is costs one test; defaults and conversions that may fail see a scope holding the
+  // parameters bound before theirs, as the general call's scope does then.
+  void BindPlaced(UserFunction& function, std::span<const Value> given, Value* bound);
+  // A call's value checked and converted against the function's declared result, as its
+  // guarded run does; `frame` is the scope types are found from.
+  Value DeclaredResult(UserFunction& function, Value result, Scope& frame);
+  // Whether the module's project sets no defaults for types now, so a value its built-in type
+  // takes as it is needs no conversion (the project is read the first time, as a conversion
+  // reads it).
+  bool TypesPlain(Module* module);
+  // Whether the module is known to set none for its whole life (it has no project file), for
+  // what is decided once: false until TypesPlain or a conversion asked.
+  bool TypesKnownPlain(const Module* module) const;
   // A plain call with as many positional values as the function has parameters, into the block
   // PlainBlock gave for it, for a caller that keeps the block (a record method kept bound): the
   // depth limit and the body; the general call when a debugger, tracing or timing watches calls

@@ -510,7 +510,38 @@ std::shared_ptr<FunctionShape> Lowering::LambdaShape(const LambdaNode& node, con
   } else {
     shape->Expression = Lower(body, origin);
   }
+  MarkBinding(*shape);
   return shape;
+}
+
+namespace {
+
+PlainType TakenPlainly(std::u16string_view type) {
+  if (type == u"number" || type == u"float") return PlainType::Number;
+  if (type == u"int") return PlainType::Whole;
+  if (type == u"string") return PlainType::Text;
+  if (type == u"bool") return PlainType::Flag;
+  return PlainType::Other;
+}
+
+}  // namespace
+
+void Lowering::MarkBinding(FunctionShape& shape) {
+  bool binds = !shape.Plain && !shape.Groups && !shape.GenericReturn && shape.Catches.empty();
+  bool numbers = binds;
+  for (ParameterPlan& p : shape.Parameters) {
+    p.Takes = p.Type ? TakenPlainly(*p.Type) : PlainType::None;
+    // A default that could make a closure or call would see the call's scope, which a
+    // compiled body doesn't have while its values are bound.
+    binds = binds && !p.Generic &&
+            (!p.Default || p.Default->Op == ExprOp::Constant || p.Default->Op == ExprOp::Variable);
+    numbers = numbers && !p.Default && !p.Rest && !p.Optional &&
+              (p.Takes == PlainType::None || p.Takes == PlainType::Number);
+  }
+  shape.Result = shape.Returns ? TakenPlainly(*shape.Returns) : PlainType::None;
+  shape.Binds = binds;
+  shape.TakesNumbers =
+      binds && numbers && (shape.Result == PlainType::None || shape.Result == PlainType::Number);
 }
 
 void Lowering::Parameters(const MarkupAttribute* params, FunctionShape& shape) {

@@ -54,6 +54,9 @@ class Lowering {
                            bool bare_references = false);
   // A function's parameters from a params text.
   void Parameters(const Syntax::MarkupAttribute* params, FunctionShape& shape);
+  // Once a shape is complete: whether compiled calls may bind it in place (`Binds`), and what
+  // its typed parameters and result take as they are.
+  static void MarkBinding(FunctionShape& shape);
   Module& From() { return module_; }
   // A typed literal's value (a duration, regex, url, ...) read from its text, or false with the
   // Syntax message of a text its type refuses. Without the native types it stays text.

@@ -109,6 +109,12 @@ struct ArgumentPlan {
   bool IsFlag = false;
 };
 
+// What a declared type takes as it is, for a compiled call's one test of a value (a number for
+// "number" or "float", a whole number for "int", text for "string", a flag for "bool");
+// anything else, and any value that fails the test, goes through the type's conversion as the
+// general call converts it.
+enum class PlainType : std::uint8_t { None, Number, Whole, Text, Flag, Other };
+
 struct ParameterPlan {
   NameId Name = 0;
   std::u16string Text;
@@ -119,6 +125,8 @@ struct ParameterPlan {
   const ExprPlan* Default = nullptr;
   bool Rest = false;
   bool Optional = false;
+  // What its type takes as it is (None when untyped).
+  PlainType Takes = PlainType::None;
   // The one-of group the parameter belongs to (numbered from 0), or -1: a member is given by
   // name only, and exactly one of its group is given unless the group may be left out.
   std::int32_t Group = -1;
@@ -159,6 +167,16 @@ struct FunctionShape {
   // The run goes through its guard: the function's own catch clauses (its direct children
   // named catch, in element order), or a declared result to check.
   bool Guarded = false;
+  // Not plain, but bound by position alone: typed, defaulted (by a constant or a variable),
+  // optional or rest parameters and a declared result; no one-of group, type parameter or catch
+  // clause of its own. A compiled call binds the values in place (`Interpreter::BindPlaced`)
+  // and checks the result (`Interpreter::DeclaredResult`), as the general call does.
+  bool Binds = false;
+  // Binds, with every parameter untyped or a number, none defaulted, optional or rest, and the
+  // result undeclared or a number: a call given numbers alone is a plain call.
+  bool TakesNumbers = false;
+  // What the declared result takes as it is.
+  PlainType Result = PlainType::None;
   // Some parameter is in a one-of group.
   bool Groups = false;
   // The member of the item shorthand (.name), empty for every other function;

@@ -148,13 +148,14 @@ TEST(TreeTier, LambdasGivenToListMethodsRunCompiled) {
     const char* Regions;
   };
   // An expression body compiles in both slot tiers; a block body is a function's body; typed
-  // parameters (converted at each call) and two parameters of one name take the general call.
+  // parameters are converted into the slots at each call; two parameters of one name take the
+  // general call.
   const Case cases[] = {
       {"an expression", u"fn(v) => $v * $k", "expression", "expression"},
       {"two parameters", u"fn(v, i) => $v + $i", "expression", "expression"},
       {"a lambda made inside", u"fn(v) => fn() => $v", "expression", "expression"},
       {"a block", u"fn(v) {\n  return $v * $k\n}", "tiered", "region"},
-      {"a typed parameter", u"fn(v: int) => $v * $k", "none", "none"},
+      {"a typed parameter", u"fn(v: int) => $v * $k", "expression", "expression"},
       {"one name twice", u"fn(v, v) => $v", "none", "none"},
   };
   for (const Case& c : cases) {
