@@ -61,8 +61,10 @@ void Record::SetField(IShapeEvaluator* evaluator, std::u16string_view name, cons
   Value converted = value;
   const RecordPlan& plan = type_->CurrentPlan();
   const std::size_t at = plan.PlaceOf(*field);
-  if (at < plan.Count() ? !plan.KeepsAt(at, value, *type_)
-                        : !plan.KeepsField(value, *field, *type_)) {
+  // A list of items kept as they are is copied as the mapper would copy it.
+  if (at < plan.Count()
+          ? !plan.KeepsAt(at, value, *type_) && !plan.CopiesAt(at, value, *type_, converted)
+          : !plan.KeepsField(value, *field, *type_)) {
     const RecordType& converting = field->Owner ? *field->Owner : *type_;
     TypeRefPtr target = field->Type ? field->Type : TypeRef::Any(false);
     if (field->Optional) target = target->WithOptional(true);

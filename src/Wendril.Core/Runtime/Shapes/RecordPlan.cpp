@@ -300,6 +300,18 @@ bool RecordPlan::NoDefaults(const Field& field, const RecordType& type,
   return true;
 }
 
+bool RecordPlan::CopiesAt(std::size_t i, const Value& value, const RecordType& type,
+                          Value& copy) const {
+  const Field& field = fields_[i];
+  if ((field.Kept != Rule::List && field.Kept != Rule::Set) || value.IsNull() || value.IsUnset()) {
+    return false;
+  }
+  DefaultsAsked asked;
+  if (!ItemsKept(field, value, type, asked)) return false;
+  copy = CopyList(field, value);
+  return true;
+}
+
 bool RecordPlan::KeepsField(const Value& value, const FieldDefinition& field,
                             const RecordType& type) const {
   for (const Field& planned : fields_) {

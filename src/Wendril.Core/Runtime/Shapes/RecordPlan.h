@@ -133,6 +133,10 @@ class RecordPlan {
   bool KeepsAt(std::size_t i, const Value& value, const RecordType& type) const {
     return KeptBy(fields_[i], value, type);
   }
+  // For a value stored into the field at `i` that KeepsAt refuses: true, with the mapper's new
+  // list (or set) in `copy`, when it is a list (or set) of items each kept as they are; false
+  // when the mapper must convert it.
+  bool CopiesAt(std::size_t i, const Value& value, const RecordType& type, Value& copy) const;
   // Whether `key` is the name of the field at `i`: the plan's text itself, or its letters.
   bool IsKeyAt(std::size_t i, const Value& key) const {
     const Value& own = fields_[i].Key;

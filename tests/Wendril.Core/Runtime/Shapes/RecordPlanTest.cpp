@@ -247,5 +247,76 @@ TEST(RecordPlan, BuildsExactlyWhatTheMapperMakes) {
   }
 }
 
+// A store into a list or set field makes what the mapper makes of the value: copied alike,
+// tagged alike, or refused with the same message.
+TEST(RecordPlan, StoresExactlyWhatTheMapperMakes) {
+  Declarations d;
+  d.Run(u"<type name=\"Pin\" fields=\"x: number\" />");
+  const Value pin = Shapes::Convert(&d.Evaluator, Values::ParseJson(u"{\"x\": 1}"), u"Pin",
+                                    u"The data", &d.Scope, &d.Module);
+  const Value pins = Value::Object(ListObject::Make({pin, pin}));
+  const Value ints = Value::Object(SetValue::Of({Value::Number(1), Value::Number(2)}));
+  struct Case {
+    const char16_t* Type;
+    Value Given;
+  } cases[] = {
+      {u"int[]", Values::ParseJson(u"[1, 2]")},
+      {u"int[]", Values::ParseJson(u"[]")},
+      {u"int[]", Values::ParseJson(u"[1.5]")},
+      {u"int[]", Values::ParseJson(u"[1, null]")},
+      {u"int[]", Value::Object(NumberRange::Make(0, 1, 3))},
+      {u"Pin[]", pins},
+      {u"Pin[]", Values::ParseJson(u"[{\"x\": 2}]")},
+      {u"int[][]", Values::ParseJson(u"[[1], []]")},
+      {u"int[][]", Values::ParseJson(u"[[1], 2]")},
+      {u"set(of: int)", ints},
+      {u"set(of: int)", Values::ParseJson(u"[1, 1, 2]")},
+      {u"set(of: int)", Values::ParseJson(u"[\"a\"]")},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    const std::u16string name = u"S" + Values::FormatNumber(index++);
+    const std::u16string type_text = std::u16string(c.Type) + u"?";
+    d.Run(u"<type name=\"" + name + u"\"><field name=\"f\" type=\"" + type_text + u"\" /></type>");
+    const RecordType* type = AsRecordType(d.Get(name));
+    ASSERT_NE(type, nullptr);
+    const std::string what = U8(c.Type) + " stored " + U8(Values::ToJson(c.Given, false));
+    Mapped mapped;
+    try {
+      mapped.Made = Shapes::Convert(&d.Evaluator, c.Given, TypeRef::Parse(type_text), name + u".f",
+                                    &d.Scope, &d.Module, true);
+    } catch (const WendrilException& error) {
+      mapped.Error = U8(error.Message());
+    }
+    const Value made = type->Construct(&d.Evaluator, {}, *MapObject::Make());
+    Record* record = AsRecord(made);
+    ASSERT_NE(record, nullptr);
+    std::string error;
+    try {
+      record->SetField(&d.Evaluator, u"f", c.Given);
+    } catch (const WendrilException& raised) {
+      error = U8(raised.Message());
+    }
+    EXPECT_EQ(error, mapped.Error) << what;
+    if (!mapped.Made || !error.empty()) continue;
+    auto expected = MapObject::Make();
+    expected->Set(u"f", *mapped.Made);
+    const Value expected_record = type->Construct(&d.Evaluator, {}, *expected);
+    // The mapper's value built into a record, beside the one stored: compared as a build is.
+    ExpectSame(made, expected_record, std::nullopt, what);
+    const Value stored = record->Get(u"f");
+    EXPECT_EQ(stored.SameAs(c.Given), mapped.Made->SameAs(c.Given)) << what;
+    EXPECT_EQ(stored.Kind(), mapped.Made->Kind()) << what;
+    if (stored.Kind() == ValueKind::TypedList && mapped.Made->Kind() == ValueKind::TypedList) {
+      EXPECT_EQ(U8(stored.As<TypedList>()->ItemType()),
+                U8(mapped.Made->As<TypedList>()->ItemType()))
+          << what;
+    }
+    if (stored.IsSet() && mapped.Made->IsSet()) {
+      EXPECT_EQ(stored.As<SetValue>()->ItemType(), mapped.Made->As<SetValue>()->ItemType()) << what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace Wendril::Core
