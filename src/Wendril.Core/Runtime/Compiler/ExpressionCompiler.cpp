@@ -246,22 +246,11 @@ class MemberExpr final : public Expr {
   const ExprPlan& node_;
   const Expr* target_;
   const TextObject* key_;
-  // The item under the name, or null: first in the slot where this site last found it, then
-  // where it found it before that (a site reading maps or records of two shapes in turn finds
-  // both at once).
+  // The item under the name, or null.
   const Value* Held(const MapObject* map, Value& scratch) const {
-    if (const Value* item = map->Peek(key_, hint_)) return item;
-    if (const Value* item = map->Peek(key_, before_)) return item;
-    const std::uint32_t last = hint_.load(std::memory_order_relaxed);
-    const Value* item = map->BorrowGuessing(node_.NameText, hint_, scratch);
-    if (hint_.load(std::memory_order_relaxed) != last) {
-      before_.store(last, std::memory_order_relaxed);
-    }
-    return item;
+    return places_.Find(*map, key_, node_.NameText, scratch);
   }
-  // Where the name was last found, and where before that; any slot is a fair first guess.
-  mutable std::atomic<std::uint32_t> hint_{0};
-  mutable std::atomic<std::uint32_t> before_{0};
+  SitePlaces places_;
 };
 
 class IndexExpr final : public Expr {

@@ -1126,6 +1126,30 @@ const TreeExpr* Typed(Tree& tree, const ExprPlan& node, Lex& level) {
   }
 }
 
+// Runs a compiled body as a call one level deeper, its values made by `enter` inside the level;
+// false at the depth or stack limit, where the general call reports it.
+template <typename Enter>
+bool RunDeeper(Env& env, Interpreter& interpreter, const CompiledBlock& block, UserFunction& user,
+               Value& out, Enter&& enter) {
+  if (!env.Depth) env.Depth = &interpreter.Depth();
+  std::int32_t& depth = *env.Depth;
+  if (depth >= interpreter.Options().MaxDepth || StackThread::StackLeft() < kStackReserve) {
+    return false;
+  }
+  ++depth;
+  struct Leave {
+    std::int32_t& d;
+    ~Leave() { --d; }
+  } leave{depth};
+  const Completion flow = block.RunCall(*user.Defining(), enter(), out);
+  if (flow == Completion::Break || flow == Completion::Continue) {
+    RunState& state = RunState::Current();
+    throw interpreter.OutsideLoop(flow, state.SignalAt,
+                                  state.SignalModule ? *state.SignalModule : *user.Where);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool FastBlocks::CallBound(Env& env, UserFunction& user, std::span<const Value> given,
@@ -1144,25 +1168,12 @@ bool FastBlocks::CallBound(Env& env, UserFunction& user, std::span<const Value> 
   }
   const CompiledBlock* block = interpreter.BoundBlock(user);
   if (!block) return false;
-  if (!env.Depth) env.Depth = &interpreter.Depth();
-  std::int32_t& depth = *env.Depth;
-  if (depth >= interpreter.Options().MaxDepth || StackThread::StackLeft() < kStackReserve) {
-    return false;
-  }
-  ++depth;
-  struct Leave {
-    std::int32_t& d;
-    ~Leave() { --d; }
-  } leave{depth};
   Value bound[Interpreter::kBoundSlots];
-  interpreter.BindPlaced(user, given, bound);
-  const Completion flow =
-      block->RunCall(*user.Defining(), std::span<const Value>(bound, slots), out);
-  if (flow == Completion::Break || flow == Completion::Continue) {
-    RunState& state = RunState::Current();
-    throw interpreter.OutsideLoop(flow, state.SignalAt,
-                                  state.SignalModule ? *state.SignalModule : *user.Where);
-  }
+  const bool ran = RunDeeper(env, interpreter, *block, user, out, [&] {
+    interpreter.BindPlaced(user, given, bound);
+    return std::span<const Value>(bound, slots);
+  });
+  if (!ran) return false;
   if (shape.Returns) out = interpreter.DeclaredResult(user, std::move(out), *user.Defining());
   return true;
 }
@@ -1180,23 +1191,7 @@ bool FastBlocks::CallCompiled(Env& env, UserFunction& user, std::span<const Valu
   }
   const CompiledBlock* block = interpreter.PlainBlock(user, arguments.size(), nullptr);
   if (!block) return false;
-  if (!env.Depth) env.Depth = &interpreter.Depth();
-  std::int32_t& depth = *env.Depth;
-  if (depth >= interpreter.Options().MaxDepth || StackThread::StackLeft() < kStackReserve) {
-    return false;
-  }
-  ++depth;
-  struct Leave {
-    std::int32_t& d;
-    ~Leave() { --d; }
-  } leave{depth};
-  const Completion flow = block->RunCall(*user.Defining(), arguments, out);
-  if (flow == Completion::Break || flow == Completion::Continue) {
-    RunState& state = RunState::Current();
-    throw interpreter.OutsideLoop(flow, state.SignalAt,
-                                  state.SignalModule ? *state.SignalModule : *user.Where);
-  }
-  return true;
+  return RunDeeper(env, interpreter, *block, user, out, [&] { return arguments; });
 }
 
 namespace TreeCompile {

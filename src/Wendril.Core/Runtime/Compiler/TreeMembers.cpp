@@ -93,7 +93,7 @@ class MemberRead final : public TreeExpr {
     } else if (target.Kind() != ValueKind::Map) {
       return nullptr;
     }
-    return target.As<MapObject>()->Peek(key_, hint_);
+    return target.As<MapObject>()->Peek(key_, places_.Last);
   }
   // The read of a target that is no set slot of the frame: out of line, as Searched.
   [[gnu::noinline]] bool Peeked(Env& env, double& number, Value& value) const {
@@ -117,14 +117,7 @@ class MemberRead final : public TreeExpr {
     if (!IsMapOrRecord(target) || HasPrivateMembers(target)) return nullptr;
     const auto* map = target.As<MapObject>();
     if (key_ == nullptr) return map->Borrow(node_.Text, scratch);
-    if (const Value* item = map->Peek(key_, hint_)) return item;
-    if (const Value* item = map->Peek(key_, before_)) return item;
-    const std::uint32_t last = hint_.load(std::memory_order_relaxed);
-    const Value* item = map->BorrowGuessing(node_.NameText, hint_, scratch);
-    if (hint_.load(std::memory_order_relaxed) != last) {
-      before_.store(last, std::memory_order_relaxed);
-    }
-    return item;
+    return places_.Find(*map, key_, node_.NameText, scratch);
   }
   // The rest of the region's member read, past the item a map holds: on a copy of the target,
   // as what runs there may change the slot it was read from.
@@ -137,9 +130,7 @@ class MemberRead final : public TreeExpr {
   const TreeExpr* target_;
   const TextObject* key_;
   std::int32_t slot_;
-  // Where the name was last found, and where before that; any slot is a fair first guess.
-  mutable std::atomic<std::uint32_t> hint_{0};
-  mutable std::atomic<std::uint32_t> before_{0};
+  SitePlaces places_;
 };
 
 // target[index]

@@ -346,4 +346,24 @@ inline MapObject::Entries MapObject::Walk() const {
   return Entries(slots_.data(), slots_.data() + slots_.size(), live_);
 }
 
+// Where a read site last found its key in a map, and where before that, so that a site reading
+// maps or records of two shapes in turn finds each item at once; any slot is a fair first guess.
+struct SitePlaces {
+  mutable std::atomic<std::uint32_t> Last{0};
+  mutable std::atomic<std::uint32_t> Before{0};
+
+  // The item under the very text object `key` (`name` holds it), or null.
+  const Value* Find(const MapObject& map, const TextObject* key, const Value& name,
+                    Value& scratch) const {
+    if (const Value* item = map.Peek(key, Last)) return item;
+    if (const Value* item = map.Peek(key, Before)) return item;
+    const std::uint32_t last = Last.load(std::memory_order_relaxed);
+    const Value* item = map.BorrowGuessing(name, Last, scratch);
+    if (Last.load(std::memory_order_relaxed) != last) {
+      Before.store(last, std::memory_order_relaxed);
+    }
+    return item;
+  }
+};
+
 }  // namespace Wendril::Core
