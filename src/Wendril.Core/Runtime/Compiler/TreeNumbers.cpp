@@ -820,22 +820,36 @@ inline bool StoresOuter(const UserFunction& user, const NumberBody& body) {
   return !body.Fresh().empty() && OuterHolds(user, body);
 }
 
-}  // namespace
-
-namespace TreeCompile {
-const NumberBody* NumbersOf(const UserFunction& user, std::size_t count, const Interpreter& owner) {
-  // Numbers are what a function that takes numbers binds them to.
-  if (!user.Shape->Plain && !(user.Shape->TakesNumbers && owner.TypesKnownPlain(user.Where))) {
-    return nullptr;
-  }
-  const TreeMethod* method = user.Tree.load(std::memory_order_acquire);
-  if (!method) [[unlikely]]
-    method = Settle(user);
+// The numbers-only form of a function's settled tree, when its call can run on it.
+inline const NumberBody* NumbersIn(const TreeMethod* method, const UserFunction& user,
+                                   std::size_t count, const Interpreter& owner) {
   if (!method || method == UserFunction::NoTree() ||
       static_cast<std::size_t>(method->Parameters()) != count || user.Where->Owner != &owner) {
     return nullptr;
   }
   return method->Numbers();
+}
+
+// NumbersOf for a function not settled yet or not plain: numbers are what a function that
+// takes numbers binds them to. Out of line, so that a plain function's call pays nothing for it.
+[[gnu::noinline]] const NumberBody* NumbersSlowly(const UserFunction& user, std::size_t count,
+                                                  const Interpreter& owner) {
+  if (!user.Shape->Plain && !(user.Shape->TakesNumbers && owner.TypesKnownPlain(user.Where))) {
+    return nullptr;
+  }
+  const TreeMethod* method = user.Tree.load(std::memory_order_acquire);
+  if (!method) method = TreeCompile::Settle(user);
+  return NumbersIn(method, user, count, owner);
+}
+
+}  // namespace
+
+namespace TreeCompile {
+const NumberBody* NumbersOf(const UserFunction& user, std::size_t count, const Interpreter& owner) {
+  const TreeMethod* method = user.Tree.load(std::memory_order_acquire);
+  if (!user.Shape->Plain || !method) [[unlikely]]
+    return NumbersSlowly(user, count, owner);
+  return NumbersIn(method, user, count, owner);
 }
 }  // namespace TreeCompile
 
