@@ -45,6 +45,11 @@
 namespace Wendril::Core {
 namespace {
 
+// How a call's messages name the function.
+std::u16string CallShown(const UserFunction& function) {
+  return function.IsLambda ? std::u16string(u"fn()") : u"@" + function.Name() + u"()";
+}
+
 // Room a call needs on the stack before it may start; below it the depth
 // message stops the run instead of a crash.
 constexpr std::size_t kStackReserve = std::size_t{512} * 1024;
@@ -1405,9 +1410,7 @@ Value Interpreter::CallUserGeneral(UserFunction& function, std::span<const Value
     }
   }
   // Named in messages only, so made only for them.
-  auto display = [&function] {
-    return function.IsLambda ? std::u16string(u"fn()") : u"@" + function.name_ + u"()";
-  };
+  auto display = [&function] { return CallShown(function); };
   if (shape.Plain && !named) {
     ScopeRef scope = function.TakeFrame(threaded_.load(std::memory_order_relaxed));
     if (positional.size() > slots) {
@@ -1437,7 +1440,6 @@ Value Interpreter::CallUserGeneral(UserFunction& function, std::span<const Value
     std::vector<Value> values(slots);
     std::size_t next = 0;
     for (const Value& value : positional) {
-      while (next < slots && shape.Parameters[next].Rest) break;
       // Values in place pass over one-of group members, which are given by name.
       if (shape.Groups) [[unlikely]] {
         next = ArgumentBinder::PastGroups(display(), shape, next,
@@ -1499,20 +1501,10 @@ Value Interpreter::CallUserGeneral(UserFunction& function, std::span<const Value
         }
       }
       if (p.Type && !(values[i].IsNull() && (p.Optional || !filled[i]))) {
-        // The label names the argument in an error: made only for a value that may not fit.
         if (Value plain; ConvertsPlainly(values[i], *p.Type, function.Where, plain)) {
           values[i] = std::move(plain);
         } else {
-          const std::u16string label = function.IsLambda
-                                           ? u"The '" + p.Text + u"' argument"
-                                           : u"The '" + p.Text + u"' argument of " + display();
-          try {
-            values[i] = ConvertDeclared(values[i], *p.Type, label, *scope, function.Where);
-          } catch (const WendrilException&) {
-            auto refused = ArgumentBinder::WordRefused(*this, function, i, values[i], display());
-            if (refused) throw *refused;
-            throw;
-          }
+          values[i] = ConvertArgument(function, i, values[i], *scope);
         }
       }
       if (p.Generic && !values[i].IsNull()) {
@@ -1612,9 +1604,7 @@ bool Interpreter::TypesKnownPlain(const Module* module) const {
 void Interpreter::BindPlaced(UserFunction& function, std::span<const Value> given, Value* bound) {
   const FunctionShape& shape = *function.Shape;
   const std::size_t slots = shape.Parameters.size();
-  auto display = [&function] {
-    return function.IsLambda ? std::u16string(u"fn()") : u"@" + function.name_ + u"()";
-  };
+  auto display = [&function] { return CallShown(function); };
   // Made for a default or a conversion that may fail, holding the parameters bound before it.
   ScopeRef scope;
   std::size_t declared = 0;
@@ -1665,16 +1655,24 @@ void Interpreter::BindPlaced(UserFunction& function, std::span<const Value> give
       value = std::move(plain);
       continue;
     }
-    const std::u16string label = function.IsLambda
-                                     ? u"The '" + p.Text + u"' argument"
-                                     : u"The '" + p.Text + u"' argument of " + display();
-    try {
-      value = ConvertDeclared(value, *p.Type, label, bound_before(i), function.Where);
-    } catch (const WendrilException&) {
-      auto refused = ArgumentBinder::WordRefused(*this, function, i, value, display());
-      if (refused) throw *refused;
-      throw;
-    }
+    value = ConvertArgument(function, i, value, bound_before(i));
+  }
+}
+
+Value Interpreter::ConvertArgument(UserFunction& function, std::size_t parameter,
+                                   const Value& value, Scope& scope) {
+  const ParameterPlan& p = function.Shape->Parameters[parameter];
+  // The label names the argument in an error: made only for a value that may not fit.
+  const std::u16string label = function.IsLambda
+                                   ? u"The '" + p.Text + u"' argument"
+                                   : u"The '" + p.Text + u"' argument of " + CallShown(function);
+  try {
+    return ConvertDeclared(value, *p.Type, label, scope, function.Where);
+  } catch (const WendrilException&) {
+    auto refused =
+        ArgumentBinder::WordRefused(*this, function, parameter, value, CallShown(function));
+    if (refused) throw *refused;
+    throw;
   }
 }
 

@@ -480,6 +480,11 @@ class Interpreter {
   // it is costs one test; defaults and conversions that may fail see a scope holding the
   // parameters bound before theirs, as the general call's scope does then.
   void BindPlaced(UserFunction& function, std::span<const Value> given, Value* bound);
+  // A typed parameter's value that its type does not take by the value rules alone, converted
+  // as its declared type converts it, over `scope`; the error names the argument, or the word
+  // the type refuses.
+  Value ConvertArgument(UserFunction& function, std::size_t parameter, const Value& value,
+                        Scope& scope);
   // A call's value checked and converted against the function's declared result, as its
   // guarded run does; `frame` is the scope types are found from.
   Value DeclaredResult(UserFunction& function, Value result, Scope& frame);
