@@ -40,15 +40,7 @@ Symbol::Symbol(std::u16string name, SymbolKind kind) : Name(std::move(name)), Ki
 
 constinit const SymbolDetails Symbol::kNoDetails{};
 
-SymbolDetails& Symbol::Edit() {
-  if (!details_.Part) details_.Part = std::make_unique<SymbolDetails>();
-  return *details_.Part;
-}
-
-Symbol::DetailsPart& Symbol::DetailsPart::operator=(const DetailsPart& other) {
-  Part = other.Part ? std::make_unique<SymbolDetails>(*other.Part) : nullptr;
-  return *this;
-}
+SymbolDetails& Symbol::Edit() { return details_.Edit(); }
 
 std::u16string FunctionParameter::Label() const {
   std::u16string out = Name;

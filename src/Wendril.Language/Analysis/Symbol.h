@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Wendril.Language/Analysis/ColdPart.h"
 #include "Wendril.Language/Analysis/NameTable.h"
 #include "Wendril.Language/Analysis/TypeShape.h"
 #include "Wendril.Syntax/Metadata/Signature.h"
@@ -136,19 +137,15 @@ class Symbol {
                                                std::u16string_view declaration);
 
  private:
-  // Owns the details; a copy (CopyInto) copies them.
-  struct DetailsPart {
-    DetailsPart() = default;
-    DetailsPart(const DetailsPart&) = delete;
-    DetailsPart& operator=(const DetailsPart& other);
-    std::unique_ptr<SymbolDetails> Part;
-  };
   static const SymbolDetails kNoDetails;
-
-  const SymbolDetails& Details() const { return details_.Part ? *details_.Part : kNoDetails; }
+  const SymbolDetails& Details() const {
+    const SymbolDetails* part = details_.Get();
+    return part ? *part : kNoDetails;
+  }
   Symbol& operator=(const Symbol&) = default;
 
-  DetailsPart details_;
+  // A copy (CopyInto) copies the details.
+  ColdPart<SymbolDetails> details_;
 };
 
 struct SymbolReference {

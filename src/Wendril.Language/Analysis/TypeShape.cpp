@@ -51,15 +51,7 @@ TypeShape::TypeShape(std::u16string type, bool frozen) : type_(std::move(type)) 
 
 constinit const ShapeDetails TypeShape::kNoDetails{};
 
-ShapeDetails& TypeShape::Edit() {
-  if (!details_.Part) details_.Part = std::make_unique<ShapeDetails>();
-  return *details_.Part;
-}
-
-TypeShape::DetailsPart& TypeShape::DetailsPart::operator=(const DetailsPart& other) {
-  Part = other.Part ? std::make_unique<ShapeDetails>(*other.Part) : nullptr;
-  return *this;
-}
+ShapeDetails& TypeShape::Edit() { return details_.Edit(); }
 
 TypeShape* TypeShape::Unknown() {
   static TypeShape* shape = new TypeShape(u"any", true);
@@ -105,7 +97,7 @@ void TypeShape::ReadAs(const TypeShape* other, TypeShape* source) {
   type_ = other ? other->type_ : u"any";
   // Nothing to keep is written without making the details.
   const std::optional<std::u16string>& display = other ? other->DisplayText() : std::nullopt;
-  if (source || display || details_.Part) {
+  if (source || display || details_.Made()) {
     ShapeDetails& details = Edit();
     details.ReadFrom = source;
     details.DisplayText = display;

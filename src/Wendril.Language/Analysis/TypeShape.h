@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Wendril.Core/Runtime/Interpreter/MethodSignature.h"
+#include "Wendril.Language/Analysis/ColdPart.h"
 #include "Wendril.Language/Analysis/NameTable.h"
 #include "Wendril.Syntax/Metadata/WType.h"
 #include "Wendril.Syntax/Text/TextSpan.h"
@@ -155,21 +156,17 @@ class TypeShape {
   static constexpr int kMaxDepth = 16;
 
  private:
-  // Owns the details; a copy (CopyInto) copies them.
-  struct DetailsPart {
-    DetailsPart() = default;
-    DetailsPart(const DetailsPart&) = delete;
-    DetailsPart& operator=(const DetailsPart& other);
-    std::unique_ptr<ShapeDetails> Part;
-  };
   static const ShapeDetails kNoDetails;
-
-  const ShapeDetails& Details() const { return details_.Part ? *details_.Part : kNoDetails; }
+  const ShapeDetails& Details() const {
+    const ShapeDetails* part = details_.Get();
+    return part ? *part : kNoDetails;
+  }
   TypeShape& operator=(const TypeShape&) = default;
 
   std::u16string type_;
   TypeShape* element_ = nullptr;
-  DetailsPart details_;
+  // A copy (CopyInto) copies the details.
+  ColdPart<ShapeDetails> details_;
 };
 
 // The message of a change to a frozen shape.
