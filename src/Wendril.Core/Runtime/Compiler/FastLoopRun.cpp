@@ -3,6 +3,8 @@
 // that lead to new ones.
 #include "Wendril.Core/Runtime/Compiler/FastLoopRun.h"
 
+#include <algorithm>
+
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/Interpreter/Extensions.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
@@ -25,13 +27,6 @@ const Value* FieldOf(const Value& self, std::int32_t place) {
   const RecordPlan& plan = record.Type().CurrentPlan();
   const auto at = static_cast<std::size_t>(place);
   return at < plan.Count() ? record.PeekAt(at, plan.KeyAt(at)) : nullptr;
-}
-
-Value Boxed(std::uint8_t kind, Local& local) {
-  if (kind == kWhole) return Value::Number(static_cast<double>(local.W));
-  if (kind == kNumber) return Value::Number(local.N);
-  if (kind == kDuration) return DurationBack(local);
-  return local.O;
 }
 
 }  // namespace
@@ -58,8 +53,48 @@ void Frame::RememberAbsent() {
   AbsentLevels = i;
 }
 
-bool Frame::Import(bool resume) {
-  const std::vector<Var>& vars = Of->Vars;
+namespace {
+
+// A variable's value into its local of the plan's kind; false (after widening the variable)
+// when it doesn't fit.
+inline bool Taken(Frame& f, const Move& m, const Value& value) {
+  Local& local = f.Locals[m.Var];
+  switch (m.Kind) {
+    case kWhole:
+      if (value.IsNumber() && IsWhole(value.AsNumber(), local.W)) return true;
+      f.Loop->Demote(
+          m.Var, value.IsNumber() ? kNumber
+                 : !f.Of->Vars[static_cast<size_t>(m.Var)].LoopVar && PlanBuilder::IsDuration(value)
+                     ? kDuration
+                     : kObject);
+      return false;
+    case kDuration:
+      if (TakeDuration(value, local)) return true;
+      f.Loop->Demote(m.Var, kObject);
+      return false;
+    case kNumber:
+      if (value.IsNumber()) {
+        local.N = value.AsNumber();
+        return true;
+      }
+      f.Loop->Demote(m.Var, kObject);
+      return false;
+    case kList:
+      if (value.Kind() != ValueKind::List) {
+        f.Loop->Demote(m.Var, kObject);
+        return false;
+      }
+      local.O = value;
+      return true;
+    default:
+      local.O = value;
+      return true;
+  }
+}
+
+}  // namespace
+
+bool Frame::TakeUp(const Moves& takes, bool resume) {
   // A function of a command's name is what a call of that name calls.
   for (NameId name : Of->Commands) {
     Value found;
@@ -71,11 +106,18 @@ bool Frame::Import(bool resume) {
     if (Extensions::TryFind(&Loop->From(), probe, u"count")) return false;
   }
   const bool threaded = Owner->ThreadedFlag()->load(std::memory_order_relaxed);
-  const bool absent = !threaded && StillAbsent();
+  bool absent = false;
+  bool asked = false;
   bool undeclared = false;
-  for (size_t i = 0; i < vars.size(); ++i) {
-    const Var& v = vars[i];
-    const std::uint8_t kind = P->Kinds[i];
+  for (const Move& m : takes) {
+    if (m.Plain) {
+      // A region slot of a variable set before the loop.
+      Value* cell = &E->Slots[m.Slot];
+      Cells[m.Var] = cell;
+      if (cell->IsUnset() || !Taken(*this, m, *cell)) return false;
+      continue;
+    }
+    const Var& v = Of->Vars[static_cast<size_t>(m.Var)];
     Value* cell = nullptr;
     Value read;
     if (v.TurnScope) {
@@ -101,48 +143,21 @@ bool Frame::Import(bool resume) {
         return false;
       }
     }
-    Cells[i] = cell;
+    Cells[m.Var] = cell;
     if (v.LoopVar || v.Inner) {
       if (v.Undeclared) {
         undeclared = true;
+        if (!asked) {
+          absent = !threaded && StillAbsent();
+          asked = true;
+        }
         if (!absent && E->In->TryGet(v.Name, read)) return false;
       }
       // Not given a value yet in this block: its first mention gives it one.
       if (!resume || !cell || cell->IsUnset()) continue;
     }
     const Value& value = cell ? *cell : read;
-    if (value.IsUnset()) return false;
-    Local& local = Locals[i];
-    switch (kind) {
-      case kWhole:
-        if (value.IsNumber() && IsWhole(value.AsNumber(), local.W)) continue;
-        Loop->Demote(static_cast<std::int32_t>(i), value.IsNumber() ? kNumber
-                                                   : !v.LoopVar && PlanBuilder::IsDuration(value)
-                                                       ? kDuration
-                                                       : kObject);
-        return false;
-      case kDuration:
-        if (TakeDuration(value, local)) continue;
-        Loop->Demote(static_cast<std::int32_t>(i), kObject);
-        return false;
-      case kNumber:
-        if (value.IsNumber()) {
-          local.N = value.AsNumber();
-          continue;
-        }
-        Loop->Demote(static_cast<std::int32_t>(i), kObject);
-        return false;
-      case kList:
-        if (value.Kind() != ValueKind::List) {
-          Loop->Demote(static_cast<std::int32_t>(i), kObject);
-          return false;
-        }
-        local.O = value;
-        continue;
-      default:
-        local.O = value;
-        continue;
-    }
+    if (value.IsUnset() || !Taken(*this, m, value)) return false;
   }
   if (undeclared && !absent && !threaded) RememberAbsent();
   Live = true;
@@ -153,23 +168,27 @@ bool Frame::Import(bool resume) {
 void Frame::WriteBack(const Stmt* at) {
   if (!Live) return;
   Live = false;
-  const std::vector<Var>& vars = Of->Vars;
-  for (size_t i = 0; i < vars.size(); ++i) {
-    const std::uint8_t kind = P->Kinds[i];
-    if (vars[i].Assigned && Cells[i]) {
-      if (kind >= kObject) {
-        *Cells[i] = std::move(Locals[i].O);
-      } else {
-        *Cells[i] = Boxed(kind, Locals[i]);
-      }
-    } else if (kind >= kObject) {
-      // A copy held here would make the general statements copy what they
-      // may change in place.
-      Locals[i].O = Value();
-    }
-  }
+  PutBack(P->Backs, at);
+}
+
+void Frame::PutBack(const Moves& backs, const Stmt* at) {
+  for (const Move& m : backs) PutBack(m);
   if (!at) return;
   for (std::int32_t slot : at->Ungiven) E->Slots[slot] = Value::Unset();
+}
+
+void Frame::WriteBackExcept(const Moves& moved) {
+  if (!Live) return;
+  Live = false;
+  for (const Move& m : P->Backs) {
+    if (std::none_of(moved.begin(), moved.end(),
+                     [&](const Move& out) { return out.Var == m.Var; })) {
+      PutBack(m);
+    } else if (m.Kind >= kObject) {
+      // The variable holds what the general way left; the local's copy goes.
+      Locals[m.Var].O = Value();
+    }
+  }
 }
 
 void Frame::Attempt() {
@@ -214,6 +233,7 @@ const FastLoops::Plan* FastLoop::Current() const {
     FastLoops::PlanBuilder builder(*shape_, *plan, blocks_.From());
     builder.Start(least_);
     plan->Root = builder.Loop(*shape_->Root, true);
+    builder.Lay();
   } catch (const FastLoops::NotFast&) {
     failed_ = true;
     return nullptr;

@@ -64,6 +64,21 @@ struct Stmt;
 class FStmt;
 class Plan;
 
+// A duration local (FastLoopDurations.cpp): taken up from a plain duration value (false for
+// any other value), and its value again, made only when the local has none kept.
+bool TakeDuration(const Value& value, Local& local);
+Value DurationValue(Local& local);
+// The value a duration local gives back, moving the one it keeps.
+Value DurationBack(Local& local);
+
+// The value a local of a kind gives back to its variable.
+inline Value Boxed(std::uint8_t kind, Local& local) {
+  if (kind == kWhole) return Value::Number(static_cast<double>(local.W));
+  if (kind == kNumber) return Value::Number(local.N);
+  if (kind == kDuration) return DurationBack(local);
+  return local.O;
+}
+
 class Node {
  public:
   virtual ~Node() = default;
@@ -150,10 +165,26 @@ class FStmt : public Node {
 };
 using FList = std::vector<const FStmt*>;
 
+// A variable as a run takes it up into its local and writes it back, laid out when the plan is
+// built.
+struct Move {
+  std::int32_t Var = -1;
+  // The region slot of a variable with nothing else to check (`Plain`): read in place.
+  std::int32_t Slot = -1;
+  std::uint8_t Kind = kObject;
+  bool Plain = false;
+  bool Assigned = false;
+};
+using Moves = std::vector<Move>;
+
 // The kinds of one plan and the typed statements built for them.
 class Plan {
  public:
   std::vector<std::uint8_t> Kinds;
+  // Every variable, as Import takes them up; those WriteBack has something to do for (stored
+  // by the loop, or holding an object).
+  Moves Takes;
+  Moves Backs;
   std::vector<std::unique_ptr<Node>> Nodes;
   const FStmt* Root = nullptr;
   template <class T, class... Args>
@@ -208,10 +239,33 @@ struct Frame {
   // variable that does not fit its kind) when the typed plan cannot run.
   // At a turn start the loop's own variables get their values as the turn
   // goes; in the middle of one (`resume`) those that have one are taken too.
-  bool Import(bool resume = false);
+  bool Import(bool resume = false) { return TakeUp(P->Takes, resume); }
+  // As Import, for the variables given; the others keep their locals.
+  bool TakeUp(const Moves& takes, bool resume);
   // Before a general run of the statement `at` (null between statements
   // that declare nothing).
   void WriteBack(const Stmt* at = nullptr);
+  // The variables given back where the general statements read them (the others keep their
+  // locals, and the locals stay live).
+  void PutBack(const Moves& backs, const Stmt* at);
+  void PutBack(const Move& m) {
+    Local& local = Locals[m.Var];
+    Value* cell = Cells[m.Var];
+    if (m.Assigned && cell) {
+      if (m.Kind >= kObject) {
+        *cell = std::move(local.O);
+      } else {
+        *cell = Boxed(m.Kind, local);
+      }
+    } else if (m.Kind >= kObject) {
+      // A copy held here would make the general statements copy what they
+      // may change in place.
+      local.O = Value();
+    }
+  }
+  // After the variables of `moved` went back and the general way may have changed them: the
+  // others go back too, and the locals hold nothing.
+  void WriteBackExcept(const Moves& moved);
   // A bail at a statement: the statement runs the general way in between.
   template <class Run>
   Completion Around(const Stmt& at, Run&& run) {
@@ -342,13 +396,6 @@ inline std::uint8_t KindOfType(Type type) {
   return kObject;
 }
 
-// A duration local (FastLoopDurations.cpp): taken up from a plain duration value (false for
-// any other value), and its value again, made only when the local has none kept.
-bool TakeDuration(const Value& value, Local& local);
-Value DurationValue(Local& local);
-// The value a duration local gives back, moving the one it keeps.
-Value DurationBack(Local& local);
-
 inline Type ArithmeticType(BinOp op, Type a, Type b) {
   if (op == BinOp::Divide || op == BinOp::FloorDivide) return tNumber;
   return a == tWhole && b == tWhole ? tWhole : tNumber;
@@ -380,6 +427,10 @@ class PlanBuilder {
   void MarkListWalks(const Stmt* stmt);
   const FStmt* Build();
   void Start(const std::vector<std::uint8_t>& least);
+  // How the run takes up and writes back the variables given (in the order given), as the
+  // plan's kinds hold them; with every variable, the plan's own.
+  void MovesOf(const std::vector<std::int32_t>& vars, Moves& takes, Moves& backs) const;
+  void Lay();
   static std::int32_t Steps(const ExprPlan* node);
   static std::int32_t TestSteps(const AttributePlan* test);
 

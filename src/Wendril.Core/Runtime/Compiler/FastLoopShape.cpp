@@ -102,6 +102,64 @@ bool IsPushBack(const ExprPlan& action) {
          PlainArguments(*call, 1, 1);
 }
 
+// Whether every name the nodes reach is a node of its own: no lambda (a block body's names are
+// not walked), bare dot, cast, raw text or block that finds names another way.
+bool NamedOnly(const ExprPlan* node) {
+  return !PlanWalk::Any(node, [](const ExprPlan& at) {
+    if (at.BareArguments || at.DotMember) return true;
+    switch (at.Op) {
+      case ExprOp::Constant:
+      case ExprOp::Variable:
+      case ExprOp::Identifier:
+      case ExprOp::List:
+      case ExprOp::Map:
+      case ExprOp::Member:
+      case ExprOp::Index:
+      case ExprOp::MethodCall:
+      case ExprOp::CommandCall:
+      case ExprOp::Call:
+      case ExprOp::Negate:
+      case ExprOp::Plus:
+      case ExprOp::Not:
+      case ExprOp::Binary:
+      case ExprOp::And:
+      case ExprOp::Or:
+      case ExprOp::Coalesce:
+      case ExprOp::Conditional:
+      case ExprOp::Range:
+      case ExprOp::Assign:
+      case ExprOp::Template:
+        return false;
+      default:
+        return true;
+    }
+  });
+}
+
+// Whether a statement reads and stores a region's variables only through the names its
+// expressions mention: core statements that find names no other way. The functions it calls
+// see the scopes, never the region's slots.
+bool NamesReach(const ElementPlan& element) {
+  static constexpr std::u16string_view kPlain[] = {u"do",    u"let",   u"set",     u"echo",
+                                                   u"if",    u"elif",  u"else",    u"for",
+                                                   u"while", u"break", u"continue"};
+  if (!IsCore(element) ||
+      std::find(std::begin(kPlain), std::end(kPlain), element.Name) == std::end(kPlain)) {
+    return false;
+  }
+  for (const AttributePlan& attribute : element.Attributes) {
+    if (!NamedOnly(attribute.Expression)) return false;
+  }
+  if (!NamedOnly(element.ContentExpression)) return false;
+  for (const ExprPlan* action : element.ContentStatements) {
+    if (!NamedOnly(action)) return false;
+  }
+  for (const ElementPlan* child : element.Children) {
+    if (!NamesReach(*child)) return false;
+  }
+  return true;
+}
+
 bool TextKey(const ExprPlan* node) {
   return node && ((node->Op == ExprOp::Constant && node->Constant.IsText()) ||
                   node->Op == ExprOp::Template);
@@ -593,6 +651,7 @@ class Builder {
     // Its own loops may be fast loops of their own.
     PlanningAs outside(false);
     const bool loop = element.Name == u"for";
+    bool narrow = level != nullptr;
     if (element.Name == u"if" ||
         (loop && i + 1 < children.size() && children[i + 1]->Name == u"else")) {
       for (size_t j = i; j < children.size(); ++j) {
@@ -605,12 +664,14 @@ class Builder {
         part.General = BoxedOf(part_element, level);
         stmt->Parts.push_back(std::move(part));
         NamesOf(part_element, stmt->Names);
+        narrow = narrow && NamesReach(part_element);
         i = j;
         if (part_element.Name == u"else") break;
       }
     } else {
       stmt->General = BoxedOf(element, level);
       NamesOf(element, stmt->Names);
+      narrow = narrow && NamesReach(element);
       const bool simple = element.Name == u"do" || element.Name == u"let" || element.Name == u"set";
       if (simple && level && CallsFunction(element, *level)) ++calls_;
       if (simple && element.ContentStatements.size() == 1 && !element.Attribute(u"name")) {
@@ -621,6 +682,7 @@ class Builder {
         }
       }
     }
+    stmt->Narrow = narrow;
     ++boxed_;
     shape_.Changes = true;
     return stmt;

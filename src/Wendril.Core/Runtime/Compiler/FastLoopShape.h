@@ -111,6 +111,9 @@ struct Stmt {
   // Boxed: every variable name it mentions, so that a mention is seen
   // without resolving it.
   std::vector<NameId> Names;
+  // Boxed: the statement reaches the loop's slot variables only by the names it mentions, so
+  // those it doesn't name may stay in their locals while it runs (NamesReach).
+  bool Narrow = false;
   // While and For.
   const AttributePlan* Test = nullptr;
   StmtList Body;

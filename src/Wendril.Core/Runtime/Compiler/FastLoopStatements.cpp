@@ -335,6 +335,17 @@ class PushBack final : public FStmt {
   const Module& module_;
 };
 
+// A boxed statement the general way: its one statement, or its if chain's parts.
+Completion RunGeneral(const Stmt& s, Frame& f) {
+  if (s.Parts.empty()) return s.General->Run(*f.E, {}).Flow;
+  ElementResult previous;
+  for (const Part& part : s.Parts) {
+    previous = part.General->Run(*f.E, previous);
+    if (previous.Flow != Completion::Normal) return previous.Flow;
+  }
+  return Completion::Normal;
+}
+
 // A statement outside the fast language: the locals go back to the
 // variables, the statement runs the general way, and they are taken up again.
 class BoxedStmt final : public FStmt {
@@ -346,16 +357,40 @@ class BoxedStmt final : public FStmt {
     f.Reload();
     return flow;
   }
-  Completion General(Frame& f) const override {
-    if (S.Parts.empty()) return S.General->Run(*f.E, {}).Flow;
-    ElementResult previous;
-    for (const Part& part : S.Parts) {
-      previous = part.General->Run(*f.E, previous);
-      if (previous.Flow != Completion::Normal) return previous.Flow;
-    }
-    return Completion::Normal;
-  }
+  Completion General(Frame& f) const override;
 };
+
+// A boxed statement that reaches the loop's slot variables only by the names it mentions
+// (Stmt::Narrow): only those, and whatever a call may reach (scope variables, the receiver's
+// fields) or a fresh turn leaves unset, go back and are taken up again; the rest stay in
+// their locals.
+class NarrowStmt final : public FStmt {
+ public:
+  NarrowStmt(const Stmt& shape, Moves takes, Moves backs)
+      : FStmt(shape), takes_(std::move(takes)), backs_(std::move(backs)) {}
+  Completion Run(Frame& f) const override {
+    f.PutBack(backs_, &S);
+    Completion flow;
+    try {
+      flow = RunGeneral(S, f);
+    } catch (...) {
+      f.WriteBackExcept(takes_);
+      throw;
+    }
+    if (!f.P || !f.TakeUp(takes_, true)) {
+      f.WriteBackExcept(takes_);
+      f.General = true;
+    }
+    return flow;
+  }
+  Completion General(Frame& f) const override { return RunGeneral(S, f); }
+
+ private:
+  Moves takes_;
+  Moves backs_;
+};
+
+Completion BoxedStmt::General(Frame& f) const { return RunGeneral(S, f); }
 
 // An expression whose value is dropped, or an empty do.
 template <class E>
@@ -591,10 +626,47 @@ const FStmt* PlanBuilder::Statement(const Stmt& stmt) {
       return plan_.Make<Leave>(stmt, Completion::Continue, module_);
     case Stmt::Of::Return:
       return plan_.Make<Back>(stmt);
-    case Stmt::Of::Boxed:
-      return plan_.Make<BoxedStmt>(stmt);
+    case Stmt::Of::Boxed: {
+      if (!stmt.Narrow) return plan_.Make<BoxedStmt>(stmt);
+      // Scope variables and fields a call may reach; inner and loop variables a fresh turn
+      // leaves unset, as the general way would see them.
+      std::vector<std::int32_t> moved;
+      for (size_t i = 0; i < shape_.Vars.size(); ++i) {
+        const Var& v = shape_.Vars[i];
+        if (v.Slot < 0 || v.Field >= 0 || v.TurnScope || v.Inner || v.LoopVar ||
+            std::find(stmt.Names.begin(), stmt.Names.end(), v.Name) != stmt.Names.end()) {
+          moved.push_back(static_cast<std::int32_t>(i));
+        }
+      }
+      if (moved.size() == shape_.Vars.size()) return plan_.Make<BoxedStmt>(stmt);
+      Moves takes;
+      Moves backs;
+      MovesOf(moved, takes, backs);
+      return plan_.Make<NarrowStmt>(stmt, std::move(takes), std::move(backs));
+    }
   }
   throw NotFast{};
+}
+
+void PlanBuilder::MovesOf(const std::vector<std::int32_t>& vars, Moves& takes, Moves& backs) const {
+  for (std::int32_t var : vars) {
+    const Var& v = shape_.Vars[static_cast<size_t>(var)];
+    Move m;
+    m.Var = var;
+    m.Kind = plan_.Kinds[static_cast<size_t>(var)];
+    m.Assigned = v.Assigned;
+    m.Plain =
+        v.Slot >= 0 && v.Field < 0 && !v.TurnScope && !v.LoopVar && !v.Inner && v.Shadows.empty();
+    if (m.Plain) m.Slot = v.Slot;
+    takes.push_back(m);
+    if (m.Assigned || m.Kind >= kObject) backs.push_back(m);
+  }
+}
+
+void PlanBuilder::Lay() {
+  std::vector<std::int32_t> all(shape_.Vars.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::int32_t>(i);
+  MovesOf(all, plan_.Takes, plan_.Backs);
 }
 
 // A do's step, and those of its one statement: a plain store evaluates its value alone, every

@@ -426,6 +426,62 @@ TEST(FastLoop, ShortLoopsFailAndStopWhereTheInterpreterDoes) {
   }
 }
 
+TEST(FastLoop, BoxedStatementsSeeTheLocalsTheyName) {
+  // A boxed statement that reaches the loop's variables only by name moves only those (and
+  // whatever a call may reach) between the locals and the variables: it reads what typed
+  // statements changed just before it, typed statements read what it stored, a value of another
+  // kind it stores widens the variable, and an error leaving it finds every variable as it
+  // stood, a "Did you mean" offering the loop's names as the interpreter does.
+  const std::string types = "type P {\n  x: any = 0\n}\n$g = 1\nfn peek() {\n  return $g\n}\n";
+  const struct {
+    const char* Name;
+    const char* Text;
+    const char* Output;
+    bool TypedInTrees;
+  } cases[] = {
+      {"reads and stores beside typed statements",
+       "fn f(n) {\n  $a = 0\n  $b = 0\n  $c = 0\n  $s = \"\"\n  for i in 0..$n {\n    $a += $i\n"
+       "    $p = P(x: $a + $b)\n    $b = $p.x % 7\n    if $i % 3 == 0 {\n"
+       "      $c = P(x: $i > 3 ? \"big\" : $i).x\n    }\n    $s = \"{$s}{$c},\"\n  }\n"
+       "  return \"{$a} {$b} {$c} {$s}\"\n}\necho f(8)\necho f(8)\n",
+       "28 0 big 0,0,0,3,3,3,big,big,\n28 0 big 0,0,0,3,3,3,big,big,\n", true},
+      {"an error caught outside the loop",
+       "fn h(n) {\n  $a = 0\n  $t = 0\n  try {\n    for i in 0..$n {\n      $a += $i\n"
+       "      $t = P(x: 10 / (4 - $i)).x + $t\n    }\n  } catch {\n"
+       "    return \"caught {$a} {$t}\"\n  }\n  return \"{$a} {$t}\"\n}\necho h(6)\necho h(3)\n",
+       "caught 10 20.8333333333333\n3 10.8333333333333\n", true},
+      {"a call reading a variable of the top level the loop changes",
+       "for i in 0..6 {\n  $g += $i\n  $q = P(x: peek() + $i)\n  $g += $q.x % 5\n}\necho $g\n",
+       // In a tree the call is the tree's: the loop has too few typed statements beside it.
+       "25\n", false},
+      {"a misspelt name near one the statement doesn't name",
+       "fn f(n) {\n  $a = 0\n  $total = 0\n  for i in 0..$n {\n    $a += $i\n    $total += $a\n"
+       "    if $i == 3 {\n      $p = P(x: $totl)\n    }\n  }\n  return $total\n}\necho f(6)\n",
+       "!$totl is not defined. Did you mean $total?", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string text = types + c.Text;
+    std::int64_t interpreted_steps = 0;
+    const std::string interpreted =
+        RunIn(text, Compilation::Off, std::nullopt, std::nullopt, &interpreted_steps);
+    EXPECT_EQ(interpreted, c.Output);
+    for (Compilation mode : {Compilation::Regions, Compilation::Full}) {
+      Counted counted;
+      std::int64_t steps = 0;
+      EXPECT_EQ(RunIn(text, mode, std::nullopt, std::nullopt, &steps), interpreted);
+      EXPECT_EQ(steps, interpreted_steps);
+      if (!BodyCompilers::NoLoops() && (mode == Compilation::Regions || c.TypedInTrees)) {
+        EXPECT_GT(counted.Entries(), 0);
+      }
+      for (std::int64_t limit : {40, 111, 250}) {
+        SCOPED_TRACE(limit);
+        EXPECT_EQ(RunIn(text, mode, limit), RunIn(text, Compilation::Off, limit));
+      }
+    }
+  }
+}
+
 TEST(FastLoop, CallsInTreesTakeTheTreesCallUnlessTypedWorkOutweighsThem) {
   // The loop body is a tree (the function is called often enough); a call
   // outside the typed plan costs a write-back, the general call and a reload.
