@@ -52,28 +52,6 @@ int32_t RestOf(BindingPlan::SlotSpan slots) {
   return -1;
 }
 
-// A list that lives on the stack for the few arguments a call has, so that a
-// plan allocates only what it hands back.
-template <typename T, size_t N>
-class Small {
- public:
-  void push_back(T value) {
-    if (size_ < N)
-      inline_[size_] = std::move(value);
-    else
-      spill_.push_back(std::move(value));
-    ++size_;
-  }
-  size_t size() const { return size_; }
-  T& operator[](size_t i) { return i < N ? inline_[i] : spill_[i - N]; }
-  const T& operator[](size_t i) const { return i < N ? inline_[i] : spill_[i - N]; }
-
- private:
-  std::array<T, N> inline_{};
-  std::vector<T> spill_;
-  size_t size_ = 0;
-};
-
 // Arguments in one call rarely pass this; more spill to the heap.
 constexpr size_t kInline = 16;
 
@@ -146,8 +124,10 @@ BindingPlan BindingPlan::Make(SlotSpan slots, std::span<const ArgumentShape> sha
     return &plan.problems_.back();
   };
 
-  Small<int32_t, kInline> positional, late;
-  Small<Claim, kInline> flags, names;
+  // On the stack for the few arguments a call has, so that a plan allocates only what it hands
+  // back.
+  InlineList<int32_t, kInline> positional, late;
+  InlineList<Claim, kInline> flags, names;
   static const std::u16string kEmpty;
 
   // Positional values and bare words, in written order.
