@@ -12,6 +12,7 @@
 #include "Wendril.Core/Runtime/Interpreter/PlainNumbers.h"
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Shapes/Record.h"
+#include "Wendril.Core/Runtime/Shapes/RecordPlan.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
 #include "Wendril.Core/Runtime/Values/Values.h"
 
@@ -56,14 +57,24 @@ Value Combined(const FastBlocks& blocks, const ExprPlan& assign, const Value& cu
   }
 }
 
+// FastBlocks::StoreField, inline in the store of a method's body.
+[[gnu::always_inline]] inline void PutField(Interpreter& interpreter, Module& module,
+                                            const Env& env, std::int32_t self, std::int32_t place,
+                                            const ExprPlan& node, Value&& value) {
+  auto& record = *static_cast<Record*>(env.Slots[self].Object());
+  const auto at = static_cast<std::size_t>(place);
+  if (!Threaded(interpreter) && !record.Watchers()) {
+    const RecordType& type = record.Type();
+    if (type.CurrentPlan().PutAt(record, type, at, value)) return;
+  }
+  SetFieldAt(interpreter, module, record, at, node, value);
+}
+
 }  // namespace
 
 void FastBlocks::StoreField(const Env& env, std::int32_t self, std::int32_t place,
-                            const ExprPlan& node, const Value& value) const {
-  auto& record = *static_cast<Record*>(env.Slots[self].Object());
-  const auto at = static_cast<std::size_t>(place);
-  if (!Threaded(interpreter_) && !record.Watchers() && record.PutFieldAt(at, value)) return;
-  SetFieldAt(interpreter_, module_, record, at, node, value);
+                            const ExprPlan& node, Value&& value) const {
+  PutField(interpreter_, module_, env, self, place, node, std::move(value));
 }
 
 namespace {
@@ -94,7 +105,7 @@ class StoreExpr final : public ValueStore {
   Value Eval(Env& env) const override {
     // A receiver's field, the usual store of a method's body, takes the value straight.
     if (field_ >= 0) {
-      blocks_.StoreField(env, self_, field_, *assign_.A, value_->Eval(env));
+      PutField(blocks_.Owner(), blocks_.From(), env, self_, field_, *assign_.A, value_->Eval(env));
       return Value();
     }
     Store(env, value_->Eval(env));
@@ -104,7 +115,7 @@ class StoreExpr final : public ValueStore {
     const ExprPlan& target = *assign_.A;
     Interpreter& interpreter = blocks_.Owner();
     if (field_ >= 0) {
-      blocks_.StoreField(env, self_, field_, target, value);
+      blocks_.StoreField(env, self_, field_, target, std::move(value));
       return;
     }
     if (!region_) {

@@ -67,7 +67,7 @@ class FastBlocks final : public BodyCompiler {
   Value ReadField(const Env& env, std::int32_t self, std::int32_t place,
                   const ExprPlan& node) const;
   void StoreField(const Env& env, std::int32_t self, std::int32_t place, const ExprPlan& node,
-                  const Value& value) const;
+                  Value&& value) const;
 
   // Whether a list may be compiled at all: it declares nothing that the
   // interpreter hoists.

@@ -120,17 +120,12 @@ void Record::SetFieldAt(IShapeEvaluator* evaluator, std::size_t i, const Value& 
 }
 
 bool Record::PutFieldAt(std::size_t i, const Value& value) {
-  const RecordPlan& plan = type_->CurrentPlan();
-  if (!type_->Validators.empty() || type_->RecordKind || !plan.KeepsAt(i, value, *type_)) {
-    return false;
-  }
-  // The entry under the plan's own key text is found by identity, without hashing the name; a
-  // shared record's store takes the lock through SetField.
-  Value* item = FindItemAt(i, plan.KeyAt(i));
-  if (!item) return false;
-  // Released after the store: freeing the old value may reach this record again.
-  const Value old = std::exchange(*item, value);
-  return true;
+  Value copy = value;
+  return type_->CurrentPlan().PutAt(*this, *type_, i, copy);
+}
+
+bool Record::PutFieldAt(std::size_t i, Value&& value) {
+  return type_->CurrentPlan().PutAt(*this, *type_, i, value);
 }
 
 void Record::ToldAt(const RecordPlan& plan, std::size_t i, std::u16string_view name,

@@ -89,6 +89,8 @@ class Record final : public MapObject {
   // the field keeps the value as it is and the entry is under the plan's key in an unshared
   // record, the value goes there and this is true; otherwise false, nothing changed.
   bool PutFieldAt(std::size_t i, const Value& value);
+  // The same moving the value in: left as it was when false.
+  bool PutFieldAt(std::size_t i, Value&& value);
   // The scopes reading the record's fields through the process's watch, as a list the watch
   // keeps (the first here, the rest through each scope); a record nobody watches tells nobody.
   static void SetWatch(IRecordWatch* watch) noexcept { watch_ = watch; }

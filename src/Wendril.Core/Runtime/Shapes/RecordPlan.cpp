@@ -57,9 +57,16 @@ Plain PlainOf(std::u16string_view name) {
       return true;
     case Plain::Number:
       return value.IsNumber();
-    case Plain::Int:
-      return value.IsNumber() && std::isfinite(value.AsNumber()) &&
-             std::trunc(value.AsNumber()) == value.AsNumber();
+    case Plain::Int: {
+      if (!value.IsNumber()) return false;
+      // Whole below 2^53 when its 64-bit cast gives it back (no call of trunc); at or past it,
+      // every finite number is whole.
+      const double number = value.AsNumber();
+      if (std::fabs(number) < 9007199254740992.0) {
+        return static_cast<double>(static_cast<std::int64_t>(number)) == number;
+      }
+      return std::isfinite(number);
+    }
     case Plain::Text:
       return value.IsText();
     case Plain::Flag:
@@ -175,6 +182,22 @@ void RecordPlan::LearnType(Expect& planned, const TypeRef* declared, const Recor
     return false;
   }
   kept = PlainKeeps(static_cast<Plain>(field.PlainKind), value);
+  return true;
+}
+
+bool RecordPlan::PutAt(Record& record, const RecordType& type, std::size_t i, Value& value) const {
+  if (!type.Validators.empty() || type.RecordKind) return false;
+  const Field& field = fields_[i];
+  // Every field store asks: the rule's answer from the value alone first, inline.
+  if (bool kept = false; KeptAtOnce(field, value, kept) ? !kept : !KeptBy(field, value, type)) {
+    return false;
+  }
+  // The entry under the plan's own key text is found by identity, without hashing the name; a
+  // shared record's store takes the lock through SetField.
+  Value* item = record.FindItemAt(i, field.Key);
+  if (!item) return false;
+  // Released after the store: freeing the old value may reach this record again.
+  const Value old = std::exchange(*item, std::move(value));
   return true;
 }
 

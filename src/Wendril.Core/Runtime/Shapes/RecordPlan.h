@@ -133,6 +133,11 @@ class RecordPlan {
   bool KeepsAt(std::size_t i, const Value& value, const RecordType& type) const {
     return KeptBy(fields_[i], value, type);
   }
+  // Record::PutFieldAt's store into `record` (of `type`, this its current plan) of the field at
+  // `i`, the value moved in: false, `value` as it was and nothing changed, when the type has
+  // validators or a data model, the field would not keep the value as it is, or the record is
+  // shared or holds the entry elsewhere than at the plan's place under its key.
+  bool PutAt(Record& record, const RecordType& type, std::size_t i, Value& value) const;
   // For a value stored into the field at `i` that KeepsAt refuses: true, with the mapper's new
   // list (or set) in `copy`, when it is a list (or set) of items each kept as they are; false
   // when the mapper must convert it.
