@@ -275,14 +275,20 @@ class MethodCall final : public TreeExpr {
     try {
       Interpreter& owner = blocks_.Owner();
       // A method a record's type declares answers first, as the interpreter's search finds it,
-      // unless an extend block could come before it or the type guards private members.
+      // unless an extend block could come before it. A private one is guarded first, before its
+      // arguments, as the interpreter's call guards it.
       Record* record = nullptr;
       if (ScriptTypes::DirectMethod* known = Known(target, record)) {
+        if (known_.Guarded) [[unlikely]] {
+          owner.GuardPrivateHeld(target, node_.Text, true, *env.In, node_, blocks_.Context());
+        }
         return Declared(env, std::move(target), *record, *known->Method, stored_back, known);
       }
       if (const Syntax::MarkupElement* element =
-              owner.OwnRecordMethod(target, node_, &blocks_.From(), record);
-          element && !record->Type().HasPrivate()) {
+              owner.OwnRecordMethod(target, node_, &blocks_.From(), record)) {
+        if (record->Type().HasPrivate()) {
+          owner.GuardPrivateHeld(target, node_.Text, true, *env.In, node_, blocks_.Context());
+        }
         return Declared(env, std::move(target), *record, *element, stored_back, nullptr);
       }
       const MethodDefinition* method = owner.CachedMethod(target, node_, &blocks_.From());
@@ -332,8 +338,11 @@ class MethodCall final : public TreeExpr {
     if (known) {
       if (types.Takes(*known, record, arguments)) direct = known;
     } else if ((direct = types.Ready(record, node_.Text, element, arguments))) {
-      // Found while no thread runs: the site remembers it for the next call.
-      known_ = {&record.Type(), direct, types.DirectGeneration()};
+      // Found while no thread runs: the site remembers it for the next call, and whether the
+      // method is private (a type's methods never change once declared).
+      const RecordType& type = record.Type();
+      known_ = {&type, direct, types.DirectGeneration(),
+                type.HasPrivate() && type.PrivateOwner(node_.Text, true) != nullptr};
     }
     if (direct) {
       if (const TreeMethod* method = Entered(*direct, env, frame)) {
@@ -459,6 +468,8 @@ class MethodCall final : public TreeExpr {
     const RecordType* Type = nullptr;
     ScriptTypes::DirectMethod* Direct = nullptr;
     std::uint64_t Generation = 0;
+    // A private method, guarded on each call.
+    bool Guarded = false;
   };
   mutable KnownEntry known_;
 };
