@@ -638,7 +638,7 @@ Value Interpreter::EvaluateMatch(const ExprPlan& node, Scope& scope, const EvalC
 Value Interpreter::EvaluateLambda(const ExprPlan& node, Scope& scope, const EvalContext& context) {
   if (node.DotMember) return ResolveDot(node, scope, context);
   KeepCaptured(scope);
-  return Value::Object(MakeRef<UserFunction>(u"fn", node.Function, scope, context.From, true));
+  return Value::Object(MakeRef<UserFunction>(*node.Function, scope, context.From));
 }
 
 Value Interpreter::ResolveDot(const ExprPlan& node, Scope& scope, const EvalContext& context) {

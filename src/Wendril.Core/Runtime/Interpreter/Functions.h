@@ -55,6 +55,13 @@ class UserFunction final : public FunctionValue {
                Module* module, bool is_lambda)
       : UserFunction(std::u16string_view(name, N - 1), std::move(shape), scope, module, is_lambda) {
   }
+  // A lambda made where its expression runs: it borrows its plan's shape instead of sharing it,
+  // since the module keeps its plans for as long as it lives and a call reads them through the
+  // module anyway. Sharing would cost a count taken and given back per closure, locked as soon
+  // as a thread exists.
+  UserFunction(const FunctionShape& shape, Scope& scope, Module* module)
+      : UserFunction(u"fn", std::shared_ptr<const FunctionShape>(Unowned(), &shape), scope, module,
+                     true) {}
   ~UserFunction() override {
     for (std::uint8_t i = 0; i < spare_count_; ++i) ScopeRef::Adopt(spares_[i]);
     if (captures_.Count() != 0) [[unlikely]]
@@ -211,6 +218,7 @@ class UserFunction final : public FunctionValue {
   // `spare_count_` are set, each holding its frame once: a lambda made and dropped on every turn
   // sets and frees none of the others.
   static constexpr std::uint8_t kSpares = 16;
+  static std::shared_ptr<const void> Unowned() noexcept { return nullptr; }
   Scope* Snapshot() const;
   void DropCaptured();
   std::size_t ListCaptured(std::vector<HeapObject*>& out, std::size_t most) const;

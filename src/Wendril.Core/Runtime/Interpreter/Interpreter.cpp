@@ -221,12 +221,12 @@ void Interpreter::Kept(HeapObject& object, std::unique_lock<std::mutex>& guard) 
 Value Interpreter::MakeLambda(const ExprPlan& node, Scope& scope, Scope& kept,
                               const EvalContext& context) {
   KeepCaptured(kept);
-  return Value::Object(MakeRef<UserFunction>(u"fn", node.Function, scope, context.From, true));
+  return Value::Object(MakeRef<UserFunction>(*node.Function, scope, context.From));
 }
 
 Ref<UserFunction> Interpreter::MakeClosure(const ExprPlan& node, Scope& scope,
                                            const EvalContext& context) {
-  return MakeRef<UserFunction>(u"fn", node.Function, scope, context.From, true);
+  return MakeRef<UserFunction>(*node.Function, scope, context.From);
 }
 
 Value Interpreter::KeepClosure(Ref<UserFunction> made) {

@@ -82,6 +82,10 @@ class Module {
   std::atomic<BodyCompiler*> Compiler{nullptr};
   std::unique_ptr<BodyCompiler> OwnedCompiler;
 
+  // Lives exactly as long as the module: a weak reference to it tells whether what its plans
+  // hold (the shape a lambda borrows) is still the one seen before at the same address.
+  const std::shared_ptr<const void> Life = std::make_shared<char>(0);
+
   // "import Wendril.X" in the code form, <import package="Wendril.X" /> else.
   std::u16string ImportHint(std::u16string_view package) const;
   // "name" in the code form, "<name>" else.

@@ -26,9 +26,10 @@ TimingRecorder::Frame Enter(TimingRecorder& recorder, TimingKind kind, std::u16s
 TimingRecorder::Frame Function(TimingRecorder& recorder, const UserFunction& function) {
   // Keys are cached per thread by the function's definition, so a call costs
   // a look-up, not a name; every closure of one lambda shares its key. The
-  // weak reference tells a definition from a later one at the same address.
+  // weak reference tells a definition from a later one at the same address: the
+  // shape's own, or for a lambda, which borrows its plan's shape, its module's.
   struct Cached {
-    std::weak_ptr<const FunctionShape> Shape;
+    std::weak_ptr<const void> Shape;
     TimingKey* Key = nullptr;
   };
   thread_local std::uint64_t owner = 0;
@@ -44,7 +45,9 @@ TimingRecorder::Frame Function(TimingRecorder& recorder, const UserFunction& fun
     std::optional<std::u16string> where = Where(function.Where, offset);
     cached.Key = function.IsLambda ? &recorder.Key(TimingKind::Lambda, u"fn", where)
                                    : &recorder.Key(TimingKind::Function, function.Name(), where);
-    cached.Shape = function.Shape;
+    cached.Shape = function.Shape.use_count() != 0 ? std::shared_ptr<const void>(function.Shape)
+                   : function.Where                ? function.Where->Life
+                                                   : nullptr;
   }
   return recorder.Enter(*cached.Key);
 }
