@@ -80,10 +80,15 @@ template <class D>
 class HeldRead : public TreeExpr {
  public:
   explicit HeldRead(const Expr* general) : general_(general) { FastBlocks::Uncounted(general); }
+  // A read counted with no check due, held in place, calls nothing and saves no registers; the
+  // rest is out of line.
   Value Eval(Env& env) const override {
-    Count();
-    if (const Value* held = Self().Held(env)) return *held;
-    return general_->Eval(env);
+    if (Clear()) [[likely]] {
+      if (const Value* held = Self().Held(env)) [[likely]]
+        return *held;
+      return General(env);
+    }
+    return Due(env);
   }
   const Value& Peek(Env& env, Value& scratch) const override {
     Count();
@@ -100,18 +105,14 @@ class HeldRead : public TreeExpr {
     }
   }
   bool Num(Env& env, double& number, Value& value) const override {
-    Count();
+    if (!Clear()) [[unlikely]]
+      return Due(env, number, value);
     const Value* held = Self().Held(env);
-    if (held && held->IsNumber()) {
+    if (held && held->IsNumber()) [[likely]] {
       number = held->AsNumber();
       return true;
     }
-    value = held ? *held : general_->Eval(env);
-    if (value.IsNumber()) {
-      number = value.AsNumber();
-      return true;
-    }
-    return false;
+    return Other(env, held, number, value);
   }
   bool Test(Env& env) const override {
     Count();
@@ -124,6 +125,34 @@ class HeldRead : public TreeExpr {
 
  private:
   const D& Self() const { return static_cast<const D&>(*this); }
+  // The node's steps counted when no check is due (StepCount::Add's test alone).
+  [[gnu::always_inline]] bool Clear() const { return !Steps.N || Steps.Owner->StepsClear(Steps.N); }
+  // Eval past its read in place: the region's read; the checks due, then the read.
+  [[gnu::noinline]] Value General(Env& env) const { return general_->Eval(env); }
+  [[gnu::noinline]] Value Due(Env& env) const {
+    Steps.Due();
+    if (const Value* held = Self().Held(env)) return *held;
+    return general_->Eval(env);
+  }
+  // Num past a number held in place: the value held or the region's read; the checks due, then
+  // the read.
+  [[gnu::noinline]] bool Other(Env& env, const Value* held, double& number, Value& value) const {
+    value = held ? *held : general_->Eval(env);
+    if (value.IsNumber()) {
+      number = value.AsNumber();
+      return true;
+    }
+    return false;
+  }
+  [[gnu::noinline]] bool Due(Env& env, double& number, Value& value) const {
+    Steps.Due();
+    const Value* held = Self().Held(env);
+    if (held && held->IsNumber()) {
+      number = held->AsNumber();
+      return true;
+    }
+    return Other(env, held, number, value);
+  }
   const Expr* general_;
 };
 
