@@ -378,7 +378,9 @@ class MethodCall final : public TreeExpr {
     std::array<Value, N> values;
     for (std::size_t i = 0; i < N; ++i) values[i] = std::move(cells[i]);
     TreeArguments<N> held(arguments_, env, &visible_, &values);
-    return owner.InvokeMethod(target, node_, *env.In, blocks_.Context(), &held, stored_back);
+    // Into the one result every way returns, which is then the caller's own.
+    result = owner.InvokeMethod(target, node_, *env.In, blocks_.Context(), &held, stored_back);
+    return result;
   }
 
   // The entry this site's call found last, when the target is a record of its type and no
@@ -422,14 +424,18 @@ class MethodCall final : public TreeExpr {
     } else {
       bool settled = false;
       method = FastBlocks::MethodTree(direct.Block, settled);
+      // What can't change for the tree or the interpreter is asked once: a tree this frame
+      // can't hold, or a debugger, keeps the call the interpreter's.
+      if (method && (method->Slots() > SlotFrame::kInline ||
+                     method->Receiver().Slot != static_cast<std::int32_t>(N) || debugger_)) {
+        method = nullptr;
+      }
       if (settled) {
         entered_block_.store(direct.Block, std::memory_order_relaxed);
         entered_.store(method, std::memory_order_relaxed);
       }
     }
-    if (!method || method->Slots() > SlotFrame::kInline ||
-        method->Receiver().Slot != static_cast<std::int32_t>(N) || debugger_ ||
-        DependencyTrace::Ever() || TimingRecorder::Current()) [[unlikely]] {
+    if (!method || DependencyTrace::Ever() || TimingRecorder::Current()) [[unlikely]] {
       return nullptr;
     }
     if (!env.Depth) [[unlikely]]
