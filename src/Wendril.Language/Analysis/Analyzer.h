@@ -637,9 +637,16 @@ class Analyzer {
                          Syntax::TextSpan call_span);
   using SlotLists = std::vector<SlotList>;
   static SlotLists SlotsOf(const std::vector<const Syntax::CallableInfo*>& callables, bool model);
+  // Slot lists kept for many calls, with what the shared binder works on beside
+  // each list (Bound holds them one list after another, Spans one per list).
+  struct KeptSlots {
+    SlotLists Lists;
+    std::vector<Syntax::BindingSlot> Bound;
+    std::vector<Syntax::BindingPlan::SlotSpan> Spans;
+  };
   // SlotsOf of a list AcceptedMethods gave, made once per run and list: the
   // same few methods are called again and again.
-  const SlotLists& MethodSlots(const std::vector<const Syntax::CallableInfo*>& accepted,
+  const KeptSlots& MethodSlots(const std::vector<const Syntax::CallableInfo*>& accepted,
                                bool model);
   SlotLists SlotsOf(const Symbol& function, const Analysis::Scope& scope);
   // True when the call was examined here as a whole (its counts included).
@@ -650,6 +657,20 @@ class Analyzer {
                            const std::vector<const Syntax::ArgumentNode*>& arguments, int32_t piped,
                            const SlotLists& slots, const ExpressionRegion& region,
                            Syntax::TextSpan call_span);
+  bool CheckNamedArguments(std::u16string_view label,
+                           const std::vector<const Syntax::ArgumentNode*>& arguments, int32_t piped,
+                           const KeptSlots& slots, const ExpressionRegion& region,
+                           Syntax::TextSpan call_span) {
+    return CheckNamedArguments(label, arguments, piped, slots.Lists, slots.Spans, region,
+                               call_span);
+  }
+  // With the binder's slots of each list where the caller keeps them; empty, they
+  // are made for this call.
+  bool CheckNamedArguments(std::u16string_view label,
+                           const std::vector<const Syntax::ArgumentNode*>& arguments, int32_t piped,
+                           const SlotLists& slots,
+                           std::span<const Syntax::BindingPlan::SlotSpan> bound,
+                           const ExpressionRegion& region, Syntax::TextSpan call_span);
   struct BareWordAnswer {
     bool Found = false;
     std::optional<std::u16string> Word;
@@ -1662,7 +1683,7 @@ class Analyzer {
       return std::hash<const void*>{}(key.first) ^ static_cast<std::size_t>(key.second);
     }
   };
-  std::unordered_map<std::pair<const void*, bool>, std::pair<int32_t, SlotLists>,
+  std::unordered_map<std::pair<const void*, bool>, std::pair<int32_t, KeptSlots>,
                      MethodSlotsKeyHash>
       method_slots_;
 

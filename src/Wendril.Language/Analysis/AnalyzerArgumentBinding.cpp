@@ -99,13 +99,21 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
                                    const std::vector<const ArgumentNode*>& written, int32_t piped,
                                    const SlotLists& slot_lists, const ExpressionRegion& region,
                                    TextSpan call_span) {
+  return CheckNamedArguments(label, written, piped, slot_lists, {}, region, call_span);
+}
+
+bool Analyzer::CheckNamedArguments(std::u16string_view label,
+                                   const std::vector<const ArgumentNode*>& written, int32_t piped,
+                                   const SlotLists& slot_lists,
+                                   std::span<const BindingPlan::SlotSpan> bound,
+                                   const ExpressionRegion& region, TextSpan call_span) {
   if (slot_lists.empty()) return false;
-  // The call's working lists are short and gone when it is judged: they take
-  // their memory from the stack, and from the heap only past it.
+  // The call's working lists are short and gone when it is judged: they stand
+  // on the stack, and go to the heap only past a few items. The maps below take
+  // their memory from the stack too, and are filled only for a call with problems.
   std::array<std::byte, kCallMemory> memory;
   std::pmr::monotonic_buffer_resource local(memory.data(), memory.size());
-  std::pmr::vector<const ArgumentNode*> kept(&local);
-  kept.reserve(written.size());
+  Syntax::InlineList<const ArgumentNode*, 8> kept;
   for (const ArgumentNode* argument : written) {
     if (argument && !IsEmptyError(argument)) kept.push_back(argument);
   }
@@ -127,9 +135,12 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
   for (const SlotList& list : slot_lists) {
     for (const ParameterSlot& slot : list) uses_names = uses_names || slot.InGroup();
   }
-  std::pmr::vector<ArgumentShape> shapes(static_cast<size_t>(std::max(piped, 0)), &local);
-  for (ArgumentShape& shape : shapes) shape.Form = ArgumentForm::Piped;
-  shapes.reserve(shapes.size() + kept.size());
+  Syntax::InlineList<ArgumentShape, 8> shapes;
+  for (int32_t i = 0; i < piped; ++i) {
+    ArgumentShape shape;
+    shape.Form = ArgumentForm::Piped;
+    shapes.push_back(std::move(shape));
+  }
   bool named_seen = false;
   for (const ArgumentNode* argument : kept) {
     ArgumentShape shape;
@@ -141,13 +152,13 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
       if (argument->IsFlag) {
         word = BareWordAnswer{};
       } else if (word.Found && !word.Negated) {
-        shape.Word = word.Word;
+        shape.Word = std::move(word.Word);
       }
       named_seen = true;
     } else if (word.Found) {
       uses_names = true;
       shape.Form = ArgumentForm::Bare;
-      shape.Word = word.Word;
+      shape.Word = std::move(word.Word);
       shape.Negated = word.Negated;
       shape.AfterNamed = named_seen;
     } else {
@@ -161,16 +172,20 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
                                                              : nullptr;
   };
 
-  std::pmr::vector<std::pmr::vector<Syntax::BindingSlot>> plans(&local);
-  plans.reserve(slot_lists.size());
-  for (const SlotList& list : slot_lists) {
-    auto& plan = plans.emplace_back();
-    plan.reserve(list.size());
-    for (const ParameterSlot& slot : list) plan.push_back(slot.Plan());
+  // The binder's slots: the caller's where it keeps them, else made for this call.
+  Syntax::InlineList<Syntax::BindingSlot, 8> made;
+  Syntax::InlineList<BindingPlan::SlotSpan, 4> made_lists;
+  if (bound.empty()) {
+    for (const SlotList& list : slot_lists) {
+      for (const ParameterSlot& slot : list) made.push_back(slot.Plan());
+    }
+    size_t at = 0;
+    for (const SlotList& list : slot_lists) {
+      made_lists.push_back(BindingPlan::SlotSpan(made.data() + at, list.size()));
+      at += list.size();
+    }
+    bound = {made_lists.data(), made_lists.size()};
   }
-  std::pmr::vector<BindingPlan::SlotSpan> lists(&local);
-  lists.reserve(plans.size());
-  for (const auto& plan : plans) lists.emplace_back(plan);
   Syntax::BindingOptions options;
   // A word that may spell a literal (an amount such as GBP5) is left to the
   // literal checks: when in doubt the binding takes it.
@@ -181,7 +196,8 @@ bool Analyzer::CheckNamedArguments(std::u16string_view label,
     return std::any_of(shape.Word->begin(), shape.Word->end(),
                        [](char16_t c) { return c >= u'0' && c <= u'9'; });
   };
-  auto [chosen, index] = BindingPlan::Choose(lists, shapes, &options);
+  auto [chosen, index] = BindingPlan::Choose(
+      bound, std::span<const ArgumentShape>(shapes.data(), shapes.size()), &options);
   if (!chosen || index < 0) return false;
   const BindingPlan& plan = *chosen;
   const SlotList& slots = slot_lists[static_cast<size_t>(index)];

@@ -63,12 +63,26 @@ Analyzer::SlotLists Analyzer::SlotsOf(const std::vector<const Syntax::CallableIn
   return lists;
 }
 
-const Analyzer::SlotLists& Analyzer::MethodSlots(
+const Analyzer::KeptSlots& Analyzer::MethodSlots(
     const std::vector<const Syntax::CallableInfo*>& accepted, bool model) {
   const int32_t version = Syntax::NativeTypes::Version();
   auto [entry, added] = method_slots_.try_emplace({&accepted, model});
   if (added || entry->second.first != version) {
-    entry->second = {version, SlotsOf(accepted, model)};
+    KeptSlots kept;
+    kept.Lists = SlotsOf(accepted, model);
+    std::size_t count = 0;
+    for (const SlotList& list : kept.Lists) count += list.size();
+    // Reserved whole, so that the spans below stay where they point.
+    kept.Bound.reserve(count);
+    for (const SlotList& list : kept.Lists) {
+      for (const ParameterSlot& slot : list) kept.Bound.push_back(slot.Plan());
+    }
+    std::size_t at = 0;
+    for (const SlotList& list : kept.Lists) {
+      kept.Spans.emplace_back(kept.Bound.data() + at, list.size());
+      at += list.size();
+    }
+    entry->second = {version, std::move(kept)};
   }
   return entry->second.second;
 }
