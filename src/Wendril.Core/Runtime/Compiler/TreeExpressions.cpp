@@ -946,7 +946,11 @@ class ValueCallOf final : public CallExpr {
  public:
   ValueCallOf(const FastBlocks& blocks, const ExprPlan& node, const TreeExpr* callee,
               std::vector<const TreeExpr*> arguments)
-      : CallExpr(blocks, node, std::move(arguments)), callee_(callee) {}
+      : CallExpr(blocks, node, std::move(arguments)), callee_(callee) {
+    bool stores = false;
+    for (const ArgumentPlan& argument : node.Arguments) stores |= MayStore(argument.Value);
+    if (!stores) borrowed_ = callee->OwnSlot();
+  }
   const Expr* First() const override { return callee_; }
   Value Eval(Env& env) const override {
     Value out;
@@ -964,7 +968,19 @@ class ValueCallOf final : public CallExpr {
  private:
   void Run(Env& env, Value& out) const {
     Count();
+    if (borrowed_ >= 0) {
+      const Value& cell = env.Slots[borrowed_];
+      // The result goes elsewhere: storing it cannot let go of the function while it runs.
+      if (!cell.IsUnset() && &cell != &out) {
+        callee_->Count();
+        Call(env, cell, out);
+        return;
+      }
+    }
     const Value function = callee_->Eval(env);
+    Call(env, function, out);
+  }
+  [[gnu::always_inline]] void Call(Env& env, const Value& function, Value& out) const {
     try {
       Value arguments[N == 0 ? 1 : N];
       for (std::size_t i = 0; i < N; ++i) arguments[i] = arguments_[i]->Eval(env);
@@ -992,7 +1008,64 @@ class ValueCallOf final : public CallExpr {
     }
   }
 
+  // Whether evaluating the node may store into a variable (an assignment, a match's or a
+  // catch's binding), which could be the callee's. Calls store into no slot of this frame.
+  static bool MayStore(const ExprPlan* node) {
+    if (!node) return false;
+    switch (node->Op) {
+      case ExprOp::Assign:
+      case ExprOp::Match:
+      case ExprOp::Catch:
+      case ExprOp::TryEach:
+      case ExprOp::ComponentBlock:
+      case ExprOp::Invalid:
+        return true;
+      // Its body runs when called, over a scope of its own.
+      case ExprOp::Lambda:
+        return false;
+      case ExprOp::Constant:
+      case ExprOp::Variable:
+      case ExprOp::Identifier:
+      case ExprOp::List:
+      case ExprOp::Map:
+      case ExprOp::Member:
+      case ExprOp::Index:
+      case ExprOp::MethodCall:
+      case ExprOp::CommandCall:
+      case ExprOp::Call:
+      case ExprOp::Pipe:
+      case ExprOp::Cast:
+      case ExprOp::Negate:
+      case ExprOp::Plus:
+      case ExprOp::Not:
+      case ExprOp::Binary:
+      case ExprOp::And:
+      case ExprOp::Or:
+      case ExprOp::Coalesce:
+      case ExprOp::Dotted:
+      case ExprOp::Chain:
+      case ExprOp::Conditional:
+      case ExprOp::Range:
+      case ExprOp::Throw:
+      case ExprOp::Template:
+      case ExprOp::TypedLiteral:
+        break;
+    }
+    if (MayStore(node->A) || MayStore(node->B) || MayStore(node->C)) return true;
+    for (const ExprPlan* item : node->Items) {
+      if (MayStore(item)) return true;
+    }
+    for (const ArgumentPlan& argument : node->Arguments) {
+      if (MayStore(argument.Value)) return true;
+    }
+    return false;
+  }
+
   const TreeExpr* callee_;
+  // The frame's slot the callee is read from, when no argument may store into a variable: a set
+  // slot keeps the function alive through the call, as nothing the callee runs reaches the
+  // frame's slots, so the call reads it in place instead of holding a count of its own.
+  std::int32_t borrowed_ = -1;
 };
 
 const TreeExpr* Full(Tree& tree, const ExprPlan& node, Lex& level);
