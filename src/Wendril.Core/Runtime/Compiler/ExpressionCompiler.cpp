@@ -350,7 +350,11 @@ class MethodExpr final : public Expr {
       Interpreter& owner = blocks_.Owner();
       // A built-in the site already found takes its few values from the stack.
       if (arguments_.size() <= kHeld && !node_.BareArguments) {
-        if (const MethodDefinition* method = owner.CachedMethod(target, node_, &blocks_.From())) {
+        // No built-in method is cached for a record.
+        if (const MethodDefinition* method =
+                target.Kind() == ValueKind::Record
+                    ? nullptr
+                    : owner.CachedMethod(target, node_, &blocks_.From())) {
           std::array<Value, kHeld> values;
           const std::size_t count = arguments.FillSome(values);
           HeldArguments held(std::span<Value>(values.data(), count), *env.In, &arguments);
@@ -359,17 +363,21 @@ class MethodExpr final : public Expr {
                                   blocks_.Context(), stored_back);
         }
         // A method a record's type declares answers first, as the interpreter's search finds
-        // it: called with the values made, without the search's general frame.
+        // it: called with the values made, without the search's general frame. The entry the
+        // site met last runs its compiled body straight, as the record's direct call runs it.
         Record* record = nullptr;
+        ScriptTypes::DirectMethod* known = Known(target, record);
         if (const Syntax::MarkupElement* element =
-                owner.OwnRecordMethod(target, node_, &blocks_.From(), record);
+                known ? known->Method
+                      : owner.OwnRecordMethod(target, node_, &blocks_.From(), record);
             element && !record->Type().HasPrivate()) {
           std::array<Value, kHeld> values;
           const std::size_t count = arguments.FillSome(values);
           const std::span<Value> given(values.data(), count);
           Value result;
+          if (RanDirect(*record, *element, known, given, result)) return result;
           if (owner.Types().TryCallRecordMethod(*record, node_.Text, given, nullptr, result,
-                                                element)) {
+                                                element, true)) {
             return result;
           }
           HeldArguments held(given, *env.In, &arguments);
@@ -385,6 +393,47 @@ class MethodExpr final : public Expr {
  private:
   // As many values as the tree tier's calls keep on the stack.
   static constexpr std::size_t kHeld = 4;
+
+  // The entry this site's direct call ran last, when the target is a record of its type and no
+  // entry was let go since (which keeps the type alive), with no extend block and no thread
+  // running; else null.
+  ScriptTypes::DirectMethod* Known(const Value& target, Record*& record) const {
+    if (target.Kind() != ValueKind::Record || !known_.Direct) return nullptr;
+    Interpreter& owner = blocks_.Owner();
+    if (owner.ThreadedFlag()->load(std::memory_order_relaxed) ||
+        blocks_.From().ExtensionCount.load(std::memory_order_relaxed) != 0) {
+      return nullptr;
+    }
+    // Only a record has the record kind.
+    record = static_cast<Record*>(target.Object());
+    if (&record->Type() != known_.Type || owner.Types().DirectGeneration() != known_.Generation) {
+      return nullptr;
+    }
+    return known_.Direct;
+  }
+  // TryCallRecordMethod's direct call (ScriptTypes::CallDirect) for a type without handlers in
+  // an interpreter that compiles: the entry `known` when the call takes it, else the one Ready
+  // finds, which the site remembers; false, nothing done, when neither runs.
+  bool RanDirect(Record& record, const Syntax::MarkupElement& element,
+                 ScriptTypes::DirectMethod* known, std::span<Value> given, Value& result) const {
+    Interpreter& owner = blocks_.Owner();
+    ScriptTypes& types = owner.Types();
+    ScriptTypes::DirectMethod* direct = nullptr;
+    if (known) {
+      if (types.Takes(*known, record, given)) direct = known;
+    } else if (record.Type().Catches.empty() && owner.Compiles() &&
+               (direct = types.Ready(record, node_.Text, element, given))) {
+      // Found while no thread runs: the site remembers it for the next call.
+      known_ = {&record.Type(), direct, types.DirectGeneration()};
+    }
+    if (!direct) return false;
+    // The arguments, then `this`, as the direct call's frame holds them.
+    std::array<Value, kHeld + 1> frame;
+    for (std::size_t i = 0; i < given.size(); ++i) frame[i] = given[i];
+    frame[given.size()] = Value::Borrowed(&record);
+    return types.RunDirect(*direct, std::span<const Value>(frame.data(), given.size() + 1), result);
+  }
+
   const FastBlocks& blocks_;
   const ExprPlan& node_;
   const Expr* target_;
@@ -392,6 +441,13 @@ class MethodExpr final : public Expr {
   bool region_;
   SlotNames visible_;
   std::vector<std::int32_t> back_;
+  // Known's memory, written only while no thread runs.
+  struct KnownEntry {
+    const RecordType* Type = nullptr;
+    ScriptTypes::DirectMethod* Direct = nullptr;
+    std::uint64_t Generation = 0;
+  };
+  mutable KnownEntry known_;
 };
 
 // name(...) with positional arguments: a function in the scopes first, else

@@ -916,13 +916,14 @@ const Syntax::MarkupElement* ScriptTypes::MethodFound(const ExprPlan& site, Reco
 bool ScriptTypes::TryCallRecordMethod(Record& record, std::u16string_view name,
                                       std::span<const Value> positional,
                                       const std::vector<std::pair<std::u16string, Value>>* named,
-                                      Value& result, const Syntax::MarkupElement* element) {
+                                      Value& result, const Syntax::MarkupElement* element,
+                                      bool declined) {
   RecordType& type = record.Type();
   if (!element) element = type.Method(name);
   if (!element) return false;
-  if (type.Catches.empty() &&
-      ((owner_.Compiles() && CallDirect(record, name, *element, positional, named, result)) ||
-       CallRebound(record, *element, positional, named, result))) {
+  if (type.Catches.empty() && ((!declined && owner_.Compiles() &&
+                                CallDirect(record, name, *element, positional, named, result)) ||
+                               CallRebound(record, *element, positional, named, result))) {
     return true;
   }
   const RecordType* owner = type.MethodOwner(name, element);

@@ -260,11 +260,13 @@ class ScriptTypes final : public IShapeEvaluator {
   }
   // MethodAt past its memory's answer: found, and remembered for the site.
   const Syntax::MarkupElement* MethodFound(const ExprPlan& site, RecordType& type);
-  // `element`: the type's method of that name when the caller found it already.
+  // `element`: the type's method of that name when the caller found it already; `declined`:
+  // the caller's own direct call (Ready, RunDirect) declined this very call, so CallDirect would.
   bool TryCallRecordMethod(Record& record, std::u16string_view name,
                            std::span<const Value> positional,
                            const std::vector<std::pair<std::u16string, Value>>* named,
-                           Value& result, const Syntax::MarkupElement* element = nullptr);
+                           Value& result, const Syntax::MarkupElement* element = nullptr,
+                           bool declined = false);
   // Keeps a record method's bound function and receiver scope, which nothing else holds, for
   // the method's next call on a record of the type (false: not kept, the caller cuts them);
   // Rebound gives it back filled with a record's fields, or null.
