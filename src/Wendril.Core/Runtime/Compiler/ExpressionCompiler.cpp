@@ -364,13 +364,17 @@ class MethodExpr final : public Expr {
         }
         // A method a record's type declares answers first, as the interpreter's search finds
         // it: called with the values made, without the search's general frame. The entry the
-        // site met last runs its compiled body straight, as the record's direct call runs it.
+        // site met last runs its compiled body straight, as the record's direct call runs it. A
+        // private method is guarded first, before its arguments, as the interpreter's call
+        // guards it.
         Record* record = nullptr;
         ScriptTypes::DirectMethod* known = Known(target, record);
         if (const Syntax::MarkupElement* element =
                 known ? known->Method
-                      : owner.OwnRecordMethod(target, node_, &blocks_.From(), record);
-            element && !record->Type().HasPrivate()) {
+                      : owner.OwnRecordMethod(target, node_, &blocks_.From(), record)) {
+          if (known ? known_.Guarded : record->Type().HasPrivate()) {
+            owner.GuardPrivateHeld(target, node_.Text, true, *env.In, node_, blocks_.Context());
+          }
           std::array<Value, kHeld> values;
           const std::size_t count = arguments.FillSome(values);
           const std::span<Value> given(values.data(), count);
@@ -423,8 +427,11 @@ class MethodExpr final : public Expr {
       if (types.Takes(*known, record, given)) direct = known;
     } else if (record.Type().Catches.empty() && owner.Compiles() &&
                (direct = types.Ready(record, node_.Text, element, given))) {
-      // Found while no thread runs: the site remembers it for the next call.
-      known_ = {&record.Type(), direct, types.DirectGeneration()};
+      // Found while no thread runs: the site remembers it for the next call, and whether the
+      // method is private (a type's methods never change once declared).
+      const RecordType& type = record.Type();
+      known_ = {&type, direct, types.DirectGeneration(),
+                type.HasPrivate() && type.PrivateOwner(node_.Text, true) != nullptr};
     }
     if (!direct) return false;
     // The arguments, then `this`, as the direct call's frame holds them.
@@ -446,6 +453,8 @@ class MethodExpr final : public Expr {
     const RecordType* Type = nullptr;
     ScriptTypes::DirectMethod* Direct = nullptr;
     std::uint64_t Generation = 0;
+    // A private method, guarded on each call.
+    bool Guarded = false;
   };
   mutable KnownEntry known_;
 };
