@@ -104,6 +104,12 @@ class FastLoop final : public CompiledNode {
   bool Reachable(const Env& env) const;
   // Widens a variable to at least `kind` for the next plan.
   void Demote(std::int32_t var, std::uint8_t kind) const;
+  // A built-in call a plan types met a record, whose method of the name is its own: the next
+  // plan boxes the statement holding the call.
+  void Rebox(const ExprPlan& node) const;
+  // Whether the loop now costs more on its plan than the general way (a plan boxed calls the
+  // first plan had typed): its runs take the general statements, in a tree the tree's.
+  bool Yielded() const { return yielded_.load(std::memory_order_relaxed); }
 
  private:
   // The walk of a for loop's source on its plan, or its general statements.
@@ -119,6 +125,8 @@ class FastLoop final : public CompiledNode {
   mutable std::atomic<const FastLoops::Plan*> plan_{nullptr};
   mutable std::vector<std::unique_ptr<FastLoops::Plan>> plans_;
   mutable std::vector<std::uint8_t> least_;
+  mutable std::vector<const ExprPlan*> reboxed_;
+  mutable std::atomic<bool> yielded_{false};
   mutable bool failed_ = false;
   mutable std::int32_t builds_ = 0;
 };

@@ -110,7 +110,10 @@ class OMethod final : public OExpr {
   }
   Value O(Frame& f) const override {
     const Value target = target_.Var >= 0 ? f.Locals[target_.Var].O : target_.Of->O(f);
-    if (!(kinds_ & KindBit(target.Kind()))) Fail();
+    if (!(kinds_ & KindBit(target.Kind()))) {
+      if (target.Kind() == ValueKind::Record) MetRecord(f, node_);
+      Fail();
+    }
     std::array<Value, kMostValues> values;
     for (std::size_t i = 0; i < count_; ++i) {
       values[i] = arguments_[i]->O(f);

@@ -822,11 +822,13 @@ class OMapOf final : public OExpr {
 // when no extension may answer first.
 class OMapGet final : public OExpr {
  public:
-  OMapGet(Target target, const OExpr* key, const OExpr* fallback, const Module& module)
-      : target_(target), key_(key), fallback_(fallback), module_(module) {}
+  OMapGet(const ExprPlan& node, Target target, const OExpr* key, const OExpr* fallback,
+          const Module& module)
+      : node_(node), target_(target), key_(key), fallback_(fallback), module_(module) {}
   Value O(Frame& f) const override {
     Value held;
     const Value& target = target_.Get(f, held);
+    if (target.Kind() == ValueKind::Record) MetRecord(f, node_);
     const Value key = key_->O(f);
     Value fallback = fallback_ ? fallback_->O(f) : Value();
     if (target.Kind() != ValueKind::Map || !key.IsText() ||
@@ -839,6 +841,7 @@ class OMapGet final : public OExpr {
   }
 
  private:
+  const ExprPlan& node_;
   Target target_;
   const OExpr* key_;
   const OExpr* fallback_;
@@ -848,11 +851,12 @@ class OMapGet final : public OExpr {
 // map->has(key) on a plain map with a text key, as the core's has tells; anything else bails.
 class FMapHas final : public FExpr {
  public:
-  FMapHas(Target target, const OExpr* key, const Module& module)
-      : target_(target), key_(key), module_(module) {}
+  FMapHas(const ExprPlan& node, Target target, const OExpr* key, const Module& module)
+      : node_(node), target_(target), key_(key), module_(module) {}
   bool F(Frame& f) const override {
     Value held;
     const Value& target = target_.Get(f, held);
+    if (target.Kind() == ValueKind::Record) MetRecord(f, node_);
     const Value key = key_->O(f);
     if (target.Kind() != ValueKind::Map || !key.IsText() ||
         module_.ExtensionCount.load(std::memory_order_relaxed) != 0) {
@@ -862,6 +866,7 @@ class FMapHas final : public FExpr {
   }
 
  private:
+  const ExprPlan& node_;
   Target target_;
   const OExpr* key_;
   const Module& module_;
@@ -975,13 +980,14 @@ class OChoice final : public OExpr {
 // and a text's only while no extension may answer first).
 class WCount final : public WNode<WCount> {
  public:
-  WCount(std::int32_t var, const OExpr* target, const Module& module)
-      : var_(var), target_(target), module_(module) {
+  WCount(const ExprPlan& node, std::int32_t var, const OExpr* target, const Module& module)
+      : node_(node), var_(var), target_(target), module_(module) {
     Bound = 2147483647.0;
   }
   std::int64_t W(Frame& f) const override;
 
  private:
+  const ExprPlan& node_;
   std::int32_t var_;
   const OExpr* target_;
   const Module& module_;
@@ -1028,6 +1034,7 @@ std::int64_t WCount::W(Frame& f) const {
   } else if (target->IsText()) {
     count = target->TextView().size();
   } else {
+    if (target->Kind() == ValueKind::Record) MetRecord(f, node_);
     Fail();
   }
   if (count > 2147483647) Fail();
@@ -1322,16 +1329,17 @@ TV PlanBuilder::Expression(const ExprPlan* node) {
         const OExpr* fallback =
             node->Arguments.size() > 1 ? Box(Expression(node->Arguments[1].Value)) : nullptr;
         out.T = tObject;
-        out.O = plan_.Make<OMapGet>(target, key, fallback, module_);
+        out.O = plan_.Make<OMapGet>(*node, target, key, fallback, module_);
         return out;
       }
       if (node->Text == u"has") {
         out.T = tFlag;
-        out.F = plan_.Make<FMapHas>(target, Box(Expression(node->Arguments[0].Value)), module_);
+        out.F =
+            plan_.Make<FMapHas>(*node, target, Box(Expression(node->Arguments[0].Value)), module_);
         return out;
       }
       out.T = tWhole;
-      out.W = plan_.Make<WCount>(target.Var, target.Of, module_);
+      out.W = plan_.Make<WCount>(*node, target.Var, target.Of, module_);
       return out;
     }
     case ExprOp::Member:

@@ -191,10 +191,22 @@ void Frame::WriteBackExcept(const Moves& moved) {
   }
 }
 
+void MetRecord(Frame& f, const ExprPlan& node) {
+  f.Loop->Rebox(node);
+  f.Replan = true;
+  Fail();
+}
+
 void Frame::Attempt() {
   if (Bails >= kMaxBails) return;
+  Replan = false;
   P = Loop->Current();
   if (!P) return;
+  // A plan that boxed the calls typed before may leave the loop to the general way.
+  if (Loop->Yielded()) {
+    Bails = kMaxBails;
+    return;
+  }
   if (Import()) {
     General = false;
   } else {
@@ -229,20 +241,41 @@ const FastLoops::Plan* FastLoop::Current() const {
   if (const FastLoops::Plan* plan = plan_.load(std::memory_order_acquire)) return plan;
   if (failed_) return nullptr;
   auto plan = std::make_unique<FastLoops::Plan>();
+  std::int32_t builder_boxed = 0;
   try {
     FastLoops::PlanBuilder builder(*shape_, *plan, blocks_.From());
+    builder.Reboxing(reboxed_);
     builder.Start(least_);
     plan->Root = builder.Loop(*shape_->Root, true);
     builder.Lay();
+    builder_boxed = builder.BoxedCalls();
   } catch (const FastLoops::NotFast&) {
     failed_ = true;
     return nullptr;
   }
   ++builds_;
+  // Each statement boxed for a call takes a typed statement and adds a boxed call: a loop left
+  // with no typed statement, or in a tree with fewer than its boxed calls are worth, runs the
+  // general way (in a tree, as the tree's statements).
+  if (const std::int32_t boxed = builder_boxed; boxed > 0) {
+    const std::int32_t typed = shape_->Typed - boxed;
+    const std::int32_t calls = shape_->BoxedCalls + boxed;
+    if (typed <= 0 || (shape_->InTree && typed < FastLoops::kTypedPerCall * calls)) {
+      yielded_.store(true, std::memory_order_relaxed);
+    }
+  }
   const FastLoops::Plan* out = plan.get();
   plans_.push_back(std::move(plan));
   plan_.store(out, std::memory_order_release);
   return out;
+}
+
+void FastLoop::Rebox(const ExprPlan& node) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (std::find(reboxed_.begin(), reboxed_.end(), &node) != reboxed_.end()) return;
+  reboxed_.push_back(&node);
+  FastLoops::demotions.fetch_add(1, std::memory_order_relaxed);
+  plan_.store(nullptr, std::memory_order_release);
 }
 
 void FastLoop::Demote(std::int32_t var, std::uint8_t kind) const {

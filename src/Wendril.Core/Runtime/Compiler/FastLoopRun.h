@@ -36,6 +36,11 @@ struct Bail {};
 
 [[noreturn]] [[gnu::noinline]] inline void Fail() { throw Bail{}; }
 
+struct Frame;
+// A built-in call a plan typed met a record (whose method of the name is its own): the next plan
+// boxes its statement, and this run goes on the general way.
+[[noreturn]] [[gnu::noinline]] void MetRecord(Frame& f, const ExprPlan& node);
+
 // A double that a whole local can hold: integral, within 2^53 - 1, not -0.
 inline bool IsWhole(double x, std::int64_t& out) {
   if (!(x >= -kMaxWhole && x <= kMaxWhole)) return false;
@@ -213,6 +218,8 @@ struct Frame {
   // The rest of this run takes the general statements.
   bool General = true;
   std::int32_t Bails = 0;
+  // The plan boxes a statement from now on (FastLoop::Rebox): the rest of this turn is general.
+  bool Replan = false;
   // Why the statement being run bails: 0 for a typed assumption; a call on doubles undone
   // (`kUndone`), or undone inside a call it made (`kUndoneDeep`: the general run keeps the calls
   // inside it off doubles, as the tree's does).
@@ -311,7 +318,7 @@ struct Frame {
   template <class Run>
   Completion Within(const ElementPlan& element, Run&& run);
   void Resume() {
-    if (Bails >= kMaxBails || !P) {
+    if (Bails >= kMaxBails || !P || Replan) {
       General = true;
       return;
     }
@@ -431,6 +438,12 @@ class PlanBuilder {
   // plan's kinds hold them; with every variable, the plan's own.
   void MovesOf(const std::vector<std::int32_t>& vars, Moves& takes, Moves& backs) const;
   void Lay();
+  // The calls that met records (FastLoop::Rebox): a do or an if chain holding one is boxed.
+  void Reboxing(const std::vector<const ExprPlan*>& nodes) { reboxed_ = &nodes; }
+  bool Reboxed(const Stmt& stmt) const;
+  // How many statements the plan boxed for those calls.
+  std::int32_t BoxedCalls() const { return boxed_calls_; }
+  const FStmt* Boxed(const Stmt& stmt);
   static std::int32_t Steps(const ExprPlan* node);
   static std::int32_t TestSteps(const AttributePlan* test);
 
@@ -498,6 +511,8 @@ class PlanBuilder {
   // The least kind of each variable, from what its runs have held.
   std::vector<std::uint8_t> least_;
   std::vector<const Stmt*> stores_;
+  const std::vector<const ExprPlan*>* reboxed_ = nullptr;
+  std::int32_t boxed_calls_ = 0;
 };
 
 }  // namespace Wendril::Core::FastLoops

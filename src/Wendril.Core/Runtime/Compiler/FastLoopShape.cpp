@@ -741,8 +741,12 @@ class Builder {
       if (name == u"do" || name == u"let" || name == u"set") {
         Do(*stmt, element, level);
         stmt->General = General(element, level);
+        // A plan may box it later (a built-in call that meets a record).
+        NamesOf(element, stmt->Names);
+        stmt->Narrow = level && NamesReach(element);
       } else if (name == u"if") {
         stmt->What = Stmt::Of::Chain;
+        bool narrow = level != nullptr;
         size_t j = i;
         while (true) {
           const ElementPlan& part_element = *children[j];
@@ -756,11 +760,14 @@ class Builder {
           part.Body = List(part_element.Children, child);
           part.General = General(part_element, level);
           stmt->Parts.push_back(std::move(part));
+          NamesOf(part_element, stmt->Names);
+          narrow = narrow && NamesReach(part_element);
           if (part_element.Name == u"else" || j + 1 >= children.size()) break;
           const std::u16string_view next = children[j + 1]->Name;
           if (next != u"elif" && next != u"else") break;
           ++j;
         }
+        stmt->Narrow = narrow;
         i = j;
       } else if (name == u"while") {
         While(*stmt, element, level);
@@ -999,8 +1006,6 @@ class Builder {
 
 }  // namespace
 
-constexpr std::int32_t kTypedPerCall = 5;
-
 }  // namespace FastLoops
 
 const FastLoop* FastLoop::Make(FastBlocks& blocks, const ElementPlan& element, Lex* level,
@@ -1024,6 +1029,9 @@ const FastLoop* FastLoop::Make(FastBlocks& blocks, const ElementPlan& element, L
           builder.typed_ < FastLoops::kTypedPerCall * builder.calls_) {
         return nullptr;
       }
+      shape->InTree = in_tree;
+      shape->Typed = builder.typed_;
+      shape->BoxedCalls = builder.calls_;
     } catch (const FastLoops::Restart&) {
       continue;
     } catch (const FastLoops::NotFast&) {

@@ -37,6 +37,10 @@ enum Type : std::uint8_t { tWhole = 0, tNumber = 1, tFlag = 2, tObject = 3, tDur
 // Thrown by planning for anything outside the fast language.
 struct NotFast {};
 
+// A boxed call writes every local back, takes the general call and reloads them: it costs about
+// what five typed statements save over the tree's, so a loop in a tree with fewer is left to it.
+constexpr std::int32_t kTypedPerCall = 5;
+
 // Whether the module's first package that has the method (or `.field`) for the type is the core.
 bool CoreMethod(Module& module, std::u16string_view type, std::u16string_view name);
 
@@ -108,11 +112,12 @@ struct Stmt {
   const ExprPlan* Action = nullptr;
   // Chain, and a boxed if chain (each part's general form).
   std::vector<Part> Parts;
-  // Boxed: every variable name it mentions, so that a mention is seen
-  // without resolving it.
+  // Boxed (and a typed do or if chain): every variable name it mentions, so that a mention is
+  // seen without resolving it.
   std::vector<NameId> Names;
-  // Boxed: the statement reaches the loop's slot variables only by the names it mentions, so
-  // those it doesn't name may stay in their locals while it runs (NamesReach).
+  // Boxed, and a typed do or if chain a later plan may box: the statement reaches the loop's
+  // slot variables only by the names it mentions, so those it doesn't name may stay in their
+  // locals while it runs (NamesReach).
   bool Narrow = false;
   // While and For.
   const AttributePlan* Test = nullptr;
@@ -163,6 +168,11 @@ struct Shape {
   std::unordered_map<const ExprPlan*, std::uint32_t> Methods;
   // The general source of the outermost for.
   const Expr* GeneralSource = nullptr;
+  // In a tree, the statements that run typed (assignments and if chains) and the boxed ones
+  // calling a script function: a plan boxing more of them may leave the loop to the tree.
+  bool InTree = false;
+  std::int32_t Typed = 0;
+  std::int32_t BoxedCalls = 0;
   Stmt* New() {
     Owned.push_back(std::make_unique<Stmt>());
     return Owned.back().get();

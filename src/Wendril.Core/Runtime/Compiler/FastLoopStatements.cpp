@@ -2,6 +2,7 @@
 // and the boxed rest) and how a plan builds them, with the kinds of its
 // variables and the steps the interpreter counts.
 #include "Wendril.Core/Runtime/Compiler/FastLoopRun.h"
+#include "Wendril.Core/Runtime/Compiler/PlanWalk.h"
 #include "Wendril.Core/Runtime/Interpreter/Module.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
 #include "Wendril.Core/Runtime/Values/MapObject.h"
@@ -605,8 +606,16 @@ FList PlanBuilder::List(const StmtList& list) {
 const FStmt* PlanBuilder::Statement(const Stmt& stmt) {
   switch (stmt.What) {
     case Stmt::Of::Do:
+      if (Reboxed(stmt)) {
+        ++boxed_calls_;
+        return Boxed(stmt);
+      }
       return Do(stmt);
     case Stmt::Of::Chain: {
+      if (Reboxed(stmt)) {
+        ++boxed_calls_;
+        return Boxed(stmt);
+      }
       std::vector<Chain::Branch> branches;
       for (const Part& part : stmt.Parts) {
         Chain::Branch branch;
@@ -626,26 +635,43 @@ const FStmt* PlanBuilder::Statement(const Stmt& stmt) {
       return plan_.Make<Leave>(stmt, Completion::Continue, module_);
     case Stmt::Of::Return:
       return plan_.Make<Back>(stmt);
-    case Stmt::Of::Boxed: {
-      if (!stmt.Narrow) return plan_.Make<BoxedStmt>(stmt);
-      // Scope variables and fields a call may reach; inner and loop variables a fresh turn
-      // leaves unset, as the general way would see them.
-      std::vector<std::int32_t> moved;
-      for (size_t i = 0; i < shape_.Vars.size(); ++i) {
-        const Var& v = shape_.Vars[i];
-        if (v.Slot < 0 || v.Field >= 0 || v.TurnScope || v.Inner || v.LoopVar ||
-            std::find(stmt.Names.begin(), stmt.Names.end(), v.Name) != stmt.Names.end()) {
-          moved.push_back(static_cast<std::int32_t>(i));
-        }
-      }
-      if (moved.size() == shape_.Vars.size()) return plan_.Make<BoxedStmt>(stmt);
-      Moves takes;
-      Moves backs;
-      MovesOf(moved, takes, backs);
-      return plan_.Make<NarrowStmt>(stmt, std::move(takes), std::move(backs));
-    }
+    case Stmt::Of::Boxed:
+      return Boxed(stmt);
   }
   throw NotFast{};
+}
+
+const FStmt* PlanBuilder::Boxed(const Stmt& stmt) {
+  if (!stmt.Narrow) return plan_.Make<BoxedStmt>(stmt);
+  // Scope variables and fields a call may reach; inner and loop variables a fresh turn
+  // leaves unset, as the general way would see them.
+  std::vector<std::int32_t> moved;
+  for (size_t i = 0; i < shape_.Vars.size(); ++i) {
+    const Var& v = shape_.Vars[i];
+    if (v.Slot < 0 || v.Field >= 0 || v.TurnScope || v.Inner || v.LoopVar ||
+        std::find(stmt.Names.begin(), stmt.Names.end(), v.Name) != stmt.Names.end()) {
+      moved.push_back(static_cast<std::int32_t>(i));
+    }
+  }
+  if (moved.size() == shape_.Vars.size()) return plan_.Make<BoxedStmt>(stmt);
+  Moves takes;
+  Moves backs;
+  MovesOf(moved, takes, backs);
+  return plan_.Make<NarrowStmt>(stmt, std::move(takes), std::move(backs));
+}
+
+bool PlanBuilder::Reboxed(const Stmt& stmt) const {
+  if (!reboxed_ || reboxed_->empty()) return false;
+  auto met = [&](const ExprPlan* node) {
+    return PlanWalk::Any(node, [&](const ExprPlan& at) {
+      return std::find(reboxed_->begin(), reboxed_->end(), &at) != reboxed_->end();
+    });
+  };
+  if (stmt.What == Stmt::Of::Do) return met(stmt.Action);
+  for (const Part& part : stmt.Parts) {
+    if (part.Test && met(part.Test->Expression)) return true;
+  }
+  return false;
 }
 
 void PlanBuilder::MovesOf(const std::vector<std::int32_t>& vars, Moves& takes, Moves& backs) const {

@@ -1,6 +1,8 @@
 // Fast loops in compiled methods: the tree tier asks the planner for each
 // while and for it builds, and a loop with a fast form runs as one tree
 // statement, on its typed plan or on its general statements.
+#include <limits>
+
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/Compiler/FastLoop.h"
 #include "Wendril.Core/Runtime/Compiler/FastLoopShape.h"
@@ -29,7 +31,13 @@ class FastTreeLoop final : public TreeStatement {
       Completion passed = Completion::Normal;
       if (is_while_) {
         chain = {};
-        if (first_ && first_->First(env, FastLoop::kTreeTurns, passed)) return passed;
+        // A loop its plans left to the tree runs every turn there.
+        if (first_ && first_->First(env,
+                                    fast_.Yielded() ? std::numeric_limits<std::int64_t>::max()
+                                                    : FastLoop::kTreeTurns,
+                                    passed)) {
+          return passed;
+        }
         fast_.RunWhile(env, passed, true, first_ != nullptr);
         return passed;
       }
@@ -38,13 +46,15 @@ class FastTreeLoop final : public TreeStatement {
       std::size_t turns = 0;
       // A short walk is the tree's.
       if (range_ && fast_.Source()->Walk(env, numbers, made)) {
-        if (turns_ && numbers.Count <= FastLoop::kShortWalk) {
+        if (turns_ && (numbers.Count <= FastLoop::kShortWalk || fast_.Yielded())) {
           return turns_->Numbers(env, numbers, chain);
         }
         fast_.RunRange(env, numbers, passed, turns, true);
       } else {
         const Value source = Values::Unwrap(range_ ? made : fast_.Source()->Eval(env));
-        if (turns_ && FastLoop::ShortWalk(source)) return turns_->Walk(env, source, chain);
+        if (turns_ && (FastLoop::ShortWalk(source) || fast_.Yielded())) {
+          return turns_->Walk(env, source, chain);
+        }
         fast_.RunFor(env, source, passed, turns, true);
       }
       chain = {1, static_cast<std::uint8_t>(turns > 0), Completion::Normal};

@@ -419,7 +419,7 @@ Completion GeneralTurn(const FastLoops::Stmt& s, Env& env) {
 
 bool FastLoop::RunWhile(Env& env, Completion& passed, bool always, bool tested) const {
   const FastLoops::Plan* plan = Current();
-  if (!plan && !always) return false;
+  if ((!plan || Yielded()) && !always) return false;
   passed = WithFrame(*this, *shape_, env, blocks_.Owner(), [&](Frame& f) {
     using FastLoops::While;
     Completion out = Completion::Normal;
@@ -485,7 +485,7 @@ bool FastLoop::Reachable(const Env& env) const {
 bool FastLoop::Walked(Env& env, FastLoops::Walk& walk, Completion& passed, std::size_t& turns,
                       bool always) const {
   const FastLoops::Plan* plan = Current();
-  if (!plan && !always) return false;
+  if ((!plan || Yielded()) && !always) return false;
   if (shape_->ScopeForm && !Reachable(env)) return false;
   turns = static_cast<std::size_t>(walk.Count);
   const FastLoops::Stmt& s = *shape_->Root;

@@ -482,6 +482,58 @@ TEST(FastLoop, BoxedStatementsSeeTheLocalsTheyName) {
   }
 }
 
+TEST(FastLoop, RecordMethodsNamedLikeBuiltInsAreBoxedOnceMet) {
+  // A record's own get, count or has, typed as the built-in of a map or a list, bails the first
+  // time it meets the record; the next plan boxes its statement (a do or an if chain's test),
+  // and a loop left with too few typed statements runs the general way, in a tree as the tree's
+  // statements, instead of bailing turn after turn in every call.
+  const std::string types =
+      "type Q {\n  v: number = 1\n  fn get(k = 0, d = 0) => $v + $d\n"
+      "  fn count() => $v * 10\n  fn has(k) => $k == \"v\"\n}\n";
+  const struct {
+    const char* Name;
+    const char* Body;
+    const char* Call;
+    const char* Output;
+  } cases[] = {
+      {"a get of no values",
+       "$t = 0\n  for i in 0..$n {\n    $t = $t + $q->get()\n  }\n  return $t", "f(Q(v: 2), 4)",
+       "8"},
+      {"get, count and has beside typed statements",
+       "$t = 0\n  $u = 0\n  for i in 0..$n {\n    $t = $t + $q->get($i) + $q->count()\n"
+       "    if $q->has(\"v\") {\n      $u += 1\n    }\n    $u += 2\n    $u = $u % 1000\n"
+       "    $u -= 1\n    $t += $u\n    $t = $t % 100000\n  }\n  return \"{$t} {$u}\"",
+       "f(Q(v: 2), 5)", "140 10"},
+      {"maps and a record at one site",
+       "$t = 0\n  for x in $q {\n    $t = $t + $x->get(\"w\", 5) + $x->count()\n  }\n  return $t",
+       "f([{v: 1}, {w: 2}, Q(v: 1), {v: 3}], 0)", "31"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string text = types + "fn f(q, n) {\n  " + c.Body + "\n}\n$s = 0\n" +
+                             "for k in 0..40 { $s = " + c.Call + " }\necho $s\n";
+    std::int64_t interpreted_steps = 0;
+    const std::string interpreted =
+        RunIn(text, Compilation::Off, std::nullopt, std::nullopt, &interpreted_steps);
+    EXPECT_EQ(interpreted, std::string(c.Output) + "\n");
+    for (Compilation mode : {Compilation::Regions, Compilation::Full}) {
+      Counted counted;
+      std::int64_t steps = 0;
+      EXPECT_EQ(RunIn(text, mode, std::nullopt, std::nullopt, &steps), interpreted);
+      EXPECT_EQ(steps, interpreted_steps);
+      if (!BodyCompilers::NoLoops()) {
+        // One bail for each call site that met the record, in the first run that met it.
+        EXPECT_GT(counted.Demotions(), 0);
+        EXPECT_LT(counted.Bails(), 6);
+      }
+      for (std::int64_t limit : {60, 333, 1200}) {
+        SCOPED_TRACE(limit);
+        EXPECT_EQ(RunIn(text, mode, limit), RunIn(text, Compilation::Off, limit));
+      }
+    }
+  }
+}
+
 TEST(FastLoop, CallsInTreesTakeTheTreesCallUnlessTypedWorkOutweighsThem) {
   // The loop body is a tree (the function is called often enough); a call
   // outside the typed plan costs a write-back, the general call and a reload.
