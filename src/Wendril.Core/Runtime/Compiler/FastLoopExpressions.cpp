@@ -499,7 +499,9 @@ class OMember final : public OExpr {
     const ValueKind kind = target.Kind();
     if (kind != ValueKind::Map && kind != ValueKind::Record) return nullptr;
     if (HasPrivateMembers(target)) Fail();
-    return target.As<MapObject>()->Peek(key_, hint_);
+    const auto* map = target.As<MapObject>();
+    if (const Value* item = map->Peek(key_, places_.Last)) return item;
+    return map->Peek(key_, places_.Before);
   }
   const Value* Item(Frame& f, Value& scratch) const {
     Value held;
@@ -509,7 +511,8 @@ class OMember final : public OExpr {
     // Private members are checked by the general read, against the scope's this.
     if (HasPrivateMembers(target)) Fail();
     const auto* map = target.As<MapObject>();
-    const Value* item = key_ != nullptr ? map->BorrowGuessing(node_.NameText, hint_, scratch)
+    // First where this site last found the name, then where it found it before that.
+    const Value* item = key_ != nullptr ? places_.Find(*map, key_, node_.NameText, scratch)
                                         : map->Borrow(node_.Text, scratch);
     // A record names the field it lacks; the environment's map finds names ignoring case.
     if (!item && (kind == ValueKind::Record || dynamic_cast<const EnvironmentMap*>(map))) Fail();
@@ -543,8 +546,9 @@ class OMember final : public OExpr {
   const TextObject* key_;
   // The local a guess reads, or -1 when there is no guess to make (no local, no key text).
   std::int32_t guess_var_;
-  // Where the name was last found; any slot is a fair first guess.
-  mutable std::atomic<std::uint32_t> hint_{0};
+  // Where the name was last found, and where before that (a site reading maps or records of
+  // two shapes in turn).
+  SitePlaces places_;
 };
 
 // A text of literal parts and values: texts, numbers, truth values and null

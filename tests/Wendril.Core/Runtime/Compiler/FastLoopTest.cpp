@@ -234,6 +234,12 @@ const LoopCase kCases[] = {
      "fn f(m) {\n  $c = 0\n  for i in 0..3 {\n    $v = 100\n    for v in [1, 2] { $c = $c + $v }\n"
      "    for k, v in $m { $c = $c + $v }\n  }\n  return $c\n}\necho f({a: 1, b: 2})\n",
      "18\n", false, false},
+    {"members of maps of three shapes read at one site",
+     "type P {\n  y: number = 0\n  x: number = 0\n}\n"
+     "fn f(n) {\n  $ms = [{x: 1, y: 2}, {y: 3, x: 4}, P(x: 5, y: 6), {x: 7, z: 0, y: 8}]\n"
+     "  $t = 0\n  for i in 0..$n {\n    $m = $ms[$i % 4]\n    $t = $t * 3 + $m.x - $m.y\n"
+     "  }\n  return $t\n}\necho f(9)\n",
+     "-5413\n", false, false},
     {"a top-level loop over scope variables",
      "$s = 0\n$n = 5\nfor i in 0..$n {\n  $s += $i * $i\n}\necho \"{$s} {$n}\"\n", "30 5\n", false,
      false},
