@@ -98,7 +98,10 @@ class FastLoop final : public CompiledNode {
 
   // The typed plan for the kinds known so far, built on first need; null
   // when the loop cannot have one.
-  const FastLoops::Plan* Current() const;
+  const FastLoops::Plan* Current() const {
+    if (const FastLoops::Plan* plan = plan_.load(std::memory_order_acquire)) return plan;
+    return Built();
+  }
   // Over a scope block: every name the loop reads or writes is there as a
   // plain variable, so the loop's general statements store as the body would.
   bool Reachable(const Env& env) const;
@@ -112,6 +115,8 @@ class FastLoop final : public CompiledNode {
   bool Yielded() const { return yielded_.load(std::memory_order_relaxed); }
 
  private:
+  // Current's build, out of line so that a plan already built is read without saving registers.
+  const FastLoops::Plan* Built() const;
   // The walk of a for loop's source on its plan, or its general statements.
   bool Walked(Env& env, FastLoops::Walk& walk, Completion& passed, std::size_t& turns,
               bool always) const;

@@ -235,8 +235,7 @@ std::int32_t FastLoop::Builds() const {
   return builds_;
 }
 
-const FastLoops::Plan* FastLoop::Current() const {
-  if (const FastLoops::Plan* plan = plan_.load(std::memory_order_acquire)) return plan;
+const FastLoops::Plan* FastLoop::Built() const {
   std::lock_guard<std::mutex> guard(lock_);
   if (const FastLoops::Plan* plan = plan_.load(std::memory_order_acquire)) return plan;
   if (failed_) return nullptr;
