@@ -479,29 +479,34 @@ class OMember final : public OExpr {
   }
 
  private:
-  // Out of line, so that a guess that holds runs without saving registers.
+  // Out of line, so that a guess that holds runs without saving registers. The place before
+  // the last is guessed here, so that a site reading maps of two shapes in turn finds both
+  // without a search.
   [[gnu::noinline]] Value Searched(Frame& f) const {
+    if (const Value* item = Guess(f, places_.Before)) return *item;
     Value scratch;
     const Value* item = Item(f, scratch);
     return item ? *item : Value();
   }
   [[gnu::noinline]] double SearchedNumber(Frame& f) const {
+    if (const Value* item = Guess(f, places_.Before); item && item->IsNumber()) {
+      return item->AsNumber();
+    }
     Value scratch;
     const Value* item = Item(f, scratch);
     if (!item || !item->IsNumber()) Fail();
     return item->AsNumber();
   }
-  // The item in the slot where this site last found its name, when a local holds the map: no
-  // copy of the map, no search.
-  const Value* Guess(Frame& f) const {
+  // The item in the slot where this site last found its name (or in `at`), when a local holds
+  // the map: no copy of the map, no search.
+  const Value* Guess(Frame& f) const { return Guess(f, places_.Last); }
+  const Value* Guess(Frame& f, const std::atomic<std::uint32_t>& at) const {
     if (guess_var_ < 0) return nullptr;
     const Value& target = f.Locals[guess_var_].O;
     const ValueKind kind = target.Kind();
     if (kind != ValueKind::Map && kind != ValueKind::Record) return nullptr;
     if (HasPrivateMembers(target)) Fail();
-    const auto* map = target.As<MapObject>();
-    if (const Value* item = map->Peek(key_, places_.Last)) return item;
-    return map->Peek(key_, places_.Before);
+    return target.As<MapObject>()->Peek(key_, at);
   }
   const Value* Item(Frame& f, Value& scratch) const {
     Value held;
