@@ -1,11 +1,22 @@
 #include "Wendril.Language/Analysis/Scope.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 #include "Wendril.Language/Analysis/TypeShape.h"
 
 namespace Wendril::Language::Analysis {
+
+namespace {
+
+// Equal texts, compared a block at a time: names are compared where their hashes or
+// lengths already agree, so they are nearly always equal.
+bool SameText(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
+}  // namespace
 
 Scope::Scope(Scope* parent, int32_t start, int32_t length, std::pmr::memory_resource* memory)
     : memory_(memory   ? memory
@@ -28,7 +39,7 @@ Scope::Scope(Scope* parent, int32_t start, int32_t length, std::pmr::memory_reso
 
 Scope::FewName* Scope::FindFew(std::u16string_view name) {
   for (std::size_t i = 0; i < few_count_; ++i) {
-    if (few_[i].Size == name.size() && FewText(few_[i]) == name) return &few_[i];
+    if (few_[i].Size == name.size() && SameText(FewText(few_[i]), name)) return &few_[i];
   }
   return nullptr;
 }
@@ -36,6 +47,35 @@ Scope::FewName* Scope::FindFew(std::u16string_view name) {
 void Scope::SetTypeShape(Language::TypeShape* shape) {
   type_shape_ = shape;
   if (shape && Parent) root_->typed_below_ = true;
+}
+
+Scope::NameEntry* Scope::FindEntry(std::u16string_view name, uint64_t hash) {
+  const std::size_t mask = table_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    NameEntry& entry = table_[i];
+    if (entry.Hash == 0) return nullptr;
+    if (entry.Hash == hash && entry.Name.Size == name.size() &&
+        SameText(FewText(entry.Name), name)) {
+      return &entry;
+    }
+  }
+}
+
+void Scope::AddEntry(uint64_t hash, FewName name) {
+  // At most half full, so that a probe ends soon; the table doubles from 32.
+  if ((table_count_ + 1) * 2 > table_.size()) {
+    std::pmr::vector<NameEntry> old(table_.size() < 16 ? 32 : table_.size() * 2, memory_);
+    old.swap(table_);
+    table_count_ = 0;
+    for (const NameEntry& entry : old) {
+      if (entry.Hash) AddEntry(entry.Hash, entry.Name);
+    }
+  }
+  const std::size_t mask = table_.size() - 1;
+  std::size_t i = hash & mask;
+  while (table_[i].Hash) i = (i + 1) & mask;
+  table_[i] = {hash, name};
+  ++table_count_;
 }
 
 void Scope::Declare(Symbol* symbol, int32_t visible_from) {
@@ -50,41 +90,44 @@ void Scope::Declare(Symbol* symbol, int32_t visible_from) {
   if (declarations_.empty()) declarations_.reserve(4);
   const std::u16string_view name = symbol->Name;
   int32_t previous = -1;
-  if (latest_.empty()) {
+  if (table_.empty()) {
     if (FewName* same = FindFew(name)) {
       previous = same->Latest;
       same->Latest = index;
-    } else if (few_count_ < kFewNames) {
+      declarations_.push_back({symbol, visible_from, previous});
+      return;
+    }
+    if (few_count_ < kFewNames) {
       few_[few_count_++] = {static_cast<uint32_t>(few_text_.size()),
                             static_cast<uint32_t>(name.size()), index};
       few_text_.append(name);
-    } else {
-      latest_.reserve(kFewNames * 4);
-      for (std::size_t i = 0; i < few_count_; ++i) {
-        const std::u16string_view text = FewText(few_[i]);
-        latest_.emplace(std::pmr::u16string(text.data(), text.size(), memory_), few_[i].Latest);
-      }
-      few_count_ = 0;
+      declarations_.push_back({symbol, visible_from, previous});
+      return;
     }
+    // The few names move into the table, their texts staying where they are.
+    for (std::size_t i = 0; i < few_count_; ++i)
+      AddEntry(Core::TextHash(FewText(few_[i])), few_[i]);
+    few_count_ = 0;
   }
-  if (!latest_.empty()) {
-    if (auto latest = latest_.find(name); latest != latest_.end()) {
-      previous = latest->second;
-      latest->second = index;
-    } else {
-      latest_.emplace(std::pmr::u16string(name.data(), name.size(), memory_), index);
-    }
+  const uint64_t hash = Core::TextHash(name);
+  if (NameEntry* entry = FindEntry(name, hash)) {
+    previous = entry->Name.Latest;
+    entry->Name.Latest = index;
+  } else {
+    AddEntry(hash,
+             {static_cast<uint32_t>(few_text_.size()), static_cast<uint32_t>(name.size()), index});
+    few_text_.append(name);
   }
   declarations_.push_back({symbol, visible_from, previous});
 }
 
 int32_t Scope::LatestOf(std::u16string_view name) const {
-  if (latest_.empty()) {
+  if (table_.empty()) {
     const FewName* found = FindFew(name);
     return found ? found->Latest : -1;
   }
-  auto found = latest_.find(name);
-  return found == latest_.end() ? -1 : found->second;
+  const NameEntry* found = const_cast<Scope*>(this)->FindEntry(name, Core::TextHash(name));
+  return found ? found->Name.Latest : -1;
 }
 
 template <typename Accept>
@@ -93,7 +136,7 @@ Symbol* Scope::Own(std::u16string_view name, int32_t offset, Accept accept) cons
     Step();
     const Declaration& d = declarations_[i];
     // A symbol renamed after it was declared is no longer found by its old name.
-    if (d.Target->Name != name) continue;
+    if (!SameText(d.Target->Name, name)) continue;
     if (d.VisibleFrom <= offset && accept(d.Target)) return d.Target;
   }
   return nullptr;

@@ -122,18 +122,10 @@ class Scope {
   }
 
   std::pmr::vector<Declaration> declarations_{memory_};
-  // The latest declaration of each name; earlier ones chain through Previous.
-  struct NameHash {
-    using is_transparent = void;
-    // The seeded text hash: faster on short names than the standard one, and a script
-    // cannot choose names that collide.
-    std::size_t operator()(std::u16string_view name) const noexcept { return Core::TextHash(name); }
-  };
-  std::pmr::unordered_map<std::pmr::u16string, int32_t, NameHash, std::equal_to<>> latest_{memory_};
   // Most scopes (a function's, a loop's, a lambda's) declare a few names: they
   // keep them in a short list, read without hashing, until it grows past
-  // kFewNames and moves into latest_. The list stands inline and its names'
-  // copies share one text, so declaring costs no allocation of its own.
+  // kFewNames and moves into the table below. The list stands inline and its
+  // names' copies share one text, so declaring costs no allocation of its own.
   static constexpr std::size_t kFewNames = 8;
   struct FewName {
     uint32_t Offset;
@@ -142,6 +134,7 @@ class Scope {
   };
   FewName few_[kFewNames];
   std::size_t few_count_ = 0;
+  // The text of every name this scope declares, the few list's and the table's.
   std::pmr::u16string few_text_{memory_};
   std::u16string_view FewText(const FewName& name) const {
     return std::u16string_view(few_text_).substr(name.Offset, name.Size);
@@ -150,6 +143,20 @@ class Scope {
   const FewName* FindFew(std::u16string_view name) const {
     return const_cast<Scope*>(this)->FindFew(name);
   }
+  // Past the few, the latest declaration of each name (earlier ones chain
+  // through Previous): open addressing over the names' seeded hashes (a script
+  // cannot choose names that collide), each entry keeping its hash and where
+  // its text is, so that a probe compares a text only when the hashes agree.
+  struct NameEntry {
+    // 0 marks an empty entry: the text hash is never 0.
+    uint64_t Hash = 0;
+    FewName Name{0, 0, -1};
+  };
+  std::pmr::vector<NameEntry> table_{memory_};
+  std::size_t table_count_ = 0;
+  NameEntry* FindEntry(std::u16string_view name, uint64_t hash);
+  // Adds a name the table lacks, its text already in few_text_.
+  void AddEntry(uint64_t hash, FewName name);
   // The index of the latest declaration of the name, or -1.
   int32_t LatestOf(std::u16string_view name) const;
   // Children are added in source order while the walk goes forward; while that
