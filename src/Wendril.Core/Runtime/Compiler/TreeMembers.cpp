@@ -51,17 +51,13 @@ class MemberRead final : public TreeExpr {
         key_(node.NameText.IsText() ? node.NameText.As<TextObject>() : nullptr),
         slot_(target->OwnSlot()) {}
   const Expr* First() const override { return target_; }
-  Value Eval(Env& env) const override {
-    Count();
-    const Value* cell = Cell(env);
-    if (cell != nullptr) {
-      if (const Value* item = Placed(*cell)) return *item;
-    }
-    Value held;
-    const Value& target = cell != nullptr ? *cell : target_->Peek(env, held);
-    Value scratch;
-    if (const Value* item = Held(target, scratch)) return *item;
-    return Rest(Value(target), env);
+  Value Eval(Env& env) const override { return Read(env); }
+  // The read where a return or a call's result takes it, without going through the other
+  // entries first: the value is made before `out` lets go of what it held (it may hold the map).
+  void Into(Env& env, Value& out) const override { out = Read(env); }
+  Completion Finish(Env& env, Value& out) const override {
+    out = Read(env);
+    return Completion::Normal;
   }
   bool Num(Env& env, double& number, Value& value) const override {
     Count();
@@ -73,6 +69,18 @@ class MemberRead final : public TreeExpr {
   }
 
  private:
+  [[gnu::always_inline]] Value Read(Env& env) const {
+    Count();
+    const Value* cell = Cell(env);
+    if (cell != nullptr) {
+      if (const Value* item = Placed(*cell)) return *item;
+    }
+    Value held;
+    const Value& target = cell != nullptr ? *cell : target_->Peek(env, held);
+    Value scratch;
+    if (const Value* item = Held(target, scratch)) return *item;
+    return Rest(Value(target), env);
+  }
   // The target's slot when it is a variable of the frame that is set, its step counted; else
   // null, and the target's own read finds it or reports it.
   [[gnu::always_inline]] const Value* Cell(Env& env) const {
