@@ -283,6 +283,14 @@ const Value* MapObject::BorrowGuessing(const Value& key, std::atomic<std::uint32
 
 Value* MapObject::FindItem(const Value& key) {
   if (IsShared()) return nullptr;
+  // A small map holding the very key text (a literal's or a member name's), found without the
+  // general search's scratch value.
+  if (key.IsText() && index_.empty()) {
+    const HeapObject* same = key.Object();
+    for (Slot& slot : slots_) {
+      if (slot.Key.Object() == same) return &slot.Item;
+    }
+  }
   if (!key.IsText() || index_.empty()) {
     // Unshared, so nothing is copied into the scratch value.
     Value scratch;
