@@ -233,10 +233,18 @@ Scope* Scope::Innermost(int32_t offset) {
       // one ends where the next starts).
       // The first child starting past the offset: the last one found when it
       // still is (its child before starts at or before the offset), else by halving.
+      // The walk goes forward, so the child after the last one found is tried next.
+      const std::size_t size = children.size();
+      auto fits = [&](std::size_t guess) {
+        return guess <= size && (guess == 0 || children[guess - 1]->Start <= offset) &&
+               (guess == size || children[guess]->Start > offset);
+      };
       const std::size_t guess = scope->last_upper_.load(std::memory_order_relaxed);
-      if (guess <= children.size() && (guess == 0 || children[guess - 1]->Start <= offset) &&
-          (guess == children.size() || children[guess]->Start > offset)) {
+      if (fits(guess)) {
         upper = children.begin() + static_cast<std::ptrdiff_t>(guess);
+      } else if (fits(guess + 1)) {
+        upper = children.begin() + static_cast<std::ptrdiff_t>(guess + 1);
+        scope->last_upper_.store(static_cast<uint32_t>(guess + 1), std::memory_order_relaxed);
       } else {
         upper = std::upper_bound(children.begin(), children.end(), offset,
                                  [](int32_t o, const Scope* c) { return o < c->Start; });
