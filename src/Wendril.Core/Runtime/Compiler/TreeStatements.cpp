@@ -648,6 +648,19 @@ struct ContentBody {
   std::vector<const Expr*> actions;
 };
 
+// A content of one statement, the commonest: run without the loop.
+struct ActionBody {
+  explicit ActionBody(const Expr* action) : action(action) {}
+  // As ContentBody's.
+  const Expr* Lead() const { return nullptr; }
+  Completion Do(Env& env, ElementResult& chain) const {
+    action->Eval(env);
+    chain = {};
+    return Completion::Normal;
+  }
+  const Expr* action;
+};
+
 // do, and let or set without a name: the content's statements in order;
 // null when the element is to be the region's.
 const TreeStatement* Content(Tree& tree, const ElementPlan& element, Lex& level, bool declaring) {
@@ -698,6 +711,7 @@ const TreeStatement* Content(Tree& tree, const ElementPlan& element, Lex& level,
   }
   // Without a slot assignment or a tree expression the region's statement does the same.
   if (!typed) return nullptr;
+  if (actions.size() == 1) return blocks.Make<Guarded<ActionBody>>(blocks, element, actions[0]);
   return blocks.Make<Guarded<ContentBody>>(blocks, element, std::move(actions));
 }
 
