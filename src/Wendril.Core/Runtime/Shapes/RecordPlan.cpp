@@ -366,6 +366,7 @@ std::shared_ptr<const RecordPlan> RecordPlan::Make(const RecordType& type) {
     }
     plan->fields_.push_back(std::move(planned));
   }
+  plan->count_ = plan->fields_.size();
   plan->LearnKinds();
   return plan;
 }

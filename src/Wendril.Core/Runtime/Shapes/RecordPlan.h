@@ -119,7 +119,8 @@ class RecordPlan {
   using Interner = std::uint32_t (*)(std::u16string_view);
   static void SetInterner(Interner interner) noexcept;
   // The fields in order: name, its number (when an interner is installed), computed or not.
-  std::size_t Count() const { return fields_.size(); }
+  // Kept apart from the list: every field read in place and every method call asks.
+  std::size_t Count() const { return count_; }
   const std::u16string& Name(std::size_t i) const;
   bool NumberOf(std::size_t i, std::uint32_t& id) const {
     id = fields_[i].Id;
@@ -247,6 +248,7 @@ class RecordPlan {
   // Works out given_kind_ and asked_ once the fields are planned.
   void LearnKinds();
   std::vector<Field> fields_;
+  std::size_t count_ = 0;
   // No computed or private field, no from path to another key, few fields.
   bool quick_ = false;
   // For BuildGiven, per field (up to kPlaced): the kind of every value its rule keeps as it is,
