@@ -483,13 +483,13 @@ class OMember final : public OExpr {
   // the last is guessed here, so that a site reading maps of two shapes in turn finds both
   // without a search.
   [[gnu::noinline]] Value Searched(Frame& f) const {
-    if (const Value* item = Guess(f, places_.Before)) return *item;
+    if (const Value* item = GuessBefore(f)) return *item;
     Value scratch;
     const Value* item = Item(f, scratch);
     return item ? *item : Value();
   }
   [[gnu::noinline]] double SearchedNumber(Frame& f) const {
-    if (const Value* item = Guess(f, places_.Before); item && item->IsNumber()) {
+    if (const Value* item = GuessBefore(f); item && item->IsNumber()) {
       return item->AsNumber();
     }
     Value scratch;
@@ -500,6 +500,15 @@ class OMember final : public OExpr {
   // The item in the slot where this site last found its name (or in `at`), when a local holds
   // the map: no copy of the map, no search.
   const Value* Guess(Frame& f) const { return Guess(f, places_.Last); }
+  // Only once the site found its name in two places (a name never found under the site's own
+  // key text leaves both at the first slot).
+  const Value* GuessBefore(Frame& f) const {
+    if (places_.Before.load(std::memory_order_relaxed) ==
+        places_.Last.load(std::memory_order_relaxed)) {
+      return nullptr;
+    }
+    return Guess(f, places_.Before);
+  }
   const Value* Guess(Frame& f, const std::atomic<std::uint32_t>& at) const {
     if (guess_var_ < 0) return nullptr;
     const Value& target = f.Locals[guess_var_].O;
@@ -508,7 +517,7 @@ class OMember final : public OExpr {
     if (HasPrivateMembers(target)) Fail();
     return target.As<MapObject>()->Peek(key_, at);
   }
-  const Value* Item(Frame& f, Value& scratch) const {
+  [[gnu::always_inline]] const Value* Item(Frame& f, Value& scratch) const {
     Value held;
     const Value& target = target_.Get(f, held);
     const ValueKind kind = target.Kind();
@@ -516,9 +525,18 @@ class OMember final : public OExpr {
     // Private members are checked by the general read, against the scope's this.
     if (HasPrivateMembers(target)) Fail();
     const auto* map = target.As<MapObject>();
-    // First where this site last found the name, then where it found it before that.
-    const Value* item = key_ != nullptr ? places_.Find(*map, key_, node_.NameText, scratch)
-                                        : map->Borrow(node_.Text, scratch);
+    // Both places were guessed already when a local holds the map; a search that finds the name
+    // elsewhere keeps the last place as the one before.
+    const Value* item = nullptr;
+    if (key_ != nullptr) {
+      const std::uint32_t last = places_.Last.load(std::memory_order_relaxed);
+      item = map->BorrowGuessing(node_.NameText, places_.Last, scratch);
+      if (places_.Last.load(std::memory_order_relaxed) != last) {
+        places_.Before.store(last, std::memory_order_relaxed);
+      }
+    } else {
+      item = map->Borrow(node_.Text, scratch);
+    }
     // A record names the field it lacks; the environment's map finds names ignoring case.
     if (!item && (kind == ValueKind::Record || dynamic_cast<const EnvironmentMap*>(map))) Fail();
     // The item stays valid while the held target keeps the map.
