@@ -9,7 +9,6 @@
 #include <memory_resource>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -164,9 +163,10 @@ void Analyzer::PlanGathering() {
   }
   // The names the walked parts mention (as words: comments and strings count too, which
   // only walks more). A name met for the first time makes its assignments walked, and
-  // their own words are read in turn; each part is read once.
+  // their own words are read in turn; each part is read once. A name's writers are
+  // dropped once walked, so a name met again finds nothing (most words are no name
+  // assigned here, and only looked up).
   const std::u16string& text = source_->Text();
-  std::pmr::unordered_set<std::u16string_view, WordHash> read(&run_memory_);
   std::pmr::vector<std::size_t> pending(&run_memory_);
   auto read_words = [&](std::size_t from, std::size_t to) {
     to = std::min(to, text.size());
@@ -177,15 +177,14 @@ void Analyzer::PlanGathering() {
       }
       const std::size_t start = i;
       while (i < to && IsNameChar(text[i])) ++i;
-      const std::u16string_view word(text.data() + start, i - start);
-      if (!read.insert(word).second) continue;
-      auto written = writers.find(word);
+      auto written = writers.find(std::u16string_view(text.data() + start, i - start));
       if (written == writers.end()) continue;
       for (std::size_t index : written->second) {
         if (tops[index].Walked) continue;
         tops[index].Walked = true;
         pending.push_back(index);
       }
+      writers.erase(written);
     }
   };
   auto span_of = [&](const Top& top) {
