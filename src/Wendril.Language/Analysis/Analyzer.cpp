@@ -166,6 +166,38 @@ const std::vector<const MarkupElement*>& Analyzer::AllElements() {
   return parses_->TreeElements;
 }
 
+std::optional<std::u16string> Analyzer::DocumentationOf(const MarkupElement& element) {
+  const MarkupDocument* tree = analysis_->Markup.get();
+  if (parses_->CommentedTree != tree) {
+    // A doc comment is read from the children of the element's parent: every list of
+    // children in the tree is looked through once.
+    parses_->DocComments = false;
+    parses_->Roots.clear();
+    for (const MarkupElement* listed : AllElements()) {
+      if (!listed->Parent) parses_->Roots.push_back(listed);
+      for (const auto& child : listed->Children) {
+        const MarkupComment* comment = AsComment(child.get());
+        parses_->DocComments = parses_->DocComments || (comment && comment->IsDoc());
+      }
+    }
+    std::sort(parses_->Roots.begin(), parses_->Roots.end());
+    parses_->CommentedTree = tree;
+  }
+  if (parses_->DocComments) return element.Documentation();
+  // An element of another tree (a fragment, a statement's detached element) reads its own
+  // siblings. The parents an element's chain goes through are the elements that hold it, so
+  // one whose chain ends at a root of this tree has its siblings in a list looked through.
+  const MarkupElement* root = &element;
+  while (root->Parent) root = root->Parent;
+  if (!std::binary_search(parses_->Roots.begin(), parses_->Roots.end(), root)) {
+    return element.Documentation();
+  }
+  if (const std::u16string* description = element.GetAttributeValue(u"description"sv)) {
+    return *description;
+  }
+  return std::nullopt;
+}
+
 ExpressionRegion* Analyzer::NewRegion(const MarkupElement& element,
                                       const MarkupAttribute* attribute, const DecodedText& text,
                                       RegionKind kind, Analysis::Scope& scope) {

@@ -168,6 +168,11 @@ class Analyzer {
         const Syntax::MarkupElement*,
         std::pair<const Syntax::ElementInfo*, std::vector<const Syntax::AttributeInfo*>>>
         DescribedLong;
+    // Whether any element of the tree has a doc comment among its children, and the tree's
+    // root elements (in address order), found once for all runs.
+    const Syntax::MarkupDocument* CommentedTree = nullptr;
+    bool DocComments = false;
+    std::vector<const Syntax::MarkupElement*> Roots;
     // The html blocks of component renders parsed as page fragments, by the value holding them.
     std::unordered_map<const Syntax::DecodedText*, std::shared_ptr<Syntax::MarkupDocument>>
         Fragments;
@@ -1542,6 +1547,10 @@ class Analyzer {
   const RegionParse& ParseRegion(const Syntax::DecodedText& text, RegionKind kind);
   // The document's elements in document order (the tree is frozen: one list for all runs).
   const std::vector<const Syntax::MarkupElement*>& AllElements();
+  // What element.Documentation() gives. Every run asks it of each function and assignment,
+  // and it seeks the element among its siblings for a doc comment before it: in a tree
+  // without doc comments an element of the tree has only its description attribute.
+  std::optional<std::u16string> DocumentationOf(const Syntax::MarkupElement& element);
 
   // Passes of a run.
   void ResolvePackages();

@@ -241,7 +241,7 @@ void Analyzer::HoistFunctions(Analysis::Scope& root) {
     symbol->Span = span;
     symbol->Element = element;
     symbol->Shape = analysis_->New<TypeShape>(u"fn");
-    if (std::optional<std::u16string> doc = element->Documentation()) {
+    if (std::optional<std::u16string> doc = DocumentationOf(*element)) {
       symbol->Edit().Description = std::move(doc);
     }
     if (const MarkupAttribute* params = element->GetAttribute(u"params"sv);

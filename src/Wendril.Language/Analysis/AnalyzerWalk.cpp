@@ -702,7 +702,7 @@ class AnalyzerWalk {
         !a_.InsideTry(&element) && a_.analysis_->Diagnostics.size() == before) {
       a_.ReportKindForType(Root(value), *value, *symbol, TypeText::WithoutOptional(*type));
     }
-    if (std::optional<std::u16string> doc = element.Documentation()) {
+    if (std::optional<std::u16string> doc = a_.DocumentationOf(element)) {
       symbol->Edit().Description =
           symbol->Description() ? *symbol->Description() + u"\n\n" + *doc : *doc;
     }

@@ -219,6 +219,43 @@ TEST_F(AnalyzerTest, DeclaredResultThatIsNeverReturned) {
   EXPECT_EQ(count, 1);
 }
 
+TEST_F(AnalyzerTest, DescriptionsComeFromTheAttributeOrTheDocCommentBefore) {
+  // A tree with no doc comment reads only description attributes; one doc comment
+  // anywhere and each element looks at its own siblings again.
+  struct Case {
+    std::u16string Text;
+    std::u16string_view Name;
+    SymbolKind Kind;
+    const char* Description;  // null: none
+  } cases[] = {
+      {u"<fn name=\"f\" description=\"Adds.\"><return value=\"1\"/></fn>", u"f",
+       SymbolKind::Function, "Adds."},
+      {u"<fn name=\"f\"><return value=\"1\"/></fn>", u"f", SymbolKind::Function, nullptr},
+      {u"<!--- Adds one. -->\n<fn name=\"f\"><return value=\"1\"/></fn>", u"f",
+       SymbolKind::Function, "Adds one."},
+      {u"<!--- About g. -->\n<fn name=\"g\"/>\n<fn name=\"f\"/>", u"f", SymbolKind::Function,
+       nullptr},
+      {u"<!--- About g. -->\n<fn name=\"g\"/>\n<fn name=\"f\"/>", u"g", SymbolKind::Function,
+       "About g."},
+      {u"<fn name=\"f\"><let name=\"x\" value=\"1\" description=\"Local.\"/></fn>", u"x",
+       SymbolKind::Variable, "Local."},
+      {u"<fn name=\"f\">\n<!--- The count. -->\n<let name=\"x\" value=\"1\"/></fn>", u"x",
+       SymbolKind::Variable, "The count."},
+      {u"<!-- plain -->\n<let name=\"x\" value=\"1\"/>", u"x", SymbolKind::Variable, nullptr},
+  };
+  for (const Case& c : cases) {
+    auto analysis = Xml(c.Text);
+    Symbol* symbol = Find(*analysis, c.Name, c.Kind);
+    ASSERT_NE(symbol, nullptr) << N(c.Text);
+    if (!c.Description) {
+      EXPECT_FALSE(symbol->Description()) << N(c.Text);
+    } else {
+      ASSERT_TRUE(symbol->Description()) << N(c.Text);
+      EXPECT_EQ(N(*symbol->Description()), c.Description) << N(c.Text);
+    }
+  }
+}
+
 TEST_F(AnalyzerTest, BuiltInsAndFrontMatter) {
   auto script = Code(u"$x = 1\n");
   EXPECT_NE(Find(*script, u"args", SymbolKind::BuiltIn), nullptr);
