@@ -171,7 +171,16 @@ std::vector<FunctionParameter> Analyzer::ParseParameters(const DecodedText& valu
     return seen.insert(name).second;
   };
   for (const ParameterEntry& entry : entries) {
-    FunctionParameter parameter;
+    if (!first_time(entry.Name)) {
+      if (report) {
+        Report(value.ToSource(TextSpan(entry.NameStart, static_cast<int32_t>(entry.Name.size()))),
+               DiagnosticSeverity::Error, u"WD4004",
+               Wording::Format(u"The parameter '", entry.Name, u"' is listed twice."));
+      }
+      continue;
+    }
+    // Written in its place in the list: the texts are copied once, from the shared entries.
+    FunctionParameter& parameter = out.emplace_back();
     parameter.Name = entry.Name;
     parameter.Type = entry.Type;
     parameter.Default = entry.Default;
@@ -181,16 +190,7 @@ std::vector<FunctionParameter> Analyzer::ParseParameters(const DecodedText& valu
         entry.Group >= 0 ? static_cast<int32_t>(entry.Name.size()) : entry.Length;
     const int32_t start = entry.Group >= 0 ? entry.NameStart : entry.Start;
     parameter.Span = value.ToSource(TextSpan(start, length));
-    if (!first_time(entry.Name)) {
-      if (report) {
-        Report(value.ToSource(TextSpan(entry.NameStart, static_cast<int32_t>(entry.Name.size()))),
-               DiagnosticSeverity::Error, u"WD4004",
-               Wording::Format(u"The parameter '", parameter.Name, u"' is listed twice."));
-      }
-      continue;
-    }
     if (report && entry.Group >= 0) analysis_->OneOfSpans.insert(parameter.Span);
-    out.push_back(std::move(parameter));
   }
   if (report) {
     bool defaulted = false;

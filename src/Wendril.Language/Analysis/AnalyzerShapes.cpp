@@ -217,9 +217,10 @@ Analyzer::ReturnShapes Analyzer::CollectReturnShapes() const {
 
 bool Analyzer::SameReturns(const ReturnShapes& now, const ReturnShapes& before) {
   if (now.size() != before.size()) return false;
-  for (const auto& [key, shape] : now) {
-    auto old = before.find(key);
-    if (old == before.end() || old->second->Display(0) != shape->Display(0)) return false;
+  // Both are in key order, so of one size they hold the same keys only in the same places.
+  for (auto old = before.begin(); const auto& [key, shape] : now) {
+    if (old->first != key || !TypeShape::SameDisplay(*old->second, *shape)) return false;
+    ++old;
   }
   return true;
 }
@@ -249,9 +250,9 @@ Analyzer::ParameterShapes Analyzer::CollectParameterShapes() {
 
 bool Analyzer::SameParameters(const ParameterShapes& now, const ParameterShapes& before) {
   if (now.size() != before.size()) return false;
-  for (const auto& [key, shape] : now) {
-    auto old = before.find(key);
-    if (old == before.end() || old->second->Display(0) != shape->Display(0)) return false;
+  for (auto old = before.begin(); const auto& [key, shape] : now) {
+    if (old->first != key || !TypeShape::SameDisplay(*old->second, *shape)) return false;
+    ++old;
   }
   return true;
 }

@@ -140,6 +140,16 @@ std::u16string TypeShape::Display(int depth) const {
   return type_;
 }
 
+bool TypeShape::SameDisplay(const TypeShape& a, const TypeShape& b) {
+  // What Display gives at depth 0 without a name, a display text, an item or fields.
+  auto bare = [](const TypeShape& shape) {
+    return !shape.Name && !shape.DisplayText() && shape.type_ != u"list"sv &&
+           shape.type_ != u"set"sv && !IsMapWithFields(shape);
+  };
+  if (bare(a) && bare(b)) return a.type_ == b.type_;
+  return a.Display(0) == b.Display(0);
+}
+
 std::u16string TypeShape::KeyText(std::u16string_view name) {
   bool plain = !name.empty() && (Syntax::CharClass::IsLetter(name[0]) || name[0] == u'_');
   for (std::size_t i = 0; plain && i < name.size(); ++i) {

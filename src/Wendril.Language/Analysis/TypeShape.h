@@ -142,6 +142,8 @@ class TypeShape {
   }
 
   std::u16string Display(int depth = 0) const;
+  // Whether both display alike, without writing the texts where a display is the bare type.
+  static bool SameDisplay(const TypeShape& a, const TypeShape& b);
   std::u16string ToString() const { return Display(0); }
   std::u16string Pretty(std::u16string_view indent, int depth) const;
   std::u16string Brief(int width) const;
