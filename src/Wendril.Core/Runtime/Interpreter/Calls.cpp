@@ -3,6 +3,7 @@
 // called with positional arguments binds them straight into its new scope.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <typeinfo>
 
 #include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
@@ -320,7 +321,7 @@ void Interpreter::EvaluateMethodArguments(const MethodDefinition& method, const 
   const std::size_t count = node.ArgumentCount;
   if (!node.PlainArguments || !shape.Plain || count != shape.ParameterCount || options_.Debugger)
       [[unlikely]] {
-    return false;
+    return CallPlaced(user, node, scope, context, result);
   }
   // A compiled body binds its arguments itself, without a scope.
   if (shape.Body && Compiles() && shape.Body->Compiled.Owned() && user.Where->Owner == this &&
@@ -339,6 +340,26 @@ void Interpreter::EvaluateMethodArguments(const MethodDefinition& method, const 
   }
   RunPlainFrame(user, *frame, result);
   user.GiveFrame(frame);
+  return true;
+}
+
+bool Interpreter::CallPlaced(UserFunction& user, const ExprPlan& node, Scope& scope,
+                             const EvalContext& context, Value& result) {
+  if (!node.PlainArguments) return false;
+  // A lambda given more values than it takes fails at the first surplus one, once all are
+  // evaluated.
+  const FunctionShape& shape = *user.Shape;
+  const std::size_t count = node.ArgumentCount;
+  if (user.IsLambda && count > shape.ParameterCount &&
+      (shape.ParameterCount == 0 || !shape.Parameters.back().Rest)) {
+    return false;
+  }
+  Value arguments[Scope::kInlineSlots];
+  for (std::size_t i = 0; i < count; ++i) {
+    arguments[i] = EvaluateDirect(*node.Arguments[i].Value, scope, context);
+  }
+  EnterScript();
+  result = CallUser(user, std::span<const Value>(arguments, count), nullptr, context.From);
   return true;
 }
 
@@ -1350,6 +1371,39 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
   return CallUserGeneral(function, positional, named, module);
 }
 
+namespace {
+
+// The parameter a value given by name goes to; a name no parameter has, or one given twice, is
+// the call's error.
+template <typename Filled>
+std::size_t NamedPlace(const UserFunction& function, const std::u16string& name,
+                       const Filled& filled) {
+  const FunctionShape& shape = *function.Shape;
+  const std::size_t slots = shape.Parameters.size();
+  std::size_t at = slots;
+  for (std::size_t i = 0; i < slots; ++i) {
+    if (shape.Parameters[i].Text == name) at = i;
+  }
+  if (at == slots) {
+    std::vector<std::u16string> names;
+    for (const ParameterPlan& p : shape.Parameters) names.push_back(p.Text);
+    std::u16string message = CallShown(function) + u" has no parameter named '" + name + u"'.";
+    if (auto close = Syntax::Spelling::Closest(name, names)) {
+      message += u" Did you mean " + *close + u"?";
+    }
+    message += u" Its parameters are: ";
+    for (size_t i = 0; i < names.size(); ++i) message += (i ? u", " : u"") + names[i];
+    message += u".";
+    throw WendrilException(message, u"Argument").AtArgument(name, 0, true);
+  }
+  if (filled[at]) {
+    throw WendrilException(CallShown(function) + u" was given '" + name + u"' twice.", u"Argument");
+  }
+  return at;
+}
+
+}  // namespace
+
 Value Interpreter::CallUserGeneral(UserFunction& function, std::span<const Value> positional,
                                    const std::vector<std::pair<std::u16string, Value>>* named,
                                    Module* module) {
@@ -1399,15 +1453,31 @@ Value Interpreter::CallUserGeneral(UserFunction& function, std::span<const Value
     return RunBlock(function, *block, positional);
   }
   const std::size_t slots = shape.Parameters.size();
-  // Typed, defaulted and rest parameters bound by position go to its slots too.
-  if (shape.Binds && !named && slots <= kBoundSlots) {
+  // Typed, defaulted and rest parameters, and values given by name, go to its slots too, or to
+  // a frame as a plain call's when the body runs interpreted.
+  if (named ? shape.BindsNames : shape.Binds) {
+    // More parameters than the stack holds are bound on the heap, once per call.
+    Value held[kBoundSlots];
+    std::unique_ptr<Value[]> more;
+    Value* bound = held;
+    if (slots > kBoundSlots) [[unlikely]] {
+      more = std::make_unique<Value[]>(slots);
+      bound = more.get();
+    }
     if (const CompiledBlock* block = BoundBlock(function)) {
-      Value bound[kBoundSlots];
-      BindPlaced(function, positional, bound);
+      BindPlaced(function, positional, bound, named);
       Value result = RunBlock(function, *block, std::span<const Value>(bound, slots));
       if (!shape.Returns) return result;
       return DeclaredResult(function, std::move(result), *function.Defining());
     }
+    BindPlaced(function, positional, bound, named);
+    ScopeRef frame = function.TakeFrame(threaded_.load(std::memory_order_relaxed));
+    for (std::size_t i = 0; i < slots; ++i) {
+      frame->DeclareFresh(shape.Parameters[i].Name, std::move(bound[i]));
+    }
+    Value result = RunBody(function, *frame);
+    function.GiveFrame(frame);
+    return result;
   }
   // Named in messages only, so made only for them.
   auto display = [&function] { return CallShown(function); };
@@ -1463,25 +1533,7 @@ Value Interpreter::CallUserGeneral(UserFunction& function, std::span<const Value
     }
     if (named) {
       for (const auto& [name, value] : *named) {
-        std::size_t at = slots;
-        for (std::size_t i = 0; i < slots; ++i) {
-          if (shape.Parameters[i].Text == name) at = i;
-        }
-        if (at == slots) {
-          std::vector<std::u16string> names;
-          for (const ParameterPlan& p : shape.Parameters) names.push_back(p.Text);
-          std::u16string message = display() + u" has no parameter named '" + name + u"'.";
-          if (auto close = Syntax::Spelling::Closest(name, names)) {
-            message += u" Did you mean " + *close + u"?";
-          }
-          message += u" Its parameters are: ";
-          for (size_t i = 0; i < names.size(); ++i) message += (i ? u", " : u"") + names[i];
-          message += u".";
-          throw WendrilException(message, u"Argument").AtArgument(name, 0, true);
-        }
-        if (filled[at]) {
-          throw WendrilException(display() + u" was given '" + name + u"' twice.", u"Argument");
-        }
+        const std::size_t at = NamedPlace(function, name, filled);
         values[at] = value;
         filled[at] = true;
       }
@@ -1601,7 +1653,8 @@ bool Interpreter::TypesKnownPlain(const Module* module) const {
   return typed && typed->KnownNone();
 }
 
-void Interpreter::BindPlaced(UserFunction& function, std::span<const Value> given, Value* bound) {
+void Interpreter::BindPlaced(UserFunction& function, std::span<const Value> given, Value* bound,
+                             const std::vector<std::pair<std::u16string, Value>>* named) {
   const FunctionShape& shape = *function.Shape;
   const std::size_t slots = shape.Parameters.size();
   auto display = [&function] { return CallShown(function); };
@@ -1615,7 +1668,13 @@ void Interpreter::BindPlaced(UserFunction& function, std::span<const Value> give
     }
     return *scope;
   };
-  bool filled[kBoundSlots] = {};
+  bool held[kBoundSlots] = {};
+  std::unique_ptr<bool[]> more;
+  bool* filled = held;
+  if (slots > kBoundSlots) [[unlikely]] {
+    more = std::make_unique<bool[]>(slots);
+    filled = more.get();
+  }
   std::size_t next = 0;
   for (const Value& value : given) {
     if (next < slots && shape.Parameters[next].Rest) {
@@ -1632,6 +1691,13 @@ void Interpreter::BindPlaced(UserFunction& function, std::span<const Value> give
     bound[next] = value;
     filled[next] = true;
     ++next;
+  }
+  if (named) [[unlikely]] {
+    for (const auto& [name, value] : *named) {
+      const std::size_t at = NamedPlace(function, name, filled);
+      bound[at] = value;
+      filled[at] = true;
+    }
   }
   const bool plain_types = TypesPlain(function.Where);
   for (std::size_t i = 0; i < slots; ++i) {
@@ -1678,7 +1744,7 @@ Value Interpreter::ConvertArgument(UserFunction& function, std::size_t parameter
 
 const CompiledBlock* Interpreter::BoundBlock(UserFunction& function) {
   const FunctionShape& shape = *function.Shape;
-  if (!shape.Binds || !Compiles() || function.Where->Owner != this ||
+  if (!shape.BindsNames || !Compiles() || function.Where->Owner != this ||
       (shape.Body && !shape.Expression && shape.Body->Hoists)) {
     return nullptr;
   }

@@ -464,22 +464,25 @@ class Interpreter {
   // when the call takes the interpreter's way.
   const CompiledBlock* PlainBlock(UserFunction& function, std::size_t given,
                                   const std::vector<std::pair<std::u16string, Value>>* named);
-  // The compiled body a call of a function whose shape Binds runs over the values BindPlaced
-  // binds, or null when its calls take the interpreter's way (a body that declares functions or
-  // types finds them in the call's scope).
+  // The compiled body a call of a function whose shape Binds (or BindsNames, for a call that
+  // names values) runs over the values BindPlaced binds, or null when its calls take the
+  // interpreter's way (a body that declares functions or types finds them in the call's scope).
   const CompiledBlock* BoundBlock(UserFunction& function);
   // The compiled body of the function (its block, or its expression's), compiled on first
   // need; null when it stays interpreted.
   const CompiledBlock* CompiledBody(UserFunction& function);
-  // The most parameters a call binds in place; a function with more takes the general call.
+  // The most parameters a call binds on the stack; the general call binds more on the heap,
+  // and the compiled calls leave a function with more to it.
   static constexpr std::size_t kBoundSlots = 8;
   // The positional values of a call of a function whose shape Binds (at most as many as a
-  // lambda's parameters) bound into `bound`, one per parameter, null on entry, as
-  // CallUserGeneral binds them: too many or missing values, defaults, rest and optional
-  // parameters, and each typed one converted, with the same errors. A value its type takes as
-  // it is costs one test; defaults and conversions that may fail see a scope holding the
-  // parameters bound before theirs, as the general call's scope does then.
-  void BindPlaced(UserFunction& function, std::span<const Value> given, Value* bound);
+  // lambda's parameters), and the named ones of a call of one whose shape BindsNames, bound into
+  // `bound`, one per parameter, null on entry, as CallUserGeneral binds them: too many or
+  // missing values, unknown or repeated names, defaults, rest and optional parameters, and each
+  // typed one converted, with the same errors. A value its type takes as it is costs one test;
+  // defaults and conversions that may fail see a scope holding the parameters bound before
+  // theirs, as the general call's scope does then.
+  void BindPlaced(UserFunction& function, std::span<const Value> given, Value* bound,
+                  const std::vector<std::pair<std::u16string, Value>>* named = nullptr);
   // A typed parameter's value that its type does not take by the value rules alone, converted
   // as its declared type converts it, over `scope`; the error names the argument, or the word
   // the type refuses.
@@ -807,6 +810,11 @@ class Interpreter {
   // make it, without its lookups; false, nothing evaluated, for any other call.
   [[gnu::noinline]] bool ConstructAtHint(const ExprPlan& node, Scope& scope,
                                          const EvalContext& context, Value& result);
+  // The call CallPlain does not take, given values alone: its arguments evaluated into the stack
+  // and handed to CallUser, as the general call by name hands them; false, having run nothing,
+  // for any other.
+  [[gnu::noinline]] bool CallPlaced(UserFunction& user, const ExprPlan& node, Scope& scope,
+                                    const EvalContext& context, Value& result);
   // The caller keeps the function alive for the call.
   bool CallPlain(UserFunction& user, const ExprPlan& node, Scope& scope, const EvalContext& context,
                  Value& result);

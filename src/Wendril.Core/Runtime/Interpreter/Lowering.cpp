@@ -524,6 +524,19 @@ PlainType TakenPlainly(std::u16string_view type) {
   return PlainType::Other;
 }
 
+// A default that only reads: constants and variables under operators. One that could make a
+// closure or call would see the call's scope, which a compiled body doesn't have while its
+// values are bound.
+bool BindsOutsideCall(const ExprPlan* node) {
+  if (!node || node->Op == ExprOp::Constant || node->Op == ExprOp::Variable) return true;
+  const ExprOp op = node->Op;
+  const bool operation = op == ExprOp::Negate || op == ExprOp::Plus || op == ExprOp::Not ||
+                         op == ExprOp::Binary || op == ExprOp::And || op == ExprOp::Or ||
+                         op == ExprOp::Coalesce || op == ExprOp::Conditional;
+  return operation && BindsOutsideCall(node->A) && BindsOutsideCall(node->B) &&
+         BindsOutsideCall(node->C);
+}
+
 }  // namespace
 
 void Lowering::MarkBinding(FunctionShape& shape) {
@@ -531,15 +544,19 @@ void Lowering::MarkBinding(FunctionShape& shape) {
   bool numbers = binds;
   for (ParameterPlan& p : shape.Parameters) {
     p.Takes = p.Type ? TakenPlainly(*p.Type) : PlainType::None;
-    // A default that could make a closure or call would see the call's scope, which a
-    // compiled body doesn't have while its values are bound.
-    binds = binds && !p.Generic &&
-            (!p.Default || p.Default->Op == ExprOp::Constant || p.Default->Op == ExprOp::Variable);
+    binds = binds && !p.Generic && BindsOutsideCall(p.Default);
     numbers = numbers && !p.Default && !p.Rest && !p.Optional &&
               (p.Takes == PlainType::None || p.Takes == PlainType::Number);
   }
+  // Two parameters of one name: the general call's later one wins, where bound values keep both.
+  std::vector<NameId> names;
+  for (const ParameterPlan& p : shape.Parameters) names.push_back(p.Name);
+  std::sort(names.begin(), names.end());
+  const bool distinct = std::adjacent_find(names.begin(), names.end()) == names.end();
+  binds = binds && distinct;
   shape.Result = shape.Returns ? TakenPlainly(*shape.Returns) : PlainType::None;
   shape.Binds = binds;
+  shape.BindsNames = distinct && (shape.Plain || binds);
   shape.TakesNumbers =
       binds && numbers && (shape.Result == PlainType::None || shape.Result == PlainType::Number);
 }

@@ -175,6 +175,9 @@ struct FunctionShape {
   // Binds, with every parameter untyped or a number, none defaulted, optional or rest, and the
   // result undeclared or a number: a call given numbers alone is a plain call.
   bool TakesNumbers = false;
+  // Plain or Binds, its parameters' names all different: a call that names values binds them
+  // in place too.
+  bool BindsNames = false;
   // What the declared result takes as it is.
   PlainType Result = PlainType::None;
   // Some parameter is in a one-of group.

@@ -92,13 +92,14 @@ const Program kPrograms[] = {
      "for i in 0..70 { $t = $t + twist($t, $i % 5) + $step($i) + down($i % 4) }\n"
      "echo $t\necho twist(9007199254740990, 1)\necho twist('a', 1)\n",
      1, 7},
-    {"typed, defaulted and rest parameters and declared results",
+    {"typed, defaulted and rest parameters, declared results and values given by name",
      "fn add(a: number, b: number = 2): number {\n  return $a + $b\n}\n"
      "fn pad(a: int, ...r) {\n  while false { }\n  return \"{$a}{$r}\"\n}\n"
+     "fn twice(a: number, b = $a * 2 + 1) {\n  while false { }\n  return $a + $b\n}\n"
      "fn f(n: number) {\n  while false { }\n"
-     "  return add($n) + add($n, 1) + pad(2.5, $n)->count()\n}\n"
+     "  return add($n) + add($n, 1) + pad(2.5, $n)->count() + twice($n) + add(b: 1, a: $n)\n}\n"
      "$t = 0\nfor i in 0..70 { $t = $t + add($i, 1) + f($i) }\n"
-     "echo $t\necho add('3')\necho f(1)\necho pad('x')\n",
+     "echo $t\necho add('3')\necho f(1)\necho twice(1, b: 'x' * 2)\necho pad('x')\n",
      1, 7},
     {"loops with break and continue",
      "fn f(n) {\n  $s = 0\n  $i = 0\n  while $i < $n {\n    $i += 1\n"
