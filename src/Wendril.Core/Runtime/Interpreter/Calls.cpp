@@ -1656,7 +1656,21 @@ bool Interpreter::TypesKnownPlain(const Module* module) const {
 void Interpreter::BindPlaced(UserFunction& function, std::span<const Value> given, Value* bound,
                              const std::vector<std::pair<std::u16string, Value>>* named) {
   const FunctionShape& shape = *function.Shape;
-  const std::size_t slots = shape.Parameters.size();
+  const std::size_t slots = shape.ParameterCount;
+  // A value for each parameter, by position, each one its type takes as it is: straight into
+  // its slot. Anything else binds again from the start; a rest parameter always does.
+  if (!named && given.size() == slots && (slots == 0 || !shape.Parameters[slots - 1].Rest))
+      [[likely]] {
+    bool typed = false;
+    std::size_t i = 0;
+    for (; i < slots; ++i) {
+      const ParameterPlan& p = shape.Parameters[i];
+      if (p.Rest || (p.Takes != PlainType::None && !TakenAsIs(p.Takes, given[i]))) break;
+      typed |= p.Takes != PlainType::None;
+      bound[i] = given[i];
+    }
+    if (i == slots && (!typed || TypesPlain(function.Where))) return;
+  }
   auto display = [&function] { return CallShown(function); };
   // Made for a default or a conversion that may fail, holding the parameters bound before it.
   ScopeRef scope;
