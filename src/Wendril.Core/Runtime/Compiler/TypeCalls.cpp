@@ -80,6 +80,13 @@ class TypeCallExpr final : public TreeExpr {
   Value Build(Env& env, Interpreter& interpreter) const {
     ScriptTypes& types = interpreter.Types();
     RecordType& record = *static_cast<RecordType*>(met_.Object());
+    // Every field given, placed for the plan the type has now: the values go straight into the
+    // record the plan would fill with them.
+    if (const RecordPlan* plan = placing_.Placed.Plan;
+        plan == &record.CurrentPlan() && plan->Count() == names_.size() &&
+        !interpreter.ThreadedFlag()->load(std::memory_order_relaxed)) [[likely]] {
+      return BuildWhole(env, types, record, placing_.Placed);
+    }
     ScriptTypes::Placing placing;
     if (!types.Place(record, names_, &node_, &placing_, placing)) {
       return types.ConstructByName(
@@ -102,6 +109,28 @@ class TypeCallExpr final : public TreeExpr {
         return Value::Object(std::move(made));
       }
     }
+    return types.BuildPlaced(met_, record, placing, values.Data(), names_, node_,
+                             blocks_.Context());
+  }
+
+  // Build for a placing (copied: the values may place this site again) that gives every field.
+  Value BuildWhole(Env& env, ScriptTypes& types, RecordType& record,
+                   ScriptTypes::Placing placing) const {
+    const RecordPlan& plan = *placing.Plan;
+    const std::size_t fields = plan.Count();
+    const Expr* const* arguments = arguments_.data();
+    Ref<Record> made = plan.Blank(record);
+    for (std::size_t i = 0; i < fields; ++i) {
+      made->FreshItem(placing.FieldOf[i]) = arguments[i]->Eval(env);
+    }
+    // The values may have changed the type's fields (its plan) or started a trace.
+    if (&record.CurrentPlan() == &plan && !DependencyTrace::Ever() &&
+        plan.KeepsGiven(record, *made)) [[likely]] {
+      return Value::Object(std::move(made));
+    }
+    ScriptTypes::FewValues values(fields);
+    for (std::size_t k = 0; k < fields; ++k) values.Data()[k] = std::move(made->FreshItem(k));
+    made = nullptr;
     return types.BuildPlaced(met_, record, placing, values.Data(), names_, node_,
                              blocks_.Context());
   }

@@ -636,21 +636,43 @@ std::optional<Value> RecordPlan::TryBuildOrdered(IShapeEvaluator* evaluator, con
   return Value::Object(Fill(type, values));
 }
 
-Ref<Record> RecordPlan::BuildGiven(const RecordType& type, Value* values) const {
+[[gnu::always_inline]] inline bool RecordPlan::GivenKept(const RecordType& type,
+                                                         auto&& value) const {
   // While the project may set defaults for built-in types, a plain field asks them (KeptBy).
-  if (!Builds(type) || (asked_ && !asked_->KnownNone())) return nullptr;
+  if (!Builds(type) || (asked_ && !asked_->KnownNone())) return false;
   const std::size_t count = fields_.size();
   for (std::size_t k = 0; k < count; ++k) {
     const std::uint8_t kind = given_kind_[k];
-    if (static_cast<std::uint8_t>(values[k].Kind()) == kind) continue;
-    if (kind != kAsked) return nullptr;
-    if (bool kept = false; !KeptAtOnce(fields_[k], values[k], kept) || !kept) return nullptr;
+    const Value& given = value(k);
+    if (static_cast<std::uint8_t>(given.Kind()) == kind) continue;
+    if (kind != kAsked) return false;
+    if (bool kept = false; !KeptAtOnce(fields_[k], given, kept) || !kept) return false;
   }
+  return true;
+}
+
+Ref<Record> RecordPlan::BuildGiven(const RecordType& type, Value* values) const {
+  if (!GivenKept(type, [values](std::size_t k) -> const Value& { return values[k]; })) {
+    return nullptr;
+  }
+  const std::size_t count = fields_.size();
   // Fill, in line.
   return Record::MakeFilled(
       Ref<RecordType>(const_cast<RecordType*>(&type)), count,
       [this](std::size_t k) -> const Value& { return fields_[k].Key; },
       [values](std::size_t k) { return std::move(values[k]); });
+}
+
+Ref<Record> RecordPlan::Blank(const RecordType& type) const {
+  return Record::MakeFilled(
+      Ref<RecordType>(const_cast<RecordType*>(&type)), fields_.size(),
+      [this](std::size_t k) -> const Value& { return fields_[k].Key; },
+      [](std::size_t) { return Value(); });
+}
+
+bool RecordPlan::KeepsGiven(const RecordType& type, const Record& record) const {
+  return GivenKept(type,
+                   [&record](std::size_t k) -> const Value& { return record.FreshItem(k); });
 }
 
 Ref<Record> RecordPlan::Fill(const RecordType& type, Value* values) const {

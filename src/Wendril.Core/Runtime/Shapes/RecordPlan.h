@@ -107,6 +107,13 @@ class RecordPlan {
   // from the value alone, the record with the values moved in; else null with nothing moved, and
   // TryBuildOrdered decides.
   Ref<Record> BuildGiven(const RecordType& type, Value* values) const;
+  // The same build for a site that evaluates every field's value straight into a record: the
+  // record of the plan's fields under their keys, each value null until the site puts its own
+  // in its place (MapObject::FreshItem), then KeepsGiven.
+  Ref<Record> Blank(const RecordType& type) const;
+  // BuildGiven's test of the values in such a record: true when the record is built; false when
+  // TryBuildOrdered decides (with the values taken out again).
+  bool KeepsGiven(const RecordType& type, const Record& record) const;
   // The field's place in the plan, or Count() when it is not the plan's.
   std::size_t PlaceOf(const FieldDefinition& field) const {
     std::size_t i = 0;
@@ -233,6 +240,8 @@ class RecordPlan {
   Ref<Record> Fill(const RecordType& type, Value* values) const;
   static std::nullopt_t Refuse(Value* values, std::size_t count, std::uint32_t replaced,
                                std::uint32_t defaults, std::uint32_t& made);
+  // BuildGiven's test of the values `value(k)` gives for each field k.
+  bool GivenKept(const RecordType& type, auto&& value) const;
   // Whether the plan builds records of the type at all (nothing for the mapper to run).
   bool Builds(const RecordType& type) const;
   // KeptBy's first test, inline where records are built: true, with the answer in `kept`, when

@@ -130,6 +130,10 @@ class MapObject : public HeapObject {
     }
     Insert(key, item);
   }
+  // The item of entry `i` of a map its maker filled (FillFresh) and nothing else sees yet, for
+  // the maker to put each value in its place.
+  Value& FreshItem(std::size_t i) noexcept { return slots_[i].Item; }
+  const Value& FreshItem(std::size_t i) const noexcept { return slots_[i].Item; }
   // False when the key was absent.
   bool Remove(std::u16string_view key);
   // True for an entry that is never shown or written as JSON: a record's
