@@ -329,6 +329,18 @@ Value ScriptTypes::Evaluate(std::u16string_view text, const ITypeScope* scope,
   return owner_.Evaluate(plan, *run, EvalContext{&from});
 }
 
+bool ScriptTypes::ConstantOf(std::u16string_view text, const ITypeModule* module, Value& constant) {
+  const ExprPlan& plan = ParsedExpression(AnyModule(module), text);
+  if (plan.Op != ExprOp::Constant) return false;
+  constant = plan.Constant;
+  return true;
+}
+
+bool ScriptTypes::CountConstant() {
+  owner_.EnterScript();
+  return owner_.StepsClear(1);
+}
+
 Value ScriptTypes::Call(const Value& function, const std::vector<Value>& arguments,
                         const ITypeScope* scope, const ITypeModule* module) {
   ScopeRef run = RunScope(scope);

@@ -422,6 +422,8 @@ class ScriptTypes final : public IShapeEvaluator {
   // IShapeEvaluator.
   Value Evaluate(std::u16string_view text, const ITypeScope* scope,
                  const ITypeModule* module) override;
+  bool ConstantOf(std::u16string_view text, const ITypeModule* module, Value& constant) override;
+  bool CountConstant() override;
   Value Call(const Value& function, const std::vector<Value>& arguments, const ITypeScope* scope,
              const ITypeModule* module) override;
   Value RunFactory(const RefinedType& type, const Value& value) override;

@@ -65,6 +65,17 @@ class Record final : public MapObject {
         });
   }
 
+  // A record of `count` fields (1 to kMostKeyed), `keys[i]` (different texts) with a null value
+  // each, for its maker to fill in (FreshItem) before anything else sees it.
+  [[gnu::always_inline]] static Ref<Record> MakeKeyed(Ref<RecordType> type, const Value* keys,
+                                                      std::size_t count) {
+    return MapObject::MakeKeyed<Record>(
+        keys,
+        count, [&](void* memory, void* tail, std::size_t made) __attribute__((always_inline)) {
+          return ::new (memory) Record(std::move(type), tail, made, Keyed{});
+        });
+  }
+
   // A record of `count` fields, `key(i)` (different texts) with the value `item(i)` gives, in
   // that order, placed without a lookup: how a type's plan fills a record it has checked.
   template <class Key, class Item>
@@ -117,6 +128,11 @@ class Record final : public MapObject {
       : MapObject(ValueKind::Record, tail, capacity),
         type_(std::move(type)),
         block_(static_cast<std::uint32_t>(SizedBlock(sizeof(Record), tail, capacity))) {}
+
+  Record(Ref<RecordType> type, void* tail, std::size_t count, Keyed keyed) noexcept
+      : MapObject(ValueKind::Record, tail, count, keyed),
+        type_(std::move(type)),
+        block_(static_cast<std::uint32_t>(SizedBlock(sizeof(Record), tail, count))) {}
 
   void Told(std::u16string_view name, std::uint32_t number, const Value& value) {
     if (watchers_.load(std::memory_order_relaxed)) watch_->Changed(*this, name, number, value);

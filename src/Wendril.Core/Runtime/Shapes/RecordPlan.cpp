@@ -7,6 +7,7 @@
 #include "Wendril.Core/Runtime/Shapes/FieldDefinition.h"
 #include "Wendril.Core/Runtime/Shapes/Record.h"
 #include "Wendril.Core/Runtime/Shapes/RecordType.h"
+#include "Wendril.Core/Runtime/Shapes/ShapeEvaluator.h"
 #include "Wendril.Core/Runtime/Shapes/Shapes.h"
 #include "Wendril.Core/Runtime/Types/TypeContext.h"
 #include "Wendril.Core/Runtime/Types/TypeDefaults.h"
@@ -364,9 +365,11 @@ std::shared_ptr<const RecordPlan> RecordPlan::Make(const RecordType& type) {
       planned.Id = numbering(field->Name);
       planned.HasId = true;
     }
+    plan->keys_.push_back(planned.Key);
     plan->fields_.push_back(std::move(planned));
   }
   plan->count_ = plan->fields_.size();
+  plan->known_ = std::make_unique<KnownDefault[]>(plan->fields_.size());
   plan->LearnKinds();
   return plan;
 }
@@ -436,6 +439,29 @@ bool RecordPlan::Keeps(const Value& value, const FieldDefinition& field, const R
   return record_type && record->Type().IsA(*record_type);
 }
 
+Value RecordPlan::MakeDefault(const Field& field, IShapeEvaluator* evaluator,
+                              const RecordType& type) const {
+  KnownDefault& known = known_[static_cast<std::size_t>(&field - fields_.data())];
+  if (known.State.load(std::memory_order_acquire) == KnownDefault::kKnown && evaluator &&
+      evaluator->CountConstant()) {
+    return known.Constant;
+  }
+  const FieldDefinition& definition = *field.Definition;
+  Value made = definition.EvaluateDefault(evaluator, type);
+  // Made once as written, the text parses: whether it is one constant is asked once.
+  std::uint8_t unknown = KnownDefault::kUnknown;
+  if (evaluator && known.State.load(std::memory_order_relaxed) == unknown &&
+      known.State.compare_exchange_strong(unknown, KnownDefault::kLearning,
+                                          std::memory_order_relaxed)) {
+    const RecordType& owner = definition.Owner ? *definition.Owner : type;
+    const bool constant =
+        evaluator->ConstantOf(*definition.DefaultText, owner.Module(), known.Constant);
+    known.State.store(constant ? KnownDefault::kKnown : KnownDefault::kNone,
+                      std::memory_order_release);
+  }
+  return made;
+}
+
 bool RecordPlan::Builds(const RecordType& type) const {
   return quick_ && !type.ReadsText() && !type.RecordKind && type.ConstructBlocks.empty() &&
          type.Validators.empty();
@@ -457,7 +483,7 @@ bool RecordPlan::Builds(const RecordType& type) const {
   if (definition.HasDefault()) {
     // Evaluating it may run anything: only when nothing can hand the build to the mapper first.
     if (!field.PlainDefault) return later ? Taken::Later : Taken::No;
-    made = definition.EvaluateDefault(evaluator, type);
+    made = MakeDefault(field, evaluator, type);
     return Fits(field, made, type, asked) ? Taken::Made : Taken::No;
   }
   // An optional field left out is null (`made` as it came, null); any other must be given.
@@ -664,6 +690,10 @@ Ref<Record> RecordPlan::BuildGiven(const RecordType& type, Value* values) const 
 }
 
 Ref<Record> RecordPlan::Blank(const RecordType& type) const {
+  const std::size_t count = keys_.size();
+  if (count - 1 < MapObject::kMostKeyed) {
+    return Record::MakeKeyed(Ref<RecordType>(const_cast<RecordType*>(&type)), keys_.data(), count);
+  }
   return Record::MakeFilled(
       Ref<RecordType>(const_cast<RecordType*>(&type)), fields_.size(),
       [this](std::size_t k) -> const Value& { return fields_[k].Key; },
@@ -671,8 +701,7 @@ Ref<Record> RecordPlan::Blank(const RecordType& type) const {
 }
 
 bool RecordPlan::KeepsGiven(const RecordType& type, const Record& record) const {
-  return GivenKept(type,
-                   [&record](std::size_t k) -> const Value& { return record.FreshItem(k); });
+  return GivenKept(type, [&record](std::size_t k) -> const Value& { return record.FreshItem(k); });
 }
 
 Ref<Record> RecordPlan::Fill(const RecordType& type, Value* values) const {

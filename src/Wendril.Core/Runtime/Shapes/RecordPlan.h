@@ -6,6 +6,7 @@
 // mapper, which decides and words every problem.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -186,6 +187,13 @@ class RecordPlan {
     std::uint8_t Depth = 1;
     std::u16string InnerName;
   };
+  // A default written out as constants that the evaluator found to be one constant, learned the
+  // first time it is made (State kLearning meanwhile) and read by any thread once kKnown.
+  struct KnownDefault {
+    static constexpr std::uint8_t kUnknown = 0, kLearning = 1, kKnown = 2, kNone = 3;
+    std::atomic<std::uint8_t> State{kUnknown};
+    Value Constant;
+  };
   struct Field : Expect {
     std::shared_ptr<const FieldDefinition> Definition;
     // Apart: every build and store walks the fields.
@@ -219,6 +227,9 @@ class RecordPlan {
   // The mapper's new list of the items (ItemsKept): an empty one tagged with the item type; for a
   // Set field, the new set of them tagged with it.
   static Value CopyList(const Field& field, const Value& list);
+  // The default of a PlainDefault field, as EvaluateDefault makes it: a constant the evaluator
+  // told once is taken as it is, its step counted.
+  Value MakeDefault(const Field& field, IShapeEvaluator* evaluator, const RecordType& type) const;
   // Whether a value made for the field (a default, not seen by anyone yet) is what the field
   // keeps, made into the field's copy of it for a List field.
   bool Fits(const Field& field, Value& made, const RecordType& type, DefaultsAsked& asked) const;
@@ -258,6 +269,10 @@ class RecordPlan {
   void LearnKinds();
   std::vector<Field> fields_;
   std::size_t count_ = 0;
+  // The fields' keys in order, as Blank puts them in a record.
+  std::vector<Value> keys_;
+  // Per field, for MakeDefault (apart: every build and store walks the fields).
+  std::unique_ptr<KnownDefault[]> known_;
   // No computed or private field, no from path to another key, few fields.
   bool quick_ = false;
   // For BuildGiven, per field (up to kPlaced): the kind of every value its rule keeps as it is,

@@ -29,6 +29,15 @@ class IShapeEvaluator {
   // Parses (through the module's cache) and evaluates; script errors go on.
   virtual Value Evaluate(std::u16string_view text, const ITypeScope* scope,
                          const ITypeModule* module) = 0;
+  // Whether the text (evaluated before, so it parses) is a constant: then `constant` is the very
+  // value Evaluate gives for it each time, and CountConstant does the rest of Evaluate's work.
+  virtual bool ConstantOf(std::u16string_view /*text*/, const ITypeModule* /*module*/,
+                          Value& /*constant*/) {
+    return false;
+  }
+  // Evaluate's work for a constant besides its value: its one step counted when no check is
+  // due; false, counting nothing, when one is (Evaluate then counts it near the check).
+  virtual bool CountConstant() { return false; }
   // Calls a function value with the arguments.
   virtual Value Call(const Value& function, const std::vector<Value>& arguments,
                      const ITypeScope* scope, const ITypeModule* module) = 0;

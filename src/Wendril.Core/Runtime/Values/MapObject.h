@@ -130,6 +130,9 @@ class MapObject : public HeapObject {
     }
     Insert(key, item);
   }
+  // The most entries a map is made with keyed (MakeKeyed): as many as it keeps in its block and
+  // scans without an index.
+  static constexpr std::size_t kMostKeyed = 16;
   // The item of entry `i` of a map its maker filled (FillFresh) and nothing else sees yet, for
   // the maker to put each value in its place.
   Value& FreshItem(std::size_t i) noexcept { return slots_[i].Item; }
@@ -193,6 +196,27 @@ class MapObject : public HeapObject {
     object->AdoptNew();
     return Ref<T>::Adopt(object);
   }
+  // A subclass made with `count` entries (1 to kMaxTailSlots) after it in its block, entry i the
+  // key `keys[i]` (different texts) with a null item, for its maker to fill in (FreshItem):
+  // `make(memory, tail, count)` constructs the object at `memory` over the entries made in
+  // `tail`, through the constructor below. Inline: how a type's plan starts a record a call
+  // site fills.
+  template <class T, class Construct>
+  [[gnu::always_inline]] static Ref<T> MakeKeyed(const Value* keys, std::size_t count,
+                                                 Construct make) {
+    void* memory = SmallBlocks::Allocate(sizeof(T) + count * sizeof(Slot));
+    auto* const tail = reinterpret_cast<Slot*>(static_cast<char*>(memory) + sizeof(T));
+    for (std::size_t i = 0; i < count; ++i) {
+      ::new (static_cast<void*>(tail + i)) Slot{{keys[i], Value()}};
+    }
+    T* object = make(memory, static_cast<void*>(tail), count);
+    object->AdoptNew();
+    return Ref<T>::Adopt(object);
+  }
+  // The constructor MakeKeyed's `make` calls.
+  struct Keyed {};
+  MapObject(ValueKind kind, void* tail, std::size_t count, Keyed) noexcept
+      : HeapObject(kind), slots_(static_cast<Slot*>(tail), count, count), live_(count) {}
   // Fills a map just made, which nothing else sees yet, with `count` entries: `key(i)` (different
   // texts, the caller knows) with the item `item(i)` gives, asked in that order, each added at
   // the end without a lookup.
@@ -230,6 +254,7 @@ class MapObject : public HeapObject {
 
   // Small maps are scanned; past this many live entries an index is kept.
   static constexpr std::size_t kScanLimit = 16;
+  static_assert(kMostKeyed <= kMaxTailSlots && kMostKeyed <= kScanLimit);
   // The index is regrown past this share of it in use (see `RebuildIndexLocked`).
   static constexpr std::size_t kLoadNumerator = 4;
   static constexpr std::size_t kLoadDenominator = 5;

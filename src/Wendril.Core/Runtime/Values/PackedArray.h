@@ -21,6 +21,11 @@ class PackedArray {
   // Starts on a lent block with room for `capacity` items.
   PackedArray(T* lent, std::size_t capacity) noexcept
       : items_(lent), capacity_(static_cast<std::uint32_t>(capacity) | kLent) {}
+  // The same with the first `made` items already made in the block.
+  PackedArray(T* lent, std::size_t capacity, std::size_t made) noexcept
+      : items_(lent),
+        size_(static_cast<std::uint32_t>(made)),
+        capacity_(static_cast<std::uint32_t>(capacity) | kLent) {}
   PackedArray(const PackedArray&) = delete;
   PackedArray& operator=(const PackedArray&) = delete;
   ~PackedArray() {
