@@ -666,8 +666,16 @@ std::optional<Value> RecordPlan::TryBuildOrdered(IShapeEvaluator* evaluator, con
                                                          auto&& value) const {
   // While the project may set defaults for built-in types, a plain field asks them (KeptBy).
   if (!Builds(type) || (asked_ && !asked_->KnownNone())) return false;
-  const std::size_t count = fields_.size();
-  for (std::size_t k = 0; k < count; ++k) {
+  // Each value of its field's one kind: told without a call.
+  for (std::size_t k = 0; k < count_; ++k) {
+    if (static_cast<std::uint8_t>(value(k).Kind()) != given_kind_[k]) return KeptFrom(value, k);
+  }
+  return true;
+}
+
+template <class Given>
+[[gnu::noinline]] bool RecordPlan::KeptFrom(const Given& value, std::size_t k) const {
+  for (; k < count_; ++k) {
     const std::uint8_t kind = given_kind_[k];
     const Value& given = value(k);
     if (static_cast<std::uint8_t>(given.Kind()) == kind) continue;

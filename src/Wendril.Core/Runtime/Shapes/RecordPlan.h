@@ -253,6 +253,9 @@ class RecordPlan {
                                std::uint32_t defaults, std::uint32_t& made);
   // BuildGiven's test of the values `value(k)` gives for each field k.
   bool GivenKept(const RecordType& type, auto&& value) const;
+  // GivenKept's test from field k on, the rules asked for the values not of their field's kind.
+  template <class Given>
+  bool KeptFrom(const Given& value, std::size_t k) const;
   // Whether the plan builds records of the type at all (nothing for the mapper to run).
   bool Builds(const RecordType& type) const;
   // KeptBy's first test, inline where records are built: true, with the answer in `kept`, when
