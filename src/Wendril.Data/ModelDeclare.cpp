@@ -343,7 +343,7 @@ Value ModelInfo::Declare(Core::ElementRun& element) {
   }
   for (const auto& [method, node] : type->Methods) {
     if (!Syntax::ModelHooks::IsHook(method)) continue;
-    const std::u16string* params = node->GetAttributeValue(u"params");
+    const std::u16string_view* params = node->GetAttributeValue(u"params");
     if (params && !Trim(*params).empty()) {
       throw run.For(node).Error(Syntax::ModelHooks::TakesNothing(method), std::nullopt, u"Syntax");
     }

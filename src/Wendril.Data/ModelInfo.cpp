@@ -314,7 +314,7 @@ Ref<Query> ModelInfo::NewQuery(Core::CallContext& call) {
 bool ModelInfo::IsScope(std::u16string_view name) const {
   const Syntax::MarkupElement* method = Definition->Method(name);
   if (!method) return false;
-  const std::u16string* params = method->GetAttributeValue(u"params");
+  const std::u16string_view* params = method->GetAttributeValue(u"params");
   if (!params) return false;
   std::u16string_view text = *params;
   while (!text.empty() && (text.front() == u' ' || text.front() == u'(')) text.remove_prefix(1);

@@ -57,7 +57,7 @@ Value Entry(const Record& record, std::u16string_view name) {
 void RunHook(Core::CallContext& call, Record& record, std::u16string_view hook) {
   const Syntax::MarkupElement* method = record.Type().Method(hook);
   if (!method) return;
-  const std::u16string* params = method->GetAttributeValue(u"params");
+  const std::u16string_view* params = method->GetAttributeValue(u"params");
   if (params && params->find_first_not_of(u" \t") != std::u16string::npos) {
     throw WendrilException(Syntax::ModelHooks::TakesNothing(hook), u"Syntax");
   }

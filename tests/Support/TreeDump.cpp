@@ -63,7 +63,7 @@ bool Declares(const MarkupElement& element) {
 // A declaration's fields written as one attribute, and as field lines of its
 // block, are one list of fields.
 bool HasFieldLines(const MarkupElement& element) {
-  const std::u16string* fields = element.GetAttributeValue(u"fields");
+  const std::u16string_view* fields = element.GetAttributeValue(u"fields");
   return Declares(element) && fields && ScriptConverter::FieldsAsLines(*fields);
 }
 
@@ -102,8 +102,8 @@ std::optional<std::string> Assignment(const MarkupElement& element) {
   const std::u16string& tag = element.Name;
   // call fn: @f, args: a, into: x is $x = @f(a).
   if (tag == u"call" && element.Children.empty()) {
-    const std::u16string* fn = element.GetAttributeValue(u"fn");
-    const std::u16string* into = element.GetAttributeValue(u"into");
+    const std::u16string_view* fn = element.GetAttributeValue(u"fn");
+    const std::u16string_view* into = element.GetAttributeValue(u"into");
     if (!fn || !into) return std::nullopt;
     std::u16string_view callee = Trimming::Trim(*fn);
     if (callee.size() > 2 && callee.front() == u'{' && callee.back() == u'}') {
@@ -111,7 +111,7 @@ std::optional<std::string> Assignment(const MarkupElement& element) {
     }
     while (!callee.empty() && callee.front() == u'@') callee.remove_prefix(1);
     std::u16string args;
-    if (const std::u16string* given = element.GetAttributeValue(u"args")) {
+    if (const std::u16string_view* given = element.GetAttributeValue(u"args")) {
       std::u16string_view bare = Trimming::Trim(*given);
       for (auto [open, close] : {std::pair{u'{', u'}'}, std::pair{u'[', u']'}}) {
         if (bare.size() >= 2 && bare.front() == open && bare.back() == close) {
@@ -125,17 +125,17 @@ std::optional<std::string> Assignment(const MarkupElement& element) {
   }
   if (tag != u"do" && tag != u"let" && tag != u"set") return std::nullopt;
   if (element.GetAttribute(u"type") || element.GetAttribute(u"const")) return std::nullopt;
-  const std::u16string* name = element.GetAttributeValue(u"name");
-  const std::u16string* value = element.GetAttributeValue(u"value");
+  const std::u16string_view* name = element.GetAttributeValue(u"name");
+  const std::u16string_view* value = element.GetAttributeValue(u"value");
   if (name) {
     if (tag == u"do" || element.ChildElements().size() > 0) return std::nullopt;
-    std::u16string written = value ? *value : u"";
+    std::u16string written(value ? *value : u"");
     if (!value) {
       const MarkupText* text = element.SingleText();
       if (!text) return std::nullopt;
       written = text->Text.Value();
     }
-    const std::u16string* op = element.GetAttributeValue(u"op");
+    const std::u16string_view* op = element.GetAttributeValue(u"op");
     std::u16string_view bare = Trimming::Trim(*name);
     while (!bare.empty() && bare.front() == u'$') bare.remove_prefix(1);
     return "assign " + Utf8::Encode(bare) + " " + Utf8::Encode(op ? *op : u"=") + " " +
@@ -278,7 +278,7 @@ void Print(const MarkupNode* node, int depth, std::string& out) {
   // Each pair below is one statement written two ways; the writers of the
   // two forms choose different ones, so the dump prints both alike.
   // echo 'text' and echo with the text as content:
-  const std::u16string* echoed_value =
+  const std::u16string_view* echoed_value =
       element->Name == u"echo" ? element->GetAttributeValue(u"value") : nullptr;
   if (echoed_value && element->Children.empty()) {
     const std::u16string_view value = Trimming::Trim(*echoed_value);

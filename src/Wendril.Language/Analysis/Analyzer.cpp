@@ -123,9 +123,11 @@ const Analyzer::RegionParse& Analyzer::ParseRegion(const DecodedText& text, Regi
   if (!added) return parse;
   // The text is parsed where it lies, held without a count: the analysis keeps every text it
   // parses (the tree's, and the slices these tables make) as long as the parses kept here,
-  // so a copy beside each parse would only cost an allocation.
-  const std::shared_ptr<const std::u16string> in_place(std::shared_ptr<const void>(),
-                                                       &text.Value());
+  // so a copy beside each parse would only cost an allocation. A view into the source is
+  // copied once beside the parses, as the expression parser reads a string.
+  const std::u16string* own = text.OwnedValue();
+  if (!own) own = &parses_->RegionTexts.emplace_back(text.Value());
+  const std::shared_ptr<const std::u16string> in_place(std::shared_ptr<const void>(), own);
   if (!parses_->Nodes) parses_->Nodes = std::make_shared<Syntax::NodeArena>();
   switch (kind) {
     case RegionKind::Expression:
@@ -192,8 +194,8 @@ std::optional<std::u16string> Analyzer::DocumentationOf(const MarkupElement& ele
   if (!std::binary_search(parses_->Roots.begin(), parses_->Roots.end(), root)) {
     return element.Documentation();
   }
-  if (const std::u16string* description = element.GetAttributeValue(u"description"sv)) {
-    return *description;
+  if (const std::u16string_view* description = element.GetAttributeValue(u"description"sv)) {
+    return std::u16string(*description);
   }
   return std::nullopt;
 }
@@ -266,7 +268,8 @@ const DecodedText& Analyzer::Slice(const DecodedText& text, TextSpan span) {
   offsets.reserve(static_cast<std::size_t>(end - start + 1));
   for (int32_t i = start; i <= end; ++i) offsets.push_back(text.ToSource(i));
   made = std::make_unique<DecodedText>(
-      text.Value().substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)),
+      std::u16string(text.Value().substr(static_cast<std::size_t>(start),
+                                         static_cast<std::size_t>(end - start))),
       std::move(offsets));
   return *made;
 }
@@ -434,7 +437,7 @@ bool Analyzer::MayCarryShapes() {
     // Methods made from models and patterns have results from the start.
     if (!functions_.count(symbol->Element)) return true;
     for (const char16_t* attribute : {u"returns", u"value", u"signature"}) {
-      const std::u16string* value = symbol->Element->GetAttributeValue(attribute);
+      const std::u16string_view* value = symbol->Element->GetAttributeValue(attribute);
       if (value && !value->empty()) return true;
     }
   }
@@ -442,7 +445,7 @@ bool Analyzer::MayCarryShapes() {
   // A function's result is what its returns give.
   for (const MarkupElement* element : AllElements()) {
     if (!ElementNamed(*element, u"return"sv)) continue;
-    const std::u16string* value = element->GetAttributeValue(u"value"sv);
+    const std::u16string_view* value = element->GetAttributeValue(u"value"sv);
     if (value && !value->empty()) return true;
   }
   return false;

@@ -593,7 +593,7 @@ void Analyzer::CheckGroups(std::u16string_view label, const SlotList& slots,
 
 TextSpan Analyzer::ArgumentRemovalSpan(const ArgumentNode& argument,
                                        const ExpressionRegion& region) {
-  const std::u16string& text = region.Source.Value();
+  std::u16string_view text = region.Source.Value();
   int32_t start = std::clamp(argument.Span.Start, 0, static_cast<int32_t>(text.size()));
   int32_t from = start;
   while (from > 0 && (text[static_cast<size_t>(from) - 1] == u' ' ||

@@ -209,7 +209,7 @@ void Analyzer::CheckRecordValue(const MarkupAttribute& attribute, const Expressi
 
 void Analyzer::CheckNameList(const MarkupAttribute& attribute, const AttributeInfo& described) {
   if (!attribute.Value) return;
-  const std::u16string& value = attribute.Value->Value();
+  std::u16string_view value = attribute.Value->Value();
   if (described.Required && value.find(u'{') == std::u16string::npos &&
       value.find(u'$') == std::u16string::npos) {
     std::u16string names_text(Trim(value));
@@ -221,7 +221,7 @@ void Analyzer::CheckNameList(const MarkupAttribute& attribute, const AttributeIn
       const MarkupElement* owner = attribute.Owner;
       if (owner && ElementInfo::BareName(owner->Name) == u"enum"sv &&
           attribute.Name == u"values"sv) {
-        const std::u16string* enum_name = owner->GetAttributeValue(u"name"sv);
+        const std::u16string_view* enum_name = owner->GetAttributeValue(u"name"sv);
         const std::u16string_view shown = enum_name && !Trim(*enum_name).empty()
                                               ? Trim(*enum_name)
                                               : std::u16string_view(u"Name");

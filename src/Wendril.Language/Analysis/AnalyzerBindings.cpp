@@ -33,7 +33,7 @@ LiveState StateOf(const MarkupElement& element) {
     const auto* child =
         node && node->IsElement() ? static_cast<const MarkupElement*>(node.get()) : nullptr;
     if (!child || child->Name != u"state") continue;
-    const std::u16string* written = child->GetAttributeValue(u"name");
+    const std::u16string_view* written = child->GetAttributeValue(u"name");
     if (!written) continue;
     std::u16string_view name = TextBits::Trim(*written);
     while (!name.empty() && name.front() == u'$') name.remove_prefix(1);

@@ -63,7 +63,7 @@ void Analyzer::WalkComponentElement(const MarkupElement& element, Analysis::Scop
     std::u16string_view name =
         TextBits::Trim(input->GetAttributeValue(u"name") ? *input->GetAttributeValue(u"name")
                                                          : std::u16string_view());
-    const std::u16string* written_type = input->GetAttributeValue(u"type");
+    const std::u16string_view* written_type = input->GetAttributeValue(u"type");
     const std::u16string_view type_text =
         written_type ? TextBits::Trim(*written_type) : std::u16string_view();
     // An optional input or one with a default may be left out.
@@ -86,7 +86,7 @@ void Analyzer::WalkComponentElement(const MarkupElement& element, Analysis::Scop
 std::vector<std::u16string> Analyzer::InputNames(const MarkupElement& type) {
   std::vector<std::u16string> names;
   for (const MarkupElement* input : TypeBody::Inputs(&type)) {
-    const std::u16string* written = input->GetAttributeValue(u"name");
+    const std::u16string_view* written = input->GetAttributeValue(u"name");
     std::u16string_view name = written ? TextBits::Trim(*written) : std::u16string_view();
     if (!name.empty() && name.back() == u'?') name.remove_suffix(1);
     if (!name.empty()) names.emplace_back(name);
@@ -95,7 +95,7 @@ std::vector<std::u16string> Analyzer::InputNames(const MarkupElement& type) {
 }
 
 std::optional<DiagnosticSeverity> Analyzer::UnknownFieldSeverity(const MarkupElement& type) {
-  const std::u16string* extra = type.GetAttributeValue(u"extra");
+  const std::u16string_view* extra = type.GetAttributeValue(u"extra");
   const std::u16string_view policy = extra ? TextBits::Trim(*extra) : std::u16string_view();
   if (policy == u"keep") return std::nullopt;
   // A dropped value is most likely a misspelling; a refused one fails the run.

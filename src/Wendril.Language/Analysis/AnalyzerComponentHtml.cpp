@@ -31,7 +31,7 @@ bool Analyzer::AnalyzeComponentBlock(const MarkupElement& element, const MarkupA
     return false;
   }
   if (!fn) return false;
-  const std::u16string& value = attribute.Value->Value();
+  std::u16string_view value = attribute.Value->Value();
   // Only a block that opens the value can be one (the readers below look for nothing else).
   if (value.find(u"```") == std::u16string::npos) return false;
   if (std::optional<StringBlock> html = ComponentScript::HtmlBlock(*fn, value)) {
@@ -95,7 +95,7 @@ void Analyzer::AnalyzeComponentSource(const StringBlock& block, const MarkupAttr
     return;
   }
   // LaTeX's own braces are not values: only the { $name } parts are filled in.
-  std::u16string latex = body.Value();
+  std::u16string latex(body.Value());
   for (const ComponentScript::LatexValue& filled : ComponentScript::LatexValues(body)) {
     AnalyzeExpressionRegion(element, &attribute,
                             Slice(body, TextSpan(filled.Open + 1, filled.Close - filled.Open - 1)),

@@ -35,7 +35,7 @@ bool Analyzer::CheckCsvBlock(ExprPtr node, std::u16string_view declared, const D
   const std::u16string suggestion = several && !item.empty() && item[0] >= u'A' && item[0] <= u'Z'
                                         ? u"->cells(as: " + item + u")"
                                         : u"->cells(column: 0, as: " + item + u"[])";
-  const std::u16string& value = text.Value();
+  std::u16string_view value = text.Value();
   const auto start = static_cast<std::size_t>(std::max(0, node->Span.Start));
   std::size_t end = std::min(value.size(), static_cast<std::size_t>(node->Span.End()));
   if (const std::size_t feed = value.find(u'\n', start);

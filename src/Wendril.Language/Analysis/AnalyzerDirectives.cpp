@@ -26,7 +26,7 @@ namespace {
 bool IsBlank(std::u16string_view text) { return Trim(text).empty(); }
 
 std::u16string TextOf(const DecodedText& text, TextSpan span) {
-  const std::u16string& value = text.Value();
+  std::u16string_view value = text.Value();
   const auto start = static_cast<std::size_t>(std::max(0, span.Start));
   if (start >= value.size()) return {};
   return std::u16string(Trim(std::u16string_view(value).substr(
@@ -43,7 +43,7 @@ bool FitsShorthand(std::u16string_view wanted, std::u16string_view type) {
 }  // namespace
 
 TextSpan Analyzer::Unbraced(const DecodedText& text) {
-  const std::u16string& value = text.Value();
+  std::u16string_view value = text.Value();
   std::size_t start = 0;
   std::size_t end = value.size();
   auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };

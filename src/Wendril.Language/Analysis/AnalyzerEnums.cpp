@@ -24,7 +24,7 @@ std::optional<std::u16string> Analyzer::AnalyzeEnum(const MarkupElement& element
       values.push_back(value.Name);
     }
   }
-  const std::u16string* written_name = element.GetAttributeValue(u"name");
+  const std::u16string_view* written_name = element.GetAttributeValue(u"name");
   const std::u16string name(written_name ? Trimming::Trim(*written_name) : std::u16string_view());
   auto* shape = analysis_->New<TypeShape>(u"map");
   for (const std::u16string& value : values) {
@@ -37,8 +37,9 @@ std::optional<std::u16string> Analyzer::AnalyzeEnum(const MarkupElement& element
   if (!symbol) return std::nullopt;
   symbol->Edit().EnumValues = values;
   std::u16string description;
-  if (const std::u16string* text = element.GetAttributeValue(u"description")) {
-    description = *text + u"\n\n";
+  if (const std::u16string_view* text = element.GetAttributeValue(u"description")) {
+    description = *text;
+    description += u"\n\n";
   }
   description += u"enum: ";
   for (std::size_t i = 0; i < values.size(); ++i) {

@@ -56,7 +56,7 @@ bool IsBuiltInField(std::u16string_view name) {
 }
 
 std::u16string_view AttributeText(const MarkupElement& element, std::u16string_view name) {
-  const std::u16string* value = element.GetAttributeValue(name);
+  const std::u16string_view* value = element.GetAttributeValue(name);
   return value ? Trimming::Trim(*value) : std::u16string_view();
 }
 
@@ -142,7 +142,7 @@ void Analyzer::HoistErrors(Analysis::Scope& root) {
     if (chain.size() > 1) parent = chain[1]->Declared->Name;
     std::optional<int32_t> status;
     for (const DeclaredError* link : chain) {
-      if (const std::u16string* written = link->Element->GetAttributeValue(u"status"sv)) {
+      if (const std::u16string_view* written = link->Element->GetAttributeValue(u"status"sv)) {
         if ((status = Syntax::NumberText::TryReadInt32(*written))) break;
       }
     }
@@ -163,7 +163,7 @@ void Analyzer::HoistErrors(Analysis::Scope& root) {
       declaration += u"}";
     }
     std::optional<std::u16string> description;
-    if (const std::u16string* written = error.Element->GetAttributeValue(u"description"sv)) {
+    if (const std::u16string_view* written = error.Element->GetAttributeValue(u"description"sv)) {
       description = *written;
     }
     error.Declared->Edit().Description = Symbol::DeclarationDescription(description, declaration);
@@ -172,7 +172,7 @@ void Analyzer::HoistErrors(Analysis::Scope& root) {
 
 void Analyzer::NoteRequiredFields(DeclaredError& error) {
   const MarkupElement& element = *error.Element;
-  if (const std::u16string* fields = element.GetAttributeValue(u"fields"sv)) {
+  if (const std::u16string_view* fields = element.GetAttributeValue(u"fields"sv)) {
     for (const TextPart& part : SplitTopLevel(*fields)) {
       const std::u16string_view text = part.Text;
       const std::size_t equals = text.find(u'=');
@@ -188,7 +188,7 @@ void Analyzer::NoteRequiredFields(DeclaredError& error) {
     if (child->Name != u"field"sv) continue;
     const std::u16string_view name = AttributeText(*child, u"name");
     const std::u16string_view type = AttributeText(*child, u"type");
-    const std::u16string* optional = child->GetAttributeValue(u"optional"sv);
+    const std::u16string_view* optional = child->GetAttributeValue(u"optional"sv);
     if (!name.empty() && !name.ends_with(u'?') && !type.ends_with(u'?') &&
         !(optional && FlagText::Read(*optional).value_or(false)) &&
         !child->GetAttribute(u"default"sv) && !child->GetAttribute(u"value"sv)) {
@@ -324,7 +324,7 @@ bool Analyzer::IsImportedErrorType(std::u16string_view name) {
 
 std::vector<std::pair<std::u16string, TextSpan>> Analyzer::ErrorTypeNames(const DecodedText& text) {
   std::vector<std::pair<std::u16string, TextSpan>> out;
-  const std::u16string& value = text.Value();
+  std::u16string_view value = text.Value();
   std::size_t i = 0;
   while (i < value.size()) {
     if (!CharClass::IsLetter(value[i]) && value[i] != u'_') {
@@ -353,7 +353,7 @@ void Analyzer::CheckErrorTypeAttributes(const MarkupElement& element, const Elem
       continue;
     }
     // A template names its types at run time.
-    const std::u16string& value = attribute.Value->Value();
+    std::u16string_view value = attribute.Value->Value();
     if (Trimming::Trim(value).empty() || value.find(u'{') != std::u16string::npos ||
         value.find(u'$') != std::u16string::npos) {
       continue;

@@ -18,7 +18,7 @@ namespace {
 constexpr int kMaxChain = 32;
 
 std::u16string TrimmedValue(const MarkupElement& element, std::u16string_view name) {
-  const std::u16string* value = element.GetAttributeValue(name);
+  const std::u16string_view* value = element.GetAttributeValue(name);
   return value ? std::u16string(Trimming::Trim(*value)) : std::u16string();
 }
 

@@ -147,7 +147,7 @@ void Analyzer::AnalyzeField(const MarkupElement& element, const ElementInfo& inf
     auto found = default_scopes_.find(&element);
     Analysis::Scope& in = found == default_scopes_.end() ? scope : *found->second;
     ExpressionRegion* region = AnalyzeAttributeRegion(element, *fallback, in);
-    const std::u16string* type = element.GetAttributeValue(u"type");
+    const std::u16string_view* type = element.GetAttributeValue(u"type");
     if (region && type && !Trimming::Trim(*type).empty()) {
       CheckTypedValue(*region, Trimming::Trim(*type), in, element.Span.Start);
     }

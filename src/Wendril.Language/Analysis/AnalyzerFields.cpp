@@ -21,7 +21,7 @@ namespace {
 std::u16string_view TrimEnd(std::u16string_view text) { return Trimming::TrimEnd(text); }
 
 std::optional<std::u16string_view> Raw(const MarkupElement& element, std::u16string_view name) {
-  const std::u16string* value = element.GetAttributeValue(name);
+  const std::u16string_view* value = element.GetAttributeValue(name);
   if (!value) return std::nullopt;
   return std::u16string_view(*value);
 }

@@ -64,7 +64,7 @@ const std::vector<std::u16string>& Analyzer::MiddlewareGroups() {
 void Analyzer::CheckFunctionList(const MarkupAttribute& attribute, const AttributeInfo& described,
                                  Analysis::Scope& scope) {
   if (!attribute.Value) return;
-  const std::u16string& value = attribute.Value->Value();
+  std::u16string_view value = attribute.Value->Value();
   // Braces and variables are the run's to work out.
   if (value.find(u'{') != std::u16string::npos || value.find(u'$') != std::u16string::npos) return;
   const std::vector<std::u16string> words = described.Options();
@@ -213,7 +213,7 @@ void Analyzer::CheckSignature(const Symbol& function, TextSpan span, const Signa
   if (function.Element && ElementInfo::BareName(function.Element->Name) == u"fn") {
     // The written list keeps what the symbol's parameters lose: a name? is optional.
     std::vector<ParameterProblem> problems;
-    const std::u16string* params = function.Element->GetAttributeValue(u"params");
+    const std::u16string_view* params = function.Element->GetAttributeValue(u"params");
     const std::vector<ParameterEntry> list =
         params ? ParameterList::Read(*params, &problems) : std::vector<ParameterEntry>{};
     if (!problems.empty()) return;

@@ -41,7 +41,7 @@ thread_local std::map<std::u16string, std::shared_ptr<const Analyzer::ImportedNa
 }  // namespace
 
 TextSpan Analyzer::TrimmedSpan(const DecodedText& value) {
-  const std::u16string& text = value.Value();
+  std::u16string_view text = value.Value();
   std::size_t start = 0;
   std::size_t end = text.size();
   while (start < end && IsBlank(text[start])) ++start;
@@ -132,7 +132,7 @@ void Analyzer::AnalyzeFrontMatter(Analysis::Scope& root) {
     TypeShape* text = TypeInference::ShapeOfTypeName(*analysis_, u"string");
     Symbol* symbol =
         NewVariable(entry.Name, entry.NameSpan, nullptr, SymbolKind::FrontMatter, text);
-    symbol->Edit().Description = u"Set in the front matter: " + entry.Value.Value();
+    symbol->Edit().Description = u"Set in the front matter: " + std::u16string(entry.Value.Value());
     root.Declare(symbol, front->Span.End());
   }
 }
@@ -140,12 +140,12 @@ void Analyzer::AnalyzeFrontMatter(Analysis::Scope& root) {
 const std::vector<ParameterEntry>& Analyzer::ParameterEntries(const DecodedText& value) {
   // A list in the shared tree is read once for all runs.
   auto& cached = parses_->Parameters[&value];
-  const std::u16string& text = value.Value();
+  std::u16string_view text = value.Value();
   // Compared several units a step: nearly always the same text, read in full.
   const bool same = cached.first.size() == text.size() &&
                     Core::TextSearch::CompareOrdinal(cached.first, text) == 0;
   if (!same || (cached.second.empty() && !text.empty())) {
-    cached = {value.Value(), ParameterList::Read(value.Value())};
+    cached = {std::u16string(text), ParameterList::Read(text)};
   }
   return cached.second;
 }

@@ -59,7 +59,7 @@ std::vector<const MarkupElement*> Analyzer::ReadConstantExports(const MarkupDocu
     if (kDeclarations.count(element->Name)) {
       out.push_back(element);
     } else if (element->Name == u"let"sv) {
-      const std::u16string* flag = element->GetAttributeValue(u"const"sv);
+      const std::u16string_view* flag = element->GetAttributeValue(u"const"sv);
       if (flag && FlagText::Read(*flag).value_or(false)) out.push_back(element);
     }
   }
@@ -95,7 +95,7 @@ Symbol* Analyzer::MemberConstant(const std::u16string& name, TextSpan span,
     if (std::optional<std::u16string> doc = exported->Documentation())
       symbol->Edit().Description = *doc;
     if (kind == u"enum"sv) {
-      const std::u16string* values = exported->GetAttributeValue(u"values"sv);
+      const std::u16string_view* values = exported->GetAttributeValue(u"values"sv);
       GiveEnumValues(*symbol, values ? EnumValues::Read(*values) : std::vector<std::u16string>{});
     }
     NoteExternalLocation(*symbol, *exported, document);
@@ -141,7 +141,7 @@ const std::vector<std::u16string>& Analyzer::DeclaredEnums() {
     declared_enums_.emplace();
     for (const MarkupElement* element : AllElements()) {
       if (element->Name != u"enum"sv) continue;
-      const std::u16string* name = element->GetAttributeValue(u"name"sv);
+      const std::u16string_view* name = element->GetAttributeValue(u"name"sv);
       if (!name) continue;
       std::u16string_view trimmed = Trimming::Trim(*name);
       while (trimmed.starts_with(u'$')) trimmed.remove_prefix(1);
@@ -156,7 +156,7 @@ bool Analyzer::ComponentDrawnBy(const MarkupElement& element) {
     declared_types_.emplace();
     for (const MarkupElement* type : AllElements()) {
       if (type->Name != u"type"sv) continue;
-      if (const std::u16string* name = type->GetAttributeValue(u"name"sv)) {
+      if (const std::u16string_view* name = type->GetAttributeValue(u"name"sv)) {
         declared_types_->emplace(Trimming::Trim(*name));
       }
     }

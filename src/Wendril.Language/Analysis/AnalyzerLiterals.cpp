@@ -252,7 +252,7 @@ std::optional<std::u16string> Analyzer::DeclaredTypeProblem(const Core::Value& v
     return RefinementProblem(t, v, *root, StaticRefinementRules(element, reached));
   }
   for (const MarkupElement* link : chain) {
-    const std::u16string* pattern = link->GetAttributeValue(u"pattern");
+    const std::u16string_view* pattern = link->GetAttributeValue(u"pattern");
     if (!pattern) continue;
     if (!value.IsText()) return std::nullopt;
     Core::Ref<Core::RegexValue> regex;
@@ -342,7 +342,7 @@ void Analyzer::CheckTypedContainer(ExprPtr node, std::u16string_view type_text,
   if (!record || record->Fields.empty() || record->Base) return;
   // The run drops a key the record doesn't have unless the type says extra: error.
   const MarkupElement* element = TypeElementNamed(bare);
-  const std::u16string* extra = element ? element->GetAttributeValue(u"extra") : nullptr;
+  const std::u16string_view* extra = element ? element->GetAttributeValue(u"extra") : nullptr;
   const DiagnosticSeverity severity = extra && Trimming::Trim(*extra) == u"error"sv
                                           ? DiagnosticSeverity::Error
                                           : DiagnosticSeverity::Warning;
@@ -511,8 +511,8 @@ bool Analyzer::CheckRawListItems(const ExpressionRegion& region, std::u16string_
     if (!node || !Core::Lowering::IsRawWord(node, true)) continue;
     raw = true;
     const TextSpan span = region.ToSource(node->Span);
-    const std::u16string written = region.Source.Value().substr(
-        static_cast<std::size_t>(node->Span.Start), static_cast<std::size_t>(node->Span.Length));
+    const std::u16string written(region.Source.Value().substr(
+        static_cast<std::size_t>(node->Span.Start), static_cast<std::size_t>(node->Span.Length)));
     CheckLiteralFits({written, 0}, *item, span, scope, position, true, std::nullopt);
   }
   return raw;

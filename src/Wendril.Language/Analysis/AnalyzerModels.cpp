@@ -22,7 +22,7 @@ using namespace Wendril::Syntax;
 namespace {
 
 std::optional<std::u16string_view> Raw(const MarkupElement& element, std::u16string_view name) {
-  const std::u16string* value = element.GetAttributeValue(name);
+  const std::u16string_view* value = element.GetAttributeValue(name);
   if (!value) return std::nullopt;
   return std::u16string_view(*value);
 }

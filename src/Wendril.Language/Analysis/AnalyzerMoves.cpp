@@ -24,14 +24,14 @@ const MarkupElement* NestedDeclarationIn(const MarkupDocument& document,
                                          std::u16string_view type_name) {
   for (const MarkupElement* element : document.DescendantElements()) {
     if (!ComponentScript::IsNestedDeclaration(element)) continue;
-    const std::u16string* name = element->GetAttributeValue(u"name");
+    const std::u16string_view* name = element->GetAttributeValue(u"name");
     if (name && Trimming::Trim(*name) == type_name) return element;
   }
   return nullptr;
 }
 
 std::u16string_view DeclaredName(const MarkupElement& element) {
-  const std::u16string* written = element.GetAttributeValue(u"name");
+  const std::u16string_view* written = element.GetAttributeValue(u"name");
   std::u16string_view name = written ? Trimming::Trim(*written) : std::u16string_view();
   if (name.starts_with(u'$')) name.remove_prefix(1);
   return name;
@@ -49,7 +49,7 @@ std::u16string Analyzer::NestedElsewhere(std::u16string_view type_name) {
   for (const MarkupDocument* document : ImportedDocuments()) {
     const MarkupElement* element = NestedDeclarationIn(*document, type_name);
     if (!element) continue;
-    const std::u16string* component =
+    const std::u16string_view* component =
         element->Parent ? element->Parent->GetAttributeValue(u"name") : nullptr;
     return u" " + std::u16string(type_name) + u" is declared inside the component " +
            std::u16string(component ? Trimming::Trim(*component) : u"") +

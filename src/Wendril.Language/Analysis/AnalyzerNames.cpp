@@ -250,7 +250,7 @@ void Analyzer::CheckEntryFunction() {
     }
   }
   if (!entry) return;
-  if (const std::u16string* params = entry->Element->GetAttributeValue(u"params")) {
+  if (const std::u16string_view* params = entry->Element->GetAttributeValue(u"params")) {
     // Counted as a run counts them: without a default, not optional, not the rest.
     std::vector<ParameterProblem> problems;
     const std::vector<ParameterEntry> list = ParameterList::Read(*params, &problems);

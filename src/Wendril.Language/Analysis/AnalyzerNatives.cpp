@@ -73,7 +73,7 @@ void Analyzer::HoistProjectNatives(Analysis::Scope& root) {
       symbol->Edit().Description =
           candidate->Documentation().value_or(u"A native type of this project, from " + shown);
       if (kind == u"enum") {
-        const std::u16string* values = candidate->GetAttributeValue(u"values");
+        const std::u16string_view* values = candidate->GetAttributeValue(u"values");
         GiveEnumValues(*symbol, values ? EnumValues::Read(*values) : std::vector<std::u16string>{});
       }
       analysis_->Symbols.push_back(symbol);

@@ -31,7 +31,7 @@ void Analyzer::AddNeighbours(const MarkupElement& element, TypeShape* shape) {
   for (std::u16string_view name : kNames) {
     if (element.GetAttribute(name)) return;
     for (const MarkupElement* child : element.ChildElements()) {
-      const std::u16string* own = child->GetAttributeValue(u"name");
+      const std::u16string_view* own = child->GetAttributeValue(u"name");
       if (own && Trimming::Trim(*own) == name) return;
     }
   }

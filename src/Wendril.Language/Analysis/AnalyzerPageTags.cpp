@@ -103,7 +103,7 @@ bool Analyzer::HasUploadInput(const MarkupElement& element, std::u16string_view 
         !inner->GetAttribute(u"live-upload")) {
       continue;
     }
-    const std::u16string* written = inner->GetAttributeValue(u"name");
+    const std::u16string_view* written = inner->GetAttributeValue(u"name");
     if (written && *written == name) return true;
   }
   return false;

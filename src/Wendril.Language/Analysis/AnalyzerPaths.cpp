@@ -94,7 +94,7 @@ const std::vector<std::u16string>& Analyzer::ImportsOf(const std::u16string& pat
         Parse(source, path, static_cast<int32_t>(MarkupParser::KindFromPath(path)), catalog_);
     for (const MarkupElement* element : document->DescendantElements()) {
       if (element->Name != u"import" || element->GetAttribute(u"package")) continue;
-      const std::u16string* value = element->GetAttributeValue(u"path");
+      const std::u16string_view* value = element->GetAttributeValue(u"path");
       if (!value) continue;
       std::u16string written = Trimmed(*value);
       if (written.empty() || written.find(u'{') != std::u16string::npos ||
@@ -168,14 +168,14 @@ void Analyzer::HoistImport(const MarkupElement& element, Analysis::Scope& scope)
   std::vector<std::u16string> constant_order;
   if (document) {
     for (const MarkupElement* fn : ReadExports(*document)) {
-      const std::u16string* name = fn->GetAttributeValue(u"name");
+      const std::u16string_view* name = fn->GetAttributeValue(u"name");
       if (!name || Trimmed(*name).empty()) continue;
       const std::u16string key = Trimmed(*name);
       if (!functions.count(key)) function_order.push_back(key);
       functions[key] = fn;
     }
     for (const MarkupElement* constant : ReadConstantExports(*document)) {
-      const std::u16string* name = constant->GetAttributeValue(u"name");
+      const std::u16string_view* name = constant->GetAttributeValue(u"name");
       if (!name) continue;
       std::u16string key = Trimmed(*name);
       while (key.starts_with(u'$')) key.erase(0, 1);

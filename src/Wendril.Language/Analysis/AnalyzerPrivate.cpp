@@ -22,7 +22,7 @@ std::optional<std::u16string> Analyzer::PrivateOwner(const TypeShape* shape,
   Symbol* const* method = shape->Methods.Find(name);
   if (!method || !*method || !TypeBody::IsPrivate((*method)->Element)) return std::nullopt;
   const MarkupElement* parent = (*method)->Element->Parent;
-  const std::u16string* owner = parent ? parent->GetAttributeValue(u"name") : nullptr;
+  const std::u16string_view* owner = parent ? parent->GetAttributeValue(u"name") : nullptr;
   if (!owner) return std::nullopt;
   return std::u16string(Trimming::Trim(*owner));
 }

@@ -38,7 +38,7 @@ const MarkupElement* Analyzer::ModelNamed(const MarkupDocument& document,
                                           std::u16string_view name) {
   for (const MarkupElement* element : document.DescendantElements()) {
     if (ElementInfo::BareName(element->Name) != u"model") continue;
-    const std::u16string* written = element->GetAttributeValue(u"name");
+    const std::u16string_view* written = element->GetAttributeValue(u"name");
     if (written && TextBits::Trim(*written) == name) return element;
   }
   return nullptr;

@@ -87,7 +87,7 @@ TypeRulesPtr Analyzer::ReadRules(const MarkupElement& element) {
   for (std::u16string_view word : kStaticRuleWords) {
     const MarkupAttribute* attribute = element.GetAttribute(word);
     if (!attribute || !attribute->Value) continue;
-    const std::u16string& text = attribute->Value->Value();
+    std::u16string_view text = attribute->Value->Value();
     if (word == u"one_of" || word == u"not") {
       Value items = TypeRules::PlainItems(text);
       if (items.IsNull()) return nullptr;
@@ -135,7 +135,7 @@ bool Analyzer::IsPlainStringTrim(const MarkupElement& type_element,
       if (child->Name == u"import" && child->GetAttribute(u"path")) return false;
     }
   }
-  const std::u16string* value = normalize.GetAttributeValue(u"value");
+  const std::u16string_view* value = normalize.GetAttributeValue(u"value");
   if (!value) return false;
   const ParseResult parse = ExpressionParser::ParseExpression(*value);
   if (!parse.Errors.empty() || parse.Nodes.size() != 1) return false;

@@ -140,9 +140,9 @@ void Analyzer::CheckProvenTypes() {
     if (!name || !name->Value) continue;
     const Syntax::MarkupAttribute* owner_name = field->Parent->GetAttribute(u"name");
     const std::u16string owner = owner_name && owner_name->Value
-                                     ? owner_name->Value->Value()
+                                     ? std::u16string(owner_name->Value->Value())
                                      : std::u16string(field->Parent->Name);
-    const std::u16string& n = name->Value->Value();
+    const std::u16string n(name->Value->Value());
     Report(name->Value->SourceSpan(), DiagnosticSeverity::Error, u"WD5020",
            Wording(u"Give " + owner + u"'s " + n + u" field a type, such as " + n +
                    u": string, or a default to take one from. In a strict file every field has "

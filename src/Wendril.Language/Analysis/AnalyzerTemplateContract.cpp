@@ -66,7 +66,7 @@ void Analyzer::DeclareTemplateContract(Analysis::Scope& root) {
   if (!document) return;
   const std::u16string from = u"A function from this component's companion script.";
   for (const MarkupElement* fn : ReadExports(*document)) {
-    const std::u16string* name = fn->GetAttributeValue(u"name");
+    const std::u16string_view* name = fn->GetAttributeValue(u"name");
     if (!name || TextBits::Trim(*name).empty()) continue;
     Symbol* symbol = ExportedFunction(std::u16string(TextBits::Trim(*name)), TextSpan(0, 0), *fn,
                                       companion, from, fn, document);
@@ -75,7 +75,7 @@ void Analyzer::DeclareTemplateContract(Analysis::Scope& root) {
   }
   const std::u16string file = companion->substr(companion->find_last_of(u'/') + 1);
   for (const MarkupElement* constant : ReadConstantExports(*document)) {
-    const std::u16string* name = constant->GetAttributeValue(u"name");
+    const std::u16string_view* name = constant->GetAttributeValue(u"name");
     std::u16string_view key = name ? TextBits::Trim(*name) : std::u16string_view();
     while (key.starts_with(u'$')) key.remove_prefix(1);
     if (key.empty()) continue;

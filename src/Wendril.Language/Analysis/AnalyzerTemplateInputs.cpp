@@ -158,7 +158,7 @@ void Analyzer::CheckScriptComponentInputs(const MarkupElement& element,
   std::vector<std::u16string> own;
   for (const MarkupElement* field : TypeBody::Fields(type)) {
     if (field->GetAttribute(u"value") || TypeBody::IsInput(field)) continue;
-    const std::u16string* written = field->GetAttributeValue(u"name");
+    const std::u16string_view* written = field->GetAttributeValue(u"name");
     std::u16string_view name = written ? TextBits::Trim(*written) : std::u16string_view();
     if (!name.empty() && name.back() == u'?') name.remove_suffix(1);
     if (!name.empty()) own.emplace_back(name);

@@ -22,7 +22,7 @@ using namespace Wendril::Syntax;
 namespace {
 
 std::u16string TrimmedValue(const MarkupElement& element, std::u16string_view name) {
-  const std::u16string* value = element.GetAttributeValue(name);
+  const std::u16string_view* value = element.GetAttributeValue(name);
   return value ? std::u16string(Trimming::Trim(*value)) : std::u16string();
 }
 
@@ -65,9 +65,9 @@ void Analyzer::CheckTypeOptionKinds(const MarkupElement& element, TypeShape* val
   const std::optional<std::u16string> root = RefinedRoot(element);
   if (!root) return;
   auto reader = [&element](std::u16string_view word) -> std::optional<std::u16string> {
-    const std::u16string* value = element.GetAttributeValue(word);
+    const std::u16string_view* value = element.GetAttributeValue(word);
     if (!value) return std::nullopt;
-    return *value;
+    return std::u16string(*value);
   };
   const MarkupAttribute* name = element.GetAttribute(u"name");
   for (const Core::RuleProblem& problem :
@@ -150,7 +150,7 @@ void Analyzer::CheckWithNames(const MarkupElement& element) {
                           u"a refinement type."));
     return;
   }
-  const std::u16string& text = with->Value->Value();
+  std::u16string_view text = with->Value->Value();
   for (const std::u16string& name : names) {
     std::u16string bare = TypeText::WithoutOptional(TypeInference::WithoutTypeArguments(name));
     const bool list = TypeText::IsList(bare);

@@ -41,7 +41,7 @@ std::u16string Normalised(std::u16string_view type) {
 }
 
 std::u16string Written(ExprPtr node, const ExpressionRegion& region) {
-  const std::u16string& text = region.Source.Value();
+  std::u16string_view text = region.Source.Value();
   const auto start =
       static_cast<size_t>(std::clamp(node->Span.Start, 0, static_cast<int32_t>(text.size())));
   const size_t length =

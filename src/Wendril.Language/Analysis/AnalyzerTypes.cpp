@@ -36,7 +36,7 @@ namespace {
 constexpr int kMaxChain = 32;
 
 std::optional<std::u16string_view> Raw(const MarkupElement& element, std::u16string_view name) {
-  const std::u16string* value = element.GetAttributeValue(name);
+  const std::u16string_view* value = element.GetAttributeValue(name);
   if (!value) return std::nullopt;
   return std::u16string_view(*value);
 }
@@ -294,7 +294,7 @@ void Analyzer::DescribeTypes() {
     }
     text += u"}";
     std::optional<std::u16string> description;
-    if (const std::u16string* written = element->GetAttributeValue(u"description"sv)) {
+    if (const std::u16string_view* written = element->GetAttributeValue(u"description"sv)) {
       description = *written;
     }
     symbol->Edit().Description = Symbol::DeclarationDescription(description, text);

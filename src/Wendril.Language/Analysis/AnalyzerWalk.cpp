@@ -125,7 +125,7 @@ class AnalyzerWalk {
     if (name == u"catch"sv) return Catch(element, scope, markup);
     Analysis::Scope* own = OwnScope(element, scope);
     if (extended && own != &scope) {
-      const std::u16string* type = element.GetAttributeValue(u"type"sv);
+      const std::u16string_view* type = element.GetAttributeValue(u"type"sv);
       a_.DeclareImplicit(
           *own, u"this", extended,
           u"The " + std::u16string(type ? Trim(*type) : u"value") + u" the method is called on.",
@@ -221,7 +221,7 @@ class AnalyzerWalk {
       case ContentKind::Template: {
         // Raw text is never filled in; literal JSON is read as written.
         if (info.Literals == ContentLiterals::Raw) return;
-        const std::u16string* format = element.GetAttributeValue(u"format"sv);
+        const std::u16string_view* format = element.GetAttributeValue(u"format"sv);
         const MarkupText* single = element.SingleText();
         if (format && *format == u"json"sv && single &&
             Core::JsonText::IsValid(single->Text.Value())) {
@@ -253,7 +253,7 @@ class AnalyzerWalk {
   void Other(const MarkupElement& element, Analysis::Scope& scope, bool markup) {
     Analysis::Scope* own = OwnScope(element, scope);
     if (markup) {
-      const std::u16string* type = element.GetAttributeValue(u"type"sv);
+      const std::u16string_view* type = element.GetAttributeValue(u"type"sv);
       if (TextCase::EqualsIgnoringCase(element.Name, u"script") && type &&
           TextCase::EqualsIgnoringCase(Trim(*type), u"text/wendril")) {
         return Children(element.Children, *own, false);
@@ -334,7 +334,7 @@ class AnalyzerWalk {
   void EventHandler(const MarkupElement& element, const MarkupAttribute& attribute,
                     Analysis::Scope& scope) {
     a_.RequireLive(element, attribute);
-    const std::u16string& value = attribute.Value->Value();
+    std::u16string_view value = attribute.Value->Value();
     if (IsBlank(value)) return;
     const TextSpan span = attribute.Value->SourceSpan();
     Analysis::Scope* own = Open(scope, span);
@@ -360,7 +360,7 @@ class AnalyzerWalk {
 
   void MakeTemplate(const MarkupElement& element, const MarkupAttribute& attribute,
                     Analysis::Scope& scope) {
-    const std::u16string& value = attribute.Value->Value();
+    std::u16string_view value = attribute.Value->Value();
     if (value.find(u'{') == std::u16string::npos && value.find(u'$') == std::u16string::npos)
       return;
     MakeRegion(element, &attribute, *attribute.Value, RegionKind::Template, scope);
@@ -376,7 +376,7 @@ class AnalyzerWalk {
                                     Analysis::Scope& scope) {
     if (!attribute.Value) return nullptr;
     if (a_.AnalyzeComponentBlock(element, attribute, scope)) return nullptr;
-    const std::u16string& value = attribute.Value->Value();
+    std::u16string_view value = attribute.Value->Value();
     const ElementInfo* info = a_.CatalogElement(element.Name);
     const AttributeInfo* described = info ? a_.AttributeInfoOf(element, *info, attribute) : nullptr;
     const bool known_expression =
@@ -447,7 +447,7 @@ class AnalyzerWalk {
 
   void TextRegion(const MarkupText& text, Analysis::Scope& scope) {
     if (!text.Parent) return;
-    const std::u16string& value = text.Text.Value();
+    std::u16string_view value = text.Text.Value();
     if (value.find(u'{') == std::u16string::npos && value.find(u'$') == std::u16string::npos)
       return;
     MakeRegion(*text.Parent, nullptr, text.Text, RegionKind::Template, scope);
@@ -657,7 +657,7 @@ class AnalyzerWalk {
     TypeShape* shape =
         value && Root(value) ? a_.Inference().Infer(Root(value), *value) : TypeShape::Unknown();
     std::optional<std::u16string> type;
-    if (const std::u16string* written = element.GetAttributeValue(u"type"sv)) {
+    if (const std::u16string_view* written = element.GetAttributeValue(u"type"sv)) {
       std::u16string_view trimmed = Trim(*written);
       if (!trimmed.empty()) type = std::u16string(trimmed);
     }
@@ -679,7 +679,7 @@ class AnalyzerWalk {
         return;
       }
       Symbol* existing = a_.ReferenceVariableByName(&*name_attribute->Value, scope, true, true);
-      const std::u16string* op = element.GetAttributeValue(u"op"sv);
+      const std::u16string_view* op = element.GetAttributeValue(u"op"sv);
       if (existing && (!op || Trim(*op) == u"="sv)) {
         if (existing->VariableType() && value && Root(value)) {
           a_.KeepsDeclaredType(Root(value), *value, *existing, scope, element.Span.Start);
@@ -689,7 +689,7 @@ class AnalyzerWalk {
       }
       return;
     }
-    const std::u16string* flag = element.GetAttributeValue(u"const"sv);
+    const std::u16string_view* flag = element.GetAttributeValue(u"const"sv);
     const bool constant = name == u"const"sv || (flag && FlagText::Read(*flag).value_or(false));
     Symbol* symbol =
         a_.DeclareFromAttribute(element, u"name", scope, element.Span.End(),
@@ -814,8 +814,8 @@ void Analyzer::RecordReturnShape(const MarkupElement& fn, const std::vector<Type
   if (hoisted == functions_.end()) return;
   Symbol* function = hoisted->second;
   std::optional<std::u16string> declared;
-  if (const std::u16string* returns = fn.GetAttributeValue(u"returns"sv)) {
-    std::u16string trimmed = *returns;
+  if (const std::u16string_view* returns = fn.GetAttributeValue(u"returns"sv)) {
+    std::u16string trimmed(*returns);
     while (!trimmed.empty() && trimmed.front() == u' ') trimmed.erase(0, 1);
     while (!trimmed.empty() && trimmed.back() == u' ') trimmed.pop_back();
     if (!trimmed.empty()) declared = trimmed;
@@ -845,8 +845,8 @@ void Analyzer::RecordReturnShape(const MarkupElement& fn, const std::vector<Type
   }
   if (!starting && declared && !declared->ends_with(u'?') && *declared != u"any"sv &&
       *declared != u"null"sv && *declared != u"Component"sv) {
-    const std::u16string* value = fn.GetAttributeValue(u"value"sv);
-    const std::u16string* signature = fn.GetAttributeValue(u"signature"sv);
+    const std::u16string_view* value = fn.GetAttributeValue(u"value"sv);
+    const std::u16string_view* signature = fn.GetAttributeValue(u"signature"sv);
     const bool gives = (value && !value->empty()) || (signature && !signature->empty()) ||
                        BlockValues::GivesValue(fn);
     if (!gives) {

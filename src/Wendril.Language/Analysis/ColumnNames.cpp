@@ -49,7 +49,7 @@ std::optional<StepKind> KindOf(std::u16string_view bare) {
 }
 
 std::optional<std::u16string> Value(const MarkupElement& element, std::u16string_view name) {
-  const std::u16string* value = element.GetAttributeValue(name);
+  const std::u16string_view* value = element.GetAttributeValue(name);
   return value ? ColumnNames::Unquote(*value) : std::nullopt;
 }
 

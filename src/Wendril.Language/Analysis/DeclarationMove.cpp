@@ -74,9 +74,9 @@ std::vector<std::u16string> MovedImports(std::u16string_view text, const MarkupD
   for (const MarkupElement* child : root->ChildElements()) {
     if (child->Name != u"import") continue;
     std::u16string line;
-    if (const std::u16string* package = child->GetAttributeValue(u"package")) {
+    if (const std::u16string_view* package = child->GetAttributeValue(u"package")) {
       line = u"import " + std::u16string(Syntax::Trimming::Trim(*package));
-    } else if (const std::u16string* written = child->GetAttributeValue(u"path")) {
+    } else if (const std::u16string_view* written = child->GetAttributeValue(u"path")) {
       const std::u16string path(Syntax::Trimming::Trim(*written));
       if (path.find(u'{') != std::u16string::npos) continue;
       const std::filesystem::path full =
@@ -116,7 +116,7 @@ std::optional<QuickFix> DeclarationMove::Fix(
   if (markup.Syntax != Syntax::SourceSyntax::Code || !document_path || !target_path) {
     return std::nullopt;
   }
-  const std::u16string* written = element.GetAttributeValue(u"name");
+  const std::u16string_view* written = element.GetAttributeValue(u"name");
   std::u16string_view name = written ? Syntax::Trimming::Trim(*written) : std::u16string_view();
   if (name.starts_with(u'$')) name.remove_prefix(1);
   if (name.empty()) return std::nullopt;

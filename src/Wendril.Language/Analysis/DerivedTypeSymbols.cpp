@@ -127,7 +127,7 @@ Symbol* DerivedTypeSymbols::Head(std::u16string_view word, int32_t offset,
                                  const MarkupElement* type, std::u16string& problem) {
   std::u16string name(word);
   if (word == u"Self") {
-    const std::u16string* written = type ? type->GetAttributeValue(u"name") : nullptr;
+    const std::u16string_view* written = type ? type->GetAttributeValue(u"name") : nullptr;
     if (!written) {
       problem = u"Self is only inside a model or type. Name the type instead: Post.fields.";
       return nullptr;

@@ -104,7 +104,7 @@ const Syntax::MarkupElement* DocumentAnalysis::EnumNamed(std::u16string_view nam
     if (Markup) {
       for (const Syntax::MarkupElement* element : Markup->DescendantElements()) {
         if (element->Name != u"enum"sv) continue;
-        const std::u16string* written = element->GetAttributeValue(u"name"sv);
+        const std::u16string_view* written = element->GetAttributeValue(u"name"sv);
         if (!written) continue;
         std::u16string_view trimmed = *written;
         while (!trimmed.empty() && (trimmed.front() == u' ' || trimmed.front() == u'\t')) {

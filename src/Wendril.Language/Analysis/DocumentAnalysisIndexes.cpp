@@ -42,8 +42,8 @@ const std::vector<DocumentAnalysis::Assignment>& DocumentAnalysis::AssignmentsTo
     if (element && region->Attribute && region->Attribute->Name == u"value"sv &&
         (element->Name == u"let"sv || element->Name == u"set"sv)) {
       // A compound `op` (+=) adds to the value before it: it is no plain assignment.
-      const std::u16string* op = element->GetAttributeValue(u"op"sv);
-      const std::u16string* written = element->GetAttributeValue(u"name"sv);
+      const std::u16string_view* op = element->GetAttributeValue(u"op"sv);
+      const std::u16string_view* written = element->GetAttributeValue(u"name"sv);
       if (written && (!op || VariableName(*op) == u"="sv)) {
         add(VariableName(*written),
             {element->Span.Start, element->Span.End(), region->Parse.Nodes.front(), region});

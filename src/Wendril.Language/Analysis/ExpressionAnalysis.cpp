@@ -153,7 +153,7 @@ void Analyzer::AnalyzeRegion(const ExpressionRegion& region,
 
 void Analyzer::ReportSyntaxErrors(const ExpressionRegion& region,
                                   const std::vector<SyntaxError>& errors) {
-  const std::u16string& value = region.Source.Value();
+  std::u16string_view value = region.Source.Value();
   const auto length = static_cast<int32_t>(value.size());
   const std::u16string& file = source_->Text();
   const auto file_length = static_cast<int32_t>(file.size());

@@ -91,7 +91,7 @@ void Analyzer::HoistExtensions() {
     if (ElementNamed(*element, u"extend")) blocks.push_back(element);
     if (ElementNamed(*element, u"import")) imports.push_back(element);
     if (ElementNamed(*element, u"type") || ElementNamed(*element, u"model")) {
-      if (const std::u16string* name = element->GetAttributeValue(u"name")) {
+      if (const std::u16string_view* name = element->GetAttributeValue(u"name")) {
         declared.insert(Trimmed(*name));
       }
     }
@@ -100,7 +100,7 @@ void Analyzer::HoistExtensions() {
   static const std::vector<std::u16string> kNone;
   const std::vector<std::u16string>& known = blocks.empty() ? kNone : KnownExtendableTypes();
   for (const MarkupElement* block : blocks) {
-    const std::u16string* written = block->GetAttributeValue(u"type");
+    const std::u16string_view* written = block->GetAttributeValue(u"type");
     if (!written) continue;
     const std::u16string type = Trimmed(*written);
     if (type.empty()) continue;
@@ -144,7 +144,7 @@ void Analyzer::HoistExtensions() {
   std::unordered_set<std::u16string> visited;
   if (path_) visited.insert(*path_);
   for (const MarkupElement* import : imports) {
-    const std::u16string* written = import->GetAttributeValue(u"path");
+    const std::u16string_view* written = import->GetAttributeValue(u"path");
     if (!written) continue;
     if (std::optional<std::u16string> full = ResolveImportPath(Trimmed(*written))) {
       AddExternalExtensions(*full, visited, false);
@@ -179,7 +179,7 @@ bool Analyzer::BuiltInMethodFor(std::u16string_view receiver, std::u16string_vie
 
 void Analyzer::CheckExtensionOverride(const MarkupElement& fn, std::u16string_view name,
                                       TextSpan span, std::u16string_view receiver) {
-  const std::u16string* written = fn.GetAttributeValue(u"override");
+  const std::u16string_view* written = fn.GetAttributeValue(u"override");
   const bool overrides = written && FlagText::Read(*written).value_or(false);
   const bool built_in = BuiltInMethodFor(receiver, name);
   const char16_t first = receiver.empty() ? u' ' : receiver[0];
@@ -218,13 +218,13 @@ void Analyzer::AddExternalExtensions(const std::u16string& path,
     if (element->Name == u"extend") blocks.push_back(element);
     if (element->Name == u"import") imports.push_back(element);
     if (element->Name == u"type" || element->Name == u"model") {
-      if (const std::u16string* name = element->GetAttributeValue(u"name")) {
+      if (const std::u16string_view* name = element->GetAttributeValue(u"name")) {
         declared.insert(Trimmed(*name));
       }
     }
   }
   for (const MarkupElement* block : blocks) {
-    const std::u16string* written = block->GetAttributeValue(u"type");
+    const std::u16string_view* written = block->GetAttributeValue(u"type");
     if (!written) continue;
     const std::u16string type = Trimmed(*written);
     if (type.empty()) continue;
@@ -232,7 +232,7 @@ void Analyzer::AddExternalExtensions(const std::u16string& path,
     NameTable<Symbol*>& table = analysis_->ExtensionMethods[receiver];
     for (const MarkupElement* fn : block->ChildElements()) {
       if (fn->Name != u"fn") continue;
-      const std::u16string* written_name = fn->GetAttributeValue(u"name");
+      const std::u16string_view* written_name = fn->GetAttributeValue(u"name");
       if (!written_name) continue;
       const std::u16string name = Trimmed(*written_name);
       if (name.empty() || table.Contains(name)) continue;
@@ -252,7 +252,7 @@ void Analyzer::AddExternalExtensions(const std::u16string& path,
   const std::optional<std::u16string> folder =
       parent.empty() ? std::nullopt : std::optional<std::u16string>(Utf8::Decode(parent.string()));
   for (const MarkupElement* import : imports) {
-    const std::u16string* written = import->GetAttributeValue(u"path");
+    const std::u16string_view* written = import->GetAttributeValue(u"path");
     if (!written) continue;
     if (std::optional<std::u16string> full = ResolveIn(folder, Trimmed(*written))) {
       AddExternalExtensions(*full, visited, false);

@@ -288,7 +288,7 @@ bool Analyzer::ScriptMethodNamed(std::u16string_view name) {
       const MarkupElement* element = pending.back();
       pending.pop_back();
       if (element->Name == u"fn"sv && IsInsideDeclaration(*element)) {
-        if (const std::u16string* written = element->GetAttributeValue(u"name")) {
+        if (const std::u16string_view* written = element->GetAttributeValue(u"name")) {
           std::u16string_view trimmed = *written;
           while (!trimmed.empty() && trimmed.front() == u' ') trimmed.remove_prefix(1);
           while (!trimmed.empty() && trimmed.back() == u' ') trimmed.remove_suffix(1);

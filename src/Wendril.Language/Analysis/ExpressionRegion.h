@@ -47,7 +47,7 @@ class ExpressionRegion {
     SourceText& operator=(Syntax::DecodedText&&) = delete;
     operator const Syntax::DecodedText&() const { return *text_; }
     const Syntax::DecodedText& Text() const { return *text_; }
-    const std::u16string& Value() const { return text_->Value(); }
+    const std::u16string_view& Value() const { return text_->Value(); }
     Syntax::TextSpan SourceSpan() const { return text_->SourceSpan(); }
     int32_t ToSource(int32_t index) const { return text_->ToSource(index); }
     Syntax::TextSpan ToSource(Syntax::TextSpan span) const { return text_->ToSource(span); }

@@ -56,7 +56,7 @@ std::vector<std::pair<int32_t, std::u16string>> Elements(std::u16string_view lin
 const MarkupElement* FieldNamed(const MarkupElement& type, std::u16string_view wanted) {
   for (const MarkupElement* child : type.ChildElements()) {
     if (child->Name != u"field") continue;
-    const std::u16string* name = child->GetAttributeValue(u"name");
+    const std::u16string_view* name = child->GetAttributeValue(u"name");
     if (!name) continue;
     std::u16string_view trimmed = Trim(*name);
     while (trimmed.ends_with(u'?')) trimmed.remove_suffix(1);
@@ -68,7 +68,7 @@ const MarkupElement* FieldNamed(const MarkupElement& type, std::u16string_view w
 }  // namespace
 
 TextSpan MaskDeclaration::Trimmed(const DecodedText& value) {
-  const std::u16string& text = value.Value();
+  std::u16string_view text = value.Value();
   std::size_t start = 0;
   std::size_t end = text.size();
   while (start < end && IsSpace(text[start])) ++start;
@@ -110,7 +110,7 @@ bool MaskDeclaration::IsAny(std::u16string_view character) const {
 
 MaskDeclaration::Drawing MaskDeclaration::CellsOf(const DecodedText& layout) {
   Drawing drawing;
-  const std::u16string& text = layout.Value();
+  std::u16string_view text = layout.Value();
   struct Line {
     std::u16string_view Text;
     int32_t Offset;

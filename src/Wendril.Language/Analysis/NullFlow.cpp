@@ -132,7 +132,7 @@ std::optional<std::u16string> Analyzer::NullSource(ExprPtr node, const Expressio
     if (!function || function->Kind != SymbolKind::Function || !function->Element) {
       return std::nullopt;
     }
-    const std::u16string* returns = function->Element->GetAttributeValue(u"returns"sv);
+    const std::u16string_view* returns = function->Element->GetAttributeValue(u"returns"sv);
     if (!returns) return std::nullopt;
     const std::u16string_view type = Trimming::Trim(*returns);
     if (!type.ends_with(u'?')) return std::nullopt;

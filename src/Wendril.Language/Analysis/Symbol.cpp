@@ -69,7 +69,9 @@ std::optional<std::u16string> ParentTypeName(const Syntax::MarkupElement* elemen
   if (type_or_model_only && parent->Name != u"type" && parent->Name != u"model") {
     return std::nullopt;
   }
-  if (const std::u16string* name = parent->GetAttributeValue(u"name")) return *name;
+  if (const std::u16string_view* name = parent->GetAttributeValue(u"name")) {
+    return std::u16string(*name);
+  }
   return std::nullopt;
 }
 

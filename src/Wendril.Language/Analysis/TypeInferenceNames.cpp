@@ -120,7 +120,7 @@ TypeShape* TypeInference::TypeNamed(std::optional<std::u16string_view> written, 
 
 std::optional<std::vector<std::u16string>> TypeInference::EnumWordsOf(
     const MarkupElement* element) {
-  const std::u16string* values = element ? element->GetAttributeValue(u"values") : nullptr;
+  const std::u16string_view* values = element ? element->GetAttributeValue(u"values") : nullptr;
   if (!values) return std::nullopt;
   std::vector<std::u16string> words = EnumValues::Read(*values);
   if (words.empty()) return std::nullopt;
@@ -216,7 +216,7 @@ Symbol* TypeInference::ScopeOf(const TypeShape* shape, std::u16string_view name)
 
 std::vector<std::u16string> TypeInference::TypeParametersOf(const MarkupElement* element) {
   std::vector<std::u16string> out;
-  const std::u16string* generics = element ? element->GetAttributeValue(u"generics") : nullptr;
+  const std::u16string_view* generics = element ? element->GetAttributeValue(u"generics") : nullptr;
   if (!generics) return out;
   std::size_t start = 0;
   while (start <= generics->size()) {
@@ -293,7 +293,7 @@ std::unordered_map<std::u16string, TypeInference::Binding> TypeInference::BindTy
 TypeShape* TypeInference::GenericReturn(const Symbol& function, const CommandCallNode& call,
                                         const ExpressionRegion& region) {
   const std::vector<std::u16string> parameters = TypeParametersOf(function.Element);
-  const std::u16string* returns =
+  const std::u16string_view* returns =
       function.Element ? function.Element->GetAttributeValue(u"returns") : nullptr;
   if (parameters.empty() || !returns || Trim(*returns).empty()) return nullptr;
   std::u16string name = Trim(TypeText::WithoutOptional(Trim(*returns)));

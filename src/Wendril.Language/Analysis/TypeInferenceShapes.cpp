@@ -137,7 +137,7 @@ TypeShape* TypeInference::ShapesResult(TypeShape* receiver, const NodeList<Argum
       }
     };
     for (const auto& found : masks) {
-      const std::u16string* name =
+      const std::u16string_view* name =
           found->TypeElement ? found->TypeElement->GetAttributeValue(u"name"sv) : nullptr;
       if (name) add(Trimmed(*name));
     }

@@ -69,7 +69,7 @@ bool CodeReader::ParseMemberLine(MarkupElement* element) {
         if (member) {
           member->Span = TextSpan::FromBounds(start, member->Span.End());
           member->StartTagSpan = TextSpan::FromBounds(start, member->StartTagSpan.End());
-          AddAttribute(member, u"private", DecodedText::Plain(u"yes", start), TextSpan(start, 7),
+          AddAttribute(member, u"private", DecodedText::View(u"yes", start), TextSpan(start, 7),
                        TextSpan(start, 0));
         }
       }

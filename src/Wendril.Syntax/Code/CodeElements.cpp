@@ -179,12 +179,12 @@ void CodeReader::ParseAttributeList(MarkupElement* element) {
             Error(ns, DiagnosticCodes::InvalidAttribute,
                   u"Write a value for " + name + u", or remove the colon if " + name +
                       u" is a flag.");
-            MarkupAttribute& a = AddAttribute(element, name, DecodedText::Plain(u"", pos_),
+            MarkupAttribute& a = AddAttribute(element, name, DecodedText::View(u"", pos_),
                                               TextSpan::FromBounds(ns.Start, pos_), ns);
             a.IsArgument = true;
           } else {
             MarkupAttribute& a =
-                AddAttribute(element, name, DecodedText::Plain(Text(e.Start, e.End), e.Start),
+                AddAttribute(element, name, DecodedText::View(Text(e.Start, e.End), e.Start),
                              TextSpan::FromBounds(ns.Start, e.End), ns);
             a.IsArgument = true;
           }

@@ -38,6 +38,8 @@ CodeReader::CodeReader(std::shared_ptr<const SourceText> source) : source_(std::
   t_ = source_->Text();
   n_ = static_cast<int32_t>(t_.size());
   document_.Source = source_;
+  // Plain values are views into the source.
+  document_.Arena->Hold(source_);
   document_.Kind = DocumentKind::Script;
   document_.Syntax = SourceSyntax::Code;
 }
@@ -166,7 +168,7 @@ void CodeReader::SkipTrivia(bool statement_position) {
       if (i < n_ && (t_[i] == u'\n' || t_[i] == u'\r')) {
         const int32_t run_end = AfterWhiteSpace(pos_);
         auto node = document_.Arena->Make<MarkupText>();
-        node->Text = DecodedText::Plain(Text(pos_, run_end), pos_);
+        node->Text = DecodedText::View(Text(pos_, run_end), pos_);
         node->Span = TextSpan::FromBounds(pos_, run_end);
         node->Parent = trivia_;
         Append(trivia_, std::move(node));
@@ -420,7 +422,7 @@ MarkupAttribute& CodeReader::AddAttribute(MarkupElement* element, std::u16string
 
 MarkupAttribute& CodeReader::AddRawAttribute(MarkupElement* element, std::u16string_view name,
                                              TextSpan span, std::optional<TextSpan> name_span) {
-  return AddAttribute(element, name, DecodedText::Plain(Text(span.Start, span.End()), span.Start),
+  return AddAttribute(element, name, DecodedText::View(Text(span.Start, span.End()), span.Start),
                       span, name_span);
 }
 

@@ -109,7 +109,7 @@ bool CodeReader::ReadString(DecodedText& text, TextSpan& span) {
   int32_t plain_end = open + 1;
   while (plain_end < n_ && t_[plain_end] != u'"' && t_[plain_end] != u'\\') ++plain_end;
   if (plain_end < n_ && t_[plain_end] == u'"' && !ClosesAnotherString(open, plain_end)) {
-    text = DecodedText::Plain(t_.substr(open + 1, plain_end - open - 1), open + 1);
+    text = DecodedText::View(t_.substr(open + 1, plain_end - open - 1), open + 1);
     pos_ = plain_end + 1;
     span = TextSpan::FromBounds(open, pos_);
     return true;

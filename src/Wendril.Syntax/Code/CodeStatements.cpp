@@ -253,7 +253,7 @@ void CodeReader::ParseDo(MarkupElement* parent, int32_t start) {
     Error(TextSpan(start, start < n_ ? 1 : 0), DiagnosticCodes::MarkupSyntax, std::move(m));
     if (start < n_) pos_ = std::max(pos_, start + 1);
   } else {
-    AddText(element, DecodedText::Plain(Text(e.Start, e.End), e.Start), e.Span());
+    AddText(element, DecodedText::View(Text(e.Start, e.End), e.Start), e.Span());
     element->ContentSpan = e.Span();
   }
   Finish(element, start);

@@ -27,7 +27,7 @@ std::u16string_view Trim(std::u16string_view s) {
   return s;
 }
 
-const std::u16string* ExactAttribute(const MarkupElement* element, std::u16string_view name) {
+const std::u16string_view* ExactAttribute(const MarkupElement* element, std::u16string_view name) {
   for (const auto& a : element->Attributes) {
     if (a.Name == name) return a.ValueText();
   }
@@ -38,13 +38,13 @@ const std::u16string* ExactAttribute(const MarkupElement* element, std::u16strin
 
 bool ComponentScript::IsComponentType(const MarkupElement* element) {
   if (!element || element->Name != u"type") return false;
-  const std::u16string* extends = ExactAttribute(element, u"extends");
+  const std::u16string_view* extends = ExactAttribute(element, u"extends");
   return extends && *extends == u"Component";
 }
 
 bool ComponentScript::IsRender(const MarkupElement* element) {
   if (!element || element->Name != u"fn") return false;
-  const std::u16string* name = ExactAttribute(element, u"name");
+  const std::u16string_view* name = ExactAttribute(element, u"name");
   return name && Trim(*name) == u"render" && IsComponentType(element->Parent);
 }
 
@@ -58,9 +58,9 @@ bool ComponentScript::IsSurface(std::u16string_view name) {
 namespace {
 
 // The value a method returns: its value attribute, else its last return's.
-const std::u16string* ReturnedValue(const MarkupElement& method) {
-  if (const std::u16string* value = method.GetAttributeValue(u"value")) return value;
-  const std::u16string* last = nullptr;
+const std::u16string_view* ReturnedValue(const MarkupElement& method) {
+  if (const std::u16string_view* value = method.GetAttributeValue(u"value")) return value;
+  const std::u16string_view* last = nullptr;
   for (const MarkupElement* child : method.ChildElements()) {
     if (child->Name == u"return") last = child->GetAttributeValue(u"value");
   }
@@ -92,14 +92,14 @@ std::optional<std::u16string> SurfaceWithin(const MarkupElement& method,
 
 std::optional<std::u16string> ComponentScript::SurfaceOf(const MarkupElement& render,
                                                          ElementSurface lookup) {
-  if (const std::u16string* surface = render.GetAttributeValue(u"surface")) {
+  if (const std::u16string_view* surface = render.GetAttributeValue(u"surface")) {
     return std::u16string(Trim(*surface));
   }
-  if (const std::u16string* returns = render.GetAttributeValue(u"returns");
+  if (const std::u16string_view* returns = render.GetAttributeValue(u"returns");
       returns && *returns == u"Component") {
     return std::u16string(u"page");
   }
-  if (const std::u16string* value = ReturnedValue(render)) {
+  if (const std::u16string_view* value = ReturnedValue(render)) {
     if (auto block = ComponentScript::LeadingBlock(*value)) {
       const std::optional<std::u16string> language = block->Language();
       if (language && *language == u"html") return std::u16string(u"page");
@@ -148,7 +148,7 @@ bool ComponentScript::IsNestedDeclaration(const MarkupElement* element) {
 
 std::u16string ComponentScript::NestedOnlyInComponent(const MarkupElement& element) {
   auto name_of = [](const MarkupElement* e) {
-    const std::u16string* name = e ? e->GetAttributeValue(u"name") : nullptr;
+    const std::u16string_view* name = e ? e->GetAttributeValue(u"name") : nullptr;
     return name ? std::u16string(Trim(*name)) : std::u16string();
   };
   const MarkupElement* parent = element.Parent;
@@ -293,7 +293,7 @@ const MarkupElement* ComponentScript::FindType(const MarkupDocument& document,
   }
   for (const MarkupElement* element : tops) {
     if (!IsComponentType(element)) continue;
-    const std::u16string* type_name = element->GetAttributeValue(u"name");
+    const std::u16string_view* type_name = element->GetAttributeValue(u"name");
     if (type_name && (TextCase::EqualsIgnoringCase(*type_name, wanted) ||
                       TextCase::EqualsIgnoringCase(*type_name, suffixed))) {
       return element;
@@ -303,11 +303,11 @@ const MarkupElement* ComponentScript::FindType(const MarkupDocument& document,
 }
 
 std::optional<std::u16string> ComponentScript::Returns(const MarkupElement& element) {
-  if (const std::u16string* returns = element.GetAttributeValue(u"returns")) {
+  if (const std::u16string_view* returns = element.GetAttributeValue(u"returns")) {
     return std::u16string(Trim(*returns));
   }
   if (element.Name != u"fn" || !IsComponentType(element.Parent)) return std::nullopt;
-  const std::u16string* name = element.GetAttributeValue(u"name");
+  const std::u16string_view* name = element.GetAttributeValue(u"name");
   const std::u16string_view method = name ? Trim(*name) : std::u16string_view();
   if (method == u"render") return std::u16string(u"Component");
   if (method == u"style") return std::u16string(u"ComponentStyle");
@@ -353,7 +353,7 @@ bool ComponentScript::IsSource(const StringBlock& block) {
 std::optional<StringBlock> ComponentScript::SourceBlock(const MarkupElement& method,
                                                         std::u16string_view value) {
   if (!IsRender(&method) || method.GetAttributeValue(u"returns")) return std::nullopt;
-  if (const std::u16string* surface = method.GetAttributeValue(u"surface");
+  if (const std::u16string_view* surface = method.GetAttributeValue(u"surface");
       surface && Trim(*surface) != u"document") {
     return std::nullopt;
   }
@@ -375,7 +375,7 @@ DecodedText ComponentScript::BlockText(const StringBlock& block, const DecodedTe
 
 std::vector<ComponentScript::LatexValue> ComponentScript::LatexValues(const DecodedText& body) {
   std::vector<LatexValue> out;
-  const std::u16string& text = body.Value();
+  std::u16string_view text = body.Value();
   size_t i = 0;
   while ((i = text.find(u'{', i)) != std::u16string::npos) {
     const size_t open = i;

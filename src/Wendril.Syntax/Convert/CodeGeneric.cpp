@@ -69,7 +69,7 @@ void ScriptConverter::CodeWriter::WriteGeneric(const MarkupElement& element, int
       std::u16string text = FormatAttribute(element, attribute);
       const std::u16string prefix = attribute.Name + u": ";
       arguments.push_back(text.starts_with(prefix) ? text.substr(prefix.size())
-                                                   : attribute.Value->Value());
+                                                   : std::u16string(attribute.Value->Value()));
     }
     for (const auto& attribute : element.Attributes) {
       if (positional && attribute.Name == *positional && attribute.Value) continue;
@@ -112,7 +112,7 @@ void ScriptConverter::CodeWriter::WriteGeneric(const MarkupElement& element, int
 std::u16string ScriptConverter::CodeWriter::FormatAttribute(
     const MarkupElement& element, const MarkupAttribute& attribute) const {
   if (!attribute.Value || Trim(attribute.Value->Value()) == u"yes") return attribute.Name;
-  const std::u16string& value = attribute.Value->Value();
+  std::u16string_view value = attribute.Value->Value();
   const std::u16string_view bare = ElementInfo::BareName(element.Name);
   const ElementInfo* element_info = nullptr;
   const AttributeInfo* info = nullptr;
@@ -138,13 +138,13 @@ std::u16string ScriptConverter::CodeWriter::FormatAttribute(
   if (elements_ && *elements_) {
     return attribute.Name + u": " + FormatByKind(attribute, info, element_info);
   }
-  return attribute.Name + u": " + (IsSafeBare(value) ? value : Quote(value));
+  return attribute.Name + u": " + (IsSafeBare(value) ? std::u16string(value) : Quote(value));
 }
 
 std::u16string ScriptConverter::CodeWriter::FormatByKind(const MarkupAttribute& attribute,
                                                          const AttributeInfo* info,
                                                          const ElementInfo*) const {
-  const std::u16string v = attribute.Value ? attribute.Value->Value() : std::u16string();
+  const std::u16string_view v = attribute.Value ? attribute.Value->Value() : std::u16string_view();
   std::u16string t(Trim(v));
   int kind = 2;
   if (info) {
@@ -184,7 +184,7 @@ std::u16string ScriptConverter::CodeWriter::FormatByKind(const MarkupAttribute& 
   }
   if (kind == 15) return u"{ " + t + u" }";
   if (info && CodeArguments::IsList(info->Kind, info) && !IsSafeBare(t)) return u"[" + t + u"]";
-  return IsSafeBare(v) ? v : Quote(v);
+  return IsSafeBare(v) ? std::u16string(v) : Quote(v);
 }
 
 bool ScriptConverter::CodeWriter::IsWholeString(std::u16string_view text) {

@@ -337,7 +337,7 @@ std::u16string ScriptConverter::XmlWriter::AttributeValue(const MarkupElement& e
                                                           std::u16string_view tag,
                                                           const MarkupAttribute& attribute,
                                                           int depth) const {
-  const std::u16string& value = attribute.Value->Value();
+  std::u16string_view value = attribute.Value->Value();
   if (attribute.Name == u"path" && element.Name == u"import") {
     return EscapeAttribute(path_map_(Trim(value)));
   }
@@ -392,7 +392,7 @@ void ScriptConverter::XmlWriter::WriteElement(const MarkupElement& element, int 
     bool constant = false;
     for (const MarkupAttribute* a : attributes) {
       if (a->Name != u"const") continue;
-      const std::u16string* value = a->ValueText();
+      const std::u16string_view* value = a->ValueText();
       constant =
           constant || IsYes(value ? std::optional<std::u16string_view>(*value) : std::nullopt);
     }
@@ -404,7 +404,7 @@ void ScriptConverter::XmlWriter::WriteElement(const MarkupElement& element, int 
 
   if (const MarkupAttribute* description = FindAttribute(attributes, u"description");
       description && description->Value) {
-    const std::u16string& text = description->Value->Value();
+    std::u16string_view text = description->Value->Value();
     const size_t first = text.find_first_not_of(u" \t\r\n");
     if (text.find(u'\n') != std::u16string::npos ||
         (first != std::u16string::npos && text[first] == u'@')) {

@@ -4,25 +4,65 @@
 
 namespace Wendril::Syntax {
 
-DecodedText::DecodedText(std::u16string value, std::vector<int32_t> offsets)
-    : value_(std::move(value)), offsets_(std::move(offsets)) {
-  size_t want = value_.size() + 1;
-  if (offsets_.size() != want) {
-    int32_t last = offsets_.empty() ? 0 : offsets_.back();
-    offsets_.resize(want, last);
+DecodedText::DecodedText(std::u16string value, std::vector<int32_t> offsets) {
+  size_t want = value.size() + 1;
+  if (offsets.size() != want) {
+    int32_t last = offsets.empty() ? 0 : offsets.back();
+    offsets.resize(want, last);
   }
-  start_ = offsets_.front();
+  start_ = offsets.front();
+  Own(std::move(value), std::move(offsets));
+}
+
+DecodedText::DecodedText(const DecodedText& other) : start_(other.start_) {
+  if (other.owned_) {
+    Own(other.owned_->Value, other.owned_->Offsets);
+  } else if (!other.value_.empty()) {
+    Own(std::u16string(other.value_), {});
+  }
+}
+
+DecodedText& DecodedText::operator=(const DecodedText& other) {
+  if (this != &other) *this = DecodedText(other);
+  return *this;
+}
+
+DecodedText::DecodedText(DecodedText&& other) noexcept
+    : value_(other.value_), start_(other.start_), owned_(std::move(other.owned_)) {
+  other.value_ = {};
+}
+
+DecodedText& DecodedText::operator=(DecodedText&& other) noexcept {
+  if (this != &other) {
+    value_ = other.value_;
+    start_ = other.start_;
+    owned_ = std::move(other.owned_);
+    other.value_ = {};
+  }
+  return *this;
+}
+
+void DecodedText::Own(std::u16string value, std::vector<int32_t> offsets) {
+  owned_ = std::make_unique<Owned>(Owned{std::move(value), std::move(offsets)});
+  value_ = owned_->Value;
 }
 
 DecodedText DecodedText::Plain(std::u16string_view text, int32_t start) {
   DecodedText d;
-  d.value_ = std::u16string(text);
+  d.start_ = start;
+  if (!text.empty()) d.Own(std::u16string(text), {});
+  return d;
+}
+
+DecodedText DecodedText::View(std::u16string_view text, int32_t start) {
+  DecodedText d;
+  d.value_ = text;
   d.start_ = start;
   return d;
 }
 
 std::vector<int32_t> DecodedText::Offsets() const {
-  if (!offsets_.empty()) return offsets_;
+  if (!IsPlain()) return owned_->Offsets;
   std::vector<int32_t> all(value_.size() + 1);
   for (size_t i = 0; i < all.size(); ++i) all[i] = start_ + static_cast<int32_t>(i);
   return all;
@@ -42,10 +82,11 @@ TextSpan DecodedText::ToSource(TextSpan span) const {
 int32_t DecodedText::FromSource(int32_t offset) const {
   auto length = static_cast<int32_t>(value_.size());
   if (offset < OffsetAt(0) || offset > OffsetAt(value_.size())) return -1;
-  if (offsets_.empty()) return std::min(offset - start_, length);
+  if (IsPlain()) return std::min(offset - start_, length);
   // Offsets never decrease, so the first entry at or past the offset is found by halving.
-  auto it = std::lower_bound(offsets_.begin(), offsets_.end() - 1, offset);
-  return static_cast<int32_t>(it - offsets_.begin());
+  const std::vector<int32_t>& offsets = owned_->Offsets;
+  auto it = std::lower_bound(offsets.begin(), offsets.end() - 1, offset);
+  return static_cast<int32_t>(it - offsets.begin());
 }
 
 TextSpan DecodedText::SourceSpan() const {

@@ -92,7 +92,8 @@ DecodedText ElementDirectives::Slice(const DecodedText& decoded, TextSpan span) 
   std::vector<int32_t> offsets;
   offsets.reserve(end - start + 1);
   for (int32_t i = start; i <= end; ++i) offsets.push_back(decoded.ToSource(i));
-  return DecodedText(decoded.Value().substr(start, end - start), std::move(offsets));
+  return DecodedText(std::u16string(decoded.Value().substr(start, end - start)),
+                     std::move(offsets));
 }
 
 ElementDirectives::EachReading ElementDirectives::ReadEach(std::u16string_view text) {

@@ -21,6 +21,10 @@ class MarkupArena {
   void* Allocate(size_t size);
   // Bytes taken for blocks so far.
   size_t Reserved() const { return reserved_; }
+  // Keeps a text alive as long as the nodes: the parsers' plain values are
+  // views into their source (DecodedText::View), and the arena may outlive
+  // the document that made it (a detached statement element).
+  void Hold(std::shared_ptr<const void> text) { held_.push_back(std::move(text)); }
 
   // A node in the arena, owned as usual by a unique_ptr: deleting it runs its
   // destructor and leaves the memory to the arena (MarkupNode's destroying delete).
@@ -41,6 +45,7 @@ class MarkupArena {
   std::byte* next_ = nullptr;
   size_t left_ = 0;
   size_t reserved_ = 0;
+  std::vector<std::shared_ptr<const void>> held_;
 };
 
 }  // namespace Wendril::Syntax

@@ -38,8 +38,9 @@ class MarkupAttribute {
   TextSpan NameSpan{};
   TextSpan Span{};
 
-  // The decoded value, or null without one.
-  const std::u16string* ValueText() const { return Value ? &Value->Value() : nullptr; }
+  // The decoded value, or null without one. A view into the tree: it lives as
+  // long as the attribute's value.
+  const std::u16string_view* ValueText() const { return Value ? &Value->Value() : nullptr; }
 };
 
 }  // namespace Wendril::Syntax

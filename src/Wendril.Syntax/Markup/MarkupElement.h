@@ -48,7 +48,7 @@ class MarkupElement final : public MarkupNode {
   // First attribute of that name, ignoring case in both forms; null when none.
   const MarkupAttribute* GetAttribute(std::u16string_view name) const;
   MarkupAttribute* GetAttribute(std::u16string_view name);
-  const std::u16string* GetAttributeValue(std::u16string_view name) const;
+  const std::u16string_view* GetAttributeValue(std::u16string_view name) const;
   std::vector<const MarkupElement*> ChildElements() const;
   std::vector<MarkupElement*> ChildElements();
   bool HasOnlyText() const;

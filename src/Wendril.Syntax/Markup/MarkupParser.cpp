@@ -126,6 +126,8 @@ MarkupDocument MarkupParser::Parse(std::shared_ptr<const SourceText> source, Doc
   if (!source) source = std::make_shared<const SourceText>(std::u16string());
   MarkupDocument document;
   document.Source = source;
+  // Plain values are views into the source.
+  document.Arena->Hold(source);
   document.Kind = kind;
   document.Syntax = SourceSyntax::Xml;
   MarkupReader reader(document, source->Text(), 0, kind, expand_directives);

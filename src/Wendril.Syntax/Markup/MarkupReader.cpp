@@ -172,7 +172,7 @@ void MarkupReader::Flush(int32_t from, int32_t to) {
 
 void MarkupReader::AddVerbatim(int32_t from, int32_t to, TextSpan span) {
   auto node = document_.Arena->Make<MarkupText>();
-  node->Text = DecodedText::Plain(text_.substr(from, to - from), from);
+  node->Text = DecodedText::View(text_.substr(from, to - from), from);
   node->IsVerbatim = true;
   node->Span = span;
   Add(std::move(node));
@@ -181,7 +181,7 @@ void MarkupReader::AddVerbatim(int32_t from, int32_t to, TextSpan span) {
 DecodedText MarkupReader::Decode(int32_t from, int32_t to, bool reports) {
   std::u16string_view range = text_.substr(from, to - from);
   size_t first_amp = range.find(u'&');
-  if (first_amp == std::u16string_view::npos) return DecodedText::Plain(range, from);
+  if (first_amp == std::u16string_view::npos) return DecodedText::View(range, from);
   std::u16string value;
   std::vector<int32_t> offsets;
   value.reserve(range.size());

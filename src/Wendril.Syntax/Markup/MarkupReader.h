@@ -21,6 +21,7 @@ namespace Wendril::Syntax {
 class MarkupReader {
  public:
   // Reads text[start, end) of the source; `end` cuts a page fragment's window.
+  // The document's arena must hold the text: plain values are views into it.
   MarkupReader(MarkupDocument& document, std::u16string_view text, int32_t start, DocumentKind kind,
                bool expand_directives);
   void Run();

@@ -18,7 +18,7 @@ TextSpan Span(int32_t from, int32_t to) { return TextSpan{from, to - from}; }
 
 bool IsWendrilBlock(const MarkupElement& e) {
   if (!TextCase::EqualsIgnoringCase(e.Name, u"script")) return false;
-  const std::u16string* type = e.GetAttributeValue(u"type");
+  const std::u16string_view* type = e.GetAttributeValue(u"type");
   return type && TextCase::EqualsIgnoringCase(TextBits::Trim(*type), u"text/wendril");
 }
 
@@ -106,8 +106,8 @@ void MarkupReader::ReadAttributes(MarkupElement& e) {
         a.Span = Span(cursor_, r.End);
         a.Quote = r.Quote;
         if (r.HasValue) {
-          a.Value = DecodedText::Plain(text_.substr(r.ValueSpan.Start, r.ValueSpan.Length),
-                                       r.ValueSpan.Start);
+          a.Value = DecodedText::View(text_.substr(r.ValueSpan.Start, r.ValueSpan.Length),
+                                      r.ValueSpan.Start);
         }
         a.Owner = &e;
         a.IsLive = true;
@@ -168,7 +168,7 @@ void MarkupReader::ReadAttributeValue(MarkupAttribute& a) {
   if (cursor_ >= end_) {
     Report(a.NameSpan, DiagnosticCodes::InvalidAttribute,
            u"The attribute '" + a.Name + u"' has no value.");
-    a.Value = DecodedText::Plain(u"", cursor_);
+    a.Value = DecodedText::View(u"", cursor_);
     return;
   }
   char16_t c = text_[cursor_];
@@ -223,7 +223,7 @@ void MarkupReader::ReadAttributeValue(MarkupAttribute& a) {
     if (close < 0) reached = parsed.Errors.empty() ? end_ : parsed.Errors.front().Span.End();
     braced_steps_ += std::max(0, reached - expr);
     if (close >= 0) {
-      a.Value = DecodedText::Plain(text_.substr(cursor_, close + 1 - cursor_), cursor_);
+      a.Value = DecodedText::View(text_.substr(cursor_, close + 1 - cursor_), cursor_);
       cursor_ = close + 1;
       return;
     }
@@ -343,7 +343,7 @@ void MarkupReader::ReadRawText(MarkupElement& e) {
   if (content_end > content_start) {
     auto node = document_.Arena->Make<MarkupText>();
     node->Text =
-        DecodedText::Plain(text_.substr(content_start, content_end - content_start), content_start);
+        DecodedText::View(text_.substr(content_start, content_end - content_start), content_start);
     node->IsVerbatim = true;
     node->Span = Span(content_start, content_end);
     node->Parent = &e;

@@ -88,7 +88,7 @@ MarkupAttribute* MarkupElement::GetAttribute(std::u16string_view name) {
   return nullptr;
 }
 
-const std::u16string* MarkupElement::GetAttributeValue(std::u16string_view name) const {
+const std::u16string_view* MarkupElement::GetAttributeValue(std::u16string_view name) const {
   const MarkupAttribute* a = GetAttribute(name);
   return a ? a->ValueText() : nullptr;
 }
@@ -127,7 +127,9 @@ const MarkupText* MarkupElement::SingleText() const {
 }
 
 std::optional<std::u16string> MarkupElement::Documentation() const {
-  if (const std::u16string* description = GetAttributeValue(u"description")) return *description;
+  if (const std::u16string_view* description = GetAttributeValue(u"description")) {
+    return std::u16string(*description);
+  }
   if (!Parent) return std::nullopt;
   const MarkupNodeList& siblings = Parent->Children;
   // Siblings stand in source order, so the element is found by halving and N

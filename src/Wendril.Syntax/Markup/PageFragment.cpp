@@ -19,7 +19,7 @@ struct Remap {
     for (size_t i = 0; i < offsets.size(); ++i) {
       offsets[i] = block.ToSource(t.ToSource(static_cast<int32_t>(i)));
     }
-    return DecodedText(t.Value(), std::move(offsets));
+    return DecodedText(std::u16string(t.Value()), std::move(offsets));
   }
 
   void Node(MarkupNode& node) const {
@@ -47,13 +47,15 @@ struct Remap {
 
 MarkupDocument MarkupParser::ParsePageFragment(std::shared_ptr<const SourceText> file,
                                                const DecodedText& block, TextSpan window) {
-  auto fragment = std::make_shared<const SourceText>(block.Value());
+  auto fragment = std::make_shared<const SourceText>(std::u16string(block.Value()));
   const auto length = static_cast<int32_t>(block.Value().size());
   int32_t start = std::clamp(window.Start, 0, length);
   int32_t end = std::clamp(window.Start + window.Length, start, length);
 
   MarkupDocument document;
   document.Source = fragment;
+  // The reader's plain values are views into the fragment until they are remapped.
+  document.Arena->Hold(fragment);
   document.Kind = DocumentKind::HtmlPage;
   document.Syntax = SourceSyntax::Xml;
   MarkupReader reader(document, std::u16string_view(fragment->Text()).substr(0, end), start,

@@ -42,12 +42,12 @@ std::vector<TemplateContract::Input> TemplateContract::Inputs(const MarkupNodeLi
     const auto* prop =
         node && node->IsElement() ? static_cast<const MarkupElement*>(node.get()) : nullptr;
     if (!prop || !EqualsIgnoringCase(prop->Name, u"prop")) continue;
-    const std::u16string* name = prop->GetAttributeValue(u"name");
+    const std::u16string_view* name = prop->GetAttributeValue(u"name");
     if (!name || !IsPropName(*name) || !seen.insert(PropKey(*name)).second) continue;
     const MarkupAttribute* required = prop->GetAttribute(u"required");
     std::optional<std::u16string> written;
     if (required && required->Value) written = std::u16string(required->Value->Value());
-    inputs.push_back({*name, IsRequired(required != nullptr, written), prop});
+    inputs.push_back({std::u16string(*name), IsRequired(required != nullptr, written), prop});
   }
   return inputs;
 }

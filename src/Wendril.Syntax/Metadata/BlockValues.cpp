@@ -20,7 +20,7 @@ bool BlockValues::GivesValue(const MarkupElement& block) {
     stack.pop_back();
     if (e->Name == u"throw") return true;
     if (e->Name == u"return") {
-      const std::u16string* value = e->GetAttributeValue(u"value");
+      const std::u16string_view* value = e->GetAttributeValue(u"value");
       if (value && !Trimming::IsWhiteSpaceOnly(*value)) return true;
       continue;
     }

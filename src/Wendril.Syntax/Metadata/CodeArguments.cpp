@@ -54,7 +54,7 @@ DecodedText Cut(const DecodedText& value, size_t from, size_t to) {
   offsets.reserve(to - from + 1);
   for (size_t i = from; i < to; ++i) offsets.push_back(value.OffsetAt(i));
   offsets.push_back(to > from ? value.OffsetAt(to - 1) + 1 : value.OffsetAt(from));
-  return DecodedText(value.Value().substr(from, to - from), std::move(offsets));
+  return DecodedText(std::u16string(value.Value().substr(from, to - from)), std::move(offsets));
 }
 
 // "{" + the characters [from, to) + "}": the brace takes the first
@@ -131,7 +131,7 @@ CodeArgumentValue CodeArguments::Quoted(std::u16string_view name, const DecodedT
                                         AttributeKind kind) {
   CodeArgumentValue out;
   out.Value = value;
-  const std::u16string& text = value.Value();
+  std::u16string_view text = value.Value();
   if (kind == AttributeKind::Expression || kind == AttributeKind::Expressions) {
     std::u16string literal = u"\"";
     std::vector<int32_t> offsets;
@@ -173,7 +173,7 @@ CodeArgumentValue CodeArguments::Bare(const DecodedText& value, AttributeKind ki
                                       const AttributeInfo* attribute) {
   CodeArgumentValue out;
   out.Value = value;
-  const std::u16string& text = value.Value();
+  std::u16string_view text = value.Value();
   Trimmed t = TrimRange(text);
   if (t.Empty()) return out;
   std::u16string_view trimmed = std::u16string_view(text).substr(t.start, t.end - t.start);

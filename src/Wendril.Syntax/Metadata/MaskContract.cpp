@@ -16,7 +16,7 @@ std::u16string Number(int64_t n) {
 
 bool MaskContract::IsMaskType(const MarkupElement* element) {
   if (!element || element->Name != u"type") return false;
-  const std::u16string* extends = element->GetAttributeValue(u"extends");
+  const std::u16string_view* extends = element->GetAttributeValue(u"extends");
   return extends && Trimming::Trim(*extends) == u"Mask";
 }
 

@@ -225,7 +225,7 @@ std::optional<OldSpelling> OldSpellings::NameListString(const MarkupElement* ele
                                                         std::optional<std::u16string_view> source) {
   if (!element || !argument || !info || !source || !argument->Value) return std::nullopt;
   if (!info->IsNameList() || StripWendril(element->Name) == u"import") return std::nullopt;
-  const std::u16string& value = argument->Value->Value();
+  std::u16string_view value = argument->Value->Value();
   const std::u16string_view trimmed = Trimming::Trim(value);
   const bool double_quoted = argument->Quote == u'"';
   const bool single_quoted =
@@ -276,7 +276,7 @@ std::vector<OldSpelling> OldSpellings::InArgument(const MarkupElement* element,
     out.push_back(std::move(*list));
     return out;
   }
-  const std::u16string& value = argument->Value->Value();
+  std::u16string_view value = argument->Value->Value();
   const std::u16string_view trimmed = Trimming::Trim(value);
   if (trimmed.empty()) return out;
   const TextSpan value_span = ValueSpan(*argument, *source);
@@ -450,7 +450,7 @@ TextSpan OldSpellings::ValueSpan(const MarkupAttribute& argument, std::u16string
 
 TextSpan OldSpellings::TrimmedSpan(const MarkupAttribute& argument) {
   if (!argument.Value) return TextSpan(argument.Span.End(), 0);
-  const std::u16string& value = argument.Value->Value();
+  std::u16string_view value = argument.Value->Value();
   size_t first = 0;
   size_t last = value.size();
   while (first < last && CharClass::IsWhiteSpace(value[first])) ++first;

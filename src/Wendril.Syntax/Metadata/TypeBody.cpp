@@ -32,7 +32,7 @@ std::vector<const MarkupElement*> TypeBody::Fields(const MarkupElement* type) {
 
 bool TypeBody::IsPrivate(const MarkupElement* element) {
   if (!element) return false;
-  const std::u16string* value = element->GetAttributeValue(u"private");
+  const std::u16string_view* value = element->GetAttributeValue(u"private");
   if (!element->GetAttribute(u"private")) return false;
   std::optional<bool> flag =
       FlagText::Read(value ? std::optional<std::u16string_view>(*value) : std::nullopt);

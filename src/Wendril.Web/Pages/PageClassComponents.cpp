@@ -41,7 +41,7 @@ PageRuntime::ClassComponent PageRuntime::RenderComponent(const std::u16string& f
   if (!named || !named->Value) {
     throw PageException(file + u" needs a type matching <" + tag + u"> that extends Component.");
   }
-  const std::u16string name = named->Value->Value();
+  const std::u16string name(named->Value->Value());
   Value type;
   Core::RecordType* record_type = nullptr;
   if (script->TopScope->TryGet(Core::Names::Intern(name), type)) {

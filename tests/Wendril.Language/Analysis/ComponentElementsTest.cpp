@@ -166,7 +166,8 @@ TEST_F(ComponentElementsTest, BlocksARenderReturns) {
       u"\\sqrt{2}\n```\n}\n",
       u"/project/main.wendril", &files_, nullptr);
   std::vector<std::u16string> code;
-  for (const ExpressionRegion* region : analysis->Regions) code.push_back(region->Source.Value());
+  for (const ExpressionRegion* region : analysis->Regions)
+    code.emplace_back(region->Source.Value());
   EXPECT_EQ(code, std::vector<std::u16string>{u" $n "});
 }
 

@@ -28,7 +28,7 @@ struct Moved {
 
 const MarkupElement* Declared(const MarkupDocument& document, std::u16string_view name) {
   for (const MarkupElement* element : document.DescendantElements()) {
-    const std::u16string* written = element->GetAttributeValue(u"name");
+    const std::u16string_view* written = element->GetAttributeValue(u"name");
     if (element->Name == u"type" && written && *written == name) return element;
   }
   return nullptr;

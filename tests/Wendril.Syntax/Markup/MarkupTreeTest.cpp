@@ -1,3 +1,5 @@
+#include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -39,6 +41,49 @@ TEST(DecodedText, Plain) {
   EXPECT_EQ(abc.FromSource(10), 3);
   EXPECT_EQ(abc.FromSource(11), -1);
   EXPECT_EQ(abc, DecodedText(u"abc", {7, 8, 9, 10}));
+}
+
+// Plain values are views into the parsed source; copies own their characters, so they may
+// outlive the tree, and the arena keeps the source as long as the nodes it holds.
+TEST(DecodedText, ViewsLiveAsLongAsTheirNodes) {
+  std::optional<MarkupDocument> document =
+      ParseScript("<wendril><let name=\"total\" value=\"a &amp; b\"/>plain words</wendril>");
+  const std::u16string& source = document->Source->Text();
+  const MarkupElement* root = AsElement(document->Nodes.front().get());
+  const MarkupElement* let = root->ChildElements().front();
+  const DecodedText& name = *let->GetAttribute(u"name")->Value;
+  const DecodedText& value = *let->GetAttribute(u"value")->Value;
+  const DecodedText& words = AsText(root->Children.back().get())->Text;
+  EXPECT_EQ(name.OwnedValue(), nullptr);
+  EXPECT_EQ(name.Value().data(), source.data() + source.find(u"total"));
+  EXPECT_EQ(words.OwnedValue(), nullptr);
+  // An entity is decoded into a text of its own.
+  ASSERT_NE(value.OwnedValue(), nullptr);
+  EXPECT_EQ(value.Value(), u"a & b");
+
+  const DecodedText name_copy = name;
+  const DecodedText value_copy = value;
+  DecodedText words_moved = DecodedText(words);
+  ASSERT_NE(name_copy.OwnedValue(), nullptr);
+  DecodedText name_moved = DecodedText::View(name.Value(), name.OffsetAt(0));
+  DecodedText name_target = std::move(name_moved);
+  EXPECT_TRUE(name_moved.Value().empty());
+  EXPECT_EQ(name_target.Value().data(), name.Value().data());
+
+  // The arena alone keeps the nodes' source, as a detached element's does.
+  std::unique_ptr<MarkupArena> arena = std::move(document->Arena);
+  MarkupNodeList nodes = std::move(document->Nodes);
+  document.reset();
+  EXPECT_EQ(let->GetAttribute(u"name")->Value->Value(), u"total");
+  EXPECT_EQ(AsText(root->Children.back().get())->Text.Value(), u"plain words");
+  nodes.clear();
+  arena.reset();
+
+  EXPECT_EQ(name_copy, DecodedText(u"total", {20, 21, 22, 23, 24, 25}));
+  EXPECT_EQ(value_copy.Value(), u"a & b");
+  EXPECT_EQ(value_copy.ToSource(TextSpan{2, 1}), (TextSpan{36, 5}));
+  EXPECT_EQ(words_moved.Value(), u"plain words");
+  EXPECT_EQ(words_moved.SourceSpan(), (TextSpan{46, 11}));
 }
 
 TEST(MarkupComment, DocCommentsByHyphenCount) {
@@ -112,7 +157,7 @@ TEST(MarkupElement, GetAttributeIgnoresCaseBeyondAscii) {
       {u"GROSSE", nullptr},
   };
   for (const Case& c : cases) {
-    const std::u16string* value = w->GetAttributeValue(c.Name);
+    const std::u16string_view* value = w->GetAttributeValue(c.Name);
     if (c.Value == nullptr) {
       EXPECT_EQ(value, nullptr) << Utf8::Encode(c.Name);
     } else {

@@ -52,7 +52,7 @@ TEST(CodeArguments, OffsetsStayInTheFile) {
   // say "hi" written at offset 10: the escaped quote points where it was.
   DecodedText written = DecodedText::Plain(u"say \"hi\"", 10);
   CodeArgumentValue out = CodeArguments::Quoted(u"value", written, AttributeKind::Expression);
-  const std::u16string& text = out.Value.Value();
+  std::u16string_view text = out.Value.Value();
   size_t escaped = text.find(u'"', 1);
   EXPECT_EQ(out.Value.OffsetAt(escaped), 14);
   EXPECT_EQ(out.Value.OffsetAt(escaped - 1), 14);

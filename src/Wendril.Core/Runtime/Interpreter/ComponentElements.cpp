@@ -107,7 +107,7 @@ bool ComponentElements::MayBeComponent(const Module& module, std::u16string_view
   for (const Syntax::MarkupElement* element : module.Document->DescendantElements()) {
     if (element->Name == u"import" && element->GetAttribute(u"path")) return true;
     if (!ComponentScript::IsComponentType(element)) continue;
-    const std::u16string* type_name = element->GetAttributeValue(u"name");
+    const std::u16string_view* type_name = element->GetAttributeValue(u"name");
     if (type_name && Syntax::Trimming::Trim(*type_name) == name) return true;
   }
   return false;

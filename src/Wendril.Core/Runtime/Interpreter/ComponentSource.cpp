@@ -37,7 +37,8 @@ class ScanCache {
       if (found != entries_.end() && Fresh(found->second, value)) return found->second.Made;
     }
     // Scanned outside the lock; a racing thread's scan is as good.
-    Entry entry{module.Document, value.Value(), value.ToSource(0), Scanned(function, value)};
+    Entry entry{module.Document, std::u16string(value.Value()), value.ToSource(0),
+                Scanned(function, value)};
     std::shared_ptr<const Scan> made = entry.Made;
     std::lock_guard<std::mutex> hold(lock_);
     auto [at, fresh] = entries_.try_emplace(key);
@@ -128,7 +129,7 @@ std::u16string ComponentSource::Fill(Interpreter& interpreter, const Escape& esc
     }
     return out;
   }
-  const std::u16string& body = Text().Value();
+  std::u16string_view body = Text().Value();
   std::u16string out;
   size_t at = 0;
   for (const Syntax::ComponentScript::LatexValue& value : *Values()) {

@@ -118,7 +118,7 @@ void Interpreter::CheckElement(Module& module, const MarkupElement& element, boo
     const AttributeInfo* known = info.GetAttribute(attribute.Name);
     if (known) {
       if (!attribute.Value) continue;
-      const std::u16string& value = attribute.Value->Value();
+      std::u16string_view value = attribute.Value->Value();
       const bool braces = value.find(u'{') != std::u16string::npos;
       if (known->Kind == AttributeKind::Enum && !braces) {
         const std::vector<std::u16string> options = known->Options();
@@ -126,13 +126,14 @@ void Interpreter::CheckElement(Module& module, const MarkupElement& element, boo
         bool found = options.empty();
         for (const std::u16string& option : options) found = found || option == trimmed;
         if (!found) {
-          throw At(attribute.Name + u"=\"" + value + u"\" isn't one of: " + Joined(options) + u".",
+          throw At(attribute.Name + u"=\"" + std::u16string(value) + u"\" isn't one of: " +
+                       Joined(options) + u".",
                    u"Syntax", module, ValueOffset(attribute));
         }
       }
       if (known->Kind == AttributeKind::Bool && !braces && !FlagText::Read(value)) {
-        throw At(attribute.Name + u"=\"" + value + u"\" should be true or false.", u"Syntax",
-                 module, ValueOffset(attribute));
+        throw At(attribute.Name + u"=\"" + std::u16string(value) + u"\" should be true or false.",
+                 u"Syntax", module, ValueOffset(attribute));
       }
       continue;
     }

@@ -477,7 +477,7 @@ void Interpreter::ResolveImports(Module& module) {
       }
     }
     if (package && package->Value) {
-      const std::u16string name = package->Value->Value();
+      const std::u16string name(package->Value->Value());
       WendrilPackage* found = registry_->Get(name);
       if (!found && PackageRegistry::IsKnown(name)) {
         throw At(PackageRegistry::Normalise(name) + u" isn't installed in this copy of wendril.",

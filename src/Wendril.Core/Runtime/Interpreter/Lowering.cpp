@@ -469,9 +469,9 @@ bool Lowering::NamesEnumMember(const ExprPlan& value) {
       for (const auto& node : module_.Root->Children) {
         const Syntax::MarkupElement* element = Syntax::AsElement(node.get());
         if (!element || element->Name != u"enum") continue;
-        const std::u16string* name = element->GetAttributeValue(u"name");
-        const std::u16string* values = element->GetAttributeValue(u"values");
-        if (name && values) enums_[*name] = Syntax::EnumValues::Read(*values);
+        const std::u16string_view* name = element->GetAttributeValue(u"name");
+        const std::u16string_view* values = element->GetAttributeValue(u"values");
+        if (name && values) enums_[std::u16string(*name)] = Syntax::EnumValues::Read(*values);
       }
     }
   }
@@ -583,8 +583,8 @@ void Lowering::Parameters(const MarkupAttribute* params, FunctionShape& shape) {
                 Syntax::CharClass::IsIdentifierStart(name.front()) && name.front() != u'$';
     for (char16_t c : name) good = good && Syntax::CharClass::IsIdentifierChar(c);
     if (!good) {
-      const std::u16string written = text.Value().substr(static_cast<std::size_t>(entry.Start),
-                                                         static_cast<std::size_t>(entry.Length));
+      const std::u16string_view written = text.Value().substr(
+          static_cast<std::size_t>(entry.Start), static_cast<std::size_t>(entry.Length));
       WendrilException error(u"'" + std::u16string(Syntax::Trimming::Trim(written)) +
                                  u"' isn't a parameter name. Write names like who, count: int, "
                                  u"or greeting = 'Hello'.",

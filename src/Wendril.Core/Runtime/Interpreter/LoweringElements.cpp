@@ -76,8 +76,8 @@ void Lowering::PrepareAttributes(ElementPlan& plan, const MarkupElement& element
   const ElementInfo& info = plan.Definition->Info;
   const MarkupAttribute* type_attribute = element.GetAttribute(u"type");
   const bool typed = type_attribute != nullptr;
-  const std::u16string type_text =
-      typed && type_attribute->Value ? type_attribute->Value->Value() : std::u16string();
+  const std::u16string_view type_text =
+      typed && type_attribute->Value ? type_attribute->Value->Value() : std::u16string_view();
   for (const MarkupAttribute& attribute : element.Attributes) {
     AttributePlan out;
     out.Name = attribute.Name;

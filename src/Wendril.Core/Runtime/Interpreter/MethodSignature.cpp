@@ -35,11 +35,11 @@ std::u16string MethodSignature::Display() const {
 
 MethodSignature MethodSignature::From(const Syntax::MarkupElement& element) {
   MethodSignature signature;
-  if (const std::u16string* name = element.GetAttributeValue(u"name")) {
+  if (const std::u16string_view* name = element.GetAttributeValue(u"name")) {
     signature.Name = std::u16string(Syntax::Trimming::Trim(*name));
   }
   signature.Returns = Syntax::ComponentScript::Returns(element);
-  const std::u16string* params = element.GetAttributeValue(u"params");
+  const std::u16string_view* params = element.GetAttributeValue(u"params");
   signature.Parameters = std::make_shared<const std::vector<Syntax::ParameterEntry>>(
       params ? Syntax::ParameterList::Read(*params) : std::vector<Syntax::ParameterEntry>{});
   signature.Optional = element.GetAttribute(u"optional") != nullptr;

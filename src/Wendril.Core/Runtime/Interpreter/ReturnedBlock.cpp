@@ -11,7 +11,7 @@ using Syntax::ComponentScript;
 
 Ref<ReturnedBlock> ReturnedBlock::Find(const Syntax::MarkupElement& function,
                                        const Syntax::DecodedText& value) {
-  const std::u16string& text = value.Value();
+  std::u16string_view text = value.Value();
   // Most values hold no fence at all.
   if (text.find(u"```") == std::u16string::npos) return nullptr;
   auto make = [&](Kind kind, Syntax::StringBlock block) {

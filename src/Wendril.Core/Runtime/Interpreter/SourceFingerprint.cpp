@@ -73,7 +73,7 @@ std::optional<std::u16string> SourceFingerprint::KeyOf(const MarkupElement& elem
       kDeclarationKinds.end()) {
     return std::nullopt;
   }
-  const std::u16string* name = element.GetAttributeValue(u"name");
+  const std::u16string_view* name = element.GetAttributeValue(u"name");
   if (!name) return std::nullopt;
   std::u16string_view declared = Syntax::Trimming::Trim(*name);
   while (!declared.empty() && (declared.front() == u'@' || declared.front() == u'$')) {

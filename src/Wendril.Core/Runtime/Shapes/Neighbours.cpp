@@ -43,11 +43,15 @@ std::optional<std::u16string> FirstMention(std::u16string_view text) {
 
 void Texts(const Syntax::MarkupElement& element, std::u16string& out) {
   for (const Syntax::MarkupAttribute& attribute : element.Attributes) {
-    if (const std::u16string* value = attribute.ValueText()) out += *value + u"\n";
+    if (const std::u16string_view* value = attribute.ValueText()) {
+      out += *value;
+      out += u'\n';
+    }
   }
   for (const auto& child : element.Children) {
     if (const Syntax::MarkupText* text = Syntax::AsText(child.get())) {
-      out += text->Text.Value() + u"\n";
+      out += text->Text.Value();
+      out += u'\n';
     } else if (const Syntax::MarkupElement* inner = Syntax::AsElement(child.get())) {
       Texts(*inner, out);
     }

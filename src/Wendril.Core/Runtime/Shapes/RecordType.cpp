@@ -211,7 +211,7 @@ bool RecordType::TryStoredDefault(IShapeEvaluator* evaluator, std::u16string_vie
 namespace {
 
 bool IsPrivateMethod(const Syntax::MarkupElement& element) {
-  const std::u16string* flag = element.GetAttributeValue(u"private");
+  const std::u16string_view* flag = element.GetAttributeValue(u"private");
   return flag && Syntax::FlagText::Read(*flag).value_or(false);
 }
 

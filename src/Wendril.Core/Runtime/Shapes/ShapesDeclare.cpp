@@ -264,7 +264,7 @@ WendrilException DeclarationRun::Located(const WendrilException& error, std::int
 
 std::optional<std::u16string> DeclarationRun::Raw(std::u16string_view attribute) const {
   if (!Node) return std::nullopt;
-  const std::u16string* value = Node->GetAttributeValue(attribute);
+  const std::u16string_view* value = Node->GetAttributeValue(attribute);
   return value ? std::optional<std::u16string>(*value) : std::nullopt;
 }
 
@@ -591,7 +591,7 @@ std::vector<std::u16string> Shapes::AddFields(const DeclarationRun& run, RecordT
                         std::nullopt, u"Syntax");
       }
       add_own(u"fn " + method);
-      if (const std::u16string* signature = child->GetAttributeValue(u"signature")) {
+      if (const std::u16string_view* signature = child->GetAttributeValue(u"signature")) {
         type.Signatures.emplace_back(method, *signature);
       } else if (child->GetAttribute(u"optional")) {
         throw run.Error(u"Only a method signature can be optional (" + method + u").", std::nullopt,

@@ -33,7 +33,7 @@ TypeRulesPtr TypeRules::Read(const ITypeElementRun& run) {
   for (std::u16string_view word : Syntax::Lexicon::RuleWords()) {
     const Syntax::MarkupAttribute* attribute = element.GetAttribute(word);
     if (!attribute || !attribute->Value) continue;
-    const std::u16string& text = attribute->Value->Value();
+    std::u16string_view text = attribute->Value->Value();
     if (word == u"one_of" || word == u"not") {
       Value items = PlainItems(text);
       if (items.IsNull()) throw run.Error(element, ListProblem(word, text), word, u"Syntax");
@@ -59,7 +59,7 @@ bool TypeRules::TryAddChild(TypeRules& rules, const Syntax::MarkupElement& child
   if (child.Name == u"validate") {
     const Syntax::MarkupAttribute* test = child.GetAttribute(u"test");
     if (!test || !test->Value) throw fail(u"<validate> needs a test: test=\"$value > 0\".");
-    const std::u16string* message = child.GetAttributeValue(u"message");
+    const std::u16string_view* message = child.GetAttributeValue(u"message");
     rules.Validators.push_back(
         {*test->Value, message ? std::optional<std::u16string>(*message) : std::nullopt});
     return true;

@@ -16,7 +16,7 @@
 namespace Wendril::Core {
 namespace {
 
-std::string U8(const std::u16string& text) { return Syntax::Utf8::Encode(text); }
+std::string U8(std::u16string_view text) { return Syntax::Utf8::Encode(text); }
 
 Value List(std::vector<Value> items) { return Value::Object(ListObject::Make(std::move(items))); }
 Value Text(const char16_t* text) { return Value::Text(text); }
