@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+#include "Wendril.Core/Runtime/Compiler/KnownMethod.h"
 #include "Wendril.Core/Runtime/Compiler/OperatorSwitch.h"
 #include "Wendril.Core/Runtime/Compiler/PlanWalk.h"
 #include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
@@ -398,22 +399,9 @@ class MethodExpr final : public Expr {
   // As many values as the tree tier's calls keep on the stack.
   static constexpr std::size_t kHeld = 4;
 
-  // The entry this site's direct call ran last, when the target is a record of its type and no
-  // entry was let go since (which keeps the type alive), with no extend block and no thread
-  // running; else null.
+  // The entry this site's direct call ran last (KnownMethod::At); else null.
   ScriptTypes::DirectMethod* Known(const Value& target, Record*& record) const {
-    if (target.Kind() != ValueKind::Record || !known_.Direct) return nullptr;
-    Interpreter& owner = blocks_.Owner();
-    if (owner.ThreadedFlag()->load(std::memory_order_relaxed) ||
-        blocks_.From().ExtensionCount.load(std::memory_order_relaxed) != 0) {
-      return nullptr;
-    }
-    // Only a record has the record kind.
-    record = static_cast<Record*>(target.Object());
-    if (&record->Type() != known_.Type || owner.Types().DirectGeneration() != known_.Generation) {
-      return nullptr;
-    }
-    return known_.Direct;
+    return known_.At(blocks_, target, record);
   }
   // TryCallRecordMethod's direct call (ScriptTypes::CallDirect) for a type without handlers in
   // an interpreter that compiles: the entry `known` when the call takes it, else the one Ready
@@ -448,15 +436,8 @@ class MethodExpr final : public Expr {
   bool region_;
   SlotNames visible_;
   std::vector<std::int32_t> back_;
-  // Known's memory, written only while no thread runs.
-  struct KnownEntry {
-    const RecordType* Type = nullptr;
-    ScriptTypes::DirectMethod* Direct = nullptr;
-    std::uint64_t Generation = 0;
-    // A private method, guarded on each call.
-    bool Guarded = false;
-  };
-  mutable KnownEntry known_;
+  // Written only while no thread runs.
+  mutable KnownMethod known_;
 };
 
 // name(...) with positional arguments: a function in the scopes first, else

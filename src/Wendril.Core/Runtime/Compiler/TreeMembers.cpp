@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+#include "Wendril.Core/Runtime/Compiler/KnownMethod.h"
 #include "Wendril.Core/Runtime/Compiler/TreeTier.h"
 #include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
@@ -391,22 +392,9 @@ class MethodCall final : public TreeExpr {
     return result;
   }
 
-  // The entry this site's call found last, when the target is a record of its type and no
-  // entry was let go since (which keeps the type alive), with nothing that could answer first
-  // (an extend block) and no thread running; else null.
+  // The entry this site's direct call ran last (KnownMethod::At); else null.
   ScriptTypes::DirectMethod* Known(const Value& target, Record*& record) const {
-    if (target.Kind() != ValueKind::Record) return nullptr;
-    Interpreter& owner = blocks_.Owner();
-    if (owner.ThreadedFlag()->load(std::memory_order_relaxed) || !known_.Direct ||
-        blocks_.From().ExtensionCount.load(std::memory_order_relaxed) != 0) {
-      return nullptr;
-    }
-    // Only a record has the record kind.
-    record = static_cast<Record*>(target.Object());
-    if (&record->Type() != known_.Type || owner.Types().DirectGeneration() != known_.Generation) {
-      return nullptr;
-    }
-    return known_.Direct;
+    return known_.At(blocks_, target, record);
   }
 
   // The frame of a direct call, on the stack: as many values as the caller made.
@@ -477,15 +465,8 @@ class MethodCall final : public TreeExpr {
   // The compiled block this site's direct call last met, and the tree it enters (null: none).
   mutable std::atomic<const CompiledBlock*> entered_block_{nullptr};
   mutable std::atomic<const TreeMethod*> entered_{nullptr};
-  // Known's memory, written only while no thread runs.
-  struct KnownEntry {
-    const RecordType* Type = nullptr;
-    ScriptTypes::DirectMethod* Direct = nullptr;
-    std::uint64_t Generation = 0;
-    // A private method, guarded on each call.
-    bool Guarded = false;
-  };
-  mutable KnownEntry known_;
+  // Written only while no thread runs.
+  mutable KnownMethod known_;
 };
 
 template <std::size_t N>
