@@ -5,6 +5,7 @@
 #include "Wendril.Syntax/Markup/TextBits.h"
 #include "Wendril.Syntax/Text/MarkdownFence.h"
 #include "Wendril.Syntax/Text/TextCase.h"
+#include "Wendril.Syntax/Text/UnitScan.h"
 
 namespace Wendril::Syntax {
 
@@ -393,29 +394,35 @@ std::vector<DocMention> DocComment::MentionsIn(std::u16string_view source, bool 
     }
   };
   if (!xml_form) {
-    size_t line_start = 0;
-    while (line_start <= source.size()) {
-      size_t line_end = source.find(u'\n', line_start);
-      if (line_end == std::u16string_view::npos) line_end = source.size();
-      size_t i = line_start;
-      while (i < line_end && (source[i] == u' ' || source[i] == u'\t')) ++i;
-      if (source.substr(i, 3) == u"///") scan(i + 3, line_end);
-      line_start = line_end + 1;
+    // A doc comment is a line whose first units past spaces and tabs are "///": each slash
+    // found is tested, and a line with one is passed whole.
+    size_t at = 0;
+    while ((at = UnitScan::FindUnit(source, u'/', at)) != UnitScan::npos) {
+      size_t first = at;
+      while (first > 0 && (source[first - 1] == u' ' || source[first - 1] == u'\t')) --first;
+      if ((first > 0 && source[first - 1] != u'\n') || source.substr(at, 3) != u"///") {
+        ++at;
+        continue;
+      }
+      size_t line_end = UnitScan::FindUnit(source, u'\n', at);
+      if (line_end == UnitScan::npos) line_end = source.size();
+      scan(at + 3, line_end);
+      at = line_end;
     }
     return out;
   }
   size_t at = 0;
-  while ((at = source.find(u"<!---", at)) != std::u16string_view::npos) {
+  while ((at = UnitScan::Find(source, u"<!---", at)) != std::u16string_view::npos) {
     if (at + 5 < source.size() && source[at + 5] == u'-') {
       at += 5;
       continue;
     }
     size_t body = at + 5;
-    size_t close = source.find(u"-->", body);
+    size_t close = UnitScan::Find(source, u"-->", body);
     size_t body_end = close == std::u16string_view::npos ? source.size() : close;
     size_t line_start = body;
     while (true) {
-      size_t line_end = source.find(u'\n', line_start);
+      size_t line_end = UnitScan::FindUnit(source, u'\n', line_start);
       if (line_end == std::u16string_view::npos || line_end > body_end) line_end = body_end;
       scan(line_start, line_end);
       if (line_end >= body_end) break;

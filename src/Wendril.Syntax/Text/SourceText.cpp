@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "Wendril.Syntax/Text/UnitScan.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Syntax {
@@ -23,16 +24,29 @@ SourceText::SourceText(std::u16string text) : text_(std::move(text)) {
   }
   line_starts_.push_back(0);
   const std::int32_t n = Length();
-  for (std::int32_t i = 0; i < n; ++i) {
-    char16_t c = text_[i];
-    // Most characters are past both line breaks: one compare passes them.
-    if (c > u'\r') continue;
+  const char16_t* const units = text_.data();
+  // Where the next line may start: the LF of a CR LF is passed.
+  std::int32_t next = 0;
+  auto at = [&](std::int32_t i) {
+    if (i < next) return;
+    const char16_t c = units[i];
     if (c == u'\r') {
-      if (i + 1 < n && text_[i + 1] == u'\n') ++i;
-      line_starts_.push_back(i + 1);
+      next = i + 1 < n && units[i + 1] == u'\n' ? i + 2 : i + 1;
+      line_starts_.push_back(next);
     } else if (c == u'\n') {
-      line_starts_.push_back(i + 1);
+      next = i + 1;
+      line_starts_.push_back(next);
     }
+  };
+  // Eight units a step: only the units at or below CR (breaks, tabs) are looked at.
+  constexpr auto kStep = static_cast<std::int32_t>(UnitScan::kStep);
+  std::int32_t i = 0;
+  for (; n - i >= kStep; i += kStep) {
+    UnitScan::Hits hits = UnitScan::AtOrBelow(units + i, u'\r');
+    while (hits.Any()) at(i + static_cast<std::int32_t>(hits.TakeFirst()));
+  }
+  for (; i < n; ++i) {
+    if (units[i] <= u'\r') at(i);
   }
 }
 

@@ -126,6 +126,41 @@ TEST(DocComment, MentionsInSource) {
   EXPECT_EQ(xml.substr(m[0].MemberStart, 1), u"c");
 }
 
+// The source is scanned several units a step: a comment's start may fall anywhere in a block,
+// and only a line whose first units past blanks open one counts.
+TEST(DocComment, MentionsInSourceAtEveryOffset) {
+  struct Case {
+    std::u16string line;  // put after a run of padding
+    bool xml;
+    std::vector<std::u16string> names;
+  };
+  const std::vector<Case> cases = {
+      {u"/// @a", false, {u"a"}},
+      {u" \t /// @a", false, {u"a"}},
+      {u"//// @a", false, {u"a"}},
+      {u"x /// @a", false, {}},
+      {u"/ /// @a", false, {}},
+      {u"\r/// @a", false, {}},
+      {u"// @a\n/// @b\r\n///@c", false, {u"b", u"c"}},
+      {u"<!--- @a -->", true, {u"a"}},
+      {u"<!---- @a --><!--- @b\n @c -->", true, {u"b", u"c"}},
+      {u"<!-- @a --><!--- @b", true, {u"b"}},
+  };
+  for (const Case& c : cases) {
+    for (size_t pad = 0; pad <= 17; ++pad) {
+      // Padding ends in a line break, so the case's line starts a line.
+      std::u16string source = std::u16string(pad, u'q') + u"\n" + c.line + u"\nz";
+      SCOPED_TRACE(Testing::Narrow(source));
+      std::vector<std::u16string> names;
+      for (const DocMention& m : DocComment::MentionsIn(source, c.xml)) {
+        EXPECT_EQ(source.substr(m.Start, m.Name.size()), m.Name);
+        names.push_back(m.Name);
+      }
+      EXPECT_EQ(names, c.names);
+    }
+  }
+}
+
 TEST(DocComment, MarkdownWithLinks) {
   DocLinker linker =
       [](std::u16string_view name,

@@ -33,6 +33,26 @@ TEST(SourceText, LineStartsBreakOnlyAtCrLfAndCrLf) {
   }
 }
 
+// Line starts are found several units a step: a break (a CR LF split between two blocks
+// too) and a tab may stand anywhere in a block.
+TEST(SourceText, LineStartsAtEveryOffset) {
+  for (const std::u16string brk : {u"\n", u"\r", u"\r\n", u"\n\r"}) {
+    for (int32_t at = 0; at <= 20; ++at) {
+      std::u16string text = std::u16string(at, u'a') + brk + std::u16string(20, u'b');
+      text[text.size() - 1 - at % 8] = u'\t';
+      SCOPED_TRACE(Utf8::Encode(text));
+      std::vector<int32_t> starts = {0};
+      if (brk == u"\n\r") {
+        starts.push_back(at + 1);
+        starts.push_back(at + 2);
+      } else {
+        starts.push_back(at + static_cast<int32_t>(brk.size()));
+      }
+      EXPECT_EQ(SourceText(text).LineStarts(), starts);
+    }
+  }
+}
+
 // Offsets are 32-bit: a text past the ceiling (one that would narrow to a
 // negative length, say) is refused with a message before it is read.
 TEST(SourceText, TextsPastTheCeilingAreRefused) {
