@@ -283,21 +283,37 @@ class ThroughExpr final : public Expr {
               !target.NullSafe && target.A == root_ && target.NameText.IsText();
   }
   const Expr* First() const override { return value_; }
+  // The in-place stores first, in a frame of their own; everything else out of line.
   Value Eval(Env& env) const override {
-    const ExprPlan& target = *assign_.A;
-    Interpreter& interpreter = blocks_.Owner();
     Count();
-    try {
-      Value value;
-      if (right_) {
-        if (Value* item = HeldNumber(env)) {
-          if (Updated(env, *item, value)) return Value();
-        } else {
-          value = value_->Eval(env);
-        }
-      } else {
-        value = value_->Eval(env);
+    if (right_) {
+      if (Value* item = HeldNumber(env)) {
+        Value value;
+        if (Updated(env, *item, value)) return Value();
+        return Stored(env, std::move(value));
       }
+    }
+    if (field_) {
+      try {
+        Value value = value_->Eval(env);
+        if (Value* held = HeldMap(env)) {
+          object_->Count();
+          held->As<MapObject>()->Set(assign_.A->NameText, std::move(value));
+          return Value();
+        }
+        return Stored(env, std::move(value));
+      } catch (...) {
+        Placement::AtNode(assign_, &blocks_.From());
+      }
+    }
+    return Evaluated(env);
+  }
+
+ private:
+  // The value, then an in-place update of a number member, then the store.
+  [[gnu::noinline]] Value Evaluated(Env& env) const {
+    try {
+      Value value = value_->Eval(env);
       if (update_ && value.IsNumber()) {
         if (Value* item = HeldNumber(env)) {
           double r;
@@ -309,6 +325,17 @@ class ThroughExpr final : public Expr {
           }
         }
       }
+      return Stored(env, std::move(value));
+    } catch (...) {
+      Placement::AtNode(assign_, &blocks_.From());
+    }
+  }
+
+  // The store of `value`, combined first with the current value for a compound operator.
+  [[gnu::noinline]] Value Stored(Env& env, Value value) const {
+    const ExprPlan& target = *assign_.A;
+    Interpreter& interpreter = blocks_.Owner();
+    try {
       if (current_) value = Combined(blocks_, assign_, current_->Eval(env), value);
       // `$m.name = value` on a plain map its variable holds: the field is set through the
       // variable's own slot, the read of the variable counted as it would be evaluated.
@@ -339,7 +366,6 @@ class ThroughExpr final : public Expr {
     }
   }
 
- private:
   bool InSlot(const Env& env) const {
     for (std::int32_t slot : root_slots_) {
       if (!env.Slots[slot].IsUnset()) return true;
@@ -373,20 +399,29 @@ class ThroughExpr final : public Expr {
   // so the item stays where it was found).
   bool Updated(Env& env, Value& item, Value& value) const {
     const double a = item.AsNumber();
-    const ExprPlan& sum = *assign_.B;
-    Value other = right_->Eval(env);
+    Value other;
+    try {
+      other = right_->Eval(env);
+    } catch (...) {
+      Placement::AtNode(assign_, &blocks_.From());
+    }
     double r;
-    if (other.IsNumber() && PlainNumbers::Arithmetic(sum.Binary, a, other.AsNumber(), r)) {
+    if (other.IsNumber() && PlainNumbers::Arithmetic(assign_.B->Binary, a, other.AsNumber(), r)) {
       object_->Count();
       item = Value::Number(r);
       return true;
     }
+    value = Summed(a, other);
+    return false;
+  }
+  // The sum of the general rule, its error placed at the sum.
+  [[gnu::noinline]] Value Summed(double a, const Value& other) const {
+    const ExprPlan& sum = *assign_.B;
     try {
-      value = blocks_.Owner().Binary(sum.Binary, Value::Number(a), other, sum, blocks_.Context());
+      return blocks_.Owner().Binary(sum.Binary, Value::Number(a), other, sum, blocks_.Context());
     } catch (...) {
       Placement::AtNode(sum, &blocks_.From());
     }
-    return false;
   }
 
   const FastBlocks& blocks_;

@@ -616,7 +616,7 @@ class CallExpr : public TreeExpr {
         case TreeCompile::NumberCall::TreeOnly: {
           const TreeCompile::NumbersOff off;
           if (framed) {
-            return Framed<Typed>(method, user, std::span<const Value>(arguments, N), out, depth);
+            return InFrameOf<Typed>(method, user, std::span<const Value>(arguments, N), out, depth);
           }
           return Descend<Typed>(method, user, arguments, out, depth);
         }
@@ -624,7 +624,7 @@ class CallExpr : public TreeExpr {
     }
     // A body with locals of its own needs a frame larger than the arguments.
     if (framed) [[unlikely]] {
-      return Framed<Typed>(method, user, std::span<const Value>(arguments, N), out, depth);
+      return InFrameOf<Typed>(method, user, std::span<const Value>(arguments, N), out, depth);
     }
     return Descend<Typed>(method, user, arguments, out, depth);
   }
@@ -670,6 +670,14 @@ class CallExpr : public TreeExpr {
       out = interpreter.CallUser(user, arguments, nullptr, &blocks_.From());
       return Completion::Normal;
     }
+    return InFrame<Typed>(method, user, arguments, out, depth);
+  }
+
+  // InFrame out of line, for Enter once its checks passed.
+  template <bool Typed = false>
+  [[gnu::noinline]] Completion InFrameOf(const TreeMethod& method, UserFunction& user,
+                                         std::span<const Value> arguments, Value& out,
+                                         std::int32_t& depth) const {
     return InFrame<Typed>(method, user, arguments, out, depth);
   }
 
@@ -977,9 +985,14 @@ class ValueCallOf final : public CallExpr {
         return;
       }
     }
+    Owned(env, out);
+  }
+  // The callee evaluated, and held while it runs.
+  [[gnu::noinline]] void Owned(Env& env, Value& out) const {
     const Value function = callee_->Eval(env);
     Call(env, function, out);
   }
+  // A plain function's tree entered here; every other callee out of line.
   [[gnu::always_inline]] void Call(Env& env, const Value& function, Value& out) const {
     try {
       Value arguments[N == 0 ? 1 : N];
@@ -991,21 +1004,32 @@ class ValueCallOf final : public CallExpr {
             TreeCompile::Leaving(Enter<N>(env, *method, *user, arguments, out));
             return;
           }
-          if (Compiled(env, *user, std::span<const Value>(arguments, N), out)) return;
-        }
-        if (user && user->Shape->Binds && N <= user->Shape->ParameterCount) {
-          TreeCompile::Leaving(this->template Bound<N>(env, *user, arguments, out));
-          return;
         }
       }
-      std::vector<Value> positional(std::make_move_iterator(arguments),
-                                    std::make_move_iterator(arguments + N));
-      std::vector<std::pair<std::u16string, Value>> named;
-      out = blocks_.Owner().CallEvaluated(function, node_, positional, named, *env.In,
-                                          blocks_.Context());
+      Other(env, function, arguments, out);
     } catch (...) {
       Placement::AtNode(node_, &blocks_.From());
     }
+  }
+  // The rest of Call, past a plain function with a tree: its compiled block, a callee that
+  // binds, or the interpreter's evaluated call.
+  [[gnu::noinline]] void Other(Env& env, const Value& function, Value* arguments,
+                               Value& out) const {
+    if (function.IsFunction()) {
+      UserFunction* user = static_cast<FunctionValue*>(function.Object())->User();
+      if (user && user->Shape->Plain) {
+        if (Compiled(env, *user, std::span<const Value>(arguments, N), out)) return;
+      }
+      if (user && user->Shape->Binds && N <= user->Shape->ParameterCount) {
+        TreeCompile::Leaving(this->template Bound<N>(env, *user, arguments, out));
+        return;
+      }
+    }
+    std::vector<Value> positional(std::make_move_iterator(arguments),
+                                  std::make_move_iterator(arguments + N));
+    std::vector<std::pair<std::u16string, Value>> named;
+    out = blocks_.Owner().CallEvaluated(function, node_, positional, named, *env.In,
+                                        blocks_.Context());
   }
 
   // Whether evaluating the node may store into a variable (an assignment, a match's or a
