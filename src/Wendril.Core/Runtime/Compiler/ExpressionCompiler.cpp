@@ -197,11 +197,11 @@ class MapExpr final : public Expr {
   Value Eval(Env& env) const override {
     Count();
     if (node_.DistinctKeys) {
-      return Value::Object(
-          MapObject::MakeDistinct(node_.KeyTexts.data(), items_.size(),
-                                  [&](std::size_t i) { return items_[i]->Eval(env); }));
+      return Value::Object(MapObject::MakeDistinct(
+          node_.KeyTexts.data(), items_.size(), [&](std::size_t i) { return items_[i]->Eval(env); },
+          node_.Spare));
     }
-    auto map = MapObject::Make(items_.size());
+    auto map = MapObject::Make(items_.size() + node_.Spare);
     // The keys are texts of the plan, hashed once and shared by every map made here.
     for (size_t i = 0; i < items_.size(); ++i) map->Set(node_.KeyTexts[i], items_[i]->Eval(env));
     return Value::Object(map);

@@ -823,8 +823,9 @@ class OMapOf final : public OExpr {
   Value O(Frame& f) const override {
     if (node_.DistinctKeys) {
       // A bail in an item drops the map before anything saw it.
-      return Value::Object(MapObject::MakeDistinct(node_.KeyTexts.data(), items_.size(),
-                                                   [&](std::size_t i) { return items_[i]->O(f); }));
+      return Value::Object(MapObject::MakeDistinct(
+          node_.KeyTexts.data(), items_.size(), [&](std::size_t i) { return items_[i]->O(f); },
+          node_.Spare));
     }
     // Each item first, so that a bail leaves nothing made.
     Value values[8];
@@ -835,7 +836,7 @@ class OMapOf final : public OExpr {
       held = more.data();
     }
     for (size_t i = 0; i < items_.size(); ++i) held[i] = items_[i]->O(f);
-    auto map = MapObject::Make(items_.size());
+    auto map = MapObject::Make(items_.size() + node_.Spare);
     for (size_t i = 0; i < items_.size(); ++i) map->Set(node_.KeyTexts[i], std::move(held[i]));
     return Value::Object(map);
   }

@@ -313,9 +313,9 @@ Value Interpreter::EvaluateCore(const ExprPlan& node, Scope& scope, const EvalCo
       if (node.DistinctKeys) {
         return Value::Object(MapObject::MakeDistinct(
             node.KeyTexts.data(), node.Items.size(),
-            [&](std::size_t i) { return Evaluate(*node.Items[i], scope, context); }));
+            [&](std::size_t i) { return Evaluate(*node.Items[i], scope, context); }, node.Spare));
       }
-      auto map = MapObject::Make(node.Items.size());
+      auto map = MapObject::Make(node.Items.size() + node.Spare);
       for (size_t i = 0; i < node.Items.size(); ++i) {
         map->Set(node.KeyTexts[i], Evaluate(*node.Items[i], scope, context));
       }

@@ -1,5 +1,7 @@
 // The element half of lowering: attributes, content and children of each
 // checked element become its plan.
+#include <algorithm>
+
 #include "Wendril.Core/Runtime/Interpreter/ComponentElements.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/Lowering.h"
@@ -54,6 +56,49 @@ bool Declares(const ElementPlan& plan) {
     }
   }
   return false;
+}
+
+// The members the statements after `from` store by name into the variable `name`
+// (`$name.member = value`) that are not among `literal`'s keys: room its maps are made with.
+// Only a hint of size, so later stores into another value of the name do no harm.
+std::uint8_t SpareMembers(const std::vector<const ExprPlan*>& statements, std::size_t from,
+                          NameId name, const ExprPlan& literal) {
+  constexpr std::size_t kMostSpare = 8;
+  std::vector<std::u16string_view> added;
+  for (std::size_t j = from + 1; j < statements.size() && added.size() < kMostSpare; ++j) {
+    const ExprPlan& later = *statements[j];
+    if (later.Op != ExprOp::Assign || !later.PlainAssign || !later.A || !later.B) continue;
+    const ExprPlan& target = *later.A;
+    if (target.Op != ExprOp::Member || target.NullSafe || !target.A ||
+        target.A->Op != ExprOp::Variable || target.A->Name != name) {
+      continue;
+    }
+    const std::u16string_view member = target.Text;
+    if (std::find(literal.Keys.begin(), literal.Keys.end(), member) != literal.Keys.end() ||
+        std::find(added.begin(), added.end(), member) != added.end()) {
+      continue;
+    }
+    added.push_back(member);
+  }
+  return static_cast<std::uint8_t>(added.size());
+}
+
+// Map literals stored in a variable of the block, sized for the members the block gives them.
+void SizeLiterals(const StatementList& block) {
+  std::vector<const ExprPlan*> statements;
+  for (const ElementPlan* element : block) {
+    statements.insert(statements.end(), element->ContentStatements.begin(),
+                      element->ContentStatements.end());
+  }
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    const ExprPlan& statement = *statements[i];
+    if (statement.Op != ExprOp::Assign || !statement.PlainAssign || !statement.A || !statement.B ||
+        statement.A->Op != ExprOp::Variable || statement.B->Op != ExprOp::Map) {
+      continue;
+    }
+    const_cast<ExprPlan&>(*statement.B).Spare =
+        SpareMembers(statements, i, statement.A->Name, *statement.B);
+  }
 }
 
 }  // namespace
@@ -244,6 +289,7 @@ StatementList Lowering::Statements(const MarkupElement& element) {
     out.Hoists = out.Hoists || plan->IsFunction || plan->IsTypeDeclaration || plan->IsExtension;
     out.Declares = out.Declares || Declares(*plan);
   }
+  SizeLiterals(out);
   out.Captures = closures_ != closures;
   out.ReadsLoop = loop_reads_ != loop_reads;
   out.ReadsDot = dot_reads_ != dot_reads;

@@ -281,6 +281,9 @@ struct ExprPlan {
   std::vector<Value> KeyTexts;
   // A map literal whose keys are all different: its maps are built without looking keys up.
   bool DistinctKeys = false;
+  // A map literal's room for the members the statements after it give its variable by name
+  // (`$m = {...}` then `$m.name = ...`): its maps are made with them in their own block.
+  std::uint8_t Spare = 0;
   Value NameText;
   std::vector<MatchArmPlan> Arms;
   std::shared_ptr<FunctionShape> Function;

@@ -40,9 +40,11 @@ class MapObject : public HeapObject {
   // `item(i)` gives, asked in that order; built without looking a key up, in one allocation when
   // small. How a map literal with distinct keys is made: nothing sees the map before it is
   // returned, so an item that throws just drops it.
+  // `spare` more entries fit before the map grows.
   template <class Item>
-  static Ref<MapObject> MakeDistinct(const Value* keys, std::size_t count, Item&& item) {
-    Ref<MapObject> map = Make(count);
+  static Ref<MapObject> MakeDistinct(const Value* keys, std::size_t count, Item&& item,
+                                     std::size_t spare = 0) {
+    Ref<MapObject> map = Make(count + spare);
     map->FillFresh(
         count, [keys](std::size_t i) -> const Value& { return keys[i]; }, item);
     return map;
