@@ -121,13 +121,10 @@ const Analyzer::RegionParse& Analyzer::ParseRegion(const DecodedText& text, Regi
   auto [slot, added] = parses_->Regions.try_emplace({&text, kind});
   RegionParse& parse = slot->second;
   if (!added) return parse;
-  // The text is parsed where it lies, held without a count: the analysis keeps every text it
-  // parses (the tree's, and the slices these tables make) as long as the parses kept here,
-  // so a copy beside each parse would only cost an allocation. A view into the source is
-  // copied once beside the parses, as the expression parser reads a string.
-  const std::u16string* own = text.OwnedValue();
-  if (!own) own = &parses_->RegionTexts.emplace_back(text.Value());
-  const std::shared_ptr<const std::u16string> in_place(std::shared_ptr<const void>(), own);
+  // The text is parsed where it lies: the analysis keeps every text it parses (the tree's
+  // source and owned texts, and the slices these tables make) as long as the parses kept
+  // here, so a copy beside each parse would only cost an allocation.
+  const std::u16string_view in_place = text.Value();
   if (!parses_->Nodes) parses_->Nodes = std::make_shared<Syntax::NodeArena>();
   switch (kind) {
     case RegionKind::Expression:

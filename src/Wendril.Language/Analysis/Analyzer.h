@@ -8,7 +8,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -122,10 +121,6 @@ class Analyzer {
         return std::hash<const void*>{}(key.Text) ^ static_cast<std::size_t>(key.Kind);
       }
     };
-    // The tree's plain texts are views into its source, and the expression parser reads a
-    // string: such a text is copied here once, before its parse. Declared before the parses,
-    // so that it is freed after them.
-    std::deque<std::u16string> RegionTexts;
     // The entries are made once per text and dropped together with the parses: they come
     // from one growing block instead of an allocation each.
     std::pmr::monotonic_buffer_resource RegionMemory;

@@ -300,6 +300,11 @@ ParseResult OnView(std::u16string_view text, Body body) {
   return body(parser, parser.ResultText());
 }
 
+ParseResult InPlace(std::u16string_view text, Body body, const std::shared_ptr<NodeArena>& arena) {
+  ParserCore parser(text, arena, 0, false, 0);
+  return body(parser, nullptr);
+}
+
 }  // namespace
 
 ParseResult ExpressionParser::ParseExpression(SharedText text,
@@ -341,6 +346,29 @@ ParseResult ExpressionParser::ParseStatements(std::u16string_view text) {
 }
 ParseResult ExpressionParser::ParseNamedArguments(std::u16string_view text) {
   return OnView(text, NamedArgumentsBody);
+}
+ParseResult ExpressionParser::ParseExpression(std::u16string_view text,
+                                              const std::shared_ptr<NodeArena>& arena) {
+  return InPlace(text, ExpressionBody, arena);
+}
+ParseResult ExpressionParser::ParseExpressionList(std::u16string_view text,
+                                                  const std::shared_ptr<NodeArena>& arena) {
+  return InPlace(text, ExpressionListBody, arena);
+}
+ParseResult ExpressionParser::ParseStatements(std::u16string_view text,
+                                              const std::shared_ptr<NodeArena>& arena) {
+  return InPlace(text, StatementsBody, arena);
+}
+ParseResult ExpressionParser::ParseEmbedded(std::u16string_view text, int32_t start, int32_t& end,
+                                            int nesting, const std::shared_ptr<NodeArena>& arena) {
+  ParserCore parser(text, arena, start, false, nesting);
+  return EmbeddedBody(parser, nullptr, start, end);
+}
+ParseResult ExpressionParser::ParseBareReference(std::u16string_view text, int32_t start,
+                                                 int32_t& end,
+                                                 const std::shared_ptr<NodeArena>& arena) {
+  ParserCore parser(text, arena, start, true, 0);
+  return BareReferenceBody(parser, nullptr, end);
 }
 ParseResult ExpressionParser::ParseEmbedded(std::u16string_view text, int32_t start, int32_t& end) {
   ParserCore parser(text, start);

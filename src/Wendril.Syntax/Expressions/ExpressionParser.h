@@ -29,6 +29,16 @@ struct ExpressionParser {
   static ParseResult ParseStatements(SharedText text,
                                      const std::shared_ptr<NodeArena>& arena = nullptr);
   static ParseResult ParseStatements(std::u16string_view text);
+  // A view read where it lies, the nodes put into `arena` (non-null): the
+  // caller keeps the text as long as the arena, so nothing is copied, and
+  // the result's Text and Arena stay null. Trees and errors are those of the
+  // shared-text forms.
+  static ParseResult ParseExpression(std::u16string_view text,
+                                     const std::shared_ptr<NodeArena>& arena);
+  static ParseResult ParseExpressionList(std::u16string_view text,
+                                         const std::shared_ptr<NodeArena>& arena);
+  static ParseResult ParseStatements(std::u16string_view text,
+                                     const std::shared_ptr<NodeArena>& arena);
   static ParseResult ParseNamedArguments(SharedText text);
   static ParseResult ParseNamedArguments(std::u16string_view text);
   // One expression from `start` that must be followed by "}"; `end` is the
@@ -41,11 +51,16 @@ struct ExpressionParser {
   static ParseResult ParseEmbedded(SharedText text, int32_t start, int32_t& end, int nesting = 0,
                                    const std::shared_ptr<NodeArena>& arena = nullptr);
   static ParseResult ParseEmbedded(std::u16string_view text, int32_t start, int32_t& end);
+  // In place, as the view forms of ParseExpression with an arena.
+  static ParseResult ParseEmbedded(std::u16string_view text, int32_t start, int32_t& end,
+                                   int nesting, const std::shared_ptr<NodeArena>& arena);
   // A $name or @command(...) reference written in text; `end` is the end of
   // what was read.
   static ParseResult ParseBareReference(SharedText text, int32_t start, int32_t& end,
                                         const std::shared_ptr<NodeArena>& arena = nullptr);
   static ParseResult ParseBareReference(std::u16string_view text, int32_t start, int32_t& end);
+  static ParseResult ParseBareReference(std::u16string_view text, int32_t start, int32_t& end,
+                                        const std::shared_ptr<NodeArena>& arena);
 
   static bool StartsWithNamedArgument(std::u16string_view text);
   // A one-line catch tail (catch [Type] [as name] =>) starts at `index`.

@@ -56,6 +56,21 @@ ParserCore::ParserCore(const std::shared_ptr<OwnedText>& owned, int32_t start, b
       last_end_(start),
       bare_(bare) {}
 
+ParserCore::ParserCore(std::u16string_view text, const std::shared_ptr<NodeArena>& arena,
+                       int32_t start, bool bare, int nesting)
+    : arena_(arena),
+      own_arena_(false),
+      text_(text),
+      lexer_(text_, start, -1),
+      last_end_(start),
+      bare_(bare),
+      nesting_(nesting) {}
+
+void ParserCore::ShareText() {
+  // The parses given the copy keep it in the arena, as their nodes view it.
+  shared_text_ = std::make_shared<const std::u16string>(text_);
+}
+
 std::shared_ptr<const std::u16string> ParserCore::ResultText() const {
   return std::shared_ptr<const std::u16string>(arena_, shared_text_.get());
 }

@@ -30,6 +30,11 @@ class ParserCore {
   // A text given as a view is copied once, into the allocation that also
   // holds the parse's arena; ResultText is the copy, held with the arena.
   explicit ParserCore(std::u16string_view text, int32_t start = 0, bool bare = false);
+  // A text read where it lies, its nodes put into `arena`: the caller keeps
+  // the text as long as the arena, so nothing is copied (a string's parts
+  // that need a shared text get one copy, made when first asked for).
+  ParserCore(std::u16string_view text, const std::shared_ptr<NodeArena>& arena, int32_t start,
+             bool bare, int nesting);
   std::shared_ptr<const std::u16string> ResultText() const;
 
   // Brackets, signs, nots, conditionals and strings inside { } parts nest
@@ -172,7 +177,11 @@ class ParserCore {
   }
   ArgumentList* MakeArguments() { return arena_->New<ArgumentList>(); }
   NodeArena& Arena() { return *arena_; }
-  const std::shared_ptr<const std::u16string>& SharedText() const { return shared_text_; }
+  // The parsed text as a shared string, for the parses of a string's parts.
+  const std::shared_ptr<const std::u16string>& SharedText() {
+    if (!shared_text_) ShareText();
+    return shared_text_;
+  }
   const std::shared_ptr<NodeArena>& SharedArena() const { return arena_; }
   NodePtr MakeError(TextSpan span) { return Make<ErrorNode>(span); }
   // A view of a token's text that lives as long as the tree.
@@ -218,6 +227,7 @@ class ParserCore {
   std::optional<SyntaxError> Increment(int32_t offset) const;
 
   void ResolveOperator();
+  void ShareText();
   void ReadToken();
   NodePtr ParseCatch(NodePtr expression);
 

@@ -61,10 +61,13 @@ bool TemplateParser::IsBareReferenceStart(std::u16string_view text, int32_t offs
   return i < size && text[i] == u'(';
 }
 
-Template TemplateParser::Parse(SharedText shared, bool bare_references, TextLiterals literals,
-                               const std::shared_ptr<NodeArena>& arena) {
-  if (!shared) shared = EmptyText();
-  std::u16string_view text = *shared;
+namespace {
+
+// Parse's body; `embedded` and `bare` parse the { } part or the reference at
+// an offset, from the text as the caller holds it.
+template <typename Embedded, typename Bare>
+Template Split(std::u16string_view text, bool bare_references, TextLiterals literals,
+               Embedded embedded, Bare bare) {
   const auto size = static_cast<int32_t>(text.size());
   Template out;
   if (literals == TextLiterals::Verbatim) {
@@ -111,8 +114,7 @@ Template TemplateParser::Parse(SharedText shared, bool bare_references, TextLite
       buffer.Flush(i);
       const bool raw = next == u'!';
       int32_t close = -1;
-      ParseResult parsed =
-          ExpressionParser::ParseEmbedded(shared, i + (raw ? 2 : 1), close, 0, arena);
+      ParseResult parsed = embedded(i + (raw ? 2 : 1), close);
       const int32_t end = close >= 0 ? close + 1 : size;
       TemplateSegment segment;
       segment.Kind =
@@ -124,10 +126,10 @@ Template TemplateParser::Parse(SharedText shared, bool bare_references, TextLite
       buffer.start = end;
       continue;
     }
-    if (bare_references && IsBareReferenceStart(text, i)) {
+    if (bare_references && TemplateParser::IsBareReferenceStart(text, i)) {
       buffer.Flush(i);
       int32_t end = i;
-      ParseResult parsed = ExpressionParser::ParseBareReference(shared, i, end, arena);
+      ParseResult parsed = bare(i, end);
       TemplateSegment segment;
       segment.Kind = TemplateSegmentKind::BareReference;
       segment.Expression = std::move(parsed);
@@ -142,6 +144,33 @@ Template TemplateParser::Parse(SharedText shared, bool bare_references, TextLite
   }
   buffer.Flush(size);
   return out;
+}
+
+}  // namespace
+
+Template TemplateParser::Parse(SharedText shared, bool bare_references, TextLiterals literals,
+                               const std::shared_ptr<NodeArena>& arena) {
+  if (!shared) shared = EmptyText();
+  return Split(
+      *shared, bare_references, literals,
+      [&](int32_t start, int32_t& close) {
+        return ExpressionParser::ParseEmbedded(shared, start, close, 0, arena);
+      },
+      [&](int32_t start, int32_t& end) {
+        return ExpressionParser::ParseBareReference(shared, start, end, arena);
+      });
+}
+
+Template TemplateParser::Parse(std::u16string_view text, bool bare_references,
+                               TextLiterals literals, const std::shared_ptr<NodeArena>& arena) {
+  return Split(
+      text, bare_references, literals,
+      [&](int32_t start, int32_t& close) {
+        return ExpressionParser::ParseEmbedded(text, start, close, 0, arena);
+      },
+      [&](int32_t start, int32_t& end) {
+        return ExpressionParser::ParseBareReference(text, start, end, arena);
+      });
 }
 
 Template TemplateParser::Parse(std::u16string_view text, bool bare_references,

@@ -27,6 +27,11 @@ struct TemplateParser {
   static Template Parse(SharedText text, bool bare_references, TextLiterals literals,
                         const std::shared_ptr<NodeArena>& arena = nullptr);
   static Template Parse(std::u16string_view text, bool bare_references, TextLiterals literals);
+  // A view read where it lies, the parts' nodes put into `arena` (non-null),
+  // as ExpressionParser's view forms with an arena: the caller keeps the
+  // text as long as the arena, and the parts' Text stays null.
+  static Template Parse(std::u16string_view text, bool bare_references, TextLiterals literals,
+                        const std::shared_ptr<NodeArena>& arena);
   // The body of a double-quoted string, [start, end) of the whole text; null
   // when the body fills in nothing and has no doubled brace.
   // With `arena`, the parts' nodes go into it (see ParseEmbedded).

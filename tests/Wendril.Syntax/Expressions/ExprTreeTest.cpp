@@ -3,6 +3,7 @@
 #include "Wendril.Syntax/Expressions/ExprDump.h"
 #include "Wendril.Syntax/Expressions/ExpressionParser.h"
 #include "Wendril.Syntax/Expressions/Template.h"
+#include "Wendril.Syntax/Expressions/TemplateParser.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Syntax {
@@ -187,6 +188,87 @@ TEST(ExprTreeTest, AStringsPartsLiveInItsTreesArena) {
     result.Text.reset();
     EXPECT_EQ(result.Arena.use_count(), 1) << U8(text);
   }
+}
+
+// Every root with spans, every error with its code, fix and comma mark, and the steps: what
+// a caller of either form reads.
+std::string Describe(const ParseResult& result) {
+  std::string out;
+  for (const ExprNode* root : result.Nodes) out += U8(ExprDump::Dump(root, true)) + "; ";
+  for (const SyntaxError& error : result.Errors) {
+    out += " !" + U8(error.ToString()) + " " + U8(error.Code) + (error.IsComma ? " comma" : "");
+    if (error.Fix) out += " " + U8(error.Fix->ToString());
+  }
+  return out + " steps " + std::to_string(result.Steps);
+}
+
+std::string Describe(const Template& parsed) {
+  std::string out;
+  for (const TemplateSegment& segment : parsed.Segments) {
+    out += std::to_string(static_cast<int>(segment.Kind)) + " " + U8(segment.Text) + " " +
+           segment.Span.ToString() + " " + Describe(segment.Expression) + " | ";
+  }
+  return out;
+}
+
+TEST(ExprTreeTest, AViewParsedInPlaceReadsAsTheSharedTextDoes) {
+  // Plain forms, strings whose parts need a shared text, every error path the entry points
+  // report, and templates with { }, {! } and bare references.
+  const char16_t* texts[] = {
+      u"$a + $b * 2",
+      u"$items->map(fn(x) => $x + 1)->join(', ')",
+      u"\"Hi {$user.name}, {\"{$n}\" + 1} new\"",
+      u"/users/{$id}/posts",
+      u"$x = 1; $y += $x",
+      u"1, 2, $three",
+      u"$a ==",
+      u"$a = 1",
+      u"$n++",
+      u"(1 +",
+      u"\"open {$x\"",
+      u"$a $b",
+      u"Hello {$name}, {! $html } and $user.name and @now()",
+      u"{ unclosed",
+  };
+  for (const char16_t* text : texts) {
+    const std::u16string held(text);
+    const auto shared = std::make_shared<const std::u16string>(held);
+    auto arena = std::make_shared<NodeArena>();
+    for (int form = 0; form < 3; ++form) {
+      using Entry = ParseResult (*)(std::u16string_view, const std::shared_ptr<NodeArena>&);
+      using SharedEntry =
+          ParseResult (*)(ExpressionParser::SharedText, const std::shared_ptr<NodeArena>&);
+      const Entry in_place[] = {ExpressionParser::ParseExpression,
+                                ExpressionParser::ParseExpressionList,
+                                ExpressionParser::ParseStatements};
+      const SharedEntry from_shared[] = {ExpressionParser::ParseExpression,
+                                         ExpressionParser::ParseExpressionList,
+                                         ExpressionParser::ParseStatements};
+      ParseResult viewed = in_place[form](held, arena);
+      EXPECT_EQ(Describe(viewed), Describe(from_shared[form](shared, nullptr)))
+          << U8(text) << " form " << form;
+      EXPECT_EQ(viewed.Text, nullptr);
+      EXPECT_EQ(viewed.Arena, nullptr);
+    }
+    EXPECT_EQ(Describe(TemplateParser::Parse(std::u16string_view(held), true,
+                                             TextLiterals::Interpolate, arena)),
+              Describe(TemplateParser::Parse(shared, true, TextLiterals::Interpolate)))
+        << U8(text);
+  }
+
+  // Names view the caller's text; a string's parts read a copy of it, which the arena keeps.
+  const std::u16string held(u"$first + \"{$second}\"");
+  auto arena = std::make_shared<NodeArena>();
+  ParseResult viewed = ExpressionParser::ParseExpression(held, arena);
+  const auto* sum = viewed.Root()->As<BinaryNode>();
+  ASSERT_NE(sum, nullptr);
+  const std::u16string_view first = sum->Left->As<VariableNode>()->Name;
+  EXPECT_TRUE(first.data() >= held.data() && first.data() < held.data() + held.size());
+  const auto* literal = sum->Right->As<LiteralNode>();
+  ASSERT_NE(literal->Template, nullptr);
+  const TemplateSegment* part = literal->Template->Expressions().front();
+  ASSERT_NE(part->Expression.Text, nullptr);
+  EXPECT_EQ(*part->Expression.Text, held);
 }
 
 }  // namespace
