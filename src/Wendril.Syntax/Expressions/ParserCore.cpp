@@ -168,8 +168,11 @@ class BinaryOperators {
       if (level) rows_.push_back({info.Text, false, level, info.Text});
     }
     for (size_t k = 0; k < rows_.size(); ++k) {
-      const char16_t first = rows_[k].text[0];
-      if (first < 128) by_first_[first].push_back(static_cast<unsigned char>(k));
+      const BinaryOperator& row = rows_[k];
+      const char16_t first = row.text[0];
+      if (first >= 128) continue;
+      by_first_[first].push_back(static_cast<unsigned char>(k));
+      if (!row.word && row.text.size() == 1 && !single_[first]) single_[first] = &row;
     }
   }
 
@@ -178,6 +181,8 @@ class BinaryOperators {
     if (t.empty() || t.size() > 5 || t[0] >= 128) return nullptr;
     const bool word = token.Kind == TokenKind::Identifier;
     if (!word && token.Kind != TokenKind::Punctuation) return nullptr;
+    // Most punctuation read after an operand is one character: one table answers it.
+    if (!word && t.size() == 1) return single_[t[0]];
     for (unsigned char k : by_first_[t[0]]) {
       const BinaryOperator& row = rows_[k];
       if (row.word == word && row.text == t) return &row;
@@ -188,6 +193,8 @@ class BinaryOperators {
  private:
   std::vector<BinaryOperator> rows_;
   std::vector<unsigned char> by_first_[128];
+  // The row of each one-character symbol, by that character; null for the rest.
+  const BinaryOperator* single_[128] = {};
 };
 
 const BinaryOperators& Operators() {

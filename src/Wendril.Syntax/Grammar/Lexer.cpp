@@ -178,7 +178,24 @@ Token Lexer::NextToken() {
   const char16_t c = Text[start];
   // Brackets, commas and operator characters can start nothing but an
   // operator: none of the tries below would take them.
-  if (c < 128 && kOperatorOnly.Of[c]) return ReadOperatorOrError(start);
+  if (c < 128 && kOperatorOnly.Of[c]) {
+    // Brackets, commas and the like are their one spelling.
+    const auto& candidates = Tables().by_first[c];
+    if (candidates.Count == 1 && candidates.Spellings[0].size() == 1) {
+      return Make(TokenKind::Punctuation, start, start + 1);
+    }
+    return ReadOperatorOrError(start);
+  }
+  // Variables and commands are the commonest tokens after punctuation, and none of the tries
+  // below takes a sigil: they go first.
+  if (c == u'$' || c == u'@') {
+    int32_t name_start = start + 1;
+    const int32_t end = SigilNameEnd(start, name_start);
+    if (end > 0) {
+      return Make(c == u'$' ? TokenKind::Variable : TokenKind::Command, start, end,
+                  Text.substr(name_start, end - name_start));
+    }
+  }
 
   if ((c == u'.' || c == u'~') && ValueCanStart()) {
     const int32_t end = FilePathEnd(Text, start, End);
@@ -198,7 +215,10 @@ Token Lexer::NextToken() {
   const bool digit = !letter && ScanChars::IsDigit(c);
   int32_t word_end = start;
   if (letter || digit) {
-    while (word_end < End && ScanChars::IsIdentifierChar(Text[word_end])) ++word_end;
+    // Locals: the loop's call for a non-ASCII character would make it read the members anew.
+    const std::u16string_view text = Text;
+    const int32_t stop = End;
+    while (word_end < stop && ScanChars::IsIdentifierChar(text[word_end])) ++word_end;
     // A member name after ".", "?." or "->" is never a literal.
     const bool member =
         Previous.Kind == TokenKind::Punctuation &&
@@ -240,14 +260,6 @@ Token Lexer::NextToken() {
 
   if (c == u'`' && StringBlock::StartsAt(Text, start)) {
     if (auto block = ReadTextBlock(start)) return std::move(*block);
-  }
-  if (c == u'$' || c == u'@') {
-    int32_t name_start = start + 1;
-    const int32_t end = SigilNameEnd(start, name_start);
-    if (end > 0) {
-      return Make(c == u'$' ? TokenKind::Variable : TokenKind::Command, start, end,
-                  Text.substr(name_start, end - name_start));
-    }
   }
   if (c == u'~' && start + 1 < End && IsLetterOrUnderscore(Text[start + 1])) {
     int32_t end = start + 1;
@@ -312,16 +324,20 @@ std::optional<Token> Lexer::ReadTextBlock(int32_t start) {
 // The end of the name after a "$" or "@" at `start` (setting where the name
 // starts), or -1 when no name follows.
 int32_t Lexer::SigilNameEnd(int32_t start, int32_t& name_start) const {
-  const char16_t sigil = Text[start];
-  name_start = start + 1;
-  if (sigil == u'$' && name_start < End && Text[name_start] == u'.') ++name_start;
-  if (name_start >= End || !IsLetterOrUnderscore(Text[name_start])) return -1;
-  int32_t end = name_start + 1;
-  while (end < End && ScanChars::IsIdentifierChar(Text[end])) ++end;
+  // Locals, so the loops keep them in registers.
+  const std::u16string_view text = Text;
+  const int32_t stop = End;
+  const char16_t sigil = text[start];
+  int32_t name = start + 1;
+  if (sigil == u'$' && name < stop && text[name] == u'.') ++name;
+  name_start = name;
+  if (name >= stop || !IsLetterOrUnderscore(text[name])) return -1;
+  int32_t end = name + 1;
+  while (end < stop && ScanChars::IsIdentifierChar(text[end])) ++end;
   if (sigil == u'@') {
-    while (end + 1 < End && Text[end] == u'.' && IsLetterOrUnderscore(Text[end + 1])) {
+    while (end + 1 < stop && text[end] == u'.' && IsLetterOrUnderscore(text[end + 1])) {
       end += 2;
-      while (end < End && ScanChars::IsIdentifierChar(Text[end])) ++end;
+      while (end < stop && ScanChars::IsIdentifierChar(text[end])) ++end;
     }
   }
   return end;
