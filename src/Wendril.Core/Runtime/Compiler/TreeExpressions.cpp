@@ -202,12 +202,20 @@ class FieldRead final : public HeldRead<FieldRead> {
   std::size_t place_;
 };
 
+// A number operator. Its fast path holds no value of its own: an operand that is not a number
+// leaves it in the caller's `value` and the rest goes out of line, and an operand that is a
+// variable of the frame holding a number is read here, its step counted, without the call.
 template <BinOp Op>
 class ArithmeticExpr final : public TreeExpr {
  public:
   ArithmeticExpr(const FastBlocks& blocks, const ExprPlan& node, const TreeExpr* left,
                  const TreeExpr* right)
-      : blocks_(blocks), node_(node), left_(left), right_(right) {}
+      : blocks_(blocks),
+        node_(node),
+        left_(left),
+        right_(right),
+        left_slot_(left->OwnSlot()),
+        right_slot_(right->OwnSlot()) {}
   const Expr* First() const override { return left_; }
   Value Eval(Env& env) const override {
     double number;
@@ -218,8 +226,7 @@ class ArithmeticExpr final : public TreeExpr {
   void Into(Env& env, Value& out) const override {
     double number;
     Value value;
-    Count();
-    if (Compute(env, number, value)) {
+    if (Num(env, number, value)) {
       out = Value::Number(number);
     } else {
       out = std::move(value);
@@ -227,26 +234,14 @@ class ArithmeticExpr final : public TreeExpr {
   }
   bool Num(Env& env, double& number, Value& value) const override {
     Count();
-    return Compute(env, number, value);
-  }
-  [[gnu::always_inline]] bool Compute(Env& env, double& number, Value& value) const {
     double a, b;
-    Value va, vb;
-    const bool na = left_->Num(env, a, va);
-    const bool nb = right_->Num(env, b, vb);
-    if (na && nb && Arithmetic<Op>(a, b, number)) return true;
-    if (na) va = Value::Number(a);
-    if (nb) vb = Value::Number(b);
-    try {
-      value = blocks_.Owner().Binary(Op, va, vb, node_, blocks_.Context());
-    } catch (...) {
-      Placement::AtNode(node_, &blocks_.From());
-    }
-    if (value.IsNumber()) {
-      number = value.AsNumber();
+    if (!Operand(left_, left_slot_, env, a, value)) [[unlikely]]
+      return LeftOther(env, number, value);
+    if (!Operand(right_, right_slot_, env, b, value)) [[unlikely]]
+      return RightOther(a, number, value);
+    if (Arithmetic<Op>(a, b, number)) [[likely]]
       return true;
-    }
-    return false;
+    return Numbers(a, b, number, value);
   }
   bool Test(Env& env) const override {
     double number;
@@ -256,10 +251,54 @@ class ArithmeticExpr final : public TreeExpr {
   }
 
  private:
+  [[gnu::always_inline]] static bool Operand(const TreeExpr* operand, std::int32_t slot, Env& env,
+                                             double& number, Value& value) {
+    if (slot >= 0) {
+      const Value& cell = env.Slots[slot];
+      if (cell.IsNumber()) {
+        number = cell.AsNumber();
+        operand->Count();
+        return true;
+      }
+    }
+    return operand->Num(env, number, value);
+  }
+  // The left side not a number (in `value`): the right side, then the general operator.
+  [[gnu::noinline]] bool LeftOther(Env& env, double& number, Value& value) const {
+    const Value left = std::move(value);
+    double b;
+    Value right;
+    if (Operand(right_, right_slot_, env, b, right)) right = Value::Number(b);
+    return General(left, right, number, value);
+  }
+  // The right side not a number (in `value`).
+  [[gnu::noinline]] bool RightOther(double a, double& number, Value& value) const {
+    const Value right = std::move(value);
+    return General(Value::Number(a), right, number, value);
+  }
+  // Two numbers whose result the doubles do not give exactly (or a zero divisor).
+  [[gnu::noinline]] bool Numbers(double a, double b, double& number, Value& value) const {
+    return General(Value::Number(a), Value::Number(b), number, value);
+  }
+  bool General(const Value& left, const Value& right, double& number, Value& value) const {
+    try {
+      value = blocks_.Owner().Binary(Op, left, right, node_, blocks_.Context());
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
+    if (value.IsNumber()) {
+      number = value.AsNumber();
+      return true;
+    }
+    return false;
+  }
+
   const FastBlocks& blocks_;
   const ExprPlan& node_;
   const TreeExpr* left_;
   const TreeExpr* right_;
+  std::int32_t left_slot_;
+  std::int32_t right_slot_;
 };
 
 template <BinOp Op>
