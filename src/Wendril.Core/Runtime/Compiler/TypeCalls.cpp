@@ -87,6 +87,13 @@ class TypeCallExpr final : public TreeExpr {
         !interpreter.ThreadedFlag()->load(std::memory_order_relaxed)) [[likely]] {
       return BuildWhole(env, types, record, placing_.Placed);
     }
+    // The other fields left to defaults written out as constants (or null): the same build, each
+    // default then made in its place.
+    if (const RecordPlan* plan = placing_.Placed.Plan;
+        plan == &record.CurrentPlan() && plan->LeavesPlain(placing_.Placed.Given) &&
+        !interpreter.ThreadedFlag()->load(std::memory_order_relaxed)) {
+      return BuildDefaulted(env, types, record, placing_.Placed);
+    }
     ScriptTypes::Placing placing;
     if (!types.Place(record, names_, &node_, &placing_, placing)) {
       return types.ConstructByName(
@@ -133,6 +140,55 @@ class TypeCallExpr final : public TreeExpr {
     made = nullptr;
     return types.BuildPlaced(met_, record, placing, values.Data(), names_, node_,
                              blocks_.Context());
+  }
+
+  // BuildWhole for a placing that leaves fields to their defaults (RecordPlan::LeavesPlain).
+  Value BuildDefaulted(Env& env, ScriptTypes& types, RecordType& record,
+                       ScriptTypes::Placing placing) const {
+    const RecordPlan& plan = *placing.Plan;
+    const std::size_t fields = plan.Count();
+    const std::size_t given = names_.size();
+    const Expr* const* arguments = arguments_.data();
+    Ref<Record> made = plan.Blank(record);
+    for (std::size_t i = 0; i < given; ++i) {
+      made->FreshItem(placing.FieldOf[i]) = arguments[i]->Eval(env);
+    }
+    std::uint32_t defaults = 0;
+    if (&record.CurrentPlan() == &plan && !DependencyTrace::Ever()) [[likely]] {
+      RecordPlan::Defaulted built;
+      try {
+        built = plan.KeepsDefaulted(&types, record, *made, placing.Given, defaults);
+      } catch (WendrilException& error) {
+        // Where BuildPlaced places a default's errors.
+        Located(error);
+      }
+      if (built == RecordPlan::Defaulted::Built) [[likely]]
+        return Value::Object(std::move(made));
+      if (built == RecordPlan::Defaulted::Refused) {
+        // The mapper builds, with the defaults made.
+        ScriptTypes::FewValues values(fields);
+        for (std::size_t k = 0; k < fields; ++k) values.Data()[k] = std::move(made->FreshItem(k));
+        made = nullptr;
+        try {
+          return types.HandOver(record, plan, placing, values.Data(), names_, defaults);
+        } catch (WendrilException& error) {
+          Located(error);
+        }
+      }
+    }
+    ScriptTypes::FewValues values(fields);
+    for (std::size_t i = 0; i < given; ++i) {
+      const std::size_t k = placing.FieldOf[i];
+      values.Data()[k] = std::move(made->FreshItem(k));
+    }
+    made = nullptr;
+    return types.BuildPlaced(met_, record, placing, values.Data(), names_, node_,
+                             blocks_.Context());
+  }
+  [[noreturn]] void Located(WendrilException& error) const {
+    if (const Module* from = blocks_.Context().From)
+      Interpreter::Located(error, *from, node_.Offset);
+    throw;
   }
 
   const FastBlocks& blocks_;

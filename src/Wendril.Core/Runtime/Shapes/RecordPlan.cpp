@@ -439,13 +439,20 @@ bool RecordPlan::Keeps(const Value& value, const FieldDefinition& field, const R
   return record_type && record->Type().IsA(*record_type);
 }
 
-Value RecordPlan::MakeDefault(const Field& field, IShapeEvaluator* evaluator,
-                              const RecordType& type) const {
+[[gnu::always_inline]] inline Value RecordPlan::MakeDefault(const Field& field,
+                                                            IShapeEvaluator* evaluator,
+                                                            const RecordType& type) const {
   KnownDefault& known = known_[static_cast<std::size_t>(&field - fields_.data())];
   if (known.State.load(std::memory_order_acquire) == KnownDefault::kKnown && evaluator &&
-      evaluator->CountConstant()) {
+      evaluator->CountConstant()) [[likely]] {
     return known.Constant;
   }
+  return EvaluateDefault(field, evaluator, type);
+}
+
+[[gnu::noinline]] Value RecordPlan::EvaluateDefault(const Field& field, IShapeEvaluator* evaluator,
+                                                    const RecordType& type) const {
+  KnownDefault& known = known_[static_cast<std::size_t>(&field - fields_.data())];
   const FieldDefinition& definition = *field.Definition;
   Value made = definition.EvaluateDefault(evaluator, type);
   // Made once as written, the text parses: whether it is one constant is asked once.
@@ -710,6 +717,50 @@ Ref<Record> RecordPlan::Blank(const RecordType& type) const {
 
 bool RecordPlan::KeepsGiven(const RecordType& type, const Record& record) const {
   return GivenKept(type, [&record](std::size_t k) -> const Value& { return record.FreshItem(k); });
+}
+
+bool RecordPlan::LeavesPlain(std::uint32_t given) const {
+  for (std::size_t k = 0; k < count_; ++k) {
+    if ((given >> k) & 1u) continue;
+    const Field& field = fields_[k];
+    if (!field.PlainDefault && (field.Definition->HasDefault() || !field.Definition->Optional)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+RecordPlan::Defaulted RecordPlan::KeepsDefaulted(IShapeEvaluator* evaluator, const RecordType& type,
+                                                 Record& record, std::uint32_t given,
+                                                 std::uint32_t& made) const {
+  made = 0;
+  if (!Builds(type) || (asked_ && !asked_->KnownNone())) return Defaulted::NotKept;
+  // The values given first: telling them runs nothing, so the defaults are made in field order
+  // after them as TryBuildOrdered makes them, each once.
+  for (std::size_t k = 0; k < count_; ++k) {
+    if (((given >> k) & 1u) == 0) continue;
+    const std::uint8_t kind = given_kind_[k];
+    const Value& value = record.FreshItem(k);
+    if (static_cast<std::uint8_t>(value.Kind()) == kind) continue;
+    if (kind != kAsked) return Defaulted::NotKept;
+    if (bool kept = false; !KeptAtOnce(fields_[k], value, kept) || !kept) {
+      return Defaulted::NotKept;
+    }
+  }
+  DefaultsAsked asked;
+  for (std::size_t k = 0; k < count_; ++k) {
+    const Field& field = fields_[k];
+    // An optional field with no default stays null.
+    if (((given >> k) & 1u) != 0 || !field.PlainDefault) continue;
+    Value& value = record.FreshItem(k);
+    value = MakeDefault(field, evaluator, type);
+    made |= 1u << k;
+    if (static_cast<std::uint8_t>(value.Kind()) != given_kind_[k] &&
+        !Fits(field, value, type, asked)) {
+      return Defaulted::Refused;
+    }
+  }
+  return Defaulted::Built;
 }
 
 Ref<Record> RecordPlan::Fill(const RecordType& type, Value* values) const {

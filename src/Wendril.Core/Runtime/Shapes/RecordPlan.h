@@ -115,6 +115,19 @@ class RecordPlan {
   // BuildGiven's test of the values in such a record: true when the record is built; false when
   // TryBuildOrdered decides (with the values taken out again).
   bool KeepsGiven(const RecordType& type, const Record& record) const;
+  // For a site that gives the fields of `given` (bits, at most kPlaced fields) and no others:
+  // whether each field it leaves out takes a default written out as constants, or is optional
+  // with none (null), so that the site may build as Blank and KeepsDefaulted do.
+  bool LeavesPlain(std::uint32_t given) const;
+  // KeepsGiven for such a site, which put the values of `given` in their places: when each value
+  // given is one its field keeps as it is (told as KeepsGiven tells it), each field left out
+  // takes its default in its place, in field order, made as TryBuildOrdered makes it (a constant
+  // the evaluator told once, its step counted), and the record is built. NotKept: a value given
+  // is not kept so, and nothing was made. Refused: a default made is not what its field keeps
+  // (the defaults made in `made`, bits of their fields), for the mapper to build.
+  enum class Defaulted : std::uint8_t { Built, NotKept, Refused };
+  Defaulted KeepsDefaulted(IShapeEvaluator* evaluator, const RecordType& type, Record& record,
+                           std::uint32_t given, std::uint32_t& made) const;
   // The field's place in the plan, or Count() when it is not the plan's.
   std::size_t PlaceOf(const FieldDefinition& field) const {
     std::size_t i = 0;
@@ -230,6 +243,9 @@ class RecordPlan {
   // The default of a PlainDefault field, as EvaluateDefault makes it: a constant the evaluator
   // told once is taken as it is, its step counted.
   Value MakeDefault(const Field& field, IShapeEvaluator* evaluator, const RecordType& type) const;
+  // MakeDefault past a constant told: the default evaluated as written, and learned once.
+  Value EvaluateDefault(const Field& field, IShapeEvaluator* evaluator,
+                        const RecordType& type) const;
   // Whether a value made for the field (a default, not seen by anyone yet) is what the field
   // keeps, made into the field's copy of it for a List field.
   bool Fits(const Field& field, Value& made, const RecordType& type, DefaultsAsked& asked) const;
