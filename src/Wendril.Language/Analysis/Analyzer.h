@@ -176,6 +176,21 @@ class Analyzer {
     // The html blocks of component renders parsed as page fragments, by the value holding them.
     std::unordered_map<const Syntax::DecodedText*, std::shared_ptr<Syntax::MarkupDocument>>
         Fragments;
+    // What hoisting reads of the tree's functions, in document order with the imports it
+    // hoists between them, kept by a run in which none of them had a mistake to report:
+    // the later runs declare from it instead of reading the elements again.
+    struct HoistedFunction {
+      const Syntax::MarkupElement* Element = nullptr;
+      // An import is hoisted anew each run: its names come from files.
+      bool Import = false;
+      // A view into the tree, which stays put while the runs go on.
+      std::u16string_view Name;
+      Syntax::TextSpan Span{};
+      std::optional<std::u16string> Description;
+      std::vector<FunctionParameter> Parameters;
+    };
+    const Syntax::MarkupDocument* HoistedTree = nullptr;
+    std::vector<HoistedFunction> Hoisted;
   };
 
   // A null file system reads the disk; a null catalogue is the default one;
@@ -282,7 +297,9 @@ class Analyzer {
                       const Syntax::MarkupElement* element, SymbolKind kind,
                       TypeShape* shape = nullptr);
   Symbol* BuiltIn(std::u16string_view name);
-  std::vector<FunctionParameter> ParseParameters(const Syntax::DecodedText& value, bool report);
+  // `reported`, when given, is set when the list has a mistake to report or a group to note.
+  std::vector<FunctionParameter> ParseParameters(const Syntax::DecodedText& value, bool report,
+                                                 bool* reported = nullptr);
   // The entries of a parameter list of the tree, read once for all runs.
   const std::vector<Syntax::ParameterEntry>& ParameterEntries(const Syntax::DecodedText& value);
   // A function's written parameter types and their defaults against them,
@@ -1557,6 +1574,8 @@ class Analyzer {
   void DeclareBuiltIns(Analysis::Scope& root);
   void AnalyzeFrontMatter(Analysis::Scope& root);
   void HoistFunctions(Analysis::Scope& root);
+  // The symbol of a function hoisted before, declared in the root.
+  Symbol* DeclareFunction(const TreeParses::HoistedFunction& hoisted, Analysis::Scope& root);
   void WalkChildren(const Syntax::MarkupNodeList& nodes, Analysis::Scope& scope, bool markup);
   // Asked for every element by each hoisting pass: inline, so the page test and the compare
   // cost what they read.

@@ -150,7 +150,8 @@ const std::vector<ParameterEntry>& Analyzer::ParameterEntries(const DecodedText&
   return cached.second;
 }
 
-std::vector<FunctionParameter> Analyzer::ParseParameters(const DecodedText& value, bool report) {
+std::vector<FunctionParameter> Analyzer::ParseParameters(const DecodedText& value, bool report,
+                                                         bool* reported) {
   std::vector<FunctionParameter> out;
   const std::vector<ParameterEntry>& entries = ParameterEntries(value);
   out.reserve(entries.size());
@@ -172,6 +173,7 @@ std::vector<FunctionParameter> Analyzer::ParseParameters(const DecodedText& valu
   };
   for (const ParameterEntry& entry : entries) {
     if (!first_time(entry.Name)) {
+      if (reported) *reported = true;
       if (report) {
         Report(value.ToSource(TextSpan(entry.NameStart, static_cast<int32_t>(entry.Name.size()))),
                DiagnosticSeverity::Error, u"WD4004",
@@ -190,15 +192,18 @@ std::vector<FunctionParameter> Analyzer::ParseParameters(const DecodedText& valu
         entry.Group >= 0 ? static_cast<int32_t>(entry.Name.size()) : entry.Length;
     const int32_t start = entry.Group >= 0 ? entry.NameStart : entry.Start;
     parameter.Span = value.ToSource(TextSpan(start, length));
+    if (entry.Group >= 0 && reported) *reported = true;
     if (report && entry.Group >= 0) analysis_->OneOfSpans.insert(parameter.Span);
   }
-  if (report) {
+  if (report || reported) {
     bool defaulted = false;
     for (const FunctionParameter& parameter : out) {
       if (parameter.Group >= 0) continue;
       if (parameter.Default) {
         defaulted = true;
       } else if (defaulted) {
+        if (reported) *reported = true;
+        if (!report) continue;
         Report(parameter.Span, DiagnosticSeverity::Error, u"WD3006",
                Wording::Format(u"'", parameter.Name,
                                u"' needs a default value because an earlier parameter has one."));
@@ -208,11 +213,42 @@ std::vector<FunctionParameter> Analyzer::ParseParameters(const DecodedText& valu
   return out;
 }
 
+Symbol* Analyzer::DeclareFunction(const TreeParses::HoistedFunction& hoisted,
+                                  Analysis::Scope& root) {
+  auto* symbol = analysis_->New<Symbol>(std::u16string(hoisted.Name), SymbolKind::Function);
+  symbol->Span = hoisted.Span;
+  symbol->Element = hoisted.Element;
+  symbol->Shape = analysis_->New<TypeShape>(u"fn");
+  if (hoisted.Description) symbol->Edit().Description = hoisted.Description;
+  symbol->Parameters = hoisted.Parameters;
+  functions_.emplace(hoisted.Element, symbol);
+  analysis_->Symbols.push_back(symbol);
+  analysis_->AddReference({symbol, true, true, false, hoisted.Span, false});
+  root.Declare(symbol, 0);
+  return symbol;
+}
+
 void Analyzer::HoistFunctions(Analysis::Scope& root) {
+  const MarkupDocument* tree = analysis_->Markup.get();
+  if (parses_->HoistedTree == tree) {
+    // Read from the tree alone, by a run that had nothing to report of it: this run would
+    // read the same and report nothing either.
+    for (const TreeParses::HoistedFunction& hoisted : parses_->Hoisted) {
+      if (hoisted.Import) {
+        HoistImport(*hoisted.Element, root);
+      } else {
+        DeclareFunction(hoisted, root);
+      }
+    }
+    return;
+  }
+  std::vector<TreeParses::HoistedFunction> kept;
+  bool reported = false;
   // The names declared so far, read from their symbols.
   std::pmr::unordered_set<std::u16string_view> declared(&run_memory_);
   for (const MarkupElement* element : AllElements()) {
     if (ElementNamed(*element, u"import"sv) && !element->GetAttribute(u"package"sv)) {
+      kept.push_back({element, true, {}, {}, std::nullopt, {}});
       HoistImport(*element, root);
       continue;
     }
@@ -233,35 +269,36 @@ void Analyzer::HoistFunctions(Analysis::Scope& root) {
     while (!name.empty() && IsBlank(name.back())) name.remove_suffix(1);
     if (name.empty()) continue;
     if (declared.count(name)) {
+      reported = true;
       Report(span, DiagnosticSeverity::Error, u"WD4004",
              Wording::Format(u"A function named '", name, u"' is already declared."));
       continue;
     }
-    auto* symbol = analysis_->New<Symbol>(std::u16string(name), SymbolKind::Function);
-    symbol->Span = span;
-    symbol->Element = element;
-    symbol->Shape = analysis_->New<TypeShape>(u"fn");
-    if (std::optional<std::u16string> doc = DocumentationOf(*element)) {
-      symbol->Edit().Description = std::move(doc);
-    }
+    TreeParses::HoistedFunction& hoisted = kept.emplace_back();
+    hoisted.Element = element;
+    hoisted.Name = name;
+    hoisted.Span = span;
+    hoisted.Description = DocumentationOf(*element);
     if (const MarkupAttribute* params = element->GetAttribute(u"params"sv);
         params && params->Value) {
-      symbol->Parameters = ParseParameters(*params->Value, true);
+      hoisted.Parameters = ParseParameters(*params->Value, true, &reported);
     }
-    if (symbol->Description()) {
-      if (std::optional<DocComment> doc = DocComment::Parse(*symbol->Description())) {
+    if (hoisted.Description) {
+      if (std::optional<DocComment> doc = DocComment::Parse(*hoisted.Description)) {
         for (const auto& [documented, text] : doc->Params) {
           bool found = false;
-          for (const FunctionParameter& p : symbol->Parameters)
+          for (const FunctionParameter& p : hoisted.Parameters)
             found = found || p.Name == documented;
           if (found) continue;
+          reported = true;
           std::u16string message = u"The doc comment describes a parameter called " + documented +
-                                   u", but " + symbol->Name + u" has no parameter by that name.";
-          if (!symbol->Parameters.empty()) {
+                                   u", but " + std::u16string(name) +
+                                   u" has no parameter by that name.";
+          if (!hoisted.Parameters.empty()) {
             message += u" Its parameters: ";
-            for (std::size_t i = 0; i < symbol->Parameters.size(); ++i) {
+            for (std::size_t i = 0; i < hoisted.Parameters.size(); ++i) {
               if (i) message += u", ";
-              message += symbol->Parameters[i].Name;
+              message += hoisted.Parameters[i].Name;
             }
             message += u".";
           }
@@ -269,11 +306,12 @@ void Analyzer::HoistFunctions(Analysis::Scope& root) {
         }
       }
     }
-    declared.insert(symbol->Name);
-    functions_.emplace(element, symbol);
-    analysis_->Symbols.push_back(symbol);
-    analysis_->AddReference({symbol, true, true, false, span, false});
-    root.Declare(symbol, 0);
+    declared.insert(name);
+    DeclareFunction(hoisted, root);
+  }
+  if (!reported) {
+    parses_->Hoisted = std::move(kept);
+    parses_->HoistedTree = tree;
   }
 }
 

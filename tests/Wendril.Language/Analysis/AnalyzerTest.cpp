@@ -89,6 +89,60 @@ TEST_F(AnalyzerTest, ReportsOfTheCheckingRunsAreKept) {
   }
 }
 
+// A later run declares the functions from what the first one read of the tree, unless
+// that reading had a mistake to report: each report is made once, by the checking run.
+TEST_F(AnalyzerTest, FunctionsHoistedAgainReportAsTheFirstReading) {
+  struct Case {
+    bool Code;
+    std::u16string Text;
+    std::vector<std::string> Expected;
+  } cases[] = {
+      {true, u"fn f(a, b = 2) {\n  return $a\n}\necho @f(1)\n", {}},
+      {true,
+       u"fn f(a) {\n  return $a\n}\nfn f(b) {\n  return $b\n}\necho @f(1)\n",
+       {"WD4004 A function named 'f' is already declared."}},
+      {true,
+       u"fn f(a, a) {\n  return $a\n}\necho @f(1, 2)\n",
+       {"WD4004 The parameter 'a' is listed twice."}},
+      {true,
+       u"fn f(a = 1, b) {\n  return $a\n}\necho @f(1, 2)\n",
+       {"WD3006 'b' needs a default value because an earlier parameter has one."}},
+      {false,
+       u"<!--- Adds.\n@param b the other -->\n<fn name=\"add\" params=\"a\"><return "
+       u"value=\"$a\"/></fn><echo>{ @add(1) }</echo>",
+       {"WD4007 The doc comment describes a parameter called b, but add has no parameter by "
+        "that name. Its parameters: a."}},
+  };
+  for (const Case& c : cases) {
+    auto analysis = c.Code ? Code(c.Text) : Xml(c.Text);
+    EXPECT_GE(Analyzer::LastRunCount(), 2) << N(c.Text);
+    std::vector<std::string> reported;
+    for (const Syntax::Diagnostic& d : analysis->Diagnostics) {
+      if (d.Code == u"WD4004" || d.Code == u"WD3006" || d.Code == u"WD4007") {
+        reported.push_back(N(d.Code) + " " + N(d.Message));
+      }
+    }
+    EXPECT_EQ(reported, c.Expected) << N(c.Text);
+  }
+  // What the first reading gave stays whole: the parameters, their defaults and the
+  // description, and the call checks made with them.
+  auto analysis =
+      Xml(u"<fn name=\"f\" params=\"a: number, b = 2\" description=\"Adds.\"><return "
+          u"value=\"$a\"/></fn><echo>{ @f(1, 2, 3) }</echo>");
+  EXPECT_GE(Analyzer::LastRunCount(), 2);
+  Symbol* f = Find(*analysis, u"f", SymbolKind::Function);
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->Parameters.size(), 2u);
+  EXPECT_EQ(N(f->Parameters[0].Name), "a");
+  EXPECT_EQ(N(f->Parameters[0].Type.value_or(u"")), "number");
+  EXPECT_EQ(N(f->Parameters[1].Default.value_or(u"")), "2");
+  ASSERT_TRUE(f->Description());
+  EXPECT_EQ(N(*f->Description()), "Adds.");
+  int too_many = 0;
+  for (const Syntax::Diagnostic& d : analysis->Diagnostics) too_many += d.Code == u"WD5004";
+  EXPECT_EQ(too_many, 1);
+}
+
 TEST_F(AnalyzerTest, ParameterShapesComeFromTheCalls) {
   auto analysis = Code(u"fn twice(n) {\n  return $n\n}\n$a = @twice(2)\n$b = @twice(3)\n");
   Symbol* twice = Find(*analysis, u"twice", SymbolKind::Function);
