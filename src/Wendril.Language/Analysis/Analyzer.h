@@ -1704,6 +1704,10 @@ class Analyzer {
   mutable std::optional<std::vector<std::u16string>> extendable_types_;
   std::optional<std::unordered_set<std::u16string>> script_methods_;
   std::unordered_map<std::u16string, std::vector<const Syntax::CallableInfo*>> accepted_methods_;
+  // The key of the last question asked of the table above, and its entry (which stays
+  // put): a method call is asked about by each of its checks in turn.
+  std::u16string accepted_key_;
+  const std::vector<const Syntax::CallableInfo*>* accepted_last_ = nullptr;
   // By the accepted list (which stays put) and the model flag, with the native
   // table's version the slots' raw-text kinds were read at.
   struct MethodSlotsKeyHash {

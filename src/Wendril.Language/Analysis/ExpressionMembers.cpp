@@ -29,6 +29,19 @@ namespace {
 
 std::u16string Number(int32_t n) { return Utf8::Decode(std::to_string(n)); }
 
+// Between the parts of an accepted-methods key.
+constexpr char16_t kKeySeparator = u'\x1f';
+
+// Whether the key holds `part` from `at`, which the caller knows is in range: the
+// parts are short names, compared in line.
+bool PartAt(std::u16string_view key, std::size_t at, std::u16string_view part) {
+  const char16_t* kept = key.data() + at;
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    if (kept[i] != part[i]) return false;
+  }
+  return true;
+}
+
 // Kinds of values whose methods are all the catalogue's: a call of anything
 // else on them fails at run time.
 // A list's items of a native type bring that type's own list methods.
@@ -158,18 +171,36 @@ const std::vector<const CallableInfo*>& Analyzer::AcceptedMethods(std::u16string
   const std::u16string_view item = facts.ItemType ? std::u16string_view(*facts.ItemType) : u"";
   const std::u16string_view declared =
       facts.DeclaredType ? std::u16string_view(*facts.DeclaredType) : u"";
-  std::u16string key;
-  key.reserve(name.size() + type.size() + item.size() + declared.size() + 5);
-  key.append(name).append(1, u'\x1f').append(type).append(1, u'\x1f').append(item);
-  key.append(1, u'\x1f').append(declared);
-  key.append(1, facts.ReadsAsNumber ? u'n' : u'-').append(1, facts.IsError ? u'e' : u'-');
-  auto [entry, added] = accepted_methods_.try_emplace(std::move(key));
-  if (!added) return entry->second;
-  for (const CallableInfo* method : catalog_.GetMethods(name, type, &facts)) {
-    if (WType::AcceptsMethod(method->ReceiverType, name, type, &facts)) {
-      entry->second.push_back(method);
+  // The last question's key is kept: the same question again is answered from it,
+  // part by part, before any key is made or hashed.
+  std::u16string& key = accepted_key_;
+  const char16_t number = facts.ReadsAsNumber ? u'n' : u'-';
+  const char16_t error = facts.IsError ? u'e' : u'-';
+  const std::size_t size = name.size() + type.size() + item.size() + declared.size() + 5;
+  if (accepted_last_ && key.size() == size && key[size - 2] == number && key[size - 1] == error) {
+    const std::size_t type_at = name.size() + 1;
+    const std::size_t item_at = type_at + type.size() + 1;
+    const std::size_t declared_at = item_at + item.size() + 1;
+    if (key[type_at - 1] == kKeySeparator && key[item_at - 1] == kKeySeparator &&
+        key[declared_at - 1] == kKeySeparator && PartAt(key, 0, name) &&
+        PartAt(key, type_at, type) && PartAt(key, item_at, item) &&
+        PartAt(key, declared_at, declared)) {
+      return *accepted_last_;
     }
   }
+  key.clear();
+  key.append(name).append(1, kKeySeparator).append(type).append(1, kKeySeparator).append(item);
+  key.append(1, kKeySeparator).append(declared);
+  key.append(1, number).append(1, error);
+  auto [entry, added] = accepted_methods_.try_emplace(key);
+  if (added) {
+    for (const CallableInfo* method : catalog_.GetMethods(name, type, &facts)) {
+      if (WType::AcceptsMethod(method->ReceiverType, name, type, &facts)) {
+        entry->second.push_back(method);
+      }
+    }
+  }
+  accepted_last_ = &entry->second;
   return entry->second;
 }
 

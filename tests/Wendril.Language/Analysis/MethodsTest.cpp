@@ -37,6 +37,12 @@ TEST_F(MethodsTest, MethodsOfOtherKinds) {
        u"<let name=\"items\" value=\"[1, 'two']->only('semver')\"/>"
        u"<echo value=\"$items->upper()\"/>",
        {}},
+      {"one method asked of a string, a number and the string again: each its own answer",
+       u"$s = 'a'\n$n = 5\necho $s->trim()\necho $n->trim()\necho $s->trim()\n",
+       u"<let name=\"s\" value=\"'a'\"/><let name=\"n\" value=\"5\"/>"
+       u"<echo value=\"$s->trim()\"/><echo value=\"$n->trim()\"/><echo value=\"$s->trim()\"/>",
+       {"WD5005 w 'trim' ->trim() works on strings, but this value is a number. Use "
+        "->to_string()->trim() to work on its text."}},
       {"retired calls whose replacement opens its own brackets",
        u"$s = '{}'\necho $s->json()\necho $s->json( 1)\necho $s->cells()\n",
        u"<let name=\"s\" value=\"'{}'\"/><echo value=\"$s->json()\"/>"
