@@ -146,49 +146,13 @@ class TypeCallExpr final : public TreeExpr {
   Value BuildDefaulted(Env& env, ScriptTypes& types, RecordType& record,
                        ScriptTypes::Placing placing) const {
     const RecordPlan& plan = *placing.Plan;
-    const std::size_t fields = plan.Count();
-    const std::size_t given = names_.size();
     const Expr* const* arguments = arguments_.data();
     Ref<Record> made = plan.Blank(record);
-    for (std::size_t i = 0; i < given; ++i) {
+    for (std::size_t i = 0; i < names_.size(); ++i) {
       made->FreshItem(placing.FieldOf[i]) = arguments[i]->Eval(env);
     }
-    std::uint32_t defaults = 0;
-    if (&record.CurrentPlan() == &plan && !DependencyTrace::Ever()) [[likely]] {
-      RecordPlan::Defaulted built;
-      try {
-        built = plan.KeepsDefaulted(&types, record, *made, placing.Given, defaults);
-      } catch (WendrilException& error) {
-        // Where BuildPlaced places a default's errors.
-        Located(error);
-      }
-      if (built == RecordPlan::Defaulted::Built) [[likely]]
-        return Value::Object(std::move(made));
-      if (built == RecordPlan::Defaulted::Refused) {
-        // The mapper builds, with the defaults made.
-        ScriptTypes::FewValues values(fields);
-        for (std::size_t k = 0; k < fields; ++k) values.Data()[k] = std::move(made->FreshItem(k));
-        made = nullptr;
-        try {
-          return types.HandOver(record, plan, placing, values.Data(), names_, defaults);
-        } catch (WendrilException& error) {
-          Located(error);
-        }
-      }
-    }
-    ScriptTypes::FewValues values(fields);
-    for (std::size_t i = 0; i < given; ++i) {
-      const std::size_t k = placing.FieldOf[i];
-      values.Data()[k] = std::move(made->FreshItem(k));
-    }
-    made = nullptr;
-    return types.BuildPlaced(met_, record, placing, values.Data(), names_, node_,
-                             blocks_.Context());
-  }
-  [[noreturn]] void Located(WendrilException& error) const {
-    if (const Module* from = blocks_.Context().From)
-      Interpreter::Located(error, *from, node_.Offset);
-    throw;
+    return types.BuildMade(met_, record, placing, std::move(made), names_, node_,
+                           blocks_.Context());
   }
 
   const FastBlocks& blocks_;

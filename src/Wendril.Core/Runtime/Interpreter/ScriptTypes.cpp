@@ -487,6 +487,48 @@ Value ScriptTypes::BuildPlaced(const Value& type, RecordType& record, const Plac
   }
 }
 
+Value ScriptTypes::BuildMade(const Value& type, RecordType& record, const Placing& placing,
+                             Ref<Record> made, std::span<const std::u16string* const> names,
+                             const ExprPlan& node, const EvalContext& context) {
+  const RecordPlan& plan = *placing.Plan;
+  const std::size_t fields = plan.Count();
+  // The values may have changed the type's fields (its plan) or started a trace.
+  if (&record.CurrentPlan() == &plan && !DependencyTrace::Ever()) {
+    if (names.size() == fields) {
+      if (plan.KeepsGiven(record, *made)) return Value::Object(std::move(made));
+    } else {
+      std::uint32_t defaults = 0;
+      RecordPlan::Defaulted built;
+      try {
+        built = plan.KeepsDefaulted(this, record, *made, placing.Given, defaults);
+      } catch (WendrilException& error) {
+        // Where BuildPlaced places a default's errors.
+        if (context.From) Interpreter::Located(error, *context.From, node.Offset);
+        throw;
+      }
+      if (built == RecordPlan::Defaulted::Built) return Value::Object(std::move(made));
+      if (built == RecordPlan::Defaulted::Refused) {
+        FewValues values(fields);
+        for (std::size_t k = 0; k < fields; ++k) values.Data()[k] = std::move(made->FreshItem(k));
+        made = nullptr;
+        try {
+          return HandOver(record, plan, placing, values.Data(), names, defaults);
+        } catch (WendrilException& error) {
+          if (context.From) Interpreter::Located(error, *context.From, node.Offset);
+          throw;
+        }
+      }
+    }
+  }
+  FewValues values(fields);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::size_t k = placing.FieldOf[i];
+    values.Data()[k] = std::move(made->FreshItem(k));
+  }
+  made = nullptr;
+  return BuildPlaced(type, record, placing, values.Data(), names, node, context);
+}
+
 Value ScriptTypes::HandOver(RecordType& record, const RecordPlan& plan, const Placing& placing,
                             Value* values, std::span<const std::u16string* const> names,
                             std::uint32_t made) {

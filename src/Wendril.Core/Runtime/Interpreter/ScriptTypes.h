@@ -124,6 +124,15 @@ class ScriptTypes final : public IShapeEvaluator {
     RecordType* record = AsRecordType(type);
     Placing placing;
     if (record && Place(*record, names, &node, own, placing)) {
+      // Every field given, or the others left to defaults written out as constants: each value
+      // goes straight into the record the plan fills.
+      if (const RecordPlan& plan = *placing.Plan; plan.LeavesPlain(placing.Given)) {
+        Ref<Record> made = plan.Blank(*record);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+          made->FreshItem(placing.FieldOf[i]) = evaluate(i);
+        }
+        return BuildMade(type, *record, placing, std::move(made), names, node, context);
+      }
       FewValues values(placing.Plan->Count());
       for (std::size_t i = 0; i < names.size(); ++i) {
         values.Data()[placing.FieldOf[i]] = evaluate(i);
@@ -180,6 +189,13 @@ class ScriptTypes final : public IShapeEvaluator {
   Value BuildPlaced(const Value& type, RecordType& record, const Placing& placing, Value* values,
                     std::span<const std::u16string* const> names, const ExprPlan& node,
                     const EvalContext& context);
+  // BuildPlaced for the record of the placing's plan (Blank) holding the values given in their
+  // places: built as it is when each is kept as it is (the fields left out taking their
+  // defaults, RecordPlan::KeepsDefaulted), else the values taken out again for BuildPlaced, or
+  // for the mapper with the defaults made.
+  Value BuildMade(const Value& type, RecordType& record, const Placing& placing, Ref<Record> made,
+                  std::span<const std::u16string* const> names, const ExprPlan& node,
+                  const EvalContext& context);
   // BuildPlaced when the plan did not build: the mapper, with the defaults the plan made
   // (`made`, bits of the plan's fields), or by name on a plan changed meanwhile.
   [[gnu::noinline]] Value HandOver(RecordType& record, const RecordPlan& plan,
