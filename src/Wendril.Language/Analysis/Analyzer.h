@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -149,6 +150,30 @@ class Analyzer {
       std::u16string Name;
       const Syntax::ElementInfo* Info = nullptr;
       bool Known = false;
+      // The slot of a name that is not empty.
+      static std::size_t SlotOf(std::u16string_view name) {
+        return (name.size() * 31 + name.front() + name.back() * 7) % 32;
+      }
+      // Whether this slot keeps the answer for the name: compared four units a step,
+      // as it nearly always does.
+      bool Answers(std::u16string_view name) const {
+        const std::size_t size = name.size();
+        if (!Known || Name.size() != size) return false;
+        const char16_t* a = Name.data();
+        const char16_t* b = name.data();
+        std::size_t i = 0;
+        for (; i + 4 <= size; i += 4) {
+          uint64_t x;
+          uint64_t y;
+          std::memcpy(&x, a + i, sizeof x);
+          std::memcpy(&y, b + i, sizeof y);
+          if (x != y) return false;
+        }
+        for (; i < size; ++i) {
+          if (a[i] != b[i]) return false;
+        }
+        return true;
+      }
     };
     std::array<KnownElement, 32> KnownElements;
     // The descriptions of an element's attributes by their index, found at the
@@ -384,8 +409,18 @@ class Analyzer {
   void CheckScriptRoot();
   // The catalogue's description of an element as the walk reads it there, or
   // null when it is an HTML tag, a component or unknown.
-  // What the catalogue's GetElement answers for the name.
-  const Syntax::ElementInfo* CatalogElement(std::u16string_view name) const;
+  // What the catalogue's GetElement answers for the name. Asked on every visit of an
+  // element, for a few names: a slot that holds the name answers in line.
+  const Syntax::ElementInfo* CatalogElement(std::u16string_view name) const {
+    if (!name.empty()) {
+      const TreeParses::KnownElement& known =
+          parses_->KnownElements[TreeParses::KnownElement::SlotOf(name)];
+      if (known.Answers(name)) return known.Info;
+    }
+    return AskCatalogElement(name);
+  }
+  // CatalogElement past its slots: asks the catalogue, and keeps the answer.
+  const Syntax::ElementInfo* AskCatalogElement(std::u16string_view name) const;
   // What info.GetAttribute answers for the element's attribute of that index,
   // found for all of them at the first ask: the element's checks each go
   // through its attributes.

@@ -3,7 +3,6 @@
 // elements, content where none is taken, and unknown or retired elements with
 // their rename fixes.
 #include <cstdint>
-#include <cstring>
 
 #include "Wendril.Language/Analysis/Analyzer.h"
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
@@ -21,27 +20,6 @@ using namespace Wendril::Syntax;
 namespace {
 
 constexpr std::u16string_view kPrefix = u"Wendril.";
-
-// Whether a slot's name is the asked one, four units a step: the walk asks for
-// the same few element names again and again, so the answer is nearly always yes.
-bool SameName(std::u16string_view known, std::u16string_view name) {
-  const std::size_t size = name.size();
-  if (known.size() != size) return false;
-  const char16_t* a = known.data();
-  const char16_t* b = name.data();
-  std::size_t i = 0;
-  for (; i + 4 <= size; i += 4) {
-    uint64_t x;
-    uint64_t y;
-    std::memcpy(&x, a + i, sizeof x);
-    std::memcpy(&y, b + i, sizeof y);
-    if (x != y) return false;
-  }
-  for (; i < size; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -62,11 +40,10 @@ void Analyzer::CheckScriptRoot() {
   }
 }
 
-const ElementInfo* Analyzer::CatalogElement(std::u16string_view name) const {
+const ElementInfo* Analyzer::AskCatalogElement(std::u16string_view name) const {
   if (name.empty()) return catalog_.GetElement(name);
-  const std::size_t slot = (name.size() * 31 + name.front() + name.back() * 7) % 32;
-  TreeParses::KnownElement& known = parses_->KnownElements[slot];
-  if (!known.Known || !SameName(known.Name, name)) {
+  TreeParses::KnownElement& known = parses_->KnownElements[TreeParses::KnownElement::SlotOf(name)];
+  if (!known.Answers(name)) {
     known.Info = catalog_.GetElement(name);
     known.Name.assign(name);
     known.Known = true;
