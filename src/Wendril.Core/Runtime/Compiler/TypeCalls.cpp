@@ -27,6 +27,7 @@ class TypeCallExpr final : public TreeExpr {
     for (const ArgumentPlan& argument : node_.Arguments) {
       if (argument.Name) names_.push_back(&*argument.Name);
     }
+    given_ = names_.size();
   }
   Value Eval(Env& env) const override {
     Interpreter& interpreter = blocks_.Owner();
@@ -35,7 +36,7 @@ class TypeCallExpr final : public TreeExpr {
       // The record type this site met before, still what its name finds here (the site keeps it
       // alive): every field given, each a value its field keeps, the plan fills the record.
       if (const Value* seen = env.In.PeekHinted(node_.Name, node_.SlotHint);
-          seen && seen->IsHeap() && seen->Object() == met_.Object() &&
+          seen && seen->IsHeap() && seen->Object() == met_type_ &&
           !interpreter.Types().RefinedMethodsRan()) {
         return Build(env, interpreter);
       }
@@ -51,6 +52,7 @@ class TypeCallExpr final : public TreeExpr {
       if (node_.NamedArguments && AsRecordType(type) &&
           !interpreter.ThreadedFlag()->load(std::memory_order_relaxed)) {
         met_ = type;
+        met_type_ = met_.Object();
       }
       if (node_.NamedArguments) {
         // Every value given by name: bound to the type's fields beside the names written here.
@@ -79,11 +81,11 @@ class TypeCallExpr final : public TreeExpr {
   // ConstructByName for the type `met_`, with the commonest build tried first.
   Value Build(Env& env, Interpreter& interpreter) const {
     ScriptTypes& types = interpreter.Types();
-    RecordType& record = *static_cast<RecordType*>(met_.Object());
+    RecordType& record = *static_cast<RecordType*>(met_type_);
     // Every field given, placed for the plan the type has now: the values go straight into the
     // record the plan would fill with them.
     if (const RecordPlan* plan = placing_.Placed.Plan;
-        plan == &record.CurrentPlan() && plan->Count() == names_.size() &&
+        plan == &record.CurrentPlan() && plan->Count() == given_ &&
         !interpreter.ThreadedFlag()->load(std::memory_order_relaxed)) [[likely]] {
       return BuildWhole(env, types, record, placing_.Placed);
     }
@@ -128,7 +130,15 @@ class TypeCallExpr final : public TreeExpr {
     const Expr* const* arguments = arguments_.data();
     Ref<Record> made = plan.Blank(record);
     for (std::size_t i = 0; i < fields; ++i) {
-      made->FreshItem(placing.FieldOf[i]) = arguments[i]->Eval(env);
+      // A fresh entry's null holds nothing: the value is made in its place, with no move and no
+      // release. A value that fails leaves the entry null again, whatever it had made there.
+      void* item = &made->FreshItem(placing.FieldOf[i]);
+      try {
+        ::new (item) Value(arguments[i]->Eval(env));
+      } catch (...) {
+        ::new (item) Value();
+        throw;
+      }
     }
     // The values may have changed the type's fields (its plan) or started a trace.
     if (&record.CurrentPlan() == &plan && !DependencyTrace::Ever() &&
@@ -159,6 +169,8 @@ class TypeCallExpr final : public TreeExpr {
   const ExprPlan& node_;
   std::vector<const Expr*> arguments_;
   std::vector<const std::u16string*> names_;
+  // How many values are given by name.
+  std::size_t given_ = 0;
   bool region_;
   SlotNames visible_;
   // Where the names go in the plan of the type last met here; written only while no thread runs.
@@ -166,6 +178,8 @@ class TypeCallExpr final : public TreeExpr {
   // The record type last met here when its fields were given by name; kept, so that an object
   // at the same address is the same type. Written only while no thread runs.
   mutable Value met_;
+  // Its object, read without the value's kind test.
+  mutable HeapObject* met_type_ = nullptr;
 };
 
 }  // namespace
