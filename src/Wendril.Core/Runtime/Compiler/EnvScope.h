@@ -45,6 +45,13 @@ class EnvScope {
   Scope* operator->() const { return Get(); }
   Scope& operator*() const { return *Get(); }
 
+  // The closure whose captured values the body reads where it holds them, or null once its
+  // snapshot exists (or the body is no closure's); `Below` is then the scope under them.
+  [[gnu::always_inline]] const UserFunction* Holder() const noexcept {
+    return closure_ && Holding() ? closure_ : nullptr;
+  }
+  Scope* Below() const noexcept { return scope_; }
+
   // Scope::PeekHinted, a captured value read where the closure holds it.
   [[gnu::always_inline]] const Value* PeekHinted(NameId name,
                                                  const std::atomic<std::uint32_t>& hint) const {

@@ -55,12 +55,20 @@ class OverScope final : public Expr {
     if (!region_) return Over(*env.In, *env.In);
     if constexpr (kLambda) {
       // A closure holds the few values it captures itself (not over a method's field scope,
-      // which holds the record's values).
-      if (!env.This && visible_.size() <= UserFunction::kCaptures &&
-          !node_.Function->WantsScope.load(std::memory_order_relaxed)) {
-        Ref<UserFunction> made = Interpreter::MakeClosure(node_, *env.In, blocks_.Context());
-        FastBlocks::Capture(env, visible_, made->Filling());
-        return blocks_.Owner().KeepClosure(std::move(made));
+      // which holds the record's values). Made in the body of a closure that holds its own, it
+      // copies those too and sits on the scope below them, so the outer one needs no snapshot:
+      // nothing inside a closure holding its values stores to them (its maker's region vetted
+      // every store in it, and they are that region's variables), so the copies never differ.
+      if (!env.This && !node_.Function->WantsScope.load(std::memory_order_relaxed)) {
+        const UserFunction* holder = env.In.Holder();
+        const std::size_t held = holder ? holder->CapturedCount() : 0;
+        if (visible_.size() + held <= UserFunction::kCaptures) {
+          Ref<UserFunction> made = Interpreter::MakeClosure(
+              node_, holder ? *env.In.Below() : *env.In, blocks_.Context());
+          if (holder) holder->CopyCaptured(made->Filling());
+          FastBlocks::Capture(env, visible_, made->Filling());
+          return blocks_.Owner().KeepClosure(std::move(made));
+        }
       }
     }
     ScopeRef scope = FastBlocks::Materialize(env, visible_);

@@ -165,6 +165,16 @@ class UserFunction final : public FunctionValue {
   [[gnu::always_inline]] bool Snapshotted() const noexcept {
     return snapshot_.load(std::memory_order_acquire) != nullptr;
   }
+  // How many values it holds, and a copy of them into a closure made in its body, which an
+  // inner level's own values then take the place of.
+  std::uint8_t CapturedCount() const noexcept { return captures_.Count(); }
+  void CopyCaptured(Captures& out) const {
+    for (std::uint8_t i = 0; i < captures_.Count(); ++i) {
+      const Value& value = captures_.Item(i);
+      out.Holding |= MayHoldValues(value.Kind());
+      out.Set(captures_.Name(i), value);
+    }
+  }
   // The captured value of a name while HoldsCaptures, or null.
   [[gnu::always_inline]] Value* Captured(NameId name) const noexcept {
     return captures_.Find(name);
