@@ -92,27 +92,31 @@ class ExpressionBlock final : public CompiledExpression {
   Completion RunCall(Scope& defining, std::span<const Value> arguments,
                      Value& result) const override {
     SlotFrame frame(Slots(), arguments);
-    Into(defining, frame.Cells(), result);
+    Env env{&defining, frame.Cells()};
+    Evaluate(env, result);
     return Completion::Normal;
   }
   void SetReceiver(const ReceiverSlot& receiver) { receiver_ = receiver; }
   void Into(Scope& defining, Value* slots, Value& result) const override {
     Env env{&defining, slots};
-    receiver_.Enter(env);
-    if (tree_) {
-      tree_->Into(env, result);
-    } else {
-      result = body_->Eval(env);
-    }
+    Evaluate(env, result);
   }
   bool Test(Scope& defining, Value* slots) const override {
     Env env{&defining, slots};
-    if (tree_) return tree_->Test(env);
-    const Value value = body_->Eval(env);
-    return value.IsBool() ? value.AsBool() : Values::Truthy(value);
+    return Truth(env);
   }
-  bool OnNumbers(const Scope& defining, double* outers) const override {
-    return numbers_ && TreeCompile::OuterNumbers(*numbers_, defining, outers);
+  void IntoHeld(const UserFunction& user, Value* slots, Value& result) const override {
+    Env env{nullptr, slots};
+    Enter(env, user);
+    Evaluate(env, result);
+  }
+  bool TestHeld(const UserFunction& user, Value* slots) const override {
+    Env env{nullptr, slots};
+    Enter(env, user);
+    return Truth(env);
+  }
+  bool OnNumbers(const UserFunction& user, double* outers) const override {
+    return numbers_ && TreeCompile::OuterNumbers(*numbers_, user, outers);
   }
   bool Number(Interpreter& owner, double* arguments, const double* outers,
               Value& out) const override {
@@ -120,6 +124,29 @@ class ExpressionBlock final : public CompiledExpression {
   }
 
  private:
+  // A tree reads a closure's captured values where it holds them, as a tree's call enters it;
+  // a region's expression runs over its scope.
+  void Enter(Env& env, const UserFunction& user) const {
+    if (tree_) {
+      env.In.Enter(user);
+    } else {
+      env.In = user.Defining();
+    }
+  }
+  void Evaluate(Env& env, Value& result) const {
+    receiver_.Enter(env);
+    if (tree_) {
+      tree_->Into(env, result);
+    } else {
+      result = body_->Eval(env);
+    }
+  }
+  bool Truth(Env& env) const {
+    if (tree_) return tree_->Test(env);
+    const Value value = body_->Eval(env);
+    return value.IsBool() ? value.AsBool() : Values::Truthy(value);
+  }
+
   const Expr* body_;
   const TreeExpr* tree_;
   const TreeMethod* method_;

@@ -18,6 +18,7 @@ namespace Wendril::Core {
 class Interpreter;
 class Module;
 class Scope;
+class UserFunction;
 struct StatementList;
 struct FunctionShape;
 
@@ -61,12 +62,17 @@ class CompiledExpression : public CompiledBlock {
   virtual void Into(Scope& defining, Value* slots, Value& result) const = 0;
   // Its truth, as a condition takes it.
   virtual bool Test(Scope& defining, Value* slots) const = 0;
+  // The same for a call of `user`, whose body this is, while it holds its captured values
+  // (`UserFunction::HoldsCaptures`): read there where the body can (a tree), without making
+  // its snapshot.
+  virtual void IntoHeld(const UserFunction& user, Value* slots, Value& result) const = 0;
+  virtual bool TestHeld(const UserFunction& user, Value* slots) const = 0;
   // The outer variables a body of arithmetic may read on doubles.
   static constexpr std::size_t kOuters = 4;
   // Whether the body is arithmetic over its parameters and outer variables that hold numbers
   // now, so that `Number` can take it while nothing else runs: their values into `outers`.
-  virtual bool OnNumbers(const Scope& defining, double* outers) const {
-    (void)defining;
+  virtual bool OnNumbers(const UserFunction& user, double* outers) const {
+    (void)user;
     (void)outers;
     return false;
   }

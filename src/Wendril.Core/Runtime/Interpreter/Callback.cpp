@@ -43,9 +43,17 @@ Callback::Callback(Interpreter& interpreter, Value function, Scope* scope, Modul
   if (expression && expression->Slots() <= kFrame) {
     expression_ = expression;
     slots_ = expression->Slots();
-    numbers_ = expression->OnNumbers(*user->Defining(), outers_);
+    numbers_ = expression->OnNumbers(*user, outers_);
+    // Read where the closure holds them, its snapshot not made; should a call make it, the
+    // calls after read it there. A closure that holds none now never will.
+    held_ = user->HoldsCaptures();
   }
-  defining_ = user->Defining();
+  if (!held_) defining_ = user->Defining();
+}
+
+Scope& Callback::Defining() {
+  if (!defining_) defining_ = user_->Defining();
+  return *defining_;
 }
 
 void Callback::Direct(std::span<const Value> arguments, Value& result) {
@@ -55,9 +63,9 @@ void Callback::Direct(std::span<const Value> arguments, Value& result) {
   if (parameters_ <= kFrame) {
     // The kept frame, as for an expression body; the block unsets its other slots.
     for (std::int32_t i = 0; i < parameters_; ++i) Rebind(frame_[i], arguments[i]);
-    flow = block_->RunKept(*defining_, frame_, kFrame, parameters_, result);
+    flow = block_->RunKept(Defining(), frame_, kFrame, parameters_, result);
   } else {
-    flow = block_->RunCall(*defining_, arguments, result);
+    flow = block_->RunCall(Defining(), arguments, result);
   }
   if (flow == Completion::Break || flow == Completion::Continue) [[unlikely]] {
     RunState& state = RunState::Current();

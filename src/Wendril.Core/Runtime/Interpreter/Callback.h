@@ -66,6 +66,8 @@ class Callback {
       }
       Bind(arguments);
       const Deeper deeper(*depth_);
+      if (held_) [[unlikely]]
+        return expression_->TestHeld(*user_, frame_);
       return expression_->Test(*defining_, frame_);
     }
     return Truth(Call(arguments));
@@ -133,9 +135,16 @@ class Callback {
     if (numbers_ && Numbered(arguments, out)) return;
     Bind(arguments);
     const Deeper deeper(*depth_);
+    if (held_) [[unlikely]] {
+      expression_->IntoHeld(*user_, frame_, out);
+      return;
+    }
     expression_->Into(*defining_, frame_, out);
   }
   void Direct(std::span<const Value> arguments, Value& result);
+  // The scope a block body runs over, its closure's snapshot made on first need: an expression
+  // body reads a closure's captured values where it holds them.
+  Scope& Defining();
   Value General(std::span<const Value> arguments);
   static bool Truth(const Value& value);
 
@@ -156,6 +165,8 @@ class Callback {
   // The expression body has a form on doubles, and the outer variables it reads held numbers
   // when the method started (`outers_`).
   bool numbers_ = false;
+  // The expression body reads the closure's captured values where it holds them.
+  bool held_ = false;
   double outers_[CompiledExpression::kOuters];
   Value frame_[kFrame];
 };
