@@ -318,7 +318,7 @@ class Analyzer {
   static TypeShape* BaseErrorShape(DocumentAnalysis& analysis);
 
   // Declarations.
-  Symbol* NewVariable(std::u16string name, Syntax::TextSpan span,
+  Symbol* NewVariable(std::u16string_view name, Syntax::TextSpan span,
                       const Syntax::MarkupElement* element, SymbolKind kind,
                       TypeShape* shape = nullptr);
   Symbol* BuiltIn(std::u16string_view name);

@@ -65,9 +65,9 @@ std::vector<std::pair<std::u16string, TextSpan>> Analyzer::SplitNames(const Deco
   return out;
 }
 
-Symbol* Analyzer::NewVariable(std::u16string name, TextSpan span, const MarkupElement* element,
+Symbol* Analyzer::NewVariable(std::u16string_view name, TextSpan span, const MarkupElement* element,
                               SymbolKind kind, TypeShape* shape) {
-  auto* symbol = analysis_->New<Symbol>(std::move(name), kind);
+  auto* symbol = analysis_->New<Symbol>(name, kind);
   symbol->Span = span;
   symbol->Element = element;
   symbol->Shape = shape ? shape : TypeShape::Unknown();

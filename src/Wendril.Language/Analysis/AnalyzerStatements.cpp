@@ -142,9 +142,8 @@ ExpressionRegion* Analyzer::AnalyzeStatements(const DecodedText& text, const Mar
         (plain && (declares || ((!existing || provided) && do_block && IsCode()))) ||
         (!existing && lenient);
     if (declare) {
-      Symbol* symbol =
-          NewVariable(std::u16string(*assignment->Name), region->ToSource(assignment->NameSpan),
-                      &element, SymbolKind::Variable, shape);
+      Symbol* symbol = NewVariable(*assignment->Name, region->ToSource(assignment->NameSpan),
+                                   &element, SymbolKind::Variable, shape);
       NoteKnownText(symbol, assignment->Value);
       scope.Declare(symbol, visible_from);
       return;

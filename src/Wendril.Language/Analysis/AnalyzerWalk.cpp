@@ -487,7 +487,7 @@ class AnalyzerWalk {
         std::u16string_view name = parameter.Name;
         if (name.size() > 1 && name.front() == u'$') name.remove_prefix(1);
         Symbol* symbol =
-            a_.NewVariable(std::u16string(name), parameter.Span, &element, SymbolKind::Parameter,
+            a_.NewVariable(name, parameter.Span, &element, SymbolKind::Parameter,
                            shape ? shape : a_.ParameterShape(parameter, element.Span.Start));
         symbol->ShapeFromCalls = shape != nullptr;
         if (parameter.Type) symbol->Edit().ParameterType = parameter.Type;

@@ -519,8 +519,8 @@ void Analyzer::AnalyzeCatch(const CatchExpressionNode& node, const ExpressionReg
     shape = caught->Shape->Instance;
   }
   if (!shape) shape = BaseErrorShape(*analysis_);
-  Symbol* symbol = NewVariable(std::u16string(node.Binding.empty() ? u"err" : node.Binding),
-                               binding, region.Element, SymbolKind::BuiltIn, shape);
+  Symbol* symbol = NewVariable(node.Binding.empty() ? u"err" : node.Binding, binding,
+                               region.Element, SymbolKind::BuiltIn, shape);
   own->Declare(symbol, fallback.Start);
   AnalyzeExpr(node.Fallback, region, *own);
 }
@@ -572,8 +572,7 @@ void Analyzer::AnalyzeLambda(const LambdaNode& lambda, const ExpressionRegion& r
       written.Type = std::u16string(*parameter->TypeSource);
       shape = ParameterShape(written, span.Start);
     }
-    Symbol* symbol = NewVariable(std::u16string(parameter->Name), at, region.Element,
-                                 SymbolKind::Parameter, shape);
+    Symbol* symbol = NewVariable(parameter->Name, at, region.Element, SymbolKind::Parameter, shape);
     if (parameter->TypeSource)
       symbol->Edit().ParameterType = std::u16string(*parameter->TypeSource);
     own->Declare(symbol, span.Start);

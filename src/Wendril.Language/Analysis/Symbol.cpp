@@ -38,6 +38,8 @@ std::u16string_view SymbolKindName(SymbolKind kind) {
 
 Symbol::Symbol(std::u16string name, SymbolKind kind) : Name(std::move(name)), Kind(kind) {}
 
+Symbol::Symbol(std::u16string_view name, SymbolKind kind) : Name(name), Kind(kind) {}
+
 constinit const SymbolDetails Symbol::kNoDetails{};
 
 SymbolDetails& Symbol::Edit() { return details_.Edit(); }

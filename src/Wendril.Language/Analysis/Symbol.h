@@ -4,6 +4,7 @@
 // editor features, the check command and the docs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -85,6 +86,12 @@ class Symbol {
   Symbol() = default;
   // Out of line: g++ 12 warns of an uninitialised string when the move inlines into an arena.
   Symbol(std::u16string name, SymbolKind kind);
+  // The name copied straight into place, from a view of the tree's text.
+  Symbol(std::u16string_view name, SymbolKind kind);
+  // A literal name, which either form above would take.
+  template <std::size_t N>
+  Symbol(const char16_t (&name)[N], SymbolKind kind)
+      : Symbol(std::u16string_view(name, N - 1), kind) {}
   Symbol(const Symbol&) = delete;
 
   // A copy made in another arena: its shapes, members and parameter types
