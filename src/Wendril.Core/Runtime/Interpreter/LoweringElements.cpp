@@ -58,46 +58,52 @@ bool Declares(const ElementPlan& plan) {
   return false;
 }
 
-// The members the statements after `from` store by name into the variable `name`
-// (`$name.member = value`) that are not among `literal`'s keys: room its maps are made with.
-// Only a hint of size, so later stores into another value of the name do no harm.
-std::uint8_t SpareMembers(const std::vector<const ExprPlan*>& statements, std::size_t from,
-                          NameId name, const ExprPlan& literal) {
+// Whether `statement` is `$name = {...}`.
+bool StoresLiteral(const ExprPlan& statement) {
+  return statement.Op == ExprOp::Assign && statement.PlainAssign && statement.A && statement.B &&
+         statement.A->Op == ExprOp::Variable && statement.B->Op == ExprOp::Map;
+}
+
+// The members the statements of `block` after the `from`th of its `at`th element store by name
+// into the variable `name` (`$name.member = value`) that are not among `literal`'s keys: room
+// its maps are made with. Only a hint of size, so later stores into another value of the name
+// do no harm.
+std::uint8_t SpareMembers(const StatementList& block, std::size_t at, std::size_t from, NameId name,
+                          const ExprPlan& literal) {
   constexpr std::size_t kMostSpare = 8;
-  std::vector<std::u16string_view> added;
-  for (std::size_t j = from + 1; j < statements.size() && added.size() < kMostSpare; ++j) {
-    const ExprPlan& later = *statements[j];
-    if (later.Op != ExprOp::Assign || !later.PlainAssign || !later.A || !later.B) continue;
-    const ExprPlan& target = *later.A;
-    if (target.Op != ExprOp::Member || target.NullSafe || !target.A ||
-        target.A->Op != ExprOp::Variable || target.A->Name != name) {
-      continue;
+  std::u16string_view added[kMostSpare];
+  std::size_t count = 0;
+  for (std::size_t i = at; i < block.size() && count < kMostSpare; ++i) {
+    const std::vector<const ExprPlan*>& statements = block[i]->ContentStatements;
+    for (std::size_t j = i == at ? from + 1 : 0; j < statements.size() && count < kMostSpare; ++j) {
+      const ExprPlan& later = *statements[j];
+      if (later.Op != ExprOp::Assign || !later.PlainAssign || !later.A || !later.B) continue;
+      const ExprPlan& target = *later.A;
+      if (target.Op != ExprOp::Member || target.NullSafe || !target.A ||
+          target.A->Op != ExprOp::Variable || target.A->Name != name) {
+        continue;
+      }
+      const std::u16string_view member = target.Text;
+      if (std::find(literal.Keys.begin(), literal.Keys.end(), member) != literal.Keys.end() ||
+          std::find(added, added + count, member) != added + count) {
+        continue;
+      }
+      added[count++] = member;
     }
-    const std::u16string_view member = target.Text;
-    if (std::find(literal.Keys.begin(), literal.Keys.end(), member) != literal.Keys.end() ||
-        std::find(added.begin(), added.end(), member) != added.end()) {
-      continue;
-    }
-    added.push_back(member);
   }
-  return static_cast<std::uint8_t>(added.size());
+  return static_cast<std::uint8_t>(count);
 }
 
 // Map literals stored in a variable of the block, sized for the members the block gives them.
 void SizeLiterals(const StatementList& block) {
-  std::vector<const ExprPlan*> statements;
-  for (const ElementPlan* element : block) {
-    statements.insert(statements.end(), element->ContentStatements.begin(),
-                      element->ContentStatements.end());
-  }
-  for (std::size_t i = 0; i < statements.size(); ++i) {
-    const ExprPlan& statement = *statements[i];
-    if (statement.Op != ExprOp::Assign || !statement.PlainAssign || !statement.A || !statement.B ||
-        statement.A->Op != ExprOp::Variable || statement.B->Op != ExprOp::Map) {
-      continue;
+  for (std::size_t i = 0; i < block.size(); ++i) {
+    const std::vector<const ExprPlan*>& statements = block[i]->ContentStatements;
+    for (std::size_t j = 0; j < statements.size(); ++j) {
+      const ExprPlan& statement = *statements[j];
+      if (!StoresLiteral(statement)) continue;
+      const_cast<ExprPlan&>(*statement.B).Spare =
+          SpareMembers(block, i, j, statement.A->Name, *statement.B);
     }
-    const_cast<ExprPlan&>(*statement.B).Spare =
-        SpareMembers(statements, i, statement.A->Name, *statement.B);
   }
 }
 
