@@ -194,11 +194,42 @@ class UpdateExpr final : public Expr {
     self_ = level->Owner().ThisSlot;
   }
   const Expr* First() const override { return value_; }
+  // The common counter, a number added to a plain scope variable, in a frame of its own.
   Value Eval(Env& env) const override {
-    const ExprPlan& target = *assign_.A;
     Count();
+    Value value;
     try {
-      Value value = value_->Eval(env);
+      value = value_->Eval(env);
+    } catch (...) {
+      Placement::AtNode(assign_, &blocks_.From());
+    }
+    if (field_ < 0 && assign_.Binary == BinOp::Add && value.IsNumber() && !InSlot(env) &&
+        !Threaded(blocks_.Owner())) {
+      const ExprPlan& target = *assign_.A;
+      if (Value* slot = env.In->PlainSlotHinted(target.Name, target.SlotHint);
+          slot && slot->IsNumber()) {
+        if (double sum;
+            PlainNumbers::Arithmetic<BinOp::Add>(slot->AsNumber(), value.AsNumber(), sum)) {
+          *slot = Value::Number(sum);
+          return Value();
+        }
+      }
+    }
+    return Updated(env, std::move(value));
+  }
+
+ private:
+  bool InSlot(const Env& env) const {
+    for (std::int32_t slot : candidates_) {
+      if (!env.Slots[slot].IsUnset()) return true;
+    }
+    return false;
+  }
+
+  // Every other update, given the value.
+  [[gnu::noinline]] Value Updated(Env& env, Value value) const {
+    const ExprPlan& target = *assign_.A;
+    try {
       if (field_ >= 0) {
         const Value current = blocks_.ReadField(env, self_, field_, target);
         blocks_.StoreField(env, self_, field_, target, Combined(blocks_, assign_, current, value));
@@ -236,7 +267,6 @@ class UpdateExpr final : public Expr {
     }
   }
 
- private:
   const FastBlocks& blocks_;
   const ExprPlan& assign_;
   const Expr* value_;

@@ -34,6 +34,27 @@ class Wrapped final : public TreeExpr {
  public:
   explicit Wrapped(const Expr* inner) : inner_(inner) {}
   Value Eval(Env& env) const override { return inner_->Eval(env); }
+  // Each entry goes to the region's expression straight, not through the others.
+  bool Num(Env& env, double& number, Value& value) const override {
+    value = inner_->Eval(env);
+    if (!value.IsNumber()) return false;
+    number = value.AsNumber();
+    return true;
+  }
+  void Into(Env& env, Value& out) const override { out = inner_->Eval(env); }
+  Completion Finish(Env& env, Value& out) const override {
+    out = inner_->Eval(env);
+    return Completion::Normal;
+  }
+  bool Test(Env& env) const override {
+    const Value value = inner_->Eval(env);
+    return value.IsBool() ? value.AsBool() : Values::Truthy(value);
+  }
+  const Value& Peek(Env& env, Value& scratch) const override {
+    scratch = inner_->Eval(env);
+    return scratch;
+  }
+  const Expr* Inner() const { return inner_; }
   bool Walk(Env& env, NumberRange::Walk& walk, Value& value) const override {
     return inner_->Walk(env, walk, value);
   }
@@ -1418,6 +1439,11 @@ const TreeExpr* Wrap(Tree& tree, const Expr* expression) {
 
 bool IsWrapped(const TreeExpr* expression) {
   return dynamic_cast<const Wrapped*>(expression) != nullptr;
+}
+
+const Expr* Unwrapped(const TreeExpr* expression) {
+  if (const auto* wrapped = dynamic_cast<const Wrapped*>(expression)) return wrapped->Inner();
+  return expression;
 }
 
 const TreeExpr* Expression(Tree& tree, const ExprPlan& node, Lex& level) {

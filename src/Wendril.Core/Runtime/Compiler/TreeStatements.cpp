@@ -552,6 +552,7 @@ class SlotAssign final : public Expr {
       : blocks_(tree.Blocks()),
         assign_(assign),
         value_(TreeCompile::Expression(tree, *assign.B, level)),
+        plain_value_(TreeCompile::Unwrapped(value_)),
         general_(general),
         store_(assign.PlainStore ? dynamic_cast<const ValueStore*>(general) : nullptr),
         plain_(assign.PlainStore),
@@ -576,7 +577,7 @@ class SlotAssign final : public Expr {
     if (!cell) {
       // The tree's value, then the region's store: to an outer variable, or declared.
       if (store_) {
-        Value value = value_->Eval(env);
+        Value value = plain_value_->Eval(env);
         if (const std::int32_t fresh = store_->FreshSlot(); fresh >= 0 && Unheld(env)) {
           env.Slots[fresh] = std::move(value);
         } else {
@@ -588,7 +589,7 @@ class SlotAssign final : public Expr {
     }
     Count();
     if (plain_) {
-      *cell = value_->Eval(env);
+      *cell = plain_value_->Eval(env);
       return Value();
     }
     try {
@@ -612,6 +613,8 @@ class SlotAssign final : public Expr {
   const FastBlocks& blocks_;
   const ExprPlan& assign_;
   const TreeExpr* value_;
+  // value_, or the region's expression it wraps, for a plain store.
+  const Expr* plain_value_;
   const Expr* general_;
   const ValueStore* store_;
   bool plain_;

@@ -269,6 +269,9 @@ const TreeExpr* Attribute(Tree& tree, const AttributePlan* attribute, Lex& level
 const TreeExpr* Wrap(Tree& tree, const Expr* expression);
 // Whether an expression is a region expression Wrap took as it is (the tree adds nothing).
 bool IsWrapped(const TreeExpr* expression);
+// The region expression a wrapped expression holds, or the expression itself: the same value,
+// one call fewer.
+const Expr* Unwrapped(const TreeExpr* expression);
 // A member read, an index read or a method call, or null to leave it to the region.
 const TreeExpr* Member(Tree& tree, const ExprPlan& node, Lex& level);
 
