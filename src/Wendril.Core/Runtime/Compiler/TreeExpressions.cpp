@@ -868,6 +868,18 @@ class CallOf final : public CallExpr {
   Completion Finish(Env& env, Value& out) const override { return Run(env, out); }
 
  private:
+  // The callee found by name, held while its arguments and its body run (they may store into
+  // its variable), let go inline: every such call takes this path.
+  class Held {
+   public:
+    explicit Held(const HeapObject& held) noexcept : held_(held) { held_.AddRef(); }
+    ~Held() { held_.ReleaseInline(); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+   private:
+    const HeapObject& held_;
+  };
   // The argument values, which become the callee's frame.
   struct Arguments {
     Value Items[N == 0 ? 1 : N];
@@ -908,11 +920,11 @@ class CallOf final : public CallExpr {
           }
         }
         if (user && user->Shape->Plain) {
-          const Ref<HeapObject> keep(user);
+          const Held keep(*user);
           return Plain(env, *user, out);
         }
         if (user && user->Shape->Binds) {
-          const Ref<HeapObject> keep(user);
+          const Held keep(*user);
           return Typed(env, *user, out);
         }
       }
