@@ -60,12 +60,12 @@ class OverScope final : public Expr {
       // nothing inside a closure holding its values stores to them (its maker's region vetted
       // every store in it, and they are that region's variables), so the copies never differ.
       if (!env.This && !node_.Function->WantsScope.load(std::memory_order_relaxed)) {
-        const UserFunction* holder = env.In.Holder();
-        const std::size_t held = holder ? holder->CapturedCount() : 0;
-        if (visible_.size() + held <= UserFunction::kCaptures) {
-          Ref<UserFunction> made = Interpreter::MakeClosure(
-              node_, holder ? *env.In.Below() : *env.In, blocks_.Context());
-          if (holder) holder->CopyCaptured(made->Filling());
+        if (const UserFunction* holder = env.In.Holder()) [[unlikely]] {
+          if (visible_.size() + holder->CapturedCount() <= UserFunction::kCaptures) {
+            return Within(env, *holder);
+          }
+        } else if (visible_.size() <= UserFunction::kCaptures) {
+          Ref<UserFunction> made = Interpreter::MakeClosure(node_, *env.In, blocks_.Context());
           FastBlocks::Capture(env, visible_, made->Filling());
           return blocks_.Owner().KeepClosure(std::move(made));
         }
@@ -84,6 +84,12 @@ class OverScope final : public Expr {
   }
 
  private:
+  [[gnu::noinline]] Value Within(Env& env, const UserFunction& holder) const {
+    Ref<UserFunction> made = Interpreter::MakeClosure(node_, *env.In.Below(), blocks_.Context());
+    holder.CopyCaptured(made->Filling());
+    FastBlocks::Capture(env, visible_, made->Filling());
+    return blocks_.Owner().KeepClosure(std::move(made));
+  }
   Value Over(Scope& scope, Scope& kept) const {
     if constexpr (kLambda) {
       return blocks_.Owner().MakeLambda(node_, scope, kept, blocks_.Context());
