@@ -114,6 +114,11 @@ NodePtr ParserCore::ParseBinary(int lowest) {
   } else {
     left = ParseSign();
   }
+  // Most operands join nothing: they go back before the joining's state is set up.
+  if (const int level = CurrentLevel();
+      level < lowest || level > loosest || kJoins[level] == Joins::Nothing) {
+    return left;
+  }
   // An equality after another is reported (once per run); a run of ordering
   // comparisons gathers into one chain.
   const Token* first_equality = nullptr;

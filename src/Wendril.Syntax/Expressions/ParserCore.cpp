@@ -75,18 +75,13 @@ std::shared_ptr<const std::u16string> ParserCore::ResultText() const {
   return std::shared_ptr<const std::u16string>(arena_, shared_text_.get());
 }
 
-bool ParserCore::Enter() {
-  if (nesting_ >= kMaxNesting) {
-    Error(Peek().Span, Wording(u"This expression nests too deeply to read: brackets, signs and "
-                               u"conditionals go at most 128 levels deep."));
-    return false;
-  }
-  ++nesting_;
-  return true;
+bool ParserCore::TooDeep() {
+  Error(Peek().Span, Wording(u"This expression nests too deeply to read: brackets, signs and "
+                             u"conditionals go at most 128 levels deep."));
+  return false;
 }
 
-bool ParserCore::ChainTooLong(int links) {
-  if (links < kMaxChain) return false;
+bool ParserCore::TooLong() {
   Error(Peek().Span, Wording(u"This expression is too long to read: at most 10000 operators or "
                              u"links follow each other. Split it into steps."));
   return true;

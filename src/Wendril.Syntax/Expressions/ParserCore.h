@@ -47,9 +47,14 @@ class ParserCore {
   static constexpr int kMaxChain = 10000;
   // Enters one level of nesting; false (with the error recorded) when that
   // is one too many. Every true is paired with a Leave.
-  bool Enter();
+  // Both run for every operand: the checks are inline, the errors out of line.
+  bool Enter() {
+    if (nesting_ >= kMaxNesting) return TooDeep();
+    ++nesting_;
+    return true;
+  }
   void Leave() { --nesting_; }
-  bool ChainTooLong(int links);
+  bool ChainTooLong(int links) { return links >= kMaxChain && TooLong(); }
   int Nesting() const { return nesting_; }
 
   ParseResult Finish(const ExprPtr* nodes, size_t count);
@@ -228,6 +233,9 @@ class ParserCore {
 
   void ResolveOperator();
   void ShareText();
+  // Record the nesting and chain errors; false and true, as Enter and ChainTooLong answer.
+  bool TooDeep();
+  bool TooLong();
   void ReadToken();
   NodePtr ParseCatch(NodePtr expression);
 
