@@ -208,7 +208,7 @@ ExpressionRegion* Analyzer::NewRegion(const MarkupElement& element,
   region->Scope = &scope;
   const RegionParse& parse = ParseRegion(text, kind);
   region->Parse = parse.Parse;
-  region->Template = parse.Template;
+  region->Template = parse.Template.get();
   analysis_->AddRegion(region);
   // The shapes calls pass to script functions' parameters, for the next run.
   for (const auto& [call, piped] : parse.Calls) {

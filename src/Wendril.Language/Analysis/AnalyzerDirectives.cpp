@@ -76,8 +76,8 @@ static Embedded AnalyzeEmbedded(Analyzer& analyzer, const MarkupAttribute& attri
   if (IsBlank(slice.Value())) return out;
   out.Region = analyzer.NewRegion(element, &attribute, slice, RegionKind::Expression, scope);
   analyzer.AnalyzeRegion(*out.Region);
-  const ExprPtr root = out.Region->Parse.Root();
-  if (!root || !out.Region->Parse.Errors.empty()) return out;
+  const ExprPtr root = out.Region->Parse->Root();
+  if (!root || !out.Region->Parse->Errors.empty()) return out;
   out.Parsed = true;
   out.Type = analyzer.Infer(root, *out.Region)->Type();
   return out;
@@ -151,12 +151,13 @@ void Analyzer::AnalyzeShorthands(const MarkupAttribute& attribute, const MarkupE
         // The field alone, read for its kind; the statement below records the region.
         ExpressionRegion alone;
         alone.Source = Slice(text, field->Span);
-        alone.Parse = ExpressionParser::ParseExpression(alone.Source.Value());
+        const Syntax::ParseResult parsed = ExpressionParser::ParseExpression(alone.Source.Value());
+        alone.Parse = parsed;
         alone.Element = &element;
         alone.Attribute = &attribute;
         alone.Scope = &scope;
         std::u16string type = u"any";
-        if (ExprPtr root = alone.Parse.Root(); root && alone.Parse.Errors.empty()) {
+        if (ExprPtr root = alone.Parse->Root(); root && alone.Parse->Errors.empty()) {
           type = Infer(root, alone)->Type();
         }
         if (!FitsShorthand(*step.Action->FieldType, type)) {
@@ -195,7 +196,7 @@ void Analyzer::AnalyzeClassDirective(const MarkupAttribute& attribute, const Mar
         AnalyzeEmbedded(*this, attribute, element, text, entry.Condition, scope);
     if (condition.Parsed) {
       std::u16string type = condition.Type;
-      const ExprPtr root = condition.Region->Parse.Root();
+      const ExprPtr root = condition.Region->Parse->Root();
       if (const auto* list = root->As<ListNode>()) {
         type = u"bool";
         for (ExprPtr item : list->Items) {
@@ -216,7 +217,7 @@ void Analyzer::AnalyzeClassDirective(const MarkupAttribute& attribute, const Mar
     if (entry.ClassName) continue;
     const Embedded classes = AnalyzeEmbedded(*this, attribute, element, text, entry.Classes, scope);
     if (!classes.Parsed) continue;
-    const LiteralNode* literal = PlainTextLiteral(classes.Region->Parse.Root());
+    const LiteralNode* literal = PlainTextLiteral(classes.Region->Parse->Root());
     if (literal && !ClassDirective::IsClassName(literal->Text)) {
       Report(text.ToSource(entry.Classes), DiagnosticSeverity::Error, u"WD3006",
              Wording::Format(u"@class: '", std::u16string(literal->Text),
@@ -272,7 +273,7 @@ void Analyzer::AnalyzePendingDirective(const MarkupAttribute& attribute,
     const Embedded classes =
         AnalyzeEmbedded(*this, attribute, element, text, *reading.Classes, scope);
     const LiteralNode* literal =
-        classes.Parsed ? PlainTextLiteral(classes.Region->Parse.Root()) : nullptr;
+        classes.Parsed ? PlainTextLiteral(classes.Region->Parse->Root()) : nullptr;
     if (literal && !ClassDirective::IsClassName(literal->Text)) {
       Report(text.ToSource(*reading.Classes), DiagnosticSeverity::Error, u"WD3006",
              Wording::Format(u"@pending: '", std::u16string(literal->Text),
@@ -281,7 +282,7 @@ void Analyzer::AnalyzePendingDirective(const MarkupAttribute& attribute,
   }
   if (reading.For) {
     const Embedded method = AnalyzeEmbedded(*this, attribute, element, text, *reading.For, scope);
-    if (method.Parsed && method.Region->Parse.Root()->Is<VariableNode>()) {
+    if (method.Parsed && method.Region->Parse->Root()->Is<VariableNode>()) {
       std::u16string written = TextOf(text, *reading.For);
       while (!written.empty() && written.front() == u'$') written.erase(0, 1);
       Report(text.ToSource(*reading.For), DiagnosticSeverity::Error, u"WD3006",

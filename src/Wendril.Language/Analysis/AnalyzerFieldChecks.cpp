@@ -87,7 +87,8 @@ void Analyzer::CheckInlineField(std::u16string_view part, int32_t offset, const 
     auto* region = analysis_->New<ExpressionRegion>();
     region->Source = Slice(fields, TextSpan(offset + static_cast<int32_t>(equals) + 1,
                                             static_cast<int32_t>(fallback.size())));
-    region->Parse = ExpressionParser::ParseExpression(region->Source.Value());
+    region->Parse = *analysis_->New<Syntax::ParseResult>(
+        ExpressionParser::ParseExpression(region->Source.Value()));
     region->Scope = analysis_->RootScope;
     CheckTypedValue(*region, type, *analysis_->RootScope, type_span.Start);
   }

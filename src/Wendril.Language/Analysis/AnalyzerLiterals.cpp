@@ -455,8 +455,8 @@ bool Analyzer::CheckTypedValue(const ExpressionRegion& region, std::u16string_vi
   if (type.empty() || text.empty()) return false;
   const std::optional<std::u16string> kind = RawTextKindOf(type, scope, position);
   if (!kind && CheckRawListItems(region, type_text, scope, position)) return true;
-  ExprPtr root = region.Parse.Root();
-  const bool failed = !region.Parse.Errors.empty() || !root;
+  ExprPtr root = region.Parse->Root();
+  const bool failed = !region.Parse->Errors.empty() || !root;
   if (kind && (failed || IsRawWordNode(root)) &&
       !NamesDeclaredMember(region.Parse, scope, position)) {
     CheckLiteralFits({std::u16string(text), 0}, type, TrimmedSpan(region.Source), scope, position,
@@ -503,8 +503,8 @@ bool Analyzer::CheckRawListItems(const ExpressionRegion& region, std::u16string_
     return false;
   }
   // The items the run takes as written: the words of a list literal, where the type reads text.
-  if (!Core::Lowering::ReadsText(type) || !region.Parse.Errors.empty()) return false;
-  const auto* list = region.Parse.Root() ? region.Parse.Root()->As<ListNode>() : nullptr;
+  if (!Core::Lowering::ReadsText(type) || !region.Parse->Errors.empty()) return false;
+  const auto* list = region.Parse->Root() ? region.Parse->Root()->As<ListNode>() : nullptr;
   if (!list) return false;
   bool raw = false;
   for (const auto& node : list->Items) {

@@ -19,7 +19,7 @@ std::u16string Analyzer::OwnFieldSpelling(std::u16string_view name, int32_t posi
 
 void Analyzer::CheckThisMember(const MemberNode& member, const ExpressionRegion& region,
                                Analysis::Scope& scope) {
-  if (!reports_ || !IsCodeFile() || region.Parse.Nodes.empty()) return;
+  if (!reports_ || !IsCodeFile() || region.Parse->Nodes.empty()) return;
   const auto* target = member.Target ? member.Target->As<IdentifierNode>() : nullptr;
   if (!target || target->Name != u"this") return;
   const std::u16string_view text = region.Source.Value();

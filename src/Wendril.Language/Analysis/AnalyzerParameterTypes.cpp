@@ -69,12 +69,13 @@ void Analyzer::CheckWrittenParameters(const MarkupElement& function, Analysis::S
     }
     auto* region = analysis_->New<ExpressionRegion>();
     region->Source = Slice(value, default_span);
-    region->Parse = ExpressionParser::ParseExpression(region->Source.Value());
+    region->Parse = *analysis_->New<Syntax::ParseResult>(
+        ExpressionParser::ParseExpression(region->Source.Value()));
     region->Element = &function;
     region->Scope = &scope;
     // A default that reads as an expression is judged as one; one that doesn't may
     // still be a word its type reads as written.
-    if (region->Parse.Errors.empty() ||
+    if (region->Parse->Errors.empty() ||
         (!type.empty() && RawTextKindOf(type, scope, function.Span.Start))) {
       if (!type.empty()) CheckTypedValue(*region, type, scope, function.Span.Start);
       continue;
@@ -88,7 +89,7 @@ void Analyzer::CheckWrittenParameters(const MarkupElement& function, Analysis::S
     Report(value.ToSource(TextSpan(name_start, static_cast<int32_t>(name.size()))),
            DiagnosticSeverity::Error, u"WD2001",
            Wording::Format(u"The default for '", name, u"' isn't a valid expression: ",
-                           region->Parse.Errors.front().Message()));
+                           region->Parse->Errors.front().Message()));
   }
 }
 

@@ -38,7 +38,7 @@ const Analyzer::RegionFindings& Analyzer::InRegions() {
     if (template_region) {
       for (Syntax::ExprPtr node : region->Nodes()) keep(node);
     } else {
-      for (Syntax::ExprPtr node : region->Parse.Nodes) keep(node);
+      for (Syntax::ExprPtr node : region->Parse->Nodes) keep(node);
     }
     if (roots.empty()) continue;
     // The quote check passes over template regions.

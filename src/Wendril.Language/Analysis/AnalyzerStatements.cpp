@@ -91,10 +91,10 @@ ExpressionRegion* Analyzer::AnalyzeStatements(const DecodedText& text, const Mar
   if (IsBlank(text.Value())) return nullptr;
   ExpressionRegion* region = NewRegion(element, attribute, text, RegionKind::Statements, scope);
   // A statements region's roots are its parse's (no template), seen in place.
-  const NodeList<ExprNode> statements = region->Parse.Nodes;
+  const NodeList<ExprNode> statements = region->Parse->Nodes;
   if (attribute && actions && statements.size() == 1) {
     if (const auto* variable = statements.front()->As<VariableNode>()) {
-      ReportSyntaxErrors(*region, region->Parse.Errors);
+      ReportSyntaxErrors(*region, region->Parse->Errors);
       CheckHandlerValue(*variable, *region, scope);
       return region;
     }
@@ -306,7 +306,7 @@ void Analyzer::CheckStatementEffects(const ExpressionRegion& region, Analysis::S
                                      bool actions) {
   if (!reports_) return;
   // Only statements regions come here: their roots are the parse's.
-  for (ExprPtr statement : region.Parse.Nodes) {
+  for (ExprPtr statement : region.Parse->Nodes) {
     if (statement->Is<AssignmentNode>()) continue;
     const TextSpan span = region.ToSource(statement->Span);
     ExprPtr inner = statement;

@@ -216,10 +216,11 @@ void Analyzer::ApplyComputedValue(const MarkupElement& element, TypeShape* value
   // A region of its own, not recorded: the walk checks the rule's text where it stands.
   ExpressionRegion region;
   if (attribute->Value) region.Source = *attribute->Value;
-  region.Parse = ExpressionParser::ParseExpression(region.Source.Value());
+  const Syntax::ParseResult parsed = ExpressionParser::ParseExpression(region.Source.Value());
+  region.Parse = parsed;
   region.Element = rule;
   region.Attribute = attribute;
-  ExprPtr root = region.Parse.Root();
+  ExprPtr root = region.Parse->Root();
   value->ReadAs(root ? Inference().ComputedResult(root, value->Base, value, region) : nullptr,
                 value->Base);
 }

@@ -37,7 +37,7 @@ const std::vector<DocumentAnalysis::Assignment>& DocumentAnalysis::AssignmentsTo
   };
   for (; assignments_indexed_ < Regions.size(); ++assignments_indexed_) {
     const ExpressionRegion* region = Regions[assignments_indexed_];
-    if (!region->Scope || region->Parse.Nodes.empty()) continue;
+    if (!region->Scope || region->Parse->Nodes.empty()) continue;
     const MarkupElement* element = region->Element;
     if (element && region->Attribute && region->Attribute->Name == u"value"sv &&
         (element->Name == u"let"sv || element->Name == u"set"sv)) {
@@ -46,11 +46,11 @@ const std::vector<DocumentAnalysis::Assignment>& DocumentAnalysis::AssignmentsTo
       const std::u16string_view* written = element->GetAttributeValue(u"name"sv);
       if (written && (!op || VariableName(*op) == u"="sv)) {
         add(VariableName(*written),
-            {element->Span.Start, element->Span.End(), region->Parse.Nodes.front(), region});
+            {element->Span.Start, element->Span.End(), region->Parse->Nodes.front(), region});
       }
       continue;
     }
-    for (ExprPtr root : region->Parse.Nodes) {
+    for (ExprPtr root : region->Parse->Nodes) {
       for (ExprPtr node : root->DescendantsAndSelf()) {
         ++Steps;
         const auto* assignment = node->As<AssignmentNode>();
@@ -79,7 +79,7 @@ const std::vector<DocumentAnalysis::Assignment>& DocumentAnalysis::AssignmentsTo
 bool DocumentAnalysis::AssignsField(std::u16string_view name) {
   for (; fields_indexed_ < Regions.size(); ++fields_indexed_) {
     const ExpressionRegion* region = Regions[fields_indexed_];
-    for (ExprPtr root : region->Parse.Nodes) {
+    for (ExprPtr root : region->Parse->Nodes) {
       for (ExprPtr node : root->DescendantsAndSelf()) {
         ++Steps;
         const auto* assignment = node->As<AssignmentNode>();

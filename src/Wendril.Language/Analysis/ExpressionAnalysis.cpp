@@ -139,8 +139,8 @@ void Analyzer::AnalyzeRegion(const ExpressionRegion& region,
     }
     return;
   }
-  ReportSyntaxErrors(region, region.Parse.Errors);
-  for (ExprPtr root : region.Parse.Nodes) {
+  ReportSyntaxErrors(region, region.Parse->Errors);
+  for (ExprPtr root : region.Parse->Nodes) {
     AnalyzeExpr(root, region, *region.Scope);
     if (after_each) {
       // The statement's own shapes, worked out by the walk, serve its
@@ -541,7 +541,7 @@ void Analyzer::AnalyzeMatch(const MatchNode& node, const ExpressionRegion& regio
 
 TypeShape* Analyzer::NormalizerInput(ExprPtr node, const ExpressionRegion& region) {
   const MarkupElement* element = region.Element;
-  if (!element || !element->Parent || region.Parse.Root() != node || !region.Attribute ||
+  if (!element || !element->Parent || region.Parse->Root() != node || !region.Attribute ||
       region.Attribute->Name != u"value"sv ||
       (element->Name != u"normalize"sv && element->Name != u"value"sv)) {
     return nullptr;

@@ -9,10 +9,15 @@ const Syntax::DecodedText& ExpressionRegion::SourceText::Empty() {
   return empty;
 }
 
+const Syntax::ParseResult& ExpressionRegion::ParseRef::Empty() {
+  static const Syntax::ParseResult empty;
+  return empty;
+}
+
 std::vector<Syntax::ExprPtr> ExpressionRegion::Nodes() const {
   std::vector<Syntax::ExprPtr> out;
   if (Kind != RegionKind::Template) {
-    out.assign(Parse.Nodes.begin(), Parse.Nodes.end());
+    out.assign(Parse->Nodes.begin(), Parse->Nodes.end());
     return out;
   }
   if (!Template) return out;
@@ -25,8 +30,8 @@ std::vector<Syntax::ExprPtr> ExpressionRegion::Nodes() const {
 
 std::optional<Syntax::ExprPtr> ExpressionRegion::FirstNode() const {
   if (Kind != RegionKind::Template) {
-    if (Parse.Nodes.empty()) return std::nullopt;
-    return Parse.Nodes.front();
+    if (Parse->Nodes.empty()) return std::nullopt;
+    return Parse->Nodes.front();
   }
   if (!Template) return std::nullopt;
   for (const Syntax::TemplateSegment& segment : Template->Segments) {

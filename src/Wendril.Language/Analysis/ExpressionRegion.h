@@ -58,12 +58,32 @@ class ExpressionRegion {
     const Syntax::DecodedText* text_;
   };
 
+  // The region's parse, read where it is kept (the runs' parses of the tree's
+  // texts, or one the analysis or the caller holds) instead of copied into
+  // each region; an empty parse until one is given.
+  class ParseRef {
+   public:
+    ParseRef() : parse_(&Empty()) {}
+    ParseRef& operator=(const Syntax::ParseResult& parse) {
+      parse_ = &parse;
+      return *this;
+    }
+    // A parse that would be gone once the statement ends is never held.
+    ParseRef& operator=(Syntax::ParseResult&&) = delete;
+    const Syntax::ParseResult* operator->() const { return parse_; }
+    operator const Syntax::ParseResult&() const { return *parse_; }
+
+   private:
+    static const Syntax::ParseResult& Empty();
+    const Syntax::ParseResult* parse_;
+  };
+
   RegionKind Kind = RegionKind::Expression;
   SourceText Source;
   // Kinds 0 to 2.
-  Syntax::ParseResult Parse;
-  // Kind 3; shared with the parse the runs keep of the same text.
-  std::shared_ptr<const Syntax::Template> Template;
+  ParseRef Parse;
+  // Kind 3; the parse the runs keep of the same text.
+  const Syntax::Template* Template = nullptr;
   const Syntax::MarkupElement* Element = nullptr;
   const Syntax::MarkupAttribute* Attribute = nullptr;
   Analysis::Scope* Scope = nullptr;

@@ -63,7 +63,7 @@ bool IsOr(std::u16string_view op) { return op == u"||"sv || op == u"or"sv; }
 
 // The root of the region that holds the node.
 ExprPtr RootHolding(const ExpressionRegion& region, ExprPtr node) {
-  for (ExprPtr root : region.Parse.Nodes) {
+  for (ExprPtr root : region.Parse->Nodes) {
     if (root && root->Span.Start <= node->Span.Start && node->Span.End() <= root->Span.End()) {
       return root;
     }
@@ -101,7 +101,7 @@ bool Analyzer::TakesNull(std::u16string_view method) {
 void Analyzer::CheckMaybeNull(ExprPtr target, std::u16string_view operation,
                               const ExpressionRegion& region) {
   // A run whose reports are thrown away has nothing to learn here.
-  if (!reports_ || !target || region.Parse.Nodes.empty() || FaultsHandled()) return;
+  if (!reports_ || !target || region.Parse->Nodes.empty() || FaultsHandled()) return;
   ExprPtr root = RootHolding(region, target);
   if (!root) return;
   std::optional<std::u16string> source = NullSource(target, region, 0);
@@ -354,8 +354,8 @@ bool Analyzer::ExitsAlways(const MarkupElement& if_element) {
 bool Analyzer::TestGuards(const MarkupElement& element, std::u16string_view squeezed,
                           bool when_true) {
   const ExpressionRegion* test = analysis_->AttributeRegion(&element, u"test");
-  if (!test || test->Parse.Nodes.empty()) return false;
-  return Guards(test->Parse.Nodes.front(), squeezed, when_true, test->Source.Value());
+  if (!test || test->Parse->Nodes.empty()) return false;
+  return Guards(test->Parse->Nodes.front(), squeezed, when_true, test->Source.Value());
 }
 
 bool Analyzer::EarlierBranchesGuard(const MarkupElement& branch, std::u16string_view squeezed) {

@@ -68,10 +68,11 @@ class AnalysisTest : public ::testing::Test {
     auto* region = analysis.New<ExpressionRegion>();
     region->Source =
         *analysis.New<Syntax::DecodedText>(Syntax::DecodedText::Plain(expression, offset));
-    region->Parse = Syntax::ExpressionParser::ParseExpression(expression);
+    region->Parse =
+        *analysis.New<Syntax::ParseResult>(Syntax::ExpressionParser::ParseExpression(expression));
     region->Scope = analysis.RootScope;
     TypeInference inference(Catalog::LanguageCatalog::Default(), analysis);
-    return inference.Infer(region->Parse.Root(), *region);
+    return inference.Infer(region->Parse->Root(), *region);
   }
   std::string ShapeAt(DocumentAnalysis& analysis, std::u16string expression, int32_t offset) {
     return N(InferAt(analysis, std::move(expression), offset)->Display(0));

@@ -108,9 +108,10 @@ TEST_F(TypeInferenceTest, ArityOfLambdas) {
   auto* region = analysis->New<ExpressionRegion>();
   region->Source =
       *analysis->New<Syntax::DecodedText>(Syntax::DecodedText::Plain(u"fn(a, b) => $a", 0));
-  region->Parse = Syntax::ExpressionParser::ParseExpression(u"fn(a, b) => $a");
+  region->Parse = *analysis->New<Syntax::ParseResult>(
+      Syntax::ExpressionParser::ParseExpression(u"fn(a, b) => $a"));
   TypeInference inference(Catalog::LanguageCatalog::Default(), *analysis);
-  EXPECT_EQ(inference.Infer(region->Parse.Root(), *region)->Arity, 2);
+  EXPECT_EQ(inference.Infer(region->Parse->Root(), *region)->Arity, 2);
   EXPECT_EQ(inference.Infer(nullptr, *region), TypeShape::Unknown());
 }
 
