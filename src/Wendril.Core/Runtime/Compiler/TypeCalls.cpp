@@ -130,8 +130,7 @@ class TypeCallExpr final : public TreeExpr {
     const Expr* const* arguments = arguments_.data();
     Ref<Record> made = plan.Blank(record);
     for (std::size_t i = 0; i < fields; ++i) {
-      // A fresh entry's null holds nothing: the value is made in its place, with no move and no
-      // release. A value that fails leaves the entry null again, whatever it had made there.
+      // FillPlaced, written out: the hottest construction.
       void* item = &made->FreshItem(placing.FieldOf[i]);
       try {
         ::new (item) Value(arguments[i]->Eval(env));
@@ -158,9 +157,8 @@ class TypeCallExpr final : public TreeExpr {
     const RecordPlan& plan = *placing.Plan;
     const Expr* const* arguments = arguments_.data();
     Ref<Record> made = plan.Blank(record);
-    for (std::size_t i = 0; i < names_.size(); ++i) {
-      made->FreshItem(placing.FieldOf[i]) = arguments[i]->Eval(env);
-    }
+    ScriptTypes::FillPlaced(*made, placing, given_,
+                            [&](std::size_t i) { return arguments[i]->Eval(env); });
     return types.BuildMade(met_, record, placing, std::move(made), names_, node_,
                            blocks_.Context());
   }

@@ -128,9 +128,7 @@ class ScriptTypes final : public IShapeEvaluator {
       // goes straight into the record the plan fills.
       if (const RecordPlan& plan = *placing.Plan; plan.LeavesPlain(placing.Given)) {
         Ref<Record> made = plan.Blank(*record);
-        for (std::size_t i = 0; i < names.size(); ++i) {
-          made->FreshItem(placing.FieldOf[i]) = evaluate(i);
-        }
+        FillPlaced(*made, placing, names.size(), evaluate);
         return BuildMade(type, *record, placing, std::move(made), names, node, context);
       }
       FewValues values(placing.Plan->Count());
@@ -142,6 +140,23 @@ class ScriptTypes final : public IShapeEvaluator {
     FewValues values(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) values.Data()[i] = evaluate(i);
     return ByNameUnplaced(type, node, names, values.Data(), context);
+  }
+  // Puts `evaluate(i)` for each of the `given` names in its field's entry of `made`, a record
+  // its plan's Blank made. A fresh entry's null holds nothing: each value is made in its place,
+  // with no move and no release, and an entry whose value failed is left null again, whatever
+  // the value had made there.
+  template <class Evaluate>
+  [[gnu::always_inline]] static void FillPlaced(Record& made, const Placing& placing,
+                                                std::size_t given, Evaluate&& evaluate) {
+    for (std::size_t i = 0; i < given; ++i) {
+      void* item = &made.FreshItem(placing.FieldOf[i]);
+      try {
+        ::new (item) Value(evaluate(i));
+      } catch (...) {
+        ::new (item) Value();
+        throw;
+      }
+    }
   }
   Value Construct(const Value& type, std::span<const Value> positional,
                   const std::vector<std::pair<std::u16string, Value>>* named);
