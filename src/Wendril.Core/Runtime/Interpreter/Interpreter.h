@@ -661,8 +661,8 @@ class Interpreter {
     return MatchCase::Fits(Evaluate(candidate, scope, context), subject);
   }
   // The calls inside each other on this thread of this interpreter; the
-  // last one asked for is kept at hand.
-  std::int32_t& Depth() {
+  // last one asked for is kept at hand. Inline in every call path, however large its file.
+  [[gnu::always_inline]] std::int32_t& Depth() {
     if (depth_at_hand_.Serial == serial_) return *depth_at_hand_.Depth;
     return FindDepth();
   }
