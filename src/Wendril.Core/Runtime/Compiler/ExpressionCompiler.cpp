@@ -8,6 +8,7 @@
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/Compiler/KnownMethod.h"
+#include "Wendril.Core/Runtime/Compiler/NamedCall.h"
 #include "Wendril.Core/Runtime/Compiler/OperatorSwitch.h"
 #include "Wendril.Core/Runtime/Compiler/PlanWalk.h"
 #include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
@@ -525,6 +526,40 @@ class CommandExpr final : public Expr {
   SlotNames visible_;
 };
 
+// name(...) giving values by name: a function found by name is called as FastBlocks::CallNamed
+// calls it, anything else is the interpreter's call over the region's values.
+class NamedCommandExpr final : public Expr {
+ public:
+  NamedCommandExpr(const FastBlocks& blocks, const ExprPlan& node,
+                   std::vector<const Expr*> arguments, Lex& level)
+      : blocks_(blocks),
+        node_(node),
+        arguments_(std::move(arguments)),
+        named_(node),
+        visible_(level.VisibleFor(node)) {}
+  Value Eval(Env& env) const override {
+    Interpreter& interpreter = blocks_.Owner();
+    Count();
+    try {
+      Value function;
+      if (!env.In.TryGetHinted(node_.Name, node_.SlotHint, function) || !function.IsFunction()) {
+        ScopeRef scope = FastBlocks::Materialize(env, visible_);
+        return interpreter.EvaluateCounted(node_, *scope, blocks_.Context());
+      }
+      return blocks_.CallNamed(env, function, named_, arguments_);
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
+  }
+
+ private:
+  const FastBlocks& blocks_;
+  const ExprPlan& node_;
+  std::vector<const Expr*> arguments_;
+  NamedCall named_;
+  SlotNames visible_;
+};
+
 // callee(...): a function held in a variable or made by an expression, called with values in
 // place; what the call does with them is the interpreter's.
 class ValueCallExpr final : public Expr {
@@ -928,6 +963,16 @@ const Expr* CompileCore(FastBlocks& blocks, const ExprPlan& node, Lex* level) {
       if (!node.Inclusive) return nullptr;
       // A region variable of the command's name is seen only by a snapshot.
       if (level && level->Owner().Names.count(node.Name)) return nullptr;
+      // Values given by name to a function the module declares, in a region whose calls run
+      // compiled bodies straight (a type's call calls a function of its name as this would).
+      if (level && blocks.Owner().Options().Mode != Compilation::Scopes && NamedCall::Fits(node) &&
+          blocks.Declared(node.Name)) {
+        std::vector<const Expr*> arguments;
+        for (const ArgumentPlan& argument : node.Arguments) {
+          arguments.push_back(blocks.Compile(*argument.Value, level));
+        }
+        return blocks.Make<NamedCommandExpr>(blocks, node, std::move(arguments), *level);
+      }
       if (FastBlocks::TypeCallFits(blocks, node)) {
         std::vector<const Expr*> arguments;
         for (const ArgumentPlan& argument : node.Arguments) {

@@ -23,6 +23,7 @@ namespace Wendril::Core {
 
 class TreeMethod;
 class NumberBody;
+class NamedCall;
 
 class FastBlocks final : public BodyCompiler {
  public:
@@ -141,6 +142,16 @@ class FastBlocks final : public BodyCompiler {
   // parameters, a declared result): the values bound in place as the general call binds them
   // (`Interpreter::BindPlaced`), the block run over them, the result checked as declared.
   bool CallBound(Env& env, UserFunction& user, std::span<const Value> given, Value& out) const;
+  // A call of `function`, found by name at a site that gives values by name (`site`), its values
+  // compiled as `arguments` (in written order): a user function takes them in the parameters'
+  // slots the site places them in, bound as the general call binds them, its compiled block run
+  // over them; what the site can't place (a lambda, an unknown name, a value given twice) or a
+  // value that is a function goes to the general call, as the interpreter would call it.
+  Value CallNamed(Env& env, const Value& function, const NamedCall& site,
+                  std::span<const Expr* const> arguments) const;
+  // CallBound for a call that named its values, each already in its parameter's slot of
+  // `bound` (one per parameter), `filled` marking those given (`Interpreter::BindFilled`).
+  bool CallFilled(Env& env, UserFunction& user, Value* bound, const bool* filled, Value& out) const;
 
   // The tree tier (TreeTier.cpp): the tree of a body the region tier
   // accepted, planned afresh; null when it cannot be built.

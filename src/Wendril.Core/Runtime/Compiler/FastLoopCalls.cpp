@@ -13,6 +13,7 @@
 
 #include "Wendril.Core/Runtime/Compiler/FastLoopNumberSet.h"
 #include "Wendril.Core/Runtime/Compiler/FastLoopRun.h"
+#include "Wendril.Core/Runtime/Compiler/NamedCall.h"
 #include "Wendril.Core/Runtime/Interpreter/DependencyTrace.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
@@ -80,6 +81,37 @@ class NCall final : public NNode<NCall<Count, Held>> {
   const FunctionShape& callee_;
   std::array<const NExpr*, Count> arguments_;
   std::int32_t max_depth_;
+};
+
+// name(...) giving values by name, each evaluated in written order into its parameter's place:
+// one class for every count (each class more is relocated at every start).
+class NCallNamed final : public NNode<NCallNamed> {
+ public:
+  static constexpr std::size_t kMostValues = 4;
+  NCallNamed(const ExprPlan& node, const FunctionShape& callee,
+             const std::vector<const NExpr*>& arguments, const std::uint8_t* place,
+             std::int32_t max_depth)
+      : node_(node), callee_(callee), count_(arguments.size()), max_depth_(max_depth) {
+    std::copy(arguments.begin(), arguments.end(), arguments_.begin());
+    for (std::size_t i = 0; i < count_; ++i) place_ |= std::uint32_t{place[i]} << (8 * i);
+  }
+  double N(Frame& f) const override {
+    double numbers[8];
+    for (std::size_t i = 0; i < count_; ++i) {
+      numbers[(place_ >> (8 * i)) & 0xff] = arguments_[i]->N(f);
+    }
+    return OnDoubles(f, f.E->In->PeekHinted(node_.Name, node_.SlotHint), callee_, numbers, count_,
+                     max_depth_);
+  }
+
+ private:
+  const ExprPlan& node_;
+  const FunctionShape& callee_;
+  std::size_t count_;
+  std::int32_t max_depth_;
+  std::array<const NExpr*, kMostValues> arguments_{};
+  // The parameter of each value, a byte each from the lowest.
+  std::uint32_t place_ = 0;
 };
 
 template <std::size_t Count>
@@ -194,8 +226,17 @@ TV PlanBuilder::Called(const ExprPlan& node, const FunctionShape& callee) {
   }
   const std::int32_t max_depth = module_.Owner->Options().MaxDepth;
   const std::int32_t var = node.Op == ExprOp::Call ? shape_.VarOf.at(node.A) : -1;
+  // A call giving values by name was planned for a callee it gives each parameter one.
   TV out;
   out.T = tNumber;
+  if (node.Op == ExprOp::CommandCall && NamedCall::Fits(node)) {
+    std::uint8_t place[NamedCall::kMost];
+    if (arguments.size() > NCallNamed::kMostValues || !NamedCall(node).Places(callee, place)) {
+      throw NotFast{};
+    }
+    out.N = plan_.Make<NCallNamed>(node, callee, arguments, place, max_depth);
+    return out;
+  }
   switch (arguments.size()) {
     case 0:
       out.N = Made<0>(plan_, node, var, callee, arguments, max_depth);

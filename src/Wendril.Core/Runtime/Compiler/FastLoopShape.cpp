@@ -10,6 +10,7 @@
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
 #include "Wendril.Core/Runtime/Compiler/FastLoop.h"
+#include "Wendril.Core/Runtime/Compiler/NamedCall.h"
 #include "Wendril.Core/Runtime/Compiler/PlanWalk.h"
 #include "Wendril.Core/Runtime/Compiler/TreeTier.h"
 #include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
@@ -438,9 +439,14 @@ class Builder {
   // The module's function a plain call names, when it and every function its calls name run
   // on doubles (the trees are built now for that), so the loop calls it with its numbers.
   const FunctionShape* OnDoubles(const ExprPlan& node, Lex* level) {
-    if (!level || !TreeCompile::PlainCall(node, *level)) return nullptr;
+    if (!level) return nullptr;
+    const bool named = NamedCall::Fits(node) && !level->Owner().Names.count(node.Name);
+    if (!named && !TreeCompile::PlainCall(node, *level)) return nullptr;
     const FunctionShape* callee = blocks_.Declared(node.Name);
     if (!callee || callee->Parameters.size() != node.Arguments.size()) return nullptr;
+    // Values given by name: one for each parameter.
+    std::uint8_t place[NamedCall::kMost];
+    if (named && !NamedCall(node).Places(*callee, place)) return nullptr;
     // The trees built for it plan their own loops as any tree does.
     PlanningAs outside(false);
     return blocks_.ReachNumbers(*callee) ? callee : nullptr;
@@ -700,7 +706,9 @@ class Builder {
       if (at.Op == ExprOp::MethodCall && at.A && CoreKinds(blocks_.From(), at.Text) == 0) {
         found = true;
       }
-      if (found || at.Op != ExprOp::CommandCall || !TreeCompile::PlainCall(at, level)) {
+      if (found || at.Op != ExprOp::CommandCall ||
+          !(TreeCompile::PlainCall(at, level) ||
+            (NamedCall::Fits(at) && !level.Owner().Names.count(at.Name)))) {
         return true;
       }
       const FunctionShape* shape = blocks_.Declared(at.Name);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+#include "Wendril.Core/Runtime/Compiler/NamedCall.h"
 #include "Wendril.Core/Runtime/Compiler/OperatorSwitch.h"
 #include "Wendril.Core/Runtime/Compiler/TreeTier.h"
 #include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
@@ -776,8 +777,7 @@ class CallExpr : public TreeExpr {
     if (!env.Depth) env.Depth = &interpreter.Depth();
     std::int32_t& depth = *env.Depth;
     const TreeMethod* method = nullptr;
-    if (slots <= Interpreter::kBoundSlots && (N <= slots || !user.IsLambda) &&
-        (!functions || user.IsLambda) && depth < max_depth_ &&
+    if ((N <= slots || !user.IsLambda) && (!functions || user.IsLambda) && depth < max_depth_ &&
         StackThread::StackLeft() >= kStackReserve) {
       method = Hot(user, slots);
     }
@@ -792,16 +792,16 @@ class CallExpr : public TreeExpr {
     if (N == slots && numbers && shape.TakesNumbers && interpreter.TypesPlain(user.Where)) {
       flow = Enter<N, true>(env, *method, user, given, out);
     } else {
-      Value bound[Interpreter::kBoundSlots];
+      Interpreter::BoundValues bound(slots);
       {
         ++depth;
         struct Leave {
           std::int32_t& d;
           ~Leave() { --d; }
         } leave{depth};
-        interpreter.BindPlaced(user, values, bound);
+        interpreter.BindPlaced(user, values, bound.data());
       }
-      flow = InFrame<true>(*method, user, std::span<const Value>(bound, slots), out, depth);
+      flow = InFrame<true>(*method, user, bound.Span(), out, depth);
     }
     if (flow != Completion::Normal || !shape.Returns) return flow;
     ++depth;
@@ -998,6 +998,123 @@ class CallOf final : public CallExpr {
       Placement::AtNode(node_, &blocks_.From());
     }
   }
+};
+
+// name(...) giving up to four values, some by name, to a function the module declares: a function
+// with a parameter for each value, all of which the site places (NamedCall), takes them as a call
+// of as many values by position would, its tree entered straight; any other call is
+// FastBlocks::CallNamed's. One class for every count (each class more is relocated at every
+// start).
+class CallNamedOf final : public CallExpr {
+ public:
+  static constexpr std::size_t kMostValues = 4;
+  CallNamedOf(const FastBlocks& blocks, const ExprPlan& node,
+              std::vector<const TreeExpr*> arguments, const Lex* level)
+      : CallExpr(blocks, node, std::move(arguments), level),
+        values_(arguments_.begin(), arguments_.end()),
+        named_(node) {}
+  Value Eval(Env& env) const override {
+    Value out;
+    TreeCompile::Leaving(Run(env, out));
+    return out;
+  }
+  bool Num(Env& env, double& number, Value& value) const override {
+    TreeCompile::Leaving(Run(env, value));
+    if (!value.IsNumber()) return false;
+    number = value.AsNumber();
+    return true;
+  }
+  void Into(Env& env, Value& out) const override { TreeCompile::Leaving(Run(env, out)); }
+  Completion Finish(Env& env, Value& out) const override { return Run(env, out); }
+
+ private:
+  // The call, its value in `out`; Error when the callee's tree ended in an error completion.
+  Completion Run(Env& env, Value& out) const {
+    Count();
+    const std::size_t count = values_.size();
+    if (const Value* held = env.In.PeekHinted(node_.Name, node_.SlotHint);
+        held && held->IsFunction()) {
+      UserFunction* user = static_cast<FunctionValue*>(held->Object())->User();
+      std::uint8_t scratch[kMostValues];
+      if (user && user->Shape->ParameterCount == count) {
+        if (const std::uint8_t* place = named_.Place(*user, scratch, Alone())) {
+          const Ref<HeapObject> keep(user);
+          switch (count) {
+            case 1:
+              return Placed<1>(env, *user, place, out);
+            case 2:
+              return Placed<2>(env, *user, place, out);
+            case 3:
+              return Placed<3>(env, *user, place, out);
+            default:
+              return Placed<4>(env, *user, place, out);
+          }
+        }
+      }
+    }
+    out = General(env);
+    return Completion::Normal;
+  }
+
+  // Each value into its parameter's slot, in written order, then the call by position.
+  template <std::size_t N>
+  [[gnu::noinline]] Completion Placed(Env& env, UserFunction& user, const std::uint8_t* place,
+                                      Value& out) const {
+    try {
+      Value values[N];
+      bool functions = false;
+      for (std::size_t i = 0; i < N; ++i) {
+        values[place[i]] = arguments_[i]->Eval(env);
+        functions |= values[place[i]].IsFunction();
+      }
+      // A function given as a value is bound by its name, as the general call binds it.
+      if (functions) [[unlikely]] {
+        std::vector<Value> positional;
+        std::vector<std::pair<std::u16string, Value>> named;
+        named_.Split(values, place, positional, named);
+        Interpreter& interpreter = blocks_.Owner();
+        interpreter.EnterScript();
+        out = interpreter.CallUser(user, positional, &named, &blocks_.From());
+        return Completion::Normal;
+      }
+      if (!user.Shape->Plain) return this->template Bound<N>(env, user, values, out);
+      if (const TreeMethod* method = Hot(user, N)) {
+        return Enter<N>(env, *method, user, values, out);
+      }
+      const std::span<const Value> given(values, N);
+      if (Compiled(env, user, given, out)) return Completion::Normal;
+      out = blocks_.Owner().CallUser(user, given, nullptr, &blocks_.From());
+      return Completion::Normal;
+    } catch (WendrilException& error) {
+      Placement::Node(error, node_, &blocks_.From());
+      throw;
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
+  }
+
+  // Any other callee, found by name.
+  [[gnu::noinline]] Value General(Env& env) const {
+    try {
+      Value function;
+      if (!env.In.TryGetHinted(node_.Name, node_.SlotHint, function) || !function.IsFunction()) {
+        return Unfound(env);
+      }
+      return blocks_.CallNamed(env, function, named_, values_);
+    } catch (WendrilException& error) {
+      Placement::Node(error, node_, &blocks_.From());
+      throw;
+    } catch (...) {
+      Placement::AtNode(node_, &blocks_.From());
+    }
+  }
+
+  // No thread runs, so the site may keep what it found.
+  bool Alone() const { return !blocks_.Owner().ThreadedFlag()->load(std::memory_order_relaxed); }
+
+  // The arguments as the region tier's calls take them.
+  std::vector<const Expr*> values_;
+  NamedCall named_;
 };
 
 // More than four arguments: as the region tier calls.
@@ -1290,6 +1407,15 @@ const TreeExpr* Typed(Tree& tree, const ExprPlan& node, Lex& level) {
       }
     }
     case ExprOp::CommandCall: {
+      // Values given by name to a function the module declares.
+      if (node.Inclusive && !level.Owner().Names.count(node.Name) && NamedCall::Fits(node) &&
+          node.Arguments.size() <= CallNamedOf::kMostValues && blocks.Declared(node.Name)) {
+        std::vector<const TreeExpr*> arguments;
+        for (const ArgumentPlan& argument : node.Arguments) {
+          arguments.push_back(TreeCompile::Expression(tree, *argument.Value, level));
+        }
+        return blocks.Make<CallNamedOf>(blocks, node, std::move(arguments), &level);
+      }
       // A type's construction reads its values as tree expressions (fields and members in place).
       if (node.Inclusive && !level.Owner().Names.count(node.Name) &&
           FastBlocks::TypeCallFits(blocks, node)) {
@@ -1356,7 +1482,7 @@ bool FastBlocks::CallBound(Env& env, UserFunction& user, std::span<const Value> 
   const FunctionShape& shape = *user.Shape;
   const std::size_t slots = shape.ParameterCount;
   if (DependencyTrace::Ever() || TimingRecorder::Current() || user.Where->Owner != &interpreter ||
-      slots > Interpreter::kBoundSlots || (user.IsLambda && given.size() > slots)) {
+      (user.IsLambda && given.size() > slots)) {
     return false;
   }
   if (!user.IsLambda) {
@@ -1366,13 +1492,75 @@ bool FastBlocks::CallBound(Env& env, UserFunction& user, std::span<const Value> 
   }
   const CompiledBlock* block = interpreter.BoundBlock(user);
   if (!block) return false;
-  Value bound[Interpreter::kBoundSlots];
+  Interpreter::BoundValues bound(slots);
   const bool ran = RunDeeper(env, interpreter, *block, user, out, [&] {
-    interpreter.BindPlaced(user, given, bound);
-    return std::span<const Value>(bound, slots);
+    interpreter.BindPlaced(user, given, bound.data());
+    return bound.Span();
   });
   if (!ran) return false;
   if (shape.Returns) out = interpreter.DeclaredResult(user, std::move(out), *user.Defining());
+  return true;
+}
+
+Value FastBlocks::CallNamed(Env& env, const Value& function, const NamedCall& site,
+                            std::span<const Expr* const> arguments) const {
+  Interpreter& interpreter = interpreter_;
+  UserFunction* user = static_cast<FunctionValue*>(function.Object())->User();
+  std::uint8_t scratch[NamedCall::kMost];
+  const std::uint8_t* place = nullptr;
+  if (user && user->Shape->ParameterCount <= Interpreter::kBoundSlots) {
+    place =
+        site.Place(*user, scratch, !interpreter.ThreadedFlag()->load(std::memory_order_relaxed));
+  }
+  std::vector<Value> positional;
+  std::vector<std::pair<std::u16string, Value>> named;
+  if (place) {
+    const FunctionShape& shape = *user->Shape;
+    const std::size_t slots = shape.ParameterCount;
+    const std::size_t count = arguments.size();
+    Interpreter::BoundValues values(slots);
+    Value* bound = values.data();
+    bool filled[Interpreter::kBoundSlots] = {};
+    bool functions = false;
+    for (std::size_t i = 0; i < count; ++i) {
+      Value& value = bound[place[i]];
+      value = arguments[i]->Eval(env);
+      filled[place[i]] = true;
+      functions |= value.IsFunction();
+    }
+    if (!functions) {
+      Value out;
+      // A value for each parameter of a plain function: the call by position it is the same as.
+      if (count == slots && shape.Plain) {
+        if (CallCompiled(env, *user, values.Span(), out)) return out;
+        return interpreter.CallUser(*user, values.Span(), nullptr, &module_);
+      }
+      if (CallFilled(env, *user, bound, filled, out)) return out;
+    }
+    site.Split(bound, place, positional, named);
+  } else {
+    site.Evaluated([&](std::size_t i) { return arguments[i]->Eval(env); }, positional, named);
+  }
+  return interpreter.Call(function, positional, &named, env.In, &module_);
+}
+
+bool FastBlocks::CallFilled(Env& env, UserFunction& user, Value* bound, const bool* filled,
+                            Value& out) const {
+  Interpreter& interpreter = interpreter_;
+  if (DependencyTrace::Ever() || TimingRecorder::Current() || user.Where->Owner != &interpreter) {
+    return false;
+  }
+  const CompiledBlock* block = interpreter.BoundBlock(user);
+  if (!block) return false;
+  const std::span<const Value> values(bound, user.Shape->ParameterCount);
+  const bool ran = RunDeeper(env, interpreter, *block, user, out, [&] {
+    interpreter.BindFilled(user, bound, filled);
+    return values;
+  });
+  if (!ran) return false;
+  if (user.Shape->Returns) {
+    out = interpreter.DeclaredResult(user, std::move(out), *user.Defining());
+  }
   return true;
 }
 

@@ -3,10 +3,12 @@
 // arguments it compiled its own way (the tree's as tree expressions, which read fields and
 // members in place); whatever else the name turns out to be (a function, a command, nothing)
 // the interpreter's call evaluates, as written.
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "Wendril.Core/Runtime/Compiler/FastBlocks.h"
+#include "Wendril.Core/Runtime/Compiler/NamedCall.h"
 #include "Wendril.Core/Runtime/Compiler/PlanWalk.h"
 #include "Wendril.Core/Runtime/Compiler/TreeTier.h"
 #include "Wendril.Core/Runtime/Interpreter/DependencyTrace.h"
@@ -28,6 +30,9 @@ class TypeCallExpr final : public TreeExpr {
       if (argument.Name) names_.push_back(&*argument.Name);
     }
     given_ = names_.size();
+    if (level && blocks.Owner().Options().Mode != Compilation::Scopes && NamedCall::Fits(node)) {
+      named_.emplace(node);
+    }
   }
   Value Eval(Env& env) const override {
     Interpreter& interpreter = blocks_.Owner();
@@ -42,6 +47,11 @@ class TypeCallExpr final : public TreeExpr {
       }
       Value type;
       const bool held = env.In.TryGetHinted(node_.Name, node_.SlotHint, type);
+      // A function of the name given values by name, in a region whose calls run compiled
+      // bodies straight.
+      if (held && type.IsFunction() && named_) {
+        return blocks_.CallNamed(env, type, *named_, arguments_);
+      }
       // A refined type's method may name a sibling method as a type is named.
       if (!held || (!AsRecordType(type) && (type.IsFunction() || !IsDeclaredType(type))) ||
           interpreter.Types().RefinedMethodsRan()) {
@@ -178,6 +188,8 @@ class TypeCallExpr final : public TreeExpr {
   mutable Value met_;
   // Its object, read without the value's kind test.
   mutable HeapObject* met_type_ = nullptr;
+  // The places of the values for a function of the name, when the site's call can take them.
+  std::optional<NamedCall> named_;
 };
 
 }  // namespace

@@ -1456,17 +1456,11 @@ Value Interpreter::CallUserGeneral(UserFunction& function, std::span<const Value
   // Typed, defaulted and rest parameters, and values given by name, go to its slots too, or to
   // a frame as a plain call's when the body runs interpreted.
   if (named ? shape.BindsNames : shape.Binds) {
-    // More parameters than the stack holds are bound on the heap, once per call.
-    Value held[kBoundSlots];
-    std::unique_ptr<Value[]> more;
-    Value* bound = held;
-    if (slots > kBoundSlots) [[unlikely]] {
-      more = std::make_unique<Value[]>(slots);
-      bound = more.get();
-    }
+    BoundValues values(slots);
+    Value* bound = values.data();
     if (const CompiledBlock* block = BoundBlock(function)) {
       BindPlaced(function, positional, bound, named);
-      Value result = RunBlock(function, *block, std::span<const Value>(bound, slots));
+      Value result = RunBlock(function, *block, values.Span());
       if (!shape.Returns) return result;
       return DeclaredResult(function, std::move(result), *function.Defining());
     }
@@ -1672,16 +1666,6 @@ void Interpreter::BindPlaced(UserFunction& function, std::span<const Value> give
     if (i == slots && (!typed || TypesPlain(function.Where))) return;
   }
   auto display = [&function] { return CallShown(function); };
-  // Made for a default or a conversion that may fail, holding the parameters bound before it.
-  ScopeRef scope;
-  std::size_t declared = 0;
-  auto bound_before = [&](std::size_t parameter) -> Scope& {
-    if (!scope) scope = Scope::Child(function.Defining());
-    for (; declared < parameter; ++declared) {
-      scope->Declare(shape.Parameters[declared].Name, bound[declared]);
-    }
-    return *scope;
-  };
   bool held[kBoundSlots] = {};
   std::unique_ptr<bool[]> more;
   bool* filled = held;
@@ -1713,6 +1697,23 @@ void Interpreter::BindPlaced(UserFunction& function, std::span<const Value> give
       filled[at] = true;
     }
   }
+  BindFilled(function, bound, filled);
+}
+
+void Interpreter::BindFilled(UserFunction& function, Value* bound, const bool* filled) {
+  const FunctionShape& shape = *function.Shape;
+  const std::size_t slots = shape.ParameterCount;
+  auto display = [&function] { return CallShown(function); };
+  // Made for a default or a conversion that may fail, holding the parameters bound before it.
+  ScopeRef scope;
+  std::size_t declared = 0;
+  auto bound_before = [&](std::size_t parameter) -> Scope& {
+    if (!scope) scope = Scope::Child(function.Defining());
+    for (; declared < parameter; ++declared) {
+      scope->Declare(shape.Parameters[declared].Name, bound[declared]);
+    }
+    return *scope;
+  };
   const bool plain_types = TypesPlain(function.Where);
   for (std::size_t i = 0; i < slots; ++i) {
     const ParameterPlan& p = shape.Parameters[i];

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <set>
 #include <span>
@@ -474,6 +475,35 @@ class Interpreter {
   // The most parameters a call binds on the stack; the general call binds more on the heap,
   // and the compiled calls leave a function with more to it.
   static constexpr std::size_t kBoundSlots = 8;
+  // Room for a call's bound values, one per parameter, each null: on the stack for up to
+  // kBoundSlots, only as many made (and let go) as the call binds, else on the heap.
+  class BoundValues {
+   public:
+    explicit BoundValues(std::size_t count) : count_(count) {
+      if (count <= kBoundSlots) [[likely]] {
+        cells_ = reinterpret_cast<Value*>(inline_);
+        for (std::size_t i = 0; i < count; ++i) new (&cells_[i]) Value();
+      } else {
+        heap_ = std::make_unique<Value[]>(count);
+        cells_ = heap_.get();
+      }
+    }
+    ~BoundValues() {
+      if (!heap_) [[likely]] {
+        for (std::size_t i = 0; i < count_; ++i) cells_[i].~Value();
+      }
+    }
+    BoundValues(const BoundValues&) = delete;
+    BoundValues& operator=(const BoundValues&) = delete;
+    Value* data() { return cells_; }
+    std::span<const Value> Span() const { return {cells_, count_}; }
+
+   private:
+    std::size_t count_;
+    Value* cells_ = nullptr;
+    std::unique_ptr<Value[]> heap_;
+    alignas(Value) unsigned char inline_[kBoundSlots * sizeof(Value)];
+  };
   // The positional values of a call of a function whose shape Binds (at most as many as a
   // lambda's parameters), and the named ones of a call of one whose shape BindsNames, bound into
   // `bound`, one per parameter, null on entry, as CallUserGeneral binds them: too many or
@@ -483,6 +513,9 @@ class Interpreter {
   // theirs, as the general call's scope does then.
   void BindPlaced(UserFunction& function, std::span<const Value> given, Value* bound,
                   const std::vector<std::pair<std::u16string, Value>>* named = nullptr);
+  // The rest of BindPlaced once each value given is in its parameter's slot, `filled` marking
+  // those given: defaults, rest and optional parameters, conversions, with its errors.
+  void BindFilled(UserFunction& function, Value* bound, const bool* filled);
   // A typed parameter's value that its type does not take by the value rules alone, converted
   // as its declared type converts it, over `scope`; the error names the argument, or the word
   // the type refuses.

@@ -101,6 +101,15 @@ const Program kPrograms[] = {
      "$t = 0\nfor i in 0..70 { $t = $t + add($i, 1) + f($i) }\n"
      "echo $t\necho add('3')\necho f(1)\necho twice(1, b: 'x' * 2)\necho pad('x')\n",
      1, 7},
+    {"values given by name, alone and after values by position, with defaults to fill",
+     "fn area(w, h) {\n  return $w * $h\n}\n"
+     "fn later(a, b = $a + 1, c: number = 2) {\n  while false { }\n  return $a + $b + $c\n}\n"
+     "fn f(n) {\n  while false { }\n"
+     "  return later(c: 1, a: $n) + later($n, c: $n) + area(h: $n, w: 2)\n}\n"
+     "$t = 0\nfor i in 0..70 { $t = $t + area(h: $i, w: 3) + f($i) }\n"
+     "$u = 0\nfor i in 0..70 { $u = $u + area(h: $i, w: 0.5) }\n"
+     "echo $t\necho $u\necho later(c: 'x', a: 1)\n",
+     1, 7},
     {"loops with break and continue",
      "fn f(n) {\n  $s = 0\n  $i = 0\n  while $i < $n {\n    $i += 1\n"
      "    if $i % 3 == 0 { continue }\n    if $i > 7 { break }\n    $s += $i * 2\n  }\n"
