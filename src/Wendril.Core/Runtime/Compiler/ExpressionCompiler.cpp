@@ -486,22 +486,13 @@ class CommandExpr final : public Expr {
       const std::size_t count = arguments_.size();
       if (found) {
         UserFunction* user = static_cast<FunctionValue*>(function.Object())->AsUser();
-        if (user && user->Shape->Plain && count <= 4) {
-          Value arguments[4];
-          for (std::size_t i = 0; i < count; ++i) arguments[i] = arguments_[i]->Eval(env);
-          const std::span<const Value> given(arguments, count);
-          // Function bodies compile to region blocks, which a call may run straight.
-          Value out;
-          if (direct_ && blocks_.CallCompiled(env, *user, given, out)) return out;
-          return interpreter.CallUser(*user, given, nullptr, &blocks_.From());
-        }
-        if (user && user->Shape->Binds && count <= 4 && direct_) {
-          Value arguments[4];
-          for (std::size_t i = 0; i < count; ++i) arguments[i] = arguments_[i]->Eval(env);
-          const std::span<const Value> given(arguments, count);
-          Value out;
-          if (blocks_.CallBound(env, *user, given, out)) return out;
-          return interpreter.CallUser(*user, given, nullptr, &blocks_.From());
+        if (user && (user->Shape->Plain || (user->Shape->Binds && direct_))) {
+          if (count <= 4) {
+            Value arguments[4];
+            for (std::size_t i = 0; i < count; ++i) arguments[i] = arguments_[i]->Eval(env);
+            return Direct(env, *user, std::span<const Value>(arguments, count));
+          }
+          if (count <= Interpreter::kBoundSlots) return Many(env, *user, count);
         }
       }
       std::vector<Value> positional;
@@ -517,6 +508,26 @@ class CommandExpr final : public Expr {
   }
 
  private:
+  // A plain or binding user function given its values on the stack: function bodies compile to
+  // region blocks, which a call may run straight.
+  [[gnu::always_inline]] Value Direct(Env& env, UserFunction& user,
+                                      std::span<const Value> given) const {
+    Value out;
+    if (user.Shape->Plain) {
+      if (direct_ && blocks_.CallCompiled(env, user, given, out)) return out;
+    } else if (blocks_.CallBound(env, user, given, out)) {
+      return out;
+    }
+    return blocks_.Owner().CallUser(user, given, nullptr, &blocks_.From());
+  }
+
+  // More than four values, up to as many as a call binds on the stack.
+  [[gnu::noinline]] Value Many(Env& env, UserFunction& user, std::size_t count) const {
+    Interpreter::BoundValues arguments(count);
+    for (std::size_t i = 0; i < count; ++i) arguments.data()[i] = arguments_[i]->Eval(env);
+    return Direct(env, user, arguments.Span());
+  }
+
   const FastBlocks& blocks_;
   const ExprPlan& node_;
   std::vector<const Expr*> arguments_;

@@ -1117,7 +1117,9 @@ class CallNamedOf final : public CallExpr {
   NamedCall named_;
 };
 
-// More than four arguments: as the region tier calls.
+// More than four arguments: a plain user function whose body is a tree takes up to eight (as
+// many as a call binds on the stack) in its frame, one that binds them its compiled block;
+// anything else as the region tier calls.
 class CallMany final : public CallExpr {
  public:
   using CallExpr::CallExpr;
@@ -1128,10 +1130,42 @@ class CallMany final : public CallExpr {
       const bool found =
           env.In.TryGetHinted(node_.Name, node_.SlotHint, function) && function.IsFunction();
       if (!found && !command_) return Unfound(env);
+      UserFunction* user = found ? static_cast<FunctionValue*>(function.Object())->User() : nullptr;
+      const std::size_t count = arguments_.size();
+      if (user && (user->Shape->Plain || user->Shape->Binds) && count <= Interpreter::kBoundSlots) {
+        return Direct(env, *user, count);
+      }
       return CallOther(env, found, function);
+    } catch (WendrilException& error) {
+      Placement::Node(error, node_, &blocks_.From());
+      throw;
     } catch (...) {
       Placement::AtNode(node_, &blocks_.From());
     }
+  }
+
+ private:
+  // The arguments on the stack, then the callee's tree or compiled block (the caller's `function`
+  // holds the callee while they run).
+  Value Direct(Env& env, UserFunction& user, std::size_t count) const {
+    Interpreter& interpreter = blocks_.Owner();
+    Interpreter::BoundValues arguments(count);
+    for (std::size_t i = 0; i < count; ++i) arguments.data()[i] = arguments_[i]->Eval(env);
+    const std::span<const Value> given = arguments.Span();
+    Value out;
+    if (!user.Shape->Plain) {
+      if (!blocks_.CallBound(env, user, given, out)) {
+        out = interpreter.CallUser(user, given, nullptr, &blocks_.From());
+      }
+      return out;
+    }
+    if (const TreeMethod* method = Hot(user, count)) {
+      if (!env.Depth) env.Depth = &interpreter.Depth();
+      TreeCompile::Leaving(Framed(*method, user, given, out, *env.Depth));
+      return out;
+    }
+    if (Compiled(env, user, given, out)) return out;
+    return interpreter.CallUser(user, given, nullptr, &blocks_.From());
   }
 };
 

@@ -479,19 +479,19 @@ class Interpreter {
   // kBoundSlots, only as many made (and let go) as the call binds, else on the heap.
   class BoundValues {
    public:
-    explicit BoundValues(std::size_t count) : count_(count) {
-      if (count <= kBoundSlots) [[likely]] {
-        cells_ = reinterpret_cast<Value*>(inline_);
-        for (std::size_t i = 0; i < count; ++i) new (&cells_[i]) Value();
-      } else {
-        heap_ = std::make_unique<Value[]>(count);
-        cells_ = heap_.get();
+    [[gnu::always_inline]] explicit BoundValues(std::size_t count) : count_(count) {
+      if (count > kBoundSlots) [[unlikely]] {
+        cells_ = new Value[count];
+        return;
       }
+      for (std::size_t i = 0; i < count; ++i) new (&cells_[i]) Value();
     }
-    ~BoundValues() {
-      if (!heap_) [[likely]] {
-        for (std::size_t i = 0; i < count_; ++i) cells_[i].~Value();
+    [[gnu::always_inline]] ~BoundValues() {
+      if (count_ > kBoundSlots) [[unlikely]] {
+        delete[] cells_;
+        return;
       }
+      for (std::size_t i = 0; i < count_; ++i) cells_[i].~Value();
     }
     BoundValues(const BoundValues&) = delete;
     BoundValues& operator=(const BoundValues&) = delete;
@@ -500,9 +500,8 @@ class Interpreter {
 
    private:
     std::size_t count_;
-    Value* cells_ = nullptr;
-    std::unique_ptr<Value[]> heap_;
     alignas(Value) unsigned char inline_[kBoundSlots * sizeof(Value)];
+    Value* cells_ = reinterpret_cast<Value*>(inline_);
   };
   // The positional values of a call of a function whose shape Binds (at most as many as a
   // lambda's parameters), and the named ones of a call of one whose shape BindsNames, bound into
