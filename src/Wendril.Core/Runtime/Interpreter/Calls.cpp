@@ -1368,6 +1368,27 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
       return result;
     }
   }
+  // Typed, defaulted or rest parameters of a body the interpreter runs, no function given: bound
+  // into a frame as the general call binds them, without its watchers' prologue.
+  if (shape.Binds && !named && !function.IsLambda && shape.ParameterCount <= kBoundSlots &&
+      !options_.Debugger && !DependencyTrace::Ever() && !TimingRecorder::Current() &&
+      (!Compiles() || BodyCompilers::FunctionInterpreted(shape.Compiled))) {
+    bool functions = false;
+    for (const Value& value : positional) functions |= value.IsFunction();
+    if (!functions) {
+      const DeeperCall deeper(Depth(), options_.MaxDepth);
+      const std::size_t slots = shape.ParameterCount;
+      BoundValues values(slots);
+      BindPlaced(function, positional, values.data());
+      ScopeRef frame = function.TakeFrame(threaded_.load(std::memory_order_relaxed));
+      for (std::size_t i = 0; i < slots; ++i) {
+        frame->DeclareFresh(shape.Parameters[i].Name, std::move(values.data()[i]));
+      }
+      Value result = RunBody(function, *frame);
+      function.GiveFrame(frame);
+      return result;
+    }
+  }
   return CallUserGeneral(function, positional, named, module);
 }
 
