@@ -18,6 +18,7 @@
 #include "Wendril.Language/Catalog/LanguageCatalog.h"
 #include "Wendril.Syntax/Code/CodeParser.h"
 #include "Wendril.Syntax/Markup/MarkupParser.h"
+#include "Wendril.Syntax/Metadata/NativeTypes.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace {
@@ -64,6 +65,9 @@ void Setup() {
   static const bool done = [] {
     Core::PackageRegistry::InstallFactories(&Core::CorePackage::Factories());
     Language::Catalog::LanguageCatalog::Default();
+    // The native-type registry fills itself on its first question, once per process: asked
+    // here, so that an analysis is measured without it, as the catalogue is.
+    Syntax::NativeTypes::Version();
     return true;
   }();
   (void)done;

@@ -95,8 +95,20 @@ class Analyzer {
   using ImportedResults = std::map<std::u16string, std::shared_ptr<const ImportedNames>>;
   // A parameter's key: its name and its function's element start.
   using ParameterKey = std::pair<std::u16string, int32_t>;
+  // Keys in the order of their functions, then of their names: the starts tell most keys
+  // apart at once, where the names (a file's parameters are mostly called alike) would be
+  // compared first.
+  // A key may be asked with a view of its name.
+  struct ParameterKeyLess {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      if (a.second != b.second) return a.second < b.second;
+      return std::u16string_view(a.first) < std::u16string_view(b.first);
+    }
+  };
   using ReturnShapes = std::map<int32_t, TypeShape*>;
-  using ParameterShapes = std::map<ParameterKey, TypeShape*>;
+  using ParameterShapes = std::map<ParameterKey, TypeShape*, ParameterKeyLess>;
   using Factory = std::function<std::unique_ptr<Analyzer>()>;
   // The parses of a region's text, by the text in the shared tree and the
   // region kind: the runs over one tree parse each expression once.
@@ -1679,7 +1691,8 @@ class Analyzer {
   std::optional<std::u16string> last_needed_, last_available_, last_imported_;
   // The function each hoisted `fn` element declared.
   std::pmr::unordered_map<const Syntax::MarkupElement*, Symbol*> functions_{&run_memory_};
-  std::pmr::map<ParameterKey, std::pmr::vector<TypeShape*>> noted_arguments_{&run_memory_};
+  std::pmr::map<ParameterKey, std::pmr::vector<TypeShape*>, ParameterKeyLess> noted_arguments_{
+      &run_memory_};
   std::optional<std::vector<std::u16string>> declared_enums_;
   std::optional<std::u16string> entry_function_name_;
   std::optional<std::vector<std::u16string>> middleware_groups_;

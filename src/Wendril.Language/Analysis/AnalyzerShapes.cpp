@@ -191,14 +191,15 @@ TypeShape* Analyzer::ParameterShape(const FunctionParameter& parameter, int32_t 
 TypeShape* Analyzer::InferredParameterShape(const FunctionParameter& parameter,
                                             int32_t function_key) {
   if (parameter.Type || parameter.Default) return nullptr;
-  auto found = parameter_shapes_.find({parameter.Name, function_key});
+  auto found =
+      parameter_shapes_.find(std::pair<std::u16string_view, int32_t>(parameter.Name, function_key));
   return found == parameter_shapes_.end() ? nullptr : found->second;
 }
 
 void Analyzer::NoteCallArgument(const ParameterKey& key, TypeShape* shape) {
   TypeShape* noted = shape ? shape : TypeShape::Unknown();
   // Calls mostly name functions further down than any before: such a key goes at the end.
-  if (!noted_arguments_.empty() && noted_arguments_.rbegin()->first < key) {
+  if (!noted_arguments_.empty() && ParameterKeyLess()(noted_arguments_.rbegin()->first, key)) {
     noted_arguments_.try_emplace(noted_arguments_.end(), key)->second.push_back(noted);
     return;
   }
