@@ -17,6 +17,7 @@
 #include "Wendril.Syntax/Text/Quotes.h"
 #include "Wendril.Syntax/Text/Spelling.h"
 #include "Wendril.Syntax/Text/TextCase.h"
+#include "Wendril.Syntax/Text/UnitScan.h"
 
 namespace Wendril::Language {
 
@@ -150,15 +151,16 @@ void Analyzer::CheckAttributeValue(const MarkupAttribute& attribute,
     return;
   }
   const std::u16string_view trimmed = Trim(attribute.Value->Value());
-  if (trimmed.find(u'{') != std::u16string_view::npos) return;
-  const TextSpan span = TrimmedSpan(*attribute.Value);
-  // Only an enum's words are asked for: most attributes have none to check.
+  if (UnitScan::FindUnit(trimmed, u'{') != UnitScan::npos) return;
+  // Only an enum's words are asked for: most attributes have none to check, and the span is
+  // found only for a report.
   const std::vector<std::u16string> words =
       described.Kind == AttributeKind::Enum ? described.Options() : std::vector<std::u16string>();
   if (described.Kind == AttributeKind::Enum && !words.empty()) {
     for (const std::u16string& word : words) {
       if (TextCase::EqualsIgnoringCase(word, trimmed)) return;
     }
+    const TextSpan span = TrimmedSpan(*attribute.Value);
     std::vector<QuickFix> fixes;
     if (std::optional<std::u16string> closest = Spelling::Closest(trimmed, words)) {
       fixes.push_back(QuickFix::Replace(u"Change to " + *closest, span, *closest));
@@ -186,7 +188,7 @@ void Analyzer::CheckAttributeValue(const MarkupAttribute& attribute,
     return;
   }
   if (described.Kind == AttributeKind::Bool && !FlagText::Read(trimmed)) {
-    Report(span, DiagnosticSeverity::Error, u"WD3006",
+    Report(TrimmedSpan(*attribute.Value), DiagnosticSeverity::Error, u"WD3006",
            Wording::Format(u"'", attribute.Name, u"' takes true or false, not '", trimmed, u"'."));
   }
 }

@@ -5,6 +5,7 @@
 
 #include "Wendril.Syntax/Markup/MarkupDocument.h"
 #include "Wendril.Syntax/Markup/TextBits.h"
+#include "Wendril.Syntax/Text/CharClass.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 
 namespace Wendril::Syntax {
@@ -45,7 +46,12 @@ const ContentCache* MarkupElement::SetCachedContent(std::unique_ptr<ContentCache
   return expected;
 }
 
-bool MarkupText::IsWhitespace() const { return Trim(Text.Value()).empty(); }
+bool MarkupText::IsWhitespace() const {
+  for (const char16_t unit : Text.Value()) {
+    if (!CharClass::IsWhiteSpace(unit)) return false;
+  }
+  return true;
+}
 
 bool MarkupComment::IsDoc() const {
   return !IsCodeComment && !Text.empty() && Text[0] == u'-' && (Text.size() < 2 || Text[1] != u'-');
@@ -74,16 +80,34 @@ std::optional<std::u16string> MarkupComment::DocText() const {
   return std::u16string(Trim(out));
 }
 
+namespace {
+
+// An attribute's name is nearly always written as it is asked for: equal units are passed in
+// line, and the case folding runs only from the first pair that differs other than by case.
+bool SameName(std::u16string_view written, std::u16string_view asked) {
+  if (written.size() != asked.size()) return false;
+  for (size_t i = 0; i < asked.size(); ++i) {
+    const char16_t w = written[i];
+    const char16_t a = asked[i];
+    if (w == a) continue;
+    if (w < 0x80 && a < 0x80 && (w | 0x20) != (a | 0x20)) return false;
+    return TextCase::SameLengthEqualsIgnoringCase(written, asked);
+  }
+  return true;
+}
+
+}  // namespace
+
 const MarkupAttribute* MarkupElement::GetAttribute(std::u16string_view name) const {
   for (const MarkupAttribute& a : Attributes) {
-    if (TextCase::EqualsIgnoringCase(a.Name, name)) return &a;
+    if (SameName(a.Name, name)) return &a;
   }
   return nullptr;
 }
 
 MarkupAttribute* MarkupElement::GetAttribute(std::u16string_view name) {
   for (MarkupAttribute& a : Attributes) {
-    if (TextCase::EqualsIgnoringCase(a.Name, name)) return &a;
+    if (SameName(a.Name, name)) return &a;
   }
   return nullptr;
 }
