@@ -80,34 +80,16 @@ std::optional<std::u16string> MarkupComment::DocText() const {
   return std::u16string(Trim(out));
 }
 
-namespace {
-
-// An attribute's name is nearly always written as it is asked for: equal units are passed in
-// line, and the case folding runs only from the first pair that differs other than by case.
-bool SameName(std::u16string_view written, std::u16string_view asked) {
-  if (written.size() != asked.size()) return false;
-  for (size_t i = 0; i < asked.size(); ++i) {
-    const char16_t w = written[i];
-    const char16_t a = asked[i];
-    if (w == a) continue;
-    if (w < 0x80 && a < 0x80 && (w | 0x20) != (a | 0x20)) return false;
-    return TextCase::SameLengthEqualsIgnoringCase(written, asked);
-  }
-  return true;
-}
-
-}  // namespace
-
 const MarkupAttribute* MarkupElement::GetAttribute(std::u16string_view name) const {
   for (const MarkupAttribute& a : Attributes) {
-    if (SameName(a.Name, name)) return &a;
+    if (TextCase::EqualsIgnoringCase(a.Name, name)) return &a;
   }
   return nullptr;
 }
 
 MarkupAttribute* MarkupElement::GetAttribute(std::u16string_view name) {
   for (MarkupAttribute& a : Attributes) {
-    if (SameName(a.Name, name)) return &a;
+    if (TextCase::EqualsIgnoringCase(a.Name, name)) return &a;
   }
   return nullptr;
 }

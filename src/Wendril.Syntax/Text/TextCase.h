@@ -38,14 +38,20 @@ char32_t UpperOf(char32_t code_point);
 bool UpperInto(std::u16string_view text, char16_t* out);
 bool LowerInto(std::u16string_view text, char16_t* out);
 bool SameLengthEqualsIgnoringCase(std::u16string_view a, std::u16string_view b);
-// Inline for its first test: name look-ups compare with many names, most of
-// another length (the case mapping keeps UTF-16 lengths).
+// Inline for its first tests: name look-ups compare with many names, most of
+// another length (the case mapping keeps UTF-16 lengths), and a name found is
+// nearly always written as it is asked for, so equal units are passed here and
+// the folding starts only at the first pair that differs.
 inline bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
-  // Two ASCII first characters that differ other than by the case bit differ
-  // ignoring case too, as most names of one length do.
-  if (!a.empty() && a[0] < 0x80 && b[0] < 0x80 && (a[0] | 0x20) != (b[0] | 0x20)) return false;
-  return SameLengthEqualsIgnoringCase(a, b);
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == b[i]) continue;
+    // Two ASCII units that differ other than by the case bit differ ignoring
+    // case too, as most names of one length do.
+    if (a[i] < 0x80 && b[i] < 0x80 && (a[i] | 0x20) != (b[i] | 0x20)) return false;
+    return SameLengthEqualsIgnoringCase(a, b);
+  }
+  return true;
 }
 bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix);
 bool EndsWithIgnoringCase(std::u16string_view text, std::u16string_view suffix);
