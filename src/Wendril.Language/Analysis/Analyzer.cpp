@@ -21,6 +21,7 @@
 #include "Wendril.Syntax/Metadata/CodeArguments.h"
 #include "Wendril.Syntax/Text/DiagnosticCodes.h"
 #include "Wendril.Syntax/Text/TextCase.h"
+#include "Wendril.Syntax/Text/UnitScan.h"
 #include "Wendril.Syntax/Text/Utf8.h"
 
 namespace Wendril::Language {
@@ -449,8 +450,10 @@ bool Analyzer::MayCarryShapes() {
 }
 
 bool Analyzer::IsPlainStatement(std::u16string_view name) {
-  return name == u"for"sv || name == u"if"sv || name == u"elseif"sv || name == u"else"sv ||
-         name == u"while"sv || name == u"echo"sv || name == u"break"sv || name == u"continue"sv;
+  using Syntax::UnitScan::Same;
+  return Same(name, u"for"sv) || Same(name, u"if"sv) || Same(name, u"elseif"sv) ||
+         Same(name, u"else"sv) || Same(name, u"while"sv) || Same(name, u"echo"sv) ||
+         Same(name, u"break"sv) || Same(name, u"continue"sv);
 }
 
 bool Analyzer::GivesNoShapes(const MarkupElement& element) const {

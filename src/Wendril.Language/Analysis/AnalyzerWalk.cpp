@@ -20,6 +20,7 @@
 #include "Wendril.Syntax/Text/FlagText.h"
 #include "Wendril.Syntax/Text/TextCase.h"
 #include "Wendril.Syntax/Text/TypeText.h"
+#include "Wendril.Syntax/Text/UnitScan.h"
 
 namespace Wendril::Language {
 
@@ -27,6 +28,7 @@ namespace Wendril::Language {
 using namespace std::string_view_literals;
 
 using namespace Wendril::Syntax;
+using Syntax::UnitScan::Same;
 
 // The walk's own steps, kept apart from the driver.
 class AnalyzerWalk {
@@ -104,25 +106,27 @@ class AnalyzerWalk {
     a_.CheckStep(element, *info);
     // Compared as a view: its length tells most of the names below apart at once.
     const std::u16string_view name = info->Name;
-    if ((name == u"layout"sv || name == u"include"sv) && a_.PageContext()) DrawnFile(element);
-    if (name == u"fn"sv) return Function(element, scope, markup);
-    if ((name == u"type"sv || name == u"model"sv || name == u"event"sv) &&
+    if ((Same(name, u"layout"sv) || Same(name, u"include"sv)) && a_.PageContext())
+      DrawnFile(element);
+    if (Same(name, u"fn"sv)) return Function(element, scope, markup);
+    if ((Same(name, u"type"sv) || Same(name, u"model"sv) || Same(name, u"event"sv)) &&
         a_.IsTypeElement(element)) {
       return a_.AnalyzeType(element, *info, scope, scope, markup);
     }
-    if (name == u"field"sv) return a_.AnalyzeField(element, *info, scope);
+    if (Same(name, u"field"sv)) return a_.AnalyzeField(element, *info, scope);
     a_.CheckErrorTypeAttributes(element, *info, scope);
-    if (name == u"error"sv) return ErrorElement(element, scope, markup);
-    if (name == u"enum"sv) return EnumElement(element, scope);
-    if (name == u"do"sv) return Statements(element, scope);
-    if (name == u"let"sv || name == u"state"sv || name == u"set"sv || name == u"const"sv) {
+    if (Same(name, u"error"sv)) return ErrorElement(element, scope, markup);
+    if (Same(name, u"enum"sv)) return EnumElement(element, scope);
+    if (Same(name, u"do"sv)) return Statements(element, scope);
+    if (Same(name, u"let"sv) || Same(name, u"state"sv) || Same(name, u"set"sv) ||
+        Same(name, u"const"sv)) {
       return Assign(element, name, scope);
     }
-    if (name == u"call"sv || name == u"spawn"sv) a_.CheckCallArguments(element);
-    TypeShape* extended = name == u"extend"sv ? a_.AnalyzeExtend(element) : nullptr;
+    if (Same(name, u"call"sv) || Same(name, u"spawn"sv)) a_.CheckCallArguments(element);
+    TypeShape* extended = Same(name, u"extend"sv) ? a_.AnalyzeExtend(element) : nullptr;
     // A catch opens its own scopes: a body scope opened here too would be an
     // empty twin of its body's, which a lookup by offset may find instead.
-    if (name == u"catch"sv) return Catch(element, scope, markup);
+    if (Same(name, u"catch"sv)) return Catch(element, scope, markup);
     Analysis::Scope* own = OwnScope(element, scope);
     if (extended && own != &scope) {
       const std::u16string_view* type = element.GetAttributeValue(u"type"sv);
@@ -131,8 +135,8 @@ class AnalyzerWalk {
           u"The " + std::u16string(type ? Trim(*type) : u"value") + u" the method is called on.",
           element);
     }
-    if (name == u"for"sv) return Loop(element, scope, *own, markup);
-    if (name == u"match"sv) {
+    if (Same(name, u"for"sv)) return Loop(element, scope, *own, markup);
+    if (Same(name, u"match"sv)) {
       for (const MarkupAttribute& attribute : element.Attributes)
         AttributeRegion(element, attribute, scope);
       Symbol* it = analysis_.New<Symbol>(u"it", SymbolKind::BuiltIn);
@@ -153,7 +157,7 @@ class AnalyzerWalk {
       if (described && described->Kind == AttributeKind::Function && attribute.Value) {
         a_.ReferenceFunctionByName(*attribute.Value, scope);
       }
-      if (described && described->Kind == AttributeKind::Functions && name != u"import"sv) {
+      if (described && described->Kind == AttributeKind::Functions && !Same(name, u"import"sv)) {
         a_.CheckFunctionList(attribute, *described, scope);
       }
       if (described && described->Kind == AttributeKind::Variable) {
@@ -162,7 +166,7 @@ class AnalyzerWalk {
     }
     Content(element, *info, scope, *own, markup);
     // The variable an element fills is known only after the element.
-    if (name == u"import"sv) return;
+    if (Same(name, u"import"sv)) return;
     for (std::size_t i = 0; i < element.Attributes.size(); ++i) {
       const MarkupAttribute& attribute = element.Attributes[i];
       const AttributeInfo* described = a_.AttributeInfoAt(element, *info, i);
@@ -180,7 +184,7 @@ class AnalyzerWalk {
     a_.AnalyzeError(element);
     const MarkupAttribute* message = nullptr;
     for (const MarkupAttribute& attribute : element.Attributes) {
-      if (attribute.Name == u"message"sv) {
+      if (Same(attribute.Name, u"message"sv)) {
         message = &attribute;
         continue;
       }
@@ -267,7 +271,7 @@ class AnalyzerWalk {
           continue;
         }
         if (!attribute.Value) continue;
-        if (attribute.Name == u"bind"sv && a_.PageContext()) {
+        if (Same(attribute.Name, u"bind"sv) && a_.PageContext()) {
           a_.CheckBinding(element, attribute, scope);
         } else if (IsEventHandler(attribute)) {
           EventHandler(element, attribute, scope);
@@ -307,15 +311,15 @@ class AnalyzerWalk {
                  Analysis::Scope& scope) {
     if (!a_.PageContext()) return false;
     const std::u16string& name = attribute.Name;
-    if (name == u"class-if"sv) {
+    if (Same(name, u"class-if"sv)) {
       a_.AnalyzeClassDirective(attribute, element, scope);
-    } else if (name == u"show"sv || name == u"live-disable"sv) {
+    } else if (Same(name, u"show"sv) || Same(name, u"live-disable"sv)) {
       a_.AnalyzeConditionDirective(attribute, element, scope);
-    } else if (name == u"focus"sv) {
+    } else if (Same(name, u"focus"sv)) {
       a_.AnalyzeFocusDirective(attribute, element, scope);
-    } else if (name == u"pending"sv) {
+    } else if (Same(name, u"pending"sv)) {
       a_.AnalyzePendingDirective(attribute, element, scope);
-    } else if (name == u"drag"sv) {
+    } else if (Same(name, u"drag"sv)) {
       a_.AnalyzeDragDirective(attribute, element, scope);
     } else {
       return false;
@@ -379,8 +383,8 @@ class AnalyzerWalk {
     std::u16string_view value = attribute.Value->Value();
     const ElementInfo* info = a_.CatalogElement(element.Name);
     const AttributeInfo* described = info ? a_.AttributeInfoOf(element, *info, attribute) : nullptr;
-    const bool known_expression =
-        attribute.Name == u"value"sv || attribute.Name == u"test"sv || attribute.Name == u"in"sv;
+    const bool known_expression = Same(attribute.Name, u"value"sv) ||
+                                  Same(attribute.Name, u"test"sv) || Same(attribute.Name, u"in"sv);
     RegionKind kind;
     if (analysis_.Markup->Syntax == SourceSyntax::Code && !attribute.IsArgument &&
         !attribute.IsNormalised) {
@@ -431,7 +435,7 @@ class AnalyzerWalk {
     // A typed value reads its words as that type's literals (1.2.0 for a
     // semver), which the typed-literal checks judge, not the expression walk.
     const bool typed = element.GetAttribute(u"type"sv) &&
-                       (attribute.Name == u"value"sv || attribute.Name == u"default"sv);
+                       (Same(attribute.Name, u"value"sv) || Same(attribute.Name, u"default"sv));
     return MakeRegion(element, &attribute, *attribute.Value, kind, scope, !typed);
   }
 
@@ -499,7 +503,7 @@ class AnalyzerWalk {
       a_.CheckWrittenParameters(element, scope);
     }
     for (const MarkupAttribute& attribute : element.Attributes) {
-      if (attribute.Name == u"params"sv || attribute.Name == u"name"sv) continue;
+      if (Same(attribute.Name, u"params"sv) || Same(attribute.Name, u"name"sv)) continue;
       AttributeRegion(element, attribute, *body);
     }
     if (const MarkupAttribute* name = element.GetAttribute(u"name"sv); name && name->Value) {
@@ -571,7 +575,7 @@ class AnalyzerWalk {
     }
     a_.DeclareFromAttribute(element, u"as", *own, element.Span.Start, SymbolKind::Variable, caught);
     for (const MarkupAttribute& attribute : element.Attributes) {
-      if (attribute.Name != u"as"sv) AttributeRegion(element, attribute, *own);
+      if (!Same(attribute.Name, u"as"sv)) AttributeRegion(element, attribute, *own);
     }
     Children(element.Children, *Open(*own, element.ContentSpan), markup);
   }
@@ -596,7 +600,7 @@ class AnalyzerWalk {
   }
 
   void Assign(const MarkupElement& element, std::u16string_view name, Analysis::Scope& scope) {
-    const bool declaring = name != u"set"sv;
+    const bool declaring = !Same(name, u"set"sv);
     const std::u16string& written_name = element.Name;
     for (const MarkupElement* child : element.ChildElements()) {
       a_.Report(
@@ -613,7 +617,7 @@ class AnalyzerWalk {
                   Wording::Format(u"<", written_name, u"> needs a 'name' for its value."));
       }
       for (const MarkupAttribute& attribute : element.Attributes) {
-        if (attribute.Name != u"value"sv && attribute.Name != u"op"sv)
+        if (!Same(attribute.Name, u"value"sv) && !Same(attribute.Name, u"op"sv))
           AttributeRegion(element, attribute, scope);
       }
       if (text) {
@@ -640,9 +644,9 @@ class AnalyzerWalk {
     }
     ExpressionRegion* value = nullptr;
     for (const MarkupAttribute& attribute : element.Attributes) {
-      if (attribute.Name == u"name"sv) continue;
+      if (Same(attribute.Name, u"name"sv)) continue;
       ExpressionRegion* region = AttributeRegion(element, attribute, scope);
-      if (attribute.Name == u"value"sv) value = region;
+      if (Same(attribute.Name, u"value"sv)) value = region;
     }
     if (!(value_attribute && value_attribute->Value)) {
       if (text) {
@@ -690,7 +694,7 @@ class AnalyzerWalk {
       return;
     }
     const std::u16string_view* flag = element.GetAttributeValue(u"const"sv);
-    const bool constant = name == u"const"sv || (flag && FlagText::Read(*flag).value_or(false));
+    const bool constant = Same(name, u"const"sv) || (flag && FlagText::Read(*flag).value_or(false));
     Symbol* symbol =
         a_.DeclareFromAttribute(element, u"name", scope, element.Span.End(),
                                 constant ? SymbolKind::Constant : SymbolKind::Variable, shape);
@@ -712,9 +716,9 @@ class AnalyzerWalk {
             bool markup) {
     ExpressionRegion* items = nullptr;
     for (const MarkupAttribute& attribute : element.Attributes) {
-      if (attribute.Name == u"each"sv || attribute.Name == u"at"sv) continue;
+      if (Same(attribute.Name, u"each"sv) || Same(attribute.Name, u"at"sv)) continue;
       ExpressionRegion* region = AttributeRegion(element, attribute, scope);
-      if (attribute.Name == u"in"sv) items = region;
+      if (Same(attribute.Name, u"in"sv)) items = region;
     }
     const int32_t from = element.ContentSpan.Start;
     TypeShape* list = items && Root(items) ? a_.Inference().Infer(Root(items), *items) : nullptr;

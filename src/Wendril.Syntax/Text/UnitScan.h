@@ -60,6 +60,15 @@ inline Hits AtOrBelow(const char16_t* at, char16_t limit) noexcept {
   return HitsOf(Load(at) <= static_cast<std::uint16_t>(limit));
 }
 
+// Whether two texts hold the same units, compared in line: the standard `==` of char16_t views
+// calls out to its compare, and names are tested against many short words. Against a word
+// written in the code the length is known, so the bytes compare in a load or two.
+[[gnu::always_inline]] inline bool Same(std::u16string_view a, std::u16string_view b) noexcept {
+  // An empty view may hold no pointer, which memcmp must not be given.
+  return a.size() == b.size() &&
+         (b.empty() || std::memcmp(a.data(), b.data(), b.size() * sizeof(char16_t)) == 0);
+}
+
 // The first position at or after `from` of `unit`, or npos.
 inline std::size_t FindUnit(std::u16string_view text, char16_t unit,
                             std::size_t from = 0) noexcept {

@@ -35,6 +35,16 @@ TEST(UnitScan, FindsAsTheStandardFindDoes) {
   }
 }
 
+TEST(UnitScan, SameIsTheStandardEquality) {
+  const std::u16string_view words[] = {u"",    u"f",        u"fn",       u"Fn",     u"fm",
+                                       u"fnx", u"continue", u"continuE", u"\u00E9", u"\U0001F600"};
+  for (std::u16string_view a : words) {
+    for (std::u16string_view b : words) {
+      EXPECT_EQ(UnitScan::Same(a, b), a == b) << Utf8::Encode(a) << " " << Utf8::Encode(b);
+    }
+  }
+}
+
 TEST(UnitScan, TellsTheUnitsAtOrBelowALimit) {
   for (std::size_t at = 0; at < UnitScan::kStep; ++at) {
     std::u16string block(UnitScan::kStep, u'\u00E9');
