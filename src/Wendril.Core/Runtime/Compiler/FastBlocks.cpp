@@ -310,7 +310,12 @@ const CompiledBlock* FastBlocks::GetMethod(const FunctionShape& shape,
   // A few layouts per method: derived types and types declared again each get theirs.
   constexpr std::size_t kLayouts = 4;
   const Compilation mode = interpreter_.Options().Mode;
-  if ((mode != Compilation::Full && mode != Compilation::Regions) || !shape.Plain) return nullptr;
+  // A typed method's calls come here only with values its types take as they are (the caller's
+  // test, ScriptTypes::Takes).
+  if ((mode != Compilation::Full && mode != Compilation::Regions) ||
+      (!shape.Plain && !shape.Binds)) {
+    return nullptr;
+  }
   std::lock_guard<std::recursive_mutex> guard(lock_);
   std::size_t layouts = 0;
   for (const MethodBlock& made : methods_) {

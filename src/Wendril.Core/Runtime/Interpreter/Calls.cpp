@@ -22,6 +22,7 @@
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
 #include "Wendril.Core/Runtime/Interpreter/TimingNames.h"
 #include "Wendril.Core/Runtime/Shapes/Record.h"
+#include "Wendril.Core/Runtime/Shapes/RecordType.h"
 #include "Wendril.Core/Runtime/Types/PatternGroups.h"
 #include "Wendril.Core/Runtime/Types/RefinedType.h"
 #include "Wendril.Core/Runtime/Types/RefinedTypeValue.h"
@@ -1626,29 +1627,6 @@ Value Interpreter::RunBlock(UserFunction& function, const CompiledBlock& block,
   return result;
 }
 
-namespace {
-
-// What a value its declared type takes as it is looks like (PlainType).
-bool TakenAsIs(PlainType type, const Value& value) {
-  switch (type) {
-    case PlainType::Number:
-      return value.IsNumber();
-    // A whole number is what "int" truncates it to.
-    case PlainType::Whole:
-      return value.IsNumber() && std::trunc(value.AsNumber()) == value.AsNumber();
-    case PlainType::Text:
-      return value.IsText();
-    case PlainType::Flag:
-      return value.IsBool();
-    case PlainType::None:
-    case PlainType::Other:
-      return false;
-  }
-  return false;
-}
-
-}  // namespace
-
 bool Interpreter::TypesPlain(Module* module) {
   if (!module) return true;
   if (module->Owner != this) return false;
@@ -1680,7 +1658,10 @@ void Interpreter::BindPlaced(UserFunction& function, std::span<const Value> give
     std::size_t i = 0;
     for (; i < slots; ++i) {
       const ParameterPlan& p = shape.Parameters[i];
-      if (p.Rest || (p.Takes != PlainType::None && !TakenAsIs(p.Takes, given[i]))) break;
+      if (p.Rest || (p.Takes != PlainType::None && !TakenAsIs(p.Takes, given[i]) &&
+                     !(p.ByName && RecordOfDeclared(function, i, given[i])))) {
+        break;
+      }
       typed |= p.Takes != PlainType::None;
       bound[i] = given[i];
     }
@@ -1753,12 +1734,28 @@ void Interpreter::BindFilled(UserFunction& function, Value* bound, const bool* f
     }
     if (!p.Type || (value.IsNull() && (p.Optional || !filled[i]))) continue;
     if (plain_types && TakenAsIs(p.Takes, value)) continue;
+    if (p.ByName && RecordOfDeclared(function, i, value)) continue;
     if (Value plain; ConvertsPlainly(value, *p.Type, function.Where, plain)) {
       value = std::move(plain);
       continue;
     }
     value = ConvertArgument(function, i, value, bound_before(i));
   }
+}
+
+bool Interpreter::RecordOfDeclared(const UserFunction& function, std::size_t parameter,
+                                   const Value& value) {
+  if (value.Kind() != ValueKind::Record) return false;
+  const FunctionShape& shape = *function.Shape;
+  const NameId name = shape.Parameters[parameter].TypeName;
+  // The conversion finds the name in a scope holding the parameters bound before this one.
+  for (std::size_t i = 0; i < parameter; ++i) {
+    if (shape.Parameters[i].Name == name) return false;
+  }
+  Value found;
+  if (!function.Defining()->TryGet(name, found) || !found.IsHeap()) return false;
+  const auto* type = dynamic_cast<const RecordType*>(found.Object());
+  return type && static_cast<const Record*>(value.Object())->Type().IsA(*type);
 }
 
 Value Interpreter::ConvertArgument(UserFunction& function, std::size_t parameter,

@@ -527,6 +527,11 @@ class Interpreter {
   // takes as it is needs no conversion (the project is read the first time, as a conversion
   // reads it).
   bool TypesPlain(Module* module);
+  // A record given to a parameter typed by a declared type's bare name, when that name finds a
+  // record type the record is of: the conversion would give it back as it is, so it is bound
+  // without one (and without the scope a conversion is given).
+  static bool RecordOfDeclared(const UserFunction& function, std::size_t parameter,
+                               const Value& value);
   // Whether the module is known to set none for its whole life (it has no project file), for
   // what is decided once: false until TypesPlain or a conversion asked.
   bool TypesKnownPlain(const Module* module) const;

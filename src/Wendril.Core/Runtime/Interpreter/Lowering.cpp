@@ -6,6 +6,7 @@
 
 #include "Wendril.Core/Runtime/Interpreter/ArgumentBinder.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
+#include "Wendril.Core/Runtime/Types/TypeRef.h"
 #include "Wendril.Core/Runtime/Values/NameTable.h"
 #include "Wendril.Core/Runtime/Values/NativeHooks.h"
 #include "Wendril.Core/Runtime/Values/RegexValue.h"
@@ -524,6 +525,15 @@ PlainType TakenPlainly(std::u16string_view type) {
   return PlainType::Other;
 }
 
+// A type written as a declared type's name alone, as the conversion reads it: a simple
+// reference found by name in the scope.
+bool ByName(std::u16string_view text) {
+  const TypeRefPtr type = TypeRef::Parse(text);
+  return type && type->Name == text && type->IsSimple() && !type->IsBuiltIn() &&
+         !type->IsDerived() && !type->SetItem && !type->Options && !type->Base &&
+         !type->Declared.IsHeap() && type->Name != u"Mask";
+}
+
 // A default that only reads: constants and variables under operators. One that could make a
 // closure or call would see the call's scope, which a compiled body doesn't have while its
 // values are bound.
@@ -544,6 +554,8 @@ void Lowering::MarkBinding(FunctionShape& shape) {
   bool numbers = binds;
   for (ParameterPlan& p : shape.Parameters) {
     p.Takes = p.Type ? TakenPlainly(*p.Type) : PlainType::None;
+    p.ByName = p.Takes == PlainType::Other && ByName(*p.Type);
+    p.TypeName = p.ByName ? Names::Intern(*p.Type) : 0;
     binds = binds && !p.Generic && BindsOutsideCall(p.Default);
     numbers = numbers && !p.Default && !p.Rest && !p.Optional &&
               (p.Takes == PlainType::None || p.Takes == PlainType::Number);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -115,6 +116,25 @@ struct ArgumentPlan {
 // general call converts it.
 enum class PlainType : std::uint8_t { None, Number, Whole, Text, Flag, Other };
 
+// The one test: true when the type takes the value as it is (a whole number is what "int"
+// truncates it to); false for None and Other, whose values go through the conversion.
+inline bool TakenAsIs(PlainType type, const Value& value) {
+  switch (type) {
+    case PlainType::Number:
+      return value.IsNumber();
+    case PlainType::Whole:
+      return value.IsNumber() && std::trunc(value.AsNumber()) == value.AsNumber();
+    case PlainType::Text:
+      return value.IsText();
+    case PlainType::Flag:
+      return value.IsBool();
+    case PlainType::None:
+    case PlainType::Other:
+      return false;
+  }
+  return false;
+}
+
 struct ParameterPlan {
   NameId Name = 0;
   std::u16string Text;
@@ -127,6 +147,10 @@ struct ParameterPlan {
   bool Optional = false;
   // What its type takes as it is (None when untyped).
   PlainType Takes = PlainType::None;
+  // Its type is written as a declared type's bare name (no list, option or built-in type),
+  // TypeName: a record of the type that name finds converts to itself.
+  bool ByName = false;
+  NameId TypeName = 0;
   // The one-of group the parameter belongs to (numbered from 0), or -1: a member is given by
   // name only, and exactly one of its group is given unless the group may be left out.
   std::int32_t Group = -1;

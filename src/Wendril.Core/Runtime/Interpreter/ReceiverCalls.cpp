@@ -1,6 +1,8 @@
 // Record methods called without a receiver scope: the body compiled for the record type's
 // fields runs with `this` in its frame, over a kept scope holding `this` alone, so a call binds
 // no field and registers nothing with the field watch.
+#include <algorithm>
+
 #include "Wendril.Core/Runtime/Interpreter/BodyCompiler.h"
 #include "Wendril.Core/Runtime/Interpreter/Functions.h"
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
@@ -12,6 +14,11 @@
 namespace Wendril::Core {
 
 namespace {
+
+NameId ThisName() {
+  static const NameId id = Names::Intern(u"this");
+  return id;
+}
 
 // Arguments and `this` go on the stack: a method of more parameters takes the general path.
 constexpr std::size_t kFrame = 8;
@@ -28,7 +35,47 @@ bool LayoutOf(const RecordPlan& plan, std::vector<NameId>& fields) {
   return true;
 }
 
+// True when a call giving a value for each parameter binds them as given whenever their types
+// take them as they are (plain parameters, or typed ones without a rest parameter or a declared
+// result); `typed` then holds the parameters when one is typed.
+bool Bound(const FunctionShape& shape, const std::vector<ParameterPlan>*& typed) {
+  typed = nullptr;
+  if (shape.Plain) return true;
+  if (!shape.Binds || shape.Returns || shape.Guarded) return false;
+  for (const ParameterPlan& parameter : shape.Parameters) {
+    if (parameter.Rest) return false;
+    if (parameter.Takes != PlainType::None) typed = &shape.Parameters;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool ScriptTypes::TakenAsGiven(DirectMethod& direct, std::span<const Value> arguments) {
+  const std::vector<ParameterPlan>& parameters = *direct.Typed;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const ParameterPlan& p = parameters[i];
+    if (p.Takes == PlainType::None || TakenAsIs(p.Takes, arguments[i])) continue;
+    if (!p.ByName || arguments[i].Kind() != ValueKind::Record) return false;
+    // The general call finds the type's name over the receiver's scope: its fields, `this`,
+    // the method itself, the parameters bound before, then the method's owner's scope.
+    const NameId name = p.TypeName;
+    if (name == ThisName() || name == direct.Named ||
+        std::find(direct.Fields.begin(), direct.Fields.end(), name) != direct.Fields.end()) {
+      return false;
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (parameters[j].Name == name) return false;
+    }
+    Value found;
+    if (!direct.Parent || !direct.Parent->TryGet(name, found) || !found.IsHeap()) return false;
+    const auto* type = dynamic_cast<const RecordType*>(found.Object());
+    if (!type || !static_cast<const Record*>(arguments[i].Object())->Type().IsA(*type)) {
+      return false;
+    }
+  }
+  return owner_.TypesPlain(direct.From);
+}
 
 ScriptTypes::DirectMethod* ScriptTypes::FindDirect(RecordType& type, std::u16string_view name,
                                                    const Syntax::MarkupElement& method) {
@@ -68,11 +115,12 @@ ScriptTypes::DirectMethod* ScriptTypes::FindDirect(RecordType& type, std::u16str
       LayoutOf(plan, direct->Fields)) {
     const auto& shape = *static_cast<const FunctionShape*>(declared->Prepared.get());
     BodyCompiler* compiler = owner_.CompilerFor(*from);
-    if (compiler && shape.Parameters.size() < kFrame) {
+    if (compiler && shape.Parameters.size() < kFrame && Bound(shape, direct->Typed)) {
       direct->Block = compiler->GetMethod(shape, direct->Fields, declared->VariableName);
     }
     direct->Plan = &plan;
     direct->Parameters = shape.Parameters.size();
+    direct->Named = declared->VariableName;
     direct->From = from;
     if (direct->Block) direct->Parent = ParentScope(owner->Scope());
   }
@@ -94,15 +142,6 @@ bool ScriptTypes::Relaid(DirectMethod& direct, const RecordPlan& plan) {
   direct.Plan = &plan;
   return true;
 }
-
-namespace {
-
-NameId ThisName() {
-  static const NameId id = Names::Intern(u"this");
-  return id;
-}
-
-}  // namespace
 
 void ScriptTypes::DirectRun::MakeStand(DirectMethod& direct) {
   direct.Stand = Scope::Child(direct.Parent.Get());

@@ -332,6 +332,12 @@ class ScriptTypes final : public IShapeEvaluator {
     const RecordPlan* Plan = nullptr;
     std::vector<NameId> Fields;
     std::size_t Parameters = 0;
+    // The method's parameters when one is typed (else null): a call whose values their types
+    // take as they are binds them as given, as the general call would; any other goes the
+    // general way, which converts them.
+    const std::vector<ParameterPlan>* Typed = nullptr;
+    // The name the method is declared under in its receiver's scope.
+    NameId Named = 0;
     Module* From = nullptr;
     // The scope above the one holding `this` (the method's owner's), and that one, kept from
     // one call to the next unless something came to hold it.
@@ -368,8 +374,12 @@ class ScriptTypes final : public IShapeEvaluator {
     for (const Value& value : arguments) {
       if (value.IsFunction()) return false;
     }
+    if (direct.Typed && !TakenAsGiven(direct, arguments)) return false;
     return Fits(direct, record);
   }
+  // Takes' test of a typed method's values: each one its parameter's type takes as it is, in a
+  // module whose project sets no type defaults.
+  bool TakenAsGiven(DirectMethod& direct, std::span<const Value> arguments);
   // Runs an entry's compiled body over `frame` (the arguments, then `this`) that Ready or Takes
   // let through; false, nothing done, when a debugger, trace or timing wants the general call.
   bool RunDirect(DirectMethod& direct, std::span<const Value> frame, Value& result);
