@@ -832,9 +832,15 @@ class Builder {
     stmt.In = in;
     const ExprPlan* source = in->Expression;
     if (source->Op == ExprOp::Range && source->A && source->B) {
-      Expression(source->A, level);
-      Expression(source->B, level);
-      if (source->C) Expression(source->C, level);
+      try {
+        Expression(source->A, level);
+        Expression(source->B, level);
+        if (source->C) Expression(source->C, level);
+      } catch (const NotFast&) {
+        // The outermost loop's range is worked out the general way before its turns start, so
+        // one the loop can't type (a record's method, say) leaves the turns typed.
+        if (!outermost) throw;
+      }
     } else if (source->Op == ExprOp::Variable) {
       Expression(source, level);
       // Two names mostly walk a map.

@@ -329,6 +329,14 @@ const Program kPrograms[] = {
      "  return $b.x + $b.y\n}\n$t = 0\nfor i in 0..70 {\n  $t += f($i)\n}\necho $t\n"
      "echo V(y: 'no')\n",
      1960, 2},
+    {"record methods with typed parameters, and a for range a record method gives",
+     "type P {\n  x: number = 0\n  n: int = 0\n  fn add(d: number, k: int) {\n"
+     "    $x = $x + $d\n    $n = $n + $k\n  }\n  fn dot(o: P) => $x * $o.x\n"
+     "  fn upto(k) => $k + $n\n}\nfn f(p) {\n  $t = 0\n  for i in 0..$p->upto(3) {\n"
+     "    $t = $t + $i\n  }\n  return $t\n}\n$p = P()\n$t = 0\nfor i in 0..70 {\n"
+     "  $p->add($i % 2 == 0 ? 1 : '2', 1)\n  $t += $p->dot($p) + f($p)\n}\n"
+     "echo \"{$p.x} {$p.n} {$t}\"\n$p->add('x', 1)\n",
+     9000, 3},
 };
 
 // The compiled tiers, with fast loops (`Loops`) or without.
