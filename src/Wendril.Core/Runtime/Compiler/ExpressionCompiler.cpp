@@ -486,13 +486,26 @@ class CommandExpr final : public Expr {
       const std::size_t count = arguments_.size();
       if (found) {
         UserFunction* user = static_cast<FunctionValue*>(function.Object())->AsUser();
-        if (user && (user->Shape->Plain || (user->Shape->Binds && direct_))) {
-          if (count <= 4) {
-            Value arguments[4];
-            for (std::size_t i = 0; i < count; ++i) arguments[i] = arguments_[i]->Eval(env);
-            return Direct(env, *user, std::span<const Value>(arguments, count));
-          }
-          if (count <= Interpreter::kBoundSlots) return Many(env, *user, count);
+        // The plain call first, on its own: the fib-like call, whose frame stays small.
+        if (user && user->Shape->Plain && count <= 4) {
+          Value arguments[4];
+          for (std::size_t i = 0; i < count; ++i) arguments[i] = arguments_[i]->Eval(env);
+          const std::span<const Value> given(arguments, count);
+          Value out;
+          if (direct_ && blocks_.CallCompiled(env, *user, given, out)) return out;
+          return interpreter.CallUser(*user, given, nullptr, &blocks_.From());
+        }
+        if (user && user->Shape->Binds && direct_ && count <= 4) {
+          Value arguments[4];
+          for (std::size_t i = 0; i < count; ++i) arguments[i] = arguments_[i]->Eval(env);
+          const std::span<const Value> given(arguments, count);
+          Value out;
+          if (blocks_.CallBound(env, *user, given, out)) return out;
+          return interpreter.CallUser(*user, given, nullptr, &blocks_.From());
+        }
+        if (user && (user->Shape->Plain || (user->Shape->Binds && direct_)) &&
+            count <= Interpreter::kBoundSlots) {
+          return Many(env, *user, count);
         }
       }
       std::vector<Value> positional;

@@ -1369,10 +1369,17 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
       return result;
     }
   }
+  if (shape.Binds && !named) return CallUserBinding(function, positional, module);
+  return CallUserGeneral(function, positional, named, module);
+}
+
+Value Interpreter::CallUserBinding(UserFunction& function, std::span<const Value> positional,
+                                   Module* module) {
   // Typed, defaulted or rest parameters of a body the interpreter runs, no function given: bound
   // into a frame as the general call binds them, without its watchers' prologue.
-  if (shape.Binds && !named && !function.IsLambda && shape.ParameterCount <= kBoundSlots &&
-      !options_.Debugger && !DependencyTrace::Ever() && !TimingRecorder::Current() &&
+  const FunctionShape& shape = *function.Shape;
+  if (!function.IsLambda && shape.ParameterCount <= kBoundSlots && !options_.Debugger &&
+      !DependencyTrace::Ever() && !TimingRecorder::Current() &&
       (!Compiles() || BodyCompilers::FunctionInterpreted(shape.Compiled))) {
     bool functions = false;
     for (const Value& value : positional) functions |= value.IsFunction();
@@ -1390,7 +1397,7 @@ Value Interpreter::CallUser(UserFunction& function, std::span<const Value> posit
       return result;
     }
   }
-  return CallUserGeneral(function, positional, named, module);
+  return CallUserGeneral(function, positional, nullptr, module);
 }
 
 namespace {

@@ -455,6 +455,10 @@ class Interpreter {
              Module* module);
   Value CallUser(UserFunction& function, std::span<const Value> positional,
                  const std::vector<std::pair<std::u16string, Value>>* named, Module* module);
+  // A call by position of a function whose shape Binds, from CallUser: its own frame, so the
+  // plain call's path keeps a small one.
+  [[gnu::noinline]] Value CallUserBinding(UserFunction& function, std::span<const Value> positional,
+                                          Module* module);
   // CallUser past its frame path: bare-dot arguments, a debugger's frame, compiled bodies,
   // names, defaults and types.
   [[gnu::noinline]] Value CallUserGeneral(
