@@ -1,6 +1,6 @@
-// Scans of UTF-16 text eight units a step, for the readers that pass over a whole script
-// (its line starts, its doc comments) before or after the parse: results are those of
-// `std::u16string_view::find`, which compares a unit at a time.
+// Scans of UTF-16 text eight units a step, for the readers that pass over a whole script (its
+// line starts, its doc comments) and the text methods that look for a piece of text: results
+// are those of `std::u16string_view::find`, which compares a unit at a time.
 #pragma once
 
 #include <cstddef>
@@ -86,29 +86,40 @@ inline std::size_t FindUnit(std::u16string_view text, char16_t unit,
   return npos;
 }
 
+// Whether `count` units at `a` and `b` are the same: short parts compare in line.
+inline bool SameUnits(const char16_t* a, const char16_t* b, std::size_t count) noexcept {
+  if (count > 8) return std::memcmp(a, b, count * sizeof(char16_t)) == 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // The first position at or after `from` where `part` starts, or npos; an empty part is found
 // at `from` when `from` is inside the text or at its end.
 inline std::size_t Find(std::u16string_view text, std::u16string_view part,
                         std::size_t from = 0) noexcept {
-  if (part.empty()) return from <= text.size() ? from : npos;
-  if (part.size() > text.size() || from > text.size() - part.size()) return npos;
-  if (part.size() == 1) return FindUnit(text, part.front(), from);
+  const std::size_t size = text.size();
+  const std::size_t length = part.size();
+  if (length == 0) return from <= size ? from : npos;
+  if (length == 1) return FindUnit(text, part[0], from);
+  if (from >= size || size - from < length) return npos;
   const char16_t* const data = text.data();
-  // The last place a part may start at, plus one.
-  const std::size_t end = text.size() - part.size() + 1;
-  // A place is tried only where the part's first two units stand, which passes most blocks.
-  const Units first = Units{} + static_cast<std::uint16_t>(part[0]);
-  const Units second = Units{} + static_cast<std::uint16_t>(part[1]);
+  const char16_t* const rest = part.data() + 1;
+  // Candidates are where both the first and the last unit match; each is then compared.
+  const Units first = Units{} + static_cast<std::uint16_t>(part.front());
+  const Units last = Units{} + static_cast<std::uint16_t>(part.back());
+  const std::size_t end = size - length + 1;
   std::size_t at = from;
   for (; end - at >= kStep; at += kStep) {
-    Hits hits = HitsOf((Load(data + at) == first) & (Load(data + at + 1) == second));
+    Hits hits = HitsOf((Load(data + at) == first) & (Load(data + at + length - 1) == last));
     while (hits.Any()) {
-      const std::size_t candidate = at + hits.TakeFirst();
-      if (text.compare(candidate, part.size(), part) == 0) return candidate;
+      const std::size_t found = at + hits.TakeFirst();
+      if (SameUnits(data + found + 1, rest, length - 1)) return found;
     }
   }
   for (; at < end; ++at) {
-    if (data[at] == part[0] && text.compare(at, part.size(), part) == 0) return at;
+    if (data[at] == part.front() && SameUnits(data + at + 1, rest, length - 1)) return at;
   }
   return npos;
 }

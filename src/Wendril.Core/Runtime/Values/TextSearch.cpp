@@ -7,55 +7,20 @@
 
 namespace Wendril::Core::TextSearch {
 
+using Detail::HitsOf;
 using Detail::kStep;
 using Detail::Load;
 using Detail::Matches;
-using Detail::MatchesOf;
 using Detail::SameUnits;
 using Detail::ScanAll;
 using Detail::Units;
 
 std::size_t FindUnit(std::u16string_view text, char16_t unit, std::size_t from) noexcept {
-  const std::size_t size = text.size();
-  if (from >= size) return npos;
-  const char16_t* const data = text.data();
-  const Units want = Units{} + static_cast<std::uint16_t>(unit);
-  std::size_t at = from;
-  for (; size - at >= kStep; at += kStep) {
-    Matches matches = MatchesOf(Load(data + at) == want);
-    if (matches.Any()) return at + matches.TakeFirst();
-  }
-  for (; at < size; ++at) {
-    if (data[at] == unit) return at;
-  }
-  return npos;
+  return Syntax::UnitScan::FindUnit(text, unit, from);
 }
 
 std::size_t Find(std::u16string_view text, std::u16string_view part, std::size_t from) noexcept {
-  const std::size_t size = text.size();
-  const std::size_t length = part.size();
-  if (length == 0) return from <= size ? from : npos;
-  if (length == 1) return FindUnit(text, part[0], from);
-  if (from >= size || size - from < length) return npos;
-  const char16_t* const data = text.data();
-  const char16_t* const rest = part.data() + 1;
-  // Candidates are where both the first and the last unit match; each is then compared.
-  const Units first = Units{} + static_cast<std::uint16_t>(part.front());
-  const Units last = Units{} + static_cast<std::uint16_t>(part.back());
-  const std::size_t end = size - length + 1;
-  std::size_t at = from;
-  for (; end - at >= kStep; at += kStep) {
-    Matches matches =
-        MatchesOf((Load(data + at) == first) & (Load(data + at + length - 1) == last));
-    while (matches.Any()) {
-      const std::size_t found = at + matches.TakeFirst();
-      if (SameUnits(data + found + 1, rest, length - 1)) return found;
-    }
-  }
-  for (; at < end; ++at) {
-    if (data[at] == part.front() && SameUnits(data + at + 1, rest, length - 1)) return at;
-  }
-  return npos;
+  return Syntax::UnitScan::Find(text, part, from);
 }
 
 std::size_t Count(std::u16string_view text, std::u16string_view part) noexcept {

@@ -12,9 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "Wendril.Syntax/Text/UnitScan.h"
 
 namespace Wendril::Core::TextSearch {
 
@@ -41,53 +39,12 @@ void ForEach(std::u16string_view text, std::u16string_view part, Found&& found);
 // The scan's parts, here so that `ForEach` inlines its caller's work.
 namespace Detail {
 
-// Eight UTF-16 units in one vector register (the compiler's portable vector types).
-using Units = std::uint16_t __attribute__((vector_size(16)));
-inline constexpr std::size_t kStep = 8;
-
-inline Units Load(const char16_t* at) noexcept {
-  Units units;
-  std::memcpy(&units, at, sizeof units);
-  return units;
-}
-
-// Two bits per unit that matched: bits 2i and 2i + 1 stand for unit i.
-struct Matches {
-  std::uint32_t Bits;
-  bool Any() const noexcept { return Bits != 0; }
-  // The first matching unit, and clears it.
-  std::size_t TakeFirst() noexcept {
-    const auto at = static_cast<std::size_t>(__builtin_ctz(Bits)) / 2;
-    Bits &= Bits - 1;
-    Bits &= Bits - 1;
-    return at;
-  }
-};
-
-// The lanes of a comparison (all ones where equal) as bits: one instruction where the
-// machine has the byte mask, else a byte at a time.
-template <class Lanes>
-Matches MatchesOf(Lanes equal) noexcept {
-  static_assert(sizeof(Lanes) == 16);
-#if defined(__SSE2__)
-  return {static_cast<std::uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(equal)))};
-#else
-  unsigned char bytes[16];
-  std::memcpy(bytes, &equal, sizeof bytes);
-  std::uint32_t bits = 0;
-  for (int i = 0; i < 16; ++i) bits |= static_cast<std::uint32_t>(bytes[i] >> 7) << i;
-  return {bits};
-#endif
-}
-
-// Whether `count` units at `a` and `b` are the same: short parts compare in line.
-inline bool SameUnits(const char16_t* a, const char16_t* b, std::size_t count) noexcept {
-  if (count > 8) return std::memcmp(a, b, count * sizeof(char16_t)) == 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
+using Syntax::UnitScan::HitsOf;
+using Syntax::UnitScan::kStep;
+using Syntax::UnitScan::Load;
+using Syntax::UnitScan::SameUnits;
+using Syntax::UnitScan::Units;
+using Matches = Syntax::UnitScan::Hits;
 
 // Calls `found(at)` for each occurrence of a non-empty `part` that does not overlap the one
 // before, in order, in one pass eight units a step.
@@ -102,7 +59,7 @@ void ScanAll(std::u16string_view text, std::u16string_view part, Found&& found) 
   std::size_t at = 0;
   if (length == 1) {
     for (; end - at >= kStep; at += kStep) {
-      Matches matches = MatchesOf(Load(data + at) == first);
+      Matches matches = HitsOf(Load(data + at) == first);
       while (matches.Any()) found(at + matches.TakeFirst());
     }
     for (; at < end; ++at) {
@@ -115,8 +72,7 @@ void ScanAll(std::u16string_view text, std::u16string_view part, Found&& found) 
   // The first position a next occurrence may start at.
   std::size_t next = 0;
   for (; end - at >= kStep; at += kStep) {
-    Matches matches =
-        MatchesOf((Load(data + at) == first) & (Load(data + at + length - 1) == last));
+    Matches matches = HitsOf((Load(data + at) == first) & (Load(data + at + length - 1) == last));
     while (matches.Any()) {
       const std::size_t candidate = at + matches.TakeFirst();
       if (candidate >= next && SameUnits(data + candidate + 1, rest, length - 1)) {
