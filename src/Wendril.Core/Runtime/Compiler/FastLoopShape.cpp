@@ -576,12 +576,15 @@ class Builder {
     if (!target || !action->B) throw NotFast{};
     // A compound store (+=, -=, ...) reads the item or field it changes.
     const bool compound = !action->PlainAssign && Arithmetic(action->Binary);
-    // list[index] = value (or op=) into a list or map variable.
+    // list[index] = value (or op=) into a list or map variable, or into the list or map a
+    // variable's item is ($grid[$y][$x] = value).
     if (target->Op == ExprOp::Index && (action->PlainAssign || compound) && target->A &&
-        target->A->Op == ExprOp::Variable) {
+        (target->A->Op == ExprOp::Variable || (target->A->Op == ExprOp::Index && target->A->A &&
+                                               target->A->A->Op == ExprOp::Variable))) {
       Expression(action->B, level);
       Expression(target, level);
-      Var& list = shape_.Vars[shape_.VarOf.at(target->A)];
+      const bool direct = target->A->Op == ExprOp::Variable;
+      Var& list = shape_.Vars[shape_.VarOf.at(direct ? target->A : target->A->A)];
       list.StoredThrough = true;
       shape_.Changes = true;
       return;

@@ -85,10 +85,10 @@ class Store final : public FStmt {
 // the item, the index just past its end appends; any other bails.
 class ListStore final : public FStmt {
  public:
-  ListStore(const Stmt& shape, std::int32_t var, const WExpr* whole, const NExpr* number,
+  ListStore(const Stmt& shape, Target target, const WExpr* whole, const NExpr* number,
             const OExpr* value, const OExpr* key, BinOp op, Module& module)
       : FStmt(shape),
-        var_(var),
+        target_(target),
         whole_(whole),
         number_(number),
         value_(value),
@@ -97,13 +97,14 @@ class ListStore final : public FStmt {
         module_(module) {}
   Completion Run(Frame& f) const override {
     Value value;
+    Value held;
     ListObject* list;
     std::int64_t at;
     std::int64_t count;
     f.Extra = 0;
     try {
       value = value_->O(f);
-      const Value& target = f.Locals[var_].O;
+      const Value& target = target_.Get(f, held);
       if (key_) {
         Value key = key_->O(f);
         // A text key into a plain map sets or adds its item.
@@ -158,7 +159,7 @@ class ListStore final : public FStmt {
   }
 
  private:
-  std::int32_t var_;
+  Target target_;
   const WExpr* whole_;
   const NExpr* number_;
   const OExpr* value_;
@@ -782,8 +783,11 @@ FStmt* PlanBuilder::DoOf(const Stmt& stmt) {
   if (action->A->Op == ExprOp::Index) {
     if (FStmt* bump = Bump(stmt)) return bump;
     const TV item = Expression(action->B);
-    const std::int32_t list = shape_.VarOf.at(action->A->A);
-    if (plan_.Kinds[list] < kObject) throw NotFast{};
+    const ExprPlan* of = action->A->A;
+    if (of->Op == ExprOp::Variable && plan_.Kinds[shape_.VarOf.at(of)] < kObject) {
+      throw NotFast{};
+    }
+    const Target list = TargetOf(of);
     const TV index = Expression(action->A->B);
     const BinOp op = action->PlainAssign ? BinOp::Unknown : action->Binary;
     if (index.T == tWhole) {
