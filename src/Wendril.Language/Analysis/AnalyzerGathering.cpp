@@ -5,7 +5,9 @@
 // through a name they mention, so one whose names appear only in statements left out
 // changes nothing the next run is given.
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory_resource>
 #include <string_view>
 #include <unordered_map>
@@ -77,13 +79,35 @@ struct WordHash {
   std::size_t operator()(std::u16string_view word) const noexcept { return Core::TextHash(word); }
 };
 
-bool IsNameChar(char16_t c) {
-  if (c < 0x80) {
-    return c == u'_' || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-           (c >= u'0' && c <= u'9');
+// The ASCII units of a name, by unit: every unit of the walked text is tested.
+constexpr std::array<bool, 0x80> kAsciiNameChars = [] {
+  std::array<bool, 0x80> chars{};
+  for (char16_t c = 0; c < 0x80; ++c) {
+    chars[c] = c == u'_' || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+               (c >= u'0' && c <= u'9');
   }
-  return TextBits::IsWordChar(c);
-}
+  return chars;
+}();
+
+bool IsNameChar(char16_t c) { return c < 0x80 ? kAsciiNameChars[c] : TextBits::IsWordChar(c); }
+
+// The lengths and first units of the names assigned, as bits: most words read are none of
+// them, and are passed over without hashing them.
+class NameHeads {
+ public:
+  void Add(std::u16string_view name) {
+    if (!name.empty()) bits_[name.size() % kLengths] |= Bit(name.front());
+  }
+  bool MayHold(const char16_t* word, std::size_t size) const {
+    return (bits_[size % kLengths] & Bit(word[0])) != 0;
+  }
+
+ private:
+  // Names are short: sixteen lengths tell most apart.
+  static constexpr std::size_t kLengths = 16;
+  static uint64_t Bit(char16_t first) { return uint64_t{1} << (first % 64); }
+  std::array<uint64_t, kLengths> bits_{};
+};
 
 }  // namespace
 
@@ -167,17 +191,23 @@ void Analyzer::PlanGathering() {
   // dropped once walked, so a name met again finds nothing (most words are no name
   // assigned here, and only looked up).
   const std::u16string& text = source_->Text();
+  NameHeads heads;
+  for (const auto& [name, indexes] : writers) heads.Add(name);
   std::pmr::vector<std::size_t> pending(&run_memory_);
   auto read_words = [&](std::size_t from, std::size_t to) {
-    to = std::min(to, text.size());
-    for (std::size_t i = from; i < to;) {
-      if (!IsNameChar(text[i])) {
-        ++i;
+    const char16_t* at = text.data() + std::min(from, text.size());
+    const char16_t* const end = text.data() + std::min(to, text.size());
+    while (at < end) {
+      if (!IsNameChar(*at)) {
+        ++at;
         continue;
       }
-      const std::size_t start = i;
-      while (i < to && IsNameChar(text[i])) ++i;
-      auto written = writers.find(std::u16string_view(text.data() + start, i - start));
+      const char16_t* const start = at;
+      while (++at < end && IsNameChar(*at)) {
+      }
+      const auto size = static_cast<std::size_t>(at - start);
+      if (!heads.MayHold(start, size)) continue;
+      auto written = writers.find(std::u16string_view(start, size));
       if (written == writers.end()) continue;
       for (std::size_t index : written->second) {
         if (tops[index].Walked) continue;
