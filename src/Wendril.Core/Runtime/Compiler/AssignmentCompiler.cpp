@@ -326,9 +326,16 @@ class ThroughExpr final : public Expr {
     if (field_) {
       try {
         Value value = value_->Eval(env);
-        if (Value* held = HeldMap(env)) {
+        if (Value* held = Held(env)) {
           object_->Count();
-          held->As<MapObject>()->Set(assign_.A->NameText, std::move(value));
+          if (held->Kind() == ValueKind::Map) {
+            held->As<MapObject>()->Set(assign_.A->NameText, std::move(value));
+            return Value();
+          }
+          // A record: held by the store, whatever converting the value runs.
+          const Value record = *held;
+          blocks_.Owner().StoreThrough(*assign_.A, record, nullptr, std::move(value), *env.In,
+                                       blocks_.Context());
           return Value();
         }
         return Stored(env, std::move(value));
@@ -403,17 +410,22 @@ class ThroughExpr final : public Expr {
     return false;
   }
 
-  // The plain map the store's variable holds, in its slot or its plain scope variable (not a
-  // constant, not typed), while no thread was spawned; else null, for the general store.
-  Value* HeldMap(Env& env) const {
+  // The plain map or record the store's variable holds, in its slot or its plain scope variable
+  // (not a constant, not typed), while no thread was spawned; else null, for the general store.
+  Value* Held(Env& env) const {
     for (std::int32_t slot : root_slots_) {
       Value& cell = env.Slots[slot];
-      if (!cell.IsUnset()) return cell.Kind() == ValueKind::Map ? &cell : nullptr;
+      if (!cell.IsUnset()) return IsMapOrRecord(cell) ? &cell : nullptr;
     }
     if (blocks_.Owner().ThreadedFlag()->load(std::memory_order_relaxed)) return nullptr;
     bool plain = false;
     Value* held = env.In.SlotHinted(root_->Name, root_->SlotHint, plain);
-    return held && plain && held->Kind() == ValueKind::Map ? held : nullptr;
+    return held && plain && IsMapOrRecord(*held) ? held : nullptr;
+  }
+  // Held's plain map alone.
+  Value* HeldMap(Env& env) const {
+    Value* held = Held(env);
+    return held && held->Kind() == ValueKind::Map ? held : nullptr;
   }
 
   // The number item the target names in a plain map (no record, no native map) its variable

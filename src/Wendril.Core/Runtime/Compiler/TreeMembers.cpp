@@ -28,10 +28,6 @@
 namespace Wendril::Core {
 namespace {
 
-bool IsMapOrRecord(const Value& value) {
-  return value.Kind() == ValueKind::Map || value.Kind() == ValueKind::Record;
-}
-
 // Hands a read item to the tree: a number as a double, anything else as the value.
 bool Give(const Value& item, double& number, Value& value) {
   if (item.IsNumber()) {

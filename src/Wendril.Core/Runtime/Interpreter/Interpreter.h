@@ -625,6 +625,12 @@ class Interpreter {
   Value AssignedThrough(const ExprPlan& node, Scope& scope, const EvalContext& context);
   void StoreThrough(const ExprPlan& target, const Value& object, const Value* index, Value value,
                     Scope& scope, const EvalContext& context);
+  // StoreThrough's member store into a record of a type without private members: the field
+  // found at its place in the type's plan by the name's own text (where the site found it last),
+  // then stored there as the record's SetFieldAt stores it. False, nothing done, when the name
+  // is no field of the plan, for the general store.
+  bool StoreRecordField(Record& record, const ExprPlan& target, Value& value,
+                        const EvalContext& context);
   // Fails unless `name` may be used on `value` here: a private member of a record is for the
   // methods of its owner type and of the types made from it (the scope's this).
   // Maps, lists and the inline values hold neither private members nor neighbours: the

@@ -11,6 +11,7 @@
 #include "Wendril.Core/Runtime/Interpreter/ScriptTypes.h"
 #include "Wendril.Core/Runtime/Shapes/Neighbours.h"
 #include "Wendril.Core/Runtime/Shapes/Record.h"
+#include "Wendril.Core/Runtime/Shapes/RecordPlan.h"
 #include "Wendril.Core/Runtime/Types/RefinedTypeValue.h"
 #include "Wendril.Core/Runtime/Values/IWObject.h"
 #include "Wendril.Core/Runtime/Values/ListObject.h"
@@ -522,6 +523,29 @@ bool Interpreter::UpdateInPlace(const ExprPlan& node, Value* item, const Value& 
   return true;
 }
 
+bool Interpreter::StoreRecordField(Record& record, const ExprPlan& target, Value& value,
+                                   const EvalContext& context) {
+  const RecordType& type = record.Type();
+  const RecordPlan& plan = type.CurrentPlan();
+  const HeapObject* key = target.NameText.Object();
+  std::size_t at = target.ItemHint.load(std::memory_order_relaxed);
+  if (at >= plan.Count() || plan.KeyAt(at).Object() != key) {
+    at = 0;
+    while (at < plan.Count() && plan.KeyAt(at).Object() != key) ++at;
+    if (at == plan.Count()) return false;
+    target.ItemHint.store(static_cast<std::uint32_t>(at), std::memory_order_relaxed);
+  }
+  if (plan.IsComputed(at)) return false;
+  if (!record.Watchers() && plan.PutAt(record, type, at, value)) return true;
+  try {
+    record.SetFieldAt(&Types(), at, value);
+  } catch (WendrilException& error) {
+    if (context.From) Located(error, *context.From, target.Offset);
+    throw;
+  }
+  return true;
+}
+
 void Interpreter::StoreThrough(const ExprPlan& target, const Value& object_in,
                                const Value* index_in, Value value, Scope& scope,
                                const EvalContext& context) {
@@ -530,6 +554,11 @@ void Interpreter::StoreThrough(const ExprPlan& target, const Value& object_in,
     // it): the common store, set without a copy of the map's handle.
     if (object_in.Kind() == ValueKind::Map && target.NameText.IsText()) {
       object_in.As<MapObject>()->Set(target.NameText, std::move(value));
+      return;
+    }
+    if (Record* record = AsRecord(object_in); record && !record->Type().HasPrivate() &&
+                                              target.NameText.IsText() &&
+                                              StoreRecordField(*record, target, value, context)) {
       return;
     }
     Value object = Values::Unwrap(object_in);

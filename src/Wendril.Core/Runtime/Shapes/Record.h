@@ -151,6 +151,11 @@ class Record final : public MapObject {
 
 // The record a value is, or null.
 Record* AsRecord(const Value& value);
+// Whether the value is a plain map or a record, whose fields the fast paths read and store in
+// place.
+inline bool IsMapOrRecord(const Value& value) {
+  return value.Kind() == ValueKind::Map || value.Kind() == ValueKind::Record;
+}
 // Whether the value is a record whose type has a private member: the fast paths that read
 // fields or call methods directly leave those to the general paths, which guard them.
 inline bool HasPrivateMembers(const Value& value) {
