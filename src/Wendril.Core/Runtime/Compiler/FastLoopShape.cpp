@@ -141,9 +141,9 @@ bool NamedOnly(const ExprPlan* node) {
 // expressions mention: core statements that find names no other way. The functions it calls
 // see the scopes, never the region's slots.
 bool NamesReach(const ElementPlan& element) {
-  static constexpr std::u16string_view kPlain[] = {u"do",    u"let",   u"set",     u"echo",
-                                                   u"if",    u"elif",  u"else",    u"for",
-                                                   u"while", u"break", u"continue"};
+  static constexpr std::u16string_view kPlain[] = {u"do",    u"let",   u"set",      u"echo",
+                                                   u"if",    u"elif",  u"else",     u"for",
+                                                   u"while", u"break", u"continue", u"guard"};
   if (!IsCore(element) ||
       std::find(std::begin(kPlain), std::end(kPlain), element.Name) == std::end(kPlain)) {
     return false;
@@ -780,6 +780,20 @@ class Builder {
         }
         stmt->Narrow = narrow;
         i = j;
+      } else if (name == u"guard" && Leaves(element.Children)) {
+        // A guard whose body always leaves is an if of the negated test: its body can't fall
+        // through, so it never reaches the guard's own error.
+        stmt->What = Stmt::Of::Chain;
+        Part part;
+        part.Element = &element;
+        part.Negated = true;
+        part.Test = element.Test;
+        Test(part.Test, level);
+        part.Body = List(element.Children, ChildOf(element, level));
+        part.General = General(element, level);
+        stmt->Parts.push_back(std::move(part));
+        NamesOf(element, stmt->Names);
+        stmt->Narrow = level && NamesReach(element);
       } else if (name == u"while") {
         While(*stmt, element, level);
         stmt->General = General(element, level);
@@ -801,6 +815,13 @@ class Builder {
       if (stmt->What == Stmt::Of::Do || stmt->What == Stmt::Of::Chain) ++typed_;
       return stmt;
     }
+  }
+
+  // Whether a list's last statement leaves it whenever it is reached.
+  static bool Leaves(const StatementList& body) {
+    if (body.empty()) return false;
+    const std::u16string_view last = body[body.size() - 1]->Name;
+    return last == u"break" || last == u"continue" || last == u"return" || last == u"throw";
   }
 
   void While(Stmt& stmt, const ElementPlan& element, Lex* level) {

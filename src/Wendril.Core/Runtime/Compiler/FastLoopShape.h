@@ -96,6 +96,8 @@ struct Part {
   // Null for an else.
   const AttributePlan* Test = nullptr;
   bool Else = false;
+  // A guard's one part: its body runs when the test is false.
+  bool Negated = false;
   StmtList Body;
   const Statement* General = nullptr;
 };

@@ -442,6 +442,8 @@ class Chain final : public FStmt {
  public:
   struct Branch {
     const FExpr* Test = nullptr;
+    // A guard's: taken when the test is false.
+    bool Negated = false;
     FList Body;
     // The element's step and its test's.
     std::int32_t Steps = 1;
@@ -455,7 +457,7 @@ class Chain final : public FStmt {
       f.Extra = 0;
       if (branch.Test) {
         try {
-          taken = branch.Test->F(f);
+          taken = branch.Test->F(f) != branch.Negated;
         } catch (const Bail&) {
           return f.Around(S, [&] { return GeneralFrom(f, j); });
         }
@@ -621,6 +623,7 @@ const FStmt* PlanBuilder::Statement(const Stmt& stmt) {
       for (const Part& part : stmt.Parts) {
         Chain::Branch branch;
         if (!part.Else) branch.Test = Test(part.Test);
+        branch.Negated = part.Negated;
         if (!part.Else) branch.Steps = 1 + TestSteps(part.Test);
         branch.Body = List(part.Body);
         branches.push_back(std::move(branch));
