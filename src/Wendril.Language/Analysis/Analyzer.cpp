@@ -166,6 +166,26 @@ const std::vector<const MarkupElement*>& Analyzer::AllElements() {
   return parses_->TreeElements;
 }
 
+const std::vector<const MarkupElement*>& Analyzer::DeclarationSites() {
+  const MarkupDocument* tree = analysis_->Markup.get();
+  if (parses_->ListedDeclarationSites != tree) {
+    static constexpr std::u16string_view kNames[] = {u"type", u"model", u"event", u"error",
+                                                     u"import"};
+    std::vector<const MarkupElement*>& sites = parses_->DeclarationSites;
+    sites.clear();
+    for (const MarkupElement* element : AllElements()) {
+      const std::u16string_view name = element->Name;
+      bool site = name.size() > u"Wendril."sv.size() && name.starts_with(u"Wendril."sv);
+      for (std::u16string_view word : kNames) {
+        site = site || TextCase::EqualsIgnoringCase(name, word);
+      }
+      if (site) sites.push_back(element);
+    }
+    parses_->ListedDeclarationSites = tree;
+  }
+  return parses_->DeclarationSites;
+}
+
 std::optional<std::u16string> Analyzer::DocumentationOf(const MarkupElement& element) {
   const MarkupDocument* tree = analysis_->Markup.get();
   if (parses_->CommentedTree != tree) {

@@ -156,6 +156,10 @@ class Analyzer {
     // type and model), in document order, listed once for all runs.
     const Syntax::MarkupDocument* ListedExtensionSites = nullptr;
     std::vector<const Syntax::MarkupElement*> ExtensionSites;
+    // The elements the hoisting of types, errors and packages reads (see DeclarationSites),
+    // in document order, listed once for all runs.
+    const Syntax::MarkupDocument* ListedDeclarationSites = nullptr;
+    std::vector<const Syntax::MarkupElement*> DeclarationSites;
     // The catalogue's answers by element name, as the walk asks for the same
     // few names again and again (one catalogue serves all runs of an analysis).
     struct KnownElement {
@@ -1611,6 +1615,10 @@ class Analyzer {
   const RegionParse& ParseRegion(const Syntax::DecodedText& text, RegionKind kind);
   // The document's elements in document order (the tree is frozen: one list for all runs).
   const std::vector<const Syntax::MarkupElement*>& AllElements();
+  // Of those, the ones named (ignoring case) type, model, event, error or import, or
+  // "Wendril." and more: every element a hoisting pass of types, errors or packages takes,
+  // which each pass still tells apart as it would among all elements.
+  const std::vector<const Syntax::MarkupElement*>& DeclarationSites();
   // What element.Documentation() gives. Every run asks it of each function and assignment,
   // and it seeks the element among its siblings for a doc comment before it: in a tree
   // without doc comments an element of the tree has only its description attribute.

@@ -75,7 +75,7 @@ bool Analyzer::DeclaresErrorType(std::u16string_view name) {
 
 void Analyzer::HoistErrors(Analysis::Scope& root) {
   ErrorState& state = Errors();
-  for (const MarkupElement* element : AllElements()) {
+  for (const MarkupElement* element : DeclarationSites()) {
     if (!ElementNamed(*element, u"error"sv)) continue;
     const MarkupAttribute* attribute = element->GetAttribute(u"name"sv);
     if (!attribute || !attribute->Value) continue;

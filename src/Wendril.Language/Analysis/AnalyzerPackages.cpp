@@ -73,7 +73,7 @@ void Analyzer::ResolvePackages() {
     for (const char16_t* package : {u"Wendril.IO", u"Wendril.Markdown", u"Wendril.Web"}) {
       if (catalog_.FindPackage(package)) ImportPackage(package, false);
     }
-    for (const MarkupElement* element : AllElements()) {
+    for (const MarkupElement* element : DeclarationSites()) {
       if (!TextCase::EqualsIgnoringCase(element->Name, u"import")) continue;
       const MarkupAttribute* package = element->GetAttribute(u"package");
       if (!package || !package->Value) continue;
@@ -90,7 +90,7 @@ void Analyzer::ResolvePackages() {
       ImportPackage(*found, false);
     }
   }
-  for (const MarkupElement* element : AllElements()) {
+  for (const MarkupElement* element : DeclarationSites()) {
     const std::u16string& name = element->Name;
     if (name.size() > kPrefix.size() && name.starts_with(kPrefix)) {
       const ElementInfo* info =

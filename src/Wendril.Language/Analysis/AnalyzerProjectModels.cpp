@@ -1,6 +1,7 @@
 // The project's models that this document's models name as field types: each is declared
 // in the root scope as if imported from its file in the models folder, so that a field of
 // type User resolves without an import.
+#include <algorithm>
 #include <filesystem>
 #include <unordered_set>
 
@@ -50,6 +51,12 @@ void Analyzer::HoistProjectModels(Analysis::Scope& root) {
     if ((own_root = AsElement(node.get()))) break;
   }
   if (!own_root) return;
+  // Nearly every script has no model: the tree is not walked for none.
+  const std::vector<const MarkupElement*>& sites = DeclarationSites();
+  if (std::none_of(sites.begin(), sites.end(),
+                   [this](const MarkupElement* site) { return IsModelElement(*site); })) {
+    return;
+  }
   std::vector<const MarkupElement*> models;
   std::vector<const MarkupElement*> work{own_root};
   while (!work.empty()) {

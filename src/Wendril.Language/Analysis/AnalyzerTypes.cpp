@@ -162,7 +162,7 @@ const std::vector<std::u16string>& Analyzer::BuiltInTypes() {
 
 void Analyzer::HoistTypes(Analysis::Scope& root) {
   std::unordered_set<std::u16string> names;
-  for (const MarkupElement* element : AllElements()) {
+  for (const MarkupElement* element : DeclarationSites()) {
     if (!IsTypeElement(*element)) continue;
     const MarkupAttribute* name_attribute = element->GetAttribute(u"name"sv);
     if (!name_attribute || !name_attribute->Value) continue;
