@@ -391,11 +391,12 @@ class MethodExpr final : public Expr {
           if (known ? known_.Guarded : record->Type().HasPrivate()) {
             owner.GuardPrivateHeld(target, node_.Text, true, *env.In, node_, blocks_.Context());
           }
-          std::array<Value, kHeld> values;
-          const std::size_t count = arguments.FillSome(values);
+          // The values, and room after them for `this`, as the direct call's frame holds them.
+          std::array<Value, kHeld + 1> values;
+          const std::size_t count = arguments.FillSome(std::span<Value>(values.data(), kHeld));
           const std::span<Value> given(values.data(), count);
           Value result;
-          if (RanDirect(*record, *element, known, given, result)) return result;
+          if (RanDirect(*record, *element, known, values.data(), count, result)) return result;
           if (owner.Types().TryCallRecordMethod(*record, node_.Text, given, nullptr, result,
                                                 element, true)) {
             return result;
@@ -420,9 +421,12 @@ class MethodExpr final : public Expr {
   }
   // TryCallRecordMethod's direct call (ScriptTypes::CallDirect) for a type without handlers in
   // an interpreter that compiles: the entry `known` when the call takes it, else the one Ready
-  // finds, which the site remembers; false, nothing done, when neither runs.
+  // finds, which the site remembers; false, nothing done, when neither runs. `frame` holds the
+  // `count` values given and room for `this` after them.
   bool RanDirect(Record& record, const Syntax::MarkupElement& element,
-                 ScriptTypes::DirectMethod* known, std::span<Value> given, Value& result) const {
+                 ScriptTypes::DirectMethod* known, Value* frame, std::size_t count,
+                 Value& result) const {
+    const std::span<const Value> given(frame, count);
     Interpreter& owner = blocks_.Owner();
     ScriptTypes& types = owner.Types();
     ScriptTypes::DirectMethod* direct = nullptr;
@@ -437,11 +441,8 @@ class MethodExpr final : public Expr {
                 type.HasPrivate() && type.PrivateOwner(node_.Text, true) != nullptr};
     }
     if (!direct) return false;
-    // The arguments, then `this`, as the direct call's frame holds them.
-    std::array<Value, kHeld + 1> frame;
-    for (std::size_t i = 0; i < given.size(); ++i) frame[i] = given[i];
-    frame[given.size()] = Value::Borrowed(&record);
-    return types.RunDirect(*direct, std::span<const Value>(frame.data(), given.size() + 1), result);
+    frame[count] = Value::Borrowed(&record);
+    return types.RunDirect(*direct, std::span<const Value>(frame, count + 1), result);
   }
 
   const FastBlocks& blocks_;

@@ -454,8 +454,9 @@ void Interpreter::AssignValue(const ExprPlan& target, Value value, Scope& scope,
     throw Fail(target, context, u"$" + root->Text + u" is const, so it can't be changed.",
                u"Const");
   }
-  // A bare-dot store (.done = true) stores into the loop item or this.
-  ScopeRef dot = DotAssignmentScope(target, scope);
+  // A bare-dot store (.done = true) stores into the loop item or this: only a chain rooted at
+  // the implicit this is one.
+  ScopeRef dot = root->Op == ExprOp::Identifier ? DotAssignmentScope(target, scope) : ScopeRef();
   Scope& at = dot ? *dot : scope;
   if (target.Op == ExprOp::Member) {
     StoreThrough(target, AssignedThrough(*target.A, at, context), nullptr, std::move(value), at,
