@@ -561,7 +561,16 @@ Value Insert(const Value& receiver, CallContext& context) {
   return MakeList(std::move(items));
 }
 
-Value Pop(const Value& receiver, CallContext&) {
+Value Pop(const Value& receiver, CallContext& context) {
+  // A plain list nobody else holds loses its last item in place, so that $xs = $xs->pop() in a
+  // loop stays linear, as push does.
+  if (context.ReceiverUnique && receiver.Kind() == ValueKind::List) {
+    auto* list = receiver.As<ListObject>();
+    if (!list->IsPick()) {
+      if (const std::size_t count = list->Count(); count > 0) list->RemoveAt(count - 1);
+      return receiver;
+    }
+  }
   std::vector<Value> items = Items(receiver);
   if (!items.empty()) items.pop_back();
   return MakeList(std::move(items));
