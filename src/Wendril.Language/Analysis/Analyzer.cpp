@@ -479,9 +479,7 @@ bool Analyzer::IsPlainStatement(std::u16string_view name) {
 bool Analyzer::GivesNoShapes(const MarkupElement& element) const {
   // Calls are written with a parenthesis, an at sign or a pipe: a text
   // without them passes no argument shapes and raises no error fields.
-  auto calls_nothing = [](const DecodedText& text) {
-    return text.Value().find_first_of(u"(@|") == std::u16string::npos;
-  };
+  auto calls_nothing = [](const DecodedText& text) { return !HoldsAnyOf(text.Value(), u"(@|"); };
   const std::u16string_view name = element.Name;
   const bool loop = name == u"for"sv;
   if (!IsPlainStatement(name) || !element.FunctionBlocks.empty()) return false;

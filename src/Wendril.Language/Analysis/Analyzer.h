@@ -1819,6 +1819,17 @@ class Analyzer {
   // at sign, no pipe), assign nothing and return nothing. Such a run leaves
   // them unwalked.
   bool GivesNoShapes(const Syntax::MarkupElement& element) const;
+  // Whether a text holds any of a few units (a literal's), each unit of the text compared
+  // in line: the standard find_first_of looks every unit up in the set by a call.
+  template <std::size_t N>
+  static bool HoldsAnyOf(std::u16string_view text, const char16_t (&units)[N]) {
+    for (char16_t c : text) {
+      for (std::size_t i = 0; i + 1 < N; ++i) {
+        if (c == units[i]) return true;
+      }
+    }
+    return false;
+  }
   static bool IsPlainStatement(std::u16string_view name);
   // Whether a `do` element only assigns plain values (no call of any kind, no pipe, no
   // block, nothing declared inside) to plain variables; adds the names it assigns.

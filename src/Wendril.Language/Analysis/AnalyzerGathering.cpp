@@ -121,7 +121,7 @@ bool Analyzer::AssignsPlainValues(const MarkupElement& element,
     if (!text) return false;
     if (text->IsWhitespace()) continue;
     // An at sign or a pipe may call from inside a text's filled-in parts too.
-    if (text->Text.Value().find_first_of(u"@|") != std::u16string::npos) return false;
+    if (HoldsAnyOf(text->Text.Value(), u"@|")) return false;
     // Parsed as the walk parses it (the parse serves the later runs).
     const RegionParse& parse = ParseRegion(text->Text, RegionKind::Statements);
     if (!parse.Parse.Errors.empty() || !parse.Calls.empty()) return false;
