@@ -1,6 +1,7 @@
-// The methods of map values. Each gives a new plain map; functions get the value first and
-// the key second.
+// The methods of map values. Each gives a new plain map (set, remove and merge change a plain
+// map nobody else holds instead); functions get the value first and the key second.
 #include <algorithm>
+#include <typeinfo>
 
 #include "Wendril.Core/Runtime/CorePackage/CorePackage.h"
 #include "Wendril.Core/Runtime/CorePackage/MethodSupport.h"
@@ -49,14 +50,31 @@ Value Get(const Value& receiver, CallContext& context) {
   return fallback ? *fallback : Value();
 }
 
+// A plain map held by the call alone (CallContext::ReceiverUnique), which a method that gives
+// a changed copy changes and gives instead, so that $m = $m->set(k, v) in a loop stays linear,
+// as push does for lists; null for any other receiver, which gets the copy.
+MapObject* InPlace(const Value& receiver, const CallContext& context) {
+  if (!context.ReceiverUnique || receiver.Kind() != ValueKind::Map) return nullptr;
+  MapObject* map = receiver.As<MapObject>();
+  return typeid(*map) == typeid(MapObject) ? map : nullptr;
+}
+
 Value Set(const Value& receiver, CallContext& context) {
-  auto map = Copy(receiver);
   const Value* value = Arg(context, 1, u"value");
+  if (MapObject* own = InPlace(receiver, context)) {
+    own->Set(KeyArg(context), value ? *value : Value());
+    return receiver;
+  }
+  auto map = Copy(receiver);
   map->Set(KeyArg(context), value ? *value : Value());
   return Value::Object(map);
 }
 
 Value Remove(const Value& receiver, CallContext& context) {
+  if (MapObject* own = InPlace(receiver, context)) {
+    own->Remove(KeyArg(context));
+    return receiver;
+  }
   auto map = Copy(receiver);
   map->Remove(KeyArg(context));
   return Value::Object(map);
@@ -74,6 +92,10 @@ const MapObject& MapArg(const CallContext& context, std::size_t index, std::u16s
 
 Value Merge(const Value& receiver, CallContext& context) {
   const MapObject& other = MapArg(context, 0, u"other");
+  if (MapObject* own = InPlace(receiver, context); own && own != &other) {
+    own->SetAll(other);
+    return receiver;
+  }
   auto map = Copy(receiver);
   map->SetAll(other);
   return Value::Object(map);
