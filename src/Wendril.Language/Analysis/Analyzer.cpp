@@ -169,15 +169,27 @@ const std::vector<const MarkupElement*>& Analyzer::AllElements() {
 const std::vector<const MarkupElement*>& Analyzer::DeclarationSites() {
   const MarkupDocument* tree = analysis_->Markup.get();
   if (parses_->ListedDeclarationSites != tree) {
-    static constexpr std::u16string_view kNames[] = {u"type", u"model", u"event", u"error",
-                                                     u"import"};
+    using TextCase::EqualsIgnoringCase;
     std::vector<const MarkupElement*>& sites = parses_->DeclarationSites;
     sites.clear();
     for (const MarkupElement* element : AllElements()) {
+      // Names equal ignoring case are as long: the length picks the words to compare.
       const std::u16string_view name = element->Name;
-      bool site = name.size() > u"Wendril."sv.size() && name.starts_with(u"Wendril."sv);
-      for (std::u16string_view word : kNames) {
-        site = site || TextCase::EqualsIgnoringCase(name, word);
+      bool site = false;
+      switch (name.size()) {
+        case 4:
+          site = EqualsIgnoringCase(name, u"type"sv);
+          break;
+        case 5:
+          site = EqualsIgnoringCase(name, u"model"sv) || EqualsIgnoringCase(name, u"event"sv) ||
+                 EqualsIgnoringCase(name, u"error"sv);
+          break;
+        case 6:
+          site = EqualsIgnoringCase(name, u"import"sv);
+          break;
+        default:
+          site = name.size() > u"Wendril."sv.size() && name.starts_with(u"Wendril."sv);
+          break;
       }
       if (site) sites.push_back(element);
     }
