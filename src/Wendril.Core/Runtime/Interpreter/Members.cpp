@@ -2,6 +2,7 @@
 // keys and list items. Lists and maps are shared by reference: a store
 // changes the value for every holder.
 #include "Wendril.Core/Runtime/Interpreter/CallContext.h"
+#include "Wendril.Core/Runtime/Interpreter/DirectEvaluation.h"
 #include "Wendril.Core/Runtime/Interpreter/DotMembers.h"
 #include "Wendril.Core/Runtime/Interpreter/EnvironmentMap.h"
 #include "Wendril.Core/Runtime/Interpreter/ImportNamespace.h"
@@ -414,7 +415,8 @@ Value Interpreter::AssignedThrough(const ExprPlan& node, Scope& scope, const Eva
     }
     return GetMember(object, node, context);
   }
-  return Evaluate(node, scope, context);
+  // A variable at its hint, or a member of a map or record one holds, read in place.
+  return EvaluateDirect(node, scope, context);
 }
 
 void Interpreter::AssignValue(const ExprPlan& target, Value value, Scope& scope,
