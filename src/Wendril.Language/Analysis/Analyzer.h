@@ -877,7 +877,7 @@ class Analyzer {
   // Parameters without a type: WD6007, with the type the calls suggest.
   void CheckParameterTypes(const Syntax::MarkupElement& element,
                            const std::vector<FunctionParameter>& parameters,
-                           const std::vector<const Symbol*>& symbols);
+                           std::span<const Symbol* const> symbols);
   static std::optional<std::u16string> WrittenType(const TypeShape* shape);
 
   // Strict files: the last pass of every analysis.
@@ -1708,8 +1708,6 @@ class Analyzer {
   bool project_read_ = false;
   bool users_read_ = false;
   const TypeShape* users_record_ = nullptr;
-  // The parameters the walk declared for `fn` elements.
-  std::pmr::unordered_set<const Symbol*> function_parameters_{&run_memory_};
   std::optional<std::unordered_set<std::u16string>> declared_types_;
   std::map<std::u16string, std::vector<std::u16string>> import_table_;
 

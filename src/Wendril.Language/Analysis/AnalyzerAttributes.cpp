@@ -88,7 +88,7 @@ bool Analyzer::RequiredSatisfiedOtherwise(const MarkupElement& element, const El
 
 void Analyzer::CheckAttributes(const MarkupElement& element, const ElementInfo& info) {
   if (!reports_) return;
-  const std::u16string element_name(ElementInfo::BareName(element.Name));
+  const std::u16string_view element_name = ElementInfo::BareName(element.Name);
   for (std::size_t i = 0; i < element.Attributes.size(); ++i) {
     const MarkupAttribute& attribute = element.Attributes[i];
     if (const AttributeInfo* described = AttributeInfoAt(element, info, i)) {
@@ -120,7 +120,8 @@ void Analyzer::CheckAttributes(const MarkupElement& element, const ElementInfo& 
     if (info.Content == ContentKind::Markup && name.starts_with(u"on-")) continue;
     std::vector<std::u16string> names;
     for (const AttributeInfo& described : info.Attributes) names.push_back(described.Name);
-    std::u16string message = u"<" + element_name + u"> has no '" + attribute.Name + u"' attribute.";
+    std::u16string message =
+        u"<" + std::u16string(element_name) + u"> has no '" + attribute.Name + u"' attribute.";
     std::vector<QuickFix> fixes;
     if (std::optional<std::u16string> closest = Spelling::Closest(name, names)) {
       message += u" Did you mean '" + *closest + u"'?";

@@ -11,6 +11,7 @@
 #include "Wendril.Syntax/Markup/MarkupDocument.h"
 #include "Wendril.Syntax/Markup/MarkupElement.h"
 #include "Wendril.Syntax/Markup/MarkupParser.h"
+#include "Wendril.Syntax/Text/UnitScan.h"
 #include "Wendril.Syntax/Text/Wording.h"
 
 namespace Wendril::Language {
@@ -33,7 +34,7 @@ bool Analyzer::AnalyzeComponentBlock(const MarkupElement& element, const MarkupA
   if (!fn) return false;
   std::u16string_view value = attribute.Value->Value();
   // Only a block that opens the value can be one (the readers below look for nothing else).
-  if (value.find(u"```") == std::u16string::npos) return false;
+  if (Syntax::UnitScan::Find(value, u"```") == Syntax::UnitScan::npos) return false;
   if (std::optional<StringBlock> html = ComponentScript::HtmlBlock(*fn, value)) {
     // An unclosed fence is the code reader's report.
     if (!html->Problem) {

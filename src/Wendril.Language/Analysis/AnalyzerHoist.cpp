@@ -60,7 +60,8 @@ std::vector<std::pair<std::u16string, TextSpan>> Analyzer::SplitNames(const Deco
       ++start;
     }
     if (name.empty()) continue;
-    out.emplace_back(name, value.ToSource(TextSpan(start, static_cast<int32_t>(name.size()))));
+    const TextSpan span = value.ToSource(TextSpan(start, static_cast<int32_t>(name.size())));
+    out.emplace_back(std::move(name), span);
   }
   return out;
 }

@@ -79,7 +79,8 @@ Symbol* Analyzer::DeclareFromAttribute(const MarkupElement& element, std::u16str
   TextSpan span = TrimmedSpan(*found->Value);
   if (text.front() == u'$') span = TextSpan(span.Start + 1, std::max(span.Length - 1, 0));
   while (!text.empty() && text.front() == u'$') text.remove_prefix(1);
-  const std::u16string name(text);
+  // A view into the tree: the symbol copies the name into place.
+  const std::u16string_view name = text;
   const std::vector<Symbol*> earlier = scope.OwnDeclarations(name);
   for (auto it = earlier.rbegin(); it != earlier.rend(); ++it) {
     if ((*it)->Kind == SymbolKind::Function || (*it)->Kind == SymbolKind::BuiltIn) continue;

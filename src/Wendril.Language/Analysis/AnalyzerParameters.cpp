@@ -63,7 +63,7 @@ std::optional<std::u16string> Analyzer::WrittenType(const TypeShape* shape) {
 
 void Analyzer::CheckParameterTypes(const MarkupElement& element,
                                    const std::vector<FunctionParameter>& parameters,
-                                   const std::vector<const Symbol*>& symbols) {
+                                   std::span<const Symbol* const> symbols) {
   if (!reports_) return;
   if (html_mode_ || kind_ != 0 || InsideElement(element, u"job")) return;
   const bool in_model = InsideElement(element, u"model");

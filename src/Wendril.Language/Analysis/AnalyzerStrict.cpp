@@ -164,7 +164,7 @@ std::optional<std::u16string> Analyzer::UnprovenVariable(const Symbol& symbol) {
 std::optional<std::u16string> Analyzer::UnprovenParameter(const Symbol& symbol) {
   if (symbol.ParameterType()) return std::nullopt;
   const std::u16string& name = symbol.Name;
-  if (symbol.Element->Name == u"fn" && function_parameters_.count(&symbol)) {
+  if (symbol.Element->Name == u"fn" && symbol.IsFunctionParameter) {
     if (!IsVague(symbol.Shape)) return std::nullopt;
     for (const Syntax::Diagnostic& d : analysis_->Diagnostics) {
       if (d.Code == u"WD6007" && d.Span == symbol.Span) return std::nullopt;

@@ -434,8 +434,8 @@ class AnalyzerWalk {
     }
     // A typed value reads its words as that type's literals (1.2.0 for a
     // semver), which the typed-literal checks judge, not the expression walk.
-    const bool typed = element.GetAttribute(u"type"sv) &&
-                       (Same(attribute.Name, u"value"sv) || Same(attribute.Name, u"default"sv));
+    const bool typed = (Same(attribute.Name, u"value"sv) || Same(attribute.Name, u"default"sv)) &&
+                       element.GetAttribute(u"type"sv);
     return MakeRegion(element, &attribute, *attribute.Value, kind, scope, !typed);
   }
 
@@ -482,7 +482,11 @@ class AnalyzerWalk {
     }
     auto hoisted = a_.functions_.find(&element);
     if (Symbol* function = hoisted == a_.functions_.end() ? nullptr : hoisted->second) {
-      std::vector<const Symbol*> declared;
+      // A function has a few parameters: their symbols stand on the stack, and on the heap
+      // only past it.
+      std::array<std::byte, 8 * sizeof(const Symbol*)> memory;
+      std::pmr::monotonic_buffer_resource local(memory.data(), memory.size());
+      std::pmr::vector<const Symbol*> declared(&local);
       declared.reserve(function->Parameters.size());
       for (const FunctionParameter& parameter : function->Parameters) {
         TypeShape* shape = a_.InferredParameterShape(parameter, element.Span.Start);
@@ -495,7 +499,7 @@ class AnalyzerWalk {
                            shape ? shape : a_.ParameterShape(parameter, element.Span.Start));
         symbol->ShapeFromCalls = shape != nullptr;
         if (parameter.Type) symbol->Edit().ParameterType = parameter.Type;
-        a_.function_parameters_.insert(symbol);
+        symbol->IsFunctionParameter = true;
         declared.push_back(symbol);
         body->Declare(symbol, element.Span.Start);
       }
@@ -602,17 +606,23 @@ class AnalyzerWalk {
   void Assign(const MarkupElement& element, std::u16string_view name, Analysis::Scope& scope) {
     const bool declaring = !Same(name, u"set"sv);
     const std::u16string& written_name = element.Name;
-    for (const MarkupElement* child : element.ChildElements()) {
-      a_.Report(
-          child->NameSpan, DiagnosticSeverity::Error, u"WD3007",
-          Wording::Format(u"<", written_name, u"> holds a value or assignments, not elements."));
+    for (const auto& child : element.Children) {
+      if (const MarkupElement* inner = AsElement(child.get())) {
+        a_.Report(
+            inner->NameSpan, DiagnosticSeverity::Error, u"WD3007",
+            Wording::Format(u"<", written_name, u"> holds a value or assignments, not elements."));
+      }
     }
     const MarkupText* text = element.SingleText();
     if (text && text->IsWhitespace()) text = nullptr;
-    const MarkupAttribute* value_attribute = element.GetAttribute(u"value"sv);
-    const MarkupAttribute* name_attribute = element.GetAttribute(u"name"sv);
+    // The attributes read by name below, found in one pass.
+    static constexpr std::u16string_view kNamed[] = {u"value", u"name", u"op", u"type", u"const"};
+    const MarkupAttribute* named[std::size(kNamed)];
+    element.GetAttributes(kNamed, named);
+    const auto [value_attribute, name_attribute, op_attribute, type_attribute, const_attribute] =
+        named;
     if (!name_attribute) {
-      if (value_attribute || element.GetAttribute(u"op"sv)) {
+      if (value_attribute || op_attribute) {
         a_.Report(element.NameSpan, DiagnosticSeverity::Error, u"WD3005",
                   Wording::Format(u"<", written_name, u"> needs a 'name' for its value."));
       }
@@ -661,7 +671,8 @@ class AnalyzerWalk {
     TypeShape* shape =
         value && Root(value) ? a_.Inference().Infer(Root(value), *value) : TypeShape::Unknown();
     std::optional<std::u16string> type;
-    if (const std::u16string_view* written = element.GetAttributeValue(u"type"sv)) {
+    if (const std::u16string_view* written =
+            type_attribute ? type_attribute->ValueText() : nullptr) {
       std::u16string_view trimmed = Trim(*written);
       if (!trimmed.empty()) type = std::u16string(trimmed);
     }
@@ -683,7 +694,7 @@ class AnalyzerWalk {
         return;
       }
       Symbol* existing = a_.ReferenceVariableByName(&*name_attribute->Value, scope, true, true);
-      const std::u16string_view* op = element.GetAttributeValue(u"op"sv);
+      const std::u16string_view* op = op_attribute ? op_attribute->ValueText() : nullptr;
       if (existing && (!op || Trim(*op) == u"="sv)) {
         if (existing->VariableType() && value && Root(value)) {
           a_.KeepsDeclaredType(Root(value), *value, *existing, scope, element.Span.Start);
@@ -693,7 +704,7 @@ class AnalyzerWalk {
       }
       return;
     }
-    const std::u16string_view* flag = element.GetAttributeValue(u"const"sv);
+    const std::u16string_view* flag = const_attribute ? const_attribute->ValueText() : nullptr;
     const bool constant = Same(name, u"const"sv) || (flag && FlagText::Read(*flag).value_or(false));
     Symbol* symbol =
         a_.DeclareFromAttribute(element, u"name", scope, element.Span.End(),
@@ -726,7 +737,10 @@ class AnalyzerWalk {
     if (list && !list->Element()) {
       if (TypeShape* native = a_.Inference().NativeItems(list)) item = native;
     }
-    const MarkupAttribute* each = element.GetAttribute(u"each"sv);
+    static constexpr std::u16string_view kNames[] = {u"each", u"at"};
+    const MarkupAttribute* names_given[std::size(kNames)];
+    element.GetAttributes(kNames, names_given);
+    const auto [each, at] = names_given;
     const Symbol* item_symbol = nullptr;
     std::size_t item_names = 1;
     if (each && each->Value) {
@@ -752,8 +766,11 @@ class AnalyzerWalk {
     // What a leading dot in the body reads; a key and value pair's item is
     // left unknown.
     a_.NoteLoopItem(element, item_symbol, item_names == 1 ? item : TypeShape::Unknown());
-    a_.DeclareFromAttribute(element, u"at", body, from, SymbolKind::LoopVariable,
-                            analysis_.New<TypeShape>(u"number"));
+    // The shape only for a loop that names its position.
+    if (at) {
+      a_.DeclareFromAttribute(element, u"at", body, from, SymbolKind::LoopVariable,
+                              analysis_.New<TypeShape>(u"number"));
+    }
     if (&body != &scope) {
       Symbol* loop = analysis_.New<Symbol>(u"loop", SymbolKind::LoopVariable);
       loop->Shape = LoopShape();

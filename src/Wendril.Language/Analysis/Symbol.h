@@ -103,6 +103,8 @@ class Symbol {
   bool IsTypeDeclaration = false;
   bool Widened = false;
   bool ShapeFromCalls = false;
+  // A parameter the walk of its function declared (not a lambda's), in the run that made it.
+  bool IsFunctionParameter = false;
   const Syntax::MarkupElement* Element = nullptr;
   Syntax::TextSpan Span{};
   TypeShape* Shape = TypeShape::Unknown();

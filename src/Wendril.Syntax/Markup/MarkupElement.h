@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,10 @@ class MarkupElement final : public MarkupNode {
   const MarkupAttribute* GetAttribute(std::u16string_view name) const;
   MarkupAttribute* GetAttribute(std::u16string_view name);
   const std::u16string_view* GetAttributeValue(std::u16string_view name) const;
+  // The first attribute of each of the names, as GetAttribute finds it, in one pass over the
+  // attributes: for a reader that asks for several. `found` holds one place per name.
+  void GetAttributes(std::span<const std::u16string_view> names,
+                     std::span<const MarkupAttribute*> found) const;
   std::vector<const MarkupElement*> ChildElements() const;
   std::vector<MarkupElement*> ChildElements();
   bool HasOnlyText() const;

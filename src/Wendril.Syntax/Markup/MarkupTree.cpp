@@ -94,6 +94,16 @@ MarkupAttribute* MarkupElement::GetAttribute(std::u16string_view name) {
   return nullptr;
 }
 
+void MarkupElement::GetAttributes(std::span<const std::u16string_view> names,
+                                  std::span<const MarkupAttribute*> found) const {
+  for (const MarkupAttribute*& place : found) place = nullptr;
+  for (const MarkupAttribute& a : Attributes) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (!found[i] && TextCase::EqualsIgnoringCase(a.Name, names[i])) found[i] = &a;
+    }
+  }
+}
+
 const std::u16string_view* MarkupElement::GetAttributeValue(std::u16string_view name) const {
   const MarkupAttribute* a = GetAttribute(name);
   return a ? a->ValueText() : nullptr;

@@ -142,6 +142,20 @@ TEST(MarkupElement, AttributesAndText) {
   EXPECT_EQ(w->GetAttribute(u"name")->Owner, w);
 }
 
+// Several names asked at once find what GetAttribute finds for each: the first of that name,
+// case ignored, or none.
+TEST(MarkupElement, GetAttributesFindsWhatGetAttributeFinds) {
+  MarkupDocument doc = ParseScript("<w Name=\"a\" value=\"1\" name=\"b\" VALUE=\"2\"/>");
+  const MarkupElement* w = AsElement(doc.Nodes[0].get());
+  const std::u16string_view names[] = {u"name", u"value", u"other", u"NAME"};
+  const MarkupAttribute* found[4];
+  w->GetAttributes(names, found);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(found[i], w->GetAttribute(names[i])) << i;
+  EXPECT_EQ(found[0], &w->Attributes[0]);
+  EXPECT_EQ(found[1], &w->Attributes[1]);
+  EXPECT_EQ(found[2], nullptr);
+}
+
 TEST(MarkupElement, GetAttributeIgnoresCaseBeyondAscii) {
   MarkupDocument doc = ParseScript("<w gr\u00F6\u00DFe=\"1\" \u0131d=\"2\" K=\"3\"/>");
   const MarkupElement* w = AsElement(doc.Nodes[0].get());
