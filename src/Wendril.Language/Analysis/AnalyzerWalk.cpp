@@ -510,15 +510,17 @@ class AnalyzerWalk {
       if (Same(attribute.Name, u"params"sv) || Same(attribute.Name, u"name"sv)) continue;
       AttributeRegion(element, attribute, *body);
     }
-    if (const MarkupAttribute* name = element.GetAttribute(u"name"sv); name && name->Value) {
-      a_.CheckIdentifier(&*name->Value, false);
-    }
-    const MarkupAttribute* optional = element.GetAttribute(u"optional"sv);
-    if (optional && optional->Value && !element.GetAttribute(u"signature"sv)) {
+    // The attributes read by name below, found in one pass.
+    static constexpr std::u16string_view kNamed[] = {u"name", u"optional", u"signature", u"value"};
+    const MarkupAttribute* named[std::size(kNamed)];
+    element.GetAttributes(kNamed, named);
+    const auto [name, optional, signature, value] = named;
+    if (name && name->Value) a_.CheckIdentifier(&*name->Value, false);
+    if (optional && optional->Value && !signature) {
       a_.Report(optional->Value->SourceSpan(), DiagnosticSeverity::Error, u"WD3006",
                 Wording::Prose(u"Only a method signature can be optional."));
     }
-    if (has_body && element.GetAttribute(u"value"sv)) {
+    if (has_body && value) {
       a_.Report(element.NameSpan, DiagnosticSeverity::Error, u"WD1004",
                 Wording::Prose(u"<fn> has both a value and a body. Use one."));
     }
