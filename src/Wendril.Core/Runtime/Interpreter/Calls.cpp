@@ -928,12 +928,44 @@ bool Interpreter::HeldOnlyHere(const Value& receiver, const ExprPlan& node, Scop
   if (!object) return false;
   const std::uint32_t refs = object->RefCount();
   if (refs == 1) return true;
-  // Only the variable the result replaces may hold it besides the call; checked after the
-  // arguments ran, since they may have copied it.
-  if (refs != 2 || !node.AssignsBack || threaded_.load(std::memory_order_relaxed)) return false;
+  // Only the variable or entry the result replaces may hold it besides the call; checked after
+  // the arguments ran, since they may have copied it.
+  if (refs != 2 || threaded_.load(std::memory_order_relaxed)) return false;
+  if (node.AssignsBackEntry) return HeldInEntry(object, *node.A, scope);
+  if (!node.AssignsBack) return false;
   const Value* slot =
       stored_back ? stored_back : scope.PlainSlotHinted(node.A->Name, node.A->SlotHint);
   return slot && slot->Object() == object;
+}
+
+bool Interpreter::HeldInEntry(const HeapObject* object, const ExprPlan& place, Scope& scope) {
+  // The holder as the scopes see it; one a compiled body keeps elsewhere is not found, and its
+  // receiver is copied.
+  const ExprPlan& holder = *place.A;
+  const Value* held = scope.PeekHinted(holder.Name, holder.SlotHint);
+  if (!held || held->Object() == nullptr || held->Object()->IsShared()) return false;
+  Value scratch;
+  const Value* entry = nullptr;
+  if (held->Kind() == ValueKind::Map) {
+    const MapObject* map = held->As<MapObject>();
+    if (place.Op == ExprOp::Member) {
+      entry = map->Borrow(place.Text, scratch);
+    } else if (const Value* key = place.B->Op == ExprOp::Constant
+                                      ? &place.B->Constant
+                                      : scope.PeekHinted(place.B->Name, place.B->SlotHint);
+               key && key->IsText()) {
+      entry = map->Borrow(*key, scratch);
+    }
+  } else if (held->Kind() == ValueKind::List && place.Op == ExprOp::Index) {
+    const Value* key = place.B->Op == ExprOp::Constant
+                           ? &place.B->Constant
+                           : scope.PeekHinted(place.B->Name, place.B->SlotHint);
+    if (key && key->IsNumber() && key->AsNumber() >= 0 && key->AsNumber() < 4294967296.0 &&
+        std::trunc(key->AsNumber()) == key->AsNumber()) {
+      entry = held->As<ListObject>()->Borrow(static_cast<std::size_t>(key->AsNumber()), scratch);
+    }
+  }
+  return entry && entry != &scratch && entry->Object() == object;
 }
 
 // The pattern a refined value's `group` call reads, when the call is one and its type declares

@@ -948,6 +948,9 @@ class Interpreter {
   // that the call's result replaces (ExprPlan::AssignsBack).
   bool HeldOnlyHere(const Value& receiver, const ExprPlan& node, Scope& scope,
                     const Value* stored_back) const;
+  // Whether the map entry or list item `place` names (ExprPlan::AssignsBackEntry) holds
+  // `object`, its holder a plain variable of the scopes.
+  static bool HeldInEntry(const HeapObject* object, const ExprPlan& place, Scope& scope);
   // Whether InvokeMethod finds a method of that name for the value without trying it (an
   // object that answers its own methods says so only when called): a piped bare name is a
   // method before it is a command.

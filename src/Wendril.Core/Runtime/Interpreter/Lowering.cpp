@@ -149,6 +149,31 @@ std::uint8_t NumberNodesOf(const ExprPlan& plan) {
   return nodes < 255 ? static_cast<std::uint8_t>(nodes + 1) : 0;
 }
 
+// A key read the same way twice: one name, or one text or number constant.
+bool SameKey(const ExprPlan& a, const ExprPlan& b) {
+  if (a.Op == ExprOp::Variable && b.Op == ExprOp::Variable) return a.Name == b.Name;
+  if (a.Op != ExprOp::Constant || b.Op != ExprOp::Constant) return false;
+  if (a.Constant.IsText() && b.Constant.IsText()) {
+    return a.Constant.TextView() == b.Constant.TextView();
+  }
+  return a.Constant.IsNumber() && b.Constant.IsNumber() &&
+         a.Constant.AsNumber() == b.Constant.AsNumber();
+}
+
+// Whether a store's target and a receiver are one entry of one variable's map or list:
+// $m.xs and $m.xs, or $m[$k] and $m[$k].
+bool SameEntry(const ExprPlan& target, const ExprPlan& receiver) {
+  if (target.Op != receiver.Op || target.NullSafe || receiver.NullSafe || !target.A ||
+      !receiver.A || target.A->Op != ExprOp::Variable || receiver.A->Op != ExprOp::Variable ||
+      target.A->Name != receiver.A->Name) {
+    return false;
+  }
+  if (target.Op == ExprOp::Member) {
+    return !target.DotMember && !receiver.DotMember && target.Text == receiver.Text;
+  }
+  return target.Op == ExprOp::Index && target.B && receiver.B && SameKey(*target.B, *receiver.B);
+}
+
 }  // namespace
 
 bool Lowering::ReadTypedLiteral(LiteralKind kind, std::u16string_view text, Value& value,
@@ -962,6 +987,9 @@ const ExprPlan* Lowering::Lower(const ExprNode* node, const Origin& origin) {
           plan.B->A && plan.B->A->Op == ExprOp::Variable && plan.B->A->Name == plan.A->Name) {
         // The call was lowered just above and is not shared yet.
         const_cast<ExprPlan&>(*plan.B).AssignsBack = true;
+      } else if (plan.PlainAssign && plan.B->Op == ExprOp::MethodCall && plan.B->A &&
+                 SameEntry(*plan.A, *plan.B->A)) {
+        const_cast<ExprPlan&>(*plan.B).AssignsBackEntry = true;
       }
       return &plan;
     }

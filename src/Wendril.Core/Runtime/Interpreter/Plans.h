@@ -255,6 +255,11 @@ struct ExprPlan {
   // when that variable holds the only other reference, the method may reuse
   // the receiver instead of copying it.
   bool AssignsBack = false;
+  // A method call whose result is stored straight back into the map entry or list item its
+  // receiver is read from ($m.xs = $m.xs->push(1), $m[$k] = $m[$k]->push(1)), the holder a
+  // variable and the key a name or a constant: when that entry holds the only other reference,
+  // the method may reuse the receiver.
+  bool AssignsBackEntry = false;
   // A bare-dot member (.name, .name->upper()) read where it stands, on the
   // loop item or this; Text is the member, Inclusive marks a bare .name.
   // Passed as an argument it stays a function of the item.
