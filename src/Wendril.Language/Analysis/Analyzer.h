@@ -8,7 +8,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -37,6 +36,7 @@
 #include "Wendril.Syntax/Text/DiagnosticSeverity.h"
 #include "Wendril.Syntax/Text/QuickFix.h"
 #include "Wendril.Syntax/Text/TextCase.h"
+#include "Wendril.Syntax/Text/UnitScan.h"
 #include "Wendril.Syntax/Text/Wording.h"
 
 namespace Wendril::Core {
@@ -173,22 +173,7 @@ class Analyzer {
       // Whether this slot keeps the answer for the name: compared four units a step,
       // as it nearly always does.
       bool Answers(std::u16string_view name) const {
-        const std::size_t size = name.size();
-        if (!Known || Name.size() != size) return false;
-        const char16_t* a = Name.data();
-        const char16_t* b = name.data();
-        std::size_t i = 0;
-        for (; i + 4 <= size; i += 4) {
-          uint64_t x;
-          uint64_t y;
-          std::memcpy(&x, a + i, sizeof x);
-          std::memcpy(&y, b + i, sizeof y);
-          if (x != y) return false;
-        }
-        for (; i < size; ++i) {
-          if (a[i] != b[i]) return false;
-        }
-        return true;
+        return Known && Syntax::UnitScan::SameName(Name, name);
       }
     };
     std::array<KnownElement, 32> KnownElements;
@@ -1690,6 +1675,11 @@ class Analyzer {
   // While a component's html block is walked: the element holding the render that returns it.
   const Syntax::MarkupElement* html_host_ = nullptr;
   std::unique_ptr<TypeInference> inference_;
+  // The inferred shapes of the regions being checked, one table per depth (a region's
+  // check may check another inside it): each region empties the table of its depth, so
+  // one table's slots serve all the regions of a run.
+  std::vector<std::unique_ptr<TypeInference::Memo>> region_memos_;
+  std::size_t region_depth_ = 0;
   std::unordered_set<std::u16string, Syntax::TextCase::IgnoringCaseHash,
                      Syntax::TextCase::IgnoringCaseEqual>
       imported_packages_;

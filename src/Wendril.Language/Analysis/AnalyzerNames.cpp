@@ -109,21 +109,22 @@ Symbol* Analyzer::ReferenceVariableByName(const DecodedText* text, Analysis::Sco
 
 Symbol* Analyzer::ReferenceVariable(std::u16string_view name, TextSpan span, Analysis::Scope& scope,
                                     bool assigns, bool guard, int32_t position) {
-  const std::u16string written(name);
   if (Symbol* found = scope.LookupVariable(name, position)) {
     analysis_->AddReference({found, false, assigns, false, span, false});
     if (guard && found->Kind == SymbolKind::Constant) {
       Report(span, DiagnosticSeverity::Error, u"WD4003",
-             Wording::Format(u"$", written, u" is const, so it can't be changed."));
+             Wording::Format(u"$", std::u16string(name), u" is const, so it can't be changed."));
     } else if (guard &&
                (found->Kind == SymbolKind::BuiltIn || found->Kind == SymbolKind::FrontMatter)) {
       Report(span, DiagnosticSeverity::Error, u"WD4003",
-             Wording::Format(u"$", written,
+             Wording::Format(u"$", std::u16string(name),
                              u" is provided by Wendril and can't be changed. Declare your own "
                              u"with <let>."));
     }
     return found;
   }
+  // Only a name that resolves to nothing is spelt out again, in the reports below.
+  const std::u16string written(name);
   // A function is a value too: a run reads $name of one as the function.
   if (!assigns) {
     Symbol* function = scope.Lookup(name, std::numeric_limits<int32_t>::max(), true);

@@ -3,12 +3,13 @@
 // catch fallbacks open their own); calls, methods, operators and literals go
 // to their checks. The walk never stops at a problem.
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 #include <memory_resource>
 #include <string>
+#include <vector>
 
 #include "Wendril.Core/Runtime/Interpreter/Interpreter.h"
 #include "Wendril.Core/Runtime/Interpreter/StackThread.h"
@@ -105,24 +106,32 @@ class HandledFaults {
 
 namespace {
 
-// Keeps the region's inferred shapes while it is analysed.
+// Keeps the region's inferred shapes while it is analysed, in the table of its depth,
+// emptied first: as a fresh table would be, without making one.
 class RegionMemo {
  public:
-  explicit RegionMemo(TypeInference& inference)
-      : inference_(inference), before_(inference.SetMemo(&memo_)) {}
-  ~RegionMemo() { inference_.SetMemo(before_); }
+  RegionMemo(TypeInference& inference, std::vector<std::unique_ptr<TypeInference::Memo>>& memos,
+             std::size_t& depth, std::pmr::memory_resource* memory)
+      : inference_(inference), depth_(depth) {
+    if (memos.size() <= depth_) memos.push_back(std::make_unique<TypeInference::Memo>(memory));
+    memo_ = memos[depth_].get();
+    memo_->Clear();
+    ++depth_;
+    before_ = inference.SetMemo(memo_);
+  }
+  ~RegionMemo() {
+    inference_.SetMemo(before_);
+    --depth_;
+  }
   RegionMemo(const RegionMemo&) = delete;
   RegionMemo& operator=(const RegionMemo&) = delete;
-  void Forget() { memo_.Clear(); }
+  void Forget() { memo_->Clear(); }
 
  private:
   TypeInference& inference_;
-  // Most regions' entries fit in the first block on the stack; cleared
-  // entries are not reused, so a region's memory grows with its nodes only.
-  std::array<std::byte, 1024> first_block_;
-  std::pmr::monotonic_buffer_resource memory_{first_block_.data(), first_block_.size()};
-  TypeInference::Memo memo_{&memory_};
-  TypeInference::Memo* before_;
+  std::size_t& depth_;
+  TypeInference::Memo* memo_ = nullptr;
+  TypeInference::Memo* before_ = nullptr;
 };
 
 }  // namespace
@@ -130,7 +139,7 @@ class RegionMemo {
 void Analyzer::AnalyzeRegion(const ExpressionRegion& region,
                              const std::function<void(ExprPtr)>& after_each) {
   HandledFaults handled(handled_faults_, Analyzer::InsideTry(region.Element));
-  RegionMemo memo(Inference());
+  RegionMemo memo(Inference(), region_memos_, region_depth_, &run_memory_);
   if (region.Kind == RegionKind::Template) {
     if (!region.Template) return;
     for (const TemplateSegment* part : region.Template->Expressions()) {

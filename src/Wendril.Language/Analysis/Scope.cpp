@@ -1,22 +1,12 @@
 #include "Wendril.Language/Analysis/Scope.h"
 
 #include <algorithm>
-#include <cstring>
 #include <unordered_set>
 
 #include "Wendril.Language/Analysis/TypeShape.h"
+#include "Wendril.Syntax/Text/UnitScan.h"
 
 namespace Wendril::Language::Analysis {
-
-namespace {
-
-// Equal texts, compared a block at a time: names are compared where their hashes or
-// lengths already agree, so they are nearly always equal.
-bool SameText(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
-}
-
-}  // namespace
 
 Scope::Scope(Scope* parent, int32_t start, int32_t length, std::pmr::memory_resource* memory)
     : memory_(memory   ? memory
@@ -39,7 +29,8 @@ Scope::Scope(Scope* parent, int32_t start, int32_t length, std::pmr::memory_reso
 
 Scope::FewName* Scope::FindFew(std::u16string_view name) {
   for (std::size_t i = 0; i < few_count_; ++i) {
-    if (few_[i].Size == name.size() && SameText(FewText(few_[i]), name)) return &few_[i];
+    if (few_[i].Size == name.size() && Syntax::UnitScan::SameName(FewText(few_[i]), name))
+      return &few_[i];
   }
   return nullptr;
 }
@@ -55,7 +46,7 @@ Scope::NameEntry* Scope::FindEntry(std::u16string_view name, uint64_t hash) {
     NameEntry& entry = table_[i];
     if (entry.Hash == 0) return nullptr;
     if (entry.Hash == hash && entry.Name.Size == name.size() &&
-        SameText(FewText(entry.Name), name)) {
+        Syntax::UnitScan::SameName(FewText(entry.Name), name)) {
       return &entry;
     }
   }
@@ -136,7 +127,7 @@ Symbol* Scope::Own(std::u16string_view name, int32_t offset, Accept accept) cons
     Step();
     const Declaration& d = declarations_[i];
     // A symbol renamed after it was declared is no longer found by its old name.
-    if (!SameText(d.Target->Name, name)) continue;
+    if (!Syntax::UnitScan::SameName(d.Target->Name, name)) continue;
     if (d.VisibleFrom <= offset && accept(d.Target)) return d.Target;
   }
   return nullptr;

@@ -65,6 +65,28 @@ Operand OperandOf(const TypeShape* shape) {
   return {};
 }
 
+std::optional<NativeOperatorInfo> NativeBinaryOf(std::u16string_view op,
+                                                 const Operand& left_operand,
+                                                 const Operand& right_operand) {
+  // Most operands are of no native type: that is told before the operator is looked up.
+  if (!left_operand.Native && !right_operand.Native) return std::nullopt;
+  if (!TypeInference::IsNativeOperator(op)) return std::nullopt;
+  const std::optional<std::u16string_view>& l = left_operand.Type;
+  const std::optional<std::u16string_view>& r = right_operand.Type;
+  if (l && r) return NativeTypes::Operator(op, *l, *r);
+  const std::u16string_view known = l ? *l : *r;
+  std::vector<NativeOperatorInfo> kept;
+  for (NativeOperatorInfo& candidate : NativeTypes::OperatorsFor(op, known)) {
+    if (!candidate.Left) continue;
+    if (l ? *candidate.Left == *l : candidate.Right == r) kept.push_back(std::move(candidate));
+  }
+  if (kept.empty()) return std::nullopt;
+  for (const NativeOperatorInfo& other : kept) {
+    if (other.Result != kept.front().Result) return std::nullopt;
+  }
+  return kept.front();
+}
+
 }  // namespace
 
 TypeInference::TypeInference(const Catalog::LanguageCatalog& catalog, DocumentAnalysis& analysis)
@@ -77,8 +99,7 @@ TypeShape* TypeInference::New(std::u16string type) {
 Symbol* TypeInference::LookupAt(std::u16string_view name, int32_t source_offset,
                                 bool with_type_methods) {
   if (!analysis_.RootScope) return nullptr;
-  return analysis_.RootScope->Innermost(source_offset)
-      ->Lookup(name, source_offset, with_type_methods);
+  return analysis_.RootScope->LookupAt(name, source_offset, with_type_methods);
 }
 
 Symbol* TypeInference::RecordedPattern(ExprPtr node, const ExpressionRegion& region) {
@@ -342,11 +363,15 @@ TypeShape* TypeInference::InferBinary(const BinaryNode& node, const ExpressionRe
   }
   TypeShape* left = Infer(node.Left, region);
   TypeShape* right = Infer(node.Right, region);
-  if (auto native = NativeBinary(op, left, right)) return ShapeOfTypeName(native->Result);
+  // Each operand's type is read once, for the native operators and for the rule below.
+  const Operand left_operand = OperandOf(left);
+  const Operand right_operand = OperandOf(right);
+  if (auto native = NativeBinaryOf(op, left_operand, right_operand)) {
+    return ShapeOfTypeName(native->Result);
+  }
   if (op == u"in"sv) return Shared(TypeShape::Plain::Bool);
   auto number_or_unknown = [&]() -> TypeShape* {
-    auto native_operand = [](const TypeShape* s) { return OperandOf(s).Native; };
-    if (native_operand(left) || native_operand(right) || IsBareWord(node.Left, region) ||
+    if (left_operand.Native || right_operand.Native || IsBareWord(node.Left, region) ||
         IsBareWord(node.Right, region)) {
       return TypeShape::Unknown();
     }
@@ -511,25 +536,7 @@ bool TypeInference::IsNativeOperator(std::u16string_view op) {
 std::optional<NativeOperatorInfo> TypeInference::NativeBinary(std::u16string_view op,
                                                               const TypeShape* left,
                                                               const TypeShape* right) {
-  // Most operands are of no native type: that is told before the operator is looked up.
-  const Operand left_operand = OperandOf(left);
-  const Operand right_operand = OperandOf(right);
-  if (!left_operand.Native && !right_operand.Native) return std::nullopt;
-  if (!IsNativeOperator(op)) return std::nullopt;
-  const std::optional<std::u16string_view>& l = left_operand.Type;
-  const std::optional<std::u16string_view>& r = right_operand.Type;
-  if (l && r) return NativeTypes::Operator(op, *l, *r);
-  const std::u16string_view known = l ? *l : *r;
-  std::vector<NativeOperatorInfo> kept;
-  for (NativeOperatorInfo& candidate : NativeTypes::OperatorsFor(op, known)) {
-    if (!candidate.Left) continue;
-    if (l ? *candidate.Left == *l : candidate.Right == r) kept.push_back(std::move(candidate));
-  }
-  if (kept.empty()) return std::nullopt;
-  for (const NativeOperatorInfo& other : kept) {
-    if (other.Result != kept.front().Result) return std::nullopt;
-  }
-  return kept.front();
+  return NativeBinaryOf(op, OperandOf(left), OperandOf(right));
 }
 
 std::optional<NativeOperatorInfo> TypeInference::NativeNegation(const TypeShape* shape) {

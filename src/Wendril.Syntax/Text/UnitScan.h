@@ -95,6 +95,25 @@ inline bool SameUnits(const char16_t* a, const char16_t* b, std::size_t count) n
   return true;
 }
 
+// Whether two names (texts of a few units, nearly always equal where they are compared) are
+// the same: four units a step in line, which beats both a unit at a time and a call out.
+inline bool SameName(std::u16string_view a, std::u16string_view b) noexcept {
+  const std::size_t size = a.size();
+  if (size != b.size()) return false;
+  std::size_t i = 0;
+  for (; i + 4 <= size; i += 4) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a.data() + i, sizeof x);
+    std::memcpy(&y, b.data() + i, sizeof y);
+    if (x != y) return false;
+  }
+  for (; i < size; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // The first position at or after `from` where `part` starts, or npos; an empty part is found
 // at `from` when `from` is inside the text or at its end.
 inline std::size_t Find(std::u16string_view text, std::u16string_view part,
