@@ -79,18 +79,16 @@ Symbol* Analyzer::DeclareFromAttribute(const MarkupElement& element, std::u16str
   TextSpan span = TrimmedSpan(*found->Value);
   if (text.front() == u'$') span = TextSpan(span.Start + 1, std::max(span.Length - 1, 0));
   while (!text.empty() && text.front() == u'$') text.remove_prefix(1);
-  // A view into the tree: the symbol copies the name into place.
-  const std::u16string_view name = text;
-  const std::vector<Symbol*> earlier = scope.OwnDeclarations(name);
-  for (auto it = earlier.rbegin(); it != earlier.rend(); ++it) {
-    if ((*it)->Kind == SymbolKind::Function || (*it)->Kind == SymbolKind::BuiltIn) continue;
-    if ((*it)->Kind == SymbolKind::Constant) {
-      Report(span, DiagnosticSeverity::Error, u"WD4003",
-             Wording::Format(u"$", name, u" is a constant and is already declared."));
-    }
-    break;
+  // The name's latest declaration here decides: a constant declared again once is reported
+  // once, and a variable that took its name over may be declared again.
+  const Symbol* earlier = scope.LatestOwnDeclaration(text, [](const Symbol* symbol) {
+    return symbol->Kind != SymbolKind::Function && symbol->Kind != SymbolKind::BuiltIn;
+  });
+  if (earlier && earlier->Kind == SymbolKind::Constant) {
+    Report(span, DiagnosticSeverity::Error, u"WD4003",
+           Wording::Format(u"$", text, u" is a constant and is already declared."));
   }
-  Symbol* symbol = NewVariable(name, span, &element, kind, shape);
+  Symbol* symbol = NewVariable(text, span, &element, kind, shape);
   scope.Declare(symbol, visible_from);
   return symbol;
 }

@@ -1,6 +1,7 @@
 #include "Wendril.Language/Analysis/Scope.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_set>
 
 #include "Wendril.Language/Analysis/TypeShape.h"
@@ -189,6 +190,10 @@ std::vector<Symbol*> Scope::OwnDeclarations(std::u16string_view name) const {
     if (declarations_[i].Target->Name == name) out.push_back(declarations_[i].Target);
   }
   return out;
+}
+
+Symbol* Scope::LatestOwnDeclaration(std::u16string_view name, bool (*accept)(const Symbol*)) const {
+  return Own(name, std::numeric_limits<int32_t>::max(), accept);
 }
 
 std::vector<Symbol*> Scope::VisibleAt(int32_t offset, bool with_type_methods) const {

@@ -79,6 +79,8 @@ class Scope {
   // This scope's own declarations of a name, latest first, whatever offset
   // they are visible from.
   std::vector<Symbol*> OwnDeclarations(std::u16string_view name) const;
+  // The latest of them that passes `accept`, or null.
+  Symbol* LatestOwnDeclaration(std::u16string_view name, bool (*accept)(const Symbol*)) const;
   std::vector<Symbol*> VisibleAt(int32_t offset, bool with_type_methods) const;
   Scope* Innermost(int32_t offset);
   const Scope* Innermost(int32_t offset) const {

@@ -68,6 +68,10 @@ TEST_F(WalkTest, XmlForm) {
        u"value=\"3\"/>",
        {"WD4003 e 'k' $k is a constant and is already declared.",
         "WD4003 e 'k' $k is const, so it can't be changed."}},
+      {"a constant taken over by a variable, declared again",
+       u"<const name=\"k\" value=\"1\"/><let name=\"k\" value=\"2\"/><let name=\"k\" "
+       u"value=\"3\"/>",
+       {"WD4003 e 'k' $k is a constant and is already declared."}},
       {"planned elements",
        u"<render target=\"#list\"/>",
        {"WD5006 e 'render' <render> is planned but not built yet, so it can't run."}},
