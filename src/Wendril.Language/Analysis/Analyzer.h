@@ -607,6 +607,9 @@ class Analyzer {
                                   bool assigns, bool guard);
   Symbol* ReferenceVariable(std::u16string_view name, Syntax::TextSpan span, Analysis::Scope& scope,
                             bool assigns, bool guard, int32_t position);
+  // The same, given what the scope's LookupVariable of the name at the position found.
+  Symbol* ReferenceVariable(std::u16string_view name, Syntax::TextSpan span, Analysis::Scope& scope,
+                            bool assigns, bool guard, int32_t position, Symbol* found);
   void CheckFunctionArgumentCount(const Symbol& function, int32_t given, Syntax::TextSpan span);
   // The arguments of a `call` or `spawn` against the function's parameters.
   void CheckCallArguments(const Syntax::MarkupElement& element);

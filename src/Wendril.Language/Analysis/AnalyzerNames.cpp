@@ -107,7 +107,13 @@ Symbol* Analyzer::ReferenceVariableByName(const DecodedText* text, Analysis::Sco
 
 Symbol* Analyzer::ReferenceVariable(std::u16string_view name, TextSpan span, Analysis::Scope& scope,
                                     bool assigns, bool guard, int32_t position) {
-  if (Symbol* found = scope.LookupVariable(name, position)) {
+  return ReferenceVariable(name, span, scope, assigns, guard, position,
+                           scope.LookupVariable(name, position));
+}
+
+Symbol* Analyzer::ReferenceVariable(std::u16string_view name, TextSpan span, Analysis::Scope& scope,
+                                    bool assigns, bool guard, int32_t position, Symbol* found) {
+  if (found) {
     analysis_->AddReference({found, false, assigns, false, span, false});
     if (guard && found->Kind == SymbolKind::Constant) {
       Report(span, DiagnosticSeverity::Error, u"WD4003",

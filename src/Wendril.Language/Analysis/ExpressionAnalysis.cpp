@@ -234,19 +234,16 @@ void Analyzer::AnalyzeExpr(ExprPtr node, const ExpressionRegion& region, Analysi
     case ExprKind::Variable: {
       const auto& variable = static_cast<const VariableNode&>(*node);
       const TextSpan span = VariableNameSpan(variable, region);
+      // Looked up once, for the tests below and for the reference.
+      Symbol* found = scope.LookupVariable(variable.Name, span.Start);
       // A body whose members no check declares (a job's, an unknown element's) has its
       // names left to the run.
-      if (region.Element && !MembersDeclared(*region.Element) &&
-          !scope.LookupVariable(variable.Name, span.Start)) {
-        return;
-      }
+      if (!found && region.Element && !MembersDeclared(*region.Element)) return;
       if (FaultsHandled()) {
-        if (Symbol* found = scope.LookupVariable(variable.Name, span.Start)) {
-          analysis_->AddReference({found, false, false, false, span, false});
-        }
+        if (found) analysis_->AddReference({found, false, false, false, span, false});
         return;
       }
-      ReferenceVariable(variable.Name, span, scope, false, false, span.Start);
+      ReferenceVariable(variable.Name, span, scope, false, false, span.Start, found);
       return;
     }
     case ExprKind::CommandCall: {
