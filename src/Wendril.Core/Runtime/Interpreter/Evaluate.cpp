@@ -780,6 +780,13 @@ Value Interpreter::EvaluateAssign(const ExprPlan& node, Scope& scope, const Eval
       const Value key = Evaluate(*target.B, scope, context);
       if (key.IsText()) GuardPrivate(object, key.TextView(), false, scope, target, context);
       item = PlainItem(object, key);
+      // A list its variable holds takes each item converted to the variable's declared type.
+      if (item && object.Kind() == ValueKind::List &&
+          (target.A->Op == ExprOp::Identifier ||
+           (target.A->Op == ExprOp::Variable &&
+            !scope.PlainSlotHinted(target.A->Name, target.A->SlotHint)))) {
+        item = nullptr;
+      }
       current = item ? *item : GetIndex(object, key, target, context);
     } else if (!object.IsNull()) {
       GuardPrivate(object, target.Text, false, scope, target, context);
@@ -830,9 +837,9 @@ Value Interpreter::Combine(const ExprPlan& node, const Value& current, const Val
     const SetValue& items = *set.As<SetValue>();
     return Value::Object(node.Binary == BinOp::Add ? items.Add(value) : items.Remove(value));
   }
-  if (double sum; current.IsNumber() && value.IsNumber() && node.Binary == BinOp::Add &&
-                  PlainNumbers::Arithmetic<BinOp::Add>(current.AsNumber(), value.AsNumber(), sum)) {
-    return Value::Number(sum);
+  if (double r; current.IsNumber() && value.IsNumber() &&
+                PlainNumbers::Arithmetic(node.Binary, current.AsNumber(), value.AsNumber(), r)) {
+    return Value::Number(r);
   }
   return Binary(node.Binary, current, value, node, context);
 }

@@ -605,8 +605,9 @@ class Interpreter {
   // A compound assignment's new value from the target's current value.
   Value Combine(const ExprPlan& node, const Value& current, const Value& value,
                 const EvalContext& context);
-  // The item of an unshared plain map under a text key, to read and change in place; null
-  // for any other object or key, or while threads share values.
+  // The item of an unshared plain map under a text key, or of an unshared plain list at a whole
+  // index, to read and change in place; null for any other object or key, or while threads
+  // share values.
   Value* PlainItem(const Value& object, const Value& key);
   // A compound assignment of two numbers into the item PlainItem found for the target (its
   // current value `current`), written there, with the steps that evaluating the target's object

@@ -494,12 +494,20 @@ int RereadSteps(const ExprPlan& node, const Scope& scope) {
 }  // namespace
 
 Value* Interpreter::PlainItem(const Value& object, const Value& key) {
-  if (object.Kind() != ValueKind::Map || !key.IsText() ||
-      threaded_.load(std::memory_order_relaxed)) {
+  if (threaded_.load(std::memory_order_relaxed)) return nullptr;
+  // Null when the map or list became shared between threads: then `Set` takes its lock.
+  if (object.Kind() == ValueKind::Map && key.IsText()) {
+    return const_cast<MapObject*>(object.As<MapObject>())->FindItem(key);
+  }
+  // A whole index within a plain list, from either end, as the read and the store take it.
+  std::int64_t at;
+  if (object.Kind() != ValueKind::List || !key.IsNumber() ||
+      !Values::WholeBelow53(key.AsNumber(), at)) {
     return nullptr;
   }
-  // Null when the map became shared between threads: then `Set` takes its lock.
-  return const_cast<MapObject*>(object.As<MapObject>())->FindItem(key);
+  auto* list = const_cast<ListObject*>(object.As<ListObject>());
+  if (at < 0) at += static_cast<std::int64_t>(list->Count());
+  return at >= 0 ? list->FindItem(static_cast<std::size_t>(at)) : nullptr;
 }
 
 bool Interpreter::UpdateInPlace(const ExprPlan& node, Value* item, const Value& current,
