@@ -309,8 +309,9 @@ class ThroughExpr final : public Expr {
     // The value's own step, its member read's and its variable's are the store's leading ones
     // (FastBlocks::Counted), so a shortcut past the value counts them all the same.
     if (field_ && right && value->Steps.N == 3) right_ = right;
-    update_ = !assign.PlainAssign && !IsComparison(assign.Binary) && target.Op == ExprOp::Member &&
-              !target.NullSafe && target.A == root_ && target.NameText.IsText();
+    update_ = !assign.PlainAssign && !IsComparison(assign.Binary) && target.A == root_ &&
+              ((target.Op == ExprOp::Member && !target.NullSafe && target.NameText.IsText()) ||
+               (target.Op == ExprOp::Index && KeyRead(*target.B, level)));
   }
   const Expr* First() const override { return value_; }
   // The in-place stores first, in a frame of their own; everything else out of line.
@@ -357,6 +358,11 @@ class ThroughExpr final : public Expr {
           if (PlainNumbers::Arithmetic(assign_.Binary, item->AsNumber(), value.AsNumber(), r)) {
             current_->Count();
             object_->Count();
+            // The key is read twice, for the item and for the store, as its operand.
+            if (index_) {
+              index_->Count();
+              index_->Count();
+            }
             *item = Value::Number(r);
             return Value();
           }
@@ -433,8 +439,33 @@ class ThroughExpr final : public Expr {
   Value* HeldNumber(Env& env) const {
     Value* held = HeldMap(env);
     if (!held || typeid(*held->Object()) != typeid(MapObject)) return nullptr;
-    Value* item = held->As<MapObject>()->FindItem(assign_.A->NameText);
+    const Value* key = index_ ? Key(env) : &assign_.A->NameText;
+    if (!key || !key->IsText()) return nullptr;
+    Value* item = held->As<MapObject>()->FindItem(*key);
     return item && item->IsNumber() ? item : nullptr;
+  }
+  // Whether an item's key can be read without evaluating it (and counting its step), as the
+  // in-place update reads it: a constant, or a variable that is no receiver's field.
+  bool KeyRead(const ExprPlan& key, Lex* level) {
+    if (key.Op == ExprOp::Constant) return true;
+    if (key.Op != ExprOp::Variable) return false;
+    if (level) {
+      if (level->Owner().FieldAt(key.Name, *level) >= 0) return false;
+      key_slots_ = level->Candidates(key.Name);
+    }
+    return true;
+  }
+  // The key KeyRead allowed, as evaluating it would give it; null when it is not found so.
+  const Value* Key(Env& env) const {
+    const ExprPlan& key = *assign_.A->B;
+    if (key.Op == ExprOp::Constant) return &key.Constant;
+    for (std::int32_t slot : key_slots_) {
+      const Value& cell = env.Slots[slot];
+      if (!cell.IsUnset()) return &cell;
+    }
+    if (Threaded(blocks_.Owner())) return nullptr;
+    bool plain = false;
+    return env.In.SlotHinted(key.Name, key.SlotHint, plain);
   }
   // `$m.x = $m.x op right` with the item read: true when stored in place, else false with the
   // value computed for the general store (`right` reads no more than a variable or a constant,
@@ -476,6 +507,8 @@ class ThroughExpr final : public Expr {
   const Expr* current_ = nullptr;
   const Expr* object_ = nullptr;
   const Expr* index_ = nullptr;
+  // The slots of an item's key read as a variable (KeyRead).
+  std::vector<std::int32_t> key_slots_;
   bool field_ = false;
 };
 
